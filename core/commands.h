@@ -1,0 +1,22 @@
+/*
+ * commands.h --
+ *
+ *	The core command table: the script commands every new application gets.
+ */
+
+#ifndef ZQ_CORE_COMMANDS_H
+#define ZQ_CORE_COMMANDS_H
+
+#include "window.h"
+
+/* Registers the table's commands in the interpreter of a new application. */
+void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
+
+/*
+ * Replaces the table's commands (all but update, which gets the
+ * interpreter's own procedure back) by one that reports that the
+ * application has been destroyed.
+ */
+void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
+
+#endif

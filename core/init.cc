@@ -1,0 +1,375 @@
+/*
+ * init.cc --
+ *
+ *	The library's door into an interpreter: Zq_Init and Zq_SafeInit turn
+ *	a plain interpreter into an application with a main window, provide
+ *	the packages with the exported function tables, start the themed set
+ *	and the platform layer, source the script library and arrange for the
+ *	thread's windows and displays to be torn down when the thread ends.
+ */
+
+#include "window.h"
+
+#include "errors.h"
+#include "exit_handlers.h"
+#include "obj_ref.h"
+#include "build_config.h"
+#include "../x11/display.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+/* Values of the initialization options, alive for one initialization. */
+struct InitOptions {
+    int synchronize = 0;
+    Tcl_Obj *colormap = nullptr;
+    Tcl_Obj *display = nullptr;
+    Tcl_Obj *geometry = nullptr;
+    Tcl_Obj *name = nullptr;
+    Tcl_Obj *visual = nullptr;
+    Tcl_Obj *use = nullptr;
+};
+
+/* Keeps the option's value itself, not a copy of its string. */
+int ZqArgValueCopy(void *, Tcl_Obj *objPtr, void *dstPtr)
+{
+    *static_cast<Tcl_Obj **>(dstPtr) = objPtr;
+    return 1;
+}
+
+std::vector<Tcl_ArgvInfo> BuildOptionTable(InitOptions &o)
+{
+    auto func = [](const char *key, Tcl_Obj **slot, const char *help) {
+	return Tcl_ArgvInfo{TCL_ARGV_FUNC, key,
+		reinterpret_cast<void *>(ZqArgValueCopy), slot, help, nullptr};
+    };
+    return {
+	{TCL_ARGV_CONSTANT, "-sync", reinterpret_cast<void *>(1), &o.synchronize,
+		"Use synchronous mode for display server", nullptr},
+	func("-colormap", &o.colormap, "Colormap for main window"),
+	func("-display", &o.display, "Display to use"),
+	func("-geometry", &o.geometry, "Initial geometry for window"),
+	func("-name", &o.name, "Name to use for application"),
+	func("-visual", &o.visual, "Visual for main window"),
+	func("-use", &o.use, "Id of window in which to embed application"),
+	{TCL_ARGV_REST, "--", nullptr, nullptr, "Marks the end of the options", nullptr},
+	{TCL_ARGV_HELP, "-help", nullptr, nullptr,
+		"Print summary of command-line options and abort", nullptr},
+	{TCL_ARGV_END, nullptr, nullptr, nullptr, nullptr, nullptr},
+    };
+}
+
+const Tcl_Config buildConfiguration[] = {
+    {"fontsystem", "xft"},
+    {"libdir,runtime", ZQ_CONFIG_LIBDIR},
+    {"bindir,runtime", ZQ_CONFIG_BINDIR},
+    {"scriptdir,runtime", ZQ_CONFIG_SCRIPTDIR},
+    {"includedir,runtime", ZQ_CONFIG_INCLUDEDIR},
+    {"docdir,runtime", ZQ_CONFIG_DOCDIR},
+    {"demodir,runtime", ZQ_CONFIG_DEMODIR},
+    {"dllfile,runtime", "libtcl9zq9.1.so"},
+    {"libdir,install", ZQ_CONFIG_LIBDIR},
+    {"bindir,install", ZQ_CONFIG_BINDIR},
+    {"scriptdir,install", ZQ_CONFIG_SCRIPTDIR},
+    {"includedir,install", ZQ_CONFIG_INCLUDEDIR},
+    {"docdir,install", ZQ_CONFIG_DOCDIR},
+    {"demodir,install", ZQ_CONFIG_DEMODIR},
+    {nullptr, nullptr},
+};
+
+const char initScript[] =
+    "if {[namespace which -command zqInit] eq \"\"} {\n"
+    "    proc zqInit {} {\n"
+    "        global zq_library zq_version zq_patchLevel\n"
+    "        rename zqInit {}\n"
+    "        tcl_findLibrary zq $zq_version $zq_patchLevel zq.tcl ZQ_LIBRARY zq_library\n"
+    "    }\n"
+    "}\n"
+    "zqInit";
+
+/*
+ * The argument vector of a safe interpreter comes from "::safe::ZqInit",
+ * evaluated in the nearest ancestor that is not safe.
+ */
+int SafeArgumentVector(Tcl_Interp *interp, ZqObjRef &argvOut)
+{
+    Tcl_Interp *parent = interp;
+    while (Tcl_IsSafe(parent)) {
+	parent = Tcl_GetParent(parent);
+	if (parent == nullptr) {
+	    ZqSetError(interp, {"ZQ", "SAFE", "NO_PARENT"},
+		    "no controlling parent interpreter");
+	    return TCL_ERROR;
+	}
+    }
+    if (Tcl_GetInterpPath(parent, interp) != TCL_OK) {
+	Tcl_Panic("Tcl_GetInterpPath broken!");
+    }
+    Tcl_Obj *cmd = Tcl_NewStringObj("::safe::ZqInit", -1);
+    ZqObjRef cmdRef(cmd);
+    Tcl_ListObjAppendElement(nullptr, cmd, Tcl_GetObjResult(parent));
+    int code = Tcl_EvalObjEx(parent, cmd, TCL_EVAL_GLOBAL);
+    Tcl_TransferResult(parent, code, interp);
+    if (code != TCL_OK) {
+	return code;
+    }
+    argvOut.reset(Tcl_GetObjResult(interp));
+    return TCL_OK;
+}
+
+/* Parses the options out of the argument vector and rewrites argv and argc. */
+int ParseArgumentVector(Tcl_Interp *interp, Tcl_Obj *argvObj,
+	std::vector<Tcl_ArgvInfo> &table)
+{
+    Tcl_Size count = 0;
+    Tcl_Obj **elements = nullptr;
+    Tcl_Obj *words = Tcl_NewListObj(0, nullptr);
+    ZqObjRef wordsRef(words);
+    int code = Tcl_ListObjGetElements(interp, argvObj, &count, &elements);
+    if (code == TCL_OK) {
+	Tcl_ListObjAppendElement(nullptr, words, Tcl_NewObj());
+	Tcl_ListObjAppendList(nullptr, words, argvObj);
+	Tcl_ListObjGetElements(nullptr, words, &count, &elements);
+    }
+    Tcl_Obj **rest = nullptr;
+    if (code == TCL_OK) {
+	code = Tcl_ParseArgsObjv(interp, table.data(), &count, elements, &rest);
+    }
+    if (code != TCL_OK) {
+	Tcl_AddErrorInfo(interp, "\n    (processing arguments in argv variable)");
+	return TCL_ERROR;
+    }
+    Tcl_SetVar2Ex(interp, "argv", nullptr,
+	    Tcl_NewListObj(count > 0 ? count - 1 : 0, rest + 1), TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "argc", nullptr,
+	    Tcl_NewWideIntObj(count > 0 ? count - 1 : 0), TCL_GLOBAL_ONLY);
+    Tcl_Free(rest);
+    return TCL_OK;
+}
+
+std::string ApplicationName(Tcl_Interp *interp, const InitOptions &o)
+{
+    if (o.name) {
+	return Tcl_GetString(o.name);
+    }
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    ZqpGetAppName(interp, &ds);
+    std::string name(Tcl_DStringValue(&ds), static_cast<size_t>(Tcl_DStringLength(&ds)));
+    Tcl_DStringFree(&ds);
+    return name;
+}
+
+/* The class: the name's first character in title case, the rest lower. */
+std::string ClassFromName(const std::string &name)
+{
+    std::vector<char> buffer(name.begin(), name.end());
+    buffer.push_back('\0');
+    Tcl_UtfToTitle(buffer.data());
+    return buffer.data();
+}
+
+Tcl_Obj *CreationWords(Tcl_Interp *interp, const std::string &className,
+	const InitOptions &o)
+{
+    Tcl_Obj *words = Tcl_NewListObj(0, nullptr);
+    for (const char *w : {"toplevel", ".", "-class"}) {
+	Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(w, -1));
+    }
+    Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(className.c_str(), -1));
+    const std::pair<const char *, Tcl_Obj *> pairs[] = {
+	{"-screen", o.display}, {"-colormap", o.colormap},
+	{"-use", o.use}, {"-visual", o.visual},
+    };
+    for (const auto &[key, value] : pairs) {
+	if (value) {
+	    Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(key, -1));
+	    Tcl_ListObjAppendElement(nullptr, words, value);
+	}
+    }
+    if (o.display && ZqGetWindowThreadData()->numMainWindows == 0) {
+	Tcl_SetVar2(interp, "env", "DISPLAY", Tcl_GetString(o.display), TCL_GLOBAL_ONLY);
+    }
+    return words;
+}
+
+void Synchronize(Tcl_Interp *interp)
+{
+    for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
+	if (m->interp == interp && m->winPtr) {
+	    XSynchronize(m->winPtr->display, True);
+	    return;
+	}
+    }
+}
+
+int ApplyGeometry(Tcl_Interp *interp, Tcl_Obj *geometry)
+{
+    Tcl_SetVar2Ex(interp, "geometry", nullptr, geometry, TCL_GLOBAL_ONLY);
+    Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
+    ZqObjRef cmdRef(cmd);
+    for (const char *w : {"wm", "geometry", "."}) {
+	Tcl_ListObjAppendElement(nullptr, cmd, Tcl_NewStringObj(w, -1));
+    }
+    Tcl_ListObjAppendElement(nullptr, cmd, geometry);
+    return Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL);
+}
+
+int ProvidePackages(Tcl_Interp *interp)
+{
+    Tcl_PkgProvideEx(interp, "Zq", ZQ_PATCH_LEVEL, &zqStubs);
+    return Tcl_PkgProvideEx(interp, "zq", ZQ_PATCH_LEVEL, &zqStubs);
+}
+
+void MainLoop()
+{
+    Zq_MainLoop();
+}
+
+int ZqInitInterp(Tcl_Interp *interp)
+{
+    InitOptions options;
+    std::vector<Tcl_ArgvInfo> table = BuildOptionTable(options);
+    if (Tcl_InitStubs(interp, "9.0", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
+    /* The accessibility commands and object types register here. */
+    ZqWindowThreadData *tsd = ZqGetWindowThreadData();
+    Tcl_ResetResult(interp);
+
+    ZqObjRef argvObj;
+    if (Tcl_IsSafe(interp)) {
+	int code = SafeArgumentVector(interp, argvObj);
+	if (code != TCL_OK) {
+	    return code;
+	}
+    } else {
+	argvObj.reset(Tcl_GetVar2Ex(interp, "argv", nullptr, TCL_GLOBAL_ONLY));
+    }
+    if (argvObj && ParseArgumentVector(interp, argvObj.get(), table) != TCL_OK) {
+	return TCL_ERROR;
+    }
+
+    std::string appName = ApplicationName(interp, options);
+    std::string className = ClassFromName(appName);
+    Tcl_Obj *words = CreationWords(interp, className, options);
+    ZqObjRef wordsRef(words);
+    Tcl_Size wordCount = 0;
+    Tcl_Obj **wordv = nullptr;
+    Tcl_ListObjGetElements(nullptr, words, &wordCount, &wordv);
+    int code = ZqCreateFrame(nullptr, interp, wordCount, wordv,
+	    ZQ_FRAME_KIND_TOPLEVEL, appName.c_str());
+    if (code != TCL_OK) {
+	return code;
+    }
+    Tcl_ResetResult(interp);
+
+    if (options.synchronize) {
+	Synchronize(interp);
+    }
+    if (options.geometry) {
+	code = ApplyGeometry(interp, options.geometry);
+	if (code != TCL_OK) {
+	    return code;
+	}
+    }
+    code = ProvidePackages(interp);
+    if (code != TCL_OK) {
+	return code;
+    }
+    Tcl_SetMainLoop(MainLoop);
+    Zqs_Init(interp);
+    ZqpInit(interp);
+    code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	return code;
+    }
+    ZqCreateThreadExitHandler(ZqThreadWindowsCleanup, tsd);
+    return TCL_OK;
+}
+
+void CloseDisplay(ZqDisplay *dispPtr)
+{
+    /* Clipboard, atom caches, error handlers and GCs are released here. */
+    Tcl_Free(dispPtr->name);
+    ZqpCloseDisplay(dispPtr);
+    Tcl_DeleteHashTable(&dispPtr->windowTable);
+    Tcl_Free(dispPtr);
+}
+
+} // namespace
+
+extern "C" {
+
+int Zq_Init(Tcl_Interp *interp)
+{
+    return ZqInitInterp(interp);
+}
+
+int Zq_SafeInit(Tcl_Interp *interp)
+{
+    return ZqInitInterp(interp);
+}
+
+const char *Zq_PkgInitStubsCheck(Tcl_Interp *interp, const char *version, int exact)
+{
+    const char *actual = Tcl_PkgRequireEx(interp, "zq", version, 0, nullptr);
+    if (actual == nullptr || !exact) {
+	return actual;
+    }
+    int nonDigits = 0;
+    for (const unsigned char *p = reinterpret_cast<const unsigned char *>(version); *p; p++) {
+	if (*p < '0' || *p > '9') {
+	    nonDigits++;
+	}
+    }
+    if (nonDigits == 1) {
+	/* "9.1" matches "9.1.0" and "9.1", never "9.10.0". */
+	size_t length = std::strlen(version);
+	if (std::strncmp(actual, version, length) == 0
+		&& (actual[length] == '\0' || actual[length] == '.')) {
+	    return actual;
+	}
+	return Tcl_PkgPresentEx(interp, "zq", version, 1, nullptr);
+    }
+    return Tcl_PkgPresentEx(interp, "zq", version, 1, nullptr);
+}
+
+void ZqThreadWindowsCleanup(void *clientData)
+{
+    auto *tsd = static_cast<ZqWindowThreadData *>(clientData);
+    if (tsd == nullptr) {
+	return;
+    }
+    while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
+	if (mainPtr->winPtr == nullptr) {
+	    /* Only windows other than "." keep it: nothing left to destroy. */
+	    tsd->mainWindowList = mainPtr->nextPtr;
+	    continue;
+	}
+	Tcl_Interp *interp = mainPtr->interp;
+	Tcl_Preserve(interp);
+	Zq_DestroyWindow(mainPtr->winPtr);
+	Tcl_Release(interp);
+    }
+    for (ZqDisplay *d = tsd->displayList; d; d = d->next) {
+	XSync(d->connection, False);
+    }
+    while (ZqDisplay *d = tsd->displayList) {
+	tsd->displayList = nullptr;
+	while (d) {
+	    ZqDisplay *next = d->next;
+	    CloseDisplay(d);
+	    d = next;
+	}
+    }
+    tsd->numMainWindows = 0;
+    tsd->mainWindowList = nullptr;
+    tsd->initialized = 0;
+}
+
+} // extern "C"

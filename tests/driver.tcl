@@ -1,0 +1,24 @@
+# driver.tcl --
+#
+#	Runs one test file under tcltest inside nelm and exits with status 1
+#	when a test failed, so each file is one ctest test.
+
+package require tcltest 2.5
+source [file join [file dirname [info script]] common.tcl]
+
+set testFile [lindex $argv 0]
+set argv [lrange $argv 1 end]
+tcltest::configure -testdir [file dirname [file normalize $testFile]] \
+    -tmpdir [file join [pwd] tmp-[file rootname [file tail $testFile]]]
+file mkdir [tcltest::configure -tmpdir]
+
+set status 0
+if {[catch {uplevel #0 [list source $testFile]} msg opts]} {
+    puts stderr "error in $testFile: [dict get $opts -errorinfo]"
+    set status 1
+}
+if {$tcltest::numTests(Failed) > 0} {
+    set status 1
+}
+tcltest::cleanupTests
+exit $status

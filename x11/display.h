@@ -1,0 +1,155 @@
+/*
+ * display.h --
+ *
+ *	The record of one open display connection of a thread. Every
+ *	subsystem reads it; the X11 layer builds it and closes it.
+ */
+
+#ifndef ZQ_X11_DISPLAY_H
+#define ZQ_X11_DISPLAY_H
+
+#include "zqIntDecls.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct ZqErrorHandlerRec;
+struct ZqSelOwnership;
+struct ZqClipTarget;
+struct ZqStressedCmap;
+struct ZqColormapRec;
+struct ZqWmInfo;
+
+/* Bits of ZqDisplay.flags. */
+#define ZQ_DISPLAY_MOTION_COLLAPSE	0x2
+#define ZQ_DISPLAY_INPUT_METHODS	0x4
+#define ZQ_DISPLAY_WM_TRACE		0x100
+
+struct ZqDisplay {
+    Display *connection;
+    ZqDisplay *next;
+    char *name;
+    Time latestTimestamp;
+
+    int bordersReady;
+    Tcl_HashTable borders;
+
+    int atomsReady;
+    Tcl_HashTable atomByName;
+    Tcl_HashTable nameByAtom;
+
+    int keymapStale;
+    unsigned int modeSwitchMask;
+    unsigned int metaMask;
+    unsigned int altMask;
+    int lockRole;
+    Tcl_WideInt modifierKeycodeCount;
+    unsigned char *modifierKeycodes;
+
+    int bitmapsReady;
+    int bitmapSerial;
+    Tcl_HashTable bitmapByName;
+    Tcl_HashTable bitmapById;
+    Tcl_HashTable bitmapByData;
+
+    int colorsReady;
+    struct ZqStressedCmap *stressedColormaps;
+    Tcl_HashTable colorByName;
+    Tcl_HashTable colorByValue;
+
+    int cursorsReady;
+    Tcl_HashTable cursorByName;
+    Tcl_HashTable cursorByData;
+    Tcl_HashTable cursorById;
+    char cursorNameBuffer[20];
+    Font cursorFont;
+
+    struct ZqErrorHandlerRec *errorHandlers;
+    int deletedHandlerCount;
+
+    XEvent *delayedMotion;
+    Zq_Window *implicitFocusWindow;
+    Zq_Window *focusWindow;
+
+    Tcl_HashTable gcByValue;
+    Tcl_HashTable gcById;
+    int gcState;
+
+    Tcl_HashTable maintainedWindows;
+    int maintainReady;
+
+    Zq_Window *grabWindow;
+    Zq_Window *requestedGrabWindow;
+    Zq_Window *buttonGrabWindow;
+    Zq_Window *pointerWindow;
+    int grabFlags;
+
+    int gridReady;
+    Tcl_HashTable gridTable;
+
+    int imageSerial;
+
+    int packReady;
+    Tcl_HashTable packTable;
+
+    int placeReady;
+    Tcl_HashTable placeContainers;
+    Tcl_HashTable placeContents;
+
+    struct ZqSelOwnership *ownedSelections;
+    Atom atomMultiple;
+    Atom atomIncr;
+    Atom atomTargets;
+    Atom atomTimestamp;
+    Atom atomText;
+    Atom atomCompoundText;
+    Atom atomApplication;
+    Atom atomWindow;
+    Atom atomClipboard;
+    Atom atomUtf8String;
+    Atom atomAtomPair;
+
+    Zq_Window *clipboardWindow;
+    int clipboardOwned;
+    ZqMainInfo *clipboardWriter;
+    struct ZqClipTarget *clipboardTargets;
+
+    Zq_Window *commWindow;
+    Atom atomComm;
+    Atom atomRegistry;
+    Atom atomAppName;
+
+    struct ZqWmInfo *wmRecords;
+    struct ZqColormapRec *colormaps;
+
+    XIM inputMethod;
+    unsigned long inputStyle;
+    XFontSet preeditFontSet;
+
+    Tcl_HashTable windowTable;
+    Tcl_WideInt applicationCount;
+
+    Zq_Window *warpWindow;
+    Zq_Window *warpMainWindow;
+    int warpX;
+    int warpY;
+
+    int flags;
+
+    Zq_Window *caretWindow;
+    int caretX;
+    int caretY;
+    int caretHeight;
+
+    int defaultIconSize;
+    void *defaultIcon;
+
+    int imGeneration;
+};
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

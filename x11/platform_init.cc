@@ -1,0 +1,80 @@
+/*
+ * platform_init.cc --
+ *
+ *	The X11 layer's share of package initialization: the platform
+ *	initializer, the default application name, the warning writer and
+ *	the accessibility commands this platform offers only as placeholders.
+ */
+
+#include "zqIntDecls.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+std::atomic<bool> accessibilityWarned{false};
+
+int ZqpAccessibilityStubCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    if (!accessibilityWarned.exchange(true)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(
+		"Warning: Zq accessibility support not available in this build.", -1));
+    } else {
+	Tcl_ResetResult(interp);
+    }
+    return TCL_OK;
+}
+
+int ZqpAccessibilityInit(Tcl_Interp *interp)
+{
+    static const char *const names[] = {
+	"::zq::accessible::add_acc_object",
+	"::zq::accessible::emit_selection_change",
+	"::zq::accessible::emit_focus_change",
+	"::zq::accessible::check_screenreader",
+    };
+    for (const char *name : names) {
+	Tcl_CreateObjCommand2(interp, name, ZqpAccessibilityStubCmd, nullptr, nullptr);
+    }
+    return TCL_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+int ZqpInit(Tcl_Interp *interp)
+{
+    /*
+     * The X event source, tray, notification, text-boundary and printing
+     * commands join here, in that order, as they are built.
+     */
+    ZqpAccessibilityInit(interp);
+    return TCL_OK;
+}
+
+void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr)
+{
+    const char *name = Tcl_GetVar2(interp, "argv0", nullptr, TCL_GLOBAL_ONLY);
+    if (name == nullptr || name[0] == '\0') {
+	name = "zq";
+    } else if (const char *slash = std::strrchr(name, '/')) {
+	name = slash + 1;
+    }
+    Tcl_DStringAppend(namePtr, name, -1);
+}
+
+void ZqpDisplayWarning(const char *msg, const char *title)
+{
+    Tcl_Channel errChannel = Tcl_GetStdChannel(TCL_STDERR);
+    if (errChannel == nullptr) {
+	return;
+    }
+    Tcl_WriteChars(errChannel, title, -1);
+    Tcl_WriteChars(errChannel, ": ", 2);
+    Tcl_WriteChars(errChannel, msg, -1);
+    Tcl_WriteChars(errChannel, "\n", 1);
+}
+
+} // extern "C"
