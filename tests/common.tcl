@@ -56,7 +56,11 @@ proc ::zqtest::tclsh {script args} {
     set file [tcltest::makeFile \
 	"set auto_path \[linsert \$auto_path 0 [list [file join $buildDir lib]]\]\n$script" \
 	tclsh-script-[incr ::zqtest::counter].tcl]
-    return [run [list $tclsh $file] {*}$args]
+    set opts [dict merge {-env {}} $args]
+    if {[info exists ::env(ZQ_PRELOAD)] && $::env(ZQ_PRELOAD) ne ""} {
+	dict set opts -env LD_PRELOAD $::env(ZQ_PRELOAD)
+    }
+    return [run [list $tclsh $file] {*}$opts]
 }
 
 # Writes a script file into the temporary directory and returns its path.
