@@ -7,10 +7,13 @@
 
 #include "zqIntDecls.h"
 #include "core/window.h"
+#include "registry.h"
 
 #include <cstring>
 
 namespace {
+
+ZqTestCommand *firstCommand = nullptr;
 
 /* Takes an optional leading "-interp path" pair; returns the target. */
 Tcl_Interp *TargetInterp(Tcl_Interp *interp, Tcl_Size &objc, Tcl_Obj *const *&objv)
@@ -136,15 +139,27 @@ int MainWindowsCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 
 } // namespace
 
+ZqTestCommand::ZqTestCommand(const char *commandName, Tcl_ObjCmdProc2 *commandProc)
+    : name(commandName), proc(commandProc), next(firstCommand)
+{
+    firstCommand = this;
+}
+
+namespace {
+ZqTestCommand windowInfo("::zqtest::windowinfo", WindowInfoCmd);
+ZqTestCommand synchronized("::zqtest::synchronized", SynchronizedCmd);
+ZqTestCommand stubsCheck("::zqtest::stubsCheck", StubsCheckCmd);
+ZqTestCommand stubs("::zqtest::stubs", StubsCmd);
+ZqTestCommand mainWindows("::zqtest::mainWindows", MainWindowsCmd);
+} // namespace
+
 extern "C" __attribute__((visibility("default"))) int Zqtest_Init(Tcl_Interp *interp)
 {
     if (Tcl_InitStubs(interp, "9.0", 0) == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_CreateObjCommand2(interp, "::zqtest::windowinfo", WindowInfoCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand2(interp, "::zqtest::synchronized", SynchronizedCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand2(interp, "::zqtest::stubsCheck", StubsCheckCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand2(interp, "::zqtest::stubs", StubsCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand2(interp, "::zqtest::mainWindows", MainWindowsCmd, nullptr, nullptr);
+    for (ZqTestCommand *c = firstCommand; c; c = c->next) {
+	Tcl_CreateObjCommand2(interp, c->name, c->proc, nullptr, nullptr);
+    }
     return Tcl_PkgProvide(interp, "Zqtest", "1.0");
 }
