@@ -566,7 +566,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 138 Zq_NameOfJoinStyle */
     0, /* 139 Zq_NameOfJustify */
     0, /* 140 Zq_NameOfRelief */
-    0, /* 141 Zq_NameToWindow */
+    Zq_NameToWindow, /* 141 */
     0, /* 142 Zq_OwnSelection */
     0, /* 143 Zq_ParseArgv */
     0, /* 144 */

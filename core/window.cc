@@ -424,6 +424,21 @@ Zq_Window *Zq_MainWindow(Tcl_Interp *interp)
     return nullptr;
 }
 
+Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
+{
+    if (win == nullptr || win->mainPtr == nullptr) {
+	ZqSetError(interp, {"ZQ", "NO_MAIN_WINDOW"}, "NULL main window");
+	return nullptr;
+    }
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&win->mainPtr->nameTable, pathName);
+    if (entry == nullptr) {
+	ZqSetError(interp, {"ZQ", "LOOKUP", "WINDOW", pathName},
+		"bad window path name \"%s\"", pathName);
+	return nullptr;
+    }
+    return static_cast<Zq_Window *>(Tcl_GetHashValue(entry));
+}
+
 const char *Zq_DisplayName(Zq_Window *win)
 {
     return win->dispPtr->name;

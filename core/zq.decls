@@ -145,7 +145,7 @@ table zq 295
 138 Zq_NameOfJoinStyle pending
 139 Zq_NameOfJustify pending
 140 Zq_NameOfRelief pending
-141 Zq_NameToWindow pending
+141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection pending
 143 Zq_ParseArgv pending
 146 Zq_PhotoGetImage pending

@@ -13,6 +13,7 @@ ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
@@ -169,7 +170,7 @@ typedef struct ZqStubs {
     void (*reserved138)(void); /* Zq_NameOfJoinStyle */
     void (*reserved139)(void); /* Zq_NameOfJustify */
     void (*reserved140)(void); /* Zq_NameOfRelief */
-    void (*reserved141)(void); /* Zq_NameToWindow */
+    Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
     void (*reserved142)(void); /* Zq_OwnSelection */
     void (*reserved143)(void); /* Zq_ParseArgv */
     void (*reserved144)(void);
