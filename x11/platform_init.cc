@@ -7,6 +7,7 @@
  */
 
 #include "zqIntDecls.h"
+#include "platform_services.h"
 
 #include <atomic>
 #include <cstring>
@@ -44,12 +45,18 @@ int ZqpAccessibilityInit(Tcl_Interp *interp)
 
 extern "C" {
 
+/*
+ * Runs the platform's share of package initialization once the main window
+ * exists. The order is fixed; the results of the command registrations are
+ * ignored, so a missing service never stops initialization.
+ */
 int ZqpInit(Tcl_Interp *interp)
 {
-    /*
-     * The X event source, tray, notification, text-boundary and printing
-     * commands join here, in that order, as they are built.
-     */
+    /* Step 1, the thread's X event source: ZqCreateXEventSource() goes here. */
+    /* Step 2, the system-tray command: ZqpSysTrayInit(interp) goes here. */
+    ZqpSysNotifyInit(interp);
+    /* Step 4, the text-boundary commands: ZqpIcuInit(interp) goes here. */
+    ZqpPrintInit(interp);
     ZqpAccessibilityInit(interp);
     return TCL_OK;
 }
