@@ -5,7 +5,7 @@
  *	interning a name or naming an atom asks the server only once.
  */
 
-#include "xerrors.h"
+#include "display_caches.h"
 
 #include "../x11/display.h"
 

@@ -14,7 +14,7 @@
 #include "exit_handlers.h"
 #include "obj_ref.h"
 #include "value_objs.h"
-#include "xerrors.h"
+#include "display_caches.h"
 #include "build_config.h"
 #include "../x11/display.h"
 

@@ -6,7 +6,7 @@
  *	colormaps the toolkit creates, kept per display.
  */
 
-#include "xerrors.h"
+#include "display_caches.h"
 
 #include "errors.h"
 #include "../x11/display.h"
@@ -16,13 +16,6 @@
 #include <string>
 #include <string_view>
 
-struct ZqColormapRec {
-    Colormap colormap;
-    Visual *visual;
-    Tcl_WideInt refCount;
-    int shareable;		/* Made for a visual request, not by "new". */
-    ZqColormapRec *next;
-};
 
 namespace {
 

@@ -7,23 +7,12 @@
  *	each error to the handlers whose range and codes match.
  */
 
-#include "xerrors.h"
+#include "display_caches.h"
 
 #include "../x11/display.h"
 
 #include <mutex>
 
-struct ZqErrorHandlerRec {
-    ZqDisplay *dispPtr;
-    unsigned long firstRequest;
-    unsigned long lastRequest;	/* All ones while the handler is open. */
-    int error;			/* -1 matches any code. */
-    int request;
-    int minorCode;
-    Zq_ErrorProc *proc;		/* Null: matching errors are absorbed. */
-    void *clientData;
-    ZqErrorHandlerRec *next;
-};
 
 namespace {
 
