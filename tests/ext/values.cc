@@ -605,6 +605,18 @@ int FakeWindowCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
     return TCL_OK;
 }
 
+/* zqtest::objtype name: whether an object type of that name is registered. */
+int ObjTypeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "name");
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(Tcl_GetObjType(Tcl_GetString(objv[1])) != nullptr));
+    return TCL_OK;
+}
+
+ZqTestCommand objType("::zqtest::objtype", ObjTypeCmd);
 ZqTestCommand distance("::zqtest::distance", DistanceCmd);
 ZqTestCommand screenMM("::zqtest::screenmm", ScreenMMCmd);
 ZqTestCommand windowValue("::zqtest::windowvalue", WindowValueCmd);

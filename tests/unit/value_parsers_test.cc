@@ -49,11 +49,11 @@ template <typename T, typename Parser>
 void CheckWords(const char *kind, Parser parse, std::initializer_list<WordCase> cases)
 {
     for (const WordCase &c : cases) {
-	T value = static_cast<T>(-7);
+	T value = static_cast<T>(-1);
 	int code = parse(ZqUnitInterp(), c.text, &value);
 	if (c.expected == kRejected) {
 	    EXPECT_EQ(code, TCL_ERROR) << kind << " \"" << c.text << "\"";
-	    EXPECT_EQ(static_cast<int>(value), -7) << "left alone on failure";
+	    EXPECT_EQ(static_cast<int>(value), -1) << "left alone on failure";
 	} else {
 	    EXPECT_EQ(code, TCL_OK) << kind << " \"" << c.text << "\"";
 	    EXPECT_EQ(static_cast<int>(value), c.expected) << kind << " \"" << c.text << "\"";
