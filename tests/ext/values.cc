@@ -4,6 +4,12 @@
  *	Test commands for screen distances, window values, the atom cache,
  *	X error handlers, visuals and colormaps: they call the C functions
  *	with the main window of an interpreter and show internal state.
+ *
+ *	Sections: target parsing; distances (distance, screenmm); window
+ *	values and applications (windowvalue, newwindowobj, application,
+ *	destroymain); atoms (atom, atomname, rawatom); error handlers
+ *	(errhandler, xrequest); visuals and colormaps (visual, colormap);
+ *	stand-in window records (fakewindow); object types (objtype).
  */
 
 #include "zqIntDecls.h"
