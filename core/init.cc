@@ -13,6 +13,8 @@
 #include "errors.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
+#include "value_objs.h"
+#include "display_caches.h"
 #include "build_config.h"
 #include "../x11/display.h"
 
@@ -237,7 +239,8 @@ int ZqInitInterp(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
-    /* The accessibility commands and object types register here. */
+    /* The accessibility commands register here. */
+    ZqRegisterObjTypes();
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     Tcl_ResetResult(interp);
 
@@ -294,9 +297,12 @@ int ZqInitInterp(Tcl_Interp *interp)
 
 void CloseDisplay(ZqDisplay *dispPtr)
 {
-    /* Clipboard, atom caches, error handlers and GCs are released here. */
+    /* Clipboard and GCs are released here. */
     Tcl_Free(dispPtr->name);
     ZqpCloseDisplay(dispPtr);
+    ZqFreeErrorHandlers(dispPtr);
+    ZqFreeAtomCache(dispPtr);
+    ZqFreeColormapRecords(dispPtr);
     Tcl_DeleteHashTable(&dispPtr->windowTable);
     Tcl_Free(dispPtr);
 }

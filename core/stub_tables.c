@@ -118,7 +118,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 105 ZqGetBitmapPredefTable */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
-    0, /* 108 ZqGetWindowFromObj */
+    ZqGetWindowFromObj, /* 108 */
     0, /* 109 ZqpGetString */
     0, /* 110 ZqpGetSubFonts */
     0, /* 111 */
@@ -460,7 +460,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 32 Zq_CoordsToWindow */
     0, /* 33 Zq_CreateBinding */
     0, /* 34 Zq_CreateBindingTable */
-    0, /* 35 Zq_CreateErrorHandler */
+    Zq_CreateErrorHandler, /* 35 */
     0, /* 36 Zq_CreateEventHandler */
     0, /* 37 Zq_CreateGenericHandler */
     0, /* 38 Zq_CreateImageType */
@@ -474,7 +474,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 46 Zq_DeleteAllBindings */
     0, /* 47 Zq_DeleteBinding */
     0, /* 48 Zq_DeleteBindingTable */
-    0, /* 49 Zq_DeleteErrorHandler */
+    Zq_DeleteErrorHandler, /* 49 */
     0, /* 50 Zq_DeleteEventHandler */
     0, /* 51 Zq_DeleteGenericHandler */
     0, /* 52 Zq_DeleteImage */
@@ -494,7 +494,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 66 Zq_Free3DBorder */
     0, /* 67 Zq_FreeBitmap */
     0, /* 68 Zq_FreeColor */
-    0, /* 69 Zq_FreeColormap */
+    Zq_FreeColormap, /* 69 */
     0, /* 70 Zq_FreeCursor */
     0, /* 71 Zq_FreeFont */
     0, /* 72 Zq_FreeGC */
@@ -507,15 +507,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 79 Zq_GeometryRequest */
     0, /* 80 Zq_Get3DBorder */
     0, /* 81 Zq_GetAllBindings */
-    0, /* 82 Zq_GetAnchor */
-    0, /* 83 Zq_GetAtomName */
+    Zq_GetAnchor, /* 82 */
+    Zq_GetAtomName, /* 83 */
     0, /* 84 Zq_GetBinding */
     0, /* 85 Zq_GetBitmap */
     0, /* 86 Zq_GetBitmapFromData */
-    0, /* 87 Zq_GetCapStyle */
+    Zq_GetCapStyle, /* 87 */
     0, /* 88 Zq_GetColor */
     0, /* 89 Zq_GetColorByValue */
-    0, /* 90 Zq_GetColormap */
+    Zq_GetColormap, /* 90 */
     0, /* 91 Zq_GetCursor */
     0, /* 92 Zq_GetCursorFromData */
     0, /* 93 Zq_GetFont */
@@ -525,26 +525,26 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 97 Zq_GetImage */
     0, /* 98 Zq_GetImageModelData */
     0, /* 99 Zq_GetItemTypes */
-    0, /* 100 Zq_GetJoinStyle */
-    0, /* 101 Zq_GetJustify */
+    Zq_GetJoinStyle, /* 100 */
+    Zq_GetJustify, /* 101 */
     Zq_GetNumMainWindows, /* 102 */
     0, /* 103 Zq_GetOption */
-    0, /* 104 Zq_GetPixels */
+    Zq_GetPixels, /* 104 */
     0, /* 105 Zq_GetPixmap */
     0, /* 106 Zq_GetRelief */
     0, /* 107 Zq_GetRootCoords */
     0, /* 108 Zq_GetScrollInfo */
-    0, /* 109 Zq_GetScreenMM */
+    Zq_GetScreenMM, /* 109 */
     0, /* 110 Zq_GetSelection */
     Zq_GetUid, /* 111 */
-    0, /* 112 Zq_GetVisual */
+    Zq_GetVisual, /* 112 */
     0, /* 113 Zq_GetVRootGeometry */
     0, /* 114 Zq_Grab */
     0, /* 115 Zq_HandleEvent */
     0, /* 116 Zq_IdToWindow */
     0, /* 117 Zq_ImageChanged */
     0, /* 118 */
-    0, /* 119 Zq_InternAtom */
+    Zq_InternAtom, /* 119 */
     0, /* 120 Zq_IntersectTextLayout */
     0, /* 121 Zq_MaintainGeometry */
     Zq_MainWindow, /* 122 */
@@ -556,15 +556,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 128 Zq_MoveWindow */
     0, /* 129 Zq_MoveToplevelWindow */
     0, /* 130 Zq_NameOf3DBorder */
-    0, /* 131 Zq_NameOfAnchor */
+    Zq_NameOfAnchor, /* 131 */
     0, /* 132 Zq_NameOfBitmap */
-    0, /* 133 Zq_NameOfCapStyle */
+    Zq_NameOfCapStyle, /* 133 */
     0, /* 134 Zq_NameOfColor */
     0, /* 135 Zq_NameOfCursor */
     0, /* 136 Zq_NameOfFont */
     0, /* 137 Zq_NameOfImage */
-    0, /* 138 Zq_NameOfJoinStyle */
-    0, /* 139 Zq_NameOfJustify */
+    Zq_NameOfJoinStyle, /* 138 */
+    Zq_NameOfJustify, /* 139 */
     0, /* 140 Zq_NameOfRelief */
     Zq_NameToWindow, /* 141 */
     0, /* 142 Zq_OwnSelection */
@@ -578,7 +578,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 150 Zq_PointToChar */
     0, /* 151 ZqCompatPointToChar */
     0, /* 152 Zq_PostscriptFontName */
-    0, /* 153 Zq_PreserveColormap */
+    Zq_PreserveColormap, /* 153 */
     0, /* 154 Zq_QueueWindowEvent */
     0, /* 155 Zq_RedrawImage */
     0, /* 156 Zq_ResizeWindow */
@@ -625,15 +625,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 197 Zq_FreeCursorFromObj */
     0, /* 198 Zq_FreeFontFromObj */
     0, /* 199 Zq_Get3DBorderFromObj */
-    0, /* 200 Zq_GetAnchorFromObj */
+    Zq_GetAnchorFromObj, /* 200 */
     0, /* 201 Zq_GetBitmapFromObj */
     0, /* 202 Zq_GetColorFromObj */
     0, /* 203 Zq_GetCursorFromObj */
     0, /* 204 Zq_GetOptionInfo */
     0, /* 205 Zq_GetOptionValue */
-    0, /* 206 Zq_GetJustifyFromObj */
-    0, /* 207 Zq_GetMMFromObj */
-    0, /* 208 Zq_GetPixelsFromObj */
+    Zq_GetJustifyFromObj, /* 206 */
+    Zq_GetMMFromObj, /* 207 */
+    Zq_GetPixelsFromObj, /* 208 */
     0, /* 209 Zq_GetReliefFromObj */
     0, /* 210 Zq_GetScrollInfoObj */
     0, /* 211 Zq_InitOptions */
@@ -701,8 +701,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 273 */
     Zq_AlwaysShowSelection, /* 274 */
     0, /* 275 Zq_GetButtonMask */
-    0, /* 276 Zq_GetDoublePixelsFromObj */
-    0, /* 277 Zq_NewWindowObj */
+    Zq_GetDoublePixelsFromObj, /* 276 */
+    Zq_NewWindowObj, /* 277 */
     0, /* 278 Zq_SendVirtualEvent */
     0, /* 279 Zq_FontGetDescription */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */

@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "commands.h"
+#include "value_objs.h"
 #include "build_config.h"
 #include "../x11/display.h"
 
@@ -282,6 +283,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     mainPtr->refCount = 1;
     mainPtr->winPtr = win;
     mainPtr->interp = interp;
+    mainPtr->applicationSerial = ZqNextApplicationSerial();
     Tcl_InitHashTable(&mainPtr->nameTable, TCL_STRING_KEYS);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
     LinkVariables(interp, mainPtr);

@@ -42,6 +42,7 @@ struct ZqMainInfo {
     Tcl_HashTable busyTable;
     Tcl_ObjCmdProc *savedUpdateProc;
     Tcl_ObjCmdProc2 *savedUpdateProc2;
+    Tcl_WideUInt applicationSerial;	/* Unique among the thread's applications. */
 };
 
 /* The window module's per-thread record. */

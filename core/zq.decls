@@ -41,7 +41,7 @@ table zq 295
 32 Zq_CoordsToWindow pending
 33 Zq_CreateBinding pending
 34 Zq_CreateBindingTable pending
-35 Zq_CreateErrorHandler pending
+35 Zq_CreateErrorHandler Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData)
 36 Zq_CreateEventHandler pending
 37 Zq_CreateGenericHandler pending
 38 Zq_CreateImageType pending
@@ -55,7 +55,7 @@ table zq 295
 46 Zq_DeleteAllBindings pending
 47 Zq_DeleteBinding pending
 48 Zq_DeleteBindingTable pending
-49 Zq_DeleteErrorHandler pending
+49 Zq_DeleteErrorHandler void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
 50 Zq_DeleteEventHandler pending
 51 Zq_DeleteGenericHandler pending
 52 Zq_DeleteImage pending
@@ -75,7 +75,7 @@ table zq 295
 66 Zq_Free3DBorder pending
 67 Zq_FreeBitmap pending
 68 Zq_FreeColor pending
-69 Zq_FreeColormap pending
+69 Zq_FreeColormap void Zq_FreeColormap(Display *display, Colormap colormap)
 70 Zq_FreeCursor pending
 71 Zq_FreeFont pending
 72 Zq_FreeGC pending
@@ -87,15 +87,15 @@ table zq 295
 79 Zq_GeometryRequest pending
 80 Zq_Get3DBorder pending
 81 Zq_GetAllBindings pending
-82 Zq_GetAnchor pending
-83 Zq_GetAtomName pending
+82 Zq_GetAnchor int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr)
+83 Zq_GetAtomName const char *Zq_GetAtomName(Zq_Window *win, Atom atom)
 84 Zq_GetBinding pending
 85 Zq_GetBitmap pending
 86 Zq_GetBitmapFromData pending
-87 Zq_GetCapStyle pending
+87 Zq_GetCapStyle int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr)
 88 Zq_GetColor pending
 89 Zq_GetColorByValue pending
-90 Zq_GetColormap pending
+90 Zq_GetColormap Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string)
 91 Zq_GetCursor pending
 92 Zq_GetCursorFromData pending
 93 Zq_GetFont pending
@@ -105,25 +105,25 @@ table zq 295
 97 Zq_GetImage pending
 98 Zq_GetImageModelData pending
 99 Zq_GetItemTypes pending
-100 Zq_GetJoinStyle pending
-101 Zq_GetJustify pending
+100 Zq_GetJoinStyle int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr)
+101 Zq_GetJustify int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr)
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
 103 Zq_GetOption pending
-104 Zq_GetPixels pending
+104 Zq_GetPixels int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr)
 105 Zq_GetPixmap pending
 106 Zq_GetRelief pending
 107 Zq_GetRootCoords pending
 108 Zq_GetScrollInfo pending
-109 Zq_GetScreenMM pending
+109 Zq_GetScreenMM int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr)
 110 Zq_GetSelection pending
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
-112 Zq_GetVisual pending
+112 Zq_GetVisual Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr)
 113 Zq_GetVRootGeometry pending
 114 Zq_Grab pending
 115 Zq_HandleEvent pending
 116 Zq_IdToWindow pending
 117 Zq_ImageChanged pending
-119 Zq_InternAtom pending
+119 Zq_InternAtom Atom Zq_InternAtom(Zq_Window *win, const char *name)
 120 Zq_IntersectTextLayout pending
 121 Zq_MaintainGeometry pending
 122 Zq_MainWindow Zq_Window *Zq_MainWindow(Tcl_Interp *interp)
@@ -135,15 +135,15 @@ table zq 295
 128 Zq_MoveWindow pending
 129 Zq_MoveToplevelWindow pending
 130 Zq_NameOf3DBorder pending
-131 Zq_NameOfAnchor pending
+131 Zq_NameOfAnchor const char *Zq_NameOfAnchor(Zq_Anchor anchor)
 132 Zq_NameOfBitmap pending
-133 Zq_NameOfCapStyle pending
+133 Zq_NameOfCapStyle const char *Zq_NameOfCapStyle(int cap)
 134 Zq_NameOfColor pending
 135 Zq_NameOfCursor pending
 136 Zq_NameOfFont pending
 137 Zq_NameOfImage pending
-138 Zq_NameOfJoinStyle pending
-139 Zq_NameOfJustify pending
+138 Zq_NameOfJoinStyle const char *Zq_NameOfJoinStyle(int join)
+139 Zq_NameOfJustify const char *Zq_NameOfJustify(Zq_Justify justify)
 140 Zq_NameOfRelief pending
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection pending
@@ -154,7 +154,7 @@ table zq 295
 150 Zq_PointToChar pending
 151 ZqCompatPointToChar pending
 152 Zq_PostscriptFontName pending
-153 Zq_PreserveColormap pending
+153 Zq_PreserveColormap void Zq_PreserveColormap(Display *display, Colormap colormap)
 154 Zq_QueueWindowEvent pending
 155 Zq_RedrawImage pending
 156 Zq_ResizeWindow pending
@@ -200,15 +200,15 @@ table zq 295
 197 Zq_FreeCursorFromObj pending
 198 Zq_FreeFontFromObj pending
 199 Zq_Get3DBorderFromObj pending
-200 Zq_GetAnchorFromObj pending
+200 Zq_GetAnchorFromObj int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr)
 201 Zq_GetBitmapFromObj pending
 202 Zq_GetColorFromObj pending
 203 Zq_GetCursorFromObj pending
 204 Zq_GetOptionInfo pending
 205 Zq_GetOptionValue pending
-206 Zq_GetJustifyFromObj pending
-207 Zq_GetMMFromObj pending
-208 Zq_GetPixelsFromObj pending
+206 Zq_GetJustifyFromObj int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr)
+207 Zq_GetMMFromObj int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
+208 Zq_GetPixelsFromObj int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr)
 209 Zq_GetReliefFromObj pending
 210 Zq_GetScrollInfoObj pending
 211 Zq_InitOptions pending
@@ -267,8 +267,8 @@ table zq 295
 271 Zq_Interp Tcl_Interp *Zq_Interp(Zq_Window *win)
 274 Zq_AlwaysShowSelection int Zq_AlwaysShowSelection(Zq_Window *win)
 275 Zq_GetButtonMask pending
-276 Zq_GetDoublePixelsFromObj pending
-277 Zq_NewWindowObj pending
+276 Zq_GetDoublePixelsFromObj int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
+277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
 278 Zq_SendVirtualEvent pending
 279 Zq_FontGetDescription pending
 280 Zq_CreatePhotoImageFormatVersion3 pending
@@ -383,7 +383,7 @@ table zqInt 188
 105 ZqGetBitmapPredefTable pending
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
-108 ZqGetWindowFromObj pending
+108 ZqGetWindowFromObj int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr)
 109 ZqpGetString pending
 110 ZqpGetSubFonts pending
 112 ZqpMenuThreadInit pending

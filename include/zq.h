@@ -132,6 +132,26 @@ struct Zq_Window {
 #define ZQ_TOP_HIERARCHY	0x20000
 #define ZQ_PROP_PROPCHANGE	0x40000
 
+/* Anchor positions and justifications; -1 means none was given. */
+typedef enum {
+    ZQ_ANCHOR_NULL = -1,
+    ZQ_ANCHOR_N, ZQ_ANCHOR_NE, ZQ_ANCHOR_E, ZQ_ANCHOR_SE,
+    ZQ_ANCHOR_S, ZQ_ANCHOR_SW, ZQ_ANCHOR_W, ZQ_ANCHOR_NW,
+    ZQ_ANCHOR_CENTER
+} Zq_Anchor;
+
+typedef enum {
+    ZQ_JUSTIFY_NULL = -1,
+    ZQ_JUSTIFY_LEFT, ZQ_JUSTIFY_RIGHT, ZQ_JUSTIFY_CENTER
+} Zq_Justify;
+
+/*
+ * X error handlers: a handler covers a range of request serials on one
+ * display; its procedure returns 0 when it dealt with the error.
+ */
+typedef struct ZqErrorHandlerRec *Zq_ErrorHandler;
+typedef int (Zq_ErrorProc)(void *clientData, XErrorEvent *errEventPtr);
+
 /* Accessors for the leading fields of the window record. */
 #define Zq_Display(w)		((w)->display)
 #define Zq_ScreenNumber(w)	((w)->screenNum)

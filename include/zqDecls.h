@@ -8,16 +8,40 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
+ZQ_EXTERN void Zq_DeleteErrorHandler(Zq_ErrorHandler handler);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
+ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
+ZQ_EXTERN const char *Zq_GetAtomName(Zq_Window *win, Atom atom);
+ZQ_EXTERN int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr);
+ZQ_EXTERN Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string);
+ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr);
+ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
+ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr);
+ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
+ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
+ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN const char *Zq_NameOfAnchor(Zq_Anchor anchor);
+ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
+ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
+ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
+ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
+ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
+ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
+ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
+ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
+ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
+ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
 
 typedef struct ZqStubHooks {
     const struct ZqPlatStubs *zqPlatStubs;
@@ -64,7 +88,7 @@ typedef struct ZqStubs {
     void (*reserved32)(void); /* Zq_CoordsToWindow */
     void (*reserved33)(void); /* Zq_CreateBinding */
     void (*reserved34)(void); /* Zq_CreateBindingTable */
-    void (*reserved35)(void); /* Zq_CreateErrorHandler */
+    Zq_ErrorHandler (*Zq_CreateErrorHandler)(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData); /* 35 */
     void (*reserved36)(void); /* Zq_CreateEventHandler */
     void (*reserved37)(void); /* Zq_CreateGenericHandler */
     void (*reserved38)(void); /* Zq_CreateImageType */
@@ -78,7 +102,7 @@ typedef struct ZqStubs {
     void (*reserved46)(void); /* Zq_DeleteAllBindings */
     void (*reserved47)(void); /* Zq_DeleteBinding */
     void (*reserved48)(void); /* Zq_DeleteBindingTable */
-    void (*reserved49)(void); /* Zq_DeleteErrorHandler */
+    void (*Zq_DeleteErrorHandler)(Zq_ErrorHandler handler); /* 49 */
     void (*reserved50)(void); /* Zq_DeleteEventHandler */
     void (*reserved51)(void); /* Zq_DeleteGenericHandler */
     void (*reserved52)(void); /* Zq_DeleteImage */
@@ -98,7 +122,7 @@ typedef struct ZqStubs {
     void (*reserved66)(void); /* Zq_Free3DBorder */
     void (*reserved67)(void); /* Zq_FreeBitmap */
     void (*reserved68)(void); /* Zq_FreeColor */
-    void (*reserved69)(void); /* Zq_FreeColormap */
+    void (*Zq_FreeColormap)(Display *display, Colormap colormap); /* 69 */
     void (*reserved70)(void); /* Zq_FreeCursor */
     void (*reserved71)(void); /* Zq_FreeFont */
     void (*reserved72)(void); /* Zq_FreeGC */
@@ -111,15 +135,15 @@ typedef struct ZqStubs {
     void (*reserved79)(void); /* Zq_GeometryRequest */
     void (*reserved80)(void); /* Zq_Get3DBorder */
     void (*reserved81)(void); /* Zq_GetAllBindings */
-    void (*reserved82)(void); /* Zq_GetAnchor */
-    void (*reserved83)(void); /* Zq_GetAtomName */
+    int (*Zq_GetAnchor)(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr); /* 82 */
+    const char * (*Zq_GetAtomName)(Zq_Window *win, Atom atom); /* 83 */
     void (*reserved84)(void); /* Zq_GetBinding */
     void (*reserved85)(void); /* Zq_GetBitmap */
     void (*reserved86)(void); /* Zq_GetBitmapFromData */
-    void (*reserved87)(void); /* Zq_GetCapStyle */
+    int (*Zq_GetCapStyle)(Tcl_Interp *interp, const char *name, int *capPtr); /* 87 */
     void (*reserved88)(void); /* Zq_GetColor */
     void (*reserved89)(void); /* Zq_GetColorByValue */
-    void (*reserved90)(void); /* Zq_GetColormap */
+    Colormap (*Zq_GetColormap)(Tcl_Interp *interp, Zq_Window *win, const char *string); /* 90 */
     void (*reserved91)(void); /* Zq_GetCursor */
     void (*reserved92)(void); /* Zq_GetCursorFromData */
     void (*reserved93)(void); /* Zq_GetFont */
@@ -129,26 +153,26 @@ typedef struct ZqStubs {
     void (*reserved97)(void); /* Zq_GetImage */
     void (*reserved98)(void); /* Zq_GetImageModelData */
     void (*reserved99)(void); /* Zq_GetItemTypes */
-    void (*reserved100)(void); /* Zq_GetJoinStyle */
-    void (*reserved101)(void); /* Zq_GetJustify */
+    int (*Zq_GetJoinStyle)(Tcl_Interp *interp, const char *name, int *joinPtr); /* 100 */
+    int (*Zq_GetJustify)(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr); /* 101 */
     int (*Zq_GetNumMainWindows)(void); /* 102 */
     void (*reserved103)(void); /* Zq_GetOption */
-    void (*reserved104)(void); /* Zq_GetPixels */
+    int (*Zq_GetPixels)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr); /* 104 */
     void (*reserved105)(void); /* Zq_GetPixmap */
     void (*reserved106)(void); /* Zq_GetRelief */
     void (*reserved107)(void); /* Zq_GetRootCoords */
     void (*reserved108)(void); /* Zq_GetScrollInfo */
-    void (*reserved109)(void); /* Zq_GetScreenMM */
+    int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
     void (*reserved110)(void); /* Zq_GetSelection */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
-    void (*reserved112)(void); /* Zq_GetVisual */
+    Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
     void (*reserved113)(void); /* Zq_GetVRootGeometry */
     void (*reserved114)(void); /* Zq_Grab */
     void (*reserved115)(void); /* Zq_HandleEvent */
     void (*reserved116)(void); /* Zq_IdToWindow */
     void (*reserved117)(void); /* Zq_ImageChanged */
     void (*reserved118)(void);
-    void (*reserved119)(void); /* Zq_InternAtom */
+    Atom (*Zq_InternAtom)(Zq_Window *win, const char *name); /* 119 */
     void (*reserved120)(void); /* Zq_IntersectTextLayout */
     void (*reserved121)(void); /* Zq_MaintainGeometry */
     Zq_Window * (*Zq_MainWindow)(Tcl_Interp *interp); /* 122 */
@@ -160,15 +184,15 @@ typedef struct ZqStubs {
     void (*reserved128)(void); /* Zq_MoveWindow */
     void (*reserved129)(void); /* Zq_MoveToplevelWindow */
     void (*reserved130)(void); /* Zq_NameOf3DBorder */
-    void (*reserved131)(void); /* Zq_NameOfAnchor */
+    const char * (*Zq_NameOfAnchor)(Zq_Anchor anchor); /* 131 */
     void (*reserved132)(void); /* Zq_NameOfBitmap */
-    void (*reserved133)(void); /* Zq_NameOfCapStyle */
+    const char * (*Zq_NameOfCapStyle)(int cap); /* 133 */
     void (*reserved134)(void); /* Zq_NameOfColor */
     void (*reserved135)(void); /* Zq_NameOfCursor */
     void (*reserved136)(void); /* Zq_NameOfFont */
     void (*reserved137)(void); /* Zq_NameOfImage */
-    void (*reserved138)(void); /* Zq_NameOfJoinStyle */
-    void (*reserved139)(void); /* Zq_NameOfJustify */
+    const char * (*Zq_NameOfJoinStyle)(int join); /* 138 */
+    const char * (*Zq_NameOfJustify)(Zq_Justify justify); /* 139 */
     void (*reserved140)(void); /* Zq_NameOfRelief */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
     void (*reserved142)(void); /* Zq_OwnSelection */
@@ -182,7 +206,7 @@ typedef struct ZqStubs {
     void (*reserved150)(void); /* Zq_PointToChar */
     void (*reserved151)(void); /* ZqCompatPointToChar */
     void (*reserved152)(void); /* Zq_PostscriptFontName */
-    void (*reserved153)(void); /* Zq_PreserveColormap */
+    void (*Zq_PreserveColormap)(Display *display, Colormap colormap); /* 153 */
     void (*reserved154)(void); /* Zq_QueueWindowEvent */
     void (*reserved155)(void); /* Zq_RedrawImage */
     void (*reserved156)(void); /* Zq_ResizeWindow */
@@ -229,15 +253,15 @@ typedef struct ZqStubs {
     void (*reserved197)(void); /* Zq_FreeCursorFromObj */
     void (*reserved198)(void); /* Zq_FreeFontFromObj */
     void (*reserved199)(void); /* Zq_Get3DBorderFromObj */
-    void (*reserved200)(void); /* Zq_GetAnchorFromObj */
+    int (*Zq_GetAnchorFromObj)(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr); /* 200 */
     void (*reserved201)(void); /* Zq_GetBitmapFromObj */
     void (*reserved202)(void); /* Zq_GetColorFromObj */
     void (*reserved203)(void); /* Zq_GetCursorFromObj */
     void (*reserved204)(void); /* Zq_GetOptionInfo */
     void (*reserved205)(void); /* Zq_GetOptionValue */
-    void (*reserved206)(void); /* Zq_GetJustifyFromObj */
-    void (*reserved207)(void); /* Zq_GetMMFromObj */
-    void (*reserved208)(void); /* Zq_GetPixelsFromObj */
+    int (*Zq_GetJustifyFromObj)(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr); /* 206 */
+    int (*Zq_GetMMFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 207 */
+    int (*Zq_GetPixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr); /* 208 */
     void (*reserved209)(void); /* Zq_GetReliefFromObj */
     void (*reserved210)(void); /* Zq_GetScrollInfoObj */
     void (*reserved211)(void); /* Zq_InitOptions */
@@ -305,8 +329,8 @@ typedef struct ZqStubs {
     void (*reserved273)(void);
     int (*Zq_AlwaysShowSelection)(Zq_Window *win); /* 274 */
     void (*reserved275)(void); /* Zq_GetButtonMask */
-    void (*reserved276)(void); /* Zq_GetDoublePixelsFromObj */
-    void (*reserved277)(void); /* Zq_NewWindowObj */
+    int (*Zq_GetDoublePixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 276 */
+    Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
     void (*reserved278)(void); /* Zq_SendVirtualEvent */
     void (*reserved279)(void); /* Zq_FontGetDescription */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */

@@ -24,6 +24,7 @@ ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
+ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
@@ -145,7 +146,7 @@ typedef struct ZqIntStubs {
     void (*reserved105)(void); /* ZqGetBitmapPredefTable */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
-    void (*reserved108)(void); /* ZqGetWindowFromObj */
+    int (*ZqGetWindowFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr); /* 108 */
     void (*reserved109)(void); /* ZqpGetString */
     void (*reserved110)(void); /* ZqpGetSubFonts */
     void (*reserved111)(void);
