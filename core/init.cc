@@ -294,7 +294,8 @@ int ZqInitInterp(Tcl_Interp *interp)
 
 void CloseDisplay(ZqDisplay *dispPtr)
 {
-    /* Clipboard, atom caches, error handlers and GCs are released here. */
+    /* Atom caches, error handlers and GCs are released here as well. */
+    ZqClipCleanup(dispPtr);
     Tcl_Free(dispPtr->name);
     ZqpCloseDisplay(dispPtr);
     Tcl_DeleteHashTable(&dispPtr->windowTable);
@@ -345,12 +346,21 @@ void ZqThreadWindowsCleanup(void *clientData)
     if (tsd == nullptr) {
 	return;
     }
-    while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
-	if (mainPtr->winPtr == nullptr) {
-	    /* Only windows other than "." keep it: nothing left to destroy. */
-	    tsd->mainWindowList = mainPtr->nextPtr;
-	    continue;
+    /* Destructions interrupted by the thread's end finish their stages. */
+    while (ZqHalfdeadWindow *hd = tsd->halfdeadWindowList) {
+	Zq_Window *win = hd->winPtr;
+	Tcl_Interp *interp = win->mainPtr ? win->mainPtr->interp : nullptr;
+	if (interp) {
+	    Tcl_Preserve(interp);
 	}
+	hd->flags |= ZQ_HD_CLEANUP;
+	win->flags &= ~ZQ_ALREADY_DEAD;
+	Zq_DestroyWindow(win);
+	if (interp) {
+	    Tcl_Release(interp);
+	}
+    }
+    while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
 	Tcl_Interp *interp = mainPtr->interp;
 	Tcl_Preserve(interp);
 	Zq_DestroyWindow(mainPtr->winPtr);

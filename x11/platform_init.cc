@@ -46,9 +46,10 @@ extern "C" {
 
 int ZqpInit(Tcl_Interp *interp)
 {
+    ZqCreateXEventSource();
     /*
-     * The X event source, tray, notification, text-boundary and printing
-     * commands join here, in that order, as they are built.
+     * The tray, notification, text-boundary and printing commands join
+     * here, in that order, as they are built.
      */
     ZqpAccessibilityInit(interp);
     return TCL_OK;
