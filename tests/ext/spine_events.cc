@@ -14,6 +14,8 @@
 #include "x11/display.h"
 #include "registry.h"
 
+#include <X11/Xatom.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -465,9 +467,62 @@ int XSendTypeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     return TCL_OK;
 }
 
+/*
+ * zqtest::xchildprop path : makes an X child of the window that the
+ * toolkit does not know, changes a property on it (a PropertyNotify for an
+ * unknown window follows) and destroys it again after the round trip.
+ */
+int XChildPropCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "path");
+	return TCL_ERROR;
+    }
+    Zq_Window *win = FindWindow(interp, objv[1]);
+    if (win == nullptr) {
+	return TCL_ERROR;
+    }
+    Zq_MakeWindowExist(win);
+    Window child = XCreateSimpleWindow(win->display, win->window, 0, 0, 5, 5, 0, 0, 0);
+    XSelectInput(win->display, child, PropertyChangeMask);
+    Atom atom = XInternAtom(win->display, "ZQ_TEST_PROP", False);
+    unsigned char value = 1;
+    XChangeProperty(win->display, child, atom, XA_INTEGER, 8, PropModeReplace, &value, 1);
+    XSync(win->display, False);
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(child)));
+    return TCL_OK;
+}
+
+/* zqtest::xdestroy xid */
+int XDestroyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Tcl_WideInt xid = 0;
+    if (objc != 2 || Tcl_GetWideIntFromObj(interp, objv[1], &xid) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Zq_Window *main = Zq_MainWindow(interp);
+    XDestroyWindow(main->display, static_cast<Window>(xid));
+    XSync(main->display, False);
+    return TCL_OK;
+}
+
+/* zqtest::sync : waits for the server and queues what it sent. */
+int SyncCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    if (main == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqpSync(main->display);
+    return TCL_OK;
+}
+
 } // namespace
 
 namespace {
+ZqTestCommand syncCmd("::zqtest::sync", SyncCmd);
+ZqTestCommand xchildPropCmd("::zqtest::xchildprop", XChildPropCmd);
+ZqTestCommand xdestroyCmd("::zqtest::xdestroy", XDestroyCmd);
 ZqTestCommand handlerCmd("::zqtest::handler", HandlerCmd);
 ZqTestCommand unhandlerCmd("::zqtest::unhandler", UnhandlerCmd);
 ZqTestCommand rehandlerCmd("::zqtest::rehandler", RehandlerCmd);
