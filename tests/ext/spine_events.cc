@@ -87,7 +87,8 @@ struct LogHandler {
     ZqObjRef script;
 };
 
-std::map<std::string, LogHandler *> logHandlers;
+/* Kept for the life of the process, so the records stay reachable. */
+std::map<std::string, LogHandler *> &logHandlers = *new std::map<std::string, LogHandler *>;
 
 void FreeLogHandler(LogHandler *h)
 {
@@ -193,7 +194,7 @@ struct GenericLog {
     int consume;
 };
 
-std::map<std::string, GenericLog *> genericLogs;
+std::map<std::string, GenericLog *> &genericLogs = *new std::map<std::string, GenericLog *>;
 
 int GenericLogProc(void *clientData, XEvent *ev)
 {
