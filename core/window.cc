@@ -461,7 +461,14 @@ void Zq_MakeWindowExist(Zq_Window *win)
     win->dirtyAtts = 0;
 
     if (!(win->flags & ZQ_TOP_HIERARCHY)) {
-	StackBelowLaterSibling(win);
+	/*
+	 * A window made only to carry its Destroy event is gone a moment
+	 * later: its place among the siblings does not matter, and the
+	 * search would make destroying many X-less siblings quadratic.
+	 */
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    StackBelowLaterSibling(win);
+	}
 	if (win->parentPtr && win->atts.colormap != win->parentPtr->atts.colormap) {
 	    zqhook::WmAddToColormapWindows(win);
 	    win->flags |= ZQ_WM_COLORMAP_WINDOW;
