@@ -191,6 +191,7 @@ int Info(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Put(d, "name", Tcl_NewStringObj(win->nameUid ? win->nameUid : "", -1));
     Put(d, "screen", Tcl_NewIntObj(win->screenNum));
     Put(d, "display", Tcl_NewStringObj(Zq_DisplayName(win), -1));
+    Put(d, "mainDisplay", Tcl_NewBooleanObj(win->dispPtr == MainOf(interp)->dispPtr));
     Put(d, "refCount", Tcl_NewWideIntObj(win->mainPtr ? win->mainPtr->refCount : -1));
     Tcl_SetObjResult(interp, d);
     return TCL_OK;
@@ -240,6 +241,7 @@ int Op(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_SetObjResult(interp, Tcl_NewIntObj(Zq_SetWindowVisual(win, win->visual,
 		win->depth, win->atts.colormap)));
     } else if (op == "propchange") win->flags |= ZQ_PROP_PROPCHANGE;
+    else if (op == "activate") ZqGenerateActivateEvents(win, v[0]);
     else {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown operation \"%s\"", op.c_str()));
 	return TCL_ERROR;
