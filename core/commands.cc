@@ -2,7 +2,8 @@
  * commands.cc --
  *
  *	The core command table and its registration for a new application.
- *	A row whose procedure is not built yet is skipped.
+ *	A row whose procedure is not built yet is skipped at registration;
+ *	at tear-down every name of the table is replaced.
  */
 
 #include "commands.h"
@@ -145,10 +146,7 @@ void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     for (const CoreCommand &row : coreCommands) {
-	if (!IsBuilt(row)) {
-	    continue;
-	}
-	if (std::strcmp(row.name, "update") == 0) {
+	if (row.flags & kSavePrevious) {
 	    if (mainPtr->savedUpdateProc2) {
 		Tcl_CreateObjCommand2(interp, row.name, mainPtr->savedUpdateProc2,
 			nullptr, nullptr);
@@ -160,4 +158,5 @@ void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 	}
 	Tcl_CreateObjCommand2(interp, row.name, ZqDeadAppCmd, nullptr, nullptr);
     }
+    Tcl_CreateObjCommand2(interp, "send", ZqDeadAppCmd, nullptr, nullptr);
 }

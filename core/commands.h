@@ -13,8 +13,8 @@
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 
 /*
- * Replaces the table's commands (all but update, which gets the
- * interpreter's own procedure back) by one that reports that the
+ * Replaces every command of the table and send (all but update, which gets
+ * the interpreter's own procedure back) by one that reports that the
  * application has been destroyed.
  */
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);

@@ -297,7 +297,8 @@ int ZqInitInterp(Tcl_Interp *interp)
 
 void CloseDisplay(ZqDisplay *dispPtr)
 {
-    /* Clipboard and GCs are released here. */
+    /* Clipboard, atom caches, error handlers and GCs are released here. */
+    ZqClipCleanup(dispPtr);
     Tcl_Free(dispPtr->name);
     ZqpCloseDisplay(dispPtr);
     ZqFreeErrorHandlers(dispPtr);
@@ -351,12 +352,21 @@ void ZqThreadWindowsCleanup(void *clientData)
     if (tsd == nullptr) {
 	return;
     }
-    while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
-	if (mainPtr->winPtr == nullptr) {
-	    /* Only windows other than "." keep it: nothing left to destroy. */
-	    tsd->mainWindowList = mainPtr->nextPtr;
-	    continue;
+    /* Destructions interrupted by the thread's end finish their stages. */
+    while (ZqHalfdeadWindow *hd = tsd->halfdeadWindowList) {
+	Zq_Window *win = hd->winPtr;
+	Tcl_Interp *interp = win->mainPtr ? win->mainPtr->interp : nullptr;
+	if (interp) {
+	    Tcl_Preserve(interp);
 	}
+	hd->flags |= ZQ_HD_CLEANUP;
+	win->flags &= ~ZQ_ALREADY_DEAD;
+	Zq_DestroyWindow(win);
+	if (interp) {
+	    Tcl_Release(interp);
+	}
+    }
+    while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
 	Tcl_Interp *interp = mainPtr->interp;
 	Tcl_Preserve(interp);
 	Zq_DestroyWindow(mainPtr->winPtr);

@@ -25,11 +25,11 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 12 ZqCreateCursorFromData */
     ZqCreateFrame, /* 13 */
     ZqCreateMainWindow, /* 14 */
-    0, /* 15 ZqCurrentTime */
+    ZqCurrentTime, /* 15 */
     0, /* 16 ZqDeleteAllImages */
-    0, /* 17 ZqDoConfigureNotify */
+    ZqDoConfigureNotify, /* 17 */
     0, /* 18 ZqDrawInsetFocusHighlight */
-    0, /* 19 ZqEventDeadWindow */
+    ZqEventDeadWindow, /* 19 */
     0, /* 20 ZqFillPolygon */
     0, /* 21 ZqFindStateNum */
     0, /* 22 ZqFindStateString */
@@ -87,7 +87,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 74 */
     0, /* 75 */
     0, /* 76 */
-    0, /* 77 ZqQueueEventForAllChildren */
+    ZqQueueEventForAllChildren, /* 77 */
     0, /* 78 ZqReadBitmapFile */
     0, /* 79 ZqScrollWindow */
     0, /* 80 ZqSelDeadWindow */
@@ -153,7 +153,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 140 ZqPhotoGetValidRegion */
     0, /* 141 ZqWmStackorderToplevel */
     0, /* 142 ZqFocusFree */
-    0, /* 143 ZqClipCleanup */
+    ZqClipCleanup, /* 143 */
     0, /* 144 ZqGCCleanup */
     XSubtractRegion, /* 145 */
     0, /* 146 ZqStylePkgInit */
@@ -203,9 +203,9 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
 ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
     TCL_STUB_MAGIC,
     0,
-    0, /* 0 ZqCreateXEventSource */
+    ZqCreateXEventSource, /* 0 */
     ZqStubNoOp, /* 1 */
-    0, /* 2 ZqGenerateActivateEvents */
+    ZqGenerateActivateEvents, /* 2 */
     0, /* 3 */
     0, /* 4 */
     0, /* 5 */
@@ -242,9 +242,9 @@ ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
     0, /* 36 */
     0, /* 37 */
     0, /* 38 ZqpCmapStressed */
-    0, /* 39 ZqpSync */
+    ZqpSync, /* 39 */
     0, /* 40 ZqUnixContainerId */
-    0, /* 41 ZqUnixDoOneXEvent */
+    ZqUnixDoOneXEvent, /* 41 */
     0, /* 42 ZqUnixSetMenubar */
     0, /* 43 ZqWmCleanup */
     0, /* 44 ZqSendCleanup */
@@ -447,7 +447,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 19 Zq_CanvasTagsPrintProc */
     0, /* 20 Zq_CanvasZqwin */
     0, /* 21 Zq_CanvasWindowCoords */
-    0, /* 22 Zq_ChangeWindowAttributes */
+    Zq_ChangeWindowAttributes, /* 22 */
     0, /* 23 Zq_CharBbox */
     0, /* 24 Zq_ClearSelection */
     0, /* 25 Zq_ClipboardAppend */
@@ -455,31 +455,31 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 27 Zq_ConfigureInfo */
     0, /* 28 Zq_ConfigureValue */
     0, /* 29 Zq_ConfigureWidget */
-    0, /* 30 Zq_ConfigureWindow */
+    Zq_ConfigureWindow, /* 30 */
     0, /* 31 Zq_ComputeTextLayout */
     0, /* 32 Zq_CoordsToWindow */
     0, /* 33 Zq_CreateBinding */
     0, /* 34 Zq_CreateBindingTable */
     Zq_CreateErrorHandler, /* 35 */
-    0, /* 36 Zq_CreateEventHandler */
-    0, /* 37 Zq_CreateGenericHandler */
+    Zq_CreateEventHandler, /* 36 */
+    Zq_CreateGenericHandler, /* 37 */
     0, /* 38 Zq_CreateImageType */
     0, /* 39 Zq_CreateItemType */
     0, /* 40 Zq_CreatePhotoImageFormat */
     0, /* 41 Zq_CreateSelHandler */
-    0, /* 42 Zq_CreateWindow */
-    0, /* 43 Zq_CreateWindowFromPath */
+    Zq_CreateWindow, /* 42 */
+    Zq_CreateWindowFromPath, /* 43 */
     0, /* 44 Zq_DefineBitmap */
-    0, /* 45 Zq_DefineCursor */
+    Zq_DefineCursor, /* 45 */
     0, /* 46 Zq_DeleteAllBindings */
     0, /* 47 Zq_DeleteBinding */
     0, /* 48 Zq_DeleteBindingTable */
     Zq_DeleteErrorHandler, /* 49 */
-    0, /* 50 Zq_DeleteEventHandler */
-    0, /* 51 Zq_DeleteGenericHandler */
+    Zq_DeleteEventHandler, /* 50 */
+    Zq_DeleteGenericHandler, /* 51 */
     0, /* 52 Zq_DeleteImage */
     0, /* 53 Zq_DeleteSelHandler */
-    0, /* 54 Zq_DestroyWindow */
+    Zq_DestroyWindow, /* 54 */
     Zq_DisplayName, /* 55 */
     0, /* 56 Zq_DistanceToTextLayout */
     0, /* 57 Zq_Draw3DPolygon */
@@ -540,8 +540,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetVisual, /* 112 */
     0, /* 113 Zq_GetVRootGeometry */
     0, /* 114 Zq_Grab */
-    0, /* 115 Zq_HandleEvent */
-    0, /* 116 Zq_IdToWindow */
+    Zq_HandleEvent, /* 115 */
+    Zq_IdToWindow, /* 116 */
     0, /* 117 Zq_ImageChanged */
     0, /* 118 */
     Zq_InternAtom, /* 119 */
@@ -550,10 +550,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_MainWindow, /* 122 */
     Zq_MakeWindowExist, /* 123 */
     0, /* 124 Zq_ManageGeometry */
-    0, /* 125 Zq_MapWindow */
+    Zq_MapWindow, /* 125 */
     0, /* 126 Zq_MeasureChars */
-    0, /* 127 Zq_MoveResizeWindow */
-    0, /* 128 Zq_MoveWindow */
+    Zq_MoveResizeWindow, /* 127 */
+    Zq_MoveWindow, /* 128 */
     0, /* 129 Zq_MoveToplevelWindow */
     0, /* 130 Zq_NameOf3DBorder */
     Zq_NameOfAnchor, /* 131 */
@@ -579,35 +579,35 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 151 ZqCompatPointToChar */
     0, /* 152 Zq_PostscriptFontName */
     Zq_PreserveColormap, /* 153 */
-    0, /* 154 Zq_QueueWindowEvent */
+    Zq_QueueWindowEvent, /* 154 */
     0, /* 155 Zq_RedrawImage */
-    0, /* 156 Zq_ResizeWindow */
-    0, /* 157 Zq_RestackWindow */
-    0, /* 158 Zq_RestrictEvents */
+    Zq_ResizeWindow, /* 156 */
+    Zq_RestackWindow, /* 157 */
+    Zq_RestrictEvents, /* 158 */
     0, /* 159 */
     0, /* 160 Zq_SetAppName */
     0, /* 161 Zq_SetBackgroundFromBorder */
     Zq_SetClass, /* 162 */
     0, /* 163 Zq_SetGrid */
     0, /* 164 Zq_SetInternalBorder */
-    0, /* 165 Zq_SetWindowBackground */
-    0, /* 166 Zq_SetWindowBackgroundPixmap */
-    0, /* 167 Zq_SetWindowBorder */
-    0, /* 168 Zq_SetWindowBorderWidth */
-    0, /* 169 Zq_SetWindowBorderPixmap */
-    0, /* 170 Zq_SetWindowColormap */
-    0, /* 171 Zq_SetWindowVisual */
+    Zq_SetWindowBackground, /* 165 */
+    Zq_SetWindowBackgroundPixmap, /* 166 */
+    Zq_SetWindowBorder, /* 167 */
+    Zq_SetWindowBorderWidth, /* 168 */
+    Zq_SetWindowBorderPixmap, /* 169 */
+    Zq_SetWindowColormap, /* 170 */
+    Zq_SetWindowVisual, /* 171 */
     0, /* 172 Zq_SizeOfBitmap */
     0, /* 173 Zq_SizeOfImage */
     Zq_StrictMotif, /* 174 */
     0, /* 175 Zq_TextLayoutToPostscript */
     0, /* 176 Zq_TextWidth */
-    0, /* 177 Zq_UndefineCursor */
+    Zq_UndefineCursor, /* 177 */
     0, /* 178 Zq_UnderlineChars */
     0, /* 179 Zq_UnderlineTextLayout */
     0, /* 180 Zq_Ungrab */
     0, /* 181 Zq_UnmaintainGeometry */
-    0, /* 182 Zq_UnmapWindow */
+    Zq_UnmapWindow, /* 182 */
     0, /* 183 Zq_UnsetGrid */
     0, /* 184 Zq_UpdatePointer */
     0, /* 185 Zq_AllocBitmapFromObj */
@@ -664,16 +664,16 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 236 Zq_PostscriptStipple */
     0, /* 237 Zq_PostscriptY */
     0, /* 238 Zq_PostscriptPhoto */
-    0, /* 239 Zq_CreateClientMessageHandler */
-    0, /* 240 Zq_DeleteClientMessageHandler */
-    0, /* 241 Zq_CreateAnonymousWindow */
-    0, /* 242 Zq_SetClassProcs */
+    Zq_CreateClientMessageHandler, /* 239 */
+    Zq_DeleteClientMessageHandler, /* 240 */
+    Zq_CreateAnonymousWindow, /* 241 */
+    Zq_SetClassProcs, /* 242 */
     0, /* 243 Zq_SetInternalBorderEx */
     0, /* 244 Zq_SetMinimumRequestSize */
     0, /* 245 Zq_SetCaretPos */
     0, /* 246 */
     0, /* 247 */
-    0, /* 248 Zq_CollapseMotionEvents */
+    Zq_CollapseMotionEvents, /* 248 */
     0, /* 249 Zq_RegisterStyleEngine */
     0, /* 250 Zq_GetStyleEngine */
     0, /* 251 Zq_RegisterStyledElement */
@@ -700,7 +700,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 272 */
     0, /* 273 */
     Zq_AlwaysShowSelection, /* 274 */
-    0, /* 275 Zq_GetButtonMask */
+    Zq_GetButtonMask, /* 275 */
     Zq_GetDoublePixelsFromObj, /* 276 */
     Zq_NewWindowObj, /* 277 */
     0, /* 278 Zq_SendVirtualEvent */
@@ -715,7 +715,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 287 Zq_MakeContainer */
     0, /* 288 Zq_GetOtherWindow */
     0, /* 289 Zq_Get3DBorderColors */
-    0, /* 290 Zq_MakeWindow */
+    Zq_MakeWindow, /* 290 */
     0, /* 291 Zq_UnderlineCharsInContext */
     0, /* 292 Zq_DrawCharsInContext */
     0, /* 293 Zq_MeasureCharsInContext */

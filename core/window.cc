@@ -1,9 +1,9 @@
 /*
  * window.cc --
  *
- *	Window and application records: allocation, the main window of an
- *	application, the real X window made on demand, lookups and the
- *	destruction that ends an application with its last window.
+ *	Window and application records: allocation, top-level, child and
+ *	anonymous windows, their path names, the main window of an
+ *	application, the real X window made on demand and the lookups.
  */
 
 #include "window.h"
@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "commands.h"
 #include "value_objs.h"
+#include "hooks.h"
 #include "build_config.h"
 #include "../x11/display.h"
 
@@ -34,9 +35,11 @@ constexpr unsigned int kToplevelFlags = ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER
 /*
  * Splits "host:0.1" into the display name "host:0" and the screen 1. The
  * screen is the digits after the last "." when at least one digit follows.
+ * The number is kept unsigned and wide: the caller checks it against the
+ * display's screens before it becomes an index.
  */
 void SplitScreenName(const char *screenName, std::string &displayName,
-	int &screenNum)
+	unsigned long &screenNum)
 {
     size_t length = std::strlen(screenName);
     size_t p = length;
@@ -44,7 +47,7 @@ void SplitScreenName(const char *screenName, std::string &displayName,
 	p--;
     }
     if (p > 0 && p < length && screenName[p - 1] == '.') {
-	screenNum = static_cast<int>(std::strtoul(screenName + p, nullptr, 10));
+	screenNum = std::strtoul(screenName + p, nullptr, 10);
 	displayName.assign(screenName, p - 1);
     } else {
 	screenNum = 0;
@@ -53,7 +56,7 @@ void SplitScreenName(const char *screenName, std::string &displayName,
 }
 
 ZqDisplay *FindOrOpenDisplay(Tcl_Interp *interp, const char *screenName,
-	int &screenNum)
+	unsigned long &screenNum)
 {
     std::string displayName;
     SplitScreenName(screenName, displayName, screenNum);
@@ -74,6 +77,9 @@ ZqDisplay *FindOrOpenDisplay(Tcl_Interp *interp, const char *screenName,
     tsd->displayList = dispPtr;
     dispPtr->latestTimestamp = CurrentTime;
     dispPtr->keymapStale = 1;
+    dispPtr->cursorFont = None;
+    dispPtr->warpWindow = nullptr;
+    dispPtr->atomMultiple = None;
     dispPtr->flags |= ZQ_DISPLAY_MOTION_COLLAPSE;
     Tcl_InitHashTable(&dispPtr->windowTable, TCL_ONE_WORD_KEYS);
     dispPtr->name = static_cast<char *>(Tcl_Alloc(displayName.size() + 1));
@@ -81,34 +87,136 @@ ZqDisplay *FindOrOpenDisplay(Tcl_Interp *interp, const char *screenName,
     return dispPtr;
 }
 
-/* Creates a top-level window record on the named screen (no parent). */
-Zq_Window *CreateTopLevelWindow(Tcl_Interp *interp, const char *screenName)
+/* Finds the display and screen of a screen name; null with a message. */
+ZqDisplay *ScreenOfName(Tcl_Interp *interp, const char *screenName, int &screenNum)
 {
-    ZqWindowThreadData *tsd = ZqGetWindowThreadData();
-    if (!tsd->initialized) {
-	/* Image types and photo formats register here once they exist. */
-	tsd->initialized = 1;
-    }
     screenName = ZqGetDefaultScreenName(interp, screenName);
     if (screenName == nullptr) {
 	ZqSetError(interp, {"ZQ", "NO_DISPLAY"},
 		"no display name and no $DISPLAY environment variable");
 	return nullptr;
     }
-    int screenNum = 0;
-    ZqDisplay *dispPtr = FindOrOpenDisplay(interp, screenName, screenNum);
+    unsigned long number = 0;
+    ZqDisplay *dispPtr = FindOrOpenDisplay(interp, screenName, number);
     if (dispPtr == nullptr) {
 	return nullptr;
     }
-    if (screenNum >= ScreenCount(dispPtr->connection)) {
+    /* Compared unsigned, so ":0.4294967295" cannot wrap to a negative index. */
+    if (number >= static_cast<unsigned long>(ScreenCount(dispPtr->connection))) {
 	ZqSetError(interp, {"ZQ", "DISPLAY", "SCREEN_NUMBER"},
-		"bad screen number \"%d\"", screenNum);
+		"bad screen number \"%lu\"", number);
 	return nullptr;
     }
-    Zq_Window *win = ZqAllocWindow(dispPtr, screenNum, nullptr);
-    win->flags |= kToplevelFlags;
+    screenNum = static_cast<int>(number);
+    return dispPtr;
+}
+
+/*
+ * Gives a window its name under its parent: links it at the end of the
+ * parent's children, then (unless anonymous) checks the name and enters
+ * the path name in the application's name table. On failure the window
+ * stays linked; the caller destroys it.
+ */
+bool NameWindow(Tcl_Interp *interp, Zq_Window *win, Zq_Window *parent,
+	const char *name)
+{
+    win->parentPtr = parent;
+    win->nextPtr = nullptr;
+    if (parent->childList == nullptr) {
+	parent->childList = win;
+    } else {
+	parent->lastChildPtr->nextPtr = win;
+    }
+    parent->lastChildPtr = win;
+    win->mainPtr = parent->mainPtr;
+    win->mainPtr->refCount++;
+
+    if (win->flags & ZQ_ANONYMOUS_WINDOW) {
+	return true;
+    }
+    if (name[0] >= 'A' && name[0] <= 'Z') {
+	ZqSetError(interp, {"ZQ", "VALUE", "WINDOW", "NOTCLASS"},
+		"window name starts with an upper-case letter: \"%s\"", name);
+	return false;
+    }
+    win->nameUid = Zq_GetUid(name);
+    std::string path(parent->pathName);
+    if (path != ".") {
+	path += '.';
+    }
+    path += name;
+    int isNew = 0;
+    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&win->mainPtr->nameTable,
+	    path.c_str(), &isNew);
+    if (!isNew) {
+	ZqSetError(interp, {"ZQ", "VALUE", "WINDOW", "EXISTS"},
+		"window name \"%s\" already exists in parent", name);
+	return false;
+    }
+    Tcl_SetHashValue(entry, win);
+    win->pathName = static_cast<char *>(Tcl_GetHashKey(&win->mainPtr->nameTable, entry));
+    return true;
+}
+
+/*
+ * Creates a top-level window: with a parent and an empty screen name on the
+ * parent's screen, otherwise on the named screen (opening the display when
+ * the thread has not). With a parent the window is also named under it.
+ */
+Zq_Window *CreateTopLevelWindow(Tcl_Interp *interp, Zq_Window *parent,
+	const char *name, const char *screenName, unsigned int flags)
+{
+    ZqWindowThreadData *tsd = ZqGetWindowThreadData();
+    if (!tsd->initialized) {
+	tsd->initialized = 1;
+	zqhook::RegisterImageTypes();
+    }
+    ZqDisplay *dispPtr = nullptr;
+    int screenNum = 0;
+    if (parent && screenName && screenName[0] == '\0') {
+	dispPtr = parent->dispPtr;
+	screenNum = parent->screenNum;
+    } else {
+	dispPtr = ScreenOfName(interp, screenName, screenNum);
+	if (dispPtr == nullptr) {
+	    return nullptr;
+	}
+    }
+    Zq_Window *win = ZqAllocWindow(dispPtr, screenNum, parent);
+    win->flags |= flags | kToplevelFlags;
     win->dirtyAtts |= CWBorderPixel;
     win->ximGeneration = 0;
+    if (parent && !NameWindow(interp, win, parent, name)) {
+	Zq_DestroyWindow(win);
+	return nullptr;
+    }
+    zqhook::WmNewWindow(win);
+    return win;
+}
+
+/* The checks and creation shared by named and anonymous children. */
+Zq_Window *CreateChild(Tcl_Interp *interp, Zq_Window *parent, const char *name,
+	const char *screenName, unsigned int flags)
+{
+    if (parent->flags & ZQ_ALREADY_DEAD) {
+	ZqSetError(interp, {"ZQ", "CREATE", "DEAD_PARENT"},
+		"can't create window: parent has been destroyed");
+	return nullptr;
+    }
+    if (parent->flags & ZQ_CONTAINER) {
+	ZqSetError(interp, {"ZQ", "CREATE", "CONTAINER"},
+		"can't create window: its parent has -container = yes");
+	return nullptr;
+    }
+    if (screenName) {
+	return CreateTopLevelWindow(interp, parent, name, screenName, flags);
+    }
+    Zq_Window *win = ZqAllocWindow(parent->dispPtr, parent->screenNum, parent);
+    win->flags |= flags;
+    if (!NameWindow(interp, win, parent, name)) {
+	Zq_DestroyWindow(win);
+	return nullptr;
+    }
     return win;
 }
 
@@ -141,56 +249,6 @@ void CreateBuildInfoCommand(Tcl_Interp *interp)
 	Tcl_CreateObjCommand(interp, "::zq::build-info", info.objProc,
 		clientData, nullptr);
     }
-}
-
-void UnlinkFromParent(Zq_Window *win)
-{
-    Zq_Window *parent = win->parentPtr;
-    if (parent == nullptr) {
-	return;
-    }
-    if (parent->childList == win) {
-	parent->childList = win->nextPtr;
-	if (parent->childList == nullptr) {
-	    parent->lastChildPtr = nullptr;
-	}
-    } else {
-	Zq_Window *prev = parent->childList;
-	while (prev && prev->nextPtr != win) {
-	    prev = prev->nextPtr;
-	}
-	if (prev) {
-	    prev->nextPtr = win->nextPtr;
-	    if (parent->lastChildPtr == win) {
-		parent->lastChildPtr = prev;
-	    }
-	}
-    }
-    win->parentPtr = nullptr;
-}
-
-/* The last window of an application is gone: take the application down. */
-void DeleteApplication(ZqMainInfo *mainPtr)
-{
-    ZqWindowThreadData *tsd = ZqGetWindowThreadData();
-    ZqDeleteCoreCommands(mainPtr->interp, mainPtr);
-    Tcl_UnlinkVar(mainPtr->interp, "zq_strictMotif");
-    Tcl_UnlinkVar(mainPtr->interp, "::zq::AlwaysShowSelection");
-
-    if (tsd->mainWindowList == mainPtr) {
-	tsd->mainWindowList = mainPtr->nextPtr;
-    } else {
-	for (ZqMainInfo *prev = tsd->mainWindowList; prev; prev = prev->nextPtr) {
-	    if (prev->nextPtr == mainPtr) {
-		prev->nextPtr = mainPtr->nextPtr;
-		break;
-	    }
-	}
-    }
-    Tcl_DeleteHashTable(&mainPtr->nameTable);
-    Tcl_DeleteHashTable(&mainPtr->imageTable);
-    Tcl_DeleteHashTable(&mainPtr->busyTable);
-    Tcl_Free(mainPtr);
 }
 
 } // namespace
@@ -274,7 +332,7 @@ const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName)
 Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
 	const char *baseName)
 {
-    Zq_Window *win = CreateTopLevelWindow(interp, screenName);
+    Zq_Window *win = CreateTopLevelWindow(interp, nullptr, baseName, screenName, 0);
     if (win == nullptr) {
 	return nullptr;
     }
@@ -285,6 +343,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     mainPtr->interp = interp;
     mainPtr->applicationSerial = ZqNextApplicationSerial();
     Tcl_InitHashTable(&mainPtr->nameTable, TCL_STRING_KEYS);
+    zqhook::ApplicationStateInit(mainPtr);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
     LinkVariables(interp, mainPtr);
 
@@ -301,8 +360,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     Tcl_InitHashTable(&mainPtr->busyTable, TCL_ONE_WORD_KEYS);
     win->dispPtr->applicationCount++;
 
-    /* The name becomes unique on the display once send registers it. */
-    win->nameUid = Zq_GetUid(baseName);
+    win->nameUid = Zq_GetUid(zqhook::SetAppName(win, baseName));
 
     ZqCreateCoreCommands(interp, mainPtr);
     CreateBuildInfoCommand(interp);
@@ -310,6 +368,71 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     Tcl_SetVar2(interp, "zq_version", nullptr, ZQ_VERSION, TCL_GLOBAL_ONLY);
     tsd->numMainWindows++;
     return win;
+}
+
+Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent,
+	const char *name, const char *screenName)
+{
+    if (parent == nullptr) {
+	return CreateTopLevelWindow(interp, nullptr, name, screenName, 0);
+    }
+    return CreateChild(interp, parent, name, screenName, 0);
+}
+
+Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent,
+	const char *screenName)
+{
+    if (parent == nullptr) {
+	return CreateTopLevelWindow(interp, nullptr, nullptr, screenName,
+		ZQ_ANONYMOUS_WINDOW);
+    }
+    return CreateChild(interp, parent, nullptr, screenName, ZQ_ANONYMOUS_WINDOW);
+}
+
+Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win,
+	const char *pathName, const char *screenName)
+{
+    const char *lastDot = std::strrchr(pathName, '.');
+    if (lastDot == nullptr) {
+	ZqSetError(interp, {"ZQ", "VALUE", "WINDOW_PATH"},
+		"bad window path name \"%s\"", pathName);
+	return nullptr;
+    }
+    if (win == nullptr || win->mainPtr == nullptr) {
+	ZqSetError(interp, {"ZQ", "NO_MAIN_WINDOW"}, "NULL main window");
+	return nullptr;
+    }
+    std::string parentPath(pathName, lastDot == pathName ? 1
+	    : static_cast<size_t>(lastDot - pathName));
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&win->mainPtr->nameTable,
+	    parentPath.c_str());
+    if (entry == nullptr) {
+	ZqSetError(interp, {"ZQ", "LOOKUP", "WINDOW", parentPath.c_str()},
+		"bad window path name \"%s\"", parentPath.c_str());
+	return nullptr;
+    }
+    auto *parent = static_cast<Zq_Window *>(Tcl_GetHashValue(entry));
+    return CreateChild(interp, parent, lastDot + 1, screenName, 0);
+}
+
+/*
+ * Stacks a new X window below its first later sibling that already has
+ * one (and is neither reparented nor a hierarchy top), so the X stacking
+ * order follows the order of the child list.
+ */
+static void StackBelowLaterSibling(Zq_Window *win)
+{
+    for (Zq_Window *sib = win->nextPtr; sib; sib = sib->nextPtr) {
+	if (sib->window != None
+		&& !(sib->flags & (ZQ_REPARENTED | ZQ_TOP_HIERARCHY))) {
+	    XWindowChanges changes;
+	    changes.sibling = sib->window;
+	    changes.stack_mode = Below;
+	    XConfigureWindow(win->display, win->window, CWSibling | CWStackMode,
+		    &changes);
+	    return;
+	}
+    }
 }
 
 void Zq_MakeWindowExist(Zq_Window *win)
@@ -327,15 +450,10 @@ void Zq_MakeWindowExist(Zq_Window *win)
 	parent = win->parentPtr->window;
     }
     const Zq_ClassProcs *procs = win->classProcsPtr;
-    if (procs && procs->size > 16 && procs->createProc) {
+    if (procs && procs->size > 16 && procs->createProc && parent != None) {
 	win->window = procs->createProc(win, parent, win->instanceData);
     } else {
-	win->window = XCreateWindow(win->display, parent,
-		win->changes.x, win->changes.y,
-		static_cast<unsigned>(win->changes.width),
-		static_cast<unsigned>(win->changes.height),
-		static_cast<unsigned>(win->changes.border_width), win->depth,
-		InputOutput, win->visual, win->dirtyAtts, &win->atts);
+	win->window = Zq_MakeWindow(win, parent);
     }
     int isNew = 0;
     Tcl_HashEntry *entry = Tcl_CreateHashEntry(&win->dispPtr->windowTable,
@@ -343,65 +461,51 @@ void Zq_MakeWindowExist(Zq_Window *win)
     Tcl_SetHashValue(entry, win);
     win->dirtyChanges = 0;
     win->dirtyAtts = 0;
-}
 
-void Zq_MapWindow(Zq_Window *win)
-{
-    if (win->flags & (ZQ_MAPPED | ZQ_ALREADY_DEAD)) {
-	return;
+    if (!(win->flags & ZQ_TOP_HIERARCHY)) {
+	/*
+	 * A window made only to carry its Destroy event is gone a moment
+	 * later: its place among the siblings does not matter, and the
+	 * search would make destroying many X-less siblings quadratic.
+	 */
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    StackBelowLaterSibling(win);
+	}
+	if (win->parentPtr && win->atts.colormap != win->parentPtr->atts.colormap) {
+	    zqhook::WmAddToColormapWindows(win);
+	    win->flags |= ZQ_WM_COLORMAP_WINDOW;
+	}
     }
-    Zq_MakeWindowExist(win);
-    win->flags |= ZQ_MAPPED;
-    XMapWindow(win->display, win->window);
+    if ((win->flags & ZQ_NEED_CONFIG_NOTIFY) && !(win->flags & ZQ_ALREADY_DEAD)) {
+	win->flags &= ~ZQ_NEED_CONFIG_NOTIFY;
+	ZqDoConfigureNotify(win);
+    }
 }
 
 void Zq_SetClass(Zq_Window *win, const char *className)
 {
     win->classUid = Zq_GetUid(className);
+    if (win->flags & ZQ_WM_MANAGEABLE) {
+	zqhook::WmSetClass(win);
+    }
+    zqhook::OptionClassChanged(win);
 }
 
-void Zq_DestroyWindow(Zq_Window *win)
+void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData)
 {
-    if (win->flags & ZQ_ALREADY_DEAD) {
-	return;
-    }
-    win->flags |= ZQ_ALREADY_DEAD;
-    while (win->childList) {
-	Zq_DestroyWindow(win->childList);
-    }
-    if (win->window != None) {
-	Tcl_HashEntry *entry = Tcl_FindHashEntry(&win->dispPtr->windowTable,
-		reinterpret_cast<const char *>(win->window));
-	if (entry) {
-	    Tcl_DeleteHashEntry(entry);
-	}
-	if (!(win->flags & ZQ_DONT_DESTROY_WINDOW)) {
-	    XDestroyWindow(win->display, win->window);
-	}
-	win->window = None;
-    }
-    UnlinkFromParent(win);
+    win->classProcsPtr = procs;
+    win->instanceData = instanceData;
+}
 
-    ZqMainInfo *mainPtr = win->mainPtr;
-    if (mainPtr) {
-	if (win->pathName) {
-	    Tcl_HashEntry *entry = Tcl_FindHashEntry(&mainPtr->nameTable, win->pathName);
-	    if (entry) {
-		Tcl_DeleteHashEntry(entry);
-	    }
-	    win->pathName = nullptr;
-	    mainPtr->deletionEpoch++;
-	}
-	if (mainPtr->winPtr == win) {
-	    mainPtr->winPtr = nullptr;
-	    win->dispPtr->applicationCount--;
-	    ZqGetWindowThreadData()->numMainWindows--;
-	}
-	if (--mainPtr->refCount == 0) {
-	    DeleteApplication(mainPtr);
-	}
+Zq_Window *Zq_IdToWindow(Display *display, Window window)
+{
+    ZqDisplay *dispPtr = ZqGetDisplay(display);
+    if (dispPtr == nullptr || window == None) {
+	return nullptr;
     }
-    Tcl_EventuallyFree(win, TCL_DYNAMIC);
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&dispPtr->windowTable,
+	    reinterpret_cast<const char *>(window));
+    return entry ? static_cast<Zq_Window *>(Tcl_GetHashValue(entry)) : nullptr;
 }
 
 int Zq_GetNumMainWindows(void)

@@ -57,10 +57,28 @@ typedef struct ZqWindowThreadData {
 /* Kinds of frame that ZqCreateFrame makes. */
 enum { ZQ_FRAME_KIND_FRAME = 0, ZQ_FRAME_KIND_TOPLEVEL = 1, ZQ_FRAME_KIND_LABELFRAME = 2 };
 
+/* Stages of a destruction in progress (ZqHalfdeadWindow.flags). */
+#define ZQ_HD_CLEANUP		0x1
+#define ZQ_HD_FOCUS		0x2
+#define ZQ_HD_MAIN_WIN		0x4
+#define ZQ_HD_DESTROY_COUNT	0x8
+#define ZQ_HD_DESTROY_EVENT	0x10
+
+/* One window whose destruction has begun and not finished. */
+struct ZqHalfdeadWindow {
+    int flags;
+    Zq_Window *winPtr;
+    ZqHalfdeadWindow *nextPtr;
+};
+
 ZqWindowThreadData *ZqGetWindowThreadData(void);
 void ZqThreadWindowsCleanup(void *clientData);
-void Zq_DestroyWindow(Zq_Window *win);
-void Zq_MapWindow(Zq_Window *win);
+
+/*
+ * Takes a window out of its parent's child list, keeping the last-child
+ * pointer right; panics when the parent does not list it.
+ */
+void ZqUnlinkWindow(Zq_Window *win);
 
 #ifdef __cplusplus
 }

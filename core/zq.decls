@@ -28,7 +28,7 @@ table zq 295
 19 Zq_CanvasTagsPrintProc pending
 20 Zq_CanvasZqwin pending
 21 Zq_CanvasWindowCoords pending
-22 Zq_ChangeWindowAttributes pending
+22 Zq_ChangeWindowAttributes void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr)
 23 Zq_CharBbox pending
 24 Zq_ClearSelection pending
 25 Zq_ClipboardAppend pending
@@ -36,31 +36,31 @@ table zq 295
 27 Zq_ConfigureInfo pending
 28 Zq_ConfigureValue pending
 29 Zq_ConfigureWidget pending
-30 Zq_ConfigureWindow pending
+30 Zq_ConfigureWindow void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr)
 31 Zq_ComputeTextLayout pending
 32 Zq_CoordsToWindow pending
 33 Zq_CreateBinding pending
 34 Zq_CreateBindingTable pending
 35 Zq_CreateErrorHandler Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData)
-36 Zq_CreateEventHandler pending
-37 Zq_CreateGenericHandler pending
+36 Zq_CreateEventHandler void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
+37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
 38 Zq_CreateImageType pending
 39 Zq_CreateItemType pending
 40 Zq_CreatePhotoImageFormat pending
 41 Zq_CreateSelHandler pending
-42 Zq_CreateWindow pending
-43 Zq_CreateWindowFromPath pending
+42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
+43 Zq_CreateWindowFromPath Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName)
 44 Zq_DefineBitmap pending
-45 Zq_DefineCursor pending
+45 Zq_DefineCursor void Zq_DefineCursor(Zq_Window *win, Cursor cursor)
 46 Zq_DeleteAllBindings pending
 47 Zq_DeleteBinding pending
 48 Zq_DeleteBindingTable pending
 49 Zq_DeleteErrorHandler void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
-50 Zq_DeleteEventHandler pending
-51 Zq_DeleteGenericHandler pending
+50 Zq_DeleteEventHandler void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
+51 Zq_DeleteGenericHandler void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData)
 52 Zq_DeleteImage pending
 53 Zq_DeleteSelHandler pending
-54 Zq_DestroyWindow pending
+54 Zq_DestroyWindow void Zq_DestroyWindow(Zq_Window *win)
 55 Zq_DisplayName const char *Zq_DisplayName(Zq_Window *win)
 56 Zq_DistanceToTextLayout pending
 57 Zq_Draw3DPolygon pending
@@ -120,8 +120,8 @@ table zq 295
 112 Zq_GetVisual Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr)
 113 Zq_GetVRootGeometry pending
 114 Zq_Grab pending
-115 Zq_HandleEvent pending
-116 Zq_IdToWindow pending
+115 Zq_HandleEvent void Zq_HandleEvent(XEvent *eventPtr)
+116 Zq_IdToWindow Zq_Window *Zq_IdToWindow(Display *display, Window window)
 117 Zq_ImageChanged pending
 119 Zq_InternAtom Atom Zq_InternAtom(Zq_Window *win, const char *name)
 120 Zq_IntersectTextLayout pending
@@ -129,10 +129,10 @@ table zq 295
 122 Zq_MainWindow Zq_Window *Zq_MainWindow(Tcl_Interp *interp)
 123 Zq_MakeWindowExist void Zq_MakeWindowExist(Zq_Window *win)
 124 Zq_ManageGeometry pending
-125 Zq_MapWindow pending
+125 Zq_MapWindow void Zq_MapWindow(Zq_Window *win)
 126 Zq_MeasureChars pending
-127 Zq_MoveResizeWindow pending
-128 Zq_MoveWindow pending
+127 Zq_MoveResizeWindow void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
+128 Zq_MoveWindow void Zq_MoveWindow(Zq_Window *win, int x, int y)
 129 Zq_MoveToplevelWindow pending
 130 Zq_NameOf3DBorder pending
 131 Zq_NameOfAnchor const char *Zq_NameOfAnchor(Zq_Anchor anchor)
@@ -155,34 +155,34 @@ table zq 295
 151 ZqCompatPointToChar pending
 152 Zq_PostscriptFontName pending
 153 Zq_PreserveColormap void Zq_PreserveColormap(Display *display, Colormap colormap)
-154 Zq_QueueWindowEvent pending
+154 Zq_QueueWindowEvent void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position)
 155 Zq_RedrawImage pending
-156 Zq_ResizeWindow pending
-157 Zq_RestackWindow pending
-158 Zq_RestrictEvents pending
+156 Zq_ResizeWindow void Zq_ResizeWindow(Zq_Window *win, int width, int height)
+157 Zq_RestackWindow int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other)
+158 Zq_RestrictEvents Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr)
 160 Zq_SetAppName pending
 161 Zq_SetBackgroundFromBorder pending
 162 Zq_SetClass void Zq_SetClass(Zq_Window *win, const char *className)
 163 Zq_SetGrid pending
 164 Zq_SetInternalBorder pending
-165 Zq_SetWindowBackground pending
-166 Zq_SetWindowBackgroundPixmap pending
-167 Zq_SetWindowBorder pending
-168 Zq_SetWindowBorderWidth pending
-169 Zq_SetWindowBorderPixmap pending
-170 Zq_SetWindowColormap pending
-171 Zq_SetWindowVisual pending
+165 Zq_SetWindowBackground void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel)
+166 Zq_SetWindowBackgroundPixmap void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap)
+167 Zq_SetWindowBorder void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel)
+168 Zq_SetWindowBorderWidth void Zq_SetWindowBorderWidth(Zq_Window *win, int width)
+169 Zq_SetWindowBorderPixmap void Zq_SetWindowBorderPixmap(Zq_Window *win, Pixmap pixmap)
+170 Zq_SetWindowColormap void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap)
+171 Zq_SetWindowVisual int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap colormap)
 172 Zq_SizeOfBitmap pending
 173 Zq_SizeOfImage pending
 174 Zq_StrictMotif int Zq_StrictMotif(Zq_Window *win)
 175 Zq_TextLayoutToPostscript pending
 176 Zq_TextWidth pending
-177 Zq_UndefineCursor pending
+177 Zq_UndefineCursor void Zq_UndefineCursor(Zq_Window *win)
 178 Zq_UnderlineChars pending
 179 Zq_UnderlineTextLayout pending
 180 Zq_Ungrab pending
 181 Zq_UnmaintainGeometry pending
-182 Zq_UnmapWindow pending
+182 Zq_UnmapWindow void Zq_UnmapWindow(Zq_Window *win)
 183 Zq_UnsetGrid pending
 184 Zq_UpdatePointer pending
 185 Zq_AllocBitmapFromObj pending
@@ -236,14 +236,14 @@ table zq 295
 236 Zq_PostscriptStipple pending
 237 Zq_PostscriptY pending
 238 Zq_PostscriptPhoto pending
-239 Zq_CreateClientMessageHandler pending
-240 Zq_DeleteClientMessageHandler pending
-241 Zq_CreateAnonymousWindow pending
-242 Zq_SetClassProcs pending
+239 Zq_CreateClientMessageHandler void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc)
+240 Zq_DeleteClientMessageHandler void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc)
+241 Zq_CreateAnonymousWindow Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName)
+242 Zq_SetClassProcs void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData)
 243 Zq_SetInternalBorderEx pending
 244 Zq_SetMinimumRequestSize pending
 245 Zq_SetCaretPos pending
-248 Zq_CollapseMotionEvents pending
+248 Zq_CollapseMotionEvents int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable)
 249 Zq_RegisterStyleEngine pending
 250 Zq_GetStyleEngine pending
 251 Zq_RegisterStyledElement pending
@@ -266,7 +266,7 @@ table zq 295
 270 Zq_ResetUserInactiveTime pending
 271 Zq_Interp Tcl_Interp *Zq_Interp(Zq_Window *win)
 274 Zq_AlwaysShowSelection int Zq_AlwaysShowSelection(Zq_Window *win)
-275 Zq_GetButtonMask pending
+275 Zq_GetButtonMask unsigned int Zq_GetButtonMask(unsigned int button)
 276 Zq_GetDoublePixelsFromObj int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
 277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
 278 Zq_SendVirtualEvent pending
@@ -280,7 +280,7 @@ table zq 295
 287 Zq_MakeContainer pending
 288 Zq_GetOtherWindow pending
 289 Zq_Get3DBorderColors pending
-290 Zq_MakeWindow pending
+290 Zq_MakeWindow Window Zq_MakeWindow(Zq_Window *win, Window parent)
 291 Zq_UnderlineCharsInContext pending
 292 Zq_DrawCharsInContext pending
 293 Zq_MeasureCharsInContext pending
@@ -298,11 +298,11 @@ table zqInt 188
 12 ZqCreateCursorFromData pending
 13 ZqCreateFrame int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName)
 14 ZqCreateMainWindow Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName)
-15 ZqCurrentTime pending
+15 ZqCurrentTime Time ZqCurrentTime(ZqDisplay *dispPtr)
 16 ZqDeleteAllImages pending
-17 ZqDoConfigureNotify pending
+17 ZqDoConfigureNotify void ZqDoConfigureNotify(Zq_Window *win)
 18 ZqDrawInsetFocusHighlight pending
-19 ZqEventDeadWindow pending
+19 ZqEventDeadWindow void ZqEventDeadWindow(Zq_Window *win)
 20 ZqFillPolygon pending
 21 ZqFindStateNum pending
 22 ZqFindStateString pending
@@ -354,7 +354,7 @@ table zqInt 188
 71 ZqPolygonToPoint pending
 72 ZqPositionInTree pending
 73 ZqpRedirectKeyEvent pending
-77 ZqQueueEventForAllChildren pending
+77 ZqQueueEventForAllChildren void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr)
 78 ZqReadBitmapFile pending
 79 ZqScrollWindow pending
 80 ZqSelDeadWindow pending
@@ -405,7 +405,7 @@ table zqInt 188
 140 ZqPhotoGetValidRegion pending
 141 ZqWmStackorderToplevel pending
 142 ZqFocusFree pending
-143 ZqClipCleanup pending
+143 ZqClipCleanup void ZqClipCleanup(ZqDisplay *dispPtr)
 144 ZqGCCleanup pending
 145 XSubtractRegion xlib
 146 ZqStylePkgInit pending
@@ -449,15 +449,15 @@ table zqInt 188
 187 ZqDebugPhotoStringMatchDef pending
 
 table zqIntPlat 46
-0 ZqCreateXEventSource pending
+0 ZqCreateXEventSource void ZqCreateXEventSource(void)
 1 ZqStubNoOp int ZqStubNoOp(void)
-2 ZqGenerateActivateEvents pending
+2 ZqGenerateActivateEvents void ZqGenerateActivateEvents(Zq_Window *win, int active)
 6 ZqpScanWindowId pending
 9 ZqpWmSetState pending
 38 ZqpCmapStressed pending
-39 ZqpSync pending
+39 ZqpSync void ZqpSync(Display *display)
 40 ZqUnixContainerId pending
-41 ZqUnixDoOneXEvent pending
+41 ZqUnixDoOneXEvent int ZqUnixDoOneXEvent(Tcl_Time *timePtr)
 42 ZqUnixSetMenubar pending
 43 ZqWmCleanup pending
 44 ZqSendCleanup pending

@@ -152,6 +152,32 @@ typedef enum {
 typedef struct ZqErrorHandlerRec *Zq_ErrorHandler;
 typedef int (Zq_ErrorProc)(void *clientData, XErrorEvent *errEventPtr);
 
+/* Event types the toolkit adds to X's, and the masks that select them. */
+#define ZqVirtualEvent		35
+#define ZqActivateNotify	36
+#define ZqDeactivateNotify	37
+#define ZqMouseWheelEvent	38
+#define ZqTouchpadScroll	39
+#define ZQ_LASTEVENT		40
+
+#define ZqVirtualEventMask	(1L << 30)
+#define ZqActivateMask		(1L << 29)
+#define ZqMouseWheelMask	(1L << 28)
+#define ZqTouchpadScrollMask	(1L << 27)
+
+/* Procedures of event handlers, generic handlers and restrict procedures. */
+typedef void (Zq_EventProc)(void *clientData, XEvent *eventPtr);
+typedef int (Zq_GenericProc)(void *clientData, XEvent *eventPtr);
+typedef int (Zq_ClientMessageProc)(Zq_Window *win, XEvent *eventPtr);
+
+/* What a restrict procedure decides about a queued event. */
+typedef enum {
+    ZQ_DEFER_EVENT = 0,
+    ZQ_PROCESS_EVENT = 1,
+    ZQ_DISCARD_EVENT = 2
+} Zq_RestrictAction;
+typedef Zq_RestrictAction (Zq_RestrictProc)(void *clientData, XEvent *eventPtr);
+
 /* Accessors for the leading fields of the window record. */
 #define Zq_Display(w)		((w)->display)
 #define Zq_ScreenNumber(w)	((w)->screenNum)

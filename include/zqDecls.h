@@ -8,8 +8,18 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
+ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
+ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
+ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
+ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
+ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
+ZQ_EXTERN void Zq_DefineCursor(Zq_Window *win, Cursor cursor);
 ZQ_EXTERN void Zq_DeleteErrorHandler(Zq_ErrorHandler handler);
+ZQ_EXTERN void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
+ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
+ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
 ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
@@ -23,25 +33,50 @@ ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *strin
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
+ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
+ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
+ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
+ZQ_EXTERN void Zq_MoveWindow(Zq_Window *win, int x, int y);
 ZQ_EXTERN const char *Zq_NameOfAnchor(Zq_Anchor anchor);
 ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
 ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
 ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
+ZQ_EXTERN void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position);
+ZQ_EXTERN void Zq_ResizeWindow(Zq_Window *win, int width, int height);
+ZQ_EXTERN int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other);
+ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
+ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
+ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
+ZQ_EXTERN void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel);
+ZQ_EXTERN void Zq_SetWindowBorderWidth(Zq_Window *win, int width);
+ZQ_EXTERN void Zq_SetWindowBorderPixmap(Zq_Window *win, Pixmap pixmap);
+ZQ_EXTERN void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap);
+ZQ_EXTERN int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap colormap);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
+ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
+ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
 ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
+ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
+ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
+ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
+ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
+ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
+ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
 ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
+ZQ_EXTERN Window Zq_MakeWindow(Zq_Window *win, Window parent);
 
 typedef struct ZqStubHooks {
     const struct ZqPlatStubs *zqPlatStubs;
@@ -75,7 +110,7 @@ typedef struct ZqStubs {
     void (*reserved19)(void); /* Zq_CanvasTagsPrintProc */
     void (*reserved20)(void); /* Zq_CanvasZqwin */
     void (*reserved21)(void); /* Zq_CanvasWindowCoords */
-    void (*reserved22)(void); /* Zq_ChangeWindowAttributes */
+    void (*Zq_ChangeWindowAttributes)(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr); /* 22 */
     void (*reserved23)(void); /* Zq_CharBbox */
     void (*reserved24)(void); /* Zq_ClearSelection */
     void (*reserved25)(void); /* Zq_ClipboardAppend */
@@ -83,31 +118,31 @@ typedef struct ZqStubs {
     void (*reserved27)(void); /* Zq_ConfigureInfo */
     void (*reserved28)(void); /* Zq_ConfigureValue */
     void (*reserved29)(void); /* Zq_ConfigureWidget */
-    void (*reserved30)(void); /* Zq_ConfigureWindow */
+    void (*Zq_ConfigureWindow)(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr); /* 30 */
     void (*reserved31)(void); /* Zq_ComputeTextLayout */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
     void (*reserved33)(void); /* Zq_CreateBinding */
     void (*reserved34)(void); /* Zq_CreateBindingTable */
     Zq_ErrorHandler (*Zq_CreateErrorHandler)(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData); /* 35 */
-    void (*reserved36)(void); /* Zq_CreateEventHandler */
-    void (*reserved37)(void); /* Zq_CreateGenericHandler */
+    void (*Zq_CreateEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 36 */
+    void (*Zq_CreateGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 37 */
     void (*reserved38)(void); /* Zq_CreateImageType */
     void (*reserved39)(void); /* Zq_CreateItemType */
     void (*reserved40)(void); /* Zq_CreatePhotoImageFormat */
     void (*reserved41)(void); /* Zq_CreateSelHandler */
-    void (*reserved42)(void); /* Zq_CreateWindow */
-    void (*reserved43)(void); /* Zq_CreateWindowFromPath */
+    Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
+    Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
     void (*reserved44)(void); /* Zq_DefineBitmap */
-    void (*reserved45)(void); /* Zq_DefineCursor */
+    void (*Zq_DefineCursor)(Zq_Window *win, Cursor cursor); /* 45 */
     void (*reserved46)(void); /* Zq_DeleteAllBindings */
     void (*reserved47)(void); /* Zq_DeleteBinding */
     void (*reserved48)(void); /* Zq_DeleteBindingTable */
     void (*Zq_DeleteErrorHandler)(Zq_ErrorHandler handler); /* 49 */
-    void (*reserved50)(void); /* Zq_DeleteEventHandler */
-    void (*reserved51)(void); /* Zq_DeleteGenericHandler */
+    void (*Zq_DeleteEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 50 */
+    void (*Zq_DeleteGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 51 */
     void (*reserved52)(void); /* Zq_DeleteImage */
     void (*reserved53)(void); /* Zq_DeleteSelHandler */
-    void (*reserved54)(void); /* Zq_DestroyWindow */
+    void (*Zq_DestroyWindow)(Zq_Window *win); /* 54 */
     const char * (*Zq_DisplayName)(Zq_Window *win); /* 55 */
     void (*reserved56)(void); /* Zq_DistanceToTextLayout */
     void (*reserved57)(void); /* Zq_Draw3DPolygon */
@@ -168,8 +203,8 @@ typedef struct ZqStubs {
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
     void (*reserved113)(void); /* Zq_GetVRootGeometry */
     void (*reserved114)(void); /* Zq_Grab */
-    void (*reserved115)(void); /* Zq_HandleEvent */
-    void (*reserved116)(void); /* Zq_IdToWindow */
+    void (*Zq_HandleEvent)(XEvent *eventPtr); /* 115 */
+    Zq_Window * (*Zq_IdToWindow)(Display *display, Window window); /* 116 */
     void (*reserved117)(void); /* Zq_ImageChanged */
     void (*reserved118)(void);
     Atom (*Zq_InternAtom)(Zq_Window *win, const char *name); /* 119 */
@@ -178,10 +213,10 @@ typedef struct ZqStubs {
     Zq_Window * (*Zq_MainWindow)(Tcl_Interp *interp); /* 122 */
     void (*Zq_MakeWindowExist)(Zq_Window *win); /* 123 */
     void (*reserved124)(void); /* Zq_ManageGeometry */
-    void (*reserved125)(void); /* Zq_MapWindow */
+    void (*Zq_MapWindow)(Zq_Window *win); /* 125 */
     void (*reserved126)(void); /* Zq_MeasureChars */
-    void (*reserved127)(void); /* Zq_MoveResizeWindow */
-    void (*reserved128)(void); /* Zq_MoveWindow */
+    void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
+    void (*Zq_MoveWindow)(Zq_Window *win, int x, int y); /* 128 */
     void (*reserved129)(void); /* Zq_MoveToplevelWindow */
     void (*reserved130)(void); /* Zq_NameOf3DBorder */
     const char * (*Zq_NameOfAnchor)(Zq_Anchor anchor); /* 131 */
@@ -207,35 +242,35 @@ typedef struct ZqStubs {
     void (*reserved151)(void); /* ZqCompatPointToChar */
     void (*reserved152)(void); /* Zq_PostscriptFontName */
     void (*Zq_PreserveColormap)(Display *display, Colormap colormap); /* 153 */
-    void (*reserved154)(void); /* Zq_QueueWindowEvent */
+    void (*Zq_QueueWindowEvent)(XEvent *eventPtr, Tcl_QueuePosition position); /* 154 */
     void (*reserved155)(void); /* Zq_RedrawImage */
-    void (*reserved156)(void); /* Zq_ResizeWindow */
-    void (*reserved157)(void); /* Zq_RestackWindow */
-    void (*reserved158)(void); /* Zq_RestrictEvents */
+    void (*Zq_ResizeWindow)(Zq_Window *win, int width, int height); /* 156 */
+    int (*Zq_RestackWindow)(Zq_Window *win, int aboveBelow, Zq_Window *other); /* 157 */
+    Zq_RestrictProc * (*Zq_RestrictEvents)(Zq_RestrictProc *proc, void *arg, void **prevArgPtr); /* 158 */
     void (*reserved159)(void);
     void (*reserved160)(void); /* Zq_SetAppName */
     void (*reserved161)(void); /* Zq_SetBackgroundFromBorder */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
     void (*reserved163)(void); /* Zq_SetGrid */
     void (*reserved164)(void); /* Zq_SetInternalBorder */
-    void (*reserved165)(void); /* Zq_SetWindowBackground */
-    void (*reserved166)(void); /* Zq_SetWindowBackgroundPixmap */
-    void (*reserved167)(void); /* Zq_SetWindowBorder */
-    void (*reserved168)(void); /* Zq_SetWindowBorderWidth */
-    void (*reserved169)(void); /* Zq_SetWindowBorderPixmap */
-    void (*reserved170)(void); /* Zq_SetWindowColormap */
-    void (*reserved171)(void); /* Zq_SetWindowVisual */
+    void (*Zq_SetWindowBackground)(Zq_Window *win, unsigned long pixel); /* 165 */
+    void (*Zq_SetWindowBackgroundPixmap)(Zq_Window *win, Pixmap pixmap); /* 166 */
+    void (*Zq_SetWindowBorder)(Zq_Window *win, unsigned long pixel); /* 167 */
+    void (*Zq_SetWindowBorderWidth)(Zq_Window *win, int width); /* 168 */
+    void (*Zq_SetWindowBorderPixmap)(Zq_Window *win, Pixmap pixmap); /* 169 */
+    void (*Zq_SetWindowColormap)(Zq_Window *win, Colormap colormap); /* 170 */
+    int (*Zq_SetWindowVisual)(Zq_Window *win, Visual *visual, int depth, Colormap colormap); /* 171 */
     void (*reserved172)(void); /* Zq_SizeOfBitmap */
     void (*reserved173)(void); /* Zq_SizeOfImage */
     int (*Zq_StrictMotif)(Zq_Window *win); /* 174 */
     void (*reserved175)(void); /* Zq_TextLayoutToPostscript */
     void (*reserved176)(void); /* Zq_TextWidth */
-    void (*reserved177)(void); /* Zq_UndefineCursor */
+    void (*Zq_UndefineCursor)(Zq_Window *win); /* 177 */
     void (*reserved178)(void); /* Zq_UnderlineChars */
     void (*reserved179)(void); /* Zq_UnderlineTextLayout */
     void (*reserved180)(void); /* Zq_Ungrab */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
-    void (*reserved182)(void); /* Zq_UnmapWindow */
+    void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
     void (*reserved183)(void); /* Zq_UnsetGrid */
     void (*reserved184)(void); /* Zq_UpdatePointer */
     void (*reserved185)(void); /* Zq_AllocBitmapFromObj */
@@ -292,16 +327,16 @@ typedef struct ZqStubs {
     void (*reserved236)(void); /* Zq_PostscriptStipple */
     void (*reserved237)(void); /* Zq_PostscriptY */
     void (*reserved238)(void); /* Zq_PostscriptPhoto */
-    void (*reserved239)(void); /* Zq_CreateClientMessageHandler */
-    void (*reserved240)(void); /* Zq_DeleteClientMessageHandler */
-    void (*reserved241)(void); /* Zq_CreateAnonymousWindow */
-    void (*reserved242)(void); /* Zq_SetClassProcs */
+    void (*Zq_CreateClientMessageHandler)(Zq_ClientMessageProc *proc); /* 239 */
+    void (*Zq_DeleteClientMessageHandler)(Zq_ClientMessageProc *proc); /* 240 */
+    Zq_Window * (*Zq_CreateAnonymousWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *screenName); /* 241 */
+    void (*Zq_SetClassProcs)(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData); /* 242 */
     void (*reserved243)(void); /* Zq_SetInternalBorderEx */
     void (*reserved244)(void); /* Zq_SetMinimumRequestSize */
     void (*reserved245)(void); /* Zq_SetCaretPos */
     void (*reserved246)(void);
     void (*reserved247)(void);
-    void (*reserved248)(void); /* Zq_CollapseMotionEvents */
+    int (*Zq_CollapseMotionEvents)(ZqDisplay *dispPtr, int enable); /* 248 */
     void (*reserved249)(void); /* Zq_RegisterStyleEngine */
     void (*reserved250)(void); /* Zq_GetStyleEngine */
     void (*reserved251)(void); /* Zq_RegisterStyledElement */
@@ -328,7 +363,7 @@ typedef struct ZqStubs {
     void (*reserved272)(void);
     void (*reserved273)(void);
     int (*Zq_AlwaysShowSelection)(Zq_Window *win); /* 274 */
-    void (*reserved275)(void); /* Zq_GetButtonMask */
+    unsigned int (*Zq_GetButtonMask)(unsigned int button); /* 275 */
     int (*Zq_GetDoublePixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 276 */
     Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
     void (*reserved278)(void); /* Zq_SendVirtualEvent */
@@ -343,7 +378,7 @@ typedef struct ZqStubs {
     void (*reserved287)(void); /* Zq_MakeContainer */
     void (*reserved288)(void); /* Zq_GetOtherWindow */
     void (*reserved289)(void); /* Zq_Get3DBorderColors */
-    void (*reserved290)(void); /* Zq_MakeWindow */
+    Window (*Zq_MakeWindow)(Zq_Window *win, Window parent); /* 290 */
     void (*reserved291)(void); /* Zq_UnderlineCharsInContext */
     void (*reserved292)(void); /* Zq_DrawCharsInContext */
     void (*reserved293)(void); /* Zq_MeasureCharsInContext */

@@ -15,6 +15,9 @@ extern "C" {
 ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
+ZQ_EXTERN Time ZqCurrentTime(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqDoConfigureNotify(Zq_Window *win);
+ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
@@ -22,12 +25,18 @@ ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
+ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN void ZqCreateXEventSource(void);
+ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
+ZQ_EXTERN void ZqpSync(Display *display);
+ZQ_EXTERN int ZqUnixDoOneXEvent(Tcl_Time *timePtr);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
 
 typedef struct ZqPlatStubs {
@@ -53,11 +62,11 @@ typedef struct ZqIntStubs {
     void (*reserved12)(void); /* ZqCreateCursorFromData */
     int (*ZqCreateFrame)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName); /* 13 */
     Zq_Window * (*ZqCreateMainWindow)(Tcl_Interp *interp, const char *screenName, const char *baseName); /* 14 */
-    void (*reserved15)(void); /* ZqCurrentTime */
+    Time (*ZqCurrentTime)(ZqDisplay *dispPtr); /* 15 */
     void (*reserved16)(void); /* ZqDeleteAllImages */
-    void (*reserved17)(void); /* ZqDoConfigureNotify */
+    void (*ZqDoConfigureNotify)(Zq_Window *win); /* 17 */
     void (*reserved18)(void); /* ZqDrawInsetFocusHighlight */
-    void (*reserved19)(void); /* ZqEventDeadWindow */
+    void (*ZqEventDeadWindow)(Zq_Window *win); /* 19 */
     void (*reserved20)(void); /* ZqFillPolygon */
     void (*reserved21)(void); /* ZqFindStateNum */
     void (*reserved22)(void); /* ZqFindStateString */
@@ -115,7 +124,7 @@ typedef struct ZqIntStubs {
     void (*reserved74)(void);
     void (*reserved75)(void);
     void (*reserved76)(void);
-    void (*reserved77)(void); /* ZqQueueEventForAllChildren */
+    void (*ZqQueueEventForAllChildren)(Zq_Window *win, XEvent *eventPtr); /* 77 */
     void (*reserved78)(void); /* ZqReadBitmapFile */
     void (*reserved79)(void); /* ZqScrollWindow */
     void (*reserved80)(void); /* ZqSelDeadWindow */
@@ -181,7 +190,7 @@ typedef struct ZqIntStubs {
     void (*reserved140)(void); /* ZqPhotoGetValidRegion */
     void (*reserved141)(void); /* ZqWmStackorderToplevel */
     void (*reserved142)(void); /* ZqFocusFree */
-    void (*reserved143)(void); /* ZqClipCleanup */
+    void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
     void (*reserved144)(void); /* ZqGCCleanup */
     __typeof__(&XSubtractRegion) XSubtractRegion;
     void (*reserved146)(void); /* ZqStylePkgInit */
@@ -231,9 +240,9 @@ typedef struct ZqIntStubs {
 typedef struct ZqIntPlatStubs {
     int magic;
     const void *hooks;
-    void (*reserved0)(void); /* ZqCreateXEventSource */
+    void (*ZqCreateXEventSource)(void); /* 0 */
     int (*ZqStubNoOp)(void); /* 1 */
-    void (*reserved2)(void); /* ZqGenerateActivateEvents */
+    void (*ZqGenerateActivateEvents)(Zq_Window *win, int active); /* 2 */
     void (*reserved3)(void);
     void (*reserved4)(void);
     void (*reserved5)(void);
@@ -270,9 +279,9 @@ typedef struct ZqIntPlatStubs {
     void (*reserved36)(void);
     void (*reserved37)(void);
     void (*reserved38)(void); /* ZqpCmapStressed */
-    void (*reserved39)(void); /* ZqpSync */
+    void (*ZqpSync)(Display *display); /* 39 */
     void (*reserved40)(void); /* ZqUnixContainerId */
-    void (*reserved41)(void); /* ZqUnixDoOneXEvent */
+    int (*ZqUnixDoOneXEvent)(Tcl_Time *timePtr); /* 41 */
     void (*reserved42)(void); /* ZqUnixSetMenubar */
     void (*reserved43)(void); /* ZqWmCleanup */
     void (*reserved44)(void); /* ZqSendCleanup */

@@ -1,15 +1,26 @@
 /*
  * display.cc --
  *
- *	Opening and closing the X display connections of a thread.
+ *	Opening and closing the X display connections of a thread, with the
+ *	input method that comes and goes while a connection is open.
  */
 
 #include "display.h"
+
+#include "event_source.h"
+#include "../core/event.h"
+#include "../core/hooks.h"
 
 #include <X11/XKBlib.h>
 #include <cstring>
 
 namespace {
+
+/* The two input styles the toolkit can serve, in order of preference. */
+constexpr XIMStyle kStylePosition = XIMPreeditPosition | XIMStatusNothing;
+constexpr XIMStyle kStyleNothing = XIMPreeditNothing | XIMStatusNothing;
+
+void IMInstantiateProc(Display *display, XPointer clientData, XPointer);
 
 /* A server that reports no physical size counts as 75 dots per inch. */
 void FixScreenSize(Display *display)
@@ -21,6 +32,89 @@ void FixScreenSize(Display *display)
     if (screen->mheight <= 0) {
 	screen->mheight = static_cast<int>(screen->height * 25.4 / 75.0);
     }
+}
+
+void RegisterInstantiateCallback(ZqDisplay *dispPtr)
+{
+    XRegisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr, nullptr,
+	    IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
+}
+
+void CloseIM(ZqDisplay *dispPtr)
+{
+    XCloseIM(dispPtr->inputMethod);
+    dispPtr->inputMethod = nullptr;
+    dispPtr->imGeneration++;
+}
+
+/* The server destroyed the input method: wait for the next one. */
+void IMDestroyProc(XIM, XPointer clientData, XPointer)
+{
+    auto *dispPtr = reinterpret_cast<ZqDisplay *>(clientData);
+    dispPtr->inputMethod = nullptr;
+    dispPtr->imGeneration++;
+    RegisterInstantiateCallback(dispPtr);
+}
+
+/* Picks preedit-position when offered, else preedit-nothing, else 0. */
+XIMStyle ChooseStyle(const XIMStyles *styles)
+{
+    XIMStyle choice = 0;
+    for (unsigned short i = 0; i < styles->count_styles; i++) {
+	if (styles->supported_styles[i] == kStylePosition) {
+	    return kStylePosition;
+	}
+	if (styles->supported_styles[i] == kStyleNothing) {
+	    choice = kStyleNothing;
+	}
+    }
+    return choice;
+}
+
+void OpenIM(ZqDisplay *dispPtr)
+{
+    dispPtr->imGeneration++;
+    dispPtr->inputMethod = XOpenIM(dispPtr->connection, nullptr, nullptr, nullptr);
+    if (dispPtr->inputMethod == nullptr) {
+	return;
+    }
+    XIMCallback destroy;
+    destroy.callback = IMDestroyProc;
+    destroy.client_data = reinterpret_cast<XPointer>(dispPtr);
+    XIMStyles *styles = nullptr;
+    if (XSetIMValues(dispPtr->inputMethod, XNDestroyCallback, &destroy, nullptr) != nullptr
+	    || XGetIMValues(dispPtr->inputMethod, XNQueryInputStyle, &styles, nullptr) != nullptr
+	    || styles == nullptr) {
+	CloseIM(dispPtr);
+	return;
+    }
+    XIMStyle style = ChooseStyle(styles);
+    XFree(styles);
+    if (style == 0) {
+	CloseIM(dispPtr);
+	return;
+    }
+    dispPtr->inputStyle = style;
+    if (style & XIMPreeditPosition) {
+	char **missing = nullptr;
+	int missingCount = 0;
+	char *defaultString = nullptr;
+	dispPtr->preeditFontSet = XCreateFontSet(dispPtr->connection,
+		"-*-*-*-R-Normal--14-130-75-75-*-*", &missing, &missingCount,
+		&defaultString);
+	if (missing) {
+	    XFreeStringList(missing);
+	}
+    }
+}
+
+/* An input method became available: open it and stop listening. */
+void IMInstantiateProc(Display *display, XPointer clientData, XPointer)
+{
+    auto *dispPtr = reinterpret_cast<ZqDisplay *>(clientData);
+    OpenIM(dispPtr);
+    XUnregisterIMInstantiateCallback(display, nullptr, nullptr, nullptr,
+	    IMInstantiateProc, clientData);
 }
 
 } // namespace
@@ -39,22 +133,51 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     std::memset(dispPtr, 0, sizeof(ZqDisplay));
     dispPtr->connection = display;
     XSetLocaleModifiers("");
+    OpenIM(dispPtr);
+    RegisterInstantiateCallback(dispPtr);
+    Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
+	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);
+    /* The keyboard's modifier roles are read when the keyboard code lands. */
     return dispPtr;
 }
 
 void ZqpCloseDisplay(ZqDisplay *dispPtr)
 {
+    zqhook::SendCleanup(dispPtr);
+    zqhook::WmCleanup(dispPtr);
+    ZqDropDelayedMotion(dispPtr);
     if (dispPtr->preeditFontSet) {
 	XFreeFontSet(dispPtr->connection, dispPtr->preeditFontSet);
+	dispPtr->preeditFontSet = nullptr;
     }
     if (dispPtr->inputMethod) {
 	XCloseIM(dispPtr->inputMethod);
+	dispPtr->inputMethod = nullptr;
     }
     if (dispPtr->connection) {
+	XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
+		nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
+	Tcl_DeleteFileHandler(ConnectionNumber(dispPtr->connection));
 	XSync(dispPtr->connection, False);
 	XCloseDisplay(dispPtr->connection);
     }
+}
+
+/*
+ * Destroys the display's hidden clipboard window and releases the hold
+ * taken on it. The clipboard's selection handlers are deleted here too
+ * once the selection code exists.
+ */
+void ZqClipCleanup(ZqDisplay *dispPtr)
+{
+    Zq_Window *clipWin = dispPtr->clipboardWindow;
+    if (clipWin == nullptr) {
+	return;
+    }
+    Zq_DestroyWindow(clipWin);
+    Tcl_Release(clipWin);
+    dispPtr->clipboardWindow = nullptr;
 }
 
 } // extern "C"

@@ -148,7 +148,20 @@ struct ZqDisplay {
     int imGeneration;
 };
 
+/*
+ * A key event with the text the keyboard code looked up for it. The extra
+ * fields lie inside the space of the XEvent union, so every copy of the
+ * event carries them. text is owned (Tcl_Alloc) and null until looked up.
+ */
+typedef struct ZqKeyEvent {
+    XKeyEvent keyEvent;
+    char *text;
+    Tcl_Size textLength;
+    KeySym keysym;
+} ZqKeyEvent;
+
 #ifdef __cplusplus
+static_assert(sizeof(ZqKeyEvent) <= sizeof(XEvent), "ZqKeyEvent fits in an XEvent");
 }
 #endif
 

@@ -52,7 +52,7 @@ extern "C" {
  */
 int ZqpInit(Tcl_Interp *interp)
 {
-    /* Step 1, the thread's X event source: ZqCreateXEventSource() goes here. */
+    ZqCreateXEventSource();
     /* Step 2, the system-tray command: ZqpSysTrayInit(interp) goes here. */
     ZqpSysNotifyInit(interp);
     /* Step 4, the text-boundary commands: ZqpIcuInit(interp) goes here. */

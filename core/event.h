@@ -1,0 +1,48 @@
+/*
+ * event.h --
+ *
+ *	Event dispatch inside the library: the handler record, the layout of
+ *	virtual events and the clean-up of data that events own.
+ */
+
+#ifndef ZQ_CORE_EVENT_H
+#define ZQ_CORE_EVENT_H
+
+#include "zqIntDecls.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* One event handler of a window, in the window's list in creation order. */
+struct ZqEventHandler {
+    unsigned long mask;
+    Zq_EventProc *proc;
+    void *clientData;
+    ZqEventHandler *nextPtr;
+};
+
+/* A virtual event: the key-event layout plus its name and user data. */
+typedef struct ZqVirtualEventRec {
+    XKeyEvent key;
+    Zq_Uid name;
+    Tcl_Obj *user_data;
+} ZqVirtualEventRec;
+
+/* The mask that selects which handlers see an event (0: none). */
+unsigned long ZqEventMaskOf(const XEvent *eventPtr);
+
+/*
+ * Releases what an event owns: the looked-up text of a key event, the user
+ * data of a virtual event. Safe to call twice.
+ */
+void ZqFreeEventData(XEvent *eventPtr);
+
+/* Drops a display's delayed motion event and its idle callback. */
+void ZqDropDelayedMotion(ZqDisplay *dispPtr);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

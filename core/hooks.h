@@ -1,0 +1,85 @@
+/*
+ * hooks.h --
+ *
+ *	Calls from the window, event and destruction code into modules that
+ *	are not part of the library yet (window manager, focus, grabs,
+ *	bindings, option database, selection, send, images, fonts, styles,
+ *	keyboard). Each hook is the stand-in for one such call: it does
+ *	nothing, or the least the windows need to work, and is replaced by
+ *	the real call when its module lands.
+ */
+
+#ifndef ZQ_CORE_HOOKS_H
+#define ZQ_CORE_HOOKS_H
+
+#include "window.h"
+
+namespace zqhook {
+
+/* Window manager: a record for a new top-level (none yet). */
+inline void WmNewWindow(Zq_Window *) {}
+
+/*
+ * Window manager: maps a managed top-level. Until the window manager
+ * layer exists the top-level is mapped directly under the root and told
+ * so with a synthetic MapNotify, like any other window.
+ */
+void WmMapWindow(Zq_Window *win);
+void WmUnmapWindow(Zq_Window *win);
+
+/* Window manager: restacking of top-levels among themselves (ignored). */
+inline void WmRestackToplevel(Zq_Window *, int, Zq_Window *) {}
+/* Window manager: WM_CLASS of a managed window (not written yet). */
+inline void WmSetClass(Zq_Window *) {}
+/* Window manager: the colormap windows of a top-level (not kept yet). */
+inline void WmAddToColormapWindows(Zq_Window *) {}
+inline void WmRemoveFromColormapWindows(Zq_Window *) {}
+/* Window manager: forgets a managed window's record. */
+inline void WmDeadWindow(Zq_Window *) {}
+/* Window manager: WM_PROTOCOLS client messages (ignored for now). */
+inline void WmProtocolEventProc(Zq_Window *, XEvent *) {}
+
+/* Option database: a window changed class or died. */
+inline void OptionClassChanged(Zq_Window *) {}
+inline void OptionDeadWindow(Zq_Window *) {}
+
+/* Focus and grabs: filters that may redirect or swallow an event. */
+inline bool FocusFilterEvent(Zq_Window *, XEvent *) { return true; }
+inline Zq_Window *FocusKeyEvent(Zq_Window *win, XEvent *) { return win; }
+inline bool PointerEvent(XEvent *, Zq_Window *) { return true; }
+inline void FocusDeadWindow(Zq_Window *) {}
+inline void GrabDeadWindow(Zq_Window *) {}
+
+/* Bindings: script bindings of a window (none yet). */
+inline void BindEventProc(Zq_Window *, XEvent *) {}
+inline void FreeBindingTags(Zq_Window *) {}
+inline void DeleteAllBindings(ZqMainInfo *, const char *) {}
+
+/* Selection: selection events, INCR property events, dead windows. */
+inline void SelEventProc(Zq_Window *, XEvent *) {}
+inline void SelPropProc(XEvent *) {}
+inline void SelDeadWindow(Zq_Window *) {}
+
+/* Send: the name registered for the application (kept as given for now). */
+inline const char *SetAppName(Zq_Window *, const char *name) { return name; }
+
+/* Image types and photo formats registered on a thread's first top-level. */
+inline void RegisterImageTypes() {}
+
+/* Embedding: the other half of an embedding in this thread (none yet). */
+inline Zq_Window *GetOtherWindow(Zq_Window *) { return nullptr; }
+
+/* Keyboard: eager lookup of input-method text for a key press (none yet). */
+inline void LookupKeyText(Zq_Window *, XEvent *) {}
+
+/* Per-application state of bindings, fonts, images, focus and styles. */
+inline void ApplicationStateInit(ZqMainInfo *) {}
+inline void ApplicationStateFree(ZqMainInfo *) {}
+
+/* Display clean-up of send and the window manager. */
+inline void SendCleanup(ZqDisplay *) {}
+inline void WmCleanup(ZqDisplay *) {}
+
+} // namespace zqhook
+
+#endif
