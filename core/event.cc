@@ -192,19 +192,10 @@ bool RefreshMapping(XEvent *eventPtr)
     return true;
 }
 
-bool noteXError = false;
-
-int NoteXError(Display *, XErrorEvent *)
-{
-    noteXError = true;
-    return 0;
-}
-
 /*
  * A PropertyNotify of an X window unknown to the toolkit goes to its
- * parent when that parent asked for its children's property events.
- * The X error handler here is a local stand-in for the library's error
- * handler records: it only notes that the query failed.
+ * parent when that parent asked for its children's property events. The
+ * window may be gone already: the query's error is swallowed.
  */
 Zq_Window *PropertyParent(XEvent *eventPtr)
 {
@@ -212,16 +203,15 @@ Zq_Window *PropertyParent(XEvent *eventPtr)
     Window root = None, parent = None;
     Window *children = nullptr;
     unsigned int count = 0;
-    noteXError = false;
-    XErrorHandler previous = XSetErrorHandler(NoteXError);
+    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1,
+	    nullptr, nullptr);
     Status ok = XQueryTree(display, eventPtr->xany.window, &root, &parent,
 	    &children, &count);
-    XSetErrorHandler(previous);
-    XSync(display, False);
+    Zq_DeleteErrorHandler(handler);
     if (children) {
 	XFree(children);
     }
-    if (!ok || noteXError) {
+    if (!ok) {
 	return nullptr;
     }
     Zq_Window *parentWin = Zq_IdToWindow(display, parent);

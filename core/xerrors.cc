@@ -33,14 +33,10 @@ bool Matches(const ZqErrorHandlerRec *h, const XErrorEvent *e)
 	    && (h->minorCode == -1 || h->minorCode == e->minor_code);
 }
 
-/*
- * A window the toolkit still knows on this display. Stands in for the
- * window module's id lookup, which reads the same table.
- */
+/* A window the toolkit still knows on this display. */
 bool IsKnownWindow(ZqDisplay *dispPtr, XID id)
 {
-    return Tcl_FindHashEntry(&dispPtr->windowTable,
-	    reinterpret_cast<const char *>(id)) != nullptr;
+    return Zq_IdToWindow(dispPtr->connection, id) != nullptr;
 }
 
 /* The hook Xlib calls for every protocol error of every display. */
