@@ -186,6 +186,7 @@ void DeleteApplication(ZqMainInfo *mainPtr)
 	    }
 	}
     }
+    ZqBindFree(mainPtr);
     Tcl_DeleteHashTable(&mainPtr->nameTable);
     Tcl_DeleteHashTable(&mainPtr->imageTable);
     Tcl_DeleteHashTable(&mainPtr->busyTable);
@@ -284,6 +285,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     mainPtr->interp = interp;
     Tcl_InitHashTable(&mainPtr->nameTable, TCL_STRING_KEYS);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
+    ZqBindInit(mainPtr);
     LinkVariables(interp, mainPtr);
 
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
@@ -379,9 +381,13 @@ void Zq_DestroyWindow(Zq_Window *win)
 	win->window = None;
     }
     UnlinkFromParent(win);
+    ZqFreeBindingTags(win);
 
     ZqMainInfo *mainPtr = win->mainPtr;
     if (mainPtr) {
+	if (win->pathName && mainPtr->bindingTable) {
+	    Zq_DeleteAllBindings(mainPtr->bindingTable, win->pathName);
+	}
 	if (win->pathName) {
 	    Tcl_HashEntry *entry = Tcl_FindHashEntry(&mainPtr->nameTable, win->pathName);
 	    if (entry) {

@@ -39,6 +39,9 @@ extern "C" {
 /* Strings interned per thread and compared by address. */
 typedef const char *Zq_Uid;
 
+/* A table of event patterns and scripts for binding objects (opaque). */
+typedef void *Zq_BindingTable;
+
 typedef struct ZqDisplay ZqDisplay;
 typedef struct ZqMainInfo ZqMainInfo;
 typedef struct ZqEventHandler ZqEventHandler;

@@ -8,7 +8,15 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
+ZQ_EXTERN unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append);
+ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
+ZQ_EXTERN void Zq_DeleteAllBindings(Zq_BindingTable bindingTable, void *object);
+ZQ_EXTERN int Zq_DeleteBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString);
+ZQ_EXTERN void Zq_DeleteBindingTable(Zq_BindingTable bindingTable);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object);
+ZQ_EXTERN const char *Zq_GetBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
@@ -35,7 +43,7 @@ typedef struct ZqStubs {
     void (*reserved3)(void); /* Zq_3DHorizontalBevel */
     void (*reserved4)(void); /* Zq_3DVerticalBevel */
     void (*reserved5)(void); /* Zq_AddOption */
-    void (*reserved6)(void); /* Zq_BindEvent */
+    void (*Zq_BindEvent)(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr); /* 6 */
     void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
     void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
     void (*reserved9)(void); /* Zq_CanvasGetCoord */
@@ -62,8 +70,8 @@ typedef struct ZqStubs {
     void (*reserved30)(void); /* Zq_ConfigureWindow */
     void (*reserved31)(void); /* Zq_ComputeTextLayout */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
-    void (*reserved33)(void); /* Zq_CreateBinding */
-    void (*reserved34)(void); /* Zq_CreateBindingTable */
+    unsigned long (*Zq_CreateBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append); /* 33 */
+    Zq_BindingTable (*Zq_CreateBindingTable)(Tcl_Interp *interp); /* 34 */
     void (*reserved35)(void); /* Zq_CreateErrorHandler */
     void (*reserved36)(void); /* Zq_CreateEventHandler */
     void (*reserved37)(void); /* Zq_CreateGenericHandler */
@@ -75,9 +83,9 @@ typedef struct ZqStubs {
     void (*reserved43)(void); /* Zq_CreateWindowFromPath */
     void (*reserved44)(void); /* Zq_DefineBitmap */
     void (*reserved45)(void); /* Zq_DefineCursor */
-    void (*reserved46)(void); /* Zq_DeleteAllBindings */
-    void (*reserved47)(void); /* Zq_DeleteBinding */
-    void (*reserved48)(void); /* Zq_DeleteBindingTable */
+    void (*Zq_DeleteAllBindings)(Zq_BindingTable bindingTable, void *object); /* 46 */
+    int (*Zq_DeleteBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString); /* 47 */
+    void (*Zq_DeleteBindingTable)(Zq_BindingTable bindingTable); /* 48 */
     void (*reserved49)(void); /* Zq_DeleteErrorHandler */
     void (*reserved50)(void); /* Zq_DeleteEventHandler */
     void (*reserved51)(void); /* Zq_DeleteGenericHandler */
@@ -110,10 +118,10 @@ typedef struct ZqStubs {
     void (*reserved78)(void); /* Zq_GCForColor */
     void (*reserved79)(void); /* Zq_GeometryRequest */
     void (*reserved80)(void); /* Zq_Get3DBorder */
-    void (*reserved81)(void); /* Zq_GetAllBindings */
+    void (*Zq_GetAllBindings)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object); /* 81 */
     void (*reserved82)(void); /* Zq_GetAnchor */
     void (*reserved83)(void); /* Zq_GetAtomName */
-    void (*reserved84)(void); /* Zq_GetBinding */
+    const char * (*Zq_GetBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString); /* 84 */
     void (*reserved85)(void); /* Zq_GetBitmap */
     void (*reserved86)(void); /* Zq_GetBitmapFromData */
     void (*reserved87)(void); /* Zq_GetCapStyle */
