@@ -186,6 +186,7 @@ void Promote(ZqBindingTableRec *table, ZqPromotionList *successor,
     ZqPatternSequence *s = e->psPtr;
     n->psPtr = s;
     n->window = window;
+    n->keep = true;	/* survives the clean-up of the event that made it */
     if (s->usesModifiers) {
 	n->modMasks = e->modMasks;
 	n->modMasks.resize(s->pats.size() - 1, 0);
