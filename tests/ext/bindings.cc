@@ -186,6 +186,37 @@ int BindLevelsCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/* zqtest::pointer: the pointer's position on the root window of ".". */
+int PointerCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Zq_Window *main = MainWindow(interp);
+    if (main == nullptr) {
+	return TCL_ERROR;
+    }
+    Window root, child;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int state = 0;
+    XQueryPointer(main->display, RootWindow(main->display, main->screenNum), &root,
+	    &child, &rootX, &rootY, &x, &y, &state);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", rootX, rootY));
+    return TCL_OK;
+}
+
+/* zqtest::displayOf ?word ...?: what ZqGetDisplayOf makes of the words. */
+int DisplayOfCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = MainWindow(interp);
+    if (win == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_Size used = ZqGetDisplayOf(interp, objc - 1, objv + 1, &win);
+    if (used < 0) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%ld %s", static_cast<long>(used), win->pathName));
+    return TCL_OK;
+}
+
 /* The private table of zqtest::table, as a canvas would keep one. */
 Zq_BindingTable privateTable = nullptr;
 
@@ -278,6 +309,8 @@ ZqTestCommand setModifierMasks("::zqtest::setModifierMasks", SetModifierMasksCmd
 ZqTestCommand bindForgetScreen("::zqtest::bindForgetScreen", BindForgetScreenCmd);
 ZqTestCommand displayName("::zqtest::displayName", DisplayNameCmd);
 ZqTestCommand bindLevels("::zqtest::bindLevels", BindLevelsCmd);
+ZqTestCommand displayOf("::zqtest::displayOf", DisplayOfCmd);
+ZqTestCommand pointer("::zqtest::pointer", PointerCmd);
 ZqTestCommand table("::zqtest::table", TableCmd);
 
 } // namespace
