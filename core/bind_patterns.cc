@@ -2,8 +2,8 @@
  * bind_patterns.cc --
  *
  *	Event patterns: the process-wide event and modifier name tables, the
- *	parser of pattern text, keysym names, the canonical text of a sequence,
- *	and the sequences and first-level promotion entries of a pattern index.
+ *	parser of pattern text, the lookup of sequences in a pattern index,
+ *	the canonical text of a sequence and keysym names.
  */
 
 #include "bind_internal.h"
@@ -532,132 +532,6 @@ Tcl_Obj *ZqPatternText(const ZqPatternSequence *psPtr)
 	AppendPatternText(text, pat);
     }
     return text;
-}
-
-void ZqPromotionList::Append(ZqPromotionEntry *e)
-{
-    e->next = nullptr;
-    e->prev = last;
-    if (last) {
-	last->next = e;
-    } else {
-	first = e;
-    }
-    last = e;
-}
-
-void ZqPromotionList::Remove(ZqPromotionEntry *e)
-{
-    (e->prev ? e->prev->next : first) = e->next;
-    (e->next ? e->next->prev : last) = e->prev;
-    e->prev = e->next = nullptr;
-}
-
-ZqPromotionEntry *ZqPatternIndex::TakeEntry()
-{
-    ZqPromotionEntry *e = pool.first;
-    if (e == nullptr) {
-	return new ZqPromotionEntry;
-    }
-    pool.Remove(e);
-    e->window = 0;
-    e->psPtr = nullptr;
-    e->count = 1;
-    e->expired = false;
-    e->keep = false;
-    return e;
-}
-
-/* Moves an entry from its list to the pool, dropping a large mask array. */
-void ZqPatternIndex::ReleaseEntry(ZqPromotionList &list, ZqPromotionEntry *e)
-{
-    list.Remove(e);
-    if (e->modMasks.capacity() > 8) {
-	std::vector<uint32_t>().swap(e->modMasks);
-    } else {
-	e->modMasks.clear();
-    }
-    pool.Append(e);
-}
-
-/* Frees every sequence, list entry and pooled entry of the index. */
-void ZqPatternIndex::Clear()
-{
-    for (auto &[key, head] : patternTable) {
-	while (head) {
-	    ZqPatternSequence *next = head->nextSeqPtr;
-	    delete head;
-	    head = next;
-	}
-    }
-    patternTable.clear();
-    for (auto &[key, list] : listTable) {
-	while (!list.empty()) {
-	    ZqPromotionEntry *e = list.first;
-	    list.Remove(e);
-	    delete e;
-	}
-    }
-    listTable.clear();
-    while (!pool.empty()) {
-	ZqPromotionEntry *e = pool.first;
-	pool.Remove(e);
-	delete e;
-    }
-}
-
-ZqPatternIndex::~ZqPatternIndex()
-{
-    Clear();
-}
-
-/* Gives the sequence its first-level entry, once. */
-void ZqIndexSequence(ZqPatternIndex *index, ZqPatternSequence *psPtr)
-{
-    if (psPtr->indexed) {
-	return;
-    }
-    ZqPromotionList &list = index->listTable[psPtr->key];
-    ZqPromotionEntry *e = index->TakeEntry();
-    e->psPtr = psPtr;
-    e->keep = true;
-    list.Append(e);
-    psPtr->indexed = true;
-}
-
-void ZqUnindexSequence(ZqPatternIndex *index, ZqPatternSequence *psPtr)
-{
-    auto entry = index->listTable.find(psPtr->key);
-    if (entry != index->listTable.end()) {
-	for (ZqPromotionEntry *e = entry->second.first; e; e = e->next) {
-	    if (e->psPtr == psPtr) {
-		index->ReleaseEntry(entry->second, e);
-		break;
-	    }
-	}
-    }
-    psPtr->indexed = false;
-}
-
-/* Unlinks the sequence from its pattern-table chain and frees it. */
-void ZqDeletePatSeq(ZqPatternIndex *index, ZqPatternSequence *psPtr)
-{
-    auto entry = index->patternTable.find(psPtr->key);
-    if (entry == index->patternTable.end()) {
-	Tcl_Panic("DeletePatSeq couldn't find on hash chain");
-    }
-    ZqPatternSequence **link = &entry->second;
-    while (*link != psPtr) {
-	if (*link == nullptr) {
-	    Tcl_Panic("DeletePatSeq couldn't find on hash chain");
-	}
-	link = &(*link)->nextSeqPtr;
-    }
-    *link = psPtr->nextSeqPtr;
-    if (entry->second == nullptr) {
-	index->patternTable.erase(entry);
-    }
-    delete psPtr;
 }
 
 extern "C" {
