@@ -8,6 +8,8 @@
 
 #include "commands.h"
 
+#include "bind.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -32,11 +34,11 @@ struct CoreCommand {
 /* The rows in their fixed order; procedures are filled in as they exist. */
 const CoreCommand coreCommands[] = {
     {"bell",		nullptr, nullptr, kPassMain},
-    {"bind",		nullptr, nullptr, kSafe | kPassMain},
-    {"bindtags",	nullptr, nullptr, kSafe | kPassMain},
+    {"bind",		ZqBindCmd, nullptr, kSafe | kPassMain},
+    {"bindtags",	ZqBindtagsCmd, nullptr, kSafe | kPassMain},
     {"clipboard",	nullptr, nullptr, kPassMain},
     {"destroy",		nullptr, nullptr, kSafe | kPassMain},
-    {"event",		nullptr, nullptr, kSafe | kPassMain},
+    {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
     {"focus",		nullptr, nullptr, kSafe | kPassMain},
     {"font",		nullptr, nullptr, kSafe | kPassMain},
     {"grab",		nullptr, nullptr, kPassMain},

@@ -13,6 +13,7 @@
 
 #include "window.h"
 #include "hooks.h"
+#include "event_records.h"
 #include "../x11/display.h"
 
 #include <cstddef>
@@ -82,7 +83,7 @@ const unsigned long kTypeMasks[] = {
     ZqVirtualEventMask, ZqActivateMask, ZqActivateMask, ZqMouseWheelMask,
     ZqTouchpadScrollMask,
 };
-static_assert(sizeof(kTypeMasks) / sizeof(kTypeMasks[0]) == ZQ_LASTEVENT,
+static_assert(sizeof(kTypeMasks) / sizeof(kTypeMasks[0]) == ZqLastEvent,
 	"one mask per event type");
 
 bool IsExposure(int type)
@@ -458,7 +459,7 @@ void QueueChildren(Zq_Window *win, XEvent *eventPtr)
 unsigned long ZqEventMaskOf(const XEvent *eventPtr)
 {
     int type = eventPtr->type;
-    if (type < 0 || type >= ZQ_LASTEVENT) {
+    if (type < 0 || type >= ZqLastEvent) {
 	return 0;
     }
     unsigned long mask = kTypeMasks[type];
@@ -479,7 +480,7 @@ void ZqFreeEventData(XEvent *eventPtr)
 	keyPtr->text = nullptr;
 	keyPtr->textLength = 0;
     } else if (eventPtr->type == ZqVirtualEvent) {
-	auto *vePtr = reinterpret_cast<ZqVirtualEventRec *>(eventPtr);
+	auto *vePtr = reinterpret_cast<ZqVirtualXEvent *>(eventPtr);
 	if (vePtr->user_data) {
 	    Tcl_DecrRefCount(vePtr->user_data);
 	    vePtr->user_data = nullptr;

@@ -22,13 +22,6 @@ struct ZqEventHandler {
     ZqEventHandler *nextPtr;
 };
 
-/* A virtual event: the key-event layout plus its name and user data. */
-typedef struct ZqVirtualEventRec {
-    XKeyEvent key;
-    Zq_Uid name;
-    Tcl_Obj *user_data;
-} ZqVirtualEventRec;
-
 /* The mask that selects which handlers see an event (0: none). */
 unsigned long ZqEventMaskOf(const XEvent *eventPtr);
 

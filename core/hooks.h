@@ -50,10 +50,16 @@ inline bool PointerEvent(XEvent *, Zq_Window *) { return true; }
 inline void FocusDeadWindow(Zq_Window *) {}
 inline void GrabDeadWindow(Zq_Window *) {}
 
-/* Bindings: script bindings of a window (none yet). */
-inline void BindEventProc(Zq_Window *, XEvent *) {}
-inline void FreeBindingTags(Zq_Window *) {}
-inline void DeleteAllBindings(ZqMainInfo *, const char *) {}
+/* Bindings: the script bindings of a window. */
+inline void BindEventProc(Zq_Window *win, XEvent *eventPtr) { ZqBindEventProc(win, eventPtr); }
+inline void FreeBindingTags(Zq_Window *win) { ZqFreeBindingTags(win); }
+inline void DeleteAllBindings(ZqMainInfo *mainPtr, const char *pathName)
+{
+    if (mainPtr->bindingTable) {
+	/* A window's bindings are keyed by its own path-name string. */
+	Zq_DeleteAllBindings(mainPtr->bindingTable, const_cast<char *>(pathName));
+    }
+}
 
 /* Selection: selection events, INCR property events, dead windows. */
 inline void SelEventProc(Zq_Window *, XEvent *) {}
@@ -73,8 +79,8 @@ inline Zq_Window *GetOtherWindow(Zq_Window *) { return nullptr; }
 inline void LookupKeyText(Zq_Window *, XEvent *) {}
 
 /* Per-application state of bindings, fonts, images, focus and styles. */
-inline void ApplicationStateInit(ZqMainInfo *) {}
-inline void ApplicationStateFree(ZqMainInfo *) {}
+inline void ApplicationStateInit(ZqMainInfo *mainPtr) { ZqBindInit(mainPtr); }
+inline void ApplicationStateFree(ZqMainInfo *mainPtr) { ZqBindFree(mainPtr); }
 
 /* Display clean-up of send and the window manager. */
 inline void SendCleanup(ZqDisplay *) {}

@@ -14,9 +14,9 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 1 ZqBezierPoints */
     0, /* 2 ZqBezierScreenPoints */
     0, /* 3 */
-    0, /* 4 ZqBindEventProc */
-    0, /* 5 ZqBindFree */
-    0, /* 6 ZqBindInit */
+    ZqBindEventProc, /* 4 */
+    ZqBindFree, /* 5 */
+    ZqBindInit, /* 6 */
     0, /* 7 ZqChangeEventWindow */
     0, /* 8 ZqClipInit */
     0, /* 9 ZqComputeAnchor */
@@ -38,14 +38,14 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 25 ZqFocusKeyEvent */
     0, /* 26 ZqFontPkgInit */
     0, /* 27 ZqFontPkgFree */
-    0, /* 28 ZqFreeBindingTags */
+    ZqFreeBindingTags, /* 28 */
     0, /* 29 ZqpFreeCursor */
     0, /* 30 ZqGetBitmapData */
     0, /* 31 ZqGetButtPoints */
     0, /* 32 ZqGetCursorByName */
     ZqGetDefaultScreenName, /* 33 */
     ZqGetDisplay, /* 34 */
-    0, /* 35 ZqGetDisplayOf */
+    ZqGetDisplayOf, /* 35 */
     0, /* 36 ZqGetFocusWin */
     0, /* 37 ZqGetInterpNames */
     0, /* 38 ZqGetMiterPoints */
@@ -56,7 +56,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 43 ZqIncludePoint */
     0, /* 44 ZqInOutEvents */
     0, /* 45 ZqInstallFrameMenu */
-    0, /* 46 ZqKeysymToString */
+    ZqKeysymToString, /* 46 */
     0, /* 47 ZqLineToArea */
     0, /* 48 ZqLineToPoint */
     0, /* 49 ZqMakeBezierCurve */
@@ -96,7 +96,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 83 ZqSelPropProc */
     0, /* 84 */
     0, /* 85 */
-    0, /* 86 ZqStringToKeysym */
+    ZqStringToKeysym, /* 86 */
     0, /* 87 ZqThickPolyLineToArea */
     0, /* 88 ZqWmAddToColormapWindows */
     0, /* 89 ZqWmDeadWindow */
@@ -431,7 +431,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 3 Zq_3DHorizontalBevel */
     0, /* 4 Zq_3DVerticalBevel */
     0, /* 5 Zq_AddOption */
-    0, /* 6 Zq_BindEvent */
+    Zq_BindEvent, /* 6 */
     0, /* 7 Zq_CanvasDrawableCoords */
     0, /* 8 Zq_CanvasEventuallyRedraw */
     0, /* 9 Zq_CanvasGetCoord */
@@ -458,8 +458,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_ConfigureWindow, /* 30 */
     0, /* 31 Zq_ComputeTextLayout */
     0, /* 32 Zq_CoordsToWindow */
-    0, /* 33 Zq_CreateBinding */
-    0, /* 34 Zq_CreateBindingTable */
+    Zq_CreateBinding, /* 33 */
+    Zq_CreateBindingTable, /* 34 */
     Zq_CreateErrorHandler, /* 35 */
     Zq_CreateEventHandler, /* 36 */
     Zq_CreateGenericHandler, /* 37 */
@@ -471,9 +471,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateWindowFromPath, /* 43 */
     0, /* 44 Zq_DefineBitmap */
     Zq_DefineCursor, /* 45 */
-    0, /* 46 Zq_DeleteAllBindings */
-    0, /* 47 Zq_DeleteBinding */
-    0, /* 48 Zq_DeleteBindingTable */
+    Zq_DeleteAllBindings, /* 46 */
+    Zq_DeleteBinding, /* 47 */
+    Zq_DeleteBindingTable, /* 48 */
     Zq_DeleteErrorHandler, /* 49 */
     Zq_DeleteEventHandler, /* 50 */
     Zq_DeleteGenericHandler, /* 51 */
@@ -506,10 +506,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 78 Zq_GCForColor */
     0, /* 79 Zq_GeometryRequest */
     0, /* 80 Zq_Get3DBorder */
-    0, /* 81 Zq_GetAllBindings */
+    Zq_GetAllBindings, /* 81 */
     Zq_GetAnchor, /* 82 */
     Zq_GetAtomName, /* 83 */
-    0, /* 84 Zq_GetBinding */
+    Zq_GetBinding, /* 84 */
     0, /* 85 Zq_GetBitmap */
     0, /* 86 Zq_GetBitmapFromData */
     Zq_GetCapStyle, /* 87 */

@@ -12,7 +12,7 @@ table zq 295
 3 Zq_3DHorizontalBevel pending
 4 Zq_3DVerticalBevel pending
 5 Zq_AddOption pending
-6 Zq_BindEvent pending
+6 Zq_BindEvent void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr)
 7 Zq_CanvasDrawableCoords pending
 8 Zq_CanvasEventuallyRedraw pending
 9 Zq_CanvasGetCoord pending
@@ -39,8 +39,8 @@ table zq 295
 30 Zq_ConfigureWindow void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr)
 31 Zq_ComputeTextLayout pending
 32 Zq_CoordsToWindow pending
-33 Zq_CreateBinding pending
-34 Zq_CreateBindingTable pending
+33 Zq_CreateBinding unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append)
+34 Zq_CreateBindingTable Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp)
 35 Zq_CreateErrorHandler Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData)
 36 Zq_CreateEventHandler void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
@@ -52,9 +52,9 @@ table zq 295
 43 Zq_CreateWindowFromPath Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName)
 44 Zq_DefineBitmap pending
 45 Zq_DefineCursor void Zq_DefineCursor(Zq_Window *win, Cursor cursor)
-46 Zq_DeleteAllBindings pending
-47 Zq_DeleteBinding pending
-48 Zq_DeleteBindingTable pending
+46 Zq_DeleteAllBindings void Zq_DeleteAllBindings(Zq_BindingTable bindingTable, void *object)
+47 Zq_DeleteBinding int Zq_DeleteBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString)
+48 Zq_DeleteBindingTable void Zq_DeleteBindingTable(Zq_BindingTable bindingTable)
 49 Zq_DeleteErrorHandler void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
 50 Zq_DeleteEventHandler void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 51 Zq_DeleteGenericHandler void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData)
@@ -86,10 +86,10 @@ table zq 295
 78 Zq_GCForColor pending
 79 Zq_GeometryRequest pending
 80 Zq_Get3DBorder pending
-81 Zq_GetAllBindings pending
+81 Zq_GetAllBindings void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object)
 82 Zq_GetAnchor int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr)
 83 Zq_GetAtomName const char *Zq_GetAtomName(Zq_Window *win, Atom atom)
-84 Zq_GetBinding pending
+84 Zq_GetBinding const char *Zq_GetBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString)
 85 Zq_GetBitmap pending
 86 Zq_GetBitmapFromData pending
 87 Zq_GetCapStyle int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr)
@@ -289,9 +289,9 @@ table zqInt 188
 0 ZqAllocWindow Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
 1 ZqBezierPoints pending
 2 ZqBezierScreenPoints pending
-4 ZqBindEventProc pending
-5 ZqBindFree pending
-6 ZqBindInit pending
+4 ZqBindEventProc void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr)
+5 ZqBindFree void ZqBindFree(ZqMainInfo *mainPtr)
+6 ZqBindInit void ZqBindInit(ZqMainInfo *mainPtr)
 7 ZqChangeEventWindow pending
 8 ZqClipInit pending
 9 ZqComputeAnchor pending
@@ -311,14 +311,14 @@ table zqInt 188
 25 ZqFocusKeyEvent pending
 26 ZqFontPkgInit pending
 27 ZqFontPkgFree pending
-28 ZqFreeBindingTags pending
+28 ZqFreeBindingTags void ZqFreeBindingTags(Zq_Window *win)
 29 ZqpFreeCursor pending
 30 ZqGetBitmapData pending
 31 ZqGetButtPoints pending
 32 ZqGetCursorByName pending
 33 ZqGetDefaultScreenName const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName)
 34 ZqGetDisplay ZqDisplay *ZqGetDisplay(Display *display)
-35 ZqGetDisplayOf pending
+35 ZqGetDisplayOf Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr)
 36 ZqGetFocusWin pending
 37 ZqGetInterpNames pending
 38 ZqGetMiterPoints pending
@@ -329,7 +329,7 @@ table zqInt 188
 43 ZqIncludePoint pending
 44 ZqInOutEvents pending
 45 ZqInstallFrameMenu pending
-46 ZqKeysymToString pending
+46 ZqKeysymToString const char *ZqKeysymToString(KeySym keysym)
 47 ZqLineToArea pending
 48 ZqLineToPoint pending
 49 ZqMakeBezierCurve pending
@@ -361,7 +361,7 @@ table zqInt 188
 81 ZqSelEventProc pending
 82 ZqSelInit pending
 83 ZqSelPropProc pending
-86 ZqStringToKeysym pending
+86 ZqStringToKeysym KeySym ZqStringToKeysym(const char *name)
 87 ZqThickPolyLineToArea pending
 88 ZqWmAddToColormapWindows pending
 89 ZqWmDeadWindow pending

@@ -39,6 +39,9 @@ extern "C" {
 /* Strings interned per thread and compared by address. */
 typedef const char *Zq_Uid;
 
+/* A table of event patterns and scripts for binding objects (opaque). */
+typedef void *Zq_BindingTable;
+
 typedef struct ZqDisplay ZqDisplay;
 typedef struct ZqMainInfo ZqMainInfo;
 typedef struct ZqEventHandler ZqEventHandler;
@@ -158,7 +161,7 @@ typedef int (Zq_ErrorProc)(void *clientData, XErrorEvent *errEventPtr);
 #define ZqDeactivateNotify	37
 #define ZqMouseWheelEvent	38
 #define ZqTouchpadScroll	39
-#define ZQ_LASTEVENT		40
+#define ZqLastEvent		40	/* event types known to binding tables */
 
 #define ZqVirtualEventMask	(1L << 30)
 #define ZqActivateMask		(1L << 29)

@@ -8,22 +8,30 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
+ZQ_EXTERN unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append);
+ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
 ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
 ZQ_EXTERN void Zq_DefineCursor(Zq_Window *win, Cursor cursor);
+ZQ_EXTERN void Zq_DeleteAllBindings(Zq_BindingTable bindingTable, void *object);
+ZQ_EXTERN int Zq_DeleteBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString);
+ZQ_EXTERN void Zq_DeleteBindingTable(Zq_BindingTable bindingTable);
 ZQ_EXTERN void Zq_DeleteErrorHandler(Zq_ErrorHandler handler);
 ZQ_EXTERN void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
+ZQ_EXTERN void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object);
 ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
 ZQ_EXTERN const char *Zq_GetAtomName(Zq_Window *win, Atom atom);
+ZQ_EXTERN const char *Zq_GetBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString);
 ZQ_EXTERN int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr);
 ZQ_EXTERN Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string);
 ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr);
@@ -94,7 +102,7 @@ typedef struct ZqStubs {
     void (*reserved3)(void); /* Zq_3DHorizontalBevel */
     void (*reserved4)(void); /* Zq_3DVerticalBevel */
     void (*reserved5)(void); /* Zq_AddOption */
-    void (*reserved6)(void); /* Zq_BindEvent */
+    void (*Zq_BindEvent)(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr); /* 6 */
     void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
     void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
     void (*reserved9)(void); /* Zq_CanvasGetCoord */
@@ -121,8 +129,8 @@ typedef struct ZqStubs {
     void (*Zq_ConfigureWindow)(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr); /* 30 */
     void (*reserved31)(void); /* Zq_ComputeTextLayout */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
-    void (*reserved33)(void); /* Zq_CreateBinding */
-    void (*reserved34)(void); /* Zq_CreateBindingTable */
+    unsigned long (*Zq_CreateBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append); /* 33 */
+    Zq_BindingTable (*Zq_CreateBindingTable)(Tcl_Interp *interp); /* 34 */
     Zq_ErrorHandler (*Zq_CreateErrorHandler)(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData); /* 35 */
     void (*Zq_CreateEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 36 */
     void (*Zq_CreateGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 37 */
@@ -134,9 +142,9 @@ typedef struct ZqStubs {
     Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
     void (*reserved44)(void); /* Zq_DefineBitmap */
     void (*Zq_DefineCursor)(Zq_Window *win, Cursor cursor); /* 45 */
-    void (*reserved46)(void); /* Zq_DeleteAllBindings */
-    void (*reserved47)(void); /* Zq_DeleteBinding */
-    void (*reserved48)(void); /* Zq_DeleteBindingTable */
+    void (*Zq_DeleteAllBindings)(Zq_BindingTable bindingTable, void *object); /* 46 */
+    int (*Zq_DeleteBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString); /* 47 */
+    void (*Zq_DeleteBindingTable)(Zq_BindingTable bindingTable); /* 48 */
     void (*Zq_DeleteErrorHandler)(Zq_ErrorHandler handler); /* 49 */
     void (*Zq_DeleteEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 50 */
     void (*Zq_DeleteGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 51 */
@@ -169,10 +177,10 @@ typedef struct ZqStubs {
     void (*reserved78)(void); /* Zq_GCForColor */
     void (*reserved79)(void); /* Zq_GeometryRequest */
     void (*reserved80)(void); /* Zq_Get3DBorder */
-    void (*reserved81)(void); /* Zq_GetAllBindings */
+    void (*Zq_GetAllBindings)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object); /* 81 */
     int (*Zq_GetAnchor)(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr); /* 82 */
     const char * (*Zq_GetAtomName)(Zq_Window *win, Atom atom); /* 83 */
-    void (*reserved84)(void); /* Zq_GetBinding */
+    const char * (*Zq_GetBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString); /* 84 */
     void (*reserved85)(void); /* Zq_GetBitmap */
     void (*reserved86)(void); /* Zq_GetBitmapFromData */
     int (*Zq_GetCapStyle)(Tcl_Interp *interp, const char *name, int *capPtr); /* 87 */

@@ -13,19 +13,26 @@ extern "C" {
 #include <X11/ImUtil.h>
 
 ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr);
+ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
 ZQ_EXTERN Time ZqCurrentTime(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqDoConfigureNotify(Zq_Window *win);
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
+ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
+ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
+ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN KeySym ZqStringToKeysym(const char *name);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
@@ -51,9 +58,9 @@ typedef struct ZqIntStubs {
     void (*reserved1)(void); /* ZqBezierPoints */
     void (*reserved2)(void); /* ZqBezierScreenPoints */
     void (*reserved3)(void);
-    void (*reserved4)(void); /* ZqBindEventProc */
-    void (*reserved5)(void); /* ZqBindFree */
-    void (*reserved6)(void); /* ZqBindInit */
+    void (*ZqBindEventProc)(Zq_Window *win, XEvent *eventPtr); /* 4 */
+    void (*ZqBindFree)(ZqMainInfo *mainPtr); /* 5 */
+    void (*ZqBindInit)(ZqMainInfo *mainPtr); /* 6 */
     void (*reserved7)(void); /* ZqChangeEventWindow */
     void (*reserved8)(void); /* ZqClipInit */
     void (*reserved9)(void); /* ZqComputeAnchor */
@@ -75,14 +82,14 @@ typedef struct ZqIntStubs {
     void (*reserved25)(void); /* ZqFocusKeyEvent */
     void (*reserved26)(void); /* ZqFontPkgInit */
     void (*reserved27)(void); /* ZqFontPkgFree */
-    void (*reserved28)(void); /* ZqFreeBindingTags */
+    void (*ZqFreeBindingTags)(Zq_Window *win); /* 28 */
     void (*reserved29)(void); /* ZqpFreeCursor */
     void (*reserved30)(void); /* ZqGetBitmapData */
     void (*reserved31)(void); /* ZqGetButtPoints */
     void (*reserved32)(void); /* ZqGetCursorByName */
     const char * (*ZqGetDefaultScreenName)(Tcl_Interp *interp, const char *screenName); /* 33 */
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
-    void (*reserved35)(void); /* ZqGetDisplayOf */
+    Tcl_Size (*ZqGetDisplayOf)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr); /* 35 */
     void (*reserved36)(void); /* ZqGetFocusWin */
     void (*reserved37)(void); /* ZqGetInterpNames */
     void (*reserved38)(void); /* ZqGetMiterPoints */
@@ -93,7 +100,7 @@ typedef struct ZqIntStubs {
     void (*reserved43)(void); /* ZqIncludePoint */
     void (*reserved44)(void); /* ZqInOutEvents */
     void (*reserved45)(void); /* ZqInstallFrameMenu */
-    void (*reserved46)(void); /* ZqKeysymToString */
+    const char * (*ZqKeysymToString)(KeySym keysym); /* 46 */
     void (*reserved47)(void); /* ZqLineToArea */
     void (*reserved48)(void); /* ZqLineToPoint */
     void (*reserved49)(void); /* ZqMakeBezierCurve */
@@ -133,7 +140,7 @@ typedef struct ZqIntStubs {
     void (*reserved83)(void); /* ZqSelPropProc */
     void (*reserved84)(void);
     void (*reserved85)(void);
-    void (*reserved86)(void); /* ZqStringToKeysym */
+    KeySym (*ZqStringToKeysym)(const char *name); /* 86 */
     void (*reserved87)(void); /* ZqThickPolyLineToArea */
     void (*reserved88)(void); /* ZqWmAddToColormapWindows */
     void (*reserved89)(void); /* ZqWmDeadWindow */

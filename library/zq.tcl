@@ -15,3 +15,15 @@ namespace eval ::zq {
 if {[info exists ::zq_library] && $::zq_library ni $::auto_path} {
     lappend ::auto_path $::zq_library
 }
+
+# ::zq::ScreenChanged --
+#
+#	Called by the binding dispatcher, with a screen name such as ":0.1",
+#	before the scripts of an event that comes from another display or
+#	screen than the previous event of the application. It keeps the name
+#	in ::zq::Priv(screen) for the class bindings that need it.
+
+proc ::zq::ScreenChanged {screen} {
+    variable Priv
+    set Priv(screen) $screen
+}

@@ -52,7 +52,7 @@ Tcl_Obj *DescribeEvent(Zq_Window *win, const XEvent *ev)
     auto add = [list](Tcl_Obj *o) { Tcl_ListObjAppendElement(nullptr, list, o); };
     auto addInt = [&add](long v) { add(Tcl_NewWideIntObj(v)); };
     int type = ev->type;
-    add(Tcl_NewStringObj(type >= 0 && type < ZQ_LASTEVENT ? kTypeNames[type] : "?", -1));
+    add(Tcl_NewStringObj(type >= 0 && type < ZqLastEvent ? kTypeNames[type] : "?", -1));
     add(Tcl_NewStringObj(win && win->pathName ? win->pathName : "", -1));
     switch (type) {
     case KeyPress: case KeyRelease: addInt(ev->xkey.keycode); break;
@@ -202,7 +202,7 @@ int GenericLogProc(void *clientData, XEvent *ev)
     Tcl_Obj *entry = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(g->name.c_str(), -1));
     Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(
-	    ev->type < ZQ_LASTEVENT ? kTypeNames[ev->type] : "?", -1));
+	    ev->type < ZqLastEvent ? kTypeNames[ev->type] : "?", -1));
     Log(g->interp, entry);
     int consume = g->consume;
     if (g->script) {
@@ -350,7 +350,7 @@ unsigned long TypeBits(Tcl_Interp *interp, Tcl_Obj *list)
     unsigned long bits = 0;
     Tcl_ListObjGetElements(interp, list, &n, &elems);
     for (Tcl_Size i = 0; i < n; i++) {
-	for (int t = 0; t < ZQ_LASTEVENT; t++) {
+	for (int t = 0; t < ZqLastEvent; t++) {
 	    if (std::strcmp(Tcl_GetString(elems[i]), kTypeNames[t]) == 0) {
 		bits |= 1UL << t;
 	    }
