@@ -11,6 +11,7 @@
 #include "window.h"
 
 #include "errors.h"
+#include "accessibility.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
 #include "value_objs.h"
@@ -239,7 +240,7 @@ int ZqInitInterp(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
-    /* The accessibility commands register here. */
+    ZqAccessibility_Init(interp);
     ZqRegisterObjTypes();
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     Tcl_ResetResult(interp);
