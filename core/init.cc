@@ -15,6 +15,7 @@
 #include "obj_ref.h"
 #include "build_config.h"
 #include "../x11/display.h"
+#include "../resources/display_cleanup.h"
 
 #include <cstring>
 #include <string>
@@ -296,6 +297,7 @@ void CloseDisplay(ZqDisplay *dispPtr)
 {
     /* Clipboard, atom caches, error handlers and GCs are released here. */
     Tcl_Free(dispPtr->name);
+    ZqResourcesDisplayCleanup(dispPtr);
     ZqpCloseDisplay(dispPtr);
     Tcl_DeleteHashTable(&dispPtr->windowTable);
     Tcl_Free(dispPtr);

@@ -187,7 +187,7 @@ void DeleteApplication(ZqMainInfo *mainPtr)
 	}
     }
     Tcl_DeleteHashTable(&mainPtr->nameTable);
-    Tcl_DeleteHashTable(&mainPtr->imageTable);
+    ZqDeleteAllImages(mainPtr);
     Tcl_DeleteHashTable(&mainPtr->busyTable);
     Tcl_Free(mainPtr);
 }

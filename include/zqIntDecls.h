@@ -13,8 +13,13 @@ extern "C" {
 #include <X11/ImUtil.h>
 
 ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr);
+ZQ_EXTERN ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
+ZQ_EXTERN void ZqDeleteAllImages(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqpFreeCursor(ZqCursor *cursorPtr);
+ZQ_EXTERN char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr);
+ZQ_EXTERN ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const char *spec);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
@@ -22,12 +27,22 @@ ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr);
+ZQ_EXTERN int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion);
+ZQ_EXTERN Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec);
+ZQ_EXTERN Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_HashTable *ZqGetBitmapPredefTable(void);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqStubNoOp(void);
+ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqpCmapStressed(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
+ZQ_EXTERN Status ZqParseColor(Display *display, Colormap colormap, const char *name, XColor *colorPtr);
 
 typedef struct ZqPlatStubs {
     int magic;
@@ -49,11 +64,11 @@ typedef struct ZqIntStubs {
     void (*reserved9)(void); /* ZqComputeAnchor */
     void (*reserved10)(void);
     void (*reserved11)(void);
-    void (*reserved12)(void); /* ZqCreateCursorFromData */
+    ZqCursor * (*ZqCreateCursorFromData)(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg); /* 12 */
     int (*ZqCreateFrame)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName); /* 13 */
     Zq_Window * (*ZqCreateMainWindow)(Tcl_Interp *interp, const char *screenName, const char *baseName); /* 14 */
     void (*reserved15)(void); /* ZqCurrentTime */
-    void (*reserved16)(void); /* ZqDeleteAllImages */
+    void (*ZqDeleteAllImages)(ZqMainInfo *mainPtr); /* 16 */
     void (*reserved17)(void); /* ZqDoConfigureNotify */
     void (*reserved18)(void); /* ZqDrawInsetFocusHighlight */
     void (*reserved19)(void); /* ZqEventDeadWindow */
@@ -66,10 +81,10 @@ typedef struct ZqIntStubs {
     void (*reserved26)(void); /* ZqFontPkgInit */
     void (*reserved27)(void); /* ZqFontPkgFree */
     void (*reserved28)(void); /* ZqFreeBindingTags */
-    void (*reserved29)(void); /* ZqpFreeCursor */
-    void (*reserved30)(void); /* ZqGetBitmapData */
+    void (*ZqpFreeCursor)(ZqCursor *cursorPtr); /* 29 */
+    char * (*ZqGetBitmapData)(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr); /* 30 */
     void (*reserved31)(void); /* ZqGetButtPoints */
-    void (*reserved32)(void); /* ZqGetCursorByName */
+    ZqCursor * (*ZqGetCursorByName)(Tcl_Interp *interp, Zq_Window *win, const char *spec); /* 32 */
     const char * (*ZqGetDefaultScreenName)(Tcl_Interp *interp, const char *screenName); /* 33 */
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
     void (*reserved35)(void); /* ZqGetDisplayOf */
@@ -115,8 +130,8 @@ typedef struct ZqIntStubs {
     void (*reserved75)(void);
     void (*reserved76)(void);
     void (*reserved77)(void); /* ZqQueueEventForAllChildren */
-    void (*reserved78)(void); /* ZqReadBitmapFile */
-    void (*reserved79)(void); /* ZqScrollWindow */
+    int (*ZqReadBitmapFile)(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr); /* 78 */
+    int (*ZqScrollWindow)(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion); /* 79 */
     void (*reserved80)(void); /* ZqSelDeadWindow */
     void (*reserved81)(void); /* ZqSelEventProc */
     void (*reserved82)(void); /* ZqSelInit */
@@ -135,14 +150,14 @@ typedef struct ZqIntStubs {
     void (*reserved95)(void); /* ZqWmRestackToplevel */
     void (*reserved96)(void); /* ZqWmSetClass */
     void (*reserved97)(void); /* ZqWmUnmapWindow */
-    void (*reserved98)(void); /* ZqDebugBitmap */
-    void (*reserved99)(void); /* ZqDebugBorder */
-    void (*reserved100)(void); /* ZqDebugCursor */
-    void (*reserved101)(void); /* ZqDebugColor */
+    Tcl_Obj * (*ZqDebugBitmap)(Zq_Window *win, const char *name); /* 98 */
+    Tcl_Obj * (*ZqDebugBorder)(Zq_Window *win, const char *name); /* 99 */
+    Tcl_Obj * (*ZqDebugCursor)(Zq_Window *win, const char *spec); /* 100 */
+    Tcl_Obj * (*ZqDebugColor)(Zq_Window *win, const char *name); /* 101 */
     void (*reserved102)(void); /* ZqDebugConfig */
     void (*reserved103)(void); /* ZqDebugFont */
     void (*reserved104)(void); /* ZqFindStateNumObj */
-    void (*reserved105)(void); /* ZqGetBitmapPredefTable */
+    Tcl_HashTable * (*ZqGetBitmapPredefTable)(void); /* 105 */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
     void (*reserved108)(void); /* ZqGetWindowFromObj */
@@ -181,7 +196,7 @@ typedef struct ZqIntStubs {
     void (*reserved141)(void); /* ZqWmStackorderToplevel */
     void (*reserved142)(void); /* ZqFocusFree */
     void (*reserved143)(void); /* ZqClipCleanup */
-    void (*reserved144)(void); /* ZqGCCleanup */
+    void (*ZqGCCleanup)(ZqDisplay *dispPtr); /* 144 */
     __typeof__(&XSubtractRegion) XSubtractRegion;
     void (*reserved146)(void); /* ZqStylePkgInit */
     void (*reserved147)(void); /* ZqStylePkgFree */
@@ -268,7 +283,7 @@ typedef struct ZqIntPlatStubs {
     void (*reserved35)(void);
     void (*reserved36)(void);
     void (*reserved37)(void);
-    void (*reserved38)(void); /* ZqpCmapStressed */
+    int (*ZqpCmapStressed)(Zq_Window *win, Colormap colormap); /* 38 */
     void (*reserved39)(void); /* ZqpSync */
     void (*reserved40)(void); /* ZqUnixContainerId */
     void (*reserved41)(void); /* ZqUnixDoOneXEvent */
@@ -363,7 +378,7 @@ typedef struct ZqIntXlibStubs {
     __typeof__(&XmbLookupString) XmbLookupString;
     int (*ZqPutImage)(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height); /* 80 */
     __typeof__(&XSetClipRectangles) XSetClipRectangles;
-    void (*reserved82)(void); /* ZqParseColor */
+    Status (*ZqParseColor)(Display *display, Colormap colormap, const char *name, XColor *colorPtr); /* 82 */
     __typeof__(&XCreateGC) XCreateGC;
     __typeof__(&XFreeGC) XFreeGC;
     __typeof__(&XInternAtom) XInternAtom;
