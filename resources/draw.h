@@ -9,12 +9,13 @@
 
 #include "zqIntDecls.h"
 
-#ifdef __cplusplus
-extern "C" {
-#endif
+/*
+ * Both are exported (without a table slot) so that the test extension can
+ * reach them.
+ */
 
 /* Fills a frame's background inside its highlight ring. */
-void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
+ZQ_EXTERN void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
 	int highlightWidth, int borderWidth, int relief);
 
 /*
@@ -22,11 +23,8 @@ void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBorder borde
  * the X Render extension. Returns 0 when done, 9 when this path does not
  * apply (small area, no Render, unknown format) and the caller must draw.
  */
-int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC gc, XImage *image,
+ZQ_EXTERN int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC gc, XImage *image,
 	int srcX, int srcY, int destX, int destY, int width, int height);
 
-#ifdef __cplusplus
-}
-#endif
 
 #endif
