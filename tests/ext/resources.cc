@@ -881,6 +881,27 @@ int ScrollCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/*
+ * zqtest::drainexpose win: drops the window's pending exposures (there is
+ * no X event source yet to take them), returning how many there were.
+ */
+int DrainExposeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = objc == 2 ? Win(interp, objv[1]) : nullptr;
+    if (win == nullptr) {
+	Tcl_WrongNumArgs(interp, 1, objv, "win");
+	return TCL_ERROR;
+    }
+    XSync(win->display, False);
+    XEvent event;
+    int count = 0;
+    while (XCheckTypedWindowEvent(win->display, win->window, Expose, &event)) {
+	count++;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(count));
+    return TCL_OK;
+}
+
 /* zqtest::highlight win drawable pixel width */
 int HighlightCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -968,6 +989,7 @@ ZqTestCommand xbmCommand("::zqtest::xbm", XbmCmd);
 ZqTestCommand imageCommand("::zqtest::image", ImageCmd);
 ZqTestCommand compositeCommand("::zqtest::composite", CompositeCmd);
 ZqTestCommand scrollCommand("::zqtest::scroll", ScrollCmd);
+ZqTestCommand drainExposeCommand("::zqtest::drainexpose", DrainExposeCmd);
 ZqTestCommand highlightCommand("::zqtest::highlight", HighlightCmd);
 ZqTestCommand benchCommand("::zqtest::bench", BenchCmd);
 
