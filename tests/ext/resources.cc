@@ -4,8 +4,12 @@
  *	Test commands for the graphics resources: C-level calls of colours,
  *	GCs, borders, bitmaps, cursors, the XBM reader, the image registry
  *	(with a small test image type) and the drawing helpers, plus pixel
- *	readback, extra windows on other screens and displays, and the
+ *	readback, extra windows on other screens and colormaps, and the
  *	benchmarks' timing loops.
+ *
+ *	Sections: handles and windows; pixels; colours; GCs; borders; bitmaps;
+ *	cursors (and the XBM reader); a test image type; drawing helpers;
+ *	benchmark loops.
  */
 
 #include "zqIntDecls.h"
