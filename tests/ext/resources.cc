@@ -906,6 +906,27 @@ int DrainExposeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
+/* zqtest::sendexpose win x y width height: a synthetic Expose to the window */
+int SendExposeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = objc == 6 ? Win(interp, objv[1]) : nullptr;
+    int r[4];
+    if (win == nullptr || !GetInts(interp, objv + 2, 4, r)) {
+	Tcl_WrongNumArgs(interp, 1, objv, "win x y width height");
+	return TCL_ERROR;
+    }
+    XEvent event{};
+    event.xexpose.type = Expose;
+    event.xexpose.display = win->display;
+    event.xexpose.window = win->window;
+    event.xexpose.x = r[0];
+    event.xexpose.y = r[1];
+    event.xexpose.width = r[2];
+    event.xexpose.height = r[3];
+    XSendEvent(win->display, win->window, False, ExposureMask, &event);
+    return TCL_OK;
+}
+
 /* zqtest::highlight win drawable pixel width */
 int HighlightCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -994,6 +1015,7 @@ ZqTestCommand imageCommand("::zqtest::image", ImageCmd);
 ZqTestCommand compositeCommand("::zqtest::composite", CompositeCmd);
 ZqTestCommand scrollCommand("::zqtest::scroll", ScrollCmd);
 ZqTestCommand drainExposeCommand("::zqtest::drainexpose", DrainExposeCmd);
+ZqTestCommand sendExposeCommand("::zqtest::sendexpose", SendExposeCmd);
 ZqTestCommand highlightCommand("::zqtest::highlight", HighlightCmd);
 ZqTestCommand benchCommand("::zqtest::bench", BenchCmd);
 
