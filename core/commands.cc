@@ -9,6 +9,7 @@
 #include "commands.h"
 
 #include "bind.h"
+#include "../resources/image.h"
 
 #include <cstring>
 #include <iterator>
@@ -43,7 +44,7 @@ const CoreCommand coreCommands[] = {
     {"font",		nullptr, nullptr, kSafe | kPassMain},
     {"grab",		nullptr, nullptr, kPassMain},
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
-    {"image",		nullptr, nullptr, kSafe | kPassMain},
+    {"image",		ZqImageCmd, nullptr, kSafe | kPassMain},
     {"lower",		nullptr, nullptr, kSafe | kPassMain},
     {"option",		nullptr, nullptr, kSafe | kPassMain},
     {"pack",		nullptr, nullptr, kSafe | kPassMain},

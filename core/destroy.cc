@@ -136,7 +136,7 @@ void DeleteApplication(ZqMainInfo *mainPtr, Zq_Window *win)
     Tcl_DeleteHashTable(&mainPtr->busyTable);
     Tcl_DeleteHashTable(&mainPtr->nameTable);
     zqhook::ApplicationStateFree(mainPtr);
-    Tcl_DeleteHashTable(&mainPtr->imageTable);
+    ZqDeleteAllImages(mainPtr);
     if (win->flags & ZQ_EMBEDDED) {
 	XSync(win->display, False);
     }

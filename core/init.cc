@@ -18,6 +18,7 @@
 #include "display_caches.h"
 #include "build_config.h"
 #include "../x11/display.h"
+#include "../resources/display_cleanup.h"
 
 #include <cstring>
 #include <string>
@@ -301,6 +302,7 @@ void CloseDisplay(ZqDisplay *dispPtr)
     /* Clipboard, atom caches, error handlers and GCs are released here. */
     ZqClipCleanup(dispPtr);
     Tcl_Free(dispPtr->name);
+    ZqResourcesDisplayCleanup(dispPtr);
     ZqpCloseDisplay(dispPtr);
     ZqFreeErrorHandlers(dispPtr);
     ZqFreeAtomCache(dispPtr);

@@ -6,13 +6,14 @@
  */
 
 #include "value_objs.h"
+#include "../resources/objtypes.h"
 
 extern "C" void ZqRegisterObjTypes(void)
 {
-    /* 1 "border": registers here once 3-D borders exist. */
-    /* 2 "bitmap": registers here once bitmaps exist. */
-    /* 3 "color": registers here once colours exist. */
-    /* 4 "cursor": registers here once cursors exist. */
+    Tcl_RegisterObjType(&zqBorderObjType);	/* 1 */
+    Tcl_RegisterObjType(&zqBitmapObjType);	/* 2 */
+    Tcl_RegisterObjType(&zqColorObjType);	/* 3 */
+    Tcl_RegisterObjType(&zqCursorObjType);	/* 4 */
     /* 5 "font": registers here once fonts exist. */
     Tcl_RegisterObjType(&zqMMObjType);		/* 6 */
     Tcl_RegisterObjType(&zqPixelObjType);	/* 7 */

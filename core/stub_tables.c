@@ -22,11 +22,11 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 9 ZqComputeAnchor */
     0, /* 10 */
     0, /* 11 */
-    0, /* 12 ZqCreateCursorFromData */
+    ZqCreateCursorFromData, /* 12 */
     ZqCreateFrame, /* 13 */
     ZqCreateMainWindow, /* 14 */
     ZqCurrentTime, /* 15 */
-    0, /* 16 ZqDeleteAllImages */
+    ZqDeleteAllImages, /* 16 */
     ZqDoConfigureNotify, /* 17 */
     0, /* 18 ZqDrawInsetFocusHighlight */
     ZqEventDeadWindow, /* 19 */
@@ -39,10 +39,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 26 ZqFontPkgInit */
     0, /* 27 ZqFontPkgFree */
     ZqFreeBindingTags, /* 28 */
-    0, /* 29 ZqpFreeCursor */
-    0, /* 30 ZqGetBitmapData */
+    ZqpFreeCursor, /* 29 */
+    ZqGetBitmapData, /* 30 */
     0, /* 31 ZqGetButtPoints */
-    0, /* 32 ZqGetCursorByName */
+    ZqGetCursorByName, /* 32 */
     ZqGetDefaultScreenName, /* 33 */
     ZqGetDisplay, /* 34 */
     ZqGetDisplayOf, /* 35 */
@@ -88,8 +88,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 75 */
     0, /* 76 */
     ZqQueueEventForAllChildren, /* 77 */
-    0, /* 78 ZqReadBitmapFile */
-    0, /* 79 ZqScrollWindow */
+    ZqReadBitmapFile, /* 78 */
+    ZqScrollWindow, /* 79 */
     0, /* 80 ZqSelDeadWindow */
     0, /* 81 ZqSelEventProc */
     0, /* 82 ZqSelInit */
@@ -108,14 +108,14 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 95 ZqWmRestackToplevel */
     0, /* 96 ZqWmSetClass */
     0, /* 97 ZqWmUnmapWindow */
-    0, /* 98 ZqDebugBitmap */
-    0, /* 99 ZqDebugBorder */
-    0, /* 100 ZqDebugCursor */
-    0, /* 101 ZqDebugColor */
+    ZqDebugBitmap, /* 98 */
+    ZqDebugBorder, /* 99 */
+    ZqDebugCursor, /* 100 */
+    ZqDebugColor, /* 101 */
     0, /* 102 ZqDebugConfig */
     0, /* 103 ZqDebugFont */
     0, /* 104 ZqFindStateNumObj */
-    0, /* 105 ZqGetBitmapPredefTable */
+    ZqGetBitmapPredefTable, /* 105 */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
     ZqGetWindowFromObj, /* 108 */
@@ -154,7 +154,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 141 ZqWmStackorderToplevel */
     0, /* 142 ZqFocusFree */
     ZqClipCleanup, /* 143 */
-    0, /* 144 ZqGCCleanup */
+    ZqGCCleanup, /* 144 */
     XSubtractRegion, /* 145 */
     0, /* 146 ZqStylePkgInit */
     0, /* 147 ZqStylePkgFree */
@@ -241,7 +241,7 @@ ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
     0, /* 35 */
     0, /* 36 */
     0, /* 37 */
-    0, /* 38 ZqpCmapStressed */
+    ZqpCmapStressed, /* 38 */
     ZqpSync, /* 39 */
     0, /* 40 ZqUnixContainerId */
     ZqUnixDoOneXEvent, /* 41 */
@@ -336,7 +336,7 @@ ZQ_EXPORT const ZqIntXlibStubs zqIntXlibStubs = {
     XmbLookupString, /* 79 */
     ZqPutImage, /* 80 */
     XSetClipRectangles, /* 81 */
-    0, /* 82 ZqParseColor */
+    ZqParseColor, /* 82 */
     XCreateGC, /* 83 */
     XFreeGC, /* 84 */
     XInternAtom, /* 85 */
@@ -426,10 +426,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     TCL_STUB_MAGIC,
     &zqStubHooks,
     Zq_MainLoop, /* 0 */
-    0, /* 1 Zq_3DBorderColor */
-    0, /* 2 Zq_3DBorderGC */
-    0, /* 3 Zq_3DHorizontalBevel */
-    0, /* 4 Zq_3DVerticalBevel */
+    Zq_3DBorderColor, /* 1 */
+    Zq_3DBorderGC, /* 2 */
+    Zq_3DHorizontalBevel, /* 3 */
+    Zq_3DVerticalBevel, /* 4 */
     0, /* 5 Zq_AddOption */
     Zq_BindEvent, /* 6 */
     0, /* 7 Zq_CanvasDrawableCoords */
@@ -463,13 +463,13 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateErrorHandler, /* 35 */
     Zq_CreateEventHandler, /* 36 */
     Zq_CreateGenericHandler, /* 37 */
-    0, /* 38 Zq_CreateImageType */
+    Zq_CreateImageType, /* 38 */
     0, /* 39 Zq_CreateItemType */
     0, /* 40 Zq_CreatePhotoImageFormat */
     0, /* 41 Zq_CreateSelHandler */
     Zq_CreateWindow, /* 42 */
     Zq_CreateWindowFromPath, /* 43 */
-    0, /* 44 Zq_DefineBitmap */
+    Zq_DefineBitmap, /* 44 */
     Zq_DefineCursor, /* 45 */
     Zq_DeleteAllBindings, /* 46 */
     Zq_DeleteBinding, /* 47 */
@@ -477,53 +477,53 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_DeleteErrorHandler, /* 49 */
     Zq_DeleteEventHandler, /* 50 */
     Zq_DeleteGenericHandler, /* 51 */
-    0, /* 52 Zq_DeleteImage */
+    Zq_DeleteImage, /* 52 */
     0, /* 53 Zq_DeleteSelHandler */
     Zq_DestroyWindow, /* 54 */
     Zq_DisplayName, /* 55 */
     0, /* 56 Zq_DistanceToTextLayout */
-    0, /* 57 Zq_Draw3DPolygon */
-    0, /* 58 Zq_Draw3DRectangle */
+    Zq_Draw3DPolygon, /* 57 */
+    Zq_Draw3DRectangle, /* 58 */
     0, /* 59 Zq_DrawChars */
     0, /* 60 Zq_DrawFocusHighlight */
     0, /* 61 Zq_DrawTextLayout */
-    0, /* 62 Zq_Fill3DPolygon */
-    0, /* 63 Zq_Fill3DRectangle */
+    Zq_Fill3DPolygon, /* 62 */
+    Zq_Fill3DRectangle, /* 63 */
     0, /* 64 Zq_FindPhoto */
     0, /* 65 Zq_FontId */
-    0, /* 66 Zq_Free3DBorder */
-    0, /* 67 Zq_FreeBitmap */
-    0, /* 68 Zq_FreeColor */
+    Zq_Free3DBorder, /* 66 */
+    Zq_FreeBitmap, /* 67 */
+    Zq_FreeColor, /* 68 */
     Zq_FreeColormap, /* 69 */
-    0, /* 70 Zq_FreeCursor */
+    Zq_FreeCursor, /* 70 */
     0, /* 71 Zq_FreeFont */
-    0, /* 72 Zq_FreeGC */
-    0, /* 73 Zq_FreeImage */
+    Zq_FreeGC, /* 72 */
+    Zq_FreeImage, /* 73 */
     0, /* 74 Zq_FreeOptions */
     0, /* 75 Zq_FreePixmap */
     0, /* 76 Zq_FreeTextLayout */
     0, /* 77 */
-    0, /* 78 Zq_GCForColor */
+    Zq_GCForColor, /* 78 */
     0, /* 79 Zq_GeometryRequest */
-    0, /* 80 Zq_Get3DBorder */
+    Zq_Get3DBorder, /* 80 */
     Zq_GetAllBindings, /* 81 */
     Zq_GetAnchor, /* 82 */
     Zq_GetAtomName, /* 83 */
     Zq_GetBinding, /* 84 */
-    0, /* 85 Zq_GetBitmap */
-    0, /* 86 Zq_GetBitmapFromData */
+    Zq_GetBitmap, /* 85 */
+    Zq_GetBitmapFromData, /* 86 */
     Zq_GetCapStyle, /* 87 */
-    0, /* 88 Zq_GetColor */
-    0, /* 89 Zq_GetColorByValue */
+    Zq_GetColor, /* 88 */
+    Zq_GetColorByValue, /* 89 */
     Zq_GetColormap, /* 90 */
-    0, /* 91 Zq_GetCursor */
-    0, /* 92 Zq_GetCursorFromData */
+    Zq_GetCursor, /* 91 */
+    Zq_GetCursorFromData, /* 92 */
     0, /* 93 Zq_GetFont */
     0, /* 94 Zq_GetFontFromObj */
     0, /* 95 Zq_GetFontMetrics */
-    0, /* 96 Zq_GetGC */
-    0, /* 97 Zq_GetImage */
-    0, /* 98 Zq_GetImageModelData */
+    Zq_GetGC, /* 96 */
+    Zq_GetImage, /* 97 */
+    Zq_GetImageModelData, /* 98 */
     0, /* 99 Zq_GetItemTypes */
     Zq_GetJoinStyle, /* 100 */
     Zq_GetJustify, /* 101 */
@@ -542,7 +542,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 114 Zq_Grab */
     Zq_HandleEvent, /* 115 */
     Zq_IdToWindow, /* 116 */
-    0, /* 117 Zq_ImageChanged */
+    Zq_ImageChanged, /* 117 */
     0, /* 118 */
     Zq_InternAtom, /* 119 */
     0, /* 120 Zq_IntersectTextLayout */
@@ -555,14 +555,14 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_MoveResizeWindow, /* 127 */
     Zq_MoveWindow, /* 128 */
     0, /* 129 Zq_MoveToplevelWindow */
-    0, /* 130 Zq_NameOf3DBorder */
+    Zq_NameOf3DBorder, /* 130 */
     Zq_NameOfAnchor, /* 131 */
-    0, /* 132 Zq_NameOfBitmap */
+    Zq_NameOfBitmap, /* 132 */
     Zq_NameOfCapStyle, /* 133 */
-    0, /* 134 Zq_NameOfColor */
-    0, /* 135 Zq_NameOfCursor */
+    Zq_NameOfColor, /* 134 */
+    Zq_NameOfCursor, /* 135 */
     0, /* 136 Zq_NameOfFont */
-    0, /* 137 Zq_NameOfImage */
+    Zq_NameOfImage, /* 137 */
     Zq_NameOfJoinStyle, /* 138 */
     Zq_NameOfJustify, /* 139 */
     0, /* 140 Zq_NameOfRelief */
@@ -580,13 +580,13 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 152 Zq_PostscriptFontName */
     Zq_PreserveColormap, /* 153 */
     Zq_QueueWindowEvent, /* 154 */
-    0, /* 155 Zq_RedrawImage */
+    Zq_RedrawImage, /* 155 */
     Zq_ResizeWindow, /* 156 */
     Zq_RestackWindow, /* 157 */
     Zq_RestrictEvents, /* 158 */
     0, /* 159 */
     0, /* 160 Zq_SetAppName */
-    0, /* 161 Zq_SetBackgroundFromBorder */
+    Zq_SetBackgroundFromBorder, /* 161 */
     Zq_SetClass, /* 162 */
     0, /* 163 Zq_SetGrid */
     0, /* 164 Zq_SetInternalBorder */
@@ -597,8 +597,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SetWindowBorderPixmap, /* 169 */
     Zq_SetWindowColormap, /* 170 */
     Zq_SetWindowVisual, /* 171 */
-    0, /* 172 Zq_SizeOfBitmap */
-    0, /* 173 Zq_SizeOfImage */
+    Zq_SizeOfBitmap, /* 172 */
+    Zq_SizeOfImage, /* 173 */
     Zq_StrictMotif, /* 174 */
     0, /* 175 Zq_TextLayoutToPostscript */
     0, /* 176 Zq_TextWidth */
@@ -610,25 +610,25 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_UnmapWindow, /* 182 */
     0, /* 183 Zq_UnsetGrid */
     0, /* 184 Zq_UpdatePointer */
-    0, /* 185 Zq_AllocBitmapFromObj */
-    0, /* 186 Zq_Alloc3DBorderFromObj */
-    0, /* 187 Zq_AllocColorFromObj */
-    0, /* 188 Zq_AllocCursorFromObj */
+    Zq_AllocBitmapFromObj, /* 185 */
+    Zq_Alloc3DBorderFromObj, /* 186 */
+    Zq_AllocColorFromObj, /* 187 */
+    Zq_AllocCursorFromObj, /* 188 */
     0, /* 189 Zq_AllocFontFromObj */
     0, /* 190 Zq_CreateOptionTable */
     0, /* 191 Zq_DeleteOptionTable */
-    0, /* 192 Zq_Free3DBorderFromObj */
-    0, /* 193 Zq_FreeBitmapFromObj */
-    0, /* 194 Zq_FreeColorFromObj */
+    Zq_Free3DBorderFromObj, /* 192 */
+    Zq_FreeBitmapFromObj, /* 193 */
+    Zq_FreeColorFromObj, /* 194 */
     0, /* 195 Zq_FreeConfigOptions */
     0, /* 196 Zq_FreeSavedOptions */
-    0, /* 197 Zq_FreeCursorFromObj */
+    Zq_FreeCursorFromObj, /* 197 */
     0, /* 198 Zq_FreeFontFromObj */
-    0, /* 199 Zq_Get3DBorderFromObj */
+    Zq_Get3DBorderFromObj, /* 199 */
     Zq_GetAnchorFromObj, /* 200 */
-    0, /* 201 Zq_GetBitmapFromObj */
-    0, /* 202 Zq_GetColorFromObj */
-    0, /* 203 Zq_GetCursorFromObj */
+    Zq_GetBitmapFromObj, /* 201 */
+    Zq_GetColorFromObj, /* 202 */
+    Zq_GetCursorFromObj, /* 203 */
     0, /* 204 Zq_GetOptionInfo */
     0, /* 205 Zq_GetOptionValue */
     Zq_GetJustifyFromObj, /* 206 */
@@ -652,14 +652,14 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 224 Zq_ChangeOutlineGC */
     0, /* 225 Zq_ResetOutlineGC */
     0, /* 226 Zq_CanvasPsOutline */
-    0, /* 227 Zq_SetTSOrigin */
+    Zq_SetTSOrigin, /* 227 */
     0, /* 228 Zq_CanvasGetCoordFromObj */
     0, /* 229 Zq_CanvasSetOffset */
     0, /* 230 Zq_DitherPhoto */
     0, /* 231 Zq_PostscriptBitmap */
     0, /* 232 Zq_PostscriptColor */
     0, /* 233 Zq_PostscriptFont */
-    0, /* 234 Zq_PostscriptImage */
+    Zq_PostscriptImage, /* 234 */
     0, /* 235 Zq_PostscriptPath */
     0, /* 236 Zq_PostscriptStipple */
     0, /* 237 Zq_PostscriptY */
@@ -706,15 +706,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 278 Zq_SendVirtualEvent */
     0, /* 279 Zq_FontGetDescription */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
-    0, /* 281 Zq_DrawHighlightBorder */
+    Zq_DrawHighlightBorder, /* 281 */
     0, /* 282 Zq_SetMainMenubar */
     0, /* 283 Zq_SetWindowMenubar */
     0, /* 284 */
-    0, /* 285 Zq_GetSystemDefault */
+    Zq_GetSystemDefault, /* 285 */
     0, /* 286 Zq_UseWindow */
     0, /* 287 Zq_MakeContainer */
     0, /* 288 Zq_GetOtherWindow */
-    0, /* 289 Zq_Get3DBorderColors */
+    Zq_Get3DBorderColors, /* 289 */
     Zq_MakeWindow, /* 290 */
     0, /* 291 Zq_UnderlineCharsInContext */
     0, /* 292 Zq_DrawCharsInContext */

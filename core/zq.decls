@@ -7,10 +7,10 @@
 
 table zq 295
 0 Zq_MainLoop void Zq_MainLoop(void)
-1 Zq_3DBorderColor pending
-2 Zq_3DBorderGC pending
-3 Zq_3DHorizontalBevel pending
-4 Zq_3DVerticalBevel pending
+1 Zq_3DBorderColor ZqColor *Zq_3DBorderColor(Zq_3DBorder border)
+2 Zq_3DBorderGC GC Zq_3DBorderGC(Zq_Window *win, Zq_3DBorder border, int which)
+3 Zq_3DHorizontalBevel void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftIn, int rightIn, int topBevel, int relief)
+4 Zq_3DVerticalBevel void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief)
 5 Zq_AddOption pending
 6 Zq_BindEvent void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr)
 7 Zq_CanvasDrawableCoords pending
@@ -44,13 +44,13 @@ table zq 295
 35 Zq_CreateErrorHandler Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData)
 36 Zq_CreateEventHandler void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
-38 Zq_CreateImageType pending
+38 Zq_CreateImageType void Zq_CreateImageType(const Zq_ImageType *typePtr)
 39 Zq_CreateItemType pending
 40 Zq_CreatePhotoImageFormat pending
 41 Zq_CreateSelHandler pending
 42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
 43 Zq_CreateWindowFromPath Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName)
-44 Zq_DefineBitmap pending
+44 Zq_DefineBitmap int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source, int width, int height)
 45 Zq_DefineCursor void Zq_DefineCursor(Zq_Window *win, Cursor cursor)
 46 Zq_DeleteAllBindings void Zq_DeleteAllBindings(Zq_BindingTable bindingTable, void *object)
 47 Zq_DeleteBinding int Zq_DeleteBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString)
@@ -58,52 +58,52 @@ table zq 295
 49 Zq_DeleteErrorHandler void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
 50 Zq_DeleteEventHandler void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 51 Zq_DeleteGenericHandler void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData)
-52 Zq_DeleteImage pending
+52 Zq_DeleteImage void Zq_DeleteImage(Tcl_Interp *interp, const char *name)
 53 Zq_DeleteSelHandler pending
 54 Zq_DestroyWindow void Zq_DestroyWindow(Zq_Window *win)
 55 Zq_DisplayName const char *Zq_DisplayName(Zq_Window *win)
 56 Zq_DistanceToTextLayout pending
-57 Zq_Draw3DPolygon pending
-58 Zq_Draw3DRectangle pending
+57 Zq_Draw3DPolygon void Zq_Draw3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
+58 Zq_Draw3DRectangle void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
 59 Zq_DrawChars pending
 60 Zq_DrawFocusHighlight pending
 61 Zq_DrawTextLayout pending
-62 Zq_Fill3DPolygon pending
-63 Zq_Fill3DRectangle pending
+62 Zq_Fill3DPolygon void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
+63 Zq_Fill3DRectangle void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
 64 Zq_FindPhoto pending
 65 Zq_FontId pending
-66 Zq_Free3DBorder pending
-67 Zq_FreeBitmap pending
-68 Zq_FreeColor pending
+66 Zq_Free3DBorder void Zq_Free3DBorder(Zq_3DBorder border)
+67 Zq_FreeBitmap void Zq_FreeBitmap(Display *display, Pixmap bitmap)
+68 Zq_FreeColor void Zq_FreeColor(ZqColor *colorPtr)
 69 Zq_FreeColormap void Zq_FreeColormap(Display *display, Colormap colormap)
-70 Zq_FreeCursor pending
+70 Zq_FreeCursor void Zq_FreeCursor(Display *display, Zq_Cursor cursor)
 71 Zq_FreeFont pending
-72 Zq_FreeGC pending
-73 Zq_FreeImage pending
+72 Zq_FreeGC void Zq_FreeGC(Display *display, GC gc)
+73 Zq_FreeImage void Zq_FreeImage(Zq_Image image)
 74 Zq_FreeOptions pending
 75 Zq_FreePixmap pending
 76 Zq_FreeTextLayout pending
-78 Zq_GCForColor pending
+78 Zq_GCForColor GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable)
 79 Zq_GeometryRequest pending
-80 Zq_Get3DBorder pending
+80 Zq_Get3DBorder Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName)
 81 Zq_GetAllBindings void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object)
 82 Zq_GetAnchor int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr)
 83 Zq_GetAtomName const char *Zq_GetAtomName(Zq_Window *win, Atom atom)
 84 Zq_GetBinding const char *Zq_GetBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString)
-85 Zq_GetBitmap pending
-86 Zq_GetBitmapFromData pending
+85 Zq_GetBitmap Pixmap Zq_GetBitmap(Tcl_Interp *interp, Zq_Window *win, const char *name)
+86 Zq_GetBitmapFromData Pixmap Zq_GetBitmapFromData(Tcl_Interp *interp, Zq_Window *win, const void *source, int width, int height)
 87 Zq_GetCapStyle int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr)
-88 Zq_GetColor pending
-89 Zq_GetColorByValue pending
+88 Zq_GetColor ZqColor *Zq_GetColor(Tcl_Interp *interp, Zq_Window *win, const char *name)
+89 Zq_GetColorByValue ZqColor *Zq_GetColorByValue(Zq_Window *win, const XColor *colorPtr)
 90 Zq_GetColormap Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string)
-91 Zq_GetCursor pending
-92 Zq_GetCursorFromData pending
+91 Zq_GetCursor Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec)
+92 Zq_GetCursorFromData Zq_Cursor Zq_GetCursorFromData(Tcl_Interp *interp, Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, const char *fg, const char *bg)
 93 Zq_GetFont pending
 94 Zq_GetFontFromObj pending
 95 Zq_GetFontMetrics pending
-96 Zq_GetGC pending
-97 Zq_GetImage pending
-98 Zq_GetImageModelData pending
+96 Zq_GetGC GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
+97 Zq_GetImage Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData)
+98 Zq_GetImageModelData void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr)
 99 Zq_GetItemTypes pending
 100 Zq_GetJoinStyle int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr)
 101 Zq_GetJustify int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr)
@@ -122,7 +122,7 @@ table zq 295
 114 Zq_Grab pending
 115 Zq_HandleEvent void Zq_HandleEvent(XEvent *eventPtr)
 116 Zq_IdToWindow Zq_Window *Zq_IdToWindow(Display *display, Window window)
-117 Zq_ImageChanged pending
+117 Zq_ImageChanged void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight)
 119 Zq_InternAtom Atom Zq_InternAtom(Zq_Window *win, const char *name)
 120 Zq_IntersectTextLayout pending
 121 Zq_MaintainGeometry pending
@@ -134,14 +134,14 @@ table zq 295
 127 Zq_MoveResizeWindow void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
 128 Zq_MoveWindow void Zq_MoveWindow(Zq_Window *win, int x, int y)
 129 Zq_MoveToplevelWindow pending
-130 Zq_NameOf3DBorder pending
+130 Zq_NameOf3DBorder const char *Zq_NameOf3DBorder(Zq_3DBorder border)
 131 Zq_NameOfAnchor const char *Zq_NameOfAnchor(Zq_Anchor anchor)
-132 Zq_NameOfBitmap pending
+132 Zq_NameOfBitmap const char *Zq_NameOfBitmap(Display *display, Pixmap bitmap)
 133 Zq_NameOfCapStyle const char *Zq_NameOfCapStyle(int cap)
-134 Zq_NameOfColor pending
-135 Zq_NameOfCursor pending
+134 Zq_NameOfColor const char *Zq_NameOfColor(ZqColor *colorPtr)
+135 Zq_NameOfCursor const char *Zq_NameOfCursor(Display *display, Zq_Cursor cursor)
 136 Zq_NameOfFont pending
-137 Zq_NameOfImage pending
+137 Zq_NameOfImage const char *Zq_NameOfImage(Zq_ImageModel model)
 138 Zq_NameOfJoinStyle const char *Zq_NameOfJoinStyle(int join)
 139 Zq_NameOfJustify const char *Zq_NameOfJustify(Zq_Justify justify)
 140 Zq_NameOfRelief pending
@@ -156,12 +156,12 @@ table zq 295
 152 Zq_PostscriptFontName pending
 153 Zq_PreserveColormap void Zq_PreserveColormap(Display *display, Colormap colormap)
 154 Zq_QueueWindowEvent void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position)
-155 Zq_RedrawImage pending
+155 Zq_RedrawImage void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY)
 156 Zq_ResizeWindow void Zq_ResizeWindow(Zq_Window *win, int width, int height)
 157 Zq_RestackWindow int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other)
 158 Zq_RestrictEvents Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr)
 160 Zq_SetAppName pending
-161 Zq_SetBackgroundFromBorder pending
+161 Zq_SetBackgroundFromBorder void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border)
 162 Zq_SetClass void Zq_SetClass(Zq_Window *win, const char *className)
 163 Zq_SetGrid pending
 164 Zq_SetInternalBorder pending
@@ -172,8 +172,8 @@ table zq 295
 169 Zq_SetWindowBorderPixmap void Zq_SetWindowBorderPixmap(Zq_Window *win, Pixmap pixmap)
 170 Zq_SetWindowColormap void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap)
 171 Zq_SetWindowVisual int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap colormap)
-172 Zq_SizeOfBitmap pending
-173 Zq_SizeOfImage pending
+172 Zq_SizeOfBitmap void Zq_SizeOfBitmap(Display *display, Pixmap bitmap, int *widthPtr, int *heightPtr)
+173 Zq_SizeOfImage void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr)
 174 Zq_StrictMotif int Zq_StrictMotif(Zq_Window *win)
 175 Zq_TextLayoutToPostscript pending
 176 Zq_TextWidth pending
@@ -185,25 +185,25 @@ table zq 295
 182 Zq_UnmapWindow void Zq_UnmapWindow(Zq_Window *win)
 183 Zq_UnsetGrid pending
 184 Zq_UpdatePointer pending
-185 Zq_AllocBitmapFromObj pending
-186 Zq_Alloc3DBorderFromObj pending
-187 Zq_AllocColorFromObj pending
-188 Zq_AllocCursorFromObj pending
+185 Zq_AllocBitmapFromObj Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
+186 Zq_Alloc3DBorderFromObj Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
+187 Zq_AllocColorFromObj ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
+188 Zq_AllocCursorFromObj Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 189 Zq_AllocFontFromObj pending
 190 Zq_CreateOptionTable pending
 191 Zq_DeleteOptionTable pending
-192 Zq_Free3DBorderFromObj pending
-193 Zq_FreeBitmapFromObj pending
-194 Zq_FreeColorFromObj pending
+192 Zq_Free3DBorderFromObj void Zq_Free3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
+193 Zq_FreeBitmapFromObj void Zq_FreeBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr)
+194 Zq_FreeColorFromObj void Zq_FreeColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 195 Zq_FreeConfigOptions pending
 196 Zq_FreeSavedOptions pending
-197 Zq_FreeCursorFromObj pending
+197 Zq_FreeCursorFromObj void Zq_FreeCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 198 Zq_FreeFontFromObj pending
-199 Zq_Get3DBorderFromObj pending
+199 Zq_Get3DBorderFromObj Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 200 Zq_GetAnchorFromObj int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr)
-201 Zq_GetBitmapFromObj pending
-202 Zq_GetColorFromObj pending
-203 Zq_GetCursorFromObj pending
+201 Zq_GetBitmapFromObj Pixmap Zq_GetBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr)
+202 Zq_GetColorFromObj ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
+203 Zq_GetCursorFromObj Zq_Cursor Zq_GetCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 204 Zq_GetOptionInfo pending
 205 Zq_GetOptionValue pending
 206 Zq_GetJustifyFromObj int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr)
@@ -224,14 +224,14 @@ table zq 295
 224 Zq_ChangeOutlineGC pending
 225 Zq_ResetOutlineGC pending
 226 Zq_CanvasPsOutline pending
-227 Zq_SetTSOrigin pending
+227 Zq_SetTSOrigin void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y)
 228 Zq_CanvasGetCoordFromObj pending
 229 Zq_CanvasSetOffset pending
 230 Zq_DitherPhoto pending
 231 Zq_PostscriptBitmap pending
 232 Zq_PostscriptColor pending
 233 Zq_PostscriptFont pending
-234 Zq_PostscriptImage pending
+234 Zq_PostscriptImage int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass)
 235 Zq_PostscriptPath pending
 236 Zq_PostscriptStipple pending
 237 Zq_PostscriptY pending
@@ -272,14 +272,14 @@ table zq 295
 278 Zq_SendVirtualEvent pending
 279 Zq_FontGetDescription pending
 280 Zq_CreatePhotoImageFormatVersion3 pending
-281 Zq_DrawHighlightBorder pending
+281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
 282 Zq_SetMainMenubar pending
 283 Zq_SetWindowMenubar pending
-285 Zq_GetSystemDefault pending
+285 Zq_GetSystemDefault Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className)
 286 Zq_UseWindow pending
 287 Zq_MakeContainer pending
 288 Zq_GetOtherWindow pending
-289 Zq_Get3DBorderColors pending
+289 Zq_Get3DBorderColors void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr)
 290 Zq_MakeWindow Window Zq_MakeWindow(Zq_Window *win, Window parent)
 291 Zq_UnderlineCharsInContext pending
 292 Zq_DrawCharsInContext pending
@@ -295,11 +295,11 @@ table zqInt 188
 7 ZqChangeEventWindow pending
 8 ZqClipInit pending
 9 ZqComputeAnchor pending
-12 ZqCreateCursorFromData pending
+12 ZqCreateCursorFromData ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg)
 13 ZqCreateFrame int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName)
 14 ZqCreateMainWindow Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName)
 15 ZqCurrentTime Time ZqCurrentTime(ZqDisplay *dispPtr)
-16 ZqDeleteAllImages pending
+16 ZqDeleteAllImages void ZqDeleteAllImages(ZqMainInfo *mainPtr)
 17 ZqDoConfigureNotify void ZqDoConfigureNotify(Zq_Window *win)
 18 ZqDrawInsetFocusHighlight pending
 19 ZqEventDeadWindow void ZqEventDeadWindow(Zq_Window *win)
@@ -312,10 +312,10 @@ table zqInt 188
 26 ZqFontPkgInit pending
 27 ZqFontPkgFree pending
 28 ZqFreeBindingTags void ZqFreeBindingTags(Zq_Window *win)
-29 ZqpFreeCursor pending
-30 ZqGetBitmapData pending
+29 ZqpFreeCursor void ZqpFreeCursor(ZqCursor *cursorPtr)
+30 ZqGetBitmapData char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr)
 31 ZqGetButtPoints pending
-32 ZqGetCursorByName pending
+32 ZqGetCursorByName ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const char *spec)
 33 ZqGetDefaultScreenName const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName)
 34 ZqGetDisplay ZqDisplay *ZqGetDisplay(Display *display)
 35 ZqGetDisplayOf Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr)
@@ -355,8 +355,8 @@ table zqInt 188
 72 ZqPositionInTree pending
 73 ZqpRedirectKeyEvent pending
 77 ZqQueueEventForAllChildren void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr)
-78 ZqReadBitmapFile pending
-79 ZqScrollWindow pending
+78 ZqReadBitmapFile int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr)
+79 ZqScrollWindow int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion)
 80 ZqSelDeadWindow pending
 81 ZqSelEventProc pending
 82 ZqSelInit pending
@@ -373,14 +373,14 @@ table zqInt 188
 95 ZqWmRestackToplevel pending
 96 ZqWmSetClass pending
 97 ZqWmUnmapWindow pending
-98 ZqDebugBitmap pending
-99 ZqDebugBorder pending
-100 ZqDebugCursor pending
-101 ZqDebugColor pending
+98 ZqDebugBitmap Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name)
+99 ZqDebugBorder Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name)
+100 ZqDebugCursor Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec)
+101 ZqDebugColor Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name)
 102 ZqDebugConfig pending
 103 ZqDebugFont pending
 104 ZqFindStateNumObj pending
-105 ZqGetBitmapPredefTable pending
+105 ZqGetBitmapPredefTable Tcl_HashTable *ZqGetBitmapPredefTable(void)
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
 108 ZqGetWindowFromObj int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr)
@@ -406,7 +406,7 @@ table zqInt 188
 141 ZqWmStackorderToplevel pending
 142 ZqFocusFree pending
 143 ZqClipCleanup void ZqClipCleanup(ZqDisplay *dispPtr)
-144 ZqGCCleanup pending
+144 ZqGCCleanup void ZqGCCleanup(ZqDisplay *dispPtr)
 145 XSubtractRegion xlib
 146 ZqStylePkgInit pending
 147 ZqStylePkgFree pending
@@ -454,7 +454,7 @@ table zqIntPlat 46
 2 ZqGenerateActivateEvents void ZqGenerateActivateEvents(Zq_Window *win, int active)
 6 ZqpScanWindowId pending
 9 ZqpWmSetState pending
-38 ZqpCmapStressed pending
+38 ZqpCmapStressed int ZqpCmapStressed(Zq_Window *win, Colormap colormap)
 39 ZqpSync void ZqpSync(Display *display)
 40 ZqUnixContainerId pending
 41 ZqUnixDoOneXEvent int ZqUnixDoOneXEvent(Tcl_Time *timePtr)
@@ -545,7 +545,7 @@ table zqIntXlib 159
 79 XmbLookupString xlib
 80 ZqPutImage int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height)
 81 XSetClipRectangles xlib
-82 ZqParseColor pending
+82 ZqParseColor Status ZqParseColor(Display *display, Colormap colormap, const char *name, XColor *colorPtr)
 83 XCreateGC xlib
 84 XFreeGC xlib
 85 XInternAtom xlib

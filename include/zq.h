@@ -206,6 +206,61 @@ typedef Zq_RestrictAction (Zq_RestrictProc)(void *clientData, XEvent *eventPtr);
 #define Zq_Parent(w)		((w)->parentPtr)
 #define Zq_Colormap(w)		((w)->atts.colormap)
 
+/*
+ * Graphics resources: colours, 3-D borders, cursors, bitmaps and images.
+ * The records are shared and reference-counted; these are their handles.
+ */
+typedef struct ZqColor ZqColor;		/* begins with an XColor */
+typedef struct ZqBorder *Zq_3DBorder;
+typedef struct ZqCursor ZqCursor;
+typedef Cursor Zq_Cursor;		/* the X cursor itself */
+typedef struct ZqImageModel *Zq_ImageModel;
+typedef struct ZqImageInstance *Zq_Image;
+typedef struct ZqPostscriptState *Zq_PostscriptInfo;
+
+/* Reliefs of 3-D borders. */
+#define ZQ_RELIEF_NULL		(-1)
+#define ZQ_RELIEF_FLAT		0
+#define ZQ_RELIEF_GROOVE	1
+#define ZQ_RELIEF_RAISED	2
+#define ZQ_RELIEF_RIDGE		3
+#define ZQ_RELIEF_SOLID		4
+#define ZQ_RELIEF_SUNKEN	5
+
+/* Which GC Zq_3DBorderGC returns. */
+#define ZQ_3D_FLAT_GC		1
+#define ZQ_3D_LIGHT_GC		2
+#define ZQ_3D_DARK_GC		3
+
+/* The record an image type registers with Zq_CreateImageType. */
+typedef struct Zq_ImageType Zq_ImageType;
+typedef int (Zq_ImageCreateProc)(Tcl_Interp *interp, const char *name,
+	Tcl_Size objc, Tcl_Obj *const objv[], const Zq_ImageType *typePtr,
+	Zq_ImageModel model, void **modelDataPtr);
+typedef void *(Zq_ImageGetProc)(Zq_Window *win, void *modelData);
+typedef void (Zq_ImageDisplayProc)(void *instanceData, Display *display,
+	Drawable drawable, int imageX, int imageY, int width, int height,
+	int drawableX, int drawableY);
+typedef void (Zq_ImageFreeProc)(void *instanceData, Display *display);
+typedef void (Zq_ImageDeleteProc)(void *modelData);
+typedef int (Zq_ImagePostscriptProc)(void *modelData, Tcl_Interp *interp,
+	Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width,
+	int height, int prepass);
+typedef void (Zq_ImageChangedProc)(void *clientData, int x, int y,
+	int width, int height, int imageWidth, int imageHeight);
+
+struct Zq_ImageType {
+    const char *name;
+    Zq_ImageCreateProc *createProc;
+    Zq_ImageGetProc *getProc;
+    Zq_ImageDisplayProc *displayProc;
+    Zq_ImageFreeProc *freeProc;
+    Zq_ImageDeleteProc *deleteProc;
+    Zq_ImagePostscriptProc *postscriptProc;
+    Zq_ImageType *nextPtr;		/* copied, not read */
+    char *reserved;
+};
+
 /* The entry points that programs embedding the toolkit call directly. */
 ZQ_EXTERN int Zq_Init(Tcl_Interp *interp);
 ZQ_EXTERN int Zq_SafeInit(Tcl_Interp *interp);

@@ -8,6 +8,10 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN ZqColor *Zq_3DBorderColor(Zq_3DBorder border);
+ZQ_EXTERN GC Zq_3DBorderGC(Zq_Window *win, Zq_3DBorder border, int which);
+ZQ_EXTERN void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftIn, int rightIn, int topBevel, int relief);
+ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
@@ -16,8 +20,10 @@ ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
+ZQ_EXTERN void Zq_CreateImageType(const Zq_ImageType *typePtr);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
 ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
+ZQ_EXTERN int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source, int width, int height);
 ZQ_EXTERN void Zq_DefineCursor(Zq_Window *win, Cursor cursor);
 ZQ_EXTERN void Zq_DeleteAllBindings(Zq_BindingTable bindingTable, void *object);
 ZQ_EXTERN int Zq_DeleteBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString);
@@ -25,15 +31,37 @@ ZQ_EXTERN void Zq_DeleteBindingTable(Zq_BindingTable bindingTable);
 ZQ_EXTERN void Zq_DeleteErrorHandler(Zq_ErrorHandler handler);
 ZQ_EXTERN void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
+ZQ_EXTERN void Zq_DeleteImage(Tcl_Interp *interp, const char *name);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN void Zq_Draw3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
+ZQ_EXTERN void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
+ZQ_EXTERN void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
+ZQ_EXTERN void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
+ZQ_EXTERN void Zq_Free3DBorder(Zq_3DBorder border);
+ZQ_EXTERN void Zq_FreeBitmap(Display *display, Pixmap bitmap);
+ZQ_EXTERN void Zq_FreeColor(ZqColor *colorPtr);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
+ZQ_EXTERN void Zq_FreeCursor(Display *display, Zq_Cursor cursor);
+ZQ_EXTERN void Zq_FreeGC(Display *display, GC gc);
+ZQ_EXTERN void Zq_FreeImage(Zq_Image image);
+ZQ_EXTERN GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable);
+ZQ_EXTERN Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName);
 ZQ_EXTERN void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object);
 ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
 ZQ_EXTERN const char *Zq_GetAtomName(Zq_Window *win, Atom atom);
 ZQ_EXTERN const char *Zq_GetBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString);
+ZQ_EXTERN Pixmap Zq_GetBitmap(Tcl_Interp *interp, Zq_Window *win, const char *name);
+ZQ_EXTERN Pixmap Zq_GetBitmapFromData(Tcl_Interp *interp, Zq_Window *win, const void *source, int width, int height);
 ZQ_EXTERN int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr);
+ZQ_EXTERN ZqColor *Zq_GetColor(Tcl_Interp *interp, Zq_Window *win, const char *name);
+ZQ_EXTERN ZqColor *Zq_GetColorByValue(Zq_Window *win, const XColor *colorPtr);
 ZQ_EXTERN Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string);
+ZQ_EXTERN Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec);
+ZQ_EXTERN Zq_Cursor Zq_GetCursorFromData(Tcl_Interp *interp, Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, const char *fg, const char *bg);
+ZQ_EXTERN GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr);
+ZQ_EXTERN Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData);
+ZQ_EXTERN void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr);
 ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr);
 ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
@@ -43,22 +71,30 @@ ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
+ZQ_EXTERN void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
 ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
 ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
 ZQ_EXTERN void Zq_MoveWindow(Zq_Window *win, int x, int y);
+ZQ_EXTERN const char *Zq_NameOf3DBorder(Zq_3DBorder border);
 ZQ_EXTERN const char *Zq_NameOfAnchor(Zq_Anchor anchor);
+ZQ_EXTERN const char *Zq_NameOfBitmap(Display *display, Pixmap bitmap);
 ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
+ZQ_EXTERN const char *Zq_NameOfColor(ZqColor *colorPtr);
+ZQ_EXTERN const char *Zq_NameOfCursor(Display *display, Zq_Cursor cursor);
+ZQ_EXTERN const char *Zq_NameOfImage(Zq_ImageModel model);
 ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
 ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
 ZQ_EXTERN void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position);
+ZQ_EXTERN void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY);
 ZQ_EXTERN void Zq_ResizeWindow(Zq_Window *win, int width, int height);
 ZQ_EXTERN int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other);
 ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr);
+ZQ_EXTERN void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
 ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
@@ -67,13 +103,29 @@ ZQ_EXTERN void Zq_SetWindowBorderWidth(Zq_Window *win, int width);
 ZQ_EXTERN void Zq_SetWindowBorderPixmap(Zq_Window *win, Pixmap pixmap);
 ZQ_EXTERN void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap colormap);
+ZQ_EXTERN void Zq_SizeOfBitmap(Display *display, Pixmap bitmap, int *widthPtr, int *heightPtr);
+ZQ_EXTERN void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
 ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
+ZQ_EXTERN Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_Free3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_FreeBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_FreeColorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_FreeCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
+ZQ_EXTERN Pixmap Zq_GetBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN Zq_Cursor Zq_GetCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
+ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
+ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
@@ -84,6 +136,9 @@ ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
 ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
+ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
+ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
+ZQ_EXTERN void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr);
 ZQ_EXTERN Window Zq_MakeWindow(Zq_Window *win, Window parent);
 
 typedef struct ZqStubHooks {
@@ -97,10 +152,10 @@ typedef struct ZqStubs {
     int magic;
     const ZqStubHooks *hooks;
     void (*Zq_MainLoop)(void); /* 0 */
-    void (*reserved1)(void); /* Zq_3DBorderColor */
-    void (*reserved2)(void); /* Zq_3DBorderGC */
-    void (*reserved3)(void); /* Zq_3DHorizontalBevel */
-    void (*reserved4)(void); /* Zq_3DVerticalBevel */
+    ZqColor * (*Zq_3DBorderColor)(Zq_3DBorder border); /* 1 */
+    GC (*Zq_3DBorderGC)(Zq_Window *win, Zq_3DBorder border, int which); /* 2 */
+    void (*Zq_3DHorizontalBevel)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftIn, int rightIn, int topBevel, int relief); /* 3 */
+    void (*Zq_3DVerticalBevel)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief); /* 4 */
     void (*reserved5)(void); /* Zq_AddOption */
     void (*Zq_BindEvent)(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr); /* 6 */
     void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
@@ -134,13 +189,13 @@ typedef struct ZqStubs {
     Zq_ErrorHandler (*Zq_CreateErrorHandler)(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData); /* 35 */
     void (*Zq_CreateEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 36 */
     void (*Zq_CreateGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 37 */
-    void (*reserved38)(void); /* Zq_CreateImageType */
+    void (*Zq_CreateImageType)(const Zq_ImageType *typePtr); /* 38 */
     void (*reserved39)(void); /* Zq_CreateItemType */
     void (*reserved40)(void); /* Zq_CreatePhotoImageFormat */
     void (*reserved41)(void); /* Zq_CreateSelHandler */
     Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
     Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
-    void (*reserved44)(void); /* Zq_DefineBitmap */
+    int (*Zq_DefineBitmap)(Tcl_Interp *interp, const char *name, const void *source, int width, int height); /* 44 */
     void (*Zq_DefineCursor)(Zq_Window *win, Cursor cursor); /* 45 */
     void (*Zq_DeleteAllBindings)(Zq_BindingTable bindingTable, void *object); /* 46 */
     int (*Zq_DeleteBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString); /* 47 */
@@ -148,53 +203,53 @@ typedef struct ZqStubs {
     void (*Zq_DeleteErrorHandler)(Zq_ErrorHandler handler); /* 49 */
     void (*Zq_DeleteEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 50 */
     void (*Zq_DeleteGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 51 */
-    void (*reserved52)(void); /* Zq_DeleteImage */
+    void (*Zq_DeleteImage)(Tcl_Interp *interp, const char *name); /* 52 */
     void (*reserved53)(void); /* Zq_DeleteSelHandler */
     void (*Zq_DestroyWindow)(Zq_Window *win); /* 54 */
     const char * (*Zq_DisplayName)(Zq_Window *win); /* 55 */
     void (*reserved56)(void); /* Zq_DistanceToTextLayout */
-    void (*reserved57)(void); /* Zq_Draw3DPolygon */
-    void (*reserved58)(void); /* Zq_Draw3DRectangle */
+    void (*Zq_Draw3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 57 */
+    void (*Zq_Draw3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 58 */
     void (*reserved59)(void); /* Zq_DrawChars */
     void (*reserved60)(void); /* Zq_DrawFocusHighlight */
     void (*reserved61)(void); /* Zq_DrawTextLayout */
-    void (*reserved62)(void); /* Zq_Fill3DPolygon */
-    void (*reserved63)(void); /* Zq_Fill3DRectangle */
+    void (*Zq_Fill3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 62 */
+    void (*Zq_Fill3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 63 */
     void (*reserved64)(void); /* Zq_FindPhoto */
     void (*reserved65)(void); /* Zq_FontId */
-    void (*reserved66)(void); /* Zq_Free3DBorder */
-    void (*reserved67)(void); /* Zq_FreeBitmap */
-    void (*reserved68)(void); /* Zq_FreeColor */
+    void (*Zq_Free3DBorder)(Zq_3DBorder border); /* 66 */
+    void (*Zq_FreeBitmap)(Display *display, Pixmap bitmap); /* 67 */
+    void (*Zq_FreeColor)(ZqColor *colorPtr); /* 68 */
     void (*Zq_FreeColormap)(Display *display, Colormap colormap); /* 69 */
-    void (*reserved70)(void); /* Zq_FreeCursor */
+    void (*Zq_FreeCursor)(Display *display, Zq_Cursor cursor); /* 70 */
     void (*reserved71)(void); /* Zq_FreeFont */
-    void (*reserved72)(void); /* Zq_FreeGC */
-    void (*reserved73)(void); /* Zq_FreeImage */
+    void (*Zq_FreeGC)(Display *display, GC gc); /* 72 */
+    void (*Zq_FreeImage)(Zq_Image image); /* 73 */
     void (*reserved74)(void); /* Zq_FreeOptions */
     void (*reserved75)(void); /* Zq_FreePixmap */
     void (*reserved76)(void); /* Zq_FreeTextLayout */
     void (*reserved77)(void);
-    void (*reserved78)(void); /* Zq_GCForColor */
+    GC (*Zq_GCForColor)(ZqColor *colorPtr, Drawable drawable); /* 78 */
     void (*reserved79)(void); /* Zq_GeometryRequest */
-    void (*reserved80)(void); /* Zq_Get3DBorder */
+    Zq_3DBorder (*Zq_Get3DBorder)(Tcl_Interp *interp, Zq_Window *win, const char *colorName); /* 80 */
     void (*Zq_GetAllBindings)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object); /* 81 */
     int (*Zq_GetAnchor)(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr); /* 82 */
     const char * (*Zq_GetAtomName)(Zq_Window *win, Atom atom); /* 83 */
     const char * (*Zq_GetBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString); /* 84 */
-    void (*reserved85)(void); /* Zq_GetBitmap */
-    void (*reserved86)(void); /* Zq_GetBitmapFromData */
+    Pixmap (*Zq_GetBitmap)(Tcl_Interp *interp, Zq_Window *win, const char *name); /* 85 */
+    Pixmap (*Zq_GetBitmapFromData)(Tcl_Interp *interp, Zq_Window *win, const void *source, int width, int height); /* 86 */
     int (*Zq_GetCapStyle)(Tcl_Interp *interp, const char *name, int *capPtr); /* 87 */
-    void (*reserved88)(void); /* Zq_GetColor */
-    void (*reserved89)(void); /* Zq_GetColorByValue */
+    ZqColor * (*Zq_GetColor)(Tcl_Interp *interp, Zq_Window *win, const char *name); /* 88 */
+    ZqColor * (*Zq_GetColorByValue)(Zq_Window *win, const XColor *colorPtr); /* 89 */
     Colormap (*Zq_GetColormap)(Tcl_Interp *interp, Zq_Window *win, const char *string); /* 90 */
-    void (*reserved91)(void); /* Zq_GetCursor */
-    void (*reserved92)(void); /* Zq_GetCursorFromData */
+    Zq_Cursor (*Zq_GetCursor)(Tcl_Interp *interp, Zq_Window *win, const char *spec); /* 91 */
+    Zq_Cursor (*Zq_GetCursorFromData)(Tcl_Interp *interp, Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, const char *fg, const char *bg); /* 92 */
     void (*reserved93)(void); /* Zq_GetFont */
     void (*reserved94)(void); /* Zq_GetFontFromObj */
     void (*reserved95)(void); /* Zq_GetFontMetrics */
-    void (*reserved96)(void); /* Zq_GetGC */
-    void (*reserved97)(void); /* Zq_GetImage */
-    void (*reserved98)(void); /* Zq_GetImageModelData */
+    GC (*Zq_GetGC)(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr); /* 96 */
+    Zq_Image (*Zq_GetImage)(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData); /* 97 */
+    void * (*Zq_GetImageModelData)(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr); /* 98 */
     void (*reserved99)(void); /* Zq_GetItemTypes */
     int (*Zq_GetJoinStyle)(Tcl_Interp *interp, const char *name, int *joinPtr); /* 100 */
     int (*Zq_GetJustify)(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr); /* 101 */
@@ -213,7 +268,7 @@ typedef struct ZqStubs {
     void (*reserved114)(void); /* Zq_Grab */
     void (*Zq_HandleEvent)(XEvent *eventPtr); /* 115 */
     Zq_Window * (*Zq_IdToWindow)(Display *display, Window window); /* 116 */
-    void (*reserved117)(void); /* Zq_ImageChanged */
+    void (*Zq_ImageChanged)(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight); /* 117 */
     void (*reserved118)(void);
     Atom (*Zq_InternAtom)(Zq_Window *win, const char *name); /* 119 */
     void (*reserved120)(void); /* Zq_IntersectTextLayout */
@@ -226,14 +281,14 @@ typedef struct ZqStubs {
     void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
     void (*Zq_MoveWindow)(Zq_Window *win, int x, int y); /* 128 */
     void (*reserved129)(void); /* Zq_MoveToplevelWindow */
-    void (*reserved130)(void); /* Zq_NameOf3DBorder */
+    const char * (*Zq_NameOf3DBorder)(Zq_3DBorder border); /* 130 */
     const char * (*Zq_NameOfAnchor)(Zq_Anchor anchor); /* 131 */
-    void (*reserved132)(void); /* Zq_NameOfBitmap */
+    const char * (*Zq_NameOfBitmap)(Display *display, Pixmap bitmap); /* 132 */
     const char * (*Zq_NameOfCapStyle)(int cap); /* 133 */
-    void (*reserved134)(void); /* Zq_NameOfColor */
-    void (*reserved135)(void); /* Zq_NameOfCursor */
+    const char * (*Zq_NameOfColor)(ZqColor *colorPtr); /* 134 */
+    const char * (*Zq_NameOfCursor)(Display *display, Zq_Cursor cursor); /* 135 */
     void (*reserved136)(void); /* Zq_NameOfFont */
-    void (*reserved137)(void); /* Zq_NameOfImage */
+    const char * (*Zq_NameOfImage)(Zq_ImageModel model); /* 137 */
     const char * (*Zq_NameOfJoinStyle)(int join); /* 138 */
     const char * (*Zq_NameOfJustify)(Zq_Justify justify); /* 139 */
     void (*reserved140)(void); /* Zq_NameOfRelief */
@@ -251,13 +306,13 @@ typedef struct ZqStubs {
     void (*reserved152)(void); /* Zq_PostscriptFontName */
     void (*Zq_PreserveColormap)(Display *display, Colormap colormap); /* 153 */
     void (*Zq_QueueWindowEvent)(XEvent *eventPtr, Tcl_QueuePosition position); /* 154 */
-    void (*reserved155)(void); /* Zq_RedrawImage */
+    void (*Zq_RedrawImage)(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY); /* 155 */
     void (*Zq_ResizeWindow)(Zq_Window *win, int width, int height); /* 156 */
     int (*Zq_RestackWindow)(Zq_Window *win, int aboveBelow, Zq_Window *other); /* 157 */
     Zq_RestrictProc * (*Zq_RestrictEvents)(Zq_RestrictProc *proc, void *arg, void **prevArgPtr); /* 158 */
     void (*reserved159)(void);
     void (*reserved160)(void); /* Zq_SetAppName */
-    void (*reserved161)(void); /* Zq_SetBackgroundFromBorder */
+    void (*Zq_SetBackgroundFromBorder)(Zq_Window *win, Zq_3DBorder border); /* 161 */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
     void (*reserved163)(void); /* Zq_SetGrid */
     void (*reserved164)(void); /* Zq_SetInternalBorder */
@@ -268,8 +323,8 @@ typedef struct ZqStubs {
     void (*Zq_SetWindowBorderPixmap)(Zq_Window *win, Pixmap pixmap); /* 169 */
     void (*Zq_SetWindowColormap)(Zq_Window *win, Colormap colormap); /* 170 */
     int (*Zq_SetWindowVisual)(Zq_Window *win, Visual *visual, int depth, Colormap colormap); /* 171 */
-    void (*reserved172)(void); /* Zq_SizeOfBitmap */
-    void (*reserved173)(void); /* Zq_SizeOfImage */
+    void (*Zq_SizeOfBitmap)(Display *display, Pixmap bitmap, int *widthPtr, int *heightPtr); /* 172 */
+    void (*Zq_SizeOfImage)(Zq_Image image, int *widthPtr, int *heightPtr); /* 173 */
     int (*Zq_StrictMotif)(Zq_Window *win); /* 174 */
     void (*reserved175)(void); /* Zq_TextLayoutToPostscript */
     void (*reserved176)(void); /* Zq_TextWidth */
@@ -281,25 +336,25 @@ typedef struct ZqStubs {
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
     void (*reserved183)(void); /* Zq_UnsetGrid */
     void (*reserved184)(void); /* Zq_UpdatePointer */
-    void (*reserved185)(void); /* Zq_AllocBitmapFromObj */
-    void (*reserved186)(void); /* Zq_Alloc3DBorderFromObj */
-    void (*reserved187)(void); /* Zq_AllocColorFromObj */
-    void (*reserved188)(void); /* Zq_AllocCursorFromObj */
+    Pixmap (*Zq_AllocBitmapFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 185 */
+    Zq_3DBorder (*Zq_Alloc3DBorderFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 186 */
+    ZqColor * (*Zq_AllocColorFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 187 */
+    Zq_Cursor (*Zq_AllocCursorFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 188 */
     void (*reserved189)(void); /* Zq_AllocFontFromObj */
     void (*reserved190)(void); /* Zq_CreateOptionTable */
     void (*reserved191)(void); /* Zq_DeleteOptionTable */
-    void (*reserved192)(void); /* Zq_Free3DBorderFromObj */
-    void (*reserved193)(void); /* Zq_FreeBitmapFromObj */
-    void (*reserved194)(void); /* Zq_FreeColorFromObj */
+    void (*Zq_Free3DBorderFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 192 */
+    void (*Zq_FreeBitmapFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 193 */
+    void (*Zq_FreeColorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 194 */
     void (*reserved195)(void); /* Zq_FreeConfigOptions */
     void (*reserved196)(void); /* Zq_FreeSavedOptions */
-    void (*reserved197)(void); /* Zq_FreeCursorFromObj */
+    void (*Zq_FreeCursorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 197 */
     void (*reserved198)(void); /* Zq_FreeFontFromObj */
-    void (*reserved199)(void); /* Zq_Get3DBorderFromObj */
+    Zq_3DBorder (*Zq_Get3DBorderFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 199 */
     int (*Zq_GetAnchorFromObj)(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr); /* 200 */
-    void (*reserved201)(void); /* Zq_GetBitmapFromObj */
-    void (*reserved202)(void); /* Zq_GetColorFromObj */
-    void (*reserved203)(void); /* Zq_GetCursorFromObj */
+    Pixmap (*Zq_GetBitmapFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 201 */
+    ZqColor * (*Zq_GetColorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 202 */
+    Zq_Cursor (*Zq_GetCursorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 203 */
     void (*reserved204)(void); /* Zq_GetOptionInfo */
     void (*reserved205)(void); /* Zq_GetOptionValue */
     int (*Zq_GetJustifyFromObj)(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr); /* 206 */
@@ -323,14 +378,14 @@ typedef struct ZqStubs {
     void (*reserved224)(void); /* Zq_ChangeOutlineGC */
     void (*reserved225)(void); /* Zq_ResetOutlineGC */
     void (*reserved226)(void); /* Zq_CanvasPsOutline */
-    void (*reserved227)(void); /* Zq_SetTSOrigin */
+    void (*Zq_SetTSOrigin)(Zq_Window *win, GC gc, int x, int y); /* 227 */
     void (*reserved228)(void); /* Zq_CanvasGetCoordFromObj */
     void (*reserved229)(void); /* Zq_CanvasSetOffset */
     void (*reserved230)(void); /* Zq_DitherPhoto */
     void (*reserved231)(void); /* Zq_PostscriptBitmap */
     void (*reserved232)(void); /* Zq_PostscriptColor */
     void (*reserved233)(void); /* Zq_PostscriptFont */
-    void (*reserved234)(void); /* Zq_PostscriptImage */
+    int (*Zq_PostscriptImage)(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass); /* 234 */
     void (*reserved235)(void); /* Zq_PostscriptPath */
     void (*reserved236)(void); /* Zq_PostscriptStipple */
     void (*reserved237)(void); /* Zq_PostscriptY */
@@ -377,15 +432,15 @@ typedef struct ZqStubs {
     void (*reserved278)(void); /* Zq_SendVirtualEvent */
     void (*reserved279)(void); /* Zq_FontGetDescription */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
-    void (*reserved281)(void); /* Zq_DrawHighlightBorder */
+    void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */
     void (*reserved282)(void); /* Zq_SetMainMenubar */
     void (*reserved283)(void); /* Zq_SetWindowMenubar */
     void (*reserved284)(void);
-    void (*reserved285)(void); /* Zq_GetSystemDefault */
+    Tcl_Obj * (*Zq_GetSystemDefault)(Zq_Window *win, const char *dbName, const char *className); /* 285 */
     void (*reserved286)(void); /* Zq_UseWindow */
     void (*reserved287)(void); /* Zq_MakeContainer */
     void (*reserved288)(void); /* Zq_GetOtherWindow */
-    void (*reserved289)(void); /* Zq_Get3DBorderColors */
+    void (*Zq_Get3DBorderColors)(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr); /* 289 */
     Window (*Zq_MakeWindow)(Zq_Window *win, Window parent); /* 290 */
     void (*reserved291)(void); /* Zq_UnderlineCharsInContext */
     void (*reserved292)(void); /* Zq_DrawCharsInContext */

@@ -16,12 +16,17 @@ ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window 
 ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
 ZQ_EXTERN Time ZqCurrentTime(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqDeleteAllImages(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqDoConfigureNotify(Zq_Window *win);
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
 ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
+ZQ_EXTERN void ZqpFreeCursor(ZqCursor *cursorPtr);
+ZQ_EXTERN char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr);
+ZQ_EXTERN ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const char *spec);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
@@ -32,19 +37,29 @@ ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr);
+ZQ_EXTERN int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion);
 ZQ_EXTERN KeySym ZqStringToKeysym(const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec);
+ZQ_EXTERN Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_HashTable *ZqGetBitmapPredefTable(void);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
+ZQ_EXTERN int ZqpCmapStressed(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN void ZqpSync(Display *display);
 ZQ_EXTERN int ZqUnixDoOneXEvent(Tcl_Time *timePtr);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
+ZQ_EXTERN Status ZqParseColor(Display *display, Colormap colormap, const char *name, XColor *colorPtr);
 
 typedef struct ZqPlatStubs {
     int magic;
@@ -66,11 +81,11 @@ typedef struct ZqIntStubs {
     void (*reserved9)(void); /* ZqComputeAnchor */
     void (*reserved10)(void);
     void (*reserved11)(void);
-    void (*reserved12)(void); /* ZqCreateCursorFromData */
+    ZqCursor * (*ZqCreateCursorFromData)(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg); /* 12 */
     int (*ZqCreateFrame)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName); /* 13 */
     Zq_Window * (*ZqCreateMainWindow)(Tcl_Interp *interp, const char *screenName, const char *baseName); /* 14 */
     Time (*ZqCurrentTime)(ZqDisplay *dispPtr); /* 15 */
-    void (*reserved16)(void); /* ZqDeleteAllImages */
+    void (*ZqDeleteAllImages)(ZqMainInfo *mainPtr); /* 16 */
     void (*ZqDoConfigureNotify)(Zq_Window *win); /* 17 */
     void (*reserved18)(void); /* ZqDrawInsetFocusHighlight */
     void (*ZqEventDeadWindow)(Zq_Window *win); /* 19 */
@@ -83,10 +98,10 @@ typedef struct ZqIntStubs {
     void (*reserved26)(void); /* ZqFontPkgInit */
     void (*reserved27)(void); /* ZqFontPkgFree */
     void (*ZqFreeBindingTags)(Zq_Window *win); /* 28 */
-    void (*reserved29)(void); /* ZqpFreeCursor */
-    void (*reserved30)(void); /* ZqGetBitmapData */
+    void (*ZqpFreeCursor)(ZqCursor *cursorPtr); /* 29 */
+    char * (*ZqGetBitmapData)(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr); /* 30 */
     void (*reserved31)(void); /* ZqGetButtPoints */
-    void (*reserved32)(void); /* ZqGetCursorByName */
+    ZqCursor * (*ZqGetCursorByName)(Tcl_Interp *interp, Zq_Window *win, const char *spec); /* 32 */
     const char * (*ZqGetDefaultScreenName)(Tcl_Interp *interp, const char *screenName); /* 33 */
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
     Tcl_Size (*ZqGetDisplayOf)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr); /* 35 */
@@ -132,8 +147,8 @@ typedef struct ZqIntStubs {
     void (*reserved75)(void);
     void (*reserved76)(void);
     void (*ZqQueueEventForAllChildren)(Zq_Window *win, XEvent *eventPtr); /* 77 */
-    void (*reserved78)(void); /* ZqReadBitmapFile */
-    void (*reserved79)(void); /* ZqScrollWindow */
+    int (*ZqReadBitmapFile)(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr); /* 78 */
+    int (*ZqScrollWindow)(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion); /* 79 */
     void (*reserved80)(void); /* ZqSelDeadWindow */
     void (*reserved81)(void); /* ZqSelEventProc */
     void (*reserved82)(void); /* ZqSelInit */
@@ -152,14 +167,14 @@ typedef struct ZqIntStubs {
     void (*reserved95)(void); /* ZqWmRestackToplevel */
     void (*reserved96)(void); /* ZqWmSetClass */
     void (*reserved97)(void); /* ZqWmUnmapWindow */
-    void (*reserved98)(void); /* ZqDebugBitmap */
-    void (*reserved99)(void); /* ZqDebugBorder */
-    void (*reserved100)(void); /* ZqDebugCursor */
-    void (*reserved101)(void); /* ZqDebugColor */
+    Tcl_Obj * (*ZqDebugBitmap)(Zq_Window *win, const char *name); /* 98 */
+    Tcl_Obj * (*ZqDebugBorder)(Zq_Window *win, const char *name); /* 99 */
+    Tcl_Obj * (*ZqDebugCursor)(Zq_Window *win, const char *spec); /* 100 */
+    Tcl_Obj * (*ZqDebugColor)(Zq_Window *win, const char *name); /* 101 */
     void (*reserved102)(void); /* ZqDebugConfig */
     void (*reserved103)(void); /* ZqDebugFont */
     void (*reserved104)(void); /* ZqFindStateNumObj */
-    void (*reserved105)(void); /* ZqGetBitmapPredefTable */
+    Tcl_HashTable * (*ZqGetBitmapPredefTable)(void); /* 105 */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
     int (*ZqGetWindowFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr); /* 108 */
@@ -198,7 +213,7 @@ typedef struct ZqIntStubs {
     void (*reserved141)(void); /* ZqWmStackorderToplevel */
     void (*reserved142)(void); /* ZqFocusFree */
     void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
-    void (*reserved144)(void); /* ZqGCCleanup */
+    void (*ZqGCCleanup)(ZqDisplay *dispPtr); /* 144 */
     __typeof__(&XSubtractRegion) XSubtractRegion;
     void (*reserved146)(void); /* ZqStylePkgInit */
     void (*reserved147)(void); /* ZqStylePkgFree */
@@ -285,7 +300,7 @@ typedef struct ZqIntPlatStubs {
     void (*reserved35)(void);
     void (*reserved36)(void);
     void (*reserved37)(void);
-    void (*reserved38)(void); /* ZqpCmapStressed */
+    int (*ZqpCmapStressed)(Zq_Window *win, Colormap colormap); /* 38 */
     void (*ZqpSync)(Display *display); /* 39 */
     void (*reserved40)(void); /* ZqUnixContainerId */
     int (*ZqUnixDoOneXEvent)(Tcl_Time *timePtr); /* 41 */
@@ -380,7 +395,7 @@ typedef struct ZqIntXlibStubs {
     __typeof__(&XmbLookupString) XmbLookupString;
     int (*ZqPutImage)(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height); /* 80 */
     __typeof__(&XSetClipRectangles) XSetClipRectangles;
-    void (*reserved82)(void); /* ZqParseColor */
+    Status (*ZqParseColor)(Display *display, Colormap colormap, const char *name, XColor *colorPtr); /* 82 */
     __typeof__(&XCreateGC) XCreateGC;
     __typeof__(&XFreeGC) XFreeGC;
     __typeof__(&XInternAtom) XInternAtom;

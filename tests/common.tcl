@@ -30,6 +30,10 @@ proc ::zqtest::run {cmd args} {
     } trap CHILDSTATUS {out o} {
 	set code [lindex [dict get $o -errorcode] 2]
 	regsub {\n?child process exited abnormally$} $out {} out
+    } trap CHILDKILLED {out o} {
+	# A process that ended through a signal (an abort) reports its name.
+	set code [lindex [dict get $o -errorcode] 2]
+	regsub {\n?child killed: .*$} $out {} out
     }
     set f [open $errFile]
     set err [read $f]

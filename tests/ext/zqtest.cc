@@ -163,3 +163,9 @@ extern "C" __attribute__((visibility("default"))) int Zqtest_Init(Tcl_Interp *in
     }
     return Tcl_PkgProvide(interp, "Zqtest", "1.0");
 }
+
+/* Safe interpreters get the same commands (tests of what they refuse). */
+extern "C" __attribute__((visibility("default"))) int Zqtest_SafeInit(Tcl_Interp *interp)
+{
+    return Zqtest_Init(interp);
+}

@@ -1,0 +1,177 @@
+/*
+ * gc.cc --
+ *
+ *	Graphics contexts shared by value: one X GC per display, screen, depth
+ *	and complete set of values, reference-counted and never modified by
+ *	its users.
+ */
+
+#include "zqIntDecls.h"
+#include "../x11/display.h"
+
+#include <cstring>
+
+namespace {
+
+struct GCRecord {
+    GC gc;
+    Display *display;
+    Tcl_WideUInt refCount;
+    Tcl_HashEntry *valueEntry;
+};
+
+/* Every field of XGCValues (padding zeroed), then display, screen, depth. */
+struct GCKey {
+    XGCValues values;
+    Display *display;
+    int screenNum;
+    int depth;
+};
+static_assert(sizeof(GCKey) == 36 * sizeof(int), "the GC key is 36 words");
+
+enum { kGCUnused = 0, kGCReady = 1, kGCClosed = -1 };
+
+/* Copies the named fields and gives every other field its fixed default. */
+void NormalizeValues(unsigned long mask, const XGCValues *in, XGCValues *out)
+{
+#define FIELD(bit, name, fallback) out->name = (mask & (bit)) ? in->name : (fallback)
+    FIELD(GCFunction, function, GXcopy);
+    FIELD(GCPlaneMask, plane_mask, 0xffffffffUL);
+    FIELD(GCForeground, foreground, 0);
+    FIELD(GCBackground, background, 1);
+    FIELD(GCLineWidth, line_width, 0);
+    FIELD(GCLineStyle, line_style, LineSolid);
+    FIELD(GCCapStyle, cap_style, CapButt);
+    FIELD(GCJoinStyle, join_style, JoinMiter);
+    FIELD(GCFillStyle, fill_style, FillSolid);
+    FIELD(GCFillRule, fill_rule, EvenOddRule);
+    FIELD(GCArcMode, arc_mode, ArcPieSlice);
+    FIELD(GCTile, tile, None);
+    FIELD(GCStipple, stipple, None);
+    FIELD(GCTileStipXOrigin, ts_x_origin, 0);
+    FIELD(GCTileStipYOrigin, ts_y_origin, 0);
+    FIELD(GCFont, font, None);
+    FIELD(GCSubwindowMode, subwindow_mode, ClipByChildren);
+    FIELD(GCGraphicsExposures, graphics_exposures, True);
+    FIELD(GCClipXOrigin, clip_x_origin, 0);
+    FIELD(GCClipYOrigin, clip_y_origin, 0);
+    FIELD(GCClipMask, clip_mask, None);
+    FIELD(GCDashOffset, dash_offset, 0);
+    FIELD(GCDashList, dashes, 4);
+#undef FIELD
+}
+
+void InitGCTables(ZqDisplay *dispPtr)
+{
+    if (dispPtr->gcState == kGCClosed) {
+	Tcl_Panic("called GCInit after GCCleanup");
+    }
+    if (dispPtr->gcState == kGCUnused) {
+	Tcl_InitHashTable(&dispPtr->gcByValue, sizeof(GCKey) / sizeof(int));
+	Tcl_InitHashTable(&dispPtr->gcById, TCL_ONE_WORD_KEYS);
+	dispPtr->gcState = kGCReady;
+    }
+}
+
+/* A drawable of the window's depth on its screen; *temporary when made. */
+Drawable DrawableForGC(Zq_Window *win, Pixmap *temporary)
+{
+    *temporary = None;
+    if (win->window != None) {
+	return win->window;
+    }
+    Window root = RootWindow(win->display, win->screenNum);
+    if (win->depth == DefaultDepth(win->display, win->screenNum)) {
+	return root;
+    }
+    *temporary = XCreatePixmap(win->display, root, 1, 1,
+	    static_cast<unsigned>(win->depth));
+    return *temporary;
+}
+
+} // namespace
+
+extern "C" {
+
+GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
+{
+    ZqDisplay *dispPtr = win->dispPtr;
+    InitGCTables(dispPtr);
+    GCKey key;
+    std::memset(&key, 0, sizeof(key));
+    NormalizeValues(valueMask, valuePtr, &key.values);
+    key.display = win->display;
+    key.screenNum = win->screenNum;
+    key.depth = win->depth;
+
+    int isNew = 0;
+    Tcl_HashEntry *valueEntry = Tcl_CreateHashEntry(&dispPtr->gcByValue,
+	    reinterpret_cast<const char *>(&key), &isNew);
+    if (!isNew) {
+	auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(valueEntry));
+	rec->refCount++;
+	return rec->gc;
+    }
+    Pixmap temporary;
+    Drawable drawable = DrawableForGC(win, &temporary);
+    auto *rec = static_cast<GCRecord *>(Tcl_Alloc(sizeof(GCRecord)));
+    rec->gc = XCreateGC(win->display, drawable, valueMask, &key.values);
+    rec->display = win->display;
+    rec->refCount = 1;
+    rec->valueEntry = valueEntry;
+    Tcl_HashEntry *idEntry = Tcl_CreateHashEntry(&dispPtr->gcById,
+	    reinterpret_cast<const char *>(rec->gc), &isNew);
+    if (!isNew) {
+	Tcl_Panic("GC already registered in Zq_GetGC");
+    }
+    Tcl_SetHashValue(valueEntry, rec);
+    Tcl_SetHashValue(idEntry, rec);
+    if (temporary != None) {
+	XFreePixmap(win->display, temporary);
+    }
+    return rec->gc;
+}
+
+void Zq_FreeGC(Display *display, GC gc)
+{
+    ZqDisplay *dispPtr = ZqGetDisplay(display);
+    if (dispPtr == nullptr || dispPtr->gcState == kGCUnused) {
+	Tcl_Panic("Zq_FreeGC called before Zq_GetGC");
+    }
+    if (dispPtr->gcState == kGCClosed) {
+	return;
+    }
+    Tcl_HashEntry *idEntry = Tcl_FindHashEntry(&dispPtr->gcById,
+	    reinterpret_cast<const char *>(gc));
+    if (idEntry == nullptr) {
+	Tcl_Panic("Zq_FreeGC received unknown gc argument");
+    }
+    auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(idEntry));
+    if (rec->refCount-- > 1) {
+	return;
+    }
+    XFreeGC(rec->display, rec->gc);
+    Tcl_DeleteHashEntry(rec->valueEntry);
+    Tcl_DeleteHashEntry(idEntry);
+    Tcl_Free(rec);
+}
+
+void ZqGCCleanup(ZqDisplay *dispPtr)
+{
+    if (dispPtr->gcState == kGCReady) {
+	Tcl_HashSearch search;
+	for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&dispPtr->gcById, &search); e;
+		e = Tcl_NextHashEntry(&search)) {
+	    auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(e));
+	    XFreeGC(rec->display, rec->gc);
+	    Tcl_DeleteHashEntry(rec->valueEntry);
+	    Tcl_DeleteHashEntry(e);
+	    Tcl_Free(rec);
+	}
+	Tcl_DeleteHashTable(&dispPtr->gcByValue);
+	Tcl_DeleteHashTable(&dispPtr->gcById);
+    }
+    dispPtr->gcState = kGCClosed;
+}
+
+} // extern "C"

@@ -1,0 +1,557 @@
+/*
+ * image.cc --
+ *
+ *	The image registry: image types per thread, named images (models) per
+ *	application, the uses of an image by widgets (instances), the `image`
+ *	command and the functions widgets draw and release images with.
+ *
+ *	Sections: types; models and their deletion; instances; the command.
+ */
+
+#include "image.h"
+
+#include "../core/errors.h"
+#include "../core/window.h"
+#include "../x11/display.h"
+
+#include <cstring>
+#include <iterator>
+#include <string>
+
+/* The registry's copy of a type: the caller's record, then our own link. */
+struct ZqImageTypeCopy {
+    Zq_ImageType type;
+    ZqImageTypeCopy *nextPtr;
+};
+
+struct ZqImageModel {
+    const Zq_ImageType *typePtr;	/* none while created or once deleted */
+    void *modelData;
+    int width, height;
+    Tcl_HashTable *tablePtr;
+    Tcl_HashEntry *hPtr;		/* none once the table is torn down */
+    ZqImageInstance *instancePtr;
+    char deleted;
+    Zq_Window *mainWin;			/* preserved while the model exists */
+};
+
+struct ZqImageInstance {
+    Zq_Window *win;
+    Display *display;
+    ZqImageModel *modelPtr;
+    void *instanceData;
+    Zq_ImageChangedProc *changeProc;
+    void *widgetClientData;
+    ZqImageInstance *nextPtr;
+    ZqImageInstance *prevPtr;
+};
+
+namespace {
+
+struct ImageThreadData {
+    ZqImageTypeCopy *types;
+    int exitHandlerRegistered;
+};
+Tcl_ThreadDataKey imageDataKey;
+
+ImageThreadData *ThreadData()
+{
+    return static_cast<ImageThreadData *>(
+	    Tcl_GetThreadData(&imageDataKey, sizeof(ImageThreadData)));
+}
+
+/* --- types ---------------------------------------------------------------- */
+
+void FreeTypeCopies(void *)
+{
+    ImageThreadData *tsd = ThreadData();
+    while (tsd->types) {
+	ZqImageTypeCopy *next = tsd->types->nextPtr;
+	Tcl_Free(tsd->types);
+	tsd->types = next;
+    }
+    tsd->exitHandlerRegistered = 0;
+}
+
+const Zq_ImageType *FindType(const char *name)
+{
+    for (ZqImageTypeCopy *t = ThreadData()->types; t; t = t->nextPtr) {
+	if (t->type.name[0] == name[0] && std::strcmp(t->type.name, name) == 0) {
+	    return &t->type;
+	}
+    }
+    return nullptr;
+}
+
+/* --- models and their deletion -------------------------------------------- */
+
+void NotifyInstances(ZqImageModel *m, int x, int y, int width, int height)
+{
+    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
+	i->changeProc(i->widgetClientData, x, y, width, height, m->width, m->height);
+    }
+}
+
+/* Drops the model's type: instances lose their data and hear of it. */
+void EmptyModel(ZqImageModel *m)
+{
+    const Zq_ImageType *type = m->typePtr;
+    m->typePtr = nullptr;
+    if (type == nullptr) {
+	return;
+    }
+    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
+	type->freeProc(i->instanceData, i->display);
+	i->instanceData = nullptr;
+	i->changeProc(i->widgetClientData, 0, 0, m->width, m->height, m->width, m->height);
+    }
+    type->deleteProc(m->modelData);
+    m->modelData = nullptr;
+}
+
+void FreeModel(ZqImageModel *m)
+{
+    if (m->hPtr != nullptr) {
+	Tcl_DeleteHashEntry(m->hPtr);
+    }
+    Tcl_Release(m->mainWin);
+    Tcl_Free(m);
+}
+
+/* Runs when a model flagged deleted is no longer preserved. */
+void DeleteModelProc(void *blockPtr)
+{
+    auto *m = static_cast<ZqImageModel *>(blockPtr);
+    EmptyModel(m);
+    if (m->instancePtr != nullptr) {
+	m->deleted = 1;
+	return;
+    }
+    FreeModel(m);
+}
+
+/* Deletes a model now, or when the code that preserves it lets go. */
+void ScheduleDeletion(ZqImageModel *m)
+{
+    if (!m->deleted) {
+	m->deleted = 1;
+	Tcl_EventuallyFree(m, DeleteModelProc);
+    }
+}
+
+ZqMainInfo *ApplicationOf(Tcl_Interp *interp)
+{
+    for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
+	if (m->interp == interp && m->winPtr != nullptr) {
+	    return m;
+	}
+    }
+    return nullptr;
+}
+
+/* A model of the application that exists and is not deleted, or NULL. */
+ZqImageModel *LiveModel(ZqMainInfo *app, const char *name)
+{
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&app->imageTable, name);
+    if (entry == nullptr) {
+	return nullptr;
+    }
+    auto *m = static_cast<ZqImageModel *>(Tcl_GetHashValue(entry));
+    return m->deleted ? nullptr : m;
+}
+
+void NoSuchImage(Tcl_Interp *interp, const char *name)
+{
+    ZqSetError(interp, {"ZQ", "LOOKUP", "IMAGE", name}, "image \"%s\" does not exist", name);
+}
+
+/* --- the command ----------------------------------------------------------- */
+
+/*
+ * Whether a name would hide the main window's command. A stand-in for the
+ * classic widgets' lookup of a top-level by its command: it compares the
+ * commands the two names resolve to, and the names themselves.
+ */
+bool NamesMainWindow(Tcl_Interp *interp, Zq_Window *mainWin, const char *name)
+{
+    if (std::strcmp(name, mainWin->pathName) == 0) {
+	return true;
+    }
+    Tcl_Command cmd = Tcl_FindCommand(interp, name, nullptr, 0);
+    return cmd != nullptr && cmd == Tcl_FindCommand(interp, mainWin->pathName, nullptr, 0);
+}
+
+std::string GenerateName(Tcl_Interp *interp, Zq_Window *mainWin)
+{
+    Tcl_CmdInfo info;
+    std::string name;
+    do {
+	name = "image" + std::to_string(++mainWin->dispPtr->imageSerial);
+    } while (Tcl_GetCommandInfo(interp, name.c_str(), &info));
+    return name;
+}
+
+ZqImageModel *NewModel(ZqMainInfo *app, Tcl_HashEntry *entry)
+{
+    auto *m = static_cast<ZqImageModel *>(Tcl_Alloc(sizeof(ZqImageModel)));
+    std::memset(m, 0, sizeof(ZqImageModel));
+    m->width = m->height = 1;
+    m->tablePtr = &app->imageTable;
+    m->hPtr = entry;
+    m->mainWin = app->winPtr;
+    Tcl_Preserve(m->mainWin);
+    Tcl_SetHashValue(entry, m);
+    return m;
+}
+
+int CreateSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "type ?name? ?-option value ...?");
+	return TCL_ERROR;
+    }
+    const char *typeName = Tcl_GetString(objv[2]);
+    const Zq_ImageType *type = FindType(typeName);
+    if (type == nullptr) {
+	ZqSetError(interp, {"ZQ", "LOOKUP", "IMAGE_TYPE", typeName},
+		"image type \"%s\" does not exist", typeName);
+	return TCL_ERROR;
+    }
+    std::string name;
+    Tcl_Size first = 3;
+    if (objc == 3 || Tcl_GetString(objv[3])[0] == '-') {
+	name = GenerateName(interp, mainWin);
+    } else {
+	name = Tcl_GetString(objv[3]);
+	first = 4;
+	if (NamesMainWindow(interp, mainWin, name.c_str())) {
+	    ZqSetError(interp, {"ZQ", "IMAGE", "SMASH_MAIN"},
+		    "images may not be named the same as the main window");
+	    return TCL_ERROR;
+	}
+    }
+    ZqMainInfo *app = mainWin->mainPtr;
+    int isNew = 0;
+    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&app->imageTable, name.c_str(), &isNew);
+    ZqImageModel *m = isNew ? NewModel(app, entry)
+	    : static_cast<ZqImageModel *>(Tcl_GetHashValue(entry));
+    if (!isNew) {
+	EmptyModel(m);
+    }
+    m->deleted = 0;
+
+    Tcl_Preserve(m);
+    void *modelData = nullptr;
+    int code = type->createProc(interp, name.c_str(), objc - first, objv + first, type,
+	    m, &modelData);
+    if (code != TCL_OK) {
+	ScheduleDeletion(m);
+	Tcl_Release(m);
+	return TCL_ERROR;
+    }
+    /* The type is set before the release, so a deletion pending since
+     * createProc ran cleans up through it. */
+    m->typePtr = type;
+    m->modelData = modelData;
+    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
+	i->instanceData = type->getProc(i->win, modelData);
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(name.c_str(), -1));
+    Tcl_Release(m);
+    return TCL_OK;
+}
+
+int DeleteSubcommand(ZqMainInfo *app, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    for (Tcl_Size i = 2; i < objc; i++) {
+	const char *name = Tcl_GetString(objv[i]);
+	ZqImageModel *m = LiveModel(app, name);
+	if (m == nullptr) {
+	    NoSuchImage(interp, name);
+	    return TCL_ERROR;
+	}
+	ScheduleDeletion(m);
+    }
+    return TCL_OK;
+}
+
+int NamesSubcommand(ZqMainInfo *app, Tcl_Interp *interp)
+{
+    Tcl_Obj *list = Tcl_NewObj();
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&app->imageTable, &search); e;
+	    e = Tcl_NextHashEntry(&search)) {
+	auto *m = static_cast<ZqImageModel *>(Tcl_GetHashValue(e));
+	if (!m->deleted) {
+	    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(
+		    static_cast<const char *>(Tcl_GetHashKey(&app->imageTable, e)), -1));
+	}
+    }
+    Tcl_SetObjResult(interp, list);
+    return TCL_OK;
+}
+
+int TypesSubcommand(Tcl_Interp *interp)
+{
+    Tcl_Obj *list = Tcl_NewObj();
+    for (ZqImageTypeCopy *t = ThreadData()->types; t; t = t->nextPtr) {
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(t->type.name, -1));
+    }
+    Tcl_SetObjResult(interp, list);
+    return TCL_OK;
+}
+
+enum ImageOption { kCreate, kDelete, kHeight, kInuse, kNames, kType, kTypes, kWidth };
+const char *const imageOptions[] = {
+    "create", "delete", "height", "inuse", "names", "type", "types", "width", nullptr
+};
+static_assert(std::size(imageOptions) == kWidth + 2, "one name per subcommand");
+
+/* height, inuse, type and width: one fact about one image. */
+int QuerySubcommand(ZqMainInfo *app, Tcl_Interp *interp, int index, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc != 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "name");
+	return TCL_ERROR;
+    }
+    const char *name = Tcl_GetString(objv[2]);
+    ZqImageModel *m = LiveModel(app, name);
+    if (m == nullptr) {
+	NoSuchImage(interp, name);
+	return TCL_ERROR;
+    }
+    switch (index) {
+    case kHeight:
+	Tcl_SetObjResult(interp, Tcl_NewIntObj(m->height));
+	break;
+    case kWidth:
+	Tcl_SetObjResult(interp, Tcl_NewIntObj(m->width));
+	break;
+    case kInuse:
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(m->typePtr && m->instancePtr));
+	break;
+    case kType:
+	if (m->typePtr) {
+	    Tcl_SetObjResult(interp, Tcl_NewStringObj(m->typePtr->name, -1));
+	}
+	break;
+    default:
+	Tcl_Panic("can't happen");
+    }
+    return TCL_OK;
+}
+
+} // namespace
+
+extern "C" {
+
+void Zq_CreateImageType(const Zq_ImageType *typePtr)
+{
+    ImageThreadData *tsd = ThreadData();
+    if (!tsd->exitHandlerRegistered) {
+	tsd->exitHandlerRegistered = 1;
+	Tcl_CreateThreadExitHandler(FreeTypeCopies, nullptr);
+    }
+    auto *copy = static_cast<ZqImageTypeCopy *>(Tcl_Alloc(sizeof(ZqImageTypeCopy)));
+    copy->type = *typePtr;
+    copy->nextPtr = tsd->types;
+    tsd->types = copy;
+}
+
+int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    auto *mainWin = static_cast<Zq_Window *>(clientData);
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "option ?args?");
+	return TCL_ERROR;
+    }
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], imageOptions, sizeof(char *),
+	    "option", 0, &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ZqMainInfo *app = mainWin->mainPtr;
+    switch (index) {
+    case kCreate:
+	return CreateSubcommand(mainWin, interp, objc, objv);
+    case kDelete:
+	return DeleteSubcommand(app, interp, objc, objv);
+    case kNames:
+    case kTypes:
+	if (objc != 2) {
+	    Tcl_WrongNumArgs(interp, 2, objv, nullptr);
+	    return TCL_ERROR;
+	}
+	return index == kNames ? NamesSubcommand(app, interp) : TypesSubcommand(interp);
+    default:
+	return QuerySubcommand(app, interp, index, objc, objv);
+    }
+}
+
+/* --- instances ------------------------------------------------------------- */
+
+Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
+	Zq_ImageChangedProc *changeProc, void *clientData)
+{
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&win->mainPtr->imageTable, name);
+    auto *m = entry ? static_cast<ZqImageModel *>(Tcl_GetHashValue(entry)) : nullptr;
+    if (m == nullptr || m->typePtr == nullptr || m->deleted) {
+	NoSuchImage(interp, name);
+	return nullptr;
+    }
+    auto *i = static_cast<ZqImageInstance *>(Tcl_Alloc(sizeof(ZqImageInstance)));
+    i->win = win;
+    i->display = win->display;
+    i->modelPtr = m;
+    i->instanceData = m->typePtr->getProc(win, m->modelData);
+    i->changeProc = changeProc;
+    i->widgetClientData = clientData;
+    i->prevPtr = nullptr;
+    i->nextPtr = m->instancePtr;
+    if (m->instancePtr) {
+	m->instancePtr->prevPtr = i;
+    }
+    m->instancePtr = i;
+    return i;
+}
+
+void Zq_FreeImage(Zq_Image image)
+{
+    ZqImageModel *m = image->modelPtr;
+    if (m->typePtr) {
+	m->typePtr->freeProc(image->instanceData, image->display);
+    }
+    if (image->prevPtr) {
+	image->prevPtr->nextPtr = image->nextPtr;
+    } else {
+	m->instancePtr = image->nextPtr;
+    }
+    if (image->nextPtr) {
+	image->nextPtr->prevPtr = image->prevPtr;
+    }
+    Tcl_Free(image);
+    if (m->typePtr == nullptr && m->instancePtr == nullptr) {
+	FreeModel(m);
+    }
+}
+
+void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height,
+	Drawable drawable, int drawableX, int drawableY)
+{
+    ZqImageModel *m = image->modelPtr;
+    if (m->typePtr == nullptr) {
+	return;
+    }
+    if (imageX < 0) {
+	width += imageX;
+	drawableX -= imageX;
+	imageX = 0;
+    }
+    if (imageY < 0) {
+	height += imageY;
+	drawableY -= imageY;
+	imageY = 0;
+    }
+    if (imageX + width > m->width) {
+	width = m->width - imageX;
+    }
+    if (imageY + height > m->height) {
+	height = m->height - imageY;
+    }
+    m->typePtr->displayProc(image->instanceData, image->display, drawable, imageX, imageY,
+	    width, height, drawableX, drawableY);
+}
+
+void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr)
+{
+    *widthPtr = image->modelPtr->width;
+    *heightPtr = image->modelPtr->height;
+}
+
+/*
+ * Types with their own PostScript procedure do the work. Rendering other
+ * types to PostScript needs the canvas's XImage converter, which does not
+ * exist yet: until then such images print nothing.
+ */
+int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win,
+	Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass)
+{
+    ZqImageModel *m = image->modelPtr;
+    if (m->typePtr == nullptr || m->typePtr->postscriptProc == nullptr) {
+	return TCL_OK;
+    }
+    return m->typePtr->postscriptProc(m->modelData, interp, win, psInfo, x, y, width,
+	    height, prepass);
+}
+
+void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height,
+	int imageWidth, int imageHeight)
+{
+    model->width = imageWidth;
+    model->height = imageHeight;
+    NotifyInstances(model, x, y, width, height);
+}
+
+const char *Zq_NameOfImage(Zq_ImageModel model)
+{
+    if (model->hPtr == nullptr) {
+	return nullptr;
+    }
+    return static_cast<const char *>(Tcl_GetHashKey(model->tablePtr, model->hPtr));
+}
+
+void Zq_DeleteImage(Tcl_Interp *interp, const char *name)
+{
+    ZqMainInfo *app = ApplicationOf(interp);
+    if (app == nullptr) {
+	return;
+    }
+    if (ZqImageModel *m = LiveModel(app, name)) {
+	ScheduleDeletion(m);
+    }
+}
+
+void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name,
+	const Zq_ImageType **typePtrPtr)
+{
+    ZqMainInfo *app = ApplicationOf(interp);
+    ZqImageModel *m = app ? LiveModel(app, name) : nullptr;
+    if (m == nullptr) {
+	if (typePtrPtr) {
+	    *typePtrPtr = nullptr;
+	}
+	return nullptr;
+    }
+    if (typePtrPtr) {
+	*typePtrPtr = m->typePtr;
+    }
+    return m->modelData;
+}
+
+void ZqDeleteAllImages(ZqMainInfo *mainPtr)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&mainPtr->imageTable, &search); e;
+	    e = Tcl_NextHashEntry(&search)) {
+	auto *m = static_cast<ZqImageModel *>(Tcl_GetHashValue(e));
+	m->hPtr = nullptr;
+	ScheduleDeletion(m);
+    }
+    Tcl_DeleteHashTable(&mainPtr->imageTable);
+}
+
+void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y)
+{
+    Display *display = win->display;
+    while (win != nullptr && !(win->flags & ZQ_TOP_HIERARCHY)) {
+	x -= win->changes.x + win->changes.border_width;
+	y -= win->changes.y + win->changes.border_width;
+	win = win->parentPtr;
+    }
+    XSetTSOrigin(display, gc, x, y);
+}
+
+} // extern "C"

@@ -1,0 +1,241 @@
+/*
+ * draw_x11.cc --
+ *
+ *	Drawing helpers of widgets: scrolling a window with damage collection,
+ *	the focus-highlight ring, a frame's background, and compositing RGBA
+ *	pixels with alpha through the X Render extension.
+ */
+
+#include "../resources/draw.h"
+#include "display.h"
+
+#include <X11/extensions/Xrender.h>
+
+#include <vector>
+
+namespace {
+
+/* The smallest area (in pixels) worth a server-side composite. */
+constexpr long kMinCompositeArea = 4096;
+constexpr int kNotApplicable = 9;
+
+struct ScrollWait {
+    Window window;
+    Region damage;
+    int dx, dy;
+    bool done;
+};
+
+void AddRectangle(Region region, int x, int y, int width, int height)
+{
+    XRectangle r;
+    r.x = static_cast<short>(x);
+    r.y = static_cast<short>(y);
+    r.width = static_cast<unsigned short>(width);
+    r.height = static_cast<unsigned short>(height);
+    XUnionRectWithRegion(&r, region, region);
+}
+
+Bool IsScrollExposure(Display *, XEvent *event, XPointer arg)
+{
+    auto *wait = reinterpret_cast<ScrollWait *>(arg);
+    switch (event->type) {
+    case GraphicsExpose:
+	return event->xgraphicsexpose.drawable == wait->window;
+    case NoExpose:
+	return event->xnoexpose.drawable == wait->window;
+    case Expose:
+	return event->xexpose.window == wait->window;
+    default:
+	return False;
+    }
+}
+
+/* Takes one exposure event of the scrolled window into the damage. */
+void TakeExposure(ScrollWait &wait, const XEvent &event)
+{
+    if (event.type == GraphicsExpose) {
+	const XGraphicsExposeEvent &g = event.xgraphicsexpose;
+	AddRectangle(wait.damage, g.x, g.y, g.width, g.height);
+	wait.done = g.count == 0;
+    } else if (event.type == NoExpose) {
+	wait.done = true;
+    } else {
+	const XExposeEvent &e = event.xexpose;
+	AddRectangle(wait.damage, e.x, e.y, e.width, e.height);
+	AddRectangle(wait.damage, e.x + wait.dx, e.y + wait.dy, e.width, e.height);
+    }
+}
+
+/*
+ * Copies the premultiplied blue, green, red and alpha bytes of a rectangle
+ * of an RGBA image into buffer. A private stand-in for the images
+ * subsystem's premultiplication step.
+ */
+void PremultiplyRGBA(XImage *image, int srcX, int srcY, int width, int height,
+	unsigned char *buffer, int bufferRowBytes)
+{
+    for (int row = 0; row < height; row++) {
+	auto *in = reinterpret_cast<unsigned char *>(image->data)
+		+ (srcY + row) * image->bytes_per_line + srcX * 4;
+	unsigned char *out = buffer + row * bufferRowBytes;
+	for (int col = 0; col < width; col++, in += 4, out += 4) {
+	    unsigned alpha = in[3];
+	    out[0] = static_cast<unsigned char>((in[2] * alpha + 127) / 255);
+	    out[1] = static_cast<unsigned char>((in[1] * alpha + 127) / 255);
+	    out[2] = static_cast<unsigned char>((in[0] * alpha + 127) / 255);
+	    out[3] = static_cast<unsigned char>(alpha);
+	}
+    }
+}
+
+int ScreenOfRoot(Display *display, Window root)
+{
+    for (int i = 0; i < ScreenCount(display); i++) {
+	if (RootWindow(display, i) == root) {
+	    return i;
+	}
+    }
+    return -1;
+}
+
+XRenderPictFormat *DestinationFormat(Display *display, int depth, int screen)
+{
+    if (depth == 24) {
+	return XRenderFindStandardFormat(display, PictStandardRGB24);
+    }
+    if (depth == 32) {
+	return XRenderFindStandardFormat(display, PictStandardARGB32);
+    }
+    if (screen >= 0 && depth == DefaultDepth(display, screen)) {
+	return XRenderFindVisualFormat(display, DefaultVisual(display, screen));
+    }
+    return nullptr;
+}
+
+/* A 32-bit pixmap holding the premultiplied source rectangle, or None. */
+Pixmap UploadPremultiplied(Display *display, Drawable drawable, XImage *image,
+	int srcX, int srcY, int width, int height)
+{
+    std::vector<unsigned char> buffer(static_cast<size_t>(width) * height * 4);
+    PremultiplyRGBA(image, srcX, srcY, width, height, buffer.data(), width * 4);
+    XImage *upload = XCreateImage(display, nullptr, 32, ZPixmap, 0,
+	    reinterpret_cast<char *>(buffer.data()), static_cast<unsigned>(width),
+	    static_cast<unsigned>(height), 32, width * 4);
+    if (upload == nullptr) {
+	return None;
+    }
+    upload->byte_order = LSBFirst;
+    Pixmap pixmap = XCreatePixmap(display, drawable, static_cast<unsigned>(width),
+	    static_cast<unsigned>(height), 32);
+    GC gc = XCreateGC(display, pixmap, 0, nullptr);
+    XPutImage(display, pixmap, gc, upload, 0, 0, 0, 0, static_cast<unsigned>(width),
+	    static_cast<unsigned>(height));
+    XFreeGC(display, gc);
+    upload->data = nullptr;
+    XDestroyImage(upload);
+    return pixmap;
+}
+
+/*
+ * Draws the focus ring of the given width at the window's edge. A stand-in
+ * for the shared widget utilities' inset highlight (no inset pad).
+ */
+void DrawFocusRing(Zq_Window *win, GC gc, int width, Drawable drawable)
+{
+    if (width <= 0) {
+	return;
+    }
+    int w = Zq_Width(win), h = Zq_Height(win);
+    XRectangle rects[4] = {
+	{0, 0, static_cast<unsigned short>(w), static_cast<unsigned short>(width)},
+	{0, static_cast<short>(h - width), static_cast<unsigned short>(w),
+	    static_cast<unsigned short>(width)},
+	{0, static_cast<short>(width), static_cast<unsigned short>(width),
+	    static_cast<unsigned short>(h > 2 * width ? h - 2 * width : 0)},
+	{static_cast<short>(w - width), static_cast<short>(width),
+	    static_cast<unsigned short>(width),
+	    static_cast<unsigned short>(h > 2 * width ? h - 2 * width : 0)},
+    };
+    XFillRectangles(win->display, drawable, gc, rects, 4);
+}
+
+} // namespace
+
+extern "C" {
+
+/*
+ * Copies a rectangle of the window onto itself shifted by (dx, dy) and
+ * adds to damageRegion what the copy could not fill; returns whether the
+ * region is non-empty. After a round trip every exposure of the copy is
+ * in Xlib's queue; they are taken from it without blocking (a stand-in
+ * for waiting through the event loop with a restrict procedure).
+ */
+int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height,
+	int dx, int dy, Region damageRegion)
+{
+    Zq_MakeWindowExist(win);
+    XCopyArea(win->display, win->window, win->window, gc, x, y,
+	    static_cast<unsigned>(width), static_cast<unsigned>(height), x + dx, y + dy);
+    XSync(win->display, False);
+    ScrollWait wait{win->window, damageRegion, dx, dy, false};
+    XEvent event;
+    while (!wait.done && XCheckIfEvent(win->display, &event, IsScrollExposure,
+	    reinterpret_cast<XPointer>(&wait))) {
+	TakeExposure(wait, event);
+    }
+    return XEmptyRegion(damageRegion) ? 0 : 1;
+}
+
+void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC, int highlightWidth,
+	Drawable drawable)
+{
+    DrawFocusRing(win, fgGC, highlightWidth, drawable);
+}
+
+void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
+	int highlightWidth, int borderWidth, int relief)
+{
+    Zq_Fill3DRectangle(win, drawable, border, highlightWidth, highlightWidth,
+	    Zq_Width(win) - 2 * highlightWidth, Zq_Height(win) - 2 * highlightWidth,
+	    borderWidth, relief);
+}
+
+int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC, XImage *image,
+	int srcX, int srcY, int destX, int destY, int width, int height)
+{
+    if (width < 1 || height < 1) {
+	return 0;
+    }
+    if (static_cast<long>(width) * height < kMinCompositeArea) {
+	return kNotApplicable;
+    }
+    int eventBase, errorBase;
+    Window root;
+    int gx, gy;
+    unsigned gw, gh, border, depth;
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase)
+	    || !XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border, &depth)) {
+	return kNotApplicable;
+    }
+    XRenderPictFormat *destFormat = DestinationFormat(display, static_cast<int>(depth),
+	    ScreenOfRoot(display, root));
+    XRenderPictFormat *srcFormat = XRenderFindStandardFormat(display, PictStandardARGB32);
+    if (destFormat == nullptr || srcFormat == nullptr) {
+	return kNotApplicable;
+    }
+    Pixmap pixmap = UploadPremultiplied(display, drawable, image, srcX, srcY, width, height);
+    if (pixmap == None) {
+	return kNotApplicable;
+    }
+    Picture src = XRenderCreatePicture(display, pixmap, srcFormat, 0, nullptr);
+    Picture dest = XRenderCreatePicture(display, drawable, destFormat, 0, nullptr);
+    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, destX, destY,
+	    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XRenderFreePicture(display, src);
+    XRenderFreePicture(display, dest);
+    XFreePixmap(display, pixmap);
+    return 0;
+}
+
+} // extern "C"
