@@ -402,14 +402,7 @@ GC Zq_3DBorderGC(Zq_Window *win, Zq_3DBorder border, int which)
  */
 void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border)
 {
-    unsigned long pixel = border->bgColorPtr->color.pixel;
-    win->atts.background_pixel = pixel;
-    if (win->window != None) {
-	XSetWindowBackground(win->display, win->window, pixel);
-    } else {
-	win->dirtyAtts = (win->dirtyAtts & ~static_cast<unsigned long>(CWBackPixmap))
-		| CWBackPixel;
-    }
+    Zq_SetWindowBackground(win, border->bgColorPtr->color.pixel);
 }
 
 Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name)

@@ -198,23 +198,16 @@ ZqColor *NewRecord(const XColor &color)
     return c;
 }
 
-int IgnoreXError(Display *, XErrorEvent *)
-{
-    return 0;
-}
-
 /*
- * Frees one cell with every X error swallowed (a pixel freed twice, a
- * colormap already gone). A private stand-in until the per-display error
- * handlers exist: it brackets the request with round trips.
+ * Frees one cell with every X error of the request swallowed (a pixel
+ * freed twice, a colormap already gone), without a round trip.
  */
 void FreePixelQuietly(Display *display, Colormap colormap, unsigned long pixel)
 {
-    XSync(display, False);
-    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1,
+	    nullptr, nullptr);
     XFreeColors(display, colormap, &pixel, 1, 0);
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    Zq_DeleteErrorHandler(handler);
 }
 
 } // namespace
