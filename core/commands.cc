@@ -7,6 +7,8 @@
 
 #include "commands.h"
 
+#include "option_db.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -42,7 +44,7 @@ const CoreCommand coreCommands[] = {
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
     {"image",		nullptr, nullptr, kSafe | kPassMain},
     {"lower",		nullptr, nullptr, kSafe | kPassMain},
-    {"option",		nullptr, nullptr, kSafe | kPassMain},
+    {"option",		ZqOptionCmd, nullptr, kSafe | kPassMain},
     {"pack",		nullptr, nullptr, kSafe | kPassMain},
     {"place",		nullptr, nullptr, kSafe | kPassMain},
     {"raise",		nullptr, nullptr, kSafe | kPassMain},

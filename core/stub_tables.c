@@ -19,7 +19,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 6 ZqBindInit */
     0, /* 7 ZqChangeEventWindow */
     0, /* 8 ZqClipInit */
-    0, /* 9 ZqComputeAnchor */
+    ZqComputeAnchor, /* 9 */
     0, /* 10 */
     0, /* 11 */
     0, /* 12 ZqCreateCursorFromData */
@@ -31,8 +31,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 18 ZqDrawInsetFocusHighlight */
     0, /* 19 ZqEventDeadWindow */
     0, /* 20 ZqFillPolygon */
-    0, /* 21 ZqFindStateNum */
-    0, /* 22 ZqFindStateString */
+    ZqFindStateNum, /* 21 */
+    ZqFindStateString, /* 22 */
     0, /* 23 ZqFocusDeadWindow */
     0, /* 24 ZqFocusFilterEvent */
     0, /* 25 ZqFocusKeyEvent */
@@ -61,8 +61,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 48 ZqLineToPoint */
     0, /* 49 ZqMakeBezierCurve */
     0, /* 50 ZqMakeBezierPostscript */
-    0, /* 51 ZqOptionClassChanged */
-    0, /* 52 ZqOptionDeadWindow */
+    ZqOptionClassChanged, /* 51 */
+    ZqOptionDeadWindow, /* 52 */
     0, /* 53 ZqOvalToArea */
     0, /* 54 ZqOvalToPoint */
     0, /* 55 ZqpChangeFocus */
@@ -114,7 +114,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 101 ZqDebugColor */
     0, /* 102 ZqDebugConfig */
     0, /* 103 ZqDebugFont */
-    0, /* 104 ZqFindStateNumObj */
+    ZqFindStateNumObj, /* 104 */
     0, /* 105 ZqGetBitmapPredefTable */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
@@ -430,7 +430,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 2 Zq_3DBorderGC */
     0, /* 3 Zq_3DHorizontalBevel */
     0, /* 4 Zq_3DVerticalBevel */
-    0, /* 5 Zq_AddOption */
+    Zq_AddOption, /* 5 */
     0, /* 6 Zq_BindEvent */
     0, /* 7 Zq_CanvasDrawableCoords */
     0, /* 8 Zq_CanvasEventuallyRedraw */
@@ -528,12 +528,12 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 100 Zq_GetJoinStyle */
     0, /* 101 Zq_GetJustify */
     Zq_GetNumMainWindows, /* 102 */
-    0, /* 103 Zq_GetOption */
+    Zq_GetOption, /* 103 */
     0, /* 104 Zq_GetPixels */
     0, /* 105 Zq_GetPixmap */
     0, /* 106 Zq_GetRelief */
     0, /* 107 Zq_GetRootCoords */
-    0, /* 108 Zq_GetScrollInfo */
+    Zq_GetScrollInfo, /* 108 */
     0, /* 109 Zq_GetScreenMM */
     0, /* 110 Zq_GetSelection */
     Zq_GetUid, /* 111 */
@@ -568,7 +568,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 140 Zq_NameOfRelief */
     Zq_NameToWindow, /* 141 */
     0, /* 142 Zq_OwnSelection */
-    0, /* 143 Zq_ParseArgv */
+    Zq_ParseArgv, /* 143 */
     0, /* 144 */
     0, /* 145 */
     0, /* 146 Zq_PhotoGetImage */
@@ -635,7 +635,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 207 Zq_GetMMFromObj */
     0, /* 208 Zq_GetPixelsFromObj */
     0, /* 209 Zq_GetReliefFromObj */
-    0, /* 210 Zq_GetScrollInfoObj */
+    Zq_GetScrollInfoObj, /* 210 */
     0, /* 211 Zq_InitOptions */
     0, /* 212 */
     0, /* 213 Zq_RestoreSavedOptions */

@@ -356,6 +356,7 @@ void Zq_MapWindow(Zq_Window *win)
 void Zq_SetClass(Zq_Window *win, const char *className)
 {
     win->classUid = Zq_GetUid(className);
+    ZqOptionClassChanged(win);
 }
 
 void Zq_DestroyWindow(Zq_Window *win)

@@ -11,7 +11,7 @@ table zq 295
 2 Zq_3DBorderGC pending
 3 Zq_3DHorizontalBevel pending
 4 Zq_3DVerticalBevel pending
-5 Zq_AddOption pending
+5 Zq_AddOption void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority)
 6 Zq_BindEvent pending
 7 Zq_CanvasDrawableCoords pending
 8 Zq_CanvasEventuallyRedraw pending
@@ -108,12 +108,12 @@ table zq 295
 100 Zq_GetJoinStyle pending
 101 Zq_GetJustify pending
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
-103 Zq_GetOption pending
+103 Zq_GetOption Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className)
 104 Zq_GetPixels pending
 105 Zq_GetPixmap pending
 106 Zq_GetRelief pending
 107 Zq_GetRootCoords pending
-108 Zq_GetScrollInfo pending
+108 Zq_GetScrollInfo int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr)
 109 Zq_GetScreenMM pending
 110 Zq_GetSelection pending
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
@@ -147,7 +147,7 @@ table zq 295
 140 Zq_NameOfRelief pending
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection pending
-143 Zq_ParseArgv pending
+143 Zq_ParseArgv int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags)
 146 Zq_PhotoGetImage pending
 147 Zq_PhotoBlank pending
 149 Zq_PhotoGetSize pending
@@ -210,7 +210,7 @@ table zq 295
 207 Zq_GetMMFromObj pending
 208 Zq_GetPixelsFromObj pending
 209 Zq_GetReliefFromObj pending
-210 Zq_GetScrollInfoObj pending
+210 Zq_GetScrollInfoObj int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr)
 211 Zq_InitOptions pending
 213 Zq_RestoreSavedOptions pending
 214 Zq_SetOptions pending
@@ -294,7 +294,7 @@ table zqInt 188
 6 ZqBindInit pending
 7 ZqChangeEventWindow pending
 8 ZqClipInit pending
-9 ZqComputeAnchor pending
+9 ZqComputeAnchor void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr)
 12 ZqCreateCursorFromData pending
 13 ZqCreateFrame int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName)
 14 ZqCreateMainWindow Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName)
@@ -304,8 +304,8 @@ table zqInt 188
 18 ZqDrawInsetFocusHighlight pending
 19 ZqEventDeadWindow pending
 20 ZqFillPolygon pending
-21 ZqFindStateNum pending
-22 ZqFindStateString pending
+21 ZqFindStateNum int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey)
+22 ZqFindStateString const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey)
 23 ZqFocusDeadWindow pending
 24 ZqFocusFilterEvent pending
 25 ZqFocusKeyEvent pending
@@ -334,8 +334,8 @@ table zqInt 188
 48 ZqLineToPoint pending
 49 ZqMakeBezierCurve pending
 50 ZqMakeBezierPostscript pending
-51 ZqOptionClassChanged pending
-52 ZqOptionDeadWindow pending
+51 ZqOptionClassChanged void ZqOptionClassChanged(Zq_Window *win)
+52 ZqOptionDeadWindow void ZqOptionDeadWindow(Zq_Window *win)
 53 ZqOvalToArea pending
 54 ZqOvalToPoint pending
 55 ZqpChangeFocus pending
@@ -379,7 +379,7 @@ table zqInt 188
 101 ZqDebugColor pending
 102 ZqDebugConfig pending
 103 ZqDebugFont pending
-104 ZqFindStateNumObj pending
+104 ZqFindStateNumObj int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr)
 105 ZqGetBitmapPredefTable pending
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)

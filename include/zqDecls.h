@@ -8,14 +8,19 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
+ZQ_EXTERN Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className);
+ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
+ZQ_EXTERN int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
+ZQ_EXTERN int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 
@@ -34,7 +39,7 @@ typedef struct ZqStubs {
     void (*reserved2)(void); /* Zq_3DBorderGC */
     void (*reserved3)(void); /* Zq_3DHorizontalBevel */
     void (*reserved4)(void); /* Zq_3DVerticalBevel */
-    void (*reserved5)(void); /* Zq_AddOption */
+    void (*Zq_AddOption)(Zq_Window *win, const char *name, const char *value, int priority); /* 5 */
     void (*reserved6)(void); /* Zq_BindEvent */
     void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
     void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
@@ -132,12 +137,12 @@ typedef struct ZqStubs {
     void (*reserved100)(void); /* Zq_GetJoinStyle */
     void (*reserved101)(void); /* Zq_GetJustify */
     int (*Zq_GetNumMainWindows)(void); /* 102 */
-    void (*reserved103)(void); /* Zq_GetOption */
+    Zq_Uid (*Zq_GetOption)(Zq_Window *win, const char *name, const char *className); /* 103 */
     void (*reserved104)(void); /* Zq_GetPixels */
     void (*reserved105)(void); /* Zq_GetPixmap */
     void (*reserved106)(void); /* Zq_GetRelief */
     void (*reserved107)(void); /* Zq_GetRootCoords */
-    void (*reserved108)(void); /* Zq_GetScrollInfo */
+    int (*Zq_GetScrollInfo)(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr); /* 108 */
     void (*reserved109)(void); /* Zq_GetScreenMM */
     void (*reserved110)(void); /* Zq_GetSelection */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
@@ -172,7 +177,7 @@ typedef struct ZqStubs {
     void (*reserved140)(void); /* Zq_NameOfRelief */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
     void (*reserved142)(void); /* Zq_OwnSelection */
-    void (*reserved143)(void); /* Zq_ParseArgv */
+    int (*Zq_ParseArgv)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags); /* 143 */
     void (*reserved144)(void);
     void (*reserved145)(void);
     void (*reserved146)(void); /* Zq_PhotoGetImage */
@@ -239,7 +244,7 @@ typedef struct ZqStubs {
     void (*reserved207)(void); /* Zq_GetMMFromObj */
     void (*reserved208)(void); /* Zq_GetPixelsFromObj */
     void (*reserved209)(void); /* Zq_GetReliefFromObj */
-    void (*reserved210)(void); /* Zq_GetScrollInfoObj */
+    int (*Zq_GetScrollInfoObj)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr); /* 210 */
     void (*reserved211)(void); /* Zq_InitOptions */
     void (*reserved212)(void);
     void (*reserved213)(void); /* Zq_RestoreSavedOptions */

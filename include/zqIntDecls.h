@@ -13,15 +13,21 @@ extern "C" {
 #include <X11/ImUtil.h>
 
 ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr);
+ZQ_EXTERN void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
+ZQ_EXTERN int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey);
+ZQ_EXTERN const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
+ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
+ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqStubNoOp(void);
@@ -46,7 +52,7 @@ typedef struct ZqIntStubs {
     void (*reserved6)(void); /* ZqBindInit */
     void (*reserved7)(void); /* ZqChangeEventWindow */
     void (*reserved8)(void); /* ZqClipInit */
-    void (*reserved9)(void); /* ZqComputeAnchor */
+    void (*ZqComputeAnchor)(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr); /* 9 */
     void (*reserved10)(void);
     void (*reserved11)(void);
     void (*reserved12)(void); /* ZqCreateCursorFromData */
@@ -58,8 +64,8 @@ typedef struct ZqIntStubs {
     void (*reserved18)(void); /* ZqDrawInsetFocusHighlight */
     void (*reserved19)(void); /* ZqEventDeadWindow */
     void (*reserved20)(void); /* ZqFillPolygon */
-    void (*reserved21)(void); /* ZqFindStateNum */
-    void (*reserved22)(void); /* ZqFindStateString */
+    int (*ZqFindStateNum)(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey); /* 21 */
+    const char * (*ZqFindStateString)(const ZqStateMap *mapPtr, int numKey); /* 22 */
     void (*reserved23)(void); /* ZqFocusDeadWindow */
     void (*reserved24)(void); /* ZqFocusFilterEvent */
     void (*reserved25)(void); /* ZqFocusKeyEvent */
@@ -88,8 +94,8 @@ typedef struct ZqIntStubs {
     void (*reserved48)(void); /* ZqLineToPoint */
     void (*reserved49)(void); /* ZqMakeBezierCurve */
     void (*reserved50)(void); /* ZqMakeBezierPostscript */
-    void (*reserved51)(void); /* ZqOptionClassChanged */
-    void (*reserved52)(void); /* ZqOptionDeadWindow */
+    void (*ZqOptionClassChanged)(Zq_Window *win); /* 51 */
+    void (*ZqOptionDeadWindow)(Zq_Window *win); /* 52 */
     void (*reserved53)(void); /* ZqOvalToArea */
     void (*reserved54)(void); /* ZqOvalToPoint */
     void (*reserved55)(void); /* ZqpChangeFocus */
@@ -141,7 +147,7 @@ typedef struct ZqIntStubs {
     void (*reserved101)(void); /* ZqDebugColor */
     void (*reserved102)(void); /* ZqDebugConfig */
     void (*reserved103)(void); /* ZqDebugFont */
-    void (*reserved104)(void); /* ZqFindStateNumObj */
+    int (*ZqFindStateNumObj)(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr); /* 104 */
     void (*reserved105)(void); /* ZqGetBitmapPredefTable */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
