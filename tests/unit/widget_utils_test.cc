@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include "core/widget_utils.h"
+#include "unit_support.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+const ZqStateMap fruitMap[] = {
+    {1, "apple"}, {2, "banana"}, {3, "cherry"}, {-7, nullptr},
+};
+
+std::string ErrorCode(Tcl_Interp *interp)
+{
+    Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
+    Tcl_IncrRefCount(options);
+    Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
+    Tcl_IncrRefCount(key);
+    Tcl_Obj *code = nullptr;
+    Tcl_DictObjGet(nullptr, options, key, &code);
+    std::string result = code ? Tcl_GetString(code) : "";
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(options);
+    return result;
+}
+
+/* Runs the object form on the words; returns result, steps, fraction, message. */
+struct ScrollOutcome {
+    int result;
+    int steps;
+    double fraction;
+    std::string message;
+};
+
+ScrollOutcome ScrollObj(std::vector<const char *> words)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    Tcl_ResetResult(interp);
+    std::vector<Tcl_Obj *> objv;
+    for (const char *w : words) {
+	objv.push_back(Tcl_NewStringObj(w, -1));
+	Tcl_IncrRefCount(objv.back());
+    }
+    ScrollOutcome out{0, -99, -99.0, ""};
+    out.result = Zq_GetScrollInfoObj(interp, static_cast<Tcl_Size>(objv.size()),
+	    objv.data(), &out.fraction, &out.steps);
+    out.message = Tcl_GetStringResult(interp);
+    for (Tcl_Obj *o : objv) {
+	Tcl_DecrRefCount(o);
+    }
+    return out;
+}
+
+ScrollOutcome ScrollString(std::vector<const char *> words)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    Tcl_ResetResult(interp);
+    ScrollOutcome out{0, -99, -99.0, ""};
+    out.result = Zq_GetScrollInfo(interp, static_cast<Tcl_Size>(words.size()),
+	    words.data(), &out.fraction, &out.steps);
+    out.message = Tcl_GetStringResult(interp);
+    return out;
+}
+
+} // namespace
+
+TEST(StateMap, LookupsBothWays)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    EXPECT_EQ(ZqFindStateNum(interp, "-fruit", fruitMap, "banana"), 2);
+    EXPECT_STREQ(ZqFindStateString(fruitMap, 3), "cherry");
+    EXPECT_EQ(ZqFindStateString(fruitMap, 9), nullptr);
+    /* Exact words only: a prefix is an error and gives the default. */
+    Tcl_ResetResult(interp);
+    EXPECT_EQ(ZqFindStateNum(interp, "-fruit", fruitMap, "ban"), -7);
+    EXPECT_STREQ(Tcl_GetStringResult(interp),
+	    "bad -fruit value \"ban\": must be apple, banana, or cherry");
+    EXPECT_EQ(ErrorCode(interp), "ZQ LOOKUP -fruit ban");
+    EXPECT_EQ(ZqFindStateNum(nullptr, "-fruit", fruitMap, "kiwi"), -7);
+}
+
+TEST(StateMap, ObjectLookupCachesTheNumber)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    Tcl_Obj *option = Tcl_NewStringObj("-fruit", -1);
+    Tcl_Obj *key = Tcl_NewStringObj("cherry", -1);
+    Tcl_IncrRefCount(option);
+    Tcl_IncrRefCount(key);
+    EXPECT_EQ(ZqFindStateNumObj(interp, option, fruitMap, key), 3);
+    EXPECT_EQ(key->typePtr, &zqStateKeyObjType);
+    EXPECT_EQ(ZqFindStateNumObj(interp, option, fruitMap, key), 3);
+    /* Looked up in another table, the cached number does not count. */
+    const ZqStateMap other[] = {{10, "cherry"}, {0, nullptr}};
+    EXPECT_EQ(ZqFindStateNumObj(interp, option, other, key), 10);
+
+    const ZqStateMap two[] = {{1, "a"}, {2, "b"}, {0, nullptr}};
+    Tcl_Obj *bad = Tcl_NewStringObj("c", -1);
+    Tcl_IncrRefCount(bad);
+    Tcl_ResetResult(interp);
+    EXPECT_EQ(ZqFindStateNumObj(interp, option, two, bad), 0);
+    EXPECT_STREQ(Tcl_GetStringResult(interp), "bad -fruit value \"c\": must be a, or b");
+    Tcl_DecrRefCount(bad);
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(option);
+}
+
+TEST(ScrollInfo, ObjectForm)
+{
+    ScrollOutcome r = ScrollObj({".l", "yview", "moveto", "0.25"});
+    EXPECT_EQ(r.result, ZQ_SCROLL_MOVETO);
+    EXPECT_DOUBLE_EQ(r.fraction, 0.25);
+
+    struct { const char *count, *what; int result, steps; } cases[] = {
+	{"0.2", "units", ZQ_SCROLL_UNITS, 1},
+	{"-0.2", "u", ZQ_SCROLL_UNITS, -1},
+	{"2.1", "pages", ZQ_SCROLL_PAGES, 3},
+	{"-0.5", "p", ZQ_SCROLL_PAGES, -1},
+	{"4", "un", ZQ_SCROLL_UNITS, 4},
+	{"1e300", "units", ZQ_SCROLL_UNITS, 2147483647},
+    };
+    for (const auto &c : cases) {
+	r = ScrollObj({".l", "yview", "scroll", c.count, c.what});
+	EXPECT_EQ(r.result, c.result) << c.count << " " << c.what;
+	EXPECT_EQ(r.steps, c.steps) << c.count;
+    }
+    r = ScrollObj({".l", "xview", "sc", "-0.5", "units"});
+    EXPECT_DOUBLE_EQ(r.fraction, -0.5);
+    EXPECT_EQ(r.steps, -1);
+}
+
+TEST(ScrollInfo, ObjectFormErrors)
+{
+    struct { std::vector<const char *> words; const char *message; } cases[] = {
+	{{".l", "yview", "moveto"},
+	 "wrong # args: should be \".l yview moveto|scroll args\""},
+	{{".l", "yview", "moveto", "1", "2"},
+	 "wrong # args: should be \".l yview moveto fraction\""},
+	{{".l", "yview", "scroll", "1"},
+	 "wrong # args: should be \".l yview scroll number pages|units\""},
+	{{".l", "yview", "scroll", "1", "units", "x"},
+	 "wrong # args: should be \".l yview scroll number pages|units\""},
+	{{".l", "yview", "scroll", "1", "x"},
+	 "bad argument \"x\": must be pages or units"},
+	{{".l", "yview", "scroll", "1", ""},
+	 "bad argument \"\": must be pages or units"},
+	{{".l", "yview", "jump", "1"},
+	 "unknown option \"jump\": must be moveto or scroll"},
+	{{".l", "yview", "moveto", "half"},
+	 "expected floating-point number but got \"half\""},
+    };
+    for (const auto &c : cases) {
+	ScrollOutcome r = ScrollObj(c.words);
+	EXPECT_EQ(r.result, ZQ_SCROLL_ERROR) << c.message;
+	EXPECT_EQ(r.message, c.message);
+    }
+    ScrollObj({".l", "yview", "scroll", "1", "x"});
+    EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE SCROLL_UNITS");
+    ScrollObj({".l", "yview", "jump", "1"});
+    EXPECT_EQ(ErrorCode(ZqUnitInterp()), "TCL LOOKUP INDEX option jump");
+}
+
+TEST(ScrollInfo, StringForm)
+{
+    ScrollOutcome r = ScrollString({".c", "xview", "m", "0.5"});
+    EXPECT_EQ(r.result, ZQ_SCROLL_MOVETO);
+    EXPECT_DOUBLE_EQ(r.fraction, 0.5);
+    r = ScrollString({".c", "xview", "scroll", "-2.1", "pag"});
+    EXPECT_EQ(r.result, ZQ_SCROLL_PAGES);
+    EXPECT_EQ(r.steps, -3);
+    EXPECT_DOUBLE_EQ(r.fraction, -99.0);
+
+    r = ScrollString({".c", "xview", "moveto"});
+    EXPECT_EQ(r.result, ZQ_SCROLL_ERROR);
+    EXPECT_EQ(r.message, "wrong # args: should be \".c xview moveto fraction\"");
+    EXPECT_EQ(ErrorCode(ZqUnitInterp()), "TCL WRONGARGS");
+    r = ScrollString({".c", "xview", "scroll", "1"});
+    EXPECT_EQ(r.message, "wrong # args: should be \".c xview scroll number pages|units\"");
+    r = ScrollString({".c", "xview", ""});
+    EXPECT_EQ(r.message, "unknown option \"\": must be moveto or scroll");
+}
+
+TEST(ComputeAnchor, PadsApplyExceptWhenCentred)
+{
+    Zq_Window win;
+    std::memset(&win, 0, sizeof(win));
+    win.changes.width = 100;
+    win.changes.height = 50;
+    win.internalBorderLeft = 2;
+    win.internalBorderRight = 4;
+    win.internalBorderTop = 1;
+    win.internalBorderBottom = 3;
+    struct { int anchor, x, y; } cases[] = {
+	{0, 2 + (100 - 20 - 6) / 2, 5 + 1},	/* n */
+	{3, 100 - 7 - 20 - 4, 50 - 5 - 10 - 3},	/* se */
+	{7, 7 + 2, 5 + 1},			/* nw */
+	{8, 2 + (100 - 20 - 6) / 2, 1 + (50 - 10 - 4) / 2},	/* center */
+	{6, 9, 1 + (50 - 10 - 4) / 2},		/* w */
+    };
+    for (const auto &c : cases) {
+	int x = -1, y = -1;
+	ZqComputeAnchor(c.anchor, &win, 7, 5, 20, 10, &x, &y);
+	EXPECT_EQ(x, c.x) << c.anchor;
+	EXPECT_EQ(y, c.y) << c.anchor;
+    }
+    /* Integer division truncates toward zero for a box wider than the window. */
+    int x = 0, y = 0;
+    win.internalBorderLeft = win.internalBorderRight = 0;
+    ZqComputeAnchor(8, &win, 0, 0, 105, 10, &x, &y);
+    EXPECT_EQ(x, -2);
+}
+
+TEST(FormatDouble, CLocaleAndTruncation)
+{
+    char buffer[32];
+    EXPECT_EQ(ZqFormatDouble(buffer, sizeof(buffer), "%g", 1.5), 3);
+    EXPECT_STREQ(buffer, "1.5");
+    char small[4];
+    EXPECT_EQ(ZqFormatDouble(small, sizeof(small), "%.3f", 12.25), 6);
+    EXPECT_STREQ(small, "12.");
+}
