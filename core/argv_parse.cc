@@ -263,10 +263,8 @@ extern "C" int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win,
 	int flags)
 {
     Tcl_Size first = (flags & ZQ_ARGV_DONT_SKIP_FIRST_ARG) ? 0 : 1;
+    first = std::min(first, std::max<Tcl_Size>(*argcPtr, 0));
     ArgvWalk walk{interp, win, argv, *argcPtr, first, first};
-    if (walk.argc < first) {
-	walk.argc = first;
-    }
     bool rest = false;
     while (!rest && walk.Remaining() > 0) {
 	const char *arg = argv[walk.src++];

@@ -317,7 +317,6 @@ int ParseArgvCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     Zq_Window *win = useWindow ? Zq_MainWindow(interp) : nullptr;
 
     Tcl_ResetResult(interp);
-    Tcl_SetErrorCode(interp, "NONE", nullptr);
     int code = Zq_ParseArgv(interp, win, &argc, argv.data(), table.data(), flags);
     Tcl_Obj *dict = Tcl_NewDictObj();
     auto put = [dict](const char *key, Tcl_Obj *value) {
@@ -326,7 +325,13 @@ int ParseArgvCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     put("code", Tcl_NewIntObj(code));
     put("result", Tcl_GetObjResult(interp));
     if (code != TCL_OK) {
-	put("errorcode", Tcl_GetVar2Ex(interp, "errorCode", nullptr, TCL_GLOBAL_ONLY));
+	Tcl_Obj *options = Tcl_GetReturnOptions(interp, code);
+	Tcl_Obj *errorCode = nullptr;
+	Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
+	Tcl_DictObjGet(nullptr, options, key, &errorCode);
+	put("errorcode", errorCode ? errorCode : Tcl_NewObj());
+	Tcl_DecrRefCount(key);
+	Tcl_DecrRefCount(options);
     } else {
 	Tcl_Obj *rest = Tcl_NewListObj(0, nullptr);
 	for (Tcl_Size w = 0; w < argc; w++) {
