@@ -3,7 +3,13 @@
 #include "core/widget_utils.h"
 #include "unit_support.h"
 
+#include "core/window.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,4 +226,104 @@ TEST(FormatDouble, CLocaleAndTruncation)
     char small[4];
     EXPECT_EQ(ZqFormatDouble(small, sizeof(small), "%.3f", 12.25), 6);
     EXPECT_STREQ(small, "12.");
+}
+
+namespace {
+
+/*
+ * Sets LC_NUMERIC to a locale whose decimal point is a comma: an installed
+ * one, or else one compiled with localedef into a private directory.
+ * Returns false when there is none to be had.
+ */
+class CommaLocale {
+public:
+    CommaLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr))
+    {
+	for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
+	    if (Use(name)) {
+		return;
+	    }
+	}
+	char dir[] = "/tmp/zq-locale-XXXXXX";
+	if (mkdtemp(dir) == nullptr) {
+	    return;
+	}
+	dir_ = dir;
+	std::string cmd = "localedef -i de_DE -f UTF-8 " + dir_ + "/de_DE.UTF-8 >/dev/null 2>&1";
+	if (std::system(cmd.c_str()) == 0) {
+	    setenv("LOCPATH", dir_.c_str(), 1);
+	    Use("de_DE.UTF-8");
+	}
+    }
+    ~CommaLocale()
+    {
+	std::setlocale(LC_NUMERIC, previous_.c_str());
+	if (!dir_.empty()) {
+	    unsetenv("LOCPATH");
+	    std::filesystem::remove_all(dir_);
+	}
+    }
+    bool active() const { return active_; }
+
+private:
+    bool Use(const char *name)
+    {
+	active_ = std::setlocale(LC_NUMERIC, name) != nullptr
+		&& std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+	if (!active_) {
+	    std::setlocale(LC_NUMERIC, previous_.c_str());
+	}
+	return active_;
+    }
+    std::string previous_;
+    std::string dir_;
+    bool active_ = false;
+};
+
+} // namespace
+
+TEST(FormatDouble, DecimalCommaBecomesPoint)
+{
+    CommaLocale locale;
+    if (!locale.active()) {
+	GTEST_SKIP() << "no locale with a decimal comma";
+    }
+    char plain[32], buffer[32];
+    std::snprintf(plain, sizeof(plain), "%g", 1.5);
+    EXPECT_STREQ(plain, "1,5");
+    struct { const char *format; double value; const char *text; } cases[] = {
+	{"%g", 1.5, "1.5"},
+	{"%.2f", -1234.5, "-1234.50"},
+	{"%g", 2.0, "2"},
+	{"%.1e", 12345.0, "1.2e+04"},
+    };
+    for (const auto &c : cases) {
+	int length = ZqFormatDouble(buffer, sizeof(buffer), c.format, c.value);
+	EXPECT_STREQ(buffer, c.text) << c.format;
+	EXPECT_EQ(length, static_cast<int>(std::strlen(c.text)));
+    }
+    /* Only the first comma is the decimal point. */
+    ZqFormatDouble(buffer, sizeof(buffer), "%.1f,", 0.5);
+    EXPECT_STREQ(buffer, "0.5,");
+}
+
+TEST(Scaling, PercentFromTheInterpreter)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    ZqMainInfo mainInfo;
+    std::memset(&mainInfo, 0, sizeof(mainInfo));
+    mainInfo.interp = interp;
+    Zq_Window win;
+    std::memset(&win, 0, sizeof(win));
+    win.mainPtr = &mainInfo;
+
+    Tcl_Eval(interp, "namespace eval ::zq {unset -nocomplain scalingPct}");
+    EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
+    Tcl_Eval(interp, "set ::zq::scalingPct 150");
+    EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.5);
+    Tcl_Eval(interp, "set ::zq::scalingPct 1.25");
+    EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
+    Tcl_Eval(interp, "set ::zq::scalingPct abc");
+    EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
+    Tcl_Eval(interp, "namespace delete ::zq");
 }
