@@ -380,6 +380,7 @@ void Zq_DestroyWindow(Zq_Window *win)
 	win->window = None;
     }
     UnlinkFromParent(win);
+    ZqOptionDeadWindow(win);
 
     ZqMainInfo *mainPtr = win->mainPtr;
     if (mainPtr) {
