@@ -28,7 +28,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 15 ZqCurrentTime */
     0, /* 16 ZqDeleteAllImages */
     0, /* 17 ZqDoConfigureNotify */
-    0, /* 18 ZqDrawInsetFocusHighlight */
+    ZqDrawInsetFocusHighlight, /* 18 */
     0, /* 19 ZqEventDeadWindow */
     0, /* 20 ZqFillPolygon */
     ZqFindStateNum, /* 21 */
@@ -485,7 +485,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 57 Zq_Draw3DPolygon */
     0, /* 58 Zq_Draw3DRectangle */
     0, /* 59 Zq_DrawChars */
-    0, /* 60 Zq_DrawFocusHighlight */
+    Zq_DrawFocusHighlight, /* 60 */
     0, /* 61 Zq_DrawTextLayout */
     0, /* 62 Zq_Fill3DPolygon */
     0, /* 63 Zq_Fill3DRectangle */

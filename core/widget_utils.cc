@@ -3,8 +3,8 @@
  *
  *	Services shared by many widgets: state tables that map words to
  *	numbers, the arguments of the xview and yview scroll subcommands,
- *	placing a box by an anchor, the scaling hooks and formatting a double
- *	independently of the locale.
+ *	placing a box by an anchor, focus rings and dotted rectangles, the
+ *	scaling hooks and formatting a double independently of the locale.
  */
 
 #include "widget_utils.h"
@@ -259,6 +259,55 @@ int ZqFormatDouble(char *buffer, size_t size, const char *format, double value)
 	}
     }
     return length;
+}
+
+void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable)
+{
+    ZqDrawInsetFocusHighlight(win, gc, width, drawable, 0);
+}
+
+void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width,
+	Drawable drawable, int padding)
+{
+    int w = Zq_Width(win), h = Zq_Height(win);
+    /* A window smaller than its ring gets empty sides, not wrapped sizes. */
+    auto extent = [](int value) {
+	return static_cast<unsigned short>(std::clamp(value, 0, 0xFFFF));
+    };
+    auto pos = [](int value) { return static_cast<short>(value); };
+    XRectangle rects[4] = {
+	{pos(padding), pos(padding), extent(w - 2 * padding), extent(width)},
+	{pos(padding), pos(h - width - padding), extent(w - 2 * padding), extent(width)},
+	{pos(padding), pos(padding + width), extent(width), extent(h - 2 * (width + padding))},
+	{pos(w - width - padding), pos(padding + width), extent(width),
+		extent(h - 2 * (width + padding))},
+    };
+    XFillRectangles(Zq_Display(win), drawable, gc, rects, 4);
+}
+
+void ZqDrawDottedRect(Display *display, Drawable drawable, GC gc, int x, int y,
+	int width, int height)
+{
+    XGCValues values;
+    values.line_width = 1;
+    values.line_style = LineOnOffDash;
+    values.dash_offset = 0;
+    values.dashes = 1;
+    XChangeGC(display, gc, GCLineWidth | GCLineStyle | GCDashOffset | GCDashList,
+	    &values);
+    int x2 = x + width - 1, y2 = y + height - 1;
+    if (width % 2 == 0 && height % 2 == 0) {
+	XDrawLine(display, drawable, gc, x + 1, y, x2 - 1, y);
+	XDrawLine(display, drawable, gc, x + 2, y2, x2, y2);
+	XDrawLine(display, drawable, gc, x, y + 2, x, y2);
+	XDrawLine(display, drawable, gc, x2, y + 1, x2, y2 - 1);
+    } else {
+	int wm = width % 2, hm = height % 2;
+	XDrawLine(display, drawable, gc, x + 1, y, x2 - 1 + wm, y);
+	XDrawLine(display, drawable, gc, x + 1, y2, x2 - 1 + wm, y2);
+	XDrawLine(display, drawable, gc, x, y + 1, x, y2 - 1 + hm);
+	XDrawLine(display, drawable, gc, x2, y + 1, x2, y2 - 1 + hm);
+    }
 }
 
 double ZqGetScreenScaling(Zq_Window *win)

@@ -2,8 +2,9 @@
  * widget_utils.h --
  *
  *	Small services many widgets share and that have no exported slot:
- *	locale-independent number formatting, the scaling hooks and the
- *	interpreter value type that caches state-table lookups.
+ *	locale-independent number formatting, the dotted focus rectangle, the
+ *	scaling hooks and the interpreter value type that caches state-table
+ *	lookups.
  */
 
 #ifndef ZQ_CORE_WIDGET_UTILS_H
@@ -23,6 +24,14 @@ extern "C" {
  * Returns the formatted length, as snprintf does.
  */
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
+
+/*
+ * Draws a dotted one-pixel rectangle: sets line width 1 and on-off dashes
+ * of length 1 on the graphics context (which keeps them) and draws the
+ * four sides so that the dots meet evenly at the corners.
+ */
+void ZqDrawDottedRect(Display *display, Drawable drawable, GC gc, int x, int y,
+	int width, int height);
 
 /* The screen's horizontal resolution relative to 96 dots per inch. */
 double ZqGetScreenScaling(Zq_Window *win);

@@ -66,7 +66,7 @@ table zq 295
 57 Zq_Draw3DPolygon pending
 58 Zq_Draw3DRectangle pending
 59 Zq_DrawChars pending
-60 Zq_DrawFocusHighlight pending
+60 Zq_DrawFocusHighlight void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable)
 61 Zq_DrawTextLayout pending
 62 Zq_Fill3DPolygon pending
 63 Zq_Fill3DRectangle pending
@@ -301,7 +301,7 @@ table zqInt 188
 15 ZqCurrentTime pending
 16 ZqDeleteAllImages pending
 17 ZqDoConfigureNotify pending
-18 ZqDrawInsetFocusHighlight pending
+18 ZqDrawInsetFocusHighlight void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable, int padding)
 19 ZqEventDeadWindow pending
 20 ZqFillPolygon pending
 21 ZqFindStateNum int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey)

@@ -10,6 +10,7 @@ extern "C" {
 ZQ_EXTERN void Zq_MainLoop(void);
 ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className);
 ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr);
@@ -94,7 +95,7 @@ typedef struct ZqStubs {
     void (*reserved57)(void); /* Zq_Draw3DPolygon */
     void (*reserved58)(void); /* Zq_Draw3DRectangle */
     void (*reserved59)(void); /* Zq_DrawChars */
-    void (*reserved60)(void); /* Zq_DrawFocusHighlight */
+    void (*Zq_DrawFocusHighlight)(Zq_Window *win, GC gc, int width, Drawable drawable); /* 60 */
     void (*reserved61)(void); /* Zq_DrawTextLayout */
     void (*reserved62)(void); /* Zq_Fill3DPolygon */
     void (*reserved63)(void); /* Zq_Fill3DRectangle */

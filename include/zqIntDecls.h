@@ -16,6 +16,7 @@ ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window 
 ZQ_EXTERN void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
+ZQ_EXTERN void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable, int padding);
 ZQ_EXTERN int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey);
 ZQ_EXTERN const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
@@ -61,7 +62,7 @@ typedef struct ZqIntStubs {
     void (*reserved15)(void); /* ZqCurrentTime */
     void (*reserved16)(void); /* ZqDeleteAllImages */
     void (*reserved17)(void); /* ZqDoConfigureNotify */
-    void (*reserved18)(void); /* ZqDrawInsetFocusHighlight */
+    void (*ZqDrawInsetFocusHighlight)(Zq_Window *win, GC gc, int width, Drawable drawable, int padding); /* 18 */
     void (*reserved19)(void); /* ZqEventDeadWindow */
     void (*reserved20)(void); /* ZqFillPolygon */
     int (*ZqFindStateNum)(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey); /* 21 */

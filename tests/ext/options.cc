@@ -1,9 +1,9 @@
 /*
  * options.cc --
  *
- *	Test commands for the option database and argument-table parsing:
- *	stand-in child windows that take part in option lookups, and a driver
- *	for Zq_ParseArgv.
+ *	Test commands for the option database, argument-table parsing and the
+ *	focus rings: stand-in child windows that take part in option lookups,
+ *	a driver for Zq_ParseArgv, and focus rings drawn into a pixmap.
  */
 
 #include "zqIntDecls.h"
@@ -354,6 +354,69 @@ int ParseArgvCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     return TCL_OK;
 }
 
+/* ---------------------------------------------------------------------- */
+/* Focus rings                                                             */
+
+/*
+ * zqtest::focusRing winW winH pixW pixH width pad
+ *	Gives "." the size winW x winH for the call, draws its focus ring
+ *	(Zq_DrawFocusHighlight when pad is -1, else the inset form) into a
+ *	cleared pixmap of pixW x pixH and returns the rows as strings of "#"
+ *	(drawn) and "." (not drawn).
+ */
+int FocusRingCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    int v[6];
+    if (objc != 7) {
+	Tcl_WrongNumArgs(interp, 1, objv, "winW winH pixW pixH width pad");
+	return TCL_ERROR;
+    }
+    for (int i = 0; i < 6; i++) {
+	if (Tcl_GetIntFromObj(interp, objv[i + 1], &v[i]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    Zq_Window *main = Zq_MainWindow(interp);
+    if (main == nullptr) {
+	return TCL_ERROR;
+    }
+    Zq_MakeWindowExist(main);
+    Display *display = main->display;
+    Pixmap pixmap = XCreatePixmap(display, main->window, static_cast<unsigned>(v[2]),
+	    static_cast<unsigned>(v[3]), static_cast<unsigned>(main->depth));
+    XGCValues values;
+    values.foreground = 0;
+    GC gc = XCreateGC(display, pixmap, GCForeground, &values);
+    XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(v[2]),
+	    static_cast<unsigned>(v[3]));
+    XSetForeground(display, gc, 1);
+    XWindowChanges saved = main->changes;
+    main->changes.width = v[0];
+    main->changes.height = v[1];
+    if (v[5] < 0) {
+	Zq_DrawFocusHighlight(main, gc, v[4], pixmap);
+    } else {
+	ZqDrawInsetFocusHighlight(main, gc, v[4], pixmap, v[5]);
+    }
+    main->changes = saved;
+    XImage *image = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(v[2]),
+	    static_cast<unsigned>(v[3]), AllPlanes, ZPixmap);
+    Tcl_Obj *rows = Tcl_NewListObj(0, nullptr);
+    for (int y = 0; y < v[3]; y++) {
+	std::string row;
+	for (int x = 0; x < v[2]; x++) {
+	    row += XGetPixel(image, x, y) ? '#' : '.';
+	}
+	Tcl_ListObjAppendElement(nullptr, rows, Tcl_NewStringObj(row.c_str(), -1));
+    }
+    XDestroyImage(image);
+    XFreeGC(display, gc);
+    XFreePixmap(display, pixmap);
+    Tcl_SetObjResult(interp, rows);
+    return TCL_OK;
+}
+
+ZqTestCommand focusRing("::zqtest::focusRing", FocusRingCmd);
 ZqTestCommand optwin("::zqtest::optwin", OptwinCmd);
 ZqTestCommand parseArgv("::zqtest::parseArgv", ParseArgvCmd);
 
