@@ -327,3 +327,107 @@ TEST(Scaling, PercentFromTheInterpreter)
     EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
     Tcl_Eval(interp, "namespace delete ::zq");
 }
+
+namespace {
+
+/* The test display named by the state file of the test fixture, or null. */
+Display *OpenTestDisplay()
+{
+    const char *state = std::getenv("ZQ_TEST_STATE");
+    FILE *f = state ? std::fopen(state, "r") : nullptr;
+    if (f == nullptr) {
+	return nullptr;
+    }
+    char line[256];
+    std::string name;
+    while (std::fgets(line, sizeof(line), f)) {
+	if (std::strncmp(line, "DISPLAY=", 8) == 0) {
+	    name.assign(line + 8, std::strcspn(line + 8, "\n"));
+	}
+    }
+    std::fclose(f);
+    return name.empty() ? nullptr : XOpenDisplay(name.c_str());
+}
+
+/* Draws a dotted rectangle into a cleared pixmap; returns its rows. */
+std::vector<std::string> DottedRows(Display *display, int x, int y, int w, int h,
+	int pixW, int pixH, GC *gcOut)
+{
+    Window root = DefaultRootWindow(display);
+    Pixmap pixmap = XCreatePixmap(display, root, pixW, pixH,
+	    DefaultDepth(display, DefaultScreen(display)));
+    XGCValues values;
+    values.foreground = 0;
+    GC gc = XCreateGC(display, pixmap, GCForeground, &values);
+    XFillRectangle(display, pixmap, gc, 0, 0, pixW, pixH);
+    XSetForeground(display, gc, 1);
+    ZqDrawDottedRect(display, pixmap, gc, x, y, w, h);
+    XImage *image = XGetImage(display, pixmap, 0, 0, pixW, pixH, AllPlanes, ZPixmap);
+    std::vector<std::string> rows;
+    for (int r = 0; r < pixH; r++) {
+	std::string row;
+	for (int c = 0; c < pixW; c++) {
+	    row += XGetPixel(image, c, r) ? '#' : '.';
+	}
+	rows.push_back(row);
+    }
+    XDestroyImage(image);
+    XFreePixmap(display, pixmap);
+    *gcOut = gc;
+    return rows;
+}
+
+} // namespace
+
+TEST(DottedRect, DotsMeetEvenlyAtTheCorners)
+{
+    Display *display = OpenTestDisplay();
+    if (display == nullptr) {
+	GTEST_SKIP() << "no test display";
+    }
+    struct { int w, h; const char *picture; } cases[] = {
+	{8, 6,
+	 "..........\n"
+	 "..........\n"
+	 "...#.#.#..\n"
+	 ".........#\n"
+	 "..#.......\n"
+	 ".........#\n"
+	 "..#.......\n"
+	 "....#.#.#.\n"},
+	{7, 5,
+	 "..........\n"
+	 "..........\n"
+	 "...#.#.#..\n"
+	 "..#.....#.\n"
+	 "..........\n"
+	 "..#.....#.\n"
+	 "...#.#.#..\n"
+	 "..........\n"},
+	{8, 5,
+	 "..........\n"
+	 "..........\n"
+	 "...#.#.#..\n"
+	 "..#......#\n"
+	 "..........\n"
+	 "..#......#\n"
+	 "...#.#.#..\n"
+	 "..........\n"},
+    };
+    for (const auto &c : cases) {
+	GC gc = nullptr;
+	std::vector<std::string> rows = DottedRows(display, 2, 2, c.w, c.h, 10, 8, &gc);
+	std::string picture;
+	for (const std::string &row : rows) {
+	    picture += row + "\n";
+	}
+	EXPECT_EQ("\n" + picture, std::string("\n") + c.picture) << c.w << "x" << c.h;
+	XGCValues values;
+	XGetGCValues(display, gc, GCLineStyle | GCLineWidth | GCDashOffset, &values);
+	EXPECT_EQ(values.line_style, LineOnOffDash);
+	EXPECT_EQ(values.line_width, 1);
+	EXPECT_EQ(values.dash_offset, 0);
+	XFreeGC(display, gc);
+    }
+    XCloseDisplay(display);
+}
