@@ -487,13 +487,18 @@ int ReadOptionFile(Tcl_Interp *interp, Zq_Window *win, const char *fileName,
 		"can't read options from a file in a safe interpreter");
 	return TCL_ERROR;
     }
-    Tcl_DString ds;
-    const char *realName = Tcl_TranslateFileName(interp, fileName, &ds);
+    Tcl_DString expanded, native;
+    if (Tcl_FSTildeExpand(interp, fileName, &expanded) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    const char *realName = Tcl_TranslateFileName(interp,
+	    Tcl_DStringValue(&expanded), &native);
+    Tcl_DStringFree(&expanded);
     if (realName == nullptr) {
 	return TCL_ERROR;
     }
     Tcl_Channel chan = Tcl_OpenFileChannel(nullptr, realName, "r", 0);
-    Tcl_DStringFree(&ds);
+    Tcl_DStringFree(&native);
     if (chan == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("couldn't open \"%s\": %s",
 		fileName, Tcl_PosixError(interp)));
