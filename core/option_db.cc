@@ -42,7 +42,11 @@ struct ZqOptionElement {
     int flags;
 };
 
-/* A growable array of elements; the elements follow the header. */
+/*
+ * A growable array of elements; the elements follow the header. The tree
+ * and the stacks never leave this file, so they use the C library's
+ * allocator, which memory checkers see into.
+ */
 struct ZqOptionArray {
     int arraySize;
     int numUsed;
@@ -66,6 +70,20 @@ constexpr long kMaxPropertyLength = 100000;
 /* ---------------------------------------------------------------------- */
 /* Element arrays                                                          */
 
+void *Reallocate(void *block, size_t bytes)
+{
+    void *result = std::realloc(block, bytes);
+    if (result == nullptr) {
+	Tcl_Panic("unable to allocate %zu bytes for the option database", bytes);
+    }
+    return result;
+}
+
+void *Allocate(size_t bytes)
+{
+    return Reallocate(nullptr, bytes);
+}
+
 ZqOptionElement *Elements(ZqOptionArray *arrayPtr)
 {
     return reinterpret_cast<ZqOptionElement *>(arrayPtr + 1);
@@ -78,7 +96,7 @@ size_t ArrayBytes(int size)
 
 ZqOptionArray *NewArray(int size)
 {
-    auto *arrayPtr = static_cast<ZqOptionArray *>(Tcl_Alloc(ArrayBytes(size)));
+    auto *arrayPtr = static_cast<ZqOptionArray *>(Allocate(ArrayBytes(size)));
     arrayPtr->arraySize = size;
     arrayPtr->numUsed = 0;
     return arrayPtr;
@@ -90,7 +108,7 @@ void Append(ZqOptionArray *&arrayPtr, const ZqOptionElement &element)
     if (arrayPtr->numUsed >= arrayPtr->arraySize) {
 	int newSize = 2 * arrayPtr->arraySize;
 	arrayPtr = static_cast<ZqOptionArray *>(
-		Tcl_Realloc(arrayPtr, ArrayBytes(newSize)));
+		Reallocate(arrayPtr, ArrayBytes(newSize)));
 	arrayPtr->arraySize = newSize;
     }
     Elements(arrayPtr)[arrayPtr->numUsed++] = element;
@@ -105,7 +123,7 @@ void FreeArray(ZqOptionArray *arrayPtr)
 	    FreeArray(els[i].u.arrayPtr);
 	}
     }
-    Tcl_Free(arrayPtr);
+    std::free(arrayPtr);
 }
 
 /* ---------------------------------------------------------------------- */
@@ -140,10 +158,10 @@ void FreeThreadState(void *clientData)
 {
     auto *tsd = static_cast<OptionThreadData *>(clientData);
     for (ZqOptionArray *&stack : tsd->stacks) {
-	Tcl_Free(stack);
+	std::free(stack);
 	stack = nullptr;
     }
-    Tcl_Free(tsd->levels);
+    std::free(tsd->levels);
     tsd->levels = nullptr;
     tsd->cachedWindow = nullptr;
     tsd->initialized = 0;
@@ -161,7 +179,7 @@ OptionThreadData *InitThreadState()
     }
     tsd->numLevels = kInitialLevels;
     tsd->levels = static_cast<StackLevel *>(
-	    Tcl_Alloc(kInitialLevels * sizeof(StackLevel)));
+	    Allocate(kInitialLevels * sizeof(StackLevel)));
     std::memset(tsd->levels, 0, kInitialLevels * sizeof(StackLevel));
     tsd->curLevel = -1;
     tsd->serial = 0;
@@ -281,7 +299,7 @@ void SetupStacks(Zq_Window *win, bool leaf)
     if (tsd->curLevel >= tsd->numLevels) {
 	int newCount = 2 * tsd->numLevels;
 	tsd->levels = static_cast<StackLevel *>(
-		Tcl_Realloc(tsd->levels, newCount * sizeof(StackLevel)));
+		Reallocate(tsd->levels, newCount * sizeof(StackLevel)));
 	tsd->numLevels = newCount;
     }
     StackLevel &current = tsd->levels[tsd->curLevel];
@@ -304,7 +322,7 @@ void FreeTree(ZqMainInfo *mainPtr)
 	return;
     }
     FreeArray(RootArray(mainPtr));
-    Tcl_Free(mainPtr->optionRoot);
+    std::free(mainPtr->optionRoot);
     mainPtr->optionRoot = nullptr;
 }
 
@@ -550,7 +568,7 @@ void LoadDefaults(Tcl_Interp *, Zq_Window *win)
     InitThreadState();
     ZqMainInfo *mainPtr = win->mainPtr;
     mainPtr->optionRoot = static_cast<ZqOptionElement *>(
-	    Tcl_Alloc(sizeof(ZqOptionElement)));
+	    Allocate(sizeof(ZqOptionElement)));
     *mainPtr->optionRoot = ZqOptionElement{nullptr, {nullptr}, 0, kNode};
     RootArray(mainPtr) = NewArray(kRootArraySize);
 
