@@ -232,7 +232,7 @@ void PushChildren(OptionThreadData *tsd, ZqOptionArray *arrayPtr, bool leaf)
     }
 }
 
-void LoadDefaults(Tcl_Interp *interp, Zq_Window *win);
+void LoadDefaults(Zq_Window *win);
 
 ZqOptionArray *&RootArray(ZqMainInfo *mainPtr)
 {
@@ -243,7 +243,7 @@ ZqOptionArray *&RootArray(ZqMainInfo *mainPtr)
 void EnsureDatabase(Zq_Window *win)
 {
     if (win->mainPtr->optionRoot == nullptr) {
-	LoadDefaults(nullptr, win);
+	LoadDefaults(win);
     }
 }
 
@@ -563,7 +563,7 @@ bool ResourceManagerText(Display *display, std::string &text)
  * Creates the application's database and fills it from RESOURCE_MANAGER
  * or else ~/.Xdefaults. Errors of either source are ignored.
  */
-void LoadDefaults(Tcl_Interp *, Zq_Window *win)
+void LoadDefaults(Zq_Window *win)
 {
     InitThreadState();
     ZqMainInfo *mainPtr = win->mainPtr;
