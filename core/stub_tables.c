@@ -179,16 +179,16 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 166 ZqTextChanged */
     0, /* 167 ZqBTreeNumLines */
     0, /* 168 ZqTextInsertDisplayProc */
-    0, /* 169 ZqStateParseProc */
-    0, /* 170 ZqStatePrintProc */
+    ZqStateParseProc, /* 169 */
+    ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */
     0, /* 172 ZqCanvasDashPrintProc */
     0, /* 173 ZqOffsetParseProc */
     0, /* 174 ZqOffsetPrintProc */
     0, /* 175 ZqPixelParseProc */
     0, /* 176 ZqPixelPrintProc */
-    0, /* 177 ZqOrientParseProc */
-    0, /* 178 ZqOrientPrintProc */
+    ZqOrientParseProc, /* 177 */
+    ZqOrientPrintProc, /* 178 */
     0, /* 179 ZqSmoothParseProc */
     0, /* 180 ZqSmoothPrintProc */
     0, /* 181 ZqDrawAngledTextLayout */

@@ -430,16 +430,16 @@ table zqInt 188
 166 ZqTextChanged pending
 167 ZqBTreeNumLines pending
 168 ZqTextInsertDisplayProc pending
-169 ZqStateParseProc pending
-170 ZqStatePrintProc pending
+169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 171 ZqCanvasDashParseProc pending
 172 ZqCanvasDashPrintProc pending
 173 ZqOffsetParseProc pending
 174 ZqOffsetPrintProc pending
 175 ZqPixelParseProc pending
 176 ZqPixelPrintProc pending
-177 ZqOrientParseProc pending
-178 ZqOrientPrintProc pending
+177 ZqOrientParseProc int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+178 ZqOrientPrintProc const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 179 ZqSmoothParseProc pending
 180 ZqSmoothPrintProc pending
 181 ZqDrawAngledTextLayout pending

@@ -211,6 +211,18 @@ typedef int (Zq_ArgvFuncProc)(void *dst, const char *key, const char *nextArg);
 typedef Tcl_Size (Zq_ArgvGenFuncProc)(void *dst, Tcl_Interp *interp,
 	const char *key, Tcl_Size argc, const char **argv);
 
+/* Item states of widgets and canvas items. */
+#define ZQ_STATE_NULL		(-1)
+#define ZQ_STATE_ACTIVE		0
+#define ZQ_STATE_DISABLED	1
+#define ZQ_STATE_NORMAL		2
+#define ZQ_STATE_HIDDEN		3
+
+/* Client-data flags of the legacy custom state type. */
+#define ZQ_STATE_ALLOW_ACTIVE	0x1
+#define ZQ_STATE_ALLOW_HIDDEN	0x2
+#define ZQ_STATE_DEFAULT_OPTION	0x4
+
 /* Results of Zq_GetScrollInfo and Zq_GetScrollInfoObj. */
 #define ZQ_SCROLL_MOVETO	1
 #define ZQ_SCROLL_PAGES		2

@@ -34,6 +34,10 @@ ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
+ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
+ZQ_EXTERN const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
 
 typedef struct ZqPlatStubs {
@@ -213,16 +217,16 @@ typedef struct ZqIntStubs {
     void (*reserved166)(void); /* ZqTextChanged */
     void (*reserved167)(void); /* ZqBTreeNumLines */
     void (*reserved168)(void); /* ZqTextInsertDisplayProc */
-    void (*reserved169)(void); /* ZqStateParseProc */
-    void (*reserved170)(void); /* ZqStatePrintProc */
+    int (*ZqStateParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 169 */
+    const char * (*ZqStatePrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 170 */
     void (*reserved171)(void); /* ZqCanvasDashParseProc */
     void (*reserved172)(void); /* ZqCanvasDashPrintProc */
     void (*reserved173)(void); /* ZqOffsetParseProc */
     void (*reserved174)(void); /* ZqOffsetPrintProc */
     void (*reserved175)(void); /* ZqPixelParseProc */
     void (*reserved176)(void); /* ZqPixelPrintProc */
-    void (*reserved177)(void); /* ZqOrientParseProc */
-    void (*reserved178)(void); /* ZqOrientPrintProc */
+    int (*ZqOrientParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 177 */
+    const char * (*ZqOrientPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 178 */
     void (*reserved179)(void); /* ZqSmoothParseProc */
     void (*reserved180)(void); /* ZqSmoothPrintProc */
     void (*reserved181)(void); /* ZqDrawAngledTextLayout */

@@ -6,6 +6,8 @@
 #include "core/window.h"
 
 #include <clocale>
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -430,4 +432,107 @@ TEST(DottedRect, DotsMeetEvenlyAtTheCorners)
 	XFreeGC(display, gc);
     }
     XCloseDisplay(display);
+}
+
+namespace {
+
+struct StateRecord {
+    int before;
+    int field;
+};
+
+/* Parses with the state type; returns the stored field and the message. */
+std::pair<int, std::string> ParseState(uintptr_t flags, const char *value, int *code)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    Tcl_ResetResult(interp);
+    StateRecord record{7, 99};
+    *code = ZqStateParseProc(reinterpret_cast<void *>(flags), interp, nullptr, value,
+	    reinterpret_cast<char *>(&record), offsetof(StateRecord, field));
+    EXPECT_EQ(record.before, 7);
+    return {record.field, Tcl_GetStringResult(interp)};
+}
+
+} // namespace
+
+TEST(CustomState, WordsAndAbbreviations)
+{
+    struct { uintptr_t flags; const char *value; int state; } cases[] = {
+	{0, "", ZQ_STATE_NULL}, {0, "n", ZQ_STATE_NORMAL}, {0, "disab", ZQ_STATE_DISABLED},
+	{1, "a", ZQ_STATE_ACTIVE}, {2, "hid", ZQ_STATE_HIDDEN}, {3, "active", ZQ_STATE_ACTIVE},
+	{3, "hidden", ZQ_STATE_HIDDEN},
+    };
+    for (const auto &c : cases) {
+	int code = -1;
+	EXPECT_EQ(ParseState(c.flags, c.value, &code).first, c.state) << c.value;
+	EXPECT_EQ(code, TCL_OK) << c.value;
+    }
+    StateRecord record{0, 0};
+    EXPECT_EQ(ZqStateParseProc(nullptr, nullptr, nullptr, nullptr,
+	    reinterpret_cast<char *>(&record), offsetof(StateRecord, field)), TCL_OK);
+    EXPECT_EQ(record.field, ZQ_STATE_NULL);
+}
+
+TEST(CustomState, ErrorsListTheAllowedWords)
+{
+    struct { uintptr_t flags; const char *value, *message; } cases[] = {
+	{0, "hid", "bad state value \"hid\": must be normal or disabled"},
+	{1, "x", "bad state value \"x\": must be normal, active, or disabled"},
+	{2, "activ", "bad state value \"activ\": must be normal, hidden, or disabled"},
+	{3, "normals", "bad state value \"normals\": must be normal, active, hidden, or disabled"},
+	{4, "on", "bad -default value \"on\": must be normal or disabled"},
+    };
+    for (const auto &c : cases) {
+	int code = -1;
+	auto [state, message] = ParseState(c.flags, c.value, &code);
+	EXPECT_EQ(code, TCL_ERROR);
+	EXPECT_EQ(state, ZQ_STATE_NORMAL) << c.value;
+	EXPECT_EQ(message, c.message);
+    }
+    int code = -1;
+    ParseState(0, "x", &code);
+    EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE STATE");
+}
+
+TEST(CustomState, Printing)
+{
+    Tcl_FreeProc *freeProc = reinterpret_cast<Tcl_FreeProc *>(1);
+    for (auto [value, word] : {std::pair{0, "active"}, std::pair{1, "disabled"},
+	    std::pair{2, "normal"}, std::pair{3, "hidden"}, std::pair{-1, ""},
+	    std::pair{4, ""}}) {
+	StateRecord record{0, value};
+	EXPECT_STREQ(ZqStatePrintProc(nullptr, nullptr, reinterpret_cast<char *>(&record),
+		offsetof(StateRecord, field), &freeProc), word);
+	EXPECT_EQ(freeProc, nullptr);
+    }
+}
+
+TEST(CustomOrient, ParseAndPrint)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    struct { const char *value; int code, field; } cases[] = {
+	{"", TCL_OK, 0}, {"v", TCL_OK, 1}, {"vertical", TCL_OK, 1}, {"h", TCL_OK, 0},
+	{"horizontal", TCL_OK, 0}, {"verticals", TCL_ERROR, 0}, {"x", TCL_ERROR, 0},
+    };
+    for (const auto &c : cases) {
+	StateRecord record{0, 5};
+	Tcl_ResetResult(interp);
+	EXPECT_EQ(ZqOrientParseProc(nullptr, interp, nullptr, c.value,
+		reinterpret_cast<char *>(&record), offsetof(StateRecord, field)), c.code);
+	EXPECT_EQ(record.field, c.field) << c.value;
+    }
+    StateRecord record{0, 0};
+    Tcl_ResetResult(interp);
+    ZqOrientParseProc(nullptr, interp, nullptr, "up", reinterpret_cast<char *>(&record),
+	    offsetof(StateRecord, field));
+    EXPECT_STREQ(Tcl_GetStringResult(interp),
+	    "bad orientation \"up\": must be vertical or horizontal");
+    EXPECT_EQ(ErrorCode(interp), "ZQ VALUE ORIENTATION");
+    Tcl_FreeProc *freeProc = nullptr;
+    for (auto [value, word] : {std::pair{0, "horizontal"}, std::pair{1, "vertical"},
+	    std::pair{7, "vertical"}}) {
+	record.field = value;
+	EXPECT_STREQ(ZqOrientPrintProc(nullptr, nullptr, reinterpret_cast<char *>(&record),
+		offsetof(StateRecord, field), &freeProc), word);
+    }
 }
