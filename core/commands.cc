@@ -10,6 +10,7 @@
 
 #include "bind.h"
 #include "../resources/image.h"
+#include "option_db.h"
 
 #include <cstring>
 #include <iterator>
@@ -46,7 +47,7 @@ const CoreCommand coreCommands[] = {
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
     {"image",		ZqImageCmd, nullptr, kSafe | kPassMain},
     {"lower",		nullptr, nullptr, kSafe | kPassMain},
-    {"option",		nullptr, nullptr, kSafe | kPassMain},
+    {"option",		ZqOptionCmd, nullptr, kSafe | kPassMain},
     {"pack",		nullptr, nullptr, kSafe | kPassMain},
     {"place",		nullptr, nullptr, kSafe | kPassMain},
     {"raise",		nullptr, nullptr, kSafe | kPassMain},

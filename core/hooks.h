@@ -40,8 +40,8 @@ inline void WmDeadWindow(Zq_Window *) {}
 inline void WmProtocolEventProc(Zq_Window *, XEvent *) {}
 
 /* Option database: a window changed class or died. */
-inline void OptionClassChanged(Zq_Window *) {}
-inline void OptionDeadWindow(Zq_Window *) {}
+inline void OptionClassChanged(Zq_Window *win) { ZqOptionClassChanged(win); }
+inline void OptionDeadWindow(Zq_Window *win) { ZqOptionDeadWindow(win); }
 
 /* Focus and grabs: filters that may redirect or swallow an event. */
 inline bool FocusFilterEvent(Zq_Window *, XEvent *) { return true; }

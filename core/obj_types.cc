@@ -7,6 +7,7 @@
 
 #include "value_objs.h"
 #include "../resources/objtypes.h"
+#include "widget_utils.h"
 
 extern "C" void ZqRegisterObjTypes(void)
 {
@@ -17,7 +18,7 @@ extern "C" void ZqRegisterObjTypes(void)
     /* 5 "font": registers here once fonts exist. */
     Tcl_RegisterObjType(&zqMMObjType);		/* 6 */
     Tcl_RegisterObjType(&zqPixelObjType);	/* 7 */
-    /* 8 "statekey": registers here once state tables exist. */
+    Tcl_RegisterObjType(&zqStateKeyObjType);	/* 8 */
     Tcl_RegisterObjType(&zqWindowObjType);	/* 9 */
     /* 10 "textindex": registers here once the text widget exists. */
 }

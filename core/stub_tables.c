@@ -19,7 +19,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqBindInit, /* 6 */
     0, /* 7 ZqChangeEventWindow */
     0, /* 8 ZqClipInit */
-    0, /* 9 ZqComputeAnchor */
+    ZqComputeAnchor, /* 9 */
     0, /* 10 */
     0, /* 11 */
     ZqCreateCursorFromData, /* 12 */
@@ -28,11 +28,11 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqCurrentTime, /* 15 */
     ZqDeleteAllImages, /* 16 */
     ZqDoConfigureNotify, /* 17 */
-    0, /* 18 ZqDrawInsetFocusHighlight */
+    ZqDrawInsetFocusHighlight, /* 18 */
     ZqEventDeadWindow, /* 19 */
     0, /* 20 ZqFillPolygon */
-    0, /* 21 ZqFindStateNum */
-    0, /* 22 ZqFindStateString */
+    ZqFindStateNum, /* 21 */
+    ZqFindStateString, /* 22 */
     0, /* 23 ZqFocusDeadWindow */
     0, /* 24 ZqFocusFilterEvent */
     0, /* 25 ZqFocusKeyEvent */
@@ -61,8 +61,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 48 ZqLineToPoint */
     0, /* 49 ZqMakeBezierCurve */
     0, /* 50 ZqMakeBezierPostscript */
-    0, /* 51 ZqOptionClassChanged */
-    0, /* 52 ZqOptionDeadWindow */
+    ZqOptionClassChanged, /* 51 */
+    ZqOptionDeadWindow, /* 52 */
     0, /* 53 ZqOvalToArea */
     0, /* 54 ZqOvalToPoint */
     0, /* 55 ZqpChangeFocus */
@@ -114,7 +114,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDebugColor, /* 101 */
     0, /* 102 ZqDebugConfig */
     0, /* 103 ZqDebugFont */
-    0, /* 104 ZqFindStateNumObj */
+    ZqFindStateNumObj, /* 104 */
     ZqGetBitmapPredefTable, /* 105 */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
@@ -179,16 +179,16 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 166 ZqTextChanged */
     0, /* 167 ZqBTreeNumLines */
     0, /* 168 ZqTextInsertDisplayProc */
-    0, /* 169 ZqStateParseProc */
-    0, /* 170 ZqStatePrintProc */
+    ZqStateParseProc, /* 169 */
+    ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */
     0, /* 172 ZqCanvasDashPrintProc */
     0, /* 173 ZqOffsetParseProc */
     0, /* 174 ZqOffsetPrintProc */
     0, /* 175 ZqPixelParseProc */
     0, /* 176 ZqPixelPrintProc */
-    0, /* 177 ZqOrientParseProc */
-    0, /* 178 ZqOrientPrintProc */
+    ZqOrientParseProc, /* 177 */
+    ZqOrientPrintProc, /* 178 */
     0, /* 179 ZqSmoothParseProc */
     0, /* 180 ZqSmoothPrintProc */
     0, /* 181 ZqDrawAngledTextLayout */
@@ -430,7 +430,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_3DBorderGC, /* 2 */
     Zq_3DHorizontalBevel, /* 3 */
     Zq_3DVerticalBevel, /* 4 */
-    0, /* 5 Zq_AddOption */
+    Zq_AddOption, /* 5 */
     Zq_BindEvent, /* 6 */
     0, /* 7 Zq_CanvasDrawableCoords */
     0, /* 8 Zq_CanvasEventuallyRedraw */
@@ -485,7 +485,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_Draw3DPolygon, /* 57 */
     Zq_Draw3DRectangle, /* 58 */
     0, /* 59 Zq_DrawChars */
-    0, /* 60 Zq_DrawFocusHighlight */
+    Zq_DrawFocusHighlight, /* 60 */
     0, /* 61 Zq_DrawTextLayout */
     Zq_Fill3DPolygon, /* 62 */
     Zq_Fill3DRectangle, /* 63 */
@@ -528,12 +528,12 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetJoinStyle, /* 100 */
     Zq_GetJustify, /* 101 */
     Zq_GetNumMainWindows, /* 102 */
-    0, /* 103 Zq_GetOption */
+    Zq_GetOption, /* 103 */
     Zq_GetPixels, /* 104 */
     0, /* 105 Zq_GetPixmap */
     0, /* 106 Zq_GetRelief */
     0, /* 107 Zq_GetRootCoords */
-    0, /* 108 Zq_GetScrollInfo */
+    Zq_GetScrollInfo, /* 108 */
     Zq_GetScreenMM, /* 109 */
     0, /* 110 Zq_GetSelection */
     Zq_GetUid, /* 111 */
@@ -568,7 +568,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 140 Zq_NameOfRelief */
     Zq_NameToWindow, /* 141 */
     0, /* 142 Zq_OwnSelection */
-    0, /* 143 Zq_ParseArgv */
+    Zq_ParseArgv, /* 143 */
     0, /* 144 */
     0, /* 145 */
     0, /* 146 Zq_PhotoGetImage */
@@ -635,7 +635,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetMMFromObj, /* 207 */
     Zq_GetPixelsFromObj, /* 208 */
     0, /* 209 Zq_GetReliefFromObj */
-    0, /* 210 Zq_GetScrollInfoObj */
+    Zq_GetScrollInfoObj, /* 210 */
     0, /* 211 Zq_InitOptions */
     0, /* 212 */
     0, /* 213 Zq_RestoreSavedOptions */

@@ -11,7 +11,7 @@ table zq 295
 2 Zq_3DBorderGC GC Zq_3DBorderGC(Zq_Window *win, Zq_3DBorder border, int which)
 3 Zq_3DHorizontalBevel void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftIn, int rightIn, int topBevel, int relief)
 4 Zq_3DVerticalBevel void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief)
-5 Zq_AddOption pending
+5 Zq_AddOption void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority)
 6 Zq_BindEvent void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr)
 7 Zq_CanvasDrawableCoords pending
 8 Zq_CanvasEventuallyRedraw pending
@@ -66,7 +66,7 @@ table zq 295
 57 Zq_Draw3DPolygon void Zq_Draw3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
 58 Zq_Draw3DRectangle void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
 59 Zq_DrawChars pending
-60 Zq_DrawFocusHighlight pending
+60 Zq_DrawFocusHighlight void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable)
 61 Zq_DrawTextLayout pending
 62 Zq_Fill3DPolygon void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
 63 Zq_Fill3DRectangle void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
@@ -108,12 +108,12 @@ table zq 295
 100 Zq_GetJoinStyle int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr)
 101 Zq_GetJustify int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr)
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
-103 Zq_GetOption pending
+103 Zq_GetOption Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className)
 104 Zq_GetPixels int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr)
 105 Zq_GetPixmap pending
 106 Zq_GetRelief pending
 107 Zq_GetRootCoords pending
-108 Zq_GetScrollInfo pending
+108 Zq_GetScrollInfo int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr)
 109 Zq_GetScreenMM int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr)
 110 Zq_GetSelection pending
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
@@ -147,7 +147,7 @@ table zq 295
 140 Zq_NameOfRelief pending
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection pending
-143 Zq_ParseArgv pending
+143 Zq_ParseArgv int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags)
 146 Zq_PhotoGetImage pending
 147 Zq_PhotoBlank pending
 149 Zq_PhotoGetSize pending
@@ -210,7 +210,7 @@ table zq 295
 207 Zq_GetMMFromObj int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
 208 Zq_GetPixelsFromObj int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr)
 209 Zq_GetReliefFromObj pending
-210 Zq_GetScrollInfoObj pending
+210 Zq_GetScrollInfoObj int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr)
 211 Zq_InitOptions pending
 213 Zq_RestoreSavedOptions pending
 214 Zq_SetOptions pending
@@ -294,18 +294,18 @@ table zqInt 188
 6 ZqBindInit void ZqBindInit(ZqMainInfo *mainPtr)
 7 ZqChangeEventWindow pending
 8 ZqClipInit pending
-9 ZqComputeAnchor pending
+9 ZqComputeAnchor void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr)
 12 ZqCreateCursorFromData ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg)
 13 ZqCreateFrame int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName)
 14 ZqCreateMainWindow Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName)
 15 ZqCurrentTime Time ZqCurrentTime(ZqDisplay *dispPtr)
 16 ZqDeleteAllImages void ZqDeleteAllImages(ZqMainInfo *mainPtr)
 17 ZqDoConfigureNotify void ZqDoConfigureNotify(Zq_Window *win)
-18 ZqDrawInsetFocusHighlight pending
+18 ZqDrawInsetFocusHighlight void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable, int padding)
 19 ZqEventDeadWindow void ZqEventDeadWindow(Zq_Window *win)
 20 ZqFillPolygon pending
-21 ZqFindStateNum pending
-22 ZqFindStateString pending
+21 ZqFindStateNum int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey)
+22 ZqFindStateString const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey)
 23 ZqFocusDeadWindow pending
 24 ZqFocusFilterEvent pending
 25 ZqFocusKeyEvent pending
@@ -334,8 +334,8 @@ table zqInt 188
 48 ZqLineToPoint pending
 49 ZqMakeBezierCurve pending
 50 ZqMakeBezierPostscript pending
-51 ZqOptionClassChanged pending
-52 ZqOptionDeadWindow pending
+51 ZqOptionClassChanged void ZqOptionClassChanged(Zq_Window *win)
+52 ZqOptionDeadWindow void ZqOptionDeadWindow(Zq_Window *win)
 53 ZqOvalToArea pending
 54 ZqOvalToPoint pending
 55 ZqpChangeFocus pending
@@ -379,7 +379,7 @@ table zqInt 188
 101 ZqDebugColor Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name)
 102 ZqDebugConfig pending
 103 ZqDebugFont pending
-104 ZqFindStateNumObj pending
+104 ZqFindStateNumObj int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr)
 105 ZqGetBitmapPredefTable Tcl_HashTable *ZqGetBitmapPredefTable(void)
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
@@ -430,16 +430,16 @@ table zqInt 188
 166 ZqTextChanged pending
 167 ZqBTreeNumLines pending
 168 ZqTextInsertDisplayProc pending
-169 ZqStateParseProc pending
-170 ZqStatePrintProc pending
+169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 171 ZqCanvasDashParseProc pending
 172 ZqCanvasDashPrintProc pending
 173 ZqOffsetParseProc pending
 174 ZqOffsetPrintProc pending
 175 ZqPixelParseProc pending
 176 ZqPixelPrintProc pending
-177 ZqOrientParseProc pending
-178 ZqOrientPrintProc pending
+177 ZqOrientParseProc int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+178 ZqOrientPrintProc const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 179 ZqSmoothParseProc pending
 180 ZqSmoothPrintProc pending
 181 ZqDrawAngledTextLayout pending

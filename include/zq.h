@@ -261,6 +261,87 @@ struct Zq_ImageType {
     char *reserved;
 };
 
+/* Priority levels of the option database (0 to 100; larger wins). */
+#define ZQ_WIDGET_DEFAULT_PRIO	20
+#define ZQ_STARTUP_FILE_PRIO	40
+#define ZQ_USER_DEFAULT_PRIO	60
+#define ZQ_INTERACTIVE_PRIO	80
+#define ZQ_MAX_PRIO		100
+
+/*
+ * One row of an argument table for Zq_ParseArgv. The meaning of src and dst
+ * depends on the type; a table ends with a row of type ZQ_ARGV_END.
+ */
+typedef struct Zq_ArgvInfo {
+    const char *key;		/* "-width"; null in a heading row */
+    int type;			/* one of the ZQ_ARGV_* types */
+    void *src;
+    void *dst;
+    const char *help;
+} Zq_ArgvInfo;
+
+#define ZQ_ARGV_CONSTANT		15
+#define ZQ_ARGV_INT			16
+#define ZQ_ARGV_STRING			17
+#define ZQ_ARGV_UID			18
+#define ZQ_ARGV_REST			19
+#define ZQ_ARGV_FLOAT			20
+#define ZQ_ARGV_FUNC			21
+#define ZQ_ARGV_GENFUNC			22
+#define ZQ_ARGV_HELP			23
+#define ZQ_ARGV_CONST_OPTION		24
+#define ZQ_ARGV_OPTION_VALUE		25
+#define ZQ_ARGV_OPTION_NAME_VALUE	26
+#define ZQ_ARGV_END			27
+
+/* Flags of Zq_ParseArgv. */
+#define ZQ_ARGV_NO_DEFAULTS		0x1
+#define ZQ_ARGV_NO_LEFTOVERS		0x2
+#define ZQ_ARGV_NO_ABBREV		0x4
+#define ZQ_ARGV_DONT_SKIP_FIRST_ARG	0x8
+
+/*
+ * ZQ_ARGV_FUNC rows: src is this procedure; it gets dst, the key and the
+ * next argument (null when there is none) and returns non-zero when it
+ * used that argument.
+ */
+typedef int (Zq_ArgvFuncProc)(void *dst, const char *key, const char *nextArg);
+/*
+ * ZQ_ARGV_GENFUNC rows: src is this procedure; it gets dst, the
+ * interpreter, the key and the arguments after the key. It leaves the
+ * arguments it did not use, in order, at the start of the vector and
+ * returns their count, or a negative number after an error.
+ */
+typedef Tcl_Size (Zq_ArgvGenFuncProc)(void *dst, Tcl_Interp *interp,
+	const char *key, Tcl_Size argc, const char **argv);
+
+/* Item states of widgets and canvas items. */
+#define ZQ_STATE_NULL		(-1)
+#define ZQ_STATE_ACTIVE		0
+#define ZQ_STATE_DISABLED	1
+#define ZQ_STATE_NORMAL		2
+#define ZQ_STATE_HIDDEN		3
+
+/* Client-data flags of the legacy custom state type. */
+#define ZQ_STATE_ALLOW_ACTIVE	0x1
+#define ZQ_STATE_ALLOW_HIDDEN	0x2
+#define ZQ_STATE_DEFAULT_OPTION	0x4
+
+/* Results of Zq_GetScrollInfo and Zq_GetScrollInfoObj. */
+#define ZQ_SCROLL_MOVETO	1
+#define ZQ_SCROLL_PAGES		2
+#define ZQ_SCROLL_UNITS		3
+#define ZQ_SCROLL_ERROR		4
+
+/*
+ * A table mapping words to numbers, ended by an entry whose word is null
+ * and whose number is returned for unknown words.
+ */
+typedef struct ZqStateMap {
+    int numKey;
+    const char *strKey;
+} ZqStateMap;
+
 /* The entry points that programs embedding the toolkit call directly. */
 ZQ_EXTERN int Zq_Init(Tcl_Interp *interp);
 ZQ_EXTERN int Zq_SafeInit(Tcl_Interp *interp);

@@ -12,6 +12,7 @@ ZQ_EXTERN ZqColor *Zq_3DBorderColor(Zq_3DBorder border);
 ZQ_EXTERN GC Zq_3DBorderGC(Zq_Window *win, Zq_3DBorder border, int which);
 ZQ_EXTERN void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftIn, int rightIn, int topBevel, int relief);
 ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief);
+ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
@@ -36,6 +37,7 @@ ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN void Zq_Draw3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
 ZQ_EXTERN void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
+ZQ_EXTERN void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable);
 ZQ_EXTERN void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
 ZQ_EXTERN void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
 ZQ_EXTERN void Zq_Free3DBorder(Zq_3DBorder border);
@@ -65,7 +67,9 @@ ZQ_EXTERN void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const
 ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr);
 ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
+ZQ_EXTERN Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className);
 ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr);
+ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
@@ -88,6 +92,7 @@ ZQ_EXTERN const char *Zq_NameOfImage(Zq_ImageModel model);
 ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
 ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
+ZQ_EXTERN int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags);
 ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
 ZQ_EXTERN void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position);
 ZQ_EXTERN void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY);
@@ -124,6 +129,7 @@ ZQ_EXTERN Zq_Cursor Zq_GetCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
+ZQ_EXTERN int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
@@ -156,7 +162,7 @@ typedef struct ZqStubs {
     GC (*Zq_3DBorderGC)(Zq_Window *win, Zq_3DBorder border, int which); /* 2 */
     void (*Zq_3DHorizontalBevel)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftIn, int rightIn, int topBevel, int relief); /* 3 */
     void (*Zq_3DVerticalBevel)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief); /* 4 */
-    void (*reserved5)(void); /* Zq_AddOption */
+    void (*Zq_AddOption)(Zq_Window *win, const char *name, const char *value, int priority); /* 5 */
     void (*Zq_BindEvent)(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr); /* 6 */
     void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
     void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
@@ -211,7 +217,7 @@ typedef struct ZqStubs {
     void (*Zq_Draw3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 57 */
     void (*Zq_Draw3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 58 */
     void (*reserved59)(void); /* Zq_DrawChars */
-    void (*reserved60)(void); /* Zq_DrawFocusHighlight */
+    void (*Zq_DrawFocusHighlight)(Zq_Window *win, GC gc, int width, Drawable drawable); /* 60 */
     void (*reserved61)(void); /* Zq_DrawTextLayout */
     void (*Zq_Fill3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 62 */
     void (*Zq_Fill3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 63 */
@@ -254,12 +260,12 @@ typedef struct ZqStubs {
     int (*Zq_GetJoinStyle)(Tcl_Interp *interp, const char *name, int *joinPtr); /* 100 */
     int (*Zq_GetJustify)(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr); /* 101 */
     int (*Zq_GetNumMainWindows)(void); /* 102 */
-    void (*reserved103)(void); /* Zq_GetOption */
+    Zq_Uid (*Zq_GetOption)(Zq_Window *win, const char *name, const char *className); /* 103 */
     int (*Zq_GetPixels)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr); /* 104 */
     void (*reserved105)(void); /* Zq_GetPixmap */
     void (*reserved106)(void); /* Zq_GetRelief */
     void (*reserved107)(void); /* Zq_GetRootCoords */
-    void (*reserved108)(void); /* Zq_GetScrollInfo */
+    int (*Zq_GetScrollInfo)(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr); /* 108 */
     int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
     void (*reserved110)(void); /* Zq_GetSelection */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
@@ -294,7 +300,7 @@ typedef struct ZqStubs {
     void (*reserved140)(void); /* Zq_NameOfRelief */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
     void (*reserved142)(void); /* Zq_OwnSelection */
-    void (*reserved143)(void); /* Zq_ParseArgv */
+    int (*Zq_ParseArgv)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags); /* 143 */
     void (*reserved144)(void);
     void (*reserved145)(void);
     void (*reserved146)(void); /* Zq_PhotoGetImage */
@@ -361,7 +367,7 @@ typedef struct ZqStubs {
     int (*Zq_GetMMFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 207 */
     int (*Zq_GetPixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr); /* 208 */
     void (*reserved209)(void); /* Zq_GetReliefFromObj */
-    void (*reserved210)(void); /* Zq_GetScrollInfoObj */
+    int (*Zq_GetScrollInfoObj)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr); /* 210 */
     void (*reserved211)(void); /* Zq_InitOptions */
     void (*reserved212)(void);
     void (*reserved213)(void); /* Zq_RestoreSavedOptions */

@@ -16,13 +16,17 @@ ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window 
 ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr);
 ZQ_EXTERN ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
 ZQ_EXTERN Time ZqCurrentTime(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqDeleteAllImages(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqDoConfigureNotify(Zq_Window *win);
+ZQ_EXTERN void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable, int padding);
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
+ZQ_EXTERN int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey);
+ZQ_EXTERN const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey);
 ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
 ZQ_EXTERN void ZqpFreeCursor(ZqCursor *cursorPtr);
 ZQ_EXTERN char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr);
@@ -31,6 +35,8 @@ ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *scr
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
 ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
+ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
+ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
@@ -44,6 +50,7 @@ ZQ_EXTERN Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec);
 ZQ_EXTERN Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name);
+ZQ_EXTERN int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr);
 ZQ_EXTERN Tcl_HashTable *ZqGetBitmapPredefTable(void);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
@@ -53,6 +60,10 @@ ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
+ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
+ZQ_EXTERN const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
 ZQ_EXTERN int ZqpCmapStressed(Zq_Window *win, Colormap colormap);
@@ -78,7 +89,7 @@ typedef struct ZqIntStubs {
     void (*ZqBindInit)(ZqMainInfo *mainPtr); /* 6 */
     void (*reserved7)(void); /* ZqChangeEventWindow */
     void (*reserved8)(void); /* ZqClipInit */
-    void (*reserved9)(void); /* ZqComputeAnchor */
+    void (*ZqComputeAnchor)(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr); /* 9 */
     void (*reserved10)(void);
     void (*reserved11)(void);
     ZqCursor * (*ZqCreateCursorFromData)(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg); /* 12 */
@@ -87,11 +98,11 @@ typedef struct ZqIntStubs {
     Time (*ZqCurrentTime)(ZqDisplay *dispPtr); /* 15 */
     void (*ZqDeleteAllImages)(ZqMainInfo *mainPtr); /* 16 */
     void (*ZqDoConfigureNotify)(Zq_Window *win); /* 17 */
-    void (*reserved18)(void); /* ZqDrawInsetFocusHighlight */
+    void (*ZqDrawInsetFocusHighlight)(Zq_Window *win, GC gc, int width, Drawable drawable, int padding); /* 18 */
     void (*ZqEventDeadWindow)(Zq_Window *win); /* 19 */
     void (*reserved20)(void); /* ZqFillPolygon */
-    void (*reserved21)(void); /* ZqFindStateNum */
-    void (*reserved22)(void); /* ZqFindStateString */
+    int (*ZqFindStateNum)(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey); /* 21 */
+    const char * (*ZqFindStateString)(const ZqStateMap *mapPtr, int numKey); /* 22 */
     void (*reserved23)(void); /* ZqFocusDeadWindow */
     void (*reserved24)(void); /* ZqFocusFilterEvent */
     void (*reserved25)(void); /* ZqFocusKeyEvent */
@@ -120,8 +131,8 @@ typedef struct ZqIntStubs {
     void (*reserved48)(void); /* ZqLineToPoint */
     void (*reserved49)(void); /* ZqMakeBezierCurve */
     void (*reserved50)(void); /* ZqMakeBezierPostscript */
-    void (*reserved51)(void); /* ZqOptionClassChanged */
-    void (*reserved52)(void); /* ZqOptionDeadWindow */
+    void (*ZqOptionClassChanged)(Zq_Window *win); /* 51 */
+    void (*ZqOptionDeadWindow)(Zq_Window *win); /* 52 */
     void (*reserved53)(void); /* ZqOvalToArea */
     void (*reserved54)(void); /* ZqOvalToPoint */
     void (*reserved55)(void); /* ZqpChangeFocus */
@@ -173,7 +184,7 @@ typedef struct ZqIntStubs {
     Tcl_Obj * (*ZqDebugColor)(Zq_Window *win, const char *name); /* 101 */
     void (*reserved102)(void); /* ZqDebugConfig */
     void (*reserved103)(void); /* ZqDebugFont */
-    void (*reserved104)(void); /* ZqFindStateNumObj */
+    int (*ZqFindStateNumObj)(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr); /* 104 */
     Tcl_HashTable * (*ZqGetBitmapPredefTable)(void); /* 105 */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
@@ -238,16 +249,16 @@ typedef struct ZqIntStubs {
     void (*reserved166)(void); /* ZqTextChanged */
     void (*reserved167)(void); /* ZqBTreeNumLines */
     void (*reserved168)(void); /* ZqTextInsertDisplayProc */
-    void (*reserved169)(void); /* ZqStateParseProc */
-    void (*reserved170)(void); /* ZqStatePrintProc */
+    int (*ZqStateParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 169 */
+    const char * (*ZqStatePrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 170 */
     void (*reserved171)(void); /* ZqCanvasDashParseProc */
     void (*reserved172)(void); /* ZqCanvasDashPrintProc */
     void (*reserved173)(void); /* ZqOffsetParseProc */
     void (*reserved174)(void); /* ZqOffsetPrintProc */
     void (*reserved175)(void); /* ZqPixelParseProc */
     void (*reserved176)(void); /* ZqPixelPrintProc */
-    void (*reserved177)(void); /* ZqOrientParseProc */
-    void (*reserved178)(void); /* ZqOrientPrintProc */
+    int (*ZqOrientParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 177 */
+    const char * (*ZqOrientPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 178 */
     void (*reserved179)(void); /* ZqSmoothParseProc */
     void (*reserved180)(void); /* ZqSmoothPrintProc */
     void (*reserved181)(void); /* ZqDrawAngledTextLayout */

@@ -1,0 +1,53 @@
+/*
+ * widget_utils.h --
+ *
+ *	Small services many widgets share and that have no exported slot:
+ *	locale-independent number formatting, the dotted focus rectangle, the
+ *	scaling hooks and the interpreter value type that caches state-table
+ *	lookups.
+ */
+
+#ifndef ZQ_CORE_WIDGET_UTILS_H
+#define ZQ_CORE_WIDGET_UTILS_H
+
+#include "zqIntDecls.h"
+
+#include <stddef.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/*
+ * Formats the double with the printf format into the buffer, then turns
+ * the locale's decimal separator (the first one in the output) into ".".
+ * Returns the formatted length, as snprintf does.
+ */
+int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
+
+/*
+ * Draws a dotted one-pixel rectangle: sets line width 1 and on-off dashes
+ * of length 1 on the graphics context (which keeps them) and draws the
+ * four sides so that the dots meet evenly at the corners.
+ */
+void ZqDrawDottedRect(Display *display, Drawable drawable, GC gc, int x, int y,
+	int width, int height);
+
+/* The screen's horizontal resolution relative to 96 dots per inch. */
+double ZqGetScreenScaling(Zq_Window *win);
+
+/* "::zq::scalingPct" of the window's interpreter over 100, else 1.0. */
+double ZqGetScalingPct(Zq_Window *win);
+
+/*
+ * The "statekey" value type: the state table a value was looked up in and
+ * the number found. It has no procedures; it is registered with the
+ * toolkit's other value types.
+ */
+extern const Tcl_ObjType zqStateKeyObjType;
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
