@@ -111,14 +111,14 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 98 ZqDebugBitmap */
     0, /* 99 ZqDebugBorder */
     0, /* 100 ZqDebugCursor */
-    0, /* 101 ZqDebugColor */
-    0, /* 102 ZqDebugConfig */
+    ZqDebugColor, /* 101 */
+    ZqDebugConfig, /* 102 */
     0, /* 103 ZqDebugFont */
     0, /* 104 ZqFindStateNumObj */
     0, /* 105 ZqGetBitmapPredefTable */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
-    0, /* 108 ZqGetWindowFromObj */
+    ZqGetWindowFromObj, /* 108 */
     0, /* 109 ZqpGetString */
     0, /* 110 ZqpGetSubFonts */
     0, /* 111 */
@@ -156,10 +156,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 143 ZqClipCleanup */
     0, /* 144 ZqGCCleanup */
     XSubtractRegion, /* 145 */
-    0, /* 146 ZqStylePkgInit */
-    0, /* 147 ZqStylePkgFree */
+    ZqStylePkgInit, /* 146 */
+    ZqStylePkgFree, /* 147 */
     0, /* 148 ZqToplevelWindowForCommand */
-    0, /* 149 ZqGetOptionSpec */
+    ZqGetOptionSpec, /* 149 */
     0, /* 150 ZqMakeRawCurve */
     0, /* 151 ZqMakeRawCurvePostscript */
     0, /* 152 ZqpDrawFrame */
@@ -452,9 +452,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 24 Zq_ClearSelection */
     0, /* 25 Zq_ClipboardAppend */
     0, /* 26 Zq_ClipboardClear */
-    0, /* 27 Zq_ConfigureInfo */
-    0, /* 28 Zq_ConfigureValue */
-    0, /* 29 Zq_ConfigureWidget */
+    Zq_ConfigureInfo, /* 27 */
+    Zq_ConfigureValue, /* 28 */
+    Zq_ConfigureWidget, /* 29 */
     0, /* 30 Zq_ConfigureWindow */
     0, /* 31 Zq_ComputeTextLayout */
     0, /* 32 Zq_CoordsToWindow */
@@ -470,7 +470,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 42 Zq_CreateWindow */
     0, /* 43 Zq_CreateWindowFromPath */
     0, /* 44 Zq_DefineBitmap */
-    0, /* 45 Zq_DefineCursor */
+    Zq_DefineCursor, /* 45 */
     0, /* 46 Zq_DeleteAllBindings */
     0, /* 47 Zq_DeleteBinding */
     0, /* 48 Zq_DeleteBindingTable */
@@ -491,15 +491,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 63 Zq_Fill3DRectangle */
     0, /* 64 Zq_FindPhoto */
     0, /* 65 Zq_FontId */
-    0, /* 66 Zq_Free3DBorder */
-    0, /* 67 Zq_FreeBitmap */
-    0, /* 68 Zq_FreeColor */
+    Zq_Free3DBorder, /* 66 */
+    Zq_FreeBitmap, /* 67 */
+    Zq_FreeColor, /* 68 */
     0, /* 69 Zq_FreeColormap */
-    0, /* 70 Zq_FreeCursor */
-    0, /* 71 Zq_FreeFont */
+    Zq_FreeCursor, /* 70 */
+    Zq_FreeFont, /* 71 */
     0, /* 72 Zq_FreeGC */
     0, /* 73 Zq_FreeImage */
-    0, /* 74 Zq_FreeOptions */
+    Zq_FreeOptions, /* 74 */
     0, /* 75 Zq_FreePixmap */
     0, /* 76 Zq_FreeTextLayout */
     0, /* 77 */
@@ -512,7 +512,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 84 Zq_GetBinding */
     0, /* 85 Zq_GetBitmap */
     0, /* 86 Zq_GetBitmapFromData */
-    0, /* 87 Zq_GetCapStyle */
+    Zq_GetCapStyle, /* 87 */
     0, /* 88 Zq_GetColor */
     0, /* 89 Zq_GetColorByValue */
     0, /* 90 Zq_GetColormap */
@@ -525,16 +525,16 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 97 Zq_GetImage */
     0, /* 98 Zq_GetImageModelData */
     0, /* 99 Zq_GetItemTypes */
-    0, /* 100 Zq_GetJoinStyle */
+    Zq_GetJoinStyle, /* 100 */
     0, /* 101 Zq_GetJustify */
     Zq_GetNumMainWindows, /* 102 */
-    0, /* 103 Zq_GetOption */
+    Zq_GetOption, /* 103 */
     0, /* 104 Zq_GetPixels */
     0, /* 105 Zq_GetPixmap */
     0, /* 106 Zq_GetRelief */
     0, /* 107 Zq_GetRootCoords */
     0, /* 108 Zq_GetScrollInfo */
-    0, /* 109 Zq_GetScreenMM */
+    Zq_GetScreenMM, /* 109 */
     0, /* 110 Zq_GetSelection */
     Zq_GetUid, /* 111 */
     0, /* 112 Zq_GetVisual */
@@ -555,17 +555,17 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 127 Zq_MoveResizeWindow */
     0, /* 128 Zq_MoveWindow */
     0, /* 129 Zq_MoveToplevelWindow */
-    0, /* 130 Zq_NameOf3DBorder */
-    0, /* 131 Zq_NameOfAnchor */
-    0, /* 132 Zq_NameOfBitmap */
-    0, /* 133 Zq_NameOfCapStyle */
-    0, /* 134 Zq_NameOfColor */
-    0, /* 135 Zq_NameOfCursor */
-    0, /* 136 Zq_NameOfFont */
+    Zq_NameOf3DBorder, /* 130 */
+    Zq_NameOfAnchor, /* 131 */
+    Zq_NameOfBitmap, /* 132 */
+    Zq_NameOfCapStyle, /* 133 */
+    Zq_NameOfColor, /* 134 */
+    Zq_NameOfCursor, /* 135 */
+    Zq_NameOfFont, /* 136 */
     0, /* 137 Zq_NameOfImage */
-    0, /* 138 Zq_NameOfJoinStyle */
-    0, /* 139 Zq_NameOfJustify */
-    0, /* 140 Zq_NameOfRelief */
+    Zq_NameOfJoinStyle, /* 138 */
+    Zq_NameOfJustify, /* 139 */
+    Zq_NameOfRelief, /* 140 */
     Zq_NameToWindow, /* 141 */
     0, /* 142 Zq_OwnSelection */
     0, /* 143 Zq_ParseArgv */
@@ -610,36 +610,36 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 182 Zq_UnmapWindow */
     0, /* 183 Zq_UnsetGrid */
     0, /* 184 Zq_UpdatePointer */
-    0, /* 185 Zq_AllocBitmapFromObj */
-    0, /* 186 Zq_Alloc3DBorderFromObj */
-    0, /* 187 Zq_AllocColorFromObj */
-    0, /* 188 Zq_AllocCursorFromObj */
-    0, /* 189 Zq_AllocFontFromObj */
-    0, /* 190 Zq_CreateOptionTable */
-    0, /* 191 Zq_DeleteOptionTable */
-    0, /* 192 Zq_Free3DBorderFromObj */
-    0, /* 193 Zq_FreeBitmapFromObj */
-    0, /* 194 Zq_FreeColorFromObj */
-    0, /* 195 Zq_FreeConfigOptions */
-    0, /* 196 Zq_FreeSavedOptions */
-    0, /* 197 Zq_FreeCursorFromObj */
-    0, /* 198 Zq_FreeFontFromObj */
+    Zq_AllocBitmapFromObj, /* 185 */
+    Zq_Alloc3DBorderFromObj, /* 186 */
+    Zq_AllocColorFromObj, /* 187 */
+    Zq_AllocCursorFromObj, /* 188 */
+    Zq_AllocFontFromObj, /* 189 */
+    Zq_CreateOptionTable, /* 190 */
+    Zq_DeleteOptionTable, /* 191 */
+    Zq_Free3DBorderFromObj, /* 192 */
+    Zq_FreeBitmapFromObj, /* 193 */
+    Zq_FreeColorFromObj, /* 194 */
+    Zq_FreeConfigOptions, /* 195 */
+    Zq_FreeSavedOptions, /* 196 */
+    Zq_FreeCursorFromObj, /* 197 */
+    Zq_FreeFontFromObj, /* 198 */
     0, /* 199 Zq_Get3DBorderFromObj */
-    0, /* 200 Zq_GetAnchorFromObj */
+    Zq_GetAnchorFromObj, /* 200 */
     0, /* 201 Zq_GetBitmapFromObj */
     0, /* 202 Zq_GetColorFromObj */
     0, /* 203 Zq_GetCursorFromObj */
-    0, /* 204 Zq_GetOptionInfo */
-    0, /* 205 Zq_GetOptionValue */
-    0, /* 206 Zq_GetJustifyFromObj */
+    Zq_GetOptionInfo, /* 204 */
+    Zq_GetOptionValue, /* 205 */
+    Zq_GetJustifyFromObj, /* 206 */
     0, /* 207 Zq_GetMMFromObj */
-    0, /* 208 Zq_GetPixelsFromObj */
-    0, /* 209 Zq_GetReliefFromObj */
+    Zq_GetPixelsFromObj, /* 208 */
+    Zq_GetReliefFromObj, /* 209 */
     0, /* 210 Zq_GetScrollInfoObj */
-    0, /* 211 Zq_InitOptions */
+    Zq_InitOptions, /* 211 */
     0, /* 212 */
-    0, /* 213 Zq_RestoreSavedOptions */
-    0, /* 214 Zq_SetOptions */
+    Zq_RestoreSavedOptions, /* 213 */
+    Zq_SetOptions, /* 214 */
     0, /* 215 Zq_InitConsoleChannels */
     0, /* 216 */
     0, /* 217 Zq_CreateSmoothMethod */
@@ -674,22 +674,22 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 246 */
     0, /* 247 */
     0, /* 248 Zq_CollapseMotionEvents */
-    0, /* 249 Zq_RegisterStyleEngine */
-    0, /* 250 Zq_GetStyleEngine */
-    0, /* 251 Zq_RegisterStyledElement */
-    0, /* 252 Zq_GetElementId */
-    0, /* 253 Zq_CreateStyle */
-    0, /* 254 Zq_GetStyle */
-    0, /* 255 Zq_FreeStyle */
-    0, /* 256 Zq_NameOfStyle */
-    0, /* 257 Zq_AllocStyleFromObj */
+    Zq_RegisterStyleEngine, /* 249 */
+    Zq_GetStyleEngine, /* 250 */
+    Zq_RegisterStyledElement, /* 251 */
+    Zq_GetElementId, /* 252 */
+    Zq_CreateStyle, /* 253 */
+    Zq_GetStyle, /* 254 */
+    Zq_FreeStyle, /* 255 */
+    Zq_NameOfStyle, /* 256 */
+    Zq_AllocStyleFromObj, /* 257 */
     0, /* 258 */
     0, /* 259 */
-    0, /* 260 Zq_GetStyledElement */
-    0, /* 261 Zq_GetElementSize */
-    0, /* 262 Zq_GetElementBox */
-    0, /* 263 Zq_GetElementBorderWidth */
-    0, /* 264 Zq_DrawElement */
+    Zq_GetStyledElement, /* 260 */
+    Zq_GetElementSize, /* 261 */
+    Zq_GetElementBox, /* 262 */
+    Zq_GetElementBorderWidth, /* 263 */
+    Zq_DrawElement, /* 264 */
     0, /* 265 Zq_PhotoExpand */
     0, /* 266 Zq_PhotoPutBlock */
     0, /* 267 Zq_PhotoPutZoomedBlock */
@@ -710,7 +710,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 282 Zq_SetMainMenubar */
     0, /* 283 Zq_SetWindowMenubar */
     0, /* 284 */
-    0, /* 285 Zq_GetSystemDefault */
+    Zq_GetSystemDefault, /* 285 */
     0, /* 286 Zq_UseWindow */
     0, /* 287 Zq_MakeContainer */
     0, /* 288 Zq_GetOtherWindow */

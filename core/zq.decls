@@ -33,9 +33,9 @@ table zq 295
 24 Zq_ClearSelection pending
 25 Zq_ClipboardAppend pending
 26 Zq_ClipboardClear pending
-27 Zq_ConfigureInfo pending
-28 Zq_ConfigureValue pending
-29 Zq_ConfigureWidget pending
+27 Zq_ConfigureInfo int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
+28 Zq_ConfigureValue int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
+29 Zq_ConfigureWidget int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags)
 30 Zq_ConfigureWindow pending
 31 Zq_ComputeTextLayout pending
 32 Zq_CoordsToWindow pending
@@ -51,7 +51,7 @@ table zq 295
 42 Zq_CreateWindow pending
 43 Zq_CreateWindowFromPath pending
 44 Zq_DefineBitmap pending
-45 Zq_DefineCursor pending
+45 Zq_DefineCursor void Zq_DefineCursor(Zq_Window *win, Zq_Cursor cursor)
 46 Zq_DeleteAllBindings pending
 47 Zq_DeleteBinding pending
 48 Zq_DeleteBindingTable pending
@@ -72,15 +72,15 @@ table zq 295
 63 Zq_Fill3DRectangle pending
 64 Zq_FindPhoto pending
 65 Zq_FontId pending
-66 Zq_Free3DBorder pending
-67 Zq_FreeBitmap pending
-68 Zq_FreeColor pending
+66 Zq_Free3DBorder void Zq_Free3DBorder(Zq_3DBorder border)
+67 Zq_FreeBitmap void Zq_FreeBitmap(Display *display, Pixmap pixmap)
+68 Zq_FreeColor void Zq_FreeColor(ZqColor *color)
 69 Zq_FreeColormap pending
-70 Zq_FreeCursor pending
-71 Zq_FreeFont pending
+70 Zq_FreeCursor void Zq_FreeCursor(Display *display, Zq_Cursor cursor)
+71 Zq_FreeFont void Zq_FreeFont(Zq_Font font)
 72 Zq_FreeGC pending
 73 Zq_FreeImage pending
-74 Zq_FreeOptions pending
+74 Zq_FreeOptions void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed)
 75 Zq_FreePixmap pending
 76 Zq_FreeTextLayout pending
 78 Zq_GCForColor pending
@@ -92,7 +92,7 @@ table zq 295
 84 Zq_GetBinding pending
 85 Zq_GetBitmap pending
 86 Zq_GetBitmapFromData pending
-87 Zq_GetCapStyle pending
+87 Zq_GetCapStyle int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capOut)
 88 Zq_GetColor pending
 89 Zq_GetColorByValue pending
 90 Zq_GetColormap pending
@@ -105,16 +105,16 @@ table zq 295
 97 Zq_GetImage pending
 98 Zq_GetImageModelData pending
 99 Zq_GetItemTypes pending
-100 Zq_GetJoinStyle pending
+100 Zq_GetJoinStyle int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinOut)
 101 Zq_GetJustify pending
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
-103 Zq_GetOption pending
+103 Zq_GetOption Zq_Uid Zq_GetOption(Zq_Window *window, const char *name, const char *className)
 104 Zq_GetPixels pending
 105 Zq_GetPixmap pending
 106 Zq_GetRelief pending
 107 Zq_GetRootCoords pending
 108 Zq_GetScrollInfo pending
-109 Zq_GetScreenMM pending
+109 Zq_GetScreenMM int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *window, const char *text, double *mmOut)
 110 Zq_GetSelection pending
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
 112 Zq_GetVisual pending
@@ -134,17 +134,17 @@ table zq 295
 127 Zq_MoveResizeWindow pending
 128 Zq_MoveWindow pending
 129 Zq_MoveToplevelWindow pending
-130 Zq_NameOf3DBorder pending
-131 Zq_NameOfAnchor pending
-132 Zq_NameOfBitmap pending
-133 Zq_NameOfCapStyle pending
-134 Zq_NameOfColor pending
-135 Zq_NameOfCursor pending
-136 Zq_NameOfFont pending
+130 Zq_NameOf3DBorder const char *Zq_NameOf3DBorder(Zq_3DBorder border)
+131 Zq_NameOfAnchor const char *Zq_NameOfAnchor(int anchor)
+132 Zq_NameOfBitmap const char *Zq_NameOfBitmap(Display *display, Pixmap pixmap)
+133 Zq_NameOfCapStyle const char *Zq_NameOfCapStyle(int cap)
+134 Zq_NameOfColor const char *Zq_NameOfColor(ZqColor *color)
+135 Zq_NameOfCursor const char *Zq_NameOfCursor(Display *display, Zq_Cursor cursor)
+136 Zq_NameOfFont const char *Zq_NameOfFont(Zq_Font font)
 137 Zq_NameOfImage pending
-138 Zq_NameOfJoinStyle pending
-139 Zq_NameOfJustify pending
-140 Zq_NameOfRelief pending
+138 Zq_NameOfJoinStyle const char *Zq_NameOfJoinStyle(int join)
+139 Zq_NameOfJustify const char *Zq_NameOfJustify(int justify)
+140 Zq_NameOfRelief const char *Zq_NameOfRelief(int relief)
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection pending
 143 Zq_ParseArgv pending
@@ -185,35 +185,35 @@ table zq 295
 182 Zq_UnmapWindow pending
 183 Zq_UnsetGrid pending
 184 Zq_UpdatePointer pending
-185 Zq_AllocBitmapFromObj pending
-186 Zq_Alloc3DBorderFromObj pending
-187 Zq_AllocColorFromObj pending
-188 Zq_AllocCursorFromObj pending
-189 Zq_AllocFontFromObj pending
-190 Zq_CreateOptionTable pending
-191 Zq_DeleteOptionTable pending
-192 Zq_Free3DBorderFromObj pending
-193 Zq_FreeBitmapFromObj pending
-194 Zq_FreeColorFromObj pending
-195 Zq_FreeConfigOptions pending
-196 Zq_FreeSavedOptions pending
-197 Zq_FreeCursorFromObj pending
-198 Zq_FreeFontFromObj pending
+185 Zq_AllocBitmapFromObj Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value)
+186 Zq_Alloc3DBorderFromObj Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value)
+187 Zq_AllocColorFromObj ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value)
+188 Zq_AllocCursorFromObj Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value)
+189 Zq_AllocFontFromObj Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value)
+190 Zq_CreateOptionTable Zq_OptionTable *Zq_CreateOptionTable(Tcl_Interp *interp, const Zq_OptionSpec *templatePtr)
+191 Zq_DeleteOptionTable void Zq_DeleteOptionTable(Zq_OptionTable *table)
+192 Zq_Free3DBorderFromObj void Zq_Free3DBorderFromObj(Zq_Window *window, Tcl_Obj *value)
+193 Zq_FreeBitmapFromObj void Zq_FreeBitmapFromObj(Zq_Window *window, Tcl_Obj *value)
+194 Zq_FreeColorFromObj void Zq_FreeColorFromObj(Zq_Window *window, Tcl_Obj *value)
+195 Zq_FreeConfigOptions void Zq_FreeConfigOptions(void *record, Zq_OptionTable *table, Zq_Window *win)
+196 Zq_FreeSavedOptions void Zq_FreeSavedOptions(Zq_SavedOptions *saved)
+197 Zq_FreeCursorFromObj void Zq_FreeCursorFromObj(Zq_Window *window, Tcl_Obj *value)
+198 Zq_FreeFontFromObj void Zq_FreeFontFromObj(Zq_Window *win, Tcl_Obj *value)
 199 Zq_Get3DBorderFromObj pending
-200 Zq_GetAnchorFromObj pending
+200 Zq_GetAnchorFromObj int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *anchorOut)
 201 Zq_GetBitmapFromObj pending
 202 Zq_GetColorFromObj pending
 203 Zq_GetCursorFromObj pending
-204 Zq_GetOptionInfo pending
-205 Zq_GetOptionValue pending
-206 Zq_GetJustifyFromObj pending
+204 Zq_GetOptionInfo Tcl_Obj *Zq_GetOptionInfo(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win)
+205 Zq_GetOptionValue Tcl_Obj *Zq_GetOptionValue(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win)
+206 Zq_GetJustifyFromObj int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *justifyOut)
 207 Zq_GetMMFromObj pending
-208 Zq_GetPixelsFromObj pending
-209 Zq_GetReliefFromObj pending
+208 Zq_GetPixelsFromObj int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, int *intPtr)
+209 Zq_GetReliefFromObj int Zq_GetReliefFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *reliefOut)
 210 Zq_GetScrollInfoObj pending
-211 Zq_InitOptions pending
-213 Zq_RestoreSavedOptions pending
-214 Zq_SetOptions pending
+211 Zq_InitOptions int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win)
+213 Zq_RestoreSavedOptions void Zq_RestoreSavedOptions(Zq_SavedOptions *saved)
+214 Zq_SetOptions int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask)
 215 Zq_InitConsoleChannels pending
 217 Zq_CreateSmoothMethod pending
 218 Zq_GetUserInactiveTime pending
@@ -244,20 +244,20 @@ table zq 295
 244 Zq_SetMinimumRequestSize pending
 245 Zq_SetCaretPos pending
 248 Zq_CollapseMotionEvents pending
-249 Zq_RegisterStyleEngine pending
-250 Zq_GetStyleEngine pending
-251 Zq_RegisterStyledElement pending
-252 Zq_GetElementId pending
-253 Zq_CreateStyle pending
-254 Zq_GetStyle pending
-255 Zq_FreeStyle pending
-256 Zq_NameOfStyle pending
-257 Zq_AllocStyleFromObj pending
-260 Zq_GetStyledElement pending
-261 Zq_GetElementSize pending
-262 Zq_GetElementBox pending
-263 Zq_GetElementBorderWidth pending
-264 Zq_DrawElement pending
+249 Zq_RegisterStyleEngine Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent)
+250 Zq_GetStyleEngine Zq_StyleEngine *Zq_GetStyleEngine(const char *name)
+251 Zq_RegisterStyledElement int Zq_RegisterStyledElement(Zq_StyleEngine *engine, Zq_ElementSpec *spec)
+252 Zq_GetElementId int Zq_GetElementId(const char *name)
+253 Zq_CreateStyle Zq_Style *Zq_CreateStyle(const char *name, Zq_StyleEngine *engine, void *clientData)
+254 Zq_GetStyle Zq_Style *Zq_GetStyle(Tcl_Interp *interp, const char *name)
+255 Zq_FreeStyle void Zq_FreeStyle(Zq_Style *style)
+256 Zq_NameOfStyle const char *Zq_NameOfStyle(Zq_Style *style)
+257 Zq_AllocStyleFromObj Zq_Style *Zq_AllocStyleFromObj(Tcl_Interp *interp, Tcl_Obj *value)
+260 Zq_GetStyledElement ZqStyledWidgetSpec *Zq_GetStyledElement(Zq_Style *style, int elementId, Zq_OptionTable *optionTable)
+261 Zq_GetElementSize void Zq_GetElementSize(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int width, int height, int inner, int *widthOut, int *heightOut)
+262 Zq_GetElementBox void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut)
+263 Zq_GetElementBorderWidth int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win)
+264 Zq_DrawElement void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state)
 265 Zq_PhotoExpand pending
 266 Zq_PhotoPutBlock pending
 267 Zq_PhotoPutZoomedBlock pending
@@ -275,7 +275,7 @@ table zq 295
 281 Zq_DrawHighlightBorder pending
 282 Zq_SetMainMenubar pending
 283 Zq_SetWindowMenubar pending
-285 Zq_GetSystemDefault pending
+285 Zq_GetSystemDefault Tcl_Obj *Zq_GetSystemDefault(Zq_Window *window, const char *databaseName, const char *className)
 286 Zq_UseWindow pending
 287 Zq_MakeContainer pending
 288 Zq_GetOtherWindow pending
@@ -376,14 +376,14 @@ table zqInt 188
 98 ZqDebugBitmap pending
 99 ZqDebugBorder pending
 100 ZqDebugCursor pending
-101 ZqDebugColor pending
-102 ZqDebugConfig pending
+101 ZqDebugColor Tcl_Obj *ZqDebugColor(Zq_Window *window, const char *name)
+102 ZqDebugConfig Tcl_Obj *ZqDebugConfig(Tcl_Interp *interp, Zq_OptionTable *table)
 103 ZqDebugFont pending
 104 ZqFindStateNumObj pending
 105 ZqGetBitmapPredefTable pending
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
-108 ZqGetWindowFromObj pending
+108 ZqGetWindowFromObj int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, Zq_Window **windowPtr)
 109 ZqpGetString pending
 110 ZqpGetSubFonts pending
 112 ZqpMenuThreadInit pending
@@ -408,10 +408,10 @@ table zqInt 188
 143 ZqClipCleanup pending
 144 ZqGCCleanup pending
 145 XSubtractRegion xlib
-146 ZqStylePkgInit pending
-147 ZqStylePkgFree pending
+146 ZqStylePkgInit void ZqStylePkgInit(ZqMainInfo *mainPtr)
+147 ZqStylePkgFree void ZqStylePkgFree(ZqMainInfo *mainPtr)
 148 ZqToplevelWindowForCommand pending
-149 ZqGetOptionSpec pending
+149 ZqGetOptionSpec const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table)
 150 ZqMakeRawCurve pending
 151 ZqMakeRawCurvePostscript pending
 152 ZqpDrawFrame pending

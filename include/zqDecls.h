@@ -8,16 +8,78 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
+ZQ_EXTERN int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
+ZQ_EXTERN int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags);
+ZQ_EXTERN void Zq_DefineCursor(Zq_Window *win, Zq_Cursor cursor);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN void Zq_Free3DBorder(Zq_3DBorder border);
+ZQ_EXTERN void Zq_FreeBitmap(Display *display, Pixmap pixmap);
+ZQ_EXTERN void Zq_FreeColor(ZqColor *color);
+ZQ_EXTERN void Zq_FreeCursor(Display *display, Zq_Cursor cursor);
+ZQ_EXTERN void Zq_FreeFont(Zq_Font font);
+ZQ_EXTERN void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed);
+ZQ_EXTERN int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capOut);
+ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinOut);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
+ZQ_EXTERN Zq_Uid Zq_GetOption(Zq_Window *window, const char *name, const char *className);
+ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *window, const char *text, double *mmOut);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN const char *Zq_NameOf3DBorder(Zq_3DBorder border);
+ZQ_EXTERN const char *Zq_NameOfAnchor(int anchor);
+ZQ_EXTERN const char *Zq_NameOfBitmap(Display *display, Pixmap pixmap);
+ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
+ZQ_EXTERN const char *Zq_NameOfColor(ZqColor *color);
+ZQ_EXTERN const char *Zq_NameOfCursor(Display *display, Zq_Cursor cursor);
+ZQ_EXTERN const char *Zq_NameOfFont(Zq_Font font);
+ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
+ZQ_EXTERN const char *Zq_NameOfJustify(int justify);
+ZQ_EXTERN const char *Zq_NameOfRelief(int relief);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
+ZQ_EXTERN Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value);
+ZQ_EXTERN Zq_OptionTable *Zq_CreateOptionTable(Tcl_Interp *interp, const Zq_OptionSpec *templatePtr);
+ZQ_EXTERN void Zq_DeleteOptionTable(Zq_OptionTable *table);
+ZQ_EXTERN void Zq_Free3DBorderFromObj(Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN void Zq_FreeBitmapFromObj(Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN void Zq_FreeColorFromObj(Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN void Zq_FreeConfigOptions(void *record, Zq_OptionTable *table, Zq_Window *win);
+ZQ_EXTERN void Zq_FreeSavedOptions(Zq_SavedOptions *saved);
+ZQ_EXTERN void Zq_FreeCursorFromObj(Zq_Window *window, Tcl_Obj *value);
+ZQ_EXTERN void Zq_FreeFontFromObj(Zq_Window *win, Tcl_Obj *value);
+ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *anchorOut);
+ZQ_EXTERN Tcl_Obj *Zq_GetOptionInfo(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win);
+ZQ_EXTERN Tcl_Obj *Zq_GetOptionValue(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win);
+ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *justifyOut);
+ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, int *intPtr);
+ZQ_EXTERN int Zq_GetReliefFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *reliefOut);
+ZQ_EXTERN int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win);
+ZQ_EXTERN void Zq_RestoreSavedOptions(Zq_SavedOptions *saved);
+ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask);
+ZQ_EXTERN Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent);
+ZQ_EXTERN Zq_StyleEngine *Zq_GetStyleEngine(const char *name);
+ZQ_EXTERN int Zq_RegisterStyledElement(Zq_StyleEngine *engine, Zq_ElementSpec *spec);
+ZQ_EXTERN int Zq_GetElementId(const char *name);
+ZQ_EXTERN Zq_Style *Zq_CreateStyle(const char *name, Zq_StyleEngine *engine, void *clientData);
+ZQ_EXTERN Zq_Style *Zq_GetStyle(Tcl_Interp *interp, const char *name);
+ZQ_EXTERN void Zq_FreeStyle(Zq_Style *style);
+ZQ_EXTERN const char *Zq_NameOfStyle(Zq_Style *style);
+ZQ_EXTERN Zq_Style *Zq_AllocStyleFromObj(Tcl_Interp *interp, Tcl_Obj *value);
+ZQ_EXTERN ZqStyledWidgetSpec *Zq_GetStyledElement(Zq_Style *style, int elementId, Zq_OptionTable *optionTable);
+ZQ_EXTERN void Zq_GetElementSize(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int width, int height, int inner, int *widthOut, int *heightOut);
+ZQ_EXTERN void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut);
+ZQ_EXTERN int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win);
+ZQ_EXTERN void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
+ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *window, const char *databaseName, const char *className);
 
 typedef struct ZqStubHooks {
     const struct ZqPlatStubs *zqPlatStubs;
@@ -56,9 +118,9 @@ typedef struct ZqStubs {
     void (*reserved24)(void); /* Zq_ClearSelection */
     void (*reserved25)(void); /* Zq_ClipboardAppend */
     void (*reserved26)(void); /* Zq_ClipboardClear */
-    void (*reserved27)(void); /* Zq_ConfigureInfo */
-    void (*reserved28)(void); /* Zq_ConfigureValue */
-    void (*reserved29)(void); /* Zq_ConfigureWidget */
+    int (*Zq_ConfigureInfo)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 27 */
+    int (*Zq_ConfigureValue)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 28 */
+    int (*Zq_ConfigureWidget)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags); /* 29 */
     void (*reserved30)(void); /* Zq_ConfigureWindow */
     void (*reserved31)(void); /* Zq_ComputeTextLayout */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
@@ -74,7 +136,7 @@ typedef struct ZqStubs {
     void (*reserved42)(void); /* Zq_CreateWindow */
     void (*reserved43)(void); /* Zq_CreateWindowFromPath */
     void (*reserved44)(void); /* Zq_DefineBitmap */
-    void (*reserved45)(void); /* Zq_DefineCursor */
+    void (*Zq_DefineCursor)(Zq_Window *win, Zq_Cursor cursor); /* 45 */
     void (*reserved46)(void); /* Zq_DeleteAllBindings */
     void (*reserved47)(void); /* Zq_DeleteBinding */
     void (*reserved48)(void); /* Zq_DeleteBindingTable */
@@ -95,15 +157,15 @@ typedef struct ZqStubs {
     void (*reserved63)(void); /* Zq_Fill3DRectangle */
     void (*reserved64)(void); /* Zq_FindPhoto */
     void (*reserved65)(void); /* Zq_FontId */
-    void (*reserved66)(void); /* Zq_Free3DBorder */
-    void (*reserved67)(void); /* Zq_FreeBitmap */
-    void (*reserved68)(void); /* Zq_FreeColor */
+    void (*Zq_Free3DBorder)(Zq_3DBorder border); /* 66 */
+    void (*Zq_FreeBitmap)(Display *display, Pixmap pixmap); /* 67 */
+    void (*Zq_FreeColor)(ZqColor *color); /* 68 */
     void (*reserved69)(void); /* Zq_FreeColormap */
-    void (*reserved70)(void); /* Zq_FreeCursor */
-    void (*reserved71)(void); /* Zq_FreeFont */
+    void (*Zq_FreeCursor)(Display *display, Zq_Cursor cursor); /* 70 */
+    void (*Zq_FreeFont)(Zq_Font font); /* 71 */
     void (*reserved72)(void); /* Zq_FreeGC */
     void (*reserved73)(void); /* Zq_FreeImage */
-    void (*reserved74)(void); /* Zq_FreeOptions */
+    void (*Zq_FreeOptions)(const Zq_ConfigSpec *specs, void *record, Display *display, int needed); /* 74 */
     void (*reserved75)(void); /* Zq_FreePixmap */
     void (*reserved76)(void); /* Zq_FreeTextLayout */
     void (*reserved77)(void);
@@ -116,7 +178,7 @@ typedef struct ZqStubs {
     void (*reserved84)(void); /* Zq_GetBinding */
     void (*reserved85)(void); /* Zq_GetBitmap */
     void (*reserved86)(void); /* Zq_GetBitmapFromData */
-    void (*reserved87)(void); /* Zq_GetCapStyle */
+    int (*Zq_GetCapStyle)(Tcl_Interp *interp, const char *name, int *capOut); /* 87 */
     void (*reserved88)(void); /* Zq_GetColor */
     void (*reserved89)(void); /* Zq_GetColorByValue */
     void (*reserved90)(void); /* Zq_GetColormap */
@@ -129,16 +191,16 @@ typedef struct ZqStubs {
     void (*reserved97)(void); /* Zq_GetImage */
     void (*reserved98)(void); /* Zq_GetImageModelData */
     void (*reserved99)(void); /* Zq_GetItemTypes */
-    void (*reserved100)(void); /* Zq_GetJoinStyle */
+    int (*Zq_GetJoinStyle)(Tcl_Interp *interp, const char *name, int *joinOut); /* 100 */
     void (*reserved101)(void); /* Zq_GetJustify */
     int (*Zq_GetNumMainWindows)(void); /* 102 */
-    void (*reserved103)(void); /* Zq_GetOption */
+    Zq_Uid (*Zq_GetOption)(Zq_Window *window, const char *name, const char *className); /* 103 */
     void (*reserved104)(void); /* Zq_GetPixels */
     void (*reserved105)(void); /* Zq_GetPixmap */
     void (*reserved106)(void); /* Zq_GetRelief */
     void (*reserved107)(void); /* Zq_GetRootCoords */
     void (*reserved108)(void); /* Zq_GetScrollInfo */
-    void (*reserved109)(void); /* Zq_GetScreenMM */
+    int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *window, const char *text, double *mmOut); /* 109 */
     void (*reserved110)(void); /* Zq_GetSelection */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     void (*reserved112)(void); /* Zq_GetVisual */
@@ -159,17 +221,17 @@ typedef struct ZqStubs {
     void (*reserved127)(void); /* Zq_MoveResizeWindow */
     void (*reserved128)(void); /* Zq_MoveWindow */
     void (*reserved129)(void); /* Zq_MoveToplevelWindow */
-    void (*reserved130)(void); /* Zq_NameOf3DBorder */
-    void (*reserved131)(void); /* Zq_NameOfAnchor */
-    void (*reserved132)(void); /* Zq_NameOfBitmap */
-    void (*reserved133)(void); /* Zq_NameOfCapStyle */
-    void (*reserved134)(void); /* Zq_NameOfColor */
-    void (*reserved135)(void); /* Zq_NameOfCursor */
-    void (*reserved136)(void); /* Zq_NameOfFont */
+    const char * (*Zq_NameOf3DBorder)(Zq_3DBorder border); /* 130 */
+    const char * (*Zq_NameOfAnchor)(int anchor); /* 131 */
+    const char * (*Zq_NameOfBitmap)(Display *display, Pixmap pixmap); /* 132 */
+    const char * (*Zq_NameOfCapStyle)(int cap); /* 133 */
+    const char * (*Zq_NameOfColor)(ZqColor *color); /* 134 */
+    const char * (*Zq_NameOfCursor)(Display *display, Zq_Cursor cursor); /* 135 */
+    const char * (*Zq_NameOfFont)(Zq_Font font); /* 136 */
     void (*reserved137)(void); /* Zq_NameOfImage */
-    void (*reserved138)(void); /* Zq_NameOfJoinStyle */
-    void (*reserved139)(void); /* Zq_NameOfJustify */
-    void (*reserved140)(void); /* Zq_NameOfRelief */
+    const char * (*Zq_NameOfJoinStyle)(int join); /* 138 */
+    const char * (*Zq_NameOfJustify)(int justify); /* 139 */
+    const char * (*Zq_NameOfRelief)(int relief); /* 140 */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
     void (*reserved142)(void); /* Zq_OwnSelection */
     void (*reserved143)(void); /* Zq_ParseArgv */
@@ -214,36 +276,36 @@ typedef struct ZqStubs {
     void (*reserved182)(void); /* Zq_UnmapWindow */
     void (*reserved183)(void); /* Zq_UnsetGrid */
     void (*reserved184)(void); /* Zq_UpdatePointer */
-    void (*reserved185)(void); /* Zq_AllocBitmapFromObj */
-    void (*reserved186)(void); /* Zq_Alloc3DBorderFromObj */
-    void (*reserved187)(void); /* Zq_AllocColorFromObj */
-    void (*reserved188)(void); /* Zq_AllocCursorFromObj */
-    void (*reserved189)(void); /* Zq_AllocFontFromObj */
-    void (*reserved190)(void); /* Zq_CreateOptionTable */
-    void (*reserved191)(void); /* Zq_DeleteOptionTable */
-    void (*reserved192)(void); /* Zq_Free3DBorderFromObj */
-    void (*reserved193)(void); /* Zq_FreeBitmapFromObj */
-    void (*reserved194)(void); /* Zq_FreeColorFromObj */
-    void (*reserved195)(void); /* Zq_FreeConfigOptions */
-    void (*reserved196)(void); /* Zq_FreeSavedOptions */
-    void (*reserved197)(void); /* Zq_FreeCursorFromObj */
-    void (*reserved198)(void); /* Zq_FreeFontFromObj */
+    Pixmap (*Zq_AllocBitmapFromObj)(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value); /* 185 */
+    Zq_3DBorder (*Zq_Alloc3DBorderFromObj)(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value); /* 186 */
+    ZqColor * (*Zq_AllocColorFromObj)(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value); /* 187 */
+    Zq_Cursor (*Zq_AllocCursorFromObj)(Tcl_Interp *interp, Zq_Window *window, Tcl_Obj *value); /* 188 */
+    Zq_Font (*Zq_AllocFontFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value); /* 189 */
+    Zq_OptionTable * (*Zq_CreateOptionTable)(Tcl_Interp *interp, const Zq_OptionSpec *templatePtr); /* 190 */
+    void (*Zq_DeleteOptionTable)(Zq_OptionTable *table); /* 191 */
+    void (*Zq_Free3DBorderFromObj)(Zq_Window *window, Tcl_Obj *value); /* 192 */
+    void (*Zq_FreeBitmapFromObj)(Zq_Window *window, Tcl_Obj *value); /* 193 */
+    void (*Zq_FreeColorFromObj)(Zq_Window *window, Tcl_Obj *value); /* 194 */
+    void (*Zq_FreeConfigOptions)(void *record, Zq_OptionTable *table, Zq_Window *win); /* 195 */
+    void (*Zq_FreeSavedOptions)(Zq_SavedOptions *saved); /* 196 */
+    void (*Zq_FreeCursorFromObj)(Zq_Window *window, Tcl_Obj *value); /* 197 */
+    void (*Zq_FreeFontFromObj)(Zq_Window *win, Tcl_Obj *value); /* 198 */
     void (*reserved199)(void); /* Zq_Get3DBorderFromObj */
-    void (*reserved200)(void); /* Zq_GetAnchorFromObj */
+    int (*Zq_GetAnchorFromObj)(Tcl_Interp *interp, Tcl_Obj *value, int *anchorOut); /* 200 */
     void (*reserved201)(void); /* Zq_GetBitmapFromObj */
     void (*reserved202)(void); /* Zq_GetColorFromObj */
     void (*reserved203)(void); /* Zq_GetCursorFromObj */
-    void (*reserved204)(void); /* Zq_GetOptionInfo */
-    void (*reserved205)(void); /* Zq_GetOptionValue */
-    void (*reserved206)(void); /* Zq_GetJustifyFromObj */
+    Tcl_Obj * (*Zq_GetOptionInfo)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win); /* 204 */
+    Tcl_Obj * (*Zq_GetOptionValue)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win); /* 205 */
+    int (*Zq_GetJustifyFromObj)(Tcl_Interp *interp, Tcl_Obj *value, int *justifyOut); /* 206 */
     void (*reserved207)(void); /* Zq_GetMMFromObj */
-    void (*reserved208)(void); /* Zq_GetPixelsFromObj */
-    void (*reserved209)(void); /* Zq_GetReliefFromObj */
+    int (*Zq_GetPixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, int *intPtr); /* 208 */
+    int (*Zq_GetReliefFromObj)(Tcl_Interp *interp, Tcl_Obj *value, int *reliefOut); /* 209 */
     void (*reserved210)(void); /* Zq_GetScrollInfoObj */
-    void (*reserved211)(void); /* Zq_InitOptions */
+    int (*Zq_InitOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win); /* 211 */
     void (*reserved212)(void);
-    void (*reserved213)(void); /* Zq_RestoreSavedOptions */
-    void (*reserved214)(void); /* Zq_SetOptions */
+    void (*Zq_RestoreSavedOptions)(Zq_SavedOptions *saved); /* 213 */
+    int (*Zq_SetOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask); /* 214 */
     void (*reserved215)(void); /* Zq_InitConsoleChannels */
     void (*reserved216)(void);
     void (*reserved217)(void); /* Zq_CreateSmoothMethod */
@@ -278,22 +340,22 @@ typedef struct ZqStubs {
     void (*reserved246)(void);
     void (*reserved247)(void);
     void (*reserved248)(void); /* Zq_CollapseMotionEvents */
-    void (*reserved249)(void); /* Zq_RegisterStyleEngine */
-    void (*reserved250)(void); /* Zq_GetStyleEngine */
-    void (*reserved251)(void); /* Zq_RegisterStyledElement */
-    void (*reserved252)(void); /* Zq_GetElementId */
-    void (*reserved253)(void); /* Zq_CreateStyle */
-    void (*reserved254)(void); /* Zq_GetStyle */
-    void (*reserved255)(void); /* Zq_FreeStyle */
-    void (*reserved256)(void); /* Zq_NameOfStyle */
-    void (*reserved257)(void); /* Zq_AllocStyleFromObj */
+    Zq_StyleEngine * (*Zq_RegisterStyleEngine)(const char *name, Zq_StyleEngine *parent); /* 249 */
+    Zq_StyleEngine * (*Zq_GetStyleEngine)(const char *name); /* 250 */
+    int (*Zq_RegisterStyledElement)(Zq_StyleEngine *engine, Zq_ElementSpec *spec); /* 251 */
+    int (*Zq_GetElementId)(const char *name); /* 252 */
+    Zq_Style * (*Zq_CreateStyle)(const char *name, Zq_StyleEngine *engine, void *clientData); /* 253 */
+    Zq_Style * (*Zq_GetStyle)(Tcl_Interp *interp, const char *name); /* 254 */
+    void (*Zq_FreeStyle)(Zq_Style *style); /* 255 */
+    const char * (*Zq_NameOfStyle)(Zq_Style *style); /* 256 */
+    Zq_Style * (*Zq_AllocStyleFromObj)(Tcl_Interp *interp, Tcl_Obj *value); /* 257 */
     void (*reserved258)(void);
     void (*reserved259)(void);
-    void (*reserved260)(void); /* Zq_GetStyledElement */
-    void (*reserved261)(void); /* Zq_GetElementSize */
-    void (*reserved262)(void); /* Zq_GetElementBox */
-    void (*reserved263)(void); /* Zq_GetElementBorderWidth */
-    void (*reserved264)(void); /* Zq_DrawElement */
+    ZqStyledWidgetSpec * (*Zq_GetStyledElement)(Zq_Style *style, int elementId, Zq_OptionTable *optionTable); /* 260 */
+    void (*Zq_GetElementSize)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int width, int height, int inner, int *widthOut, int *heightOut); /* 261 */
+    void (*Zq_GetElementBox)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut); /* 262 */
+    int (*Zq_GetElementBorderWidth)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win); /* 263 */
+    void (*Zq_DrawElement)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state); /* 264 */
     void (*reserved265)(void); /* Zq_PhotoExpand */
     void (*reserved266)(void); /* Zq_PhotoPutBlock */
     void (*reserved267)(void); /* Zq_PhotoPutZoomedBlock */
@@ -314,7 +376,7 @@ typedef struct ZqStubs {
     void (*reserved282)(void); /* Zq_SetMainMenubar */
     void (*reserved283)(void); /* Zq_SetWindowMenubar */
     void (*reserved284)(void);
-    void (*reserved285)(void); /* Zq_GetSystemDefault */
+    Tcl_Obj * (*Zq_GetSystemDefault)(Zq_Window *window, const char *databaseName, const char *className); /* 285 */
     void (*reserved286)(void); /* Zq_UseWindow */
     void (*reserved287)(void); /* Zq_MakeContainer */
     void (*reserved288)(void); /* Zq_GetOtherWindow */

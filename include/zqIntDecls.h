@@ -22,9 +22,15 @@ ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN Tcl_Obj *ZqDebugColor(Zq_Window *window, const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugConfig(Tcl_Interp *interp, Zq_OptionTable *table);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
+ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, Zq_Window **windowPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
+ZQ_EXTERN void ZqStylePkgInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
+ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
@@ -138,14 +144,14 @@ typedef struct ZqIntStubs {
     void (*reserved98)(void); /* ZqDebugBitmap */
     void (*reserved99)(void); /* ZqDebugBorder */
     void (*reserved100)(void); /* ZqDebugCursor */
-    void (*reserved101)(void); /* ZqDebugColor */
-    void (*reserved102)(void); /* ZqDebugConfig */
+    Tcl_Obj * (*ZqDebugColor)(Zq_Window *window, const char *name); /* 101 */
+    Tcl_Obj * (*ZqDebugConfig)(Tcl_Interp *interp, Zq_OptionTable *table); /* 102 */
     void (*reserved103)(void); /* ZqDebugFont */
     void (*reserved104)(void); /* ZqFindStateNumObj */
     void (*reserved105)(void); /* ZqGetBitmapPredefTable */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
-    void (*reserved108)(void); /* ZqGetWindowFromObj */
+    int (*ZqGetWindowFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, Zq_Window **windowPtr); /* 108 */
     void (*reserved109)(void); /* ZqpGetString */
     void (*reserved110)(void); /* ZqpGetSubFonts */
     void (*reserved111)(void);
@@ -183,10 +189,10 @@ typedef struct ZqIntStubs {
     void (*reserved143)(void); /* ZqClipCleanup */
     void (*reserved144)(void); /* ZqGCCleanup */
     __typeof__(&XSubtractRegion) XSubtractRegion;
-    void (*reserved146)(void); /* ZqStylePkgInit */
-    void (*reserved147)(void); /* ZqStylePkgFree */
+    void (*ZqStylePkgInit)(ZqMainInfo *mainPtr); /* 146 */
+    void (*ZqStylePkgFree)(ZqMainInfo *mainPtr); /* 147 */
     void (*reserved148)(void); /* ZqToplevelWindowForCommand */
-    void (*reserved149)(void); /* ZqGetOptionSpec */
+    const Zq_OptionSpec * (*ZqGetOptionSpec)(const char *name, Zq_OptionTable *table); /* 149 */
     void (*reserved150)(void); /* ZqMakeRawCurve */
     void (*reserved151)(void); /* ZqMakeRawCurvePostscript */
     void (*reserved152)(void); /* ZqpDrawFrame */
