@@ -656,7 +656,10 @@ Tcl_Obj *ReadInternal(ZqOption *opt, char *record, char *p, Zq_Window *win)
 {
     const Zq_OptionSpec *spec = opt->specPtr;
     bool nullOk = spec->flags & ZQ_OPTION_NULL_OK;
-    void *pointer = *reinterpret_cast<void **>(p);
+    void *pointer = nullptr;
+    if (InternalSize(spec) == sizeof(void *)) {
+	std::memcpy(&pointer, p, sizeof(pointer));
+    }
     switch (spec->type) {
     case ZQ_OPTION_BOOLEAN: {
 	Tcl_WideInt b = LoadSized(p, spec);

@@ -46,6 +46,7 @@ struct CfgRecord {
     char *fill;
     int extra;
     int scratch;
+    Tcl_Obj *scratchObj;
     int noDefault;
 };
 
@@ -110,7 +111,7 @@ const Zq_ConfigSpec cfgSpecs[] = {
     {ZQ_CONFIG_STRING, "-fillrule", "fillRule", "FillRule", "evenodd", F(fillRule), 0, nullptr},
     {ZQ_CONFIG_STRING, "-fill", "fill", "Fill", "", F(fill), ZQ_CONFIG_NULL_OK, nullptr},
     {ZQ_CONFIG_INT, "-extra", "extra", "Extra", "5", F(extra), 0x100, nullptr},
-    {ZQ_CONFIG_INT, "-objsint", nullptr, nullptr, nullptr, F(scratch), ZQ_CONFIG_OBJS, nullptr},
+    {ZQ_CONFIG_INT, "-objsint", nullptr, nullptr, nullptr, F(scratchObj), ZQ_CONFIG_OBJS, nullptr},
     {99, "-badtype", nullptr, nullptr, nullptr, F(scratch), 0, nullptr},
     {ZQ_CONFIG_INT, "-nodefault", "noDefault", "NoDefault", "9", F(noDefault), ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
     {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},

@@ -93,6 +93,35 @@ const Zq_OptionSpec smallTemplate[] = {
     {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
+/*
+ * The interpreter's tables of the two templates, kept while it lives:
+ * bindings are made per table, so a table must not be freed and made
+ * again at the same address between lookups.
+ */
+struct Tables {
+    Zq_OptionTable *big;
+    Zq_OptionTable *small;
+};
+
+void DeleteTables(void *clientData, Tcl_Interp *)
+{
+    auto *tables = static_cast<Tables *>(clientData);
+    Zq_DeleteOptionTable(tables->big);
+    Zq_DeleteOptionTable(tables->small);
+    delete tables;
+}
+
+Zq_OptionTable *TableArg(Tcl_Interp *interp, const char *which)
+{
+    auto *tables = static_cast<Tables *>(Tcl_GetAssocData(interp, "zqtest.style", nullptr));
+    if (tables == nullptr) {
+	tables = new Tables{Zq_CreateOptionTable(interp, bigTemplate),
+		Zq_CreateOptionTable(interp, smallTemplate)};
+	Tcl_SetAssocData(interp, "zqtest.style", DeleteTables, tables);
+    }
+    return std::strcmp(which, "big") == 0 ? tables->big : tables->small;
+}
+
 Zq_StyleEngine *EngineArg(Tcl_Obj *obj)
 {
     const char *name = Tcl_GetString(obj);
@@ -130,8 +159,7 @@ int Lookup(Tcl_Interp *interp, Tcl_Obj *const objv[])
     if (Tcl_GetIntFromObj(interp, objv[1], &id) != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool big = std::strcmp(Tcl_GetString(objv[2]), "big") == 0;
-    Zq_OptionTable *table = Zq_CreateOptionTable(interp, big ? bigTemplate : smallTemplate);
+    Zq_OptionTable *table = TableArg(interp, Tcl_GetString(objv[2]));
     Zq_Style *style = StyleArg(objv[0]);
     ZqStyledWidgetSpec *element = Zq_GetStyledElement(style, id, table);
     if (element == nullptr) {
@@ -151,7 +179,6 @@ int Lookup(Tcl_Interp *interp, Tcl_Obj *const objv[])
 	Tcl_ListObjAppendElement(nullptr, list, Tcl_ObjPrintf("%p", static_cast<void *>(element)));
 	Tcl_SetObjResult(interp, list);
     }
-    Zq_DeleteOptionTable(table);
     return TCL_OK;
 }
 
@@ -162,10 +189,8 @@ int Call(Tcl_Interp *interp, Tcl_Obj *const objv[])
     if (Tcl_GetIntFromObj(interp, objv[1], &id) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Zq_OptionTable *table = Zq_CreateOptionTable(interp, bigTemplate);
     Zq_Style *style = StyleArg(objv[0]);
-    ZqStyledWidgetSpec *element = Zq_GetStyledElement(style, id, table);
-    Zq_DeleteOptionTable(table);
+    ZqStyledWidgetSpec *element = Zq_GetStyledElement(style, id, TableArg(interp, "big"));
     if (element == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("no element", -1));
 	return TCL_ERROR;
