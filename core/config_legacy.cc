@@ -80,7 +80,7 @@ bool TakesPart(const Zq_ConfigSpec *spec, int needFlags, int hateFlags)
 
 int HatedFlag(Zq_Window *win)
 {
-    return Zq_Depth(win) <= 1 ? ZQ_CONFIG_COLOR_ONLY : ZQ_CONFIG_MONO_ONLY;
+    return win && Zq_Depth(win) <= 1 ? ZQ_CONFIG_COLOR_ONLY : ZQ_CONFIG_MONO_ONLY;
 }
 
 /*

@@ -66,6 +66,7 @@ struct ZqStylePkgData {
 struct StyleThreadData {
     int nbInit;
     ZqStylePkgData *data;
+    size_t generation;	/* counts the registries made in this thread */
 };
 
 Tcl_ThreadDataKey styleKey;
@@ -200,6 +201,7 @@ void ZqStylePkgInit(ZqMainInfo *)
 	return;
     }
     tsd->data = new ZqStylePkgData;
+    tsd->generation++;
     tsd->data->defaultEngine = Zq_RegisterStyleEngine(nullptr, nullptr);
     Zq_CreateStyle(nullptr, tsd->data->defaultEngine, nullptr);
 }
@@ -279,10 +281,17 @@ const char *Zq_NameOfStyle(Zq_Style *style)
     return style->name.c_str();
 }
 
+/*
+ * A value caches its style together with the registry generation it was
+ * found in: a style cached before the registry was torn down and made
+ * again is looked up anew rather than used after it was freed.
+ */
 Zq_Style *Zq_AllocStyleFromObj(Tcl_Interp *interp, Tcl_Obj *value)
 {
-    if (const Tcl_ObjInternalRep *ir = Tcl_FetchInternalRep(value, &styleObjType)) {
-	return static_cast<Zq_Style *>(ir->twoPtrValue.ptr1);
+    size_t generation = GetThreadData()->generation;
+    const Tcl_ObjInternalRep *cached = Tcl_FetchInternalRep(value, &styleObjType);
+    if (cached && reinterpret_cast<size_t>(cached->twoPtrValue.ptr2) == generation) {
+	return static_cast<Zq_Style *>(cached->twoPtrValue.ptr1);
     }
     const char *name = Tcl_GetString(value);
     Tcl_FreeInternalRep(value);
@@ -290,7 +299,7 @@ Zq_Style *Zq_AllocStyleFromObj(Tcl_Interp *interp, Tcl_Obj *value)
     if (style) {
 	Tcl_ObjInternalRep ir;
 	ir.twoPtrValue.ptr1 = style;
-	ir.twoPtrValue.ptr2 = nullptr;
+	ir.twoPtrValue.ptr2 = reinterpret_cast<void *>(generation);
 	Tcl_StoreInternalRep(value, &styleObjType, &ir);
     }
     return style;
