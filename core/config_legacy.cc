@@ -118,7 +118,7 @@ Zq_ConfigSpec *FindConfigSpec(Tcl_Interp *interp, Zq_ConfigSpec *specs,
     }
     for (Zq_ConfigSpec *spec = specs; spec->type != ZQ_CONFIG_END; spec++) {
 	if (spec->type != ZQ_CONFIG_SYNONYM && spec->databaseName == match->databaseName
-		&& spec->name && TakesPart(spec, needFlags, hateFlags)) {
+		&& TakesPart(spec, needFlags, hateFlags)) {
 	    return spec;
 	}
     }

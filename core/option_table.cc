@@ -34,14 +34,25 @@ struct RegistryThreadData {
 
 Tcl_ThreadDataKey registryKey;
 
+/*
+ * Thread exit: the registry goes. Tables still referenced (by values not
+ * yet freed) are cut loose from it so that their later deletion does not
+ * touch the freed hash table.
+ */
 void FreeRegistry(void *)
 {
     auto *tsd = static_cast<RegistryThreadData *>(
 	    Tcl_GetThreadData(&registryKey, sizeof(RegistryThreadData)));
-    if (tsd->initialized) {
-	Tcl_DeleteHashTable(&tsd->registry);
-	tsd->initialized = 0;
+    if (!tsd->initialized) {
+	return;
     }
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&tsd->registry, &search); e;
+	    e = Tcl_NextHashEntry(&search)) {
+	static_cast<Zq_OptionTable *>(Tcl_GetHashValue(e))->hashEntryPtr = nullptr;
+    }
+    Tcl_DeleteHashTable(&tsd->registry);
+    tsd->initialized = 0;
 }
 
 RegistryThreadData *GetRegistry(bool create)
@@ -853,7 +864,9 @@ void Zq_DeleteOptionTable(Zq_OptionTable *table)
 	    Tcl_DecrRefCount(opt->extra.monoColorPtr);
 	}
     }
-    Tcl_DeleteHashEntry(table->hashEntryPtr);
+    if (table->hashEntryPtr) {
+	Tcl_DeleteHashEntry(table->hashEntryPtr);
+    }
     Tcl_Free(table->options);
     Tcl_Free(table);
 }

@@ -368,6 +368,47 @@ int SetDepthCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
     return TCL_OK;
 }
 
+/* A template whose second default does not convert. */
+struct BadRecord {
+    Tcl_Obj *first;
+    Tcl_Obj *count;
+    Tcl_Obj *last;
+};
+
+const Zq_OptionSpec badTemplate[] = {
+    {ZQ_OPTION_STRING, "-first", "first", "First", "one", offsetof(BadRecord, first), -1, 0, nullptr, 0},
+    {ZQ_OPTION_INT, "-count", "count", "Count", "many", offsetof(BadRecord, count), -1, 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-last", "last", "Last", "three", offsetof(BadRecord, last), -1, 0, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+};
+
+/*
+ * zqtest::optbad: initializes a record from badTemplate; on failure the
+ * message stays and the result is the values set before the failure.
+ */
+int OptBadCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    if (main == nullptr) {
+	return TCL_ERROR;
+    }
+    BadRecord record{};
+    Zq_OptionTable *table = Zq_CreateOptionTable(interp, badTemplate);
+    int code = Zq_InitOptions(interp, &record, table, main);
+    Tcl_Obj *message = Tcl_GetObjResult(interp);
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewIntObj(code));
+    Tcl_ListObjAppendElement(nullptr, result, message);
+    for (Tcl_Obj *slot : {record.first, record.count, record.last}) {
+	Tcl_ListObjAppendElement(nullptr, result, slot ? slot : Str(nullptr));
+    }
+    Zq_FreeConfigOptions(&record, table, main);
+    Zq_DeleteOptionTable(table);
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
+ZqTestCommand optbad("::zqtest::optbad", OptBadCmd);
 ZqTestCommand optrec("::zqtest::optrec", OptRecCreateCmd);
 ZqTestCommand optspec("::zqtest::optspec", OptSpecCmd);
 ZqTestCommand colorcount("::zqtest::colorcount", ColorCountCmd);
