@@ -11,6 +11,7 @@
 
 #include "errors.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
