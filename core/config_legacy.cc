@@ -4,6 +4,9 @@
  *	The older table-driven configuration: values parsed straight into the
  *	fields of a client's record from a static row array, with database and
  *	default values for the rows not given, and no rollback.
+ *
+ *	Sections: the per-interpreter copies of row arrays; finding a row;
+ *	storing one value; printing and describing; the exported functions.
  */
 
 #include "zqIntDecls.h"
