@@ -79,8 +79,16 @@ inline Zq_Window *GetOtherWindow(Zq_Window *) { return nullptr; }
 inline void LookupKeyText(Zq_Window *, XEvent *) {}
 
 /* Per-application state of bindings, fonts, images, focus and styles. */
-inline void ApplicationStateInit(ZqMainInfo *mainPtr) { ZqBindInit(mainPtr); }
-inline void ApplicationStateFree(ZqMainInfo *mainPtr) { ZqBindFree(mainPtr); }
+inline void ApplicationStateInit(ZqMainInfo *mainPtr)
+{
+    ZqBindInit(mainPtr);
+    ZqStylePkgInit(mainPtr);
+}
+inline void ApplicationStateFree(ZqMainInfo *mainPtr)
+{
+    ZqStylePkgFree(mainPtr);
+    ZqBindFree(mainPtr);
+}
 
 /* Display clean-up of send and the window manager. */
 inline void SendCleanup(ZqDisplay *) {}

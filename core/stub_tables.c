@@ -112,7 +112,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDebugBorder, /* 99 */
     ZqDebugCursor, /* 100 */
     ZqDebugColor, /* 101 */
-    0, /* 102 ZqDebugConfig */
+    ZqDebugConfig, /* 102 */
     0, /* 103 ZqDebugFont */
     ZqFindStateNumObj, /* 104 */
     ZqGetBitmapPredefTable, /* 105 */
@@ -156,10 +156,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqClipCleanup, /* 143 */
     ZqGCCleanup, /* 144 */
     XSubtractRegion, /* 145 */
-    0, /* 146 ZqStylePkgInit */
-    0, /* 147 ZqStylePkgFree */
+    ZqStylePkgInit, /* 146 */
+    ZqStylePkgFree, /* 147 */
     0, /* 148 ZqToplevelWindowForCommand */
-    0, /* 149 ZqGetOptionSpec */
+    ZqGetOptionSpec, /* 149 */
     0, /* 150 ZqMakeRawCurve */
     0, /* 151 ZqMakeRawCurvePostscript */
     0, /* 152 ZqpDrawFrame */
@@ -452,9 +452,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 24 Zq_ClearSelection */
     0, /* 25 Zq_ClipboardAppend */
     0, /* 26 Zq_ClipboardClear */
-    0, /* 27 Zq_ConfigureInfo */
-    0, /* 28 Zq_ConfigureValue */
-    0, /* 29 Zq_ConfigureWidget */
+    Zq_ConfigureInfo, /* 27 */
+    Zq_ConfigureValue, /* 28 */
+    Zq_ConfigureWidget, /* 29 */
     Zq_ConfigureWindow, /* 30 */
     0, /* 31 Zq_ComputeTextLayout */
     0, /* 32 Zq_CoordsToWindow */
@@ -496,10 +496,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_FreeColor, /* 68 */
     Zq_FreeColormap, /* 69 */
     Zq_FreeCursor, /* 70 */
-    0, /* 71 Zq_FreeFont */
+    Zq_FreeFont, /* 71 */
     Zq_FreeGC, /* 72 */
     Zq_FreeImage, /* 73 */
-    0, /* 74 Zq_FreeOptions */
+    Zq_FreeOptions, /* 74 */
     0, /* 75 Zq_FreePixmap */
     0, /* 76 Zq_FreeTextLayout */
     0, /* 77 */
@@ -531,7 +531,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetOption, /* 103 */
     Zq_GetPixels, /* 104 */
     0, /* 105 Zq_GetPixmap */
-    0, /* 106 Zq_GetRelief */
+    Zq_GetRelief, /* 106 */
     0, /* 107 Zq_GetRootCoords */
     Zq_GetScrollInfo, /* 108 */
     Zq_GetScreenMM, /* 109 */
@@ -561,11 +561,11 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_NameOfCapStyle, /* 133 */
     Zq_NameOfColor, /* 134 */
     Zq_NameOfCursor, /* 135 */
-    0, /* 136 Zq_NameOfFont */
+    Zq_NameOfFont, /* 136 */
     Zq_NameOfImage, /* 137 */
     Zq_NameOfJoinStyle, /* 138 */
     Zq_NameOfJustify, /* 139 */
-    0, /* 140 Zq_NameOfRelief */
+    Zq_NameOfRelief, /* 140 */
     Zq_NameToWindow, /* 141 */
     0, /* 142 Zq_OwnSelection */
     Zq_ParseArgv, /* 143 */
@@ -614,32 +614,32 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_Alloc3DBorderFromObj, /* 186 */
     Zq_AllocColorFromObj, /* 187 */
     Zq_AllocCursorFromObj, /* 188 */
-    0, /* 189 Zq_AllocFontFromObj */
-    0, /* 190 Zq_CreateOptionTable */
-    0, /* 191 Zq_DeleteOptionTable */
+    Zq_AllocFontFromObj, /* 189 */
+    Zq_CreateOptionTable, /* 190 */
+    Zq_DeleteOptionTable, /* 191 */
     Zq_Free3DBorderFromObj, /* 192 */
     Zq_FreeBitmapFromObj, /* 193 */
     Zq_FreeColorFromObj, /* 194 */
-    0, /* 195 Zq_FreeConfigOptions */
-    0, /* 196 Zq_FreeSavedOptions */
+    Zq_FreeConfigOptions, /* 195 */
+    Zq_FreeSavedOptions, /* 196 */
     Zq_FreeCursorFromObj, /* 197 */
-    0, /* 198 Zq_FreeFontFromObj */
+    Zq_FreeFontFromObj, /* 198 */
     Zq_Get3DBorderFromObj, /* 199 */
     Zq_GetAnchorFromObj, /* 200 */
     Zq_GetBitmapFromObj, /* 201 */
     Zq_GetColorFromObj, /* 202 */
     Zq_GetCursorFromObj, /* 203 */
-    0, /* 204 Zq_GetOptionInfo */
-    0, /* 205 Zq_GetOptionValue */
+    Zq_GetOptionInfo, /* 204 */
+    Zq_GetOptionValue, /* 205 */
     Zq_GetJustifyFromObj, /* 206 */
     Zq_GetMMFromObj, /* 207 */
     Zq_GetPixelsFromObj, /* 208 */
-    0, /* 209 Zq_GetReliefFromObj */
+    Zq_GetReliefFromObj, /* 209 */
     Zq_GetScrollInfoObj, /* 210 */
-    0, /* 211 Zq_InitOptions */
+    Zq_InitOptions, /* 211 */
     0, /* 212 */
-    0, /* 213 Zq_RestoreSavedOptions */
-    0, /* 214 Zq_SetOptions */
+    Zq_RestoreSavedOptions, /* 213 */
+    Zq_SetOptions, /* 214 */
     0, /* 215 Zq_InitConsoleChannels */
     0, /* 216 */
     0, /* 217 Zq_CreateSmoothMethod */
@@ -674,22 +674,22 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 246 */
     0, /* 247 */
     Zq_CollapseMotionEvents, /* 248 */
-    0, /* 249 Zq_RegisterStyleEngine */
-    0, /* 250 Zq_GetStyleEngine */
-    0, /* 251 Zq_RegisterStyledElement */
-    0, /* 252 Zq_GetElementId */
-    0, /* 253 Zq_CreateStyle */
-    0, /* 254 Zq_GetStyle */
-    0, /* 255 Zq_FreeStyle */
-    0, /* 256 Zq_NameOfStyle */
-    0, /* 257 Zq_AllocStyleFromObj */
+    Zq_RegisterStyleEngine, /* 249 */
+    Zq_GetStyleEngine, /* 250 */
+    Zq_RegisterStyledElement, /* 251 */
+    Zq_GetElementId, /* 252 */
+    Zq_CreateStyle, /* 253 */
+    Zq_GetStyle, /* 254 */
+    Zq_FreeStyle, /* 255 */
+    Zq_NameOfStyle, /* 256 */
+    Zq_AllocStyleFromObj, /* 257 */
     0, /* 258 */
     0, /* 259 */
-    0, /* 260 Zq_GetStyledElement */
-    0, /* 261 Zq_GetElementSize */
-    0, /* 262 Zq_GetElementBox */
-    0, /* 263 Zq_GetElementBorderWidth */
-    0, /* 264 Zq_DrawElement */
+    Zq_GetStyledElement, /* 260 */
+    Zq_GetElementSize, /* 261 */
+    Zq_GetElementBox, /* 262 */
+    Zq_GetElementBorderWidth, /* 263 */
+    Zq_DrawElement, /* 264 */
     0, /* 265 Zq_PhotoExpand */
     0, /* 266 Zq_PhotoPutBlock */
     0, /* 267 Zq_PhotoPutZoomedBlock */

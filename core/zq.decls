@@ -33,9 +33,9 @@ table zq 295
 24 Zq_ClearSelection pending
 25 Zq_ClipboardAppend pending
 26 Zq_ClipboardClear pending
-27 Zq_ConfigureInfo pending
-28 Zq_ConfigureValue pending
-29 Zq_ConfigureWidget pending
+27 Zq_ConfigureInfo int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
+28 Zq_ConfigureValue int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
+29 Zq_ConfigureWidget int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags)
 30 Zq_ConfigureWindow void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr)
 31 Zq_ComputeTextLayout pending
 32 Zq_CoordsToWindow pending
@@ -77,10 +77,10 @@ table zq 295
 68 Zq_FreeColor void Zq_FreeColor(ZqColor *colorPtr)
 69 Zq_FreeColormap void Zq_FreeColormap(Display *display, Colormap colormap)
 70 Zq_FreeCursor void Zq_FreeCursor(Display *display, Zq_Cursor cursor)
-71 Zq_FreeFont pending
+71 Zq_FreeFont void Zq_FreeFont(Zq_Font font)
 72 Zq_FreeGC void Zq_FreeGC(Display *display, GC gc)
 73 Zq_FreeImage void Zq_FreeImage(Zq_Image image)
-74 Zq_FreeOptions pending
+74 Zq_FreeOptions void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed)
 75 Zq_FreePixmap pending
 76 Zq_FreeTextLayout pending
 78 Zq_GCForColor GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable)
@@ -111,7 +111,7 @@ table zq 295
 103 Zq_GetOption Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className)
 104 Zq_GetPixels int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr)
 105 Zq_GetPixmap pending
-106 Zq_GetRelief pending
+106 Zq_GetRelief int Zq_GetRelief(Tcl_Interp *interp, const char *name, int *reliefPtr)
 107 Zq_GetRootCoords pending
 108 Zq_GetScrollInfo int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr)
 109 Zq_GetScreenMM int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr)
@@ -140,11 +140,11 @@ table zq 295
 133 Zq_NameOfCapStyle const char *Zq_NameOfCapStyle(int cap)
 134 Zq_NameOfColor const char *Zq_NameOfColor(ZqColor *colorPtr)
 135 Zq_NameOfCursor const char *Zq_NameOfCursor(Display *display, Zq_Cursor cursor)
-136 Zq_NameOfFont pending
+136 Zq_NameOfFont const char *Zq_NameOfFont(Zq_Font font)
 137 Zq_NameOfImage const char *Zq_NameOfImage(Zq_ImageModel model)
 138 Zq_NameOfJoinStyle const char *Zq_NameOfJoinStyle(int join)
 139 Zq_NameOfJustify const char *Zq_NameOfJustify(Zq_Justify justify)
-140 Zq_NameOfRelief pending
+140 Zq_NameOfRelief const char *Zq_NameOfRelief(int relief)
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection pending
 143 Zq_ParseArgv int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags)
@@ -189,31 +189,31 @@ table zq 295
 186 Zq_Alloc3DBorderFromObj Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 187 Zq_AllocColorFromObj ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 188 Zq_AllocCursorFromObj Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
-189 Zq_AllocFontFromObj pending
-190 Zq_CreateOptionTable pending
-191 Zq_DeleteOptionTable pending
+189 Zq_AllocFontFromObj Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value)
+190 Zq_CreateOptionTable Zq_OptionTable *Zq_CreateOptionTable(Tcl_Interp *interp, const Zq_OptionSpec *templatePtr)
+191 Zq_DeleteOptionTable void Zq_DeleteOptionTable(Zq_OptionTable *table)
 192 Zq_Free3DBorderFromObj void Zq_Free3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 193 Zq_FreeBitmapFromObj void Zq_FreeBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 194 Zq_FreeColorFromObj void Zq_FreeColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
-195 Zq_FreeConfigOptions pending
-196 Zq_FreeSavedOptions pending
+195 Zq_FreeConfigOptions void Zq_FreeConfigOptions(void *record, Zq_OptionTable *table, Zq_Window *win)
+196 Zq_FreeSavedOptions void Zq_FreeSavedOptions(Zq_SavedOptions *saved)
 197 Zq_FreeCursorFromObj void Zq_FreeCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
-198 Zq_FreeFontFromObj pending
+198 Zq_FreeFontFromObj void Zq_FreeFontFromObj(Zq_Window *win, Tcl_Obj *value)
 199 Zq_Get3DBorderFromObj Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 200 Zq_GetAnchorFromObj int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr)
 201 Zq_GetBitmapFromObj Pixmap Zq_GetBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 202 Zq_GetColorFromObj ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 203 Zq_GetCursorFromObj Zq_Cursor Zq_GetCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
-204 Zq_GetOptionInfo pending
-205 Zq_GetOptionValue pending
+204 Zq_GetOptionInfo Tcl_Obj *Zq_GetOptionInfo(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win)
+205 Zq_GetOptionValue Tcl_Obj *Zq_GetOptionValue(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win)
 206 Zq_GetJustifyFromObj int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr)
 207 Zq_GetMMFromObj int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
 208 Zq_GetPixelsFromObj int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr)
-209 Zq_GetReliefFromObj pending
+209 Zq_GetReliefFromObj int Zq_GetReliefFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *reliefOut)
 210 Zq_GetScrollInfoObj int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr)
-211 Zq_InitOptions pending
-213 Zq_RestoreSavedOptions pending
-214 Zq_SetOptions pending
+211 Zq_InitOptions int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win)
+213 Zq_RestoreSavedOptions void Zq_RestoreSavedOptions(Zq_SavedOptions *saved)
+214 Zq_SetOptions int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask)
 215 Zq_InitConsoleChannels pending
 217 Zq_CreateSmoothMethod pending
 218 Zq_GetUserInactiveTime pending
@@ -244,20 +244,20 @@ table zq 295
 244 Zq_SetMinimumRequestSize pending
 245 Zq_SetCaretPos pending
 248 Zq_CollapseMotionEvents int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable)
-249 Zq_RegisterStyleEngine pending
-250 Zq_GetStyleEngine pending
-251 Zq_RegisterStyledElement pending
-252 Zq_GetElementId pending
-253 Zq_CreateStyle pending
-254 Zq_GetStyle pending
-255 Zq_FreeStyle pending
-256 Zq_NameOfStyle pending
-257 Zq_AllocStyleFromObj pending
-260 Zq_GetStyledElement pending
-261 Zq_GetElementSize pending
-262 Zq_GetElementBox pending
-263 Zq_GetElementBorderWidth pending
-264 Zq_DrawElement pending
+249 Zq_RegisterStyleEngine Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent)
+250 Zq_GetStyleEngine Zq_StyleEngine *Zq_GetStyleEngine(const char *name)
+251 Zq_RegisterStyledElement int Zq_RegisterStyledElement(Zq_StyleEngine *engine, Zq_ElementSpec *spec)
+252 Zq_GetElementId int Zq_GetElementId(const char *name)
+253 Zq_CreateStyle Zq_Style *Zq_CreateStyle(const char *name, Zq_StyleEngine *engine, void *clientData)
+254 Zq_GetStyle Zq_Style *Zq_GetStyle(Tcl_Interp *interp, const char *name)
+255 Zq_FreeStyle void Zq_FreeStyle(Zq_Style *style)
+256 Zq_NameOfStyle const char *Zq_NameOfStyle(Zq_Style *style)
+257 Zq_AllocStyleFromObj Zq_Style *Zq_AllocStyleFromObj(Tcl_Interp *interp, Tcl_Obj *value)
+260 Zq_GetStyledElement ZqStyledWidgetSpec *Zq_GetStyledElement(Zq_Style *style, int elementId, Zq_OptionTable *optionTable)
+261 Zq_GetElementSize void Zq_GetElementSize(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int width, int height, int inner, int *widthOut, int *heightOut)
+262 Zq_GetElementBox void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut)
+263 Zq_GetElementBorderWidth int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win)
+264 Zq_DrawElement void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state)
 265 Zq_PhotoExpand pending
 266 Zq_PhotoPutBlock pending
 267 Zq_PhotoPutZoomedBlock pending
@@ -377,7 +377,7 @@ table zqInt 188
 99 ZqDebugBorder Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name)
 100 ZqDebugCursor Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec)
 101 ZqDebugColor Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name)
-102 ZqDebugConfig pending
+102 ZqDebugConfig Tcl_Obj *ZqDebugConfig(Tcl_Interp *interp, Zq_OptionTable *table)
 103 ZqDebugFont pending
 104 ZqFindStateNumObj int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr)
 105 ZqGetBitmapPredefTable Tcl_HashTable *ZqGetBitmapPredefTable(void)
@@ -408,10 +408,10 @@ table zqInt 188
 143 ZqClipCleanup void ZqClipCleanup(ZqDisplay *dispPtr)
 144 ZqGCCleanup void ZqGCCleanup(ZqDisplay *dispPtr)
 145 XSubtractRegion xlib
-146 ZqStylePkgInit pending
-147 ZqStylePkgFree pending
+146 ZqStylePkgInit void ZqStylePkgInit(ZqMainInfo *mainPtr)
+147 ZqStylePkgFree void ZqStylePkgFree(ZqMainInfo *mainPtr)
 148 ZqToplevelWindowForCommand pending
-149 ZqGetOptionSpec pending
+149 ZqGetOptionSpec const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table)
 150 ZqMakeRawCurve pending
 151 ZqMakeRawCurvePostscript pending
 152 ZqpDrawFrame pending

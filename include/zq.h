@@ -50,6 +50,12 @@ typedef struct ZqWmInfo ZqWmInfo;
 typedef struct Zq_GeomMgr Zq_GeomMgr;
 typedef struct Zq_Window Zq_Window;
 
+/* Handles of the shared graphics resources. */
+typedef struct ZqColor ZqColor;
+typedef struct ZqFont *Zq_Font;
+typedef struct ZqBorder *Zq_3DBorder;
+typedef Cursor Zq_Cursor;
+
 /*
  * The procedures a widget class gives its windows. A slot is used only when
  * the size recorded by the class covers it.
@@ -355,6 +361,7 @@ ZQ_EXTERN int Zqs_Init(Tcl_Interp *interp);
 }
 #endif
 
+#include "zqConfig.h"
 #include "zqDecls.h"
 
 #endif /* ZQ_H_INCLUDED */

@@ -15,6 +15,9 @@ ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder
 ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
+ZQ_EXTERN int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
+ZQ_EXTERN int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
+ZQ_EXTERN int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
 ZQ_EXTERN unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append);
 ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
@@ -45,8 +48,10 @@ ZQ_EXTERN void Zq_FreeBitmap(Display *display, Pixmap bitmap);
 ZQ_EXTERN void Zq_FreeColor(ZqColor *colorPtr);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
 ZQ_EXTERN void Zq_FreeCursor(Display *display, Zq_Cursor cursor);
+ZQ_EXTERN void Zq_FreeFont(Zq_Font font);
 ZQ_EXTERN void Zq_FreeGC(Display *display, GC gc);
 ZQ_EXTERN void Zq_FreeImage(Zq_Image image);
+ZQ_EXTERN void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed);
 ZQ_EXTERN GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable);
 ZQ_EXTERN Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName);
 ZQ_EXTERN void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object);
@@ -69,6 +74,7 @@ ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *ju
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className);
 ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr);
+ZQ_EXTERN int Zq_GetRelief(Tcl_Interp *interp, const char *name, int *reliefPtr);
 ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
@@ -88,9 +94,11 @@ ZQ_EXTERN const char *Zq_NameOfBitmap(Display *display, Pixmap bitmap);
 ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
 ZQ_EXTERN const char *Zq_NameOfColor(ZqColor *colorPtr);
 ZQ_EXTERN const char *Zq_NameOfCursor(Display *display, Zq_Cursor cursor);
+ZQ_EXTERN const char *Zq_NameOfFont(Zq_Font font);
 ZQ_EXTERN const char *Zq_NameOfImage(Zq_ImageModel model);
 ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
 ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
+ZQ_EXTERN const char *Zq_NameOfRelief(int relief);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags);
 ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
@@ -117,19 +125,31 @@ ZQ_EXTERN Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_O
 ZQ_EXTERN Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value);
+ZQ_EXTERN Zq_OptionTable *Zq_CreateOptionTable(Tcl_Interp *interp, const Zq_OptionSpec *templatePtr);
+ZQ_EXTERN void Zq_DeleteOptionTable(Zq_OptionTable *table);
 ZQ_EXTERN void Zq_Free3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN void Zq_FreeBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN void Zq_FreeColorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_FreeConfigOptions(void *record, Zq_OptionTable *table, Zq_Window *win);
+ZQ_EXTERN void Zq_FreeSavedOptions(Zq_SavedOptions *saved);
 ZQ_EXTERN void Zq_FreeCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_FreeFontFromObj(Zq_Window *win, Tcl_Obj *value);
 ZQ_EXTERN Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
 ZQ_EXTERN Pixmap Zq_GetBitmapFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Zq_Cursor Zq_GetCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN Tcl_Obj *Zq_GetOptionInfo(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win);
+ZQ_EXTERN Tcl_Obj *Zq_GetOptionValue(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
+ZQ_EXTERN int Zq_GetReliefFromObj(Tcl_Interp *interp, Tcl_Obj *value, int *reliefOut);
 ZQ_EXTERN int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr);
+ZQ_EXTERN int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win);
+ZQ_EXTERN void Zq_RestoreSavedOptions(Zq_SavedOptions *saved);
+ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
@@ -137,6 +157,20 @@ ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
 ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
 ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
+ZQ_EXTERN Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent);
+ZQ_EXTERN Zq_StyleEngine *Zq_GetStyleEngine(const char *name);
+ZQ_EXTERN int Zq_RegisterStyledElement(Zq_StyleEngine *engine, Zq_ElementSpec *spec);
+ZQ_EXTERN int Zq_GetElementId(const char *name);
+ZQ_EXTERN Zq_Style *Zq_CreateStyle(const char *name, Zq_StyleEngine *engine, void *clientData);
+ZQ_EXTERN Zq_Style *Zq_GetStyle(Tcl_Interp *interp, const char *name);
+ZQ_EXTERN void Zq_FreeStyle(Zq_Style *style);
+ZQ_EXTERN const char *Zq_NameOfStyle(Zq_Style *style);
+ZQ_EXTERN Zq_Style *Zq_AllocStyleFromObj(Tcl_Interp *interp, Tcl_Obj *value);
+ZQ_EXTERN ZqStyledWidgetSpec *Zq_GetStyledElement(Zq_Style *style, int elementId, Zq_OptionTable *optionTable);
+ZQ_EXTERN void Zq_GetElementSize(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int width, int height, int inner, int *widthOut, int *heightOut);
+ZQ_EXTERN void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut);
+ZQ_EXTERN int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win);
+ZQ_EXTERN void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
@@ -184,9 +218,9 @@ typedef struct ZqStubs {
     void (*reserved24)(void); /* Zq_ClearSelection */
     void (*reserved25)(void); /* Zq_ClipboardAppend */
     void (*reserved26)(void); /* Zq_ClipboardClear */
-    void (*reserved27)(void); /* Zq_ConfigureInfo */
-    void (*reserved28)(void); /* Zq_ConfigureValue */
-    void (*reserved29)(void); /* Zq_ConfigureWidget */
+    int (*Zq_ConfigureInfo)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 27 */
+    int (*Zq_ConfigureValue)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 28 */
+    int (*Zq_ConfigureWidget)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags); /* 29 */
     void (*Zq_ConfigureWindow)(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr); /* 30 */
     void (*reserved31)(void); /* Zq_ComputeTextLayout */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
@@ -228,10 +262,10 @@ typedef struct ZqStubs {
     void (*Zq_FreeColor)(ZqColor *colorPtr); /* 68 */
     void (*Zq_FreeColormap)(Display *display, Colormap colormap); /* 69 */
     void (*Zq_FreeCursor)(Display *display, Zq_Cursor cursor); /* 70 */
-    void (*reserved71)(void); /* Zq_FreeFont */
+    void (*Zq_FreeFont)(Zq_Font font); /* 71 */
     void (*Zq_FreeGC)(Display *display, GC gc); /* 72 */
     void (*Zq_FreeImage)(Zq_Image image); /* 73 */
-    void (*reserved74)(void); /* Zq_FreeOptions */
+    void (*Zq_FreeOptions)(const Zq_ConfigSpec *specs, void *record, Display *display, int needed); /* 74 */
     void (*reserved75)(void); /* Zq_FreePixmap */
     void (*reserved76)(void); /* Zq_FreeTextLayout */
     void (*reserved77)(void);
@@ -263,7 +297,7 @@ typedef struct ZqStubs {
     Zq_Uid (*Zq_GetOption)(Zq_Window *win, const char *name, const char *className); /* 103 */
     int (*Zq_GetPixels)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr); /* 104 */
     void (*reserved105)(void); /* Zq_GetPixmap */
-    void (*reserved106)(void); /* Zq_GetRelief */
+    int (*Zq_GetRelief)(Tcl_Interp *interp, const char *name, int *reliefPtr); /* 106 */
     void (*reserved107)(void); /* Zq_GetRootCoords */
     int (*Zq_GetScrollInfo)(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr); /* 108 */
     int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
@@ -293,11 +327,11 @@ typedef struct ZqStubs {
     const char * (*Zq_NameOfCapStyle)(int cap); /* 133 */
     const char * (*Zq_NameOfColor)(ZqColor *colorPtr); /* 134 */
     const char * (*Zq_NameOfCursor)(Display *display, Zq_Cursor cursor); /* 135 */
-    void (*reserved136)(void); /* Zq_NameOfFont */
+    const char * (*Zq_NameOfFont)(Zq_Font font); /* 136 */
     const char * (*Zq_NameOfImage)(Zq_ImageModel model); /* 137 */
     const char * (*Zq_NameOfJoinStyle)(int join); /* 138 */
     const char * (*Zq_NameOfJustify)(Zq_Justify justify); /* 139 */
-    void (*reserved140)(void); /* Zq_NameOfRelief */
+    const char * (*Zq_NameOfRelief)(int relief); /* 140 */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
     void (*reserved142)(void); /* Zq_OwnSelection */
     int (*Zq_ParseArgv)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags); /* 143 */
@@ -346,32 +380,32 @@ typedef struct ZqStubs {
     Zq_3DBorder (*Zq_Alloc3DBorderFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 186 */
     ZqColor * (*Zq_AllocColorFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 187 */
     Zq_Cursor (*Zq_AllocCursorFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 188 */
-    void (*reserved189)(void); /* Zq_AllocFontFromObj */
-    void (*reserved190)(void); /* Zq_CreateOptionTable */
-    void (*reserved191)(void); /* Zq_DeleteOptionTable */
+    Zq_Font (*Zq_AllocFontFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value); /* 189 */
+    Zq_OptionTable * (*Zq_CreateOptionTable)(Tcl_Interp *interp, const Zq_OptionSpec *templatePtr); /* 190 */
+    void (*Zq_DeleteOptionTable)(Zq_OptionTable *table); /* 191 */
     void (*Zq_Free3DBorderFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 192 */
     void (*Zq_FreeBitmapFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 193 */
     void (*Zq_FreeColorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 194 */
-    void (*reserved195)(void); /* Zq_FreeConfigOptions */
-    void (*reserved196)(void); /* Zq_FreeSavedOptions */
+    void (*Zq_FreeConfigOptions)(void *record, Zq_OptionTable *table, Zq_Window *win); /* 195 */
+    void (*Zq_FreeSavedOptions)(Zq_SavedOptions *saved); /* 196 */
     void (*Zq_FreeCursorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 197 */
-    void (*reserved198)(void); /* Zq_FreeFontFromObj */
+    void (*Zq_FreeFontFromObj)(Zq_Window *win, Tcl_Obj *value); /* 198 */
     Zq_3DBorder (*Zq_Get3DBorderFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 199 */
     int (*Zq_GetAnchorFromObj)(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr); /* 200 */
     Pixmap (*Zq_GetBitmapFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 201 */
     ZqColor * (*Zq_GetColorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 202 */
     Zq_Cursor (*Zq_GetCursorFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 203 */
-    void (*reserved204)(void); /* Zq_GetOptionInfo */
-    void (*reserved205)(void); /* Zq_GetOptionValue */
+    Tcl_Obj * (*Zq_GetOptionInfo)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win); /* 204 */
+    Tcl_Obj * (*Zq_GetOptionValue)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Obj *name, Zq_Window *win); /* 205 */
     int (*Zq_GetJustifyFromObj)(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr); /* 206 */
     int (*Zq_GetMMFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 207 */
     int (*Zq_GetPixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr); /* 208 */
-    void (*reserved209)(void); /* Zq_GetReliefFromObj */
+    int (*Zq_GetReliefFromObj)(Tcl_Interp *interp, Tcl_Obj *value, int *reliefOut); /* 209 */
     int (*Zq_GetScrollInfoObj)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr); /* 210 */
-    void (*reserved211)(void); /* Zq_InitOptions */
+    int (*Zq_InitOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win); /* 211 */
     void (*reserved212)(void);
-    void (*reserved213)(void); /* Zq_RestoreSavedOptions */
-    void (*reserved214)(void); /* Zq_SetOptions */
+    void (*Zq_RestoreSavedOptions)(Zq_SavedOptions *saved); /* 213 */
+    int (*Zq_SetOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask); /* 214 */
     void (*reserved215)(void); /* Zq_InitConsoleChannels */
     void (*reserved216)(void);
     void (*reserved217)(void); /* Zq_CreateSmoothMethod */
@@ -406,22 +440,22 @@ typedef struct ZqStubs {
     void (*reserved246)(void);
     void (*reserved247)(void);
     int (*Zq_CollapseMotionEvents)(ZqDisplay *dispPtr, int enable); /* 248 */
-    void (*reserved249)(void); /* Zq_RegisterStyleEngine */
-    void (*reserved250)(void); /* Zq_GetStyleEngine */
-    void (*reserved251)(void); /* Zq_RegisterStyledElement */
-    void (*reserved252)(void); /* Zq_GetElementId */
-    void (*reserved253)(void); /* Zq_CreateStyle */
-    void (*reserved254)(void); /* Zq_GetStyle */
-    void (*reserved255)(void); /* Zq_FreeStyle */
-    void (*reserved256)(void); /* Zq_NameOfStyle */
-    void (*reserved257)(void); /* Zq_AllocStyleFromObj */
+    Zq_StyleEngine * (*Zq_RegisterStyleEngine)(const char *name, Zq_StyleEngine *parent); /* 249 */
+    Zq_StyleEngine * (*Zq_GetStyleEngine)(const char *name); /* 250 */
+    int (*Zq_RegisterStyledElement)(Zq_StyleEngine *engine, Zq_ElementSpec *spec); /* 251 */
+    int (*Zq_GetElementId)(const char *name); /* 252 */
+    Zq_Style * (*Zq_CreateStyle)(const char *name, Zq_StyleEngine *engine, void *clientData); /* 253 */
+    Zq_Style * (*Zq_GetStyle)(Tcl_Interp *interp, const char *name); /* 254 */
+    void (*Zq_FreeStyle)(Zq_Style *style); /* 255 */
+    const char * (*Zq_NameOfStyle)(Zq_Style *style); /* 256 */
+    Zq_Style * (*Zq_AllocStyleFromObj)(Tcl_Interp *interp, Tcl_Obj *value); /* 257 */
     void (*reserved258)(void);
     void (*reserved259)(void);
-    void (*reserved260)(void); /* Zq_GetStyledElement */
-    void (*reserved261)(void); /* Zq_GetElementSize */
-    void (*reserved262)(void); /* Zq_GetElementBox */
-    void (*reserved263)(void); /* Zq_GetElementBorderWidth */
-    void (*reserved264)(void); /* Zq_DrawElement */
+    ZqStyledWidgetSpec * (*Zq_GetStyledElement)(Zq_Style *style, int elementId, Zq_OptionTable *optionTable); /* 260 */
+    void (*Zq_GetElementSize)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int width, int height, int inner, int *widthOut, int *heightOut); /* 261 */
+    void (*Zq_GetElementBox)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut); /* 262 */
+    int (*Zq_GetElementBorderWidth)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win); /* 263 */
+    void (*Zq_DrawElement)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state); /* 264 */
     void (*reserved265)(void); /* Zq_PhotoExpand */
     void (*reserved266)(void); /* Zq_PhotoPutBlock */
     void (*reserved267)(void); /* Zq_PhotoPutZoomedBlock */

@@ -50,6 +50,7 @@ ZQ_EXTERN Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec);
 ZQ_EXTERN Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name);
+ZQ_EXTERN Tcl_Obj *ZqDebugConfig(Tcl_Interp *interp, Zq_OptionTable *table);
 ZQ_EXTERN int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr);
 ZQ_EXTERN Tcl_HashTable *ZqGetBitmapPredefTable(void);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
@@ -58,6 +59,9 @@ ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *ob
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqStylePkgInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
+ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
@@ -182,7 +186,7 @@ typedef struct ZqIntStubs {
     Tcl_Obj * (*ZqDebugBorder)(Zq_Window *win, const char *name); /* 99 */
     Tcl_Obj * (*ZqDebugCursor)(Zq_Window *win, const char *spec); /* 100 */
     Tcl_Obj * (*ZqDebugColor)(Zq_Window *win, const char *name); /* 101 */
-    void (*reserved102)(void); /* ZqDebugConfig */
+    Tcl_Obj * (*ZqDebugConfig)(Tcl_Interp *interp, Zq_OptionTable *table); /* 102 */
     void (*reserved103)(void); /* ZqDebugFont */
     int (*ZqFindStateNumObj)(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr); /* 104 */
     Tcl_HashTable * (*ZqGetBitmapPredefTable)(void); /* 105 */
@@ -226,10 +230,10 @@ typedef struct ZqIntStubs {
     void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
     void (*ZqGCCleanup)(ZqDisplay *dispPtr); /* 144 */
     __typeof__(&XSubtractRegion) XSubtractRegion;
-    void (*reserved146)(void); /* ZqStylePkgInit */
-    void (*reserved147)(void); /* ZqStylePkgFree */
+    void (*ZqStylePkgInit)(ZqMainInfo *mainPtr); /* 146 */
+    void (*ZqStylePkgFree)(ZqMainInfo *mainPtr); /* 147 */
     void (*reserved148)(void); /* ZqToplevelWindowForCommand */
-    void (*reserved149)(void); /* ZqGetOptionSpec */
+    const Zq_OptionSpec * (*ZqGetOptionSpec)(const char *name, Zq_OptionTable *table); /* 149 */
     void (*reserved150)(void); /* ZqMakeRawCurve */
     void (*reserved151)(void); /* ZqMakeRawCurvePostscript */
     void (*reserved152)(void); /* ZqpDrawFrame */
