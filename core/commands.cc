@@ -7,6 +7,8 @@
 
 #include "commands.h"
 
+#include "../resources/font.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -37,7 +39,7 @@ const CoreCommand coreCommands[] = {
     {"destroy",		nullptr, nullptr, kSafe | kPassMain},
     {"event",		nullptr, nullptr, kSafe | kPassMain},
     {"focus",		nullptr, nullptr, kSafe | kPassMain},
-    {"font",		nullptr, nullptr, kSafe | kPassMain},
+    {"font",		ZqFontCmd, nullptr, kSafe | kPassMain},
     {"grab",		nullptr, nullptr, kPassMain},
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
     {"image",		nullptr, nullptr, kSafe | kPassMain},

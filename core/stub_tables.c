@@ -36,8 +36,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 23 ZqFocusDeadWindow */
     0, /* 24 ZqFocusFilterEvent */
     0, /* 25 ZqFocusKeyEvent */
-    0, /* 26 ZqFontPkgInit */
-    0, /* 27 ZqFontPkgFree */
+    ZqFontPkgInit, /* 26 */
+    ZqFontPkgFree, /* 27 */
     0, /* 28 ZqFreeBindingTags */
     0, /* 29 ZqpFreeCursor */
     0, /* 30 ZqGetBitmapData */
@@ -113,14 +113,14 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 100 ZqDebugCursor */
     0, /* 101 ZqDebugColor */
     0, /* 102 ZqDebugConfig */
-    0, /* 103 ZqDebugFont */
+    ZqDebugFont, /* 103 */
     0, /* 104 ZqFindStateNumObj */
     0, /* 105 ZqGetBitmapPredefTable */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
     0, /* 108 ZqGetWindowFromObj */
     0, /* 109 ZqpGetString */
-    0, /* 110 ZqpGetSubFonts */
+    ZqpGetSubFonts, /* 110 */
     0, /* 111 */
     0, /* 112 ZqpMenuThreadInit */
     XClipBox, /* 113 */
@@ -191,10 +191,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 178 ZqOrientPrintProc */
     0, /* 179 ZqSmoothParseProc */
     0, /* 180 ZqSmoothPrintProc */
-    0, /* 181 ZqDrawAngledTextLayout */
-    0, /* 182 ZqUnderlineAngledTextLayout */
-    0, /* 183 ZqIntersectAngledTextLayout */
-    0, /* 184 ZqDrawAngledChars */
+    ZqDrawAngledTextLayout, /* 181 */
+    ZqUnderlineAngledTextLayout, /* 182 */
+    ZqIntersectAngledTextLayout, /* 183 */
+    ZqDrawAngledChars, /* 184 */
     0, /* 185 */
     0, /* 186 */
     0, /* 187 ZqDebugPhotoStringMatchDef */
@@ -448,7 +448,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 20 Zq_CanvasZqwin */
     0, /* 21 Zq_CanvasWindowCoords */
     0, /* 22 Zq_ChangeWindowAttributes */
-    0, /* 23 Zq_CharBbox */
+    Zq_CharBbox, /* 23 */
     0, /* 24 Zq_ClearSelection */
     0, /* 25 Zq_ClipboardAppend */
     0, /* 26 Zq_ClipboardClear */
@@ -456,7 +456,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 28 Zq_ConfigureValue */
     0, /* 29 Zq_ConfigureWidget */
     0, /* 30 Zq_ConfigureWindow */
-    0, /* 31 Zq_ComputeTextLayout */
+    Zq_ComputeTextLayout, /* 31 */
     0, /* 32 Zq_CoordsToWindow */
     0, /* 33 Zq_CreateBinding */
     0, /* 34 Zq_CreateBindingTable */
@@ -481,27 +481,27 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 53 Zq_DeleteSelHandler */
     0, /* 54 Zq_DestroyWindow */
     Zq_DisplayName, /* 55 */
-    0, /* 56 Zq_DistanceToTextLayout */
+    Zq_DistanceToTextLayout, /* 56 */
     0, /* 57 Zq_Draw3DPolygon */
     0, /* 58 Zq_Draw3DRectangle */
-    0, /* 59 Zq_DrawChars */
+    Zq_DrawChars, /* 59 */
     0, /* 60 Zq_DrawFocusHighlight */
-    0, /* 61 Zq_DrawTextLayout */
+    Zq_DrawTextLayout, /* 61 */
     0, /* 62 Zq_Fill3DPolygon */
     0, /* 63 Zq_Fill3DRectangle */
     0, /* 64 Zq_FindPhoto */
-    0, /* 65 Zq_FontId */
+    Zq_FontId, /* 65 */
     0, /* 66 Zq_Free3DBorder */
     0, /* 67 Zq_FreeBitmap */
     0, /* 68 Zq_FreeColor */
     0, /* 69 Zq_FreeColormap */
     0, /* 70 Zq_FreeCursor */
-    0, /* 71 Zq_FreeFont */
+    Zq_FreeFont, /* 71 */
     0, /* 72 Zq_FreeGC */
     0, /* 73 Zq_FreeImage */
     0, /* 74 Zq_FreeOptions */
     0, /* 75 Zq_FreePixmap */
-    0, /* 76 Zq_FreeTextLayout */
+    Zq_FreeTextLayout, /* 76 */
     0, /* 77 */
     0, /* 78 Zq_GCForColor */
     0, /* 79 Zq_GeometryRequest */
@@ -518,9 +518,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 90 Zq_GetColormap */
     0, /* 91 Zq_GetCursor */
     0, /* 92 Zq_GetCursorFromData */
-    0, /* 93 Zq_GetFont */
-    0, /* 94 Zq_GetFontFromObj */
-    0, /* 95 Zq_GetFontMetrics */
+    Zq_GetFont, /* 93 */
+    Zq_GetFontFromObj, /* 94 */
+    Zq_GetFontMetrics, /* 95 */
     0, /* 96 Zq_GetGC */
     0, /* 97 Zq_GetImage */
     0, /* 98 Zq_GetImageModelData */
@@ -545,13 +545,13 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 117 Zq_ImageChanged */
     0, /* 118 */
     0, /* 119 Zq_InternAtom */
-    0, /* 120 Zq_IntersectTextLayout */
+    Zq_IntersectTextLayout, /* 120 */
     0, /* 121 Zq_MaintainGeometry */
     Zq_MainWindow, /* 122 */
     Zq_MakeWindowExist, /* 123 */
     0, /* 124 Zq_ManageGeometry */
     0, /* 125 Zq_MapWindow */
-    0, /* 126 Zq_MeasureChars */
+    Zq_MeasureChars, /* 126 */
     0, /* 127 Zq_MoveResizeWindow */
     0, /* 128 Zq_MoveWindow */
     0, /* 129 Zq_MoveToplevelWindow */
@@ -561,7 +561,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 133 Zq_NameOfCapStyle */
     0, /* 134 Zq_NameOfColor */
     0, /* 135 Zq_NameOfCursor */
-    0, /* 136 Zq_NameOfFont */
+    Zq_NameOfFont, /* 136 */
     0, /* 137 Zq_NameOfImage */
     0, /* 138 Zq_NameOfJoinStyle */
     0, /* 139 Zq_NameOfJustify */
@@ -575,9 +575,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 147 Zq_PhotoBlank */
     0, /* 148 */
     0, /* 149 Zq_PhotoGetSize */
-    0, /* 150 Zq_PointToChar */
-    0, /* 151 ZqCompatPointToChar */
-    0, /* 152 Zq_PostscriptFontName */
+    Zq_PointToChar, /* 150 */
+    ZqCompatPointToChar, /* 151 */
+    Zq_PostscriptFontName, /* 152 */
     0, /* 153 Zq_PreserveColormap */
     0, /* 154 Zq_QueueWindowEvent */
     0, /* 155 Zq_RedrawImage */
@@ -600,11 +600,11 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 172 Zq_SizeOfBitmap */
     0, /* 173 Zq_SizeOfImage */
     Zq_StrictMotif, /* 174 */
-    0, /* 175 Zq_TextLayoutToPostscript */
-    0, /* 176 Zq_TextWidth */
+    Zq_TextLayoutToPostscript, /* 175 */
+    Zq_TextWidth, /* 176 */
     0, /* 177 Zq_UndefineCursor */
-    0, /* 178 Zq_UnderlineChars */
-    0, /* 179 Zq_UnderlineTextLayout */
+    Zq_UnderlineChars, /* 178 */
+    Zq_UnderlineTextLayout, /* 179 */
     0, /* 180 Zq_Ungrab */
     0, /* 181 Zq_UnmaintainGeometry */
     0, /* 182 Zq_UnmapWindow */
@@ -614,7 +614,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 186 Zq_Alloc3DBorderFromObj */
     0, /* 187 Zq_AllocColorFromObj */
     0, /* 188 Zq_AllocCursorFromObj */
-    0, /* 189 Zq_AllocFontFromObj */
+    Zq_AllocFontFromObj, /* 189 */
     0, /* 190 Zq_CreateOptionTable */
     0, /* 191 Zq_DeleteOptionTable */
     0, /* 192 Zq_Free3DBorderFromObj */
@@ -623,7 +623,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 195 Zq_FreeConfigOptions */
     0, /* 196 Zq_FreeSavedOptions */
     0, /* 197 Zq_FreeCursorFromObj */
-    0, /* 198 Zq_FreeFontFromObj */
+    Zq_FreeFontFromObj, /* 198 */
     0, /* 199 Zq_Get3DBorderFromObj */
     0, /* 200 Zq_GetAnchorFromObj */
     0, /* 201 Zq_GetBitmapFromObj */
@@ -704,7 +704,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 276 Zq_GetDoublePixelsFromObj */
     0, /* 277 Zq_NewWindowObj */
     0, /* 278 Zq_SendVirtualEvent */
-    0, /* 279 Zq_FontGetDescription */
+    Zq_FontGetDescription, /* 279 */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
     0, /* 281 Zq_DrawHighlightBorder */
     0, /* 282 Zq_SetMainMenubar */
@@ -716,8 +716,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 288 Zq_GetOtherWindow */
     0, /* 289 Zq_Get3DBorderColors */
     0, /* 290 Zq_MakeWindow */
-    0, /* 291 Zq_UnderlineCharsInContext */
-    0, /* 292 Zq_DrawCharsInContext */
-    0, /* 293 Zq_MeasureCharsInContext */
+    Zq_UnderlineCharsInContext, /* 291 */
+    Zq_DrawCharsInContext, /* 292 */
+    Zq_MeasureCharsInContext, /* 293 */
     0, /* 294 */
 };

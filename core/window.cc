@@ -284,6 +284,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     mainPtr->interp = interp;
     Tcl_InitHashTable(&mainPtr->nameTable, TCL_STRING_KEYS);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
+    ZqFontPkgInit(mainPtr);
     LinkVariables(interp, mainPtr);
 
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();

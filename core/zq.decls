@@ -29,7 +29,7 @@ table zq 295
 20 Zq_CanvasZqwin pending
 21 Zq_CanvasWindowCoords pending
 22 Zq_ChangeWindowAttributes pending
-23 Zq_CharBbox pending
+23 Zq_CharBbox int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
 24 Zq_ClearSelection pending
 25 Zq_ClipboardAppend pending
 26 Zq_ClipboardClear pending
@@ -37,7 +37,7 @@ table zq 295
 28 Zq_ConfigureValue pending
 29 Zq_ConfigureWidget pending
 30 Zq_ConfigureWindow pending
-31 Zq_ComputeTextLayout pending
+31 Zq_ComputeTextLayout Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr)
 32 Zq_CoordsToWindow pending
 33 Zq_CreateBinding pending
 34 Zq_CreateBindingTable pending
@@ -62,27 +62,27 @@ table zq 295
 53 Zq_DeleteSelHandler pending
 54 Zq_DestroyWindow pending
 55 Zq_DisplayName const char *Zq_DisplayName(Zq_Window *win)
-56 Zq_DistanceToTextLayout pending
+56 Zq_DistanceToTextLayout int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y)
 57 Zq_Draw3DPolygon pending
 58 Zq_Draw3DRectangle pending
-59 Zq_DrawChars pending
+59 Zq_DrawChars void Zq_DrawChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y)
 60 Zq_DrawFocusHighlight pending
-61 Zq_DrawTextLayout pending
+61 Zq_DrawTextLayout void Zq_DrawTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar)
 62 Zq_Fill3DPolygon pending
 63 Zq_Fill3DRectangle pending
 64 Zq_FindPhoto pending
-65 Zq_FontId pending
+65 Zq_FontId Font Zq_FontId(Zq_Font font)
 66 Zq_Free3DBorder pending
 67 Zq_FreeBitmap pending
 68 Zq_FreeColor pending
 69 Zq_FreeColormap pending
 70 Zq_FreeCursor pending
-71 Zq_FreeFont pending
+71 Zq_FreeFont void Zq_FreeFont(Zq_Font font)
 72 Zq_FreeGC pending
 73 Zq_FreeImage pending
 74 Zq_FreeOptions pending
 75 Zq_FreePixmap pending
-76 Zq_FreeTextLayout pending
+76 Zq_FreeTextLayout void Zq_FreeTextLayout(Zq_TextLayout *layout)
 78 Zq_GCForColor pending
 79 Zq_GeometryRequest pending
 80 Zq_Get3DBorder pending
@@ -98,9 +98,9 @@ table zq 295
 90 Zq_GetColormap pending
 91 Zq_GetCursor pending
 92 Zq_GetCursorFromData pending
-93 Zq_GetFont pending
-94 Zq_GetFontFromObj pending
-95 Zq_GetFontMetrics pending
+93 Zq_GetFont Zq_Font Zq_GetFont(Tcl_Interp *interp, Zq_Window *win, const char *description)
+94 Zq_GetFontFromObj Zq_Font Zq_GetFontFromObj(Zq_Window *win, Tcl_Obj *objPtr)
+95 Zq_GetFontMetrics void Zq_GetFontMetrics(Zq_Font font, Zq_FontMetrics *fmPtr)
 96 Zq_GetGC pending
 97 Zq_GetImage pending
 98 Zq_GetImageModelData pending
@@ -124,13 +124,13 @@ table zq 295
 116 Zq_IdToWindow pending
 117 Zq_ImageChanged pending
 119 Zq_InternAtom pending
-120 Zq_IntersectTextLayout pending
+120 Zq_IntersectTextLayout int Zq_IntersectTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height)
 121 Zq_MaintainGeometry pending
 122 Zq_MainWindow Zq_Window *Zq_MainWindow(Tcl_Interp *interp)
 123 Zq_MakeWindowExist void Zq_MakeWindowExist(Zq_Window *win)
 124 Zq_ManageGeometry pending
 125 Zq_MapWindow pending
-126 Zq_MeasureChars pending
+126 Zq_MeasureChars int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr)
 127 Zq_MoveResizeWindow pending
 128 Zq_MoveWindow pending
 129 Zq_MoveToplevelWindow pending
@@ -140,7 +140,7 @@ table zq 295
 133 Zq_NameOfCapStyle pending
 134 Zq_NameOfColor pending
 135 Zq_NameOfCursor pending
-136 Zq_NameOfFont pending
+136 Zq_NameOfFont const char *Zq_NameOfFont(Zq_Font font)
 137 Zq_NameOfImage pending
 138 Zq_NameOfJoinStyle pending
 139 Zq_NameOfJustify pending
@@ -151,9 +151,9 @@ table zq 295
 146 Zq_PhotoGetImage pending
 147 Zq_PhotoBlank pending
 149 Zq_PhotoGetSize pending
-150 Zq_PointToChar pending
-151 ZqCompatPointToChar pending
-152 Zq_PostscriptFontName pending
+150 Zq_PointToChar Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y)
+151 ZqCompatPointToChar int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y)
+152 Zq_PostscriptFontName int Zq_PostscriptFontName(Zq_Font font, Tcl_DString *dsPtr)
 153 Zq_PreserveColormap pending
 154 Zq_QueueWindowEvent pending
 155 Zq_RedrawImage pending
@@ -175,11 +175,11 @@ table zq 295
 172 Zq_SizeOfBitmap pending
 173 Zq_SizeOfImage pending
 174 Zq_StrictMotif int Zq_StrictMotif(Zq_Window *win)
-175 Zq_TextLayoutToPostscript pending
-176 Zq_TextWidth pending
+175 Zq_TextLayoutToPostscript void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *layout)
+176 Zq_TextWidth int Zq_TextWidth(Zq_Font font, const char *str, Tcl_Size numBytes)
 177 Zq_UndefineCursor pending
-178 Zq_UnderlineChars pending
-179 Zq_UnderlineTextLayout pending
+178 Zq_UnderlineChars void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
+179 Zq_UnderlineTextLayout void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline)
 180 Zq_Ungrab pending
 181 Zq_UnmaintainGeometry pending
 182 Zq_UnmapWindow pending
@@ -189,7 +189,7 @@ table zq 295
 186 Zq_Alloc3DBorderFromObj pending
 187 Zq_AllocColorFromObj pending
 188 Zq_AllocCursorFromObj pending
-189 Zq_AllocFontFromObj pending
+189 Zq_AllocFontFromObj Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 190 Zq_CreateOptionTable pending
 191 Zq_DeleteOptionTable pending
 192 Zq_Free3DBorderFromObj pending
@@ -198,7 +198,7 @@ table zq 295
 195 Zq_FreeConfigOptions pending
 196 Zq_FreeSavedOptions pending
 197 Zq_FreeCursorFromObj pending
-198 Zq_FreeFontFromObj pending
+198 Zq_FreeFontFromObj void Zq_FreeFontFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 199 Zq_Get3DBorderFromObj pending
 200 Zq_GetAnchorFromObj pending
 201 Zq_GetBitmapFromObj pending
@@ -270,7 +270,7 @@ table zq 295
 276 Zq_GetDoublePixelsFromObj pending
 277 Zq_NewWindowObj pending
 278 Zq_SendVirtualEvent pending
-279 Zq_FontGetDescription pending
+279 Zq_FontGetDescription Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
 280 Zq_CreatePhotoImageFormatVersion3 pending
 281 Zq_DrawHighlightBorder pending
 282 Zq_SetMainMenubar pending
@@ -281,9 +281,9 @@ table zq 295
 288 Zq_GetOtherWindow pending
 289 Zq_Get3DBorderColors pending
 290 Zq_MakeWindow pending
-291 Zq_UnderlineCharsInContext pending
-292 Zq_DrawCharsInContext pending
-293 Zq_MeasureCharsInContext pending
+291 Zq_UnderlineCharsInContext void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
+292 Zq_DrawCharsInContext void Zq_DrawCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int x, int y)
+293 Zq_MeasureCharsInContext int Zq_MeasureCharsInContext(Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags, int *lengthPtr)
 
 table zqInt 188
 0 ZqAllocWindow Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
@@ -309,8 +309,8 @@ table zqInt 188
 23 ZqFocusDeadWindow pending
 24 ZqFocusFilterEvent pending
 25 ZqFocusKeyEvent pending
-26 ZqFontPkgInit pending
-27 ZqFontPkgFree pending
+26 ZqFontPkgInit void ZqFontPkgInit(ZqMainInfo *mainPtr)
+27 ZqFontPkgFree void ZqFontPkgFree(ZqMainInfo *mainPtr)
 28 ZqFreeBindingTags pending
 29 ZqpFreeCursor pending
 30 ZqGetBitmapData pending
@@ -378,14 +378,14 @@ table zqInt 188
 100 ZqDebugCursor pending
 101 ZqDebugColor pending
 102 ZqDebugConfig pending
-103 ZqDebugFont pending
+103 ZqDebugFont Tcl_Obj *ZqDebugFont(Zq_Window *win, const char *description)
 104 ZqFindStateNumObj pending
 105 ZqGetBitmapPredefTable pending
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
 108 ZqGetWindowFromObj pending
 109 ZqpGetString pending
-110 ZqpGetSubFonts pending
+110 ZqpGetSubFonts void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
 112 ZqpMenuThreadInit pending
 113 XClipBox xlib
 114 XCreateRegion xlib
@@ -442,10 +442,10 @@ table zqInt 188
 178 ZqOrientPrintProc pending
 179 ZqSmoothParseProc pending
 180 ZqSmoothPrintProc pending
-181 ZqDrawAngledTextLayout pending
-182 ZqUnderlineAngledTextLayout pending
-183 ZqIntersectAngledTextLayout pending
-184 ZqDrawAngledChars pending
+181 ZqDrawAngledTextLayout void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar)
+182 ZqUnderlineAngledTextLayout void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline)
+183 ZqIntersectAngledTextLayout int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle)
+184 ZqDrawAngledChars void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle)
 187 ZqDebugPhotoStringMatchDef pending
 
 table zqIntPlat 46

@@ -8,16 +8,43 @@ extern "C" {
 #endif
 
 ZQ_EXTERN void Zq_MainLoop(void);
+ZQ_EXTERN int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
+ZQ_EXTERN Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y);
+ZQ_EXTERN void Zq_DrawChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y);
+ZQ_EXTERN void Zq_DrawTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar);
+ZQ_EXTERN Font Zq_FontId(Zq_Font font);
+ZQ_EXTERN void Zq_FreeFont(Zq_Font font);
+ZQ_EXTERN void Zq_FreeTextLayout(Zq_TextLayout *layout);
+ZQ_EXTERN Zq_Font Zq_GetFont(Tcl_Interp *interp, Zq_Window *win, const char *description);
+ZQ_EXTERN Zq_Font Zq_GetFontFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_GetFontMetrics(Zq_Font font, Zq_FontMetrics *fmPtr);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
+ZQ_EXTERN int Zq_IntersectTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr);
+ZQ_EXTERN const char *Zq_NameOfFont(Zq_Font font);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
+ZQ_EXTERN Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y);
+ZQ_EXTERN int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y);
+ZQ_EXTERN int Zq_PostscriptFontName(Zq_Font font, Tcl_DString *dsPtr);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
+ZQ_EXTERN void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *layout);
+ZQ_EXTERN int Zq_TextWidth(Zq_Font font, const char *str, Tcl_Size numBytes);
+ZQ_EXTERN void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
+ZQ_EXTERN void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline);
+ZQ_EXTERN Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_FreeFontFromObj(Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
+ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
+ZQ_EXTERN void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
+ZQ_EXTERN void Zq_DrawCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int x, int y);
+ZQ_EXTERN int Zq_MeasureCharsInContext(Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags, int *lengthPtr);
 
 typedef struct ZqStubHooks {
     const struct ZqPlatStubs *zqPlatStubs;
@@ -52,7 +79,7 @@ typedef struct ZqStubs {
     void (*reserved20)(void); /* Zq_CanvasZqwin */
     void (*reserved21)(void); /* Zq_CanvasWindowCoords */
     void (*reserved22)(void); /* Zq_ChangeWindowAttributes */
-    void (*reserved23)(void); /* Zq_CharBbox */
+    int (*Zq_CharBbox)(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 23 */
     void (*reserved24)(void); /* Zq_ClearSelection */
     void (*reserved25)(void); /* Zq_ClipboardAppend */
     void (*reserved26)(void); /* Zq_ClipboardClear */
@@ -60,7 +87,7 @@ typedef struct ZqStubs {
     void (*reserved28)(void); /* Zq_ConfigureValue */
     void (*reserved29)(void); /* Zq_ConfigureWidget */
     void (*reserved30)(void); /* Zq_ConfigureWindow */
-    void (*reserved31)(void); /* Zq_ComputeTextLayout */
+    Zq_TextLayout * (*Zq_ComputeTextLayout)(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr); /* 31 */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
     void (*reserved33)(void); /* Zq_CreateBinding */
     void (*reserved34)(void); /* Zq_CreateBindingTable */
@@ -85,27 +112,27 @@ typedef struct ZqStubs {
     void (*reserved53)(void); /* Zq_DeleteSelHandler */
     void (*reserved54)(void); /* Zq_DestroyWindow */
     const char * (*Zq_DisplayName)(Zq_Window *win); /* 55 */
-    void (*reserved56)(void); /* Zq_DistanceToTextLayout */
+    int (*Zq_DistanceToTextLayout)(Zq_TextLayout *layout, int x, int y); /* 56 */
     void (*reserved57)(void); /* Zq_Draw3DPolygon */
     void (*reserved58)(void); /* Zq_Draw3DRectangle */
-    void (*reserved59)(void); /* Zq_DrawChars */
+    void (*Zq_DrawChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y); /* 59 */
     void (*reserved60)(void); /* Zq_DrawFocusHighlight */
-    void (*reserved61)(void); /* Zq_DrawTextLayout */
+    void (*Zq_DrawTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar); /* 61 */
     void (*reserved62)(void); /* Zq_Fill3DPolygon */
     void (*reserved63)(void); /* Zq_Fill3DRectangle */
     void (*reserved64)(void); /* Zq_FindPhoto */
-    void (*reserved65)(void); /* Zq_FontId */
+    Font (*Zq_FontId)(Zq_Font font); /* 65 */
     void (*reserved66)(void); /* Zq_Free3DBorder */
     void (*reserved67)(void); /* Zq_FreeBitmap */
     void (*reserved68)(void); /* Zq_FreeColor */
     void (*reserved69)(void); /* Zq_FreeColormap */
     void (*reserved70)(void); /* Zq_FreeCursor */
-    void (*reserved71)(void); /* Zq_FreeFont */
+    void (*Zq_FreeFont)(Zq_Font font); /* 71 */
     void (*reserved72)(void); /* Zq_FreeGC */
     void (*reserved73)(void); /* Zq_FreeImage */
     void (*reserved74)(void); /* Zq_FreeOptions */
     void (*reserved75)(void); /* Zq_FreePixmap */
-    void (*reserved76)(void); /* Zq_FreeTextLayout */
+    void (*Zq_FreeTextLayout)(Zq_TextLayout *layout); /* 76 */
     void (*reserved77)(void);
     void (*reserved78)(void); /* Zq_GCForColor */
     void (*reserved79)(void); /* Zq_GeometryRequest */
@@ -122,9 +149,9 @@ typedef struct ZqStubs {
     void (*reserved90)(void); /* Zq_GetColormap */
     void (*reserved91)(void); /* Zq_GetCursor */
     void (*reserved92)(void); /* Zq_GetCursorFromData */
-    void (*reserved93)(void); /* Zq_GetFont */
-    void (*reserved94)(void); /* Zq_GetFontFromObj */
-    void (*reserved95)(void); /* Zq_GetFontMetrics */
+    Zq_Font (*Zq_GetFont)(Tcl_Interp *interp, Zq_Window *win, const char *description); /* 93 */
+    Zq_Font (*Zq_GetFontFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 94 */
+    void (*Zq_GetFontMetrics)(Zq_Font font, Zq_FontMetrics *fmPtr); /* 95 */
     void (*reserved96)(void); /* Zq_GetGC */
     void (*reserved97)(void); /* Zq_GetImage */
     void (*reserved98)(void); /* Zq_GetImageModelData */
@@ -149,13 +176,13 @@ typedef struct ZqStubs {
     void (*reserved117)(void); /* Zq_ImageChanged */
     void (*reserved118)(void);
     void (*reserved119)(void); /* Zq_InternAtom */
-    void (*reserved120)(void); /* Zq_IntersectTextLayout */
+    int (*Zq_IntersectTextLayout)(Zq_TextLayout *layout, int x, int y, int width, int height); /* 120 */
     void (*reserved121)(void); /* Zq_MaintainGeometry */
     Zq_Window * (*Zq_MainWindow)(Tcl_Interp *interp); /* 122 */
     void (*Zq_MakeWindowExist)(Zq_Window *win); /* 123 */
     void (*reserved124)(void); /* Zq_ManageGeometry */
     void (*reserved125)(void); /* Zq_MapWindow */
-    void (*reserved126)(void); /* Zq_MeasureChars */
+    int (*Zq_MeasureChars)(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr); /* 126 */
     void (*reserved127)(void); /* Zq_MoveResizeWindow */
     void (*reserved128)(void); /* Zq_MoveWindow */
     void (*reserved129)(void); /* Zq_MoveToplevelWindow */
@@ -165,7 +192,7 @@ typedef struct ZqStubs {
     void (*reserved133)(void); /* Zq_NameOfCapStyle */
     void (*reserved134)(void); /* Zq_NameOfColor */
     void (*reserved135)(void); /* Zq_NameOfCursor */
-    void (*reserved136)(void); /* Zq_NameOfFont */
+    const char * (*Zq_NameOfFont)(Zq_Font font); /* 136 */
     void (*reserved137)(void); /* Zq_NameOfImage */
     void (*reserved138)(void); /* Zq_NameOfJoinStyle */
     void (*reserved139)(void); /* Zq_NameOfJustify */
@@ -179,9 +206,9 @@ typedef struct ZqStubs {
     void (*reserved147)(void); /* Zq_PhotoBlank */
     void (*reserved148)(void);
     void (*reserved149)(void); /* Zq_PhotoGetSize */
-    void (*reserved150)(void); /* Zq_PointToChar */
-    void (*reserved151)(void); /* ZqCompatPointToChar */
-    void (*reserved152)(void); /* Zq_PostscriptFontName */
+    Tcl_Size (*Zq_PointToChar)(Zq_TextLayout *layout, int x, int y); /* 150 */
+    int (*ZqCompatPointToChar)(Zq_TextLayout *layout, int x, int y); /* 151 */
+    int (*Zq_PostscriptFontName)(Zq_Font font, Tcl_DString *dsPtr); /* 152 */
     void (*reserved153)(void); /* Zq_PreserveColormap */
     void (*reserved154)(void); /* Zq_QueueWindowEvent */
     void (*reserved155)(void); /* Zq_RedrawImage */
@@ -204,11 +231,11 @@ typedef struct ZqStubs {
     void (*reserved172)(void); /* Zq_SizeOfBitmap */
     void (*reserved173)(void); /* Zq_SizeOfImage */
     int (*Zq_StrictMotif)(Zq_Window *win); /* 174 */
-    void (*reserved175)(void); /* Zq_TextLayoutToPostscript */
-    void (*reserved176)(void); /* Zq_TextWidth */
+    void (*Zq_TextLayoutToPostscript)(Tcl_Interp *interp, Zq_TextLayout *layout); /* 175 */
+    int (*Zq_TextWidth)(Zq_Font font, const char *str, Tcl_Size numBytes); /* 176 */
     void (*reserved177)(void); /* Zq_UndefineCursor */
-    void (*reserved178)(void); /* Zq_UnderlineChars */
-    void (*reserved179)(void); /* Zq_UnderlineTextLayout */
+    void (*Zq_UnderlineChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 178 */
+    void (*Zq_UnderlineTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline); /* 179 */
     void (*reserved180)(void); /* Zq_Ungrab */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
     void (*reserved182)(void); /* Zq_UnmapWindow */
@@ -218,7 +245,7 @@ typedef struct ZqStubs {
     void (*reserved186)(void); /* Zq_Alloc3DBorderFromObj */
     void (*reserved187)(void); /* Zq_AllocColorFromObj */
     void (*reserved188)(void); /* Zq_AllocCursorFromObj */
-    void (*reserved189)(void); /* Zq_AllocFontFromObj */
+    Zq_Font (*Zq_AllocFontFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 189 */
     void (*reserved190)(void); /* Zq_CreateOptionTable */
     void (*reserved191)(void); /* Zq_DeleteOptionTable */
     void (*reserved192)(void); /* Zq_Free3DBorderFromObj */
@@ -227,7 +254,7 @@ typedef struct ZqStubs {
     void (*reserved195)(void); /* Zq_FreeConfigOptions */
     void (*reserved196)(void); /* Zq_FreeSavedOptions */
     void (*reserved197)(void); /* Zq_FreeCursorFromObj */
-    void (*reserved198)(void); /* Zq_FreeFontFromObj */
+    void (*Zq_FreeFontFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 198 */
     void (*reserved199)(void); /* Zq_Get3DBorderFromObj */
     void (*reserved200)(void); /* Zq_GetAnchorFromObj */
     void (*reserved201)(void); /* Zq_GetBitmapFromObj */
@@ -308,7 +335,7 @@ typedef struct ZqStubs {
     void (*reserved276)(void); /* Zq_GetDoublePixelsFromObj */
     void (*reserved277)(void); /* Zq_NewWindowObj */
     void (*reserved278)(void); /* Zq_SendVirtualEvent */
-    void (*reserved279)(void); /* Zq_FontGetDescription */
+    Tcl_Obj * (*Zq_FontGetDescription)(Zq_Font font); /* 279 */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
     void (*reserved281)(void); /* Zq_DrawHighlightBorder */
     void (*reserved282)(void); /* Zq_SetMainMenubar */
@@ -320,9 +347,9 @@ typedef struct ZqStubs {
     void (*reserved288)(void); /* Zq_GetOtherWindow */
     void (*reserved289)(void); /* Zq_Get3DBorderColors */
     void (*reserved290)(void); /* Zq_MakeWindow */
-    void (*reserved291)(void); /* Zq_UnderlineCharsInContext */
-    void (*reserved292)(void); /* Zq_DrawCharsInContext */
-    void (*reserved293)(void); /* Zq_MeasureCharsInContext */
+    void (*Zq_UnderlineCharsInContext)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 291 */
+    void (*Zq_DrawCharsInContext)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int x, int y); /* 292 */
+    int (*Zq_MeasureCharsInContext)(Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags, int *lengthPtr); /* 293 */
     void (*reserved294)(void);
 } ZqStubs;
 

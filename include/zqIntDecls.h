@@ -15,6 +15,8 @@ extern "C" {
 ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
+ZQ_EXTERN void ZqFontPkgInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqFontPkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
@@ -22,11 +24,17 @@ ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN Tcl_Obj *ZqDebugFont(Zq_Window *win, const char *description);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
+ZQ_EXTERN void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar);
+ZQ_EXTERN void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline);
+ZQ_EXTERN int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle);
+ZQ_EXTERN void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
 
 typedef struct ZqPlatStubs {
@@ -63,8 +71,8 @@ typedef struct ZqIntStubs {
     void (*reserved23)(void); /* ZqFocusDeadWindow */
     void (*reserved24)(void); /* ZqFocusFilterEvent */
     void (*reserved25)(void); /* ZqFocusKeyEvent */
-    void (*reserved26)(void); /* ZqFontPkgInit */
-    void (*reserved27)(void); /* ZqFontPkgFree */
+    void (*ZqFontPkgInit)(ZqMainInfo *mainPtr); /* 26 */
+    void (*ZqFontPkgFree)(ZqMainInfo *mainPtr); /* 27 */
     void (*reserved28)(void); /* ZqFreeBindingTags */
     void (*reserved29)(void); /* ZqpFreeCursor */
     void (*reserved30)(void); /* ZqGetBitmapData */
@@ -140,14 +148,14 @@ typedef struct ZqIntStubs {
     void (*reserved100)(void); /* ZqDebugCursor */
     void (*reserved101)(void); /* ZqDebugColor */
     void (*reserved102)(void); /* ZqDebugConfig */
-    void (*reserved103)(void); /* ZqDebugFont */
+    Tcl_Obj * (*ZqDebugFont)(Zq_Window *win, const char *description); /* 103 */
     void (*reserved104)(void); /* ZqFindStateNumObj */
     void (*reserved105)(void); /* ZqGetBitmapPredefTable */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
     void (*reserved108)(void); /* ZqGetWindowFromObj */
     void (*reserved109)(void); /* ZqpGetString */
-    void (*reserved110)(void); /* ZqpGetSubFonts */
+    void (*ZqpGetSubFonts)(Tcl_Interp *interp, Zq_Font font); /* 110 */
     void (*reserved111)(void);
     void (*reserved112)(void); /* ZqpMenuThreadInit */
     __typeof__(&XClipBox) XClipBox;
@@ -218,10 +226,10 @@ typedef struct ZqIntStubs {
     void (*reserved178)(void); /* ZqOrientPrintProc */
     void (*reserved179)(void); /* ZqSmoothParseProc */
     void (*reserved180)(void); /* ZqSmoothPrintProc */
-    void (*reserved181)(void); /* ZqDrawAngledTextLayout */
-    void (*reserved182)(void); /* ZqUnderlineAngledTextLayout */
-    void (*reserved183)(void); /* ZqIntersectAngledTextLayout */
-    void (*reserved184)(void); /* ZqDrawAngledChars */
+    void (*ZqDrawAngledTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar); /* 181 */
+    void (*ZqUnderlineAngledTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline); /* 182 */
+    int (*ZqIntersectAngledTextLayout)(Zq_TextLayout *layout, int x, int y, int width, int height, double angle); /* 183 */
+    void (*ZqDrawAngledChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle); /* 184 */
     void (*reserved185)(void);
     void (*reserved186)(void);
     void (*reserved187)(void); /* ZqDebugPhotoStringMatchDef */
