@@ -15,3 +15,8 @@ namespace eval ::zq {
 if {[info exists ::zq_library] && $::zq_library ni $::auto_path} {
     lappend ::auto_path $::zq_library
 }
+
+# The named default fonts, once the application has a font command.
+if {[namespace which -command ::font] ne ""} {
+    source [file join $::zq::library fonts.tcl]
+}

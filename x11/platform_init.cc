@@ -7,6 +7,7 @@
  */
 
 #include "zqIntDecls.h"
+#include "icu.h"
 
 #include <atomic>
 #include <cstring>
@@ -50,6 +51,7 @@ int ZqpInit(Tcl_Interp *interp)
      * The X event source, tray, notification, text-boundary and printing
      * commands join here, in that order, as they are built.
      */
+    ZqpIcuInit(interp);
     ZqpAccessibilityInit(interp);
     return TCL_OK;
 }
