@@ -89,10 +89,12 @@ void DupFontRep(Tcl_Obj *src, Tcl_Obj *dup)
     StoreRep(dup, fontPtr, fiPtr);
 }
 
-/* Forgets the value's font without touching its string. */
-void ClearRepFont(Tcl_Obj *obj, ZqFontInfo *fiPtr)
+/* Forgets the value's font without dropping its reference (the caller
+ * does that) and without touching its string. */
+void ClearRepFont(Tcl_Obj *obj)
 {
-    StoreRep(obj, nullptr, fiPtr);
+    Tcl_ObjInternalRep *rep = Tcl_FetchInternalRep(obj, &zqFontObjType);
+    if (rep) rep->twoPtrValue.ptr1 = nullptr;
 }
 
 /* ---- Application state ------------------------------------------------- */
@@ -450,7 +452,7 @@ Zq_Font Zq_AllocFontFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj)
 	    return old;
 	}
 	if (old->cacheEntry != nullptr) cacheEntry = old->cacheEntry;
-	ClearRepFont(obj, fiPtr);
+	ClearRepFont(obj);
 	DropValueRef(old);
     }
     if (cacheEntry == nullptr) {
@@ -510,7 +512,7 @@ Zq_Font Zq_GetFontFromObj(Zq_Window *win, Tcl_Obj *obj)
 	Tcl_Panic("Zq_GetFontFromObj called with non-existent font!");
     }
     if (old && repInfo == fiPtr) {
-	ClearRepFont(obj, fiPtr);
+	ClearRepFont(obj);
 	DropValueRef(old);
     } else {
 	Tcl_FreeInternalRep(obj);

@@ -10,7 +10,7 @@
  *	PostScript and rotated bounds.
  */
 
-#include "font.h"
+#include "text_layout.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,24 +19,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-struct ZqLayoutChunk {
-    const char *start;
-    Tcl_Size byteCount;
-    Tcl_Size charCount;
-    Tcl_Size shownCount;	/* -1: tab, newline or empty chunk */
-    int x;
-    int baseline;
-    int spanWidth;
-    int drawWidth;
-};
-
-struct Zq_TextLayout {
-    Zq_Font font;
-    const char *string;
-    int width;
-    std::vector<ZqLayoutChunk> chunks;
-};
 
 namespace {
 
