@@ -115,6 +115,11 @@ double ZqScreenPixelsPerPoint(Screen *screen);
  * stand-in until the shared widget utilities provide ZqGetScreenScaling. */
 double ZqFontScreenScaling(Zq_Window *win);
 
+/* Measuring text known to be simple, from its first byte (text_shape.cc). */
+int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
+	int maxPixels, int flags, int *lengthPtr);
+bool ZqpIsSimpleText(const char *text, int numBytes);
+
 /* The font command (font_cmd.cc). */
 int ZqFontCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);

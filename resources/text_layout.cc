@@ -60,6 +60,7 @@ public:
 	ascent_ = fm.ascent;
 	descent_ = fm.descent;
 	baseline_ = ascent_;
+	simple_ = ZqpIsSimpleText(layout->string, static_cast<int>(end - layout->string));
     }
 
     void Run();
@@ -73,6 +74,14 @@ private:
 		spanWidth, drawWidth});
     }
     const char *Line(const char *start);
+    /* The next special byte; lines move forwards, so one scan serves all
+     * the lines before it. */
+    const char *Special(const char *start) {
+	if (special_ == nullptr || start > special_) {
+	    special_ = NextSpecial(start, end_, flags_);
+	}
+	return special_;
+    }
     const char *Swallow(const char *pos, size_t lineFirstChunk);
     void EndLine() {
 	lineLengths_.push_back(curX_);
@@ -85,6 +94,8 @@ private:
     const char *end_;
     int wrap_;
     int flags_;
+    bool simple_;		/* every line then measures on the simple path */
+    const char *special_ = nullptr;
     int ascent_ = 0, descent_ = 0, baseline_ = 0, curX_ = 0;
     std::vector<int> lineLengths_;
 };
@@ -96,12 +107,14 @@ const char *LayoutBuilder::Line(const char *start)
     int measureFlags = ZQ_MEASURE_WHOLE_WORDS | ZQ_MEASURE_AT_LEAST_ONE;
     Zq_Font font = layout_->font;
     for (;;) {
-	const char *special = NextSpecial(start, end_, flags_);
+	const char *special = Special(start);
 	const char *pos = start;
 	if (start < special) {
 	    int width = 0;
 	    int limit = wrap_ > 0 ? std::max(0, wrap_ - curX_) : -1;
-	    int n = Zq_MeasureChars(font, start, special - start, limit, measureFlags, &width);
+	    int n = simple_
+		    ? ZqMeasureSimpleText(font, start, special - start, limit, measureFlags, &width)
+		    : Zq_MeasureChars(font, start, special - start, limit, measureFlags, &width);
 	    if (n > 0) {
 		Tcl_Size chars = CharsIn(start, n);
 		AddChunk(start, n, chars, chars, width, width);

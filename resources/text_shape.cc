@@ -66,11 +66,34 @@ int GlyphAdvance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
 
 } // namespace
 
+/*
+ * Layouts ask this of every remaining paragraph for each line, so ASCII
+ * is skipped eight bytes at a time and two-byte sequences (all simple
+ * when well formed) are checked in place.
+ */
 bool ZqpIsSimpleText(const char *text, int numBytes)
 {
-    for (int i = 0; i < numBytes;) {
-	if (static_cast<unsigned char>(text[i]) < 0x80) {
+    int i = 0;
+    while (i < numBytes) {
+	if (i + 8 <= numBytes) {
+	    uint64_t word;
+	    std::memcpy(&word, text + i, 8);
+	    if ((word & 0x8080808080808080ull) == 0) {
+		i += 8;
+		continue;
+	    }
+	}
+	unsigned char b = static_cast<unsigned char>(text[i]);
+	if (b < 0x80) {
 	    i++;
+	    continue;
+	}
+	if (b >= 0xC2 && b <= 0xDF && i + 1 < numBytes
+		&& (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+	    uint32_t c = (static_cast<uint32_t>(b & 0x1F) << 6)
+		    | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+	    if (!IsSimpleChar(c)) return false;
+	    i += 2;
 	    continue;
 	}
 	uint32_t c;
@@ -512,6 +535,15 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
     *w = 0;
     if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped)
 	    || shaped.glyphs.empty()) {
+	/*
+	 * Nothing drawable (only dropped or undecodable bytes): "at least
+	 * one" still takes a step, so that callers that break text into
+	 * lines always advance.
+	 */
+	if (flags & ZQ_MEASURE_AT_LEAST_ONE) {
+	    uint32_t c;
+	    return Step(source + start, length, &c);
+	}
 	return 0;
     }
     int end = start + length;
@@ -540,15 +572,48 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
 	    }
 	}
     }
-    if ((flags & ZQ_MEASURE_AT_LEAST_ONE) && count == 0 && !groups.empty()) {
-	count = groups[0].end - start;
-	width = groups[0].width;
+    if ((flags & ZQ_MEASURE_AT_LEAST_ONE) && count == 0) {
+	if (groups.empty()) {
+	    uint32_t c;
+	    count = Step(source + start, length, &c);
+	} else {
+	    count = groups[0].end - start;
+	    width = groups[0].width;
+	}
     }
     *w = width;
     return count;
 }
 
 } // namespace
+
+/*
+ * The simple path of measuring, for text already known to be simple (the
+ * layout code tests a paragraph once instead of once per line).
+ */
+int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
+	int maxPixels, int flags, int *lengthPtr)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    int length = static_cast<int>(numBytes), width = 0;
+    *lengthPtr = 0;
+    if (length <= 0 || ZqpOpenFace(fontPtr, 0, 0.0) == nullptr) {
+	return 0;
+    }
+    int count = MeasureSimple(fontPtr, source, 0, length, maxPixels, &width);
+    if ((flags & ZQ_MEASURE_WHOLE_WORDS) && count > 0 && count < length) {
+	if (int cut = WordCut(source, 0, count)) {
+	    count = MeasureSimple(fontPtr, source, 0, cut, -1, &width);
+	}
+    }
+    if ((flags & ZQ_MEASURE_AT_LEAST_ONE) && count == 0) {
+	uint32_t c;
+	count = Step(source, length, &c);
+	width = ZqpCharAdvance(fontPtr, c);
+    }
+    *lengthPtr = width;
+    return count;
+}
 
 extern "C" {
 
@@ -569,23 +634,8 @@ int Zq_MeasureCharsInContext(Zq_Font font, const char *source, Tcl_Size numBytes
 	*lengthPtr = width;
 	return count;
     }
-    if (ZqpOpenFace(fontPtr, 0, 0.0) == nullptr) {
-	*lengthPtr = 0;
-	return 0;
-    }
-    count = MeasureSimple(fontPtr, source, start, start + length, maxPixels, &width);
-    if ((flags & ZQ_MEASURE_WHOLE_WORDS) && count > 0 && count < length) {
-	if (int cut = WordCut(source, start, count)) {
-	    count = MeasureSimple(fontPtr, source, start, start + cut, -1, &width);
-	}
-    }
-    if ((flags & ZQ_MEASURE_AT_LEAST_ONE) && count == 0) {
-	uint32_t c;
-	count = Step(source + start, length, &c);
-	width = ZqpCharAdvance(fontPtr, c);
-    }
-    *lengthPtr = width;
-    return count;
+    *lengthPtr = 0;
+    return ZqMeasureSimpleText(font, source + start, length, maxPixels, flags, lengthPtr);
 }
 
 int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes,
