@@ -189,6 +189,7 @@ void DeleteApplication(ZqMainInfo *mainPtr)
     Tcl_DeleteHashTable(&mainPtr->nameTable);
     Tcl_DeleteHashTable(&mainPtr->imageTable);
     Tcl_DeleteHashTable(&mainPtr->busyTable);
+    ZqFontPkgFree(mainPtr);
     Tcl_Free(mainPtr);
 }
 

@@ -108,10 +108,20 @@ void CloseXftFont(Display *display, XftFont *xf)
     }
 }
 
-/* Releases everything the platform half made for the record. */
+/*
+ * Releases everything the platform half made for the record. Once the
+ * display is closed its fonts went with it: only our own memory is freed.
+ */
 void ReleaseFontResources(ZqXftFont *fontPtr)
 {
     Display *display = fontPtr->display;
+    if (display && ZqGetDisplay(display) == nullptr) {
+	for (int i = 0; i < fontPtr->faceCount; i++) {
+	    fontPtr->faces[i].rotatedFont = nullptr;
+	    fontPtr->faces[i].unrotatedFont = nullptr;
+	}
+	fontPtr->font.serverFont = None;
+    }
     for (int i = 0; i < fontPtr->faceCount; i++) {
 	ZqXftFace &face = fontPtr->faces[i];
 	CloseXftFont(display, face.rotatedFont);

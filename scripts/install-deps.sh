@@ -11,7 +11,8 @@ SUDO=
 BUILD_PKGS="g++ cmake ninja-build pkg-config ccache libx11-dev libxft-dev
   libfontconfig-dev libharfbuzz-dev libfribidi-dev libxss-dev libxrender-dev
   libxext-dev libxtst-dev libcups2-dev zlib1g-dev libgtest-dev"
-TEST_PKGS="xvfb xauth x11-utils x11-apps netpbm xdotool openbox fonts-dejavu-core tmux"
+TEST_PKGS="xvfb xauth x11-utils x11-apps netpbm xdotool openbox fonts-dejavu-core
+  fonts-dejavu-extra libicu72 tmux"
 
 missing_pkgs() {
     for p in $BUILD_PKGS $TEST_PKGS; do
