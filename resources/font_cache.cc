@@ -574,7 +574,7 @@ namespace {
 
 /* A released record leaves its named font; a delete-pending named font
  * goes with its last record. */
-void LeaveNamedFont(ZqFontInfo *fiPtr, ZqFont *fontPtr)
+void LeaveNamedFont(ZqFont *fontPtr)
 {
     Tcl_HashEntry *namedEntry = fontPtr->namedEntry;
     if (namedEntry == nullptr) return;
@@ -583,7 +583,6 @@ void LeaveNamedFont(ZqFontInfo *fiPtr, ZqFont *fontPtr)
 	Tcl_DeleteHashEntry(namedEntry);
 	Tcl_Free(nf);
     }
-    (void)fiPtr;
 }
 
 } // namespace
@@ -601,7 +600,7 @@ void ZqFreeReleasedFonts(void *clientData)
 		link = &f->next;
 		continue;
 	    }
-	    LeaveNamedFont(fiPtr, f);
+	    LeaveNamedFont(f);
 	    *link = f->next;
 	    f->next = nullptr;
 	    f->cacheEntry = nullptr;
