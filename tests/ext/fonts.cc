@@ -323,6 +323,37 @@ int WorldChangedCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     return TCL_OK;
 }
 
+/*
+ * zqtest::fontonscreen description screen: allocates the font for a bare
+ * window record on another screen of the main window's display, returns
+ * the cache's reference counts and frees the font again.
+ */
+int FontOnScreenCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = MainOf(interp);
+    int screen;
+    if (main == nullptr || objc != 3 || Tcl_GetIntFromObj(interp, objv[2], &screen) != TCL_OK) {
+	Tcl_WrongNumArgs(interp, 1, objv, "description screen");
+	return TCL_ERROR;
+    }
+    if (screen < 0 || screen >= ScreenCount(main->display)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("no such screen", -1));
+	return TCL_ERROR;
+    }
+    Zq_Window *win = ZqAllocWindow(main->dispPtr, screen, nullptr);
+    win->mainPtr = main->mainPtr;
+    Zq_Font font = Zq_AllocFontFromObj(interp, win, objv[1]);
+    int code = TCL_ERROR;
+    if (font) {
+	Tcl_SetObjResult(interp, ZqDebugFont(main, Tcl_GetString(objv[1])));
+	Zq_FreeFont(font);
+	code = TCL_OK;
+    }
+    Tcl_Free(win);
+    return code;
+}
+
+ZqTestCommand fontOnScreen("::zqtest::fontonscreen", FontOnScreenCmd);
 ZqTestCommand fontRefs("::zqtest::fontrefs", FontRefsCmd);
 ZqTestCommand fontHead("::zqtest::fonthead", FontHeadCmd);
 ZqTestCommand measure("::zqtest::measure", MeasureCmd);
