@@ -299,25 +299,93 @@ int InkCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 }
 
 int worldChangedCalls = 0;
+std::string worldChangedOrder;
 
-void CountWorldChanged(void *)
+/* Instance data of the counting class: the name it logs. */
+void CountWorldChanged(void *instanceData)
 {
     worldChangedCalls++;
+    worldChangedOrder += static_cast<const char *>(instanceData);
+    worldChangedOrder += ' ';
 }
 
 const Zq_ClassProcs countingProcs = {sizeof(Zq_ClassProcs), CountWorldChanged, nullptr, nullptr};
 
-/* zqtest::worldchanged install|count: counts "."'s world-changed calls. */
+/* Bare child records linked under "." for the walk, freed by "remove",
+ * and what "." had before. */
+Zq_Window *testChildren[2] = {nullptr, nullptr};
+const Zq_ClassProcs *savedProcs = nullptr;
+void *savedInstanceData = nullptr;
+
+void LinkChild(Zq_Window *parent, Zq_Window *child)
+{
+    child->parentPtr = parent;
+    if (parent->lastChildPtr) {
+	parent->lastChildPtr->nextPtr = child;
+    } else {
+	parent->childList = child;
+    }
+    parent->lastChildPtr = child;
+}
+
+void RemoveChildren(Zq_Window *main)
+{
+    for (Zq_Window *&child : testChildren) {
+	if (child == nullptr) continue;
+	Zq_Window **link = &main->childList;
+	Zq_Window *prev = nullptr;
+	while (*link && *link != child) {
+	    prev = *link;
+	    link = &(*link)->nextPtr;
+	}
+	if (*link) *link = child->nextPtr;
+	if (main->lastChildPtr == child) main->lastChildPtr = prev;
+	Tcl_Free(child);
+	child = nullptr;
+    }
+}
+
+/*
+ * zqtest::worldchanged install|count|order|remove: "install" gives "." and
+ * two bare child records a class whose world-changed procedure counts
+ * and logs the calls; "remove" takes the children away again.
+ */
 int WorldChangedCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *main = MainOf(interp);
     if (main == nullptr || objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "install|count");
+	Tcl_WrongNumArgs(interp, 1, objv, "install|count|order|remove");
 	return TCL_ERROR;
     }
-    if (std::strcmp(Tcl_GetString(objv[1]), "install") == 0) {
+    std::string what = Tcl_GetString(objv[1]);
+    if (what == "install") {
+	RemoveChildren(main);
+	if (main->classProcsPtr != &countingProcs) {
+	    savedProcs = main->classProcsPtr;
+	    savedInstanceData = main->instanceData;
+	}
 	main->classProcsPtr = &countingProcs;
+	main->instanceData = const_cast<char *>(".");
+	static const char *const names[] = {".a", ".b"};
+	for (int i = 0; i < 2; i++) {
+	    Zq_Window *child = ZqAllocWindow(main->dispPtr, main->screenNum, main);
+	    child->mainPtr = main->mainPtr;
+	    child->classProcsPtr = &countingProcs;
+	    child->instanceData = const_cast<char *>(names[i]);
+	    LinkChild(main, child);
+	    testChildren[i] = child;
+	}
 	worldChangedCalls = 0;
+	worldChangedOrder.clear();
+    } else if (what == "remove") {
+	RemoveChildren(main);
+	if (main->classProcsPtr == &countingProcs) {
+	    main->classProcsPtr = savedProcs;
+	    main->instanceData = savedInstanceData;
+	}
+    } else if (what == "order") {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(worldChangedOrder.c_str(), -1));
+	return TCL_OK;
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(worldChangedCalls));
     return TCL_OK;
