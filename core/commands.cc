@@ -11,6 +11,7 @@
 #include "bind.h"
 #include "../resources/image.h"
 #include "option_db.h"
+#include "../resources/font.h"
 
 #include <cstring>
 #include <iterator>
@@ -42,7 +43,7 @@ const CoreCommand coreCommands[] = {
     {"destroy",		nullptr, nullptr, kSafe | kPassMain},
     {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
     {"focus",		nullptr, nullptr, kSafe | kPassMain},
-    {"font",		nullptr, nullptr, kSafe | kPassMain},
+    {"font",		ZqFontCmd, nullptr, kSafe | kPassMain},
     {"grab",		nullptr, nullptr, kPassMain},
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
     {"image",		ZqImageCmd, nullptr, kSafe | kPassMain},

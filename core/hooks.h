@@ -82,11 +82,13 @@ inline void LookupKeyText(Zq_Window *, XEvent *) {}
 inline void ApplicationStateInit(ZqMainInfo *mainPtr)
 {
     ZqBindInit(mainPtr);
+    ZqFontPkgInit(mainPtr);
     ZqStylePkgInit(mainPtr);
 }
 inline void ApplicationStateFree(ZqMainInfo *mainPtr)
 {
     ZqStylePkgFree(mainPtr);
+    ZqFontPkgFree(mainPtr);
     ZqBindFree(mainPtr);
 }
 

@@ -8,6 +8,7 @@
 #include "value_objs.h"
 #include "../resources/objtypes.h"
 #include "widget_utils.h"
+#include "../resources/font_objtype.h"
 
 extern "C" void ZqRegisterObjTypes(void)
 {
@@ -15,7 +16,7 @@ extern "C" void ZqRegisterObjTypes(void)
     Tcl_RegisterObjType(&zqBitmapObjType);	/* 2 */
     Tcl_RegisterObjType(&zqColorObjType);	/* 3 */
     Tcl_RegisterObjType(&zqCursorObjType);	/* 4 */
-    /* 5 "font": registers here once fonts exist. */
+    Tcl_RegisterObjType(&zqFontObjType);	/* 5 */
     Tcl_RegisterObjType(&zqMMObjType);		/* 6 */
     Tcl_RegisterObjType(&zqPixelObjType);	/* 7 */
     Tcl_RegisterObjType(&zqStateKeyObjType);	/* 8 */

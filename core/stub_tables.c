@@ -36,8 +36,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 23 ZqFocusDeadWindow */
     0, /* 24 ZqFocusFilterEvent */
     0, /* 25 ZqFocusKeyEvent */
-    0, /* 26 ZqFontPkgInit */
-    0, /* 27 ZqFontPkgFree */
+    ZqFontPkgInit, /* 26 */
+    ZqFontPkgFree, /* 27 */
     ZqFreeBindingTags, /* 28 */
     ZqpFreeCursor, /* 29 */
     ZqGetBitmapData, /* 30 */
@@ -113,14 +113,14 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDebugCursor, /* 100 */
     ZqDebugColor, /* 101 */
     ZqDebugConfig, /* 102 */
-    0, /* 103 ZqDebugFont */
+    ZqDebugFont, /* 103 */
     ZqFindStateNumObj, /* 104 */
     ZqGetBitmapPredefTable, /* 105 */
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
     ZqGetWindowFromObj, /* 108 */
     0, /* 109 ZqpGetString */
-    0, /* 110 ZqpGetSubFonts */
+    ZqpGetSubFonts, /* 110 */
     0, /* 111 */
     0, /* 112 ZqpMenuThreadInit */
     XClipBox, /* 113 */
@@ -191,10 +191,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqOrientPrintProc, /* 178 */
     0, /* 179 ZqSmoothParseProc */
     0, /* 180 ZqSmoothPrintProc */
-    0, /* 181 ZqDrawAngledTextLayout */
-    0, /* 182 ZqUnderlineAngledTextLayout */
-    0, /* 183 ZqIntersectAngledTextLayout */
-    0, /* 184 ZqDrawAngledChars */
+    ZqDrawAngledTextLayout, /* 181 */
+    ZqUnderlineAngledTextLayout, /* 182 */
+    ZqIntersectAngledTextLayout, /* 183 */
+    ZqDrawAngledChars, /* 184 */
     0, /* 185 */
     0, /* 186 */
     0, /* 187 ZqDebugPhotoStringMatchDef */
@@ -448,7 +448,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 20 Zq_CanvasZqwin */
     0, /* 21 Zq_CanvasWindowCoords */
     Zq_ChangeWindowAttributes, /* 22 */
-    0, /* 23 Zq_CharBbox */
+    Zq_CharBbox, /* 23 */
     0, /* 24 Zq_ClearSelection */
     0, /* 25 Zq_ClipboardAppend */
     0, /* 26 Zq_ClipboardClear */
@@ -456,7 +456,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_ConfigureValue, /* 28 */
     Zq_ConfigureWidget, /* 29 */
     Zq_ConfigureWindow, /* 30 */
-    0, /* 31 Zq_ComputeTextLayout */
+    Zq_ComputeTextLayout, /* 31 */
     0, /* 32 Zq_CoordsToWindow */
     Zq_CreateBinding, /* 33 */
     Zq_CreateBindingTable, /* 34 */
@@ -481,16 +481,16 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 53 Zq_DeleteSelHandler */
     Zq_DestroyWindow, /* 54 */
     Zq_DisplayName, /* 55 */
-    0, /* 56 Zq_DistanceToTextLayout */
+    Zq_DistanceToTextLayout, /* 56 */
     Zq_Draw3DPolygon, /* 57 */
     Zq_Draw3DRectangle, /* 58 */
-    0, /* 59 Zq_DrawChars */
+    Zq_DrawChars, /* 59 */
     Zq_DrawFocusHighlight, /* 60 */
-    0, /* 61 Zq_DrawTextLayout */
+    Zq_DrawTextLayout, /* 61 */
     Zq_Fill3DPolygon, /* 62 */
     Zq_Fill3DRectangle, /* 63 */
     0, /* 64 Zq_FindPhoto */
-    0, /* 65 Zq_FontId */
+    Zq_FontId, /* 65 */
     Zq_Free3DBorder, /* 66 */
     Zq_FreeBitmap, /* 67 */
     Zq_FreeColor, /* 68 */
@@ -501,7 +501,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_FreeImage, /* 73 */
     Zq_FreeOptions, /* 74 */
     0, /* 75 Zq_FreePixmap */
-    0, /* 76 Zq_FreeTextLayout */
+    Zq_FreeTextLayout, /* 76 */
     0, /* 77 */
     Zq_GCForColor, /* 78 */
     0, /* 79 Zq_GeometryRequest */
@@ -518,9 +518,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetColormap, /* 90 */
     Zq_GetCursor, /* 91 */
     Zq_GetCursorFromData, /* 92 */
-    0, /* 93 Zq_GetFont */
-    0, /* 94 Zq_GetFontFromObj */
-    0, /* 95 Zq_GetFontMetrics */
+    Zq_GetFont, /* 93 */
+    Zq_GetFontFromObj, /* 94 */
+    Zq_GetFontMetrics, /* 95 */
     Zq_GetGC, /* 96 */
     Zq_GetImage, /* 97 */
     Zq_GetImageModelData, /* 98 */
@@ -545,13 +545,13 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_ImageChanged, /* 117 */
     0, /* 118 */
     Zq_InternAtom, /* 119 */
-    0, /* 120 Zq_IntersectTextLayout */
+    Zq_IntersectTextLayout, /* 120 */
     0, /* 121 Zq_MaintainGeometry */
     Zq_MainWindow, /* 122 */
     Zq_MakeWindowExist, /* 123 */
     0, /* 124 Zq_ManageGeometry */
     Zq_MapWindow, /* 125 */
-    0, /* 126 Zq_MeasureChars */
+    Zq_MeasureChars, /* 126 */
     Zq_MoveResizeWindow, /* 127 */
     Zq_MoveWindow, /* 128 */
     0, /* 129 Zq_MoveToplevelWindow */
@@ -575,9 +575,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 147 Zq_PhotoBlank */
     0, /* 148 */
     0, /* 149 Zq_PhotoGetSize */
-    0, /* 150 Zq_PointToChar */
-    0, /* 151 ZqCompatPointToChar */
-    0, /* 152 Zq_PostscriptFontName */
+    Zq_PointToChar, /* 150 */
+    ZqCompatPointToChar, /* 151 */
+    Zq_PostscriptFontName, /* 152 */
     Zq_PreserveColormap, /* 153 */
     Zq_QueueWindowEvent, /* 154 */
     Zq_RedrawImage, /* 155 */
@@ -600,11 +600,11 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SizeOfBitmap, /* 172 */
     Zq_SizeOfImage, /* 173 */
     Zq_StrictMotif, /* 174 */
-    0, /* 175 Zq_TextLayoutToPostscript */
-    0, /* 176 Zq_TextWidth */
+    Zq_TextLayoutToPostscript, /* 175 */
+    Zq_TextWidth, /* 176 */
     Zq_UndefineCursor, /* 177 */
-    0, /* 178 Zq_UnderlineChars */
-    0, /* 179 Zq_UnderlineTextLayout */
+    Zq_UnderlineChars, /* 178 */
+    Zq_UnderlineTextLayout, /* 179 */
     0, /* 180 Zq_Ungrab */
     0, /* 181 Zq_UnmaintainGeometry */
     Zq_UnmapWindow, /* 182 */
@@ -704,7 +704,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetDoublePixelsFromObj, /* 276 */
     Zq_NewWindowObj, /* 277 */
     0, /* 278 Zq_SendVirtualEvent */
-    0, /* 279 Zq_FontGetDescription */
+    Zq_FontGetDescription, /* 279 */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
     Zq_DrawHighlightBorder, /* 281 */
     0, /* 282 Zq_SetMainMenubar */
@@ -716,8 +716,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 288 Zq_GetOtherWindow */
     Zq_Get3DBorderColors, /* 289 */
     Zq_MakeWindow, /* 290 */
-    0, /* 291 Zq_UnderlineCharsInContext */
-    0, /* 292 Zq_DrawCharsInContext */
-    0, /* 293 Zq_MeasureCharsInContext */
+    Zq_UnderlineCharsInContext, /* 291 */
+    Zq_DrawCharsInContext, /* 292 */
+    Zq_MeasureCharsInContext, /* 293 */
     0, /* 294 */
 };

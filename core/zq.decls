@@ -29,7 +29,7 @@ table zq 295
 20 Zq_CanvasZqwin pending
 21 Zq_CanvasWindowCoords pending
 22 Zq_ChangeWindowAttributes void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr)
-23 Zq_CharBbox pending
+23 Zq_CharBbox int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
 24 Zq_ClearSelection pending
 25 Zq_ClipboardAppend pending
 26 Zq_ClipboardClear pending
@@ -37,7 +37,7 @@ table zq 295
 28 Zq_ConfigureValue int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
 29 Zq_ConfigureWidget int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags)
 30 Zq_ConfigureWindow void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr)
-31 Zq_ComputeTextLayout pending
+31 Zq_ComputeTextLayout Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr)
 32 Zq_CoordsToWindow pending
 33 Zq_CreateBinding unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append)
 34 Zq_CreateBindingTable Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp)
@@ -62,16 +62,16 @@ table zq 295
 53 Zq_DeleteSelHandler pending
 54 Zq_DestroyWindow void Zq_DestroyWindow(Zq_Window *win)
 55 Zq_DisplayName const char *Zq_DisplayName(Zq_Window *win)
-56 Zq_DistanceToTextLayout pending
+56 Zq_DistanceToTextLayout int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y)
 57 Zq_Draw3DPolygon void Zq_Draw3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
 58 Zq_Draw3DRectangle void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
-59 Zq_DrawChars pending
+59 Zq_DrawChars void Zq_DrawChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y)
 60 Zq_DrawFocusHighlight void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable)
-61 Zq_DrawTextLayout pending
+61 Zq_DrawTextLayout void Zq_DrawTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar)
 62 Zq_Fill3DPolygon void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
 63 Zq_Fill3DRectangle void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
 64 Zq_FindPhoto pending
-65 Zq_FontId pending
+65 Zq_FontId Font Zq_FontId(Zq_Font font)
 66 Zq_Free3DBorder void Zq_Free3DBorder(Zq_3DBorder border)
 67 Zq_FreeBitmap void Zq_FreeBitmap(Display *display, Pixmap bitmap)
 68 Zq_FreeColor void Zq_FreeColor(ZqColor *colorPtr)
@@ -82,7 +82,7 @@ table zq 295
 73 Zq_FreeImage void Zq_FreeImage(Zq_Image image)
 74 Zq_FreeOptions void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed)
 75 Zq_FreePixmap pending
-76 Zq_FreeTextLayout pending
+76 Zq_FreeTextLayout void Zq_FreeTextLayout(Zq_TextLayout *layout)
 78 Zq_GCForColor GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable)
 79 Zq_GeometryRequest pending
 80 Zq_Get3DBorder Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName)
@@ -98,9 +98,9 @@ table zq 295
 90 Zq_GetColormap Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string)
 91 Zq_GetCursor Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec)
 92 Zq_GetCursorFromData Zq_Cursor Zq_GetCursorFromData(Tcl_Interp *interp, Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, const char *fg, const char *bg)
-93 Zq_GetFont pending
-94 Zq_GetFontFromObj pending
-95 Zq_GetFontMetrics pending
+93 Zq_GetFont Zq_Font Zq_GetFont(Tcl_Interp *interp, Zq_Window *win, const char *description)
+94 Zq_GetFontFromObj Zq_Font Zq_GetFontFromObj(Zq_Window *win, Tcl_Obj *objPtr)
+95 Zq_GetFontMetrics void Zq_GetFontMetrics(Zq_Font font, Zq_FontMetrics *fmPtr)
 96 Zq_GetGC GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
 97 Zq_GetImage Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData)
 98 Zq_GetImageModelData void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr)
@@ -124,13 +124,13 @@ table zq 295
 116 Zq_IdToWindow Zq_Window *Zq_IdToWindow(Display *display, Window window)
 117 Zq_ImageChanged void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight)
 119 Zq_InternAtom Atom Zq_InternAtom(Zq_Window *win, const char *name)
-120 Zq_IntersectTextLayout pending
+120 Zq_IntersectTextLayout int Zq_IntersectTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height)
 121 Zq_MaintainGeometry pending
 122 Zq_MainWindow Zq_Window *Zq_MainWindow(Tcl_Interp *interp)
 123 Zq_MakeWindowExist void Zq_MakeWindowExist(Zq_Window *win)
 124 Zq_ManageGeometry pending
 125 Zq_MapWindow void Zq_MapWindow(Zq_Window *win)
-126 Zq_MeasureChars pending
+126 Zq_MeasureChars int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr)
 127 Zq_MoveResizeWindow void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
 128 Zq_MoveWindow void Zq_MoveWindow(Zq_Window *win, int x, int y)
 129 Zq_MoveToplevelWindow pending
@@ -151,9 +151,9 @@ table zq 295
 146 Zq_PhotoGetImage pending
 147 Zq_PhotoBlank pending
 149 Zq_PhotoGetSize pending
-150 Zq_PointToChar pending
-151 ZqCompatPointToChar pending
-152 Zq_PostscriptFontName pending
+150 Zq_PointToChar Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y)
+151 ZqCompatPointToChar int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y)
+152 Zq_PostscriptFontName int Zq_PostscriptFontName(Zq_Font font, Tcl_DString *dsPtr)
 153 Zq_PreserveColormap void Zq_PreserveColormap(Display *display, Colormap colormap)
 154 Zq_QueueWindowEvent void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position)
 155 Zq_RedrawImage void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY)
@@ -175,11 +175,11 @@ table zq 295
 172 Zq_SizeOfBitmap void Zq_SizeOfBitmap(Display *display, Pixmap bitmap, int *widthPtr, int *heightPtr)
 173 Zq_SizeOfImage void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr)
 174 Zq_StrictMotif int Zq_StrictMotif(Zq_Window *win)
-175 Zq_TextLayoutToPostscript pending
-176 Zq_TextWidth pending
+175 Zq_TextLayoutToPostscript void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *layout)
+176 Zq_TextWidth int Zq_TextWidth(Zq_Font font, const char *str, Tcl_Size numBytes)
 177 Zq_UndefineCursor void Zq_UndefineCursor(Zq_Window *win)
-178 Zq_UnderlineChars pending
-179 Zq_UnderlineTextLayout pending
+178 Zq_UnderlineChars void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
+179 Zq_UnderlineTextLayout void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline)
 180 Zq_Ungrab pending
 181 Zq_UnmaintainGeometry pending
 182 Zq_UnmapWindow void Zq_UnmapWindow(Zq_Window *win)
@@ -270,7 +270,7 @@ table zq 295
 276 Zq_GetDoublePixelsFromObj int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
 277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
 278 Zq_SendVirtualEvent pending
-279 Zq_FontGetDescription pending
+279 Zq_FontGetDescription Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
 280 Zq_CreatePhotoImageFormatVersion3 pending
 281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
 282 Zq_SetMainMenubar pending
@@ -281,9 +281,9 @@ table zq 295
 288 Zq_GetOtherWindow pending
 289 Zq_Get3DBorderColors void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr)
 290 Zq_MakeWindow Window Zq_MakeWindow(Zq_Window *win, Window parent)
-291 Zq_UnderlineCharsInContext pending
-292 Zq_DrawCharsInContext pending
-293 Zq_MeasureCharsInContext pending
+291 Zq_UnderlineCharsInContext void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
+292 Zq_DrawCharsInContext void Zq_DrawCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int x, int y)
+293 Zq_MeasureCharsInContext int Zq_MeasureCharsInContext(Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags, int *lengthPtr)
 
 table zqInt 188
 0 ZqAllocWindow Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
@@ -309,8 +309,8 @@ table zqInt 188
 23 ZqFocusDeadWindow pending
 24 ZqFocusFilterEvent pending
 25 ZqFocusKeyEvent pending
-26 ZqFontPkgInit pending
-27 ZqFontPkgFree pending
+26 ZqFontPkgInit void ZqFontPkgInit(ZqMainInfo *mainPtr)
+27 ZqFontPkgFree void ZqFontPkgFree(ZqMainInfo *mainPtr)
 28 ZqFreeBindingTags void ZqFreeBindingTags(Zq_Window *win)
 29 ZqpFreeCursor void ZqpFreeCursor(ZqCursor *cursorPtr)
 30 ZqGetBitmapData char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr)
@@ -378,14 +378,14 @@ table zqInt 188
 100 ZqDebugCursor Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec)
 101 ZqDebugColor Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name)
 102 ZqDebugConfig Tcl_Obj *ZqDebugConfig(Tcl_Interp *interp, Zq_OptionTable *table)
-103 ZqDebugFont pending
+103 ZqDebugFont Tcl_Obj *ZqDebugFont(Zq_Window *win, const char *description)
 104 ZqFindStateNumObj int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr)
 105 ZqGetBitmapPredefTable Tcl_HashTable *ZqGetBitmapPredefTable(void)
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
 108 ZqGetWindowFromObj int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr)
 109 ZqpGetString pending
-110 ZqpGetSubFonts pending
+110 ZqpGetSubFonts void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
 112 ZqpMenuThreadInit pending
 113 XClipBox xlib
 114 XCreateRegion xlib
@@ -442,10 +442,10 @@ table zqInt 188
 178 ZqOrientPrintProc const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 179 ZqSmoothParseProc pending
 180 ZqSmoothPrintProc pending
-181 ZqDrawAngledTextLayout pending
-182 ZqUnderlineAngledTextLayout pending
-183 ZqIntersectAngledTextLayout pending
-184 ZqDrawAngledChars pending
+181 ZqDrawAngledTextLayout void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar)
+182 ZqUnderlineAngledTextLayout void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline)
+183 ZqIntersectAngledTextLayout int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle)
+184 ZqDrawAngledChars void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle)
 187 ZqDebugPhotoStringMatchDef pending
 
 table zqIntPlat 46

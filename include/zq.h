@@ -348,6 +348,22 @@ typedef struct ZqStateMap {
     const char *strKey;
 } ZqStateMap;
 
+/* Fonts and text layouts: opaque handles, and the metrics callers read. */
+typedef struct ZqFont *Zq_Font;
+typedef struct Zq_TextLayout Zq_TextLayout;
+
+typedef struct Zq_FontMetrics {
+    int ascent;
+    int descent;
+    int linespace;
+} Zq_FontMetrics;
+
+/* Flags of text measuring and of text layouts. */
+#define ZQ_MEASURE_WHOLE_WORDS		1
+#define ZQ_MEASURE_AT_LEAST_ONE		2
+#define ZQ_LAYOUT_IGNORE_TABS		8
+#define ZQ_LAYOUT_IGNORE_NEWLINES	16
+
 /* The entry points that programs embedding the toolkit call directly. */
 ZQ_EXTERN int Zq_Init(Tcl_Interp *interp);
 ZQ_EXTERN int Zq_SafeInit(Tcl_Interp *interp);

@@ -15,10 +15,12 @@ ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder
 ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
+ZQ_EXTERN int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
 ZQ_EXTERN int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
 ZQ_EXTERN int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
 ZQ_EXTERN int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
+ZQ_EXTERN Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr);
 ZQ_EXTERN unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append);
 ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
@@ -38,11 +40,15 @@ ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DeleteImage(Tcl_Interp *interp, const char *name);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
+ZQ_EXTERN int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y);
 ZQ_EXTERN void Zq_Draw3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
 ZQ_EXTERN void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
+ZQ_EXTERN void Zq_DrawChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y);
 ZQ_EXTERN void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable);
+ZQ_EXTERN void Zq_DrawTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar);
 ZQ_EXTERN void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
 ZQ_EXTERN void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
+ZQ_EXTERN Font Zq_FontId(Zq_Font font);
 ZQ_EXTERN void Zq_Free3DBorder(Zq_3DBorder border);
 ZQ_EXTERN void Zq_FreeBitmap(Display *display, Pixmap bitmap);
 ZQ_EXTERN void Zq_FreeColor(ZqColor *colorPtr);
@@ -52,6 +58,7 @@ ZQ_EXTERN void Zq_FreeFont(Zq_Font font);
 ZQ_EXTERN void Zq_FreeGC(Display *display, GC gc);
 ZQ_EXTERN void Zq_FreeImage(Zq_Image image);
 ZQ_EXTERN void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed);
+ZQ_EXTERN void Zq_FreeTextLayout(Zq_TextLayout *layout);
 ZQ_EXTERN GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable);
 ZQ_EXTERN Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName);
 ZQ_EXTERN void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object);
@@ -66,6 +73,9 @@ ZQ_EXTERN ZqColor *Zq_GetColorByValue(Zq_Window *win, const XColor *colorPtr);
 ZQ_EXTERN Colormap Zq_GetColormap(Tcl_Interp *interp, Zq_Window *win, const char *string);
 ZQ_EXTERN Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec);
 ZQ_EXTERN Zq_Cursor Zq_GetCursorFromData(Tcl_Interp *interp, Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, const char *fg, const char *bg);
+ZQ_EXTERN Zq_Font Zq_GetFont(Tcl_Interp *interp, Zq_Window *win, const char *description);
+ZQ_EXTERN Zq_Font Zq_GetFontFromObj(Zq_Window *win, Tcl_Obj *objPtr);
+ZQ_EXTERN void Zq_GetFontMetrics(Zq_Font font, Zq_FontMetrics *fmPtr);
 ZQ_EXTERN GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr);
 ZQ_EXTERN Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData);
 ZQ_EXTERN void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr);
@@ -83,9 +93,11 @@ ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
+ZQ_EXTERN int Zq_IntersectTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
 ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
+ZQ_EXTERN int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr);
 ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
 ZQ_EXTERN void Zq_MoveWindow(Zq_Window *win, int x, int y);
 ZQ_EXTERN const char *Zq_NameOf3DBorder(Zq_3DBorder border);
@@ -101,6 +113,9 @@ ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN const char *Zq_NameOfRelief(int relief);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags);
+ZQ_EXTERN Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y);
+ZQ_EXTERN int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y);
+ZQ_EXTERN int Zq_PostscriptFontName(Zq_Font font, Tcl_DString *dsPtr);
 ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
 ZQ_EXTERN void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position);
 ZQ_EXTERN void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY);
@@ -119,7 +134,11 @@ ZQ_EXTERN int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colo
 ZQ_EXTERN void Zq_SizeOfBitmap(Display *display, Pixmap bitmap, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
+ZQ_EXTERN void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *layout);
+ZQ_EXTERN int Zq_TextWidth(Zq_Font font, const char *str, Tcl_Size numBytes);
 ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
+ZQ_EXTERN void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
+ZQ_EXTERN void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
 ZQ_EXTERN Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
@@ -176,10 +195,14 @@ ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
 ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
+ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
 ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
 ZQ_EXTERN void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr);
 ZQ_EXTERN Window Zq_MakeWindow(Zq_Window *win, Window parent);
+ZQ_EXTERN void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
+ZQ_EXTERN void Zq_DrawCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int x, int y);
+ZQ_EXTERN int Zq_MeasureCharsInContext(Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags, int *lengthPtr);
 
 typedef struct ZqStubHooks {
     const struct ZqPlatStubs *zqPlatStubs;
@@ -214,7 +237,7 @@ typedef struct ZqStubs {
     void (*reserved20)(void); /* Zq_CanvasZqwin */
     void (*reserved21)(void); /* Zq_CanvasWindowCoords */
     void (*Zq_ChangeWindowAttributes)(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr); /* 22 */
-    void (*reserved23)(void); /* Zq_CharBbox */
+    int (*Zq_CharBbox)(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 23 */
     void (*reserved24)(void); /* Zq_ClearSelection */
     void (*reserved25)(void); /* Zq_ClipboardAppend */
     void (*reserved26)(void); /* Zq_ClipboardClear */
@@ -222,7 +245,7 @@ typedef struct ZqStubs {
     int (*Zq_ConfigureValue)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 28 */
     int (*Zq_ConfigureWidget)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags); /* 29 */
     void (*Zq_ConfigureWindow)(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr); /* 30 */
-    void (*reserved31)(void); /* Zq_ComputeTextLayout */
+    Zq_TextLayout * (*Zq_ComputeTextLayout)(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr); /* 31 */
     void (*reserved32)(void); /* Zq_CoordsToWindow */
     unsigned long (*Zq_CreateBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append); /* 33 */
     Zq_BindingTable (*Zq_CreateBindingTable)(Tcl_Interp *interp); /* 34 */
@@ -247,16 +270,16 @@ typedef struct ZqStubs {
     void (*reserved53)(void); /* Zq_DeleteSelHandler */
     void (*Zq_DestroyWindow)(Zq_Window *win); /* 54 */
     const char * (*Zq_DisplayName)(Zq_Window *win); /* 55 */
-    void (*reserved56)(void); /* Zq_DistanceToTextLayout */
+    int (*Zq_DistanceToTextLayout)(Zq_TextLayout *layout, int x, int y); /* 56 */
     void (*Zq_Draw3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 57 */
     void (*Zq_Draw3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 58 */
-    void (*reserved59)(void); /* Zq_DrawChars */
+    void (*Zq_DrawChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y); /* 59 */
     void (*Zq_DrawFocusHighlight)(Zq_Window *win, GC gc, int width, Drawable drawable); /* 60 */
-    void (*reserved61)(void); /* Zq_DrawTextLayout */
+    void (*Zq_DrawTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar); /* 61 */
     void (*Zq_Fill3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 62 */
     void (*Zq_Fill3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 63 */
     void (*reserved64)(void); /* Zq_FindPhoto */
-    void (*reserved65)(void); /* Zq_FontId */
+    Font (*Zq_FontId)(Zq_Font font); /* 65 */
     void (*Zq_Free3DBorder)(Zq_3DBorder border); /* 66 */
     void (*Zq_FreeBitmap)(Display *display, Pixmap bitmap); /* 67 */
     void (*Zq_FreeColor)(ZqColor *colorPtr); /* 68 */
@@ -267,7 +290,7 @@ typedef struct ZqStubs {
     void (*Zq_FreeImage)(Zq_Image image); /* 73 */
     void (*Zq_FreeOptions)(const Zq_ConfigSpec *specs, void *record, Display *display, int needed); /* 74 */
     void (*reserved75)(void); /* Zq_FreePixmap */
-    void (*reserved76)(void); /* Zq_FreeTextLayout */
+    void (*Zq_FreeTextLayout)(Zq_TextLayout *layout); /* 76 */
     void (*reserved77)(void);
     GC (*Zq_GCForColor)(ZqColor *colorPtr, Drawable drawable); /* 78 */
     void (*reserved79)(void); /* Zq_GeometryRequest */
@@ -284,9 +307,9 @@ typedef struct ZqStubs {
     Colormap (*Zq_GetColormap)(Tcl_Interp *interp, Zq_Window *win, const char *string); /* 90 */
     Zq_Cursor (*Zq_GetCursor)(Tcl_Interp *interp, Zq_Window *win, const char *spec); /* 91 */
     Zq_Cursor (*Zq_GetCursorFromData)(Tcl_Interp *interp, Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, const char *fg, const char *bg); /* 92 */
-    void (*reserved93)(void); /* Zq_GetFont */
-    void (*reserved94)(void); /* Zq_GetFontFromObj */
-    void (*reserved95)(void); /* Zq_GetFontMetrics */
+    Zq_Font (*Zq_GetFont)(Tcl_Interp *interp, Zq_Window *win, const char *description); /* 93 */
+    Zq_Font (*Zq_GetFontFromObj)(Zq_Window *win, Tcl_Obj *objPtr); /* 94 */
+    void (*Zq_GetFontMetrics)(Zq_Font font, Zq_FontMetrics *fmPtr); /* 95 */
     GC (*Zq_GetGC)(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr); /* 96 */
     Zq_Image (*Zq_GetImage)(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData); /* 97 */
     void * (*Zq_GetImageModelData)(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr); /* 98 */
@@ -311,13 +334,13 @@ typedef struct ZqStubs {
     void (*Zq_ImageChanged)(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight); /* 117 */
     void (*reserved118)(void);
     Atom (*Zq_InternAtom)(Zq_Window *win, const char *name); /* 119 */
-    void (*reserved120)(void); /* Zq_IntersectTextLayout */
+    int (*Zq_IntersectTextLayout)(Zq_TextLayout *layout, int x, int y, int width, int height); /* 120 */
     void (*reserved121)(void); /* Zq_MaintainGeometry */
     Zq_Window * (*Zq_MainWindow)(Tcl_Interp *interp); /* 122 */
     void (*Zq_MakeWindowExist)(Zq_Window *win); /* 123 */
     void (*reserved124)(void); /* Zq_ManageGeometry */
     void (*Zq_MapWindow)(Zq_Window *win); /* 125 */
-    void (*reserved126)(void); /* Zq_MeasureChars */
+    int (*Zq_MeasureChars)(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr); /* 126 */
     void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
     void (*Zq_MoveWindow)(Zq_Window *win, int x, int y); /* 128 */
     void (*reserved129)(void); /* Zq_MoveToplevelWindow */
@@ -341,9 +364,9 @@ typedef struct ZqStubs {
     void (*reserved147)(void); /* Zq_PhotoBlank */
     void (*reserved148)(void);
     void (*reserved149)(void); /* Zq_PhotoGetSize */
-    void (*reserved150)(void); /* Zq_PointToChar */
-    void (*reserved151)(void); /* ZqCompatPointToChar */
-    void (*reserved152)(void); /* Zq_PostscriptFontName */
+    Tcl_Size (*Zq_PointToChar)(Zq_TextLayout *layout, int x, int y); /* 150 */
+    int (*ZqCompatPointToChar)(Zq_TextLayout *layout, int x, int y); /* 151 */
+    int (*Zq_PostscriptFontName)(Zq_Font font, Tcl_DString *dsPtr); /* 152 */
     void (*Zq_PreserveColormap)(Display *display, Colormap colormap); /* 153 */
     void (*Zq_QueueWindowEvent)(XEvent *eventPtr, Tcl_QueuePosition position); /* 154 */
     void (*Zq_RedrawImage)(Zq_Image image, int imageX, int imageY, int width, int height, Drawable drawable, int drawableX, int drawableY); /* 155 */
@@ -366,11 +389,11 @@ typedef struct ZqStubs {
     void (*Zq_SizeOfBitmap)(Display *display, Pixmap bitmap, int *widthPtr, int *heightPtr); /* 172 */
     void (*Zq_SizeOfImage)(Zq_Image image, int *widthPtr, int *heightPtr); /* 173 */
     int (*Zq_StrictMotif)(Zq_Window *win); /* 174 */
-    void (*reserved175)(void); /* Zq_TextLayoutToPostscript */
-    void (*reserved176)(void); /* Zq_TextWidth */
+    void (*Zq_TextLayoutToPostscript)(Tcl_Interp *interp, Zq_TextLayout *layout); /* 175 */
+    int (*Zq_TextWidth)(Zq_Font font, const char *str, Tcl_Size numBytes); /* 176 */
     void (*Zq_UndefineCursor)(Zq_Window *win); /* 177 */
-    void (*reserved178)(void); /* Zq_UnderlineChars */
-    void (*reserved179)(void); /* Zq_UnderlineTextLayout */
+    void (*Zq_UnderlineChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 178 */
+    void (*Zq_UnderlineTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline); /* 179 */
     void (*reserved180)(void); /* Zq_Ungrab */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
@@ -470,7 +493,7 @@ typedef struct ZqStubs {
     int (*Zq_GetDoublePixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 276 */
     Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
     void (*reserved278)(void); /* Zq_SendVirtualEvent */
-    void (*reserved279)(void); /* Zq_FontGetDescription */
+    Tcl_Obj * (*Zq_FontGetDescription)(Zq_Font font); /* 279 */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
     void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */
     void (*reserved282)(void); /* Zq_SetMainMenubar */
@@ -482,9 +505,9 @@ typedef struct ZqStubs {
     void (*reserved288)(void); /* Zq_GetOtherWindow */
     void (*Zq_Get3DBorderColors)(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr); /* 289 */
     Window (*Zq_MakeWindow)(Zq_Window *win, Window parent); /* 290 */
-    void (*reserved291)(void); /* Zq_UnderlineCharsInContext */
-    void (*reserved292)(void); /* Zq_DrawCharsInContext */
-    void (*reserved293)(void); /* Zq_MeasureCharsInContext */
+    void (*Zq_UnderlineCharsInContext)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 291 */
+    void (*Zq_DrawCharsInContext)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int x, int y); /* 292 */
+    int (*Zq_MeasureCharsInContext)(Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags, int *lengthPtr); /* 293 */
     void (*reserved294)(void);
 } ZqStubs;
 

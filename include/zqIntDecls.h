@@ -27,6 +27,8 @@ ZQ_EXTERN void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawa
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
 ZQ_EXTERN int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey);
 ZQ_EXTERN const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey);
+ZQ_EXTERN void ZqFontPkgInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqFontPkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
 ZQ_EXTERN void ZqpFreeCursor(ZqCursor *cursorPtr);
 ZQ_EXTERN char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr);
@@ -51,11 +53,13 @@ ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec);
 ZQ_EXTERN Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugConfig(Tcl_Interp *interp, Zq_OptionTable *table);
+ZQ_EXTERN Tcl_Obj *ZqDebugFont(Zq_Window *win, const char *description);
 ZQ_EXTERN int ZqFindStateNumObj(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr);
 ZQ_EXTERN Tcl_HashTable *ZqGetBitmapPredefTable(void);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
+ZQ_EXTERN void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
@@ -68,6 +72,10 @@ ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar);
+ZQ_EXTERN void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline);
+ZQ_EXTERN int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle);
+ZQ_EXTERN void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
 ZQ_EXTERN int ZqpCmapStressed(Zq_Window *win, Colormap colormap);
@@ -110,8 +118,8 @@ typedef struct ZqIntStubs {
     void (*reserved23)(void); /* ZqFocusDeadWindow */
     void (*reserved24)(void); /* ZqFocusFilterEvent */
     void (*reserved25)(void); /* ZqFocusKeyEvent */
-    void (*reserved26)(void); /* ZqFontPkgInit */
-    void (*reserved27)(void); /* ZqFontPkgFree */
+    void (*ZqFontPkgInit)(ZqMainInfo *mainPtr); /* 26 */
+    void (*ZqFontPkgFree)(ZqMainInfo *mainPtr); /* 27 */
     void (*ZqFreeBindingTags)(Zq_Window *win); /* 28 */
     void (*ZqpFreeCursor)(ZqCursor *cursorPtr); /* 29 */
     char * (*ZqGetBitmapData)(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr); /* 30 */
@@ -187,14 +195,14 @@ typedef struct ZqIntStubs {
     Tcl_Obj * (*ZqDebugCursor)(Zq_Window *win, const char *spec); /* 100 */
     Tcl_Obj * (*ZqDebugColor)(Zq_Window *win, const char *name); /* 101 */
     Tcl_Obj * (*ZqDebugConfig)(Tcl_Interp *interp, Zq_OptionTable *table); /* 102 */
-    void (*reserved103)(void); /* ZqDebugFont */
+    Tcl_Obj * (*ZqDebugFont)(Zq_Window *win, const char *description); /* 103 */
     int (*ZqFindStateNumObj)(Tcl_Interp *interp, Tcl_Obj *optionPtr, const ZqStateMap *mapPtr, Tcl_Obj *keyPtr); /* 104 */
     Tcl_HashTable * (*ZqGetBitmapPredefTable)(void); /* 105 */
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
     int (*ZqGetWindowFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr); /* 108 */
     void (*reserved109)(void); /* ZqpGetString */
-    void (*reserved110)(void); /* ZqpGetSubFonts */
+    void (*ZqpGetSubFonts)(Tcl_Interp *interp, Zq_Font font); /* 110 */
     void (*reserved111)(void);
     void (*reserved112)(void); /* ZqpMenuThreadInit */
     __typeof__(&XClipBox) XClipBox;
@@ -265,10 +273,10 @@ typedef struct ZqIntStubs {
     const char * (*ZqOrientPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 178 */
     void (*reserved179)(void); /* ZqSmoothParseProc */
     void (*reserved180)(void); /* ZqSmoothPrintProc */
-    void (*reserved181)(void); /* ZqDrawAngledTextLayout */
-    void (*reserved182)(void); /* ZqUnderlineAngledTextLayout */
-    void (*reserved183)(void); /* ZqIntersectAngledTextLayout */
-    void (*reserved184)(void); /* ZqDrawAngledChars */
+    void (*ZqDrawAngledTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar); /* 181 */
+    void (*ZqUnderlineAngledTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline); /* 182 */
+    int (*ZqIntersectAngledTextLayout)(Zq_TextLayout *layout, int x, int y, int width, int height, double angle); /* 183 */
+    void (*ZqDrawAngledChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle); /* 184 */
     void (*reserved185)(void);
     void (*reserved186)(void);
     void (*reserved187)(void); /* ZqDebugPhotoStringMatchDef */

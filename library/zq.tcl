@@ -27,3 +27,8 @@ proc ::zq::ScreenChanged {screen} {
     variable Priv
     set Priv(screen) $screen
 }
+
+# The named default fonts, once the application has a font command.
+if {[namespace which -command ::font] ne ""} {
+    source [file join $::zq::library fonts.tcl]
+}

@@ -8,6 +8,7 @@
 
 #include "zqIntDecls.h"
 #include "platform_services.h"
+#include "icu.h"
 
 #include <atomic>
 #include <cstring>
@@ -55,7 +56,7 @@ int ZqpInit(Tcl_Interp *interp)
     ZqCreateXEventSource();
     /* Step 2, the system-tray command: ZqpSysTrayInit(interp) goes here. */
     ZqpSysNotifyInit(interp);
-    /* Step 4, the text-boundary commands: ZqpIcuInit(interp) goes here. */
+    ZqpIcuInit(interp);
     ZqpPrintInit(interp);
     ZqpAccessibilityInit(interp);
     return TCL_OK;

@@ -1,0 +1,79 @@
+/*
+ * bidi.cc --
+ *
+ *	Visual runs of one line of bidirectional text over GNU FriBidi:
+ *	FriBidi resolves the embedding levels (rules up to I2 and the line
+ *	rule L1); the runs of equal level are then reordered by rule L2.
+ */
+
+#include "bidi.h"
+
+#include <fribidi.h>
+
+#include <algorithm>
+
+namespace {
+
+/* Maximal runs of equal level, in logical order. */
+void LogicalRuns(const FriBidiLevel *levels, int length, std::vector<ZqBidiRun> &runs)
+{
+    int start = 0;
+    for (int i = 1; i <= length; i++) {
+	if (i == length || levels[i] != levels[start]) {
+	    runs.push_back({start, i - start, levels[start]});
+	    start = i;
+	}
+    }
+}
+
+/* Rule L2: from the highest level down to the lowest odd level, reverse
+ * every maximal sequence of runs at that level or higher. */
+void ReorderRuns(std::vector<ZqBidiRun> &runs)
+{
+    int highest = 0, lowestOdd = 255;
+    for (const ZqBidiRun &r : runs) {
+	highest = std::max(highest, r.level);
+	if (r.level & 1) lowestOdd = std::min(lowestOdd, r.level);
+    }
+    for (int level = highest; level >= lowestOdd && level > 0; level--) {
+	size_t i = 0;
+	while (i < runs.size()) {
+	    if (runs[i].level < level) {
+		i++;
+		continue;
+	    }
+	    size_t j = i;
+	    while (j < runs.size() && runs[j].level >= level) j++;
+	    std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
+	    i = j;
+	}
+    }
+}
+
+} // namespace
+
+bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &runs)
+{
+    runs.clear();
+    if (length <= 0) {
+	return false;
+    }
+    std::vector<FriBidiCharType> types(static_cast<size_t>(length));
+    std::vector<FriBidiBracketType> brackets(static_cast<size_t>(length));
+    std::vector<FriBidiLevel> levels(static_cast<size_t>(length));
+    const auto *chars = reinterpret_cast<const FriBidiChar *>(text);
+    fribidi_get_bidi_types(chars, length, types.data());
+    fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
+    FriBidiParType base = FRIBIDI_PAR_ON;
+    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length,
+	    &base, levels.data()) == 0) {
+	return false;
+    }
+    if (fribidi_reorder_line(0, types.data(), length, 0, base, levels.data(),
+	    nullptr, nullptr) == 0) {
+	return false;
+    }
+    LogicalRuns(levels.data(), length, runs);
+    ReorderRuns(runs);
+    return !runs.empty();
+}

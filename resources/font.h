@@ -1,0 +1,145 @@
+/*
+ * font.h --
+ *
+ *	The generic font layer: the head of every font record, the per
+ *	application font cache and named fonts, and the functions the font
+ *	command, the Xft half and the text code share.
+ */
+
+#ifndef ZQ_RESOURCES_FONT_H
+#define ZQ_RESOURCES_FONT_H
+
+#include "zqIntDecls.h"
+#include "window.h"
+
+/* Requested or actual attributes of a font. */
+struct ZqFontAttributes {
+    Zq_Uid family;		/* null when not given */
+    double size;		/* points > 0, pixels < 0, 0 = not given */
+    int weight;			/* 0 normal, 1 bold */
+    int slant;			/* 0 roman, 1 italic */
+    int underline;
+    int overstrike;
+};
+
+enum { ZQ_FW_NORMAL = 0, ZQ_FW_BOLD = 1 };
+enum { ZQ_FS_ROMAN = 0, ZQ_FS_ITALIC = 1 };
+
+struct ZqFontMetricsRec {
+    int ascent;
+    int descent;
+    int widest;
+    int fixedPitch;
+};
+
+/*
+ * The generic head of every font record; the Xft half appends its own
+ * fields. fontInfo is the application the record belongs to, null once
+ * the application's font state was freed while a caller still held it.
+ */
+struct ZqFont {
+    Tcl_WideInt resourceRefs;
+    Tcl_WideInt valueRefs;
+    Tcl_HashEntry *cacheEntry;
+    Tcl_HashEntry *namedEntry;
+    Screen *screen;
+    int tabStep;
+    int underlineOffset;
+    int underlineThickness;
+    Font serverFont;
+    ZqFontAttributes attributes;
+    ZqFontMetricsRec metrics;
+    Colormap colormap;
+    Visual *visual;
+    ZqFont *next;
+    struct ZqFontInfo *fontInfo;
+};
+
+struct ZqNamedFont {
+    Tcl_WideInt useCount;
+    int deleteRequested;
+    ZqFontAttributes attributes;
+};
+
+/* One per application. */
+struct ZqFontInfo {
+    Tcl_HashTable cache;
+    Tcl_HashTable namedFonts;
+    ZqMainInfo *mainInfo;
+    char worldChangePending;
+    char purgePending;
+};
+
+/* A row of a number/word table; the last row's number means "not found". */
+struct ZqFontStateMap {
+    int number;
+    const char *word;
+};
+
+extern const ZqFontStateMap zqWeightMap[];
+extern const ZqFontStateMap zqSlantMap[];
+extern const ZqFontStateMap zqUnderlineMap[];
+extern const ZqFontStateMap zqOverstrikeMap[];
+
+/* X logical font description fields kept beside the attributes. */
+struct ZqXLFDAttributes {
+    Zq_Uid foundry;
+    int slant;			/* 0 r, 1 i, 2 o */
+    int setWidth;		/* 0 normal, 1 narrow, 3 other */
+    Zq_Uid charset;
+};
+
+/* Font cache and named fonts (font_cache.cc). */
+ZqFontInfo *ZqGetFontInfo(ZqMainInfo *mainPtr);
+int ZqConfigureFontAttributes(Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[], ZqFontAttributes *faPtr);
+int ZqCreateNamedFont(Tcl_Interp *interp, Zq_Window *win, const char *name,
+	const ZqFontAttributes *faPtr);
+int ZqDeleteNamedFont(Tcl_Interp *interp, Zq_Window *win, const char *name);
+void ZqUpdateDependentFonts(ZqFontInfo *fiPtr, Zq_Window *win,
+	Tcl_HashEntry *namedEntry);
+void ZqFreeReleasedFonts(void *fontInfo);
+void ZqFontWorldChangedIdle(void *fontInfo);
+void ZqPropagateWorldChanged(Zq_Window *win);
+int ZqGetFontAttributeObj(Tcl_Interp *interp, const ZqFontAttributes *faPtr,
+	Tcl_Obj *optionObj);
+const char *ZqFontStateString(const ZqFontStateMap *map, int number);
+int ZqFontStateNum(const ZqFontStateMap *map, const char *word);
+
+/* Descriptions (font_desc.cc). */
+int ZqParseXLFD(const char *string, ZqFontAttributes *faPtr,
+	ZqXLFDAttributes *xaPtr);
+double ZqPixelSizeToPoints(Zq_Window *win, double size);
+double ZqScreenPixelsPerPoint(Screen *screen);
+/* Resolution of the window's screen relative to 96 dots per inch; a local
+ * stand-in until the shared widget utilities provide ZqGetScreenScaling. */
+double ZqFontScreenScaling(Zq_Window *win);
+
+/* Measuring text known to be simple, from its first byte (text_shape.cc). */
+int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
+	int maxPixels, int flags, int *lengthPtr);
+bool ZqpIsSimpleText(const char *text, int numBytes);
+
+/* The font command (font_cmd.cc). */
+int ZqFontCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
+extern "C" {
+/* Sets or clears (null) the calling thread's clip region for text. */
+void ZqpSetTextClipRegion(Region region);
+/* Draws the range's bytes rotated, as a string of their own. */
+void ZqDrawAngledCharsInContext(Display *display, Drawable drawable, GC gc,
+	Zq_Font font, const char *source, Tcl_Size numBytes, Tcl_Size rangeStart,
+	Tcl_Size rangeLength, double x, double y, double angle);
+void ZqComputeRotatedBounds(int *widthPtr, int *heightPtr, int *xOffset,
+	int *yOffset, double angle);
+}
+
+/*
+ * The queueing of the virtual event <<ZqWorldChanged>> after a named font
+ * changed. The binding code owns virtual events; until it lands this is a
+ * no-op stand-in (font_cache.cc).
+ */
+void ZqFontSendWorldChanged(Zq_Window *win);
+
+#endif

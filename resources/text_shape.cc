@@ -1,0 +1,658 @@
+/*
+ * text_shape.cc --
+ *
+ *	Measuring and shaping. Text made only of characters from common
+ *	alphabetic and symbol blocks is measured one glyph per character;
+ *	other text is shaped: bidirectional runs, items of one script and one
+ *	face, each shaped with HarfBuzz in the context of the whole string.
+ *	Every buffer grows with the text, so what is measured is what is drawn.
+ *
+ *	Sections: decoding and simple text; faces and advances; shaping;
+ *	measuring.
+ */
+
+#include "xft_font.h"
+#include "bidi.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+/* ---- Decoding and simple text ------------------------------------------ */
+
+/* Decodes one character; returns the bytes used (at least 1 for a step),
+ * or a negative count when the bytes are not UTF-8. */
+int ZqpDecodeChar(const char *p, int remaining, uint32_t *cPtr)
+{
+    unsigned char b = static_cast<unsigned char>(*p);
+    if (b < 0x80) {
+	*cPtr = b;
+	return 1;
+    }
+    FcChar32 c = 0;
+    int n = FcUtf8ToUcs4(reinterpret_cast<const FcChar8 *>(p), &c, remaining);
+    if (n <= 0) {
+	*cPtr = 0xFFFD;
+	return -1;
+    }
+    *cPtr = c;
+    return n;
+}
+
+namespace {
+
+bool IsSimpleChar(uint32_t c)
+{
+    return c < 0x250 || (c >= 0x370 && c <= 0x4FF) || (c >= 0x2000 && c <= 0x20CF)
+	    || (c >= 0x2100 && c <= 0x23FF) || (c >= 0x2460 && c <= 0x257F)
+	    || (c >= 0x25A0 && c <= 0x27BF) || (c >= 0x2E00 && c <= 0x2E7F)
+	    || (c >= 0x3000 && c <= 0x30FF);
+}
+
+/* Bytes of one step of the decoder: never less than one. */
+int Step(const char *p, int remaining, uint32_t *cPtr)
+{
+    int n = ZqpDecodeChar(p, remaining, cPtr);
+    return n > 0 ? n : 1;
+}
+
+int GlyphAdvance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
+{
+    XGlyphInfo extents;
+    FT_UInt g = glyph;
+    XftGlyphExtents(fontPtr->display, xf, &g, 1, &extents);
+    return extents.xOff;
+}
+
+} // namespace
+
+/*
+ * Layouts ask this of every remaining paragraph for each line, so ASCII
+ * is skipped eight bytes at a time and two-byte sequences (all simple
+ * when well formed) are checked in place.
+ */
+bool ZqpIsSimpleText(const char *text, int numBytes)
+{
+    int i = 0;
+    while (i < numBytes) {
+	if (i + 8 <= numBytes) {
+	    uint64_t word;
+	    std::memcpy(&word, text + i, 8);
+	    if ((word & 0x8080808080808080ull) == 0) {
+		i += 8;
+		continue;
+	    }
+	}
+	unsigned char b = static_cast<unsigned char>(text[i]);
+	if (b < 0x80) {
+	    i++;
+	    continue;
+	}
+	if (b >= 0xC2 && b <= 0xDF && i + 1 < numBytes
+		&& (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
+	    uint32_t c = (static_cast<uint32_t>(b & 0x1F) << 6)
+		    | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
+	    if (!IsSimpleChar(c)) return false;
+	    i += 2;
+	    continue;
+	}
+	uint32_t c;
+	int n = ZqpDecodeChar(text + i, numBytes - i, &c);
+	if (n <= 0 || !IsSimpleChar(c)) {
+	    return false;
+	}
+	i += n;
+    }
+    return true;
+}
+
+/* ---- Faces and advances ------------------------------------------------ */
+
+/* The first face that has a glyph for c, its glyph in *glyphPtr; -1 none. */
+int ZqpCharFace(ZqXftFont *fontPtr, uint32_t c, unsigned *glyphPtr)
+{
+    for (int i = 0; i < fontPtr->faceCount; i++) {
+	if (!ZqpFaceHasChar(fontPtr->faces[i], c)) {
+	    continue;
+	}
+	XftFont *xf = ZqpOpenFace(fontPtr, i, 0.0);
+	if (xf == nullptr) {
+	    continue;
+	}
+	unsigned glyph = XftCharIndex(fontPtr->display, xf, c);
+	if (glyph != 0) {
+	    *glyphPtr = glyph;
+	    return i;
+	}
+    }
+    *glyphPtr = 0;
+    return -1;
+}
+
+int ZqpCharAdvance(ZqXftFont *fontPtr, uint32_t c)
+{
+    if (c < kZqAdvanceCacheSize && fontPtr->advanceCache[c] >= 0) {
+	return fontPtr->advanceCache[c];
+    }
+    unsigned glyph;
+    int face = ZqpCharFace(fontPtr, c, &glyph);
+    int advance = face < 0 ? 0 : GlyphAdvance(fontPtr, fontPtr->faces[face].unrotatedFont, glyph);
+    if (c < kZqAdvanceCacheSize && advance >= 0 && advance <= INT16_MAX) {
+	fontPtr->advanceCache[c] = static_cast<int16_t>(advance);
+    }
+    return advance;
+}
+
+namespace {
+
+/* ---- Shaping ----------------------------------------------------------- */
+
+/* Face of c for the simple path: the cache, else the search, else face 0. */
+int SimpleFace(ZqXftFont *fontPtr, uint32_t c, unsigned *glyphPtr)
+{
+    ZqFaceCacheEntry &slot = fontPtr->faceCache[c & (kZqFaceCacheSize - 1)];
+    if (slot.codePoint == c) {
+	XftFont *xf = ZqpOpenFace(fontPtr, slot.face, 0.0);
+	if (xf && (*glyphPtr = XftCharIndex(fontPtr->display, xf, c)) != 0) {
+	    return slot.face;
+	}
+    }
+    int face = ZqpCharFace(fontPtr, c, glyphPtr);
+    if (face >= 0) {
+	slot.codePoint = c;
+	slot.face = face;
+	return face;
+    }
+    XftFont *xf = ZqpOpenFace(fontPtr, 0, 0.0);
+    *glyphPtr = xf ? XftCharIndex(fontPtr->display, xf, c) : 0;
+    return 0;
+}
+
+void ShapeSimple(ZqXftFont *fontPtr, const char *text, int n, ZqShapedText *out)
+{
+    int pen = 0;
+    for (int i = 0; i < n;) {
+	uint32_t c;
+	int len = Step(text + i, n - i, &c);
+	unsigned glyph;
+	int face = SimpleFace(fontPtr, c, &glyph);
+	XftFont *xf = fontPtr->faces[face].unrotatedFont;
+	int advance = xf ? GlyphAdvance(fontPtr, xf, glyph) : 0;
+	out->glyphs.push_back({face, glyph, pen, 0, advance, i, len, 0});
+	pen += advance;
+	i += len;
+    }
+}
+
+bool IsDropped(uint32_t c)
+{
+    return (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+	    || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD;
+}
+
+/* The kept code points of a string and the byte where each one ends. */
+struct Decoded {
+    std::vector<uint32_t> cps;
+    std::vector<int> ends;
+    int StartOf(int i) const { return i == 0 ? 0 : ends[static_cast<size_t>(i - 1)]; }
+};
+
+void Decode(const char *text, int n, Decoded &d)
+{
+    d.cps.clear();
+    d.ends.clear();
+    for (int i = 0; i < n;) {
+	uint32_t c;
+	int len = ZqpDecodeChar(text + i, n - i, &c);
+	if (len <= 0) {
+	    i++;
+	    continue;
+	}
+	i += len;
+	if (!IsDropped(c)) {
+	    d.cps.push_back(c);
+	    d.ends.push_back(i);
+	}
+    }
+}
+
+bool IsRealScript(hb_script_t s)
+{
+    return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED;
+}
+
+/* Face of an item's code point: the cache, else the first face whose
+ * charset holds it, else face 0; the answer is recorded in the cache. */
+int ItemFace(ZqXftFont *fontPtr, uint32_t c)
+{
+    ZqFaceCacheEntry &slot = fontPtr->faceCache[c & (kZqFaceCacheSize - 1)];
+    if (slot.codePoint == c) {
+	return slot.face;
+    }
+    int face = 0;
+    for (int i = 0; i < fontPtr->faceCount; i++) {
+	const ZqXftFace &f = fontPtr->faces[i];
+	if (f.charset && FcCharSetHasChar(f.charset, c)) {
+	    face = i;
+	    break;
+	}
+    }
+    slot.codePoint = c;
+    slot.face = face;
+    return face;
+}
+
+struct Item {
+    int start;			/* code points */
+    int end;
+    hb_script_t script;
+    int face;
+};
+
+/* Cuts the run [start, end) of code points into items of one script and face. */
+void MakeItems(ZqXftFont *fontPtr, const Decoded &d, int start, int end,
+	std::vector<Item> &items)
+{
+    hb_unicode_funcs_t *uf = hb_unicode_funcs_get_default();
+    items.clear();
+    int p = start;
+    while (p < end) {
+	hb_script_t script = HB_SCRIPT_COMMON;
+	int faceFrom = p;
+	for (int k = p; k < end; k++) {
+	    hb_script_t s = hb_unicode_script(uf, d.cps[static_cast<size_t>(k)]);
+	    if (IsRealScript(s)) {
+		script = s;
+		faceFrom = k;
+		break;
+	    }
+	}
+	int face = ItemFace(fontPtr, d.cps[static_cast<size_t>(faceFrom)]);
+	int q = p + 1;
+	while (q < end) {
+	    uint32_t c = d.cps[static_cast<size_t>(q)];
+	    hb_script_t s = hb_unicode_script(uf, c);
+	    if (ItemFace(fontPtr, c) != face || (s != script && IsRealScript(s))) {
+		break;
+	    }
+	    q++;
+	}
+	items.push_back({p, q, script, face});
+	p = q;
+    }
+}
+
+/* Makes the face's HarfBuzz objects on first use; false when they fail. */
+bool PrepareHarfBuzz(ZqXftFont *fontPtr, int index)
+{
+    ZqXftFace &face = fontPtr->faces[index];
+    if (face.hbReady) {
+	return true;
+    }
+    FcChar8 *file = nullptr;
+    int faceIndex = 0;
+    if (FcPatternGetString(face.source, FC_FILE, 0, &file) != FcResultMatch) {
+	return false;
+    }
+    if (FcPatternGetInteger(face.source, FC_INDEX, 0, &faceIndex) != FcResultMatch) {
+	faceIndex = 0;
+    }
+    hb_blob_t *blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char *>(file));
+    if (blob == nullptr) {
+	return false;
+    }
+    hb_face_t *hbFace = hb_face_create(blob, static_cast<unsigned>(faceIndex));
+    hb_font_t *hbFont = hb_font_create(hbFace);
+    if (hb_face_get_glyph_count(hbFace) == 0) {
+	hb_font_destroy(hbFont);
+	hb_face_destroy(hbFace);
+	hb_blob_destroy(blob);
+	return false;
+    }
+    if (XftFont *xf = ZqpOpenFace(fontPtr, index, 0.0)) {
+	int height = xf->ascent + xf->descent;
+	hb_font_set_scale(hbFont, height * 64, height * 64);
+	hb_font_set_ppem(hbFont, static_cast<unsigned>(height), static_cast<unsigned>(height));
+    }
+    face.hbBlob = blob;
+    face.hbFace = hbFace;
+    face.hbFont = hbFont;
+    face.hbReady = 1;
+    return true;
+}
+
+int Round64(hb_position_t v)
+{
+    return static_cast<int>(std::trunc(v / 64.0 + 0.5));
+}
+
+/* Byte length of glyph j's cluster, from its neighbours in the item. */
+int ClusterLength(const hb_glyph_info_t *info, unsigned count, unsigned j,
+	bool rtl, int itemEnd)
+{
+    int cluster = static_cast<int>(info[j].cluster);
+    if (!rtl) {
+	int next = itemEnd;
+	for (unsigned k = j + 1; k < count; k++) {
+	    if (info[k].cluster != info[j].cluster) {
+		next = static_cast<int>(info[k].cluster);
+		break;
+	    }
+	}
+	int len = next - cluster;
+	return len < 2 ? 1 : len;
+    }
+    int prev = itemEnd;
+    for (unsigned k = j; k-- > 0;) {
+	if (info[k].cluster != info[j].cluster) {
+	    prev = static_cast<int>(info[k].cluster);
+	    break;
+	}
+    }
+    int len = std::abs(prev - cluster);
+    return len == 0 ? 1 : len;
+}
+
+/* Shapes one item and appends its glyphs at the string pen; returns the
+ * item's advance. */
+int ShapeItem(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
+	int byteStart, int byteEnd, const Item &item, bool rtl, int pen,
+	ZqShapedText *out)
+{
+    if (!PrepareHarfBuzz(fontPtr, item.face)) {
+	return 0;
+    }
+    ZqXftFace &face = fontPtr->faces[item.face];
+    hb_buffer_t *buf = ctx->buffer;
+    hb_buffer_clear_contents(buf);
+    hb_buffer_add_utf8(buf, text, n, static_cast<unsigned>(byteStart), byteEnd - byteStart);
+    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb_buffer_set_script(buf, item.script);
+    hb_buffer_set_language(buf, hb_language_from_string("", -1));
+    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+    hb_shape(face.hbFont, buf, nullptr, 0);
+
+    unsigned count = 0;
+    hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
+    hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
+    XftFont *xf = face.unrotatedFont;
+    int itemPen = 0;
+    for (unsigned j = 0; j < count; j++) {
+	ZqGlyph g;
+	g.face = item.face;
+	g.glyph = info[j].codepoint;
+	g.x = pen + itemPen + Round64(pos[j].x_offset);
+	g.y = -Round64(pos[j].y_offset);
+	g.byteOffset = static_cast<int>(info[j].cluster);
+	g.advance = (xf && g.glyph != 0) ? GlyphAdvance(fontPtr, xf, g.glyph)
+		: Round64(pos[j].x_advance);
+	g.byteLength = ClusterLength(info, count, j, rtl, byteEnd);
+	g.rightToLeft = rtl;
+	itemPen += g.advance;
+	out->glyphs.push_back(g);
+    }
+    return itemPen;
+}
+
+void ShapeRuns(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
+	const Decoded &d, ZqShapedText *out)
+{
+    const int count = static_cast<int>(d.cps.size());
+    std::vector<ZqBidiRun> runs;
+    bool needBidi = std::any_of(d.cps.begin(), d.cps.end(),
+	    [](uint32_t c) { return c > 0x58F; });
+    if (!needBidi || !ZqBidiVisualRuns(d.cps.data(), count, runs)) {
+	runs.assign(1, {0, count, 0});
+    }
+    std::vector<Item> items;
+    int pen = 0;
+    for (const ZqBidiRun &run : runs) {
+	if (run.length <= 0) continue;
+	int runEnd = run.offset + run.length;
+	if (d.StartOf(run.offset) >= d.ends[static_cast<size_t>(runEnd - 1)]) continue;
+	bool rtl = run.level & 1;
+	MakeItems(fontPtr, d, run.offset, runEnd, items);
+	if (rtl) std::reverse(items.begin(), items.end());
+	for (const Item &item : items) {
+	    int byteStart = d.StartOf(item.start);
+	    int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
+	    if (byteStart >= byteEnd || item.face < 0 || item.face >= fontPtr->faceCount) {
+		continue;
+	    }
+	    pen += ShapeItem(ctx, fontPtr, text, n, byteStart, byteEnd, item, rtl, pen, out);
+	}
+    }
+}
+
+} // namespace
+
+bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
+	int n, ZqShapedText *out)
+{
+    if (ctx == nullptr || ctx->buffer == nullptr || text == nullptr || n <= 0
+	    || out == nullptr) {
+	return false;
+    }
+    out->glyphs.clear();
+    if (ZqpIsSimpleText(text, n)) {
+	ShapeSimple(fontPtr, text, n, out);
+	return true;
+    }
+    if (n <= kZqShapeCacheBytes) {
+	for (ZqShapeSlot &slot : ctx->slots) {
+	    if (slot.valid && slot.text.size() == static_cast<size_t>(n)
+		    && std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
+		*out = slot.result;
+		return true;
+	    }
+	}
+    }
+    thread_local Decoded decoded;
+    Decode(text, n, decoded);
+    if (!decoded.cps.empty()) {
+	ShapeRuns(ctx, fontPtr, text, n, decoded, out);
+    }
+    if (n <= kZqShapeCacheBytes) {
+	ZqShapeSlot &slot = ctx->slots[ctx->nextSlot];
+	slot.text.assign(text, static_cast<size_t>(n));
+	slot.result = *out;
+	slot.valid = true;
+	ctx->nextSlot = (ctx->nextSlot + 1) % kZqShapeSlots;
+    }
+    return true;
+}
+
+/* ---- Measuring --------------------------------------------------------- */
+
+namespace {
+
+struct Group {
+    int start;
+    int end;
+    int width;
+};
+
+/* Simple path: how many bytes of [start, end) fit, their width in *w. */
+int MeasureSimple(ZqXftFont *fontPtr, const char *source, int start, int end,
+	int maxPixels, int *w)
+{
+    int width = 0, i = start;
+    while (i < end) {
+	uint32_t c;
+	int len = Step(source + i, end - i, &c);
+	int advance = ZqpCharAdvance(fontPtr, c);
+	if (maxPixels >= 0 && width + advance > maxPixels) {
+	    break;
+	}
+	width += advance;
+	i += len;
+    }
+    *w = width;
+    return i - start;
+}
+
+/* Glyph groups of identical byte span that overlap the range, by first byte. */
+void GroupGlyphs(const ZqShapedText &shaped, int start, int end, std::vector<Group> &groups)
+{
+    groups.clear();
+    for (const ZqGlyph &g : shaped.glyphs) {
+	int gEnd = g.byteOffset + g.byteLength;
+	if (gEnd <= start || g.byteOffset >= end) continue;
+	groups.push_back({g.byteOffset, gEnd, g.advance});
+    }
+    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+	return a.start < b.start || (a.start == b.start && a.end < b.end);
+    });
+    size_t out = 0;
+    for (size_t i = 0; i < groups.size(); i++) {
+	if (out > 0 && groups[out - 1].start == groups[i].start
+		&& groups[out - 1].end == groups[i].end) {
+	    groups[out - 1].width += groups[i].width;
+	} else {
+	    groups[out++] = groups[i];
+	}
+    }
+    groups.resize(out);
+}
+
+/* The last break character in [start, start + cut): its count, or 0. */
+int WordCut(const char *source, int start, int cut)
+{
+    for (int k = cut - 1; k >= 0; k--) {
+	char c = source[start + k];
+	if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+	    int count = k + 1;
+	    return (count > 0 && count < cut) ? count : 0;
+	}
+    }
+    return 0;
+}
+
+int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int start,
+	int length, int maxPixels, int flags, int *w)
+{
+    thread_local ZqShapedText shaped;
+    *w = 0;
+    if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped)
+	    || shaped.glyphs.empty()) {
+	/*
+	 * Nothing drawable (only dropped or undecodable bytes): "at least
+	 * one" still takes a step, so that callers that break text into
+	 * lines always advance.
+	 */
+	if (flags & ZQ_MEASURE_AT_LEAST_ONE) {
+	    uint32_t c;
+	    return Step(source + start, length, &c);
+	}
+	return 0;
+    }
+    int end = start + length;
+    if (maxPixels < 0) {
+	for (const ZqGlyph &g : shaped.glyphs) {
+	    if (g.byteOffset + g.byteLength > start && g.byteOffset < end) *w += g.advance;
+	}
+	return length;
+    }
+    thread_local std::vector<Group> groups;
+    GroupGlyphs(shaped, start, end, groups);
+    int count = 0, width = 0;
+    if (!groups.empty() && groups[0].width <= maxPixels) {
+	for (const Group &g : groups) {
+	    if (width + g.width > maxPixels) break;
+	    width += g.width;
+	    count = g.end - start;
+	}
+    }
+    if ((flags & ZQ_MEASURE_WHOLE_WORDS) && count > 0 && count < length) {
+	if (int cut = WordCut(source, start, count)) {
+	    count = cut;
+	    width = 0;
+	    for (const Group &g : groups) {
+		if (g.end - start <= cut) width += g.width;
+	    }
+	}
+    }
+    if ((flags & ZQ_MEASURE_AT_LEAST_ONE) && count == 0) {
+	if (groups.empty()) {
+	    uint32_t c;
+	    count = Step(source + start, length, &c);
+	} else {
+	    count = groups[0].end - start;
+	    width = groups[0].width;
+	}
+    }
+    *w = width;
+    return count;
+}
+
+} // namespace
+
+/*
+ * The simple path of measuring, for text already known to be simple (the
+ * layout code tests a paragraph once instead of once per line).
+ */
+int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
+	int maxPixels, int flags, int *lengthPtr)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    int length = static_cast<int>(numBytes), width = 0;
+    *lengthPtr = 0;
+    if (length <= 0 || ZqpOpenFace(fontPtr, 0, 0.0) == nullptr) {
+	return 0;
+    }
+    int count = MeasureSimple(fontPtr, source, 0, length, maxPixels, &width);
+    if ((flags & ZQ_MEASURE_WHOLE_WORDS) && count > 0 && count < length) {
+	if (int cut = WordCut(source, 0, count)) {
+	    count = MeasureSimple(fontPtr, source, 0, cut, -1, &width);
+	}
+    }
+    if ((flags & ZQ_MEASURE_AT_LEAST_ONE) && count == 0) {
+	uint32_t c;
+	count = Step(source, length, &c);
+	width = ZqpCharAdvance(fontPtr, c);
+    }
+    *lengthPtr = width;
+    return count;
+}
+
+extern "C" {
+
+int Zq_MeasureCharsInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int flags,
+	int *lengthPtr)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    int width = 0, count = 0;
+    int start = static_cast<int>(rangeStart), length = static_cast<int>(rangeLength);
+    int n = static_cast<int>(numBytes);
+    if (length <= 0 || source == nullptr) {
+	*lengthPtr = 0;
+	return 0;
+    }
+    if (!ZqpIsSimpleText(source, n)) {
+	count = MeasureShaped(fontPtr, source, n, start, length, maxPixels, flags, &width);
+	*lengthPtr = width;
+	return count;
+    }
+    *lengthPtr = 0;
+    return ZqMeasureSimpleText(font, source + start, length, maxPixels, flags, lengthPtr);
+}
+
+int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes,
+	int maxPixels, int flags, int *lengthPtr)
+{
+    return Zq_MeasureCharsInContext(font, source, numBytes, 0, numBytes,
+	    maxPixels, flags, lengthPtr);
+}
+
+int Zq_TextWidth(Zq_Font font, const char *string, Tcl_Size numBytes)
+{
+    if (numBytes < 0) {
+	numBytes = static_cast<Tcl_Size>(std::strlen(string));
+    }
+    int width = 0;
+    Zq_MeasureChars(font, string, numBytes, -1, 0, &width);
+    return width;
+}
+
+} // extern "C"

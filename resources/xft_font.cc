@@ -1,0 +1,493 @@
+/*
+ * xft_font.cc --
+ *
+ *	The X11 half of fonts: fontconfig sorts the faces that match a request
+ *	(best first, the rest serve as fallbacks for missing characters), Xft
+ *	opens each face lazily, unrotated or rotated. Also lists families and
+ *	reports the attributes of faces.
+ */
+
+#include "xft_font.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+/*
+ * A recording X error handler around font opening. Xlib's handler is
+ * process-wide, so the recorder is installed only for the few requests it
+ * guards and the display is synchronized before it is removed.
+ */
+thread_local bool fontErrorSeen = false;
+
+int RecordFontError(Display *, XErrorEvent *)
+{
+    fontErrorSeen = true;
+    return 0;
+}
+
+class FontErrorTrap {
+public:
+    explicit FontErrorTrap(Display *display) : display_(display) {
+	XSync(display_, False);
+	fontErrorSeen = false;
+	previous_ = XSetErrorHandler(RecordFontError);
+    }
+    ~FontErrorTrap() {
+	XSync(display_, False);
+	XSetErrorHandler(previous_);
+    }
+    bool Seen() {
+	XSync(display_, False);
+	return fontErrorSeen;
+    }
+    FontErrorTrap(const FontErrorTrap &) = delete;
+    FontErrorTrap &operator=(const FontErrorTrap &) = delete;
+
+private:
+    Display *display_;
+    int (*previous_)(Display *, XErrorEvent *);
+};
+
+double PatternSize(FcPattern *pattern)
+{
+    double size = 12.0;
+    if (FcPatternGetDouble(pattern, FC_SIZE, 0, &size) != FcResultMatch) {
+	size = 12.0;
+    }
+    return size;
+}
+
+XftFont *OpenFallback(ZqXftFont *fontPtr, const char *family, const FcMatrix *matrix)
+{
+    FcPattern *p = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, family,
+	    FC_SIZE, FcTypeDouble, PatternSize(fontPtr->pattern), nullptr);
+    if (p == nullptr) {
+	return nullptr;
+    }
+    if (matrix) {
+	FcPatternAddMatrix(p, FC_MATRIX, matrix);
+    }
+    FcPattern *match = XftFontMatch(fontPtr->display, fontPtr->screenNumber, p, nullptr);
+    FcPatternDestroy(p);
+    if (match == nullptr) {
+	return nullptr;
+    }
+    XftFont *xf = XftFontOpenPattern(fontPtr->display, match);
+    if (xf == nullptr) {
+	FcPatternDestroy(match);
+    }
+    return xf;
+}
+
+/* Opens the face's source combined with the font's pattern; owns nothing. */
+XftFont *OpenPrepared(ZqXftFont *fontPtr, int index, const FcMatrix *matrix)
+{
+    FcPattern *prepared = FcFontRenderPrepare(nullptr, fontPtr->pattern,
+	    fontPtr->faces[index].source);
+    if (prepared == nullptr) {
+	return nullptr;
+    }
+    if (matrix) {
+	FcPatternDel(prepared, FC_MATRIX);
+	FcPatternAddMatrix(prepared, FC_MATRIX, matrix);
+    }
+    XftFont *xf = XftFontOpenPattern(fontPtr->display, prepared);
+    if (xf == nullptr) {
+	FcPatternDestroy(prepared);
+    }
+    return xf;
+}
+
+void CloseXftFont(Display *display, XftFont *xf)
+{
+    if (xf) {
+	std::lock_guard<std::mutex> lock(ZqXftMutex());
+	XftFontClose(display, xf);
+    }
+}
+
+/*
+ * Releases everything the platform half made for the record. Once the
+ * display is closed its fonts went with it: only our own memory is freed.
+ */
+void ReleaseFontResources(ZqXftFont *fontPtr)
+{
+    Display *display = fontPtr->display;
+    if (display && ZqGetDisplay(display) == nullptr) {
+	for (int i = 0; i < fontPtr->faceCount; i++) {
+	    fontPtr->faces[i].rotatedFont = nullptr;
+	    fontPtr->faces[i].unrotatedFont = nullptr;
+	}
+	fontPtr->font.serverFont = None;
+    }
+    for (int i = 0; i < fontPtr->faceCount; i++) {
+	ZqXftFace &face = fontPtr->faces[i];
+	CloseXftFont(display, face.rotatedFont);
+	CloseXftFont(display, face.unrotatedFont);
+	if (face.hbFont) hb_font_destroy(face.hbFont);
+	if (face.hbFace) hb_face_destroy(face.hbFace);
+	if (face.hbBlob) hb_blob_destroy(face.hbBlob);
+	if (face.charset) FcCharSetDestroy(face.charset);
+    }
+    Tcl_Free(fontPtr->faces);
+    fontPtr->faces = nullptr;
+    fontPtr->faceCount = 0;
+    if (fontPtr->pattern) FcPatternDestroy(fontPtr->pattern);
+    fontPtr->pattern = nullptr;
+    if (fontPtr->font.serverFont != None && display) {
+	XUnloadFont(display, fontPtr->font.serverFont);
+	fontPtr->font.serverFont = None;
+    }
+    if (fontPtr->fontSet) FcFontSetDestroy(fontPtr->fontSet);
+    fontPtr->fontSet = nullptr;
+    if (fontPtr->shaping) {
+	if (fontPtr->shaping->buffer) hb_buffer_destroy(fontPtr->shaping->buffer);
+	delete fontPtr->shaping;
+	fontPtr->shaping = nullptr;
+    }
+    Tcl_Free(fontPtr->advanceCache);
+    fontPtr->advanceCache = nullptr;
+}
+
+void BuildFaces(ZqXftFont *fontPtr)
+{
+    FcFontSet *set = fontPtr->fontSet;
+    fontPtr->faceCount = set->nfont;
+    fontPtr->faces = static_cast<ZqXftFace *>(
+	    Tcl_Alloc(sizeof(ZqXftFace) * static_cast<size_t>(set->nfont)));
+    std::memset(fontPtr->faces, 0, sizeof(ZqXftFace) * static_cast<size_t>(set->nfont));
+    for (int i = 0; i < set->nfont; i++) {
+	ZqXftFace &face = fontPtr->faces[i];
+	face.source = set->fonts[i];
+	FcCharSet *cs = nullptr;
+	if (FcPatternGetCharSet(face.source, FC_CHARSET, 0, &cs) == FcResultMatch) {
+	    face.charset = FcCharSetCopy(cs);
+	}
+    }
+}
+
+void ResetCaches(ZqXftFont *fontPtr)
+{
+    fontPtr->shaping = new ZqShapeContext;
+    fontPtr->shaping->buffer = hb_buffer_create();
+    for (ZqFaceCacheEntry &e : fontPtr->faceCache) {
+	e.codePoint = 0xFFFFFFFFu;
+	e.face = 0;
+    }
+    fontPtr->advanceCache = static_cast<int16_t *>(
+	    Tcl_Alloc(sizeof(int16_t) * kZqAdvanceCacheSize));
+    std::memset(fontPtr->advanceCache, 0xFF, sizeof(int16_t) * kZqAdvanceCacheSize);
+}
+
+/* The underline values from the width of "I", as the platform sees them. */
+void PlatformUnderline(ZqXftFont *fontPtr)
+{
+    ZqFont &head = fontPtr->font;
+    int descent = head.metrics.descent;
+    head.underlineOffset = descent / 2;
+    int width = 0;
+    Zq_MeasureCharsInContext(&head, "I", 1, 0, 1, -1, 0, &width);
+    head.underlineThickness = width < 3 ? 1 : width / 3;
+    if (head.underlineOffset + head.underlineThickness > descent) {
+	head.underlineThickness = descent - head.underlineOffset;
+	if (head.underlineThickness == 0) {
+	    head.underlineOffset -= 1;
+	    head.underlineThickness = 1;
+	}
+    }
+}
+
+/*
+ * Fills a fresh record from the sorted set of the pattern: opens face 0,
+ * reads its attributes and metrics. Returns false (resources released)
+ * on failure. Owns the pattern from here on.
+ */
+bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
+{
+    fontPtr->pattern = pattern;
+    fontPtr->display = win->display;
+    fontPtr->screenNumber = win->screenNum;
+    fontPtr->colormap = Zq_Colormap(win);
+    fontPtr->visual = win->visual;
+    fontPtr->colorCount = 0;
+    fontPtr->colorHead = -1;
+
+    int dpi = static_cast<int>(std::lround(96.0 * ZqFontScreenScaling(win)));
+    FcPatternDel(pattern, FC_PIXEL_SIZE);
+    FcPatternDel(pattern, FC_DPI);
+    FcPatternAddDouble(pattern, FC_DPI, dpi);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    XftDefaultSubstitute(win->display, win->screenNum, pattern);
+    FcResult result;
+    fontPtr->fontSet = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    if (fontPtr->fontSet == nullptr || fontPtr->fontSet->nfont == 0) {
+	ReleaseFontResources(fontPtr);
+	return false;
+    }
+    BuildFaces(fontPtr);
+    ResetCaches(fontPtr);
+
+    XftFont *face0;
+    {
+	FontErrorTrap trap(win->display);
+	face0 = ZqpOpenFace(fontPtr, 0, 0.0);
+	if (face0 == nullptr || trap.Seen()) {
+	    ReleaseFontResources(fontPtr);
+	    return false;
+	}
+	fontPtr->font.serverFont = XLoadFont(win->display, "fixed");
+	if (trap.Seen()) {
+	    fontPtr->font.serverFont = None;
+	    ReleaseFontResources(fontPtr);
+	    return false;
+	}
+    }
+    ZqpGetFaceAttributes(win, face0, &fontPtr->font.attributes);
+    int spacing = 0;
+    fontPtr->font.metrics.fixedPitch =
+	    FcPatternGetInteger(fontPtr->faces[0].source, FC_SPACING, 0, &spacing)
+	    == FcResultMatch && spacing != 0;
+    fontPtr->font.metrics.ascent = face0->ascent;
+    fontPtr->font.metrics.descent = face0->descent;
+    fontPtr->font.metrics.widest = face0->max_advance_width;
+    PlatformUnderline(fontPtr);
+    return true;
+}
+
+/* The platform fields that re-creation in place replaces. */
+void MovePlatformState(ZqXftFont *to, ZqXftFont *from)
+{
+    to->faces = from->faces;
+    to->faceCount = from->faceCount;
+    to->fontSet = from->fontSet;
+    to->pattern = from->pattern;
+    to->display = from->display;
+    to->screenNumber = from->screenNumber;
+    to->colormap = from->colormap;
+    to->visual = from->visual;
+    to->colorCount = 0;
+    to->colorHead = -1;
+    to->shaping = from->shaping;
+    std::memcpy(to->faceCache, from->faceCache, sizeof(to->faceCache));
+    to->advanceCache = from->advanceCache;
+    to->font.serverFont = from->font.serverFont;
+    to->font.attributes = from->font.attributes;
+    to->font.metrics = from->font.metrics;
+    to->font.underlineOffset = from->font.underlineOffset;
+    to->font.underlineThickness = from->font.underlineThickness;
+}
+
+ZqXftFont *NewRecord()
+{
+    auto *fontPtr = static_cast<ZqXftFont *>(Tcl_Alloc(sizeof(ZqXftFont)));
+    std::memset(static_cast<void *>(fontPtr), 0, sizeof(ZqXftFont));
+    return fontPtr;
+}
+
+/*
+ * Makes the platform font from the pattern (owned from here on). With an
+ * existing record the new state replaces the old one only on success.
+ */
+ZqXftFont *InitFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *existing)
+{
+    ZqXftFont *fresh = NewRecord();
+    if (!FillFont(win, pattern, fresh)) {
+	Tcl_Free(fresh);
+	return nullptr;
+    }
+    if (existing == nullptr) {
+	return fresh;
+    }
+    ReleaseFontResources(existing);
+    MovePlatformState(existing, fresh);
+    Tcl_Free(fresh);
+    return existing;
+}
+
+} // namespace
+
+std::mutex &ZqXftMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c)
+{
+    return face.charset == nullptr || FcCharSetHasChar(face.charset, c);
+}
+
+void ZqpFontPkgInit(ZqMainInfo *)
+{
+    FcInit();
+}
+
+ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name)
+{
+    FcPattern *pattern = XftXlfdParse(name, FcFalse, FcFalse);
+    if (pattern == nullptr) {
+	return nullptr;
+    }
+    ZqXftFont *fontPtr = InitFont(win, pattern, nullptr);
+    return fontPtr ? &fontPtr->font : nullptr;
+}
+
+ZqFont *ZqpOpenFontByAttributes(ZqFont *existing, Zq_Window *win,
+	const ZqFontAttributes *faPtr)
+{
+    const char *family = (faPtr->family && faPtr->family[0]) ? faPtr->family : "sans-serif";
+    double size = faPtr->size > 0 ? faPtr->size
+	    : faPtr->size < 0 ? ZqPixelSizeToPoints(win, faPtr->size) : 12.0;
+    FcPattern *pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    if (std::strcmp(family, "sans-serif") == 0) {
+	FcPatternAddInteger(pattern, FC_SPACING, FC_PROPORTIONAL);
+	FcPatternAddString(pattern, FC_STYLE, reinterpret_cast<const FcChar8 *>("Regular"));
+    }
+    FcPatternAddDouble(pattern, FC_SIZE, size);
+    FcPatternAddInteger(pattern, FC_WEIGHT, faPtr->weight == ZQ_FW_BOLD ? 200 : 100);
+    FcPatternAddInteger(pattern, FC_SLANT, faPtr->slant ? 100 : 0);
+
+    auto *old = reinterpret_cast<ZqXftFont *>(existing);
+    ZqXftFont *fontPtr = InitFont(win, pattern, old);
+    if (fontPtr == nullptr) {
+	pattern = FcPatternBuild(nullptr, FC_FAMILY, FcTypeString, "sans",
+		FC_SIZE, FcTypeDouble, size, nullptr);
+	fontPtr = InitFont(win, pattern, old);
+    }
+    if (fontPtr == nullptr) {
+	return nullptr;
+    }
+    fontPtr->font.attributes.underline = faPtr->underline != 0;
+    fontPtr->font.attributes.overstrike = faPtr->overstrike != 0;
+    return &fontPtr->font;
+}
+
+void ZqpDeleteFont(ZqFont *fontPtr)
+{
+    ReleaseFontResources(reinterpret_cast<ZqXftFont *>(fontPtr));
+}
+
+XftFont *ZqpOpenFace(ZqXftFont *fontPtr, int index, double angle)
+{
+    if (index < 0 || index >= fontPtr->faceCount) {
+	index = 0;
+    }
+    ZqXftFace &face = fontPtr->faces[index];
+    if (angle == 0.0) {
+	if (face.unrotatedFont == nullptr) {
+	    std::lock_guard<std::mutex> lock(ZqXftMutex());
+	    XftFont *xf = OpenPrepared(fontPtr, index, nullptr);
+	    if (xf == nullptr) xf = OpenFallback(fontPtr, "sans-serif", nullptr);
+	    if (xf == nullptr) xf = OpenFallback(fontPtr, "fixed", nullptr);
+	    face.unrotatedFont = xf;
+	}
+	return face.unrotatedFont;
+    }
+    if (face.rotatedFont && face.angle == angle) {
+	return face.rotatedFont;
+    }
+    double a = M_PI * angle / 180.0;
+    FcMatrix matrix;
+    matrix.xx = std::cos(a);
+    matrix.xy = -std::sin(a);
+    matrix.yx = std::sin(a);
+    matrix.yy = std::cos(a);
+    XftFont *xf;
+    {
+	std::lock_guard<std::mutex> lock(ZqXftMutex());
+	xf = OpenPrepared(fontPtr, index, &matrix);
+	if (xf == nullptr) xf = OpenFallback(fontPtr, "sans-serif", &matrix);
+    }
+    CloseXftFont(fontPtr->display, face.rotatedFont);
+    face.rotatedFont = xf;
+    face.angle = angle;
+    return xf;
+}
+
+void ZqpGetFaceAttributes(Zq_Window *win, XftFont *xftFont, ZqFontAttributes *out)
+{
+    FcPattern *p = xftFont->pattern;
+    FcChar8 *family = nullptr;
+    if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) {
+	family = reinterpret_cast<FcChar8 *>(const_cast<char *>("Unknown"));
+    }
+    out->family = Zq_GetUid(reinterpret_cast<const char *>(family));
+    double size;
+    int pixels;
+    if (FcPatternGetDouble(p, FC_SIZE, 0, &size) == FcResultMatch) {
+    } else if (FcPatternGetDouble(p, FC_PIXEL_SIZE, 0, &size) == FcResultMatch) {
+	size = -size;
+    } else if (FcPatternGetInteger(p, FC_PIXEL_SIZE, 0, &pixels) == FcResultMatch) {
+	size = -static_cast<double>(pixels);
+    } else {
+	size = 12.0;
+    }
+    out->size = ZqPixelSizeToPoints(win, size);
+    int weight = 100, slant = 0;
+    if (FcPatternGetInteger(p, FC_WEIGHT, 0, &weight) != FcResultMatch) weight = 100;
+    if (FcPatternGetInteger(p, FC_SLANT, 0, &slant) != FcResultMatch) slant = 0;
+    out->weight = weight > 100 ? ZQ_FW_BOLD : ZQ_FW_NORMAL;
+    out->slant = slant > 0 ? ZQ_FS_ITALIC : ZQ_FS_ROMAN;
+    out->underline = 0;
+    out->overstrike = 0;
+}
+
+void ZqpGetCharAttributes(Zq_Window *win, Zq_Font font, int c, ZqFontAttributes *out)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    int index = 0;
+    if (c != 0) {
+	for (int i = 0; i < fontPtr->faceCount; i++) {
+	    const ZqXftFace &face = fontPtr->faces[i];
+	    if (face.charset && FcCharSetHasChar(face.charset, static_cast<FcChar32>(c))) {
+		index = i;
+		break;
+	    }
+	}
+    }
+    XftFont *xf = ZqpOpenFace(fontPtr, index, 0.0);
+    if (xf) {
+	ZqpGetFaceAttributes(win, xf, out);
+    } else {
+	*out = font->attributes;
+    }
+    out->underline = font->attributes.underline;
+    out->overstrike = font->attributes.overstrike;
+}
+
+void ZqpListFontFamilies(Tcl_Interp *interp, Zq_Window *win)
+{
+    FcFontSet *list = XftListFonts(win->display, win->screenNum,
+	    static_cast<const char *>(nullptr), FC_FAMILY, static_cast<const char *>(nullptr));
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    for (int i = 0; list && i < list->nfont; i++) {
+	FcChar8 *family;
+	if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
+	    Tcl_ListObjAppendElement(nullptr, result,
+		    Tcl_NewStringObj(reinterpret_cast<const char *>(family), -1));
+	}
+    }
+    if (list) FcFontSetDestroy(list);
+    Tcl_SetObjResult(interp, result);
+}
+
+extern "C" void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    for (int i = 0; i < fontPtr->faceCount; i++) {
+	FcPattern *p = FcFontRenderPrepare(nullptr, fontPtr->pattern, fontPtr->faces[i].source);
+	FcChar8 *family = nullptr, *foundry = nullptr;
+	Tcl_Obj *pair[2];
+	pair[0] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FAMILY, 0, &family)
+		== FcResultMatch ? reinterpret_cast<const char *>(family) : "Unknown", -1);
+	pair[1] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FOUNDRY, 0, &foundry)
+		== FcResultMatch ? reinterpret_cast<const char *>(foundry) : "Unknown", -1);
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewListObj(2, pair));
+	if (p) FcPatternDestroy(p);
+    }
+    Tcl_SetObjResult(interp, result);
+}

@@ -1,0 +1,130 @@
+/*
+ * xft_font.h --
+ *
+ *	The X11 font record: the generic head followed by the fontconfig
+ *	faces, their Xft fonts and HarfBuzz objects, and the per-font caches
+ *	of the shaper and of drawing colours.
+ */
+
+#ifndef ZQ_RESOURCES_XFT_FONT_H
+#define ZQ_RESOURCES_XFT_FONT_H
+
+#include "font.h"
+
+#include <X11/Xft/Xft.h>
+#include <hb.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+/* One shaped glyph; positions in pixels relative to the string's start. */
+struct ZqGlyph {
+    int face;
+    uint32_t glyph;
+    int x;
+    int y;
+    int advance;
+    int byteOffset;
+    int byteLength;
+    unsigned char rightToLeft;
+};
+
+/* The result of shaping one string: every glyph, however many. */
+struct ZqShapedText {
+    std::vector<ZqGlyph> glyphs;
+};
+
+/* Strings up to this many bytes have their shaping results cached. */
+constexpr int kZqShapeCacheBytes = 1024;
+constexpr int kZqShapeSlots = 8;
+
+struct ZqShapeSlot {
+    std::string text;
+    ZqShapedText result;
+    bool valid = false;
+};
+
+struct ZqShapeContext {
+    hb_buffer_t *buffer = nullptr;
+    ZqShapeSlot slots[kZqShapeSlots];
+    int nextSlot = 0;
+};
+
+struct ZqXftFace {
+    XftFont *rotatedFont;
+    XftFont *unrotatedFont;
+    FcPattern *source;
+    FcCharSet *charset;
+    double angle;
+    hb_font_t *hbFont;
+    hb_blob_t *hbBlob;
+    hb_face_t *hbFace;
+    unsigned char hbReady;
+};
+
+constexpr int kZqColorCacheSize = 200;
+constexpr int kZqFaceCacheSize = 64;
+
+struct ZqColorEntry {
+    unsigned long pixel;
+    XRenderColor renderColor;
+    int next;
+};
+
+struct ZqFaceCacheEntry {
+    uint32_t codePoint;
+    int face;
+};
+
+/*
+ * Advances of the code points below this bound are remembered per font
+ * (the simple measuring path asks for them on every redraw).
+ */
+constexpr uint32_t kZqAdvanceCacheSize = 0x800;
+
+struct ZqXftFont {
+    ZqFont font;
+    ZqXftFace *faces;
+    int faceCount;
+    FcFontSet *fontSet;
+    FcPattern *pattern;
+    Display *display;
+    int screenNumber;
+    Colormap colormap;
+    Visual *visual;
+    int colorCount;
+    int colorHead;
+    ZqColorEntry colors[kZqColorCacheSize];
+    ZqShapeContext *shaping;
+    ZqFaceCacheEntry faceCache[kZqFaceCacheSize];
+    int16_t *advanceCache;	/* kZqAdvanceCacheSize entries, -1 unknown */
+};
+
+/* The process-wide lock around Xft font opening, closing and drawing. */
+std::mutex &ZqXftMutex();
+
+/* Font creation (xft_font.cc). */
+void ZqpFontPkgInit(ZqMainInfo *mainPtr);
+ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name);
+ZqFont *ZqpOpenFontByAttributes(ZqFont *existing, Zq_Window *win,
+	const ZqFontAttributes *faPtr);
+void ZqpDeleteFont(ZqFont *fontPtr);
+XftFont *ZqpOpenFace(ZqXftFont *fontPtr, int faceIndex, double angle);
+void ZqpGetFaceAttributes(Zq_Window *win, XftFont *xftFont,
+	ZqFontAttributes *out);
+void ZqpGetCharAttributes(Zq_Window *win, Zq_Font font, int c,
+	ZqFontAttributes *out);
+void ZqpListFontFamilies(Tcl_Interp *interp, Zq_Window *win);
+int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c);
+
+/* Measuring and shaping (text_shape.cc). */
+bool ZqpIsSimpleText(const char *text, int numBytes);
+int ZqpCharAdvance(ZqXftFont *fontPtr, uint32_t c);
+int ZqpCharFace(ZqXftFont *fontPtr, uint32_t c, unsigned *glyphPtr);
+bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
+	int numBytes, ZqShapedText *out);
+int ZqpDecodeChar(const char *p, int remaining, uint32_t *cPtr);
+
+#endif

@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include "resources/bidi.h"
+#include "resources/font.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct XlfdCase {
+    const char *description;
+    const char *family;
+    int weight;
+    int slant;
+    double size;
+    const char *charset;
+};
+
+TEST(FontDescription, XlfdFieldsParse)
+{
+    const XlfdCase cases[] = {
+	{"-adobe-helvetica-bold-r-normal--12-120-75-75-p-70-iso8859-1",
+	    "helvetica", 1, 0, -12, "iso8859-1"},
+	{"-adobe-times-medium-r-normal-14-140-75-75-p-74-iso8859-1", "times", 0, 0, -14, nullptr},
+	{"-*-courier-*-*", "courier", 0, 0, -12, "iso8859-1"},
+	{"-*-Courier-Demi-O-*-*-*-180-*", "courier", 1, 1, -18, "iso8859-1"},
+	{"-a-b-c-d-e-f-[13.5-*", "b", 0, 0, -13.5, "iso8859-1"},
+    };
+    for (const XlfdCase &c : cases) {
+	ZqFontAttributes fa;
+	ZqXLFDAttributes xa;
+	ASSERT_EQ(ZqParseXLFD(c.description, &fa, &xa), 0) << c.description;
+	EXPECT_STREQ(fa.family, c.family) << c.description;
+	EXPECT_EQ(fa.weight, c.weight) << c.description;
+	EXPECT_EQ(fa.slant, c.slant) << c.description;
+	EXPECT_DOUBLE_EQ(fa.size, c.size) << c.description;
+	if (c.charset) {
+	    EXPECT_STREQ(xa.charset, c.charset) << c.description;
+	}
+    }
+}
+
+TEST(FontDescription, XlfdFailures)
+{
+    ZqFontAttributes fa;
+    EXPECT_NE(ZqParseXLFD("-a-b-c-d-e-f-g-x", &fa, nullptr), 0);
+    EXPECT_NE(ZqParseXLFD("nodashes", &fa, nullptr), 0);
+    EXPECT_NE(ZqParseXLFD("-a-b-c-d-e-f-zz", &fa, nullptr), 0);
+}
+
+std::string PsName(const char *family, int weight, int slant)
+{
+    ZqFont font;
+    std::memset(&font, 0, sizeof font);
+    font.attributes.family = Zq_GetUid(family);
+    font.attributes.weight = weight;
+    font.attributes.slant = slant;
+    font.attributes.size = 11.6;
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    int points = Zq_PostscriptFontName(&font, &ds);
+    std::string name = Tcl_DStringValue(&ds);
+    Tcl_DStringFree(&ds);
+    EXPECT_EQ(points, 12);
+    return name;
+}
+
+TEST(FontDescription, PostscriptNames)
+{
+    EXPECT_EQ(PsName("Arial", 1, 1), "Helvetica-BoldOblique");
+    EXPECT_EQ(PsName("times", 0, 0), "Times-Roman");
+    EXPECT_EQ(PsName("Palatino", 1, 0), "Palatino-Bold");
+    EXPECT_EQ(PsName("new century schoolbook", 0, 1), "NewCenturySchlbk-Italic");
+    EXPECT_EQ(PsName("Bookman", 0, 0), "Bookman-Light");
+    EXPECT_EQ(PsName("ITC Zapf Chancery", 0, 0), "ZapfChancery-Medium");
+    EXPECT_EQ(PsName("courier new", 0, 1), "Courier-Oblique");
+    EXPECT_EQ(PsName("DejaVu Sans", 0, 0), "DejavuSans");
+}
+
+TEST(FontDescription, RotatedBounds)
+{
+    int w = 100, h = 20, dx, dy;
+    ZqComputeRotatedBounds(&w, &h, &dx, &dy, 90.0);
+    EXPECT_EQ(w, 20);
+    EXPECT_EQ(h, 100);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 100);
+    w = 100, h = 20;
+    ZqComputeRotatedBounds(&w, &h, &dx, &dy, 0.0);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 20);
+    EXPECT_EQ(dx, 0);
+    EXPECT_EQ(dy, 0);
+}
+
+std::string Runs(const std::u32string &text)
+{
+    std::vector<ZqBidiRun> runs;
+    if (!ZqBidiVisualRuns(reinterpret_cast<const uint32_t *>(text.data()),
+	    static_cast<int>(text.size()), runs)) {
+	return "fail";
+    }
+    std::string out;
+    for (const ZqBidiRun &r : runs) {
+	out += std::to_string(r.offset) + ":" + std::to_string(r.length) + ":"
+		+ std::to_string(r.level) + " ";
+    }
+    return out;
+}
+
+TEST(Bidi, VisualRunOrder)
+{
+    /* Left to right paragraph with a Hebrew word in the middle. */
+    EXPECT_EQ(Runs(U"ab \u05d0\u05d1 cd"), "0:3:0 3:2:1 5:3:0 ");
+    /* A right-to-left paragraph (first strong letter Hebrew): the Latin
+     * run, logically last, comes first visually. */
+    EXPECT_EQ(Runs(U"\u05d0\u05d1 ab"), "3:2:2 0:3:1 ");
+    /* No strong character: left to right. */
+    EXPECT_EQ(Runs(U"123 456"), "0:7:0 ");
+    /* Many runs: none is dropped. */
+    std::u32string many;
+    for (int i = 0; i < 40; i++) many += U"a \u05d0 ";
+    std::vector<ZqBidiRun> runs;
+    ASSERT_TRUE(ZqBidiVisualRuns(reinterpret_cast<const uint32_t *>(many.data()),
+	    static_cast<int>(many.size()), runs));
+    int total = 0;
+    for (const ZqBidiRun &r : runs) total += r.length;
+    EXPECT_EQ(total, static_cast<int>(many.size()));
+    EXPECT_GT(runs.size(), 32u);
+}
+
+} // namespace

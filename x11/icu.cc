@@ -1,0 +1,251 @@
+/*
+ * icu.cc --
+ *
+ *	Where grapheme clusters and words begin and end in a string, through
+ *	ICU's break iterators. ICU's common library is loaded by its system
+ *	name through the dynamic loader (system paths only, never the current
+ *	directory), once per process, and stays loaded: commands in several
+ *	interpreters and threads may use it at any time.
+ */
+
+#include "icu.h"
+
+#include "../core/errors.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+typedef void UBreakIterator;
+typedef int UErrorCode;
+enum { kIcuCharacter = 0, kIcuWord = 1, kIcuDone = -1 };
+
+struct IcuEntryPoints {
+    UBreakIterator *(*open)(int, const char *, const unsigned short *, int, UErrorCode *);
+    void (*close)(UBreakIterator *);
+    int (*preceding)(UBreakIterator *, int);
+    int (*following)(UBreakIterator *, int);
+    int (*previous)(UBreakIterator *);
+    int (*next)(UBreakIterator *);
+    void (*setText)(UBreakIterator *, const unsigned short *, int, UErrorCode *);
+    int (*canonicalize)(const char *, char *, int, UErrorCode *);
+};
+
+IcuEntryPoints icu;
+bool icuLoaded = false;
+std::once_flag icuOnce;
+
+/* Flags of the five commands. */
+enum : unsigned { kWord = 1, kForwards = 4, kWordEnd = 8 };
+
+struct BoundaryCommand {
+    const char *name;
+    unsigned flags;
+};
+const BoundaryCommand boundaryCommands[] = {
+    {"::zq::startOfCluster", 0},
+    {"::zq::startOfNextWord", kWord | kForwards},
+    {"::zq::startOfPreviousWord", kWord},
+    {"::zq::endOfCluster", kForwards},
+    {"::zq::endOfWord", kWord | kForwards | kWordEnd},
+};
+
+/* The interpreter's own word procedures, used for the locale "tcl8". */
+const char *CompatFunction(unsigned flags)
+{
+    switch (flags) {
+    case kWord: return "tcl_startOfPreviousWord";
+    case kWord | kForwards: return "tcl_startOfNextWord";
+    case kWord | kForwards | kWordEnd: return "tcl_endOfWord";
+    default: return nullptr;
+    }
+}
+
+void *Resolve(void *handle, const char *name, const char *suffix)
+{
+    char full[64];
+    std::snprintf(full, sizeof full, "%s%s", name, suffix);
+    return dlsym(handle, full);
+}
+
+template <typename Fn>
+void Bind(Fn &slot, void *handle, const char *name, const char *suffix)
+{
+    slot = reinterpret_cast<Fn>(Resolve(handle, name, suffix));
+}
+
+/* Tries the versions from 79 down to 59; the library is never unloaded. */
+void LoadIcu()
+{
+    for (int version = 79; version >= 59; version--) {
+	char file[32];
+	std::snprintf(file, sizeof file, "libicuuc.so.%d", version);
+	void *handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+	if (handle == nullptr) continue;
+	char suffix[8];
+	std::snprintf(suffix, sizeof suffix, "_%d", version);
+	if (Resolve(handle, "ubrk_open", suffix) == nullptr) suffix[0] = '\0';
+	Bind(icu.open, handle, "ubrk_open", suffix);
+	Bind(icu.close, handle, "ubrk_close", suffix);
+	Bind(icu.preceding, handle, "ubrk_preceding", suffix);
+	Bind(icu.following, handle, "ubrk_following", suffix);
+	Bind(icu.previous, handle, "ubrk_previous", suffix);
+	Bind(icu.next, handle, "ubrk_next", suffix);
+	Bind(icu.setText, handle, "ubrk_setText", suffix);
+	Bind(icu.canonicalize, handle, "uloc_canonicalize", suffix);
+	icuLoaded = icu.open && icu.close && icu.preceding && icu.following
+		&& icu.previous && icu.next && icu.setText;
+	if (icuLoaded) return;
+	dlclose(handle);
+    }
+}
+
+int CallCompat(Tcl_Interp *interp, const char *proc, Tcl_Obj *const objv[])
+{
+    Tcl_Obj *words[3] = {Tcl_NewStringObj(proc, -1), objv[1], objv[2]};
+    for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+    int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
+    for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+    return code;
+}
+
+/* UTF-16 offset of character index, pairs counting once. */
+int CharToUnit(const unsigned short *text, int units, Tcl_Size index)
+{
+    int u = 0;
+    for (Tcl_Size i = 0; i < index && u < units; i++) {
+	u += (text[u] >= 0xD800 && text[u] <= 0xDBFF && u + 1 < units) ? 2 : 1;
+    }
+    return u;
+}
+
+Tcl_Size UnitToChar(const unsigned short *text, int unit)
+{
+    Tcl_Size chars = 0;
+    for (int u = 0; u < unit; chars++) {
+	u += (text[u] >= 0xD800 && text[u] <= 0xDBFF) ? 2 : 1;
+    }
+    return chars;
+}
+
+/* The search of steps forwards or backwards, then the word test. */
+int Search(UBreakIterator *it, unsigned flags, const unsigned short *text, int units,
+	int offset)
+{
+    bool word = flags & kWord;
+    int result;
+    if (flags & kForwards) {
+	if (word && offset < 0) offset = 0;
+	result = icu.following(it, offset);
+	if (word && result >= units) return kIcuDone;
+    } else if (offset > 0) {
+	if (!word && offset < units) {
+	    offset += (text[offset] >= 0xD800 && text[offset] <= 0xDBFF) ? 2 : 1;
+	}
+	result = icu.preceding(it, offset > units ? units : offset);
+	if (word && result == 0) return 0;
+    } else {
+	result = offset;
+    }
+    if (!word || result == kIcuDone) return result;
+    bool space = result >= units || result < 0 ? true : Tcl_UniCharIsSpace(text[result]);
+    if (!(flags & kWordEnd) && space) {
+	result = (flags & kForwards) ? icu.next(it) : icu.previous(it);
+	if ((flags & kForwards) && result >= units) return kIcuDone;
+	return result;
+    }
+    if ((flags & kWordEnd) && !space) {
+	result = icu.next(it);
+	return result >= units ? kIcuDone : result;
+    }
+    if (!(flags & kForwards) && result == 0) return kIcuDone;
+    return result;
+}
+
+int GetIndex(Tcl_Obj *obj, Tcl_Size end, Tcl_Size *indexPtr)
+{
+    Tcl_Size length;
+    Tcl_GetStringFromObj(obj, &length);
+    if (length == 0) {
+	*indexPtr = -1;
+	return TCL_OK;
+    }
+    return Tcl_GetIntForIndex(nullptr, obj, end, indexPtr);
+}
+
+int BoundaryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    auto flags = static_cast<unsigned>(reinterpret_cast<uintptr_t>(clientData));
+    if (objc < 3 || objc > 4) {
+	Tcl_WrongNumArgs(interp, 1, objv, "str start ?locale?");
+	return TCL_ERROR;
+    }
+    char locale[128] = "";
+    if (objc == 4) {
+	const char *word = Tcl_GetString(objv[3]);
+	if (strcasecmp(word, "tcl8") == 0) {
+	    if (const char *proc = CompatFunction(flags)) return CallCompat(interp, proc, objv);
+	} else if (icu.canonicalize) {
+	    UErrorCode status = 0;
+	    icu.canonicalize(word, locale, sizeof locale, &status);
+	    locale[sizeof locale - 1] = '\0';
+	} else {
+	    std::snprintf(locale, sizeof locale, "%s", word);
+	}
+    }
+    Tcl_DString ds;
+    Tcl_Size bytes;
+    const char *str = Tcl_GetStringFromObj(objv[1], &bytes);
+    Tcl_DStringInit(&ds);
+    const unsigned short *text = Tcl_UtfToChar16DString(str, bytes, &ds);
+    int units = static_cast<int>(Tcl_DStringLength(&ds) / 2);
+    Tcl_Size chars = Tcl_NumUtfChars(str, bytes);
+    Tcl_Size index;
+    if (GetIndex(objv[2], chars - 1, &index) != TCL_OK) {
+	Tcl_DStringFree(&ds);
+	ZqSetError(interp, {"ZQ", "ICU", "INDEX"}, "bad index \"%s\": must be "
+		"integer?[+-]integer?, end?[+-]integer?, or \"\"", Tcl_GetString(objv[2]));
+	return TCL_ERROR;
+    }
+    UErrorCode status = 0;
+    UBreakIterator *it = icu.open((flags & kWord) ? kIcuWord : kIcuCharacter,
+	    locale[0] ? locale : nullptr, nullptr, 0, &status);
+    if (status <= 0 && it) icu.setText(it, text, units, &status);
+    if (status > 0 || it == nullptr) {
+	if (it) icu.close(it);
+	Tcl_DStringFree(&ds);
+	ZqSetError(interp, {"ZQ", "ICU", "CANNOTOPEN"},
+		"cannot open ICU iterator, errorcode: %d", status);
+	return TCL_ERROR;
+    }
+    int offset = index >= chars ? units : index > 0 ? CharToUnit(text, units, index)
+	    : static_cast<int>(index);
+    int result = Search(it, flags, text, units, offset);
+    icu.close(it);
+    if (result != kIcuDone && result >= 0) {
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(UnitToChar(text, result)));
+    } else {
+	Tcl_ResetResult(interp);
+    }
+    Tcl_DStringFree(&ds);
+    return TCL_OK;
+}
+
+} // namespace
+
+int ZqpIcuInit(Tcl_Interp *interp)
+{
+    std::call_once(icuOnce, LoadIcu);
+    if (!icuLoaded) {
+	return TCL_OK;
+    }
+    for (const BoundaryCommand &cmd : boundaryCommands) {
+	Tcl_CreateObjCommand2(interp, cmd.name, BoundaryCmd,
+		reinterpret_cast<void *>(static_cast<uintptr_t>(cmd.flags)), nullptr);
+    }
+    return TCL_OK;
+}
