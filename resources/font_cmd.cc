@@ -19,25 +19,17 @@ namespace {
 
 /*
  * Takes an optional "-displayof window" pair at objv[index]; stores the
- * window and returns the words consumed (0 or 2), -1 after an error. A
- * local stand-in for the shared ZqGetDisplayOf of the window commands.
+ * window (the main window without one) and returns the words consumed
+ * (0 or 2), -1 after an error.
  */
 Tcl_Size GetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	Tcl_Size index, Zq_Window *main, Zq_Window **winPtr)
 {
     *winPtr = main;
-    if (index >= objc) return 0;
-    Tcl_Size length;
-    const char *word = Tcl_GetStringFromObj(objv[index], &length);
-    if (length < 2 || std::strncmp(word, "-displayof", static_cast<size_t>(length)) != 0) {
+    if (index >= objc) {
 	return 0;
     }
-    if (index + 1 >= objc) {
-	ZqSetError(interp, {"ZQ", "NO_VALUE", "DISPLAYOF"}, "value for \"-displayof\" missing");
-	return -1;
-    }
-    *winPtr = Zq_NameToWindow(interp, Tcl_GetString(objv[index + 1]), main);
-    return *winPtr ? 2 : -1;
+    return ZqGetDisplayOf(interp, objc - index, objv + index, winPtr);
 }
 
 const char *const attributeNames[] = {

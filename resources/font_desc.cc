@@ -7,6 +7,7 @@
  */
 
 #include "font.h"
+#include "../core/widget_utils.h"
 
 #include <cctype>
 #include <cmath>
@@ -148,8 +149,7 @@ double ZqPixelSizeToPoints(Zq_Window *win, double size)
 
 double ZqFontScreenScaling(Zq_Window *win)
 {
-    Screen *screen = Zq_Screen(win);
-    return 25.4 * WidthOfScreen(screen) / WidthMMOfScreen(screen) / 96.0;
+    return ZqGetScreenScaling(win);
 }
 
 namespace {

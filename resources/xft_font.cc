@@ -15,39 +15,33 @@
 namespace {
 
 /*
- * A recording X error handler around font opening. Xlib's handler is
- * process-wide, so the recorder is installed only for the few requests it
- * guards and the display is synchronized before it is removed.
+ * Counts the X errors of the requests made while it lives; the display is
+ * synchronized before it answers, so every reply has arrived.
  */
-thread_local bool fontErrorSeen = false;
-
-int RecordFontError(Display *, XErrorEvent *)
-{
-    fontErrorSeen = true;
-    return 0;
-}
-
 class FontErrorTrap {
 public:
     explicit FontErrorTrap(Display *display) : display_(display) {
-	XSync(display_, False);
-	fontErrorSeen = false;
-	previous_ = XSetErrorHandler(RecordFontError);
+	handler_ = Zq_CreateErrorHandler(display_, -1, -1, -1, CountError, &errors_);
     }
     ~FontErrorTrap() {
 	XSync(display_, False);
-	XSetErrorHandler(previous_);
+	Zq_DeleteErrorHandler(handler_);
     }
     bool Seen() {
 	XSync(display_, False);
-	return fontErrorSeen;
+	return errors_ > 0;
     }
     FontErrorTrap(const FontErrorTrap &) = delete;
     FontErrorTrap &operator=(const FontErrorTrap &) = delete;
 
 private:
+    static int CountError(void *clientData, XErrorEvent *) {
+	++*static_cast<int *>(clientData);
+	return 0;
+    }
     Display *display_;
-    int (*previous_)(Display *, XErrorEvent *);
+    Zq_ErrorHandler handler_;
+    int errors_ = 0;
 };
 
 double PatternSize(FcPattern *pattern)
