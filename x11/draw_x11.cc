@@ -137,29 +137,6 @@ Pixmap UploadPremultiplied(Display *display, Drawable drawable, XImage *image,
     return pixmap;
 }
 
-/*
- * Draws the focus ring of the given width at the window's edge. A stand-in
- * for the shared widget utilities' inset highlight (no inset pad).
- */
-void DrawFocusRing(Zq_Window *win, GC gc, int width, Drawable drawable)
-{
-    if (width <= 0) {
-	return;
-    }
-    int w = Zq_Width(win), h = Zq_Height(win);
-    XRectangle rects[4] = {
-	{0, 0, static_cast<unsigned short>(w), static_cast<unsigned short>(width)},
-	{0, static_cast<short>(h - width), static_cast<unsigned short>(w),
-	    static_cast<unsigned short>(width)},
-	{0, static_cast<short>(width), static_cast<unsigned short>(width),
-	    static_cast<unsigned short>(h > 2 * width ? h - 2 * width : 0)},
-	{static_cast<short>(w - width), static_cast<short>(width),
-	    static_cast<unsigned short>(width),
-	    static_cast<unsigned short>(h > 2 * width ? h - 2 * width : 0)},
-    };
-    XFillRectangles(win->display, drawable, gc, rects, 4);
-}
-
 } // namespace
 
 extern "C" {
@@ -190,7 +167,7 @@ int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height,
 void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC, int highlightWidth,
 	Drawable drawable)
 {
-    DrawFocusRing(win, fgGC, highlightWidth, drawable);
+    ZqDrawInsetFocusHighlight(win, fgGC, highlightWidth, drawable, 0);
 }
 
 void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
