@@ -8,6 +8,9 @@
 
 #include "commands.h"
 
+#include "focus.h"
+#include "window_cmds.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -31,26 +34,26 @@ struct CoreCommand {
 
 /* The rows in their fixed order; procedures are filled in as they exist. */
 const CoreCommand coreCommands[] = {
-    {"bell",		nullptr, nullptr, kPassMain},
+    {"bell",		ZqBellObjCmd, nullptr, kPassMain},
     {"bind",		nullptr, nullptr, kSafe | kPassMain},
     {"bindtags",	nullptr, nullptr, kSafe | kPassMain},
     {"clipboard",	nullptr, nullptr, kPassMain},
-    {"destroy",		nullptr, nullptr, kSafe | kPassMain},
+    {"destroy",		ZqDestroyObjCmd, nullptr, kSafe | kPassMain},
     {"event",		nullptr, nullptr, kSafe | kPassMain},
-    {"focus",		nullptr, nullptr, kSafe | kPassMain},
+    {"focus",		ZqFocusObjCmd, nullptr, kSafe | kPassMain},
     {"font",		nullptr, nullptr, kSafe | kPassMain},
-    {"grab",		nullptr, nullptr, kPassMain},
+    {"grab",		ZqGrabObjCmd, nullptr, kPassMain},
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
     {"image",		nullptr, nullptr, kSafe | kPassMain},
-    {"lower",		nullptr, nullptr, kSafe | kPassMain},
+    {"lower",		ZqLowerObjCmd, nullptr, kSafe | kPassMain},
     {"option",		nullptr, nullptr, kSafe | kPassMain},
     {"pack",		nullptr, nullptr, kSafe | kPassMain},
     {"place",		nullptr, nullptr, kSafe | kPassMain},
-    {"raise",		nullptr, nullptr, kSafe | kPassMain},
+    {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
     {"selection",	nullptr, nullptr, kPassMain},
     {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},
-    {"zqwait",		nullptr, nullptr, kSafe | kPassMain},
-    {"update",		nullptr, nullptr, kSafe | kPassMain | kSavePrevious},
+    {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
+    {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},
     {"winfo",		nullptr, nullptr, kSafe | kPassMain},
     {"wm",		nullptr, nullptr, kPassMain},
     {"button",		nullptr, nullptr, kSafe},

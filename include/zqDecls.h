@@ -33,6 +33,7 @@ ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *strin
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
+ZQ_EXTERN int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal);
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
@@ -61,7 +62,9 @@ ZQ_EXTERN void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap colormap);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
 ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
+ZQ_EXTERN void Zq_Ungrab(Zq_Window *win);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
+ZQ_EXTERN void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state);
 ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
@@ -70,6 +73,7 @@ ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
 ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
+ZQ_EXTERN void Zq_SetCaretPos(Zq_Window *win, int x, int y, int height);
 ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
@@ -202,7 +206,7 @@ typedef struct ZqStubs {
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
     void (*reserved113)(void); /* Zq_GetVRootGeometry */
-    void (*reserved114)(void); /* Zq_Grab */
+    int (*Zq_Grab)(Tcl_Interp *interp, Zq_Window *win, int grabGlobal); /* 114 */
     void (*Zq_HandleEvent)(XEvent *eventPtr); /* 115 */
     Zq_Window * (*Zq_IdToWindow)(Display *display, Window window); /* 116 */
     void (*reserved117)(void); /* Zq_ImageChanged */
@@ -268,11 +272,11 @@ typedef struct ZqStubs {
     void (*Zq_UndefineCursor)(Zq_Window *win); /* 177 */
     void (*reserved178)(void); /* Zq_UnderlineChars */
     void (*reserved179)(void); /* Zq_UnderlineTextLayout */
-    void (*reserved180)(void); /* Zq_Ungrab */
+    void (*Zq_Ungrab)(Zq_Window *win); /* 180 */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
     void (*reserved183)(void); /* Zq_UnsetGrid */
-    void (*reserved184)(void); /* Zq_UpdatePointer */
+    void (*Zq_UpdatePointer)(Zq_Window *win, int x, int y, int state); /* 184 */
     void (*reserved185)(void); /* Zq_AllocBitmapFromObj */
     void (*reserved186)(void); /* Zq_Alloc3DBorderFromObj */
     void (*reserved187)(void); /* Zq_AllocColorFromObj */
@@ -333,7 +337,7 @@ typedef struct ZqStubs {
     void (*Zq_SetClassProcs)(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData); /* 242 */
     void (*reserved243)(void); /* Zq_SetInternalBorderEx */
     void (*reserved244)(void); /* Zq_SetMinimumRequestSize */
-    void (*reserved245)(void); /* Zq_SetCaretPos */
+    void (*Zq_SetCaretPos)(Zq_Window *win, int x, int y, int height); /* 245 */
     void (*reserved246)(void);
     void (*reserved247)(void);
     int (*Zq_CollapseMotionEvents)(ZqDisplay *dispPtr, int enable); /* 248 */
