@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace {
@@ -770,7 +771,10 @@ int ZqGrabObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "?-global? window\" or \"grab option ?arg ...?");
+	std::string usage = "?-global? window\" or \"";
+	usage += Tcl_GetString(objv[0]);
+	usage += " option ?arg ...?";
+	Tcl_WrongNumArgs(interp, 1, objv, usage.c_str());
 	return TCL_ERROR;
     }
     Tcl_Size length = 0;
