@@ -17,23 +17,6 @@
 
 #include <cstring>
 
-/* One per application and display. */
-struct ZqDisplayFocus {
-    ZqDisplay *dispPtr;
-    Zq_Window *focusWinPtr;	/* the application's focus window here */
-    Zq_Window *focusOnMapPtr;	/* waits to be mapped before it gets the focus */
-    int forceFocus;		/* force flag of the focus-on-map request */
-    Tcl_WideUInt focusSerial;	/* serial of the last X focus change */
-    ZqDisplayFocus *next;
-};
-
-/* One per top-level: the window that gets the focus with it. */
-struct ZqFocusRecord {
-    Zq_Window *topLevelPtr;
-    Zq_Window *focusWinPtr;
-    ZqFocusRecord *next;
-};
-
 namespace {
 
 constexpr int kEmbedFocusMode = 20;

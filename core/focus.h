@@ -33,6 +33,23 @@ static_assert((ZQ_GRAB_EVENT_MARK & ZQ_FOCUS_EVENT_MARK) != ZQ_FOCUS_EVENT_MARK,
 	"the grab mark does not contain the focus mark");
 #endif
 
+/* One per application and display. */
+struct ZqDisplayFocus {
+    ZqDisplay *dispPtr;
+    Zq_Window *focusWinPtr;	/* the application's focus window here */
+    Zq_Window *focusOnMapPtr;	/* waits to be mapped before it gets the focus */
+    int forceFocus;		/* force flag of the focus-on-map request */
+    Tcl_WideUInt focusSerial;	/* serial of the last X focus change */
+    ZqDisplayFocus *next;
+};
+
+/* One per top-level: the window that gets the focus with it. */
+struct ZqFocusRecord {
+    Zq_Window *topLevelPtr;
+    Zq_Window *focusWinPtr;
+    ZqFocusRecord *next;
+};
+
 /* A window became a top-level (wm manage) or stopped being one (wm forget). */
 void ZqFocusAddToplevel(Zq_Window *win);
 void ZqFocusRemoveToplevel(Zq_Window *win);
