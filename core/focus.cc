@@ -396,7 +396,6 @@ void ZqFocusDeadWindow(Zq_Window *win)
     ZqMainInfo *mainPtr = win->mainPtr;
     ZqDisplay *dispPtr = win->dispPtr;
     ZqDisplayFocus *d = DisplayFocus(win);
-    bool concerned = false;
     for (ZqFocusRecord **link = &mainPtr->toplevelFocus; *link; link = &(*link)->next) {
 	ZqFocusRecord *r = *link;
 	if (win == r->topLevelPtr) {
@@ -411,7 +410,6 @@ void ZqFocusDeadWindow(Zq_Window *win)
 	    }
 	    *link = r->next;
 	    Tcl_Free(r);
-	    concerned = true;
 	    break;
 	}
 	if (win == r->focusWinPtr) {
@@ -419,7 +417,6 @@ void ZqFocusDeadWindow(Zq_Window *win)
 	    if (d->focusWinPtr == win && !(r->topLevelPtr->flags & ZQ_ALREADY_DEAD)) {
 		MoveFocus(d, r->topLevelPtr);
 	    }
-	    concerned = true;
 	    break;
 	}
     }
@@ -429,7 +426,8 @@ void ZqFocusDeadWindow(Zq_Window *win)
     if (d->focusOnMapPtr == win) {
 	d->focusOnMapPtr = nullptr;
     }
-    if (!concerned && dispPtr->focusWindow == win) {
+    /* Whatever the records said, a dying window never stays the display's focus. */
+    if (dispPtr->focusWindow == win) {
 	dispPtr->focusWindow = nullptr;
     }
 }
