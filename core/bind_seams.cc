@@ -2,9 +2,8 @@
  * bind_seams.cc --
  *
  *	What the binding code needs of other subsystems, in one place: most
- *	forward to the real functions; root coordinates, window ids and the
- *	keyboard layer's keysyms, key text and key codes are small private
- *	stand-ins until their subsystems exist.
+ *	forward to the real functions; root coordinates and window ids are
+ *	small private stand-ins until their subsystems exist.
  */
 
 #include "bind_seams.h"
@@ -64,65 +63,21 @@ int ZqBindScanWindowId(Tcl_Interp *interp, const char *text, Window *idPtr)
 
 KeySym ZqBindGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
 {
-    auto *keyPtr = reinterpret_cast<ZqKeyEvent *>(eventPtr);
-    if (eventPtr->xkey.keycode > 255) {
-	return NoSymbol;
-    }
-    if (eventPtr->type == KeyPress && keyPtr->text != nullptr) {
-	return keyPtr->keysym;
-    }
-    Display *display = dispPtr ? dispPtr->connection : eventPtr->xkey.display;
-    auto keycode = static_cast<KeyCode>(eventPtr->xkey.keycode);
-    bool shifted = eventPtr->xkey.state & ShiftMask;
-    KeySym keysym = XkbKeycodeToKeysym(display, keycode, 0, shifted ? 1 : 0);
-    if (keysym == NoSymbol && shifted) {
-	keysym = XkbKeycodeToKeysym(display, keycode, 0, 0);
-    }
-    return keysym;
+    return ZqpGetKeySym(dispPtr, eventPtr);
 }
 
-std::string ZqBindGetKeyText(Zq_Window *, XEvent *eventPtr)
+std::string ZqBindGetKeyText(Zq_Window *win, XEvent *eventPtr)
 {
-    auto *keyPtr = reinterpret_cast<ZqKeyEvent *>(eventPtr);
-    if (keyPtr->text != nullptr) {
-	return std::string(keyPtr->text, static_cast<size_t>(keyPtr->textLength));
-    }
-    if (eventPtr->type != KeyPress) {
-	return "";
-    }
-    char buffer[200];
-    KeySym keysym = NoSymbol;
-    int length = XLookupString(&eventPtr->xkey, buffer, sizeof buffer - 1, &keysym, nullptr);
-    if (length == 1) {
-	char utf[8];
-	int n = Tcl_UniCharToUtf(static_cast<unsigned char>(buffer[0]), utf);
-	return std::string(utf, static_cast<size_t>(n));
-    }
-    return std::string(buffer, static_cast<size_t>(std::max(length, 0)));
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    std::string text = ZqpGetString(win, eventPtr, &ds);
+    Tcl_DStringFree(&ds);
+    return text;
 }
 
 void ZqBindSetKeycodeAndState(Zq_Window *win, KeySym keysym, XEvent *eventPtr)
 {
-    Display *display = win->display;
-    unsigned keycode = 0;
-    if (keysym != NoSymbol) {
-	keycode = XKeysymToKeycode(display, keysym);
-	if (keycode != 0) {
-	    eventPtr->xkey.keycode = keycode;
-	    for (int index = 0; index < 4; index++) {
-		if (XLookupKeysym(&eventPtr->xkey, index) == keysym) {
-		    if (index & 1) {
-			eventPtr->xkey.state |= ShiftMask;
-		    }
-		    break;
-		}
-	    }
-	}
-    }
-    int minKeycode = 0, maxKeycode = 0;
-    XDisplayKeycodes(display, &minKeycode, &maxKeycode);
-    eventPtr->xkey.keycode = static_cast<unsigned>(
-	    std::clamp(static_cast<int>(keycode), minKeycode, maxKeycode));
+    ZqpSetKeycodeAndState(win, keysym, eventPtr);
 }
 
 void ZqBindWarpPointer(ZqDisplay *dispPtr)

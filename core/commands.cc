@@ -12,6 +12,8 @@
 #include "../resources/image.h"
 #include "option_db.h"
 #include "../resources/font.h"
+#include "focus.h"
+#include "window_cmds.h"
 
 #include <cstring>
 #include <iterator>
@@ -36,26 +38,26 @@ struct CoreCommand {
 
 /* The rows in their fixed order; procedures are filled in as they exist. */
 const CoreCommand coreCommands[] = {
-    {"bell",		nullptr, nullptr, kPassMain},
+    {"bell",		ZqBellObjCmd, nullptr, kPassMain},
     {"bind",		ZqBindCmd, nullptr, kSafe | kPassMain},
     {"bindtags",	ZqBindtagsCmd, nullptr, kSafe | kPassMain},
     {"clipboard",	nullptr, nullptr, kPassMain},
-    {"destroy",		nullptr, nullptr, kSafe | kPassMain},
+    {"destroy",		ZqDestroyObjCmd, nullptr, kSafe | kPassMain},
     {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
-    {"focus",		nullptr, nullptr, kSafe | kPassMain},
+    {"focus",		ZqFocusObjCmd, nullptr, kSafe | kPassMain},
     {"font",		ZqFontCmd, nullptr, kSafe | kPassMain},
-    {"grab",		nullptr, nullptr, kPassMain},
+    {"grab",		ZqGrabObjCmd, nullptr, kPassMain},
     {"grid",		nullptr, nullptr, kSafe | kPassMain},
     {"image",		ZqImageCmd, nullptr, kSafe | kPassMain},
-    {"lower",		nullptr, nullptr, kSafe | kPassMain},
+    {"lower",		ZqLowerObjCmd, nullptr, kSafe | kPassMain},
     {"option",		ZqOptionCmd, nullptr, kSafe | kPassMain},
     {"pack",		nullptr, nullptr, kSafe | kPassMain},
     {"place",		nullptr, nullptr, kSafe | kPassMain},
-    {"raise",		nullptr, nullptr, kSafe | kPassMain},
+    {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
     {"selection",	nullptr, nullptr, kPassMain},
     {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},
-    {"zqwait",		nullptr, nullptr, kSafe | kPassMain},
-    {"update",		nullptr, nullptr, kSafe | kPassMain | kSavePrevious},
+    {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
+    {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},
     {"winfo",		nullptr, nullptr, kSafe | kPassMain},
     {"wm",		nullptr, nullptr, kPassMain},
     {"button",		nullptr, nullptr, kSafe},

@@ -9,6 +9,7 @@
  */
 
 #include "bind.h"
+#include "focus.h"
 #include "bind_internal.h"
 #include "bind_seams.h"
 
@@ -590,7 +591,7 @@ void PrepareEvent(Generation &g, const ZqEventPattern &pat, Window eventWindow)
 	e.xkey.y_root = -1;
     }
     if (kind == ZQ_KIND_FOCUS) {
-	e.xany.send_event = static_cast<Bool>(ZQ_GENERATED_FOCUS_MARK);
+	e.xany.send_event = static_cast<Bool>(ZQ_FOCUS_EVENT_MARK);
     }
 }
 

@@ -13,6 +13,7 @@
 #define ZQ_CORE_HOOKS_H
 
 #include "window.h"
+#include "focus.h"
 
 namespace zqhook {
 
@@ -44,11 +45,20 @@ inline void OptionClassChanged(Zq_Window *win) { ZqOptionClassChanged(win); }
 inline void OptionDeadWindow(Zq_Window *win) { ZqOptionDeadWindow(win); }
 
 /* Focus and grabs: filters that may redirect or swallow an event. */
-inline bool FocusFilterEvent(Zq_Window *, XEvent *) { return true; }
-inline Zq_Window *FocusKeyEvent(Zq_Window *win, XEvent *) { return win; }
-inline bool PointerEvent(XEvent *, Zq_Window *) { return true; }
-inline void FocusDeadWindow(Zq_Window *) {}
-inline void GrabDeadWindow(Zq_Window *) {}
+inline bool FocusFilterEvent(Zq_Window *win, XEvent *eventPtr)
+{
+    return ZqFocusFilterEvent(win, eventPtr) != 0;
+}
+inline Zq_Window *FocusKeyEvent(Zq_Window *win, XEvent *eventPtr)
+{
+    return ZqFocusKeyEvent(win, eventPtr);
+}
+inline bool PointerEvent(XEvent *eventPtr, Zq_Window *win)
+{
+    return ZqPointerEvent(eventPtr, win) != 0;
+}
+inline void FocusDeadWindow(Zq_Window *win) { ZqFocusDeadWindow(win); }
+inline void GrabDeadWindow(Zq_Window *win) { ZqGrabDeadWindow(win); }
 
 /* Bindings: the script bindings of a window. */
 inline void BindEventProc(Zq_Window *win, XEvent *eventPtr) { ZqBindEventProc(win, eventPtr); }
@@ -75,8 +85,14 @@ inline void RegisterImageTypes() {}
 /* Embedding: the other half of an embedding in this thread (none yet). */
 inline Zq_Window *GetOtherWindow(Zq_Window *) { return nullptr; }
 
-/* Keyboard: eager lookup of input-method text for a key press (none yet). */
-inline void LookupKeyText(Zq_Window *, XEvent *) {}
+/* Keyboard: eager lookup of input-method text for a key press. */
+inline void LookupKeyText(Zq_Window *win, XEvent *eventPtr)
+{
+    Tcl_DString scratch;
+    Tcl_DStringInit(&scratch);
+    ZqpGetString(win, eventPtr, &scratch);
+    Tcl_DStringFree(&scratch);
+}
 
 /* Per-application state of bindings, fonts, images, focus and styles. */
 inline void ApplicationStateInit(ZqMainInfo *mainPtr)
@@ -87,6 +103,7 @@ inline void ApplicationStateInit(ZqMainInfo *mainPtr)
 }
 inline void ApplicationStateFree(ZqMainInfo *mainPtr)
 {
+    ZqFocusFree(mainPtr);
     ZqStylePkgFree(mainPtr);
     ZqFontPkgFree(mainPtr);
     ZqBindFree(mainPtr);

@@ -17,7 +17,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqBindEventProc, /* 4 */
     ZqBindFree, /* 5 */
     ZqBindInit, /* 6 */
-    0, /* 7 ZqChangeEventWindow */
+    ZqChangeEventWindow, /* 7 */
     0, /* 8 ZqClipInit */
     ZqComputeAnchor, /* 9 */
     0, /* 10 */
@@ -33,9 +33,9 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 20 ZqFillPolygon */
     ZqFindStateNum, /* 21 */
     ZqFindStateString, /* 22 */
-    0, /* 23 ZqFocusDeadWindow */
-    0, /* 24 ZqFocusFilterEvent */
-    0, /* 25 ZqFocusKeyEvent */
+    ZqFocusDeadWindow, /* 23 */
+    ZqFocusFilterEvent, /* 24 */
+    ZqFocusKeyEvent, /* 25 */
     ZqFontPkgInit, /* 26 */
     ZqFontPkgFree, /* 27 */
     ZqFreeBindingTags, /* 28 */
@@ -46,15 +46,15 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqGetDefaultScreenName, /* 33 */
     ZqGetDisplay, /* 34 */
     ZqGetDisplayOf, /* 35 */
-    0, /* 36 ZqGetFocusWin */
+    ZqGetFocusWin, /* 36 */
     0, /* 37 ZqGetInterpNames */
     0, /* 38 ZqGetMiterPoints */
     0, /* 39 ZqGetPointerCoords */
     0, /* 40 ZqGetServerInfo */
-    0, /* 41 ZqGrabDeadWindow */
-    0, /* 42 ZqGrabState */
+    ZqGrabDeadWindow, /* 41 */
+    ZqGrabState, /* 42 */
     0, /* 43 ZqIncludePoint */
-    0, /* 44 ZqInOutEvents */
+    ZqInOutEvents, /* 44 */
     0, /* 45 ZqInstallFrameMenu */
     ZqKeysymToString, /* 46 */
     0, /* 47 ZqLineToArea */
@@ -65,7 +65,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqOptionDeadWindow, /* 52 */
     0, /* 53 ZqOvalToArea */
     0, /* 54 ZqOvalToPoint */
-    0, /* 55 ZqpChangeFocus */
+    ZqpChangeFocus, /* 55 */
     ZqpCloseDisplay, /* 56 */
     0, /* 57 ZqpClaimFocus */
     ZqpDisplayWarning, /* 58 */
@@ -79,10 +79,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 66 */
     0, /* 67 ZqpMenuNotifyToplevelCreate */
     ZqpOpenDisplay, /* 68 */
-    0, /* 69 ZqPointerEvent */
+    ZqPointerEvent, /* 69 */
     0, /* 70 ZqPolygonToArea */
     0, /* 71 ZqPolygonToPoint */
-    0, /* 72 ZqPositionInTree */
+    ZqPositionInTree, /* 72 */
     0, /* 73 ZqpRedirectKeyEvent */
     0, /* 74 */
     0, /* 75 */
@@ -119,7 +119,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqGetDisplayList, /* 106 */
     ZqGetMainInfoList, /* 107 */
     ZqGetWindowFromObj, /* 108 */
-    0, /* 109 ZqpGetString */
+    ZqpGetString, /* 109 */
     ZqpGetSubFonts, /* 110 */
     0, /* 111 */
     0, /* 112 ZqpMenuThreadInit */
@@ -146,13 +146,13 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 133 */
     0, /* 134 */
     0, /* 135 */
-    0, /* 136 ZqSetFocusWin */
-    0, /* 137 ZqpSetKeycodeAndState */
-    0, /* 138 ZqpGetKeySym */
-    0, /* 139 ZqpInitKeymapInfo */
+    ZqSetFocusWin, /* 136 */
+    ZqpSetKeycodeAndState, /* 137 */
+    ZqpGetKeySym, /* 138 */
+    ZqpInitKeymapInfo, /* 139 */
     0, /* 140 ZqPhotoGetValidRegion */
     0, /* 141 ZqWmStackorderToplevel */
-    0, /* 142 ZqFocusFree */
+    ZqFocusFree, /* 142 */
     ZqClipCleanup, /* 143 */
     ZqGCCleanup, /* 144 */
     XSubtractRegion, /* 145 */
@@ -539,7 +539,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetUid, /* 111 */
     Zq_GetVisual, /* 112 */
     0, /* 113 Zq_GetVRootGeometry */
-    0, /* 114 Zq_Grab */
+    Zq_Grab, /* 114 */
     Zq_HandleEvent, /* 115 */
     Zq_IdToWindow, /* 116 */
     Zq_ImageChanged, /* 117 */
@@ -605,11 +605,11 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_UndefineCursor, /* 177 */
     Zq_UnderlineChars, /* 178 */
     Zq_UnderlineTextLayout, /* 179 */
-    0, /* 180 Zq_Ungrab */
+    Zq_Ungrab, /* 180 */
     0, /* 181 Zq_UnmaintainGeometry */
     Zq_UnmapWindow, /* 182 */
     0, /* 183 Zq_UnsetGrid */
-    0, /* 184 Zq_UpdatePointer */
+    Zq_UpdatePointer, /* 184 */
     Zq_AllocBitmapFromObj, /* 185 */
     Zq_Alloc3DBorderFromObj, /* 186 */
     Zq_AllocColorFromObj, /* 187 */
@@ -670,7 +670,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SetClassProcs, /* 242 */
     0, /* 243 Zq_SetInternalBorderEx */
     0, /* 244 Zq_SetMinimumRequestSize */
-    0, /* 245 Zq_SetCaretPos */
+    Zq_SetCaretPos, /* 245 */
     0, /* 246 */
     0, /* 247 */
     Zq_CollapseMotionEvents, /* 248 */

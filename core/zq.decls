@@ -119,7 +119,7 @@ table zq 295
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
 112 Zq_GetVisual Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr)
 113 Zq_GetVRootGeometry pending
-114 Zq_Grab pending
+114 Zq_Grab int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal)
 115 Zq_HandleEvent void Zq_HandleEvent(XEvent *eventPtr)
 116 Zq_IdToWindow Zq_Window *Zq_IdToWindow(Display *display, Window window)
 117 Zq_ImageChanged void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight)
@@ -180,11 +180,11 @@ table zq 295
 177 Zq_UndefineCursor void Zq_UndefineCursor(Zq_Window *win)
 178 Zq_UnderlineChars void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
 179 Zq_UnderlineTextLayout void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline)
-180 Zq_Ungrab pending
+180 Zq_Ungrab void Zq_Ungrab(Zq_Window *win)
 181 Zq_UnmaintainGeometry pending
 182 Zq_UnmapWindow void Zq_UnmapWindow(Zq_Window *win)
 183 Zq_UnsetGrid pending
-184 Zq_UpdatePointer pending
+184 Zq_UpdatePointer void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state)
 185 Zq_AllocBitmapFromObj Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 186 Zq_Alloc3DBorderFromObj Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 187 Zq_AllocColorFromObj ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
@@ -242,7 +242,7 @@ table zq 295
 242 Zq_SetClassProcs void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData)
 243 Zq_SetInternalBorderEx pending
 244 Zq_SetMinimumRequestSize pending
-245 Zq_SetCaretPos pending
+245 Zq_SetCaretPos void Zq_SetCaretPos(Zq_Window *win, int x, int y, int height)
 248 Zq_CollapseMotionEvents int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable)
 249 Zq_RegisterStyleEngine Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent)
 250 Zq_GetStyleEngine Zq_StyleEngine *Zq_GetStyleEngine(const char *name)
@@ -292,7 +292,7 @@ table zqInt 188
 4 ZqBindEventProc void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr)
 5 ZqBindFree void ZqBindFree(ZqMainInfo *mainPtr)
 6 ZqBindInit void ZqBindInit(ZqMainInfo *mainPtr)
-7 ZqChangeEventWindow pending
+7 ZqChangeEventWindow void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win)
 8 ZqClipInit pending
 9 ZqComputeAnchor void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr)
 12 ZqCreateCursorFromData ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg)
@@ -306,9 +306,9 @@ table zqInt 188
 20 ZqFillPolygon pending
 21 ZqFindStateNum int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey)
 22 ZqFindStateString const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey)
-23 ZqFocusDeadWindow pending
-24 ZqFocusFilterEvent pending
-25 ZqFocusKeyEvent pending
+23 ZqFocusDeadWindow void ZqFocusDeadWindow(Zq_Window *win)
+24 ZqFocusFilterEvent int ZqFocusFilterEvent(Zq_Window *win, XEvent *eventPtr)
+25 ZqFocusKeyEvent Zq_Window *ZqFocusKeyEvent(Zq_Window *win, XEvent *eventPtr)
 26 ZqFontPkgInit void ZqFontPkgInit(ZqMainInfo *mainPtr)
 27 ZqFontPkgFree void ZqFontPkgFree(ZqMainInfo *mainPtr)
 28 ZqFreeBindingTags void ZqFreeBindingTags(Zq_Window *win)
@@ -319,15 +319,15 @@ table zqInt 188
 33 ZqGetDefaultScreenName const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName)
 34 ZqGetDisplay ZqDisplay *ZqGetDisplay(Display *display)
 35 ZqGetDisplayOf Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr)
-36 ZqGetFocusWin pending
+36 ZqGetFocusWin Zq_Window *ZqGetFocusWin(Zq_Window *win)
 37 ZqGetInterpNames pending
 38 ZqGetMiterPoints pending
 39 ZqGetPointerCoords pending
 40 ZqGetServerInfo pending
-41 ZqGrabDeadWindow pending
-42 ZqGrabState pending
+41 ZqGrabDeadWindow void ZqGrabDeadWindow(Zq_Window *win)
+42 ZqGrabState int ZqGrabState(Zq_Window *win)
 43 ZqIncludePoint pending
-44 ZqInOutEvents pending
+44 ZqInOutEvents void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position)
 45 ZqInstallFrameMenu pending
 46 ZqKeysymToString const char *ZqKeysymToString(KeySym keysym)
 47 ZqLineToArea pending
@@ -338,7 +338,7 @@ table zqInt 188
 52 ZqOptionDeadWindow void ZqOptionDeadWindow(Zq_Window *win)
 53 ZqOvalToArea pending
 54 ZqOvalToPoint pending
-55 ZqpChangeFocus pending
+55 ZqpChangeFocus Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force)
 56 ZqpCloseDisplay void ZqpCloseDisplay(ZqDisplay *dispPtr)
 57 ZqpClaimFocus pending
 58 ZqpDisplayWarning void ZqpDisplayWarning(const char *msg, const char *title)
@@ -349,10 +349,10 @@ table zqInt 188
 65 ZqpMakeMenuWindow pending
 67 ZqpMenuNotifyToplevelCreate pending
 68 ZqpOpenDisplay ZqDisplay *ZqpOpenDisplay(const char *displayName)
-69 ZqPointerEvent pending
+69 ZqPointerEvent int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
 70 ZqPolygonToArea pending
 71 ZqPolygonToPoint pending
-72 ZqPositionInTree pending
+72 ZqPositionInTree int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr)
 73 ZqpRedirectKeyEvent pending
 77 ZqQueueEventForAllChildren void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr)
 78 ZqReadBitmapFile int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr)
@@ -384,7 +384,7 @@ table zqInt 188
 106 ZqGetDisplayList ZqDisplay *ZqGetDisplayList(void)
 107 ZqGetMainInfoList ZqMainInfo *ZqGetMainInfoList(void)
 108 ZqGetWindowFromObj int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr)
-109 ZqpGetString pending
+109 ZqpGetString const char *ZqpGetString(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr)
 110 ZqpGetSubFonts void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
 112 ZqpMenuThreadInit pending
 113 XClipBox xlib
@@ -398,13 +398,13 @@ table zqInt 188
 121 ZqStubNoOp int ZqStubNoOp(void)
 122 ZqStubNoOp int ZqStubNoOp(void)
 124 ZqStubNoOp int ZqStubNoOp(void)
-136 ZqSetFocusWin pending
-137 ZqpSetKeycodeAndState pending
-138 ZqpGetKeySym pending
-139 ZqpInitKeymapInfo pending
+136 ZqSetFocusWin void ZqSetFocusWin(Zq_Window *win, int force)
+137 ZqpSetKeycodeAndState void ZqpSetKeycodeAndState(Zq_Window *win, KeySym keySym, XEvent *eventPtr)
+138 ZqpGetKeySym KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
+139 ZqpInitKeymapInfo void ZqpInitKeymapInfo(ZqDisplay *dispPtr)
 140 ZqPhotoGetValidRegion pending
 141 ZqWmStackorderToplevel pending
-142 ZqFocusFree pending
+142 ZqFocusFree void ZqFocusFree(ZqMainInfo *mainPtr)
 143 ZqClipCleanup void ZqClipCleanup(ZqDisplay *dispPtr)
 144 ZqGCCleanup void ZqGCCleanup(ZqDisplay *dispPtr)
 145 XSubtractRegion xlib

@@ -89,6 +89,7 @@ ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **a
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
+ZQ_EXTERN int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal);
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight);
@@ -139,7 +140,9 @@ ZQ_EXTERN int Zq_TextWidth(Zq_Font font, const char *str, Tcl_Size numBytes);
 ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
 ZQ_EXTERN void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
 ZQ_EXTERN void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline);
+ZQ_EXTERN void Zq_Ungrab(Zq_Window *win);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
+ZQ_EXTERN void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state);
 ZQ_EXTERN Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
@@ -175,6 +178,7 @@ ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
 ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
+ZQ_EXTERN void Zq_SetCaretPos(Zq_Window *win, int x, int y, int height);
 ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
 ZQ_EXTERN Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent);
 ZQ_EXTERN Zq_StyleEngine *Zq_GetStyleEngine(const char *name);
@@ -328,7 +332,7 @@ typedef struct ZqStubs {
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
     void (*reserved113)(void); /* Zq_GetVRootGeometry */
-    void (*reserved114)(void); /* Zq_Grab */
+    int (*Zq_Grab)(Tcl_Interp *interp, Zq_Window *win, int grabGlobal); /* 114 */
     void (*Zq_HandleEvent)(XEvent *eventPtr); /* 115 */
     Zq_Window * (*Zq_IdToWindow)(Display *display, Window window); /* 116 */
     void (*Zq_ImageChanged)(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight); /* 117 */
@@ -394,11 +398,11 @@ typedef struct ZqStubs {
     void (*Zq_UndefineCursor)(Zq_Window *win); /* 177 */
     void (*Zq_UnderlineChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 178 */
     void (*Zq_UnderlineTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline); /* 179 */
-    void (*reserved180)(void); /* Zq_Ungrab */
+    void (*Zq_Ungrab)(Zq_Window *win); /* 180 */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
     void (*reserved183)(void); /* Zq_UnsetGrid */
-    void (*reserved184)(void); /* Zq_UpdatePointer */
+    void (*Zq_UpdatePointer)(Zq_Window *win, int x, int y, int state); /* 184 */
     Pixmap (*Zq_AllocBitmapFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 185 */
     Zq_3DBorder (*Zq_Alloc3DBorderFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 186 */
     ZqColor * (*Zq_AllocColorFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 187 */
@@ -459,7 +463,7 @@ typedef struct ZqStubs {
     void (*Zq_SetClassProcs)(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData); /* 242 */
     void (*reserved243)(void); /* Zq_SetInternalBorderEx */
     void (*reserved244)(void); /* Zq_SetMinimumRequestSize */
-    void (*reserved245)(void); /* Zq_SetCaretPos */
+    void (*Zq_SetCaretPos)(Zq_Window *win, int x, int y, int height); /* 245 */
     void (*reserved246)(void);
     void (*reserved247)(void);
     int (*Zq_CollapseMotionEvents)(ZqDisplay *dispPtr, int enable); /* 248 */

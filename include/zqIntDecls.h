@@ -16,6 +16,7 @@ ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window 
 ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win);
 ZQ_EXTERN void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr);
 ZQ_EXTERN ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
@@ -27,6 +28,9 @@ ZQ_EXTERN void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawa
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
 ZQ_EXTERN int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey);
 ZQ_EXTERN const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey);
+ZQ_EXTERN void ZqFocusDeadWindow(Zq_Window *win);
+ZQ_EXTERN int ZqFocusFilterEvent(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN Zq_Window *ZqFocusKeyEvent(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqFontPkgInit(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqFontPkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
@@ -36,14 +40,21 @@ ZQ_EXTERN ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const 
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
+ZQ_EXTERN Zq_Window *ZqGetFocusWin(Zq_Window *win);
+ZQ_EXTERN void ZqGrabDeadWindow(Zq_Window *win);
+ZQ_EXTERN int ZqGrabState(Zq_Window *win);
+ZQ_EXTERN void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position);
 ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
 ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
 ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
+ZQ_EXTERN Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win);
+ZQ_EXTERN int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr);
 ZQ_EXTERN int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion);
@@ -59,8 +70,14 @@ ZQ_EXTERN Tcl_HashTable *ZqGetBitmapPredefTable(void);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
+ZQ_EXTERN const char *ZqpGetString(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr);
 ZQ_EXTERN void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font);
 ZQ_EXTERN int ZqStubNoOp(void);
+ZQ_EXTERN void ZqSetFocusWin(Zq_Window *win, int force);
+ZQ_EXTERN void ZqpSetKeycodeAndState(Zq_Window *win, KeySym keySym, XEvent *eventPtr);
+ZQ_EXTERN KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr);
+ZQ_EXTERN void ZqpInitKeymapInfo(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqFocusFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqStylePkgInit(ZqMainInfo *mainPtr);
@@ -99,7 +116,7 @@ typedef struct ZqIntStubs {
     void (*ZqBindEventProc)(Zq_Window *win, XEvent *eventPtr); /* 4 */
     void (*ZqBindFree)(ZqMainInfo *mainPtr); /* 5 */
     void (*ZqBindInit)(ZqMainInfo *mainPtr); /* 6 */
-    void (*reserved7)(void); /* ZqChangeEventWindow */
+    void (*ZqChangeEventWindow)(XEvent *eventPtr, Zq_Window *win); /* 7 */
     void (*reserved8)(void); /* ZqClipInit */
     void (*ZqComputeAnchor)(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr); /* 9 */
     void (*reserved10)(void);
@@ -115,9 +132,9 @@ typedef struct ZqIntStubs {
     void (*reserved20)(void); /* ZqFillPolygon */
     int (*ZqFindStateNum)(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey); /* 21 */
     const char * (*ZqFindStateString)(const ZqStateMap *mapPtr, int numKey); /* 22 */
-    void (*reserved23)(void); /* ZqFocusDeadWindow */
-    void (*reserved24)(void); /* ZqFocusFilterEvent */
-    void (*reserved25)(void); /* ZqFocusKeyEvent */
+    void (*ZqFocusDeadWindow)(Zq_Window *win); /* 23 */
+    int (*ZqFocusFilterEvent)(Zq_Window *win, XEvent *eventPtr); /* 24 */
+    Zq_Window * (*ZqFocusKeyEvent)(Zq_Window *win, XEvent *eventPtr); /* 25 */
     void (*ZqFontPkgInit)(ZqMainInfo *mainPtr); /* 26 */
     void (*ZqFontPkgFree)(ZqMainInfo *mainPtr); /* 27 */
     void (*ZqFreeBindingTags)(Zq_Window *win); /* 28 */
@@ -128,15 +145,15 @@ typedef struct ZqIntStubs {
     const char * (*ZqGetDefaultScreenName)(Tcl_Interp *interp, const char *screenName); /* 33 */
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
     Tcl_Size (*ZqGetDisplayOf)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr); /* 35 */
-    void (*reserved36)(void); /* ZqGetFocusWin */
+    Zq_Window * (*ZqGetFocusWin)(Zq_Window *win); /* 36 */
     void (*reserved37)(void); /* ZqGetInterpNames */
     void (*reserved38)(void); /* ZqGetMiterPoints */
     void (*reserved39)(void); /* ZqGetPointerCoords */
     void (*reserved40)(void); /* ZqGetServerInfo */
-    void (*reserved41)(void); /* ZqGrabDeadWindow */
-    void (*reserved42)(void); /* ZqGrabState */
+    void (*ZqGrabDeadWindow)(Zq_Window *win); /* 41 */
+    int (*ZqGrabState)(Zq_Window *win); /* 42 */
     void (*reserved43)(void); /* ZqIncludePoint */
-    void (*reserved44)(void); /* ZqInOutEvents */
+    void (*ZqInOutEvents)(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position); /* 44 */
     void (*reserved45)(void); /* ZqInstallFrameMenu */
     const char * (*ZqKeysymToString)(KeySym keysym); /* 46 */
     void (*reserved47)(void); /* ZqLineToArea */
@@ -147,7 +164,7 @@ typedef struct ZqIntStubs {
     void (*ZqOptionDeadWindow)(Zq_Window *win); /* 52 */
     void (*reserved53)(void); /* ZqOvalToArea */
     void (*reserved54)(void); /* ZqOvalToPoint */
-    void (*reserved55)(void); /* ZqpChangeFocus */
+    Tcl_WideUInt (*ZqpChangeFocus)(Zq_Window *win, int force); /* 55 */
     void (*ZqpCloseDisplay)(ZqDisplay *dispPtr); /* 56 */
     void (*reserved57)(void); /* ZqpClaimFocus */
     void (*ZqpDisplayWarning)(const char *msg, const char *title); /* 58 */
@@ -161,10 +178,10 @@ typedef struct ZqIntStubs {
     void (*reserved66)(void);
     void (*reserved67)(void); /* ZqpMenuNotifyToplevelCreate */
     ZqDisplay * (*ZqpOpenDisplay)(const char *displayName); /* 68 */
-    void (*reserved69)(void); /* ZqPointerEvent */
+    int (*ZqPointerEvent)(XEvent *eventPtr, Zq_Window *win); /* 69 */
     void (*reserved70)(void); /* ZqPolygonToArea */
     void (*reserved71)(void); /* ZqPolygonToPoint */
-    void (*reserved72)(void); /* ZqPositionInTree */
+    int (*ZqPositionInTree)(Zq_Window *win, Zq_Window *treePtr); /* 72 */
     void (*reserved73)(void); /* ZqpRedirectKeyEvent */
     void (*reserved74)(void);
     void (*reserved75)(void);
@@ -201,7 +218,7 @@ typedef struct ZqIntStubs {
     ZqDisplay * (*ZqGetDisplayList)(void); /* 106 */
     ZqMainInfo * (*ZqGetMainInfoList)(void); /* 107 */
     int (*ZqGetWindowFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr); /* 108 */
-    void (*reserved109)(void); /* ZqpGetString */
+    const char * (*ZqpGetString)(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr); /* 109 */
     void (*ZqpGetSubFonts)(Tcl_Interp *interp, Zq_Font font); /* 110 */
     void (*reserved111)(void);
     void (*reserved112)(void); /* ZqpMenuThreadInit */
@@ -228,13 +245,13 @@ typedef struct ZqIntStubs {
     void (*reserved133)(void);
     void (*reserved134)(void);
     void (*reserved135)(void);
-    void (*reserved136)(void); /* ZqSetFocusWin */
-    void (*reserved137)(void); /* ZqpSetKeycodeAndState */
-    void (*reserved138)(void); /* ZqpGetKeySym */
-    void (*reserved139)(void); /* ZqpInitKeymapInfo */
+    void (*ZqSetFocusWin)(Zq_Window *win, int force); /* 136 */
+    void (*ZqpSetKeycodeAndState)(Zq_Window *win, KeySym keySym, XEvent *eventPtr); /* 137 */
+    KeySym (*ZqpGetKeySym)(ZqDisplay *dispPtr, XEvent *eventPtr); /* 138 */
+    void (*ZqpInitKeymapInfo)(ZqDisplay *dispPtr); /* 139 */
     void (*reserved140)(void); /* ZqPhotoGetValidRegion */
     void (*reserved141)(void); /* ZqWmStackorderToplevel */
-    void (*reserved142)(void); /* ZqFocusFree */
+    void (*ZqFocusFree)(ZqMainInfo *mainPtr); /* 142 */
     void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
     void (*ZqGCCleanup)(ZqDisplay *dispPtr); /* 144 */
     __typeof__(&XSubtractRegion) XSubtractRegion;

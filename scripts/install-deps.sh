@@ -11,7 +11,7 @@ SUDO=
 BUILD_PKGS="g++ cmake ninja-build pkg-config ccache libx11-dev libxft-dev
   libfontconfig-dev libharfbuzz-dev libfribidi-dev libxss-dev libxrender-dev
   libxext-dev libxtst-dev libcups2-dev zlib1g-dev libgtest-dev"
-TEST_PKGS="xvfb xauth x11-utils x11-apps netpbm xdotool openbox fonts-dejavu-core
+TEST_PKGS="xvfb xauth x11-utils x11-xserver-utils x11-apps netpbm xdotool openbox fonts-dejavu-core
   fonts-dejavu-extra libicu72 tmux locales cups-daemon cups-client cups-ipp-utils libnotify4
   dbus-daemon python3-dbus python3-gi"
 

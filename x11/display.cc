@@ -138,7 +138,8 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
 	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);
-    /* The keyboard's modifier roles are read when the keyboard code lands. */
+    dispPtr->keymapStale = 1;
+    ZqpInitKeymapInfo(dispPtr);
     return dispPtr;
 }
 
@@ -147,6 +148,9 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
     zqhook::SendCleanup(dispPtr);
     zqhook::WmCleanup(dispPtr);
     ZqDropDelayedMotion(dispPtr);
+    Tcl_Free(dispPtr->modifierKeycodes);
+    dispPtr->modifierKeycodes = nullptr;
+    dispPtr->modifierKeycodeCount = 0;
     if (dispPtr->preeditFontSet) {
 	XFreeFontSet(dispPtr->connection, dispPtr->preeditFontSet);
 	dispPtr->preeditFontSet = nullptr;
