@@ -9,6 +9,7 @@
 #include "commands.h"
 
 #include "bind.h"
+#include "../x11/selection.h"
 
 #include <cstring>
 #include <iterator>
@@ -36,7 +37,7 @@ const CoreCommand coreCommands[] = {
     {"bell",		nullptr, nullptr, kPassMain},
     {"bind",		ZqBindCmd, nullptr, kSafe | kPassMain},
     {"bindtags",	ZqBindtagsCmd, nullptr, kSafe | kPassMain},
-    {"clipboard",	nullptr, nullptr, kPassMain},
+    {"clipboard",	ZqClipboardCmd, nullptr, kPassMain},
     {"destroy",		nullptr, nullptr, kSafe | kPassMain},
     {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
     {"focus",		nullptr, nullptr, kSafe | kPassMain},
@@ -49,7 +50,7 @@ const CoreCommand coreCommands[] = {
     {"pack",		nullptr, nullptr, kSafe | kPassMain},
     {"place",		nullptr, nullptr, kSafe | kPassMain},
     {"raise",		nullptr, nullptr, kSafe | kPassMain},
-    {"selection",	nullptr, nullptr, kPassMain},
+    {"selection",	ZqSelectionCmd, nullptr, kPassMain},
     {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},
     {"zqwait",		nullptr, nullptr, kSafe | kPassMain},
     {"update",		nullptr, nullptr, kSafe | kPassMain | kSavePrevious},

@@ -10,12 +10,16 @@ extern "C" {
 ZQ_EXTERN void Zq_MainLoop(void);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
+ZQ_EXTERN void Zq_ClearSelection(Zq_Window *win, Atom selection);
+ZQ_EXTERN int Zq_ClipboardAppend(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom format, const char *buffer);
+ZQ_EXTERN int Zq_ClipboardClear(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
 ZQ_EXTERN unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append);
 ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
+ZQ_EXTERN void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
 ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
 ZQ_EXTERN void Zq_DefineCursor(Zq_Window *win, Cursor cursor);
@@ -25,6 +29,7 @@ ZQ_EXTERN void Zq_DeleteBindingTable(Zq_BindingTable bindingTable);
 ZQ_EXTERN void Zq_DeleteErrorHandler(Zq_ErrorHandler handler);
 ZQ_EXTERN void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
+ZQ_EXTERN void Zq_DeleteSelHandler(Zq_Window *win, Atom selection, Atom target);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
@@ -39,6 +44,7 @@ ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *ju
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr);
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
+ZQ_EXTERN int Zq_GetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
@@ -54,11 +60,13 @@ ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
 ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
 ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
+ZQ_EXTERN void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData);
 ZQ_EXTERN void Zq_PreserveColormap(Display *display, Colormap colormap);
 ZQ_EXTERN void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position);
 ZQ_EXTERN void Zq_ResizeWindow(Zq_Window *win, int width, int height);
 ZQ_EXTERN int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other);
 ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr);
+ZQ_EXTERN const char *Zq_SetAppName(Zq_Window *win, const char *name);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
 ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
@@ -120,9 +128,9 @@ typedef struct ZqStubs {
     void (*reserved21)(void); /* Zq_CanvasWindowCoords */
     void (*Zq_ChangeWindowAttributes)(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr); /* 22 */
     void (*reserved23)(void); /* Zq_CharBbox */
-    void (*reserved24)(void); /* Zq_ClearSelection */
-    void (*reserved25)(void); /* Zq_ClipboardAppend */
-    void (*reserved26)(void); /* Zq_ClipboardClear */
+    void (*Zq_ClearSelection)(Zq_Window *win, Atom selection); /* 24 */
+    int (*Zq_ClipboardAppend)(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom format, const char *buffer); /* 25 */
+    int (*Zq_ClipboardClear)(Tcl_Interp *interp, Zq_Window *win); /* 26 */
     void (*reserved27)(void); /* Zq_ConfigureInfo */
     void (*reserved28)(void); /* Zq_ConfigureValue */
     void (*reserved29)(void); /* Zq_ConfigureWidget */
@@ -137,7 +145,7 @@ typedef struct ZqStubs {
     void (*reserved38)(void); /* Zq_CreateImageType */
     void (*reserved39)(void); /* Zq_CreateItemType */
     void (*reserved40)(void); /* Zq_CreatePhotoImageFormat */
-    void (*reserved41)(void); /* Zq_CreateSelHandler */
+    void (*Zq_CreateSelHandler)(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format); /* 41 */
     Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
     Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
     void (*reserved44)(void); /* Zq_DefineBitmap */
@@ -149,7 +157,7 @@ typedef struct ZqStubs {
     void (*Zq_DeleteEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 50 */
     void (*Zq_DeleteGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 51 */
     void (*reserved52)(void); /* Zq_DeleteImage */
-    void (*reserved53)(void); /* Zq_DeleteSelHandler */
+    void (*Zq_DeleteSelHandler)(Zq_Window *win, Atom selection, Atom target); /* 53 */
     void (*Zq_DestroyWindow)(Zq_Window *win); /* 54 */
     const char * (*Zq_DisplayName)(Zq_Window *win); /* 55 */
     void (*reserved56)(void); /* Zq_DistanceToTextLayout */
@@ -206,7 +214,7 @@ typedef struct ZqStubs {
     void (*reserved107)(void); /* Zq_GetRootCoords */
     void (*reserved108)(void); /* Zq_GetScrollInfo */
     int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
-    void (*reserved110)(void); /* Zq_GetSelection */
+    int (*Zq_GetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 110 */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
     void (*reserved113)(void); /* Zq_GetVRootGeometry */
@@ -238,7 +246,7 @@ typedef struct ZqStubs {
     const char * (*Zq_NameOfJustify)(Zq_Justify justify); /* 139 */
     void (*reserved140)(void); /* Zq_NameOfRelief */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
-    void (*reserved142)(void); /* Zq_OwnSelection */
+    void (*Zq_OwnSelection)(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData); /* 142 */
     void (*reserved143)(void); /* Zq_ParseArgv */
     void (*reserved144)(void);
     void (*reserved145)(void);
@@ -256,7 +264,7 @@ typedef struct ZqStubs {
     int (*Zq_RestackWindow)(Zq_Window *win, int aboveBelow, Zq_Window *other); /* 157 */
     Zq_RestrictProc * (*Zq_RestrictEvents)(Zq_RestrictProc *proc, void *arg, void **prevArgPtr); /* 158 */
     void (*reserved159)(void);
-    void (*reserved160)(void); /* Zq_SetAppName */
+    const char * (*Zq_SetAppName)(Zq_Window *win, const char *name); /* 160 */
     void (*reserved161)(void); /* Zq_SetBackgroundFromBorder */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
     void (*reserved163)(void); /* Zq_SetGrid */

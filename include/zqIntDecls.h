@@ -16,6 +16,7 @@ ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window 
 ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
+ZQ_EXTERN int ZqClipInit(Tcl_Interp *interp, ZqDisplay *dispPtr);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
 ZQ_EXTERN Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName, const char *baseName);
 ZQ_EXTERN Time ZqCurrentTime(ZqDisplay *dispPtr);
@@ -25,6 +26,7 @@ ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
+ZQ_EXTERN int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
@@ -32,6 +34,10 @@ ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqSelDeadWindow(Zq_Window *win);
+ZQ_EXTERN void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqSelInit(Zq_Window *win);
+ZQ_EXTERN void ZqSelPropProc(XEvent *eventPtr);
 ZQ_EXTERN KeySym ZqStringToKeysym(const char *name);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
@@ -40,10 +46,13 @@ ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
 ZQ_EXTERN void ZqpSync(Display *display);
 ZQ_EXTERN int ZqUnixDoOneXEvent(Tcl_Time *timePtr);
+ZQ_EXTERN void ZqSendCleanup(ZqDisplay *dispPtr);
+ZQ_EXTERN int ZqpTestsendCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
 
 typedef struct ZqPlatStubs {
@@ -62,7 +71,7 @@ typedef struct ZqIntStubs {
     void (*ZqBindFree)(ZqMainInfo *mainPtr); /* 5 */
     void (*ZqBindInit)(ZqMainInfo *mainPtr); /* 6 */
     void (*reserved7)(void); /* ZqChangeEventWindow */
-    void (*reserved8)(void); /* ZqClipInit */
+    int (*ZqClipInit)(Tcl_Interp *interp, ZqDisplay *dispPtr); /* 8 */
     void (*reserved9)(void); /* ZqComputeAnchor */
     void (*reserved10)(void);
     void (*reserved11)(void);
@@ -91,7 +100,7 @@ typedef struct ZqIntStubs {
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
     Tcl_Size (*ZqGetDisplayOf)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr); /* 35 */
     void (*reserved36)(void); /* ZqGetFocusWin */
-    void (*reserved37)(void); /* ZqGetInterpNames */
+    int (*ZqGetInterpNames)(Tcl_Interp *interp, Zq_Window *win); /* 37 */
     void (*reserved38)(void); /* ZqGetMiterPoints */
     void (*reserved39)(void); /* ZqGetPointerCoords */
     void (*reserved40)(void); /* ZqGetServerInfo */
@@ -134,10 +143,10 @@ typedef struct ZqIntStubs {
     void (*ZqQueueEventForAllChildren)(Zq_Window *win, XEvent *eventPtr); /* 77 */
     void (*reserved78)(void); /* ZqReadBitmapFile */
     void (*reserved79)(void); /* ZqScrollWindow */
-    void (*reserved80)(void); /* ZqSelDeadWindow */
-    void (*reserved81)(void); /* ZqSelEventProc */
-    void (*reserved82)(void); /* ZqSelInit */
-    void (*reserved83)(void); /* ZqSelPropProc */
+    void (*ZqSelDeadWindow)(Zq_Window *win); /* 80 */
+    void (*ZqSelEventProc)(Zq_Window *win, XEvent *eventPtr); /* 81 */
+    void (*ZqSelInit)(Zq_Window *win); /* 82 */
+    void (*ZqSelPropProc)(XEvent *eventPtr); /* 83 */
     void (*reserved84)(void);
     void (*reserved85)(void);
     KeySym (*ZqStringToKeysym)(const char *name); /* 86 */
@@ -212,7 +221,7 @@ typedef struct ZqIntStubs {
     void (*reserved155)(void);
     void (*reserved156)(void); /* ZqpTestembedCmd */
     void (*reserved157)(void); /* ZqpTesttextCmd */
-    void (*reserved158)(void); /* ZqSelGetSelection */
+    int (*ZqSelGetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 158 */
     void (*reserved159)(void); /* ZqTextGetIndex */
     void (*reserved160)(void); /* ZqTextIndexBackBytes */
     void (*reserved161)(void); /* ZqTextIndexForwBytes */
@@ -291,8 +300,8 @@ typedef struct ZqIntPlatStubs {
     int (*ZqUnixDoOneXEvent)(Tcl_Time *timePtr); /* 41 */
     void (*reserved42)(void); /* ZqUnixSetMenubar */
     void (*reserved43)(void); /* ZqWmCleanup */
-    void (*reserved44)(void); /* ZqSendCleanup */
-    void (*reserved45)(void); /* ZqpTestsendCmd */
+    void (*ZqSendCleanup)(ZqDisplay *dispPtr); /* 44 */
+    int (*ZqpTestsendCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 45 */
 } ZqIntPlatStubs;
 
 typedef struct ZqIntXlibStubs {

@@ -12,7 +12,8 @@ BUILD_PKGS="g++ cmake ninja-build pkg-config ccache libx11-dev libxft-dev
   libfontconfig-dev libharfbuzz-dev libfribidi-dev libxss-dev libxrender-dev
   libxext-dev libxtst-dev libcups2-dev zlib1g-dev libgtest-dev"
 TEST_PKGS="xvfb xauth x11-utils x11-apps netpbm xdotool openbox fonts-dejavu-core tmux
-  cups-daemon cups-client cups-ipp-utils libnotify4 dbus-daemon python3-dbus python3-gi"
+  cups-daemon cups-client cups-ipp-utils libnotify4 dbus-daemon python3-dbus python3-gi
+  xclip xsel x11-xserver-utils"
 
 missing_pkgs() {
     for p in $BUILD_PKGS $TEST_PKGS; do
