@@ -733,6 +733,10 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
     XChangeProperty(d->connection, target, d->atomComm, XA_STRING, 8, PropModeAppend,
 	    reinterpret_cast<const unsigned char *>(request.data()),
 	    static_cast<int>(request.size()));
+    if (!async) {
+	/* A closed handler no longer calls its procedure: hear the error first. */
+	XSync(d->connection, False);
+    }
     Zq_DeleteErrorHandler(eh);
     if (async) {
 	XFlush(d->connection);
