@@ -496,7 +496,7 @@ Outcome ConvertPair(ZqSelOwnership *o, Window requestor, Atom target, Atom prope
     if (count < 0) {
 	return Outcome::Refused;
     }
-    if (count < ZQ_SEL_PORTION) {
+    if (count < ZQ_SEL_PORTION || h == nullptr) {
 	return StoreValue(owner, requestor, property, type, buffer, count);
     }
     long total = IncrementalTotal(h);

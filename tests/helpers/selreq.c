@@ -118,6 +118,9 @@ static int NoProperty(Atom selection, Atom target)
     }
     char *name = ev.property ? XGetAtomName(display, ev.property) : NULL;
     printf("%s ", name ? name : "None");
+    if (name) {
+	XFree(name);
+    }
     PrintProperty(ev.property);
     return 0;
 }
