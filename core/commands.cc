@@ -14,6 +14,7 @@
 #include "../resources/font.h"
 #include "focus.h"
 #include "window_cmds.h"
+#include "../x11/selection.h"
 
 #include <cstring>
 #include <iterator>
@@ -41,7 +42,7 @@ const CoreCommand coreCommands[] = {
     {"bell",		ZqBellObjCmd, nullptr, kPassMain},
     {"bind",		ZqBindCmd, nullptr, kSafe | kPassMain},
     {"bindtags",	ZqBindtagsCmd, nullptr, kSafe | kPassMain},
-    {"clipboard",	nullptr, nullptr, kPassMain},
+    {"clipboard",	ZqClipboardCmd, nullptr, kPassMain},
     {"destroy",		ZqDestroyObjCmd, nullptr, kSafe | kPassMain},
     {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
     {"focus",		ZqFocusObjCmd, nullptr, kSafe | kPassMain},
@@ -54,7 +55,7 @@ const CoreCommand coreCommands[] = {
     {"pack",		nullptr, nullptr, kSafe | kPassMain},
     {"place",		nullptr, nullptr, kSafe | kPassMain},
     {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
-    {"selection",	nullptr, nullptr, kPassMain},
+    {"selection",	ZqSelectionCmd, nullptr, kPassMain},
     {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},
     {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
     {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},

@@ -72,12 +72,12 @@ inline void DeleteAllBindings(ZqMainInfo *mainPtr, const char *pathName)
 }
 
 /* Selection: selection events, INCR property events, dead windows. */
-inline void SelEventProc(Zq_Window *, XEvent *) {}
-inline void SelPropProc(XEvent *) {}
-inline void SelDeadWindow(Zq_Window *) {}
+inline void SelEventProc(Zq_Window *win, XEvent *eventPtr) { ZqSelEventProc(win, eventPtr); }
+inline void SelPropProc(XEvent *eventPtr) { ZqSelPropProc(eventPtr); }
+inline void SelDeadWindow(Zq_Window *win) { ZqSelDeadWindow(win); }
 
-/* Send: the name registered for the application (kept as given for now). */
-inline const char *SetAppName(Zq_Window *, const char *name) { return name; }
+/* Send: the name registered for the application, made unique on the display. */
+inline const char *SetAppName(Zq_Window *win, const char *name) { return Zq_SetAppName(win, name); }
 
 /* Image types and photo formats registered on a thread's first top-level. */
 inline void RegisterImageTypes() {}
@@ -110,7 +110,7 @@ inline void ApplicationStateFree(ZqMainInfo *mainPtr)
 }
 
 /* Display clean-up of send and the window manager. */
-inline void SendCleanup(ZqDisplay *) {}
+inline void SendCleanup(ZqDisplay *dispPtr) { ZqSendCleanup(dispPtr); }
 inline void WmCleanup(ZqDisplay *) {}
 
 } // namespace zqhook

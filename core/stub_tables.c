@@ -18,7 +18,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqBindFree, /* 5 */
     ZqBindInit, /* 6 */
     ZqChangeEventWindow, /* 7 */
-    0, /* 8 ZqClipInit */
+    ZqClipInit, /* 8 */
     ZqComputeAnchor, /* 9 */
     0, /* 10 */
     0, /* 11 */
@@ -47,7 +47,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqGetDisplay, /* 34 */
     ZqGetDisplayOf, /* 35 */
     ZqGetFocusWin, /* 36 */
-    0, /* 37 ZqGetInterpNames */
+    ZqGetInterpNames, /* 37 */
     0, /* 38 ZqGetMiterPoints */
     0, /* 39 ZqGetPointerCoords */
     0, /* 40 ZqGetServerInfo */
@@ -90,10 +90,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqQueueEventForAllChildren, /* 77 */
     ZqReadBitmapFile, /* 78 */
     ZqScrollWindow, /* 79 */
-    0, /* 80 ZqSelDeadWindow */
-    0, /* 81 ZqSelEventProc */
-    0, /* 82 ZqSelInit */
-    0, /* 83 ZqSelPropProc */
+    ZqSelDeadWindow, /* 80 */
+    ZqSelEventProc, /* 81 */
+    ZqSelInit, /* 82 */
+    ZqSelPropProc, /* 83 */
     0, /* 84 */
     0, /* 85 */
     ZqStringToKeysym, /* 86 */
@@ -168,7 +168,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 155 */
     0, /* 156 ZqpTestembedCmd */
     0, /* 157 ZqpTesttextCmd */
-    0, /* 158 ZqSelGetSelection */
+    ZqSelGetSelection, /* 158 */
     0, /* 159 ZqTextGetIndex */
     0, /* 160 ZqTextIndexBackBytes */
     0, /* 161 ZqTextIndexForwBytes */
@@ -247,8 +247,8 @@ ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
     ZqUnixDoOneXEvent, /* 41 */
     0, /* 42 ZqUnixSetMenubar */
     0, /* 43 ZqWmCleanup */
-    0, /* 44 ZqSendCleanup */
-    0, /* 45 ZqpTestsendCmd */
+    ZqSendCleanup, /* 44 */
+    ZqpTestsendCmd, /* 45 */
 };
 
 ZQ_EXPORT const ZqIntXlibStubs zqIntXlibStubs = {
@@ -449,9 +449,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 21 Zq_CanvasWindowCoords */
     Zq_ChangeWindowAttributes, /* 22 */
     Zq_CharBbox, /* 23 */
-    0, /* 24 Zq_ClearSelection */
-    0, /* 25 Zq_ClipboardAppend */
-    0, /* 26 Zq_ClipboardClear */
+    Zq_ClearSelection, /* 24 */
+    Zq_ClipboardAppend, /* 25 */
+    Zq_ClipboardClear, /* 26 */
     Zq_ConfigureInfo, /* 27 */
     Zq_ConfigureValue, /* 28 */
     Zq_ConfigureWidget, /* 29 */
@@ -466,7 +466,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateImageType, /* 38 */
     0, /* 39 Zq_CreateItemType */
     0, /* 40 Zq_CreatePhotoImageFormat */
-    0, /* 41 Zq_CreateSelHandler */
+    Zq_CreateSelHandler, /* 41 */
     Zq_CreateWindow, /* 42 */
     Zq_CreateWindowFromPath, /* 43 */
     Zq_DefineBitmap, /* 44 */
@@ -478,7 +478,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_DeleteEventHandler, /* 50 */
     Zq_DeleteGenericHandler, /* 51 */
     Zq_DeleteImage, /* 52 */
-    0, /* 53 Zq_DeleteSelHandler */
+    Zq_DeleteSelHandler, /* 53 */
     Zq_DestroyWindow, /* 54 */
     Zq_DisplayName, /* 55 */
     Zq_DistanceToTextLayout, /* 56 */
@@ -535,7 +535,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 107 Zq_GetRootCoords */
     Zq_GetScrollInfo, /* 108 */
     Zq_GetScreenMM, /* 109 */
-    0, /* 110 Zq_GetSelection */
+    Zq_GetSelection, /* 110 */
     Zq_GetUid, /* 111 */
     Zq_GetVisual, /* 112 */
     0, /* 113 Zq_GetVRootGeometry */
@@ -567,7 +567,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_NameOfJustify, /* 139 */
     Zq_NameOfRelief, /* 140 */
     Zq_NameToWindow, /* 141 */
-    0, /* 142 Zq_OwnSelection */
+    Zq_OwnSelection, /* 142 */
     Zq_ParseArgv, /* 143 */
     0, /* 144 */
     0, /* 145 */
@@ -585,7 +585,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_RestackWindow, /* 157 */
     Zq_RestrictEvents, /* 158 */
     0, /* 159 */
-    0, /* 160 Zq_SetAppName */
+    Zq_SetAppName, /* 160 */
     Zq_SetBackgroundFromBorder, /* 161 */
     Zq_SetClass, /* 162 */
     0, /* 163 Zq_SetGrid */

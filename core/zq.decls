@@ -30,9 +30,9 @@ table zq 295
 21 Zq_CanvasWindowCoords pending
 22 Zq_ChangeWindowAttributes void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr)
 23 Zq_CharBbox int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
-24 Zq_ClearSelection pending
-25 Zq_ClipboardAppend pending
-26 Zq_ClipboardClear pending
+24 Zq_ClearSelection void Zq_ClearSelection(Zq_Window *win, Atom selection)
+25 Zq_ClipboardAppend int Zq_ClipboardAppend(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom format, const char *buffer)
+26 Zq_ClipboardClear int Zq_ClipboardClear(Tcl_Interp *interp, Zq_Window *win)
 27 Zq_ConfigureInfo int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
 28 Zq_ConfigureValue int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags)
 29 Zq_ConfigureWidget int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags)
@@ -47,7 +47,7 @@ table zq 295
 38 Zq_CreateImageType void Zq_CreateImageType(const Zq_ImageType *typePtr)
 39 Zq_CreateItemType pending
 40 Zq_CreatePhotoImageFormat pending
-41 Zq_CreateSelHandler pending
+41 Zq_CreateSelHandler void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format)
 42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
 43 Zq_CreateWindowFromPath Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName)
 44 Zq_DefineBitmap int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source, int width, int height)
@@ -59,7 +59,7 @@ table zq 295
 50 Zq_DeleteEventHandler void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 51 Zq_DeleteGenericHandler void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData)
 52 Zq_DeleteImage void Zq_DeleteImage(Tcl_Interp *interp, const char *name)
-53 Zq_DeleteSelHandler pending
+53 Zq_DeleteSelHandler void Zq_DeleteSelHandler(Zq_Window *win, Atom selection, Atom target)
 54 Zq_DestroyWindow void Zq_DestroyWindow(Zq_Window *win)
 55 Zq_DisplayName const char *Zq_DisplayName(Zq_Window *win)
 56 Zq_DistanceToTextLayout int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y)
@@ -115,7 +115,7 @@ table zq 295
 107 Zq_GetRootCoords pending
 108 Zq_GetScrollInfo int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr)
 109 Zq_GetScreenMM int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr)
-110 Zq_GetSelection pending
+110 Zq_GetSelection int Zq_GetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData)
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
 112 Zq_GetVisual Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr)
 113 Zq_GetVRootGeometry pending
@@ -146,7 +146,7 @@ table zq 295
 139 Zq_NameOfJustify const char *Zq_NameOfJustify(Zq_Justify justify)
 140 Zq_NameOfRelief const char *Zq_NameOfRelief(int relief)
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
-142 Zq_OwnSelection pending
+142 Zq_OwnSelection void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData)
 143 Zq_ParseArgv int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags)
 146 Zq_PhotoGetImage pending
 147 Zq_PhotoBlank pending
@@ -160,7 +160,7 @@ table zq 295
 156 Zq_ResizeWindow void Zq_ResizeWindow(Zq_Window *win, int width, int height)
 157 Zq_RestackWindow int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other)
 158 Zq_RestrictEvents Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr)
-160 Zq_SetAppName pending
+160 Zq_SetAppName const char *Zq_SetAppName(Zq_Window *win, const char *name)
 161 Zq_SetBackgroundFromBorder void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border)
 162 Zq_SetClass void Zq_SetClass(Zq_Window *win, const char *className)
 163 Zq_SetGrid pending
@@ -293,7 +293,7 @@ table zqInt 188
 5 ZqBindFree void ZqBindFree(ZqMainInfo *mainPtr)
 6 ZqBindInit void ZqBindInit(ZqMainInfo *mainPtr)
 7 ZqChangeEventWindow void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win)
-8 ZqClipInit pending
+8 ZqClipInit int ZqClipInit(Tcl_Interp *interp, ZqDisplay *dispPtr)
 9 ZqComputeAnchor void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr)
 12 ZqCreateCursorFromData ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg)
 13 ZqCreateFrame int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName)
@@ -320,7 +320,7 @@ table zqInt 188
 34 ZqGetDisplay ZqDisplay *ZqGetDisplay(Display *display)
 35 ZqGetDisplayOf Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr)
 36 ZqGetFocusWin Zq_Window *ZqGetFocusWin(Zq_Window *win)
-37 ZqGetInterpNames pending
+37 ZqGetInterpNames int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
 38 ZqGetMiterPoints pending
 39 ZqGetPointerCoords pending
 40 ZqGetServerInfo pending
@@ -357,10 +357,10 @@ table zqInt 188
 77 ZqQueueEventForAllChildren void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr)
 78 ZqReadBitmapFile int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr)
 79 ZqScrollWindow int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion)
-80 ZqSelDeadWindow pending
-81 ZqSelEventProc pending
-82 ZqSelInit pending
-83 ZqSelPropProc pending
+80 ZqSelDeadWindow void ZqSelDeadWindow(Zq_Window *win)
+81 ZqSelEventProc void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr)
+82 ZqSelInit void ZqSelInit(Zq_Window *win)
+83 ZqSelPropProc void ZqSelPropProc(XEvent *eventPtr)
 86 ZqStringToKeysym KeySym ZqStringToKeysym(const char *name)
 87 ZqThickPolyLineToArea pending
 88 ZqWmAddToColormapWindows pending
@@ -419,7 +419,7 @@ table zqInt 188
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 156 ZqpTestembedCmd pending
 157 ZqpTesttextCmd pending
-158 ZqSelGetSelection pending
+158 ZqSelGetSelection int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData)
 159 ZqTextGetIndex pending
 160 ZqTextIndexBackBytes pending
 161 ZqTextIndexForwBytes pending
@@ -460,8 +460,8 @@ table zqIntPlat 46
 41 ZqUnixDoOneXEvent int ZqUnixDoOneXEvent(Tcl_Time *timePtr)
 42 ZqUnixSetMenubar pending
 43 ZqWmCleanup pending
-44 ZqSendCleanup pending
-45 ZqpTestsendCmd pending
+44 ZqSendCleanup void ZqSendCleanup(ZqDisplay *dispPtr)
+45 ZqpTestsendCmd int ZqpTestsendCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 
 table zqIntXlib 159
 0 XSetDashes xlib

@@ -187,6 +187,19 @@ typedef enum {
 } Zq_RestrictAction;
 typedef Zq_RestrictAction (Zq_RestrictProc)(void *clientData, XEvent *eventPtr);
 
+/*
+ * Selections: a handler fills a buffer with the selection in one target
+ * from a byte offset and returns the bytes stored (fewer than the maximum
+ * at the end, -1 to refuse); the lost procedure hears that ownership ended;
+ * a receive procedure gets each NUL-terminated portion of a retrieval and
+ * returns a completion code (non-zero stops the retrieval).
+ */
+typedef Tcl_Size (Zq_SelectionHandlerProc)(void *clientData, Tcl_Size offset,
+	char *buffer, Tcl_Size maxBytes);
+typedef void (Zq_SelectionLostProc)(void *clientData);
+typedef int (Zq_SelectionReceiveProc)(void *clientData, Tcl_Interp *interp,
+	const char *portion);
+
 /* Accessors for the leading fields of the window record. */
 #define Zq_Display(w)		((w)->display)
 #define Zq_ScreenNumber(w)	((w)->screenNum)

@@ -16,6 +16,9 @@ ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value,
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
+ZQ_EXTERN void Zq_ClearSelection(Zq_Window *win, Atom selection);
+ZQ_EXTERN int Zq_ClipboardAppend(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom format, const char *buffer);
+ZQ_EXTERN int Zq_ClipboardClear(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN int Zq_ConfigureInfo(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
 ZQ_EXTERN int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags);
 ZQ_EXTERN int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags);
@@ -27,6 +30,7 @@ ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, in
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateImageType(const Zq_ImageType *typePtr);
+ZQ_EXTERN void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
 ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
 ZQ_EXTERN int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source, int width, int height);
@@ -38,6 +42,7 @@ ZQ_EXTERN void Zq_DeleteErrorHandler(Zq_ErrorHandler handler);
 ZQ_EXTERN void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DeleteImage(Tcl_Interp *interp, const char *name);
+ZQ_EXTERN void Zq_DeleteSelHandler(Zq_Window *win, Atom selection, Atom target);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y);
@@ -87,6 +92,7 @@ ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *strin
 ZQ_EXTERN int Zq_GetRelief(Tcl_Interp *interp, const char *name, int *reliefPtr);
 ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
+ZQ_EXTERN int Zq_GetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
 ZQ_EXTERN int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal);
@@ -113,6 +119,7 @@ ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
 ZQ_EXTERN const char *Zq_NameOfJustify(Zq_Justify justify);
 ZQ_EXTERN const char *Zq_NameOfRelief(int relief);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
+ZQ_EXTERN void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData);
 ZQ_EXTERN int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags);
 ZQ_EXTERN Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y);
 ZQ_EXTERN int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y);
@@ -123,6 +130,7 @@ ZQ_EXTERN void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width,
 ZQ_EXTERN void Zq_ResizeWindow(Zq_Window *win, int width, int height);
 ZQ_EXTERN int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other);
 ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr);
+ZQ_EXTERN const char *Zq_SetAppName(Zq_Window *win, const char *name);
 ZQ_EXTERN void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
@@ -242,9 +250,9 @@ typedef struct ZqStubs {
     void (*reserved21)(void); /* Zq_CanvasWindowCoords */
     void (*Zq_ChangeWindowAttributes)(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr); /* 22 */
     int (*Zq_CharBbox)(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 23 */
-    void (*reserved24)(void); /* Zq_ClearSelection */
-    void (*reserved25)(void); /* Zq_ClipboardAppend */
-    void (*reserved26)(void); /* Zq_ClipboardClear */
+    void (*Zq_ClearSelection)(Zq_Window *win, Atom selection); /* 24 */
+    int (*Zq_ClipboardAppend)(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom format, const char *buffer); /* 25 */
+    int (*Zq_ClipboardClear)(Tcl_Interp *interp, Zq_Window *win); /* 26 */
     int (*Zq_ConfigureInfo)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 27 */
     int (*Zq_ConfigureValue)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, void *record, const char *name, int flags); /* 28 */
     int (*Zq_ConfigureWidget)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags); /* 29 */
@@ -259,7 +267,7 @@ typedef struct ZqStubs {
     void (*Zq_CreateImageType)(const Zq_ImageType *typePtr); /* 38 */
     void (*reserved39)(void); /* Zq_CreateItemType */
     void (*reserved40)(void); /* Zq_CreatePhotoImageFormat */
-    void (*reserved41)(void); /* Zq_CreateSelHandler */
+    void (*Zq_CreateSelHandler)(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format); /* 41 */
     Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
     Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
     int (*Zq_DefineBitmap)(Tcl_Interp *interp, const char *name, const void *source, int width, int height); /* 44 */
@@ -271,7 +279,7 @@ typedef struct ZqStubs {
     void (*Zq_DeleteEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 50 */
     void (*Zq_DeleteGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 51 */
     void (*Zq_DeleteImage)(Tcl_Interp *interp, const char *name); /* 52 */
-    void (*reserved53)(void); /* Zq_DeleteSelHandler */
+    void (*Zq_DeleteSelHandler)(Zq_Window *win, Atom selection, Atom target); /* 53 */
     void (*Zq_DestroyWindow)(Zq_Window *win); /* 54 */
     const char * (*Zq_DisplayName)(Zq_Window *win); /* 55 */
     int (*Zq_DistanceToTextLayout)(Zq_TextLayout *layout, int x, int y); /* 56 */
@@ -328,7 +336,7 @@ typedef struct ZqStubs {
     void (*reserved107)(void); /* Zq_GetRootCoords */
     int (*Zq_GetScrollInfo)(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr); /* 108 */
     int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
-    void (*reserved110)(void); /* Zq_GetSelection */
+    int (*Zq_GetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 110 */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
     void (*reserved113)(void); /* Zq_GetVRootGeometry */
@@ -360,7 +368,7 @@ typedef struct ZqStubs {
     const char * (*Zq_NameOfJustify)(Zq_Justify justify); /* 139 */
     const char * (*Zq_NameOfRelief)(int relief); /* 140 */
     Zq_Window * (*Zq_NameToWindow)(Tcl_Interp *interp, const char *pathName, Zq_Window *win); /* 141 */
-    void (*reserved142)(void); /* Zq_OwnSelection */
+    void (*Zq_OwnSelection)(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData); /* 142 */
     int (*Zq_ParseArgv)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags); /* 143 */
     void (*reserved144)(void);
     void (*reserved145)(void);
@@ -378,7 +386,7 @@ typedef struct ZqStubs {
     int (*Zq_RestackWindow)(Zq_Window *win, int aboveBelow, Zq_Window *other); /* 157 */
     Zq_RestrictProc * (*Zq_RestrictEvents)(Zq_RestrictProc *proc, void *arg, void **prevArgPtr); /* 158 */
     void (*reserved159)(void);
-    void (*reserved160)(void); /* Zq_SetAppName */
+    const char * (*Zq_SetAppName)(Zq_Window *win, const char *name); /* 160 */
     void (*Zq_SetBackgroundFromBorder)(Zq_Window *win, Zq_3DBorder border); /* 161 */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
     void (*reserved163)(void); /* Zq_SetGrid */

@@ -17,6 +17,7 @@ ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win);
+ZQ_EXTERN int ZqClipInit(Tcl_Interp *interp, ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr);
 ZQ_EXTERN ZqCursor *ZqCreateCursorFromData(Zq_Window *win, const char *source, const char *mask, int width, int height, int xHot, int yHot, XColor fg, XColor bg);
 ZQ_EXTERN int ZqCreateFrame(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int type, const char *appName);
@@ -41,6 +42,7 @@ ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *scr
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
 ZQ_EXTERN Zq_Window *ZqGetFocusWin(Zq_Window *win);
+ZQ_EXTERN int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN void ZqGrabDeadWindow(Zq_Window *win);
 ZQ_EXTERN int ZqGrabState(Zq_Window *win);
 ZQ_EXTERN void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position);
@@ -58,6 +60,10 @@ ZQ_EXTERN int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr);
 ZQ_EXTERN int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion);
+ZQ_EXTERN void ZqSelDeadWindow(Zq_Window *win);
+ZQ_EXTERN void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqSelInit(Zq_Window *win);
+ZQ_EXTERN void ZqSelPropProc(XEvent *eventPtr);
 ZQ_EXTERN KeySym ZqStringToKeysym(const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
@@ -85,6 +91,7 @@ ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
@@ -98,6 +105,8 @@ ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
 ZQ_EXTERN int ZqpCmapStressed(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN void ZqpSync(Display *display);
 ZQ_EXTERN int ZqUnixDoOneXEvent(Tcl_Time *timePtr);
+ZQ_EXTERN void ZqSendCleanup(ZqDisplay *dispPtr);
+ZQ_EXTERN int ZqpTestsendCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
 ZQ_EXTERN Status ZqParseColor(Display *display, Colormap colormap, const char *name, XColor *colorPtr);
 
@@ -117,7 +126,7 @@ typedef struct ZqIntStubs {
     void (*ZqBindFree)(ZqMainInfo *mainPtr); /* 5 */
     void (*ZqBindInit)(ZqMainInfo *mainPtr); /* 6 */
     void (*ZqChangeEventWindow)(XEvent *eventPtr, Zq_Window *win); /* 7 */
-    void (*reserved8)(void); /* ZqClipInit */
+    int (*ZqClipInit)(Tcl_Interp *interp, ZqDisplay *dispPtr); /* 8 */
     void (*ZqComputeAnchor)(int anchor, Zq_Window *win, int padX, int padY, int innerWidth, int innerHeight, int *xPtr, int *yPtr); /* 9 */
     void (*reserved10)(void);
     void (*reserved11)(void);
@@ -146,7 +155,7 @@ typedef struct ZqIntStubs {
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
     Tcl_Size (*ZqGetDisplayOf)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr); /* 35 */
     Zq_Window * (*ZqGetFocusWin)(Zq_Window *win); /* 36 */
-    void (*reserved37)(void); /* ZqGetInterpNames */
+    int (*ZqGetInterpNames)(Tcl_Interp *interp, Zq_Window *win); /* 37 */
     void (*reserved38)(void); /* ZqGetMiterPoints */
     void (*reserved39)(void); /* ZqGetPointerCoords */
     void (*reserved40)(void); /* ZqGetServerInfo */
@@ -189,10 +198,10 @@ typedef struct ZqIntStubs {
     void (*ZqQueueEventForAllChildren)(Zq_Window *win, XEvent *eventPtr); /* 77 */
     int (*ZqReadBitmapFile)(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr); /* 78 */
     int (*ZqScrollWindow)(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion); /* 79 */
-    void (*reserved80)(void); /* ZqSelDeadWindow */
-    void (*reserved81)(void); /* ZqSelEventProc */
-    void (*reserved82)(void); /* ZqSelInit */
-    void (*reserved83)(void); /* ZqSelPropProc */
+    void (*ZqSelDeadWindow)(Zq_Window *win); /* 80 */
+    void (*ZqSelEventProc)(Zq_Window *win, XEvent *eventPtr); /* 81 */
+    void (*ZqSelInit)(Zq_Window *win); /* 82 */
+    void (*ZqSelPropProc)(XEvent *eventPtr); /* 83 */
     void (*reserved84)(void);
     void (*reserved85)(void);
     KeySym (*ZqStringToKeysym)(const char *name); /* 86 */
@@ -267,7 +276,7 @@ typedef struct ZqIntStubs {
     void (*reserved155)(void);
     void (*reserved156)(void); /* ZqpTestembedCmd */
     void (*reserved157)(void); /* ZqpTesttextCmd */
-    void (*reserved158)(void); /* ZqSelGetSelection */
+    int (*ZqSelGetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 158 */
     void (*reserved159)(void); /* ZqTextGetIndex */
     void (*reserved160)(void); /* ZqTextIndexBackBytes */
     void (*reserved161)(void); /* ZqTextIndexForwBytes */
@@ -346,8 +355,8 @@ typedef struct ZqIntPlatStubs {
     int (*ZqUnixDoOneXEvent)(Tcl_Time *timePtr); /* 41 */
     void (*reserved42)(void); /* ZqUnixSetMenubar */
     void (*reserved43)(void); /* ZqWmCleanup */
-    void (*reserved44)(void); /* ZqSendCleanup */
-    void (*reserved45)(void); /* ZqpTestsendCmd */
+    void (*ZqSendCleanup)(ZqDisplay *dispPtr); /* 44 */
+    int (*ZqpTestsendCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 45 */
 } ZqIntPlatStubs;
 
 typedef struct ZqIntXlibStubs {

@@ -13,7 +13,7 @@ BUILD_PKGS="g++ cmake ninja-build pkg-config ccache libx11-dev libxft-dev
   libxext-dev libxtst-dev libcups2-dev zlib1g-dev libgtest-dev"
 TEST_PKGS="xvfb xauth x11-utils x11-xserver-utils x11-apps netpbm xdotool openbox fonts-dejavu-core
   fonts-dejavu-extra libicu72 tmux locales cups-daemon cups-client cups-ipp-utils libnotify4
-  dbus-daemon python3-dbus python3-gi"
+  dbus-daemon python3-dbus python3-gi xclip xsel"
 
 missing_pkgs() {
     for p in $BUILD_PKGS $TEST_PKGS; do

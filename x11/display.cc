@@ -168,20 +168,4 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
     }
 }
 
-/*
- * Destroys the display's hidden clipboard window and releases the hold
- * taken on it. The clipboard's selection handlers are deleted here too
- * once the selection code exists.
- */
-void ZqClipCleanup(ZqDisplay *dispPtr)
-{
-    Zq_Window *clipWin = dispPtr->clipboardWindow;
-    if (clipWin == nullptr) {
-	return;
-    }
-    Zq_DestroyWindow(clipWin);
-    Tcl_Release(clipWin);
-    dispPtr->clipboardWindow = nullptr;
-}
-
 } // extern "C"

@@ -1,0 +1,49 @@
+# selection_helpers.tcl --
+#
+#	Helpers of the selection, clipboard and send tests: running another
+#	program while this process keeps serving events (it may have to answer
+#	that program's selection requests), and waiting with the event loop.
+
+# Runs a command line in the background and returns its output (standard
+# error included) once it ends, servicing events meanwhile.
+proc ::zqtest::bg {args} {
+    variable bgDone
+    variable bgData
+    set f [open |[list {*}$args 2>@1] r]
+    fconfigure $f -translation binary -blocking 0
+    set key [incr ::zqtest::bgCounter]
+    set bgData($key) ""
+    fileevent $f readable [list ::zqtest::BgRead $f $key]
+    vwait ::zqtest::bgDone($key)
+    set out $bgData($key)
+    unset bgData($key) bgDone($key)
+    return $out
+}
+
+proc ::zqtest::BgRead {f key} {
+    variable bgData
+    append bgData($key) [read $f]
+    if {[eof $f]} {
+	fconfigure $f -blocking 1
+	catch {close $f}
+	set ::zqtest::bgDone($key) 1
+    }
+}
+
+# Starts a command line and returns its channel once it printed a line.
+proc ::zqtest::started {args} {
+    set f [open |[list {*}$args 2>@1] r]
+    gets $f
+    return $f
+}
+
+# Waits the milliseconds with the event loop running.
+proc ::zqtest::pause {ms} {
+    after $ms [list set ::zqtest::paused 1]
+    vwait ::zqtest::paused
+}
+
+# Message and error code of a failing script.
+proc ::errorOf {script} {
+    list [catch {uplevel 1 $script} msg opts] $msg [dict get $opts -errorcode]
+}
