@@ -8,6 +8,7 @@
  */
 
 #include "bitmap.h"
+#include "resource_value.h"
 #include "objtypes.h"
 #include "predef_bitmaps.h"
 
@@ -158,28 +159,6 @@ ZqBitmap *LookupById(Display *display, Pixmap pixmap, const char *who)
     return static_cast<ZqBitmap *>(Tcl_GetHashValue(entry));
 }
 
-void FreeBitmapObjProc(Tcl_Obj *objPtr)
-{
-    auto *b = static_cast<ZqBitmap *>(objPtr->internalRep.twoPtrValue.ptr1);
-    if (b != nullptr) {
-	if (--b->objRefCount == 0 && b->resourceRefCount == 0) {
-	    Tcl_Free(b);
-	}
-	objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
-    }
-    objPtr->typePtr = nullptr;
-}
-
-void DupBitmapObjProc(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
-{
-    auto *b = static_cast<ZqBitmap *>(srcPtr->internalRep.twoPtrValue.ptr1);
-    dupPtr->typePtr = srcPtr->typePtr;
-    dupPtr->internalRep.twoPtrValue.ptr1 = b;
-    if (b != nullptr) {
-	b->objRefCount++;
-    }
-}
-
 ZqBitmap *&CachedBitmap(Tcl_Obj *objPtr)
 {
     if (objPtr->typePtr != &zqBitmapObjType) {
@@ -259,7 +238,7 @@ const char *GeneratedName(Tcl_Interp *interp, ZqDisplay *dispPtr, const void *so
 extern "C" {
 
 const Tcl_ObjType zqBitmapObjType = {
-    "bitmap", FreeBitmapObjProc, DupBitmapObjProc, nullptr, nullptr, TCL_OBJTYPE_V0
+    "bitmap", ZqFreeRecordRep<ZqBitmap>, ZqDupRecordRep<ZqBitmap>, nullptr, nullptr, TCL_OBJTYPE_V0
 };
 
 int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source,

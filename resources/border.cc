@@ -9,6 +9,7 @@
  */
 
 #include "border.h"
+#include "resource_value.h"
 #include "objtypes.h"
 
 #include "../core/errors.h"
@@ -33,28 +34,6 @@ ZqBorder *FindInChain(ZqBorder *first, Zq_Window *win)
 	}
     }
     return nullptr;
-}
-
-void FreeBorderObjProc(Tcl_Obj *objPtr)
-{
-    auto *b = static_cast<ZqBorder *>(objPtr->internalRep.twoPtrValue.ptr1);
-    if (b != nullptr) {
-	if (--b->objRefCount == 0 && b->resourceRefCount == 0) {
-	    Tcl_Free(b);
-	}
-	objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
-    }
-    objPtr->typePtr = nullptr;
-}
-
-void DupBorderObjProc(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
-{
-    auto *b = static_cast<ZqBorder *>(srcPtr->internalRep.twoPtrValue.ptr1);
-    dupPtr->typePtr = srcPtr->typePtr;
-    dupPtr->internalRep.twoPtrValue.ptr1 = b;
-    if (b != nullptr) {
-	b->objRefCount++;
-    }
 }
 
 ZqBorder *&CachedBorder(Tcl_Obj *objPtr)
@@ -224,7 +203,7 @@ struct PolygonWalk {
 extern "C" {
 
 const Tcl_ObjType zqBorderObjType = {
-    "border", FreeBorderObjProc, DupBorderObjProc, nullptr, nullptr, TCL_OBJTYPE_V0
+    "border", ZqFreeRecordRep<ZqBorder>, ZqDupRecordRep<ZqBorder>, nullptr, nullptr, TCL_OBJTYPE_V0
 };
 
 /* --- the cache and its values ---------------------------------------------- */
@@ -301,32 +280,16 @@ void Zq_Free3DBorder(Zq_3DBorder border)
 
 Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 {
-    ZqBorder *&cached = CachedBorder(objPtr);
-    if (cached != nullptr && cached->resourceRefCount == 0) {
-	DropValueRef(cached);
-	cached = nullptr;
-    }
-    if (cached != nullptr) {
-	if (Matches(cached, win)) {
-	    cached->resourceRefCount++;
-	    return cached;
-	}
-	auto *first = static_cast<ZqBorder *>(Tcl_GetHashValue(cached->hashPtr));
-	cached->objRefCount--;
-	cached = nullptr;
-	if (ZqBorder *b = FindInChain(first, win)) {
-	    b->resourceRefCount++;
-	    b->objRefCount++;
-	    cached = b;
-	    return b;
-	}
-    }
-    ZqBorder *b = Zq_Get3DBorder(interp, win, Tcl_GetString(objPtr));
-    cached = b;
-    if (b != nullptr) {
-	b->objRefCount++;
-    }
-    return b;
+    struct {
+	Tcl_Interp *interp;
+	Zq_Window *win;
+	Tcl_Obj *objPtr;
+	void DropValueRef(ZqBorder *b) { ::DropValueRef(b); }
+	bool Matches(const ZqBorder *b) { return ::Matches(b, win); }
+	ZqBorder *FindInChain(ZqBorder *first) { return ::FindInChain(first, win); }
+	ZqBorder *Get() { return Zq_Get3DBorder(interp, win, Tcl_GetString(objPtr)); }
+    } ops{interp, win, objPtr};
+    return ZqAllocRecordFromValue(CachedBorder(objPtr), ops);
 }
 
 Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
@@ -354,7 +317,7 @@ Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 void Zq_Free3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 {
     Zq_Free3DBorder(Zq_Get3DBorderFromObj(win, objPtr));
-    FreeBorderObjProc(objPtr);
+    ZqFreeRecordRep<ZqBorder>(objPtr);
 }
 
 const char *Zq_NameOf3DBorder(Zq_3DBorder border)

@@ -7,6 +7,7 @@
  */
 
 #include "color.h"
+#include "resource_value.h"
 #include "objtypes.h"
 
 #include "../core/errors.h"
@@ -56,35 +57,6 @@ void FillRecord(ZqColor *c, Zq_Window *win, int type, Tcl_HashEntry *entry)
     c->type = type;
     c->hashPtr = entry;
     c->nextPtr = nullptr;
-}
-
-void FreeColorObjProc(Tcl_Obj *objPtr)
-{
-    auto *c = static_cast<ZqColor *>(objPtr->internalRep.twoPtrValue.ptr1);
-    if (c != nullptr) {
-	c->objRefCount--;
-	if (c->objRefCount == 0 && c->resourceRefCount == 0) {
-	    Tcl_Free(c);
-	}
-	objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
-    }
-    objPtr->typePtr = nullptr;
-}
-
-void DupColorObjProc(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
-{
-    auto *c = static_cast<ZqColor *>(srcPtr->internalRep.twoPtrValue.ptr1);
-    dupPtr->typePtr = srcPtr->typePtr;
-    dupPtr->internalRep.twoPtrValue.ptr1 = c;
-    if (c != nullptr) {
-	c->objRefCount++;
-    }
-}
-
-/* A colour value reads as one list element (a stand-in for the shared one). */
-Tcl_Size OneElementLength(Tcl_Obj *)
-{
-    return 1;
 }
 
 /* Turns a value into a "color" value with no cached colour, if needed. */
@@ -150,8 +122,8 @@ void UnlinkColor(ZqColor *colorPtr)
 extern "C" {
 
 const Tcl_ObjType zqColorObjType = {
-    "color", FreeColorObjProc, DupColorObjProc, nullptr, nullptr,
-    TCL_OBJTYPE_V1(OneElementLength)
+    "color", ZqFreeRecordRep<ZqColor>, ZqDupRecordRep<ZqColor>, nullptr, nullptr,
+    TCL_OBJTYPE_V1(ZqOneElementLength)
 };
 
 ZqColor *Zq_GetColor(Tcl_Interp *interp, Zq_Window *win, const char *name)
@@ -264,33 +236,16 @@ void Zq_FreeColor(ZqColor *colorPtr)
 ZqColor *Zq_AllocColorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 {
     InitColorObj(objPtr);
-    ZqColor *&cached = CachedColor(objPtr);
-    if (cached != nullptr && cached->resourceRefCount == 0) {
-	DropValueRef(cached);
-	cached = nullptr;
-    }
-    if (cached != nullptr) {
-	if (Matches(cached, win)) {
-	    cached->resourceRefCount++;
-	    return cached;
-	}
-	/* A live colour of another screen or colormap: try its siblings. */
-	ZqColor *first = static_cast<ZqColor *>(Tcl_GetHashValue(cached->hashPtr));
-	cached->objRefCount--;
-	cached = nullptr;
-	if (ZqColor *c = FindInChain(first, win)) {
-	    c->resourceRefCount++;
-	    c->objRefCount++;
-	    cached = c;
-	    return c;
-	}
-    }
-    ZqColor *c = Zq_GetColor(interp, win, Tcl_GetString(objPtr));
-    cached = c;
-    if (c != nullptr) {
-	c->objRefCount++;
-    }
-    return c;
+    struct {
+	Tcl_Interp *interp;
+	Zq_Window *win;
+	Tcl_Obj *objPtr;
+	void DropValueRef(ZqColor *c) { ::DropValueRef(c); }
+	bool Matches(const ZqColor *c) { return ::Matches(c, win); }
+	ZqColor *FindInChain(ZqColor *first) { return ::FindInChain(first, win); }
+	ZqColor *Get() { return Zq_GetColor(interp, win, Tcl_GetString(objPtr)); }
+    } ops{interp, win, objPtr};
+    return ZqAllocRecordFromValue(CachedColor(objPtr), ops);
 }
 
 ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
@@ -319,7 +274,7 @@ ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 void Zq_FreeColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 {
     Zq_FreeColor(Zq_GetColorFromObj(win, objPtr));
-    FreeColorObjProc(objPtr);
+    ZqFreeRecordRep<ZqColor>(objPtr);
 }
 
 Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name)

@@ -6,6 +6,7 @@
  */
 
 #include "cursor.h"
+#include "resource_value.h"
 #include "objtypes.h"
 
 #include "../core/errors.h"
@@ -44,33 +45,6 @@ void Register(ZqDisplay *dispPtr, ZqCursor *c, const char *who)
 	Tcl_Panic("cursor already registered in %s", who);
     }
     Tcl_SetHashValue(c->idHashPtr, c);
-}
-
-void FreeCursorObjProc(Tcl_Obj *objPtr)
-{
-    auto *c = static_cast<ZqCursor *>(objPtr->internalRep.twoPtrValue.ptr1);
-    if (c != nullptr) {
-	if (--c->objRefCount == 0 && c->resourceRefCount == 0) {
-	    Tcl_Free(c);
-	}
-	objPtr->internalRep.twoPtrValue.ptr1 = nullptr;
-    }
-    objPtr->typePtr = nullptr;
-}
-
-void DupCursorObjProc(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
-{
-    auto *c = static_cast<ZqCursor *>(srcPtr->internalRep.twoPtrValue.ptr1);
-    dupPtr->typePtr = srcPtr->typePtr;
-    dupPtr->internalRep.twoPtrValue.ptr1 = c;
-    if (c != nullptr) {
-	c->objRefCount++;
-    }
-}
-
-Tcl_Size OneElementLength(Tcl_Obj *)
-{
-    return 1;
 }
 
 ZqCursor *&CachedCursor(Tcl_Obj *objPtr)
@@ -131,8 +105,8 @@ ZqCursor *CursorOfObj(Zq_Window *win, Tcl_Obj *objPtr)
 extern "C" {
 
 const Tcl_ObjType zqCursorObjType = {
-    "cursor", FreeCursorObjProc, DupCursorObjProc, nullptr, nullptr,
-    TCL_OBJTYPE_V1(OneElementLength)
+    "cursor", ZqFreeRecordRep<ZqCursor>, ZqDupRecordRep<ZqCursor>, nullptr, nullptr,
+    TCL_OBJTYPE_V1(ZqOneElementLength)
 };
 
 Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec)
@@ -312,7 +286,7 @@ Zq_Cursor Zq_GetCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 void Zq_FreeCursorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
 {
     Zq_FreeCursor(win->display, Zq_GetCursorFromObj(win, objPtr));
-    FreeCursorObjProc(objPtr);
+    ZqFreeRecordRep<ZqCursor>(objPtr);
 }
 
 Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec)
