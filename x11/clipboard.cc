@@ -8,6 +8,7 @@
  */
 
 #include "selection.h"
+#include "../core/subcommand.h"
 
 #include "errors.h"
 #include "../core/hooks.h"
@@ -244,16 +245,8 @@ void ZqClipForgetApplication(ZqMainInfo *mainPtr)
 int ZqClipboardCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index = 0;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(SubRow),
-	    "option", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return subcommands[index].proc(static_cast<Zq_Window *>(clientData), interp, objc, objv);
+    return ZqDispatchSubcommand(static_cast<Zq_Window *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 extern "C" {

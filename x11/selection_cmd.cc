@@ -6,6 +6,7 @@
  */
 
 #include "selection.h"
+#include "../core/subcommand.h"
 
 #include "errors.h"
 
@@ -219,14 +220,6 @@ static_assert(std::size(subcommands) == 5, "four subcommands and the end mark");
 int ZqSelectionCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index = 0;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(SubRow),
-	    "option", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return subcommands[index].proc(static_cast<Zq_Window *>(clientData), interp, objc, objv);
+    return ZqDispatchSubcommand(static_cast<Zq_Window *>(clientData), interp, objc, objv,
+	    subcommands);
 }
