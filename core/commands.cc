@@ -8,6 +8,8 @@
 
 #include "commands.h"
 
+#include "../x11/wm.h"
+
 #include <cstring>
 #include <iterator>
 
@@ -52,7 +54,7 @@ const CoreCommand coreCommands[] = {
     {"zqwait",		nullptr, nullptr, kSafe | kPassMain},
     {"update",		nullptr, nullptr, kSafe | kPassMain | kSavePrevious},
     {"winfo",		nullptr, nullptr, kSafe | kPassMain},
-    {"wm",		nullptr, nullptr, kPassMain},
+    {"wm",		ZqWmCmd, nullptr, kPassMain},
     {"button",		nullptr, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},
     {"checkbutton",	nullptr, nullptr, kSafe},

@@ -10,6 +10,7 @@ extern "C" {
 ZQ_EXTERN void Zq_MainLoop(void);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
+ZQ_EXTERN Zq_Window *Zq_CoordsToWindow(int rootX, int rootY, Zq_Window *win);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
@@ -22,6 +23,7 @@ ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
+ZQ_EXTERN void Zq_FreePixmap(Display *display, Pixmap pixmap);
 ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
 ZQ_EXTERN const char *Zq_GetAtomName(Zq_Window *win, Atom atom);
 ZQ_EXTERN int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr);
@@ -30,9 +32,12 @@ ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr
 ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr);
+ZQ_EXTERN Pixmap Zq_GetPixmap(Display *display, Drawable d, int width, int height, int depth);
+ZQ_EXTERN void Zq_GetRootCoords(Zq_Window *win, int *xPtr, int *yPtr);
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
+ZQ_EXTERN void Zq_GetVRootGeometry(Zq_Window *win, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
@@ -41,6 +46,7 @@ ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
 ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
 ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
 ZQ_EXTERN void Zq_MoveWindow(Zq_Window *win, int x, int y);
+ZQ_EXTERN void Zq_MoveToplevelWindow(Zq_Window *win, int x, int y);
 ZQ_EXTERN const char *Zq_NameOfAnchor(Zq_Anchor anchor);
 ZQ_EXTERN const char *Zq_NameOfCapStyle(int cap);
 ZQ_EXTERN const char *Zq_NameOfJoinStyle(int join);
@@ -52,6 +58,7 @@ ZQ_EXTERN void Zq_ResizeWindow(Zq_Window *win, int width, int height);
 ZQ_EXTERN int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other);
 ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
+ZQ_EXTERN void Zq_SetGrid(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
 ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
 ZQ_EXTERN void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel);
@@ -62,20 +69,28 @@ ZQ_EXTERN int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colo
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
 ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
+ZQ_EXTERN void Zq_UnsetGrid(Zq_Window *win);
+ZQ_EXTERN void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state);
 ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
+ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
 ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
 ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
+ZQ_EXTERN long ZqCompatGetUserInactiveTime(Display *display);
+ZQ_EXTERN void Zq_ResetUserInactiveTime(Display *dpy);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
 ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
+ZQ_EXTERN int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string);
+ZQ_EXTERN void Zq_MakeContainer(Zq_Window *win);
+ZQ_EXTERN Zq_Window *Zq_GetOtherWindow(Zq_Window *win);
 ZQ_EXTERN Window Zq_MakeWindow(Zq_Window *win, Window parent);
 
 typedef struct ZqStubHooks {
@@ -120,7 +135,7 @@ typedef struct ZqStubs {
     void (*reserved29)(void); /* Zq_ConfigureWidget */
     void (*Zq_ConfigureWindow)(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr); /* 30 */
     void (*reserved31)(void); /* Zq_ComputeTextLayout */
-    void (*reserved32)(void); /* Zq_CoordsToWindow */
+    Zq_Window * (*Zq_CoordsToWindow)(int rootX, int rootY, Zq_Window *win); /* 32 */
     void (*reserved33)(void); /* Zq_CreateBinding */
     void (*reserved34)(void); /* Zq_CreateBindingTable */
     Zq_ErrorHandler (*Zq_CreateErrorHandler)(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData); /* 35 */
@@ -163,7 +178,7 @@ typedef struct ZqStubs {
     void (*reserved72)(void); /* Zq_FreeGC */
     void (*reserved73)(void); /* Zq_FreeImage */
     void (*reserved74)(void); /* Zq_FreeOptions */
-    void (*reserved75)(void); /* Zq_FreePixmap */
+    void (*Zq_FreePixmap)(Display *display, Pixmap pixmap); /* 75 */
     void (*reserved76)(void); /* Zq_FreeTextLayout */
     void (*reserved77)(void);
     void (*reserved78)(void); /* Zq_GCForColor */
@@ -193,15 +208,15 @@ typedef struct ZqStubs {
     int (*Zq_GetNumMainWindows)(void); /* 102 */
     void (*reserved103)(void); /* Zq_GetOption */
     int (*Zq_GetPixels)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr); /* 104 */
-    void (*reserved105)(void); /* Zq_GetPixmap */
+    Pixmap (*Zq_GetPixmap)(Display *display, Drawable d, int width, int height, int depth); /* 105 */
     void (*reserved106)(void); /* Zq_GetRelief */
-    void (*reserved107)(void); /* Zq_GetRootCoords */
+    void (*Zq_GetRootCoords)(Zq_Window *win, int *xPtr, int *yPtr); /* 107 */
     void (*reserved108)(void); /* Zq_GetScrollInfo */
     int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
     void (*reserved110)(void); /* Zq_GetSelection */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
-    void (*reserved113)(void); /* Zq_GetVRootGeometry */
+    void (*Zq_GetVRootGeometry)(Zq_Window *win, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 113 */
     void (*reserved114)(void); /* Zq_Grab */
     void (*Zq_HandleEvent)(XEvent *eventPtr); /* 115 */
     Zq_Window * (*Zq_IdToWindow)(Display *display, Window window); /* 116 */
@@ -217,7 +232,7 @@ typedef struct ZqStubs {
     void (*reserved126)(void); /* Zq_MeasureChars */
     void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
     void (*Zq_MoveWindow)(Zq_Window *win, int x, int y); /* 128 */
-    void (*reserved129)(void); /* Zq_MoveToplevelWindow */
+    void (*Zq_MoveToplevelWindow)(Zq_Window *win, int x, int y); /* 129 */
     void (*reserved130)(void); /* Zq_NameOf3DBorder */
     const char * (*Zq_NameOfAnchor)(Zq_Anchor anchor); /* 131 */
     void (*reserved132)(void); /* Zq_NameOfBitmap */
@@ -251,7 +266,7 @@ typedef struct ZqStubs {
     void (*reserved160)(void); /* Zq_SetAppName */
     void (*reserved161)(void); /* Zq_SetBackgroundFromBorder */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
-    void (*reserved163)(void); /* Zq_SetGrid */
+    void (*Zq_SetGrid)(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight); /* 163 */
     void (*reserved164)(void); /* Zq_SetInternalBorder */
     void (*Zq_SetWindowBackground)(Zq_Window *win, unsigned long pixel); /* 165 */
     void (*Zq_SetWindowBackgroundPixmap)(Zq_Window *win, Pixmap pixmap); /* 166 */
@@ -271,8 +286,8 @@ typedef struct ZqStubs {
     void (*reserved180)(void); /* Zq_Ungrab */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
-    void (*reserved183)(void); /* Zq_UnsetGrid */
-    void (*reserved184)(void); /* Zq_UpdatePointer */
+    void (*Zq_UnsetGrid)(Zq_Window *win); /* 183 */
+    void (*Zq_UpdatePointer)(Zq_Window *win, int x, int y, int state); /* 184 */
     void (*reserved185)(void); /* Zq_AllocBitmapFromObj */
     void (*reserved186)(void); /* Zq_Alloc3DBorderFromObj */
     void (*reserved187)(void); /* Zq_AllocColorFromObj */
@@ -306,7 +321,7 @@ typedef struct ZqStubs {
     void (*reserved215)(void); /* Zq_InitConsoleChannels */
     void (*reserved216)(void);
     void (*reserved217)(void); /* Zq_CreateSmoothMethod */
-    void (*reserved218)(void); /* Zq_GetUserInactiveTime */
+    long (*Zq_GetUserInactiveTime)(Display *dpy); /* 218 */
     void (*reserved219)(void);
     void (*reserved220)(void); /* Zq_GetDash */
     void (*reserved221)(void); /* Zq_CreateOutline */
@@ -357,8 +372,8 @@ typedef struct ZqStubs {
     void (*reserved266)(void); /* Zq_PhotoPutBlock */
     void (*reserved267)(void); /* Zq_PhotoPutZoomedBlock */
     void (*reserved268)(void); /* Zq_PhotoSetSize */
-    void (*reserved269)(void); /* ZqCompatGetUserInactiveTime */
-    void (*reserved270)(void); /* Zq_ResetUserInactiveTime */
+    long (*ZqCompatGetUserInactiveTime)(Display *display); /* 269 */
+    void (*Zq_ResetUserInactiveTime)(Display *dpy); /* 270 */
     Tcl_Interp * (*Zq_Interp)(Zq_Window *win); /* 271 */
     void (*reserved272)(void);
     void (*reserved273)(void);
@@ -374,9 +389,9 @@ typedef struct ZqStubs {
     void (*reserved283)(void); /* Zq_SetWindowMenubar */
     void (*reserved284)(void);
     void (*reserved285)(void); /* Zq_GetSystemDefault */
-    void (*reserved286)(void); /* Zq_UseWindow */
-    void (*reserved287)(void); /* Zq_MakeContainer */
-    void (*reserved288)(void); /* Zq_GetOtherWindow */
+    int (*Zq_UseWindow)(Tcl_Interp *interp, Zq_Window *win, const char *string); /* 286 */
+    void (*Zq_MakeContainer)(Zq_Window *win); /* 287 */
+    Zq_Window * (*Zq_GetOtherWindow)(Zq_Window *win); /* 288 */
     void (*reserved289)(void); /* Zq_Get3DBorderColors */
     Window (*Zq_MakeWindow)(Zq_Window *win, Window parent); /* 290 */
     void (*reserved291)(void); /* Zq_UnderlineCharsInContext */

@@ -20,23 +20,47 @@ ZQ_EXTERN void ZqDoConfigureNotify(Zq_Window *win);
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
+ZQ_EXTERN void ZqGetPointerCoords(Zq_Window *win, int *xPtr, int *yPtr);
+ZQ_EXTERN void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqpClaimFocus(Zq_Window *topLevelPtr, int force);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
+ZQ_EXTERN Zq_Window *ZqpGetWrapperWindow(Zq_Window *win);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
+ZQ_EXTERN void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
+ZQ_EXTERN void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqWmAddToColormapWindows(Zq_Window *win);
+ZQ_EXTERN void ZqWmDeadWindow(Zq_Window *win);
+ZQ_EXTERN Zq_Window *ZqWmFocusToplevel(Zq_Window *win);
+ZQ_EXTERN void ZqWmMapWindow(Zq_Window *win);
+ZQ_EXTERN void ZqWmNewWindow(Zq_Window *win);
+ZQ_EXTERN void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqWmRemoveFromColormapWindows(Zq_Window *win);
+ZQ_EXTERN void ZqWmRestackToplevel(Zq_Window *win, int aboveBelow, Zq_Window *otherPtr);
+ZQ_EXTERN void ZqWmSetClass(Zq_Window *win);
+ZQ_EXTERN void ZqWmUnmapWindow(Zq_Window *win);
 ZQ_EXTERN ZqDisplay *ZqGetDisplayList(void);
 ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
+ZQ_EXTERN int ZqpWindowIsDark(Zq_Window *win, int *darkPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
+ZQ_EXTERN Zq_Window **ZqWmStackorderToplevel(Zq_Window *parentPtr);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
+ZQ_EXTERN int ZqpScanWindowId(Tcl_Interp *interp, const char *string, Window *idPtr);
+ZQ_EXTERN int ZqpWmSetState(Zq_Window *win, int state);
 ZQ_EXTERN void ZqpSync(Display *display);
+ZQ_EXTERN Window ZqUnixContainerId(Zq_Window *win);
 ZQ_EXTERN int ZqUnixDoOneXEvent(Tcl_Time *timePtr);
+ZQ_EXTERN void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar);
+ZQ_EXTERN void ZqWmCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
 
 typedef struct ZqPlatStubs {
@@ -86,8 +110,8 @@ typedef struct ZqIntStubs {
     void (*reserved36)(void); /* ZqGetFocusWin */
     void (*reserved37)(void); /* ZqGetInterpNames */
     void (*reserved38)(void); /* ZqGetMiterPoints */
-    void (*reserved39)(void); /* ZqGetPointerCoords */
-    void (*reserved40)(void); /* ZqGetServerInfo */
+    void (*ZqGetPointerCoords)(Zq_Window *win, int *xPtr, int *yPtr); /* 39 */
+    void (*ZqGetServerInfo)(Tcl_Interp *interp, Zq_Window *win); /* 40 */
     void (*reserved41)(void); /* ZqGrabDeadWindow */
     void (*reserved42)(void); /* ZqGrabState */
     void (*reserved43)(void); /* ZqIncludePoint */
@@ -104,15 +128,15 @@ typedef struct ZqIntStubs {
     void (*reserved54)(void); /* ZqOvalToPoint */
     void (*reserved55)(void); /* ZqpChangeFocus */
     void (*ZqpCloseDisplay)(ZqDisplay *dispPtr); /* 56 */
-    void (*reserved57)(void); /* ZqpClaimFocus */
+    void (*ZqpClaimFocus)(Zq_Window *topLevelPtr, int force); /* 57 */
     void (*ZqpDisplayWarning)(const char *msg, const char *title); /* 58 */
     void (*ZqpGetAppName)(Tcl_Interp *interp, Tcl_DString *namePtr); /* 59 */
     void (*reserved60)(void);
-    void (*reserved61)(void); /* ZqpGetWrapperWindow */
+    Zq_Window * (*ZqpGetWrapperWindow)(Zq_Window *win); /* 61 */
     int (*ZqpInit)(Tcl_Interp *interp); /* 62 */
     void (*reserved63)(void); /* ZqpInitializeMenuBindings */
     void (*reserved64)(void);
-    void (*reserved65)(void); /* ZqpMakeMenuWindow */
+    void (*ZqpMakeMenuWindow)(Zq_Window *win, int typeFlag); /* 65 */
     void (*reserved66)(void);
     void (*reserved67)(void); /* ZqpMenuNotifyToplevelCreate */
     ZqDisplay * (*ZqpOpenDisplay)(const char *displayName); /* 68 */
@@ -120,7 +144,7 @@ typedef struct ZqIntStubs {
     void (*reserved70)(void); /* ZqPolygonToArea */
     void (*reserved71)(void); /* ZqPolygonToPoint */
     void (*reserved72)(void); /* ZqPositionInTree */
-    void (*reserved73)(void); /* ZqpRedirectKeyEvent */
+    void (*ZqpRedirectKeyEvent)(Zq_Window *win, XEvent *eventPtr); /* 73 */
     void (*reserved74)(void);
     void (*reserved75)(void);
     void (*reserved76)(void);
@@ -135,16 +159,16 @@ typedef struct ZqIntStubs {
     void (*reserved85)(void);
     void (*reserved86)(void); /* ZqStringToKeysym */
     void (*reserved87)(void); /* ZqThickPolyLineToArea */
-    void (*reserved88)(void); /* ZqWmAddToColormapWindows */
-    void (*reserved89)(void); /* ZqWmDeadWindow */
-    void (*reserved90)(void); /* ZqWmFocusToplevel */
-    void (*reserved91)(void); /* ZqWmMapWindow */
-    void (*reserved92)(void); /* ZqWmNewWindow */
-    void (*reserved93)(void); /* ZqWmProtocolEventProc */
-    void (*reserved94)(void); /* ZqWmRemoveFromColormapWindows */
-    void (*reserved95)(void); /* ZqWmRestackToplevel */
-    void (*reserved96)(void); /* ZqWmSetClass */
-    void (*reserved97)(void); /* ZqWmUnmapWindow */
+    void (*ZqWmAddToColormapWindows)(Zq_Window *win); /* 88 */
+    void (*ZqWmDeadWindow)(Zq_Window *win); /* 89 */
+    Zq_Window * (*ZqWmFocusToplevel)(Zq_Window *win); /* 90 */
+    void (*ZqWmMapWindow)(Zq_Window *win); /* 91 */
+    void (*ZqWmNewWindow)(Zq_Window *win); /* 92 */
+    void (*ZqWmProtocolEventProc)(Zq_Window *win, XEvent *eventPtr); /* 93 */
+    void (*ZqWmRemoveFromColormapWindows)(Zq_Window *win); /* 94 */
+    void (*ZqWmRestackToplevel)(Zq_Window *win, int aboveBelow, Zq_Window *otherPtr); /* 95 */
+    void (*ZqWmSetClass)(Zq_Window *win); /* 96 */
+    void (*ZqWmUnmapWindow)(Zq_Window *win); /* 97 */
     void (*reserved98)(void); /* ZqDebugBitmap */
     void (*reserved99)(void); /* ZqDebugBorder */
     void (*reserved100)(void); /* ZqDebugCursor */
@@ -167,7 +191,7 @@ typedef struct ZqIntStubs {
     __typeof__(&XRectInRegion) XRectInRegion;
     __typeof__(&XSetRegion) XSetRegion;
     __typeof__(&XUnionRectWithRegion) XUnionRectWithRegion;
-    void (*reserved120)(void); /* ZqpWindowIsDark */
+    int (*ZqpWindowIsDark)(Zq_Window *win, int *darkPtr); /* 120 */
     int (*ZqStubNoOp)(void); /* 121 */
     int (*ZqStubNoOp122)(void); /* 122 */
     void (*reserved123)(void);
@@ -188,7 +212,7 @@ typedef struct ZqIntStubs {
     void (*reserved138)(void); /* ZqpGetKeySym */
     void (*reserved139)(void); /* ZqpInitKeymapInfo */
     void (*reserved140)(void); /* ZqPhotoGetValidRegion */
-    void (*reserved141)(void); /* ZqWmStackorderToplevel */
+    Zq_Window ** (*ZqWmStackorderToplevel)(Zq_Window *parentPtr); /* 141 */
     void (*reserved142)(void); /* ZqFocusFree */
     void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
     void (*reserved144)(void); /* ZqGCCleanup */
@@ -203,7 +227,7 @@ typedef struct ZqIntStubs {
     void (*ZqCreateThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 153 */
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
     void (*reserved155)(void);
-    void (*reserved156)(void); /* ZqpTestembedCmd */
+    int (*ZqpTestembedCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 156 */
     void (*reserved157)(void); /* ZqpTesttextCmd */
     void (*reserved158)(void); /* ZqSelGetSelection */
     void (*reserved159)(void); /* ZqTextGetIndex */
@@ -246,10 +270,10 @@ typedef struct ZqIntPlatStubs {
     void (*reserved3)(void);
     void (*reserved4)(void);
     void (*reserved5)(void);
-    void (*reserved6)(void); /* ZqpScanWindowId */
+    int (*ZqpScanWindowId)(Tcl_Interp *interp, const char *string, Window *idPtr); /* 6 */
     void (*reserved7)(void);
     void (*reserved8)(void);
-    void (*reserved9)(void); /* ZqpWmSetState */
+    int (*ZqpWmSetState)(Zq_Window *win, int state); /* 9 */
     void (*reserved10)(void);
     void (*reserved11)(void);
     void (*reserved12)(void);
@@ -280,10 +304,10 @@ typedef struct ZqIntPlatStubs {
     void (*reserved37)(void);
     void (*reserved38)(void); /* ZqpCmapStressed */
     void (*ZqpSync)(Display *display); /* 39 */
-    void (*reserved40)(void); /* ZqUnixContainerId */
+    Window (*ZqUnixContainerId)(Zq_Window *win); /* 40 */
     int (*ZqUnixDoOneXEvent)(Tcl_Time *timePtr); /* 41 */
-    void (*reserved42)(void); /* ZqUnixSetMenubar */
-    void (*reserved43)(void); /* ZqWmCleanup */
+    void (*ZqUnixSetMenubar)(Zq_Window *win, Zq_Window *menubar); /* 42 */
+    void (*ZqWmCleanup)(ZqDisplay *dispPtr); /* 43 */
     void (*reserved44)(void); /* ZqSendCleanup */
     void (*reserved45)(void); /* ZqpTestsendCmd */
 } ZqIntPlatStubs;

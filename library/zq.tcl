@@ -15,3 +15,5 @@ namespace eval ::zq {
 if {[info exists ::zq_library] && $::zq_library ni $::auto_path} {
     lappend ::auto_path $::zq_library
 }
+
+source [file join $::zq::library icons.tcl]

@@ -145,7 +145,7 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
 void ZqpCloseDisplay(ZqDisplay *dispPtr)
 {
     zqhook::SendCleanup(dispPtr);
-    zqhook::WmCleanup(dispPtr);
+    ZqWmCleanup(dispPtr);
     ZqDropDelayedMotion(dispPtr);
     if (dispPtr->preeditFontSet) {
 	XFreeFontSet(dispPtr->connection, dispPtr->preeditFontSet);
