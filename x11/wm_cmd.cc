@@ -460,6 +460,8 @@ int GridCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	return Usage(interp, objv, "window ?baseWidth baseHeight widthInc heightInc?");
     }
     if (IsEmpty(objv[3])) {
+	/* Gridding is off: nothing is measured in grid units any more. */
+	wmPtr->gridWin = nullptr;
 	wmPtr->sizeHintsFlags &= ~PBaseSize;
 	if (wmPtr->width != -1) {
 	    wmPtr->width = win->reqWidth
