@@ -76,6 +76,19 @@ void SendProtocol(Zq_Window *win, const char *protocol)
     XFlush(win->display);
 }
 
+/* Appends "mode detail send_event" of each FocusIn to ::zqtest::focus. */
+void FocusLogProc(void *clientData, XEvent *eventPtr)
+{
+    if (eventPtr->type != FocusIn) {
+	return;
+    }
+    auto *interp = static_cast<Tcl_Interp *>(clientData);
+    Tcl_Obj *entry = Tcl_ObjPrintf("%d %d %d", eventPtr->xfocus.mode, eventPtr->xfocus.detail,
+	    eventPtr->xfocus.send_event);
+    Tcl_SetVar2Ex(interp, "::zqtest::focus", nullptr, entry,
+	    TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+}
+
 int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -140,6 +153,8 @@ int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Siz
 	ZqpRedirectKeyEvent(win, &event);
 	XFlush(win->display);
 	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(event.xkey.window == win->window));
+    } else if (op == "focuslog") {
+	Zq_CreateEventHandler(win, FocusChangeMask, FocusLogProc, interp);
     } else if (op == "sendprotocol") {
 	if (objc < 4) return TCL_ERROR;
 	SendProtocol(win, Tcl_GetString(objv[3]));
