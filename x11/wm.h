@@ -156,8 +156,9 @@ bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr);
 
 /*
  * Size of the _NET_WM_ICON array of images of the given sizes: 2 items per
- * image plus one per pixel. Fails (returns false) when the count overflows
- * or would not fit in one X property request of the display.
+ * image plus one per pixel, counted in 64 bits. Fails (returns false) when
+ * the count exceeds maxItems (what one X property request can carry), an
+ * int, or an allocation's size.
  */
 bool ZqWmIconItemCount(const int *sizes, std::size_t numImages, long maxItems,
 	std::size_t *countPtr);

@@ -381,7 +381,9 @@ bool ZqWmIconItemCount(const int *sizes, std::size_t numImages, long maxItems,
 	    return false;
 	}
     }
-    if (count > std::numeric_limits<std::size_t>::max() / sizeof(long)) {
+    /* The count is kept in an int and the array's size in bytes in a size_t. */
+    if (count > static_cast<unsigned long long>(std::numeric_limits<int>::max())
+	    || count > std::numeric_limits<std::size_t>::max() / sizeof(long)) {
 	return false;
     }
     *countPtr = static_cast<std::size_t>(count);
