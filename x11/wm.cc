@@ -914,9 +914,13 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
     ZqWmReleaseMenubar(wmPtr);
     if (Zq_Window *wrapper = wmPtr->wrapperPtr) {
 	if (win->window != None) {
+	    /* Another client may have destroyed the wrapper and this window in it. */
+	    Zq_ErrorHandler h;
+	    SwallowErrorsBegin(win, h);
 	    XUnmapWindow(win->display, win->window);
 	    XReparentWindow(win->display, win->window,
 		    RootWindow(win->display, win->screenNum), 0, 0);
+	    Zq_DeleteErrorHandler(h);
 	}
 	wmPtr->wrapperPtr = nullptr;
 	Zq_DeleteEventHandler(wrapper, StructureNotifyMask | PropertyChangeMask,

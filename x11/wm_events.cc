@@ -251,6 +251,8 @@ void MapEvent(ZqWmInfo *wmPtr, XEvent *eventPtr, bool mapped)
 {
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
+    /* Another client may have destroyed the wrapper, and the top-level in it. */
+    SwallowErrors guard(win->display);
     if (mapped) {
 	wrapper->flags |= ZQ_MAPPED;
 	win->flags |= ZQ_MAPPED;
