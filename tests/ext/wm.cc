@@ -153,6 +153,18 @@ int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Siz
 	ZqpRedirectKeyEvent(win, &event);
 	XFlush(win->display);
 	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(event.xkey.window == win->window));
+    } else if (op == "netclose") {
+	/* What a pager asks of the window manager: close this window. */
+	XEvent event{};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = ZqpGetWrapperWindow(win)->window;
+	event.xclient.message_type = Zq_InternAtom(win, "_NET_CLOSE_WINDOW");
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = CurrentTime;
+	event.xclient.data.l[1] = 2;
+	XSendEvent(win->display, RootWindow(win->display, win->screenNum), False,
+		SubstructureNotifyMask | SubstructureRedirectMask, &event);
+	XFlush(win->display);
     } else if (op == "focuslog") {
 	Zq_CreateEventHandler(win, FocusChangeMask, FocusLogProc, interp);
     } else if (op == "sendprotocol") {
