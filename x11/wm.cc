@@ -172,8 +172,11 @@ void ZqWmCreateWrapper(Zq_Window *win)
     wrapper->changes.height = win->changes.height;
     wrapper->atts.event_mask |= StructureNotifyMask | FocusChangeMask;
     wrapper->atts.override_redirect = win->atts.override_redirect;
+    /* Windows outside any application (the clipboard's) have none to hold. */
     wrapper->mainPtr = win->mainPtr;
-    wrapper->mainPtr->refCount++;
+    if (wrapper->mainPtr) {
+	wrapper->mainPtr->refCount++;
+    }
     wrapper->wmInfoPtr = wmPtr;
     wmPtr->wrapperPtr = wrapper;
 
