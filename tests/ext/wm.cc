@@ -165,6 +165,11 @@ int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Siz
 	XSendEvent(win->display, RootWindow(win->display, win->screenNum), False,
 		SubstructureNotifyMask | SubstructureRedirectMask, &event);
 	XFlush(win->display);
+    } else if (op == "xfocus") {
+	Window focus = None;
+	int revert = 0;
+	XGetInputFocus(win->display, &focus, &revert);
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(focus)));
     } else if (op == "focuslog") {
 	Zq_CreateEventHandler(win, FocusChangeMask, FocusLogProc, interp);
     } else if (op == "sendprotocol") {
