@@ -1,9 +1,8 @@
 /*
  * bind_seams.cc --
  *
- *	What the binding code needs of other subsystems, in one place: most
- *	forward to the real functions; root coordinates and window ids are
- *	small private stand-ins until their subsystems exist.
+ *	What the binding code needs of other subsystems, in one place; each
+ *	forwards to the function of the subsystem that owns it.
  */
 
 #include "bind_seams.h"
@@ -28,16 +27,7 @@ Zq_Window *ZqBindIdToWindow(Display *display, Window id)
 
 void ZqBindRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
 {
-    int x = 0, y = 0;
-    for (Zq_Window *w = win; w != nullptr; w = w->parentPtr) {
-	x += w->changes.x + w->changes.border_width;
-	y += w->changes.y + w->changes.border_width;
-	if (w->flags & ZQ_TOP_HIERARCHY) {
-	    break;
-	}
-    }
-    *xPtr = x;
-    *yPtr = y;
+    Zq_GetRootCoords(win, xPtr, yPtr);
 }
 
 std::string ZqBindAtomName(Zq_Window *win, Atom atom)
@@ -52,13 +42,7 @@ int ZqBindGetPixels(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj, int *intPt
 
 int ZqBindScanWindowId(Tcl_Interp *interp, const char *text, Window *idPtr)
 {
-    Tcl_Obj *obj = Tcl_NewStringObj(text, -1);
-    Tcl_IncrRefCount(obj);
-    Tcl_WideInt id = 0;
-    int code = Tcl_GetWideIntFromObj(interp, obj, &id);
-    Tcl_DecrRefCount(obj);
-    *idPtr = static_cast<Window>(id);
-    return code;
+    return ZqpScanWindowId(interp, text, idPtr);
 }
 
 KeySym ZqBindGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)

@@ -15,6 +15,7 @@
 #include "focus.h"
 #include "window_cmds.h"
 #include "../x11/selection.h"
+#include "../x11/wm.h"
 
 #include <cstring>
 #include <iterator>
@@ -60,7 +61,7 @@ const CoreCommand coreCommands[] = {
     {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
     {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},
     {"winfo",		nullptr, nullptr, kSafe | kPassMain},
-    {"wm",		nullptr, nullptr, kPassMain},
+    {"wm",		ZqWmCmd, nullptr, kPassMain},
     {"button",		nullptr, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},
     {"checkbutton",	nullptr, nullptr, kSafe},

@@ -224,7 +224,7 @@ void Zq_DestroyWindow(Zq_Window *win)
 
     DestroyChildren(win);
     if ((win->flags & (ZQ_CONTAINER | ZQ_BOTH_HALVES)) == (ZQ_CONTAINER | ZQ_BOTH_HALVES)) {
-	if (Zq_Window *other = zqhook::GetOtherWindow(win)) {
+	if (Zq_Window *other = Zq_GetOtherWindow(win)) {
 	    other->flags |= ZQ_DONT_DESTROY_WINDOW;
 	    Zq_DestroyWindow(other);
 	}
@@ -237,9 +237,9 @@ void Zq_DestroyWindow(Zq_Window *win)
     FreeHalfdeadRecord(tsd, win);
 
     if ((win->flags & ZQ_WM_MANAGEABLE) && win->wmInfoPtr) {
-	zqhook::WmDeadWindow(win);
+	ZqWmDeadWindow(win);
     } else if (win->flags & ZQ_WM_COLORMAP_WINDOW) {
-	zqhook::WmRemoveFromColormapWindows(win);
+	ZqWmRemoveFromColormapWindows(win);
     }
     DestroyXWindow(win);
     ZqUnlinkWindow(win);

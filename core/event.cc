@@ -348,7 +348,7 @@ void CallWindowHandlers(EventThreadData *tsd, Zq_Window *win, XEvent *eventPtr,
     } else if (eventPtr->type == ClientMessage) {
 	Atom protocols = XInternAtom(win->display, "WM_PROTOCOLS", False);
 	if (eventPtr->xclient.message_type == protocols) {
-	    zqhook::WmProtocolEventProc(win, eventPtr);
+	    ZqWmProtocolEventProc(win, eventPtr);
 	} else {
 	    InvokeHandlers(tsd, tsd->clientMessage, [&](GenericHandler *h) {
 		return h->cmProc(win, eventPtr);

@@ -22,34 +22,6 @@ namespace {
 constexpr int kEmbedFocusMode = 20;
 
 /* ---------------------------------------------------------------- */
-/* Stand-ins for the window manager and embedding                     */
-
-/*
- * The top-level whose wrapper the window is. Until the window manager
- * creates wrappers a top-level's own X window plays that part.
- */
-Zq_Window *WmFocusToplevel(Zq_Window *win)
-{
-    return (win->flags & ZQ_TOP_LEVEL) ? win : nullptr;
-}
-
-/* The X window that takes the X focus for a top-level (see above). */
-Zq_Window *WrapperOf(Zq_Window *topLevel)
-{
-    return topLevel;
-}
-
-/* Embedding: asks the container for the focus; no embedding exists yet. */
-void ClaimFocus(Zq_Window *, int)
-{
-}
-
-/* Embedding: sends a key event back to the container; none exists yet. */
-void RedirectKeyEvent(Zq_Window *, XEvent *)
-{
-}
-
-/* ---------------------------------------------------------------- */
 /* Records                                                           */
 
 ZqDisplayFocus *DisplayFocus(ZqMainInfo *mainPtr, ZqDisplay *dispPtr)
@@ -176,7 +148,7 @@ void MoveFocus(ZqDisplayFocus *d, Zq_Window *win)
  */
 bool HasEmbeddedChild(Zq_Window *win)
 {
-    if (zqhook::GetOtherWindow(win)) {
+    if (Zq_GetOtherWindow(win)) {
 	return true;
     }
     if (win->window == None) {
@@ -208,7 +180,7 @@ bool EmbedFocusAllowed(Zq_Window *win)
     if ((win->flags & ZQ_CONTAINER) && HasEmbeddedChild(win)) {
 	return true;
     }
-    Zq_Window *topLevel = WmFocusToplevel(win);
+    Zq_Window *topLevel = ZqWmFocusToplevel(win);
     return topLevel && (topLevel->flags & ZQ_EMBEDDED);
 }
 
@@ -329,14 +301,14 @@ void ZqSetFocusWin(Zq_Window *win, int force)
     bool embedded = (topLevel->flags & ZQ_EMBEDDED) != 0;
     if (d->focusWinPtr == nullptr && (embedded || !force)) {
 	if (embedded) {
-	    ClaimFocus(topLevel, force);
+	    ZqpClaimFocus(topLevel, force);
 	}
 	return;
     }
     if (force) {
 	TakeFromOtherApplication(win);
     }
-    Tcl_WideUInt serial = ZqpChangeFocus(WrapperOf(topLevel), force);
+    Tcl_WideUInt serial = ZqpChangeFocus(ZqpGetWrapperWindow(topLevel), force);
     if (serial != 0) {
 	d->focusSerial = serial;
     }
@@ -361,7 +333,7 @@ int ZqFocusFilterEvent(Zq_Window *win, XEvent *eventPtr)
     if (verdict == -1 || verdict == 2) {
 	return verdict == 2;
     }
-    Zq_Window *topLevel = WmFocusToplevel(win);
+    Zq_Window *topLevel = ZqWmFocusToplevel(win);
     if (topLevel && ZqGrabState(topLevel) != 3 && eventPtr->xany.serial >= d->focusSerial) {
 	FollowServerFocus(d, topLevel, eventPtr);
     }
@@ -372,7 +344,7 @@ Zq_Window *ZqFocusKeyEvent(Zq_Window *win, XEvent *eventPtr)
 {
     Zq_Window *focus = DisplayFocus(win)->focusWinPtr;
     if (focus == nullptr || focus->mainPtr != win->mainPtr) {
-	RedirectKeyEvent(win, eventPtr);
+	ZqpRedirectKeyEvent(win, eventPtr);
 	return nullptr;
     }
     XKeyEvent &key = eventPtr->xkey;

@@ -481,11 +481,6 @@ void Zq_Ungrab(Zq_Window *win)
     }
 }
 
-/* The generic layer's hook for pointer-state changes: nothing on X11. */
-void Zq_UpdatePointer(Zq_Window *, int, int, int)
-{
-}
-
 int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr)
 {
     for (Zq_Window *w = win; w; w = w->parentPtr) {
@@ -737,23 +732,7 @@ extern "C" int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
 
 void ZqFocusRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
 {
-    int x = 0, y = 0;
-    if (win->window != None) {
-	Window child = None;
-	Zq_ErrorHandler handler = Zq_CreateErrorHandler(win->display, -1, -1, -1,
-		nullptr, nullptr);
-	XTranslateCoordinates(win->display, win->window,
-		RootWindow(win->display, win->screenNum), 0, 0, &x, &y, &child);
-	Zq_DeleteErrorHandler(handler);
-    } else {
-	for (Zq_Window *w = win; w; w = w->parentPtr) {
-	    x += w->changes.x + w->changes.border_width;
-	    y += w->changes.y + w->changes.border_width;
-	    if (w->flags & ZQ_TOP_HIERARCHY) break;
-	}
-    }
-    *xPtr = x;
-    *yPtr = y;
+    Zq_GetRootCoords(win, xPtr, yPtr);
 }
 
 /*

@@ -2,7 +2,7 @@
  * hooks.h --
  *
  *	Calls from the window, event and destruction code into modules that
- *	are not part of the library yet (window manager, focus, grabs,
+ *	are not part of the library yet (focus, grabs,
  *	bindings, option database, selection, send, images, fonts, styles,
  *	keyboard). Each hook is the stand-in for one such call: it does
  *	nothing, or the least the windows need to work, and is replaced by
@@ -16,29 +16,6 @@
 #include "focus.h"
 
 namespace zqhook {
-
-/* Window manager: a record for a new top-level (none yet). */
-inline void WmNewWindow(Zq_Window *) {}
-
-/*
- * Window manager: maps a managed top-level. Until the window manager
- * layer exists the top-level is mapped directly under the root and told
- * so with a synthetic MapNotify, like any other window.
- */
-void WmMapWindow(Zq_Window *win);
-void WmUnmapWindow(Zq_Window *win);
-
-/* Window manager: restacking of top-levels among themselves (ignored). */
-inline void WmRestackToplevel(Zq_Window *, int, Zq_Window *) {}
-/* Window manager: WM_CLASS of a managed window (not written yet). */
-inline void WmSetClass(Zq_Window *) {}
-/* Window manager: the colormap windows of a top-level (not kept yet). */
-inline void WmAddToColormapWindows(Zq_Window *) {}
-inline void WmRemoveFromColormapWindows(Zq_Window *) {}
-/* Window manager: forgets a managed window's record. */
-inline void WmDeadWindow(Zq_Window *) {}
-/* Window manager: WM_PROTOCOLS client messages (ignored for now). */
-inline void WmProtocolEventProc(Zq_Window *, XEvent *) {}
 
 /* Option database: a window changed class or died. */
 inline void OptionClassChanged(Zq_Window *win) { ZqOptionClassChanged(win); }
@@ -82,9 +59,6 @@ inline const char *SetAppName(Zq_Window *win, const char *name) { return Zq_SetA
 /* Image types and photo formats registered on a thread's first top-level. */
 inline void RegisterImageTypes() {}
 
-/* Embedding: the other half of an embedding in this thread (none yet). */
-inline Zq_Window *GetOtherWindow(Zq_Window *) { return nullptr; }
-
 /* Keyboard: eager lookup of input-method text for a key press. */
 inline void LookupKeyText(Zq_Window *win, XEvent *eventPtr)
 {
@@ -109,9 +83,8 @@ inline void ApplicationStateFree(ZqMainInfo *mainPtr)
     ZqBindFree(mainPtr);
 }
 
-/* Display clean-up of send and the window manager. */
+/* Display clean-up of send. */
 inline void SendCleanup(ZqDisplay *dispPtr) { ZqSendCleanup(dispPtr); }
-inline void WmCleanup(ZqDisplay *) {}
 
 } // namespace zqhook
 

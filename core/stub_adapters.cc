@@ -20,4 +20,11 @@ int ZqPutImage(unsigned long *, int, Display *display, Drawable d, GC gc,
     return XPutImage(display, d, gc, image, srcX, srcY, destX, destY, width, height);
 }
 
+/* The idle time with every negative result made -1. */
+long ZqCompatGetUserInactiveTime(Display *display)
+{
+    long idle = Zq_GetUserInactiveTime(display);
+    return idle < 0 ? -1 : idle;
+}
+
 } // extern "C"

@@ -49,8 +49,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqGetFocusWin, /* 36 */
     ZqGetInterpNames, /* 37 */
     0, /* 38 ZqGetMiterPoints */
-    0, /* 39 ZqGetPointerCoords */
-    0, /* 40 ZqGetServerInfo */
+    ZqGetPointerCoords, /* 39 */
+    ZqGetServerInfo, /* 40 */
     ZqGrabDeadWindow, /* 41 */
     ZqGrabState, /* 42 */
     0, /* 43 ZqIncludePoint */
@@ -67,15 +67,15 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 54 ZqOvalToPoint */
     ZqpChangeFocus, /* 55 */
     ZqpCloseDisplay, /* 56 */
-    0, /* 57 ZqpClaimFocus */
+    ZqpClaimFocus, /* 57 */
     ZqpDisplayWarning, /* 58 */
     ZqpGetAppName, /* 59 */
     0, /* 60 */
-    0, /* 61 ZqpGetWrapperWindow */
+    ZqpGetWrapperWindow, /* 61 */
     ZqpInit, /* 62 */
     0, /* 63 ZqpInitializeMenuBindings */
     0, /* 64 */
-    0, /* 65 ZqpMakeMenuWindow */
+    ZqpMakeMenuWindow, /* 65 */
     0, /* 66 */
     0, /* 67 ZqpMenuNotifyToplevelCreate */
     ZqpOpenDisplay, /* 68 */
@@ -83,7 +83,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 70 ZqPolygonToArea */
     0, /* 71 ZqPolygonToPoint */
     ZqPositionInTree, /* 72 */
-    0, /* 73 ZqpRedirectKeyEvent */
+    ZqpRedirectKeyEvent, /* 73 */
     0, /* 74 */
     0, /* 75 */
     0, /* 76 */
@@ -98,16 +98,16 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 85 */
     ZqStringToKeysym, /* 86 */
     0, /* 87 ZqThickPolyLineToArea */
-    0, /* 88 ZqWmAddToColormapWindows */
-    0, /* 89 ZqWmDeadWindow */
-    0, /* 90 ZqWmFocusToplevel */
-    0, /* 91 ZqWmMapWindow */
-    0, /* 92 ZqWmNewWindow */
-    0, /* 93 ZqWmProtocolEventProc */
-    0, /* 94 ZqWmRemoveFromColormapWindows */
-    0, /* 95 ZqWmRestackToplevel */
-    0, /* 96 ZqWmSetClass */
-    0, /* 97 ZqWmUnmapWindow */
+    ZqWmAddToColormapWindows, /* 88 */
+    ZqWmDeadWindow, /* 89 */
+    ZqWmFocusToplevel, /* 90 */
+    ZqWmMapWindow, /* 91 */
+    ZqWmNewWindow, /* 92 */
+    ZqWmProtocolEventProc, /* 93 */
+    ZqWmRemoveFromColormapWindows, /* 94 */
+    ZqWmRestackToplevel, /* 95 */
+    ZqWmSetClass, /* 96 */
+    ZqWmUnmapWindow, /* 97 */
     ZqDebugBitmap, /* 98 */
     ZqDebugBorder, /* 99 */
     ZqDebugCursor, /* 100 */
@@ -130,7 +130,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     XRectInRegion, /* 117 */
     XSetRegion, /* 118 */
     XUnionRectWithRegion, /* 119 */
-    0, /* 120 ZqpWindowIsDark */
+    ZqpWindowIsDark, /* 120 */
     ZqStubNoOp, /* 121 */
     ZqStubNoOp, /* 122 */
     0, /* 123 */
@@ -151,7 +151,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqpGetKeySym, /* 138 */
     ZqpInitKeymapInfo, /* 139 */
     0, /* 140 ZqPhotoGetValidRegion */
-    0, /* 141 ZqWmStackorderToplevel */
+    ZqWmStackorderToplevel, /* 141 */
     ZqFocusFree, /* 142 */
     ZqClipCleanup, /* 143 */
     ZqGCCleanup, /* 144 */
@@ -166,7 +166,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqCreateThreadExitHandler, /* 153 */
     ZqDeleteThreadExitHandler, /* 154 */
     0, /* 155 */
-    0, /* 156 ZqpTestembedCmd */
+    ZqpTestembedCmd, /* 156 */
     0, /* 157 ZqpTesttextCmd */
     ZqSelGetSelection, /* 158 */
     0, /* 159 ZqTextGetIndex */
@@ -209,10 +209,10 @@ ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
     0, /* 3 */
     0, /* 4 */
     0, /* 5 */
-    0, /* 6 ZqpScanWindowId */
+    ZqpScanWindowId, /* 6 */
     0, /* 7 */
     0, /* 8 */
-    0, /* 9 ZqpWmSetState */
+    ZqpWmSetState, /* 9 */
     0, /* 10 */
     0, /* 11 */
     0, /* 12 */
@@ -243,10 +243,10 @@ ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
     0, /* 37 */
     ZqpCmapStressed, /* 38 */
     ZqpSync, /* 39 */
-    0, /* 40 ZqUnixContainerId */
+    ZqUnixContainerId, /* 40 */
     ZqUnixDoOneXEvent, /* 41 */
-    0, /* 42 ZqUnixSetMenubar */
-    0, /* 43 ZqWmCleanup */
+    ZqUnixSetMenubar, /* 42 */
+    ZqWmCleanup, /* 43 */
     ZqSendCleanup, /* 44 */
     ZqpTestsendCmd, /* 45 */
 };
@@ -457,7 +457,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_ConfigureWidget, /* 29 */
     Zq_ConfigureWindow, /* 30 */
     Zq_ComputeTextLayout, /* 31 */
-    0, /* 32 Zq_CoordsToWindow */
+    Zq_CoordsToWindow, /* 32 */
     Zq_CreateBinding, /* 33 */
     Zq_CreateBindingTable, /* 34 */
     Zq_CreateErrorHandler, /* 35 */
@@ -500,7 +500,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_FreeGC, /* 72 */
     Zq_FreeImage, /* 73 */
     Zq_FreeOptions, /* 74 */
-    0, /* 75 Zq_FreePixmap */
+    Zq_FreePixmap, /* 75 */
     Zq_FreeTextLayout, /* 76 */
     0, /* 77 */
     Zq_GCForColor, /* 78 */
@@ -530,15 +530,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetNumMainWindows, /* 102 */
     Zq_GetOption, /* 103 */
     Zq_GetPixels, /* 104 */
-    0, /* 105 Zq_GetPixmap */
+    Zq_GetPixmap, /* 105 */
     Zq_GetRelief, /* 106 */
-    0, /* 107 Zq_GetRootCoords */
+    Zq_GetRootCoords, /* 107 */
     Zq_GetScrollInfo, /* 108 */
     Zq_GetScreenMM, /* 109 */
     Zq_GetSelection, /* 110 */
     Zq_GetUid, /* 111 */
     Zq_GetVisual, /* 112 */
-    0, /* 113 Zq_GetVRootGeometry */
+    Zq_GetVRootGeometry, /* 113 */
     Zq_Grab, /* 114 */
     Zq_HandleEvent, /* 115 */
     Zq_IdToWindow, /* 116 */
@@ -554,7 +554,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_MeasureChars, /* 126 */
     Zq_MoveResizeWindow, /* 127 */
     Zq_MoveWindow, /* 128 */
-    0, /* 129 Zq_MoveToplevelWindow */
+    Zq_MoveToplevelWindow, /* 129 */
     Zq_NameOf3DBorder, /* 130 */
     Zq_NameOfAnchor, /* 131 */
     Zq_NameOfBitmap, /* 132 */
@@ -588,7 +588,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SetAppName, /* 160 */
     Zq_SetBackgroundFromBorder, /* 161 */
     Zq_SetClass, /* 162 */
-    0, /* 163 Zq_SetGrid */
+    Zq_SetGrid, /* 163 */
     0, /* 164 Zq_SetInternalBorder */
     Zq_SetWindowBackground, /* 165 */
     Zq_SetWindowBackgroundPixmap, /* 166 */
@@ -608,7 +608,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_Ungrab, /* 180 */
     0, /* 181 Zq_UnmaintainGeometry */
     Zq_UnmapWindow, /* 182 */
-    0, /* 183 Zq_UnsetGrid */
+    Zq_UnsetGrid, /* 183 */
     Zq_UpdatePointer, /* 184 */
     Zq_AllocBitmapFromObj, /* 185 */
     Zq_Alloc3DBorderFromObj, /* 186 */
@@ -643,7 +643,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 215 Zq_InitConsoleChannels */
     0, /* 216 */
     0, /* 217 Zq_CreateSmoothMethod */
-    0, /* 218 Zq_GetUserInactiveTime */
+    Zq_GetUserInactiveTime, /* 218 */
     0, /* 219 */
     0, /* 220 Zq_GetDash */
     0, /* 221 Zq_CreateOutline */
@@ -694,8 +694,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 266 Zq_PhotoPutBlock */
     0, /* 267 Zq_PhotoPutZoomedBlock */
     0, /* 268 Zq_PhotoSetSize */
-    0, /* 269 ZqCompatGetUserInactiveTime */
-    0, /* 270 Zq_ResetUserInactiveTime */
+    ZqCompatGetUserInactiveTime, /* 269 */
+    Zq_ResetUserInactiveTime, /* 270 */
     Zq_Interp, /* 271 */
     0, /* 272 */
     0, /* 273 */
@@ -711,9 +711,9 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 283 Zq_SetWindowMenubar */
     0, /* 284 */
     Zq_GetSystemDefault, /* 285 */
-    0, /* 286 Zq_UseWindow */
-    0, /* 287 Zq_MakeContainer */
-    0, /* 288 Zq_GetOtherWindow */
+    Zq_UseWindow, /* 286 */
+    Zq_MakeContainer, /* 287 */
+    Zq_GetOtherWindow, /* 288 */
     Zq_Get3DBorderColors, /* 289 */
     Zq_MakeWindow, /* 290 */
     Zq_UnderlineCharsInContext, /* 291 */

@@ -190,7 +190,7 @@ Zq_Window *CreateTopLevelWindow(Tcl_Interp *interp, Zq_Window *parent,
 	Zq_DestroyWindow(win);
 	return nullptr;
     }
-    zqhook::WmNewWindow(win);
+    ZqWmNewWindow(win);
     return win;
 }
 
@@ -472,7 +472,7 @@ void Zq_MakeWindowExist(Zq_Window *win)
 	    StackBelowLaterSibling(win);
 	}
 	if (win->parentPtr && win->atts.colormap != win->parentPtr->atts.colormap) {
-	    zqhook::WmAddToColormapWindows(win);
+	    ZqWmAddToColormapWindows(win);
 	    win->flags |= ZQ_WM_COLORMAP_WINDOW;
 	}
     }
@@ -486,7 +486,7 @@ void Zq_SetClass(Zq_Window *win, const char *className)
 {
     win->classUid = Zq_GetUid(className);
     if (win->flags & ZQ_WM_MANAGEABLE) {
-	zqhook::WmSetClass(win);
+	ZqWmSetClass(win);
     }
     zqhook::OptionClassChanged(win);
 }

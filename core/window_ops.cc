@@ -96,24 +96,6 @@ void RestackXWindow(Zq_Window *win)
 
 } // namespace
 
-namespace zqhook {
-
-void WmMapWindow(Zq_Window *win)
-{
-    win->flags |= ZQ_MAPPED;
-    XMapWindow(win->display, win->window);
-    SendMapNotify(win);
-}
-
-void WmUnmapWindow(Zq_Window *win)
-{
-    win->flags &= ~ZQ_MAPPED;
-    XUnmapWindow(win->display, win->window);
-    SendUnmapNotify(win);
-}
-
-} // namespace zqhook
-
 extern "C" {
 
 void Zq_MapWindow(Zq_Window *win)
@@ -130,7 +112,7 @@ void Zq_MapWindow(Zq_Window *win)
 	return;
     }
     if (win->flags & ZQ_WM_MANAGEABLE) {
-	zqhook::WmMapWindow(win);
+	ZqWmMapWindow(win);
 	return;
     }
     win->flags |= ZQ_MAPPED;
@@ -144,7 +126,7 @@ void Zq_UnmapWindow(Zq_Window *win)
 	return;
     }
     if (win->flags & ZQ_WM_MANAGEABLE) {
-	zqhook::WmUnmapWindow(win);
+	ZqWmUnmapWindow(win);
 	return;
     }
     win->flags &= ~ZQ_MAPPED;
@@ -317,7 +299,7 @@ void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap)
     }
     XSetWindowColormap(win->display, win->window, colormap);
     if (!(win->flags & ZQ_WM_MANAGEABLE)) {
-	zqhook::WmAddToColormapWindows(win);
+	ZqWmAddToColormapWindows(win);
 	win->flags |= ZQ_WM_COLORMAP_WINDOW;
     }
 }
@@ -350,7 +332,7 @@ int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other)
 	while (other && !(other->flags & ZQ_TOP_HIERARCHY)) {
 	    other = other->parentPtr;
 	}
-	zqhook::WmRestackToplevel(win, aboveBelow, other);
+	ZqWmRestackToplevel(win, aboveBelow, other);
 	return TCL_OK;
     }
     Zq_Window *parent = win->parentPtr;

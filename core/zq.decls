@@ -38,7 +38,7 @@ table zq 295
 29 Zq_ConfigureWidget int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags)
 30 Zq_ConfigureWindow void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr)
 31 Zq_ComputeTextLayout Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr)
-32 Zq_CoordsToWindow pending
+32 Zq_CoordsToWindow Zq_Window *Zq_CoordsToWindow(int rootX, int rootY, Zq_Window *win)
 33 Zq_CreateBinding unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append)
 34 Zq_CreateBindingTable Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp)
 35 Zq_CreateErrorHandler Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData)
@@ -81,7 +81,7 @@ table zq 295
 72 Zq_FreeGC void Zq_FreeGC(Display *display, GC gc)
 73 Zq_FreeImage void Zq_FreeImage(Zq_Image image)
 74 Zq_FreeOptions void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed)
-75 Zq_FreePixmap pending
+75 Zq_FreePixmap void Zq_FreePixmap(Display *display, Pixmap pixmap)
 76 Zq_FreeTextLayout void Zq_FreeTextLayout(Zq_TextLayout *layout)
 78 Zq_GCForColor GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable)
 79 Zq_GeometryRequest pending
@@ -110,15 +110,15 @@ table zq 295
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
 103 Zq_GetOption Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className)
 104 Zq_GetPixels int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr)
-105 Zq_GetPixmap pending
+105 Zq_GetPixmap Pixmap Zq_GetPixmap(Display *display, Drawable d, int width, int height, int depth)
 106 Zq_GetRelief int Zq_GetRelief(Tcl_Interp *interp, const char *name, int *reliefPtr)
-107 Zq_GetRootCoords pending
+107 Zq_GetRootCoords void Zq_GetRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
 108 Zq_GetScrollInfo int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr)
 109 Zq_GetScreenMM int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr)
 110 Zq_GetSelection int Zq_GetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData)
 111 Zq_GetUid Zq_Uid Zq_GetUid(const char *string)
 112 Zq_GetVisual Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr)
-113 Zq_GetVRootGeometry pending
+113 Zq_GetVRootGeometry void Zq_GetVRootGeometry(Zq_Window *win, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
 114 Zq_Grab int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal)
 115 Zq_HandleEvent void Zq_HandleEvent(XEvent *eventPtr)
 116 Zq_IdToWindow Zq_Window *Zq_IdToWindow(Display *display, Window window)
@@ -133,7 +133,7 @@ table zq 295
 126 Zq_MeasureChars int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr)
 127 Zq_MoveResizeWindow void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
 128 Zq_MoveWindow void Zq_MoveWindow(Zq_Window *win, int x, int y)
-129 Zq_MoveToplevelWindow pending
+129 Zq_MoveToplevelWindow void Zq_MoveToplevelWindow(Zq_Window *win, int x, int y)
 130 Zq_NameOf3DBorder const char *Zq_NameOf3DBorder(Zq_3DBorder border)
 131 Zq_NameOfAnchor const char *Zq_NameOfAnchor(Zq_Anchor anchor)
 132 Zq_NameOfBitmap const char *Zq_NameOfBitmap(Display *display, Pixmap bitmap)
@@ -163,7 +163,7 @@ table zq 295
 160 Zq_SetAppName const char *Zq_SetAppName(Zq_Window *win, const char *name)
 161 Zq_SetBackgroundFromBorder void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border)
 162 Zq_SetClass void Zq_SetClass(Zq_Window *win, const char *className)
-163 Zq_SetGrid pending
+163 Zq_SetGrid void Zq_SetGrid(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight)
 164 Zq_SetInternalBorder pending
 165 Zq_SetWindowBackground void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel)
 166 Zq_SetWindowBackgroundPixmap void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap)
@@ -183,7 +183,7 @@ table zq 295
 180 Zq_Ungrab void Zq_Ungrab(Zq_Window *win)
 181 Zq_UnmaintainGeometry pending
 182 Zq_UnmapWindow void Zq_UnmapWindow(Zq_Window *win)
-183 Zq_UnsetGrid pending
+183 Zq_UnsetGrid void Zq_UnsetGrid(Zq_Window *win)
 184 Zq_UpdatePointer void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state)
 185 Zq_AllocBitmapFromObj Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 186 Zq_Alloc3DBorderFromObj Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
@@ -216,7 +216,7 @@ table zq 295
 214 Zq_SetOptions int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask)
 215 Zq_InitConsoleChannels pending
 217 Zq_CreateSmoothMethod pending
-218 Zq_GetUserInactiveTime pending
+218 Zq_GetUserInactiveTime long Zq_GetUserInactiveTime(Display *dpy)
 220 Zq_GetDash pending
 221 Zq_CreateOutline pending
 222 Zq_DeleteOutline pending
@@ -262,8 +262,8 @@ table zq 295
 266 Zq_PhotoPutBlock pending
 267 Zq_PhotoPutZoomedBlock pending
 268 Zq_PhotoSetSize pending
-269 ZqCompatGetUserInactiveTime pending
-270 Zq_ResetUserInactiveTime pending
+269 ZqCompatGetUserInactiveTime long ZqCompatGetUserInactiveTime(Display *display)
+270 Zq_ResetUserInactiveTime void Zq_ResetUserInactiveTime(Display *dpy)
 271 Zq_Interp Tcl_Interp *Zq_Interp(Zq_Window *win)
 274 Zq_AlwaysShowSelection int Zq_AlwaysShowSelection(Zq_Window *win)
 275 Zq_GetButtonMask unsigned int Zq_GetButtonMask(unsigned int button)
@@ -276,9 +276,9 @@ table zq 295
 282 Zq_SetMainMenubar pending
 283 Zq_SetWindowMenubar pending
 285 Zq_GetSystemDefault Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className)
-286 Zq_UseWindow pending
-287 Zq_MakeContainer pending
-288 Zq_GetOtherWindow pending
+286 Zq_UseWindow int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string)
+287 Zq_MakeContainer void Zq_MakeContainer(Zq_Window *win)
+288 Zq_GetOtherWindow Zq_Window *Zq_GetOtherWindow(Zq_Window *win)
 289 Zq_Get3DBorderColors void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr)
 290 Zq_MakeWindow Window Zq_MakeWindow(Zq_Window *win, Window parent)
 291 Zq_UnderlineCharsInContext void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
@@ -322,8 +322,8 @@ table zqInt 188
 36 ZqGetFocusWin Zq_Window *ZqGetFocusWin(Zq_Window *win)
 37 ZqGetInterpNames int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
 38 ZqGetMiterPoints pending
-39 ZqGetPointerCoords pending
-40 ZqGetServerInfo pending
+39 ZqGetPointerCoords void ZqGetPointerCoords(Zq_Window *win, int *xPtr, int *yPtr)
+40 ZqGetServerInfo void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win)
 41 ZqGrabDeadWindow void ZqGrabDeadWindow(Zq_Window *win)
 42 ZqGrabState int ZqGrabState(Zq_Window *win)
 43 ZqIncludePoint pending
@@ -340,20 +340,20 @@ table zqInt 188
 54 ZqOvalToPoint pending
 55 ZqpChangeFocus Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force)
 56 ZqpCloseDisplay void ZqpCloseDisplay(ZqDisplay *dispPtr)
-57 ZqpClaimFocus pending
+57 ZqpClaimFocus void ZqpClaimFocus(Zq_Window *topLevelPtr, int force)
 58 ZqpDisplayWarning void ZqpDisplayWarning(const char *msg, const char *title)
 59 ZqpGetAppName void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr)
-61 ZqpGetWrapperWindow pending
+61 ZqpGetWrapperWindow Zq_Window *ZqpGetWrapperWindow(Zq_Window *win)
 62 ZqpInit int ZqpInit(Tcl_Interp *interp)
 63 ZqpInitializeMenuBindings pending
-65 ZqpMakeMenuWindow pending
+65 ZqpMakeMenuWindow void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag)
 67 ZqpMenuNotifyToplevelCreate pending
 68 ZqpOpenDisplay ZqDisplay *ZqpOpenDisplay(const char *displayName)
 69 ZqPointerEvent int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
 70 ZqPolygonToArea pending
 71 ZqPolygonToPoint pending
 72 ZqPositionInTree int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr)
-73 ZqpRedirectKeyEvent pending
+73 ZqpRedirectKeyEvent void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr)
 77 ZqQueueEventForAllChildren void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr)
 78 ZqReadBitmapFile int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr)
 79 ZqScrollWindow int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion)
@@ -363,16 +363,16 @@ table zqInt 188
 83 ZqSelPropProc void ZqSelPropProc(XEvent *eventPtr)
 86 ZqStringToKeysym KeySym ZqStringToKeysym(const char *name)
 87 ZqThickPolyLineToArea pending
-88 ZqWmAddToColormapWindows pending
-89 ZqWmDeadWindow pending
-90 ZqWmFocusToplevel pending
-91 ZqWmMapWindow pending
-92 ZqWmNewWindow pending
-93 ZqWmProtocolEventProc pending
-94 ZqWmRemoveFromColormapWindows pending
-95 ZqWmRestackToplevel pending
-96 ZqWmSetClass pending
-97 ZqWmUnmapWindow pending
+88 ZqWmAddToColormapWindows void ZqWmAddToColormapWindows(Zq_Window *win)
+89 ZqWmDeadWindow void ZqWmDeadWindow(Zq_Window *win)
+90 ZqWmFocusToplevel Zq_Window *ZqWmFocusToplevel(Zq_Window *win)
+91 ZqWmMapWindow void ZqWmMapWindow(Zq_Window *win)
+92 ZqWmNewWindow void ZqWmNewWindow(Zq_Window *win)
+93 ZqWmProtocolEventProc void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
+94 ZqWmRemoveFromColormapWindows void ZqWmRemoveFromColormapWindows(Zq_Window *win)
+95 ZqWmRestackToplevel void ZqWmRestackToplevel(Zq_Window *win, int aboveBelow, Zq_Window *otherPtr)
+96 ZqWmSetClass void ZqWmSetClass(Zq_Window *win)
+97 ZqWmUnmapWindow void ZqWmUnmapWindow(Zq_Window *win)
 98 ZqDebugBitmap Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name)
 99 ZqDebugBorder Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name)
 100 ZqDebugCursor Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec)
@@ -394,7 +394,7 @@ table zqInt 188
 117 XRectInRegion xlib
 118 XSetRegion xlib
 119 XUnionRectWithRegion xlib
-120 ZqpWindowIsDark pending
+120 ZqpWindowIsDark int ZqpWindowIsDark(Zq_Window *win, int *darkPtr)
 121 ZqStubNoOp int ZqStubNoOp(void)
 122 ZqStubNoOp int ZqStubNoOp(void)
 124 ZqStubNoOp int ZqStubNoOp(void)
@@ -403,7 +403,7 @@ table zqInt 188
 138 ZqpGetKeySym KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
 139 ZqpInitKeymapInfo void ZqpInitKeymapInfo(ZqDisplay *dispPtr)
 140 ZqPhotoGetValidRegion pending
-141 ZqWmStackorderToplevel pending
+141 ZqWmStackorderToplevel Zq_Window **ZqWmStackorderToplevel(Zq_Window *parentPtr)
 142 ZqFocusFree void ZqFocusFree(ZqMainInfo *mainPtr)
 143 ZqClipCleanup void ZqClipCleanup(ZqDisplay *dispPtr)
 144 ZqGCCleanup void ZqGCCleanup(ZqDisplay *dispPtr)
@@ -417,7 +417,7 @@ table zqInt 188
 152 ZqpDrawFrame pending
 153 ZqCreateThreadExitHandler void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
-156 ZqpTestembedCmd pending
+156 ZqpTestembedCmd int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 157 ZqpTesttextCmd pending
 158 ZqSelGetSelection int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData)
 159 ZqTextGetIndex pending
@@ -452,14 +452,14 @@ table zqIntPlat 46
 0 ZqCreateXEventSource void ZqCreateXEventSource(void)
 1 ZqStubNoOp int ZqStubNoOp(void)
 2 ZqGenerateActivateEvents void ZqGenerateActivateEvents(Zq_Window *win, int active)
-6 ZqpScanWindowId pending
-9 ZqpWmSetState pending
+6 ZqpScanWindowId int ZqpScanWindowId(Tcl_Interp *interp, const char *string, Window *idPtr)
+9 ZqpWmSetState int ZqpWmSetState(Zq_Window *win, int state)
 38 ZqpCmapStressed int ZqpCmapStressed(Zq_Window *win, Colormap colormap)
 39 ZqpSync void ZqpSync(Display *display)
-40 ZqUnixContainerId pending
+40 ZqUnixContainerId Window ZqUnixContainerId(Zq_Window *win)
 41 ZqUnixDoOneXEvent int ZqUnixDoOneXEvent(Tcl_Time *timePtr)
-42 ZqUnixSetMenubar pending
-43 ZqWmCleanup pending
+42 ZqUnixSetMenubar void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
+43 ZqWmCleanup void ZqWmCleanup(ZqDisplay *dispPtr)
 44 ZqSendCleanup void ZqSendCleanup(ZqDisplay *dispPtr)
 45 ZqpTestsendCmd int ZqpTestsendCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 

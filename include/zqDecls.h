@@ -24,6 +24,7 @@ ZQ_EXTERN int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_Con
 ZQ_EXTERN int Zq_ConfigureWidget(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags);
 ZQ_EXTERN void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr);
 ZQ_EXTERN Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr);
+ZQ_EXTERN Zq_Window *Zq_CoordsToWindow(int rootX, int rootY, Zq_Window *win);
 ZQ_EXTERN unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append);
 ZQ_EXTERN Zq_BindingTable Zq_CreateBindingTable(Tcl_Interp *interp);
 ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData);
@@ -63,6 +64,7 @@ ZQ_EXTERN void Zq_FreeFont(Zq_Font font);
 ZQ_EXTERN void Zq_FreeGC(Display *display, GC gc);
 ZQ_EXTERN void Zq_FreeImage(Zq_Image image);
 ZQ_EXTERN void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, int needed);
+ZQ_EXTERN void Zq_FreePixmap(Display *display, Pixmap pixmap);
 ZQ_EXTERN void Zq_FreeTextLayout(Zq_TextLayout *layout);
 ZQ_EXTERN GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable);
 ZQ_EXTERN Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName);
@@ -89,12 +91,15 @@ ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *ju
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
 ZQ_EXTERN Zq_Uid Zq_GetOption(Zq_Window *win, const char *name, const char *className);
 ZQ_EXTERN int Zq_GetPixels(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr);
+ZQ_EXTERN Pixmap Zq_GetPixmap(Display *display, Drawable d, int width, int height, int depth);
 ZQ_EXTERN int Zq_GetRelief(Tcl_Interp *interp, const char *name, int *reliefPtr);
+ZQ_EXTERN void Zq_GetRootCoords(Zq_Window *win, int *xPtr, int *yPtr);
 ZQ_EXTERN int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr);
 ZQ_EXTERN int Zq_GetScreenMM(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr);
 ZQ_EXTERN int Zq_GetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN Zq_Uid Zq_GetUid(const char *string);
 ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr);
+ZQ_EXTERN void Zq_GetVRootGeometry(Zq_Window *win, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
 ZQ_EXTERN int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal);
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
@@ -107,6 +112,7 @@ ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
 ZQ_EXTERN int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr);
 ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
 ZQ_EXTERN void Zq_MoveWindow(Zq_Window *win, int x, int y);
+ZQ_EXTERN void Zq_MoveToplevelWindow(Zq_Window *win, int x, int y);
 ZQ_EXTERN const char *Zq_NameOf3DBorder(Zq_3DBorder border);
 ZQ_EXTERN const char *Zq_NameOfAnchor(Zq_Anchor anchor);
 ZQ_EXTERN const char *Zq_NameOfBitmap(Display *display, Pixmap bitmap);
@@ -133,6 +139,7 @@ ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, v
 ZQ_EXTERN const char *Zq_SetAppName(Zq_Window *win, const char *name);
 ZQ_EXTERN void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
+ZQ_EXTERN void Zq_SetGrid(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
 ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
 ZQ_EXTERN void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel);
@@ -150,6 +157,7 @@ ZQ_EXTERN void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_
 ZQ_EXTERN void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline);
 ZQ_EXTERN void Zq_Ungrab(Zq_Window *win);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
+ZQ_EXTERN void Zq_UnsetGrid(Zq_Window *win);
 ZQ_EXTERN void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state);
 ZQ_EXTERN Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Zq_3DBorder Zq_Alloc3DBorderFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
@@ -180,6 +188,7 @@ ZQ_EXTERN int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 ZQ_EXTERN int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win);
 ZQ_EXTERN void Zq_RestoreSavedOptions(Zq_SavedOptions *saved);
 ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask);
+ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
@@ -202,6 +211,8 @@ ZQ_EXTERN void Zq_GetElementSize(Zq_Style *style, ZqStyledWidgetSpec *element, v
 ZQ_EXTERN void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut);
 ZQ_EXTERN int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win);
 ZQ_EXTERN void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state);
+ZQ_EXTERN long ZqCompatGetUserInactiveTime(Display *display);
+ZQ_EXTERN void Zq_ResetUserInactiveTime(Display *dpy);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
@@ -210,6 +221,9 @@ ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
 ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
 ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
+ZQ_EXTERN int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string);
+ZQ_EXTERN void Zq_MakeContainer(Zq_Window *win);
+ZQ_EXTERN Zq_Window *Zq_GetOtherWindow(Zq_Window *win);
 ZQ_EXTERN void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr);
 ZQ_EXTERN Window Zq_MakeWindow(Zq_Window *win, Window parent);
 ZQ_EXTERN void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
@@ -258,7 +272,7 @@ typedef struct ZqStubs {
     int (*Zq_ConfigureWidget)(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *specs, Tcl_Size objc, Tcl_Obj *const objv[], void *record, int flags); /* 29 */
     void (*Zq_ConfigureWindow)(Zq_Window *win, unsigned int valueMask, XWindowChanges *valuePtr); /* 30 */
     Zq_TextLayout * (*Zq_ComputeTextLayout)(Zq_Font font, const char *str, Tcl_Size numChars, int wrapLength, int justify, int flags, int *widthPtr, int *heightPtr); /* 31 */
-    void (*reserved32)(void); /* Zq_CoordsToWindow */
+    Zq_Window * (*Zq_CoordsToWindow)(int rootX, int rootY, Zq_Window *win); /* 32 */
     unsigned long (*Zq_CreateBinding)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object, const char *eventString, const char *script, int append); /* 33 */
     Zq_BindingTable (*Zq_CreateBindingTable)(Tcl_Interp *interp); /* 34 */
     Zq_ErrorHandler (*Zq_CreateErrorHandler)(Display *display, int errNum, int request, int minorCode, Zq_ErrorProc *errorProc, void *clientData); /* 35 */
@@ -301,7 +315,7 @@ typedef struct ZqStubs {
     void (*Zq_FreeGC)(Display *display, GC gc); /* 72 */
     void (*Zq_FreeImage)(Zq_Image image); /* 73 */
     void (*Zq_FreeOptions)(const Zq_ConfigSpec *specs, void *record, Display *display, int needed); /* 74 */
-    void (*reserved75)(void); /* Zq_FreePixmap */
+    void (*Zq_FreePixmap)(Display *display, Pixmap pixmap); /* 75 */
     void (*Zq_FreeTextLayout)(Zq_TextLayout *layout); /* 76 */
     void (*reserved77)(void);
     GC (*Zq_GCForColor)(ZqColor *colorPtr, Drawable drawable); /* 78 */
@@ -331,15 +345,15 @@ typedef struct ZqStubs {
     int (*Zq_GetNumMainWindows)(void); /* 102 */
     Zq_Uid (*Zq_GetOption)(Zq_Window *win, const char *name, const char *className); /* 103 */
     int (*Zq_GetPixels)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *intPtr); /* 104 */
-    void (*reserved105)(void); /* Zq_GetPixmap */
+    Pixmap (*Zq_GetPixmap)(Display *display, Drawable d, int width, int height, int depth); /* 105 */
     int (*Zq_GetRelief)(Tcl_Interp *interp, const char *name, int *reliefPtr); /* 106 */
-    void (*reserved107)(void); /* Zq_GetRootCoords */
+    void (*Zq_GetRootCoords)(Zq_Window *win, int *xPtr, int *yPtr); /* 107 */
     int (*Zq_GetScrollInfo)(Tcl_Interp *interp, Tcl_Size argc, const char **argv, double *fractionPtr, int *stepsPtr); /* 108 */
     int (*Zq_GetScreenMM)(Tcl_Interp *interp, Zq_Window *win, const char *string, double *doublePtr); /* 109 */
     int (*Zq_GetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 110 */
     Zq_Uid (*Zq_GetUid)(const char *string); /* 111 */
     Visual * (*Zq_GetVisual)(Tcl_Interp *interp, Zq_Window *win, const char *string, int *depthPtr, Colormap *colormapPtr); /* 112 */
-    void (*reserved113)(void); /* Zq_GetVRootGeometry */
+    void (*Zq_GetVRootGeometry)(Zq_Window *win, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 113 */
     int (*Zq_Grab)(Tcl_Interp *interp, Zq_Window *win, int grabGlobal); /* 114 */
     void (*Zq_HandleEvent)(XEvent *eventPtr); /* 115 */
     Zq_Window * (*Zq_IdToWindow)(Display *display, Window window); /* 116 */
@@ -355,7 +369,7 @@ typedef struct ZqStubs {
     int (*Zq_MeasureChars)(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr); /* 126 */
     void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
     void (*Zq_MoveWindow)(Zq_Window *win, int x, int y); /* 128 */
-    void (*reserved129)(void); /* Zq_MoveToplevelWindow */
+    void (*Zq_MoveToplevelWindow)(Zq_Window *win, int x, int y); /* 129 */
     const char * (*Zq_NameOf3DBorder)(Zq_3DBorder border); /* 130 */
     const char * (*Zq_NameOfAnchor)(Zq_Anchor anchor); /* 131 */
     const char * (*Zq_NameOfBitmap)(Display *display, Pixmap bitmap); /* 132 */
@@ -389,7 +403,7 @@ typedef struct ZqStubs {
     const char * (*Zq_SetAppName)(Zq_Window *win, const char *name); /* 160 */
     void (*Zq_SetBackgroundFromBorder)(Zq_Window *win, Zq_3DBorder border); /* 161 */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
-    void (*reserved163)(void); /* Zq_SetGrid */
+    void (*Zq_SetGrid)(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight); /* 163 */
     void (*reserved164)(void); /* Zq_SetInternalBorder */
     void (*Zq_SetWindowBackground)(Zq_Window *win, unsigned long pixel); /* 165 */
     void (*Zq_SetWindowBackgroundPixmap)(Zq_Window *win, Pixmap pixmap); /* 166 */
@@ -409,7 +423,7 @@ typedef struct ZqStubs {
     void (*Zq_Ungrab)(Zq_Window *win); /* 180 */
     void (*reserved181)(void); /* Zq_UnmaintainGeometry */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
-    void (*reserved183)(void); /* Zq_UnsetGrid */
+    void (*Zq_UnsetGrid)(Zq_Window *win); /* 183 */
     void (*Zq_UpdatePointer)(Zq_Window *win, int x, int y, int state); /* 184 */
     Pixmap (*Zq_AllocBitmapFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 185 */
     Zq_3DBorder (*Zq_Alloc3DBorderFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr); /* 186 */
@@ -444,7 +458,7 @@ typedef struct ZqStubs {
     void (*reserved215)(void); /* Zq_InitConsoleChannels */
     void (*reserved216)(void);
     void (*reserved217)(void); /* Zq_CreateSmoothMethod */
-    void (*reserved218)(void); /* Zq_GetUserInactiveTime */
+    long (*Zq_GetUserInactiveTime)(Display *dpy); /* 218 */
     void (*reserved219)(void);
     void (*reserved220)(void); /* Zq_GetDash */
     void (*reserved221)(void); /* Zq_CreateOutline */
@@ -495,8 +509,8 @@ typedef struct ZqStubs {
     void (*reserved266)(void); /* Zq_PhotoPutBlock */
     void (*reserved267)(void); /* Zq_PhotoPutZoomedBlock */
     void (*reserved268)(void); /* Zq_PhotoSetSize */
-    void (*reserved269)(void); /* ZqCompatGetUserInactiveTime */
-    void (*reserved270)(void); /* Zq_ResetUserInactiveTime */
+    long (*ZqCompatGetUserInactiveTime)(Display *display); /* 269 */
+    void (*Zq_ResetUserInactiveTime)(Display *dpy); /* 270 */
     Tcl_Interp * (*Zq_Interp)(Zq_Window *win); /* 271 */
     void (*reserved272)(void);
     void (*reserved273)(void);
@@ -512,9 +526,9 @@ typedef struct ZqStubs {
     void (*reserved283)(void); /* Zq_SetWindowMenubar */
     void (*reserved284)(void);
     Tcl_Obj * (*Zq_GetSystemDefault)(Zq_Window *win, const char *dbName, const char *className); /* 285 */
-    void (*reserved286)(void); /* Zq_UseWindow */
-    void (*reserved287)(void); /* Zq_MakeContainer */
-    void (*reserved288)(void); /* Zq_GetOtherWindow */
+    int (*Zq_UseWindow)(Tcl_Interp *interp, Zq_Window *win, const char *string); /* 286 */
+    void (*Zq_MakeContainer)(Zq_Window *win); /* 287 */
+    Zq_Window * (*Zq_GetOtherWindow)(Zq_Window *win); /* 288 */
     void (*Zq_Get3DBorderColors)(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr); /* 289 */
     Window (*Zq_MakeWindow)(Zq_Window *win, Window parent); /* 290 */
     void (*Zq_UnderlineCharsInContext)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 291 */

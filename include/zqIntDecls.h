@@ -43,6 +43,8 @@ ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
 ZQ_EXTERN Zq_Window *ZqGetFocusWin(Zq_Window *win);
 ZQ_EXTERN int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win);
+ZQ_EXTERN void ZqGetPointerCoords(Zq_Window *win, int *xPtr, int *yPtr);
+ZQ_EXTERN void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN void ZqGrabDeadWindow(Zq_Window *win);
 ZQ_EXTERN int ZqGrabState(Zq_Window *win);
 ZQ_EXTERN void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position);
@@ -51,12 +53,16 @@ ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
 ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
 ZQ_EXTERN Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
+ZQ_EXTERN void ZqpClaimFocus(Zq_Window *topLevelPtr, int force);
 ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
+ZQ_EXTERN Zq_Window *ZqpGetWrapperWindow(Zq_Window *win);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
+ZQ_EXTERN void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win);
 ZQ_EXTERN int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr);
+ZQ_EXTERN void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN int ZqReadBitmapFile(Display *display, Drawable drawable, const char *fileName, unsigned int *widthPtr, unsigned int *heightPtr, Pixmap *bitmapPtr, int *hotXPtr, int *hotYPtr);
 ZQ_EXTERN int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height, int dx, int dy, Region damageRegion);
@@ -65,6 +71,16 @@ ZQ_EXTERN void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqSelInit(Zq_Window *win);
 ZQ_EXTERN void ZqSelPropProc(XEvent *eventPtr);
 ZQ_EXTERN KeySym ZqStringToKeysym(const char *name);
+ZQ_EXTERN void ZqWmAddToColormapWindows(Zq_Window *win);
+ZQ_EXTERN void ZqWmDeadWindow(Zq_Window *win);
+ZQ_EXTERN Zq_Window *ZqWmFocusToplevel(Zq_Window *win);
+ZQ_EXTERN void ZqWmMapWindow(Zq_Window *win);
+ZQ_EXTERN void ZqWmNewWindow(Zq_Window *win);
+ZQ_EXTERN void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr);
+ZQ_EXTERN void ZqWmRemoveFromColormapWindows(Zq_Window *win);
+ZQ_EXTERN void ZqWmRestackToplevel(Zq_Window *win, int aboveBelow, Zq_Window *otherPtr);
+ZQ_EXTERN void ZqWmSetClass(Zq_Window *win);
+ZQ_EXTERN void ZqWmUnmapWindow(Zq_Window *win);
 ZQ_EXTERN Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name);
 ZQ_EXTERN Tcl_Obj *ZqDebugCursor(Zq_Window *win, const char *spec);
@@ -78,11 +94,13 @@ ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
 ZQ_EXTERN const char *ZqpGetString(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr);
 ZQ_EXTERN void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font);
+ZQ_EXTERN int ZqpWindowIsDark(Zq_Window *win, int *darkPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqSetFocusWin(Zq_Window *win, int force);
 ZQ_EXTERN void ZqpSetKeycodeAndState(Zq_Window *win, KeySym keySym, XEvent *eventPtr);
 ZQ_EXTERN KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr);
 ZQ_EXTERN void ZqpInitKeymapInfo(ZqDisplay *dispPtr);
+ZQ_EXTERN Zq_Window **ZqWmStackorderToplevel(Zq_Window *parentPtr);
 ZQ_EXTERN void ZqFocusFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
@@ -91,6 +109,7 @@ ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
+ZQ_EXTERN int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
@@ -102,9 +121,14 @@ ZQ_EXTERN int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, i
 ZQ_EXTERN void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
+ZQ_EXTERN int ZqpScanWindowId(Tcl_Interp *interp, const char *string, Window *idPtr);
+ZQ_EXTERN int ZqpWmSetState(Zq_Window *win, int state);
 ZQ_EXTERN int ZqpCmapStressed(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN void ZqpSync(Display *display);
+ZQ_EXTERN Window ZqUnixContainerId(Zq_Window *win);
 ZQ_EXTERN int ZqUnixDoOneXEvent(Tcl_Time *timePtr);
+ZQ_EXTERN void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar);
+ZQ_EXTERN void ZqWmCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqSendCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN int ZqpTestsendCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqPutImage(unsigned long *colors, int ncolors, Display *display, Drawable d, GC gc, XImage *image, int srcX, int srcY, int destX, int destY, unsigned int width, unsigned int height);
@@ -157,8 +181,8 @@ typedef struct ZqIntStubs {
     Zq_Window * (*ZqGetFocusWin)(Zq_Window *win); /* 36 */
     int (*ZqGetInterpNames)(Tcl_Interp *interp, Zq_Window *win); /* 37 */
     void (*reserved38)(void); /* ZqGetMiterPoints */
-    void (*reserved39)(void); /* ZqGetPointerCoords */
-    void (*reserved40)(void); /* ZqGetServerInfo */
+    void (*ZqGetPointerCoords)(Zq_Window *win, int *xPtr, int *yPtr); /* 39 */
+    void (*ZqGetServerInfo)(Tcl_Interp *interp, Zq_Window *win); /* 40 */
     void (*ZqGrabDeadWindow)(Zq_Window *win); /* 41 */
     int (*ZqGrabState)(Zq_Window *win); /* 42 */
     void (*reserved43)(void); /* ZqIncludePoint */
@@ -175,15 +199,15 @@ typedef struct ZqIntStubs {
     void (*reserved54)(void); /* ZqOvalToPoint */
     Tcl_WideUInt (*ZqpChangeFocus)(Zq_Window *win, int force); /* 55 */
     void (*ZqpCloseDisplay)(ZqDisplay *dispPtr); /* 56 */
-    void (*reserved57)(void); /* ZqpClaimFocus */
+    void (*ZqpClaimFocus)(Zq_Window *topLevelPtr, int force); /* 57 */
     void (*ZqpDisplayWarning)(const char *msg, const char *title); /* 58 */
     void (*ZqpGetAppName)(Tcl_Interp *interp, Tcl_DString *namePtr); /* 59 */
     void (*reserved60)(void);
-    void (*reserved61)(void); /* ZqpGetWrapperWindow */
+    Zq_Window * (*ZqpGetWrapperWindow)(Zq_Window *win); /* 61 */
     int (*ZqpInit)(Tcl_Interp *interp); /* 62 */
     void (*reserved63)(void); /* ZqpInitializeMenuBindings */
     void (*reserved64)(void);
-    void (*reserved65)(void); /* ZqpMakeMenuWindow */
+    void (*ZqpMakeMenuWindow)(Zq_Window *win, int typeFlag); /* 65 */
     void (*reserved66)(void);
     void (*reserved67)(void); /* ZqpMenuNotifyToplevelCreate */
     ZqDisplay * (*ZqpOpenDisplay)(const char *displayName); /* 68 */
@@ -191,7 +215,7 @@ typedef struct ZqIntStubs {
     void (*reserved70)(void); /* ZqPolygonToArea */
     void (*reserved71)(void); /* ZqPolygonToPoint */
     int (*ZqPositionInTree)(Zq_Window *win, Zq_Window *treePtr); /* 72 */
-    void (*reserved73)(void); /* ZqpRedirectKeyEvent */
+    void (*ZqpRedirectKeyEvent)(Zq_Window *win, XEvent *eventPtr); /* 73 */
     void (*reserved74)(void);
     void (*reserved75)(void);
     void (*reserved76)(void);
@@ -206,16 +230,16 @@ typedef struct ZqIntStubs {
     void (*reserved85)(void);
     KeySym (*ZqStringToKeysym)(const char *name); /* 86 */
     void (*reserved87)(void); /* ZqThickPolyLineToArea */
-    void (*reserved88)(void); /* ZqWmAddToColormapWindows */
-    void (*reserved89)(void); /* ZqWmDeadWindow */
-    void (*reserved90)(void); /* ZqWmFocusToplevel */
-    void (*reserved91)(void); /* ZqWmMapWindow */
-    void (*reserved92)(void); /* ZqWmNewWindow */
-    void (*reserved93)(void); /* ZqWmProtocolEventProc */
-    void (*reserved94)(void); /* ZqWmRemoveFromColormapWindows */
-    void (*reserved95)(void); /* ZqWmRestackToplevel */
-    void (*reserved96)(void); /* ZqWmSetClass */
-    void (*reserved97)(void); /* ZqWmUnmapWindow */
+    void (*ZqWmAddToColormapWindows)(Zq_Window *win); /* 88 */
+    void (*ZqWmDeadWindow)(Zq_Window *win); /* 89 */
+    Zq_Window * (*ZqWmFocusToplevel)(Zq_Window *win); /* 90 */
+    void (*ZqWmMapWindow)(Zq_Window *win); /* 91 */
+    void (*ZqWmNewWindow)(Zq_Window *win); /* 92 */
+    void (*ZqWmProtocolEventProc)(Zq_Window *win, XEvent *eventPtr); /* 93 */
+    void (*ZqWmRemoveFromColormapWindows)(Zq_Window *win); /* 94 */
+    void (*ZqWmRestackToplevel)(Zq_Window *win, int aboveBelow, Zq_Window *otherPtr); /* 95 */
+    void (*ZqWmSetClass)(Zq_Window *win); /* 96 */
+    void (*ZqWmUnmapWindow)(Zq_Window *win); /* 97 */
     Tcl_Obj * (*ZqDebugBitmap)(Zq_Window *win, const char *name); /* 98 */
     Tcl_Obj * (*ZqDebugBorder)(Zq_Window *win, const char *name); /* 99 */
     Tcl_Obj * (*ZqDebugCursor)(Zq_Window *win, const char *spec); /* 100 */
@@ -238,7 +262,7 @@ typedef struct ZqIntStubs {
     __typeof__(&XRectInRegion) XRectInRegion;
     __typeof__(&XSetRegion) XSetRegion;
     __typeof__(&XUnionRectWithRegion) XUnionRectWithRegion;
-    void (*reserved120)(void); /* ZqpWindowIsDark */
+    int (*ZqpWindowIsDark)(Zq_Window *win, int *darkPtr); /* 120 */
     int (*ZqStubNoOp)(void); /* 121 */
     int (*ZqStubNoOp122)(void); /* 122 */
     void (*reserved123)(void);
@@ -259,7 +283,7 @@ typedef struct ZqIntStubs {
     KeySym (*ZqpGetKeySym)(ZqDisplay *dispPtr, XEvent *eventPtr); /* 138 */
     void (*ZqpInitKeymapInfo)(ZqDisplay *dispPtr); /* 139 */
     void (*reserved140)(void); /* ZqPhotoGetValidRegion */
-    void (*reserved141)(void); /* ZqWmStackorderToplevel */
+    Zq_Window ** (*ZqWmStackorderToplevel)(Zq_Window *parentPtr); /* 141 */
     void (*ZqFocusFree)(ZqMainInfo *mainPtr); /* 142 */
     void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
     void (*ZqGCCleanup)(ZqDisplay *dispPtr); /* 144 */
@@ -274,7 +298,7 @@ typedef struct ZqIntStubs {
     void (*ZqCreateThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 153 */
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
     void (*reserved155)(void);
-    void (*reserved156)(void); /* ZqpTestembedCmd */
+    int (*ZqpTestembedCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 156 */
     void (*reserved157)(void); /* ZqpTesttextCmd */
     int (*ZqSelGetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 158 */
     void (*reserved159)(void); /* ZqTextGetIndex */
@@ -317,10 +341,10 @@ typedef struct ZqIntPlatStubs {
     void (*reserved3)(void);
     void (*reserved4)(void);
     void (*reserved5)(void);
-    void (*reserved6)(void); /* ZqpScanWindowId */
+    int (*ZqpScanWindowId)(Tcl_Interp *interp, const char *string, Window *idPtr); /* 6 */
     void (*reserved7)(void);
     void (*reserved8)(void);
-    void (*reserved9)(void); /* ZqpWmSetState */
+    int (*ZqpWmSetState)(Zq_Window *win, int state); /* 9 */
     void (*reserved10)(void);
     void (*reserved11)(void);
     void (*reserved12)(void);
@@ -351,10 +375,10 @@ typedef struct ZqIntPlatStubs {
     void (*reserved37)(void);
     int (*ZqpCmapStressed)(Zq_Window *win, Colormap colormap); /* 38 */
     void (*ZqpSync)(Display *display); /* 39 */
-    void (*reserved40)(void); /* ZqUnixContainerId */
+    Window (*ZqUnixContainerId)(Zq_Window *win); /* 40 */
     int (*ZqUnixDoOneXEvent)(Tcl_Time *timePtr); /* 41 */
-    void (*reserved42)(void); /* ZqUnixSetMenubar */
-    void (*reserved43)(void); /* ZqWmCleanup */
+    void (*ZqUnixSetMenubar)(Zq_Window *win, Zq_Window *menubar); /* 42 */
+    void (*ZqWmCleanup)(ZqDisplay *dispPtr); /* 43 */
     void (*ZqSendCleanup)(ZqDisplay *dispPtr); /* 44 */
     int (*ZqpTestsendCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 45 */
 } ZqIntPlatStubs;

@@ -32,3 +32,5 @@ proc ::zq::ScreenChanged {screen} {
 if {[namespace which -command ::font] ne ""} {
     source [file join $::zq::library fonts.tcl]
 }
+
+source [file join $::zq::library icons.tcl]

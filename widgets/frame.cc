@@ -2,12 +2,13 @@
  * frame.cc --
  *
  *	Frames and top-level widgets. For now this makes the main window of
- *	an application: the class, the screen and a real X window that is
- *	mapped once the interpreter is idle.
+ *	an application: the class, the screen, embedding through -use, and a
+ *	real X window that is mapped once the interpreter is idle.
  */
 
 #include "../core/window.h"
 #include "../core/errors.h"
+#include "../x11/wm.h"
 
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@ void MapWhenIdle(void *clientData)
 struct CreationOptions {
     std::string className;
     std::string screenName;
+    std::string use;
 };
 
 bool ParseCreationOptions(Tcl_Interp *interp, Tcl_Size objc,
@@ -44,6 +46,8 @@ bool ParseCreationOptions(Tcl_Interp *interp, Tcl_Size objc,
 	    options.className = value;
 	} else if (std::strcmp(option, "-screen") == 0) {
 	    options.screenName = value;
+	} else if (std::strcmp(option, "-use") == 0) {
+	    options.use = value;
 	}
     }
     if ((objc - 2) % 2 != 0) {
@@ -79,8 +83,22 @@ extern "C" int ZqCreateFrame(void *, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     Zq_SetClass(win, options.className.empty() ? "Toplevel" : options.className.c_str());
-    win->changes.width = kDefaultToplevelSize;
-    win->changes.height = kDefaultToplevelSize;
+    win->flags |= kWmManageableMark;
+    if (!options.use.empty() && Zq_UseWindow(interp, win, options.use.c_str()) != TCL_OK) {
+	Tcl_Obj *error = Tcl_GetObjResult(interp);
+	Tcl_IncrRefCount(error);
+	Tcl_Obj *code = Tcl_GetVar2Ex(interp, "errorCode", nullptr, TCL_GLOBAL_ONLY);
+	if (code) Tcl_IncrRefCount(code);
+	Zq_DestroyWindow(win);
+	Tcl_SetObjResult(interp, error);
+	if (code) {
+	    Tcl_SetObjErrorCode(interp, code);
+	    Tcl_DecrRefCount(code);
+	}
+	Tcl_DecrRefCount(error);
+	return TCL_ERROR;
+    }
+    zqwmseam::GeometryRequest(win, kDefaultToplevelSize, kDefaultToplevelSize);
     win->atts.background_pixel = WhitePixel(win->display, win->screenNum);
     win->dirtyAtts |= CWBackPixel;
     Zq_MakeWindowExist(win);

@@ -263,7 +263,7 @@ int ZqClipInit(Tcl_Interp *, ZqDisplay *d)
     Zq_Window *win = ZqAllocWindow(d, DefaultScreen(d->connection), nullptr);
     Tcl_Preserve(win);
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGEABLE | ZQ_TOP_HIERARCHY;
-    zqhook::WmNewWindow(win);
+    ZqWmNewWindow(win);
     win->atts.override_redirect = True;
     win->dirtyAtts |= CWOverrideRedirect;
     Zq_MakeWindowExist(win);

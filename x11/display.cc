@@ -146,7 +146,7 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
 void ZqpCloseDisplay(ZqDisplay *dispPtr)
 {
     zqhook::SendCleanup(dispPtr);
-    zqhook::WmCleanup(dispPtr);
+    ZqWmCleanup(dispPtr);
     ZqDropDelayedMotion(dispPtr);
     Tcl_Free(dispPtr->modifierKeycodes);
     dispPtr->modifierKeycodes = nullptr;

@@ -5,18 +5,20 @@
  *	class has no create procedure of its own.
  */
 
-#include "zqIntDecls.h"
+#include "wm.h"
 
 extern "C" {
 
 /*
  * Creates the X window at the recorded position and size with the
- * attributes not yet sent. An embedded top-level's parent will be its
- * container's window once embedding exists; until then the given parent
- * is used for every window.
+ * attributes not yet sent. An embedded window is created inside its
+ * container's window instead of the given parent.
  */
 Window Zq_MakeWindow(Zq_Window *win, Window parent)
 {
+    if ((win->flags & ZQ_EMBEDDED) && !ZqEmbedContainerWindow(win, &parent)) {
+	Tcl_Panic("ZqMakeWindow couldn't find container for window");
+    }
     return XCreateWindow(win->display, parent,
 	    win->changes.x, win->changes.y,
 	    static_cast<unsigned>(win->changes.width),

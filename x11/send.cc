@@ -516,7 +516,7 @@ void EnsureCommWindow(ZqDisplay *d)
     Zq_Window *win = ZqAllocWindow(d, DefaultScreen(d->connection), nullptr);
     Tcl_Preserve(win);
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGEABLE | ZQ_TOP_HIERARCHY;
-    zqhook::WmNewWindow(win);
+    ZqWmNewWindow(win);
     win->atts.override_redirect = True;
     win->dirtyAtts |= CWOverrideRedirect;
     Zq_CreateEventHandler(win, PropertyChangeMask, SendEventProc, d);

@@ -1,0 +1,217 @@
+/*
+ * wmstub.c --
+ *
+ *	A scripted stand-in window manager for the tests: it reparents every
+ *	top-level into a frame with known offsets (5 pixels left, 25 above),
+ *	answers configure requests with the ICCCM's synthetic ConfigureNotify,
+ *	pings each new client once and reports the answer. Options:
+ *	  -ignore-configure   never answer a configure request
+ *	  -vroot              put frames inside a virtual root at -200,-100
+ *	                      (3000x2000) named by __SWM_ROOT on each client
+ *	It prints "ready" once it manages the screen and one line per event
+ *	worth checking ("pong 0x...").
+ */
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <stdio.h>
+#include <string.h>
+
+#define OFFSET_X 5
+#define OFFSET_Y 25
+#define MAX_CLIENTS 64
+
+typedef struct {
+    Window client;
+    Window frame;
+} Client;
+
+static Display *dpy;
+static Window root;
+static Window parentOfFrames;
+static Client clients[MAX_CLIENTS];
+static int ignoreConfigure;
+
+static Client *FindClient(Window w)
+{
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+	if (clients[i].client == w || (clients[i].frame == w && w != None)) {
+	    return &clients[i];
+	}
+    }
+    return NULL;
+}
+
+static void SendConfigure(Client *c)
+{
+    XWindowAttributes fa, ca;
+    if (!XGetWindowAttributes(dpy, c->frame, &fa)
+	    || !XGetWindowAttributes(dpy, c->client, &ca)) {
+	return;
+    }
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(dpy, c->client, root, 0, 0, &x, &y, &child);
+    XEvent ev;
+    memset(&ev, 0, sizeof(ev));
+    ev.xconfigure.type = ConfigureNotify;
+    ev.xconfigure.event = c->client;
+    ev.xconfigure.window = c->client;
+    ev.xconfigure.x = x;
+    ev.xconfigure.y = y;
+    ev.xconfigure.width = ca.width;
+    ev.xconfigure.height = ca.height;
+    XSendEvent(dpy, c->client, False, StructureNotifyMask, &ev);
+}
+
+static void Ping(Window client)
+{
+    XEvent ev;
+    memset(&ev, 0, sizeof(ev));
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = client;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = (long) XInternAtom(dpy, "_NET_WM_PING", False);
+    ev.xclient.data.l[1] = CurrentTime;
+    ev.xclient.data.l[2] = (long) client;
+    XSendEvent(dpy, client, False, 0, &ev);
+}
+
+static void Manage(Window w)
+{
+    Client *c = FindClient(w);
+    if (c) {
+	XMapWindow(dpy, c->client);
+	XMapWindow(dpy, c->frame);
+	return;
+    }
+    c = FindClient(None);
+    if (c == NULL) {
+	XMapWindow(dpy, w);
+	return;
+    }
+    XWindowAttributes wa;
+    XGetWindowAttributes(dpy, w, &wa);
+    c->client = w;
+    c->frame = XCreateSimpleWindow(dpy, parentOfFrames, wa.x, wa.y,
+	    (unsigned) wa.width + 2 * OFFSET_X, (unsigned) wa.height + OFFSET_Y + OFFSET_X,
+	    0, 0, 0);
+    XSelectInput(dpy, c->frame, SubstructureRedirectMask | SubstructureNotifyMask);
+    if (parentOfFrames != root) {
+	XChangeProperty(dpy, w, XInternAtom(dpy, "__SWM_ROOT", False), XA_WINDOW, 32,
+		PropModeReplace, (unsigned char *) &parentOfFrames, 1);
+    }
+    /* The client outlives this manager: back to the root when it ends. */
+    XAddToSaveSet(dpy, w);
+    XReparentWindow(dpy, w, c->frame, OFFSET_X, OFFSET_Y);
+    XMapWindow(dpy, w);
+    XMapWindow(dpy, c->frame);
+    XSync(dpy, False);
+    SendConfigure(c);
+    Ping(w);
+}
+
+static void Configure(XConfigureRequestEvent *req)
+{
+    Client *c = FindClient(req->window);
+    if (ignoreConfigure && c) {
+	return;
+    }
+    XWindowChanges ch;
+    ch.x = req->x;
+    ch.y = req->y;
+    ch.width = req->width;
+    ch.height = req->height;
+    ch.border_width = req->border_width;
+    ch.sibling = req->above;
+    ch.stack_mode = req->detail;
+    if (c == NULL) {
+	XConfigureWindow(dpy, req->window, (unsigned) req->value_mask, &ch);
+	return;
+    }
+    unsigned int mask = (unsigned) req->value_mask & (CWWidth | CWHeight);
+    XConfigureWindow(dpy, c->client, mask, &ch);
+    XWindowAttributes ca;
+    XGetWindowAttributes(dpy, c->client, &ca);
+    XWindowChanges fc;
+    fc.x = req->x;
+    fc.y = req->y;
+    fc.width = ca.width + 2 * OFFSET_X;
+    fc.height = ca.height + OFFSET_Y + OFFSET_X;
+    unsigned int fmask = CWWidth | CWHeight | ((unsigned) req->value_mask & (CWX | CWY));
+    if (req->value_mask & CWStackMode) {
+	fc.stack_mode = req->detail;
+	fmask |= CWStackMode;
+    }
+    XConfigureWindow(dpy, c->frame, fmask, &fc);
+    XSync(dpy, False);
+    SendConfigure(c);
+}
+
+static void Unmanage(Window w, int destroyed)
+{
+    Client *c = FindClient(w);
+    if (c == NULL || c->client != w) {
+	return;
+    }
+    if (destroyed) {
+	XDestroyWindow(dpy, c->frame);
+	c->client = c->frame = None;
+    } else {
+	XUnmapWindow(dpy, c->frame);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    int vroot = 0;
+    for (int i = 1; i < argc; i++) {
+	if (strcmp(argv[i], "-ignore-configure") == 0) ignoreConfigure = 1;
+	else if (strcmp(argv[i], "-vroot") == 0) vroot = 1;
+    }
+    dpy = XOpenDisplay(NULL);
+    if (dpy == NULL) {
+	fprintf(stderr, "wmstub: cannot open display\n");
+	return 1;
+    }
+    root = DefaultRootWindow(dpy);
+    parentOfFrames = root;
+    if (vroot) {
+	parentOfFrames = XCreateSimpleWindow(dpy, root, -200, -100, 3000, 2000, 0, 0, 0);
+	XMapWindow(dpy, parentOfFrames);
+	XSelectInput(dpy, parentOfFrames, SubstructureRedirectMask | SubstructureNotifyMask);
+    }
+    XSelectInput(dpy, root, SubstructureRedirectMask | SubstructureNotifyMask);
+    XSync(dpy, False);
+    printf("ready\n");
+    fflush(stdout);
+    Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
+    for (;;) {
+	XEvent ev;
+	XNextEvent(dpy, &ev);
+	switch (ev.type) {
+	case MapRequest:
+	    Manage(ev.xmaprequest.window);
+	    break;
+	case ConfigureRequest:
+	    Configure(&ev.xconfigurerequest);
+	    break;
+	case UnmapNotify:
+	    Unmanage(ev.xunmap.window, 0);
+	    break;
+	case DestroyNotify:
+	    Unmanage(ev.xdestroywindow.window, 1);
+	    break;
+	case ClientMessage:
+	    if ((Atom) ev.xclient.data.l[0] == ping && ev.xclient.window == root) {
+		printf("pong 0x%lx\n", (unsigned long) ev.xclient.data.l[2]);
+		fflush(stdout);
+	    }
+	    break;
+	default:
+	    break;
+	}
+    }
+}

@@ -1,0 +1,397 @@
+/*
+ * embed.cc --
+ *
+ *	Embedding: a container window holds the top-level of another
+ *	application (or of this one). The halves talk through plain X events;
+ *	when both live in this thread they find each other through the
+ *	thread's list of container records and skip the X requests.
+ */
+
+#include "wm.h"
+
+#include "display.h"
+#include "../core/errors.h"
+#include "../core/window.h"
+#include "wm_seams.h"
+
+#include <string_view>
+
+namespace {
+
+struct Container {
+    Window parent;		/* the container's X window */
+    Window parentRoot;
+    Zq_Window *parentPtr;	/* the container, when it lives in this thread */
+    Window wrapper;		/* the embedded application's wrapper */
+    Zq_Window *embeddedPtr;	/* the embedded top-level, when it lives here */
+    Container *nextPtr;
+};
+
+struct ThreadData {
+    Container *firstContainer;
+};
+
+Tcl_ThreadDataKey dataKey;
+
+ThreadData *Tsd()
+{
+    return static_cast<ThreadData *>(Tcl_GetThreadData(&dataKey, sizeof(ThreadData)));
+}
+
+class SwallowErrors {
+public:
+    explicit SwallowErrors(Display *display)
+	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
+    ~SwallowErrors() { Zq_DeleteErrorHandler(handler_); }
+    SwallowErrors(const SwallowErrors &) = delete;
+    SwallowErrors &operator=(const SwallowErrors &) = delete;
+private:
+    Zq_ErrorHandler handler_;
+};
+
+Container *ByEmbedded(Zq_Window *win)
+{
+    for (Container *c = Tsd()->firstContainer; c; c = c->nextPtr) {
+	if (c->embeddedPtr == win) return c;
+    }
+    return nullptr;
+}
+
+Container *ByContainerRecord(Zq_Window *win)
+{
+    for (Container *c = Tsd()->firstContainer; c; c = c->nextPtr) {
+	if (c->parentPtr == win) return c;
+    }
+    return nullptr;
+}
+
+Container *ByContainerWindow(Window w)
+{
+    for (Container *c = Tsd()->firstContainer; c; c = c->nextPtr) {
+	if (c->parent == w) return c;
+    }
+    return nullptr;
+}
+
+/* Unlinks and frees a record that has lost both halves. */
+void FreeIfEmpty(Container *record)
+{
+    if (record->parentPtr || record->embeddedPtr) {
+	return;
+    }
+    for (Container **link = &Tsd()->firstContainer; *link; link = &(*link)->nextPtr) {
+	if (*link == record) {
+	    *link = record->nextPtr;
+	    break;
+	}
+    }
+    Tcl_Free(record);
+}
+
+/* The removal rule: one half of an embedding is destroyed. */
+void EmbedWindowDeleted(Zq_Window *win)
+{
+    Container *record = ByEmbedded(win);
+    if (record) {
+	record->wrapper = None;
+	record->embeddedPtr = nullptr;
+    } else if ((record = ByContainerRecord(win))) {
+	record->parentPtr = nullptr;
+    } else {
+	return;
+    }
+    FreeIfEmpty(record);
+}
+
+/* Tells the embedded application the container's real size. */
+void SendSyntheticConfigure(Zq_Window *container, Container *record)
+{
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.serial = LastKnownRequestProcessed(container->display);
+    event.xconfigure.send_event = True;
+    event.xconfigure.display = container->display;
+    event.xconfigure.event = record->wrapper;
+    event.xconfigure.window = record->wrapper;
+    event.xconfigure.width = container->changes.width;
+    event.xconfigure.height = container->changes.height;
+    event.xconfigure.above = None;
+    event.xconfigure.override_redirect = False;
+    XSendEvent(container->display, record->wrapper, False, 0, &event);
+    if (record->embeddedPtr == nullptr) {
+	XMoveResizeWindow(container->display, record->wrapper, 0, 0,
+		static_cast<unsigned>(container->changes.width),
+		static_cast<unsigned>(container->changes.height));
+    }
+}
+
+void RunIdleCallbacks()
+{
+    while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+    }
+}
+
+void ContainerEventProc(void *clientData, XEvent *eventPtr)
+{
+    auto *container = static_cast<Zq_Window *>(clientData);
+    SwallowErrors guard(container->display);
+    /* The parent member sits at the same place in these substructure events. */
+    Window parentId = eventPtr->type == DestroyNotify ? eventPtr->xdestroywindow.event
+	    : eventPtr->xcreatewindow.parent;
+    Container *record = ByContainerWindow(parentId);
+    if (record == nullptr) {
+	return;
+    }
+    switch (eventPtr->type) {
+    case CreateNotify:
+	record->wrapper = eventPtr->xcreatewindow.window;
+	XMoveResizeWindow(container->display, record->wrapper, 0, 0,
+		static_cast<unsigned>(container->changes.width),
+		static_cast<unsigned>(container->changes.height));
+	break;
+    case ConfigureRequest: {
+	const XConfigureRequestEvent &req = eventPtr->xconfigurerequest;
+	if ((req.x != 0 || req.y != 0) && req.width == container->changes.width
+		&& req.height == container->changes.height) {
+	    SendSyntheticConfigure(container, record);
+	}
+	zqwmseam::GeometryRequest(container, req.width, req.height);
+	RunIdleCallbacks();
+	if (container->changes.width != req.width || container->changes.height != req.height) {
+	    SendSyntheticConfigure(container, record);
+	}
+	break;
+    }
+    case MapRequest:
+	XMapWindow(container->display, eventPtr->xmaprequest.window);
+	break;
+    case DestroyNotify:
+	Zq_DestroyWindow(container);
+	break;
+    default:
+	break;
+    }
+}
+
+void ContainerStructureProc(void *clientData, XEvent *eventPtr)
+{
+    auto *record = static_cast<Container *>(clientData);
+    if (eventPtr->type == ConfigureNotify) {
+	Zq_Window *container = record->parentPtr;
+	if (container == nullptr) {
+	    return;
+	}
+	if (record->embeddedPtr) {
+	    record->embeddedPtr->changes.width = container->changes.width;
+	    record->embeddedPtr->changes.height = container->changes.height;
+	    ZqDoConfigureNotify(record->embeddedPtr);
+	}
+	if (record->wrapper != None) {
+	    SwallowErrors guard(container->display);
+	    XMoveResizeWindow(container->display, record->wrapper, 0, 0,
+		    static_cast<unsigned>(container->changes.width),
+		    static_cast<unsigned>(container->changes.height));
+	}
+    } else if (eventPtr->type == DestroyNotify) {
+	if (record->parentPtr) {
+	    EmbedWindowDeleted(record->parentPtr);
+	}
+    }
+}
+
+void ContainerFocusProc(void *clientData, XEvent *eventPtr)
+{
+    auto *record = static_cast<Container *>(clientData);
+    if (eventPtr->type != FocusIn || record->wrapper == None || record->parentPtr == nullptr) {
+	return;
+    }
+    Display *display = record->parentPtr->display;
+    SwallowErrors guard(display);
+    XSetInputFocus(display, record->wrapper, RevertToParent, CurrentTime);
+}
+
+void EmbeddedEventProc(void *clientData, XEvent *eventPtr)
+{
+    if (eventPtr->type == DestroyNotify) {
+	EmbedWindowDeleted(static_cast<Zq_Window *>(clientData));
+    }
+}
+
+Tcl_Obj *IdElement(Window id, bool all)
+{
+    if (id == None) {
+	return Tcl_NewObj();
+    }
+    return all ? Tcl_ObjPrintf("0x%zx", static_cast<size_t>(id)) : Tcl_NewStringObj("XXX", -1);
+}
+
+bool OfInterp(Zq_Window *win, Tcl_Interp *interp)
+{
+    return win && win->mainPtr && win->mainPtr->interp == interp;
+}
+
+} // namespace
+
+extern "C" int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string)
+{
+    if (win->window != None) {
+	ZqSetError(interp, {"ZQ", "EMBED", "POST_CREATE"},
+		"can't modify container after widget is created");
+	return TCL_ERROR;
+    }
+    Window parent = None;
+    if (ZqpScanWindowId(interp, string, &parent) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Zq_Window *usePtr = Zq_IdToWindow(win->display, parent);
+    if (usePtr && !(usePtr->flags & ZQ_CONTAINER)) {
+	ZqSetError(interp, {"ZQ", "EMBED", "CONTAINER"},
+		"window \"%s\" doesn't have -container option set",
+		usePtr->pathName ? usePtr->pathName : "");
+	return TCL_ERROR;
+    }
+    bool failed = false;
+    XWindowAttributes parentAtts;
+    {
+	/* Notes whether the target exists: any X error counts as a failure. */
+	auto note = [](void *clientData, XErrorEvent *) -> int {
+	    *static_cast<bool *>(clientData) = true;
+	    return 0;
+	};
+	Zq_ErrorHandler h = Zq_CreateErrorHandler(win->display, -1, -1, -1, note, &failed);
+	if (!XGetWindowAttributes(win->display, parent, &parentAtts)) {
+	    failed = true;
+	}
+	XSync(win->display, False);
+	Zq_DeleteErrorHandler(h);
+    }
+    if (failed) {
+	ZqSetError(interp, {"ZQ", "EMBED", "NO_TARGET"},
+		"couldn't create child of window \"%s\"", string);
+	return TCL_ERROR;
+    }
+    Zq_SetWindowVisual(win, parentAtts.visual, parentAtts.depth, parentAtts.colormap);
+    Zq_CreateEventHandler(win, StructureNotifyMask, EmbeddedEventProc, win);
+    Container *record = ByContainerWindow(parent);
+    if (record) {
+	win->flags |= ZQ_BOTH_HALVES;
+	record->parentPtr->flags |= ZQ_BOTH_HALVES;
+	record->embeddedPtr = win;
+    } else {
+	record = static_cast<Container *>(Tcl_Alloc(sizeof(Container)));
+	*record = {parent, parentAtts.root, nullptr, None, win, Tsd()->firstContainer};
+	Tsd()->firstContainer = record;
+    }
+    win->flags |= ZQ_EMBEDDED;
+    return TCL_OK;
+}
+
+extern "C" void Zq_MakeContainer(Zq_Window *win)
+{
+    Zq_MakeWindowExist(win);
+    auto *record = static_cast<Container *>(Tcl_Alloc(sizeof(Container)));
+    *record = {win->window, RootWindow(win->display, win->screenNum), win, None, nullptr,
+	    Tsd()->firstContainer};
+    Tsd()->firstContainer = record;
+    win->flags |= ZQ_CONTAINER;
+    win->atts.event_mask |= SubstructureRedirectMask | SubstructureNotifyMask;
+    XSelectInput(win->display, win->window, win->atts.event_mask);
+    Zq_CreateEventHandler(win, SubstructureNotifyMask | SubstructureRedirectMask,
+	    ContainerEventProc, win);
+    Zq_CreateEventHandler(win, StructureNotifyMask, ContainerStructureProc, record);
+    Zq_CreateEventHandler(win, FocusChangeMask, ContainerFocusProc, record);
+}
+
+bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr)
+{
+    Container *record = ByEmbedded(win);
+    if (record == nullptr) {
+	return false;
+    }
+    *parentPtr = record->parent;
+    return true;
+}
+
+extern "C" Window ZqUnixContainerId(Zq_Window *win)
+{
+    Container *record = ByEmbedded(win);
+    if (record == nullptr) {
+	Tcl_Panic("ZqUnixContainerId couldn't find window");
+    }
+    return record->parent;
+}
+
+extern "C" Zq_Window *Zq_GetOtherWindow(Zq_Window *win)
+{
+    if (Container *record = ByEmbedded(win)) {
+	return record->parentPtr;
+    }
+    if (Container *record = ByContainerRecord(win)) {
+	return record->embeddedPtr;
+    }
+    return nullptr;
+}
+
+bool ZqEmbedHasRecord(Zq_Window *win)
+{
+    return ByEmbedded(win) != nullptr;
+}
+
+extern "C" void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr)
+{
+    Zq_Window *top = ZqWmTopOf(win);
+    if (top == nullptr || !(top->flags & ZQ_EMBEDDED)) {
+	return;
+    }
+    Container *record = ByEmbedded(top);
+    if (record == nullptr) {
+	return;
+    }
+    Window saved = eventPtr->xkey.window;
+    eventPtr->xkey.window = record->parent;
+    XSendEvent(top->display, eventPtr->xkey.window, False,
+	    KeyPressMask | KeyReleaseMask, eventPtr);
+    eventPtr->xkey.window = saved;
+}
+
+extern "C" void ZqpClaimFocus(Zq_Window *top, int force)
+{
+    if (!(top->flags & ZQ_EMBEDDED)) {
+	return;
+    }
+    Container *record = ByEmbedded(top);
+    if (record == nullptr) {
+	return;
+    }
+    XEvent event{};
+    event.xfocus.type = FocusIn;
+    event.xfocus.serial = LastKnownRequestProcessed(top->display);
+    event.xfocus.send_event = True;
+    event.xfocus.display = top->display;
+    event.xfocus.window = record->parent;
+    event.xfocus.mode = 20;	/* an embedded application wants the focus */
+    event.xfocus.detail = force;
+    XSendEvent(top->display, record->parent, False, 0, &event);
+}
+
+extern "C" int ZqpTestembedCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    bool all = objc > 1 && std::string_view(Tcl_GetString(objv[1])) == "all";
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    for (Container *c = Tsd()->firstContainer; c; c = c->nextPtr) {
+	if (!OfInterp(c->embeddedPtr, interp) && !OfInterp(c->parentPtr, interp)) {
+	    continue;
+	}
+	Tcl_Obj *row = Tcl_NewListObj(0, nullptr);
+	Tcl_ListObjAppendElement(nullptr, row, IdElement(c->parent, all));
+	Tcl_ListObjAppendElement(nullptr, row, OfInterp(c->parentPtr, interp)
+		? Tcl_NewStringObj(c->parentPtr->pathName, -1) : Tcl_NewObj());
+	Tcl_ListObjAppendElement(nullptr, row, IdElement(c->wrapper, all));
+	Tcl_ListObjAppendElement(nullptr, row, OfInterp(c->embeddedPtr, interp)
+		? Tcl_NewStringObj(c->embeddedPtr->pathName, -1) : Tcl_NewObj());
+	Tcl_ListObjAppendElement(nullptr, result, row);
+    }
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}

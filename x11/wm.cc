@@ -1,0 +1,962 @@
+/*
+ * wm.cc --
+ *
+ *	Window-manager records of top-levels: creation and destruction, the
+ *	wrapper window that the window manager sees, the properties published
+ *	at the first map, the deferred geometry update that sizes and places
+ *	the wrapper, and the bounded waits for the window manager.
+ *
+ *	Sections: tracing; records; wrapper; publication; geometry update;
+ *	waits; map and unmap; container watch; dead windows and clean-up.
+ */
+
+#include "wm.h"
+
+#include "display.h"
+#include "wm_seams.h"
+#include "../core/window.h"
+
+#include <X11/Xatom.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+/* The window manager gets 2 seconds to answer each request. */
+constexpr int kWaitSeconds = 2;
+
+Display *Dpy(Zq_Window *win)
+{
+    return win->display;
+}
+
+Window WrapperId(ZqWmInfo *wmPtr)
+{
+    return wmPtr->wrapperPtr ? wmPtr->wrapperPtr->window : None;
+}
+
+/* Text in the system encoding, for the properties of type STRING. */
+struct SystemText {
+    Tcl_DString ds;
+    explicit SystemText(const char *utf) {
+	Tcl_UtfToExternalDString(nullptr, utf, -1, &ds);
+    }
+    ~SystemText() { Tcl_DStringFree(&ds); }
+    char *get() { return Tcl_DStringValue(&ds); }
+};
+
+void SwallowErrorsBegin(Zq_Window *win, Zq_ErrorHandler &h)
+{
+    h = Zq_CreateErrorHandler(win->display, -1, -1, -1, nullptr, nullptr);
+}
+
+} // namespace
+
+/* ---------------------------------------------------------------- */
+/* Tracing                                                           */
+
+bool ZqWmTracing(const ZqDisplay *dispPtr)
+{
+    return dispPtr && (dispPtr->flags & ZQ_DISPLAY_WM_TRACE);
+}
+
+void ZqWmTrace(const ZqDisplay *dispPtr, const char *format, ...)
+{
+    if (!ZqWmTracing(dispPtr)) {
+	return;
+    }
+    va_list ap;
+    va_start(ap, format);
+    std::vfprintf(stdout, format, ap);
+    va_end(ap);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+Zq_Window *ZqWmTopOf(Zq_Window *win)
+{
+    while (win && !(win->flags & ZQ_TOP_HIERARCHY)) {
+	win = win->parentPtr;
+    }
+    return win;
+}
+
+/* ---------------------------------------------------------------- */
+/* Records                                                           */
+
+extern "C" void ZqWmNewWindow(Zq_Window *win)
+{
+    auto *wmPtr = static_cast<ZqWmInfo *>(Tcl_Alloc(sizeof(ZqWmInfo)));
+    std::memset(static_cast<void *>(wmPtr), 0, sizeof(ZqWmInfo));
+    wmPtr->winPtr = win;
+    wmPtr->reparent = None;
+    wmPtr->hints.flags = InputHint | StateHint;
+    wmPtr->hints.input = True;
+    wmPtr->hints.initial_state = NormalState;
+    wmPtr->minWidth = wmPtr->minHeight = 1;
+    wmPtr->widthInc = wmPtr->heightInc = 1;
+    wmPtr->minAspect = {1, 1};
+    wmPtr->maxAspect = {1, 1};
+    wmPtr->reqGridWidth = wmPtr->reqGridHeight = -1;
+    wmPtr->gravity = NorthWestGravity;
+    wmPtr->width = wmPtr->height = -1;
+    wmPtr->x = win->changes.x;
+    wmPtr->y = win->changes.y;
+    wmPtr->parentWidth = win->changes.width + 2 * win->changes.border_width;
+    wmPtr->parentHeight = win->changes.height + 2 * win->changes.border_width;
+    wmPtr->configWidth = wmPtr->configHeight = -1;
+    wmPtr->vRoot = None;
+    wmPtr->attributes = {1.0, false, false, false};
+    wmPtr->reqState = {1.0, false, false, false};
+    wmPtr->flags = WM_NEVER_MAPPED;
+    wmPtr->nextPtr = win->dispPtr->wmRecords;
+    win->dispPtr->wmRecords = wmPtr;
+    win->wmInfoPtr = wmPtr;
+    ZqWmUpdateVRootGeometry(wmPtr);
+    ZqWmRegisterGeometry(win);
+}
+
+void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    wmPtr->flags &= ~WM_VROOT_OFFSET_STALE;
+    if (wmPtr->vRoot != None) {
+	Zq_ErrorHandler h;
+	SwallowErrorsBegin(win, h);
+	Window root;
+	int x = 0, y = 0;
+	unsigned int w = 0, hgt = 0, bd = 0, depth = 0;
+	Status status = XGetGeometry(win->display, wmPtr->vRoot, &root, &x, &y,
+		&w, &hgt, &bd, &depth);
+	ZqWmTrace(win->dispPtr, "UpdateVRootGeometry: x = %d, y = %d, width = %d, "
+		"height = %d, status = %d", x, y, w, hgt, status);
+	Zq_DeleteErrorHandler(h);
+	if (status) {
+	    wmPtr->vRootX = x;
+	    wmPtr->vRootY = y;
+	    wmPtr->vRootWidth = static_cast<int>(w);
+	    wmPtr->vRootHeight = static_cast<int>(hgt);
+	    return;
+	}
+	wmPtr->vRoot = None;
+    }
+    Screen *screen = ScreenOfDisplay(win->display, win->screenNum);
+    wmPtr->vRootX = wmPtr->vRootY = 0;
+    wmPtr->vRootWidth = WidthOfScreen(screen);
+    wmPtr->vRootHeight = HeightOfScreen(screen);
+}
+
+/* ---------------------------------------------------------------- */
+/* Wrapper                                                           */
+
+void ZqWmCreateWrapper(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr || wmPtr->wrapperPtr) {
+	return;
+    }
+    if (win->window == None) {
+	Zq_MakeWindowExist(win);
+    }
+    Zq_Window *wrapper = ZqAllocWindow(win->dispPtr, win->screenNum, nullptr);
+    wrapper->visual = win->visual;
+    wrapper->depth = win->depth;
+    wrapper->atts.colormap = win->atts.colormap;
+    wrapper->changes.x = win->changes.x;
+    wrapper->changes.y = win->changes.y;
+    wrapper->changes.width = win->changes.width;
+    wrapper->changes.height = win->changes.height;
+    wrapper->atts.event_mask |= StructureNotifyMask | FocusChangeMask;
+    wrapper->atts.override_redirect = win->atts.override_redirect;
+    /* Windows outside any application (the clipboard's) have none to hold. */
+    wrapper->mainPtr = win->mainPtr;
+    if (wrapper->mainPtr) {
+	wrapper->mainPtr->refCount++;
+    }
+    wrapper->wmInfoPtr = wmPtr;
+    wmPtr->wrapperPtr = wrapper;
+
+    Window parent = (win->flags & ZQ_EMBEDDED) ? ZqUnixContainerId(win)
+	    : RootWindow(win->display, win->screenNum);
+    wrapper->window = XCreateWindow(win->display, parent,
+	    wrapper->changes.x, wrapper->changes.y,
+	    static_cast<unsigned>(wrapper->changes.width),
+	    static_cast<unsigned>(wrapper->changes.height),
+	    static_cast<unsigned>(wrapper->changes.border_width), wrapper->depth,
+	    InputOutput, wrapper->visual,
+	    wrapper->dirtyAtts | CWBorderPixel | CWOverrideRedirect, &wrapper->atts);
+    int isNew = 0;
+    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&win->dispPtr->windowTable,
+	    reinterpret_cast<const char *>(wrapper->window), &isNew);
+    Tcl_SetHashValue(entry, wrapper);
+    wrapper->dirtyAtts = 0;
+    wrapper->dirtyChanges = 0;
+    XReparentWindow(win->display, win->window, wrapper->window, 0, 0);
+    Zq_CreateEventHandler(wrapper, StructureNotifyMask | PropertyChangeMask,
+	    ZqWmTopLevelEventProc, wmPtr);
+}
+
+/* ---------------------------------------------------------------- */
+/* Publication                                                       */
+
+void ZqWmPublishHints(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->flags & WM_NEVER_MAPPED) {
+	return;
+    }
+    XSetWMHints(Dpy(win), WrapperId(wmPtr), &wmPtr->hints);
+}
+
+namespace {
+
+void PublishUtf8(Zq_Window *win, const char *property, const char *text)
+{
+    XChangeProperty(Dpy(win), WrapperId(win->wmInfoPtr), Zq_InternAtom(win, property),
+	    Zq_InternAtom(win, "UTF8_STRING"), 8, PropModeReplace,
+	    reinterpret_cast<const unsigned char *>(text),
+	    static_cast<int>(std::strlen(text)));
+}
+
+} // namespace
+
+void ZqWmPublishTitle(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->wrapperPtr == nullptr) {
+	return;
+    }
+    const char *title = wmPtr->title ? wmPtr->title : win->nameUid;
+    if (title == nullptr) {
+	title = "";
+    }
+    SystemText t(title);
+    XStoreName(Dpy(win), WrapperId(wmPtr), t.get());
+    PublishUtf8(win, "_NET_WM_NAME", title);
+    if (wmPtr->iconName) {
+	SystemText i(wmPtr->iconName);
+	XSetIconName(Dpy(win), WrapperId(wmPtr), i.get());
+	PublishUtf8(win, "_NET_WM_ICON_NAME", wmPtr->iconName);
+    }
+}
+
+void ZqWmPublishIcon(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    long *data = wmPtr->iconDataPtr;
+    int size = wmPtr->iconDataSize;
+    if (data == nullptr) {
+	data = static_cast<long *>(win->dispPtr->defaultIcon);
+	size = win->dispPtr->defaultIconSize;
+    }
+    if (data == nullptr || wmPtr->wrapperPtr == nullptr) {
+	return;
+    }
+    XChangeProperty(Dpy(win), WrapperId(wmPtr), Zq_InternAtom(win, "_NET_WM_ICON"),
+	    XA_CARDINAL, 32, PropModeReplace,
+	    reinterpret_cast<unsigned char *>(data), size);
+}
+
+void ZqWmPublishProtocols(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->wrapperPtr == nullptr) {
+	return;
+    }
+    Atom deleteAtom = Zq_InternAtom(win, "WM_DELETE_WINDOW");
+    Atom pingAtom = Zq_InternAtom(win, "_NET_WM_PING");
+    std::vector<Atom> atoms{deleteAtom, pingAtom};
+    for (ZqWmProtocolHandler *p = wmPtr->protPtr; p; p = p->nextPtr) {
+	if (p->protocol != deleteAtom && p->protocol != pingAtom) {
+	    atoms.push_back(p->protocol);
+	}
+    }
+    XChangeProperty(Dpy(win), WrapperId(wmPtr), Zq_InternAtom(win, "WM_PROTOCOLS"),
+	    XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(atoms.data()),
+	    static_cast<int>(atoms.size()));
+}
+
+void ZqWmPublishCommand(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->wrapperPtr == nullptr || wmPtr->cmdArgv == nullptr) {
+	return;
+    }
+    std::vector<Tcl_DString> strings(static_cast<size_t>(wmPtr->cmdArgc));
+    std::vector<char *> argv;
+    for (Tcl_WideInt i = 0; i < wmPtr->cmdArgc; i++) {
+	Tcl_UtfToExternalDString(nullptr, wmPtr->cmdArgv[i], -1, &strings[i]);
+	argv.push_back(Tcl_DStringValue(&strings[i]));
+    }
+    XSetCommand(Dpy(win), WrapperId(wmPtr), argv.data(), static_cast<int>(argv.size()));
+    for (Tcl_DString &ds : strings) {
+	Tcl_DStringFree(&ds);
+    }
+}
+
+void ZqWmPublishClientMachine(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->wrapperPtr == nullptr || wmPtr->clientMachine == nullptr) {
+	return;
+    }
+    SystemText host(wmPtr->clientMachine);
+    char *list[1] = {host.get()};
+    XTextProperty text;
+    if (!XStringListToTextProperty(list, 1, &text)) {
+	return;
+    }
+    XSetWMClientMachine(Dpy(win), WrapperId(wmPtr), &text);
+    XFree(text.value);
+    long pid = static_cast<long>(getpid());
+    XChangeProperty(Dpy(win), WrapperId(wmPtr), Zq_InternAtom(win, "_NET_WM_PID"),
+	    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
+}
+
+/*
+ * Writes _NET_WM_WINDOW_OPACITY from the requested alpha. Opacity asked for
+ * before the wrapper existed is sent here at the first map.
+ */
+void ZqWmPublishOpacity(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->wrapperPtr == nullptr) {
+	return;
+    }
+    long opacity = static_cast<long>(static_cast<unsigned long>(
+	    wmPtr->reqState.alpha * 4294967295.0));
+    XChangeProperty(Dpy(win), WrapperId(wmPtr),
+	    Zq_InternAtom(win, "_NET_WM_WINDOW_OPACITY"), XA_CARDINAL, 32,
+	    PropModeReplace, reinterpret_cast<unsigned char *>(&opacity), 1);
+    wmPtr->attributes.alpha = wmPtr->reqState.alpha;
+    wmPtr->alphaPending = false;
+}
+
+namespace {
+
+void PublishNetState(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    std::vector<Atom> atoms;
+    if (wmPtr->reqState.topmost) {
+	atoms.push_back(Zq_InternAtom(win, "_NET_WM_STATE_ABOVE"));
+    }
+    if (wmPtr->reqState.zoomed) {
+	atoms.push_back(Zq_InternAtom(win, "_NET_WM_STATE_MAXIMIZED_VERT"));
+	atoms.push_back(Zq_InternAtom(win, "_NET_WM_STATE_MAXIMIZED_HORZ"));
+    }
+    if (wmPtr->reqState.fullscreen) {
+	atoms.push_back(Zq_InternAtom(win, "_NET_WM_STATE_FULLSCREEN"));
+    }
+    XChangeProperty(Dpy(win), WrapperId(wmPtr), Zq_InternAtom(win, "_NET_WM_STATE"),
+	    XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(atoms.data()),
+	    static_cast<int>(atoms.size()));
+}
+
+/* Converts a pixel size to grid units of the record. */
+int ToGrid(int value, int reqSize, int reqGrid, int inc)
+{
+    return reqGrid + (value - reqSize) / inc;
+}
+
+} // namespace
+
+void ZqWmSetTransientFor(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    Zq_Window *container = wmPtr->containerPtr;
+    if (container == nullptr || container->wmInfoPtr == nullptr) {
+	return;
+    }
+    ZqWmCreateWrapper(container);
+    XSetTransientForHint(Dpy(win), WrapperId(wmPtr), WrapperId(container->wmInfoPtr));
+}
+
+void ZqWmGetMaxSize(ZqWmInfo *wmPtr, int *maxWidth, int *maxHeight)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Screen *screen = ScreenOfDisplay(win->display, win->screenNum);
+    if (wmPtr->maxWidth > 0) {
+	*maxWidth = wmPtr->maxWidth;
+    } else {
+	*maxWidth = WidthOfScreen(screen) - 15;
+	if (wmPtr->gridWin) {
+	    *maxWidth = ToGrid(*maxWidth, win->reqWidth, wmPtr->reqGridWidth,
+		    wmPtr->widthInc);
+	}
+    }
+    if (wmPtr->maxHeight > 0) {
+	*maxHeight = wmPtr->maxHeight;
+    } else {
+	*maxHeight = HeightOfScreen(screen) - 30;
+	if (wmPtr->gridWin) {
+	    *maxHeight = ToGrid(*maxHeight, win->reqHeight, wmPtr->reqGridHeight,
+		    wmPtr->heightInc);
+	}
+    }
+}
+
+/* ---------------------------------------------------------------- */
+/* Geometry update                                                   */
+
+namespace {
+
+void UpdateGeometryIdle(void *clientData);
+
+/* Publishes WM_NORMAL_HINTS for the size the update settled on. */
+void PublishSizeHints(Zq_Window *win, int newWidth, int newHeight)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    XSizeHints *hints = XAllocSizeHints();
+    if (hints == nullptr) {
+	return;
+    }
+    int maxWidth = 0, maxHeight = 0;
+    ZqWmGetMaxSize(wmPtr, &maxWidth, &maxHeight);
+    if (wmPtr->gridWin) {
+	int baseWidth = win->reqWidth - wmPtr->widthInc * wmPtr->reqGridWidth;
+	int baseHeight = win->reqHeight + wmPtr->menuHeight
+		- wmPtr->heightInc * wmPtr->reqGridHeight;
+	baseWidth = baseWidth < 0 ? 0 : baseWidth;
+	baseHeight = baseHeight < 0 ? 0 : baseHeight;
+	hints->base_width = baseWidth;
+	hints->base_height = baseHeight;
+	hints->min_width = baseWidth + wmPtr->minWidth * wmPtr->widthInc;
+	hints->min_height = baseHeight + wmPtr->minHeight * wmPtr->heightInc;
+	hints->max_width = baseWidth + maxWidth * wmPtr->widthInc;
+	hints->max_height = baseHeight + maxHeight * wmPtr->heightInc;
+    } else {
+	hints->min_width = wmPtr->minWidth;
+	hints->min_height = wmPtr->minHeight;
+	hints->max_width = maxWidth;
+	hints->max_height = maxHeight;
+	hints->base_width = hints->base_height = 0;
+    }
+    hints->width_inc = wmPtr->widthInc;
+    hints->height_inc = wmPtr->heightInc;
+    hints->min_aspect.x = wmPtr->minAspect.x;
+    hints->min_aspect.y = wmPtr->minAspect.y;
+    hints->max_aspect.x = wmPtr->maxAspect.x;
+    hints->max_aspect.y = wmPtr->maxAspect.y;
+    hints->win_gravity = wmPtr->gravity;
+    hints->flags = wmPtr->sizeHintsFlags | PMinSize | PResizeInc;
+    if (wmPtr->flags & WM_WIDTH_NOT_RESIZABLE) {
+	hints->max_width = hints->min_width = newWidth;
+	hints->flags |= PMaxSize;
+    }
+    if (wmPtr->flags & WM_HEIGHT_NOT_RESIZABLE) {
+	hints->max_height = hints->min_height = newHeight + wmPtr->menuHeight;
+	hints->flags |= PMaxSize;
+    }
+    XSetWMNormalHints(win->display, WrapperId(wmPtr), hints);
+    XFree(hints);
+}
+
+/* One dimension of steps 2 to 4 of the update. */
+int SettleSize(ZqWmInfo *wmPtr, int recorded, int req, int reqGrid, int inc,
+	int minSize, int maxSize)
+{
+    int size;
+    bool gridded = wmPtr->gridWin != nullptr;
+    if (recorded == -1) {
+	size = req;
+    } else if (gridded) {
+	size = req + (recorded - reqGrid) * inc;
+    } else {
+	size = recorded;
+    }
+    size = size < 1 ? 1 : size;
+    int lo = gridded ? req + (minSize - reqGrid) * inc : minSize;
+    int hi = gridded ? (maxSize > 0 ? req + (maxSize - reqGrid) * inc : 0) : maxSize;
+    if (size < lo) {
+	size = lo;
+    } else if (hi > 0 && size > hi) {
+	size = hi;
+    }
+    return size;
+}
+
+void WaitForConfigureNotify(Zq_Window *win, unsigned long serial);
+
+/* Step 9: the wrapper request; false when no request was made. */
+bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    if (wmPtr->flags & WM_MOVE_PENDING) {
+	if (x + wmPtr->xInParent == win->changes.x
+		&& y + wmPtr->yInParent + wmPtr->menuHeight == win->changes.y
+		&& width == wrapper->changes.width && height == wrapper->changes.height) {
+	    wmPtr->flags &= ~WM_MOVE_PENDING;
+	    return false;
+	}
+	wmPtr->configWidth = width;
+	wmPtr->configHeight = height;
+	ZqWmTrace(win->dispPtr, "UpdateGeometryInfo moving to %d %d, resizing to %dx%d,",
+		x, y, width, height);
+	XMoveResizeWindow(win->display, wrapper->window, x, y,
+		static_cast<unsigned>(width), static_cast<unsigned>(height));
+    } else if (width != wmPtr->configWidth || height != wmPtr->configHeight) {
+	if (width == wrapper->changes.width && height == wrapper->changes.height) {
+	    return false;
+	}
+	wmPtr->configWidth = width;
+	wmPtr->configHeight = height;
+	ZqWmTrace(win->dispPtr, "UpdateGeometryInfo resizing %p to %d x %d",
+		reinterpret_cast<void *>(wrapper->window), width, height);
+	XResizeWindow(win->display, wrapper->window, static_cast<unsigned>(width),
+		static_cast<unsigned>(height));
+    } else if (wmPtr->menubar && (wmPtr->menubar->changes.width != wrapper->changes.width
+	    || wmPtr->menubar->changes.height != wmPtr->menuHeight)) {
+	Zq_MoveResizeWindow(wmPtr->menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
+	XResizeWindow(win->display, wrapper->window, static_cast<unsigned>(width),
+		static_cast<unsigned>(height));
+    } else {
+	return false;
+    }
+    return true;
+}
+
+void UpdateGeometryInfo(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    wmPtr->flags &= ~WM_UPDATE_PENDING;
+    if (wmPtr->wrapperPtr == nullptr) {
+	ZqWmCreateWrapper(win);
+    }
+    int width = SettleSize(wmPtr, wmPtr->width, win->reqWidth, wmPtr->reqGridWidth,
+	    wmPtr->widthInc, wmPtr->minWidth, wmPtr->maxWidth);
+    int height = SettleSize(wmPtr, wmPtr->height, win->reqHeight, wmPtr->reqGridHeight,
+	    wmPtr->heightInc, wmPtr->minHeight, wmPtr->maxHeight);
+    int x = wmPtr->x;
+    int y = wmPtr->y;
+    if (wmPtr->flags & WM_NEGATIVE_X) {
+	x = wmPtr->vRootWidth - wmPtr->x - (width + wmPtr->parentWidth - win->changes.width);
+    }
+    if (wmPtr->flags & WM_NEGATIVE_Y) {
+	y = wmPtr->vRootHeight - wmPtr->y
+		- (height + wmPtr->parentHeight - win->changes.height);
+    }
+    if ((width != win->changes.width || height != win->changes.height)
+	    && !wmPtr->gridWin && !(wmPtr->sizeHintsFlags & (PMinSize | PMaxSize))) {
+	wmPtr->flags |= WM_UPDATE_SIZE_HINTS;
+    }
+    if (wmPtr->flags & WM_UPDATE_SIZE_HINTS) {
+	wmPtr->flags &= ~WM_UPDATE_SIZE_HINTS;
+	PublishSizeHints(win, width, height);
+    }
+    if (win->flags & ZQ_BOTH_HALVES) {
+	/* The container lives here: it takes the request as its own. */
+	wmPtr->x = wmPtr->y = 0;
+	wmPtr->flags &= ~(WM_NEGATIVE_X | WM_NEGATIVE_Y);
+	if (Zq_Window *container = Zq_GetOtherWindow(win)) {
+	    zqwmseam::GeometryRequest(container, width, height + wmPtr->menuHeight);
+	}
+	return;
+    }
+    unsigned long serial = NextRequest(win->display);
+    height += wmPtr->menuHeight;
+    if (!ReconfigureWrapper(win, x, y, width, height)) {
+	return;
+    }
+    if (!(wmPtr->flags & WM_ABOUT_TO_MAP)) {
+	WaitForConfigureNotify(win, serial);
+    }
+}
+
+void UpdateGeometryIdle(void *clientData)
+{
+    UpdateGeometryInfo(static_cast<Zq_Window *>(clientData));
+}
+
+} // namespace
+
+void ZqWmScheduleUpdate(ZqWmInfo *wmPtr, bool sizeHints)
+{
+    if (sizeHints) {
+	wmPtr->flags |= WM_UPDATE_SIZE_HINTS;
+    }
+    if (!(wmPtr->flags & (WM_UPDATE_PENDING | WM_NEVER_MAPPED))) {
+	Tcl_DoWhenIdle(UpdateGeometryIdle, wmPtr->winPtr);
+	wmPtr->flags |= WM_UPDATE_PENDING;
+    }
+}
+
+/* Cancels a scheduled update and runs it now. */
+void ZqWmUpdateNow(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->flags & WM_UPDATE_PENDING) {
+	Tcl_CancelIdleCall(UpdateGeometryIdle, win);
+    }
+    UpdateGeometryInfo(win);
+}
+
+/* ---------------------------------------------------------------- */
+/* Waits                                                             */
+
+namespace {
+
+struct WaitRestrict {
+    Display *display;
+    ZqWmInfo *wmPtr;
+    int type;
+    XEvent *eventPtr;
+    bool found;
+};
+
+Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
+{
+    auto *info = static_cast<WaitRestrict *>(clientData);
+    if (eventPtr->type == ReparentNotify) {
+	return ZQ_PROCESS_EVENT;
+    }
+    Window w = eventPtr->xany.window;
+    if ((w != WrapperId(info->wmPtr) && w != info->wmPtr->reparent)
+	    || eventPtr->xany.display != info->display) {
+	return ZQ_DEFER_EVENT;
+    }
+    if (eventPtr->type == info->type) {
+	*info->eventPtr = *eventPtr;
+	info->found = true;
+	return ZQ_PROCESS_EVENT;
+    }
+    if (eventPtr->type == ConfigureNotify || eventPtr->type == MapNotify
+	    || eventPtr->type == UnmapNotify) {
+	return ZQ_PROCESS_EVENT;
+    }
+    return ZQ_DEFER_EVENT;
+}
+
+/* Waits up to 2 seconds for one event of the type on the wrapper. */
+bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr)
+{
+    WaitRestrict info{win->display, win->wmInfoPtr, type, eventPtr, false};
+    void *oldArg = nullptr;
+    Zq_RestrictProc *oldProc = Zq_RestrictEvents(WaitRestrictProc, &info, &oldArg);
+    Tcl_Time deadline;
+    Tcl_GetTime(&deadline);
+    deadline.sec += kWaitSeconds;
+    while (!info.found) {
+	if (ZqUnixDoOneXEvent(&deadline) == 0) {
+	    break;
+	}
+    }
+    Zq_RestrictEvents(oldProc, oldArg, &oldArg);
+    return info.found;
+}
+
+void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    for (;;) {
+	XEvent event;
+	wmPtr->flags |= WM_SYNC_PENDING;
+	bool found = WaitForEvent(win, ConfigureNotify, &event);
+	if (win->wmInfoPtr != wmPtr) {
+	    return;	/* the window died during the wait */
+	}
+	wmPtr->flags &= ~WM_SYNC_PENDING;
+	if (!found) {
+	    ZqWmTrace(win->dispPtr, "WaitForConfigureNotify giving up on %s", win->pathName);
+	    break;
+	}
+	if (static_cast<long>(event.xany.serial - serial) >= 0) {
+	    break;
+	}
+    }
+    wmPtr->flags &= ~WM_MOVE_PENDING;
+    ZqWmTrace(win->dispPtr, "WaitForConfigureNotify finished with %s, serial %ld",
+	    win->pathName, static_cast<long>(serial));
+}
+
+} // namespace
+
+bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    while (((win->flags & ZQ_MAPPED) != 0) != mapped) {
+	XEvent event;
+	wmPtr->flags |= WM_SYNC_PENDING;
+	bool found = WaitForEvent(win, mapped ? MapNotify : UnmapNotify, &event);
+	if (win->wmInfoPtr != wmPtr) {
+	    return false;
+	}
+	wmPtr->flags &= ~WM_SYNC_PENDING;
+	if (!found) {
+	    ZqWmTrace(win->dispPtr, "WaitForMapNotify giving up on %s", win->pathName);
+	    break;
+	}
+    }
+    wmPtr->flags &= ~WM_MOVE_PENDING;
+    ZqWmTrace(win->dispPtr, "WaitForMapNotify finished with %s (winPtr %p, wmPtr %p)",
+	    win->pathName, static_cast<void *>(win), static_cast<void *>(wmPtr));
+    return true;
+}
+
+/* ---------------------------------------------------------------- */
+/* Map and unmap                                                     */
+
+namespace {
+
+/* Everything the first map publishes, before the window is shown. */
+void PublishFirstMap(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    wmPtr->flags &= ~WM_NEVER_MAPPED;
+    ZqWmCreateWrapper(win);
+    ZqWmSetClass(win);
+    ZqWmPublishTitle(win);
+    ZqWmPublishIcon(win);
+    if (wmPtr->alphaPending) {
+	ZqWmPublishOpacity(win);
+    }
+    if (Zq_Window *container = wmPtr->containerPtr) {
+	if (!(container->flags & ZQ_MAPPED)) {
+	    wmPtr->withdrawn = true;
+	    wmPtr->hints.initial_state = WithdrawnState;
+	}
+	ZqWmSetTransientFor(win);
+    }
+    wmPtr->flags |= WM_UPDATE_SIZE_HINTS;
+    ZqWmPublishHints(win);
+    ZqWmPublishProtocols(win);
+    ZqWmPublishCommand(win);
+    ZqWmPublishClientMachine(win);
+}
+
+} // namespace
+
+extern "C" void ZqWmMapWindow(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr) {
+	return;
+    }
+    if (wmPtr->flags & WM_NEVER_MAPPED) {
+	PublishFirstMap(win);
+    }
+    if (wmPtr->hints.initial_state == WithdrawnState) {
+	return;
+    }
+    if (wmPtr->iconFor) {
+	ZqWmUpdateNow(win);
+	return;
+    }
+    wmPtr->flags |= WM_ABOUT_TO_MAP;
+    ZqWmUpdateNow(win);
+    wmPtr->flags &= ~WM_ABOUT_TO_MAP;
+    PublishNetState(win);
+    XMapWindow(win->display, WrapperId(wmPtr));
+    if (wmPtr->hints.initial_state == NormalState) {
+	ZqWmWaitForMapNotify(win, true);
+    }
+}
+
+extern "C" void ZqWmUnmapWindow(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr || wmPtr->wrapperPtr == nullptr) {
+	return;
+    }
+    XUnmapWindow(win->display, WrapperId(wmPtr));
+    ZqWmWaitForMapNotify(win, false);
+}
+
+extern "C" void ZqWmSetClass(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr || (wmPtr->flags & WM_NEVER_MAPPED) || win->classUid == nullptr
+	    || wmPtr->wrapperPtr == nullptr) {
+	return;
+    }
+    SystemText name(win->nameUid ? win->nameUid : "");
+    SystemText cls(win->classUid);
+    XClassHint hint;
+    hint.res_name = name.get();
+    hint.res_class = cls.get();
+    XSetClassHint(win->display, WrapperId(wmPtr), &hint);
+}
+
+/* ---------------------------------------------------------------- */
+/* Container watch                                                   */
+
+namespace {
+
+void ContainerWatchProc(void *clientData, XEvent *eventPtr)
+{
+    auto *win = static_cast<Zq_Window *>(clientData);
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr || wmPtr->containerPtr == nullptr) {
+	return;
+    }
+    if (eventPtr->type == UnmapNotify) {
+	wmPtr->hints.initial_state = WithdrawnState;
+	wmPtr->withdrawn = true;
+	if (!(wmPtr->flags & WM_NEVER_MAPPED)
+		&& XWithdrawWindow(win->display, WrapperId(wmPtr), win->screenNum)) {
+	    ZqWmWaitForMapNotify(win, false);
+	}
+    } else if (eventPtr->type == MapNotify && !(wmPtr->flags & WM_WITHDRAWN)) {
+	ZqpWmSetState(win, NormalState);
+    }
+}
+
+} // namespace
+
+void ZqWmAddContainerWatch(Zq_Window *win, Zq_Window *container)
+{
+    Zq_CreateEventHandler(container, StructureNotifyMask, ContainerWatchProc, win);
+}
+
+void ZqWmRemoveContainerWatch(Zq_Window *win, Zq_Window *container)
+{
+    Zq_DeleteEventHandler(container, StructureNotifyMask, ContainerWatchProc, win);
+}
+
+/* ---------------------------------------------------------------- */
+/* Dead windows and clean-up                                         */
+
+namespace {
+
+void FreeProtocolProc(void *ptr)
+{
+    Tcl_Free(ptr);
+}
+
+void ReleaseHandlers(ZqWmInfo *wmPtr)
+{
+    while (ZqWmProtocolHandler *p = wmPtr->protPtr) {
+	wmPtr->protPtr = p->nextPtr;
+	ZqWmFreeProtocolHandler(p);
+    }
+}
+
+void UnlinkRecord(ZqWmInfo *wmPtr)
+{
+    ZqDisplay *dispPtr = wmPtr->winPtr->dispPtr;
+    for (ZqWmInfo **link = &dispPtr->wmRecords; *link; link = &(*link)->nextPtr) {
+	if (*link == wmPtr) {
+	    *link = wmPtr->nextPtr;
+	    return;
+	}
+    }
+}
+
+void FreeTexts(ZqWmInfo *wmPtr)
+{
+    Tcl_Free(wmPtr->title);
+    Tcl_Free(wmPtr->iconName);
+    Tcl_Free(wmPtr->iconDataPtr);
+    Tcl_Free(wmPtr->leaderName);
+    Tcl_Free(wmPtr->cmdArgv);
+    Tcl_Free(wmPtr->clientMachine);
+    wmPtr->title = wmPtr->iconName = wmPtr->leaderName = wmPtr->clientMachine = nullptr;
+    wmPtr->iconDataPtr = nullptr;
+    wmPtr->cmdArgv = nullptr;
+}
+
+/* Steps 10 and 11: the transient relations of a dying top-level. */
+void DropTransientLinks(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    for (ZqWmInfo *w = win->dispPtr->wmRecords; w; w = w->nextPtr) {
+	if (w->containerPtr != win) {
+	    continue;
+	}
+	wmPtr->numTransients--;
+	ZqWmRemoveContainerWatch(w->winPtr, win);
+	w->containerPtr = nullptr;
+	if (!(w->flags & WM_NEVER_MAPPED) && w->wrapperPtr) {
+	    XDeleteProperty(win->display, w->wrapperPtr->window,
+		    Zq_InternAtom(win, "WM_TRANSIENT_FOR"));
+	}
+    }
+    if (Zq_Window *container = wmPtr->containerPtr) {
+	if (container->wmInfoPtr) {
+	    container->wmInfoPtr->numTransients--;
+	}
+	ZqWmRemoveContainerWatch(win, container);
+	wmPtr->containerPtr = nullptr;
+    }
+}
+
+} // namespace
+
+void ZqWmFreeProtocolHandler(ZqWmProtocolHandler *p)
+{
+    Tcl_EventuallyFree(p, FreeProtocolProc);
+}
+
+extern "C" void ZqWmDeadWindow(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr) {
+	return;
+    }
+    UnlinkRecord(wmPtr);
+    if (wmPtr->hints.flags & IconPixmapHint) {
+	zqwmseam::FreeBitmap(win->display, wmPtr->hints.icon_pixmap);
+    }
+    if (wmPtr->hints.flags & IconMaskHint) {
+	zqwmseam::FreeBitmap(win->display, wmPtr->hints.icon_mask);
+    }
+    if (Zq_Window *icon = wmPtr->icon; icon && icon->wmInfoPtr) {
+	icon->wmInfoPtr->iconFor = nullptr;
+	icon->wmInfoPtr->withdrawn = true;
+    }
+    if (Zq_Window *other = wmPtr->iconFor; other && other->wmInfoPtr) {
+	other->wmInfoPtr->icon = nullptr;
+	other->wmInfoPtr->hints.flags &= ~IconWindowHint;
+	ZqWmPublishHints(other);
+    }
+    ZqWmReleaseMenubar(wmPtr);
+    if (Zq_Window *wrapper = wmPtr->wrapperPtr) {
+	if (win->window != None) {
+	    /* Another client may have destroyed the wrapper and this window in it. */
+	    Zq_ErrorHandler h;
+	    SwallowErrorsBegin(win, h);
+	    XUnmapWindow(win->display, win->window);
+	    XReparentWindow(win->display, win->window,
+		    RootWindow(win->display, win->screenNum), 0, 0);
+	    Zq_DeleteErrorHandler(h);
+	}
+	wmPtr->wrapperPtr = nullptr;
+	Zq_DeleteEventHandler(wrapper, StructureNotifyMask | PropertyChangeMask,
+		ZqWmTopLevelEventProc, wmPtr);
+	Zq_DestroyWindow(wrapper);
+    }
+    ReleaseHandlers(wmPtr);
+    if (wmPtr->flags & WM_UPDATE_PENDING) {
+	Tcl_CancelIdleCall(UpdateGeometryIdle, win);
+    }
+    DropTransientLinks(win);
+    FreeTexts(wmPtr);
+    Tcl_Free(wmPtr);
+    win->wmInfoPtr = nullptr;
+}
+
+extern "C" void ZqWmCleanup(ZqDisplay *dispPtr)
+{
+    while (ZqWmInfo *wmPtr = dispPtr->wmRecords) {
+	dispPtr->wmRecords = wmPtr->nextPtr;
+	FreeTexts(wmPtr);
+	ZqWmReleaseMenubar(wmPtr);
+	if (Zq_Window *wrapper = wmPtr->wrapperPtr) {
+	    wmPtr->wrapperPtr = nullptr;
+	    Zq_DestroyWindow(wrapper);
+	}
+	if (wmPtr->flags & WM_UPDATE_PENDING) {
+	    Tcl_CancelIdleCall(UpdateGeometryIdle, wmPtr->winPtr);
+	}
+	ReleaseHandlers(wmPtr);
+	Tcl_Free(wmPtr);
+    }
+    Tcl_Free(dispPtr->defaultIcon);
+    dispPtr->defaultIcon = nullptr;
+    dispPtr->defaultIconSize = 0;
+}

@@ -1,0 +1,169 @@
+/*
+ * wm.h --
+ *
+ *	The window-manager record of a top-level and the functions shared by
+ *	the window-manager files: records and mapping (wm.cc), wrapper events
+ *	and services (wm_events.cc, wm_services.cc) and the wm command
+ *	(wm_cmd.cc, wm_cmd_state.cc).
+ */
+
+#ifndef ZQ_X11_WM_H
+#define ZQ_X11_WM_H
+
+#include "zqIntDecls.h"
+#include "wm_seams.h"
+
+#include <cstddef>
+
+/* One protocol handler; the command lives in the same allocation. */
+struct ZqWmProtocolHandler {
+    Atom protocol;
+    ZqWmProtocolHandler *nextPtr;
+    Tcl_Interp *interp;
+    char command[1];
+};
+
+/* The attributes the window manager reports and the program asks for. */
+struct ZqWmAttributes {
+    double alpha;
+    bool topmost;
+    bool zoomed;
+    bool fullscreen;
+};
+
+struct ZqWmInfo {
+    Zq_Window *winPtr;
+    Window reparent;
+    char *title;
+    char *iconName;
+    XWMHints hints;
+    char *leaderName;
+    Zq_Window *containerPtr;
+    Zq_Window *icon;
+    Zq_Window *iconFor;
+    bool withdrawn;
+    Zq_Window *wrapperPtr;
+    Zq_Window *menubar;
+    int menuHeight;
+    int sizeHintsFlags;
+    int minWidth, minHeight;
+    int maxWidth, maxHeight;
+    Zq_Window *gridWin;
+    int widthInc, heightInc;
+    struct { int x, y; } minAspect, maxAspect;
+    int reqGridWidth, reqGridHeight;
+    int gravity;
+    int width, height;
+    int x, y;
+    int parentWidth, parentHeight;
+    int xInParent, yInParent;
+    int configWidth, configHeight;
+    Window vRoot;
+    int vRootX, vRootY, vRootWidth, vRootHeight;
+    ZqWmAttributes attributes;
+    ZqWmAttributes reqState;
+    ZqWmProtocolHandler *protPtr;
+    Tcl_WideInt cmdArgc;
+    const char **cmdArgv;
+    char *clientMachine;
+    int flags;
+    int numTransients;
+    int iconDataSize;
+    long *iconDataPtr;
+    ZqWmInfo *nextPtr;
+    /* The opacity asked for before the wrapper existed, sent at first map. */
+    bool alphaPending;
+};
+
+/* Flags of ZqWmInfo. */
+enum : int {
+    WM_NEVER_MAPPED = 0x1,
+    WM_UPDATE_PENDING = 0x2,
+    WM_NEGATIVE_X = 0x4,
+    WM_NEGATIVE_Y = 0x8,
+    WM_UPDATE_SIZE_HINTS = 0x10,
+    WM_SYNC_PENDING = 0x20,
+    WM_VROOT_OFFSET_STALE = 0x40,
+    WM_ABOUT_TO_MAP = 0x100,
+    WM_MOVE_PENDING = 0x200,
+    WM_COLORMAPS_EXPLICIT = 0x400,
+    WM_ADDED_TOPLEVEL_COLORMAP = 0x800,
+    WM_WIDTH_NOT_RESIZABLE = 0x1000,
+    WM_HEIGHT_NOT_RESIZABLE = 0x2000,
+    WM_WITHDRAWN = 0x4000,
+    WM_HIDDEN = 0x8000,
+};
+
+/*
+ * Window-record mark of windows that `wm manage` may turn into top-levels
+ * (frames, labelframes, toplevel widgets). zq.h names this bit
+ * ZQ_WIN_MANAGED; ZQ_WM_MANAGEABLE is the "managed by the window manager"
+ * mark that every top-level carries.
+ */
+constexpr unsigned int kWmManageableMark = ZQ_WIN_MANAGED;
+
+/* Writes a trace line when the display's window-manager tracing is on. */
+void ZqWmTrace(const ZqDisplay *dispPtr, const char *format, ...)
+	__attribute__((format(printf, 2, 3)));
+bool ZqWmTracing(const ZqDisplay *dispPtr);
+
+/* Records and mapping (wm.cc). */
+void ZqWmCreateWrapper(Zq_Window *win);
+void ZqWmScheduleUpdate(ZqWmInfo *wmPtr, bool sizeHints);
+void ZqWmUpdateNow(Zq_Window *win);
+void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr);
+bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped);
+void ZqWmPublishHints(Zq_Window *win);
+void ZqWmPublishTitle(Zq_Window *win);
+void ZqWmPublishIcon(Zq_Window *win);
+void ZqWmPublishProtocols(Zq_Window *win);
+void ZqWmPublishCommand(Zq_Window *win);
+void ZqWmPublishClientMachine(Zq_Window *win);
+void ZqWmPublishOpacity(Zq_Window *win);
+void ZqWmSetTransientFor(Zq_Window *win);
+void ZqWmAddContainerWatch(Zq_Window *win, Zq_Window *container);
+void ZqWmRemoveContainerWatch(Zq_Window *win, Zq_Window *container);
+void ZqWmFreeProtocolHandler(ZqWmProtocolHandler *p);
+/* The effective maximum size, in grid units when gridded. */
+void ZqWmGetMaxSize(ZqWmInfo *wmPtr, int *maxWidth, int *maxHeight);
+
+/* Wrapper events and services (wm_events.cc, wm_services.cc). */
+void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr);
+void ZqWmNetStateMessage(Zq_Window *win, Atom state, bool add);
+int ZqWmSetWindowTypes(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *types);
+Tcl_Obj *ZqWmGetWindowTypes(Zq_Window *win);
+void ZqWmRegisterGeometry(Zq_Window *win);
+void ZqWmReleaseMenubar(ZqWmInfo *wmPtr);
+
+/* The top-level of a window: the nearest ancestor-or-self at the top of a hierarchy. */
+Zq_Window *ZqWmTopOf(Zq_Window *win);
+
+/* The wm command (wm_cmd.cc, wm_cmd_state.cc). */
+int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+
+typedef int (ZqWmSubProc)(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+ZqWmSubProc ZqWmDeiconifyCmd, ZqWmForgetCmd, ZqWmIconbadgeCmd, ZqWmIconifyCmd,
+	ZqWmIconphotoCmd, ZqWmIconwindowCmd, ZqWmManageCmd, ZqWmProtocolCmd,
+	ZqWmStackorderCmd, ZqWmStateCmd, ZqWmTransientCmd, ZqWmWithdrawCmd;
+int ZqWmTracingCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
+/* Embedding (embed.cc): the container record's half when it is ours. */
+bool ZqEmbedHasRecord(Zq_Window *win);
+/* The container window of an embedded window; false without a record. */
+bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr);
+
+/*
+ * Size of the _NET_WM_ICON array of images of the given sizes: 2 items per
+ * image plus one per pixel, counted in 64 bits. Fails (returns false) when
+ * the count exceeds maxItems (what one X property request can carry), an
+ * int, or an allocation's size.
+ */
+bool ZqWmIconItemCount(const int *sizes, std::size_t numImages, long maxItems,
+	std::size_t *countPtr);
+
+/* Packs one image into _NET_WM_ICON items; returns the end of what it wrote. */
+long *ZqWmPackIconImage(const zqwmseam::PhotoBlock &block, long *out);
+
+#endif

@@ -1,0 +1,381 @@
+/*
+ * wm_events.cc --
+ *
+ *	What the toolkit learns from the wrapper windows: structure events
+ *	(real position, size, map state, reparenting by the window manager),
+ *	_NET_WM_STATE changes, and WM_PROTOCOLS client messages.
+ */
+
+#include "wm.h"
+
+#include "display.h"
+#include "../core/window.h"
+
+#include <X11/Xatom.h>
+
+#include <string_view>
+
+namespace {
+
+/* Swallows every X error on a display while it lives. */
+class SwallowErrors {
+public:
+    explicit SwallowErrors(Display *display)
+	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
+    ~SwallowErrors() { Zq_DeleteErrorHandler(handler_); }
+    SwallowErrors(const SwallowErrors &) = delete;
+    SwallowErrors &operator=(const SwallowErrors &) = delete;
+private:
+    Zq_ErrorHandler handler_;
+};
+
+Window RootOrVRoot(ZqWmInfo *wmPtr)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    return wmPtr->vRoot != None ? wmPtr->vRoot : RootWindow(win->display, win->screenNum);
+}
+
+/*
+ * Computes where the wrapper sits inside the reparent frame and how large
+ * the frame is. Returns false (forgetting the frame) when it cannot.
+ */
+bool ComputeReparentGeometry(ZqWmInfo *wmPtr)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    SwallowErrors guard(win->display);
+    int xOffset = 0, yOffset = 0;
+    Window child;
+    Bool ok = XTranslateCoordinates(win->display, wrapper->window, wmPtr->reparent,
+	    0, 0, &xOffset, &yOffset, &child);
+    Window root;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, bd = 0, depth = 0;
+    if (ok) {
+	ok = XGetGeometry(win->display, wmPtr->reparent, &root, &x, &y, &width, &height,
+		&bd, &depth);
+    }
+    if (!ok) {
+	wmPtr->reparent = None;
+	wmPtr->xInParent = wmPtr->yInParent = 0;
+	return false;
+    }
+    int border = static_cast<int>(bd);
+    wmPtr->xInParent = xOffset + border;
+    wmPtr->yInParent = yOffset + border;
+    wmPtr->parentWidth = static_cast<int>(width) + 2 * border;
+    wmPtr->parentHeight = static_cast<int>(height) + 2 * border;
+    if (!(wmPtr->flags & WM_MOVE_PENDING)
+	    && (x + wmPtr->xInParent != wrapper->changes.x
+		|| y + wmPtr->yInParent != wrapper->changes.y)) {
+	wmPtr->x = (wmPtr->flags & WM_NEGATIVE_X)
+		? wmPtr->vRootWidth - wmPtr->parentWidth - x : x;
+	wmPtr->y = (wmPtr->flags & WM_NEGATIVE_Y)
+		? wmPtr->vRootHeight - wmPtr->parentHeight - y : y;
+    }
+    wrapper->changes.x = x + wmPtr->xInParent;
+    wrapper->changes.y = y + wmPtr->yInParent;
+    ZqWmTrace(win->dispPtr, "wrapperPtr %p coords %d,%d", static_cast<void *>(wrapper),
+	    wrapper->changes.x, wrapper->changes.y);
+    ZqWmTrace(win->dispPtr, "     wmPtr %p coords %d,%d, offsets %d %d",
+	    static_cast<void *>(wmPtr), wmPtr->x, wmPtr->y, wmPtr->xInParent,
+	    wmPtr->yInParent);
+    return true;
+}
+
+/* Step 1 of ConfigureEvent: a size change the user made. */
+void NoteUserResize(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    if ((wrapper->changes.width == ev.width && wrapper->changes.height == ev.height)
+	    || (wmPtr->flags & WM_SYNC_PENDING)) {
+	return;
+    }
+    ZqWmTrace(win->dispPtr, "TopLevelEventProc: user changed %s size to %dx%d",
+	    win->pathName, ev.width, ev.height);
+    bool embedded = win->flags & ZQ_EMBEDDED;
+    if (!embedded && !(wmPtr->width == -1 && ev.width == win->reqWidth)) {
+	if (wmPtr->gridWin) {
+	    int w = wmPtr->reqGridWidth + (ev.width - win->reqWidth) / wmPtr->widthInc;
+	    wmPtr->width = w < 0 ? 0 : w;
+	} else {
+	    wmPtr->width = ev.width;
+	}
+    }
+    if (!embedded && !(wmPtr->height == -1
+	    && ev.height == win->reqHeight + wmPtr->menuHeight)) {
+	if (wmPtr->gridWin) {
+	    int h = wmPtr->reqGridHeight
+		    + (ev.height - wmPtr->menuHeight - win->reqHeight) / wmPtr->heightInc;
+	    wmPtr->height = h < 0 ? 0 : h;
+	} else {
+	    wmPtr->height = ev.height - wmPtr->menuHeight;
+	}
+    }
+    wmPtr->configWidth = ev.width;
+    wmPtr->configHeight = ev.height;
+}
+
+void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    NoteUserResize(wmPtr, ev);
+    ZqWmTrace(win->dispPtr, "ConfigureEvent: %s x = %d y = %d, width = %d, height = %d",
+	    win->pathName, ev.x, ev.y, ev.width, ev.height);
+    ZqWmTrace(win->dispPtr, "    send_event = %d, serial = %ld (win %p, wrapper %p)",
+	    ev.send_event, static_cast<long>(ev.serial), static_cast<void *>(win),
+	    static_cast<void *>(wrapper));
+    wrapper->changes.width = ev.width;
+    wrapper->changes.height = ev.height;
+    wrapper->changes.border_width = ev.border_width;
+    wrapper->changes.sibling = ev.above;
+    wrapper->changes.stack_mode = Above;
+    ZqWmTrace(win->dispPtr, "    %s parent == %p, above %p", win->pathName,
+	    reinterpret_cast<void *>(wmPtr->reparent), reinterpret_cast<void *>(ev.above));
+    if (wmPtr->reparent == None || !ComputeReparentGeometry(wmPtr)) {
+	wmPtr->parentWidth = ev.width + 2 * ev.border_width;
+	wmPtr->parentHeight = ev.height + 2 * ev.border_width;
+	wrapper->changes.x = wmPtr->x = ev.x;
+	wrapper->changes.y = wmPtr->y = ev.y;
+	if (wmPtr->flags & WM_NEGATIVE_X) {
+	    wmPtr->x = wmPtr->vRootWidth - (ev.x + wmPtr->parentWidth);
+	}
+	if (wmPtr->flags & WM_NEGATIVE_Y) {
+	    wmPtr->y = wmPtr->vRootHeight - (ev.y + wmPtr->parentHeight);
+	}
+    }
+    int innerHeight = wrapper->changes.height - wmPtr->menuHeight;
+    {
+	SwallowErrors guard(win->display);
+	XMoveResizeWindow(win->display, win->window, 0, wmPtr->menuHeight,
+		static_cast<unsigned>(wrapper->changes.width),
+		static_cast<unsigned>(innerHeight > 0 ? innerHeight : 1));
+    }
+    if (Zq_Window *menubar = wmPtr->menubar; menubar
+	    && (menubar->changes.width != wrapper->changes.width
+		|| menubar->changes.height != wmPtr->menuHeight)) {
+	Zq_MoveResizeWindow(menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
+    }
+    win->changes.x = wrapper->changes.x;
+    win->changes.y = wrapper->changes.y + wmPtr->menuHeight;
+    win->changes.width = wrapper->changes.width;
+    win->changes.height = innerHeight;
+    ZqDoConfigureNotify(win);
+}
+
+/* Step 3 of ReparentEvent: the wrapper sits directly in the (virtual) root. */
+void NotReparented(ZqWmInfo *wmPtr, const XReparentEvent &ev)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    wmPtr->reparent = None;
+    wmPtr->parentWidth = wrapper->changes.width;
+    wmPtr->parentHeight = wrapper->changes.height;
+    wmPtr->xInParent = wmPtr->yInParent = 0;
+    wrapper->changes.x = ev.x;
+    wrapper->changes.y = ev.y;
+    win->changes.x = ev.x;
+    win->changes.y = ev.y + wmPtr->menuHeight;
+}
+
+/* Reads the virtual root that the window manager names on the wrapper. */
+void ReadVirtualRoot(ZqWmInfo *wmPtr)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    wmPtr->vRoot = None;
+    SwallowErrors guard(win->display);
+    for (const char *name : {"__WM_ROOT", "__SWM_ROOT"}) {
+	Atom type = None;
+	int format = 0;
+	unsigned long count = 0, after = 0;
+	unsigned char *data = nullptr;
+	int status = XGetWindowProperty(win->display, wmPtr->wrapperPtr->window,
+		Zq_InternAtom(win, name), 0, 1, False, XA_WINDOW, &type, &format,
+		&count, &after, &data);
+	if (status != Success || type == None) {
+	    if (data) XFree(data);
+	    continue;
+	}
+	if (type == XA_WINDOW && format == 32 && count == 1) {
+	    wmPtr->vRoot = *reinterpret_cast<Window *>(data);
+	} else if (ZqWmTracing(win->dispPtr)) {
+	    ZqWmTrace(win->dispPtr, "ReparentEvent got bogus VROOT property:"
+		    " format %d numItems %ld", format, static_cast<long>(count));
+	}
+	XFree(data);
+	return;
+    }
+}
+
+void ReparentEvent(ZqWmInfo *wmPtr, const XReparentEvent &ev)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    ReadVirtualRoot(wmPtr);
+    ZqWmTrace(win->dispPtr, "ReparentEvent: %s (%p) reparented to 0x%x, vRoot = 0x%x",
+	    win->pathName, static_cast<void *>(win), static_cast<unsigned>(ev.parent),
+	    static_cast<unsigned>(wmPtr->vRoot));
+    ZqWmUpdateVRootGeometry(wmPtr);
+    Window vRoot = RootOrVRoot(wmPtr);
+    if (ev.parent == vRoot) {
+	NotReparented(wmPtr, ev);
+	return;
+    }
+    Window ancestor = ev.parent;
+    {
+	SwallowErrors guard(win->display);
+	for (;;) {
+	    Window root, parent;
+	    Window *children = nullptr;
+	    unsigned int count = 0;
+	    if (!XQueryTree(win->display, ancestor, &root, &parent, &children, &count)) {
+		NotReparented(wmPtr, ev);
+		return;
+	    }
+	    if (children) XFree(children);
+	    if (parent == vRoot || parent == root) {
+		break;
+	    }
+	    ancestor = parent;
+	}
+    }
+    wmPtr->reparent = ancestor;
+    if (!ComputeReparentGeometry(wmPtr)) {
+	NotReparented(wmPtr, ev);
+    }
+}
+
+/* MapNotify and UnmapNotify: mirror the wrapper's state on the top-level. */
+void MapEvent(ZqWmInfo *wmPtr, XEvent *eventPtr, bool mapped)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    /* Another client may have destroyed the wrapper, and the top-level in it. */
+    SwallowErrors guard(win->display);
+    if (mapped) {
+	wrapper->flags |= ZQ_MAPPED;
+	win->flags |= ZQ_MAPPED;
+	XMapWindow(win->display, win->window);
+    } else {
+	wrapper->flags &= ~ZQ_MAPPED;
+	win->flags &= ~ZQ_MAPPED;
+	XUnmapWindow(win->display, win->window);
+    }
+    XEvent copy = *eventPtr;
+    copy.xmap.event = win->window;
+    copy.xmap.window = win->window;
+    Zq_HandleEvent(&copy);
+}
+
+void NetStateEvent(ZqWmInfo *wmPtr)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(win->display, wmPtr->wrapperPtr->window,
+	    Zq_InternAtom(win, "_NET_WM_STATE"), 0, 1024, False, XA_ATOM, &type, &format,
+	    &count, &after, &data) != Success) {
+	return;
+    }
+    wmPtr->attributes.topmost = false;
+    wmPtr->attributes.fullscreen = false;
+    wmPtr->flags &= ~WM_HIDDEN;
+    bool vert = false, horz = false;
+    auto *atoms = reinterpret_cast<Atom *>(data);
+    for (unsigned long i = 0; data && format == 32 && i < count; i++) {
+	const char *name = Zq_GetAtomName(win, atoms[i]);
+	std::string_view n(name ? name : "");
+	if (n == "_NET_WM_STATE_ABOVE") wmPtr->attributes.topmost = true;
+	else if (n == "_NET_WM_STATE_FULLSCREEN") wmPtr->attributes.fullscreen = true;
+	else if (n == "_NET_WM_STATE_HIDDEN") wmPtr->flags |= WM_HIDDEN;
+	else if (n == "_NET_WM_STATE_MAXIMIZED_VERT") vert = true;
+	else if (n == "_NET_WM_STATE_MAXIMIZED_HORZ") horz = true;
+    }
+    wmPtr->attributes.zoomed = vert && horz;
+    if (data) XFree(data);
+}
+
+} // namespace
+
+void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr)
+{
+    auto *wmPtr = static_cast<ZqWmInfo *>(clientData);
+    Zq_Window *win = wmPtr->winPtr;
+    wmPtr->flags |= WM_VROOT_OFFSET_STALE;
+    switch (eventPtr->type) {
+    case DestroyNotify:
+	if (wmPtr->wrapperPtr && !(wmPtr->wrapperPtr->flags & ZQ_ALREADY_DEAD)) {
+	    SwallowErrors guard(win->display);
+	    ZqWmTrace(win->dispPtr, "TopLevelEventProc: %s deleted", win->pathName);
+	    Zq_DestroyWindow(win);
+	}
+	break;
+    case ConfigureNotify:
+	if (!(wmPtr->flags & WM_NEVER_MAPPED)) {
+	    ConfigureEvent(wmPtr, eventPtr->xconfigure);
+	}
+	break;
+    case MapNotify:
+	MapEvent(wmPtr, eventPtr, true);
+	break;
+    case UnmapNotify:
+	MapEvent(wmPtr, eventPtr, false);
+	break;
+    case ReparentNotify:
+	ReparentEvent(wmPtr, eventPtr->xreparent);
+	break;
+    case PropertyNotify:
+	if (eventPtr->xproperty.atom == Zq_InternAtom(win, "_NET_WM_STATE")) {
+	    NetStateEvent(wmPtr);
+	}
+	break;
+    default:
+	break;
+    }
+}
+
+/* ---------------------------------------------------------------- */
+/* Protocol messages                                                 */
+
+extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
+{
+    Atom protocol = static_cast<Atom>(eventPtr->xclient.data.l[0]);
+    if (protocol == Zq_InternAtom(win, "_NET_WM_PING")) {
+	Window root = RootWindow(win->display, win->screenNum);
+	XEvent reply = *eventPtr;
+	reply.xclient.window = root;
+	XSendEvent(win->display, root, False,
+		SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+	return;
+    }
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr) {
+	return;
+    }
+    /* The message arrives on the wrapper; the handlers act on the top-level. */
+    win = wmPtr->winPtr;
+    for (ZqWmProtocolHandler *p = wmPtr->protPtr; p; p = p->nextPtr) {
+	if (p->protocol != protocol) {
+	    continue;
+	}
+	Tcl_Interp *interp = p->interp;
+	Tcl_Preserve(p);
+	Tcl_Preserve(interp);
+	const char *name = Zq_GetAtomName(win, protocol);
+	int code = Tcl_EvalEx(interp, p->command, -1, TCL_EVAL_GLOBAL);
+	if (code != TCL_OK) {
+	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
+		    "\n    (command for \"%s\" window manager protocol)", name));
+	    Tcl_BackgroundException(interp, code);
+	}
+	Tcl_Release(interp);
+	Tcl_Release(p);
+	return;
+    }
+    if (protocol == Zq_InternAtom(win, "WM_DELETE_WINDOW")) {
+	Zq_DestroyWindow(win);
+    }
+}
