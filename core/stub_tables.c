@@ -183,10 +183,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */
     0, /* 172 ZqCanvasDashPrintProc */
-    0, /* 173 ZqOffsetParseProc */
-    0, /* 174 ZqOffsetPrintProc */
-    0, /* 175 ZqPixelParseProc */
-    0, /* 176 ZqPixelPrintProc */
+    ZqOffsetParseProc, /* 173 */
+    ZqOffsetPrintProc, /* 174 */
+    ZqPixelParseProc, /* 175 */
+    ZqPixelPrintProc, /* 176 */
     ZqOrientParseProc, /* 177 */
     ZqOrientPrintProc, /* 178 */
     0, /* 179 ZqSmoothParseProc */
@@ -703,7 +703,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetButtonMask, /* 275 */
     Zq_GetDoublePixelsFromObj, /* 276 */
     Zq_NewWindowObj, /* 277 */
-    0, /* 278 Zq_SendVirtualEvent */
+    Zq_SendVirtualEvent, /* 278 */
     0, /* 279 Zq_FontGetDescription */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
     Zq_DrawHighlightBorder, /* 281 */

@@ -269,7 +269,7 @@ table zq 295
 275 Zq_GetButtonMask unsigned int Zq_GetButtonMask(unsigned int button)
 276 Zq_GetDoublePixelsFromObj int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
 277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
-278 Zq_SendVirtualEvent pending
+278 Zq_SendVirtualEvent void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
 279 Zq_FontGetDescription pending
 280 Zq_CreatePhotoImageFormatVersion3 pending
 281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
@@ -434,10 +434,10 @@ table zqInt 188
 170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 171 ZqCanvasDashParseProc pending
 172 ZqCanvasDashPrintProc pending
-173 ZqOffsetParseProc pending
-174 ZqOffsetPrintProc pending
-175 ZqPixelParseProc pending
-176 ZqPixelPrintProc pending
+173 ZqOffsetParseProc int ZqOffsetParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+174 ZqOffsetPrintProc const char *ZqOffsetPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
+175 ZqPixelParseProc int ZqPixelParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+176 ZqPixelPrintProc const char *ZqPixelPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 177 ZqOrientParseProc int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 178 ZqOrientPrintProc const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 179 ZqSmoothParseProc pending

@@ -176,6 +176,7 @@ ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
 ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
+ZQ_EXTERN void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
 ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
 ZQ_EXTERN void Zq_Get3DBorderColors(Zq_3DBorder border, XColor *bgColorPtr, XColor *darkColorPtr, XColor *lightColorPtr);
@@ -469,7 +470,7 @@ typedef struct ZqStubs {
     unsigned int (*Zq_GetButtonMask)(unsigned int button); /* 275 */
     int (*Zq_GetDoublePixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 276 */
     Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
-    void (*reserved278)(void); /* Zq_SendVirtualEvent */
+    void (*Zq_SendVirtualEvent)(Zq_Window *win, const char *eventName, Tcl_Obj *detail); /* 278 */
     void (*reserved279)(void); /* Zq_FontGetDescription */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
     void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */

@@ -127,7 +127,8 @@ TEST(ScrollInfo, ObjectForm)
 	{"2.1", "pages", ZQ_SCROLL_PAGES, 3},
 	{"-0.5", "p", ZQ_SCROLL_PAGES, -1},
 	{"4", "un", ZQ_SCROLL_UNITS, 4},
-	{"1e300", "units", ZQ_SCROLL_UNITS, 2147483647},
+	{"2147483647", "units", ZQ_SCROLL_UNITS, 2147483647},
+	{"-2147483648", "units", ZQ_SCROLL_UNITS, -2147483647 - 1},
     };
     for (const auto &c : cases) {
 	r = ScrollObj({".l", "yview", "scroll", c.count, c.what});
@@ -168,6 +169,22 @@ TEST(ScrollInfo, ObjectFormErrors)
     EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE SCROLL_UNITS");
     ScrollObj({".l", "yview", "jump", "1"});
     EXPECT_EQ(ErrorCode(ZqUnitInterp()), "TCL LOOKUP INDEX option jump");
+}
+
+/* Counts that are not finite or do not fit an int are refused, never clamped. */
+TEST(ScrollInfo, CountOutOfRangeIsRefused)
+{
+    for (const char *count : {"1e300", "-1e300", "Inf", "-Inf", "2147483647.5",
+	    "2147483648", "-2147483649"}) {
+	ScrollOutcome r = ScrollObj({".l", "yview", "scroll", count, "units"});
+	EXPECT_EQ(r.result, ZQ_SCROLL_ERROR) << count;
+	EXPECT_EQ(r.steps, -99) << count;
+	EXPECT_EQ(r.message, std::string("scroll count \"") + count + "\" is out of range");
+	EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE SCROLL_COUNT");
+	r = ScrollString({".c", "xview", "scroll", count, "pages"});
+	EXPECT_EQ(r.result, ZQ_SCROLL_ERROR) << count;
+	EXPECT_EQ(r.steps, -99) << count;
+    }
 }
 
 TEST(ScrollInfo, StringForm)
