@@ -55,7 +55,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 42 ZqGrabState */
     0, /* 43 ZqIncludePoint */
     0, /* 44 ZqInOutEvents */
-    0, /* 45 ZqInstallFrameMenu */
+    ZqInstallFrameMenu, /* 45 */
     ZqKeysymToString, /* 46 */
     0, /* 47 ZqLineToArea */
     0, /* 48 ZqLineToPoint */
@@ -158,11 +158,11 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     XSubtractRegion, /* 145 */
     ZqStylePkgInit, /* 146 */
     ZqStylePkgFree, /* 147 */
-    0, /* 148 ZqToplevelWindowForCommand */
+    ZqToplevelWindowForCommand, /* 148 */
     ZqGetOptionSpec, /* 149 */
     0, /* 150 ZqMakeRawCurve */
     0, /* 151 ZqMakeRawCurvePostscript */
-    0, /* 152 ZqpDrawFrame */
+    ZqpDrawFrame, /* 152 */
     ZqCreateThreadExitHandler, /* 153 */
     ZqDeleteThreadExitHandler, /* 154 */
     0, /* 155 */

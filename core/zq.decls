@@ -328,7 +328,7 @@ table zqInt 188
 42 ZqGrabState pending
 43 ZqIncludePoint pending
 44 ZqInOutEvents pending
-45 ZqInstallFrameMenu pending
+45 ZqInstallFrameMenu void ZqInstallFrameMenu(Zq_Window *win)
 46 ZqKeysymToString const char *ZqKeysymToString(KeySym keysym)
 47 ZqLineToArea pending
 48 ZqLineToPoint pending
@@ -410,11 +410,11 @@ table zqInt 188
 145 XSubtractRegion xlib
 146 ZqStylePkgInit void ZqStylePkgInit(ZqMainInfo *mainPtr)
 147 ZqStylePkgFree void ZqStylePkgFree(ZqMainInfo *mainPtr)
-148 ZqToplevelWindowForCommand pending
+148 ZqToplevelWindowForCommand Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName)
 149 ZqGetOptionSpec const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table)
 150 ZqMakeRawCurve pending
 151 ZqMakeRawCurvePostscript pending
-152 ZqpDrawFrame pending
+152 ZqpDrawFrame void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief)
 153 ZqCreateThreadExitHandler void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 156 ZqpTestembedCmd pending

@@ -34,6 +34,7 @@ ZQ_EXTERN ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const 
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
+ZQ_EXTERN void ZqInstallFrameMenu(Zq_Window *win);
 ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
 ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
 ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
@@ -61,7 +62,9 @@ ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqStylePkgInit(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
+ZQ_EXTERN Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName);
 ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
+ZQ_EXTERN void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
@@ -133,7 +136,7 @@ typedef struct ZqIntStubs {
     void (*reserved42)(void); /* ZqGrabState */
     void (*reserved43)(void); /* ZqIncludePoint */
     void (*reserved44)(void); /* ZqInOutEvents */
-    void (*reserved45)(void); /* ZqInstallFrameMenu */
+    void (*ZqInstallFrameMenu)(Zq_Window *win); /* 45 */
     const char * (*ZqKeysymToString)(KeySym keysym); /* 46 */
     void (*reserved47)(void); /* ZqLineToArea */
     void (*reserved48)(void); /* ZqLineToPoint */
@@ -236,11 +239,11 @@ typedef struct ZqIntStubs {
     __typeof__(&XSubtractRegion) XSubtractRegion;
     void (*ZqStylePkgInit)(ZqMainInfo *mainPtr); /* 146 */
     void (*ZqStylePkgFree)(ZqMainInfo *mainPtr); /* 147 */
-    void (*reserved148)(void); /* ZqToplevelWindowForCommand */
+    Zq_Window * (*ZqToplevelWindowForCommand)(Tcl_Interp *interp, const char *cmdName); /* 148 */
     const Zq_OptionSpec * (*ZqGetOptionSpec)(const char *name, Zq_OptionTable *table); /* 149 */
     void (*reserved150)(void); /* ZqMakeRawCurve */
     void (*reserved151)(void); /* ZqMakeRawCurvePostscript */
-    void (*reserved152)(void); /* ZqpDrawFrame */
+    void (*ZqpDrawFrame)(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief); /* 152 */
     void (*ZqCreateThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 153 */
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
     void (*reserved155)(void);
