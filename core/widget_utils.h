@@ -43,9 +43,9 @@ double ZqGetScalingPct(Zq_Window *win);
  * Whole pixels of a distance value: a plain number is scaled by the
  * screen's resolution relative to 96 dots per inch, anything else is read
  * as a screen distance. Rounded, halves away from zero; TCL_ERROR (out
- * untouched) when the value is neither.
+ * untouched) when the value is neither. Exported for the test extension.
  */
-int ZqGetScaledPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value,
+ZQ_EXTERN int ZqGetScaledPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value,
 	int *pixelsPtr);
 
 /*

@@ -85,10 +85,10 @@ int ZqLabelframeCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
  * After wm manage or wm forget changed the window's top-level flag: a
  * frame becomes a toplevel (and gets its -menu back) or a toplevel a frame.
  */
-void ZqRetypeFrame(Zq_Window *win);
+ZQ_EXTERN void ZqRetypeFrame(Zq_Window *win);
 
-/* The compiled option table of a kind, for this thread. */
-Zq_OptionTable *ZqFrameOptionTable(Tcl_Interp *interp, int kind);
+/* The compiled option table of a kind, for this thread (exported for tests). */
+ZQ_EXTERN Zq_OptionTable *ZqFrameOptionTable(Tcl_Interp *interp, int kind);
 
 /* The record behind a frame widget command, or null for any other command. */
 ZqFrame *ZqFrameFromCommand(Tcl_Interp *interp, const char *commandName);
