@@ -350,13 +350,19 @@ int ConfigureSubcommand(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
 int DispatchWidgetCmd(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    enum { kCget, kConfigure };
-    static const char *const subcommands[] = {"cget", "configure", nullptr};
+    enum Subcommand { kCget, kConfigure, kNumSubcommands };
+    struct Row {
+	const char *name;
+	Subcommand which;
+    };
+    static const Row rows[] = {{"cget", kCget}, {"configure", kConfigure}, {nullptr, kCget}};
+    static_assert(sizeof(rows) / sizeof(rows[0]) == kNumSubcommands + 1);
     int index;
-    if (Tcl_GetIndexFromObj(interp, objv[1], subcommands, "option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), "option", 0,
+	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (index == kConfigure) {
+    if (rows[index].which == kConfigure) {
 	return ConfigureSubcommand(framePtr, interp, objc, objv);
     }
     if (objc != 3) {
