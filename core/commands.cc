@@ -16,6 +16,7 @@
 #include "window_cmds.h"
 #include "../x11/selection.h"
 #include "../x11/wm.h"
+#include "../widgets/frame.h"
 
 #include <cstring>
 #include <iterator>
@@ -66,9 +67,9 @@ const CoreCommand coreCommands[] = {
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},
     {"checkbutton",	nullptr, nullptr, kSafe},
     {"entry",		nullptr, nullptr, kSafe},
-    {"frame",		nullptr, nullptr, kSafe},
+    {"frame",		ZqFrameCmd, nullptr, kSafe},
     {"label",		nullptr, nullptr, kSafe},
-    {"labelframe",	nullptr, nullptr, kSafe},
+    {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
     {"listbox",		nullptr, nullptr, kSafe},
     {"menu",		nullptr, nullptr, kPassMain},
     {"menubutton",	nullptr, nullptr, kSafe},
@@ -79,14 +80,14 @@ const CoreCommand coreCommands[] = {
     {"scrollbar",	nullptr, nullptr, kSafe | kPassMain},
     {"spinbox",		nullptr, nullptr, kSafe},
     {"text",		nullptr, nullptr, kSafe | kPassMain},
-    {"toplevel",	nullptr, nullptr, 0},
+    {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	nullptr, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::checkbutton", nullptr, nullptr, kSafe},
     {"::zq::entry",	nullptr, nullptr, kSafe},
-    {"::zq::frame",	nullptr, nullptr, kSafe},
+    {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},
     {"::zq::label",	nullptr, nullptr, kSafe},
-    {"::zq::labelframe", nullptr, nullptr, kSafe},
+    {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
     {"::zq::listbox",	nullptr, nullptr, kSafe},
     {"::zq::menubutton", nullptr, nullptr, kSafe},
     {"::zq::message",	nullptr, nullptr, kSafe},
@@ -96,7 +97,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::scrollbar",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::spinbox",	nullptr, nullptr, kSafe},
     {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
-    {"::zq::toplevel",	nullptr, nullptr, 0},
+    {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };
 static_assert(std::size(coreCommands) == 57, "the core command table has 57 rows");
 

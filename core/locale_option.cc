@@ -254,3 +254,39 @@ int ZqLocaleFromObj(Tcl_Interp *interp, Tcl_Obj *value, int nullOk,
     *canonical = ZqLocaleName(&code);
     return TCL_OK;
 }
+
+/* ---- The "locale" custom option of option tables ------------------------- */
+
+int ZqLocaleSetProc(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value,
+	char *record, Tcl_Size internalOffset, char *saveInternalPtr, int flags)
+{
+    ZqLocaleCode code;
+    Tcl_Obj *canonical = nullptr;
+    if (ZqLocaleFromObj(interp, *value, (flags & ZQ_OPTION_NULL_OK) != 0, &code,
+	    &canonical) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    *value = canonical;
+    if (internalOffset >= 0) {
+	char *internalPtr = record + internalOffset;
+	std::memcpy(saveInternalPtr, internalPtr, sizeof(code.bytes));
+	std::memcpy(internalPtr, code.bytes, sizeof(code.bytes));
+    }
+    return TCL_OK;
+}
+
+Tcl_Obj *ZqLocaleGetProc(void *, Zq_Window *, char *record, Tcl_Size internalOffset)
+{
+    ZqLocaleCode code;
+    std::memcpy(code.bytes, record + internalOffset, sizeof(code.bytes));
+    return ZqLocaleName(&code);
+}
+
+void ZqLocaleRestoreProc(void *, Zq_Window *, char *internalPtr, char *saveInternalPtr)
+{
+    std::memcpy(internalPtr, saveInternalPtr, sizeof(ZqLocaleCode::bytes));
+}
+
+const Zq_ObjCustomOption zqLocaleOption = {
+    "locale", ZqLocaleSetProc, ZqLocaleGetProc, ZqLocaleRestoreProc, nullptr, nullptr,
+};

@@ -8,7 +8,7 @@
 #ifndef ZQ_CORE_LOCALE_OPTION_H
 #define ZQ_CORE_LOCALE_OPTION_H
 
-#include <tcl.h>
+#include "zq.h"
 
 /*
  * The compact form: bytes 0-1 the language's first two letters (or "C"),
@@ -35,5 +35,20 @@ Tcl_Obj *ZqLocaleName(const ZqLocaleCode *code);
  */
 int ZqLocaleFromObj(Tcl_Interp *interp, Tcl_Obj *value, int nullOk,
 	ZqLocaleCode *code, Tcl_Obj **canonical);
+
+/*
+ * The custom option type "locale" of option tables: the object slot gets
+ * the canonical name, the internal slot (8 bytes) the compact form. The
+ * set procedure saves the old 8 bytes in the save area for the restore
+ * procedure; the get procedure rebuilds the name from the compact form.
+ */
+int ZqLocaleSetProc(void *clientData, Tcl_Interp *interp, Zq_Window *win,
+	Tcl_Obj **value, char *record, Tcl_Size internalOffset,
+	char *saveInternalPtr, int flags);
+Tcl_Obj *ZqLocaleGetProc(void *clientData, Zq_Window *win, char *record,
+	Tcl_Size internalOffset);
+void ZqLocaleRestoreProc(void *clientData, Zq_Window *win, char *internalPtr,
+	char *saveInternalPtr);
+extern const Zq_ObjCustomOption zqLocaleOption;
 
 #endif

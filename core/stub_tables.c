@@ -55,7 +55,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqGrabState, /* 42 */
     0, /* 43 ZqIncludePoint */
     ZqInOutEvents, /* 44 */
-    0, /* 45 ZqInstallFrameMenu */
+    ZqInstallFrameMenu, /* 45 */
     ZqKeysymToString, /* 46 */
     0, /* 47 ZqLineToArea */
     0, /* 48 ZqLineToPoint */
@@ -158,11 +158,11 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     XSubtractRegion, /* 145 */
     ZqStylePkgInit, /* 146 */
     ZqStylePkgFree, /* 147 */
-    0, /* 148 ZqToplevelWindowForCommand */
+    ZqToplevelWindowForCommand, /* 148 */
     ZqGetOptionSpec, /* 149 */
     0, /* 150 ZqMakeRawCurve */
     0, /* 151 ZqMakeRawCurvePostscript */
-    0, /* 152 ZqpDrawFrame */
+    ZqpDrawFrame, /* 152 */
     ZqCreateThreadExitHandler, /* 153 */
     ZqDeleteThreadExitHandler, /* 154 */
     0, /* 155 */
@@ -183,10 +183,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */
     0, /* 172 ZqCanvasDashPrintProc */
-    0, /* 173 ZqOffsetParseProc */
-    0, /* 174 ZqOffsetPrintProc */
-    0, /* 175 ZqPixelParseProc */
-    0, /* 176 ZqPixelPrintProc */
+    ZqOffsetParseProc, /* 173 */
+    ZqOffsetPrintProc, /* 174 */
+    ZqPixelParseProc, /* 175 */
+    ZqPixelPrintProc, /* 176 */
     ZqOrientParseProc, /* 177 */
     ZqOrientPrintProc, /* 178 */
     0, /* 179 ZqSmoothParseProc */
@@ -703,7 +703,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetButtonMask, /* 275 */
     Zq_GetDoublePixelsFromObj, /* 276 */
     Zq_NewWindowObj, /* 277 */
-    0, /* 278 Zq_SendVirtualEvent */
+    Zq_SendVirtualEvent, /* 278 */
     Zq_FontGetDescription, /* 279 */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
     Zq_DrawHighlightBorder, /* 281 */

@@ -10,6 +10,7 @@
 #include "widget_utils.h"
 
 #include "errors.h"
+#include "event_records.h"
 
 #include <algorithm>
 #include <clocale>
@@ -72,12 +73,21 @@ bool IsAbbrevOf(const char *word, const char *full)
     return length > 0 && word[0] == full[0] && std::strncmp(word, full, length) == 0;
 }
 
-/* Rounds away from zero, kept within the range of int. */
-int RoundAwayFromZero(double value)
+/*
+ * Rounds a scroll count away from zero into count. A count that is not
+ * finite or does not fit an int is refused: returns false with a message.
+ */
+bool ScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr)
 {
     double rounded = value > 0 ? std::ceil(value) : std::floor(value);
-    return static_cast<int>(std::clamp(rounded, static_cast<double>(INT_MIN),
-	    static_cast<double>(INT_MAX)));
+    if (!std::isfinite(rounded) || rounded < static_cast<double>(INT_MIN)
+	    || rounded > static_cast<double>(INT_MAX)) {
+	ZqSetError(interp, {"ZQ", "VALUE", "SCROLL_COUNT"},
+		"scroll count \"%s\" is out of range", text);
+	return false;
+    }
+    *countPtr = static_cast<int>(rounded);
+    return true;
 }
 
 int ScrollUnitsResult(Tcl_Interp *interp, const char *word)
@@ -173,7 +183,9 @@ int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv,
 	if (Tcl_GetDouble(interp, argv[3], &number) != TCL_OK) {
 	    return ZQ_SCROLL_ERROR;
 	}
-	*stepsPtr = RoundAwayFromZero(number);
+	if (!ScrollCount(interp, argv[3], number, stepsPtr)) {
+	    return ZQ_SCROLL_ERROR;
+	}
 	return ScrollUnitsResult(interp, argv[4]);
     }
     return UnknownScrollWord(interp, word);
@@ -209,7 +221,9 @@ int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 	if (fractionPtr != nullptr) {
 	    *fractionPtr = number;
 	}
-	*stepsPtr = RoundAwayFromZero(number);
+	if (!ScrollCount(interp, Tcl_GetString(objv[3]), number, stepsPtr)) {
+	    return ZQ_SCROLL_ERROR;
+	}
 	return ScrollUnitsResult(interp, Tcl_GetString(objv[4]));
     }
     return UnknownScrollWord(interp, word);
@@ -329,3 +343,43 @@ double ZqGetScalingPct(Zq_Window *win)
 }
 
 } // extern "C"
+
+int ZqGetScaledPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value,
+	int *pixelsPtr)
+{
+    double pixels = 0.0;
+    if (Tcl_GetDoubleFromObj(nullptr, value, &pixels) == TCL_OK) {
+	pixels *= ZqGetScreenScaling(win);
+    } else if (Zq_GetDoublePixelsFromObj(interp, win, value, &pixels) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    double rounded = std::round(pixels);
+    if (!std::isfinite(rounded) || rounded < static_cast<double>(INT_MIN)
+	    || rounded > static_cast<double>(INT_MAX)) {
+	ZqSetError(interp, {"ZQ", "VALUE", "PIXELS"},
+		"expected screen distance but got \"%.50s\"", Tcl_GetString(value));
+	return TCL_ERROR;
+    }
+    *pixelsPtr = static_cast<int>(rounded);
+    return TCL_OK;
+}
+
+void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
+{
+    union {
+	XEvent general;
+	ZqVirtualXEvent virt;
+    } event;
+    std::memset(&event, 0, sizeof(event));
+    event.virt.type = ZqVirtualEvent;
+    event.virt.serial = NextRequest(Zq_Display(win));
+    event.virt.send_event = False;
+    event.virt.display = Zq_Display(win);
+    event.virt.event = Zq_WindowId(win);
+    event.virt.name = Zq_GetUid(eventName);
+    event.virt.user_data = detail;
+    if (detail != nullptr) {
+	Tcl_IncrRefCount(detail);
+    }
+    Zq_QueueWindowEvent(&event.general, TCL_QUEUE_TAIL);
+}

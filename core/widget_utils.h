@@ -40,6 +40,15 @@ double ZqGetScreenScaling(Zq_Window *win);
 double ZqGetScalingPct(Zq_Window *win);
 
 /*
+ * Whole pixels of a distance value: a plain number is scaled by the
+ * screen's resolution relative to 96 dots per inch, anything else is read
+ * as a screen distance. Rounded, halves away from zero; TCL_ERROR (out
+ * untouched) when the value is neither. Exported for the test extension.
+ */
+ZQ_EXTERN int ZqGetScaledPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value,
+	int *pixelsPtr);
+
+/*
  * The "statekey" value type: the state table a value was looked up in and
  * the number found. It has no procedures; it is registered with the
  * toolkit's other value types.

@@ -269,7 +269,7 @@ table zq 295
 275 Zq_GetButtonMask unsigned int Zq_GetButtonMask(unsigned int button)
 276 Zq_GetDoublePixelsFromObj int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr)
 277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
-278 Zq_SendVirtualEvent pending
+278 Zq_SendVirtualEvent void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
 279 Zq_FontGetDescription Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
 280 Zq_CreatePhotoImageFormatVersion3 pending
 281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
@@ -328,7 +328,7 @@ table zqInt 188
 42 ZqGrabState int ZqGrabState(Zq_Window *win)
 43 ZqIncludePoint pending
 44 ZqInOutEvents void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position)
-45 ZqInstallFrameMenu pending
+45 ZqInstallFrameMenu void ZqInstallFrameMenu(Zq_Window *win)
 46 ZqKeysymToString const char *ZqKeysymToString(KeySym keysym)
 47 ZqLineToArea pending
 48 ZqLineToPoint pending
@@ -410,11 +410,11 @@ table zqInt 188
 145 XSubtractRegion xlib
 146 ZqStylePkgInit void ZqStylePkgInit(ZqMainInfo *mainPtr)
 147 ZqStylePkgFree void ZqStylePkgFree(ZqMainInfo *mainPtr)
-148 ZqToplevelWindowForCommand pending
+148 ZqToplevelWindowForCommand Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName)
 149 ZqGetOptionSpec const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table)
 150 ZqMakeRawCurve pending
 151 ZqMakeRawCurvePostscript pending
-152 ZqpDrawFrame pending
+152 ZqpDrawFrame void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief)
 153 ZqCreateThreadExitHandler void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 156 ZqpTestembedCmd int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -434,10 +434,10 @@ table zqInt 188
 170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 171 ZqCanvasDashParseProc pending
 172 ZqCanvasDashPrintProc pending
-173 ZqOffsetParseProc pending
-174 ZqOffsetPrintProc pending
-175 ZqPixelParseProc pending
-176 ZqPixelPrintProc pending
+173 ZqOffsetParseProc int ZqOffsetParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+174 ZqOffsetPrintProc const char *ZqOffsetPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
+175 ZqPixelParseProc int ZqPixelParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
+176 ZqPixelPrintProc const char *ZqPixelPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 177 ZqOrientParseProc int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 178 ZqOrientPrintProc const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 179 ZqSmoothParseProc pending

@@ -133,11 +133,11 @@ struct Zq_Window {
 #define ZQ_EMBEDDED		0x100
 #define ZQ_CONTAINER		0x200
 #define ZQ_BOTH_HALVES		0x400
-#define ZQ_WIN_MANAGED		0x1000
+#define ZQ_WIN_MANAGED		0x1000	/* a frame kind that `wm manage` may take */
 #define ZQ_REPARENTED		0x2000
 #define ZQ_ANONYMOUS_WINDOW	0x4000
 #define ZQ_HAS_WRAPPER		0x8000
-#define ZQ_WM_MANAGEABLE	0x10000
+#define ZQ_WM_MANAGEABLE	0x10000	/* managed by the window manager */
 #define ZQ_TOP_HIERARCHY	0x20000
 #define ZQ_PROP_PROPCHANGE	0x40000
 
@@ -345,6 +345,25 @@ typedef Tcl_Size (Zq_ArgvGenFuncProc)(void *dst, Tcl_Interp *interp,
 #define ZQ_STATE_ALLOW_ACTIVE	0x1
 #define ZQ_STATE_ALLOW_HIDDEN	0x2
 #define ZQ_STATE_DEFAULT_OPTION	0x4
+
+/*
+ * A tile or stipple offset: an anchor, a position (maybe relative to the
+ * top-level window) or, with ZQ_OFFSET_INDEX, an index kept in flags.
+ */
+typedef struct Zq_TSOffset {
+    int flags;
+    int xoffset;
+    int yoffset;
+} Zq_TSOffset;
+
+#define ZQ_OFFSET_INDEX		0x01
+#define ZQ_OFFSET_RELATIVE	0x02
+#define ZQ_OFFSET_LEFT		0x04
+#define ZQ_OFFSET_CENTER	0x08
+#define ZQ_OFFSET_RIGHT		0x10
+#define ZQ_OFFSET_TOP		0x20
+#define ZQ_OFFSET_MIDDLE	0x40
+#define ZQ_OFFSET_BOTTOM	0x80
 
 /* Results of Zq_GetScrollInfo and Zq_GetScrollInfoObj. */
 #define ZQ_SCROLL_MOVETO	1

@@ -218,6 +218,7 @@ ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
 ZQ_EXTERN unsigned int Zq_GetButtonMask(unsigned int button);
 ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
+ZQ_EXTERN void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail);
 ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
 ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
@@ -518,7 +519,7 @@ typedef struct ZqStubs {
     unsigned int (*Zq_GetButtonMask)(unsigned int button); /* 275 */
     int (*Zq_GetDoublePixelsFromObj)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr); /* 276 */
     Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
-    void (*reserved278)(void); /* Zq_SendVirtualEvent */
+    void (*Zq_SendVirtualEvent)(Zq_Window *win, const char *eventName, Tcl_Obj *detail); /* 278 */
     Tcl_Obj * (*Zq_FontGetDescription)(Zq_Font font); /* 279 */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
     void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */

@@ -48,6 +48,7 @@ ZQ_EXTERN void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN void ZqGrabDeadWindow(Zq_Window *win);
 ZQ_EXTERN int ZqGrabState(Zq_Window *win);
 ZQ_EXTERN void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position);
+ZQ_EXTERN void ZqInstallFrameMenu(Zq_Window *win);
 ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
 ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
 ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
@@ -106,13 +107,19 @@ ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqGCCleanup(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqStylePkgInit(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
+ZQ_EXTERN Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName);
 ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
+ZQ_EXTERN void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN int ZqOffsetParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
+ZQ_EXTERN const char *ZqOffsetPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN int ZqPixelParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
+ZQ_EXTERN const char *ZqPixelPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar);
@@ -187,7 +194,7 @@ typedef struct ZqIntStubs {
     int (*ZqGrabState)(Zq_Window *win); /* 42 */
     void (*reserved43)(void); /* ZqIncludePoint */
     void (*ZqInOutEvents)(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position); /* 44 */
-    void (*reserved45)(void); /* ZqInstallFrameMenu */
+    void (*ZqInstallFrameMenu)(Zq_Window *win); /* 45 */
     const char * (*ZqKeysymToString)(KeySym keysym); /* 46 */
     void (*reserved47)(void); /* ZqLineToArea */
     void (*reserved48)(void); /* ZqLineToPoint */
@@ -290,11 +297,11 @@ typedef struct ZqIntStubs {
     __typeof__(&XSubtractRegion) XSubtractRegion;
     void (*ZqStylePkgInit)(ZqMainInfo *mainPtr); /* 146 */
     void (*ZqStylePkgFree)(ZqMainInfo *mainPtr); /* 147 */
-    void (*reserved148)(void); /* ZqToplevelWindowForCommand */
+    Zq_Window * (*ZqToplevelWindowForCommand)(Tcl_Interp *interp, const char *cmdName); /* 148 */
     const Zq_OptionSpec * (*ZqGetOptionSpec)(const char *name, Zq_OptionTable *table); /* 149 */
     void (*reserved150)(void); /* ZqMakeRawCurve */
     void (*reserved151)(void); /* ZqMakeRawCurvePostscript */
-    void (*reserved152)(void); /* ZqpDrawFrame */
+    void (*ZqpDrawFrame)(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief); /* 152 */
     void (*ZqCreateThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 153 */
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
     void (*reserved155)(void);
@@ -315,10 +322,10 @@ typedef struct ZqIntStubs {
     const char * (*ZqStatePrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 170 */
     void (*reserved171)(void); /* ZqCanvasDashParseProc */
     void (*reserved172)(void); /* ZqCanvasDashPrintProc */
-    void (*reserved173)(void); /* ZqOffsetParseProc */
-    void (*reserved174)(void); /* ZqOffsetPrintProc */
-    void (*reserved175)(void); /* ZqPixelParseProc */
-    void (*reserved176)(void); /* ZqPixelPrintProc */
+    int (*ZqOffsetParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 173 */
+    const char * (*ZqOffsetPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 174 */
+    int (*ZqPixelParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 175 */
+    const char * (*ZqPixelPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 176 */
     int (*ZqOrientParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 177 */
     const char * (*ZqOrientPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 178 */
     void (*reserved179)(void); /* ZqSmoothParseProc */

@@ -167,18 +167,10 @@ void NoSuchImage(Tcl_Interp *interp, const char *name)
 
 /* --- the command ----------------------------------------------------------- */
 
-/*
- * Whether a name would hide the main window's command. A stand-in for the
- * classic widgets' lookup of a top-level by its command: it compares the
- * commands the two names resolve to, and the names themselves.
- */
+/* Whether a name is the widget command of the application's main window. */
 bool NamesMainWindow(Tcl_Interp *interp, Zq_Window *mainWin, const char *name)
 {
-    if (std::strcmp(name, mainWin->pathName) == 0) {
-	return true;
-    }
-    Tcl_Command cmd = Tcl_FindCommand(interp, name, nullptr, 0);
-    return cmd != nullptr && cmd == Tcl_FindCommand(interp, mainWin->pathName, nullptr, 0);
+    return ZqToplevelWindowForCommand(interp, name) == mainWin;
 }
 
 std::string GenerateName(Tcl_Interp *interp, Zq_Window *mainWin)

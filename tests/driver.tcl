@@ -12,6 +12,10 @@ tcltest::configure -testdir [file dirname [file normalize $testFile]] \
     -tmpdir [file join [pwd] tmp-[file rootname [file tail $testFile]]]
 file mkdir [tcltest::configure -tmpdir]
 
+# The main window gets its X window when it is mapped, at idle time; the
+# tests send events to it and read it back, so let that happen first.
+update
+
 set status 0
 if {[catch {uplevel #0 [list source $testFile]} msg opts]} {
     puts stderr "error in $testFile: [dict get $opts -errorinfo]"

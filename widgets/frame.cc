@@ -1,110 +1,833 @@
 /*
  * frame.cc --
  *
- *	Frames and top-level widgets. For now this makes the main window of
- *	an application: the class, the screen, embedding through -use, and a
- *	real X window that is mapped once the interpreter is idle.
+ *	Frames, toplevels and labelframes: one record and one set of
+ *	procedures for the three kinds. This half holds the option tables,
+ *	creation (also of the main window "."), the widget command, the
+ *	configuration step with rollback, the labelframe's label window and
+ *	the lifecycle; frame_draw.cc holds geometry and drawing.
+ *
+ *	Sections: option tables; creation; the widget command; configuration;
+ *	the label window; events and lifecycle; entry points for other units.
  */
 
-#include "../core/window.h"
-#include "../core/errors.h"
-#include "../x11/wm.h"
+#include "frame_internal.h"
 
+#include "../core/errors.h"
+#include "../core/obj_ref.h"
+#include "../core/option_table.h"
+#include "../core/window.h"
+
+#include <cstddef>
 #include <cstring>
-#include <string>
 
 namespace {
 
-/* The size of a top-level that has no geometry request of its own. */
-constexpr int kDefaultToplevelSize = 200;
+/* ---- Option tables --------------------------------------------------------- */
 
-void MapWhenIdle(void *clientData)
-{
-    auto *interp = static_cast<Tcl_Interp *>(clientData);
-    for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
-	if (m->interp == interp && m->winPtr) {
-	    Zq_MapWindow(m->winPtr);
-	    XFlush(m->winPtr->display);
-	}
-    }
-    Tcl_Release(interp);
-}
+constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
 
-struct CreationOptions {
-    std::string className;
-    std::string screenName;
-    std::string use;
+#define FRAME_OBJ(field) offsetof(ZqFrame, field)
+#define LABEL_OBJ(field) offsetof(ZqLabelframe, field)
+
+const char *const labelAnchorNames[] = {
+    "e", "en", "es", "n", "ne", "nw", "s", "se", "sw", "w", "wn", "ws", nullptr,
 };
 
-bool ParseCreationOptions(Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[], CreationOptions &options)
+const Zq_OptionSpec commonOptSpec[] = {
+    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+	-1, FRAME_OBJ(border), ZQ_OPTION_NULL_OK, "#ffffff", 0},
+    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+    {ZQ_OPTION_STRING, "-colormap", "colormap", "Colormap", "",
+	FRAME_OBJ(colormapName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_BOOLEAN, "-container", "container", "Container", "0",
+	-1, FRAME_OBJ(isContainer), kOneByte, nullptr, 0},
+    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
+	-1, FRAME_OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "0",
+	FRAME_OBJ(heightObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground",
+	"HighlightBackground", "#d9d9d9", -1, FRAME_OBJ(highlightBgColorPtr), 0, nullptr, 0},
+    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+	-1, FRAME_OBJ(highlightColorPtr), 0, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness",
+	"HighlightThickness", "0", FRAME_OBJ(highlightWidthObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "0", FRAME_OBJ(padXObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "0", FRAME_OBJ(padYObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
+	FRAME_OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_STRING, "-visual", "visual", "Visual", "",
+	FRAME_OBJ(visualName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", FRAME_OBJ(widthObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+};
+
+const Zq_OptionSpec frameOptSpec[] = {
+    {ZQ_OPTION_STRING, "-backgroundimage", "backgroundImage", "BackgroundImage", nullptr,
+	FRAME_OBJ(bgimgName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+    {ZQ_OPTION_SYNONYM, "-bgimg", nullptr, nullptr, nullptr, 0, -1, 0, "-backgroundimage", 0},
+    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
+	FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-class", "class", "Class", "Frame",
+	FRAME_OBJ(className), -1, 0, nullptr, 0},
+    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
+	-1, FRAME_OBJ(relief), 0, nullptr, 0},
+    {ZQ_OPTION_BOOLEAN, "-tile", "tile", "Tile", "0", -1, FRAME_OBJ(tile), kOneByte, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
+};
+
+const Zq_OptionSpec toplevelOptSpec[] = {
+    {ZQ_OPTION_STRING, "-backgroundimage", "backgroundImage", "BackgroundImage", nullptr,
+	FRAME_OBJ(bgimgName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+    {ZQ_OPTION_SYNONYM, "-bgimg", nullptr, nullptr, nullptr, 0, -1, 0, "-backgroundimage", 0},
+    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
+	FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-class", "class", "Class", "Toplevel",
+	FRAME_OBJ(className), -1, 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-menu", "menu", "Menu", "",
+	FRAME_OBJ(menuName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
+	-1, FRAME_OBJ(relief), 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-screen", "screen", "Screen", "",
+	FRAME_OBJ(screenName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_BOOLEAN, "-tile", "tile", "Tile", "0", -1, FRAME_OBJ(tile), kOneByte, nullptr, 0},
+    {ZQ_OPTION_STRING, "-use", "use", "Use", "",
+	FRAME_OBJ(useThis), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
+};
+
+const Zq_OptionSpec labelframeOptSpec[] = {
+    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2",
+	FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-class", "class", "Class", "Labelframe",
+	FRAME_OBJ(className), -1, 0, nullptr, 0},
+    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont",
+	-1, LABEL_OBJ(font), 0, nullptr, 0},
+    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+	-1, LABEL_OBJ(textColorPtr), 0, nullptr, 0},
+    {ZQ_OPTION_STRING_TABLE, "-labelanchor", "labelAnchor", "LabelAnchor", "nw",
+	-1, LABEL_OBJ(labelAnchor), 0, labelAnchorNames, 0},
+    {ZQ_OPTION_WINDOW, "-labelwidget", "labelWidget", "LabelWidget", nullptr,
+	-1, LABEL_OBJ(labelWin), ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "groove",
+	-1, FRAME_OBJ(relief), 0, nullptr, 0},
+    {ZQ_OPTION_STRING, "-text", "text", "Text", nullptr,
+	LABEL_OBJ(textPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
+};
+
+const Zq_OptionSpec *const optionSpecs[] = {frameOptSpec, toplevelOptSpec, labelframeOptSpec};
+const char *const defaultClasses[] = {"Frame", "Toplevel", "Labelframe"};
+
+constexpr long kFrameEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
+constexpr int kToplevelDefaultSize = 200;
+
+int FrameWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+void FrameCmdDeletedProc(void *clientData);
+void FrameEventProc(void *clientData, XEvent *eventPtr);
+void MapFrame(void *clientData);
+int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
+const Zq_ClassProcs frameClass = {sizeof(Zq_ClassProcs), ZqFrameWorldChanged, nullptr, nullptr};
+
+ZqLabelframe *AsLabelframe(ZqFrame *framePtr)
 {
+    return reinterpret_cast<ZqLabelframe *>(framePtr);
+}
+
+/* Whether word is a prefix of name (the caller has checked its length). */
+bool IsPrefix(const char *word, const char *name)
+{
+    return std::strncmp(word, name, std::strlen(word)) == 0;
+}
+
+/* ---- Creation -------------------------------------------------------------- */
+
+/* The options that must be known before the window exists. */
+struct EarlyOptions {
+    const char *className = nullptr;
+    const char *colormap = nullptr;
+    const char *screen = nullptr;
+    const char *use = nullptr;
+    const char *visual = nullptr;
+};
+
+EarlyOptions ScanEarlyOptions(Tcl_Size objc, Tcl_Obj *const objv[], int kind)
+{
+    EarlyOptions early;
     for (Tcl_Size i = 2; i + 1 < objc; i += 2) {
-	const char *option = Tcl_GetString(objv[i]);
+	Tcl_Size length;
+	const char *word = Tcl_GetStringFromObj(objv[i], &length);
+	if (length < 2) {
+	    continue;
+	}
 	const char *value = Tcl_GetString(objv[i + 1]);
-	if (std::strcmp(option, "-class") == 0) {
-	    options.className = value;
-	} else if (std::strcmp(option, "-screen") == 0) {
-	    options.screenName = value;
-	} else if (std::strcmp(option, "-use") == 0) {
-	    options.use = value;
+	char c = word[1];
+	if (c == 'c' && length > 2 && IsPrefix(word, "-class")) {
+	    early.className = value;
+	} else if (c == 'c' && length > 2 && IsPrefix(word, "-colormap")) {
+	    early.colormap = value;
+	} else if (kind == ZQ_FRAME_KIND_TOPLEVEL && c == 's' && IsPrefix(word, "-screen")) {
+	    early.screen = value;
+	} else if (kind == ZQ_FRAME_KIND_TOPLEVEL && c == 'u' && IsPrefix(word, "-use")) {
+	    early.use = value;
+	} else if (c == 'v' && IsPrefix(word, "-visual")) {
+	    early.visual = value;
 	}
     }
-    if ((objc - 2) % 2 != 0) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("value for \"%s\" missing",
-		Tcl_GetString(objv[objc - 1])));
+    return early;
+}
+
+Zq_Window *CreateFrameWindowRecord(Tcl_Interp *interp, Tcl_Obj *pathObj,
+	const char *screenName, const char *appName)
+{
+    Zq_Window *mainWin = nullptr;
+    for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
+	if (m->interp == interp && m->winPtr) {
+	    mainWin = m->winPtr;
+	    break;
+	}
+    }
+    if (mainWin != nullptr) {
+	return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(pathObj), screenName);
+    }
+    if (appName == nullptr) {
+	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
+		Tcl_GetString(pathObj));
+	return nullptr;
+    }
+    return ZqCreateMainWindow(interp, screenName, appName);
+}
+
+/* Frames of every kind may be turned into top-levels by `wm manage`. */
+Zq_Window *CreateFrameWindow(Tcl_Interp *interp, Tcl_Obj *pathObj,
+	const char *screenName, const char *appName)
+{
+    Zq_Window *win = CreateFrameWindowRecord(interp, pathObj, screenName, appName);
+    if (win != nullptr) {
+	win->flags |= ZQ_WIN_MANAGED;
+    }
+    return win;
+}
+
+/* A scanned value, else the option database's entry for the window. */
+const char *EarlyOrDatabase(const char *scanned, Zq_Window *win, const char *name,
+	const char *className)
+{
+    return scanned ? scanned : Zq_GetOption(win, name, className);
+}
+
+/*
+ * Applies the visual and colormap of a window not yet created; the
+ * colormap obtained goes to colormapOut. Returns TCL_ERROR with the
+ * callee's message when a lookup fails.
+ */
+int SetVisualAndColormap(Tcl_Interp *interp, Zq_Window *win, const EarlyOptions &early,
+	Colormap *colormapOut)
+{
+    const char *visualName = EarlyOrDatabase(early.visual, win, "visual", "Visual");
+    const char *colormapName = EarlyOrDatabase(early.colormap, win, "colormap", "Colormap");
+    if (colormapName && colormapName[0] == '\0') {
+	colormapName = nullptr;
+    }
+    Colormap colormap = None;
+    if (visualName) {
+	int depth = 0;
+	Visual *visual = Zq_GetVisual(interp, win, visualName, &depth,
+		colormapName ? nullptr : &colormap);
+	if (visual == nullptr) {
+	    return TCL_ERROR;
+	}
+	Zq_SetWindowVisual(win, visual, depth, colormap);
+    }
+    if (colormapName) {
+	colormap = Zq_GetColormap(interp, win, colormapName);
+	if (colormap == None) {
+	    return TCL_ERROR;
+	}
+	Zq_SetWindowColormap(win, colormap);
+    }
+    *colormapOut = colormap;
+    return TCL_OK;
+}
+
+/*
+ * Makes the window of a new frame and everything that must precede its
+ * record: manageable flag, class, embedding, visual and colormap, the
+ * default size of a toplevel. Returns null with a message on failure,
+ * leaving no window behind.
+ */
+Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
+	const char *appName, const EarlyOptions &early, Colormap *colormapOut)
+{
+    const char *screenName = early.screen ? early.screen
+	    : kind == ZQ_FRAME_KIND_TOPLEVEL ? "" : nullptr;
+    Zq_Window *win = CreateFrameWindow(interp, pathObj, screenName, appName);
+    if (win == nullptr) {
+	return nullptr;
+    }
+    win->flags |= ZQ_WM_MANAGEABLE;
+    const char *className = EarlyOrDatabase(early.className, win, "class", "Class");
+    Zq_SetClass(win, className ? className : defaultClasses[kind]);
+    const char *use = EarlyOrDatabase(early.use, win, "use", "Use");
+    if ((use && use[0] != '\0' && Zq_UseWindow(interp, win, use) != TCL_OK)
+	    || SetVisualAndColormap(interp, win, early, colormapOut) != TCL_OK) {
+	Zq_DestroyWindow(win);
+	return nullptr;
+    }
+    if (kind == ZQ_FRAME_KIND_TOPLEVEL) {
+	Zq_GeometryRequest(win, kToplevelDefaultSize, kToplevelDefaultSize);
+    }
+    return win;
+}
+
+ZqFrame *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colormap)
+{
+    size_t size = kind == ZQ_FRAME_KIND_LABELFRAME ? sizeof(ZqLabelframe) : sizeof(ZqFrame);
+    auto *framePtr = static_cast<ZqFrame *>(Tcl_Alloc(size));
+    std::memset(framePtr, 0, size);
+    if (kind == ZQ_FRAME_KIND_LABELFRAME) {
+	AsLabelframe(framePtr)->labelAnchor = ZQ_LABEL_NW;
+    }
+    framePtr->win = win;
+    framePtr->display = Zq_Display(win);
+    framePtr->interp = interp;
+    framePtr->optionTable = ZqFrameOptionTable(interp, kind);
+    framePtr->kind = kind;
+    framePtr->colormap = colormap;
+    framePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), FrameWidgetCmd,
+	    framePtr, FrameCmdDeletedProc);
+    return framePtr;
+}
+
+/* Fails the creation after the record exists: the window goes, and with it the record. */
+int FailCreation(Zq_Window *win)
+{
+    Zq_DestroyWindow(win);
+    return TCL_ERROR;
+}
+
+/* ---- The widget command ------------------------------------------------------ */
+
+/* Whether a word names an option that only creation may set. */
+bool IsCreateOnly(const ZqFrame *framePtr, Tcl_Obj *wordObj)
+{
+    Tcl_Size length;
+    const char *word = Tcl_GetStringFromObj(wordObj, &length);
+    if (length < 2) {
 	return false;
     }
-    return true;
+    char c = word[1];
+    if (c == 'c' && (IsPrefix(word, "-class")
+	    || (length > 2 && (IsPrefix(word, "-colormap") || IsPrefix(word, "-container"))))) {
+	return true;
+    }
+    if (framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL && (c == 's' || c == 'u')
+	    && (IsPrefix(word, "-screen") || IsPrefix(word, "-use"))) {
+	return true;
+    }
+    return IsPrefix(word, "-visual");
+}
+
+int ConfigureSubcommand(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc <= 3) {
+	Tcl_Obj *info = Zq_GetOptionInfo(interp, framePtr, framePtr->optionTable,
+		objc == 3 ? objv[2] : nullptr, framePtr->win);
+	if (info == nullptr) {
+	    return TCL_ERROR;
+	}
+	Tcl_SetObjResult(interp, info);
+	return TCL_OK;
+    }
+    for (Tcl_Size i = 2; i < objc; i++) {
+	if (IsCreateOnly(framePtr, objv[i])) {
+	    const char *word = Tcl_GetString(objv[i]);
+	    ZqSetError(interp, {"ZQ", "FRAME", "CREATE_ONLY"},
+		    "can't modify %s option after widget is created", word);
+	    return TCL_ERROR;
+	}
+    }
+    return ConfigureFrame(interp, framePtr, objc - 2, objv + 2);
+}
+
+int DispatchWidgetCmd(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    enum Subcommand { kCget, kConfigure, kNumSubcommands };
+    struct Row {
+	const char *name;
+	Subcommand which;
+    };
+    static const Row rows[] = {{"cget", kCget}, {"configure", kConfigure}, {nullptr, kCget}};
+    static_assert(sizeof(rows) / sizeof(rows[0]) == kNumSubcommands + 1);
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), "option", 0,
+	    &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (rows[index].which == kConfigure) {
+	return ConfigureSubcommand(framePtr, interp, objc, objv);
+    }
+    if (objc != 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "option");
+	return TCL_ERROR;
+    }
+    Tcl_Obj *value = Zq_GetOptionValue(interp, framePtr, framePtr->optionTable, objv[2],
+	    framePtr->win);
+    if (value == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, value);
+    return TCL_OK;
+}
+
+int FrameWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    Tcl_Preserve(framePtr);
+    int code = DispatchWidgetCmd(framePtr, interp, objc, objv);
+    Tcl_Release(framePtr);
+    return code;
+}
+
+/* ---- Configuration ---------------------------------------------------------- */
+
+/* Whether two menu names differ: one appeared, vanished or changed. */
+bool MenuChanged(Tcl_Obj *oldName, Tcl_Obj *newName)
+{
+    if ((oldName == nullptr) != (newName == nullptr)) {
+	return true;
+    }
+    return oldName && std::strcmp(Tcl_GetString(oldName), Tcl_GetString(newName)) != 0;
+}
+
+void BackgroundImageChanged(void *clientData, int, int, int, int, int, int)
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    if (framePtr->win && Zq_IsMapped(framePtr->win)) {
+	ZqFrameEventuallyRedraw(framePtr);
+    }
+}
+
+/*
+ * Replaces the background image instance after the options changed.
+ * Returns TCL_ERROR (the image lookup's message) when the named image
+ * cannot be had; the old instance is then kept.
+ */
+int UpdateBackgroundImage(Tcl_Interp *interp, ZqFrame *framePtr)
+{
+    Zq_Image image = nullptr;
+    if (!ZqObjIsEmpty(framePtr->bgimgName)) {
+	image = Zq_GetImage(interp, framePtr->win, Tcl_GetString(framePtr->bgimgName),
+		BackgroundImageChanged, framePtr);
+	if (image == nullptr) {
+	    return TCL_ERROR;
+	}
+    }
+    if (framePtr->bgimg) {
+	Zq_FreeImage(framePtr->bgimg);
+    }
+    framePtr->bgimg = image;
+    return TCL_OK;
+}
+
+void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *label);
+int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr);
+
+int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    Zq_Window *win = framePtr->win;
+    ZqObjRef oldMenu(framePtr->menuName);
+    bool isLabelframe = framePtr->kind == ZQ_FRAME_KIND_LABELFRAME;
+    Zq_Window *oldLabel = isLabelframe ? AsLabelframe(framePtr)->labelWin : nullptr;
+
+    Zq_SavedOptions saved;
+    if (Zq_SetOptions(interp, framePtr, framePtr->optionTable, objc, objv, win, &saved,
+	    nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (UpdateBackgroundImage(interp, framePtr) != TCL_OK) {
+	Zq_RestoreSavedOptions(&saved);
+	return TCL_ERROR;
+    }
+    Zq_FreeSavedOptions(&saved);
+
+    if (framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL && MenuChanged(oldMenu.get(),
+	    framePtr->menuName)) {
+	Zq_SetWindowMenubar(interp, win, oldMenu.get(), framePtr->menuName);
+    }
+    if (framePtr->border) {
+	Zq_SetBackgroundFromBorder(win, framePtr->border);
+    } else {
+	Zq_SetWindowBackgroundPixmap(win, None);
+    }
+    if (isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin) {
+	if (oldLabel) {
+	    ReleaseLabelWindow(framePtr, oldLabel);
+	}
+	if (AsLabelframe(framePtr)->labelWin
+		&& AdoptLabelWindow(interp, framePtr) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    ZqFrameWorldChanged(framePtr);
+    return TCL_OK;
+}
+
+/* ---- The label window --------------------------------------------------------- */
+
+void LabelStructureProc(void *clientData, XEvent *eventPtr)
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    if (eventPtr->type == DestroyNotify) {
+	AsLabelframe(framePtr)->labelWin = nullptr;
+	ZqFrameWorldChanged(framePtr);
+    }
+}
+
+void LabelGeomRequest(void *clientData, Zq_Window *)
+{
+    ZqFrameWorldChanged(clientData);
+}
+
+void LabelGeomLostContent(void *clientData, Zq_Window *label)
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
+    if (Zq_Parent(label) != framePtr->win) {
+	Zq_UnmaintainGeometry(label, framePtr->win);
+    }
+    Zq_UnmapWindow(label);
+    AsLabelframe(framePtr)->labelWin = nullptr;
+    ZqFrameWorldChanged(framePtr);
+}
+
+const Zq_GeomMgr labelframeGeomType = {"labelframe", LabelGeomRequest, LabelGeomLostContent};
+
+/* Lets go of a label window: its handler, its manager, its place, its mapping. */
+void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *label)
+{
+    Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
+    Zq_ManageGeometry(label, nullptr, nullptr);
+    if (Zq_Parent(label) != framePtr->win) {
+	Zq_UnmaintainGeometry(label, framePtr->win);
+    }
+    Zq_UnmapWindow(label);
+}
+
+/*
+ * Takes the window named by -labelwidget as the label: its parent must be
+ * the labelframe or an ancestor reached without passing a top-level, and
+ * it must be neither a top-level nor the labelframe. Otherwise the field
+ * is cleared and TCL_ERROR returned.
+ */
+int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
+{
+    ZqLabelframe *lf = AsLabelframe(framePtr);
+    Zq_Window *label = lf->labelWin;
+    Zq_Window *parent = Zq_Parent(label);
+    Zq_Window *sibling = nullptr;
+    bool usable = label != framePtr->win && !Zq_IsTopLevel(label);
+    for (Zq_Window *a = framePtr->win; usable && a != parent; a = Zq_Parent(a)) {
+	if (a == nullptr || Zq_IsTopLevel(a)) {
+	    usable = false;
+	}
+	sibling = a;
+    }
+    if (!usable) {
+	lf->labelWin = nullptr;
+	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"},
+		"can't use %s as label in this frame", Zq_PathName(label));
+	return TCL_ERROR;
+    }
+    Zq_CreateEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
+    Zq_ManageGeometry(label, &labelframeGeomType, framePtr);
+    if (sibling != nullptr) {
+	Zq_RestackWindow(label, Above, sibling);
+    }
+    return TCL_OK;
+}
+
+/* ---- Events and lifecycle ------------------------------------------------------ */
+
+/* Detaches the menubar and the label window and frees the option values. */
+void ReleaseConfiguration(ZqFrame *framePtr, Zq_Window *win)
+{
+    if (framePtr->menuName) {
+	Zq_SetWindowMenubar(framePtr->interp, win, framePtr->menuName, nullptr);
+    }
+    if (framePtr->kind == ZQ_FRAME_KIND_LABELFRAME && AsLabelframe(framePtr)->labelWin) {
+	ReleaseLabelWindow(framePtr, AsLabelframe(framePtr)->labelWin);
+	AsLabelframe(framePtr)->labelWin = nullptr;
+    }
+    Zq_FreeConfigOptions(framePtr, framePtr->optionTable, win);
+}
+
+/* The final free, once no callback holds the record. */
+void FreeFrame(void *memPtr)
+{
+    auto *framePtr = static_cast<ZqFrame *>(memPtr);
+    if (framePtr->kind == ZQ_FRAME_KIND_LABELFRAME) {
+	ZqLabelframe *lf = AsLabelframe(framePtr);
+	Zq_FreeTextLayout(lf->textLayout);
+	if (lf->textGC) {
+	    Zq_FreeGC(framePtr->display, lf->textGC);
+	}
+    }
+    if (framePtr->copyGC) {
+	Zq_FreeGC(framePtr->display, framePtr->copyGC);
+    }
+    if (framePtr->colormap != None) {
+	Zq_FreeColormap(framePtr->display, framePtr->colormap);
+    }
+    if (framePtr->bgimg) {
+	Zq_FreeImage(framePtr->bgimg);
+    }
+    Tcl_Free(framePtr);
+}
+
+void DestroyNotified(ZqFrame *framePtr)
+{
+    if (Zq_Window *win = framePtr->win) {
+	ReleaseConfiguration(framePtr, win);
+	Zq_DeleteEventHandler(win, kFrameEventMask | ZqActivateMask, FrameEventProc, framePtr);
+	framePtr->win = nullptr;
+	Tcl_DeleteCommandFromToken(framePtr->interp, framePtr->widgetCmd);
+    }
+    if (framePtr->flags & ZQ_FRAME_REDRAW_PENDING) {
+	Tcl_CancelIdleCall(ZqDisplayFrame, framePtr);
+    }
+    Tcl_CancelIdleCall(MapFrame, framePtr);
+    Tcl_EventuallyFree(framePtr, FreeFrame);
+}
+
+void FocusChanged(ZqFrame *framePtr, XEvent *eventPtr)
+{
+    if (eventPtr->xfocus.detail == NotifyInferior) {
+	return;
+    }
+    if (eventPtr->type == FocusIn) {
+	framePtr->flags |= ZQ_FRAME_GOT_FOCUS;
+    } else {
+	framePtr->flags &= ~ZQ_FRAME_GOT_FOCUS;
+    }
+    if (ZqFramePixels(framePtr, framePtr->highlightWidthObj) > 0) {
+	ZqFrameEventuallyRedraw(framePtr);
+    }
+}
+
+void FrameEventProc(void *clientData, XEvent *eventPtr)
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    switch (eventPtr->type) {
+    case Expose:
+	if (eventPtr->xexpose.count == 0) {
+	    ZqFrameEventuallyRedraw(framePtr);
+	}
+	break;
+    case ConfigureNotify:
+	ZqComputeFrameGeometry(framePtr);
+	ZqFrameEventuallyRedraw(framePtr);
+	break;
+    case FocusIn:
+    case FocusOut:
+	FocusChanged(framePtr, eventPtr);
+	break;
+    case ZqActivateNotify:
+	if (framePtr->win) {
+	    Zq_SetMainMenubar(framePtr->interp, framePtr->win, framePtr->menuName);
+	}
+	break;
+    case DestroyNotify:
+	DestroyNotified(framePtr);
+	break;
+    default:
+	break;
+    }
+}
+
+void FrameCmdDeletedProc(void *clientData)
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    Zq_Window *win = framePtr->win;
+    if (win == nullptr) {
+	return;
+    }
+    ReleaseConfiguration(framePtr, win);
+    framePtr->win = nullptr;
+    Zq_DestroyWindow(win);
+}
+
+/*
+ * The idle map of a toplevel: runs the other idle callbacks first, so
+ * that geometry managers have sized it before the window manager sees it.
+ */
+void MapFrame(void *clientData)
+{
+    auto *framePtr = static_cast<ZqFrame *>(clientData);
+    Tcl_Preserve(framePtr);
+    while (framePtr->win && Tcl_DoOneEvent(TCL_IDLE_EVENTS)) {
+    }
+    if (framePtr->win) {
+	Zq_MapWindow(framePtr->win);
+    }
+    Tcl_Release(framePtr);
+}
+
+/* Creation steps after the window exists: record, command, handlers, options. */
+int CompleteCreation(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colormap,
+	Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    ZqFrame *framePtr = NewRecord(interp, win, kind, colormap);
+    Zq_SetClassProcs(win, &frameClass, framePtr);
+    long mask = kFrameEventMask | (kind == ZQ_FRAME_KIND_TOPLEVEL ? ZqActivateMask : 0);
+    Zq_CreateEventHandler(win, mask, FrameEventProc, framePtr);
+    if (Zq_InitOptions(interp, framePtr, framePtr->optionTable, win) != TCL_OK
+	    || ConfigureFrame(interp, framePtr, objc - 2, objv + 2) != TCL_OK) {
+	return FailCreation(win);
+    }
+    if (framePtr->isContainer) {
+	if (!ZqObjIsEmpty(framePtr->useThis)) {
+	    ZqSetError(interp, {"ZQ", "FRAME", "CONTAINMENT"},
+		    "windows cannot have both the -use and the -container option set");
+	    return FailCreation(win);
+	}
+	Zq_MakeContainer(win);
+    }
+    if (kind == ZQ_FRAME_KIND_TOPLEVEL) {
+	Tcl_DoWhenIdle(MapFrame, framePtr);
+    }
+    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
+    return TCL_OK;
 }
 
 } // namespace
 
-extern "C" int ZqCreateFrame(void *, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[], int type, const char *appName)
+/* ---- Entry points for other units ------------------------------------------------ */
+
+bool ZqFrameHasLabel(const ZqFrame *framePtr)
 {
-    if (objc < 2) {
+    if (framePtr->kind != ZQ_FRAME_KIND_LABELFRAME) {
+	return false;
+    }
+    auto *lf = reinterpret_cast<const ZqLabelframe *>(framePtr);
+    return lf->labelWin != nullptr || lf->textPtr != nullptr;
+}
+
+int ZqFramePixels(const ZqFrame *framePtr, Tcl_Obj *value)
+{
+    int pixels = 0;
+    if (value == nullptr || framePtr->win == nullptr
+	    || Zq_GetPixelsFromObj(nullptr, framePtr->win, value, &pixels) != TCL_OK) {
+	return 0;
+    }
+    return pixels;
+}
+
+extern "C" {
+
+Zq_OptionTable *ZqFrameOptionTable(Tcl_Interp *interp, int kind)
+{
+    /* Compiled once per thread: later calls find the table and count a use. */
+    thread_local Zq_OptionTable *tables[3] = {nullptr, nullptr, nullptr};
+    if (tables[kind] == nullptr) {
+	tables[kind] = Zq_CreateOptionTable(interp, optionSpecs[kind]);
+    }
+    return tables[kind];
+}
+
+int ZqCreateFrame(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	int kind, const char *appName)
+{
+    if (objc < 2 || objc % 2 != 0) {
 	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
 	return TCL_ERROR;
     }
-    const char *pathName = Tcl_GetString(objv[1]);
-    if (type != ZQ_FRAME_KIND_TOPLEVEL || appName == nullptr
-	    || std::strcmp(pathName, ".") != 0) {
-	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
-		"unable to create widget \"%s\"", pathName);
-	return TCL_ERROR;
-    }
-    CreationOptions options;
-    if (!ParseCreationOptions(interp, objc, objv, options)) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = ZqCreateMainWindow(interp, options.screenName.c_str(), appName);
+    ZqFrameOptionTable(interp, kind);
+    EarlyOptions early = ScanEarlyOptions(objc, objv, kind);
+    Colormap colormap = None;
+    Zq_Window *win = PrepareWindow(interp, objv[1], kind, appName, early, &colormap);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_SetClass(win, options.className.empty() ? "Toplevel" : options.className.c_str());
-    win->flags |= kWmManageableMark;
-    if (!options.use.empty() && Zq_UseWindow(interp, win, options.use.c_str()) != TCL_OK) {
-	Tcl_Obj *error = Tcl_GetObjResult(interp);
-	Tcl_IncrRefCount(error);
-	Tcl_Obj *code = Tcl_GetVar2Ex(interp, "errorCode", nullptr, TCL_GLOBAL_ONLY);
-	if (code) Tcl_IncrRefCount(code);
-	Zq_DestroyWindow(win);
-	Tcl_SetObjResult(interp, error);
-	if (code) {
-	    Tcl_SetObjErrorCode(interp, code);
-	    Tcl_DecrRefCount(code);
-	}
-	Tcl_DecrRefCount(error);
-	return TCL_ERROR;
-    }
-    zqwmseam::GeometryRequest(win, kDefaultToplevelSize, kDefaultToplevelSize);
-    win->atts.background_pixel = WhitePixel(win->display, win->screenNum);
-    win->dirtyAtts |= CWBackPixel;
-    Zq_MakeWindowExist(win);
-
-    Tcl_Preserve(interp);
-    Tcl_DoWhenIdle(MapWhenIdle, interp);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(win->pathName, -1));
-    return TCL_OK;
+    return CompleteCreation(interp, win, kind, colormap, objc, objv);
 }
+
+int ZqFrameCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    return ZqCreateFrame(clientData, interp, objc, objv, ZQ_FRAME_KIND_FRAME, nullptr);
+}
+
+int ZqToplevelCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    return ZqCreateFrame(clientData, interp, objc, objv, ZQ_FRAME_KIND_TOPLEVEL, nullptr);
+}
+
+int ZqLabelframeCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    return ZqCreateFrame(clientData, interp, objc, objv, ZQ_FRAME_KIND_LABELFRAME, nullptr);
+}
+
+void ZqRetypeFrame(Zq_Window *win)
+{
+    auto *framePtr = static_cast<ZqFrame *>(win->instanceData);
+    if (Zq_IsTopLevel(win) && framePtr->kind == ZQ_FRAME_KIND_FRAME) {
+	framePtr->kind = ZQ_FRAME_KIND_TOPLEVEL;
+	Tcl_DoWhenIdle(MapFrame, framePtr);
+	if (framePtr->menuName) {
+	    Zq_SetWindowMenubar(framePtr->interp, win, nullptr, framePtr->menuName);
+	}
+    } else if (!Zq_IsTopLevel(win) && framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL) {
+	framePtr->kind = ZQ_FRAME_KIND_FRAME;
+    }
+    framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
+}
+
+ZqFrame *ZqFrameFromCommand(Tcl_Interp *interp, const char *commandName)
+{
+    Tcl_CmdInfo info;
+    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != FrameWidgetCmd) {
+	return nullptr;
+    }
+    return static_cast<ZqFrame *>(info.objClientData2);
+}
+
+Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName)
+{
+    ZqFrame *framePtr = ZqFrameFromCommand(interp, cmdName);
+    if (framePtr == nullptr || framePtr->kind != ZQ_FRAME_KIND_TOPLEVEL) {
+	return nullptr;
+    }
+    return framePtr->win;
+}
+
+void ZqInstallFrameMenu(Zq_Window *win)
+{
+    if (win->mainPtr == nullptr) {
+	return;
+    }
+    auto *framePtr = static_cast<ZqFrame *>(win->instanceData);
+    if (framePtr == nullptr) {
+	Tcl_Panic("ZqInstallFrameMenu couldn't get frame pointer");
+    }
+    ZqpMenuNotifyToplevelCreate(win->mainPtr->interp,
+	    framePtr->menuName ? Tcl_GetString(framePtr->menuName) : nullptr);
+}
+
+} // extern "C"

@@ -3,8 +3,11 @@
 #include "core/locale_option.h"
 #include "unit_support.h"
 
+#include <cstddef>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -109,4 +112,140 @@ TEST(LocaleOption, FromObjHandlesEmptyAndErrors)
     Tcl_DecrRefCount(empty);
     Tcl_DecrRefCount(saved);
     Tcl_ResetResult(interp);
+}
+
+/* ---- The "locale" custom option on an option table ------------------------- */
+
+namespace {
+
+struct LocaleRecord {
+    Tcl_Obj *localeObj;
+    ZqLocaleCode locale;
+    Tcl_Obj *nameObj;
+    Tcl_Obj *strictObj;
+    ZqLocaleCode strict;
+};
+
+const Zq_OptionSpec localeSpecs[] = {
+    {ZQ_OPTION_CUSTOM, "-locale", nullptr, nullptr, "C", offsetof(LocaleRecord, localeObj),
+	offsetof(LocaleRecord, locale), ZQ_OPTION_NULL_OK, &zqLocaleOption, 0},
+    {ZQ_OPTION_STRING, "-name", nullptr, nullptr, "x", offsetof(LocaleRecord, nameObj), -1, 0,
+	nullptr, 0},
+    {ZQ_OPTION_CUSTOM, "-strict", nullptr, nullptr, "en", offsetof(LocaleRecord, strictObj),
+	offsetof(LocaleRecord, strict), 0, &zqLocaleOption, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+};
+
+/* Applies option-value words; returns the completion code. */
+int Configure(Zq_OptionTable *table, LocaleRecord &r, std::initializer_list<const char *> words,
+	bool keepSaved = true)
+{
+    std::vector<Tcl_Obj *> objv;
+    for (const char *w : words) {
+	objv.push_back(Tcl_NewStringObj(w, -1));
+	Tcl_IncrRefCount(objv.back());
+    }
+    Tcl_Interp *interp = ZqUnitInterp();
+    Tcl_ResetResult(interp);
+    Zq_SavedOptions saved;
+    int code = Zq_SetOptions(interp, &r, table, static_cast<Tcl_Size>(objv.size()), objv.data(),
+	    nullptr, &saved, nullptr);
+    if (code == TCL_OK) {
+	if (keepSaved) {
+	    Zq_FreeSavedOptions(&saved);
+	} else {
+	    Zq_RestoreSavedOptions(&saved);
+	}
+    }
+    for (Tcl_Obj *o : objv) {
+	Tcl_DecrRefCount(o);
+    }
+    return code;
+}
+
+std::string Get(Zq_OptionTable *table, LocaleRecord &r, const char *name)
+{
+    Tcl_Obj *nameObj = Tcl_NewStringObj(name, -1);
+    Tcl_IncrRefCount(nameObj);
+    Tcl_Obj *value = Zq_GetOptionValue(ZqUnitInterp(), &r, table, nameObj, nullptr);
+    Tcl_DecrRefCount(nameObj);
+    Tcl_IncrRefCount(value);
+    std::string result = Tcl_GetString(value);
+    Tcl_DecrRefCount(value);
+    return result;
+}
+
+/* The canonical name the get procedure rebuilds from a compact value. */
+std::string Rebuilt(LocaleRecord &r, Tcl_Size offset)
+{
+    Tcl_Obj *value = ZqLocaleGetProc(nullptr, nullptr, reinterpret_cast<char *>(&r), offset);
+    Tcl_IncrRefCount(value);
+    std::string result = Tcl_GetString(value);
+    Tcl_DecrRefCount(value);
+    return result;
+}
+
+class LocaleCustomOption : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+	table = Zq_CreateOptionTable(nullptr, localeSpecs);
+	ASSERT_EQ(Zq_InitOptions(nullptr, &r, table, nullptr), TCL_OK);
+    }
+    void TearDown() override
+    {
+	Zq_FreeConfigOptions(&r, table, nullptr);
+	Zq_DeleteOptionTable(table);
+    }
+    Zq_OptionTable *table = nullptr;
+    LocaleRecord r{};
+};
+
+} // namespace
+
+TEST_F(LocaleCustomOption, CgetGivesTheCanonicalNameAndTheCompactFormFollows)
+{
+    EXPECT_EQ(Get(table, r, "-locale"), "C");
+    struct { const char *in, *out; } cases[] = {
+	{"en-us", "en_US"}, {"de_DE.ISO-8859-15@euro", "de_DE@euro"}, {"es-419", "es_419"},
+	{"sr_latn_rs", "sr_Latn_RS"}, {"Tcl8", "tcl8"}, {"posix", "C"}, {"", ""},
+    };
+    for (const auto &c : cases) {
+	ASSERT_EQ(Configure(table, r, {"-locale", c.in}), TCL_OK) << c.in;
+	EXPECT_EQ(Get(table, r, "-locale"), c.out) << c.in;
+	EXPECT_EQ(Rebuilt(r, offsetof(LocaleRecord, locale)), c.out) << c.in;
+    }
+    EXPECT_EQ(r.localeObj, nullptr);
+    ZqLocaleCode zero{};
+    EXPECT_EQ(std::memcmp(r.locale.bytes, zero.bytes, 8), 0);
+}
+
+TEST_F(LocaleCustomOption, InvalidValuesLeaveValueAndCompactFormAlone)
+{
+    ASSERT_EQ(Configure(table, r, {"-locale", "sr_Latn_RS", "-strict", "de"}), TCL_OK);
+    ZqLocaleCode before = r.locale;
+    for (const char *bad : {"bogus", "english", "en_USA", "sr_Latn_RS@latin"}) {
+	EXPECT_EQ(Configure(table, r, {"-locale", bad}), TCL_ERROR) << bad;
+	EXPECT_EQ(std::string(Tcl_GetStringResult(ZqUnitInterp())), "Invalid locale");
+	EXPECT_EQ(Get(table, r, "-locale"), "sr_Latn_RS");
+	EXPECT_EQ(std::memcmp(r.locale.bytes, before.bytes, 8), 0);
+    }
+    /* Without null-ok an empty value is invalid too. */
+    EXPECT_EQ(Configure(table, r, {"-strict", ""}), TCL_ERROR);
+    EXPECT_EQ(Get(table, r, "-strict"), "de");
+}
+
+TEST_F(LocaleCustomOption, RollbackRestoresTheCompactFormThroughTheRestoreProcedure)
+{
+    ASSERT_EQ(Configure(table, r, {"-locale", "en_US"}), TCL_OK);
+    ZqLocaleCode before = r.locale;
+    /* A later failure rolls the locale back... */
+    EXPECT_EQ(Configure(table, r, {"-locale", "fr_FR", "-strict", "nope"}), TCL_ERROR);
+    EXPECT_EQ(Get(table, r, "-locale"), "en_US");
+    EXPECT_EQ(std::memcmp(r.locale.bytes, before.bytes, 8), 0);
+    /* ...and so does an explicit restore of saved values after success. */
+    ASSERT_EQ(Configure(table, r, {"-locale", "ja_JP", "-name", "y"}, false), TCL_OK);
+    EXPECT_EQ(Get(table, r, "-locale"), "en_US");
+    EXPECT_EQ(Rebuilt(r, offsetof(LocaleRecord, locale)), "en_US");
+    EXPECT_EQ(Get(table, r, "-name"), "x");
 }

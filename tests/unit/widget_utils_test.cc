@@ -127,7 +127,8 @@ TEST(ScrollInfo, ObjectForm)
 	{"2.1", "pages", ZQ_SCROLL_PAGES, 3},
 	{"-0.5", "p", ZQ_SCROLL_PAGES, -1},
 	{"4", "un", ZQ_SCROLL_UNITS, 4},
-	{"1e300", "units", ZQ_SCROLL_UNITS, 2147483647},
+	{"2147483647", "units", ZQ_SCROLL_UNITS, 2147483647},
+	{"-2147483648", "units", ZQ_SCROLL_UNITS, -2147483647 - 1},
     };
     for (const auto &c : cases) {
 	r = ScrollObj({".l", "yview", "scroll", c.count, c.what});
@@ -168,6 +169,22 @@ TEST(ScrollInfo, ObjectFormErrors)
     EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE SCROLL_UNITS");
     ScrollObj({".l", "yview", "jump", "1"});
     EXPECT_EQ(ErrorCode(ZqUnitInterp()), "TCL LOOKUP INDEX option jump");
+}
+
+/* Counts that are not finite or do not fit an int are refused, never clamped. */
+TEST(ScrollInfo, CountOutOfRangeIsRefused)
+{
+    for (const char *count : {"1e300", "-1e300", "Inf", "-Inf", "2147483647.5",
+	    "2147483648", "-2147483649"}) {
+	ScrollOutcome r = ScrollObj({".l", "yview", "scroll", count, "units"});
+	EXPECT_EQ(r.result, ZQ_SCROLL_ERROR) << count;
+	EXPECT_EQ(r.steps, -99) << count;
+	EXPECT_EQ(r.message, std::string("scroll count \"") + count + "\" is out of range");
+	EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE SCROLL_COUNT");
+	r = ScrollString({".c", "xview", "scroll", count, "pages"});
+	EXPECT_EQ(r.result, ZQ_SCROLL_ERROR) << count;
+	EXPECT_EQ(r.steps, -99) << count;
+    }
 }
 
 TEST(ScrollInfo, StringForm)
@@ -523,4 +540,109 @@ TEST(CustomOrient, ParseAndPrint)
 	EXPECT_STREQ(ZqOrientPrintProc(nullptr, nullptr, reinterpret_cast<char *>(&record),
 		offsetof(StateRecord, field), &freeProc), word);
     }
+}
+
+/* ---- Offset and pixel custom values ------------------------------------------ */
+
+namespace {
+
+struct OffsetOutcome {
+    int code;
+    Zq_TSOffset offset;
+    std::string printed;
+    std::string message;
+};
+
+OffsetOutcome ParseOffset(const char *value, unsigned permissions)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    Tcl_ResetResult(interp);
+    OffsetOutcome out{0, {-1, -1, -1}, "", ""};
+    auto *record = reinterpret_cast<char *>(&out.offset);
+    void *clientData = reinterpret_cast<void *>(static_cast<uintptr_t>(permissions));
+    out.code = ZqOffsetParseProc(clientData, interp, nullptr, value, record, 0);
+    out.message = Tcl_GetStringResult(interp);
+    Tcl_FreeProc *freeProc = nullptr;
+    const char *text = ZqOffsetPrintProc(clientData, nullptr, record, 0, &freeProc);
+    out.printed = text;
+    if (freeProc == TCL_DYNAMIC) {
+	Tcl_Free(const_cast<char *>(text));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(OffsetOption, FormsAndPrinting)
+{
+    struct { const char *in; unsigned perm; int flags, x, y; const char *printed; } cases[] = {
+	{"", 0, 0x48, 0, 0, "center"},
+	{"c", 0, 0x48, 0, 0, "center"},
+	{"cen", 0, 0x48, 0, 0, "center"},
+	{"nw", 0, 0x24, 0, 0, "nw"},
+	{"e", 0, 0x50, 0, 0, "e"},
+	{"se", 0, 0x90, 0, 0, "se"},
+	{"10,20", 0, 0, 10, 20, "10,20"},
+	{"-3,4", 0, 0, -3, 4, "-3,4"},
+	{"#10,20", 2, 2, 10, 20, "#10,20"},
+	{"7", 1, 7, 0, 0, "6"},
+	{"8", 1, 9, 0, 0, "8"},
+	{"end", 0, 2147483647, 0, 0, "end"},
+    };
+    for (const auto &c : cases) {
+	OffsetOutcome r = ParseOffset(c.in, c.perm);
+	EXPECT_EQ(r.code, TCL_OK) << c.in << ": " << r.message;
+	EXPECT_EQ(r.offset.flags, c.flags) << c.in;
+	if (!(c.flags & ZQ_OFFSET_INDEX)) {
+	    EXPECT_EQ(r.offset.xoffset, c.x) << c.in;
+	    EXPECT_EQ(r.offset.yoffset, c.y) << c.in;
+	}
+	EXPECT_EQ(r.printed, c.printed) << c.in;
+    }
+}
+
+TEST(OffsetOption, ErrorsListTheAdmittedFormsAndLeaveTheFieldAlone)
+{
+    const std::string anchors = ", n, ne, e, se, s, sw, w, nw, or center";
+    struct { const char *in; unsigned perm; std::string message; } cases[] = {
+	{"#10,20", 0, "bad offset \"#10,20\": expected \"x,y\"" + anchors},
+	{"nx", 3, "bad offset \"nx\": expected \"x,y\", \"#x,y\", <index>" + anchors},
+	{"cx", 2, "bad offset \"cx\": expected \"x,y\", \"#x,y\"" + anchors},
+	{"7", 0, "bad offset \"7\": expected \"x,y\"" + anchors},
+	{"eek", 1, "bad offset \"eek\": expected \"x,y\", <index>" + anchors},
+	{"1,zz", 0, "expected screen distance but got \"zz\""},
+    };
+    for (const auto &c : cases) {
+	OffsetOutcome r = ParseOffset(c.in, c.perm);
+	EXPECT_EQ(r.code, TCL_ERROR) << c.in;
+	EXPECT_EQ(r.message, c.message) << c.in;
+	EXPECT_EQ(r.offset.flags, -1) << c.in;
+    }
+    ParseOffset("nx", 0);
+    EXPECT_EQ(ErrorCode(ZqUnitInterp()), "ZQ VALUE OFFSET");
+}
+
+TEST(PixelOption, DoublesNegativesAndPrinting)
+{
+    Tcl_Interp *interp = ZqUnitInterp();
+    double value = -1.0;
+    auto *record = reinterpret_cast<char *>(&value);
+    EXPECT_EQ(ZqPixelParseProc(nullptr, interp, nullptr, "2.5", record, 0), TCL_OK);
+    EXPECT_DOUBLE_EQ(value, 2.5);
+    Tcl_FreeProc *freeProc = nullptr;
+    const char *text = ZqPixelPrintProc(nullptr, nullptr, record, 0, &freeProc);
+    EXPECT_STREQ(text, "2.5");
+    EXPECT_EQ(freeProc, TCL_DYNAMIC);
+    Tcl_Free(const_cast<char *>(text));
+
+    Tcl_ResetResult(interp);
+    EXPECT_EQ(ZqPixelParseProc(nullptr, interp, nullptr, "-4", record, 0), TCL_ERROR);
+    EXPECT_STREQ(Tcl_GetStringResult(interp), "expected screen distance but got \"-4\"");
+    EXPECT_EQ(ErrorCode(interp), "ZQ VALUE PIXELS");
+    EXPECT_DOUBLE_EQ(value, 2.5);
+    void *negativeOk = reinterpret_cast<void *>(1);
+    EXPECT_EQ(ZqPixelParseProc(negativeOk, interp, nullptr, "-4", record, 0), TCL_OK);
+    EXPECT_DOUBLE_EQ(value, -4.0);
+    EXPECT_EQ(ZqPixelParseProc(negativeOk, interp, nullptr, "abc", record, 0), TCL_ERROR);
+    EXPECT_DOUBLE_EQ(value, -4.0);
 }
