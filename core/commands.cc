@@ -11,6 +11,7 @@
 #include "bind.h"
 #include "../resources/image.h"
 #include "option_db.h"
+#include "views.h"
 
 #include <cstring>
 #include <iterator>
@@ -52,10 +53,10 @@ const CoreCommand coreCommands[] = {
     {"place",		nullptr, nullptr, kSafe | kPassMain},
     {"raise",		nullptr, nullptr, kSafe | kPassMain},
     {"selection",	nullptr, nullptr, kPassMain},
-    {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},
+    {"zq",		nullptr, ZqInitZqEnsemble, kSafe | kPassMain | kInitializer},
     {"zqwait",		nullptr, nullptr, kSafe | kPassMain},
     {"update",		nullptr, nullptr, kSafe | kPassMain | kSavePrevious},
-    {"winfo",		nullptr, nullptr, kSafe | kPassMain},
+    {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
     {"wm",		nullptr, nullptr, kPassMain},
     {"button",		nullptr, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},

@@ -640,7 +640,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 212 */
     0, /* 213 Zq_RestoreSavedOptions */
     0, /* 214 Zq_SetOptions */
-    0, /* 215 Zq_InitConsoleChannels */
+    Zq_InitConsoleChannels, /* 215 */
     0, /* 216 */
     0, /* 217 Zq_CreateSmoothMethod */
     0, /* 218 Zq_GetUserInactiveTime */

@@ -214,7 +214,7 @@ table zq 295
 211 Zq_InitOptions pending
 213 Zq_RestoreSavedOptions pending
 214 Zq_SetOptions pending
-215 Zq_InitConsoleChannels pending
+215 Zq_InitConsoleChannels void Zq_InitConsoleChannels(Tcl_Interp *interp)
 217 Zq_CreateSmoothMethod pending
 218 Zq_GetUserInactiveTime pending
 220 Zq_GetDash pending

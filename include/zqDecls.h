@@ -130,6 +130,7 @@ ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justi
 ZQ_EXTERN int Zq_GetMMFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, double *doublePtr);
 ZQ_EXTERN int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr);
 ZQ_EXTERN int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], double *fractionPtr, int *stepsPtr);
+ZQ_EXTERN void Zq_InitConsoleChannels(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
@@ -372,7 +373,7 @@ typedef struct ZqStubs {
     void (*reserved212)(void);
     void (*reserved213)(void); /* Zq_RestoreSavedOptions */
     void (*reserved214)(void); /* Zq_SetOptions */
-    void (*reserved215)(void); /* Zq_InitConsoleChannels */
+    void (*Zq_InitConsoleChannels)(Tcl_Interp *interp); /* 215 */
     void (*reserved216)(void);
     void (*reserved217)(void); /* Zq_CreateSmoothMethod */
     void (*reserved218)(void); /* Zq_GetUserInactiveTime */
