@@ -2,12 +2,14 @@
  * views.cc --
  *
  *	Test commands for the console (its channels and interpreter, which
- *	only C code can set up) and for winfo manager (a manager's claim).
+ *	only C code can set up), for winfo manager (a manager's claim) and for
+ *	zq useinputmethods (whether the display has an input method).
  */
 
 #include "zqIntDecls.h"
 #include "core/window.h"
 #include "core/views.h"
+#include "x11/display.h"
 #include "registry.h"
 
 #include <cstring>
@@ -64,7 +66,24 @@ int ClaimCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/* zqtest::hasInputMethod path : whether the window's display has an input method open */
+int HasInputMethodCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    Zq_Window *win = (objc == 2 && mainWin)
+	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin) : nullptr;
+    if (win == nullptr) {
+	if (objc != 2) {
+	    Tcl_WrongNumArgs(interp, 1, objv, "path");
+	}
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(win->dispPtr->inputMethod != nullptr));
+    return TCL_OK;
+}
+
 ZqTestCommand consoleCmd("::zqtest::console", ConsoleCmd);
 ZqTestCommand claimCmd("::zqtest::claim", ClaimCmd);
+ZqTestCommand hasInputMethodCmd("::zqtest::hasInputMethod", HasInputMethodCmd);
 
 } // namespace
