@@ -17,6 +17,7 @@
 #include "../x11/selection.h"
 #include "../x11/wm.h"
 #include "../widgets/frame.h"
+#include "views.h"
 
 #include <cstring>
 #include <iterator>
@@ -58,10 +59,10 @@ const CoreCommand coreCommands[] = {
     {"place",		nullptr, nullptr, kSafe | kPassMain},
     {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
     {"selection",	ZqSelectionCmd, nullptr, kPassMain},
-    {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},
+    {"zq",		nullptr, ZqInitZqEnsemble, kSafe | kPassMain | kInitializer},
     {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
     {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},
-    {"winfo",		nullptr, nullptr, kSafe | kPassMain},
+    {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
     {"wm",		ZqWmCmd, nullptr, kPassMain},
     {"button",		nullptr, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},

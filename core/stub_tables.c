@@ -640,7 +640,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 212 */
     Zq_RestoreSavedOptions, /* 213 */
     Zq_SetOptions, /* 214 */
-    0, /* 215 Zq_InitConsoleChannels */
+    Zq_InitConsoleChannels, /* 215 */
     0, /* 216 */
     0, /* 217 Zq_CreateSmoothMethod */
     Zq_GetUserInactiveTime, /* 218 */

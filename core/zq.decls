@@ -214,7 +214,7 @@ table zq 295
 211 Zq_InitOptions int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win)
 213 Zq_RestoreSavedOptions void Zq_RestoreSavedOptions(Zq_SavedOptions *saved)
 214 Zq_SetOptions int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask)
-215 Zq_InitConsoleChannels pending
+215 Zq_InitConsoleChannels void Zq_InitConsoleChannels(Tcl_Interp *interp)
 217 Zq_CreateSmoothMethod pending
 218 Zq_GetUserInactiveTime long Zq_GetUserInactiveTime(Display *dpy)
 220 Zq_GetDash pending

@@ -188,6 +188,7 @@ ZQ_EXTERN int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 ZQ_EXTERN int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Zq_Window *win);
 ZQ_EXTERN void Zq_RestoreSavedOptions(Zq_SavedOptions *saved);
 ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask);
+ZQ_EXTERN void Zq_InitConsoleChannels(Tcl_Interp *interp);
 ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
@@ -456,7 +457,7 @@ typedef struct ZqStubs {
     void (*reserved212)(void);
     void (*Zq_RestoreSavedOptions)(Zq_SavedOptions *saved); /* 213 */
     int (*Zq_SetOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask); /* 214 */
-    void (*reserved215)(void); /* Zq_InitConsoleChannels */
+    void (*Zq_InitConsoleChannels)(Tcl_Interp *interp); /* 215 */
     void (*reserved216)(void);
     void (*reserved217)(void); /* Zq_CreateSmoothMethod */
     long (*Zq_GetUserInactiveTime)(Display *dpy); /* 218 */
