@@ -7,6 +7,7 @@
  */
 
 #include "commands.h"
+#include "geometry.h"
 
 #include <cstring>
 #include <iterator>
@@ -40,12 +41,12 @@ const CoreCommand coreCommands[] = {
     {"focus",		nullptr, nullptr, kSafe | kPassMain},
     {"font",		nullptr, nullptr, kSafe | kPassMain},
     {"grab",		nullptr, nullptr, kPassMain},
-    {"grid",		nullptr, nullptr, kSafe | kPassMain},
+    {"grid",		ZqGridCmd, nullptr, kSafe | kPassMain},
     {"image",		nullptr, nullptr, kSafe | kPassMain},
     {"lower",		nullptr, nullptr, kSafe | kPassMain},
     {"option",		nullptr, nullptr, kSafe | kPassMain},
-    {"pack",		nullptr, nullptr, kSafe | kPassMain},
-    {"place",		nullptr, nullptr, kSafe | kPassMain},
+    {"pack",		ZqPackCmd, nullptr, kSafe | kPassMain},
+    {"place",		ZqPlaceCmd, nullptr, kSafe | kPassMain},
     {"raise",		nullptr, nullptr, kSafe | kPassMain},
     {"selection",	nullptr, nullptr, kPassMain},
     {"zq",		nullptr, nullptr, kSafe | kPassMain | kInitializer},

@@ -504,7 +504,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 76 Zq_FreeTextLayout */
     0, /* 77 */
     0, /* 78 Zq_GCForColor */
-    0, /* 79 Zq_GeometryRequest */
+    Zq_GeometryRequest, /* 79 */
     0, /* 80 Zq_Get3DBorder */
     0, /* 81 Zq_GetAllBindings */
     Zq_GetAnchor, /* 82 */
@@ -546,10 +546,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 118 */
     Zq_InternAtom, /* 119 */
     0, /* 120 Zq_IntersectTextLayout */
-    0, /* 121 Zq_MaintainGeometry */
+    Zq_MaintainGeometry, /* 121 */
     Zq_MainWindow, /* 122 */
     Zq_MakeWindowExist, /* 123 */
-    0, /* 124 Zq_ManageGeometry */
+    Zq_ManageGeometry, /* 124 */
     Zq_MapWindow, /* 125 */
     0, /* 126 Zq_MeasureChars */
     Zq_MoveResizeWindow, /* 127 */
@@ -589,7 +589,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 161 Zq_SetBackgroundFromBorder */
     Zq_SetClass, /* 162 */
     0, /* 163 Zq_SetGrid */
-    0, /* 164 Zq_SetInternalBorder */
+    Zq_SetInternalBorder, /* 164 */
     Zq_SetWindowBackground, /* 165 */
     Zq_SetWindowBackgroundPixmap, /* 166 */
     Zq_SetWindowBorder, /* 167 */
@@ -606,7 +606,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 178 Zq_UnderlineChars */
     0, /* 179 Zq_UnderlineTextLayout */
     0, /* 180 Zq_Ungrab */
-    0, /* 181 Zq_UnmaintainGeometry */
+    Zq_UnmaintainGeometry, /* 181 */
     Zq_UnmapWindow, /* 182 */
     0, /* 183 Zq_UnsetGrid */
     0, /* 184 Zq_UpdatePointer */
@@ -668,8 +668,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_DeleteClientMessageHandler, /* 240 */
     Zq_CreateAnonymousWindow, /* 241 */
     Zq_SetClassProcs, /* 242 */
-    0, /* 243 Zq_SetInternalBorderEx */
-    0, /* 244 Zq_SetMinimumRequestSize */
+    Zq_SetInternalBorderEx, /* 243 */
+    Zq_SetMinimumRequestSize, /* 244 */
     0, /* 245 Zq_SetCaretPos */
     0, /* 246 */
     0, /* 247 */

@@ -112,6 +112,20 @@ struct Zq_Window {
     Zq_Window *maintainerPtr;
 };
 
+/*
+ * A geometry manager: its name, the procedure told when a managed window's
+ * requested size changes, and the procedure told when another manager
+ * takes one of its windows away. Either procedure may be null.
+ */
+typedef void (Zq_GeomRequestProc)(void *clientData, Zq_Window *win);
+typedef void (Zq_GeomLostContentProc)(void *clientData, Zq_Window *win);
+
+struct Zq_GeomMgr {
+    const char *name;
+    Zq_GeomRequestProc *requestProc;
+    Zq_GeomLostContentProc *lostContentProc;
+};
+
 /* Bits of the window record's flags. */
 #define ZQ_MAPPED		0x1
 #define ZQ_TOP_LEVEL		0x2

@@ -22,6 +22,7 @@ ZQ_EXTERN void Zq_DeleteGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_DestroyWindow(Zq_Window *win);
 ZQ_EXTERN const char *Zq_DisplayName(Zq_Window *win);
 ZQ_EXTERN void Zq_FreeColormap(Display *display, Colormap colormap);
+ZQ_EXTERN void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight);
 ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
 ZQ_EXTERN const char *Zq_GetAtomName(Zq_Window *win, Atom atom);
 ZQ_EXTERN int Zq_GetCapStyle(Tcl_Interp *interp, const char *name, int *capPtr);
@@ -36,8 +37,10 @@ ZQ_EXTERN Visual *Zq_GetVisual(Tcl_Interp *interp, Zq_Window *win, const char *s
 ZQ_EXTERN void Zq_HandleEvent(XEvent *eventPtr);
 ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
+ZQ_EXTERN void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, int width, int height);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData);
 ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
 ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
 ZQ_EXTERN void Zq_MoveWindow(Zq_Window *win, int x, int y);
@@ -52,6 +55,7 @@ ZQ_EXTERN void Zq_ResizeWindow(Zq_Window *win, int width, int height);
 ZQ_EXTERN int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other);
 ZQ_EXTERN Zq_RestrictProc *Zq_RestrictEvents(Zq_RestrictProc *proc, void *arg, void **prevArgPtr);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
+ZQ_EXTERN void Zq_SetInternalBorder(Zq_Window *win, int width);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
 ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
 ZQ_EXTERN void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel);
@@ -61,6 +65,7 @@ ZQ_EXTERN void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap);
 ZQ_EXTERN int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap colormap);
 ZQ_EXTERN int Zq_StrictMotif(Zq_Window *win);
 ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
+ZQ_EXTERN void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
 ZQ_EXTERN int Zq_GetAnchorFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Anchor *anchorPtr);
 ZQ_EXTERN int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justifyPtr);
@@ -70,6 +75,8 @@ ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
 ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
+ZQ_EXTERN void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom);
+ZQ_EXTERN void Zq_SetMinimumRequestSize(Zq_Window *win, int minWidth, int minHeight);
 ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
 ZQ_EXTERN int Zq_AlwaysShowSelection(Zq_Window *win);
@@ -167,7 +174,7 @@ typedef struct ZqStubs {
     void (*reserved76)(void); /* Zq_FreeTextLayout */
     void (*reserved77)(void);
     void (*reserved78)(void); /* Zq_GCForColor */
-    void (*reserved79)(void); /* Zq_GeometryRequest */
+    void (*Zq_GeometryRequest)(Zq_Window *win, int reqWidth, int reqHeight); /* 79 */
     void (*reserved80)(void); /* Zq_Get3DBorder */
     void (*reserved81)(void); /* Zq_GetAllBindings */
     int (*Zq_GetAnchor)(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr); /* 82 */
@@ -209,10 +216,10 @@ typedef struct ZqStubs {
     void (*reserved118)(void);
     Atom (*Zq_InternAtom)(Zq_Window *win, const char *name); /* 119 */
     void (*reserved120)(void); /* Zq_IntersectTextLayout */
-    void (*reserved121)(void); /* Zq_MaintainGeometry */
+    void (*Zq_MaintainGeometry)(Zq_Window *content, Zq_Window *container, int x, int y, int width, int height); /* 121 */
     Zq_Window * (*Zq_MainWindow)(Tcl_Interp *interp); /* 122 */
     void (*Zq_MakeWindowExist)(Zq_Window *win); /* 123 */
-    void (*reserved124)(void); /* Zq_ManageGeometry */
+    void (*Zq_ManageGeometry)(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData); /* 124 */
     void (*Zq_MapWindow)(Zq_Window *win); /* 125 */
     void (*reserved126)(void); /* Zq_MeasureChars */
     void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
@@ -252,7 +259,7 @@ typedef struct ZqStubs {
     void (*reserved161)(void); /* Zq_SetBackgroundFromBorder */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
     void (*reserved163)(void); /* Zq_SetGrid */
-    void (*reserved164)(void); /* Zq_SetInternalBorder */
+    void (*Zq_SetInternalBorder)(Zq_Window *win, int width); /* 164 */
     void (*Zq_SetWindowBackground)(Zq_Window *win, unsigned long pixel); /* 165 */
     void (*Zq_SetWindowBackgroundPixmap)(Zq_Window *win, Pixmap pixmap); /* 166 */
     void (*Zq_SetWindowBorder)(Zq_Window *win, unsigned long pixel); /* 167 */
@@ -269,7 +276,7 @@ typedef struct ZqStubs {
     void (*reserved178)(void); /* Zq_UnderlineChars */
     void (*reserved179)(void); /* Zq_UnderlineTextLayout */
     void (*reserved180)(void); /* Zq_Ungrab */
-    void (*reserved181)(void); /* Zq_UnmaintainGeometry */
+    void (*Zq_UnmaintainGeometry)(Zq_Window *content, Zq_Window *container); /* 181 */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
     void (*reserved183)(void); /* Zq_UnsetGrid */
     void (*reserved184)(void); /* Zq_UpdatePointer */
@@ -331,8 +338,8 @@ typedef struct ZqStubs {
     void (*Zq_DeleteClientMessageHandler)(Zq_ClientMessageProc *proc); /* 240 */
     Zq_Window * (*Zq_CreateAnonymousWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *screenName); /* 241 */
     void (*Zq_SetClassProcs)(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData); /* 242 */
-    void (*reserved243)(void); /* Zq_SetInternalBorderEx */
-    void (*reserved244)(void); /* Zq_SetMinimumRequestSize */
+    void (*Zq_SetInternalBorderEx)(Zq_Window *win, int left, int right, int top, int bottom); /* 243 */
+    void (*Zq_SetMinimumRequestSize)(Zq_Window *win, int minWidth, int minHeight); /* 244 */
     void (*reserved245)(void); /* Zq_SetCaretPos */
     void (*reserved246)(void);
     void (*reserved247)(void);
