@@ -260,23 +260,26 @@ int BusyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 }
 
 /*
- * zqtest::benchLayout container script count: the microseconds of the
- * best of count full layouts of the container's content, each forced by
- * a change of the container's size.
+ * zqtest::benchLayout container count delta: the microseconds of the best
+ * of count full layouts of the container's content, each forced by
+ * changing the container's width by delta (alternately wider and back).
+ * Only the idle arrangement is timed; the X traffic it queued is flushed
+ * afterwards.
  */
 int BenchLayoutCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    int count;
-    Zq_Window *win = objc == 3 ? Find(interp, objv[1]) : nullptr;
-    if (win == nullptr || Tcl_GetIntFromObj(interp, objv[2], &count) != TCL_OK) {
-	Tcl_WrongNumArgs(interp, 1, objv, "container count");
+    int count, delta;
+    Zq_Window *win = objc == 4 ? Find(interp, objv[1]) : nullptr;
+    if (win == nullptr || Tcl_GetIntFromObj(interp, objv[2], &count) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[3], &delta) != TCL_OK) {
+	Tcl_WrongNumArgs(interp, 1, objv, "container count delta");
 	return TCL_ERROR;
     }
     Zq_Window *main = Zq_MainWindow(interp);
     Settle(main);
     double best = -1;
     for (int i = 0; i < count; i++) {
-	Zq_ResizeWindow(win, win->changes.width + ((i % 2) ? -1 : 1), win->changes.height);
+	Zq_ResizeWindow(win, win->changes.width + ((i % 2) ? -delta : delta), win->changes.height);
 	auto t0 = std::chrono::steady_clock::now();
 	while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
 	}
