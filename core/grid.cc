@@ -18,6 +18,7 @@
 #include "../x11/display.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -244,6 +245,16 @@ void GridLostContentProc(void *clientData, Zq_Window *win)
 /* Arrangement                                                      */
 /* ---------------------------------------------------------------- */
 
+/* A sum of pixel values, computed wide and clamped to the int range. */
+int ClampSum(std::initializer_list<long long> values)
+{
+    long long sum = 0;
+    for (long long v : values) {
+	sum += v;
+    }
+    return static_cast<int>(std::clamp<long long>(sum, INT_MIN, INT_MAX));
+}
+
 /* Solves one axis; returns its natural size. */
 int SolveAxis(GridRecord *container, int axisIndex)
 {
@@ -254,9 +265,11 @@ int SolveAxis(GridRecord *container, int axisIndex)
     for (GridRecord *c = container->contentPtr; c; c = c->nextPtr) {
 	Zq_Window *w = c->window;
 	if (axisIndex == kColumns) {
-	    needs.push_back({c->column, c->columnSpan, c->padX + w->reqWidth + c->iPadX + c->doubleBw});
+	    needs.push_back({c->column, c->columnSpan,
+		    ClampSum({c->padX, w->reqWidth, c->iPadX, c->doubleBw})});
 	} else {
-	    needs.push_back({c->row, c->rowSpan, c->padY + w->reqHeight + c->iPadY + c->doubleBw});
+	    needs.push_back({c->row, c->rowSpan,
+		    ClampSum({c->padY, w->reqHeight, c->iPadY, c->doubleBw})});
 	}
     }
     GridAxis &b = container->table->axis[axisIndex];
@@ -268,17 +281,15 @@ void CellGeometry(GridRecord *container, GridRecord *c, int g[4])
 {
     GridTable *t = container->table;
     const ZqGridSlot *cols = t->axis[kColumns].slots, *rows = t->axis[kRows].slots;
-    int x = c->column > 0 ? cols[c->column - 1].offset : 0;
-    int width = cols[c->column + c->columnSpan - 1].offset - x;
-    int y = c->row > 0 ? rows[c->row - 1].offset : 0;
-    int height = rows[c->row + c->rowSpan - 1].offset - y;
-    x += t->startX + c->padLeft;
-    y += t->startY + c->padTop;
-    width -= c->padX;
-    height -= c->padY;
+    int left = c->column > 0 ? cols[c->column - 1].offset : 0;
+    int top = c->row > 0 ? rows[c->row - 1].offset : 0;
+    int x = ClampSum({left, t->startX, c->padLeft});
+    int y = ClampSum({top, t->startY, c->padTop});
+    int width = ClampSum({cols[c->column + c->columnSpan - 1].offset, -1LL * left, -1LL * c->padX});
+    int height = ClampSum({rows[c->row + c->rowSpan - 1].offset, -1LL * top, -1LL * c->padY});
     int diffx = 0, diffy = 0;
-    int naturalW = c->window->reqWidth + c->iPadX;
-    int naturalH = c->window->reqHeight + c->iPadY;
+    int naturalW = ClampSum({c->window->reqWidth, c->iPadX});
+    int naturalH = ClampSum({c->window->reqHeight, c->iPadY});
     if (width > naturalW) {
 	diffx = width - naturalW;
 	width = naturalW;
@@ -294,10 +305,10 @@ void CellGeometry(GridRecord *container, GridRecord *c, int g[4])
 	height += diffy;
     }
     if (!(c->sticky & kStickW)) {
-	x += (c->sticky & kStickE) ? diffx : diffx / 2;
+	x = ClampSum({x, (c->sticky & kStickE) ? diffx : diffx / 2});
     }
     if (!(c->sticky & kStickN)) {
-	y += (c->sticky & kStickS) ? diffy : diffy / 2;
+	y = ClampSum({y, (c->sticky & kStickS) ? diffy : diffy / 2});
     }
     g[0] = x;
     g[1] = y;
@@ -346,8 +357,10 @@ void ArrangeGrid(void *clientData)
     Tcl_Preserve(container);
     Zq_Window *c = container->window;
     SetExtent(container);
-    int width = SolveAxis(container, kColumns) + c->internalBorderLeft + c->internalBorderRight;
-    int height = SolveAxis(container, kRows) + c->internalBorderTop + c->internalBorderBottom;
+    int width = ClampSum({SolveAxis(container, kColumns), c->internalBorderLeft,
+	    c->internalBorderRight});
+    int height = ClampSum({SolveAxis(container, kRows), c->internalBorderTop,
+	    c->internalBorderBottom});
     width = std::max(width, c->minReqWidth);
     height = std::max(height, c->minReqHeight);
     if ((width != c->reqWidth || height != c->reqHeight)
