@@ -954,8 +954,11 @@ int AnchorCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *co
 	return TCL_ERROR;
     }
     GridRecord *g;
-    if (LookUp(interp, mainWin, objv[2], &g) != TCL_OK || g == nullptr) {
-	return g ? TCL_ERROR : TCL_OK;
+    if (LookUp(interp, mainWin, objv[2], &g) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (g == nullptr) {
+	return TCL_OK;
     }
     if (objc == 3) {
 	Zq_Anchor a = g->table ? g->table->anchor : ZQ_ANCHOR_NW;
