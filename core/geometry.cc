@@ -414,6 +414,49 @@ void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
 /* Shared helpers                                                   */
 /* ---------------------------------------------------------------- */
 
+void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *container,
+	bool dropManager, bool unmap)
+{
+    for (Zq_Window *win : contents) {
+	Tcl_Preserve(win);
+    }
+    for (Zq_Window *win : contents) {
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    continue;
+	}
+	if (dropManager) {
+	    Zq_ManageGeometry(win, nullptr, nullptr);
+	}
+	if (win->parentPtr != container) {
+	    Zq_UnmaintainGeometry(win, container);
+	}
+	if (win->maintainerPtr == container) {
+	    win->maintainerPtr = nullptr;
+	}
+	if (unmap && !(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(win);
+	}
+    }
+    for (Zq_Window *win : contents) {
+	Tcl_Release(win);
+    }
+}
+
+void ZqGeomUnmapAll(const std::vector<Zq_Window *> &windows)
+{
+    for (Zq_Window *win : windows) {
+	Tcl_Preserve(win);
+    }
+    for (Zq_Window *win : windows) {
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(win);
+	}
+    }
+    for (Zq_Window *win : windows) {
+	Tcl_Release(win);
+    }
+}
+
 Tcl_Obj *ZqPadObj(int first, int total)
 {
     if (total == 2 * first) {

@@ -11,6 +11,8 @@
 
 #include "zqIntDecls.h"
 
+#include <vector>
+
 /*
  * Reserves the container for the named manager. Returns TCL_ERROR (with
  * the message and {ZQ GEOMETRY FIGHT} when interp is given) when another
@@ -48,6 +50,19 @@ Tcl_Obj *ZqPadObj(int first, int total);
  * still sees the relation while the window is merely hidden.
  */
 void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container);
+
+/*
+ * Lets go of the content of a dying container: each window loses its
+ * manager (when dropManager), its maintenance in the container and the
+ * container as maintaining container, and is unmapped (when unmap). The
+ * windows are kept alive meanwhile and skipped once dead, because the
+ * handlers that these calls run may destroy any of them.
+ */
+void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *container,
+	bool dropManager, bool unmap);
+
+/* Unmaps the windows, each kept alive meanwhile and skipped once dead. */
+void ZqGeomUnmapAll(const std::vector<Zq_Window *> &windows);
 
 /*
  * Stand-ins for helpers of the shared widget utilities and virtual

@@ -320,7 +320,8 @@ void CellGeometry(GridRecord *container, GridRecord *c, int g[4])
 void PlaceContent(GridRecord *container, const int &abort)
 {
     Zq_Window *cwin = container->window;
-    for (GridRecord *c = container->contentPtr; c && !abort; c = c->nextPtr) {
+    /* A handler may unlink or free the current window: check before advancing. */
+    for (GridRecord *c = container->contentPtr; c && !abort; c = abort ? nullptr : c->nextPtr) {
 	Zq_Window *win = c->window;
 	int g[4];
 	CellGeometry(container, c, g);
@@ -412,22 +413,16 @@ void GridDestroyed(GridRecord *g)
     if (g->containerPtr) {
 	Detach(g);
     }
+    std::vector<Zq_Window *> windows;
     GridRecord *next;
     for (GridRecord *c = g->contentPtr; c; c = next) {
 	next = c->nextPtr;
-	Zq_Window *win = c->window;
-	Zq_ManageGeometry(win, nullptr, nullptr);
-	if (win->parentPtr != g->window) {
-	    Zq_UnmaintainGeometry(win, g->window);
-	}
-	if (win->maintainerPtr == g->window) {
-	    win->maintainerPtr = nullptr;
-	}
-	Zq_UnmapWindow(win);
+	windows.push_back(c->window);
 	c->containerPtr = nullptr;
 	c->nextPtr = nullptr;
     }
     g->contentPtr = nullptr;
+    ZqGeomReleaseContent(windows, g->window, true, true);
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&g->window->dispPtr->gridTable, g->window);
     if (entry) {
 	Tcl_DeleteHashEntry(entry);
@@ -463,11 +458,14 @@ void GridStructureProc(void *clientData, XEvent *eventPtr)
 	    RequestArrange(g);
 	}
 	break;
-    case UnmapNotify:
+    case UnmapNotify: {
+	std::vector<Zq_Window *> windows;
 	for (GridRecord *c = g->contentPtr; c; c = c->nextPtr) {
-	    Zq_UnmapWindow(c->window);
+	    windows.push_back(c->window);
 	}
+	ZqGeomUnmapAll(windows);
 	break;
+    }
     default:
 	break;
     }

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -395,22 +396,16 @@ void FreePacker(void *memPtr)
  */
 void DropAllContent(Packer *container)
 {
+    std::vector<Zq_Window *> windows;
     Packer *next;
     for (Packer *p = container->contentPtr; p; p = next) {
 	next = p->nextPtr;
-	Zq_Window *win = p->window;
-	Zq_ManageGeometry(win, nullptr, nullptr);
-	if (win->parentPtr != container->window) {
-	    Zq_UnmaintainGeometry(win, container->window);
-	}
-	if (win->maintainerPtr == container->window) {
-	    win->maintainerPtr = nullptr;
-	}
-	Zq_UnmapWindow(win);
+	windows.push_back(p->window);
 	p->containerPtr = nullptr;
 	p->nextPtr = nullptr;
     }
     container->contentPtr = nullptr;
+    ZqGeomReleaseContent(windows, container->window, true, true);
 }
 
 void PackDestroyed(Packer *p)
@@ -455,11 +450,14 @@ void PackStructureProc(void *clientData, XEvent *eventPtr)
 	    ScheduleArrange(p);
 	}
 	break;
-    case UnmapNotify:
+    case UnmapNotify: {
+	std::vector<Zq_Window *> windows;
 	for (Packer *c = p->contentPtr; c; c = c->nextPtr) {
-	    Zq_UnmapWindow(c->window);
+	    windows.push_back(c->window);
 	}
+	ZqGeomUnmapAll(windows);
 	break;
+    }
     default:
 	break;
     }

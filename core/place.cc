@@ -18,6 +18,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -465,7 +466,8 @@ void PlaceContainerProc(void *clientData)
     int abort = 0;
     c->abortPtr = &abort;
     Tcl_Preserve(c);
-    for (PlaceContent *p = c->contentPtr; p && !abort; p = p->nextPtr) {
+    /* A handler may unlink or free the current window: check before advancing. */
+    for (PlaceContent *p = c->contentPtr; p && !abort; p = abort ? nullptr : p->nextPtr) {
 	Zq_Window *win = p->window, *cwin = c->window;
 	int g[4];
 	ComputeGeometry(p, cwin, g);
@@ -518,15 +520,11 @@ void FreeContainer(void *memPtr)
  */
 void ContainerDestroyed(PlaceContainer *c)
 {
+    std::vector<Zq_Window *> windows;
     PlaceContent *next;
     for (PlaceContent *p = c->contentPtr; p; p = next) {
 	next = p->nextPtr;
-	if (c->window != p->window->parentPtr) {
-	    Zq_UnmaintainGeometry(p->window, c->window);
-	}
-	if (p->window->maintainerPtr == c->window) {
-	    p->window->maintainerPtr = nullptr;
-	}
+	windows.push_back(p->window);
 	if (p->v.inWindow == c->window) {
 	    p->v.inWindow = nullptr;
 	    SetObj(p->v.objs[kIn], nullptr);
@@ -535,6 +533,7 @@ void ContainerDestroyed(PlaceContainer *c)
 	p->nextPtr = nullptr;
     }
     c->contentPtr = nullptr;
+    Zq_Window *dying = c->window;
     Tcl_HashEntry *e = Tcl_FindHashEntry(&c->window->dispPtr->placeContainers, c->window);
     if (e) {
 	Tcl_DeleteHashEntry(e);
@@ -548,6 +547,7 @@ void ContainerDestroyed(PlaceContainer *c)
 	*c->abortPtr = 1;
     }
     Tcl_EventuallyFree(c, FreeContainer);
+    ZqGeomReleaseContent(windows, dying, false, false);
 }
 
 void ContainerStructureProc(void *clientData, XEvent *eventPtr)
@@ -557,11 +557,14 @@ void ContainerStructureProc(void *clientData, XEvent *eventPtr)
     case DestroyNotify:
 	ContainerDestroyed(c);
 	break;
-    case UnmapNotify:
+    case UnmapNotify: {
+	std::vector<Zq_Window *> windows;
 	for (PlaceContent *p = c->contentPtr; p; p = p->nextPtr) {
-	    Zq_UnmapWindow(p->window);
+	    windows.push_back(p->window);
 	}
+	ZqGeomUnmapAll(windows);
 	break;
+    }
     case MapNotify:
     case ConfigureNotify:
 	if (c->contentPtr) {
