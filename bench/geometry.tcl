@@ -52,13 +52,15 @@ foreach {label mgr n} {"grid 100x100" grid 10000 "pack 10,000" pack 10000} {
     }
 }
 foreach mgr {pack grid} {
-    set line [format "%-5s growth (layout only):" $mgr]
-    set base {}
-    foreach n {1000 2000 5000 10000} {
-	set us [measure $mgr $n 0]
-	if {$base eq {}} {set base $us}
-	append line [format "  %5d: %7.0f us (x%.1f)" $n $us [expr {$us / $base}]]
+    foreach mapped {0 1} what {"layout only" "with X windows"} {
+	set line [format "%-5s %-15s growth:" $mgr $what]
+	set base {}
+	foreach n {1000 2000 5000 10000} {
+	    set us [measure $mgr $n $mapped]
+	    if {$base eq {}} {set base $us}
+	    append line [format "  %5d: %8.0f us (x%.1f)" $n $us [expr {$us / $base}]]
+	}
+	puts $line
     }
-    puts $line
 }
 exit

@@ -263,8 +263,8 @@ int BusyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
  * zqtest::benchLayout container count delta: the microseconds of the best
  * of count full layouts of the container's content, each forced by
  * changing the container's width by delta (alternately wider and back).
- * Only the idle arrangement is timed; the X traffic it queued is flushed
- * afterwards.
+ * The idle arrangement is timed up to the X server having carried out
+ * the requests it sent; the events that come back are handled untimed.
  */
 int BenchLayoutCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -283,6 +283,7 @@ int BenchLayoutCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	auto t0 = std::chrono::steady_clock::now();
 	while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
 	}
+	XSync(main->display, False);
 	auto t1 = std::chrono::steady_clock::now();
 	double us = std::chrono::duration<double, std::micro>(t1 - t0).count();
 	if (best < 0 || us < best) {
