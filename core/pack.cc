@@ -16,6 +16,7 @@
 #include "../x11/display.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
@@ -173,14 +174,20 @@ void PackLostContentProc(void *clientData, Zq_Window *win)
 /* Arrangement                                                      */
 /* ---------------------------------------------------------------- */
 
+/* Sizes are summed wide and clamped, so huge pads or requests cannot overflow. */
+int ClampInt(long long v)
+{
+    return static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
 int NeededWidth(const Packer *p)
 {
-    return p->window->reqWidth + p->doubleBw + p->padX + p->iPadX;
+    return ClampInt(0LL + p->window->reqWidth + p->doubleBw + p->padX + p->iPadX);
 }
 
 int NeededHeight(const Packer *p)
 {
-    return p->window->reqHeight + p->doubleBw + p->padY + p->iPadY;
+    return ClampInt(0LL + p->window->reqHeight + p->doubleBw + p->padY + p->iPadY);
 }
 
 bool Vertical(const Packer *p)
@@ -193,9 +200,10 @@ bool Vertical(const Packer *p)
  * windows of that axis share the room left, without starving a later
  * window of the other axis.
  */
-int Expansion(Packer *p, int room, bool vertical)
+int Expansion(Packer *p, long long room, bool vertical)
 {
-    int minExpand = room, count = 0;
+    long long minExpand = room;
+    int count = 0;
     for (; p; p = p->nextPtr) {
 	int need = vertical ? NeededHeight(p) : NeededWidth(p);
 	if (Vertical(p) == vertical) {
@@ -210,16 +218,16 @@ int Expansion(Packer *p, int room, bool vertical)
     if (count != 0) {
 	minExpand = std::min(minExpand, room / count);
     }
-    return minExpand < 0 ? 0 : minExpand;
+    return minExpand < 0 ? 0 : ClampInt(minExpand);
 }
 
 /* Pass 1: the container size that holds all content. */
 void NeededSize(Packer *container, int *widthPtr, int *heightPtr)
 {
     Zq_Window *c = container->window;
-    int width = c->internalBorderLeft + c->internalBorderRight;
-    int height = c->internalBorderTop + c->internalBorderBottom;
-    int maxWidth = width, maxHeight = height;
+    long long width = c->internalBorderLeft + c->internalBorderRight;
+    long long height = c->internalBorderTop + c->internalBorderBottom;
+    long long maxWidth = width, maxHeight = height;
     for (Packer *p = container->contentPtr; p; p = p->nextPtr) {
 	if (Vertical(p)) {
 	    maxWidth = std::max(maxWidth, NeededWidth(p) + width);
@@ -229,8 +237,8 @@ void NeededSize(Packer *container, int *widthPtr, int *heightPtr)
 	    width += NeededWidth(p);
 	}
     }
-    *widthPtr = std::max({maxWidth, width, c->minReqWidth});
-    *heightPtr = std::max({maxHeight, height, c->minReqHeight});
+    *widthPtr = ClampInt(std::max({maxWidth, width, 0LL + c->minReqWidth}));
+    *heightPtr = ClampInt(std::max({maxHeight, height, 0LL + c->minReqHeight}));
 }
 
 struct Cavity {
@@ -247,11 +255,11 @@ Frame TakeFrame(Packer *p, Cavity &cav)
     Frame f{};
     if (Vertical(p)) {
 	f.width = cav.width;
-	f.height = NeededHeight(p);
+	long long height = NeededHeight(p);
 	if (p->flags & kExpand) {
-	    f.height += Expansion(p, cav.height, true);
+	    height += Expansion(p, cav.height, true);
 	}
-	f.height = std::min(f.height, cav.height);
+	f.height = ClampInt(std::min<long long>(height, cav.height));
 	cav.height = std::max(cav.height - f.height, 0);
 	f.x = cav.x;
 	if (p->side == kTop) {
@@ -262,11 +270,11 @@ Frame TakeFrame(Packer *p, Cavity &cav)
 	}
     } else {
 	f.height = cav.height;
-	f.width = NeededWidth(p);
+	long long width = NeededWidth(p);
 	if (p->flags & kExpand) {
-	    f.width += Expansion(p, cav.width, false);
+	    width += Expansion(p, cav.width, false);
 	}
-	f.width = std::min(f.width, cav.width);
+	f.width = ClampInt(std::min<long long>(width, cav.width));
 	cav.width = std::max(cav.width - f.width, 0);
 	f.y = cav.y;
 	if (p->side == kLeft) {
