@@ -7,6 +7,7 @@
  */
 
 #include "commands.h"
+#include "geometry.h"
 
 #include "bind.h"
 #include "../resources/image.h"
@@ -51,12 +52,12 @@ const CoreCommand coreCommands[] = {
     {"focus",		ZqFocusObjCmd, nullptr, kSafe | kPassMain},
     {"font",		ZqFontCmd, nullptr, kSafe | kPassMain},
     {"grab",		ZqGrabObjCmd, nullptr, kPassMain},
-    {"grid",		nullptr, nullptr, kSafe | kPassMain},
+    {"grid",		ZqGridCmd, nullptr, kSafe | kPassMain},
     {"image",		ZqImageCmd, nullptr, kSafe | kPassMain},
     {"lower",		ZqLowerObjCmd, nullptr, kSafe | kPassMain},
     {"option",		ZqOptionCmd, nullptr, kSafe | kPassMain},
-    {"pack",		nullptr, nullptr, kSafe | kPassMain},
-    {"place",		nullptr, nullptr, kSafe | kPassMain},
+    {"pack",		ZqPackCmd, nullptr, kSafe | kPassMain},
+    {"place",		ZqPlaceCmd, nullptr, kSafe | kPassMain},
     {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
     {"selection",	ZqSelectionCmd, nullptr, kPassMain},
     {"zq",		nullptr, ZqInitZqEnsemble, kSafe | kPassMain | kInitializer},

@@ -236,7 +236,7 @@ void Zq_DestroyWindow(Zq_Window *win)
     }
     FreeHalfdeadRecord(tsd, win);
 
-    if ((win->flags & ZQ_WM_MANAGEABLE) && win->wmInfoPtr) {
+    if ((win->flags & ZQ_WM_MANAGED) && win->wmInfoPtr) {
 	ZqWmDeadWindow(win);
     } else if (win->flags & ZQ_WM_COLORMAP_WINDOW) {
 	ZqWmRemoveFromColormapWindows(win);

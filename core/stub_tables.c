@@ -504,7 +504,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_FreeTextLayout, /* 76 */
     0, /* 77 */
     Zq_GCForColor, /* 78 */
-    0, /* 79 Zq_GeometryRequest */
+    Zq_GeometryRequest, /* 79 */
     Zq_Get3DBorder, /* 80 */
     Zq_GetAllBindings, /* 81 */
     Zq_GetAnchor, /* 82 */
@@ -546,10 +546,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 118 */
     Zq_InternAtom, /* 119 */
     Zq_IntersectTextLayout, /* 120 */
-    0, /* 121 Zq_MaintainGeometry */
+    Zq_MaintainGeometry, /* 121 */
     Zq_MainWindow, /* 122 */
     Zq_MakeWindowExist, /* 123 */
-    0, /* 124 Zq_ManageGeometry */
+    Zq_ManageGeometry, /* 124 */
     Zq_MapWindow, /* 125 */
     Zq_MeasureChars, /* 126 */
     Zq_MoveResizeWindow, /* 127 */
@@ -589,7 +589,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SetBackgroundFromBorder, /* 161 */
     Zq_SetClass, /* 162 */
     Zq_SetGrid, /* 163 */
-    0, /* 164 Zq_SetInternalBorder */
+    Zq_SetInternalBorder, /* 164 */
     Zq_SetWindowBackground, /* 165 */
     Zq_SetWindowBackgroundPixmap, /* 166 */
     Zq_SetWindowBorder, /* 167 */
@@ -606,7 +606,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_UnderlineChars, /* 178 */
     Zq_UnderlineTextLayout, /* 179 */
     Zq_Ungrab, /* 180 */
-    0, /* 181 Zq_UnmaintainGeometry */
+    Zq_UnmaintainGeometry, /* 181 */
     Zq_UnmapWindow, /* 182 */
     Zq_UnsetGrid, /* 183 */
     Zq_UpdatePointer, /* 184 */
@@ -668,8 +668,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_DeleteClientMessageHandler, /* 240 */
     Zq_CreateAnonymousWindow, /* 241 */
     Zq_SetClassProcs, /* 242 */
-    0, /* 243 Zq_SetInternalBorderEx */
-    0, /* 244 Zq_SetMinimumRequestSize */
+    Zq_SetInternalBorderEx, /* 243 */
+    Zq_SetMinimumRequestSize, /* 244 */
     Zq_SetCaretPos, /* 245 */
     0, /* 246 */
     0, /* 247 */

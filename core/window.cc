@@ -30,7 +30,7 @@ constexpr unsigned int kInitialDirtyChanges = CWX | CWY | CWWidth | CWHeight | C
 constexpr unsigned long kInitialDirtyAtts = CWBitGravity | CWEventMask | CWColormap;
 /* Flags of every top-level: top-level, wrapper, managed, hierarchy top. */
 constexpr unsigned int kToplevelFlags = ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER
-	| ZQ_WM_MANAGEABLE | ZQ_TOP_HIERARCHY;
+	| ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
 
 /*
  * Splits "host:0.1" into the display name "host:0" and the screen 1. The
@@ -485,7 +485,7 @@ void Zq_MakeWindowExist(Zq_Window *win)
 void Zq_SetClass(Zq_Window *win, const char *className)
 {
     win->classUid = Zq_GetUid(className);
-    if (win->flags & ZQ_WM_MANAGEABLE) {
+    if (win->flags & ZQ_WM_MANAGED) {
 	ZqWmSetClass(win);
     }
     zqhook::OptionClassChanged(win);

@@ -111,7 +111,7 @@ void Zq_MapWindow(Zq_Window *win)
 	/* A ConfigureNotify handler destroyed it. */
 	return;
     }
-    if (win->flags & ZQ_WM_MANAGEABLE) {
+    if (win->flags & ZQ_WM_MANAGED) {
 	ZqWmMapWindow(win);
 	return;
     }
@@ -125,7 +125,7 @@ void Zq_UnmapWindow(Zq_Window *win)
     if (!(win->flags & ZQ_MAPPED) || (win->flags & ZQ_ALREADY_DEAD)) {
 	return;
     }
-    if (win->flags & ZQ_WM_MANAGEABLE) {
+    if (win->flags & ZQ_WM_MANAGED) {
 	ZqWmUnmapWindow(win);
 	return;
     }
@@ -298,7 +298,7 @@ void Zq_SetWindowColormap(Zq_Window *win, Colormap colormap)
 	return;
     }
     XSetWindowColormap(win->display, win->window, colormap);
-    if (!(win->flags & ZQ_WM_MANAGEABLE)) {
+    if (!(win->flags & ZQ_WM_MANAGED)) {
 	ZqWmAddToColormapWindows(win);
 	win->flags |= ZQ_WM_COLORMAP_WINDOW;
     }
@@ -328,7 +328,7 @@ int Zq_SetWindowVisual(Zq_Window *win, Visual *visual, int depth, Colormap color
  */
 int Zq_RestackWindow(Zq_Window *win, int aboveBelow, Zq_Window *other)
 {
-    if (win->flags & ZQ_WM_MANAGEABLE) {
+    if (win->flags & ZQ_WM_MANAGED) {
 	while (other && !(other->flags & ZQ_TOP_HIERARCHY)) {
 	    other = other->parentPtr;
 	}

@@ -9,7 +9,7 @@
  */
 
 #include "views.h"
-#include "views_seams.h"
+#include "busy.h"
 
 #include "errors.h"
 #include "../x11/display.h"
@@ -106,7 +106,7 @@ bool Viewable(Zq_Window *win)
  */
 const char *ManagerName(Zq_Window *win)
 {
-    return win->geomMgrPtr ? *reinterpret_cast<const char *const *>(win->geomMgrPtr) : "";
+    return win->geomMgrPtr ? win->geomMgrPtr->name : "";
 }
 
 int VRootPart(Zq_Window *win, int part)

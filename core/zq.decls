@@ -84,7 +84,7 @@ table zq 295
 75 Zq_FreePixmap void Zq_FreePixmap(Display *display, Pixmap pixmap)
 76 Zq_FreeTextLayout void Zq_FreeTextLayout(Zq_TextLayout *layout)
 78 Zq_GCForColor GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable)
-79 Zq_GeometryRequest pending
+79 Zq_GeometryRequest void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight)
 80 Zq_Get3DBorder Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName)
 81 Zq_GetAllBindings void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object)
 82 Zq_GetAnchor int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr)
@@ -125,10 +125,10 @@ table zq 295
 117 Zq_ImageChanged void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight)
 119 Zq_InternAtom Atom Zq_InternAtom(Zq_Window *win, const char *name)
 120 Zq_IntersectTextLayout int Zq_IntersectTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height)
-121 Zq_MaintainGeometry pending
+121 Zq_MaintainGeometry void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, int width, int height)
 122 Zq_MainWindow Zq_Window *Zq_MainWindow(Tcl_Interp *interp)
 123 Zq_MakeWindowExist void Zq_MakeWindowExist(Zq_Window *win)
-124 Zq_ManageGeometry pending
+124 Zq_ManageGeometry void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
 125 Zq_MapWindow void Zq_MapWindow(Zq_Window *win)
 126 Zq_MeasureChars int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr)
 127 Zq_MoveResizeWindow void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
@@ -164,7 +164,7 @@ table zq 295
 161 Zq_SetBackgroundFromBorder void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border)
 162 Zq_SetClass void Zq_SetClass(Zq_Window *win, const char *className)
 163 Zq_SetGrid void Zq_SetGrid(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight)
-164 Zq_SetInternalBorder pending
+164 Zq_SetInternalBorder void Zq_SetInternalBorder(Zq_Window *win, int width)
 165 Zq_SetWindowBackground void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel)
 166 Zq_SetWindowBackgroundPixmap void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap)
 167 Zq_SetWindowBorder void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel)
@@ -181,7 +181,7 @@ table zq 295
 178 Zq_UnderlineChars void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte)
 179 Zq_UnderlineTextLayout void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline)
 180 Zq_Ungrab void Zq_Ungrab(Zq_Window *win)
-181 Zq_UnmaintainGeometry pending
+181 Zq_UnmaintainGeometry void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 182 Zq_UnmapWindow void Zq_UnmapWindow(Zq_Window *win)
 183 Zq_UnsetGrid void Zq_UnsetGrid(Zq_Window *win)
 184 Zq_UpdatePointer void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state)
@@ -240,8 +240,8 @@ table zq 295
 240 Zq_DeleteClientMessageHandler void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc)
 241 Zq_CreateAnonymousWindow Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName)
 242 Zq_SetClassProcs void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData)
-243 Zq_SetInternalBorderEx pending
-244 Zq_SetMinimumRequestSize pending
+243 Zq_SetInternalBorderEx void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom)
+244 Zq_SetMinimumRequestSize void Zq_SetMinimumRequestSize(Zq_Window *win, int minWidth, int minHeight)
 245 Zq_SetCaretPos void Zq_SetCaretPos(Zq_Window *win, int x, int y, int height)
 248 Zq_CollapseMotionEvents int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable)
 249 Zq_RegisterStyleEngine Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent)

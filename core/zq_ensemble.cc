@@ -8,7 +8,7 @@
  */
 
 #include "views.h"
-#include "views_seams.h"
+#include "busy.h"
 
 #include "errors.h"
 #include "../x11/display.h"

@@ -121,6 +121,20 @@ struct Zq_Window {
     Zq_Window *maintainerPtr;
 };
 
+/*
+ * A geometry manager: its name, the procedure told when a managed window's
+ * requested size changes, and the procedure told when another manager
+ * takes one of its windows away. Either procedure may be null.
+ */
+typedef void (Zq_GeomRequestProc)(void *clientData, Zq_Window *win);
+typedef void (Zq_GeomLostContentProc)(void *clientData, Zq_Window *win);
+
+struct Zq_GeomMgr {
+    const char *name;
+    Zq_GeomRequestProc *requestProc;
+    Zq_GeomLostContentProc *lostContentProc;
+};
+
 /* Bits of the window record's flags. */
 #define ZQ_MAPPED		0x1
 #define ZQ_TOP_LEVEL		0x2
@@ -133,11 +147,11 @@ struct Zq_Window {
 #define ZQ_EMBEDDED		0x100
 #define ZQ_CONTAINER		0x200
 #define ZQ_BOTH_HALVES		0x400
-#define ZQ_WIN_MANAGED		0x1000	/* a frame kind that `wm manage` may take */
+#define ZQ_WM_MANAGE_OK		0x1000	/* a frame kind that `wm manage` may take */
 #define ZQ_REPARENTED		0x2000
 #define ZQ_ANONYMOUS_WINDOW	0x4000
 #define ZQ_HAS_WRAPPER		0x8000
-#define ZQ_WM_MANAGEABLE	0x10000	/* managed by the window manager */
+#define ZQ_WM_MANAGED		0x10000	/* managed by the window manager */
 #define ZQ_TOP_HIERARCHY	0x20000
 #define ZQ_PROP_PROPCHANGE	0x40000
 

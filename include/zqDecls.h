@@ -67,6 +67,7 @@ ZQ_EXTERN void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display 
 ZQ_EXTERN void Zq_FreePixmap(Display *display, Pixmap pixmap);
 ZQ_EXTERN void Zq_FreeTextLayout(Zq_TextLayout *layout);
 ZQ_EXTERN GC Zq_GCForColor(ZqColor *colorPtr, Drawable drawable);
+ZQ_EXTERN void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight);
 ZQ_EXTERN Zq_3DBorder Zq_Get3DBorder(Tcl_Interp *interp, Zq_Window *win, const char *colorName);
 ZQ_EXTERN void Zq_GetAllBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object);
 ZQ_EXTERN int Zq_GetAnchor(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr);
@@ -106,8 +107,10 @@ ZQ_EXTERN Zq_Window *Zq_IdToWindow(Display *display, Window window);
 ZQ_EXTERN void Zq_ImageChanged(Zq_ImageModel model, int x, int y, int width, int height, int imageWidth, int imageHeight);
 ZQ_EXTERN Atom Zq_InternAtom(Zq_Window *win, const char *name);
 ZQ_EXTERN int Zq_IntersectTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height);
+ZQ_EXTERN void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, int width, int height);
 ZQ_EXTERN Zq_Window *Zq_MainWindow(Tcl_Interp *interp);
 ZQ_EXTERN void Zq_MakeWindowExist(Zq_Window *win);
+ZQ_EXTERN void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData);
 ZQ_EXTERN void Zq_MapWindow(Zq_Window *win);
 ZQ_EXTERN int Zq_MeasureChars(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr);
 ZQ_EXTERN void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height);
@@ -140,6 +143,7 @@ ZQ_EXTERN const char *Zq_SetAppName(Zq_Window *win, const char *name);
 ZQ_EXTERN void Zq_SetBackgroundFromBorder(Zq_Window *win, Zq_3DBorder border);
 ZQ_EXTERN void Zq_SetClass(Zq_Window *win, const char *className);
 ZQ_EXTERN void Zq_SetGrid(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight);
+ZQ_EXTERN void Zq_SetInternalBorder(Zq_Window *win, int width);
 ZQ_EXTERN void Zq_SetWindowBackground(Zq_Window *win, unsigned long pixel);
 ZQ_EXTERN void Zq_SetWindowBackgroundPixmap(Zq_Window *win, Pixmap pixmap);
 ZQ_EXTERN void Zq_SetWindowBorder(Zq_Window *win, unsigned long pixel);
@@ -156,6 +160,7 @@ ZQ_EXTERN void Zq_UndefineCursor(Zq_Window *win);
 ZQ_EXTERN void Zq_UnderlineChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte);
 ZQ_EXTERN void Zq_UnderlineTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline);
 ZQ_EXTERN void Zq_Ungrab(Zq_Window *win);
+ZQ_EXTERN void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container);
 ZQ_EXTERN void Zq_UnmapWindow(Zq_Window *win);
 ZQ_EXTERN void Zq_UnsetGrid(Zq_Window *win);
 ZQ_EXTERN void Zq_UpdatePointer(Zq_Window *win, int x, int y, int state);
@@ -196,6 +201,8 @@ ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
 ZQ_EXTERN void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData);
+ZQ_EXTERN void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom);
+ZQ_EXTERN void Zq_SetMinimumRequestSize(Zq_Window *win, int minWidth, int minHeight);
 ZQ_EXTERN void Zq_SetCaretPos(Zq_Window *win, int x, int y, int height);
 ZQ_EXTERN int Zq_CollapseMotionEvents(ZqDisplay *dispPtr, int enable);
 ZQ_EXTERN Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent);
@@ -321,7 +328,7 @@ typedef struct ZqStubs {
     void (*Zq_FreeTextLayout)(Zq_TextLayout *layout); /* 76 */
     void (*reserved77)(void);
     GC (*Zq_GCForColor)(ZqColor *colorPtr, Drawable drawable); /* 78 */
-    void (*reserved79)(void); /* Zq_GeometryRequest */
+    void (*Zq_GeometryRequest)(Zq_Window *win, int reqWidth, int reqHeight); /* 79 */
     Zq_3DBorder (*Zq_Get3DBorder)(Tcl_Interp *interp, Zq_Window *win, const char *colorName); /* 80 */
     void (*Zq_GetAllBindings)(Tcl_Interp *interp, Zq_BindingTable bindingTable, void *object); /* 81 */
     int (*Zq_GetAnchor)(Tcl_Interp *interp, const char *name, Zq_Anchor *anchorPtr); /* 82 */
@@ -363,10 +370,10 @@ typedef struct ZqStubs {
     void (*reserved118)(void);
     Atom (*Zq_InternAtom)(Zq_Window *win, const char *name); /* 119 */
     int (*Zq_IntersectTextLayout)(Zq_TextLayout *layout, int x, int y, int width, int height); /* 120 */
-    void (*reserved121)(void); /* Zq_MaintainGeometry */
+    void (*Zq_MaintainGeometry)(Zq_Window *content, Zq_Window *container, int x, int y, int width, int height); /* 121 */
     Zq_Window * (*Zq_MainWindow)(Tcl_Interp *interp); /* 122 */
     void (*Zq_MakeWindowExist)(Zq_Window *win); /* 123 */
-    void (*reserved124)(void); /* Zq_ManageGeometry */
+    void (*Zq_ManageGeometry)(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData); /* 124 */
     void (*Zq_MapWindow)(Zq_Window *win); /* 125 */
     int (*Zq_MeasureChars)(Zq_Font font, const char *source, Tcl_Size numBytes, int maxPixels, int flags, int *lengthPtr); /* 126 */
     void (*Zq_MoveResizeWindow)(Zq_Window *win, int x, int y, int width, int height); /* 127 */
@@ -406,7 +413,7 @@ typedef struct ZqStubs {
     void (*Zq_SetBackgroundFromBorder)(Zq_Window *win, Zq_3DBorder border); /* 161 */
     void (*Zq_SetClass)(Zq_Window *win, const char *className); /* 162 */
     void (*Zq_SetGrid)(Zq_Window *win, int reqWidth, int reqHeight, int gridWidth, int gridHeight); /* 163 */
-    void (*reserved164)(void); /* Zq_SetInternalBorder */
+    void (*Zq_SetInternalBorder)(Zq_Window *win, int width); /* 164 */
     void (*Zq_SetWindowBackground)(Zq_Window *win, unsigned long pixel); /* 165 */
     void (*Zq_SetWindowBackgroundPixmap)(Zq_Window *win, Pixmap pixmap); /* 166 */
     void (*Zq_SetWindowBorder)(Zq_Window *win, unsigned long pixel); /* 167 */
@@ -423,7 +430,7 @@ typedef struct ZqStubs {
     void (*Zq_UnderlineChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, int x, int y, Tcl_Size firstByte, Tcl_Size lastByte); /* 178 */
     void (*Zq_UnderlineTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, int underline); /* 179 */
     void (*Zq_Ungrab)(Zq_Window *win); /* 180 */
-    void (*reserved181)(void); /* Zq_UnmaintainGeometry */
+    void (*Zq_UnmaintainGeometry)(Zq_Window *content, Zq_Window *container); /* 181 */
     void (*Zq_UnmapWindow)(Zq_Window *win); /* 182 */
     void (*Zq_UnsetGrid)(Zq_Window *win); /* 183 */
     void (*Zq_UpdatePointer)(Zq_Window *win, int x, int y, int state); /* 184 */
@@ -485,8 +492,8 @@ typedef struct ZqStubs {
     void (*Zq_DeleteClientMessageHandler)(Zq_ClientMessageProc *proc); /* 240 */
     Zq_Window * (*Zq_CreateAnonymousWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *screenName); /* 241 */
     void (*Zq_SetClassProcs)(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData); /* 242 */
-    void (*reserved243)(void); /* Zq_SetInternalBorderEx */
-    void (*reserved244)(void); /* Zq_SetMinimumRequestSize */
+    void (*Zq_SetInternalBorderEx)(Zq_Window *win, int left, int right, int top, int bottom); /* 243 */
+    void (*Zq_SetMinimumRequestSize)(Zq_Window *win, int minWidth, int minHeight); /* 244 */
     void (*Zq_SetCaretPos)(Zq_Window *win, int x, int y, int height); /* 245 */
     void (*reserved246)(void);
     void (*reserved247)(void);

@@ -211,7 +211,7 @@ Zq_Window *CreateFrameWindow(Tcl_Interp *interp, Tcl_Obj *pathObj,
 {
     Zq_Window *win = CreateFrameWindowRecord(interp, pathObj, screenName, appName);
     if (win != nullptr) {
-	win->flags |= ZQ_WIN_MANAGED;
+	win->flags |= ZQ_WM_MANAGE_OK;
     }
     return win;
 }
@@ -272,7 +272,6 @@ Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
     if (win == nullptr) {
 	return nullptr;
     }
-    win->flags |= ZQ_WM_MANAGEABLE;
     const char *className = EarlyOrDatabase(early.className, win, "class", "Class");
     Zq_SetClass(win, className ? className : defaultClasses[kind]);
     const char *use = EarlyOrDatabase(early.use, win, "use", "Use");
@@ -786,6 +785,10 @@ int ZqLabelframeCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 
 void ZqRetypeFrame(Zq_Window *win)
 {
+    /* Only frame widgets change kind; other windows stay as they are. */
+    if (win->classProcsPtr != &frameClass || win->instanceData == nullptr) {
+	return;
+    }
     auto *framePtr = static_cast<ZqFrame *>(win->instanceData);
     if (Zq_IsTopLevel(win) && framePtr->kind == ZQ_FRAME_KIND_FRAME) {
 	framePtr->kind = ZQ_FRAME_KIND_TOPLEVEL;

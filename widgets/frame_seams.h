@@ -1,11 +1,8 @@
 /*
  * frame_seams.h --
  *
- *	Declarations the frame widgets need from modules that are being built
- *	elsewhere at the same time: geometry services and menubars.
- *	widgets/frame_standins.cc holds their
- *	stand-ins. When a module lands, its declarations here and its part of
- *	the stand-in file go away; the frame code keeps calling the same names.
+ *	The menubar calls of the frame widgets, which come with the menu
+ *	widgets; widgets/frame_standins.cc holds their stand-ins until then.
  */
 
 #ifndef ZQ_WIDGETS_FRAME_SEAMS_H
@@ -16,25 +13,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* ---- Geometry services ----------------------------------------------------- */
-
-typedef void (Zq_GeomRequestProc)(void *clientData, Zq_Window *win);
-typedef void (Zq_GeomLostContentProc)(void *clientData, Zq_Window *win);
-
-struct Zq_GeomMgr {
-    const char *name;
-    Zq_GeomRequestProc *requestProc;
-    Zq_GeomLostContentProc *lostContentProc;
-};
-
-void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight);
-void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom);
-void Zq_SetMinimumRequestSize(Zq_Window *win, int minWidth, int minHeight);
-void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData);
-void Zq_MaintainGeometry(Zq_Window *win, Zq_Window *container, int x, int y,
-	int width, int height);
-void Zq_UnmaintainGeometry(Zq_Window *win, Zq_Window *container);
 
 /* ---- Menubars ---- */
 

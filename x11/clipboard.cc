@@ -262,7 +262,7 @@ int ZqClipInit(Tcl_Interp *, ZqDisplay *d)
     d->clipboardTargets = nullptr;
     Zq_Window *win = ZqAllocWindow(d, DefaultScreen(d->connection), nullptr);
     Tcl_Preserve(win);
-    win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGEABLE | ZQ_TOP_HIERARCHY;
+    win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     ZqWmNewWindow(win);
     win->atts.override_redirect = True;
     win->dirtyAtts |= CWOverrideRedirect;

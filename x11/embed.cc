@@ -155,7 +155,7 @@ void ContainerEventProc(void *clientData, XEvent *eventPtr)
 		&& req.height == container->changes.height) {
 	    SendSyntheticConfigure(container, record);
 	}
-	zqwmseam::GeometryRequest(container, req.width, req.height);
+	Zq_GeometryRequest(container, req.width, req.height);
 	RunIdleCallbacks();
 	if (container->changes.width != req.width || container->changes.height != req.height) {
 	    SendSyntheticConfigure(container, record);

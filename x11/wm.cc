@@ -554,7 +554,7 @@ void UpdateGeometryInfo(Zq_Window *win)
 	wmPtr->x = wmPtr->y = 0;
 	wmPtr->flags &= ~(WM_NEGATIVE_X | WM_NEGATIVE_Y);
 	if (Zq_Window *container = Zq_GetOtherWindow(win)) {
-	    zqwmseam::GeometryRequest(container, width, height + wmPtr->menuHeight);
+	    Zq_GeometryRequest(container, width, height + wmPtr->menuHeight);
 	}
 	return;
     }

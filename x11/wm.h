@@ -97,10 +97,10 @@ enum : int {
 /*
  * Window-record mark of windows that `wm manage` may turn into top-levels
  * (frames, labelframes, toplevel widgets). zq.h names this bit
- * ZQ_WIN_MANAGED; ZQ_WM_MANAGEABLE is the "managed by the window manager"
+ * ZQ_WM_MANAGE_OK; ZQ_WM_MANAGED is the "managed by the window manager"
  * mark that every top-level carries.
  */
-constexpr unsigned int kWmManageableMark = ZQ_WIN_MANAGED;
+constexpr unsigned int kWmManageableMark = ZQ_WM_MANAGE_OK;
 
 /* Writes a trace line when the display's window-manager tracing is on. */
 void ZqWmTrace(const ZqDisplay *dispPtr, const char *format, ...)

@@ -585,7 +585,7 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     }
     zqwmseam::FocusAddToplevel(win);
     Zq_UnmapWindow(win);
-    win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGEABLE | ZQ_TOP_HIERARCHY;
+    win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     if (win->wmInfoPtr == nullptr) {
 	ZqWmNewWindow(win);
 	ZqWmMapWindow(win);
@@ -621,13 +621,13 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     zqwmseam::FocusRemoveToplevel(win);
     Zq_UnmapWindow(win);
     ZqWmDeadWindow(win);
-    win->flags &= ~(ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGEABLE | ZQ_TOP_HIERARCHY);
+    win->flags &= ~(ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY);
     if (win->window != None && win->parentPtr && win->parentPtr->window != None) {
 	XWindowAttributes atts;
 	XGetWindowAttributes(win->display, win->window, &atts);
 	XReparentWindow(win->display, win->window, win->parentPtr->window, atts.x, atts.y);
     }
-    zqwmseam::ManageGeometry(win, nullptr, nullptr);
+    Zq_ManageGeometry(win, nullptr, nullptr);
     zqwmseam::RetypeFrame(win, ZQ_FRAME_KIND_FRAME);
     return TCL_OK;
 }

@@ -6,37 +6,12 @@
 
 #include "wm_seams.h"
 #include "../core/focus.h"
+#include "../widgets/frame.h"
 
 #include "../core/errors.h"
 
 namespace zqwmseam {
 
-/* Stores the manager in the window as Zq_ManageGeometry will. */
-void ManageGeometry(Zq_Window *win, const GeomMgr *mgr, void *clientData)
-{
-    auto *old = reinterpret_cast<const GeomMgr *>(win->geomMgrPtr);
-    if (old && mgr && (old != mgr || win->geomData != clientData)
-	    && old->lostContentProc) {
-	old->lostContentProc(win->geomData, win);
-    }
-    win->geomMgrPtr = reinterpret_cast<const Zq_GeomMgr *>(mgr);
-    win->geomData = clientData;
-}
-
-void GeometryRequest(Zq_Window *win, int width, int height)
-{
-    width = width < 1 ? 1 : width;
-    height = height < 1 ? 1 : height;
-    if (width == win->reqWidth && height == win->reqHeight) {
-	return;
-    }
-    win->reqWidth = width;
-    win->reqHeight = height;
-    auto *mgr = reinterpret_cast<const GeomMgr *>(win->geomMgrPtr);
-    if (mgr && mgr->requestProc) {
-	mgr->requestProc(win->geomData, win);
-    }
-}
 
 /* No photo images exist yet: every name is "not a photo image". */
 void *FindPhoto(Tcl_Interp *, const char *)
@@ -70,7 +45,10 @@ const char *NameOfBitmap(Display *display, Pixmap bitmap)
     return Zq_NameOfBitmap(display, bitmap);
 }
 
-void RetypeFrame(Zq_Window *, int) {}
+void RetypeFrame(Zq_Window *win, int)
+{
+    ZqRetypeFrame(win);
+}
 
 void FocusAddToplevel(Zq_Window *win)
 {

@@ -2,8 +2,8 @@
  * wm_seams.h --
  *
  *	Calls of the window-manager and embedding code into modules that are
- *	not part of the library yet: geometry management, photo images,
- *	bitmaps, the frame widget and the focus bookkeeping. Each is a
+ *	not part of the library yet: photo images, bitmaps, the frame
+ *	widget and the focus bookkeeping. Each is a
  *	stand-in (wm_seams.cc) to be replaced by the real call when its
  *	module lands.
  */
@@ -14,22 +14,6 @@
 #include "zqIntDecls.h"
 
 namespace zqwmseam {
-
-/*
- * Geometry management. A manager record has the layout of Zq_GeomMgr:
- * name, request procedure, lost-content procedure.
- */
-typedef void (GeomRequestProc)(void *clientData, Zq_Window *win);
-typedef void (GeomLostProc)(void *clientData, Zq_Window *win);
-struct GeomMgr {
-    const char *name;
-    GeomRequestProc *requestProc;
-    GeomLostProc *lostContentProc;
-};
-/* Zq_ManageGeometry: declares the window's manager (null: none). */
-void ManageGeometry(Zq_Window *win, const GeomMgr *mgr, void *clientData);
-/* Zq_GeometryRequest: stores a new requested size and tells the manager. */
-void GeometryRequest(Zq_Window *win, int width, int height);
 
 /* Photo images: the pixel block of Zq_PhotoGetImage. */
 struct PhotoBlock {

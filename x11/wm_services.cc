@@ -60,8 +60,8 @@ void MenubarRequestProc(void *clientData, Zq_Window *menubar)
     ZqWmScheduleUpdate(wmPtr, true);
 }
 
-const zqwmseam::GeomMgr wmMgr = {"wm", WmRequestProc, nullptr};
-const zqwmseam::GeomMgr menubarMgr = {"menubar", MenubarRequestProc, nullptr};
+const Zq_GeomMgr wmMgr = {"wm", WmRequestProc, nullptr};
+const Zq_GeomMgr menubarMgr = {"menubar", MenubarRequestProc, nullptr};
 
 ZqWmInfo *ToplevelRecord(Zq_Window *win, Zq_Window **topPtr = nullptr)
 {
@@ -74,7 +74,7 @@ ZqWmInfo *ToplevelRecord(Zq_Window *win, Zq_Window **topPtr = nullptr)
 
 void ZqWmRegisterGeometry(Zq_Window *win)
 {
-    zqwmseam::ManageGeometry(win, &wmMgr, nullptr);
+    Zq_ManageGeometry(win, &wmMgr, nullptr);
 }
 
 /* ---------------------------------------------------------------- */
@@ -729,7 +729,7 @@ void DetachMenubar(ZqWmInfo *wmPtr)
 	XReparentWindow(menubar->display, menubar->window, parent->window, 0, 0);
     }
     Zq_DeleteEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
-    zqwmseam::ManageGeometry(menubar, nullptr, nullptr);
+    Zq_ManageGeometry(menubar, nullptr, nullptr);
     wmPtr->menubar = nullptr;
 }
 
@@ -776,7 +776,7 @@ extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 	Zq_MoveResizeWindow(menubar, 0, 0, win->changes.width, wmPtr->menuHeight);
 	Zq_MapWindow(menubar);
 	Zq_CreateEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
-	zqwmseam::ManageGeometry(menubar, &menubarMgr, wmPtr);
+	Zq_ManageGeometry(menubar, &menubarMgr, wmPtr);
 	menubar->flags |= ZQ_REPARENTED;
     }
     ZqWmScheduleUpdate(wmPtr, true);

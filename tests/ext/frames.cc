@@ -53,7 +53,7 @@ int Info(Tcl_Interp *interp, Zq_Window *win)
     Put(d, "border", Ints({win->internalBorderLeft, win->internalBorderRight,
 	    win->internalBorderTop, win->internalBorderBottom}));
     Put(d, "size", Ints({Zq_Width(win), Zq_Height(win)}));
-    Put(d, "manageable", Tcl_NewBooleanObj(win->flags & ZQ_WM_MANAGEABLE));
+    Put(d, "manageable", Tcl_NewBooleanObj(win->flags & ZQ_WM_MANAGE_OK));
     Put(d, "container", Tcl_NewBooleanObj(Zq_IsContainer(win)));
     Put(d, "mapped", Tcl_NewBooleanObj(Zq_IsMapped(win)));
     Put(d, "toplevel", Tcl_NewBooleanObj(Zq_IsTopLevel(win)));

@@ -100,7 +100,7 @@ int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Siz
     } else if (op == "xid") {
 	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(win->window)));
     } else if (op == "manageable") {
-	win->flags |= ZQ_WIN_MANAGED;
+	win->flags |= ZQ_WM_MANAGE_OK;
     } else if (op == "flags") {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("0x%x", win->flags));
     } else if (op == "container") {

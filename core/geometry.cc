@@ -1,0 +1,487 @@
+/*
+ * geometry.cc --
+ *
+ *	The protocol every geometry manager shares: the manager of a window,
+ *	requested sizes, internal borders and minimum sizes, container claims,
+ *	the container rules, and maintained geometry (keeping a window in
+ *	place inside a container that is not its parent).
+ *
+ *	Sections: manager and size requests; claims and container rules;
+ *	maintained geometry; shared helpers.
+ */
+
+#include "geometry.h"
+#include "widget_utils.h"
+#include "errors.h"
+#include "window.h"
+#include "../x11/display.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct MaintainedContainer;
+
+/* One maintained content window of a container. */
+struct MaintainedContent {
+    Zq_Window *content;
+    Zq_Window *container;
+    int x, y, width, height;
+    MaintainedContent *next;
+};
+
+/* Every maintained content of one container on one display. */
+struct MaintainedContainer {
+    Zq_Window *watchTop;	/* first window upward without our handler */
+    int checkPending;
+    MaintainedContent *contents;
+};
+
+void MaintainContainerProc(void *clientData, XEvent *eventPtr);
+void MaintainContentProc(void *clientData, XEvent *eventPtr);
+void MaintainCheckProc(void *clientData);
+
+void EnsureTable(ZqDisplay *dispPtr)
+{
+    if (!dispPtr->maintainReady) {
+	Tcl_InitHashTable(&dispPtr->maintainedWindows, TCL_ONE_WORD_KEYS);
+	dispPtr->maintainReady = 1;
+    }
+}
+
+MaintainedContainer *FindRecord(Zq_Window *container)
+{
+    ZqDisplay *dispPtr = container->dispPtr;
+    EnsureTable(dispPtr);
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&dispPtr->maintainedWindows, container);
+    return entry ? static_cast<MaintainedContainer *>(Tcl_GetHashValue(entry)) : nullptr;
+}
+
+/*
+ * Translates (x, y) from the container's inside into the content's parent
+ * and says whether every window passed on the way is mapped.
+ */
+bool TranslateToParent(Zq_Window *content, Zq_Window *container, int *xPtr, int *yPtr)
+{
+    bool shown = true;
+    for (Zq_Window *w = container; w && w != content->parentPtr; w = w->parentPtr) {
+	*xPtr += w->changes.x + w->changes.border_width;
+	*yPtr += w->changes.y + w->changes.border_width;
+	if (!(w->flags & ZQ_MAPPED)) {
+	    shown = false;
+	}
+    }
+    return shown;
+}
+
+void ShowOrHide(Zq_Window *content, bool shown)
+{
+    if (shown) {
+	Zq_MapWindow(content);
+    } else {
+	Zq_UnmapWindow(content);
+    }
+}
+
+/* Installs the record's handler on the chain from watchTop to the parent. */
+void WatchChain(MaintainedContainer *rec, Zq_Window *container, Zq_Window *parent)
+{
+    bool passed = false;
+    for (Zq_Window *w = container; w && w != parent; w = w->parentPtr) {
+	if (w == rec->watchTop) {
+	    passed = true;
+	}
+	if (passed) {
+	    Zq_CreateEventHandler(w, StructureNotifyMask, MaintainContainerProc, rec);
+	    rec->watchTop = w->parentPtr;
+	}
+    }
+}
+
+/* Deletes a container record whose list became empty. */
+void DropRecord(Zq_Window *container, MaintainedContainer *rec)
+{
+    for (Zq_Window *w = container; w; w = w->parentPtr) {
+	Zq_DeleteEventHandler(w, StructureNotifyMask, MaintainContainerProc, rec);
+	if (w == rec->watchTop) {
+	    break;
+	}
+    }
+    if (rec->checkPending) {
+	Tcl_CancelIdleCall(MaintainCheckProc, rec);
+    }
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&container->dispPtr->maintainedWindows, container);
+    if (entry) {
+	Tcl_DeleteHashEntry(entry);
+    }
+    Tcl_Free(rec);
+}
+
+void MaintainContentProc(void *clientData, XEvent *eventPtr)
+{
+    auto *entry = static_cast<MaintainedContent *>(clientData);
+    if (eventPtr->type == DestroyNotify) {
+	Zq_UnmaintainGeometry(entry->content, entry->container);
+    }
+}
+
+void MaintainContainerProc(void *clientData, XEvent *eventPtr)
+{
+    auto *rec = static_cast<MaintainedContainer *>(clientData);
+    switch (eventPtr->type) {
+    case UnmapNotify:
+    case MapNotify:
+    case ConfigureNotify:
+	if (!rec->checkPending) {
+	    rec->checkPending = 1;
+	    Tcl_DoWhenIdle(MaintainCheckProc, rec);
+	}
+	break;
+    case DestroyNotify:
+	/* Each call may free the record with its last entry. */
+	for (;;) {
+	    MaintainedContent *head = rec->contents;
+	    bool last = head->next == nullptr;
+	    Zq_UnmaintainGeometry(head->content, head->container);
+	    if (last) {
+		break;
+	    }
+	}
+	break;
+    default:
+	break;
+    }
+}
+
+void MaintainCheckProc(void *clientData)
+{
+    auto *rec = static_cast<MaintainedContainer *>(clientData);
+    rec->checkPending = 0;
+    for (MaintainedContent *e = rec->contents; e; e = e->next) {
+	int x = e->x, y = e->y;
+	bool shown = TranslateToParent(e->content, e->container, &x, &y);
+	if (x != e->content->changes.x || y != e->content->changes.y) {
+	    Zq_MoveWindow(e->content, x, y);
+	}
+	ShowOrHide(e->content, shown);
+    }
+}
+
+} // namespace
+
+/* ---------------------------------------------------------------- */
+/* Manager and size requests                                        */
+/* ---------------------------------------------------------------- */
+
+extern "C" {
+
+void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
+{
+    const Zq_GeomMgr *old = win->geomMgrPtr;
+    if (old && mgrPtr && (old != mgrPtr || win->geomData != clientData)
+	    && old->lostContentProc) {
+	old->lostContentProc(win->geomData, win);
+    }
+    win->geomMgrPtr = mgrPtr;
+    win->geomData = clientData;
+}
+
+void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight)
+{
+    if (reqWidth < 1) {
+	reqWidth = 1;
+    }
+    if (reqHeight < 1) {
+	reqHeight = 1;
+    }
+    if (reqWidth == win->reqWidth && reqHeight == win->reqHeight) {
+	return;
+    }
+    win->reqWidth = reqWidth;
+    win->reqHeight = reqHeight;
+    if (win->geomMgrPtr && win->geomMgrPtr->requestProc) {
+	win->geomMgrPtr->requestProc(win->geomData, win);
+    }
+}
+
+void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom)
+{
+    int *fields[4] = {&win->internalBorderLeft, &win->internalBorderRight,
+	    &win->internalBorderTop, &win->internalBorderBottom};
+    int values[4] = {left, right, top, bottom};
+    bool changed = false;
+    for (int i = 0; i < 4; i++) {
+	int v = values[i] < 0 ? 0 : values[i];
+	if (*fields[i] != v) {
+	    *fields[i] = v;
+	    changed = true;
+	}
+    }
+    if (changed) {
+	ZqDoConfigureNotify(win);
+    }
+}
+
+void Zq_SetInternalBorder(Zq_Window *win, int width)
+{
+    Zq_SetInternalBorderEx(win, width, width, width, width);
+}
+
+void Zq_SetMinimumRequestSize(Zq_Window *win, int minWidth, int minHeight)
+{
+    if (win->minReqWidth == minWidth && win->minReqHeight == minHeight) {
+	return;
+    }
+    win->minReqWidth = minWidth;
+    win->minReqHeight = minHeight;
+    Zq_ResizeWindow(win, win->changes.width, win->changes.height);
+}
+
+} // extern "C"
+
+/* ---------------------------------------------------------------- */
+/* Claims and container rules                                       */
+/* ---------------------------------------------------------------- */
+
+int ZqClaimGeometryContainer(Tcl_Interp *interp, Zq_Window *container, const char *name)
+{
+    if (container->geomMgrName == nullptr) {
+	size_t len = std::strlen(name) + 1;
+	container->geomMgrName = static_cast<char *>(Tcl_Alloc(len));
+	std::memcpy(container->geomMgrName, name, len);
+	return TCL_OK;
+    }
+    if (std::strcmp(container->geomMgrName, name) == 0) {
+	return TCL_OK;
+    }
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "FIGHT"},
+	    "cannot use geometry manager \"%s\" inside \"%s\": %s is already managing its content windows",
+	    name, container->pathName, container->geomMgrName);
+    return TCL_ERROR;
+}
+
+void ZqReleaseGeometryContainer(Zq_Window *container, const char *name)
+{
+    if (container->geomMgrName == nullptr) {
+	return;
+    }
+    if (std::strcmp(container->geomMgrName, name) != 0) {
+	Tcl_Panic("Trying to free %s from geometry manager %s", container->geomMgrName, name);
+    }
+    Tcl_Free(container->geomMgrName);
+    container->geomMgrName = nullptr;
+}
+
+bool ZqGeomInsideParent(Zq_Window *content, Zq_Window *container)
+{
+    for (Zq_Window *w = container; w; w = w->parentPtr) {
+	if (w == content->parentPtr) {
+	    return true;
+	}
+	if (w->flags & ZQ_TOP_HIERARCHY) {
+	    return false;
+	}
+    }
+    return false;
+}
+
+bool ZqGeomWouldLoop(Zq_Window *content, Zq_Window *container)
+{
+    for (Zq_Window *w = container; w; w = w->maintainerPtr ? w->maintainerPtr : w->parentPtr) {
+	if (w == content) {
+	    return true;
+	}
+	if (w->flags & ZQ_TOP_HIERARCHY) {
+	    return false;
+	}
+    }
+    return false;
+}
+
+void ZqGeomLoopError(Tcl_Interp *interp, const char *contentName, Zq_Window *container)
+{
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOOP"},
+	    "can't put \"%s\" inside \"%s\": would cause management loop",
+	    contentName, container->pathName);
+}
+
+/* ---------------------------------------------------------------- */
+/* Maintained geometry                                              */
+/* ---------------------------------------------------------------- */
+
+extern "C" {
+
+void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
+	int width, int height)
+{
+    content->maintainerPtr = container;
+    if (container == content->parentPtr) {
+	if (x != content->changes.x || y != content->changes.y
+		|| width != content->changes.width || height != content->changes.height) {
+	    Zq_MoveResizeWindow(content, x, y, width, height);
+	}
+	if (container->flags & ZQ_MAPPED) {
+	    Zq_MapWindow(content);
+	}
+	return;
+    }
+    ZqDisplay *dispPtr = container->dispPtr;
+    EnsureTable(dispPtr);
+    int isNew;
+    Tcl_HashEntry *hent = Tcl_CreateHashEntry(&dispPtr->maintainedWindows, container, &isNew);
+    MaintainedContainer *rec;
+    if (isNew) {
+	rec = static_cast<MaintainedContainer *>(Tcl_Alloc(sizeof(MaintainedContainer)));
+	*rec = {container, 0, nullptr};
+	Tcl_SetHashValue(hent, rec);
+    } else {
+	rec = static_cast<MaintainedContainer *>(Tcl_GetHashValue(hent));
+    }
+    MaintainedContent *entry = rec->contents;
+    while (entry && entry->content != content) {
+	entry = entry->next;
+    }
+    if (entry == nullptr) {
+	entry = static_cast<MaintainedContent *>(Tcl_Alloc(sizeof(MaintainedContent)));
+	*entry = {content, container, 0, 0, 0, 0, rec->contents};
+	rec->contents = entry;
+	Zq_CreateEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
+	WatchChain(rec, container, content->parentPtr);
+    }
+    entry->x = x;
+    entry->y = y;
+    entry->width = width;
+    entry->height = height;
+
+    bool shown = TranslateToParent(content, container, &x, &y);
+    if (x != content->changes.x || y != content->changes.y
+	    || width != content->changes.width || height != content->changes.height) {
+	Zq_MoveResizeWindow(content, x, y, width, height);
+    }
+    ShowOrHide(content, shown);
+}
+
+/*
+ * Ends what Zq_MaintainGeometry started. The content's maintaining
+ * container is cleared only while it still names this container, so a
+ * manager that already recorded a new container keeps it.
+ */
+void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
+{
+    if (content->maintainerPtr == container) {
+	content->maintainerPtr = nullptr;
+    }
+    if (container == content->parentPtr) {
+	return;
+    }
+    EnsureTable(container->dispPtr);
+    if (!(content->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(content);
+    }
+    MaintainedContainer *rec = FindRecord(container);
+    if (rec == nullptr) {
+	return;
+    }
+    MaintainedContent **link = &rec->contents;
+    while (*link && (*link)->content != content) {
+	link = &(*link)->next;
+    }
+    MaintainedContent *entry = *link;
+    if (entry == nullptr) {
+	return;
+    }
+    *link = entry->next;
+    Zq_DeleteEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
+    Tcl_Free(entry);
+    if (rec->contents == nullptr) {
+	DropRecord(container, rec);
+    }
+}
+
+} // extern "C"
+
+void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
+{
+    if (container != content->parentPtr) {
+	Zq_UnmaintainGeometry(content, container);
+	content->maintainerPtr = container;
+    }
+    Zq_UnmapWindow(content);
+}
+
+/* ---------------------------------------------------------------- */
+/* Shared helpers                                                   */
+/* ---------------------------------------------------------------- */
+
+void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *container,
+	bool dropManager, bool unmap)
+{
+    for (Zq_Window *win : contents) {
+	Tcl_Preserve(win);
+    }
+    for (Zq_Window *win : contents) {
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    continue;
+	}
+	if (dropManager) {
+	    Zq_ManageGeometry(win, nullptr, nullptr);
+	}
+	if (win->parentPtr != container) {
+	    Zq_UnmaintainGeometry(win, container);
+	}
+	if (win->maintainerPtr == container) {
+	    win->maintainerPtr = nullptr;
+	}
+	if (unmap && !(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(win);
+	}
+    }
+    for (Zq_Window *win : contents) {
+	Tcl_Release(win);
+    }
+}
+
+void ZqGeomUnmapAll(const std::vector<Zq_Window *> &windows)
+{
+    for (Zq_Window *win : windows) {
+	Tcl_Preserve(win);
+    }
+    for (Zq_Window *win : windows) {
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(win);
+	}
+    }
+    for (Zq_Window *win : windows) {
+	Tcl_Release(win);
+    }
+}
+
+Tcl_Obj *ZqPadObj(int first, int total)
+{
+    if (total == 2 * first) {
+	return Tcl_NewIntObj(first);
+    }
+    Tcl_Obj *pair[2] = {Tcl_NewIntObj(first), Tcl_NewIntObj(total - first)};
+    return Tcl_NewListObj(2, pair);
+}
+
+void ZqGeomComputeAnchor(Zq_Anchor anchor, Zq_Window *win, int padX, int padY,
+	int innerWidth, int innerHeight, int *xPtr, int *yPtr)
+{
+    ZqComputeAnchor(anchor, win, padX, padY, innerWidth, innerHeight, xPtr, yPtr);
+}
+
+Tcl_Obj *ZqGeomFormatDouble(double value)
+{
+    char buf[64];
+    ZqFormatDouble(buf, sizeof buf, "%.4g", value);
+    return Tcl_NewStringObj(buf, -1);
+}
+
+/* Tells a container's bindings that its last managed content went. */
+void ZqGeomSendNoManagedChild(Zq_Window *win)
+{
+    Zq_SendVirtualEvent(win, "NoManagedChild", nullptr);
+}

@@ -1,0 +1,81 @@
+/*
+ * geometry.h --
+ *
+ *	What the geometry managers (pack, grid, place, busy) share inside the
+ *	library: container claims, the container rules, the pad formatter,
+ *	and the few helpers of other modules that they call.
+ */
+
+#ifndef ZQ_CORE_GEOMETRY_H
+#define ZQ_CORE_GEOMETRY_H
+
+#include "zqIntDecls.h"
+
+#include <vector>
+
+/*
+ * Reserves the container for the named manager. Returns TCL_ERROR (with
+ * the message and {ZQ GEOMETRY FIGHT} when interp is given) when another
+ * manager holds it.
+ */
+int ZqClaimGeometryContainer(Tcl_Interp *interp, Zq_Window *container, const char *name);
+
+/* Gives up the named manager's claim; a claim of another name panics. */
+void ZqReleaseGeometryContainer(Zq_Window *container, const char *name);
+
+/*
+ * Whether the container lies inside the content's parent: the parent
+ * itself or a descendant reached without crossing a top of a hierarchy.
+ */
+bool ZqGeomInsideParent(Zq_Window *content, Zq_Window *container);
+
+/*
+ * The management-loop check: whether walking up from the container by
+ * maintaining containers (else parents) meets the content.
+ */
+bool ZqGeomWouldLoop(Zq_Window *content, Zq_Window *container);
+
+/* Sets the standard loop error naming the content as typed. */
+void ZqGeomLoopError(Tcl_Interp *interp, const char *contentName, Zq_Window *container);
+
+/*
+ * The pad formatter of `pack info` and `grid info`: one integer when the
+ * total is twice the first share, else {first total-first}.
+ */
+Tcl_Obj *ZqPadObj(int first, int total);
+
+/*
+ * Ends maintenance of a content window that its manager hides, but keeps
+ * the container recorded as its maintaining container, so the loop check
+ * still sees the relation while the window is merely hidden.
+ */
+void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container);
+
+/*
+ * Lets go of the content of a dying container: each window loses its
+ * manager (when dropManager), its maintenance in the container and the
+ * container as maintaining container, and is unmapped (when unmap). The
+ * windows are kept alive meanwhile and skipped once dead, because the
+ * handlers that these calls run may destroy any of them.
+ */
+void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *container,
+	bool dropManager, bool unmap);
+
+/* Unmaps the windows, each kept alive meanwhile and skipped once dead. */
+void ZqGeomUnmapAll(const std::vector<Zq_Window *> &windows);
+
+/*
+ * Stand-ins for helpers of the shared widget utilities and virtual
+ * events, used until those modules are part of the library.
+ */
+void ZqGeomComputeAnchor(Zq_Anchor anchor, Zq_Window *win, int padX, int padY,
+	int innerWidth, int innerHeight, int *xPtr, int *yPtr);
+Tcl_Obj *ZqGeomFormatDouble(double value);
+void ZqGeomSendNoManagedChild(Zq_Window *container);
+
+/* The commands of the managers (client data: the main window). */
+int ZqPackCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+int ZqGridCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+int ZqPlaceCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+
+#endif
