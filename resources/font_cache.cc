@@ -725,10 +725,8 @@ void ZqPropagateWorldChanged(Zq_Window *win)
     Tcl_Release(win);
 }
 
-/*
- * Seam: virtual events belong to the binding code. Until Zq_SendVirtualEvent
- * exists, <<ZqWorldChanged>> (data "FontChanged") is not queued.
- */
-void ZqFontSendWorldChanged(Zq_Window *)
+/* Tells the window's bindings that its fonts changed. */
+void ZqFontSendWorldChanged(Zq_Window *win)
 {
+    Zq_SendVirtualEvent(win, "ZqWorldChanged", Tcl_NewStringObj("FontChanged", -1));
 }
