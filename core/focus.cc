@@ -6,8 +6,11 @@
  *	the filter of real focus and crossing events, the redirection of key
  *	events, and the FocusIn/FocusOut events that bindings see.
  *
- *	Sections: stand-ins for the window manager and embedding; records;
- *	setting the focus; the event filter; clean-up; the focus command.
+ *	The server's focus events arrive on the window manager's wrappers: the
+ *	wrapper of a top-level is the X window that takes the X focus.
+ *
+ *	Sections: records; setting the focus; the event filter; clean-up; the
+ *	focus command.
  */
 
 #include "focus.h"
@@ -184,7 +187,7 @@ bool EmbedFocusAllowed(Zq_Window *win)
     return topLevel && (topLevel->flags & ZQ_EMBEDDED);
 }
 
-/* Real focus and crossing events of a top-level: the focus follows them. */
+/* Real focus and crossing events of a top-level's wrapper: the focus follows them. */
 void FollowServerFocus(ZqDisplayFocus *d, Zq_Window *topLevel, XEvent *eventPtr)
 {
     ZqDisplay *dispPtr = d->dispPtr;

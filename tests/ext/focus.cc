@@ -3,8 +3,8 @@
  *
  *	Test commands for focus, grabs and the keyboard: an event log with
  *	crossing and focus details and key text, a view of the display's focus
- *	and grab fields, hand-made focus requests of the embedding protocol,
- *	and direct calls of the keyboard functions.
+ *	and grab fields, hand-made server focus events and focus requests of
+ *	the embedding protocol, and direct calls of the keyboard functions.
  */
 
 #include "zqIntDecls.h"
@@ -123,22 +123,6 @@ int FlogCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-/*
- * selectfocus path : the top-level's X window selects focus events, as
- * the window manager's wrapper does once it exists.
- */
-int SelectFocusCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    Zq_Window *win = objc == 2 ? Find(interp, objv[1]) : nullptr;
-    if (win == nullptr) {
-	return TCL_ERROR;
-    }
-    XSetWindowAttributes atts;
-    atts.event_mask = win->atts.event_mask | FocusChangeMask;
-    Zq_ChangeWindowAttributes(win, CWEventMask, &atts);
-    return TCL_OK;
-}
-
 /* fstate path : the focus and grab fields of the window's display and application */
 int FstateCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -227,17 +211,25 @@ int XChildCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-/* sendfocus path in|out mode detail : sends the window a FocusIn or FocusOut */
+/*
+ * sendfocus ?-wrapper? path in|out mode detail : sends the window (or, with
+ * -wrapper, the wrapper of the top-level path) a FocusIn or FocusOut
+ */
 int SendFocusCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    Zq_Window *win = objc == 5 ? Find(interp, objv[1]) : nullptr;
+    bool toWrapper = objc == 6 && std::strcmp(Tcl_GetString(objv[1]), "-wrapper") == 0;
+    Tcl_Obj *const *args = objv + (toWrapper ? 1 : 0);
+    Zq_Window *win = objc == (toWrapper ? 6 : 5) ? Find(interp, args[1]) : nullptr;
+    if (win && toWrapper) {
+	win = ZqpGetWrapperWindow(win);
+    }
     int mode = 0, detail = 0;
-    if (win == nullptr || Tcl_GetIntFromObj(interp, objv[3], &mode) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[4], &detail) != TCL_OK) {
+    if (win == nullptr || Tcl_GetIntFromObj(interp, args[3], &mode) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, args[4], &detail) != TCL_OK) {
 	return TCL_ERROR;
     }
     XEvent ev{};
-    ev.xfocus.type = std::strcmp(Tcl_GetString(objv[2]), "in") == 0 ? FocusIn : FocusOut;
+    ev.xfocus.type = std::strcmp(Tcl_GetString(args[2]), "in") == 0 ? FocusIn : FocusOut;
     ev.xfocus.display = win->display;
     ev.xfocus.window = win->window;
     ev.xfocus.mode = mode;
@@ -357,7 +349,10 @@ int ChangeFocusCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
-/* xfocus : the path of the window that has the X focus ("" for others, none or root) */
+/*
+ * xfocus : the path of the window that has the X focus, "wrapper path" for
+ * the wrapper of the top-level path, "" for others, none or pointerroot
+ */
 int XFocusCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
     Zq_Window *main = Zq_MainWindow(interp);
@@ -369,12 +364,15 @@ int XFocusCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     XGetInputFocus(main->display, &focus, &revert);
     const char *text = focus == None ? "none" : (focus == PointerRoot ? "pointerroot" : "");
     Zq_Window *win = Zq_IdToWindow(main->display, focus);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(win ? PathOf(win) : text, -1));
+    if (Zq_Window *topLevel = win ? ZqWmFocusToplevel(win) : nullptr) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("wrapper %s", PathOf(topLevel)));
+    } else {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(win ? PathOf(win) : text, -1));
+    }
     return TCL_OK;
 }
 
 ZqTestCommand flogCmd("::zqtest::flog", FlogCmd);
-ZqTestCommand selectFocusCmd("::zqtest::selectfocus", SelectFocusCmd);
 ZqTestCommand fstateCmd("::zqtest::fstate", FstateCmd);
 ZqTestCommand grabStateCmd("::zqtest::grabstate", GrabStateCmd);
 ZqTestCommand inOutCmd("::zqtest::inout", InOutCmd);

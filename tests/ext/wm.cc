@@ -8,6 +8,7 @@
  */
 
 #include "zqIntDecls.h"
+#include "core/focus.h"
 #include "core/window.h"
 #include "x11/display.h"
 #include "registry.h"
@@ -76,17 +77,39 @@ void SendProtocol(Zq_Window *win, const char *protocol)
     XFlush(win->display);
 }
 
-/* Appends "mode detail send_event" of each FocusIn to ::zqtest::focus. */
-void FocusLogProc(void *clientData, XEvent *eventPtr)
+/* A FocusIn log on one window: the interpreter and the window's X id. */
+struct FocusLog {
+    Tcl_Interp *interp;
+    Window window;
+};
+
+/*
+ * Appends "mode detail send_event" of each FocusIn that reaches the window
+ * from the server to ::zqtest::focus. A generic handler sees the events
+ * before the focus code consumes them; the FocusIn events that the focus
+ * code generates itself (they carry its mark) are left out. The log ends
+ * when the window dies.
+ */
+int FocusLogProc(void *clientData, XEvent *eventPtr)
 {
-    if (eventPtr->type != FocusIn) {
-	return;
+    auto *log = static_cast<FocusLog *>(clientData);
+    if (eventPtr->xany.window != log->window) {
+	return 0;
     }
-    auto *interp = static_cast<Tcl_Interp *>(clientData);
+    if (eventPtr->type == DestroyNotify) {
+	Zq_DeleteGenericHandler(FocusLogProc, log);
+	delete log;
+	return 0;
+    }
+    constexpr int kMark = ZQ_FOCUS_EVENT_MARK;
+    if (eventPtr->type != FocusIn || (eventPtr->xfocus.send_event & kMark) == kMark) {
+	return 0;
+    }
     Tcl_Obj *entry = Tcl_ObjPrintf("%d %d %d", eventPtr->xfocus.mode, eventPtr->xfocus.detail,
 	    eventPtr->xfocus.send_event);
-    Tcl_SetVar2Ex(interp, "::zqtest::focus", nullptr, entry,
+    Tcl_SetVar2Ex(log->interp, "::zqtest::focus", nullptr, entry,
 	    TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+    return 0;
 }
 
 int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Size objc,
@@ -171,7 +194,8 @@ int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Siz
 	XGetInputFocus(win->display, &focus, &revert);
 	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(focus)));
     } else if (op == "focuslog") {
-	Zq_CreateEventHandler(win, FocusChangeMask, FocusLogProc, interp);
+	Zq_MakeWindowExist(win);
+	Zq_CreateGenericHandler(FocusLogProc, new FocusLog{interp, win->window});
     } else if (op == "sendprotocol") {
 	if (objc < 4) return TCL_ERROR;
 	SendProtocol(win, Tcl_GetString(objv[3]));
