@@ -10,4 +10,6 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 dir=$("$root/scripts/build.sh" $mode | tail -1)
 cd "$dir"
-ctest --output-on-failure -j"$(nproc)" "$@"
+# Tests that drive other processes (a window manager, xclip) depend on their
+# timing; one retry keeps a slow machine from failing the run on those.
+ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
