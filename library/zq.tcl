@@ -32,3 +32,8 @@ proc ::zq::ScreenChanged {screen} {
 if {[namespace which -command ::font] ne ""} {
     source [file join $::zq::library fonts.tcl]
 }
+
+# The system-tray icon, over the command the platform layer registers.
+if {[namespace which -command ::zq::systray::_systray] ne ""} {
+    source [file join $::zq::library systray.tcl]
+}
