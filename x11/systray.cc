@@ -704,7 +704,17 @@ int ZqpTrayIconGenericHandler(void *clientData, XEvent *eventPtr)
     } else if (eventPtr->type == ClientMessage
 	    && eventPtr->xclient.message_type == icon->atomManager
 	    && static_cast<Atom>(eventPtr->xclient.data.l[1]) == icon->atomTraySelection) {
-	icon->manager = static_cast<Window>(eventPtr->xclient.data.l[2]);
+	/*
+	 * Any client can send an announcement; only the selection's owner
+	 * is taken for the manager, so icons never dock into a window that
+	 * merely claims to be one.
+	 */
+	Window announced = static_cast<Window>(eventPtr->xclient.data.l[2]);
+	if (announced == None
+		|| XGetSelectionOwner(IconDisplay(icon), icon->atomTraySelection) != announced) {
+	    return 0;
+	}
+	icon->manager = announced;
 	ZQU_AddInput(IconDisplay(icon), icon->manager, StructureNotifyMask);
 	if (icon->dockedManager == None) {
 	    Tcl_Preserve(icon);

@@ -3,7 +3,7 @@
  *
  *	Test commands for tray icons: what the server knows of a window
  *	(depth, parent, map state) and pointer events sent to a window as
- *	another client would send them.
+ *	another client would send them, and MANAGER announcements.
  */
 
 #include "zqIntDecls.h"
@@ -87,7 +87,31 @@ int XSendPointerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     return TCL_OK;
 }
 
+/* zqtest::announce window: a MANAGER message for the tray selection of screen 0 */
+int AnnounceCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    Window id;
+    if (objc != 2 || main == nullptr || !GetWindowId(interp, objv[1], &id)) {
+	Tcl_WrongNumArgs(interp, 1, objv, "window");
+	return TCL_ERROR;
+    }
+    Window root = RootWindow(main->display, 0);
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = root;
+    event.xclient.message_type = XInternAtom(main->display, "MANAGER", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[1] = static_cast<long>(
+	    XInternAtom(main->display, "_NET_SYSTEM_TRAY_S0", False));
+    event.xclient.data.l[2] = static_cast<long>(id);
+    XSendEvent(main->display, root, False, StructureNotifyMask, &event);
+    XFlush(main->display);
+    return TCL_OK;
+}
+
 } // namespace
 
+ZqTestCommand announceCommand("::zqtest::announce", AnnounceCmd);
 ZqTestCommand xwininfoCommand("::zqtest::xwininfo", XWinInfoCmd);
 ZqTestCommand xsendpointerCommand("::zqtest::xsendpointer", XSendPointerCmd);
