@@ -34,3 +34,8 @@ if {[namespace which -command ::font] ne ""} {
 }
 
 source [file join $::zq::library icons.tcl]
+
+# The system-tray icon, over the command the platform layer registers.
+if {[namespace which -command ::zq::systray::_systray] ne ""} {
+    source [file join $::zq::library systray.tcl]
+}

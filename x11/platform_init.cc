@@ -54,7 +54,7 @@ extern "C" {
 int ZqpInit(Tcl_Interp *interp)
 {
     ZqCreateXEventSource();
-    /* Step 2, the system-tray command: ZqpSysTrayInit(interp) goes here. */
+    ZqpSysTrayInit(interp);
     ZqpSysNotifyInit(interp);
     ZqpIcuInit(interp);
     ZqpPrintInit(interp);

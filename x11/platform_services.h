@@ -2,13 +2,22 @@
  * platform_services.h --
  *
  *	The commands that the platform initializer registers in every
- *	interpreter: printing and desktop notifications.
+ *	interpreter: system-tray icons, printing and desktop notifications.
  */
 
 #ifndef ZQ_X11_PLATFORM_SERVICES_H
 #define ZQ_X11_PLATFORM_SERVICES_H
 
-#include <tcl.h>
+#include "zq.h"
+
+/* Registers "::zq::systray::_systray", which makes system-tray icons. */
+int ZqpSysTrayInit(Tcl_Interp *interp);
+
+/*
+ * Adds event-mask bits to a window of another client, keeping what this
+ * client already selected there (exported).
+ */
+extern "C" ZQ_EXPORT void ZQU_AddInput(Display *display, Window window, long mask);
 
 /* Registers "::zq::print::cups" and exports it from its namespace. */
 int ZqpPrintInit(Tcl_Interp *interp);
