@@ -12,11 +12,16 @@ extern "C" {
 /*
  * Creates the X window at the recorded position and size with the
  * attributes not yet sent. An embedded window is created inside its
- * container's window instead of the given parent.
+ * container's window instead of the given parent, unless it is being
+ * destroyed: a window made only so that its destruction can be announced
+ * (a refused creation, a top-level never shown) must not appear in the
+ * container, whose application takes the death of a child for the end
+ * of the embedded application and destroys the container.
  */
 Window Zq_MakeWindow(Zq_Window *win, Window parent)
 {
-    if ((win->flags & ZQ_EMBEDDED) && !ZqEmbedContainerWindow(win, &parent)) {
+    if ((win->flags & (ZQ_EMBEDDED | ZQ_ALREADY_DEAD)) == ZQ_EMBEDDED
+	    && !ZqEmbedContainerWindow(win, &parent)) {
 	Tcl_Panic("ZqMakeWindow couldn't find container for window");
     }
     return XCreateWindow(win->display, parent,
