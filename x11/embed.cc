@@ -309,13 +309,14 @@ extern "C" void Zq_MakeContainer(Zq_Window *win)
     Zq_CreateEventHandler(win, FocusChangeMask, ContainerFocusProc, record);
 }
 
-bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr)
+bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr, Window *rootPtr)
 {
     Container *record = ByEmbedded(win);
     if (record == nullptr) {
 	return false;
     }
     *parentPtr = record->parent;
+    *rootPtr = record->parentRoot;
     return true;
 }
 
