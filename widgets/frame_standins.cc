@@ -3,18 +3,11 @@
  *
  *	Private stand-ins for calls of the frame widgets into modules being
  *	built elsewhere at the same time (declared in frame_seams.h): the
- *	menubars. Each
- *	does the least the frames need; the whole file goes when those
- *	modules land.
+ *	menubars. Each does the least the frames need; the whole file goes
+ *	when the menu widgets land.
  */
 
 #include "frame_seams.h"
-
-#include "../core/errors.h"
-
-#include <algorithm>
-#include <string>
-#include <vector>
 
 /* ---- Menubars ---- */
 

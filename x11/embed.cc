@@ -272,8 +272,15 @@ extern "C" int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *stri
     }
     Zq_SetWindowVisual(win, parentAtts.visual, parentAtts.depth, parentAtts.colormap);
     Zq_CreateEventHandler(win, StructureNotifyMask, EmbeddedEventProc, win);
+    /*
+     * Only a container of this thread whose embedded half is free takes
+     * the window as its other half. A later window using the same
+     * container gets a record of its own, as if the container lived in
+     * another process, so that it never takes over (and, when it dies,
+     * clears) the half of an embedded window that still lives.
+     */
     Container *record = ByContainerWindow(parent);
-    if (record) {
+    if (record && record->parentPtr && record->embeddedPtr == nullptr) {
 	win->flags |= ZQ_BOTH_HALVES;
 	record->parentPtr->flags |= ZQ_BOTH_HALVES;
 	record->embeddedPtr = win;
@@ -302,13 +309,14 @@ extern "C" void Zq_MakeContainer(Zq_Window *win)
     Zq_CreateEventHandler(win, FocusChangeMask, ContainerFocusProc, record);
 }
 
-bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr)
+bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr, Window *rootPtr)
 {
     Container *record = ByEmbedded(win);
     if (record == nullptr) {
 	return false;
     }
     *parentPtr = record->parent;
+    *rootPtr = record->parentRoot;
     return true;
 }
 

@@ -12,12 +12,21 @@ extern "C" {
 /*
  * Creates the X window at the recorded position and size with the
  * attributes not yet sent. An embedded window is created inside its
- * container's window instead of the given parent.
+ * container's window instead of the given parent, unless it is being
+ * destroyed: a window made only so that its destruction can be announced
+ * (a refused creation, a top-level never shown) goes under the root of
+ * the container's screen, whose visual it took. Inside the container it
+ * would be taken for the end of the embedded application, and the
+ * container would destroy itself.
  */
 Window Zq_MakeWindow(Zq_Window *win, Window parent)
 {
-    if ((win->flags & ZQ_EMBEDDED) && !ZqEmbedContainerWindow(win, &parent)) {
-	Tcl_Panic("ZqMakeWindow couldn't find container for window");
+    if (win->flags & ZQ_EMBEDDED) {
+	Window container = None, containerRoot = None;
+	if (!ZqEmbedContainerWindow(win, &container, &containerRoot)) {
+	    Tcl_Panic("ZqMakeWindow couldn't find container for window");
+	}
+	parent = (win->flags & ZQ_ALREADY_DEAD) ? containerRoot : container;
     }
     return XCreateWindow(win->display, parent,
 	    win->changes.x, win->changes.y,

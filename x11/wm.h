@@ -151,8 +151,11 @@ int ZqWmTracingCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 
 /* Embedding (embed.cc): the container record's half when it is ours. */
 bool ZqEmbedHasRecord(Zq_Window *win);
-/* The container window of an embedded window; false without a record. */
-bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr);
+/*
+ * The container window of an embedded window and the root window of the
+ * container's screen; false without a record.
+ */
+bool ZqEmbedContainerWindow(Zq_Window *win, Window *parentPtr, Window *rootPtr);
 
 /*
  * Size of the _NET_WM_ICON array of images of the given sizes: 2 items per

@@ -18,6 +18,8 @@
 #include "resources/draw.h"
 #include "registry.h"
 
+#include <X11/Xproto.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -195,7 +197,52 @@ int FillCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-/* zqtest::pixels win drawable x y width height: rows of pixel values */
+/* Keeps the code of the X error that a readback caused. */
+int NoteReadbackError(void *clientData, XErrorEvent *errorPtr)
+{
+    *static_cast<int *>(clientData) = errorPtr->error_code;
+    return 0;
+}
+
+/* Whether the drawable is a window that is not viewable (a pixmap is not). */
+bool IsUnviewableWindow(Display *display, Drawable drawable)
+{
+    XWindowAttributes attributes;
+    int error = Success;
+    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1,
+	    NoteReadbackError, &error);
+    Status found = XGetWindowAttributes(display, drawable, &attributes);
+    Zq_DeleteErrorHandler(handler);
+    return found && error == Success && attributes.map_state != IsViewable;
+}
+
+/*
+ * Refuses a readback that the server rejected: a window that is not
+ * viewable, a rectangle outside the drawable, or no such drawable.
+ */
+int RefuseReadback(Tcl_Interp *interp, Display *display, Drawable drawable, int error)
+{
+    if (IsUnviewableWindow(display, drawable)) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		"can't read pixels of window 0x%lx: it is not viewable", drawable));
+	Tcl_SetErrorCode(interp, "ZQTEST", "PIXELS", "UNVIEWABLE", nullptr);
+	return TCL_ERROR;
+    }
+    char text[128] = "no image";
+    if (error != Success) {
+	XGetErrorText(display, error, text, sizeof text);
+    }
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't read pixels of drawable 0x%lx: %s",
+	    drawable, text));
+    Tcl_SetErrorCode(interp, "ZQTEST", "PIXELS", "XERROR", nullptr);
+    return TCL_ERROR;
+}
+
+/*
+ * zqtest::pixels win drawable x y width height: rows of pixel values. The
+ * read is made under an X error handler, so a drawable the server cannot
+ * read back gives a Tcl error instead of ending the process.
+ */
 int PixelsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *win = objc == 7 ? Win(interp, objv[1]) : nullptr;
@@ -206,11 +253,17 @@ int PixelsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     XSync(win->display, False);
+    int error = Success;
+    Zq_ErrorHandler handler = Zq_CreateErrorHandler(win->display, -1, X_GetImage, -1,
+	    NoteReadbackError, &error);
     XImage *image = XGetImage(win->display, drawable, r[0], r[1], static_cast<unsigned>(r[2]),
 	    static_cast<unsigned>(r[3]), AllPlanes, ZPixmap);
-    if (image == nullptr) {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj("XGetImage failed", -1));
-	return TCL_ERROR;
+    Zq_DeleteErrorHandler(handler);
+    if (image == nullptr || error != Success) {
+	if (image) {
+	    XDestroyImage(image);
+	}
+	return RefuseReadback(interp, win->display, drawable, error);
     }
     Tcl_Obj *rows = Tcl_NewObj();
     for (int y = 0; y < r[3]; y++) {
