@@ -4,7 +4,9 @@
  *	A small system-tray manager for the tests. It owns the selection
  *	_NET_SYSTEM_TRAY_S<screen>, announces itself with MANAGER on the root
  *	window, docks icons (reparents them into slots of its window) and
- *	prints one line for everything it receives:
+ *	prints one line for everything it receives. Like the trays of desktops
+ *	it decides the size of its icons: an icon that resizes itself is put
+ *	back to the size of its slot. The lines:
  *	  manager WINDOW                    after each announcement
  *	  dock ICON VERSION FLAGS SLOT      a dock request (VERSION none: no _XEMBED_INFO)
  *	  xembed ICON VERSION FLAGS         _XEMBED_INFO of a docked icon changed
@@ -242,6 +244,14 @@ static void HandleEvent(XEvent *ev)
 	    } else {
 		XUnmapWindow(display, ev->xproperty.window);
 	    }
+	}
+	break;
+    case ConfigureNotify:
+	if (ev->xconfigure.event == ev->xconfigure.window
+		&& FindIcon(ev->xconfigure.window) >= 0
+		&& (ev->xconfigure.width != slot || ev->xconfigure.height != slot)) {
+	    XResizeWindow(display, ev->xconfigure.window, (unsigned) slot, (unsigned) slot);
+	    XSync(display, False);
 	}
 	break;
     case DestroyNotify:
