@@ -13,6 +13,7 @@
 
 #include "geometry.h"
 #include "grid_internal.h"
+#include "geometry_content.h"
 #include "errors.h"
 #include "value_objs.h"
 #include "window.h"
@@ -139,17 +140,12 @@ void SetExtent(GridRecord *container)
 
 void RequestArrange(GridRecord *container)
 {
-    if (!(container->flags & kRequested)) {
-	container->flags |= kRequested;
-	Tcl_DoWhenIdle(ArrangeGrid, container);
-    }
+    ZqScheduleArrange(container, kRequested, ArrangeGrid);
 }
 
 void AbortRunning(GridRecord *container)
 {
-    if (container->abortPtr) {
-	*container->abortPtr = 1;
-    }
+    ZqAbortArrange(container);
 }
 
 /* ---------------------------------------------------------------- */
@@ -158,40 +154,16 @@ void AbortRunning(GridRecord *container)
 
 void Unlink(GridRecord *g)
 {
-    GridRecord *container = g->containerPtr;
-    if (container == nullptr) {
-	return;
-    }
-    GridRecord **link = &container->contentPtr;
-    while (*link && *link != g) {
-	link = &(*link)->nextPtr;
-    }
-    if (*link == nullptr) {
-	Tcl_Panic("Unlink couldn't find previous window");
-    }
-    *link = g->nextPtr;
-    RequestArrange(container);
-    AbortRunning(container);
-    SetExtent(container);
-    if (g->window && g->window->maintainerPtr == container->window) {
-	g->window->maintainerPtr = nullptr;
-    }
-    g->containerPtr = nullptr;
-    g->nextPtr = nullptr;
-    if (container->contentPtr == nullptr && (container->flags & kClaimHeld)) {
-	ZqReleaseGeometryContainer(container->window, "grid");
-	container->flags &= ~kClaimHeld;
-	ZqGeomSendNoManagedChild(container->window);
-    }
+    ZqUnlinkContent(g, kClaimHeld, "grid", [](GridRecord *container) {
+	RequestArrange(container);
+	AbortRunning(container);
+	SetExtent(container);
+    });
 }
 
 void Detach(GridRecord *g)
 {
-    GridRecord *container = g->containerPtr;
-    if (container && container->window != g->window->parentPtr) {
-	Zq_UnmaintainGeometry(g->window, container->window);
-    }
-    Unlink(g);
+    ZqDetachContent(g, Unlink);
 }
 
 void GridRequestProc(void *clientData, Zq_Window *)

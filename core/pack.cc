@@ -10,6 +10,7 @@
  */
 
 #include "geometry.h"
+#include "geometry_content.h"
 #include "errors.h"
 #include "value_objs.h"
 #include "window.h"
@@ -96,17 +97,12 @@ Packer *GetPacker(Zq_Window *win)
 
 void ScheduleArrange(Packer *container)
 {
-    if (!(container->flags & kRequested)) {
-	container->flags |= kRequested;
-	Tcl_DoWhenIdle(ArrangePacking, container);
-    }
+    ZqScheduleArrange(container, kRequested, ArrangePacking);
 }
 
 void AbortRunning(Packer *container)
 {
-    if (container->abortPtr) {
-	*container->abortPtr = 1;
-    }
+    ZqAbortArrange(container);
 }
 
 /* ---------------------------------------------------------------- */
@@ -119,40 +115,16 @@ void AbortRunning(Packer *container)
  */
 void Unlink(Packer *p)
 {
-    Packer *container = p->containerPtr;
-    if (container == nullptr) {
-	return;
-    }
-    Packer **link = &container->contentPtr;
-    while (*link && *link != p) {
-	link = &(*link)->nextPtr;
-    }
-    if (*link == nullptr) {
-	Tcl_Panic("Unlink couldn't find previous window");
-    }
-    *link = p->nextPtr;
-    ScheduleArrange(container);
-    AbortRunning(container);
-    if (p->window && p->window->maintainerPtr == container->window) {
-	p->window->maintainerPtr = nullptr;
-    }
-    p->containerPtr = nullptr;
-    p->nextPtr = nullptr;
-    if (container->contentPtr == nullptr && (container->flags & kClaimHeld)) {
-	ZqReleaseGeometryContainer(container->window, "pack");
-	container->flags &= ~kClaimHeld;
-	ZqGeomSendNoManagedChild(container->window);
-    }
+    ZqUnlinkContent(p, kClaimHeld, "pack", [](Packer *container) {
+	ScheduleArrange(container);
+	AbortRunning(container);
+    });
 }
 
 /* Ends maintenance in a container that is not the parent, then unlinks. */
 void Detach(Packer *p)
 {
-    Packer *container = p->containerPtr;
-    if (container && container->window != p->window->parentPtr) {
-	Zq_UnmaintainGeometry(p->window, container->window);
-    }
-    Unlink(p);
+    ZqDetachContent(p, Unlink);
 }
 
 void PackRequestProc(void *clientData, Zq_Window *)
