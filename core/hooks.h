@@ -1,12 +1,11 @@
 /*
  * hooks.h --
  *
- *	Calls from the window, event and destruction code into modules that
- *	are not part of the library yet (focus, grabs,
- *	bindings, option database, selection, send, images, fonts, styles,
- *	keyboard). Each hook is the stand-in for one such call: it does
- *	nothing, or the least the windows need to work, and is replaced by
- *	the real call when its module lands.
+ *	The calls of the window, event and destruction code into the modules
+ *	around them (focus, grabs, bindings, option database, selection, send,
+ *	fonts, styles, the themed set, keyboard), gathered in one place. Only
+ *	the registration of the image types is still empty: it waits for the
+ *	bitmap and photo image types.
  */
 
 #ifndef ZQ_CORE_HOOKS_H
@@ -77,6 +76,9 @@ inline void ApplicationStateInit(ZqMainInfo *mainPtr)
 }
 inline void ApplicationStateFree(ZqMainInfo *mainPtr)
 {
+    if (mainPtr->interp) {
+	ZqsCancelThemeChanged(mainPtr->interp);
+    }
     ZqFocusFree(mainPtr);
     ZqStylePkgFree(mainPtr);
     ZqFontPkgFree(mainPtr);

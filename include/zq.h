@@ -418,6 +418,7 @@ ZQ_EXTERN const char *Zq_PkgInitStubsCheck(Tcl_Interp *interp,
 ZQ_EXTERN TCL_NORETURN void Zq_MainEx(Tcl_Size argc, char **argv,
 	Tcl_AppInitProc *appInitProc, Tcl_Interp *interp);
 ZQ_EXTERN int Zqs_Init(Tcl_Interp *interp);
+ZQ_EXTERN void ZqsCancelThemeChanged(Tcl_Interp *interp);
 
 #ifdef __cplusplus
 }

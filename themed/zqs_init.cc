@@ -27,7 +27,7 @@ int Zqs_Init(Tcl_Interp *interp)
     return TCL_OK;
 }
 
-ZQ_EXPORT void ZqsCancelThemeChanged(Tcl_Interp *)
+void ZqsCancelThemeChanged(Tcl_Interp *)
 {
     /* No theme-change notification can be pending before themes exist. */
 }
