@@ -1,10 +1,11 @@
 /*
  * wm_seams.cc --
  *
- *	Stand-ins for the calls of wm_seams.h until their modules land.
+ *	The calls of wm_seams.h, forwarded to the modules that own them.
  */
 
 #include "wm_seams.h"
+#include "photo_standins.h"
 #include "../core/focus.h"
 #include "../widgets/frame.h"
 
@@ -13,21 +14,26 @@
 namespace zqwmseam {
 
 
-/* No photo images exist yet: every name is "not a photo image". */
-void *FindPhoto(Tcl_Interp *, const char *)
+void *FindPhoto(Tcl_Interp *interp, const char *name)
 {
-    return nullptr;
+    return Zq_FindPhoto(interp, name);
 }
 
-void PhotoGetSize(void *, int *width, int *height)
+void PhotoGetSize(void *photo, int *width, int *height)
 {
-    *width = 0;
-    *height = 0;
+    Zq_PhotoGetSize(static_cast<Zq_PhotoHandle>(photo), width, height);
 }
 
-void PhotoGetImage(void *, PhotoBlock *block)
+void PhotoGetImage(void *photo, PhotoBlock *block)
 {
-    *block = PhotoBlock{};
+    static_assert(sizeof(PhotoBlock) == sizeof(Zq_PhotoImageBlock),
+	    "the window manager reads the photo's own pixel block");
+    Zq_PhotoImageBlock photoBlock{};
+    Zq_PhotoGetImage(static_cast<Zq_PhotoHandle>(photo), &photoBlock);
+    *block = PhotoBlock{photoBlock.pixelPtr, photoBlock.width, photoBlock.height,
+	    photoBlock.pitch, photoBlock.pixelSize,
+	    {photoBlock.offset[0], photoBlock.offset[1], photoBlock.offset[2],
+		photoBlock.offset[3]}};
 }
 
 Pixmap GetBitmap(Tcl_Interp *interp, Zq_Window *win, const char *name)

@@ -1,11 +1,9 @@
 /*
  * wm_seams.h --
  *
- *	Calls of the window-manager and embedding code into modules that are
- *	not part of the library yet: photo images, bitmaps, the frame
- *	widget and the focus bookkeeping. Each is a
- *	stand-in (wm_seams.cc) to be replaced by the real call when its
- *	module lands.
+ *	Calls of the window-manager and embedding code into other modules:
+ *	photo images (answered by photo_standins.cc until the photo image
+ *	type exists), bitmaps, the frame widget and the focus bookkeeping.
  */
 
 #ifndef ZQ_X11_WM_SEAMS_H
