@@ -14,6 +14,8 @@
 
 #include "geometry.h"
 
+#include <vector>
+
 /* Schedules one arrangement of the container at idle time. */
 template <typename Record>
 void ZqScheduleArrange(Record *container, unsigned requestedFlag, Tcl_IdleProc *arrange)
@@ -76,6 +78,92 @@ void ZqDetachContent(Record *content, Unlink unlink)
 	Zq_UnmaintainGeometry(content->window, container->window);
     }
     unlink(content);
+}
+
+/* The windows of the container's content, in list order. */
+template <typename Record>
+std::vector<Zq_Window *> ZqContentWindows(Record *container)
+{
+    std::vector<Zq_Window *> windows;
+    for (Record *c = container->contentPtr; c; c = c->nextPtr) {
+	windows.push_back(c->window);
+    }
+    return windows;
+}
+
+/*
+ * Drops every content window of the container at once: each is unmapped,
+ * no longer managed, and no longer names the container as maintaining it.
+ */
+template <typename Record>
+void ZqDropAllContent(Record *container)
+{
+    std::vector<Zq_Window *> windows = ZqContentWindows(container);
+    Record *next;
+    for (Record *c = container->contentPtr; c; c = next) {
+	next = c->nextPtr;
+	c->containerPtr = nullptr;
+	c->nextPtr = nullptr;
+    }
+    container->contentPtr = nullptr;
+    ZqGeomReleaseContent(windows, container->window, true, true);
+}
+
+/*
+ * The record of a destroyed window leaves the display's table, its
+ * scheduled and running arrangements end, and it is freed once no caller
+ * holds it any more.
+ */
+template <typename Record>
+void ZqRetireRecord(Record *r, Tcl_HashTable *table, unsigned requestedFlag,
+	Tcl_IdleProc *arrange, Tcl_FreeProc *freeProc)
+{
+    if (Tcl_HashEntry *entry = Tcl_FindHashEntry(table, r->window)) {
+	Tcl_DeleteHashEntry(entry);
+    }
+    if (r->flags & requestedFlag) {
+	Tcl_CancelIdleCall(arrange, r);
+	r->flags &= ~requestedFlag;
+    }
+    ZqAbortArrange(r);
+    r->window = nullptr;
+    Tcl_EventuallyFree(r, freeProc);
+}
+
+/*
+ * Structure events of a window that is a container or content of the
+ * manager: size, border and map changes schedule arrangements, an unmap
+ * unmaps the content, a destroy goes to destroyed(record).
+ */
+template <typename Record>
+void ZqContainerStructureEvent(Record *r, XEvent *eventPtr, unsigned requestedFlag,
+	void (*schedule)(Record *), void (*destroyed)(Record *))
+{
+    switch (eventPtr->type) {
+    case ConfigureNotify:
+	if (r->contentPtr) {
+	    schedule(r);
+	}
+	if (r->containerPtr && !(r->containerPtr->flags & requestedFlag)
+		&& r->doubleBw != 2 * r->window->changes.border_width) {
+	    r->doubleBw = 2 * r->window->changes.border_width;
+	    schedule(r->containerPtr);
+	}
+	break;
+    case DestroyNotify:
+	destroyed(r);
+	break;
+    case MapNotify:
+	if (r->contentPtr) {
+	    schedule(r);
+	}
+	break;
+    case UnmapNotify:
+	ZqGeomUnmapAll(ZqContentWindows(r));
+	break;
+    default:
+	break;
+    }
 }
 
 #endif

@@ -352,62 +352,14 @@ void GridDestroyed(GridRecord *g)
     if (g->containerPtr) {
 	Detach(g);
     }
-    std::vector<Zq_Window *> windows;
-    GridRecord *next;
-    for (GridRecord *c = g->contentPtr; c; c = next) {
-	next = c->nextPtr;
-	windows.push_back(c->window);
-	c->containerPtr = nullptr;
-	c->nextPtr = nullptr;
-    }
-    g->contentPtr = nullptr;
-    ZqGeomReleaseContent(windows, g->window, true, true);
-    Tcl_HashEntry *entry = Tcl_FindHashEntry(&g->window->dispPtr->gridTable, g->window);
-    if (entry) {
-	Tcl_DeleteHashEntry(entry);
-    }
-    if (g->flags & kRequested) {
-	Tcl_CancelIdleCall(ArrangeGrid, g);
-	g->flags &= ~kRequested;
-    }
-    AbortRunning(g);
-    g->window = nullptr;
-    Tcl_EventuallyFree(g, FreeGrid);
+    ZqDropAllContent(g);
+    ZqRetireRecord(g, &g->window->dispPtr->gridTable, kRequested, ArrangeGrid, FreeGrid);
 }
 
 void GridStructureProc(void *clientData, XEvent *eventPtr)
 {
-    auto *g = static_cast<GridRecord *>(clientData);
-    switch (eventPtr->type) {
-    case ConfigureNotify:
-	if (g->contentPtr) {
-	    RequestArrange(g);
-	}
-	if (g->containerPtr && !(g->containerPtr->flags & kRequested)
-		&& g->doubleBw != 2 * g->window->changes.border_width) {
-	    g->doubleBw = 2 * g->window->changes.border_width;
-	    RequestArrange(g->containerPtr);
-	}
-	break;
-    case DestroyNotify:
-	GridDestroyed(g);
-	break;
-    case MapNotify:
-	if (g->contentPtr) {
-	    RequestArrange(g);
-	}
-	break;
-    case UnmapNotify: {
-	std::vector<Zq_Window *> windows;
-	for (GridRecord *c = g->contentPtr; c; c = c->nextPtr) {
-	    windows.push_back(c->window);
-	}
-	ZqGeomUnmapAll(windows);
-	break;
-    }
-    default:
-	break;
-    }
+    ZqContainerStructureEvent(static_cast<GridRecord *>(clientData), eventPtr, kRequested,
+	    RequestArrange, GridDestroyed);
 }
 
 /* ---------------------------------------------------------------- */

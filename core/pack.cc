@@ -370,77 +370,20 @@ void FreePacker(void *memPtr)
     Tcl_Free(p);
 }
 
-/*
- * The container dies: its content stays where it is but is no longer
- * managed, and no longer names it as maintaining container.
- */
-void DropAllContent(Packer *container)
-{
-    std::vector<Zq_Window *> windows;
-    Packer *next;
-    for (Packer *p = container->contentPtr; p; p = next) {
-	next = p->nextPtr;
-	windows.push_back(p->window);
-	p->containerPtr = nullptr;
-	p->nextPtr = nullptr;
-    }
-    container->contentPtr = nullptr;
-    ZqGeomReleaseContent(windows, container->window, true, true);
-}
-
 void PackDestroyed(Packer *p)
 {
     if (p->containerPtr) {
 	Detach(p);
     }
-    DropAllContent(p);
-    ZqDisplay *dispPtr = p->window->dispPtr;
-    Tcl_HashEntry *entry = Tcl_FindHashEntry(&dispPtr->packTable, p->window);
-    if (entry) {
-	Tcl_DeleteHashEntry(entry);
-    }
-    if (p->flags & kRequested) {
-	Tcl_CancelIdleCall(ArrangePacking, p);
-	p->flags &= ~kRequested;
-    }
-    AbortRunning(p);
-    p->window = nullptr;
-    Tcl_EventuallyFree(p, FreePacker);
+    ZqDropAllContent(p);
+    ZqRetireRecord(p, &p->window->dispPtr->packTable, kRequested, ArrangePacking,
+	    FreePacker);
 }
 
 void PackStructureProc(void *clientData, XEvent *eventPtr)
 {
-    auto *p = static_cast<Packer *>(clientData);
-    switch (eventPtr->type) {
-    case ConfigureNotify:
-	if (p->contentPtr) {
-	    ScheduleArrange(p);
-	}
-	if (p->containerPtr && !(p->containerPtr->flags & kRequested)
-		&& p->doubleBw != 2 * p->window->changes.border_width) {
-	    p->doubleBw = 2 * p->window->changes.border_width;
-	    ScheduleArrange(p->containerPtr);
-	}
-	break;
-    case DestroyNotify:
-	PackDestroyed(p);
-	break;
-    case MapNotify:
-	if (p->contentPtr) {
-	    ScheduleArrange(p);
-	}
-	break;
-    case UnmapNotify: {
-	std::vector<Zq_Window *> windows;
-	for (Packer *c = p->contentPtr; c; c = c->nextPtr) {
-	    windows.push_back(c->window);
-	}
-	ZqGeomUnmapAll(windows);
-	break;
-    }
-    default:
-	break;
-    }
+    ZqContainerStructureEvent(static_cast<Packer *>(clientData), eventPtr, kRequested,
+	    ScheduleArrange, PackDestroyed);
 }
 
 /* ---------------------------------------------------------------- */
