@@ -7,6 +7,7 @@
  *	size). The configure list and the arrangement are in grid.cc.
  */
 
+#include "subcommand.h"
 #include "geometry.h"
 #include "grid_internal.h"
 #include "errors.h"
@@ -585,12 +586,10 @@ int ZqGridCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObjStruct(nullptr, objv[1], subcommands, sizeof(Subcommand), "option",
-	    0, &index) != TCL_OK) {
-	static const char *const advertised[] = {"anchor", "bbox", "columnconfigure", "configure",
-		"content", "forget", "info", "location", "propagate", "remove", "rowconfigure",
-		"size", nullptr};
-	Tcl_GetIndexFromObj(interp, objv[1], advertised, "option", 0, &index);
+    static const char *const advertised[] = {"anchor", "bbox", "columnconfigure", "configure",
+	    "content", "forget", "info", "location", "propagate", "remove", "rowconfigure",
+	    "size", nullptr};
+    if (ZqLookupSubcommand(interp, objv[1], subcommands, advertised, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
     return subcommands[index].proc(interp, mainWin, objc, objv);

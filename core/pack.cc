@@ -9,6 +9,7 @@
  *	configure list; the command.
  */
 
+#include "subcommand.h"
 #include "geometry.h"
 #include "geometry_content.h"
 #include "errors.h"
@@ -813,11 +814,9 @@ int ZqPackCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObjStruct(nullptr, objv[1], subcommands, sizeof(Subcommand),
-	    "option", 0, &index) != TCL_OK) {
-	static const char *const advertised[] = {"configure", "content", "forget", "info",
-		"propagate", nullptr};
-	Tcl_GetIndexFromObj(interp, objv[1], advertised, "option", 0, &index);
+    static const char *const advertised[] = {"configure", "content", "forget", "info",
+	    "propagate", nullptr};
+    if (ZqLookupSubcommand(interp, objv[1], subcommands, advertised, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
     return subcommands[index].proc(interp, mainWin, objc, objv);

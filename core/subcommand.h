@@ -27,4 +27,21 @@ int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
     return rows[index].proc(data, interp, objc, objv);
 }
 
+/*
+ * Looks the word up in a table that also holds words kept for old scripts;
+ * an unknown word is reported with only the advertised words listed.
+ */
+template <typename Row>
+int ZqLookupSubcommand(Tcl_Interp *interp, Tcl_Obj *word, const Row *rows,
+	const char *const advertised[], int *indexPtr)
+{
+    if (Tcl_GetIndexFromObjStruct(nullptr, word, rows, sizeof(Row), "option", 0,
+	    indexPtr) == TCL_OK) {
+	return TCL_OK;
+    }
+    int unused;
+    Tcl_GetIndexFromObj(interp, word, advertised, "option", 0, &unused);
+    return TCL_ERROR;
+}
+
 #endif
