@@ -1,5 +1,5 @@
 #!/bin/sh
-# Resource benchmarks on a private Xvfb: cached colour and GC lookups on
+# Resource benchmarks on a private test display: cached colour and GC lookups on
 # the hot path (a Zq_GetColor or Zq_GetGC of a value already held, with its
 # free, per second) and filling 10,000 3-D rectangles into a pixmap.
 # The timing loops live in the test extension, so C calls are timed alone.
@@ -8,12 +8,8 @@ set -eu
 dir=$(cd "$1" && pwd)
 lookups=${2:-2000000}
 root=$(cd "$(dirname "$0")/.." && pwd)
-state=$(mktemp)
 script=$(mktemp --suffix=.tcl)
-trap '"$root/tests/xdisplay.sh" stop "$state"; rm -f "$state" "$script"' EXIT
-"$root/tests/xdisplay.sh" start "$state" >/dev/null
-DISPLAY=$(sed -n 's/^DISPLAY=//p' "$state")
-export DISPLAY
+trap 'rm -f "$script"' EXIT
 cat > "$script" <<EOF
 load $dir/tests/libzqtest.so Zqtest
 proc best {what count} {
@@ -32,4 +28,4 @@ set t [best rects 10000]
 puts [format "10,000 3-D rectangles into a pixmap: %.1f ms" [expr {\$t * 1000}]]
 exit 0
 EOF
-"$dir/bin/nelm" "$script"
+"$root/tests/with-display.sh" "$dir/bin/nelm" "$script"
