@@ -108,11 +108,18 @@ void OpenIM(ZqDisplay *dispPtr)
     }
 }
 
-/* An input method became available: open it and stop listening. */
+/*
+ * An input method became available: open it, unless one is open already
+ * (Xlib calls this at once on registration when the display's method is
+ * available, and opening again would drop the open method and font set),
+ * and stop listening.
+ */
 void IMInstantiateProc(Display *display, XPointer clientData, XPointer)
 {
     auto *dispPtr = reinterpret_cast<ZqDisplay *>(clientData);
-    OpenIM(dispPtr);
+    if (dispPtr->inputMethod == nullptr) {
+	OpenIM(dispPtr);
+    }
     XUnregisterIMInstantiateCallback(display, nullptr, nullptr, nullptr,
 	    IMInstantiateProc, clientData);
 }
@@ -134,7 +141,14 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     dispPtr->connection = display;
     XSetLocaleModifiers("");
     OpenIM(dispPtr);
-    RegisterInstantiateCallback(dispPtr);
+    /*
+     * Listen for an input method only while none is open: the destroy
+     * callback of an open method starts listening again, and registering
+     * while one is open costs Xlib a second parse of the compose tables.
+     */
+    if (dispPtr->inputMethod == nullptr) {
+	RegisterInstantiateCallback(dispPtr);
+    }
     Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
 	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);
