@@ -11,7 +11,6 @@
  */
 
 #include "bind_internal.h"
-#include "bind_seams.h"
 #include "../x11/display.h"
 
 #include <algorithm>
@@ -23,6 +22,16 @@ namespace {
 constexpr size_t kObjectsOnStack = 32;
 constexpr long kRepeatTimeMs = 500;
 constexpr int kRepeatDistance = 5;
+
+/* The characters of a key event (%A), looked up by the keyboard layer. */
+std::string KeyText(Zq_Window *win, XEvent *eventPtr)
+{
+    Tcl_DString ds;
+    Tcl_DStringInit(&ds);
+    std::string text = ZqpGetString(win, eventPtr, &ds);
+    Tcl_DStringFree(&ds);
+    return text;
+}
 
 /* ---- Match ranking ---------------------------------------------------- */
 
@@ -386,7 +395,7 @@ uint64_t SlotDetail(ZqEventSlot *slot, ZqDisplay *dispPtr, XEvent *ev)
 {
     switch (ZqEventKindOf(static_cast<unsigned>(ev->type))) {
     case ZQ_KIND_KEY:
-	return ZqBindGetKeySym(dispPtr, ev);
+	return ZqpGetKeySym(dispPtr, ev);
     case ZQ_KIND_BUTTON:
 	return ev->xbutton.button;
     case ZQ_KIND_VIRTUAL:
@@ -473,7 +482,7 @@ std::string Hex(unsigned long v)
 
 std::string WindowPath(const XEvent &e)
 {
-    Zq_Window *w = ZqBindIdToWindow(e.xany.display, e.xany.window);
+    Zq_Window *w = Zq_IdToWindow(e.xany.display, e.xany.window);
     if (w == nullptr) {
 	return "??";
     }
@@ -578,7 +587,7 @@ std::string PercentValue(const PercentContext &c, char letter)
 	if (pointer) return Unsigned(e.xkey.time);
 	return kind == ZQ_KIND_PROPERTY ? Unsigned(e.xproperty.time) : "??";
     case 'v': return kind == ZQ_KIND_CONFIG_REQUEST ? Unsigned(e.xconfigurerequest.value_mask) : "??";
-    case 'A': return kind == ZQ_KIND_KEY ? ZqBindGetKeyText(c.win, c.original) : "??";
+    case 'A': return kind == ZQ_KIND_KEY ? KeyText(c.win, c.original) : "??";
     case 'B':
 	switch (kind) {
 	case ZQ_KIND_CREATE: return Signed(e.xcreatewindow.border_width);
@@ -595,7 +604,7 @@ std::string PercentValue(const PercentContext &c, char letter)
     }
     case 'M': return Unsigned(c.scriptCount);
     case 'N': return kind == ZQ_KIND_KEY ? Unsigned(c.slot->detail) : "??";
-    case 'P': return kind == ZQ_KIND_PROPERTY ? ZqBindAtomName(c.win, e.xproperty.atom) : "??";
+    case 'P': return kind == ZQ_KIND_PROPERTY ? std::string(Zq_GetAtomName(c.win, e.xproperty.atom)) : "??";
     case 'R': return pointer ? Hex(e.xkey.root) : "??";
     case 'S': return pointer ? Hex(e.xkey.subwindow) : "??";
     case 'T': return Signed(e.type);

@@ -9,9 +9,9 @@
  */
 
 #include "bind.h"
+#include "../x11/event_source.h"
 #include "focus.h"
 #include "bind_internal.h"
-#include "bind_seams.h"
 
 #include "errors.h"
 #include "../x11/display.h"
@@ -328,7 +328,7 @@ void StorePosition(Generation &g, bool isX, int value)
     uint32_t kind = ZqEventKindOf(static_cast<unsigned>(e.type));
     if (kind & ZQ_KINDS_POINTER_LIKE) {
 	int rootX = 0, rootY = 0;
-	ZqBindRootCoords(g.target, &rootX, &rootY);
+	Zq_GetRootCoords(g.target, &rootX, &rootY);
 	(isX ? e.xkey.x : e.xkey.y) = value;
 	int &root = isX ? e.xkey.x_root : e.xkey.y_root;
 	if (root == -1) {
@@ -380,7 +380,7 @@ int ApplyKeysym(Tcl_Interp *interp, Generation &g, Tcl_Obj *optionObj, Tcl_Obj *
 	ZqSetError(interp, {"ZQ", "LOOKUP", "KEYSYM", name}, "unknown keysym \"%s\"", name);
 	return TCL_ERROR;
     }
-    ZqBindSetKeycodeAndState(g.target, keysym, &g.event);
+    ZqpSetKeycodeAndState(g.target, keysym, &g.event);
     if (g.event.xkey.keycode == 0) {
 	ZqSetError(interp, {"ZQ", "LOOKUP", "KEYCODE", name},
 		"no keycode for keysym \"%s\"", name);
@@ -474,7 +474,7 @@ int ConvertValue(Tcl_Interp *interp, Generation &g, GenerateOption option,
     }
     case OPT_BORDERWIDTH: case OPT_HEIGHT: case OPT_WIDTH: case OPT_ROOTX:
     case OPT_ROOTY: case OPT_X: case OPT_Y:
-	return ZqBindGetPixels(interp, g.target, value, &v.number);
+	return Zq_GetPixelsFromObj(interp, g.target, value, &v.number);
     case OPT_BUTTON: case OPT_COUNT: case OPT_DELTA: case OPT_KEYCODE: case OPT_SERIAL:
 	return Tcl_GetIntFromObj(interp, value, &v.number);
     case OPT_FOCUS: case OPT_OVERRIDE: case OPT_WARP:
@@ -577,7 +577,7 @@ void PrepareEvent(Generation &g, const ZqEventPattern &pat, Window eventWindow)
 	e.xkey.state = static_cast<unsigned>(pat.modMask);
     }
     if (kind == ZQ_KIND_KEY) {
-	ZqBindSetKeycodeAndState(g.target, static_cast<KeySym>(pat.detail), &e);
+	ZqpSetKeycodeAndState(g.target, static_cast<KeySym>(pat.detail), &e);
     } else if (kind == ZQ_KIND_BUTTON) {
 	e.xbutton.button = static_cast<unsigned>(pat.detail);
     } else if (kind == ZQ_KIND_VIRTUAL) {
@@ -611,7 +611,7 @@ void RecordWarp(Generation &g, bool toRoot)
     dispPtr->warpX = g.event.xkey.x;
     dispPtr->warpY = g.event.xkey.y;
     if (warpWindow == nullptr) {
-	ZqBindWarpPointer(dispPtr);
+	ZqpWarpPointer(dispPtr);
 	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
     }
 }
@@ -687,7 +687,11 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     if (g.warp && (toRoot || (g.target->flags & ZQ_MAPPED))) {
 	RecordWarp(g, toRoot);
     }
-    ZqBindDeliverEvent(&g.event, g.position);
+    if (g.position < 0) {
+	Zq_HandleEvent(&g.event);
+    } else {
+	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));
+    }
     Tcl_ResetResult(interp);
     return TCL_OK;
 }
@@ -715,8 +719,8 @@ int ZqNameOrIdToWindow(Tcl_Interp *interp, Zq_Window *reference, Tcl_Obj *textOb
     }
     Window id = None;
     Zq_Window *win = nullptr;
-    if (ZqBindScanWindowId(nullptr, text, &id) == TCL_OK) {
-	win = ZqBindIdToWindow(reference->display, id);
+    if (ZqpScanWindowId(nullptr, text, &id) == TCL_OK) {
+	win = Zq_IdToWindow(reference->display, id);
     }
     if (win == nullptr) {
 	ZqSetError(interp, {"ZQ", "LOOKUP", "WINDOW_ID", text},
@@ -734,7 +738,7 @@ void ZqWarpIfPending(ZqDisplay *dispPtr)
 	return;
     }
     if ((warpWindow->flags & ZQ_MAPPED) && warpWindow->window != None) {
-	ZqBindWarpPointer(dispPtr);
+	ZqpWarpPointer(dispPtr);
 	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
     }
     dispPtr->warpWindow = nullptr;
