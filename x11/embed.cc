@@ -12,7 +12,6 @@
 #include "display.h"
 #include "../core/errors.h"
 #include "../core/window.h"
-#include "wm_seams.h"
 
 #include <string_view>
 

@@ -13,7 +13,6 @@
 #include "wm.h"
 
 #include "display.h"
-#include "wm_seams.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -900,10 +899,10 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
     }
     UnlinkRecord(wmPtr);
     if (wmPtr->hints.flags & IconPixmapHint) {
-	zqwmseam::FreeBitmap(win->display, wmPtr->hints.icon_pixmap);
+	Zq_FreeBitmap(win->display, wmPtr->hints.icon_pixmap);
     }
     if (wmPtr->hints.flags & IconMaskHint) {
-	zqwmseam::FreeBitmap(win->display, wmPtr->hints.icon_mask);
+	Zq_FreeBitmap(win->display, wmPtr->hints.icon_mask);
     }
     if (Zq_Window *icon = wmPtr->icon; icon && icon->wmInfoPtr) {
 	icon->wmInfoPtr->iconFor = nullptr;

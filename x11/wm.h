@@ -11,7 +11,9 @@
 #define ZQ_X11_WM_H
 
 #include "zqIntDecls.h"
-#include "wm_seams.h"
+#include "photo_standins.h"
+#include "../core/focus.h"
+#include "../widgets/frame.h"
 
 #include <cstddef>
 
@@ -167,6 +169,6 @@ bool ZqWmIconItemCount(const int *sizes, std::size_t numImages, long maxItems,
 	std::size_t *countPtr);
 
 /* Packs one image into _NET_WM_ICON items; returns the end of what it wrote. */
-long *ZqWmPackIconImage(const zqwmseam::PhotoBlock &block, long *out);
+long *ZqWmPackIconImage(const Zq_PhotoImageBlock &block, long *out);
 
 #endif

@@ -12,7 +12,6 @@
 #include "wm.h"
 
 #include "display.h"
-#include "wm_seams.h"
 #include "../core/errors.h"
 #include "../core/window.h"
 
@@ -533,7 +532,7 @@ int IconPixmapCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 3) {
 	if (wmPtr->hints.flags & flag) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		    zqwmseam::NameOfBitmap(win->display, wmPtr->hints.*member), -1));
+		    Zq_NameOfBitmap(win->display, wmPtr->hints.*member), -1));
 	}
 	return TCL_OK;
     }
@@ -542,17 +541,17 @@ int IconPixmapCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     }
     if (IsEmpty(objv[3])) {
 	if (wmPtr->hints.flags & flag) {
-	    zqwmseam::FreeBitmap(win->display, wmPtr->hints.*member);
+	    Zq_FreeBitmap(win->display, wmPtr->hints.*member);
 	}
 	wmPtr->hints.*member = None;
 	wmPtr->hints.flags &= ~flag;
     } else {
-	Pixmap bitmap = zqwmseam::GetBitmap(interp, win, Tcl_GetString(objv[3]));
+	Pixmap bitmap = Zq_GetBitmap(interp, win, Tcl_GetString(objv[3]));
 	if (bitmap == None) {
 	    return TCL_ERROR;
 	}
 	if (wmPtr->hints.flags & flag) {
-	    zqwmseam::FreeBitmap(win->display, wmPtr->hints.*member);
+	    Zq_FreeBitmap(win->display, wmPtr->hints.*member);
 	}
 	wmPtr->hints.*member = bitmap;
 	wmPtr->hints.flags |= flag;

@@ -13,7 +13,6 @@
 #include "wm.h"
 
 #include "display.h"
-#include "wm_seams.h"
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/window.h"
@@ -390,7 +389,7 @@ bool ZqWmIconItemCount(const int *sizes, std::size_t numImages, long maxItems,
     return true;
 }
 
-long *ZqWmPackIconImage(const zqwmseam::PhotoBlock &block, long *out)
+long *ZqWmPackIconImage(const Zq_PhotoImageBlock &block, long *out)
 {
     *out++ = block.width;
     *out++ = block.height;
@@ -439,14 +438,14 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     }
     std::vector<int> sizes;
     for (Tcl_Size i = first; i < objc; i++) {
-	void *photo = zqwmseam::FindPhoto(interp, Tcl_GetString(objv[i]));
+	Zq_PhotoHandle photo = Zq_FindPhoto(interp, Tcl_GetString(objv[i]));
 	if (photo == nullptr) {
 	    ZqSetError(interp, {"ZQ", "WM", "ICONPHOTO", "PHOTO"},
 		    "can't use \"%s\" as iconphoto: not a photo image", Tcl_GetString(objv[i]));
 	    return TCL_ERROR;
 	}
 	int w = 0, h = 0;
-	zqwmseam::PhotoGetSize(photo, &w, &h);
+	Zq_PhotoGetSize(photo, &w, &h);
 	sizes.push_back(w);
 	sizes.push_back(h);
     }
@@ -464,10 +463,10 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     std::memset(data, 0, count * sizeof(long));
     long *out = data;
     for (Tcl_Size i = first; i < objc; i++) {
-	void *photo = zqwmseam::FindPhoto(interp, Tcl_GetString(objv[i]));
-	zqwmseam::PhotoBlock block{};
+	Zq_PhotoHandle photo = Zq_FindPhoto(interp, Tcl_GetString(objv[i]));
+	Zq_PhotoImageBlock block{};
 	if (photo) {
-	    zqwmseam::PhotoGetImage(photo, &block);
+	    Zq_PhotoGetImage(photo, &block);
 	}
 	std::size_t index = static_cast<std::size_t>(i - first);
 	if (photo == nullptr || block.width != sizes[2 * index]
@@ -583,7 +582,7 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 		win->pathName);
 	return TCL_ERROR;
     }
-    zqwmseam::FocusAddToplevel(win);
+    ZqFocusAddToplevel(win);
     Zq_UnmapWindow(win);
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     if (win->wmInfoPtr == nullptr) {
@@ -598,7 +597,7 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	XGetWindowAttributes(win->display, win->window, &atts);
 	XReparentWindow(win->display, win->window, wmPtr->wrapperPtr->window, atts.x, atts.y);
     }
-    zqwmseam::RetypeFrame(win, ZQ_FRAME_KIND_TOPLEVEL);
+    ZqRetypeFrame(win);
     return TCL_OK;
 }
 
@@ -618,7 +617,7 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 		"can't forget \"%s\": it is an embedded window", win->pathName);
 	return TCL_ERROR;
     }
-    zqwmseam::FocusRemoveToplevel(win);
+    ZqFocusRemoveToplevel(win);
     Zq_UnmapWindow(win);
     ZqWmDeadWindow(win);
     win->flags &= ~(ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY);
@@ -628,7 +627,7 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	XReparentWindow(win->display, win->window, win->parentPtr->window, atts.x, atts.y);
     }
     Zq_ManageGeometry(win, nullptr, nullptr);
-    zqwmseam::RetypeFrame(win, ZQ_FRAME_KIND_FRAME);
+    ZqRetypeFrame(win);
     return TCL_OK;
 }
 

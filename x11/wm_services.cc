@@ -13,7 +13,6 @@
 #include "wm.h"
 
 #include "display.h"
-#include "wm_seams.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>

@@ -51,7 +51,7 @@ TEST(WmIconPack, ArgbItemsRowByRowFromTheBlockOffsets)
 	0x01, 0x02, 0x03, 0xff, 0,  0x11, 0x12, 0x13, 0x80, 0,  9, 9,
 	0x21, 0x22, 0x23, 0x00, 0,  0x31, 0x32, 0x33, 0x7f, 0,  9, 9,
     };
-    zqwmseam::PhotoBlock block{pixels, 2, 2, 12, 5, {2, 1, 0, 3}};
+    Zq_PhotoImageBlock block{pixels, 2, 2, 12, 5, {2, 1, 0, 3}};
     long out[7] = {};
     long *end = ZqWmPackIconImage(block, out);
     EXPECT_EQ(end - out, 6);
