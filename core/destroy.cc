@@ -214,7 +214,7 @@ void Zq_DestroyWindow(Zq_Window *win)
     ZqHalfdeadWindow *hd = HalfdeadRecord(tsd, win);
     if (!(hd->flags & ZQ_HD_FOCUS)) {
 	hd->flags |= ZQ_HD_FOCUS;
-	zqhook::FocusDeadWindow(win);
+	ZqFocusDeadWindow(win);
     }
     if (!(hd->flags & ZQ_HD_MAIN_WIN)) {
 	hd->flags |= ZQ_HD_MAIN_WIN;
@@ -247,10 +247,10 @@ void Zq_DestroyWindow(Zq_Window *win)
     ZqEventDeadWindow(win);
     ForgetInputContext(win);
 
-    zqhook::FreeBindingTags(win);
-    zqhook::OptionDeadWindow(win);
-    zqhook::SelDeadWindow(win);
-    zqhook::GrabDeadWindow(win);
+    ZqFreeBindingTags(win);
+    ZqOptionDeadWindow(win);
+    ZqSelDeadWindow(win);
+    ZqGrabDeadWindow(win);
     if (win->geomMgrName) {
 	Tcl_Free(win->geomMgrName);
 	win->geomMgrName = nullptr;

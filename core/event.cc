@@ -252,14 +252,14 @@ private:
 bool RunFilters(Zq_Window *&win, XEvent *eventPtr, unsigned long mask)
 {
     if ((mask & (FocusChangeMask | EnterWindowMask | LeaveWindowMask))
-	    && !zqhook::FocusFilterEvent(win, eventPtr)) {
+	    && !ZqFocusFilterEvent(win, eventPtr)) {
 	return false;
     }
     switch (eventPtr->type) {
     case KeyPress:
     case KeyRelease:
 	win->dispPtr->latestTimestamp = eventPtr->xkey.time;
-	win = zqhook::FocusKeyEvent(win, eventPtr);
+	win = ZqFocusKeyEvent(win, eventPtr);
 	return win != nullptr;
     case ButtonPress:
     case ButtonRelease:
@@ -267,7 +267,7 @@ bool RunFilters(Zq_Window *&win, XEvent *eventPtr, unsigned long mask)
     case EnterNotify:
     case LeaveNotify:
 	win->dispPtr->latestTimestamp = EventTime(eventPtr);
-	return zqhook::PointerEvent(eventPtr, win);
+	return ZqPointerEvent(eventPtr, win) != 0;
     default:
 	return true;
     }
@@ -341,10 +341,10 @@ void CallWindowHandlers(EventThreadData *tsd, Zq_Window *win, XEvent *eventPtr,
 	}
 	bool substructure = mask == SubstructureNotifyMask && eventPtr->type != CreateNotify;
 	if (ip.win && !substructure) {
-	    zqhook::BindEventProc(win, eventPtr);
+	    ZqBindEventProc(win, eventPtr);
 	}
     } else if (eventPtr->type >= SelectionClear && eventPtr->type <= SelectionNotify) {
-	zqhook::SelEventProc(win, eventPtr);
+	ZqSelEventProc(win, eventPtr);
     } else if (eventPtr->type == ClientMessage) {
 	Atom protocols = XInternAtom(win->display, "WM_PROTOCOLS", False);
 	if (eventPtr->xclient.message_type == protocols) {
@@ -366,7 +366,7 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
 	if (eventPtr->type != PropertyNotify) {
 	    return;
 	}
-	zqhook::SelPropProc(eventPtr);
+	ZqSelPropProc(eventPtr);
 	win = PropertyParent(eventPtr);
 	if (win == nullptr) {
 	    return;

@@ -1,10 +1,10 @@
 /*
  * hooks.h --
  *
- *	The calls of the window, event and destruction code into the modules
- *	around them (focus, grabs, bindings, option database, selection, send,
- *	fonts, styles, the themed set, keyboard), gathered in one place. Only
- *	the registration of the image types is still empty: it waits for the
+ *	The few calls of the window, event and destruction code into the
+ *	modules around them that do more than call one function: the
+ *	per-application state, bindings of a destroyed window, eager key text.
+ *	The registration of the image types is still empty: it waits for the
  *	bitmap and photo image types.
  */
 
@@ -16,44 +16,13 @@
 
 namespace zqhook {
 
-/* Option database: a window changed class or died. */
-inline void OptionClassChanged(Zq_Window *win) { ZqOptionClassChanged(win); }
-inline void OptionDeadWindow(Zq_Window *win) { ZqOptionDeadWindow(win); }
-
-/* Focus and grabs: filters that may redirect or swallow an event. */
-inline bool FocusFilterEvent(Zq_Window *win, XEvent *eventPtr)
-{
-    return ZqFocusFilterEvent(win, eventPtr) != 0;
-}
-inline Zq_Window *FocusKeyEvent(Zq_Window *win, XEvent *eventPtr)
-{
-    return ZqFocusKeyEvent(win, eventPtr);
-}
-inline bool PointerEvent(XEvent *eventPtr, Zq_Window *win)
-{
-    return ZqPointerEvent(eventPtr, win) != 0;
-}
-inline void FocusDeadWindow(Zq_Window *win) { ZqFocusDeadWindow(win); }
-inline void GrabDeadWindow(Zq_Window *win) { ZqGrabDeadWindow(win); }
-
-/* Bindings: the script bindings of a window. */
-inline void BindEventProc(Zq_Window *win, XEvent *eventPtr) { ZqBindEventProc(win, eventPtr); }
-inline void FreeBindingTags(Zq_Window *win) { ZqFreeBindingTags(win); }
+/* A window's bindings are keyed by its own path-name string. */
 inline void DeleteAllBindings(ZqMainInfo *mainPtr, const char *pathName)
 {
     if (mainPtr->bindingTable) {
-	/* A window's bindings are keyed by its own path-name string. */
 	Zq_DeleteAllBindings(mainPtr->bindingTable, const_cast<char *>(pathName));
     }
 }
-
-/* Selection: selection events, INCR property events, dead windows. */
-inline void SelEventProc(Zq_Window *win, XEvent *eventPtr) { ZqSelEventProc(win, eventPtr); }
-inline void SelPropProc(XEvent *eventPtr) { ZqSelPropProc(eventPtr); }
-inline void SelDeadWindow(Zq_Window *win) { ZqSelDeadWindow(win); }
-
-/* Send: the name registered for the application, made unique on the display. */
-inline const char *SetAppName(Zq_Window *win, const char *name) { return Zq_SetAppName(win, name); }
 
 /* Image types and photo formats registered on a thread's first top-level. */
 inline void RegisterImageTypes() {}
@@ -67,13 +36,14 @@ inline void LookupKeyText(Zq_Window *win, XEvent *eventPtr)
     Tcl_DStringFree(&scratch);
 }
 
-/* Per-application state of bindings, fonts, images, focus and styles. */
+/* Per-application state of bindings, fonts, styles, focus and the themed set. */
 inline void ApplicationStateInit(ZqMainInfo *mainPtr)
 {
     ZqBindInit(mainPtr);
     ZqFontPkgInit(mainPtr);
     ZqStylePkgInit(mainPtr);
 }
+
 inline void ApplicationStateFree(ZqMainInfo *mainPtr)
 {
     if (mainPtr->interp) {
@@ -84,9 +54,6 @@ inline void ApplicationStateFree(ZqMainInfo *mainPtr)
     ZqFontPkgFree(mainPtr);
     ZqBindFree(mainPtr);
 }
-
-/* Display clean-up of send. */
-inline void SendCleanup(ZqDisplay *dispPtr) { ZqSendCleanup(dispPtr); }
 
 } // namespace zqhook
 

@@ -360,7 +360,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     Tcl_InitHashTable(&mainPtr->busyTable, TCL_ONE_WORD_KEYS);
     win->dispPtr->applicationCount++;
 
-    win->nameUid = Zq_GetUid(zqhook::SetAppName(win, baseName));
+    win->nameUid = Zq_GetUid(Zq_SetAppName(win, baseName));
 
     ZqCreateCoreCommands(interp, mainPtr);
     CreateBuildInfoCommand(interp);
@@ -488,7 +488,7 @@ void Zq_SetClass(Zq_Window *win, const char *className)
     if (win->flags & ZQ_WM_MANAGED) {
 	ZqWmSetClass(win);
     }
-    zqhook::OptionClassChanged(win);
+    ZqOptionClassChanged(win);
 }
 
 void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData)

@@ -159,7 +159,7 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
 
 void ZqpCloseDisplay(ZqDisplay *dispPtr)
 {
-    zqhook::SendCleanup(dispPtr);
+    ZqSendCleanup(dispPtr);
     ZqWmCleanup(dispPtr);
     ZqDropDelayedMotion(dispPtr);
     Tcl_Free(dispPtr->modifierKeycodes);
