@@ -39,3 +39,6 @@ source [file join $::zq::library icons.tcl]
 if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
+
+# Class bindings of buttons, checkbuttons and radiobuttons.
+source [file join $::zq::library button.tcl]
