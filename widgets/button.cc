@@ -272,9 +272,14 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     ZqObjRef name(butPtr->textVarNamePtr);
     if (flags & TCL_TRACE_UNSETS) {
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
+	    /* Other traces of the variable may destroy the widget meanwhile. */
+	    Tcl_Preserve(butPtr);
 	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(butPtr), -1),
 		    TCL_GLOBAL_ONLY);
-	    TraceVariable(butPtr, name.get(), TextVarProc);
+	    if (!(butPtr->flags & ZQ_BUTTON_DELETING)) {
+		TraceVariable(butPtr, name.get(), TextVarProc);
+	    }
+	    Tcl_Release(butPtr);
 	}
 	return nullptr;
     }
