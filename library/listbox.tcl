@@ -27,8 +27,8 @@ bind Listbox <1> {
 	zq::ListboxBeginSelect %W [%W index @%x,%y] 1
     }
 }
-# A double click already selected the element with its first click; the
-# script gets the chance to act on <Double-1> without changing it.
+# The first click of a double click selected the element; the second one
+# leaves the selection alone (so that it does not toggle back in multiple mode).
 bind Listbox <Double-1> {
     # Nothing more to do.
 }
