@@ -187,7 +187,7 @@ void ForgetIndex(ZqListbox *listPtr, Tcl_Size index)
  * Moves the keys first..last of a one-word-key table by offset, in the
  * order that never overwrites an entry not yet moved.
  */
-void MoveKeys(Tcl_HashTable *table, Tcl_Size first, Tcl_Size last, Tcl_Size offset)
+void ZqListboxMoveKeys(Tcl_HashTable *table, Tcl_Size first, Tcl_Size last, Tcl_Size offset)
 {
     if (offset == 0) {
 	return;
@@ -274,7 +274,7 @@ void AdjustAfterInsert(ZqListbox *listPtr, int index, int added)
 }
 
 /* Inserts the values before index (clamped to the list's ends). */
-int InsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *const objv[])
+int ZqListboxInsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     index = std::clamp(index, 0, static_cast<int>(listPtr->nElements));
     int oldMax = listPtr->maxWidth;
@@ -284,8 +284,8 @@ int InsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *const obj
 	listPtr->maxWidth = std::max(listPtr->maxWidth,
 		Zq_TextWidth(listPtr->font, text, length));
     }
-    MoveKeys(listPtr->selection, index, listPtr->nElements - 1, objc);
-    MoveKeys(listPtr->itemAttrTable, index, listPtr->nElements - 1, objc);
+    ZqListboxMoveKeys(listPtr->selection, index, listPtr->nElements - 1, objc);
+    ZqListboxMoveKeys(listPtr->itemAttrTable, index, listPtr->nElements - 1, objc);
     if (ReplaceItems(listPtr, index, 0, objc, objv) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -323,7 +323,7 @@ void AdjustAfterDelete(ZqListbox *listPtr, int first, int last)
 }
 
 /* Deletes the items first..last (clamped to the list). */
-int DeleteRange(ZqListbox *listPtr, int first, int last)
+int ZqListboxDeleteRange(ZqListbox *listPtr, int first, int last)
 {
     last = std::min(last, static_cast<int>(listPtr->nElements - 1));
     first = std::max(first, 0);
@@ -339,8 +339,8 @@ int DeleteRange(ZqListbox *listPtr, int first, int last)
     }
     int removed = last - first + 1;
     Tcl_Size oldLast = listPtr->nElements - 1;
-    MoveKeys(listPtr->selection, last + 1, oldLast, -removed);
-    MoveKeys(listPtr->itemAttrTable, last + 1, oldLast, -removed);
+    ZqListboxMoveKeys(listPtr->selection, last + 1, oldLast, -removed);
+    ZqListboxMoveKeys(listPtr->itemAttrTable, last + 1, oldLast, -removed);
     if (ReplaceItems(listPtr, first, removed, 0, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -357,20 +357,20 @@ int DeleteRange(ZqListbox *listPtr, int first, int last)
 
 /* ---- The list variable ---------------------------------------------------------- */
 
-char *ListVarTrace(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags);
+char *ZqListboxVariableTrace(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags);
 
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
 void AddTrace(ZqListbox *listPtr)
 {
     Tcl_TraceVar2(listPtr->interp, Tcl_GetString(listPtr->listVarName), nullptr, kTraceFlags,
-	    ListVarTrace, listPtr);
+	    ZqListboxVariableTrace, listPtr);
 }
 
 void RemoveTrace(ZqListbox *listPtr)
 {
     Tcl_UntraceVar2(listPtr->interp, Tcl_GetString(listPtr->listVarName), nullptr,
-	    kTraceFlags, ListVarTrace, listPtr);
+	    kTraceFlags, ZqListboxVariableTrace, listPtr);
 }
 
 /*
@@ -403,14 +403,14 @@ void AdoptVariableList(ZqListbox *listPtr, Tcl_Obj *list)
     ZqListboxEventuallyRedraw(listPtr);
 }
 
-char *ListVarTrace(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
+char *ZqListboxVariableTrace(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
 {
     auto *listPtr = static_cast<ZqListbox *>(clientData);
     Tcl_Obj *varName = listPtr->listVarName;
     if (flags & TCL_TRACE_UNSETS) {
 	if (!Tcl_InterpDeleted(interp) && varName
 		&& !Tcl_VarTraceInfo2(interp, Tcl_GetString(varName), nullptr,
-			TCL_GLOBAL_ONLY, ListVarTrace, nullptr)) {
+			TCL_GLOBAL_ONLY, ZqListboxVariableTrace, nullptr)) {
 	    Tcl_ObjSetVar2(interp, varName, nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
 	    AddTrace(listPtr);
 	}
@@ -490,7 +490,7 @@ void SetCountFromList(ZqListbox *listPtr)
  * back, the link is made again from those, and the first error is
  * returned.
  */
-int ConfigureListbox(Tcl_Interp *interp, ZqListbox *listPtr, Tcl_Size objc,
+int ZqConfigureListbox(Tcl_Interp *interp, ZqListbox *listPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     bool exportedBefore = ZqListboxExports(listPtr);
@@ -571,7 +571,7 @@ int CgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 int ConfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc > 3) {
-	return ConfigureListbox(interp, listPtr, objc - 2, objv + 2);
+	return ZqConfigureListbox(interp, listPtr, objc - 2, objv + 2);
     }
     Tcl_Obj *info = Zq_GetOptionInfo(interp, listPtr, listPtr->optionTable,
 	    objc == 3 ? objv[2] : nullptr, listPtr->win);
@@ -623,7 +623,7 @@ int DeleteCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     if (listPtr->state != ZQ_LISTBOX_NORMAL || first >= listPtr->nElements) {
 	return TCL_OK;
     }
-    return DeleteRange(listPtr, first, last);
+    return ZqListboxDeleteRange(listPtr, first, last);
 }
 
 int GetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -678,11 +678,11 @@ int InsertCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     if (listPtr->state != ZQ_LISTBOX_NORMAL) {
 	return TCL_OK;
     }
-    return InsertItems(listPtr, index, objc - 3, objv + 3);
+    return ZqListboxInsertItems(listPtr, index, objc - 3, objv + 3);
 }
 
 /* The colour record of an item named in the command, created on first use. */
-ZqListboxItemAttrs *ItemRecord(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Obj *indexObj)
+ZqListboxItemAttrs *ZqListboxItemRecord(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Obj *indexObj)
 {
     int index;
     if (ZqListboxParseIndex(interp, listPtr, indexObj, false, &index) != TCL_OK) {
@@ -706,12 +706,26 @@ ZqListboxItemAttrs *ItemRecord(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Obj *
     return attrs;
 }
 
+/* Applies option pairs to an item's colours; on an error they keep their old values. */
+int ZqListboxConfigureItem(Tcl_Interp *interp, ZqListbox *listPtr, ZqListboxItemAttrs *attrs,
+	Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_SavedOptions saved;
+    if (Zq_SetOptions(interp, attrs, listPtr->itemAttrOptionTable, objc, objv, listPtr->win,
+	    &saved, nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Zq_FreeSavedOptions(&saved);
+    ZqListboxEventuallyRedraw(listPtr);
+    return TCL_OK;
+}
+
 int ItemcgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (WrongArgs(interp, objc, objv, 4, 4, "index option")) {
 	return TCL_ERROR;
     }
-    ZqListboxItemAttrs *attrs = ItemRecord(listPtr, interp, objv[2]);
+    ZqListboxItemAttrs *attrs = ZqListboxItemRecord(listPtr, interp, objv[2]);
     if (attrs == nullptr) {
 	return TCL_ERROR;
     }
@@ -730,7 +744,7 @@ int ItemconfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (WrongArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?-option value ...?")) {
 	return TCL_ERROR;
     }
-    ZqListboxItemAttrs *attrs = ItemRecord(listPtr, interp, objv[2]);
+    ZqListboxItemAttrs *attrs = ZqListboxItemRecord(listPtr, interp, objv[2]);
     if (attrs == nullptr) {
 	return TCL_ERROR;
     }
@@ -743,14 +757,7 @@ int ItemconfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_SetObjResult(interp, info);
 	return TCL_OK;
     }
-    Zq_SavedOptions saved;
-    if (Zq_SetOptions(interp, attrs, listPtr->itemAttrOptionTable, objc - 3, objv + 3,
-	    listPtr->win, &saved, nullptr) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Zq_FreeSavedOptions(&saved);
-    ZqListboxEventuallyRedraw(listPtr);
-    return TCL_OK;
+    return ZqListboxConfigureItem(interp, listPtr, attrs, objc - 3, objv + 3);
 }
 
 int NearestCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -827,7 +834,7 @@ const SubcommandRow subcommands[] = {
     {nullptr, nullptr},
 };
 
-int ListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+int ZqListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *listPtr = static_cast<ZqListbox *>(clientData);
@@ -839,7 +846,7 @@ int ListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 
 /* ---- Creation and lifecycle -------------------------------------------------------------- */
 
-void ListboxCmdDeleted(void *clientData)
+void ZqListboxCmdDeleted(void *clientData)
 {
     auto *listPtr = static_cast<ZqListbox *>(clientData);
     listPtr->widgetCmd = nullptr;
@@ -863,8 +870,8 @@ ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
     listPtr->interp = interp;
     listPtr->optionTable = tables->widget;
     listPtr->itemAttrOptionTable = tables->item;
-    listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ListboxWidgetCmd,
-	    listPtr, ListboxCmdDeleted);
+    listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
+	    listPtr, ZqListboxCmdDeleted);
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
     Tcl_InitHashTable(listPtr->selection, TCL_ONE_WORD_KEYS);
     listPtr->itemAttrTable = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
@@ -1007,7 +1014,7 @@ extern "C" int ZqListboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqListboxSelectionHandler, listPtr,
 	    XA_STRING);
     if (Zq_InitOptions(interp, listPtr, listPtr->optionTable, win) != TCL_OK
-	    || ConfigureListbox(interp, listPtr, objc - 2, objv + 2) != TCL_OK) {
+	    || ZqConfigureListbox(interp, listPtr, objc - 2, objv + 2) != TCL_OK) {
 	Zq_DestroyWindow(win);
 	return TCL_ERROR;
     }

@@ -73,7 +73,7 @@ const Zq_ClassProcs scrollbarClass = {sizeof(Zq_ClassProcs), nullptr, nullptr, n
 
 const char *const elementNames[] = {"", "arrow1", "trough1", "slider", "trough2", "arrow2"};
 
-int ConfigureScrollbar(Tcl_Interp *interp, ZqScrollbar *scrollPtr, Tcl_Size objc,
+int ZqConfigureScrollbar(Tcl_Interp *interp, ZqScrollbar *scrollPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[], int flags)
 {
     if (Zq_ConfigureWidget(interp, scrollPtr->win, configSpecs, objc, objv, scrollPtr,
@@ -163,7 +163,7 @@ int ConfigureCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return Zq_ConfigureInfo(interp, scrollPtr->win, configSpecs, scrollPtr,
 		objc == 3 ? Tcl_GetString(objv[2]) : nullptr, 0);
     }
-    return ConfigureScrollbar(interp, scrollPtr, objc - 2, objv + 2, ZQ_CONFIG_ARGV_ONLY);
+    return ZqConfigureScrollbar(interp, scrollPtr, objc - 2, objv + 2, ZQ_CONFIG_ARGV_ONLY);
 }
 
 int DeltaCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -247,7 +247,7 @@ const SubcommandRow subcommands[] = {
     {"identify", IdentifyCmd}, {"set", SetCmd}, {nullptr, nullptr},
 };
 
-int ScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+int ZqScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
@@ -257,7 +257,7 @@ int ScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     return code;
 }
 
-void ScrollbarCmdDeleted(void *clientData)
+void ZqScrollbarCmdDeleted(void *clientData)
 {
     auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
     if (Zq_Window *win = scrollPtr->win) {
@@ -362,8 +362,8 @@ extern "C" int ZqScrollbarCmd(void *clientData, Tcl_Interp *interp, Tcl_Size obj
     scrollPtr->win = win;
     scrollPtr->display = Zq_Display(win);
     scrollPtr->interp = interp;
-    scrollPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ScrollbarWidgetCmd,
-	    scrollPtr, ScrollbarCmdDeleted);
+    scrollPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqScrollbarWidgetCmd,
+	    scrollPtr, ZqScrollbarCmdDeleted);
     scrollPtr->activeRelief = ZQ_RELIEF_RAISED;
     if (Zq_ConfigureWidget(interp, win, configSpecs, objc - 2, objv + 2, scrollPtr, 0)
 	    != TCL_OK) {
