@@ -19,6 +19,8 @@
 #include "../x11/wm.h"
 #include "../widgets/button.h"
 #include "../widgets/frame.h"
+#include "../widgets/listbox.h"
+#include "../widgets/scrollbar.h"
 #include "views.h"
 
 #include <cstring>
@@ -73,14 +75,14 @@ const CoreCommand coreCommands[] = {
     {"frame",		ZqFrameCmd, nullptr, kSafe},
     {"label",		ZqLabelCmd, nullptr, kSafe},
     {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
-    {"listbox",		nullptr, nullptr, kSafe},
+    {"listbox",		ZqListboxCmd, nullptr, kSafe},
     {"menu",		nullptr, nullptr, kPassMain},
     {"menubutton",	nullptr, nullptr, kSafe},
     {"message",		nullptr, nullptr, kSafe},
     {"panedwindow",	nullptr, nullptr, kSafe},
     {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
     {"scale",		nullptr, nullptr, kSafe},
-    {"scrollbar",	nullptr, nullptr, kSafe | kPassMain},
+    {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"spinbox",		nullptr, nullptr, kSafe},
     {"text",		nullptr, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
@@ -91,13 +93,13 @@ const CoreCommand coreCommands[] = {
     {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},
     {"::zq::label",	ZqLabelCmd, nullptr, kSafe},
     {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
-    {"::zq::listbox",	nullptr, nullptr, kSafe},
+    {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
     {"::zq::menubutton", nullptr, nullptr, kSafe},
     {"::zq::message",	nullptr, nullptr, kSafe},
     {"::zq::panedwindow", nullptr, nullptr, kSafe},
     {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
     {"::zq::scale",	nullptr, nullptr, kSafe},
-    {"::zq::scrollbar",	nullptr, nullptr, kSafe | kPassMain},
+    {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"::zq::spinbox",	nullptr, nullptr, kSafe},
     {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},

@@ -40,5 +40,7 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
 
-# Class bindings of buttons, checkbuttons and radiobuttons.
+# Class bindings of the classic widgets.
 source [file join $::zq::library button.tcl]
+source [file join $::zq::library listbox.tcl]
+source [file join $::zq::library scrollbar.tcl]
