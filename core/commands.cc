@@ -17,6 +17,7 @@
 #include "window_cmds.h"
 #include "../x11/selection.h"
 #include "../x11/wm.h"
+#include "../widgets/entry.h"
 #include "../widgets/frame.h"
 #include "views.h"
 
@@ -68,7 +69,7 @@ const CoreCommand coreCommands[] = {
     {"button",		nullptr, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},
     {"checkbutton",	nullptr, nullptr, kSafe},
-    {"entry",		nullptr, nullptr, kSafe},
+    {"entry",		ZqEntryCmd, nullptr, kSafe},
     {"frame",		ZqFrameCmd, nullptr, kSafe},
     {"label",		nullptr, nullptr, kSafe},
     {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
@@ -80,13 +81,13 @@ const CoreCommand coreCommands[] = {
     {"radiobutton",	nullptr, nullptr, kSafe},
     {"scale",		nullptr, nullptr, kSafe},
     {"scrollbar",	nullptr, nullptr, kSafe | kPassMain},
-    {"spinbox",		nullptr, nullptr, kSafe},
+    {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
     {"text",		nullptr, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	nullptr, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::checkbutton", nullptr, nullptr, kSafe},
-    {"::zq::entry",	nullptr, nullptr, kSafe},
+    {"::zq::entry",	ZqEntryCmd, nullptr, kSafe},
     {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},
     {"::zq::label",	nullptr, nullptr, kSafe},
     {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
@@ -97,7 +98,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::radiobutton", nullptr, nullptr, kSafe},
     {"::zq::scale",	nullptr, nullptr, kSafe},
     {"::zq::scrollbar",	nullptr, nullptr, kSafe | kPassMain},
-    {"::zq::spinbox",	nullptr, nullptr, kSafe},
+    {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
     {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };
