@@ -39,3 +39,4 @@ source [file join $::zq::library icons.tcl]
 if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
+source [file join $::zq::library entry.tcl]
