@@ -10,15 +10,20 @@ namespace eval ::zq {
     array set Priv {entryMode char entryAfter {} entryPressX 0 entryMoved 0}
 }
 
-# The clipboard and selection events the entries answer; adding a sequence
-# a second time changes nothing, so other widgets may add the same ones.
-event add <<Cut>> <Control-x> <Shift-Delete>
-event add <<Copy>> <Control-c> <Control-Insert>
-event add <<Paste>> <Control-v> <Shift-Insert>
-event add <<Clear>> <Control-k>
-event add <<SelectAll>> <Control-a> <Control-slash>
-event add <<SelectNone>> <Control-backslash>
-event add <<PasteSelection>> <ButtonRelease-2>
+# The clipboard and selection actions and their usual keys. Each action is
+# bound both to its virtual event (for applications that define those) and
+# to the keys themselves, so the entries need no global event definitions.
+namespace eval ::zq {
+    variable entryActionKeys {
+	<<Cut>> {<Control-x> <Shift-Delete>}
+	<<Copy>> {<Control-c> <Control-Insert>}
+	<<Paste>> {<Control-v> <Shift-Insert>}
+	<<Clear>> {<Control-k>}
+	<<SelectAll>> {<Control-a> <Control-slash>}
+	<<SelectNone>> {<Control-backslash>}
+	<<PasteSelection>> {<ButtonRelease-2>}
+    }
+}
 
 # ---- Helpers -------------------------------------------------------------------
 
@@ -324,15 +329,21 @@ proc ::zq::SpinboxRelease1 {w} {
 # ---- The bindings ----------------------------------------------------------------
 
 proc ::zq::EntryBindClass {class} {
-    bind $class <<Cut>> {::zq::EntryCopy %W 1}
-    bind $class <<Copy>> {::zq::EntryCopy %W 0}
-    bind $class <<Paste>> {::zq::EntryPaste %W}
-    bind $class <<Clear>> {
-	if {[::zq::EntryEditable %W]} {catch {%W delete sel.first sel.last}}
+    variable entryActionKeys
+    set actions {
+	<<Cut>> {::zq::EntryCopy %W 1}
+	<<Copy>> {::zq::EntryCopy %W 0}
+	<<Paste>> {::zq::EntryPaste %W}
+	<<Clear>> {if {[::zq::EntryEditable %W]} {catch {%W delete sel.first sel.last}}}
+	<<SelectAll>> {%W selection range 0 end; %W icursor end}
+	<<SelectNone>> {%W selection clear}
+	<<PasteSelection>> {::zq::EntryPasteSelection %W %x}
     }
-    bind $class <<SelectAll>> {%W selection range 0 end; %W icursor end}
-    bind $class <<SelectNone>> {%W selection clear}
-    bind $class <<PasteSelection>> {::zq::EntryPasteSelection %W %x}
+    dict for {virtual script} $actions {
+	foreach sequence [list $virtual {*}[dict get $entryActionKeys $virtual]] {
+	    bind $class $sequence $script
+	}
+    }
 
     bind $class <B1-Motion> {::zq::EntryMouseSelect %W %x}
     bind $class <Double-Button-1> {::zq::EntryDoubleClick %W %x}
