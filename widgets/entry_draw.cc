@@ -404,11 +404,11 @@ void DrawSelection(ZqEntry *e, Drawable d, int baseY, int limit, const Zq_FontMe
 
 void DrawInsertCursor(ZqEntry *e, Drawable d, int baseY, int limit, const Zq_FontMetrics &fm)
 {
-    int insertWidth = e->insertWidth > 0 ? e->insertWidth : 2;
+    int insertWidth = e->insertWidth;
     int x = CharX(e->textLayout, e->insertPos) + e->layoutX
 	    - (insertWidth >= 2 ? insertWidth / 2 : 1);
     Zq_SetCaretPos(e->win, x, baseY - fm.ascent, fm.ascent + fm.descent);
-    if (e->insertPos < e->leftIndex || x >= limit) {
+    if (e->insertPos < e->leftIndex || x >= limit || insertWidth <= 0) {
 	return;
     }
     int ibw = std::min(e->insertBorderWidth, insertWidth / 2);
