@@ -563,39 +563,13 @@ void SelectionRange(ZqEntry *e, Tcl_WideInt start, Tcl_WideInt end)
     ZqEntryEventuallyRedraw(e);
 }
 
-int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+enum SelectionOption { kAdjust, kClear, kElement, kFrom, kPresent, kRange, kTo };
+
+/* selection clear, range start end. */
+int SelectionClearOrRange(ZqEntry *e, Tcl_Interp *interp, SelectionOption option,
+	Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    enum Option { kAdjust, kClear, kElement, kFrom, kPresent, kRange, kTo };
-    static const char *const entryWords[] = {
-	"adjust", "clear", "from", "present", "range", "to", nullptr};
-    static const Option entryCodes[] = {kAdjust, kClear, kFrom, kPresent, kRange, kTo};
-    static const char *const spinWords[] = {
-	"adjust", "clear", "element", "from", "present", "range", "to", nullptr};
-    static const Option spinCodes[] = {kAdjust, kClear, kElement, kFrom, kPresent, kRange, kTo};
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?index?");
-	return TCL_ERROR;
-    }
-    bool spin = ZqEntryIsSpinbox(e);
-    int row;
-    if (Tcl_GetIndexFromObj(interp, objv[2], spin ? spinWords : entryWords,
-	    "selection option", 0, &row) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Option option = spin ? spinCodes[row] : entryCodes[row];
-    if (option == kPresent) {
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(e->selectFirst >= 0));
-	return TCL_OK;
-    }
-    if (e->state == ZQ_ENTRY_STATE_DISABLED) {
-	return TCL_OK;
-    }
-    switch (option) {
-    case kClear:
+    if (option == kClear) {
 	if (objc != 3) {
 	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
 	    return TCL_ERROR;
@@ -605,24 +579,24 @@ int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	    ZqEntryEventuallyRedraw(e);
 	}
 	return TCL_OK;
-    case kElement:
-	return SelectionElement(e, interp, objc, objv);
-    case kRange: {
-	if (objc != 5) {
-	    Tcl_WrongNumArgs(interp, 3, objv, "start end");
-	    return TCL_ERROR;
-	}
-	Tcl_WideInt start, end;
-	if (ZqGetEntryIndex(interp, e, objv[3], &start) != TCL_OK
-		|| ZqGetEntryIndex(interp, e, objv[4], &end) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	SelectionRange(e, start, end);
-	return TCL_OK;
     }
-    default:
-	break;
+    if (objc != 5) {
+	Tcl_WrongNumArgs(interp, 3, objv, "start end");
+	return TCL_ERROR;
     }
+    Tcl_WideInt start, end;
+    if (ZqGetEntryIndex(interp, e, objv[3], &start) != TCL_OK
+	    || ZqGetEntryIndex(interp, e, objv[4], &end) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    SelectionRange(e, start, end);
+    return TCL_OK;
+}
+
+/* selection adjust, from, to: one index. */
+int SelectionAtIndex(ZqEntry *e, Tcl_Interp *interp, SelectionOption option,
+	Tcl_Size objc, Tcl_Obj *const objv[])
+{
     if (objc != 4) {
 	Tcl_WrongNumArgs(interp, 3, objv, "index");
 	return TCL_ERROR;
@@ -639,6 +613,49 @@ int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	ZqEntrySelectTo(e, index);
     }
     return TCL_OK;
+}
+
+int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    static const char *const entryWords[] = {
+	"adjust", "clear", "from", "present", "range", "to", nullptr};
+    static const SelectionOption entryCodes[] = {kAdjust, kClear, kFrom, kPresent, kRange, kTo};
+    static const char *const spinWords[] = {
+	"adjust", "clear", "element", "from", "present", "range", "to", nullptr};
+    static const SelectionOption spinCodes[] = {
+	kAdjust, kClear, kElement, kFrom, kPresent, kRange, kTo};
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "option ?index?");
+	return TCL_ERROR;
+    }
+    bool spin = ZqEntryIsSpinbox(e);
+    int row;
+    if (Tcl_GetIndexFromObj(interp, objv[2], spin ? spinWords : entryWords,
+	    "selection option", 0, &row) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    SelectionOption option = spin ? spinCodes[row] : entryCodes[row];
+    if (option == kPresent) {
+	if (objc != 3) {
+	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
+	    return TCL_ERROR;
+	}
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(e->selectFirst >= 0));
+	return TCL_OK;
+    }
+    /* A disabled widget answers only "present". */
+    if (e->state == ZQ_ENTRY_STATE_DISABLED) {
+	return TCL_OK;
+    }
+    switch (option) {
+    case kClear:
+    case kRange:
+	return SelectionClearOrRange(e, interp, option, objc, objv);
+    case kElement:
+	return SelectionElement(e, interp, objc, objv);
+    default:
+	return SelectionAtIndex(e, interp, option, objc, objv);
+    }
 }
 
 /* ---- The widget command ---------------------------------------------------- */
