@@ -7,7 +7,9 @@
 
 namespace eval ::zq {
     variable Priv
-    array set Priv {entryMode char entryAfter {} entryPressX 0 entryMoved 0}
+    array set Priv {
+	entryMode char entryAfter {} entryPressX 0 entryMoved 0 entryScan {} entryDragX 0
+    }
 }
 
 # The clipboard and selection actions and their usual keys. Each action is
@@ -237,6 +239,41 @@ proc ::zq::EntryMouseSelect {w x} {
     }
 }
 
+# While a drag is held past an end of the entry, the view scrolls that way
+# and the selection follows.
+proc ::zq::EntryDrag1 {w x} {
+    variable Priv
+    set Priv(entryDragX) $x
+    ::zq::EntryMouseSelect $w $x
+    if {($x < 0 || $x >= [winfo width $w]) && $Priv(entryScan) eq ""} {
+	::zq::EntryAutoScan $w
+    }
+}
+
+proc ::zq::EntryAutoScan {w} {
+    variable Priv
+    set Priv(entryScan) {}
+    if {![winfo exists $w]} {
+	return
+    }
+    set x $Priv(entryDragX)
+    if {$x >= [winfo width $w]} {
+	$w xview scroll 2 units
+    } elseif {$x < 0} {
+	$w xview scroll -2 units
+    } else {
+	return
+    }
+    ::zq::EntryMouseSelect $w $x
+    set Priv(entryScan) [after 50 [list ::zq::EntryAutoScan $w]]
+}
+
+proc ::zq::EntryRelease1 {w} {
+    variable Priv
+    after cancel $Priv(entryScan)
+    set Priv(entryScan) {}
+}
+
 proc ::zq::EntryDoubleClick {w x} {
     variable Priv
     set Priv(entryMode) word
@@ -345,7 +382,9 @@ proc ::zq::EntryBindClass {class} {
 	}
     }
 
-    bind $class <B1-Motion> {::zq::EntryMouseSelect %W %x}
+    bind $class <B1-Motion> {::zq::EntryDrag1 %W %x}
+    bind $class <ButtonRelease-1> {::zq::EntryRelease1 %W}
+    bind $class <B1-Enter> {::zq::EntryRelease1 %W}
     bind $class <Double-Button-1> {::zq::EntryDoubleClick %W %x}
     bind $class <Triple-Button-1> {::zq::EntryTripleClick %W}
     bind $class <Shift-Button-1> {
@@ -399,7 +438,7 @@ bind Entry <Button-1> {::zq::EntryButton1 %W %x}
 
 ::zq::EntryBindClass Spinbox
 bind Spinbox <Button-1> {::zq::SpinboxButton1 %W %x %y}
-bind Spinbox <ButtonRelease-1> {::zq::SpinboxRelease1 %W}
+bind Spinbox <ButtonRelease-1> {::zq::SpinboxRelease1 %W; ::zq::EntryRelease1 %W}
 bind Spinbox <Leave> {::zq::SpinboxRelease1 %W}
 bind Spinbox <Up> {%W invoke buttonup}
 bind Spinbox <Down> {%W invoke buttondown}

@@ -609,7 +609,7 @@ int ZqEntryXview(Tcl_Interp *interp, ZqEntry *e, Tcl_Size objc, Tcl_Obj *const o
 void ZqEntryScanTo(ZqEntry *e, int x)
 {
     Tcl_WideInt newLeft = e->scanMarkIndex
-	    - static_cast<Tcl_WideInt>(10) * (x - e->scanMarkX) / e->avgWidth;
+	    - 10 * (static_cast<Tcl_WideInt>(x) - e->scanMarkX) / e->avgWidth;
     if (newLeft >= e->numChars) {
 	newLeft = e->scanMarkIndex = e->numChars - 1;
 	e->scanMarkX = x;
