@@ -18,6 +18,7 @@
 #include "../x11/selection.h"
 #include "../x11/wm.h"
 #include "../widgets/button.h"
+#include "../widgets/entry.h"
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
 #include "../widgets/scrollbar.h"
@@ -71,7 +72,7 @@ const CoreCommand coreCommands[] = {
     {"button",		ZqButtonCmd, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},
     {"checkbutton",	ZqCheckbuttonCmd, nullptr, kSafe},
-    {"entry",		nullptr, nullptr, kSafe},
+    {"entry",		ZqEntryCmd, nullptr, kSafe},
     {"frame",		ZqFrameCmd, nullptr, kSafe},
     {"label",		ZqLabelCmd, nullptr, kSafe},
     {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
@@ -83,13 +84,13 @@ const CoreCommand coreCommands[] = {
     {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
     {"scale",		nullptr, nullptr, kSafe},
     {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
-    {"spinbox",		nullptr, nullptr, kSafe},
+    {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
     {"text",		nullptr, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::checkbutton", ZqCheckbuttonCmd, nullptr, kSafe},
-    {"::zq::entry",	nullptr, nullptr, kSafe},
+    {"::zq::entry",	ZqEntryCmd, nullptr, kSafe},
     {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},
     {"::zq::label",	ZqLabelCmd, nullptr, kSafe},
     {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
@@ -100,7 +101,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
     {"::zq::scale",	nullptr, nullptr, kSafe},
     {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
-    {"::zq::spinbox",	nullptr, nullptr, kSafe},
+    {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
     {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };

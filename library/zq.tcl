@@ -44,3 +44,4 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
 source [file join $::zq::library button.tcl]
 source [file join $::zq::library listbox.tcl]
 source [file join $::zq::library scrollbar.tcl]
+source [file join $::zq::library entry.tcl]
