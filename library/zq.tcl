@@ -40,6 +40,11 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
 
+# The font chooser behind "zq fontchooser" (not offered to safe interpreters).
+if {![interp issafe]} {
+    source [file join $::zq::library fontchooser.tcl]
+}
+
 # Class bindings of the classic widgets.
 source [file join $::zq::library button.tcl]
 source [file join $::zq::library listbox.tcl]
