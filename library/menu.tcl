@@ -424,6 +424,10 @@ proc ::zq::MenuEscape {menu} {
 	return
     }
     MenuUnpostAll
+    if {[winfo exists $menu] && [$menu cget -type] eq "normal"} {
+	$menu postcascade none
+	$menu unpost
+    }
 }
 
 # Picks the entry of menu whose underlined character is char.

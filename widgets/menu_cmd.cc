@@ -227,7 +227,11 @@ int DeleteSubcommand(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj
 	return TCL_ERROR;
     }
     if (first == 0 && menuPtr->tearoff) {
+	/* The tear-off entry stays; a lone index 0 means the entry after it. */
 	first = 1;
+	if (objc == 3) {
+	    last = 1;
+	}
     }
     if (first >= 0 && first <= last) {
 	DeleteEntries(menuPtr, first, last);
