@@ -1006,7 +1006,10 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
     Zq_FreeConfigOptions(menuPtr, MenuTable(), menuPtr->win);
     if (Zq_Window *win = menuPtr->win) {
 	menuPtr->win = nullptr;
-	Zq_DestroyWindow(win);
+	/* From the window's own destruction there is nothing more to destroy. */
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_DestroyWindow(win);
+	}
     }
     Tcl_Release(menuPtr);
 }
