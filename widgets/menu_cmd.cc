@@ -550,7 +550,7 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
     ZqObjRef name(mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON
 	    ? mePtr->namePtr : nullptr);
     int code = TCL_OK;
-    if (mePtr->kind == ZQ_MENU_TEAROFF) {
+    if (mePtr->kind == ZQ_MENU_TEAROFF && menuPtr->win) {
 	std::string script = "zq::TearOffMenu ";
 	script += Zq_PathName(menuPtr->win);
 	code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
