@@ -75,12 +75,20 @@ bool ParsePoint(ZqMenu *menuPtr, const char *text, Tcl_Size *indexPtr)
 
 /* ---- Add, insert and delete ------------------------------------------------ */
 
-/* Removes the entry at an index from every instance up to and including lastPtr. */
-void RemoveFromInstances(ZqMenu *masterPtr, ZqMenu *lastPtr, Tcl_Size index)
+/*
+ * Removes the new entry at an index from every instance from the master up
+ * to lastPtr, which is included only when it got the entry too.
+ */
+void RemoveFromInstances(ZqMenu *masterPtr, ZqMenu *lastPtr, Tcl_Size index,
+	bool lastHasIt)
 {
     for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
-	if (index < m->numEntries) {
-	    ZqRemoveEntryAt(m, index);
+	if (m == lastPtr && !lastHasIt) {
+	    break;
+	}
+	Tcl_Size at = index > m->numEntries - 1 ? m->numEntries - 1 : index;
+	if (at >= 0) {
+	    ZqRemoveEntryAt(m, at);
 	}
 	if (m == lastPtr) {
 	    break;
@@ -167,12 +175,13 @@ int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Si
 	Tcl_Size at = index > m->numEntries ? m->numEntries : index;
 	ZqMenuEntry *mePtr = ZqCreateMenuEntry(m, at, kind);
 	if (mePtr == nullptr) {
-	    RemoveFromInstances(masterPtr, m, at);
-	    return TCL_ERROR;
+	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
+	    RemoveFromInstances(masterPtr, m, index, false);
+	    return Tcl_RestoreInterpState(interp, error);
 	}
 	if (ZqApplyEntryOptions(mePtr, objc - first, objv + first) != TCL_OK) {
 	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
-	    RemoveFromInstances(masterPtr, m, at);
+	    RemoveFromInstances(masterPtr, m, index, true);
 	    return Tcl_RestoreInterpState(interp, error);
 	}
     }
