@@ -560,9 +560,11 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
 	    ? mePtr->namePtr : nullptr);
     int code = TCL_OK;
     if (mePtr->kind == ZQ_MENU_TEAROFF && menuPtr->win) {
-	std::string script = "zq::TearOffMenu ";
-	script += Zq_PathName(menuPtr->win);
-	code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+	/* The path goes in as one word: a path name is never parsed as script. */
+	ZqObjRef procName(Tcl_NewStringObj("zq::TearOffMenu", -1));
+	ZqObjRef path(Zq_NewWindowObj(menuPtr->win));
+	Tcl_Obj *words[2] = {procName.get(), path.get()};
+	code = Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL);
     } else if (name.get()) {
 	Tcl_Obj *value = mePtr->onValuePtr;
 	if (mePtr->kind == ZQ_MENU_CHECKBUTTON && (mePtr->entryFlags & ZQ_ENTRY_SELECTED)) {
