@@ -305,17 +305,23 @@ proc ::zq::MenubarStart {bar index focusSub} {
     MenuPostActive $bar $focusSub
 }
 
+# A release over an entry invokes it; over a menubar only entries that
+# are not cascades are invoked (a cascade stays posted).
 proc ::zq::MenuRelease {w x y} {
     variable Priv
     set menu [MenuAt $w $x $y]
-    if {$menu eq "" || [$menu cget -type] eq "menubar"} {
+    if {$menu eq ""} {
 	return
     }
     set index [$menu index @[expr {$x - [winfo rootx $menu]}],[expr {$y - [winfo rooty $menu]}]]
-    if {$index ne ""} {
-	$menu activate $index
-	MenuInvoke $menu
+    if {$index eq ""} {
+	return
     }
+    if {[$menu cget -type] eq "menubar" && [$menu type $index] eq "cascade"} {
+	return
+    }
+    $menu activate $index
+    MenuInvoke $menu
 }
 
 # ::zq::MenuInvoke --
