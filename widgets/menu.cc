@@ -209,6 +209,7 @@ MenuThreadData &MenuEnsureInit()
 	}
     }
     if (!threadData.initialized) {
+	ZqpMenuThreadInit();
 	threadData.menuTable = Zq_CreateOptionTable(nullptr, menuSpecs);
 	for (int k = 0; k < ZQ_MENU_NUM_KINDS; k++) {
 	    threadData.entryTables[k] = Zq_CreateOptionTable(nullptr, entrySpecs[k]);

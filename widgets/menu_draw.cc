@@ -246,6 +246,48 @@ int PlaceRow(ZqMenu *menuPtr, Tcl_Size first, Tcl_Size end, int y, int rowHeight
     return x;
 }
 
+/* Sizes one entry of a menubar: label, indicator, pad and active border. */
+void MeasureBarEntry(ZqMenuEntry *mePtr, int pad, int bw, int abw)
+{
+    Zq_Font font = ZqMenuEntryFont(mePtr);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    int w, h;
+    LabelSize(mePtr, font, fm, &w, &h);
+    mePtr->height = h + pad + 2 * abw;
+    int iw, ih;
+    IndicatorSize(mePtr, bw, &iw, &ih);
+    mePtr->indicatorSpace = iw;
+    mePtr->width = w + (iw > 0 ? iw : 0) + pad + 2 * abw;
+}
+
+/* The running state of the menubar layout. */
+struct BarRows {
+    int x, y, rowHeight = 0, widest = 0, lastWidth = 0;
+    Tcl_Size rowStart = 0, help = -1;
+};
+
+/* Puts the help cascade at the right end of the last row, or of a row of its own. */
+void PlaceHelp(ZqMenu *menuPtr, BarRows &r, int rowEnd, int available, int bw)
+{
+    ZqMenuEntry *helpPtr = menuPtr->entries[r.help];
+    if (rowEnd + bw + helpPtr->width <= available) {
+	r.rowHeight = std::max(r.rowHeight, helpPtr->height);
+	PlaceRow(menuPtr, r.rowStart, menuPtr->numEntries, r.y, r.rowHeight, bw, r.help);
+    } else {
+	r.y += r.rowHeight;
+	r.rowHeight = helpPtr->height;
+    }
+    int right = available >= INT_MAX / 2 ? menuPtr->totalWidth : available;
+    helpPtr->x = right - bw - helpPtr->width;
+    helpPtr->y = r.y + r.rowHeight - helpPtr->height;
+}
+
+/*
+ * Lays a menubar out in rows as wide as its window (one row before the
+ * window is laid out), each row's entries bottom-aligned; with the help
+ * cascade rule, that cascade goes to the right end.
+ */
 void ComputeMenubarGeometry(ZqMenu *menuPtr)
 {
     if (menuPtr->numEntries == 0) {
@@ -257,9 +299,8 @@ void ComputeMenubarGeometry(ZqMenu *menuPtr)
     int abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
     int pad = Rnd(10 * Scale(menuPtr));
     int available = Zq_Width(menuPtr->win) == 1 ? INT_MAX / 2 : Zq_Width(menuPtr->win);
-    int x = bw, y = bw, rowHeight = 0, widest = 0;
-    Tcl_Size rowStart = 0, help = -1;
-    int lastWidth = 0;
+    BarRows r;
+    r.x = r.y = bw;
     for (Tcl_Size j = 0; j < menuPtr->numEntries; j++) {
 	ZqMenuEntry *mePtr = menuPtr->entries[j];
 	mePtr->entryFlags &= ~ZQ_ENTRY_LAST_COLUMN;
@@ -267,57 +308,39 @@ void ComputeMenubarGeometry(ZqMenu *menuPtr)
 	    mePtr->width = mePtr->height = 0;
 	    continue;
 	}
-	Zq_Font font = ZqMenuEntryFont(mePtr);
-	Zq_FontMetrics fm;
-	Zq_GetFontMetrics(font, &fm);
-	int w, h;
-	LabelSize(mePtr, font, fm, &w, &h);
-	mePtr->height = h + pad + 2 * abw;
-	int iw, ih;
-	IndicatorSize(mePtr, bw, &iw, &ih);
-	mePtr->indicatorSpace = iw;
-	mePtr->width = w + (iw > 0 ? iw : 0) + pad + 2 * abw;
+	MeasureBarEntry(mePtr, pad, bw, abw);
 	if (mePtr->entryFlags & ZQ_ENTRY_HELP_MENU) {
-	    help = j;
+	    r.help = j;
 	    continue;
 	}
-	lastWidth = mePtr->width;
-	if (x + mePtr->width + bw > available) {
-	    if (j == rowStart) {
-		mePtr->x = x;
-		mePtr->y = y;
-		widest = std::max(widest, x);
-		y += mePtr->height;
-		rowHeight = 0;
-		rowStart = j + 1;
-	    } else {
-		widest = std::max(widest, PlaceRow(menuPtr, rowStart, j, y, rowHeight, bw, -1));
-		y += rowHeight;
-		rowHeight = mePtr->height;
-		rowStart = j;
-	    }
-	    x = bw;
-	} else {
-	    x += mePtr->width;
-	    rowHeight = std::max(rowHeight, mePtr->height);
+	r.lastWidth = mePtr->width;
+	if (r.x + mePtr->width + bw <= available) {
+	    r.x += mePtr->width;
+	    r.rowHeight = std::max(r.rowHeight, mePtr->height);
+	    continue;
 	}
-    }
-    menuPtr->totalWidth = std::max(widest, x + lastWidth + bw);
-    int rowEnd = PlaceRow(menuPtr, rowStart, menuPtr->numEntries, y, rowHeight, bw, help);
-    if (help >= 0) {
-	ZqMenuEntry *helpPtr = menuPtr->entries[help];
-	if (rowEnd + bw + helpPtr->width <= available) {
-	    rowHeight = std::max(rowHeight, helpPtr->height);
-	    PlaceRow(menuPtr, rowStart, menuPtr->numEntries, y, rowHeight, bw, help);
+	if (j == r.rowStart) {
+	    mePtr->x = r.x;
+	    mePtr->y = r.y;
+	    r.widest = std::max(r.widest, r.x);
+	    r.y += mePtr->height;
+	    r.rowHeight = 0;
+	    r.rowStart = j + 1;
 	} else {
-	    y += rowHeight;
-	    rowHeight = helpPtr->height;
+	    r.widest = std::max(r.widest, PlaceRow(menuPtr, r.rowStart, j, r.y, r.rowHeight, bw,
+		    -1));
+	    r.y += r.rowHeight;
+	    r.rowHeight = mePtr->height;
+	    r.rowStart = j;
 	}
-	int right = available >= INT_MAX / 2 ? menuPtr->totalWidth : available;
-	helpPtr->x = right - bw - helpPtr->width;
-	helpPtr->y = y + rowHeight - helpPtr->height;
+	r.x = bw;
     }
-    menuPtr->totalHeight = std::max(1, y + rowHeight + bw);
+    menuPtr->totalWidth = std::max(r.widest, r.x + r.lastWidth + bw);
+    int rowEnd = PlaceRow(menuPtr, r.rowStart, menuPtr->numEntries, r.y, r.rowHeight, bw, r.help);
+    if (r.help >= 0) {
+	PlaceHelp(menuPtr, r, rowEnd, available, bw);
+    }
+    menuPtr->totalHeight = std::max(1, r.y + r.rowHeight + bw);
 }
 
 /* ---- Entry drawing --------------------------------------------------------------- */
