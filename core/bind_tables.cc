@@ -311,7 +311,8 @@ void ZqBindInit(ZqMainInfo *mainPtr)
     auto *bi = new ZqBindInfo;
     bi->lastCurrentTime = ZqBindClockMs();
     mainPtr->bindInfo = bi;
-    /* The menu code's hook for bindings of its own adds none on X11. */
+    /* The menu code's hook for bindings of its own (none on X11). */
+    ZqpInitializeMenuBindings(mainPtr->interp, mainPtr->bindingTable);
 }
 
 /*

@@ -18,6 +18,8 @@
 #include "../x11/selection.h"
 #include "../x11/wm.h"
 #include "../widgets/button.h"
+#include "../widgets/menu.h"
+#include "../widgets/menubutton.h"
 #include "../widgets/entry.h"
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
@@ -77,8 +79,8 @@ const CoreCommand coreCommands[] = {
     {"label",		ZqLabelCmd, nullptr, kSafe},
     {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
     {"listbox",		ZqListboxCmd, nullptr, kSafe},
-    {"menu",		nullptr, nullptr, kPassMain},
-    {"menubutton",	nullptr, nullptr, kSafe},
+    {"menu",		ZqMenuCmd, nullptr, kPassMain},
+    {"menubutton",	ZqMenubuttonCmd, nullptr, kSafe},
     {"message",		nullptr, nullptr, kSafe},
     {"panedwindow",	nullptr, nullptr, kSafe},
     {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
@@ -95,7 +97,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::label",	ZqLabelCmd, nullptr, kSafe},
     {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
     {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
-    {"::zq::menubutton", nullptr, nullptr, kSafe},
+    {"::zq::menubutton", ZqMenubuttonCmd, nullptr, kSafe},
     {"::zq::message",	nullptr, nullptr, kSafe},
     {"::zq::panedwindow", nullptr, nullptr, kSafe},
     {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},

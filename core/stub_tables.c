@@ -73,11 +73,11 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 60 */
     ZqpGetWrapperWindow, /* 61 */
     ZqpInit, /* 62 */
-    0, /* 63 ZqpInitializeMenuBindings */
+    ZqpInitializeMenuBindings, /* 63 */
     0, /* 64 */
     ZqpMakeMenuWindow, /* 65 */
     0, /* 66 */
-    0, /* 67 ZqpMenuNotifyToplevelCreate */
+    ZqpMenuNotifyToplevelCreate, /* 67 */
     ZqpOpenDisplay, /* 68 */
     ZqPointerEvent, /* 69 */
     0, /* 70 ZqPolygonToArea */
@@ -122,7 +122,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqpGetString, /* 109 */
     ZqpGetSubFonts, /* 110 */
     0, /* 111 */
-    0, /* 112 ZqpMenuThreadInit */
+    ZqpMenuThreadInit, /* 112 */
     XClipBox, /* 113 */
     XCreateRegion, /* 114 */
     XDestroyRegion, /* 115 */
@@ -707,8 +707,8 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_FontGetDescription, /* 279 */
     0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
     Zq_DrawHighlightBorder, /* 281 */
-    0, /* 282 Zq_SetMainMenubar */
-    0, /* 283 Zq_SetWindowMenubar */
+    Zq_SetMainMenubar, /* 282 */
+    Zq_SetWindowMenubar, /* 283 */
     0, /* 284 */
     Zq_GetSystemDefault, /* 285 */
     Zq_UseWindow, /* 286 */

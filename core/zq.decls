@@ -273,8 +273,8 @@ table zq 295
 279 Zq_FontGetDescription Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
 280 Zq_CreatePhotoImageFormatVersion3 pending
 281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
-282 Zq_SetMainMenubar pending
-283 Zq_SetWindowMenubar pending
+282 Zq_SetMainMenubar void Zq_SetMainMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
+283 Zq_SetWindowMenubar void Zq_SetWindowMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldMenuName, Tcl_Obj *menuName)
 285 Zq_GetSystemDefault Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className)
 286 Zq_UseWindow int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string)
 287 Zq_MakeContainer void Zq_MakeContainer(Zq_Window *win)
@@ -345,9 +345,9 @@ table zqInt 188
 59 ZqpGetAppName void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr)
 61 ZqpGetWrapperWindow Zq_Window *ZqpGetWrapperWindow(Zq_Window *win)
 62 ZqpInit int ZqpInit(Tcl_Interp *interp)
-63 ZqpInitializeMenuBindings pending
+63 ZqpInitializeMenuBindings void ZqpInitializeMenuBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable)
 65 ZqpMakeMenuWindow void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag)
-67 ZqpMenuNotifyToplevelCreate pending
+67 ZqpMenuNotifyToplevelCreate void ZqpMenuNotifyToplevelCreate(Tcl_Interp *interp, const char *menuName)
 68 ZqpOpenDisplay ZqDisplay *ZqpOpenDisplay(const char *displayName)
 69 ZqPointerEvent int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
 70 ZqPolygonToArea pending
@@ -386,7 +386,7 @@ table zqInt 188
 108 ZqGetWindowFromObj int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr)
 109 ZqpGetString const char *ZqpGetString(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr)
 110 ZqpGetSubFonts void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
-112 ZqpMenuThreadInit pending
+112 ZqpMenuThreadInit void ZqpMenuThreadInit(void)
 113 XClipBox xlib
 114 XCreateRegion xlib
 115 XDestroyRegion xlib

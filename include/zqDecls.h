@@ -229,6 +229,8 @@ ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
 ZQ_EXTERN void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail);
 ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
+ZQ_EXTERN void Zq_SetMainMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName);
+ZQ_EXTERN void Zq_SetWindowMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldMenuName, Tcl_Obj *menuName);
 ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
 ZQ_EXTERN int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string);
 ZQ_EXTERN void Zq_MakeContainer(Zq_Window *win);
@@ -531,8 +533,8 @@ typedef struct ZqStubs {
     Tcl_Obj * (*Zq_FontGetDescription)(Zq_Font font); /* 279 */
     void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
     void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */
-    void (*reserved282)(void); /* Zq_SetMainMenubar */
-    void (*reserved283)(void); /* Zq_SetWindowMenubar */
+    void (*Zq_SetMainMenubar)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName); /* 282 */
+    void (*Zq_SetWindowMenubar)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldMenuName, Tcl_Obj *menuName); /* 283 */
     void (*reserved284)(void);
     Tcl_Obj * (*Zq_GetSystemDefault)(Zq_Window *win, const char *dbName, const char *className); /* 285 */
     int (*Zq_UseWindow)(Tcl_Interp *interp, Zq_Window *win, const char *string); /* 286 */

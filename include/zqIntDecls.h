@@ -59,7 +59,9 @@ ZQ_EXTERN void ZqpDisplayWarning(const char *msg, const char *title);
 ZQ_EXTERN void ZqpGetAppName(Tcl_Interp *interp, Tcl_DString *namePtr);
 ZQ_EXTERN Zq_Window *ZqpGetWrapperWindow(Zq_Window *win);
 ZQ_EXTERN int ZqpInit(Tcl_Interp *interp);
+ZQ_EXTERN void ZqpInitializeMenuBindings(Tcl_Interp *interp, Zq_BindingTable bindingTable);
 ZQ_EXTERN void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag);
+ZQ_EXTERN void ZqpMenuNotifyToplevelCreate(Tcl_Interp *interp, const char *menuName);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win);
 ZQ_EXTERN int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr);
@@ -95,6 +97,7 @@ ZQ_EXTERN ZqMainInfo *ZqGetMainInfoList(void);
 ZQ_EXTERN int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, Zq_Window **windowPtr);
 ZQ_EXTERN const char *ZqpGetString(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr);
 ZQ_EXTERN void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font);
+ZQ_EXTERN void ZqpMenuThreadInit(void);
 ZQ_EXTERN int ZqpWindowIsDark(Zq_Window *win, int *darkPtr);
 ZQ_EXTERN int ZqStubNoOp(void);
 ZQ_EXTERN void ZqSetFocusWin(Zq_Window *win, int force);
@@ -212,11 +215,11 @@ typedef struct ZqIntStubs {
     void (*reserved60)(void);
     Zq_Window * (*ZqpGetWrapperWindow)(Zq_Window *win); /* 61 */
     int (*ZqpInit)(Tcl_Interp *interp); /* 62 */
-    void (*reserved63)(void); /* ZqpInitializeMenuBindings */
+    void (*ZqpInitializeMenuBindings)(Tcl_Interp *interp, Zq_BindingTable bindingTable); /* 63 */
     void (*reserved64)(void);
     void (*ZqpMakeMenuWindow)(Zq_Window *win, int typeFlag); /* 65 */
     void (*reserved66)(void);
-    void (*reserved67)(void); /* ZqpMenuNotifyToplevelCreate */
+    void (*ZqpMenuNotifyToplevelCreate)(Tcl_Interp *interp, const char *menuName); /* 67 */
     ZqDisplay * (*ZqpOpenDisplay)(const char *displayName); /* 68 */
     int (*ZqPointerEvent)(XEvent *eventPtr, Zq_Window *win); /* 69 */
     void (*reserved70)(void); /* ZqPolygonToArea */
@@ -261,7 +264,7 @@ typedef struct ZqIntStubs {
     const char * (*ZqpGetString)(Zq_Window *win, XEvent *eventPtr, Tcl_DString *dsPtr); /* 109 */
     void (*ZqpGetSubFonts)(Tcl_Interp *interp, Zq_Font font); /* 110 */
     void (*reserved111)(void);
-    void (*reserved112)(void); /* ZqpMenuThreadInit */
+    void (*ZqpMenuThreadInit)(void); /* 112 */
     __typeof__(&XClipBox) XClipBox;
     __typeof__(&XCreateRegion) XCreateRegion;
     __typeof__(&XDestroyRegion) XDestroyRegion;

@@ -9,7 +9,7 @@
 #ifndef ZQ_WIDGETS_FRAME_H
 #define ZQ_WIDGETS_FRAME_H
 
-#include "frame_seams.h"
+#include "menu.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -1,0 +1,919 @@
+/*
+ * menu_draw.cc --
+ *
+ *	Menu geometry, drawing and posting: the deferred layout and redisplay,
+ *	the event handler of menu windows, the layout of vertical menus and of
+ *	menubars (with the help cascade last), the drawing of one entry, and
+ *	posting a menu at a point or a cascade's submenu beside its entry.
+ *
+ *	Sections: scheduling; sizes; vertical layout; menubar layout; entry
+ *	drawing; display; events; posting.
+ */
+
+#include "menu.h"
+
+#include "button.h"
+#include "../core/obj_ref.h"
+#include "../core/widget_utils.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+void GeometryIdle(void *clientData);
+void DisplayIdle(void *clientData);
+
+int Rnd(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+double Scale(const ZqMenu *menuPtr)
+{
+    return ZqGetScreenScaling(menuPtr->win);
+}
+
+void FlagAll(ZqMenu *menuPtr)
+{
+    for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
+	menuPtr->entries[i]->entryFlags |= ZQ_ENTRY_NEEDS_REDISPLAY;
+    }
+}
+
+void ScheduleDisplay(ZqMenu *menuPtr)
+{
+    if (menuPtr->win && Zq_IsMapped(menuPtr->win)
+	    && !(menuPtr->menuFlags & ZQ_MENU_REDRAW_PENDING)) {
+	menuPtr->menuFlags |= ZQ_MENU_REDRAW_PENDING;
+	Tcl_DoWhenIdle(DisplayIdle, menuPtr);
+    }
+}
+
+/* ---- Sizes ------------------------------------------------------------------ */
+
+struct ImageSize {
+    int width = 0, height = 0;
+    bool present = false;
+};
+
+ImageSize EntryImageSize(const ZqMenuEntry *mePtr)
+{
+    ImageSize size;
+    if (mePtr->image) {
+	Zq_SizeOfImage(mePtr->image, &size.width, &size.height);
+	size.present = true;
+    } else if (mePtr->bitmapPtr) {
+	Pixmap bitmap = Zq_GetBitmapFromObj(mePtr->menuPtr->win, mePtr->bitmapPtr);
+	if (bitmap != None) {
+	    Zq_SizeOfBitmap(mePtr->menuPtr->display, bitmap, &size.width, &size.height);
+	    size.present = true;
+	}
+    }
+    return size;
+}
+
+/* The label's size: text and image or bitmap as -compound places them, plus 1 in height. */
+void LabelSize(const ZqMenuEntry *mePtr, Zq_Font font, const Zq_FontMetrics &fm, int *wPtr,
+	int *hPtr)
+{
+    ImageSize image = EntryImageSize(mePtr);
+    int w = image.width, h = image.height;
+    if (!(image.present && mePtr->compound == ZQ_COMPOUND_NONE)) {
+	int lineSpace = fm.ascent + fm.descent;
+	if (mePtr->labelPtr && mePtr->labelLength > 0) {
+	    int t = Zq_TextWidth(font, Tcl_GetString(mePtr->labelPtr), mePtr->labelLength);
+	    int pad = Rnd(2 * Scale(mePtr->menuPtr));
+	    if (!image.present) {
+		w = t;
+		h = lineSpace;
+	    } else if (mePtr->compound == ZQ_COMPOUND_TOP
+		    || mePtr->compound == ZQ_COMPOUND_BOTTOM) {
+		w = std::max(image.width, t);
+		h = image.height + lineSpace + pad;
+	    } else if (mePtr->compound == ZQ_COMPOUND_LEFT
+		    || mePtr->compound == ZQ_COMPOUND_RIGHT) {
+		w = image.width + t + pad;
+		h = std::max(image.height, lineSpace);
+	    } else {
+		w = std::max(image.width, t);
+		h = std::max(image.height, lineSpace);
+	    }
+	} else {
+	    h = lineSpace;
+	}
+    }
+    *wPtr = w;
+    *hPtr = h + 1;
+}
+
+/* Room for a check or radio indicator; the entry's height is already set. */
+void IndicatorSize(ZqMenuEntry *mePtr, int bw, int *wPtr, int *hPtr)
+{
+    bool toggle = mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON;
+    if (!toggle || mePtr->hideMargin || !mePtr->indicatorOn) {
+	*wPtr = bw;
+	*hPtr = 0;
+	return;
+    }
+    int h = mePtr->height;
+    bool check = mePtr->kind == ZQ_MENU_CHECKBUTTON;
+    if (EntryImageSize(mePtr).present) {
+	*wPtr = h * 14 / 10;
+	*hPtr = h;
+	mePtr->indicatorSize = check ? h * 65 / 100 : h * 75 / 100;
+    } else {
+	*wPtr = *hPtr = h;
+	mePtr->indicatorSize = check ? h * 80 / 100 : h;
+    }
+}
+
+/* ---- Vertical layout --------------------------------------------------------- */
+
+struct Column {
+    int x, start, indicator = 0, label = 0, accel = 0;
+};
+
+void CloseColumn(ZqMenu *menuPtr, Column &col, Tcl_Size end, int abw, int M, bool last)
+{
+    int labelWidth = (col.accel > 0 ? M : 0) + col.label;
+    int width = col.indicator + col.accel + labelWidth + 2 * abw;
+    for (Tcl_Size i = col.start; i < end; i++) {
+	ZqMenuEntry *mePtr = menuPtr->entries[i];
+	mePtr->indicatorSpace = col.indicator;
+	mePtr->labelWidth = labelWidth;
+	mePtr->width = width;
+	mePtr->x = col.x;
+	if (last) {
+	    mePtr->entryFlags |= ZQ_ENTRY_LAST_COLUMN;
+	} else {
+	    mePtr->entryFlags &= ~ZQ_ENTRY_LAST_COLUMN;
+	}
+    }
+    col.x += width;
+}
+
+/* Sizes one ordinary entry and widens the column's parts. */
+void MeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, Column &col, int pad, int bw, int abw)
+{
+    Zq_Font font = ZqMenuEntryFont(mePtr);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    int lineSpace = fm.ascent + fm.descent;
+    int margin = mePtr->hideMargin ? 0 : pad;
+    if (mePtr->kind == ZQ_MENU_TEAROFF) {
+	bool normal = menuPtr->menuType == ZQ_MENU_NORMAL;
+	mePtr->height = normal ? lineSpace : 0;
+	if (normal) {
+	    col.label = std::max(col.label, Zq_TextWidth(font, "W", 1));
+	}
+	return;
+    }
+    if (mePtr->kind == ZQ_MENU_SEPARATOR) {
+	mePtr->height = lineSpace;
+	return;
+    }
+    int w, h;
+    LabelSize(mePtr, font, fm, &w, &h);
+    mePtr->height = h;
+    col.label = std::max(col.label, w + margin);
+    int accel = 0;
+    double s = Scale(menuPtr);
+    if (mePtr->kind == ZQ_MENU_CASCADE) {
+	accel = 2 * Rnd(4 * s) + 2;
+    } else if (mePtr->accelPtr && menuPtr->menuType != ZQ_MENUBAR) {
+	accel = Zq_TextWidth(font, Tcl_GetString(mePtr->accelPtr), mePtr->accelLength);
+    }
+    col.accel = std::max(col.accel, accel + margin);
+    mePtr->height = std::max(mePtr->height, lineSpace);
+    int iw, ih;
+    IndicatorSize(mePtr, bw, &iw, &ih);
+    col.indicator = std::max(col.indicator, iw + margin);
+    mePtr->height = pad + 2 * abw + std::max(mePtr->height, ih);
+}
+
+void ComputeStandardGeometry(ZqMenu *menuPtr)
+{
+    int bw = ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr);
+    int abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
+    int pad = Rnd(2 * Scale(menuPtr));
+    Zq_Font menuFont = Zq_GetFontFromObj(menuPtr->win, menuPtr->fontPtr);
+    int M = menuFont ? Zq_TextWidth(menuFont, "M", 1) : 0;
+    Column col;
+    col.x = bw;
+    col.start = 0;
+    int y = bw, windowHeight = 0;
+    for (Tcl_Size j = 0; j < menuPtr->numEntries; j++) {
+	ZqMenuEntry *mePtr = menuPtr->entries[j];
+	if (j > 0 && mePtr->columnBreak) {
+	    CloseColumn(menuPtr, col, j, abw, M, false);
+	    col.indicator = col.label = col.accel = 0;
+	    y = bw;
+	    col.start = static_cast<int>(j);
+	}
+	MeasureEntry(menuPtr, mePtr, col, pad, bw, abw);
+	mePtr->y = y;
+	y += mePtr->height;
+	windowHeight = std::max(windowHeight, y);
+    }
+    CloseColumn(menuPtr, col, menuPtr->numEntries, abw, M, true);
+    menuPtr->totalWidth = std::max(1, col.x + bw);
+    menuPtr->totalHeight = std::max(1, windowHeight + bw);
+    if (menuPtr->numEntries == 0) {
+	menuPtr->totalWidth = std::max(1, 2 * bw + 2 * abw);
+    }
+}
+
+/* ---- Menubar layout ------------------------------------------------------------ */
+
+/* Places entries first..end-1 in a row at y, bottom-aligned to y + rowHeight. */
+int PlaceRow(ZqMenu *menuPtr, Tcl_Size first, Tcl_Size end, int y, int rowHeight, int bw,
+	Tcl_Size skip)
+{
+    int x = bw;
+    for (Tcl_Size i = first; i < end; i++) {
+	ZqMenuEntry *mePtr = menuPtr->entries[i];
+	if (i == skip) {
+	    continue;
+	}
+	mePtr->x = x;
+	mePtr->y = y + rowHeight - mePtr->height;
+	x += mePtr->width;
+    }
+    return x;
+}
+
+/* Sizes one entry of a menubar: label, indicator, pad and active border. */
+void MeasureBarEntry(ZqMenuEntry *mePtr, int pad, int bw, int abw)
+{
+    Zq_Font font = ZqMenuEntryFont(mePtr);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    int w, h;
+    LabelSize(mePtr, font, fm, &w, &h);
+    mePtr->height = h + pad + 2 * abw;
+    int iw, ih;
+    IndicatorSize(mePtr, bw, &iw, &ih);
+    mePtr->indicatorSpace = iw;
+    mePtr->width = w + (iw > 0 ? iw : 0) + pad + 2 * abw;
+}
+
+/* The running state of the menubar layout. */
+struct BarRows {
+    int x, y, rowHeight = 0, widest = 0, lastWidth = 0;
+    Tcl_Size rowStart = 0, help = -1;
+};
+
+/* Puts the help cascade at the right end of the last row, or of a row of its own. */
+void PlaceHelp(ZqMenu *menuPtr, BarRows &r, int rowEnd, int available, int bw)
+{
+    ZqMenuEntry *helpPtr = menuPtr->entries[r.help];
+    if (rowEnd + bw + helpPtr->width <= available) {
+	r.rowHeight = std::max(r.rowHeight, helpPtr->height);
+	PlaceRow(menuPtr, r.rowStart, menuPtr->numEntries, r.y, r.rowHeight, bw, r.help);
+    } else {
+	r.y += r.rowHeight;
+	r.rowHeight = helpPtr->height;
+    }
+    int right = available >= INT_MAX / 2 ? menuPtr->totalWidth : available;
+    helpPtr->x = right - bw - helpPtr->width;
+    helpPtr->y = r.y + r.rowHeight - helpPtr->height;
+}
+
+/*
+ * Lays a menubar out in rows as wide as its window (one row before the
+ * window is laid out), each row's entries bottom-aligned; with the help
+ * cascade rule, that cascade goes to the right end.
+ */
+void ComputeMenubarGeometry(ZqMenu *menuPtr)
+{
+    if (menuPtr->numEntries == 0) {
+	menuPtr->totalWidth = 0;
+	menuPtr->totalHeight = 1;
+	return;
+    }
+    int bw = ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr);
+    int abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
+    int pad = Rnd(10 * Scale(menuPtr));
+    int available = Zq_Width(menuPtr->win) == 1 ? INT_MAX / 2 : Zq_Width(menuPtr->win);
+    BarRows r;
+    r.x = r.y = bw;
+    for (Tcl_Size j = 0; j < menuPtr->numEntries; j++) {
+	ZqMenuEntry *mePtr = menuPtr->entries[j];
+	mePtr->entryFlags &= ~ZQ_ENTRY_LAST_COLUMN;
+	if (mePtr->kind == ZQ_MENU_SEPARATOR || mePtr->kind == ZQ_MENU_TEAROFF) {
+	    mePtr->width = mePtr->height = 0;
+	    continue;
+	}
+	MeasureBarEntry(mePtr, pad, bw, abw);
+	if (mePtr->entryFlags & ZQ_ENTRY_HELP_MENU) {
+	    r.help = j;
+	    continue;
+	}
+	r.lastWidth = mePtr->width;
+	if (r.x + mePtr->width + bw <= available) {
+	    r.x += mePtr->width;
+	    r.rowHeight = std::max(r.rowHeight, mePtr->height);
+	    continue;
+	}
+	if (j == r.rowStart) {
+	    mePtr->x = r.x;
+	    mePtr->y = r.y;
+	    r.widest = std::max(r.widest, r.x);
+	    r.y += mePtr->height;
+	    r.rowHeight = 0;
+	    r.rowStart = j + 1;
+	} else {
+	    r.widest = std::max(r.widest, PlaceRow(menuPtr, r.rowStart, j, r.y, r.rowHeight, bw,
+		    -1));
+	    r.y += r.rowHeight;
+	    r.rowHeight = mePtr->height;
+	    r.rowStart = j;
+	}
+	r.x = bw;
+    }
+    menuPtr->totalWidth = std::max(r.widest, r.x + r.lastWidth + bw);
+    int rowEnd = PlaceRow(menuPtr, r.rowStart, menuPtr->numEntries, r.y, r.rowHeight, bw, r.help);
+    if (r.help >= 0) {
+	PlaceHelp(menuPtr, r, rowEnd, available, bw);
+    }
+    menuPtr->totalHeight = std::max(1, r.y + r.rowHeight + bw);
+}
+
+/* ---- Entry drawing --------------------------------------------------------------- */
+
+/* Whether the cascade entry through which this menu is posted is disabled. */
+bool ParentCascadeDisabled(const ZqMenu *menuPtr)
+{
+    if (menuPtr->menuRefPtr == nullptr || menuPtr->win == nullptr) {
+	return false;
+    }
+    for (ZqMenuEntry *p = menuPtr->menuRefPtr->parentEntryPtr; p; p = p->nextCascadePtr) {
+	if (p->namePtr && std::strcmp(Tcl_GetString(p->namePtr), Zq_PathName(menuPtr->win)) == 0) {
+	    return p->state == ZQ_ENTRY_DISABLED;
+	}
+    }
+    return false;
+}
+
+struct DrawContext {
+    ZqMenu *menuPtr;
+    ZqMenuEntry *mePtr;
+    Drawable d;
+    Zq_Font font;
+    Zq_FontMetrics fm;
+    int x, y, width, height;	/* the drawing box (y and height inset in menubars) */
+    GC gc;
+    bool active, disabled, strict;
+    Zq_3DBorder bg, activeBorder;
+    double s;
+    int abw;
+};
+
+void DrawTearoffLine(DrawContext &c, int entryWidth)
+{
+    int mid = c.y + c.height / 2;
+    for (int x = c.x; x < c.x + entryWidth; x += 12) {
+	XPoint points[2] = {{static_cast<short>(x), static_cast<short>(mid)},
+	    {static_cast<short>(std::min(x + 6, c.x + entryWidth - 1)), static_cast<short>(mid)}};
+	Zq_Draw3DPolygon(c.menuPtr->win, c.d, c.bg, points, 2, 1, ZQ_RELIEF_RAISED);
+    }
+}
+
+void DrawSeparator(DrawContext &c, int entryWidth)
+{
+    int mid = c.y + c.height / 2;
+    XPoint points[2] = {{static_cast<short>(c.x), static_cast<short>(mid)},
+	{static_cast<short>(c.x + entryWidth - 1), static_cast<short>(mid)}};
+    Zq_Draw3DPolygon(c.menuPtr->win, c.d, c.bg, points, 2, 1, ZQ_RELIEF_RAISED);
+}
+
+/* Offsets of the image and the text from the content origin under -compound. */
+void CompoundOffsets(const DrawContext &c, const ImageSize &img, int textWidth, int *ix,
+	int *iy, int *tx, int *ty)
+{
+    const ZqMenuEntry *mePtr = c.mePtr;
+    *ix = *iy = *tx = *ty = 0;
+    if (!img.present || mePtr->labelLength == 0 || mePtr->compound == ZQ_COMPOUND_NONE) {
+	return;
+    }
+    int F = std::max(img.width, textWidth), pad = Rnd(2 * c.s);
+    int L = c.fm.ascent + c.fm.descent;
+    bool toggle = mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON;
+    switch (mePtr->compound) {
+    case ZQ_COMPOUND_BOTTOM:
+	*ix = (F - img.width) / 2; *iy = L / 2 + pad; *tx = (F - textWidth) / 2;
+	*ty = -(img.height / 2);
+	break;
+    case ZQ_COMPOUND_TOP:
+	*ix = (F - img.width) / 2; *iy = -(L / 2); *tx = (F - textWidth) / 2;
+	*ty = img.height / 2 + pad;
+	break;
+    case ZQ_COMPOUND_CENTER:
+	*ix = (F - img.width) / 2; *tx = (F - textWidth) / 2;
+	break;
+    case ZQ_COMPOUND_LEFT:
+	if (toggle) {
+	    *tx = img.width + pad;
+	} else {
+	    *tx = std::max(0, img.width + pad - mePtr->indicatorSpace);
+	    *ix = -mePtr->indicatorSpace;
+	}
+	break;
+    case ZQ_COMPOUND_RIGHT:
+	*ix = textWidth + pad;
+	break;
+    default:
+	break;
+    }
+}
+
+void DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, int iy)
+{
+    ZqMenuEntry *mePtr = c.mePtr;
+    int ix0 = left + ix, iy0 = c.y + (mePtr->height - img.height) / 2 + iy;
+    if (mePtr->image) {
+	Zq_Image image = (mePtr->entryFlags & ZQ_ENTRY_SELECTED) && mePtr->selectImage
+		? mePtr->selectImage : mePtr->image;
+	Zq_RedrawImage(image, 0, 0, img.width, img.height, c.d, ix0, iy0);
+    } else {
+	Pixmap bitmap = Zq_GetBitmapFromObj(c.menuPtr->win, mePtr->bitmapPtr);
+	XSetClipOrigin(c.menuPtr->display, c.gc, ix0, iy0);
+	XCopyPlane(c.menuPtr->display, bitmap, c.d, c.gc, 0, 0, img.width, img.height, ix0,
+		iy0, 1);
+	XSetClipOrigin(c.menuPtr->display, c.gc, 0, 0);
+    }
+}
+
+void DrawLabel(DrawContext &c)
+{
+    ZqMenuEntry *mePtr = c.mePtr;
+    int left = c.x + mePtr->indicatorSpace + c.abw;
+    if (c.menuPtr->menuType == ZQ_MENUBAR) {
+	left += Rnd(5 * c.s);
+    }
+    ImageSize img = EntryImageSize(mePtr);
+    const char *label = mePtr->labelPtr ? Tcl_GetString(mePtr->labelPtr) : "";
+    int textWidth = Zq_TextWidth(c.font, label, mePtr->labelLength);
+    int ix, iy, tx, ty;
+    CompoundOffsets(c, img, textWidth, &ix, &iy, &tx, &ty);
+    if (img.present) {
+	DrawImageOrBitmap(c, img, left, ix, iy);
+    }
+    if (!(img.present && mePtr->compound == ZQ_COMPOUND_NONE) && mePtr->labelLength > 0) {
+	int baseline = c.y + ty + (c.height + c.fm.ascent - c.fm.descent) / 2;
+	Zq_DrawChars(c.menuPtr->display, c.d, c.gc, c.font, label, mePtr->labelLength,
+		left + tx, baseline);
+	Tcl_Size n = Tcl_NumUtfChars(label, mePtr->labelLength);
+	int u = mePtr->underline;
+	if (u != INT_MIN && u >= -n && u < n) {
+	    if (u < 0) {
+		u += static_cast<int>(n);
+	    }
+	    const char *start = Tcl_UtfAtIndex(label, u);
+	    const char *end = Tcl_UtfNext(start);
+	    Zq_UnderlineChars(c.menuPtr->display, c.d, c.gc, c.font, label, left + tx, baseline,
+		    start - label, end - label);
+	}
+    }
+    if (c.disabled) {
+	ZqMenu *menuPtr = c.menuPtr;
+	if (menuPtr->disabledFgPtr == nullptr) {
+	    XFillRectangle(menuPtr->display, c.d, menuPtr->disabledGC, c.x, c.y, c.width,
+		    c.height);
+	} else if (img.present && mePtr->image && menuPtr->disabledImageGC) {
+	    XFillRectangle(menuPtr->display, c.d, menuPtr->disabledImageGC, left + ix,
+		    c.y + (mePtr->height - img.height) / 2 + iy, img.width, img.height);
+	}
+    }
+}
+
+void DrawCascadeArrowOrAccel(DrawContext &c, bool arrow)
+{
+    ZqMenu *menuPtr = c.menuPtr;
+    ZqMenuEntry *mePtr = c.mePtr;
+    if (arrow && mePtr->kind == ZQ_MENU_CASCADE) {
+	int a = Rnd(4 * c.s);
+	int ax = c.x + c.width - 1 - a - Rnd(2 * c.s) - c.abw;
+	int ay = c.y + (c.height - (2 * a + 1)) / 2;
+	XPoint points[4] = {{static_cast<short>(ax), static_cast<short>(ay)},
+	    {static_cast<short>(ax), static_cast<short>(ay + 2 * a)},
+	    {static_cast<short>(ax + a), static_cast<short>(ay + a)},
+	    {static_cast<short>(ax), static_cast<short>(ay)}};
+	XFillPolygon(menuPtr->display, c.d, c.gc, points, 3, Complex, CoordModeOrigin);
+	XDrawLines(menuPtr->display, c.d, c.gc, points, 4, CoordModeOrigin);
+	XDrawPoint(menuPtr->display, c.d, c.gc, ax + a, ay + a);
+    } else if (mePtr->accelPtr) {
+	int baseline = c.y + (c.height + c.fm.ascent - c.fm.descent) / 2;
+	Zq_DrawChars(menuPtr->display, c.d, c.gc, c.font, Tcl_GetString(mePtr->accelPtr),
+		mePtr->accelLength, c.x + mePtr->indicatorSpace + c.abw + mePtr->labelWidth,
+		baseline);
+    }
+}
+
+void DrawIndicator(DrawContext &c)
+{
+    ZqMenuEntry *mePtr = c.mePtr;
+    ZqMenu *menuPtr = c.menuPtr;
+    bool check = mePtr->kind == ZQ_MENU_CHECKBUTTON;
+    if (mePtr->hideMargin || !mePtr->indicatorOn
+	    || !(check || mePtr->kind == ZQ_MENU_RADIOBUTTON)) {
+	return;
+    }
+    Zq_3DBorder border = c.active ? c.activeBorder : c.bg;
+    Tcl_Obj *selectObj = mePtr->indicatorFgPtr ? mePtr->indicatorFgPtr : menuPtr->indicatorFgPtr;
+    ZqColor *indicatorColor = Zq_GetColorFromObj(menuPtr->win, selectObj);
+    ZqColor *disabled = menuPtr->disabledFgPtr
+	    ? Zq_GetColorFromObj(menuPtr->win, menuPtr->disabledFgPtr) : nullptr;
+    ZqpDrawIndicator(menuPtr->win, menuPtr->display, c.d,
+	    c.x + Rnd(2 * c.s) + c.abw + mePtr->indicatorSpace / 2, c.y + c.height / 2, border,
+	    indicatorColor, Zq_3DBorderColor(border), disabled,
+	    (mePtr->entryFlags & ZQ_ENTRY_SELECTED) ? ZQ_INDICATOR_ON : ZQ_INDICATOR_OFF,
+	    mePtr->state == ZQ_ENTRY_DISABLED,
+	    check ? ZQ_INDICATOR_CHECK_MENU : ZQ_INDICATOR_RADIO_MENU);
+}
+
+/* Picks the GC and borders of an entry (active, disabled or plain). */
+void ChooseLook(DrawContext &c)
+{
+    ZqMenu *menuPtr = c.menuPtr;
+    ZqMenuEntry *mePtr = c.mePtr;
+    c.active = mePtr->state == ZQ_ENTRY_ACTIVE;
+    c.disabled = mePtr->state == ZQ_ENTRY_DISABLED;
+    if (c.active && !c.strict) {
+	c.gc = mePtr->activeGC ? mePtr->activeGC : menuPtr->activeGC;
+    } else if ((c.disabled || ParentCascadeDisabled(menuPtr)) && menuPtr->disabledFgPtr) {
+	c.gc = mePtr->disabledGC ? mePtr->disabledGC : menuPtr->disabledGC;
+    } else {
+	c.gc = mePtr->textGC ? mePtr->textGC : menuPtr->textGC;
+    }
+    if (!c.disabled && !c.active && ParentCascadeDisabled(menuPtr)) {
+	c.disabled = true;
+    }
+    c.bg = Zq_Get3DBorderFromObj(menuPtr->win, mePtr->borderPtr ? mePtr->borderPtr
+	    : menuPtr->borderPtr);
+    c.activeBorder = c.strict ? c.bg : Zq_Get3DBorderFromObj(menuPtr->win,
+	    mePtr->activeBorderPtr ? mePtr->activeBorderPtr : menuPtr->activeBorderPtr);
+}
+
+/* Draws one entry into a drawable whose (x, y) is the entry's corner. */
+void DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int height,
+	int flags)
+{
+    ZqMenu *menuPtr = mePtr->menuPtr;
+    DrawContext c{};
+    c.menuPtr = menuPtr;
+    c.mePtr = mePtr;
+    c.d = d;
+    c.font = ZqMenuEntryFont(mePtr);
+    Zq_GetFontMetrics(c.font, &c.fm);
+    c.strict = flags & 4;
+    c.s = Scale(menuPtr);
+    c.abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
+    ChooseLook(c);
+    if (c.gc == nullptr || c.bg == nullptr || c.activeBorder == nullptr) {
+	return;
+    }
+    bool menubar = menuPtr->menuType == ZQ_MENUBAR;
+    if (c.active) {
+	int relief = menubar && menuPtr->postedCascade != mePtr ? ZQ_RELIEF_FLAT
+		: menuPtr->activeRelief;
+	Zq_Fill3DRectangle(menuPtr->win, d, c.activeBorder, x, y, width, height, c.abw, relief);
+    } else {
+	Zq_Fill3DRectangle(menuPtr->win, d, c.bg, x, y, width, height, 0, ZQ_RELIEF_FLAT);
+    }
+    c.x = x;
+    c.width = width;
+    c.y = menubar ? y + 3 : y;
+    c.height = menubar ? height - 6 : height;
+    if (mePtr->kind == ZQ_MENU_TEAROFF) {
+	if (menuPtr->menuType == ZQ_MENU_NORMAL) {
+	    DrawTearoffLine(c, width);
+	}
+	return;
+    }
+    if (mePtr->kind == ZQ_MENU_SEPARATOR) {
+	if (!menubar) {
+	    DrawSeparator(c, width);
+	}
+	return;
+    }
+    DrawLabel(c);
+    if (!menubar) {
+	DrawCascadeArrowOrAccel(c, flags & 1);
+    }
+    DrawIndicator(c);
+}
+
+/* ---- Display ------------------------------------------------------------------ */
+
+void FillFlat(ZqMenu *menuPtr, Zq_3DBorder border, int x, int y, int w, int h)
+{
+    if (w > 0 && h > 0) {
+	Zq_Fill3DRectangle(menuPtr->win, Zq_WindowId(menuPtr->win), border, x, y, w, h, 0,
+		ZQ_RELIEF_FLAT);
+    }
+}
+
+void DisplayEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, int flags)
+{
+    Zq_Window *win = menuPtr->win;
+    Pixmap pixmap = Zq_GetPixmap(menuPtr->display, Zq_WindowId(win), mePtr->width,
+	    mePtr->height, Zq_Depth(win));
+    DrawMenuEntry(mePtr, pixmap, 0, 0, mePtr->width, mePtr->height, flags);
+    XCopyArea(menuPtr->display, pixmap, Zq_WindowId(win), menuPtr->textGC, 0, 0,
+	    mePtr->width, mePtr->height, mePtr->x, mePtr->y);
+    Zq_FreePixmap(menuPtr->display, pixmap);
+}
+
+void DisplayIdle(void *clientData)
+{
+    auto *menuPtr = static_cast<ZqMenu *>(clientData);
+    menuPtr->menuFlags &= ~ZQ_MENU_REDRAW_PENDING;
+    Zq_Window *win = menuPtr->win;
+    if (win == nullptr || !Zq_IsMapped(win) || menuPtr->textGC == nullptr) {
+	return;
+    }
+    Zq_3DBorder border = Zq_Get3DBorderFromObj(win, menuPtr->borderPtr);
+    int bw = ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr);
+    int W = Zq_Width(win), H = Zq_Height(win);
+    bool menubar = menuPtr->menuType == ZQ_MENUBAR;
+    if (menubar) {
+	FillFlat(menuPtr, border, bw, bw, W - 2 * bw, H - 2 * bw);
+    }
+    int flags = 1 | (Zq_StrictMotif(win) ? 4 : 0);
+    for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
+	ZqMenuEntry *mePtr = menuPtr->entries[i];
+	if (!menubar && !(mePtr->entryFlags & ZQ_ENTRY_NEEDS_REDISPLAY)) {
+	    continue;
+	}
+	mePtr->entryFlags &= ~ZQ_ENTRY_NEEDS_REDISPLAY;
+	if (mePtr->width <= 0 || mePtr->height <= 0) {
+	    continue;
+	}
+	DisplayEntry(menuPtr, mePtr, flags);
+	if (mePtr->entryFlags & ZQ_ENTRY_LAST_COLUMN) {
+	    int right = mePtr->x + mePtr->width;
+	    FillFlat(menuPtr, border, right, mePtr->y, W - bw - right, mePtr->height);
+	}
+	if (!menubar && i > 0 && mePtr->columnBreak) {
+	    ZqMenuEntry *prev = menuPtr->entries[i - 1];
+	    int bottom = prev->y + prev->height;
+	    FillFlat(menuPtr, border, prev->x, bottom, prev->width, H - bw - bottom);
+	}
+    }
+    if (!menubar) {
+	if (menuPtr->numEntries == 0) {
+	    FillFlat(menuPtr, border, bw, bw, W - 2 * bw, H - 2 * bw);
+	} else {
+	    ZqMenuEntry *last = menuPtr->entries[menuPtr->numEntries - 1];
+	    int bottom = last->y + last->height, right = last->x + last->width;
+	    FillFlat(menuPtr, border, last->x, bottom, last->width, H - bw - bottom);
+	    FillFlat(menuPtr, border, right, bottom, W - right - bw, H - bottom - bw);
+	}
+    }
+    Zq_Draw3DRectangle(win, Zq_WindowId(win), border, 0, 0, W, H, bw, menuPtr->relief);
+}
+
+void GeometryIdle(void *clientData)
+{
+    auto *menuPtr = static_cast<ZqMenu *>(clientData);
+    menuPtr->menuFlags &= ~ZQ_MENU_RESIZE_PENDING;
+    Zq_Window *win = menuPtr->win;
+    if (win == nullptr) {
+	return;
+    }
+    if (menuPtr->menuType == ZQ_MENUBAR) {
+	ComputeMenubarGeometry(menuPtr);
+    } else {
+	ComputeStandardGeometry(menuPtr);
+    }
+    if (menuPtr->totalWidth != Zq_ReqWidth(win) || menuPtr->totalHeight != Zq_ReqHeight(win)) {
+	Zq_GeometryRequest(win, menuPtr->totalWidth, menuPtr->totalHeight);
+    }
+    FlagAll(menuPtr);
+    ScheduleDisplay(menuPtr);
+}
+
+/* ---- Posting ------------------------------------------------------------------ */
+
+int RunPostCommand(ZqMenu *menuPtr)
+{
+    if (menuPtr->postCommandPtr) {
+	ZqObjRef script(menuPtr->postCommandPtr);
+	if (Tcl_EvalObjEx(menuPtr->interp, script.get(), TCL_EVAL_GLOBAL) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	ZqMenuGeometryNow(menuPtr);
+    }
+    return TCL_OK;
+}
+
+int Clamp(int v, int low, int size, int extent)
+{
+    v = std::min(v, low + extent - size);
+    return std::max(v, low);
+}
+
+} // namespace
+
+extern "C" {
+
+void ZqScheduleMenuGeometry(ZqMenu *menuPtr)
+{
+    if (menuPtr->win && !(menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING)) {
+	menuPtr->menuFlags |= ZQ_MENU_RESIZE_PENDING;
+	Tcl_DoWhenIdle(GeometryIdle, menuPtr);
+    }
+}
+
+void ZqMenuGeometryNow(ZqMenu *menuPtr)
+{
+    if (menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING) {
+	Tcl_CancelIdleCall(GeometryIdle, menuPtr);
+	GeometryIdle(menuPtr);
+    }
+}
+
+void ZqScheduleMenuRedraw(ZqMenu *menuPtr, ZqMenuEntry *mePtr)
+{
+    if (menuPtr->win == nullptr) {
+	return;
+    }
+    if (mePtr) {
+	mePtr->entryFlags |= ZQ_ENTRY_NEEDS_REDISPLAY;
+    } else {
+	FlagAll(menuPtr);
+    }
+    ScheduleDisplay(menuPtr);
+}
+
+void ZqCancelMenuIdle(ZqMenu *menuPtr)
+{
+    if (menuPtr->menuFlags & ZQ_MENU_REDRAW_PENDING) {
+	Tcl_CancelIdleCall(DisplayIdle, menuPtr);
+    }
+    if (menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING) {
+	Tcl_CancelIdleCall(GeometryIdle, menuPtr);
+    }
+    menuPtr->menuFlags &= ~(ZQ_MENU_REDRAW_PENDING | ZQ_MENU_RESIZE_PENDING);
+}
+
+void ZqMenuEventProc(void *clientData, XEvent *eventPtr)
+{
+    auto *menuPtr = static_cast<ZqMenu *>(clientData);
+    switch (eventPtr->type) {
+    case Expose:
+	if (eventPtr->xexpose.count == 0) {
+	    ZqScheduleMenuRedraw(menuPtr, nullptr);
+	}
+	break;
+    case ConfigureNotify:
+	ZqScheduleMenuGeometry(menuPtr);
+	ZqScheduleMenuRedraw(menuPtr, nullptr);
+	break;
+    case DestroyNotify:
+	if (menuPtr->win) {
+	    if (!(menuPtr->menuFlags & ZQ_MENU_DELETION_PENDING)) {
+		ZqTearDownMenuInstance(menuPtr);
+	    }
+	    menuPtr->win = nullptr;
+	}
+	if (!(menuPtr->menuFlags & ZQ_MENU_DESTROY_HANDLED)) {
+	    menuPtr->menuFlags |= ZQ_MENU_DESTROY_HANDLED;
+	    if (Tcl_Command cmd = menuPtr->widgetCmd) {
+		menuPtr->widgetCmd = nullptr;
+		Tcl_DeleteCommandFromToken(menuPtr->interp, cmd);
+	    }
+	    ZqCancelMenuIdle(menuPtr);
+	    Tcl_EventuallyFree(menuPtr, TCL_DYNAMIC);
+	}
+	break;
+    case ZqActivateNotify:
+	if (menuPtr->menuType == ZQ_MENU_TEAROFF_TYPE && menuPtr->win) {
+	    Zq_SetMainMenubar(menuPtr->interp, menuPtr->win, nullptr);
+	}
+	break;
+    default:
+	break;
+    }
+}
+
+int ZqpPostMenu(Tcl_Interp *, ZqMenu *menuPtr, int x, int y, Tcl_Size index)
+{
+    ZqSetActiveMenuEntry(menuPtr, -1);
+    ZqMenuGeometryNow(menuPtr);
+    if (RunPostCommand(menuPtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Zq_Window *win = menuPtr->win;
+    if (win == nullptr) {
+	return TCL_OK;
+    }
+    if (index >= menuPtr->numEntries) {
+	index = menuPtr->numEntries - 1;
+    }
+    if (index >= 0) {
+	y -= menuPtr->entries[index]->y;
+    }
+    int vx, vy, vw, vh;
+    Zq_GetVRootGeometry(Zq_Parent(win) ? Zq_Parent(win) : win, &vx, &vy, &vw, &vh);
+    x = Clamp(x, vx, Zq_ReqWidth(win), vw);
+    y = Clamp(y, vy, Zq_ReqHeight(win), vh);
+    Zq_MoveToplevelWindow(win, x, y);
+    if (!Zq_IsMapped(win)) {
+	Zq_MapWindow(win);
+    }
+    ZqWmRestackToplevel(win, Above, nullptr);
+    return TCL_OK;
+}
+
+int ZqPostCascadeOf(Tcl_Interp *interp, ZqMenu *menuPtr, ZqMenuEntry *mePtr)
+{
+    if (mePtr && menuPtr->postedCascade == mePtr) {
+	return TCL_OK;
+    }
+    if (ZqMenuEntry *posted = menuPtr->postedCascade) {
+	ZqScheduleMenuRedraw(menuPtr, nullptr);
+	menuPtr->postedCascade = nullptr;
+	if (posted->namePtr) {
+	    ZqObjRef name(posted->namePtr);
+	    ZqObjRef unpost(Tcl_NewStringObj("unpost", -1));
+	    Tcl_Obj *words[2] = {name.get(), unpost.get()};
+	    if (Tcl_EvalObjv(interp, 2, words, 0) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	}
+    }
+    Zq_Window *win = menuPtr->win;
+    if (mePtr == nullptr || mePtr->namePtr == nullptr || win == nullptr || !Zq_IsMapped(win)) {
+	return TCL_OK;
+    }
+    int rx, ry, x, y;
+    Zq_GetRootCoords(win, &rx, &ry);
+    if (menuPtr->menuType == ZQ_MENUBAR) {
+	x = rx + mePtr->x;
+	y = ry + mePtr->y + mePtr->height;
+    } else {
+	int bw = ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr);
+	int abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
+	int pad = Rnd(2 * Scale(menuPtr));
+	x = rx + Zq_Width(win) - bw - abw - pad;
+	y = ry + mePtr->y + abw + pad;
+    }
+    menuPtr->postedCascade = mePtr;
+    ZqObjRef name(mePtr->namePtr);
+    ZqObjRef post(Tcl_NewStringObj("post", -1));
+    ZqObjRef xObj(Tcl_NewIntObj(x)), yObj(Tcl_NewIntObj(y));
+    Tcl_Obj *words[4] = {name.get(), post.get(), xObj.get(), yObj.get()};
+    Tcl_Preserve(mePtr);
+    int code = Tcl_EvalObjv(interp, 4, words, 0);
+    if (code != TCL_OK) {
+	menuPtr->postedCascade = nullptr;
+    } else {
+	ZqScheduleMenuRedraw(menuPtr, mePtr);
+    }
+    Tcl_Release(mePtr);
+    return code;
+}
+
+int ZqpConfigureMenuEntry(ZqMenuEntry *mePtr)
+{
+    if (mePtr->kind == ZQ_MENU_CASCADE && mePtr->childMenuRefPtr
+	    && mePtr->childMenuRefPtr->menuPtr) {
+	ZqpSetHelpMenu(mePtr->childMenuRefPtr->menuPtr);
+    }
+    return TCL_OK;
+}
+
+void ZqpSetHelpMenu(ZqMenu *menuPtr)
+{
+    if (menuPtr->win == nullptr || menuPtr->menuRefPtr == nullptr) {
+	return;
+    }
+    Zq_Uid value = Zq_GetOption(menuPtr->win, "useMotifHelp", "UseMotifHelp");
+    int on = 0;
+    if (value == nullptr || Tcl_GetBoolean(nullptr, value, &on) != TCL_OK || !on) {
+	return;
+    }
+    ZqMenu *master = menuPtr->masterMenuPtr;
+    for (ZqMenuEntry *mePtr = menuPtr->menuRefPtr->parentEntryPtr; mePtr;
+	    mePtr = mePtr->nextCascadePtr) {
+	ZqMenu *bar = mePtr->menuPtr;
+	ZqMenu *barMaster = bar->masterMenuPtr;
+	if (bar->menuType != ZQ_MENUBAR || barMaster->win == nullptr || master->win == nullptr) {
+	    continue;
+	}
+	std::string help = std::string(Zq_PathName(barMaster->win)) + ".help";
+	if (help == Zq_PathName(master->win)) {
+	    mePtr->entryFlags |= ZQ_ENTRY_HELP_MENU;
+	} else {
+	    mePtr->entryFlags &= ~ZQ_ENTRY_HELP_MENU;
+	}
+    }
+}
+
+} // extern "C"
