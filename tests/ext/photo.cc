@@ -317,9 +317,50 @@ int PhotoFormatCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
+/*
+ * zqtest::shown path x y w h: the colours a window shows, as rows of
+ * "#rrggbb" (pixel values looked up in the window's colormap).
+ */
+int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    Zq_Window *win = (objc == 6 && main)
+	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), main) : nullptr;
+    int r[4];
+    if (win == nullptr || GetInts(interp, objv + 2, 4, r) != TCL_OK) {
+	Tcl_WrongNumArgs(interp, 1, objv, "path x y w h");
+	return TCL_ERROR;
+    }
+    XSync(win->display, False);
+    XImage *image = XGetImage(win->display, win->window, r[0], r[1], r[2], r[3], AllPlanes,
+	    ZPixmap);
+    if (image == nullptr) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("can't read the window", -1));
+	return TCL_ERROR;
+    }
+    Tcl_Obj *rows = Tcl_NewListObj(0, nullptr);
+    for (int y = 0; y < r[3]; y++) {
+	std::vector<XColor> colors(r[2]);
+	for (int x = 0; x < r[2]; x++) {
+	    colors[x].pixel = XGetPixel(image, x, y);
+	}
+	XQueryColors(win->display, Zq_Colormap(win), colors.data(), r[2]);
+	Tcl_Obj *row = Tcl_NewListObj(0, nullptr);
+	for (const XColor &c : colors) {
+	    Tcl_ListObjAppendElement(nullptr, row, Tcl_ObjPrintf("#%02x%02x%02x", c.red >> 8,
+		    c.green >> 8, c.blue >> 8));
+	}
+	Tcl_ListObjAppendElement(nullptr, rows, row);
+    }
+    XDestroyImage(image);
+    Tcl_SetObjResult(interp, rows);
+    return TCL_OK;
+}
+
 } // namespace
 
 ZqTestCommand photoCommand("::zqtest::photo", PhotoCmd);
 ZqTestCommand photoMatchCommand("::zqtest::photomatch", PhotoMatchCmd);
 ZqTestCommand premultiplyCommand("::zqtest::premultiply", PremultiplyCmd);
+ZqTestCommand shownCommand("::zqtest::shown", ShownCmd);
 ZqTestCommand photoFormatCommand("::zqtest::photoformat", PhotoFormatCmd);
