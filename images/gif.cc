@@ -61,6 +61,9 @@ public:
 
     bool IsChannel() const { return kind_ == CHANNEL; }
 
+    /* Whether the last channel read failed for a reason other than its end. */
+    bool ChannelFailed() const { return kind_ == CHANNEL && !Tcl_Eof(chan_); }
+
 private:
     static int Base64Value(unsigned char c)
     {
@@ -250,7 +253,10 @@ struct GifReader {
     {
 	unsigned char c;
 	if (!source.ReadAll(&c, 1)) {
-	    Tcl_SetErrno(errno ? errno : EIO);
+	    /* Only a channel's failed read has a system error of its own. */
+	    if (!source.ChannelFailed()) {
+		Tcl_SetErrno(EIO);
+	    }
 	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("error reading GIF image: %s",
 		    Tcl_PosixError(interp)));
 	    return TCL_ERROR;
@@ -666,8 +672,12 @@ struct ColorTable {
     {
 	greenOffset = b->offset[1] - b->offset[0];
 	blueOffset = b->offset[2] - b->offset[0];
+	/*
+	 * Alpha follows the larger of the red and blue bytes; a block whose
+	 * alpha offset is negative says that all its pixels are opaque.
+	 */
 	int m = std::max(b->offset[0], b->offset[2]);
-	alphaOffset = m + 1 < b->pixelSize ? m + 1 - b->offset[0] : 0;
+	alphaOffset = (m + 1 < b->pixelSize && b->offset[3] >= 0) ? m + 1 - b->offset[0] : 0;
 	memset(colors, 255, sizeof colors);
 	lastIndex = -1;
 	if (alphaOffset) {
