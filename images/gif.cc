@@ -9,6 +9,7 @@
 
 #include "photo_formats.h"
 #include "gif_lzw.h"
+#include "format_utils.h"
 
 #include "../core/errors.h"
 
@@ -129,6 +130,11 @@ struct GifControl {
     int userInput = 0;
 };
 
+/* A rectangle of an image in pixels. */
+struct XRectangleInt {
+    int x, y, width, height;
+};
+
 struct ColorEntry {
     unsigned char r = 0, g = 0, b = 0, a = 0;
 };
@@ -245,11 +251,14 @@ struct GifReader {
     }
 
     /*
-     * Decodes one image's data into out (pixelSize 3 or 4), rows in order
-     * or interlaced. Early ends leave zero pixels and are not errors.
+     * Decodes one image's data, rows in order or interlaced. Only the
+     * window of the image given by clip is stored, into out (pixelSize 3
+     * or 4, rows of clip.width pixels); without out nothing is stored.
+     * Early ends leave zero pixels and are not errors; the image's
+     * remaining sub-blocks are consumed.
      */
-    int DecodeImage(ColorEntry *map, unsigned char *out, int width, int height,
-	    bool interlaced, int transparentIndex)
+    int DecodeImage(ColorEntry *map, unsigned char *out, const XRectangleInt &clip,
+	    int width, int height, bool interlaced, int transparentIndex)
     {
 	unsigned char c;
 	if (!source.ReadAll(&c, 1)) {
@@ -274,15 +283,18 @@ struct GifReader {
 	int pass = 0;
 	int row = 0;
 	int column = 0;
-	bool done = false;
 	auto sink = [&](unsigned char index) {
-	    unsigned char *p = out + (static_cast<size_t>(row) * width + column) * pixelSize;
-	    const ColorEntry &e = map[index];
-	    p[0] = e.r;
-	    p[1] = e.g;
-	    p[2] = e.b;
-	    if (pixelSize == 4) {
-		p[3] = e.a;
+	    if (out && row >= clip.y && row < clip.y + clip.height && column >= clip.x
+		    && column < clip.x + clip.width) {
+		unsigned char *p = out + (static_cast<size_t>(row - clip.y) * clip.width
+			+ (column - clip.x)) * pixelSize;
+		const ColorEntry &e = map[index];
+		p[0] = e.r;
+		p[1] = e.g;
+		p[2] = e.b;
+		if (pixelSize == 4) {
+		    p[3] = e.a;
+		}
 	    }
 	    if (++column < width) {
 		return true;
@@ -296,15 +308,19 @@ struct GifReader {
 		    row = passStart[pass];
 		}
 	    }
-	    done = row >= height || pass >= 4;
-	    return !done;
+	    return row < height && pass < 4;
 	};
-	auto sourceBlocks = [this](unsigned char *buffer) {
+	bool dataEnded = false;
+	auto sourceBlocks = [this, &dataEnded](unsigned char *buffer) {
 	    int n = ReadSubBlock(buffer);
-	    return n < 0 ? 0 : n;
+	    if (n <= 0) {
+		dataEnded = true;
+		return 0;
+	    }
+	    return n;
 	};
 	zqgif::DecodeLzw(c, sourceBlocks, sink);
-	if (done) {
+	if (!dataEnded) {
 	    SkipSubBlocks();
 	}
 	return TCL_OK;
@@ -430,7 +446,9 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     if (place.width >= 1 && place.height >= 1) {
 	int transparent = r.control.present ? r.control.transparentIndex : -1;
 	int pixelSize = transparent >= 0 ? 4 : 3;
-	size_t bytes = static_cast<size_t>(imageWidth) * imageHeight * pixelSize;
+	/* Only the wanted window is kept: never more than the photo holds. */
+	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
+	size_t bytes = static_cast<size_t>(place.width) * place.height * pixelSize;
 	std::vector<unsigned char> buffer;
 	try {
 	    buffer.assign(bytes, 0);
@@ -438,15 +456,15 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
 	    ZqSetError(r.interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
 	    return TCL_ERROR;
 	}
-	if (r.DecodeImage(r.colorMap, buffer.data(), imageWidth, imageHeight,
+	if (r.DecodeImage(r.colorMap, buffer.data(), clip, imageWidth, imageHeight,
 		(flags & 0x40) != 0, transparent) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Zq_PhotoImageBlock block{};
-	block.pixelPtr = buffer.data() + (static_cast<size_t>(yOffset) * imageWidth + xOffset) * pixelSize;
+	block.pixelPtr = buffer.data();
 	block.width = place.width;
 	block.height = place.height;
-	block.pitch = pixelSize * imageWidth;
+	block.pitch = pixelSize * place.width;
 	block.pixelSize = pixelSize;
 	block.offset[0] = 0;
 	block.offset[1] = 1;
@@ -497,34 +515,17 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     return TCL_OK;
 }
 
-/* Passes an image over: its colour table and data are consumed. */
-int PassImageOver(GifReader &r, const unsigned char *desc, std::vector<unsigned char> &scratch)
+/* Passes an image over: its colour table and data are consumed, nothing kept. */
+int PassImageOver(GifReader &r, const unsigned char *desc)
 {
     int imageWidth = desc[4] | (desc[5] << 8);
     int imageHeight = desc[6] | (desc[7] << 8);
     int flags = desc[8];
-    ColorEntry throwAway[256];
-    ColorEntry *map = r.colorMap;
-    if (flags & 0x80) {
-	if (!r.ReadColorMap(1 << ((flags & 7) + 1), throwAway)) {
-	    return ColorMapError(r.interp);
-	}
-	map = throwAway;
+    if ((flags & 0x80) && !r.ReadColorMap(1 << ((flags & 7) + 1), nullptr)) {
+	return ColorMapError(r.interp);
     }
-    /* Decoding into a private copy keeps the transparency out of the global table. */
-    ColorEntry mapCopy[256];
-    std::copy(map, map + 256, mapCopy);
-    size_t bytes = static_cast<size_t>(imageWidth) * imageHeight * 3;
-    if (scratch.size() < bytes) {
-	try {
-	    scratch.resize(bytes);
-	} catch (const std::bad_alloc &) {
-	    ZqSetError(r.interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
-	    return TCL_ERROR;
-	}
-    }
-    if (r.DecodeImage(mapCopy, scratch.data(), imageWidth, imageHeight, (flags & 0x40) != 0, -1)
-	    != TCL_OK) {
+    if (r.DecodeImage(r.colorMap, nullptr, XRectangleInt{0, 0, 0, 0}, imageWidth, imageHeight,
+	    (flags & 0x40) != 0, -1) != TCL_OK) {
 	return TCL_ERROR;
     }
     r.control.present = false;
@@ -567,11 +568,11 @@ int ReadFromSource(Tcl_Interp *interp, GifSource &source, const char *name, Tcl_
     if (place.width <= 0 || place.height <= 0) {
 	return TCL_OK;
     }
-    if (Zq_PhotoExpand(interp, photo, place.destX + place.width, place.destY + place.height)
-	    != TCL_OK) {
+    if (!ZqPhotoFitsAt(interp, place.destX, place.destY, place.width, place.height)
+	    || Zq_PhotoExpand(interp, photo, place.destX + place.width,
+		    place.destY + place.height) != TCL_OK) {
 	return TCL_ERROR;
     }
-    std::vector<unsigned char> scratch;
     for (;;) {
 	unsigned char c;
 	if (!source.ReadAll(&c, 1)) {
@@ -595,8 +596,11 @@ int ReadFromSource(Tcl_Interp *interp, GifSource &source, const char *name, Tcl_
 			"couldn't read left/top/width/height in GIF image");
 		return TCL_ERROR;
 	    }
-	    if (r.imageIndex-- != 0) {
-		if (PassImageOver(r, desc, scratch) != TCL_OK) {
+	    if (r.imageIndex != 0) {
+		if (r.imageIndex > 0) {
+		    r.imageIndex--;		/* a negative index passes every image */
+		}
+		if (PassImageOver(r, desc) != TCL_OK) {
 		    return TCL_ERROR;
 		}
 		continue;

@@ -7,11 +7,15 @@
  */
 
 #include "photo_formats.h"
+#include "format_utils.h"
 
 #include "../core/errors.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -49,6 +53,23 @@ struct HeaderInput {
 	return true;
     }
 };
+
+/*
+ * Scans one decimal integer after white space; values beyond 32 bits are
+ * clamped (they are refused later as sizes or maximum values).
+ */
+bool ScanInt(const char **pp, int *out)
+{
+    char *end;
+    errno = 0;
+    long long v = strtoll(*pp, &end, 10);
+    if (end == *pp) {
+	return false;
+    }
+    *out = static_cast<int>(std::clamp<long long>(v, INT_MIN, INT_MAX));
+    *pp = end;
+    return true;
+}
 
 /*
  * Reads the four header words (magic, width, height, maxval) with comments
@@ -104,8 +125,13 @@ PpmHeader ReadHeader(HeaderInput &in)
     } else {
 	return header;
     }
-    if (sscanf(buffer + 3, "%d %d %d", &header.width, &header.height, &header.maxval) != 3) {
-	header.kind = PPM_NONE;
+    int *numbers[] = {&header.width, &header.height, &header.maxval};
+    const char *p = buffer + 3;
+    for (int *number : numbers) {
+	if (!ScanInt(&p, number)) {
+	    header.kind = PPM_NONE;
+	    break;
+	}
     }
     return header;
 }
@@ -208,6 +234,18 @@ bool CheckHeader(Tcl_Interp *interp, const PpmHeader &header, const char *fileNa
     return true;
 }
 
+/* Whether a file row fits the block's 32-bit pitch. */
+bool RowFits(Tcl_Interp *interp, const PpmHeader &header)
+{
+    long long pitch = static_cast<long long>(header.width) * (header.kind == PPM_COLOR ? 3 : 1)
+	    * (header.maxval < 256 ? 1 : 2);
+    if (pitch > INT_MAX) {
+	ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	return false;
+    }
+    return true;
+}
+
 /* Clips the request to the image; false when nothing is left to read. */
 bool ClipRequest(const PpmHeader &header, int srcX, int srcY, int *width, int *height)
 {
@@ -252,13 +290,14 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
 	Zq_PhotoHandle photo, int destX, int destY, int width, int height, int srcX, int srcY)
 {
     PpmHeader header = ReadHeaderChannel(chan);
-    if (!CheckHeader(interp, header, fileName)) {
+    if (!CheckHeader(interp, header, fileName) || !RowFits(interp, header)) {
 	return TCL_ERROR;
     }
     if (!ClipRequest(header, srcX, srcY, &width, &height)) {
 	return TCL_OK;
     }
-    if (Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK) {
+    if (!ZqPhotoFitsAt(interp, destX, destY, width, height)
+	    || Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_PhotoImageBlock block = BlockFor(header);
@@ -300,11 +339,14 @@ int PpmReadString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *, Zq_PhotoHandl
     const unsigned char *data = nullptr;
     Tcl_Size left = 0;
     PpmHeader header = ReadHeaderString(dataObj, &data, &left);
-    if (!CheckHeader(interp, header, nullptr)) {
+    if (!CheckHeader(interp, header, nullptr) || !RowFits(interp, header)) {
 	return TCL_ERROR;
     }
     if (!ClipRequest(header, srcX, srcY, &width, &height)) {
 	return TCL_OK;
+    }
+    if (!ZqPhotoFitsAt(interp, destX, destY, width, height)) {
+	return TCL_ERROR;
     }
     Zq_PhotoImageBlock block = BlockFor(header);
     Tcl_Size skip = static_cast<Tcl_Size>(srcY) * block.pitch;
