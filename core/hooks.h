@@ -4,8 +4,8 @@
  *	The few calls of the window, event and destruction code into the
  *	modules around them that do more than call one function: the
  *	per-application state, bindings of a destroyed window, eager key text.
- *	The registration of the image types: the photo type and its formats
- *	(the bitmap type is still to come).
+ *	The registration of the image types: the bitmap type, the photo type
+ *	and its formats.
  */
 
 #ifndef ZQ_CORE_HOOKS_H
@@ -14,6 +14,7 @@
 #include "window.h"
 #include "focus.h"
 #include "../images/photo_formats.h"
+#include "../images/bitmap_image.h"
 
 namespace zqhook {
 
@@ -28,6 +29,7 @@ inline void DeleteAllBindings(ZqMainInfo *mainPtr, const char *pathName)
 /* Image types and photo formats registered on a thread's first top-level. */
 inline void RegisterImageTypes()
 {
+    ZqBitmapRegisterType();
     ZqPhotoRegisterTypeAndFormats();
 }
 

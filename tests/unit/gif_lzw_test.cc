@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "images/gif_lzw.h"
+
+#include <random>
+#include <vector>
+
+namespace {
+
+/* The packets a compressor wrote, and the sub-blocks they are made of. */
+struct Encoded {
+    std::vector<unsigned char> bytes;
+    std::vector<int> blockSizes;
+};
+
+Encoded Compress(const std::vector<unsigned char> &indices, int minCodeSize)
+{
+    Encoded out;
+    zqgif::LzwCompressor compressor(minCodeSize + 1, [&out](const unsigned char *b, int n) {
+	out.blockSizes.push_back(b[0]);
+	EXPECT_EQ(b[0], n - 1);
+	out.bytes.insert(out.bytes.end(), b, b + n);
+    });
+    for (unsigned char i : indices) {
+	compressor.Add(i);
+    }
+    compressor.Finish();
+    return out;
+}
+
+/* Decodes sub-blocks (count byte + bytes each, no terminator needed). */
+std::vector<unsigned char> Decode(const std::vector<unsigned char> &blocks, int minCodeSize,
+	size_t limit = SIZE_MAX)
+{
+    size_t at = 0;
+    auto source = [&](unsigned char *buffer) {
+	if (at >= blocks.size() || blocks[at] == 0) {
+	    return 0;
+	}
+	int n = blocks[at++];
+	for (int i = 0; i < n; i++) {
+	    buffer[i] = at < blocks.size() ? blocks[at++] : 0;
+	}
+	return n;
+    };
+    std::vector<unsigned char> out;
+    zqgif::DecodeLzw(minCodeSize, source, [&](unsigned char i) {
+	out.push_back(i);
+	return out.size() < limit;
+    });
+    return out;
+}
+
+} // namespace
+
+TEST(GifLzw, RoundTripsStreamsOfEveryCodeSizeAndLength)
+{
+    std::mt19937 random(7);
+    struct Case { int bits; size_t length; bool runs; };
+    const Case cases[] = {
+	{2, 1, false}, {2, 4, false}, {2, 1000, false}, {3, 5000, true}, {4, 20000, false},
+	{8, 1, false}, {8, 70000, false}, {8, 70000, true}, {8, 300000, true},
+    };
+    for (const Case &c : cases) {
+	std::vector<unsigned char> indices(c.length);
+	unsigned char value = 0;
+	for (size_t i = 0; i < c.length; i++) {
+	    if (!c.runs || random() % 16 == 0) {
+		value = static_cast<unsigned char>(random() % (1u << c.bits));
+	    }
+	    indices[i] = value;
+	}
+	Encoded e = Compress(indices, c.bits);
+	EXPECT_EQ(Decode(e.bytes, c.bits), indices) << c.bits << " bits, " << c.length;
+	for (size_t i = 0; i + 1 < e.blockSizes.size(); i++) {
+	    ASSERT_EQ(e.blockSizes[i], 254);
+	}
+    }
+}
+
+TEST(GifLzw, DecodesAHandMadeStreamWithAWidthChange)
+{
+    /* clear, 0, 1, 2 at 3 bits; 3 and end at 4 bits. */
+    const std::vector<unsigned char> blocks = {3, 0x44, 0x34, 0x05};
+    EXPECT_EQ(Decode(blocks, 2), (std::vector<unsigned char>{0, 1, 2, 3}));
+    /* The compressor writes exactly these bytes for the same indices. */
+    EXPECT_EQ(Compress({0, 1, 2, 3}, 2).bytes, blocks);
+}
+
+TEST(GifLzw, StopsOnCorruptDataWithoutReadingBeyondItsTables)
+{
+    std::mt19937 random(11);
+    for (int round = 0; round < 300; round++) {
+	int bits = 1 + static_cast<int>(random() % 12);
+	std::vector<unsigned char> blocks;
+	int count = 1 + static_cast<int>(random() % 20);
+	for (int b = 0; b < count; b++) {
+	    int n = 1 + static_cast<int>(random() % 255);
+	    blocks.push_back(static_cast<unsigned char>(n));
+	    for (int i = 0; i < n; i++) {
+		blocks.push_back(static_cast<unsigned char>(random()));
+	    }
+	}
+	std::vector<unsigned char> out = Decode(blocks, bits);
+	for (unsigned char i : out) {
+	    ASSERT_LT(i, bits >= 8 ? 256 : (1 << bits));
+	}
+    }
+    /* A code size above 12 decodes nothing; the sink can stop early. */
+    EXPECT_TRUE(Decode({3, 0x44, 0x34, 0x05}, 13).empty());
+    EXPECT_EQ(Decode({3, 0x44, 0x34, 0x05}, 2, 2).size(), 2u);
+}
