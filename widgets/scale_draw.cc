@@ -220,7 +220,8 @@ void DrawVerticalValue(ZqScale *scalePtr, const Canvas &c, const char *format, d
 	y = c.H - inset - 2 - c.fm.descent;
     }
     int x = rightX - Zq_TextWidth(scalePtr->font, text, -1);
-    Zq_DrawChars(scalePtr->display, c.d, scalePtr->textGC, scalePtr->font, text, -1, x, y);
+    Zq_DrawChars(scalePtr->display, c.d, scalePtr->textGC, scalePtr->font, text,
+	    static_cast<Tcl_Size>(std::strlen(text)), x, y);
 }
 
 /*
@@ -240,8 +241,8 @@ void DrawHorizontalValue(ZqScale *scalePtr, const Canvas &c, const char *format,
     if (x + tw >= c.W - inset) {
 	x = c.W - inset - tw - 2;
     }
-    Zq_DrawChars(scalePtr->display, c.d, scalePtr->textGC, scalePtr->font, text, -1, x,
-	    topY + c.fm.ascent);
+    Zq_DrawChars(scalePtr->display, c.d, scalePtr->textGC, scalePtr->font, text,
+	    static_cast<Tcl_Size>(std::strlen(text)), x, topY + c.fm.ascent);
 }
 
 void DrawValueText(ZqScale *scalePtr, const Canvas &c, const char *format, double value,
