@@ -20,6 +20,8 @@
 #include "../widgets/button.h"
 #include "../widgets/menu.h"
 #include "../widgets/menubutton.h"
+#include "../widgets/message.h"
+#include "../widgets/scale.h"
 #include "../widgets/entry.h"
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
@@ -81,10 +83,10 @@ const CoreCommand coreCommands[] = {
     {"listbox",		ZqListboxCmd, nullptr, kSafe},
     {"menu",		ZqMenuCmd, nullptr, kPassMain},
     {"menubutton",	ZqMenubuttonCmd, nullptr, kSafe},
-    {"message",		nullptr, nullptr, kSafe},
+    {"message",		ZqMessageCmd, nullptr, kSafe},
     {"panedwindow",	nullptr, nullptr, kSafe},
     {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
-    {"scale",		nullptr, nullptr, kSafe},
+    {"scale",		ZqScaleCmd, nullptr, kSafe},
     {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
     {"text",		nullptr, nullptr, kSafe | kPassMain},
@@ -98,10 +100,10 @@ const CoreCommand coreCommands[] = {
     {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
     {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
     {"::zq::menubutton", ZqMenubuttonCmd, nullptr, kSafe},
-    {"::zq::message",	nullptr, nullptr, kSafe},
+    {"::zq::message",	ZqMessageCmd, nullptr, kSafe},
     {"::zq::panedwindow", nullptr, nullptr, kSafe},
     {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
-    {"::zq::scale",	nullptr, nullptr, kSafe},
+    {"::zq::scale",	ZqScaleCmd, nullptr, kSafe},
     {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
     {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
