@@ -23,6 +23,7 @@
 #include "../widgets/entry.h"
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
+#include "../widgets/panedwindow.h"
 #include "../widgets/scrollbar.h"
 #include "views.h"
 
@@ -82,7 +83,7 @@ const CoreCommand coreCommands[] = {
     {"menu",		ZqMenuCmd, nullptr, kPassMain},
     {"menubutton",	ZqMenubuttonCmd, nullptr, kSafe},
     {"message",		nullptr, nullptr, kSafe},
-    {"panedwindow",	nullptr, nullptr, kSafe},
+    {"panedwindow",	ZqPanedWindowCmd, nullptr, kSafe},
     {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
     {"scale",		nullptr, nullptr, kSafe},
     {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
@@ -99,7 +100,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
     {"::zq::menubutton", ZqMenubuttonCmd, nullptr, kSafe},
     {"::zq::message",	nullptr, nullptr, kSafe},
-    {"::zq::panedwindow", nullptr, nullptr, kSafe},
+    {"::zq::panedwindow", ZqPanedWindowCmd, nullptr, kSafe},
     {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
     {"::zq::scale",	nullptr, nullptr, kSafe},
     {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
