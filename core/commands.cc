@@ -25,6 +25,7 @@
 #include "../widgets/entry.h"
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
+#include "../widgets/panedwindow.h"
 #include "../widgets/scrollbar.h"
 #include "views.h"
 
@@ -84,7 +85,7 @@ const CoreCommand coreCommands[] = {
     {"menu",		ZqMenuCmd, nullptr, kPassMain},
     {"menubutton",	ZqMenubuttonCmd, nullptr, kSafe},
     {"message",		ZqMessageCmd, nullptr, kSafe},
-    {"panedwindow",	nullptr, nullptr, kSafe},
+    {"panedwindow",	ZqPanedWindowCmd, nullptr, kSafe},
     {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
     {"scale",		ZqScaleCmd, nullptr, kSafe},
     {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
@@ -101,7 +102,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
     {"::zq::menubutton", ZqMenubuttonCmd, nullptr, kSafe},
     {"::zq::message",	ZqMessageCmd, nullptr, kSafe},
-    {"::zq::panedwindow", nullptr, nullptr, kSafe},
+    {"::zq::panedwindow", ZqPanedWindowCmd, nullptr, kSafe},
     {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
     {"::zq::scale",	ZqScaleCmd, nullptr, kSafe},
     {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
