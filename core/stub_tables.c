@@ -465,7 +465,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateGenericHandler, /* 37 */
     Zq_CreateImageType, /* 38 */
     0, /* 39 Zq_CreateItemType */
-    0, /* 40 Zq_CreatePhotoImageFormat */
+    Zq_CreatePhotoImageFormat, /* 40 */
     Zq_CreateSelHandler, /* 41 */
     Zq_CreateWindow, /* 42 */
     Zq_CreateWindowFromPath, /* 43 */
@@ -705,7 +705,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_NewWindowObj, /* 277 */
     Zq_SendVirtualEvent, /* 278 */
     Zq_FontGetDescription, /* 279 */
-    0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
+    Zq_CreatePhotoImageFormatVersion3, /* 280 */
     Zq_DrawHighlightBorder, /* 281 */
     0, /* 282 Zq_SetMainMenubar */
     0, /* 283 Zq_SetWindowMenubar */

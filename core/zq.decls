@@ -46,7 +46,7 @@ table zq 295
 37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
 38 Zq_CreateImageType void Zq_CreateImageType(const Zq_ImageType *typePtr)
 39 Zq_CreateItemType pending
-40 Zq_CreatePhotoImageFormat pending
+40 Zq_CreatePhotoImageFormat void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr)
 41 Zq_CreateSelHandler void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format)
 42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
 43 Zq_CreateWindowFromPath Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName)
@@ -271,7 +271,7 @@ table zq 295
 277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
 278 Zq_SendVirtualEvent void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
 279 Zq_FontGetDescription Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
-280 Zq_CreatePhotoImageFormatVersion3 pending
+280 Zq_CreatePhotoImageFormatVersion3 void Zq_CreatePhotoImageFormatVersion3(const Zq_PhotoImageFormatVersion3 *formatPtr)
 281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
 282 Zq_SetMainMenubar pending
 283 Zq_SetWindowMenubar pending

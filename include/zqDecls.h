@@ -31,6 +31,7 @@ ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, in
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateImageType(const Zq_ImageType *typePtr);
+ZQ_EXTERN void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr);
 ZQ_EXTERN void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
 ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
@@ -228,6 +229,7 @@ ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
 ZQ_EXTERN void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail);
 ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
+ZQ_EXTERN void Zq_CreatePhotoImageFormatVersion3(const Zq_PhotoImageFormatVersion3 *formatPtr);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
 ZQ_EXTERN Tcl_Obj *Zq_GetSystemDefault(Zq_Window *win, const char *dbName, const char *className);
 ZQ_EXTERN int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *string);
@@ -289,7 +291,7 @@ typedef struct ZqStubs {
     void (*Zq_CreateGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 37 */
     void (*Zq_CreateImageType)(const Zq_ImageType *typePtr); /* 38 */
     void (*reserved39)(void); /* Zq_CreateItemType */
-    void (*reserved40)(void); /* Zq_CreatePhotoImageFormat */
+    void (*Zq_CreatePhotoImageFormat)(const Zq_PhotoImageFormat *formatPtr); /* 40 */
     void (*Zq_CreateSelHandler)(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format); /* 41 */
     Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
     Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
@@ -529,7 +531,7 @@ typedef struct ZqStubs {
     Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
     void (*Zq_SendVirtualEvent)(Zq_Window *win, const char *eventName, Tcl_Obj *detail); /* 278 */
     Tcl_Obj * (*Zq_FontGetDescription)(Zq_Font font); /* 279 */
-    void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
+    void (*Zq_CreatePhotoImageFormatVersion3)(const Zq_PhotoImageFormatVersion3 *formatPtr); /* 280 */
     void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */
     void (*reserved282)(void); /* Zq_SetMainMenubar */
     void (*reserved283)(void); /* Zq_SetWindowMenubar */

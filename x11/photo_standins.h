@@ -15,16 +15,6 @@
 extern "C" {
 #endif
 
-typedef struct ZqPhotoModel *Zq_PhotoHandle;
-
-typedef struct Zq_PhotoImageBlock {
-    unsigned char *pixelPtr;
-    int width;
-    int height;
-    int pitch;
-    int pixelSize;
-    int offset[4];
-} Zq_PhotoImageBlock;
 
 Zq_PhotoHandle Zq_FindPhoto(Tcl_Interp *interp, const char *imageName);
 int Zq_PhotoGetImage(Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr);
