@@ -376,9 +376,7 @@ int ZqPhotoFindDataWriter(Tcl_Interp *interp, Tcl_Obj *formatObj, ZqPhotoFormatC
 
 void ZqPhotoRegisterBuiltinFormats()
 {
-    if (&zqImgFmtDefault) {
-	Zq_CreatePhotoImageFormat(&zqImgFmtDefault);
-    }
+    Zq_CreatePhotoImageFormat(&zqImgFmtDefault);
     if (&zqImgFmtGIF) {
 	Zq_CreatePhotoImageFormatVersion3(&zqImgFmtGIF);
     }

@@ -46,12 +46,15 @@ bool ZqPhotoFormatNameMatches(const char *formatString, const char *name);
  */
 void ZqPhotoRegisterBuiltinFormats();
 
+/* Registers the image type "photo" and the built-in formats. */
+void ZqPhotoRegisterTypeAndFormats();
+
 /*
  * The built-in format records. Each format unit defines its own; the
  * registration takes those present (weak references).
  */
 extern "C" {
-extern const Zq_PhotoImageFormat zqImgFmtDefault __attribute__((weak));
+extern const Zq_PhotoImageFormat zqImgFmtDefault;
 extern const Zq_PhotoImageFormatVersion3 zqImgFmtGIF __attribute__((weak));
 extern const Zq_PhotoImageFormatVersion3 zqImgFmtPNG __attribute__((weak));
 extern const Zq_PhotoImageFormat zqImgFmtPPM __attribute__((weak));
