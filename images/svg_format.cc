@@ -16,17 +16,6 @@
 #include <climits>
 #include <cstring>
 
-/*
- * The photo interface, reached by weak reference until the photo image
- * type is part of the build: without it a read reports that photos are
- * not available.
- */
-extern "C" int SvgSeamPhotoExpand(Tcl_Interp *interp, Zq_PhotoHandle handle,
-	int width, int height) __asm__("Zq_PhotoExpand") __attribute__((weak));
-extern "C" int SvgSeamPhotoPutBlock(Tcl_Interp *interp, Zq_PhotoHandle handle,
-	Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height,
-	int compRule) __asm__("Zq_PhotoPutBlock") __attribute__((weak));
-
 namespace {
 
 /* The parse of the most recent successful match in an interpreter. */
@@ -301,12 +290,7 @@ int StoreInPhoto(Tcl_Interp *interp, Zq_PhotoHandle photo,
 	unsigned char *pixels, int w, int h, int destX, int destY, int width,
 	int height)
 {
-    if (!SvgSeamPhotoExpand || !SvgSeamPhotoPutBlock) {
-	ZqSetError(interp, {"ZQ", "IMAGE", "SVG", "NO_PHOTO"},
-		"photo images are not available");
-	return TCL_ERROR;
-    }
-    if (SvgSeamPhotoExpand(interp, photo, destX + w, destY + h) != TCL_OK) {
+    if (Zq_PhotoExpand(interp, photo, destX + w, destY + h) != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_PhotoImageBlock block;
@@ -316,7 +300,7 @@ int StoreInPhoto(Tcl_Interp *interp, Zq_PhotoHandle photo,
     block.pitch = 4 * w;
     block.pixelSize = 4;
     for (int i = 0; i < 4; i++) block.offset[i] = i;
-    return SvgSeamPhotoPutBlock(interp, photo, &block, destX, destY, width,
+    return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width,
 	    height, ZQ_PHOTO_COMPOSITE_SET);
 }
 
