@@ -664,6 +664,19 @@ SvgGradientData *FindStopsHolder(SvgParser *p, SvgGradientData *g)
     return g;
 }
 
+/*
+ * A gradient coordinate in pixels. In bounding-box units a plain number is
+ * a fraction of the box, as a percentage is.
+ */
+float GradientCoord(SvgParser *p, const SvgGradientData *g, SvgCoordinate c,
+	float origin, float length)
+{
+    if (g->units == SVG_OBJECT_SPACE && c.units == SVG_UNITS_USER) {
+	return origin + c.value * length;
+    }
+    return SvgConvertToPixels(p, c, origin, length);
+}
+
 /* The gradient's unit geometry mapped into user space. */
 void GradientBaseTransform(SvgParser *p, const SvgGradientData *g,
 	const float *localBounds, float *t)
@@ -683,17 +696,17 @@ void GradientBaseTransform(SvgParser *p, const SvgGradientData *g,
     float diagonal = std::sqrt(sw * sw + sh * sh) / 1.4142135f;
 
     if (g->type == SVG_PAINT_LINEAR_GRADIENT) {
-	float x1 = SvgConvertToPixels(p, g->coords[0], ox, sw);
-	float y1 = SvgConvertToPixels(p, g->coords[1], oy, sh);
-	float x2 = SvgConvertToPixels(p, g->coords[2], ox, sw);
-	float y2 = SvgConvertToPixels(p, g->coords[3], oy, sh);
+	float x1 = GradientCoord(p, g, g->coords[0], ox, sw);
+	float y1 = GradientCoord(p, g, g->coords[1], oy, sh);
+	float x2 = GradientCoord(p, g, g->coords[2], ox, sw);
+	float y2 = GradientCoord(p, g, g->coords[3], oy, sh);
 	float dx = x2 - x1, dy = y2 - y1;
 	const float base[6] = {dy, -dx, dx, dy, x1, y1};
 	std::memcpy(t, base, sizeof(base));
     } else {
-	float cx = SvgConvertToPixels(p, g->coords[0], ox, sw);
-	float cy = SvgConvertToPixels(p, g->coords[1], oy, sh);
-	float r = SvgConvertToPixels(p, g->coords[2], 0.0f, diagonal);
+	float cx = GradientCoord(p, g, g->coords[0], ox, sw);
+	float cy = GradientCoord(p, g, g->coords[1], oy, sh);
+	float r = GradientCoord(p, g, g->coords[2], 0.0f, diagonal);
 	const float base[6] = {r, 0.0f, 0.0f, r, cx, cy};
 	std::memcpy(t, base, sizeof(base));
     }
@@ -725,22 +738,30 @@ SvgGradient *CreateGradient(SvgParser *p, const char *id,
     return grad;
 }
 
-/* The bounds of a shape's paths mapped back by the inverse transform. */
+/* The exact bounds of a shape's curves mapped back by the inverse transform. */
 void LocalBounds(float *bounds, const SvgShape *shape, const float *inverse)
 {
     bool first = true;
     for (const SvgPath *path = shape->paths; path; path = path->next) {
-	for (int i = 0; i < path->pointCount; i++) {
-	    float x, y;
-	    SvgXformPoint(&x, &y, path->points[i * 2], path->points[i * 2 + 1],
-		    inverse);
-	    const float pt[4] = {x, y, x, y};
+	float curve[8];
+	SvgXformPoint(&curve[0], &curve[1], path->points[0], path->points[1],
+		inverse);
+	for (int i = 0; i + 3 < path->pointCount; i += 3) {
+	    for (int k = 1; k <= 3; k++) {
+		SvgXformPoint(&curve[k * 2], &curve[k * 2 + 1],
+			path->points[(i + k) * 2], path->points[(i + k) * 2 + 1],
+			inverse);
+	    }
+	    float curveBounds[4];
+	    CurveBounds(curveBounds, curve);
 	    if (first) {
-		std::memcpy(bounds, pt, sizeof(pt));
+		std::memcpy(bounds, curveBounds, sizeof(curveBounds));
 		first = false;
 	    } else {
-		UniteBounds(bounds, pt);
+		UniteBounds(bounds, curveBounds);
 	    }
+	    curve[0] = curve[6];
+	    curve[1] = curve[7];
 	}
     }
     if (first) std::memset(bounds, 0, 4 * sizeof(float));

@@ -236,3 +236,35 @@ TEST(SvgParser, NonSvgTextGivesEmptyPicture)
     EXPECT_EQ(image->shapes, nullptr);
     EXPECT_FLOAT_EQ(image->width, 0.0f);
 }
+
+TEST(SvgParser, BoundingBoxGradientFollowsTheShape)
+{
+    /* The default linear gradient runs left to right across the shape's
+     * own box, which the transform moves. */
+    auto image = ParseSvgText(SvgDoc(
+	    "<linearGradient id=\"g\"><stop offset=\"0\"/><stop offset=\"1\"/>"
+	    "</linearGradient><circle cx=\"15\" cy=\"5\" r=\"5\" fill=\"url(#g)\" "
+	    "transform=\"translate(5 0) scale(1 2)\"/>", 40, 40));
+    const SvgShape *s = image->shapes;
+    ASSERT_EQ(s->fill.type, SVG_PAINT_LINEAR_GRADIENT);
+    const float *t = s->fill.gradient->transform;
+    for (float y : {0.0f, 10.0f, 20.0f}) {
+	EXPECT_NEAR(15.0f * t[1] + y * t[3] + t[5], 0.0f, 1e-4f);
+	EXPECT_NEAR(25.0f * t[1] + y * t[3] + t[5], 1.0f, 1e-4f);
+    }
+}
+
+TEST(SvgParser, BoundingBoxGradientNumbersAreFractions)
+{
+    /* The curve's exact box is 0..7.5 high (its control points reach 10);
+     * y2 = 1 and y2 = 100% both mean the bottom of that box. */
+    for (const char *y2 : {"1", "100%"}) {
+	auto image = ParseSvgText(SvgDoc(std::string(
+		"<linearGradient id=\"g\" x2=\"0\" y2=\"") + y2 + "\"><stop "
+		"offset=\"0\"/><stop offset=\"1\"/></linearGradient>"
+		"<path d=\"M0 0 C0 10 10 10 10 0\" fill=\"url(#g)\"/>"));
+	const float *t = image->shapes->fill.gradient->transform;
+	EXPECT_NEAR(3.0f * t[1] + 7.5f * t[3] + t[5], 1.0f, 1e-4f) << y2;
+	EXPECT_NEAR(3.0f * t[1] + 0.0f * t[3] + t[5], 0.0f, 1e-4f) << y2;
+    }
+}
