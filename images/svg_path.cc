@@ -145,6 +145,10 @@ void ArcToCubics(SvgParser *p, ArcParams a)
     if (!a.sweep && da > 0.0f) da -= 2.0f * kPi;
     else if (a.sweep && da < 0.0f) da += 2.0f * kPi;
 
+    if (!std::isfinite(da)) {	/* radii or points beyond float range */
+	SvgLineTo(p, a.x2, a.y2);
+	return;
+    }
     const float t[6] = {cosrx, sinrx, -sinrx, cosrx, cx, cy};
     int n = static_cast<int>(std::fabs(da) / (kPi * 0.5f)) + 1;
     float hda = (da / static_cast<float>(n)) / 2.0f;

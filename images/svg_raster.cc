@@ -415,20 +415,58 @@ void StepActiveEdges(SvgRasterizer *r, SvgActiveEdge *&active, float scany)
     }
 }
 
-/* Activates the sorted edges that start at or above the sample line. */
+/* Merges two lists sorted by x; on equal x the edges of a come first. */
+SvgActiveEdge *MergeByX(SvgActiveEdge *a, SvgActiveEdge *b)
+{
+    SvgActiveEdge head;
+    SvgActiveEdge *tail = &head;
+    while (a && b) {
+	if (b->x < a->x) {
+	    tail->next = b;
+	    b = b->next;
+	} else {
+	    tail->next = a;
+	    a = a->next;
+	}
+	tail = tail->next;
+    }
+    tail->next = a ? a : b;
+    return head.next;
+}
+
+/* A stable merge sort of a list by x. */
+SvgActiveEdge *SortByX(SvgActiveEdge *list)
+{
+    if (!list || !list->next) return list;
+    SvgActiveEdge *slow = list, *fast = list->next;
+    while (fast && fast->next) {
+	slow = slow->next;
+	fast = fast->next->next;
+    }
+    SvgActiveEdge *second = slow->next;
+    slow->next = nullptr;
+    return MergeByX(SortByX(list), SortByX(second));
+}
+
+/*
+ * Activates the sorted edges that start at or above the sample line. Each
+ * goes before the first active edge whose x is not smaller, so among equal
+ * x the newest comes first; the new edges are sorted as a batch and merged
+ * in, which gives that order without a walk of the list per edge.
+ */
 void InsertActiveEdges(SvgRasterizer *r, SvgActiveEdge *&active, int &next,
 	float scany)
 {
+    SvgActiveEdge *batch = nullptr;	/* newest first */
     while (next < r->edgeCount && r->edges[next].y0 <= scany) {
 	const SvgEdge *e = &r->edges[next++];
 	if (e->y1 <= scany) continue;
 	SvgActiveEdge *z = NewActiveEdge(r, e, scany);
-	if (!z) return;
-	SvgActiveEdge **pos = &active;
-	while (*pos && (*pos)->x < z->x) pos = &(*pos)->next;
-	z->next = *pos;
-	*pos = z;
+	if (!z) break;
+	z->next = batch;
+	batch = z;
     }
+    if (batch) active = MergeByX(SortByX(batch), active);
 }
 
 int Div255(int v)

@@ -19,8 +19,11 @@ constexpr float kPi = 3.1415927f;
 /* Round parts never get more steps than this (only absurd widths reach it). */
 constexpr int kMaxDivisions = 1024;
 
-/* Dashing ends after this many splits of one path, so that it always ends. */
-constexpr int kMaxDashSplits = 1 << 20;
+/*
+ * Dashing of one shape ends after this many dashes and gaps, so that a
+ * tiny pattern on a long path cannot make an outline without end.
+ */
+constexpr int kMaxDashSplits = 1 << 16;
 
 struct Side {
     float x, y;
@@ -177,9 +180,8 @@ void RoundJoin(SvgRasterizer *r, Side *left, Side *right, const SvgPoint *p0,
     float da = a1 - a0;
     if (da < kPi) da += kPi * 2.0f;
     if (da > kPi) da -= kPi * 2.0f;
-    int n = static_cast<int>(std::ceil(std::fabs(da) / kPi * static_cast<float>(ncap)));
-    if (n < 2) n = 2;
-    if (n > ncap) n = ncap;
+    float steps = std::ceil(std::fabs(da) / kPi * static_cast<float>(ncap));
+    int n = !(steps >= 2.0f) ? 2 : steps > ncap ? ncap : static_cast<int>(steps);
 
     Side l = *left, rt = *right;
     for (int i = 0; i < n; i++) {
@@ -334,7 +336,7 @@ DashState StartDash(const SvgShape *shape, float scale, float patternLength)
 
 /* Splits the point list into dashes and strokes each dash as open. */
 void StrokeDashes(SvgRasterizer *r, const SvgShape *shape, float scale,
-	bool closed, const StrokeStyle &st)
+	bool closed, const StrokeStyle &st, int *splitsLeft)
 {
     float patternLength = 0.0f;
     for (int i = 0; i < shape->dashCount; i++) {
@@ -355,8 +357,7 @@ void StrokeDashes(SvgRasterizer *r, const SvgShape *shape, float scale,
     r->pointCount = 0;
     SvgAppendPathPoint(r, cur);
     float totalDist = 0.0f;
-    int splits = 0;
-    for (int j = 1; j < r->dashCount && splits < kMaxDashSplits;) {
+    for (int j = 1; j < r->dashCount && *splitsLeft > 0;) {
 	float dx = dash[j].x - cur.x, dy = dash[j].y - cur.y;
 	float dist = std::sqrt(dx * dx + dy * dy);
 	if (totalDist + dist > ds.lengthToGo) {
@@ -376,7 +377,7 @@ void StrokeDashes(SvgRasterizer *r, const SvgShape *shape, float scale,
 	    totalDist = 0.0f;
 	    r->pointCount = 0;
 	    SvgAppendPathPoint(r, cur);
-	    splits++;
+	    (*splitsLeft)--;
 	} else {
 	    totalDist += dist;
 	    cur = dash[j];
@@ -401,6 +402,7 @@ void SvgFlattenShapeStroke(SvgRasterizer *r, const SvgShape *shape, float scale)
     st.cap = shape->strokeLineCap;
     st.width = shape->strokeWidth * scale;
     st.ncap = CurveDivisions(st.width * 0.5f, kPi, r->flattenTolerance);
+    int splitsLeft = kMaxDashSplits;
 
     for (const SvgPath *path = shape->paths; path; path = path->next) {
 	const float *pts = path->points;
@@ -425,7 +427,7 @@ void SvgFlattenShapeStroke(SvgRasterizer *r, const SvgShape *shape, float scale)
 	if (r->pointCount < 2) continue;
 
 	if (shape->dashCount > 0) {
-	    StrokeDashes(r, shape, scale, closed, st);
+	    StrokeDashes(r, shape, scale, closed, st, &splitsLeft);
 	} else {
 	    StrokePointList(r, shape, closed, st);
 	}

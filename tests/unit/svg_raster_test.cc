@@ -241,3 +241,12 @@ TEST(SvgStroke, DegenerateStrokesDrawNothing)
 	    "stroke=\"#000000\" stroke-dasharray=\"0.000001 0.000001\"/>");
     EXPECT_EQ(px.Alpha(3, 5), 0);
 }
+
+TEST(SvgStroke, DashingOfAVeryLongPathEnds)
+{
+    /* Millions of dashes: the shape's dashing stops after a bounded number,
+     * the visible start is still dashed. */
+    SvgPixels px = Render16("<line x1=\"0\" y1=\"5\" x2=\"10000000\" y2=\"5\" "
+	    "stroke=\"#000000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>");
+    EXPECT_EQ(RowAlphas(px, 5), "255 0 255 0 255 0 255 0 255 0 255 0 255 0 255 0");
+}
