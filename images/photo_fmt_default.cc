@@ -390,12 +390,21 @@ int StringWrite(Tcl_Interp *interp, Tcl_Obj *format, Zq_PhotoImageBlock *block)
 	return TCL_OK;
     }
     bool alpha = block->offset[3] >= 0 && block->offset[3] < block->pixelSize;
+    /* A row is a list of pixel lists, or hex pixels separated by single spaces. */
     for (int y = 0; y < block->height; y++) {
 	const unsigned char *p = block->pixelPtr + static_cast<ptrdiff_t>(y) * block->pitch;
-	Tcl_Obj *row = Tcl_NewListObj(0, nullptr);
+	Tcl_Obj *row = opts.colorFormat == kList ? Tcl_NewListObj(0, nullptr) : Tcl_NewObj();
 	for (int x = 0; x < block->width; x++, p += block->pixelSize) {
-	    Tcl_ListObjAppendElement(nullptr, row,
-		    PixelValue(p, block->offset, alpha, opts.colorFormat));
+	    Tcl_Obj *pixel = PixelValue(p, block->offset, alpha, opts.colorFormat);
+	    if (opts.colorFormat == kList) {
+		Tcl_ListObjAppendElement(nullptr, row, pixel);
+		continue;
+	    }
+	    if (x > 0) {
+		Tcl_AppendToObj(row, " ", 1);
+	    }
+	    Tcl_AppendObjToObj(row, pixel);
+	    Tcl_DecrRefCount(pixel);
 	}
 	Tcl_ListObjAppendElement(nullptr, result, row);
     }
