@@ -172,9 +172,9 @@ proc ::zq::fontchooser::Build {w} {
     $w.size.list insert end {*}$sizes
 
     frame $w.effects
-    checkbutton $w.effects.underline -text Underline -indicatoron 0 \
+    checkbutton $w.effects.underline -text Underline \
 	-variable ::zq::fontchooser::underline -command ::zq::fontchooser::Sample
-    checkbutton $w.effects.overstrike -text Overstrike -indicatoron 0 \
+    checkbutton $w.effects.overstrike -text Overstrike \
 	-variable ::zq::fontchooser::overstrike -command ::zq::fontchooser::Sample
     pack $w.effects.underline $w.effects.overstrike -side left -padx 4
 
