@@ -4,8 +4,8 @@
  *	The few calls of the window, event and destruction code into the
  *	modules around them that do more than call one function: the
  *	per-application state, bindings of a destroyed window, eager key text.
- *	The registration of the image types is still empty: it waits for the
- *	bitmap and photo image types.
+ *	The registration of the image types: the photo type and its formats
+ *	(the bitmap type is still to come).
  */
 
 #ifndef ZQ_CORE_HOOKS_H
@@ -13,6 +13,7 @@
 
 #include "window.h"
 #include "focus.h"
+#include "../images/photo_formats.h"
 
 namespace zqhook {
 
@@ -25,7 +26,10 @@ inline void DeleteAllBindings(ZqMainInfo *mainPtr, const char *pathName)
 }
 
 /* Image types and photo formats registered on a thread's first top-level. */
-inline void RegisterImageTypes() {}
+inline void RegisterImageTypes()
+{
+    ZqPhotoRegisterTypeAndFormats();
+}
 
 /* Keyboard: eager lookup of input-method text for a key press. */
 inline void LookupKeyText(Zq_Window *win, XEvent *eventPtr)

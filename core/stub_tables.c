@@ -150,7 +150,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqpSetKeycodeAndState, /* 137 */
     ZqpGetKeySym, /* 138 */
     ZqpInitKeymapInfo, /* 139 */
-    0, /* 140 ZqPhotoGetValidRegion */
+    ZqPhotoGetValidRegion, /* 140 */
     ZqWmStackorderToplevel, /* 141 */
     ZqFocusFree, /* 142 */
     ZqClipCleanup, /* 143 */
@@ -197,7 +197,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDrawAngledChars, /* 184 */
     0, /* 185 */
     0, /* 186 */
-    0, /* 187 ZqDebugPhotoStringMatchDef */
+    ZqDebugPhotoStringMatchDef, /* 187 */
 };
 
 ZQ_EXPORT const ZqIntPlatStubs zqIntPlatStubs = {
@@ -465,7 +465,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateGenericHandler, /* 37 */
     Zq_CreateImageType, /* 38 */
     0, /* 39 Zq_CreateItemType */
-    0, /* 40 Zq_CreatePhotoImageFormat */
+    Zq_CreatePhotoImageFormat, /* 40 */
     Zq_CreateSelHandler, /* 41 */
     Zq_CreateWindow, /* 42 */
     Zq_CreateWindowFromPath, /* 43 */
@@ -489,7 +489,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_DrawTextLayout, /* 61 */
     Zq_Fill3DPolygon, /* 62 */
     Zq_Fill3DRectangle, /* 63 */
-    0, /* 64 Zq_FindPhoto */
+    Zq_FindPhoto, /* 64 */
     Zq_FontId, /* 65 */
     Zq_Free3DBorder, /* 66 */
     Zq_FreeBitmap, /* 67 */
@@ -571,10 +571,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_ParseArgv, /* 143 */
     0, /* 144 */
     0, /* 145 */
-    0, /* 146 Zq_PhotoGetImage */
-    0, /* 147 Zq_PhotoBlank */
+    Zq_PhotoGetImage, /* 146 */
+    Zq_PhotoBlank, /* 147 */
     0, /* 148 */
-    0, /* 149 Zq_PhotoGetSize */
+    Zq_PhotoGetSize, /* 149 */
     Zq_PointToChar, /* 150 */
     ZqCompatPointToChar, /* 151 */
     Zq_PostscriptFontName, /* 152 */
@@ -655,7 +655,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SetTSOrigin, /* 227 */
     0, /* 228 Zq_CanvasGetCoordFromObj */
     0, /* 229 Zq_CanvasSetOffset */
-    0, /* 230 Zq_DitherPhoto */
+    Zq_DitherPhoto, /* 230 */
     0, /* 231 Zq_PostscriptBitmap */
     0, /* 232 Zq_PostscriptColor */
     0, /* 233 Zq_PostscriptFont */
@@ -690,10 +690,10 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetElementBox, /* 262 */
     Zq_GetElementBorderWidth, /* 263 */
     Zq_DrawElement, /* 264 */
-    0, /* 265 Zq_PhotoExpand */
-    0, /* 266 Zq_PhotoPutBlock */
-    0, /* 267 Zq_PhotoPutZoomedBlock */
-    0, /* 268 Zq_PhotoSetSize */
+    Zq_PhotoExpand, /* 265 */
+    Zq_PhotoPutBlock, /* 266 */
+    Zq_PhotoPutZoomedBlock, /* 267 */
+    Zq_PhotoSetSize, /* 268 */
     ZqCompatGetUserInactiveTime, /* 269 */
     Zq_ResetUserInactiveTime, /* 270 */
     Zq_Interp, /* 271 */
@@ -705,7 +705,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_NewWindowObj, /* 277 */
     Zq_SendVirtualEvent, /* 278 */
     Zq_FontGetDescription, /* 279 */
-    0, /* 280 Zq_CreatePhotoImageFormatVersion3 */
+    Zq_CreatePhotoImageFormatVersion3, /* 280 */
     Zq_DrawHighlightBorder, /* 281 */
     Zq_SetMainMenubar, /* 282 */
     Zq_SetWindowMenubar, /* 283 */

@@ -46,7 +46,7 @@ table zq 295
 37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
 38 Zq_CreateImageType void Zq_CreateImageType(const Zq_ImageType *typePtr)
 39 Zq_CreateItemType pending
-40 Zq_CreatePhotoImageFormat pending
+40 Zq_CreatePhotoImageFormat void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr)
 41 Zq_CreateSelHandler void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format)
 42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
 43 Zq_CreateWindowFromPath Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName)
@@ -70,7 +70,7 @@ table zq 295
 61 Zq_DrawTextLayout void Zq_DrawTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar)
 62 Zq_Fill3DPolygon void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief)
 63 Zq_Fill3DRectangle void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief)
-64 Zq_FindPhoto pending
+64 Zq_FindPhoto Zq_PhotoHandle Zq_FindPhoto(Tcl_Interp *interp, const char *imageName)
 65 Zq_FontId Font Zq_FontId(Zq_Font font)
 66 Zq_Free3DBorder void Zq_Free3DBorder(Zq_3DBorder border)
 67 Zq_FreeBitmap void Zq_FreeBitmap(Display *display, Pixmap bitmap)
@@ -148,9 +148,9 @@ table zq 295
 141 Zq_NameToWindow Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win)
 142 Zq_OwnSelection void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData)
 143 Zq_ParseArgv int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags)
-146 Zq_PhotoGetImage pending
-147 Zq_PhotoBlank pending
-149 Zq_PhotoGetSize pending
+146 Zq_PhotoGetImage int Zq_PhotoGetImage(Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr)
+147 Zq_PhotoBlank void Zq_PhotoBlank(Zq_PhotoHandle handle)
+149 Zq_PhotoGetSize void Zq_PhotoGetSize(Zq_PhotoHandle handle, int *widthPtr, int *heightPtr)
 150 Zq_PointToChar Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y)
 151 ZqCompatPointToChar int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y)
 152 Zq_PostscriptFontName int Zq_PostscriptFontName(Zq_Font font, Tcl_DString *dsPtr)
@@ -227,7 +227,7 @@ table zq 295
 227 Zq_SetTSOrigin void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y)
 228 Zq_CanvasGetCoordFromObj pending
 229 Zq_CanvasSetOffset pending
-230 Zq_DitherPhoto pending
+230 Zq_DitherPhoto void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height)
 231 Zq_PostscriptBitmap pending
 232 Zq_PostscriptColor pending
 233 Zq_PostscriptFont pending
@@ -258,10 +258,10 @@ table zq 295
 262 Zq_GetElementBox void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut)
 263 Zq_GetElementBorderWidth int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win)
 264 Zq_DrawElement void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state)
-265 Zq_PhotoExpand pending
-266 Zq_PhotoPutBlock pending
-267 Zq_PhotoPutZoomedBlock pending
-268 Zq_PhotoSetSize pending
+265 Zq_PhotoExpand int Zq_PhotoExpand(Tcl_Interp *interp, Zq_PhotoHandle handle, int width, int height)
+266 Zq_PhotoPutBlock int Zq_PhotoPutBlock(Tcl_Interp *interp, Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int compRule)
+267 Zq_PhotoPutZoomedBlock int Zq_PhotoPutZoomedBlock(Tcl_Interp *interp, Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int zoomX, int zoomY, int subsampleX, int subsampleY, int compRule)
+268 Zq_PhotoSetSize int Zq_PhotoSetSize(Tcl_Interp *interp, Zq_PhotoHandle handle, int width, int height)
 269 ZqCompatGetUserInactiveTime long ZqCompatGetUserInactiveTime(Display *display)
 270 Zq_ResetUserInactiveTime void Zq_ResetUserInactiveTime(Display *dpy)
 271 Zq_Interp Tcl_Interp *Zq_Interp(Zq_Window *win)
@@ -271,7 +271,7 @@ table zq 295
 277 Zq_NewWindowObj Tcl_Obj *Zq_NewWindowObj(Zq_Window *win)
 278 Zq_SendVirtualEvent void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
 279 Zq_FontGetDescription Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
-280 Zq_CreatePhotoImageFormatVersion3 pending
+280 Zq_CreatePhotoImageFormatVersion3 void Zq_CreatePhotoImageFormatVersion3(const Zq_PhotoImageFormatVersion3 *formatPtr)
 281 Zq_DrawHighlightBorder void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable)
 282 Zq_SetMainMenubar void Zq_SetMainMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 283 Zq_SetWindowMenubar void Zq_SetWindowMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldMenuName, Tcl_Obj *menuName)
@@ -402,7 +402,7 @@ table zqInt 188
 137 ZqpSetKeycodeAndState void ZqpSetKeycodeAndState(Zq_Window *win, KeySym keySym, XEvent *eventPtr)
 138 ZqpGetKeySym KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
 139 ZqpInitKeymapInfo void ZqpInitKeymapInfo(ZqDisplay *dispPtr)
-140 ZqPhotoGetValidRegion pending
+140 ZqPhotoGetValidRegion Region ZqPhotoGetValidRegion(Zq_PhotoHandle handle)
 141 ZqWmStackorderToplevel Zq_Window **ZqWmStackorderToplevel(Zq_Window *parentPtr)
 142 ZqFocusFree void ZqFocusFree(ZqMainInfo *mainPtr)
 143 ZqClipCleanup void ZqClipCleanup(ZqDisplay *dispPtr)
@@ -446,7 +446,7 @@ table zqInt 188
 182 ZqUnderlineAngledTextLayout void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline)
 183 ZqIntersectAngledTextLayout int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle)
 184 ZqDrawAngledChars void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle)
-187 ZqDebugPhotoStringMatchDef pending
+187 ZqDebugPhotoStringMatchDef int ZqDebugPhotoStringMatchDef(Tcl_Interp *interp, Tcl_Obj *data, Tcl_Obj *formatString, int *widthPtr, int *heightPtr)
 
 table zqIntPlat 46
 0 ZqCreateXEventSource void ZqCreateXEventSource(void)

@@ -425,6 +425,7 @@ ZQ_EXTERN void ZqsCancelThemeChanged(Tcl_Interp *interp);
 #endif
 
 #include "zqConfig.h"
+#include "zqPhoto.h"
 #include "zqDecls.h"
 
 #endif /* ZQ_H_INCLUDED */

@@ -31,6 +31,7 @@ ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, in
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateImageType(const Zq_ImageType *typePtr);
+ZQ_EXTERN void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr);
 ZQ_EXTERN void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
 ZQ_EXTERN Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName);
@@ -54,6 +55,7 @@ ZQ_EXTERN void Zq_DrawFocusHighlight(Zq_Window *win, GC gc, int width, Drawable 
 ZQ_EXTERN void Zq_DrawTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar);
 ZQ_EXTERN void Zq_Fill3DPolygon(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief);
 ZQ_EXTERN void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief);
+ZQ_EXTERN Zq_PhotoHandle Zq_FindPhoto(Tcl_Interp *interp, const char *imageName);
 ZQ_EXTERN Font Zq_FontId(Zq_Font font);
 ZQ_EXTERN void Zq_Free3DBorder(Zq_3DBorder border);
 ZQ_EXTERN void Zq_FreeBitmap(Display *display, Pixmap bitmap);
@@ -130,6 +132,9 @@ ZQ_EXTERN const char *Zq_NameOfRelief(int relief);
 ZQ_EXTERN Zq_Window *Zq_NameToWindow(Tcl_Interp *interp, const char *pathName, Zq_Window *win);
 ZQ_EXTERN void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc, void *clientData);
 ZQ_EXTERN int Zq_ParseArgv(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags);
+ZQ_EXTERN int Zq_PhotoGetImage(Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr);
+ZQ_EXTERN void Zq_PhotoBlank(Zq_PhotoHandle handle);
+ZQ_EXTERN void Zq_PhotoGetSize(Zq_PhotoHandle handle, int *widthPtr, int *heightPtr);
 ZQ_EXTERN Tcl_Size Zq_PointToChar(Zq_TextLayout *layout, int x, int y);
 ZQ_EXTERN int ZqCompatPointToChar(Zq_TextLayout *layout, int x, int y);
 ZQ_EXTERN int Zq_PostscriptFontName(Zq_Font font, Tcl_DString *dsPtr);
@@ -196,6 +201,7 @@ ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *ta
 ZQ_EXTERN void Zq_InitConsoleChannels(Tcl_Interp *interp);
 ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
+ZQ_EXTERN void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
@@ -219,6 +225,10 @@ ZQ_EXTERN void Zq_GetElementSize(Zq_Style *style, ZqStyledWidgetSpec *element, v
 ZQ_EXTERN void Zq_GetElementBox(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut);
 ZQ_EXTERN int Zq_GetElementBorderWidth(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win);
 ZQ_EXTERN void Zq_DrawElement(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state);
+ZQ_EXTERN int Zq_PhotoExpand(Tcl_Interp *interp, Zq_PhotoHandle handle, int width, int height);
+ZQ_EXTERN int Zq_PhotoPutBlock(Tcl_Interp *interp, Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int compRule);
+ZQ_EXTERN int Zq_PhotoPutZoomedBlock(Tcl_Interp *interp, Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int zoomX, int zoomY, int subsampleX, int subsampleY, int compRule);
+ZQ_EXTERN int Zq_PhotoSetSize(Tcl_Interp *interp, Zq_PhotoHandle handle, int width, int height);
 ZQ_EXTERN long ZqCompatGetUserInactiveTime(Display *display);
 ZQ_EXTERN void Zq_ResetUserInactiveTime(Display *dpy);
 ZQ_EXTERN Tcl_Interp *Zq_Interp(Zq_Window *win);
@@ -228,6 +238,7 @@ ZQ_EXTERN int Zq_GetDoublePixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_
 ZQ_EXTERN Tcl_Obj *Zq_NewWindowObj(Zq_Window *win);
 ZQ_EXTERN void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail);
 ZQ_EXTERN Tcl_Obj *Zq_FontGetDescription(Zq_Font font);
+ZQ_EXTERN void Zq_CreatePhotoImageFormatVersion3(const Zq_PhotoImageFormatVersion3 *formatPtr);
 ZQ_EXTERN void Zq_DrawHighlightBorder(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable);
 ZQ_EXTERN void Zq_SetMainMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName);
 ZQ_EXTERN void Zq_SetWindowMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldMenuName, Tcl_Obj *menuName);
@@ -291,7 +302,7 @@ typedef struct ZqStubs {
     void (*Zq_CreateGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 37 */
     void (*Zq_CreateImageType)(const Zq_ImageType *typePtr); /* 38 */
     void (*reserved39)(void); /* Zq_CreateItemType */
-    void (*reserved40)(void); /* Zq_CreatePhotoImageFormat */
+    void (*Zq_CreatePhotoImageFormat)(const Zq_PhotoImageFormat *formatPtr); /* 40 */
     void (*Zq_CreateSelHandler)(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format); /* 41 */
     Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
     Zq_Window * (*Zq_CreateWindowFromPath)(Tcl_Interp *interp, Zq_Window *win, const char *pathName, const char *screenName); /* 43 */
@@ -315,7 +326,7 @@ typedef struct ZqStubs {
     void (*Zq_DrawTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, Tcl_Size firstChar, Tcl_Size lastChar); /* 61 */
     void (*Zq_Fill3DPolygon)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, XPoint *pointPtr, Tcl_Size numPoints, int borderWidth, int leftRelief); /* 62 */
     void (*Zq_Fill3DRectangle)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int borderWidth, int relief); /* 63 */
-    void (*reserved64)(void); /* Zq_FindPhoto */
+    Zq_PhotoHandle (*Zq_FindPhoto)(Tcl_Interp *interp, const char *imageName); /* 64 */
     Font (*Zq_FontId)(Zq_Font font); /* 65 */
     void (*Zq_Free3DBorder)(Zq_3DBorder border); /* 66 */
     void (*Zq_FreeBitmap)(Display *display, Pixmap bitmap); /* 67 */
@@ -397,10 +408,10 @@ typedef struct ZqStubs {
     int (*Zq_ParseArgv)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size *argcPtr, const char **argv, const Zq_ArgvInfo *argTable, int flags); /* 143 */
     void (*reserved144)(void);
     void (*reserved145)(void);
-    void (*reserved146)(void); /* Zq_PhotoGetImage */
-    void (*reserved147)(void); /* Zq_PhotoBlank */
+    int (*Zq_PhotoGetImage)(Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr); /* 146 */
+    void (*Zq_PhotoBlank)(Zq_PhotoHandle handle); /* 147 */
     void (*reserved148)(void);
-    void (*reserved149)(void); /* Zq_PhotoGetSize */
+    void (*Zq_PhotoGetSize)(Zq_PhotoHandle handle, int *widthPtr, int *heightPtr); /* 149 */
     Tcl_Size (*Zq_PointToChar)(Zq_TextLayout *layout, int x, int y); /* 150 */
     int (*ZqCompatPointToChar)(Zq_TextLayout *layout, int x, int y); /* 151 */
     int (*Zq_PostscriptFontName)(Zq_Font font, Tcl_DString *dsPtr); /* 152 */
@@ -481,7 +492,7 @@ typedef struct ZqStubs {
     void (*Zq_SetTSOrigin)(Zq_Window *win, GC gc, int x, int y); /* 227 */
     void (*reserved228)(void); /* Zq_CanvasGetCoordFromObj */
     void (*reserved229)(void); /* Zq_CanvasSetOffset */
-    void (*reserved230)(void); /* Zq_DitherPhoto */
+    void (*Zq_DitherPhoto)(Zq_PhotoHandle handle, int x, int y, int width, int height); /* 230 */
     void (*reserved231)(void); /* Zq_PostscriptBitmap */
     void (*reserved232)(void); /* Zq_PostscriptColor */
     void (*reserved233)(void); /* Zq_PostscriptFont */
@@ -516,10 +527,10 @@ typedef struct ZqStubs {
     void (*Zq_GetElementBox)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, int x, int y, int width, int height, int inner, int *xOut, int *yOut, int *widthOut, int *heightOut); /* 262 */
     int (*Zq_GetElementBorderWidth)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win); /* 263 */
     void (*Zq_DrawElement)(Zq_Style *style, ZqStyledWidgetSpec *element, void *record, Zq_Window *win, Drawable drawable, int x, int y, int width, int height, int state); /* 264 */
-    void (*reserved265)(void); /* Zq_PhotoExpand */
-    void (*reserved266)(void); /* Zq_PhotoPutBlock */
-    void (*reserved267)(void); /* Zq_PhotoPutZoomedBlock */
-    void (*reserved268)(void); /* Zq_PhotoSetSize */
+    int (*Zq_PhotoExpand)(Tcl_Interp *interp, Zq_PhotoHandle handle, int width, int height); /* 265 */
+    int (*Zq_PhotoPutBlock)(Tcl_Interp *interp, Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int compRule); /* 266 */
+    int (*Zq_PhotoPutZoomedBlock)(Tcl_Interp *interp, Zq_PhotoHandle handle, Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int zoomX, int zoomY, int subsampleX, int subsampleY, int compRule); /* 267 */
+    int (*Zq_PhotoSetSize)(Tcl_Interp *interp, Zq_PhotoHandle handle, int width, int height); /* 268 */
     long (*ZqCompatGetUserInactiveTime)(Display *display); /* 269 */
     void (*Zq_ResetUserInactiveTime)(Display *dpy); /* 270 */
     Tcl_Interp * (*Zq_Interp)(Zq_Window *win); /* 271 */
@@ -531,7 +542,7 @@ typedef struct ZqStubs {
     Tcl_Obj * (*Zq_NewWindowObj)(Zq_Window *win); /* 277 */
     void (*Zq_SendVirtualEvent)(Zq_Window *win, const char *eventName, Tcl_Obj *detail); /* 278 */
     Tcl_Obj * (*Zq_FontGetDescription)(Zq_Font font); /* 279 */
-    void (*reserved280)(void); /* Zq_CreatePhotoImageFormatVersion3 */
+    void (*Zq_CreatePhotoImageFormatVersion3)(const Zq_PhotoImageFormatVersion3 *formatPtr); /* 280 */
     void (*Zq_DrawHighlightBorder)(Zq_Window *win, GC fgGC, GC bgGC, int highlightWidth, Drawable drawable); /* 281 */
     void (*Zq_SetMainMenubar)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName); /* 282 */
     void (*Zq_SetWindowMenubar)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldMenuName, Tcl_Obj *menuName); /* 283 */

@@ -104,6 +104,7 @@ ZQ_EXTERN void ZqSetFocusWin(Zq_Window *win, int force);
 ZQ_EXTERN void ZqpSetKeycodeAndState(Zq_Window *win, KeySym keySym, XEvent *eventPtr);
 ZQ_EXTERN KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr);
 ZQ_EXTERN void ZqpInitKeymapInfo(ZqDisplay *dispPtr);
+ZQ_EXTERN Region ZqPhotoGetValidRegion(Zq_PhotoHandle handle);
 ZQ_EXTERN Zq_Window **ZqWmStackorderToplevel(Zq_Window *parentPtr);
 ZQ_EXTERN void ZqFocusFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqClipCleanup(ZqDisplay *dispPtr);
@@ -129,6 +130,7 @@ ZQ_EXTERN void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc
 ZQ_EXTERN void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline);
 ZQ_EXTERN int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle);
 ZQ_EXTERN void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle);
+ZQ_EXTERN int ZqDebugPhotoStringMatchDef(Tcl_Interp *interp, Tcl_Obj *data, Tcl_Obj *formatString, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void ZqCreateXEventSource(void);
 ZQ_EXTERN void ZqGenerateActivateEvents(Zq_Window *win, int active);
 ZQ_EXTERN int ZqpScanWindowId(Tcl_Interp *interp, const char *string, Window *idPtr);
@@ -292,7 +294,7 @@ typedef struct ZqIntStubs {
     void (*ZqpSetKeycodeAndState)(Zq_Window *win, KeySym keySym, XEvent *eventPtr); /* 137 */
     KeySym (*ZqpGetKeySym)(ZqDisplay *dispPtr, XEvent *eventPtr); /* 138 */
     void (*ZqpInitKeymapInfo)(ZqDisplay *dispPtr); /* 139 */
-    void (*reserved140)(void); /* ZqPhotoGetValidRegion */
+    Region (*ZqPhotoGetValidRegion)(Zq_PhotoHandle handle); /* 140 */
     Zq_Window ** (*ZqWmStackorderToplevel)(Zq_Window *parentPtr); /* 141 */
     void (*ZqFocusFree)(ZqMainInfo *mainPtr); /* 142 */
     void (*ZqClipCleanup)(ZqDisplay *dispPtr); /* 143 */
@@ -339,7 +341,7 @@ typedef struct ZqIntStubs {
     void (*ZqDrawAngledChars)(Display *display, Drawable drawable, GC gc, Zq_Font font, const char *source, Tcl_Size numBytes, double x, double y, double angle); /* 184 */
     void (*reserved185)(void);
     void (*reserved186)(void);
-    void (*reserved187)(void); /* ZqDebugPhotoStringMatchDef */
+    int (*ZqDebugPhotoStringMatchDef)(Tcl_Interp *interp, Tcl_Obj *data, Tcl_Obj *formatString, int *widthPtr, int *heightPtr); /* 187 */
 } ZqIntStubs;
 
 typedef struct ZqIntPlatStubs {

@@ -7,6 +7,7 @@
  */
 
 #include "../resources/draw.h"
+#include "../images/premultiply.h"
 #include "display.h"
 
 #include <X11/extensions/Xrender.h>
@@ -67,28 +68,6 @@ void TakeExposure(ScrollWait &wait, const XEvent &event)
     }
 }
 
-/*
- * Copies the premultiplied blue, green, red and alpha bytes of a rectangle
- * of an RGBA image into buffer. A private stand-in for the images
- * subsystem's premultiplication step.
- */
-void PremultiplyRGBA(XImage *image, int srcX, int srcY, int width, int height,
-	unsigned char *buffer, int bufferRowBytes)
-{
-    for (int row = 0; row < height; row++) {
-	auto *in = reinterpret_cast<unsigned char *>(image->data)
-		+ (srcY + row) * image->bytes_per_line + srcX * 4;
-	unsigned char *out = buffer + row * bufferRowBytes;
-	for (int col = 0; col < width; col++, in += 4, out += 4) {
-	    unsigned alpha = in[3];
-	    out[0] = static_cast<unsigned char>((in[2] * alpha + 127) / 255);
-	    out[1] = static_cast<unsigned char>((in[1] * alpha + 127) / 255);
-	    out[2] = static_cast<unsigned char>((in[0] * alpha + 127) / 255);
-	    out[3] = static_cast<unsigned char>(alpha);
-	}
-    }
-}
-
 int ScreenOfRoot(Display *display, Window root)
 {
     for (int i = 0; i < ScreenCount(display); i++) {
@@ -118,7 +97,7 @@ Pixmap UploadPremultiplied(Display *display, Drawable drawable, XImage *image,
 	int srcX, int srcY, int width, int height)
 {
     std::vector<unsigned char> buffer(static_cast<size_t>(width) * height * 4);
-    PremultiplyRGBA(image, srcX, srcY, width, height, buffer.data(), width * 4);
+    ZqPremultiplyRGBA(image, srcX, srcY, width, height, buffer.data(), width * 4);
     XImage *upload = XCreateImage(display, nullptr, 32, ZPixmap, 0,
 	    reinterpret_cast<char *>(buffer.data()), static_cast<unsigned>(width),
 	    static_cast<unsigned>(height), 32, width * 4);

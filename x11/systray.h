@@ -1,13 +1,13 @@
 /*
  * systray.h --
  *
- *	The tray icon's view of the photo images it draws (photo_standins.h
- *	until the photo image type exists).
+ *	The tray icon's view of the photo images it draws: the photo
+ *	interface of the exported function table.
  */
 
 #ifndef ZQ_X11_SYSTRAY_H
 #define ZQ_X11_SYSTRAY_H
 
-#include "photo_standins.h"
+#include "zqIntDecls.h"
 
 #endif

@@ -11,7 +11,6 @@
 #define ZQ_X11_WM_H
 
 #include "zqIntDecls.h"
-#include "photo_standins.h"
 #include "../core/focus.h"
 #include "../widgets/frame.h"
 

@@ -1,0 +1,668 @@
+/*
+ * photo.cc --
+ *
+ *	The photo image model: pixel storage (32-bit RGBA, rows top to
+ *	bottom), its resizing, the put functions with their compositing rules,
+ *	the valid region and the complex-alpha bit, and the image type record
+ *	"photo" with its create and delete procedures.
+ *
+ *	Sections: storage; compositing; the public interface; the image type.
+ */
+
+#include "photo.h"
+#include "photo_formats.h"
+
+#include "../core/errors.h"
+#include "../x11/platform_misc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+/* --- storage --------------------------------------------------------------- */
+
+bool PartialAlpha(unsigned char a)
+{
+    return a > 0 && a < 255;
+}
+
+XRectangle Box(Region region)
+{
+    XRectangle box;
+    XClipBox(region, &box);
+    return box;
+}
+
+/* Clears the storage outside the rows the box covers, or all of it. */
+void ClearUncopied(unsigned char *pix, int width, int height, const XRectangle &box,
+	bool partial)
+{
+    size_t pitch = 4 * static_cast<size_t>(width);
+    if (!partial) {
+	std::memset(pix, 0, pitch * height);
+	return;
+    }
+    std::memset(pix, 0, pitch * box.y);
+    int below = box.y + box.height;
+    std::memset(pix + pitch * below, 0, pitch * (height - below));
+}
+
+/* Copies the box's rows from the old storage into the new. */
+void CopyBox(const ZqPhotoModel *model, unsigned char *pix, int width, const XRectangle &box)
+{
+    size_t oldPitch = 4 * static_cast<size_t>(model->width);
+    size_t newPitch = 4 * static_cast<size_t>(width);
+    if (width == model->width) {
+	std::memcpy(pix + newPitch * box.y, model->pix32 + oldPitch * box.y,
+		oldPitch * box.height);
+	return;
+    }
+    if (box.width == 0 || box.height == 0) {
+	return;
+    }
+    for (int row = box.y; row < box.y + box.height; row++) {
+	std::memcpy(pix + newPitch * row + 4 * box.x, model->pix32 + oldPitch * row + 4 * box.x,
+		4 * static_cast<size_t>(box.width));
+    }
+}
+
+/* Pulls the dither position back inside what was kept of the pixels. */
+void PullBackDither(ZqPhotoModel *model, const XRectangle &box)
+{
+    if (box.x != 0 || box.y != 0) {
+	model->ditherX = model->ditherY = 0;
+    } else if (box.width == model->width) {
+	if (model->ditherY > box.height) {
+	    model->ditherX = 0;
+	    model->ditherY = box.height;
+	}
+    } else if (model->ditherY > 0 || model->ditherX > box.width) {
+	model->ditherX = box.width;
+	model->ditherY = 0;
+    }
+}
+
+/* The valid region's box after trimming it to (0, 0, width, height). */
+XRectangle TrimValidRegion(ZqPhotoModel *model, int width, int height)
+{
+    XRectangle box = Box(model->validRegion);
+    if (box.x + box.width > width || box.y + box.height > height) {
+	Region clip = XCreateRegion();
+	XRectangle all{0, 0, static_cast<unsigned short>(width),
+		static_cast<unsigned short>(height)};
+	XUnionRectWithRegion(&all, clip, clip);
+	XIntersectRegion(model->validRegion, clip, model->validRegion);
+	XDestroyRegion(clip);
+	box = Box(model->validRegion);
+    }
+    return box;
+}
+
+/* Whether some pixel of the rectangle has partial alpha. */
+bool RectHasPartialAlpha(const ZqPhotoModel *model, int x, int y, int width, int height)
+{
+    for (int row = y; row < y + height; row++) {
+	const unsigned char *p = model->pix32 + (static_cast<size_t>(row) * model->width + x) * 4;
+	for (int col = 0; col < width; col++, p += 4) {
+	    if (PartialAlpha(p[3])) {
+		return true;
+	    }
+	}
+    }
+    return false;
+}
+
+void RescanRect(ZqPhotoModel *model, int x, int y, int width, int height)
+{
+    if (RectHasPartialAlpha(model, x, y, width, height)) {
+	model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+    } else if (model->flags & ZQ_PHOTO_COMPLEX_ALPHA) {
+	ZqPhotoRescanAlpha(model);
+    }
+}
+
+/* --- compositing ----------------------------------------------------------- */
+
+/* How a block's pixels are read and combined. */
+struct BlockLayout {
+    bool alpha;
+    bool photoLayout;
+    bool hint;		/* no alpha from 1 to 254 */
+    int rule;		/* without the hint bit */
+};
+
+BlockLayout Classify(const Zq_PhotoImageBlock *block, int rule)
+{
+    BlockLayout l;
+    const int *o = block->offset;
+    l.alpha = o[3] >= 0 && o[3] < block->pixelSize && o[3] != o[0];
+    l.photoLayout = block->pixelSize == 4 && o[1] == o[0] + 1 && o[2] == o[0] + 2
+	    && o[3] == o[0] + 3;
+    l.hint = (rule & ZQ_PHOTO_NO_PARTIAL_ALPHA) || !l.alpha;
+    l.rule = rule & ~ZQ_PHOTO_NO_PARTIAL_ALPHA;
+    return l;
+}
+
+/* Writes one source pixel onto one destination pixel by the rule. */
+inline void PutPixel(unsigned char *d, const unsigned char *s, const int *o,
+	const BlockLayout &l)
+{
+    if (!l.alpha) {
+	d[0] = s[o[0]];
+	d[1] = s[o[1]];
+	d[2] = s[o[2]];
+	d[3] = 255;
+	return;
+    }
+    unsigned a = s[o[3]];
+    if (l.rule == ZQ_PHOTO_COMPOSITE_SET) {
+	d[0] = s[o[0]];
+	d[1] = s[o[1]];
+	d[2] = s[o[2]];
+	d[3] = static_cast<unsigned char>(a);
+	return;
+    }
+    if (a == 0) {
+	return;
+    }
+    unsigned da = d[3];
+    if (a == 255 || da == 0) {
+	d[0] = s[o[0]];
+	d[1] = s[o[1]];
+	d[2] = s[o[2]];
+	d[3] = static_cast<unsigned char>(a);
+	return;
+    }
+    unsigned f = (255 - a) * da / 255;
+    for (int c = 0; c < 3; c++) {
+	d[c] = static_cast<unsigned char>(s[o[c]] * a / 255 + d[c] * f / 255);
+    }
+    d[3] = static_cast<unsigned char>(a + f);
+}
+
+/* Tiles the block over the rectangle (x, y, width, height). */
+void TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y,
+	int width, int height, const BlockLayout &l)
+{
+    size_t pitch = 4 * static_cast<size_t>(model->width);
+    bool rowCopy = l.photoLayout && l.rule == ZQ_PHOTO_COMPOSITE_SET && width <= block->width;
+    for (int row = 0; row < height; row++) {
+	const unsigned char *src = block->pixelPtr
+		+ static_cast<ptrdiff_t>(row % block->height) * block->pitch;
+	unsigned char *dst = model->pix32 + pitch * (y + row) + 4 * static_cast<size_t>(x);
+	if (rowCopy) {
+	    std::memmove(dst, src + block->offset[0], 4 * static_cast<size_t>(width));
+	    continue;
+	}
+	for (int col = 0; col < width; col++, dst += 4) {
+	    PutPixel(dst, src + static_cast<ptrdiff_t>(col % block->width) * block->pixelSize,
+		    block->offset, l);
+	}
+    }
+}
+
+/* Whether the put may move all bytes at once. */
+bool WholeCopy(const ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int width,
+	int height, const BlockLayout &l)
+{
+    return width <= block->width && height <= block->height && l.photoLayout
+	    && l.rule == ZQ_PHOTO_COMPOSITE_SET
+	    && (height == 1 || (x == 0 && width == model->width
+		&& block->pitch == 4 * model->width));
+}
+
+/* The source index for a destination offset of the zoomed walk. */
+inline int ZoomedIndex(int offset, int extent, int zoom, int subsample, int size)
+{
+    int k = (offset % extent) / zoom;
+    if (subsample > 0) {
+	return k * subsample;
+    }
+    if (subsample < 0) {
+	return size - 1 + k * subsample;
+    }
+    return 0;
+}
+
+int ZoomExtent(int size, int zoom, int subsample, int whole)
+{
+    if (subsample == 0) {
+	return whole;
+    }
+    int step = subsample < 0 ? -subsample : subsample;
+    return ((size + step - 1) / step) * zoom;
+}
+
+void ZoomBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y, int width,
+	int height, int zoomX, int zoomY, int subX, int subY, const BlockLayout &l)
+{
+    int extentX = ZoomExtent(block->width, zoomX, subX, width);
+    int extentY = ZoomExtent(block->height, zoomY, subY, height);
+    size_t pitch = 4 * static_cast<size_t>(model->width);
+    for (int row = 0; row < height; row++) {
+	int srcRow = ZoomedIndex(row, extentY, zoomY, subY, block->height);
+	const unsigned char *src = block->pixelPtr + static_cast<ptrdiff_t>(srcRow) * block->pitch;
+	unsigned char *dst = model->pix32 + pitch * (y + row) + 4 * static_cast<size_t>(x);
+	for (int col = 0; col < width; col++, dst += 4) {
+	    int srcCol = ZoomedIndex(col, extentX, zoomX, subX, block->width);
+	    PutPixel(dst, src + static_cast<ptrdiff_t>(srcCol) * block->pixelSize, block->offset, l);
+	}
+    }
+}
+
+/* Updates the valid region after a put of the rectangle. */
+void UpdateValidRegion(ZqPhotoModel *model, int x, int y, int width, int height,
+	const BlockLayout &l)
+{
+    XRectangle rect{static_cast<short>(x), static_cast<short>(y),
+	    static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
+    if (!l.alpha) {
+	XUnionRectWithRegion(&rect, model->validRegion, model->validRegion);
+	return;
+    }
+    if (l.rule == ZQ_PHOTO_COMPOSITE_SET) {
+	Region r = XCreateRegion();
+	XUnionRectWithRegion(&rect, r, r);
+	XSubtractRegion(model->validRegion, r, model->validRegion);
+	XDestroyRegion(r);
+    }
+    ZqpBuildRegionFromAlphaData(model->validRegion, x, y, width, height,
+	    model->pix32 + (static_cast<size_t>(y) * model->width + x) * 4 + 3, 4,
+	    4 * model->width);
+}
+
+/* Dithers the rectangle into every instance and advances the dither position. */
+void DitherRect(ZqPhotoModel *model, int x, int y, int width, int height)
+{
+    for (ZqPhotoInstance *i = model->instancePtr; i; i = ZqPhotoInstanceNext(i)) {
+	ZqPhotoDitherInstance(i, x, y, width, height);
+    }
+    bool covers = (model->ditherY > y && model->ditherY < y + height)
+	    || (model->ditherY == y && model->ditherX >= x);
+    if (!covers) {
+	return;
+    }
+    if (x == 0 && width == model->width) {
+	model->ditherX = 0;
+	model->ditherY = y + height;
+    } else if (model->ditherX >= x) {
+	model->ditherX = x + width;
+	if (model->ditherX >= model->width) {
+	    model->ditherX = 0;
+	    model->ditherY++;
+	}
+    }
+}
+
+void Changed(ZqPhotoModel *model, int x, int y, int width, int height)
+{
+    if (model->tkModel) {
+	Zq_ImageChanged(model->tkModel, x, y, width, height, model->width, model->height);
+    }
+}
+
+/*
+ * The steps every put shares before pixels move: clipping to a fixed size,
+ * copying a source that lies in the storage, growing, the dither position
+ * and the colour bit. Returns false when there is nothing to do or on
+ * failure (*code says which); *copy receives a temporary to free.
+ */
+struct PutPrep {
+    Zq_PhotoImageBlock block;
+    unsigned char *copy = nullptr;
+    int width, height;
+};
+
+bool PreparePut(Tcl_Interp *interp, ZqPhotoModel *model, const Zq_PhotoImageBlock *blockPtr,
+	int x, int y, PutPrep &prep, int *code)
+{
+    *code = TCL_OK;
+    prep.block = *blockPtr;
+    if (model->userWidth != 0 && x + prep.width > model->userWidth) {
+	prep.width = model->userWidth - x;
+    }
+    if (model->userHeight != 0 && y + prep.height > model->userHeight) {
+	prep.height = model->userHeight - y;
+    }
+    if (prep.width <= 0 || prep.height <= 0) {
+	return false;
+    }
+    const Zq_PhotoImageBlock &b = prep.block;
+    size_t storageBytes = static_cast<size_t>(model->width) * model->height * 4;
+    if (model->pix32 && b.pixelPtr >= model->pix32 && b.pixelPtr < model->pix32 + storageBytes) {
+	size_t bytes = static_cast<size_t>(b.height - 1) * b.pitch
+		+ static_cast<size_t>(b.pixelSize) * b.width;
+	prep.copy = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes));
+	if (prep.copy == nullptr) {
+	    ZqPhotoMemoryError(interp);
+	    *code = TCL_ERROR;
+	    return false;
+	}
+	std::memcpy(prep.copy, b.pixelPtr, bytes);
+	prep.block.pixelPtr = prep.copy;
+    }
+    if (x + prep.width > model->width || y + prep.height > model->height) {
+	if (ZqPhotoResize(model, std::max(x + prep.width, model->width),
+		std::max(y + prep.height, model->height)) != TCL_OK) {
+	    ZqPhotoMemoryError(interp);
+	    Tcl_Free(prep.copy);
+	    prep.copy = nullptr;
+	    *code = TCL_ERROR;
+	    return false;
+	}
+    }
+    if (y < model->ditherY || (y == model->ditherY && x < model->ditherX)) {
+	model->ditherX = x;
+	model->ditherY = y;
+    }
+    if (b.offset[1] != b.offset[0] || b.offset[2] != b.offset[0]) {
+	model->flags |= ZQ_PHOTO_COLOR_IMAGE;
+    }
+    return true;
+}
+
+} // namespace
+
+/* --- storage (shared) ------------------------------------------------------ */
+
+void ZqPhotoMemoryError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+}
+
+/*
+ * Scans the whole storage for partial alpha. Only width x height pixels
+ * are examined: a fixed size larger than the storage (after a resize that
+ * failed) must not make the scan run past its end.
+ */
+void ZqPhotoRescanAlpha(ZqPhotoModel *model)
+{
+    model->flags &= ~ZQ_PHOTO_COMPLEX_ALPHA;
+    if (model->pix32 == nullptr) {
+	return;
+    }
+    size_t count = static_cast<size_t>(model->width) * model->height;
+    for (size_t i = 0; i < count; i++) {
+	if (PartialAlpha(model->pix32[4 * i + 3])) {
+	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+	    return;
+	}
+    }
+}
+
+int ZqPhotoResize(ZqPhotoModel *model, int width, int height)
+{
+    if (model->userWidth > 0) {
+	width = model->userWidth;
+    }
+    if (model->userHeight > 0) {
+	height = model->userHeight;
+    }
+    if (width > 0x1FFFFFFF || width < 0 || height < 0) {
+	return TCL_ERROR;
+    }
+    if (width != 0 && static_cast<unsigned>(height) > 0xFFFFFFFFu / (4u * width)) {
+	return TCL_ERROR;
+    }
+    unsigned char *pix = nullptr;
+    unsigned bytes = static_cast<unsigned>(height) * 4u * static_cast<unsigned>(width);
+    if ((width != model->width || height != model->height || model->pix32 == nullptr)
+	    && bytes != 0) {
+	pix = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes));
+	if (pix == nullptr) {
+	    return TCL_ERROR;
+	}
+    }
+    XRectangle box = TrimValidRegion(model, width, height);
+    if (pix) {
+	bool old = model->pix32 != nullptr;
+	ClearUncopied(pix, width, height, box,
+		old && (width == model->width || width == box.width));
+	if (old) {
+	    CopyBox(model, pix, width, box);
+	    Tcl_Free(model->pix32);
+	}
+	model->pix32 = pix;
+	model->width = width;
+	model->height = height;
+	PullBackDither(model, box);
+    }
+    ZqPhotoRescanAlpha(model);
+    for (ZqPhotoInstance *i = model->instancePtr; i; i = ZqPhotoInstanceNext(i)) {
+	ZqImgPhotoInstanceSetSize(i);
+    }
+    return TCL_OK;
+}
+
+/* --- the public interface -------------------------------------------------- */
+
+extern "C" {
+
+Zq_PhotoHandle Zq_FindPhoto(Tcl_Interp *interp, const char *imageName)
+{
+    const Zq_ImageType *type = nullptr;
+    void *data = Zq_GetImageModelData(interp, imageName, &type);
+    /* The registry keeps its own copy of the type record: compare by procedure. */
+    if (data == nullptr || type == nullptr || type->createProc != zqPhotoImageType.createProc) {
+	return nullptr;
+    }
+    return static_cast<Zq_PhotoHandle>(data);
+}
+
+int Zq_PhotoPutBlock(Tcl_Interp *interp, Zq_PhotoHandle model, Zq_PhotoImageBlock *blockPtr,
+	int x, int y, int width, int height, int compRule)
+{
+    if (blockPtr->width == 0 || blockPtr->height == 0) {
+	return TCL_OK;
+    }
+    PutPrep prep;
+    prep.width = width;
+    prep.height = height;
+    int code;
+    if (!PreparePut(interp, model, blockPtr, x, y, prep, &code)) {
+	return code;
+    }
+    width = prep.width;
+    height = prep.height;
+    const Zq_PhotoImageBlock *block = &prep.block;
+    BlockLayout l = Classify(block, compRule);
+    if (WholeCopy(model, block, x, width, height, l)) {
+	std::memmove(model->pix32 + (static_cast<size_t>(y) * model->width + x) * 4,
+		block->pixelPtr + block->offset[0], 4 * static_cast<size_t>(width) * height);
+    } else {
+	TileBlock(model, block, x, y, width, height, l);
+    }
+    UpdateValidRegion(model, x, y, width, height, l);
+    if (l.alpha && !l.hint && height == 1) {
+	if (!(model->flags & ZQ_PHOTO_COMPLEX_ALPHA)
+		&& RectHasPartialAlpha(model, x, y, width, 1)) {
+	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+	}
+    } else if (l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
+	RescanRect(model, x, y, width, height);
+    }
+    DitherRect(model, x, y, width, height);
+    Changed(model, x, y, width, height);
+    Tcl_Free(prep.copy);
+    return TCL_OK;
+}
+
+int Zq_PhotoPutZoomedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
+	Zq_PhotoImageBlock *blockPtr, int x, int y, int width, int height, int zoomX, int zoomY,
+	int subsampleX, int subsampleY, int compRule)
+{
+    if (blockPtr->width == 0 || blockPtr->height == 0) {
+	return TCL_OK;
+    }
+    if (zoomX == 1 && zoomY == 1 && subsampleX == 1 && subsampleY == 1) {
+	return Zq_PhotoPutBlock(interp, model, blockPtr, x, y, width, height, compRule);
+    }
+    if (zoomX <= 0 || zoomY <= 0) {
+	return TCL_OK;
+    }
+    PutPrep prep;
+    prep.width = width;
+    prep.height = height;
+    int code;
+    if (!PreparePut(interp, model, blockPtr, x, y, prep, &code)) {
+	return code;
+    }
+    width = prep.width;
+    height = prep.height;
+    BlockLayout l = Classify(&prep.block, compRule);
+    ZoomBlock(model, &prep.block, x, y, width, height, zoomX, zoomY, subsampleX, subsampleY, l);
+    UpdateValidRegion(model, x, y, width, height, l);
+    if (l.alpha && !l.hint && width == 1 && height == 1) {
+	if (!(model->flags & ZQ_PHOTO_COMPLEX_ALPHA)
+		&& PartialAlpha(model->pix32[(static_cast<size_t>(y) * model->width + x) * 4 + 3])) {
+	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+	}
+    } else if (l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
+	RescanRect(model, x, y, width, height);
+    }
+    DitherRect(model, x, y, width, height);
+    Changed(model, x, y, width, height);
+    Tcl_Free(prep.copy);
+    return TCL_OK;
+}
+
+int Zq_PhotoExpand(Tcl_Interp *interp, Zq_PhotoHandle model, int width, int height)
+{
+    if (width <= model->width && height <= model->height) {
+	return TCL_OK;
+    }
+    if (ZqPhotoResize(model, std::max(width, model->width),
+	    std::max(height, model->height)) != TCL_OK) {
+	ZqPhotoMemoryError(interp);
+	return TCL_ERROR;
+    }
+    Changed(model, 0, 0, 0, 0);
+    return TCL_OK;
+}
+
+int Zq_PhotoSetSize(Tcl_Interp *interp, Zq_PhotoHandle model, int width, int height)
+{
+    model->userWidth = width;
+    model->userHeight = height;
+    if (ZqPhotoResize(model, width > 0 ? width : model->width,
+	    height > 0 ? height : model->height) != TCL_OK) {
+	ZqPhotoMemoryError(interp);
+	return TCL_ERROR;
+    }
+    Changed(model, 0, 0, 0, 0);
+    return TCL_OK;
+}
+
+void Zq_PhotoGetSize(Zq_PhotoHandle model, int *widthPtr, int *heightPtr)
+{
+    *widthPtr = model->width;
+    *heightPtr = model->height;
+}
+
+int Zq_PhotoGetImage(Zq_PhotoHandle model, Zq_PhotoImageBlock *blockPtr)
+{
+    blockPtr->pixelPtr = model->pix32;
+    blockPtr->width = model->width;
+    blockPtr->height = model->height;
+    blockPtr->pitch = 4 * model->width;
+    blockPtr->pixelSize = 4;
+    for (int i = 0; i < 4; i++) {
+	blockPtr->offset[i] = i;
+    }
+    return 1;
+}
+
+void Zq_PhotoBlank(Zq_PhotoHandle model)
+{
+    model->ditherX = model->ditherY = 0;
+    model->flags = 0;
+    XDestroyRegion(model->validRegion);
+    model->validRegion = XCreateRegion();
+    if (model->pix32) {
+	std::memset(model->pix32, 0, static_cast<size_t>(model->width) * model->height * 4);
+    }
+    for (ZqPhotoInstance *i = model->instancePtr; i; i = ZqPhotoInstanceNext(i)) {
+	ZqPhotoInstanceClearErrors(i);
+    }
+    Changed(model, 0, 0, model->width, model->height);
+}
+
+void Zq_DitherPhoto(Zq_PhotoHandle model, int x, int y, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+	return;
+    }
+    DitherRect(model, x, y, width, height);
+}
+
+Region ZqPhotoGetValidRegion(Zq_PhotoHandle model)
+{
+    return model->validRegion;
+}
+
+} // extern "C"
+
+/* --- the image type -------------------------------------------------------- */
+
+namespace {
+
+int ZqImgPhotoCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc,
+	Tcl_Obj *const objv[], const Zq_ImageType *, Zq_ImageModel tkModel, void **modelDataPtr);
+void ZqImgPhotoDelete(void *modelData);
+
+} // namespace
+
+const Zq_ImageType zqPhotoImageType = {
+    "photo", ZqImgPhotoCreate, ZqImgPhotoGet, ZqImgPhotoDisplay, ZqImgPhotoFree,
+    ZqImgPhotoDelete, nullptr, nullptr, nullptr
+};
+
+namespace {
+
+int ZqImgPhotoCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc,
+	Tcl_Obj *const objv[], const Zq_ImageType *, Zq_ImageModel tkModel, void **modelDataPtr)
+{
+    auto *model = static_cast<ZqPhotoModel *>(Tcl_Alloc(sizeof(ZqPhotoModel)));
+    std::memset(static_cast<void *>(model), 0, sizeof(ZqPhotoModel));
+    model->tkModel = tkModel;
+    model->interp = interp;
+    model->imageCmd = Tcl_CreateObjCommand2(interp, name, ZqImgPhotoCmd, model,
+	    ZqImgPhotoCmdDeleted);
+    model->palette = nullptr;
+    model->pix32 = nullptr;
+    model->validRegion = XCreateRegion();
+    if (ZqImgPhotoConfigure(interp, model, objc, objv, 0) != TCL_OK) {
+	ZqImgPhotoDelete(model);
+	return TCL_ERROR;
+    }
+    *modelDataPtr = model;
+    return TCL_OK;
+}
+
+void ZqImgPhotoDelete(void *modelData)
+{
+    auto *model = static_cast<ZqPhotoModel *>(modelData);
+    ZqPhotoReleaseAllInstances(model);
+    model->tkModel = nullptr;
+    if (model->imageCmd) {
+	Tcl_DeleteCommandFromToken(model->interp, model->imageCmd);
+    }
+    Tcl_Free(model->pix32);
+    XDestroyRegion(model->validRegion);
+    for (Tcl_Obj *obj : {model->dataObj, model->formatObj, model->metadata}) {
+	if (obj) {
+	    Tcl_DecrRefCount(obj);
+	}
+    }
+    Zq_FreeOptions(zqPhotoConfigSpecs, model, nullptr, 0);
+    Tcl_Free(model);
+}
+
+} // namespace
+
+void ZqPhotoRegisterTypeAndFormats()
+{
+    Zq_CreateImageType(&zqPhotoImageType);
+    ZqPhotoRegisterBuiltinFormats();
+}
