@@ -623,7 +623,11 @@ int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
     return TCL_OK;
 }
 
-/* Inflates one IDAT chunk piece by piece, decoding each line once complete. */
+/*
+ * Inflates one IDAT chunk piece by piece, decoding each line once complete.
+ * Output is drained until the stream ends even after the last row, so that
+ * the stream's trailer is taken and a line too many is an overflow.
+ */
 int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
 {
     while (length > 0) {
@@ -656,9 +660,6 @@ int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc
 	    }
 	    std::swap(png->thisLine, png->lastLine);
 	    Tcl_SetByteArrayLength(png->thisLine.get(), 0);
-	    if (png->currentLine >= png->block.height) {
-		break;
-	    }
 	}
     }
     return PngCheckCrc(interp, png, crc);
