@@ -649,7 +649,8 @@ int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc
 	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
 	    if (Tcl_ZlibStreamGet(png->stream, png->thisLine.get(), png->phaseSize - have)
 		    != TCL_OK) {
-		return TCL_ERROR;
+		/* The stream itself has no interpreter to explain its failure. */
+		return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
 	    }
 	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
 	    if (have < png->phaseSize) {
