@@ -705,6 +705,27 @@ int ReditherCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
     return TCL_OK;
 }
 
+/* Stores one pixel's alpha and keeps the valid region and the alpha bit. */
+void SetAlpha(ZqPhotoModel *model, int x, int y, int alpha)
+{
+    PixelAt(model, x, y)[3] = static_cast<unsigned char>(alpha);
+    XRectangle rect{static_cast<short>(x), static_cast<short>(y), 1, 1};
+    Region r = XCreateRegion();
+    XUnionRectWithRegion(&rect, r, r);
+    if (alpha) {
+	XUnionRegion(model->validRegion, r, model->validRegion);
+    } else {
+	XSubtractRegion(model->validRegion, r, model->validRegion);
+    }
+    XDestroyRegion(r);
+    if (alpha > 0 && alpha < 255) {
+	model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+    }
+    if (model->tkModel) {
+	Zq_ImageChanged(model->tkModel, x, y, 1, 1, model->width, model->height);
+    }
+}
+
 int TransparencyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -738,11 +759,11 @@ int TransparencyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
 	    set ? "transparency set" : "transparency get", &x, &y) != TCL_OK) {
 	return TCL_ERROR;
     }
-    unsigned char *p = PixelAt(model, x, y);
     bool alphaOption = opts.given & ZQ_POPT_ALPHA;
     if (!set) {
-	Tcl_SetObjResult(interp, alphaOption ? Tcl_NewIntObj(p[3])
-		: Tcl_NewBooleanObj(p[3] == 0));
+	int alpha = PixelAt(model, x, y)[3];
+	Tcl_SetObjResult(interp, alphaOption ? Tcl_NewIntObj(alpha)
+		: Tcl_NewBooleanObj(alpha == 0));
 	return TCL_OK;
     }
     int alpha;
@@ -762,22 +783,7 @@ int TransparencyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	alpha = transparent ? 0 : 255;
     }
-    p[3] = static_cast<unsigned char>(alpha);
-    XRectangle rect{static_cast<short>(x), static_cast<short>(y), 1, 1};
-    Region r = XCreateRegion();
-    XUnionRectWithRegion(&rect, r, r);
-    if (alpha) {
-	XUnionRegion(model->validRegion, r, model->validRegion);
-    } else {
-	XSubtractRegion(model->validRegion, r, model->validRegion);
-    }
-    XDestroyRegion(r);
-    if (alpha > 0 && alpha < 255) {
-	model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
-    }
-    if (model->tkModel) {
-	Zq_ImageChanged(model->tkModel, x, y, 1, 1, model->width, model->height);
-    }
+    SetAlpha(model, x, y, alpha);
     return TCL_OK;
 }
 

@@ -357,10 +357,49 @@ int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/*
+ * Format "zqm" (version 3): values "zqm:w:h". The matcher notes the value
+ * under "tried" in the metadata out (also when it refuses), the read adds
+ * "read 1", and the value writer returns the metadata it was given.
+ */
+int MetaMatch(Tcl_Interp *, Tcl_Obj *data, Tcl_Obj *, Tcl_Obj *, int *w, int *h,
+	Tcl_Obj *metadataOut)
+{
+    if (metadataOut) {
+	Tcl_DictObjPut(nullptr, metadataOut, Tcl_NewStringObj("tried", -1), data);
+    }
+    return std::sscanf(Tcl_GetString(data), "zqm:%d:%d", w, h) == 2;
+}
+
+int MetaRead(Tcl_Interp *interp, Tcl_Obj *, Tcl_Obj *, Tcl_Obj *, Zq_PhotoHandle photo, int dx,
+	int dy, int w, int h, int, int, Tcl_Obj *metadataOut)
+{
+    if (metadataOut) {
+	Tcl_DictObjPut(nullptr, metadataOut, Tcl_NewStringObj("read", -1), Tcl_NewIntObj(1));
+    }
+    return Fill(interp, photo, dx, dy, w, h);
+}
+
+int MetaWrite(Tcl_Interp *interp, Tcl_Obj *, Tcl_Obj *metadataIn, Zq_PhotoImageBlock *)
+{
+    Tcl_SetObjResult(interp, metadataIn ? metadataIn : Tcl_NewObj());
+    return TCL_OK;
+}
+
+/* zqtest::photoformat3: registers the version-3 format "zqm". */
+int PhotoFormat3Cmd(void *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    Zq_PhotoImageFormatVersion3 format = {"zqm", nullptr, MetaMatch, nullptr, MetaRead, nullptr,
+	MetaWrite, nullptr};
+    Zq_CreatePhotoImageFormatVersion3(&format);
+    return TCL_OK;
+}
+
 } // namespace
 
 ZqTestCommand photoCommand("::zqtest::photo", PhotoCmd);
 ZqTestCommand photoMatchCommand("::zqtest::photomatch", PhotoMatchCmd);
 ZqTestCommand premultiplyCommand("::zqtest::premultiply", PremultiplyCmd);
 ZqTestCommand shownCommand("::zqtest::shown", ShownCmd);
+ZqTestCommand photoFormat3Command("::zqtest::photoformat3", PhotoFormat3Cmd);
 ZqTestCommand photoFormatCommand("::zqtest::photoformat", PhotoFormatCmd);
