@@ -1,0 +1,992 @@
+/*
+ * png_read.cc --
+ *
+ *	The PNG reader: every colour type and bit depth, Adam7 interlacing,
+ *	the five filters, palette and tRNS transparency, pHYs as metadata,
+ *	CRC checks on every chunk. Input comes from a channel, from a value
+ *	holding raw bytes or from a value holding base64 text; the image data
+ *	is inflated through the interpreter's zlib streams one line at a time.
+ *
+ *	Sections: input and chunks; header and colour layout; ancillary
+ *	chunks; line decoding; the read sequence; the format procedures.
+ */
+
+#include "png.h"
+
+#include "../core/errors.h"
+
+#include <algorithm>
+#include <iterator>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace {
+
+constexpr int kPiece = 1024;	/* input is taken and checked in pieces of this size */
+
+constexpr unsigned char kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
+
+constexpr uint32_t ChunkType(const char (&name)[5])
+{
+    return (uint32_t(uint8_t(name[0])) << 24) | (uint32_t(uint8_t(name[1])) << 16)
+	    | (uint32_t(uint8_t(name[2])) << 8) | uint32_t(uint8_t(name[3]));
+}
+
+constexpr uint32_t kIHDR = ChunkType("IHDR"), kPLTE = ChunkType("PLTE"),
+	kTRNS = ChunkType("tRNS"), kPHYS = ChunkType("pHYs"), kIDAT = ChunkType("IDAT"),
+	kIEND = ChunkType("IEND");
+
+/* Ancillary chunks the reader knows and passes over. */
+constexpr uint32_t kSkipped[] = {
+    ChunkType("bKGD"), ChunkType("cHRM"), ChunkType("gAMA"), ChunkType("hIST"),
+    ChunkType("iCCP"), ChunkType("iTXt"), ChunkType("oFFs"), ChunkType("pCAL"),
+    ChunkType("sBIT"), ChunkType("sCAL"), ChunkType("sPLT"), ChunkType("sRGB"),
+    ChunkType("tEXt"), ChunkType("tIME"), ChunkType("zTXt"),
+};
+
+uint32_t BigEndian32(const unsigned char *p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+int Fail(Tcl_Interp *interp, const char *word, const char *message)
+{
+    ZqSetError(interp, {"ZQ", "IMAGE", "PNG", word}, "%s", message);
+    return TCL_ERROR;
+}
+
+int EarlyEnd(Tcl_Interp *interp)
+{
+    return Fail(interp, "EARLY_END", "unexpected end of image data");
+}
+
+/* --- input and chunks ------------------------------------------------------ */
+
+enum { kBase64Skip = -1, kBase64End = -2 };
+
+int Base64Value(unsigned char c)
+{
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r') return kBase64Skip;
+    return kBase64End;
+}
+
+/*
+ * Takes base64 characters until count bytes are delivered. The character
+ * that ends the text ("=", NUL or any other) delivers the pending bits as
+ * one last byte; running out of text or bytes fails.
+ */
+int ReadBase64(Tcl_Interp *interp, PngImage *png, unsigned char *dest, int count)
+{
+    int done = 0;
+    while (done < count) {
+	if (png->dataRemaining <= 0) {
+	    return EarlyEnd(interp);
+	}
+	int v = Base64Value(*png->dataBytes);
+	if (v == kBase64End) {
+	    png->dataRemaining = 0;
+	    dest[done++] = png->base64Bits;
+	    png->base64Bits = png->base64State = 0;
+	    return done == count ? TCL_OK : EarlyEnd(interp);
+	}
+	png->dataBytes++;
+	png->dataRemaining--;
+	if (v == kBase64Skip) {
+	    continue;
+	}
+	switch (png->base64State) {
+	case 0:
+	    png->base64Bits = static_cast<unsigned char>(v << 2);
+	    break;
+	case 1:
+	    dest[done++] = png->base64Bits | static_cast<unsigned char>(v >> 4);
+	    png->base64Bits = static_cast<unsigned char>((v & 0xF) << 4);
+	    break;
+	case 2:
+	    dest[done++] = png->base64Bits | static_cast<unsigned char>(v >> 2);
+	    png->base64Bits = static_cast<unsigned char>((v & 0x3) << 6);
+	    break;
+	default:
+	    dest[done++] = png->base64Bits | static_cast<unsigned char>(v);
+	    png->base64Bits = 0;
+	    break;
+	}
+	png->base64State = (png->base64State + 1) & 3;
+    }
+    return TCL_OK;
+}
+
+/* Reads count bytes (at most one piece) from the channel. */
+int ReadChannel(Tcl_Interp *interp, PngImage *png, unsigned char *dest, int count)
+{
+    int done = 0;
+    while (done < count) {
+	Tcl_Size got = Tcl_Read(png->channel, reinterpret_cast<char *>(dest + done), count - done);
+	if (got < 0) {
+	    if (interp != nullptr) {
+		const char *why = Tcl_PosixError(interp);
+		Tcl_SetObjResult(interp, Tcl_ObjPrintf("channel read failed: %s", why));
+	    }
+	    return TCL_ERROR;
+	}
+	if (got == 0 && Tcl_Eof(png->channel)) {
+	    return Fail(interp, "EOF", "unexpected end of file");
+	}
+	done += static_cast<int>(got);
+    }
+    return TCL_OK;
+}
+
+int ReadPiece(Tcl_Interp *interp, PngImage *png, unsigned char *dest, int count)
+{
+    if (png->channel != nullptr) {
+	return ReadChannel(interp, png, dest, count);
+    }
+    if (png->base64Mode) {
+	return ReadBase64(interp, png, dest, count);
+    }
+    if (png->dataRemaining < count) {
+	return EarlyEnd(interp);
+    }
+    std::memcpy(dest, png->dataBytes, count);
+    png->dataBytes += count;
+    png->dataRemaining -= count;
+    return TCL_OK;
+}
+
+/*
+ * Reads count bytes into dest (or discards them when dest is null), adding
+ * them to the CRC accumulator when one is given.
+ */
+int PngReadBytes(Tcl_Interp *interp, PngImage *png, unsigned char *dest, int64_t count,
+	unsigned *crc)
+{
+    unsigned char scratch[kPiece];
+    while (count > 0) {
+	int n = static_cast<int>(std::min<int64_t>(count, kPiece));
+	unsigned char *to = dest ? dest : scratch;
+	if (ReadPiece(interp, png, to, n) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (crc != nullptr) {
+	    *crc = Tcl_ZlibCRC32(*crc, to, n);
+	}
+	if (dest != nullptr) {
+	    dest += n;
+	}
+	count -= n;
+    }
+    return TCL_OK;
+}
+
+/* Reads a chunk's CRC and compares it with the accumulated one. */
+int PngCheckCrc(Tcl_Interp *interp, PngImage *png, unsigned crc)
+{
+    unsigned char bytes[4];
+    if (PngReadBytes(interp, png, bytes, 4, nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (BigEndian32(bytes) != crc) {
+	return Fail(interp, "CRC", "CRC check failed");
+    }
+    return TCL_OK;
+}
+
+int PngSkipChunk(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    if (PngReadBytes(interp, png, nullptr, length, &crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return PngCheckCrc(interp, png, crc);
+}
+
+bool IsLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+/* What the header reader does with a chunk type. */
+enum class ChunkKind { kHandled, kSkipped, kInvalid, kCritical };
+
+ChunkKind ClassifyChunk(uint32_t type, const unsigned char name[4])
+{
+    if (type == kIHDR || type == kPLTE || type == kTRNS || type == kPHYS || type == kIDAT
+	    || type == kIEND) {
+	return ChunkKind::kHandled;
+    }
+    if (std::find(std::begin(kSkipped), std::end(kSkipped), type) != std::end(kSkipped)) {
+	return ChunkKind::kSkipped;
+    }
+    if (!(name[0] & 0x20)) {
+	return ChunkKind::kCritical;
+    }
+    bool letters = IsLetter(name[0]) && IsLetter(name[1]) && IsLetter(name[2])
+	    && IsLetter(name[3]);
+    return letters ? ChunkKind::kSkipped : ChunkKind::kInvalid;
+}
+
+int RefuseCritical(Tcl_Interp *interp, const unsigned char name[4])
+{
+    for (int i = 0; i < 4; i++) {
+	if (name[i] >= 0x80) {
+	    return Fail(interp, "UNSUPPORTED_CRITICAL",
+		    "encountered an unsupported critical chunk type");
+	}
+    }
+    char text[5] = {char(name[0]), char(name[1]), char(name[2]), char(name[3]), '\0'};
+    ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "UNSUPPORTED_CRITICAL"},
+	    "encountered an unsupported critical chunk type \"%s\"", text);
+    return TCL_ERROR;
+}
+
+/*
+ * Reads chunk headers until one of a handled type, passing over (and
+ * checking) the ancillary chunks the reader ignores. Gives the length, the
+ * type and the CRC accumulated over the type.
+ */
+int PngReadChunkHeader(Tcl_Interp *interp, PngImage *png, uint32_t *lengthPtr,
+	uint32_t *typePtr, unsigned *crcPtr)
+{
+    for (;;) {
+	unsigned char bytes[4];
+	if (PngReadBytes(interp, png, bytes, 4, nullptr) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	uint32_t length = BigEndian32(bytes);
+	if (length & 0x80000000u) {
+	    return Fail(interp, "OUTSIZE",
+		    "chunk size is out of supported range on this architecture");
+	}
+	unsigned crc = Tcl_ZlibCRC32(0, nullptr, 0);
+	if (PngReadBytes(interp, png, bytes, 4, &crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	uint32_t type = BigEndian32(bytes);
+	switch (ClassifyChunk(type, bytes)) {
+	case ChunkKind::kHandled:
+	    *lengthPtr = length;
+	    *typePtr = type;
+	    *crcPtr = crc;
+	    return TCL_OK;
+	case ChunkKind::kSkipped:
+	    if (PngSkipChunk(interp, png, length, crc) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    break;
+	case ChunkKind::kInvalid:
+	    return Fail(interp, "INVALID_CHUNK", "invalid chunk type");
+	case ChunkKind::kCritical:
+	    return RefuseCritical(interp, bytes);
+	}
+    }
+}
+
+/* --- header and colour layout ---------------------------------------------- */
+
+/* Block layouts by colour type: pixel size and offsets at 8 and at 16 bits. */
+struct ColorLayout {
+    int colorType, numChannels, bytesPerPixel8, pixelSize8, offsets8[4], offsets16[4];
+};
+
+constexpr ColorLayout kLayouts[] = {
+    {0, 1, 1, 2, {0, 0, 0, 1}, {0, 0, 0, 2}},
+    {2, 3, 3, 4, {0, 1, 2, 3}, {0, 2, 4, 6}},
+    {3, 1, 1, 4, {0, 1, 2, 3}, {0, 1, 2, 3}},
+    {4, 2, 2, 2, {0, 0, 0, 1}, {0, 0, 0, 2}},
+    {6, 4, 4, 4, {0, 1, 2, 3}, {0, 2, 4, 6}},
+};
+
+bool DepthAllowed(int colorType, int depth)
+{
+    switch (colorType) {
+    case 0:
+	return depth == 1 || depth == 2 || depth == 4 || depth == 8 || depth == 16;
+    case 3:
+	return depth == 1 || depth == 2 || depth == 4 || depth == 8;
+    default:
+	return depth == 8 || depth == 16;
+    }
+}
+
+/* Checks the depth for the colour type and lays the block out. */
+int PngCheckColor(Tcl_Interp *interp, PngImage *png)
+{
+    const ColorLayout *layout = nullptr;
+    for (const ColorLayout &l : kLayouts) {
+	if (l.colorType == png->colorType) {
+	    layout = &l;
+	}
+    }
+    if (layout == nullptr) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "UNKNOWN_COLOR"},
+		"unknown color type field %d", png->colorType);
+	return TCL_ERROR;
+    }
+    if (!DepthAllowed(png->colorType, png->bitDepth)) {
+	return Fail(interp, "BAD_DEPTH", "bit depth is not allowed for given color type");
+    }
+    bool wide = png->bitDepth == 16;
+    png->numChannels = layout->numChannels;
+    png->bytesPerPixel = layout->bytesPerPixel8 * (wide ? 2 : 1);
+    png->block.pixelSize = layout->pixelSize8 * (wide ? 2 : 1);
+    std::memcpy(png->block.offset, wide ? layout->offsets16 : layout->offsets8,
+	    sizeof(png->block.offset));
+    if (png->block.width > INT_MAX / png->block.pixelSize) {
+	return Fail(interp, "PITCH", "image pitch is out of supported range on this architecture");
+    }
+    png->block.pitch = png->block.width * png->block.pixelSize;
+    if (png->block.height > INT_MAX / png->block.pitch) {
+	return Fail(interp, "SIZE", "image total size is out of supported range on this architecture");
+    }
+    png->blockLength = png->block.pitch * png->block.height;
+    png->bitScale = png->bitDepth < 8 ? 255 / ((1 << png->bitDepth) - 1) : 1;
+    return TCL_OK;
+}
+
+/* Takes the signature, from raw bytes or, for values, from base64 text. */
+int ReadSignature(Tcl_Interp *interp, PngImage *png)
+{
+    unsigned char bytes[8];
+    if (png->channel == nullptr) {
+	if (png->dataLength >= 8 && std::memcmp(png->dataStart, kSignature, 8) == 0) {
+	    png->dataBytes += 8;
+	    png->dataRemaining -= 8;
+	    return TCL_OK;
+	}
+	png->base64Mode = true;
+    }
+    if (PngReadBytes(interp, png, bytes, 8, nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (std::memcmp(bytes, kSignature, 8) != 0) {
+	return Fail(interp, "NO_SIG", "data stream does not have a PNG signature");
+    }
+    return TCL_OK;
+}
+
+/* Reads the signature and IHDR; the whole of both match procedures. */
+int PngReadIHDR(Tcl_Interp *interp, PngImage *png)
+{
+    uint32_t length, type;
+    unsigned crc;
+    if (ReadSignature(interp, png) != TCL_OK
+	    || PngReadChunkHeader(interp, png, &length, &type, &crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (type != kIHDR) {
+	return Fail(interp, "NO_IHDR", "expected IHDR chunk type");
+    }
+    if (length != 13) {
+	return Fail(interp, "BAD_IHDR", "invalid IHDR chunk size");
+    }
+    unsigned char b[13];
+    if (PngReadBytes(interp, png, b, 8, &crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    uint32_t width = BigEndian32(b), height = BigEndian32(b + 4);
+    if (width < 1 || width > INT_MAX || height < 1 || height > INT_MAX) {
+	return Fail(interp, "DIMENSIONS",
+		"image dimensions are invalid or beyond architecture limits");
+    }
+    png->block.width = static_cast<int>(width);
+    png->block.height = static_cast<int>(height);
+    if (PngReadBytes(interp, png, b + 8, 2, &crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    png->bitDepth = b[8];
+    png->colorType = b[9];
+    if (PngCheckColor(interp, png) != TCL_OK
+	    || PngReadBytes(interp, png, b + 10, 3, &crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    png->compression = b[10];
+    png->filter = b[11];
+    png->interlace = b[12];
+    if (png->compression != 0) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_COMPRESS"},
+		"unknown compression method %d", png->compression);
+	return TCL_ERROR;
+    }
+    if (png->filter != 0) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"},
+		"unknown filter method %d", png->filter);
+	return TCL_ERROR;
+    }
+    if (png->interlace > 1) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_INTERLACE"},
+		"unknown interlace method %d", png->interlace);
+	return TCL_ERROR;
+    }
+    return PngCheckCrc(interp, png, crc);
+}
+
+/* --- ancillary chunks ------------------------------------------------------- */
+
+int PngReadPHYS(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    if (length != 9) {
+	return Fail(interp, "BAD_PHYS", "invalid physical chunk size");
+    }
+    unsigned char b[9];
+    if (PngReadBytes(interp, png, b, 9, &crc) != TCL_OK
+	    || PngCheckCrc(interp, png, crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    uint32_t x = BigEndian32(b), y = BigEndian32(b + 4);
+    if (b[8] > 1 || (x & 0x80000000u) || (y & 0x80000000u)) {
+	return Fail(interp, "BAD_PHYS", "invalid physical size value");
+    }
+    if (x != 0) {
+	png->aspect = static_cast<double>(y) / x;
+    }
+    if (b[8] == 1) {
+	png->dpi = x * 0.0254;
+    }
+    return TCL_OK;
+}
+
+int PngReadTRNS(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    if (png->colorType == 4 || png->colorType == 6) {
+	return Fail(interp, "INVALID_TRNS",
+		"tRNS chunk not allowed color types with a full alpha channel");
+    }
+    if (length > 256) {
+	return Fail(interp, "BAD_TRNS", "invalid tRNS chunk size");
+    }
+    unsigned char b[256];
+    if (PngReadBytes(interp, png, b, length, &crc) != TCL_OK
+	    || PngCheckCrc(interp, png, crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    bool wide = png->bitDepth == 16;
+    switch (png->colorType) {
+    case 0:
+	if (length != 2) {
+	    return Fail(interp, "BAD_TRNS", "invalid tRNS chunk size - must 2 bytes for grayscale");
+	}
+	std::memcpy(png->transparentValue, wide ? b : b + 1, wide ? 2 : 1);
+	png->useTransparency = true;
+	break;
+    case 2:
+	if (length != 6) {
+	    return Fail(interp, "BAD_TRNS", "invalid tRNS chunk size - must 6 bytes for RGB");
+	}
+	if (wide) {
+	    std::memcpy(png->transparentValue, b, 6);
+	} else {
+	    png->transparentValue[0] = b[1];
+	    png->transparentValue[1] = b[3];
+	    png->transparentValue[2] = b[5];
+	}
+	png->useTransparency = true;
+	break;
+    default:
+	if (static_cast<int>(length) > png->paletteLength) {
+	    return Fail(interp, "TRNS_SIZE", "size of tRNS chunk is too large for the palette");
+	}
+	for (uint32_t i = 0; i < length; i++) {
+	    png->palette[i][3] = b[i];
+	}
+	break;
+    }
+    return TCL_OK;
+}
+
+int PngReadPLTE(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    if (png->colorType == 0 || png->colorType == 4) {
+	return Fail(interp, "PLTE_UNEXPECTED", "PLTE chunk type forbidden for grayscale");
+    }
+    if (length < 3 || length > 768 || length % 3 != 0) {
+	return Fail(interp, "BAD_PLTE", "invalid palette chunk size");
+    }
+    unsigned char b[768];
+    if (PngReadBytes(interp, png, b, length, &crc) != TCL_OK
+	    || PngCheckCrc(interp, png, crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    png->paletteLength = static_cast<int>(length / 3);
+    for (int i = 0; i < png->paletteLength; i++) {
+	std::memcpy(png->palette[i], b + 3 * i, 3);
+    }
+    return TCL_OK;
+}
+
+/* --- line decoding ---------------------------------------------------------- */
+
+/* Bytes of a filtered line (filter byte included) with the given columns. */
+int FilteredLineSize(const PngImage *png, int columns)
+{
+    int64_t samples = int64_t(columns) * png->numChannels;
+    int64_t bytes = png->bitDepth == 16 ? samples * 2 : (samples * png->bitDepth + 7) / 8;
+    return static_cast<int>(bytes + 1);
+}
+
+/* Sample index of a line of packed samples of fewer than 16 bits. */
+int Sample(const unsigned char *data, int64_t index, int depth)
+{
+    if (depth == 8) {
+	return data[index];
+    }
+    int64_t bit = index * depth;
+    return (data[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
+}
+
+/* Converts one unfiltered line into block pixels of row currentLine. */
+void StoreLine(PngImage *png, const unsigned char *data)
+{
+    const ZqPngPass &pass = ZqPngPassGeometry(png->phase);
+    int columns = ZqPngPassColumns(png->phase, png->block.width);
+    int column = pass.firstColumn, step = pass.columnStep;
+    unsigned char *row = png->block.pixelPtr + int64_t(png->currentLine) * png->block.pitch;
+    bool wide = png->bitDepth == 16;
+    int64_t sample = 0;
+    for (int i = 0; i < columns; i++, column += step) {
+	unsigned char *out = row + int64_t(column) * png->block.pixelSize;
+	if (png->colorType == 3) {
+	    std::memcpy(out, png->palette[Sample(data, sample++, png->bitDepth)], 4);
+	    continue;
+	}
+	unsigned char raw[8];
+	int rawLength = 0;
+	for (int k = 0; k < png->numChannels; k++, sample++) {
+	    if (wide) {
+		raw[rawLength++] = *out++ = data[2 * sample];
+		raw[rawLength++] = *out++ = data[2 * sample + 1];
+	    } else {
+		int v = Sample(data, sample, png->bitDepth);
+		raw[rawLength++] = static_cast<unsigned char>(v);
+		*out++ = static_cast<unsigned char>(v * png->bitScale);
+	    }
+	}
+	if (png->colorType == 0 || png->colorType == 2) {
+	    bool clear = png->useTransparency
+		    && std::memcmp(raw, png->transparentValue, png->bytesPerPixel) == 0;
+	    unsigned char a = clear ? 0 : 255;
+	    *out++ = a;
+	    if (wide) {
+		*out = a;
+	    }
+	}
+    }
+}
+
+/* Moves to the row of the next line: the next row of the pass, or the next pass. */
+void AdvanceLine(PngImage *png)
+{
+    if (png->phase == 0) {
+	png->currentLine++;
+	return;
+    }
+    png->currentLine += ZqPngPassGeometry(png->phase).rowStep;
+    if (png->currentLine < png->block.height) {
+	return;
+    }
+    if (png->phase == 7) {
+	png->phaseSize = 1;
+	return;
+    }
+    png->phase = ZqPngNextPass(png->phase, png->block.width, png->block.height);
+    png->currentLine = ZqPngPassGeometry(png->phase).firstRow;
+    png->phaseSize = FilteredLineSize(png, ZqPngPassColumns(png->phase, png->block.width));
+}
+
+/* Unfilters the complete line in thisLine and stores its pixels. */
+int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
+{
+    Tcl_Size length, priorLength;
+    unsigned char *line = Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &length);
+    unsigned char *prior = Tcl_GetBytesFromObj(nullptr, png->lastLine.get(), &priorLength);
+    int firstRow = png->phase != 0 ? ZqPngPassGeometry(png->phase).firstRow : 0;
+    if (png->currentLine <= firstRow || priorLength < png->phaseSize) {
+	prior = nullptr;
+    }
+    if (!ZqPngUnfilter(line[0], line + 1, prior ? prior + 1 : nullptr, png->phaseSize - 1,
+	    png->bytesPerPixel)) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"}, "invalid filter type %d",
+		line[0]);
+	return TCL_ERROR;
+    }
+    if (png->currentLine >= png->block.height) {
+	return Fail(interp, "DATA_OVERFLOW", "PNG image data overflow");
+    }
+    StoreLine(png, line + 1);
+    AdvanceLine(png);
+    return TCL_OK;
+}
+
+/*
+ * Inflates one IDAT chunk piece by piece, decoding each line once complete.
+ * Output is drained until the stream ends even after the last row, so that
+ * the stream's trailer is taken and a line too many is an overflow.
+ */
+int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    while (length > 0) {
+	if (Tcl_ZlibStreamEof(png->stream)) {
+	    return Fail(interp, "EXTRA_DATA", "compressed data after stream finalize in PNG data");
+	}
+	int n = static_cast<int>(std::min<uint32_t>(length, kPiece));
+	ZqObjRef piece(Tcl_NewByteArrayObj(nullptr, 0));
+	if (PngReadBytes(interp, png, Tcl_SetByteArrayLength(piece.get(), n), n, &crc)
+		!= TCL_OK) {
+	    return TCL_ERROR;
+	}
+	length -= n;
+	if (Tcl_ZlibStreamPut(png->stream, piece.get(), TCL_ZLIB_NO_FLUSH) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	while (!Tcl_ZlibStreamEof(png->stream)) {
+	    Tcl_Size have;
+	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
+	    if (Tcl_ZlibStreamGet(png->stream, png->thisLine.get(), png->phaseSize - have)
+		    != TCL_OK) {
+		/* The stream itself has no interpreter to explain its failure. */
+		return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
+	    }
+	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
+	    if (have < png->phaseSize) {
+		break;
+	    }
+	    if (PngDecodeLine(interp, png) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    std::swap(png->thisLine, png->lastLine);
+	    Tcl_SetByteArrayLength(png->thisLine.get(), 0);
+	}
+    }
+    return PngCheckCrc(interp, png, crc);
+}
+
+/* Multiplies every alpha sample by the -alpha factor, truncating. */
+void PngApplyAlpha(PngImage *png)
+{
+    if (png->alpha == 1.0) {
+	return;
+    }
+    const Zq_PhotoImageBlock &b = png->block;
+    for (int y = 0; y < b.height; y++) {
+	unsigned char *p = b.pixelPtr + int64_t(y) * b.pitch + b.offset[3];
+	for (int x = 0; x < b.width; x++, p += b.pixelSize) {
+	    if (png->bitDepth == 16) {
+		auto v = static_cast<unsigned>(((p[0] << 8) | p[1]) * png->alpha);
+		p[0] = static_cast<unsigned char>(v >> 8);
+		p[1] = static_cast<unsigned char>(v);
+	    } else {
+		p[0] = static_cast<unsigned char>(p[0] * png->alpha);
+	    }
+	}
+    }
+}
+
+/* --- the read sequence ------------------------------------------------------- */
+
+struct AlphaOption {
+    const char *name;
+};
+constexpr AlphaOption kFormatOptions[] = {{"-alpha"}, {nullptr}};
+
+/* Parses the words of the -format value: "png" and -alpha with its value. */
+int ParseFormatOptions(Tcl_Interp *interp, PngImage *png, Tcl_Obj *format)
+{
+    Tcl_Size count;
+    Tcl_Obj **words;
+    if (format == nullptr) {
+	return TCL_OK;
+    }
+    if (Tcl_ListObjGetElements(interp, format, &count, &words) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Tcl_Size i = 0; i < count; i++) {
+	if (strcasecmp(Tcl_GetString(words[i]), "png") == 0) {
+	    continue;
+	}
+	int index;
+	if (Tcl_GetIndexFromObjStruct(interp, words[i], kFormatOptions, sizeof(AlphaOption),
+		"option", 0, &index) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (i + 1 >= count) {
+	    Tcl_WrongNumArgs(interp, 1, words + i, "value");
+	    return TCL_ERROR;
+	}
+	if (Tcl_GetDoubleFromObj(interp, words[++i], &png->alpha) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (png->alpha < 0.0 || png->alpha > 1.0) {
+	    return Fail(interp, "BAD_ALPHA", "-alpha value must be between 0.0 and 1.0");
+	}
+    }
+    return TCL_OK;
+}
+
+/* The chunks between IHDR and the first IDAT: pHYs, PLTE, tRNS. */
+int ReadChunksBeforeData(Tcl_Interp *interp, PngImage *png, uint32_t *length, uint32_t *type,
+	unsigned *crc)
+{
+    if (PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (*type == kPHYS && (PngReadPHYS(interp, png, *length, *crc) != TCL_OK
+	    || PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    if (*type == kPLTE) {
+	if (PngReadPLTE(interp, png, *length, *crc) != TCL_OK
+		|| PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    } else if (png->colorType == 3) {
+	return Fail(interp, "NEED_PLTE", "PLTE chunk required for indexed color");
+    }
+    /* tRNS and pHYs may come in either order; tRNS at most once. */
+    bool seenTRNS = false;
+    while ((*type == kTRNS && !seenTRNS) || *type == kPHYS) {
+	int code = *type == kTRNS ? PngReadTRNS(interp, png, *length, *crc)
+		: PngReadPHYS(interp, png, *length, *crc);
+	seenTRNS = seenTRNS || *type == kTRNS;
+	if (code != TCL_OK || PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (*type != kIDAT) {
+	return Fail(interp, "NEED_IDAT", "at least one IDAT chunk is required");
+    }
+    return TCL_OK;
+}
+
+/* Sizes the lines and obtains the pixel buffer. */
+int PrepareDecoding(Tcl_Interp *interp, PngImage *png)
+{
+    int width = png->block.width, c = png->numChannels;
+    if (width > (INT_MAX - 1) / (2 * c)) {
+	return Fail(interp, "LINE_SIZE", "line size is out of supported range on this architecture");
+    }
+    png->lineSize = FilteredLineSize(png, width);
+    png->thisLine.reset(Tcl_NewByteArrayObj(nullptr, 0));
+    png->lastLine.reset(Tcl_NewByteArrayObj(nullptr, 0));
+    /*
+     * Zero-filled by the system: untouched pages of a large image whose
+     * data turns out short cost no memory.
+     */
+    png->block.pixelPtr = static_cast<unsigned char *>(std::calloc(png->blockLength, 1));
+    if (png->block.pixelPtr == nullptr) {
+	ZqSetError(interp, {"ZQ", "MALLOC"}, "memory allocation failed");
+	return TCL_ERROR;
+    }
+    if (png->interlace) {
+	png->phase = 1;
+	png->phaseSize = FilteredLineSize(png, ZqPngPassColumns(1, width));
+    } else {
+	png->phaseSize = png->lineSize;
+    }
+    return TCL_OK;
+}
+
+/* Passes over every chunk up to IEND and checks IEND. */
+int ReadToEnd(Tcl_Interp *interp, PngImage *png, uint32_t length, uint32_t type, unsigned crc)
+{
+    while (type != kIEND) {
+	if (PngSkipChunk(interp, png, length, crc) != TCL_OK
+		|| PngReadChunkHeader(interp, png, &length, &type, &crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (length != 0) {
+	return Fail(interp, "BAD_IEND", "IEND chunk contents must be empty");
+    }
+    return PngCheckCrc(interp, png, crc);
+}
+
+/* Stores the region asked for; a source point beyond the image puts nothing. */
+int PutPixels(Tcl_Interp *interp, PngImage *png, Zq_PhotoHandle photo, int destX, int destY,
+	int width, int height, int srcX, int srcY)
+{
+    Zq_PhotoImageBlock block = png->block;
+    if (srcX < 0 || srcY < 0 || srcX >= block.width || srcY >= block.height) {
+	return TCL_OK;
+    }
+    block.pixelPtr += int64_t(srcX) * block.pixelSize + int64_t(srcY) * block.pitch;
+    block.width -= srcX;
+    block.height -= srcY;
+    return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, height,
+	    ZQ_PHOTO_COMPOSITE_SET);
+}
+
+/* The whole read: header, options, chunks, image data, end, pixels. */
+int PngDecode(Tcl_Interp *interp, PngImage *png, Tcl_Obj *format, Zq_PhotoHandle photo,
+	int destX, int destY, int width, int height, int srcX, int srcY)
+{
+    uint32_t length, type;
+    unsigned crc;
+    if (PngReadIHDR(interp, png) != TCL_OK || ParseFormatOptions(interp, png, format) != TCL_OK
+	    || ReadChunksBeforeData(interp, png, &length, &type, &crc) != TCL_OK
+	    || Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK
+	    || PrepareDecoding(interp, png) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    while (type == kIDAT) {
+	if (PngReadIDAT(interp, png, length, crc) != TCL_OK
+		|| PngReadChunkHeader(interp, png, &length, &type, &crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (!Tcl_ZlibStreamEof(png->stream)) {
+	return Fail(interp, "EXTRA_DATA", "unfinalized data stream in PNG data");
+    }
+    if (ReadToEnd(interp, png, length, type, crc) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    PngApplyAlpha(png);
+    return PutPixels(interp, png, photo, destX, destY, width, height, srcX, srcY);
+}
+
+/* Puts "DPI" and "aspect" from pHYs into the metadata-out dictionary. */
+int ReportMetadata(Tcl_Interp *interp, const PngImage *png, Tcl_Obj *metadataOut)
+{
+    if (metadataOut == nullptr) {
+	return TCL_OK;
+    }
+    if (png->dpi >= 0.0 && Tcl_DictObjPut(nullptr, metadataOut, Tcl_NewStringObj("DPI", -1),
+	    Tcl_NewDoubleObj(png->dpi)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (png->aspect >= 0.0 && Tcl_DictObjPut(nullptr, metadataOut,
+	    Tcl_NewStringObj("aspect", -1), Tcl_NewDoubleObj(png->aspect)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    (void)interp;
+    return TCL_OK;
+}
+
+int Match(Tcl_Interp *interp, Tcl_Channel chan, Tcl_Obj *dataObj, int *widthPtr,
+	int *heightPtr)
+{
+    PngImage png;
+    if (PngInit(interp, &png, chan, dataObj, TCL_ZLIB_STREAM_INFLATE) != TCL_OK
+	    || PngReadIHDR(interp, &png) != TCL_OK) {
+	return 0;
+    }
+    *widthPtr = png.block.width;
+    *heightPtr = png.block.height;
+    return 1;
+}
+
+int Read(Tcl_Interp *interp, Tcl_Channel chan, Tcl_Obj *dataObj, Tcl_Obj *format,
+	Zq_PhotoHandle photo, int destX, int destY, int width, int height, int srcX, int srcY,
+	Tcl_Obj *metadataOut)
+{
+    PngImage png;
+    if (PngInit(interp, &png, chan, dataObj, TCL_ZLIB_STREAM_INFLATE) != TCL_OK
+	    || PngDecode(interp, &png, format, photo, destX, destY, width, height, srcX, srcY)
+		!= TCL_OK) {
+	return TCL_ERROR;
+    }
+    return ReportMetadata(interp, &png, metadataOut);
+}
+
+} // namespace
+
+/* --- pure line helpers -------------------------------------------------------- */
+
+bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *prior,
+	int length, int bpp)
+{
+    auto up = [prior](int i) -> int { return prior ? prior[i] : 0; };
+    auto left = [line, bpp](int i) -> int { return i >= bpp ? line[i - bpp] : 0; };
+    auto upLeft = [prior, bpp](int i) -> int { return prior && i >= bpp ? prior[i - bpp] : 0; };
+    switch (filterType) {
+    case 0:
+	return true;
+    case 1:
+	for (int i = bpp; i < length; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + line[i - bpp]);
+	}
+	return true;
+    case 2:
+	for (int i = 0; prior && i < length; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + prior[i]);
+	}
+	return true;
+    case 3:
+	for (int i = 0; i < length; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + ((left(i) + up(i)) >> 1));
+	}
+	return true;
+    case 4:
+	for (int i = 0; i < length; i++) {
+	    int a = left(i), b = up(i), c = upLeft(i);
+	    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+	    int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+	    line[i] = static_cast<unsigned char>(line[i] + predictor);
+	}
+	return true;
+    default:
+	return false;
+    }
+}
+
+const ZqPngPass &ZqPngPassGeometry(int pass)
+{
+    static const ZqPngPass passes[8] = {
+	{0, 1, 0, 1},			/* not interlaced */
+	{0, 8, 0, 8}, {0, 8, 4, 8}, {4, 8, 0, 4}, {0, 4, 2, 4},
+	{2, 4, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 1},
+    };
+    return passes[pass >= 0 && pass <= 7 ? pass : 0];
+}
+
+int ZqPngPassColumns(int pass, int width)
+{
+    const ZqPngPass &p = ZqPngPassGeometry(pass);
+    int64_t w = width;
+    return static_cast<int>((w - p.firstColumn + p.columnStep - 1) / p.columnStep);
+}
+
+int ZqPngNextPass(int pass, int width, int height)
+{
+    for (int next = pass + 1; next <= 6; next++) {
+	if (ZqPngPassGeometry(next).firstRow < height && ZqPngPassColumns(next, width) > 0) {
+	    return next;
+	}
+    }
+    return 7;
+}
+
+/* --- the format procedures ---------------------------------------------------- */
+
+int PngMatchChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *, Tcl_Obj *, Tcl_Obj *,
+	int *widthPtr, int *heightPtr, Tcl_Obj *)
+{
+    return Match(interp, chan, nullptr, widthPtr, heightPtr);
+}
+
+int PngMatchString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *, Tcl_Obj *,
+	int *widthPtr, int *heightPtr, Tcl_Obj *)
+{
+    return Match(interp, nullptr, dataObj, widthPtr, heightPtr);
+}
+
+int PngReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *, Tcl_Obj *format,
+	Tcl_Obj *, Zq_PhotoHandle photo, int destX, int destY, int width, int height,
+	int srcX, int srcY, Tcl_Obj *metadataOut)
+{
+    return Read(interp, chan, nullptr, format, photo, destX, destY, width, height, srcX, srcY,
+	    metadataOut);
+}
+
+int PngReadString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *format, Tcl_Obj *,
+	Zq_PhotoHandle photo, int destX, int destY, int width, int height, int srcX, int srcY,
+	Tcl_Obj *metadataOut)
+{
+    return Read(interp, nullptr, dataObj, format, photo, destX, destY, width, height, srcX,
+	    srcY, metadataOut);
+}
