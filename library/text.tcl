@@ -14,15 +14,22 @@ namespace eval ::zq::text {
     array set Priv {}
 }
 
-# The virtual events the bindings use. Adding an event that already has
-# these sequences changes nothing, so other widget classes may add them too.
-event add <<Cut>> <Control-x> <Key-F20>
-event add <<Copy>> <Control-c> <Key-F16>
-event add <<Paste>> <Control-v> <Key-F18>
-event add <<Undo>> <Control-z>
-event add <<Redo>> <Control-Z> <Control-y>
-event add <<SelectAll>> <Control-slash> <Control-a>
-event add <<SelectNone>> <Control-backslash>
+# The keys that raise the virtual events the bindings below act on; an
+# application that binds the virtual events itself sees these keys too.
+foreach {event keys} {
+    <<Cut>> {<Control-x> <Key-F20>}
+    <<Copy>> {<Control-c> <Key-F16>}
+    <<Paste>> {<Control-v> <Key-F18>}
+    <<Undo>> {<Control-z>}
+    <<Redo>> {<Control-Z> <Control-y>}
+    <<SelectAll>> {<Control-slash> <Control-a>}
+    <<SelectNone>> {<Control-backslash>}
+} {
+    foreach key $keys {
+	bind Text $key [list event generate %W $event]
+    }
+}
+unset event keys key
 
 # ---- Small helpers ----------------------------------------------------------
 
