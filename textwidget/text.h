@@ -954,6 +954,8 @@ int ZqUndoRevert(ZqUndoRedoStack *stack);
 int ZqUndoApply(ZqUndoRedoStack *stack);
 int ZqUndoCanUndo(ZqUndoRedoStack *stack);
 int ZqUndoCanRedo(ZqUndoRedoStack *stack);
+/* Runs a chain in order; stops at and returns the first result not TCL_OK. */
+int ZqUndoRunSubAtoms(Tcl_Interp *interp, ZqUndoSubAtom *chain);
 void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
 int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
