@@ -175,10 +175,10 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 162 ZqTextMakeByteIndex */
     0, /* 163 ZqTextPrintIndex */
     0, /* 164 ZqTextSetMark */
-    0, /* 165 ZqTextXviewCmd */
-    0, /* 166 ZqTextChanged */
+    ZqTextXviewCmd, /* 165 */
+    ZqTextChanged, /* 166 */
     0, /* 167 ZqBTreeNumLines */
-    0, /* 168 ZqTextInsertDisplayProc */
+    ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */

@@ -426,10 +426,10 @@ table zqInt 188
 162 ZqTextMakeByteIndex pending
 163 ZqTextPrintIndex pending
 164 ZqTextSetMark pending
-165 ZqTextXviewCmd pending
-166 ZqTextChanged pending
+165 ZqTextXviewCmd int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+166 ZqTextChanged void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
 167 ZqBTreeNumLines pending
-168 ZqTextInsertDisplayProc pending
+168 ZqTextInsertDisplayProc void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY)
 169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 171 ZqCanvasDashParseProc pending
