@@ -177,7 +177,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 164 ZqTextSetMark */
     0, /* 165 ZqTextXviewCmd */
     0, /* 166 ZqTextChanged */
-    0, /* 167 ZqBTreeNumLines */
+    ZqBTreeNumLines, /* 167 */
     0, /* 168 ZqTextInsertDisplayProc */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */

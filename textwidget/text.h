@@ -741,6 +741,8 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr);
 void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr);
 void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr);
+/* Runs the segments' cleanup procedures on a line until nothing changes. */
+void ZqBTreeCleanupLine(ZqTextLine *linePtr);
 void ZqBTreeCheck(ZqTextBTree *tree);
 
 /* ---- Segments and tag toggles (segments.cc) ---- */
