@@ -177,7 +177,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 164 ZqTextSetMark */
     ZqTextXviewCmd, /* 165 */
     ZqTextChanged, /* 166 */
-    0, /* 167 ZqBTreeNumLines */
+    ZqBTreeNumLines, /* 167 */
     ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */
