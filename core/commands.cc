@@ -18,6 +18,7 @@
 #include "../x11/selection.h"
 #include "../x11/wm.h"
 #include "../widgets/frame.h"
+#include "../textwidget/text_widget.h"
 #include "views.h"
 
 #include <cstring>
@@ -81,7 +82,7 @@ const CoreCommand coreCommands[] = {
     {"scale",		nullptr, nullptr, kSafe},
     {"scrollbar",	nullptr, nullptr, kSafe | kPassMain},
     {"spinbox",		nullptr, nullptr, kSafe},
-    {"text",		nullptr, nullptr, kSafe | kPassMain},
+    {"text",		ZqTextCmd, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	nullptr, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
@@ -98,7 +99,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::scale",	nullptr, nullptr, kSafe},
     {"::zq::scrollbar",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::spinbox",	nullptr, nullptr, kSafe},
-    {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
+    {"::zq::text",	ZqTextCmd, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };
 static_assert(std::size(coreCommands) == 57, "the core command table has 57 rows");

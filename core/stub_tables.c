@@ -177,7 +177,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqTextSetMark, /* 164 */
     0, /* 165 ZqTextXviewCmd */
     0, /* 166 ZqTextChanged */
-    0, /* 167 ZqBTreeNumLines */
+    ZqBTreeNumLines, /* 167 */
     ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */

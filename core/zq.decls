@@ -428,7 +428,7 @@ table zqInt 188
 164 ZqTextSetMark ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)
 165 ZqTextXviewCmd pending
 166 ZqTextChanged pending
-167 ZqBTreeNumLines pending
+167 ZqBTreeNumLines Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr)
 168 ZqTextInsertDisplayProc void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY)
 169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)

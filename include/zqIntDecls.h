@@ -120,6 +120,7 @@ ZQ_EXTERN int ZqTextIndexForwBytes(const ZqText *textPtr, const ZqTextIndex *src
 ZQ_EXTERN ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr);
 ZQ_EXTERN int ZqTextPrintIndex(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string);
 ZQ_EXTERN ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr);
+ZQ_EXTERN Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr);
 ZQ_EXTERN void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
@@ -323,7 +324,7 @@ typedef struct ZqIntStubs {
     ZqTextSegment * (*ZqTextSetMark)(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr); /* 164 */
     void (*reserved165)(void); /* ZqTextXviewCmd */
     void (*reserved166)(void); /* ZqTextChanged */
-    void (*reserved167)(void); /* ZqBTreeNumLines */
+    Tcl_Size (*ZqBTreeNumLines)(ZqTextBTree *tree, const ZqText *textPtr); /* 167 */
     void (*ZqTextInsertDisplayProc)(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY); /* 168 */
     int (*ZqStateParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 169 */
     const char * (*ZqStatePrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 170 */

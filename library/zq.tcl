@@ -39,3 +39,6 @@ source [file join $::zq::library icons.tcl]
 if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
+
+# The class bindings of text widgets.
+source [file join $::zq::library text.tcl]

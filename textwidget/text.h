@@ -741,6 +741,8 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr);
 void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr);
 void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr);
+/* Runs the segments' cleanup procedures on a line until nothing changes. */
+void ZqBTreeCleanupLine(ZqTextLine *linePtr);
 void ZqBTreeCheck(ZqTextBTree *tree);
 
 /* ---- Segments and tag toggles (segments.cc) ---- */
@@ -954,6 +956,8 @@ int ZqUndoRevert(ZqUndoRedoStack *stack);
 int ZqUndoApply(ZqUndoRedoStack *stack);
 int ZqUndoCanUndo(ZqUndoRedoStack *stack);
 int ZqUndoCanRedo(ZqUndoRedoStack *stack);
+/* Runs a chain in order; stops at and returns the first result not TCL_OK. */
+int ZqUndoRunSubAtoms(Tcl_Interp *interp, ZqUndoSubAtom *chain);
 void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
 int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);

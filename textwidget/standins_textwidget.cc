@@ -1,0 +1,152 @@
+/*
+ * standins_textwidget.cc --
+ *
+ *	STAND-INS, to be deleted: weak, do-nothing definitions of the text
+ *	functions other units of the text widget own and have not delivered
+ *	yet, so that the widget half links. Each real definition replaces its
+ *	stand-in at link time; this file goes once all of them exist.
+ */
+
+#include "text.h"
+
+#include <cstring>
+
+#define STANDIN __attribute__((weak))
+
+/* Tags and tag bindings. */
+STANDIN ZqTextTag *TextMakeTag(ZqText *, const char *, int *) { return nullptr; }
+STANDIN void TextFreeTag(ZqText *, ZqTextTag *) {}
+STANDIN void TextRemoveTag(ZqText *, ZqTextTag *) {}
+STANDIN void TextTagBindProc(void *, XEvent *) {}
+STANDIN int ZqTextTagCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+
+/* B-tree and segments. */
+STANDIN int zqBTreeDebug = 0;
+extern const ZqSegType zqTextCharType STANDIN;
+const ZqSegType zqTextCharType = {"character", 0, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr};
+STANDIN ZqTextBTree *ZqBTreeNew(ZqSharedText *) { return nullptr; }
+STANDIN void ZqBTreeFree(ZqTextBTree *) {}
+STANDIN void ZqBTreeAddClient(ZqTextBTree *, ZqText *, int) {}
+STANDIN void ZqBTreeDropClient(ZqTextBTree *, ZqText *) {}
+STANDIN void ZqBTreeResetClientRange(ZqText *, int) {}
+STANDIN ZqTextLine *ZqBTreeFindLine(ZqTextBTree *, const ZqText *, Tcl_Size) { return nullptr; }
+STANDIN Tcl_Size ZqBTreeLinesTo(const ZqText *, ZqTextLine *) { return 0; }
+STANDIN ZqTextLine *ZqBTreeNextLine(const ZqText *, ZqTextLine *) { return nullptr; }
+STANDIN Tcl_Size ZqBTreeNumLines(ZqTextBTree *, const ZqText *) { return 0; }
+STANDIN void ZqBTreeInsertText(ZqTextBTree *, ZqTextIndex *, const char *) {}
+STANDIN void ZqBTreeDeleteRange(ZqTextBTree *, ZqTextIndex *, ZqTextIndex *) {}
+STANDIN void ZqBTreeAddSegment(ZqTextSegment *, ZqTextIndex *) {}
+STANDIN void ZqBTreeRemoveSegment(ZqTextSegment *, ZqTextLine *) {}
+STANDIN int ZqBTreeTagRange(ZqTextIndex *, ZqTextIndex *, ZqTextTag *, int) { return 0; }
+STANDIN int ZqBTreeIsTagged(const ZqTextIndex *, ZqTextTag *) { return 0; }
+STANDIN void ZqBTreeStartTagSearch(const ZqTextIndex *, const ZqTextIndex *, ZqTextTag *,
+	ZqTextTagSearch *searchPtr) { searchPtr->linesLeft = 0; }
+STANDIN int ZqBTreeNextTag(ZqTextTagSearch *) { return 0; }
+STANDIN ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *, const ZqText *, Tcl_Size *n)
+{
+    *n = 0;
+    return nullptr;
+}
+STANDIN int ZqTextIndexElided(const ZqText *, const ZqTextIndex *, ZqTextElideState *) { return 0; }
+
+/* Indices, index arithmetic and marks. */
+STANDIN int ZqTextGetIndex(Tcl_Interp *, ZqText *, const char *, ZqTextIndex *) { return TCL_ERROR; }
+STANDIN int ZqTextIndexBackBytes(const ZqText *, const ZqTextIndex *s, Tcl_Size, ZqTextIndex *d)
+{
+    *d = *s;
+    return 0;
+}
+STANDIN int ZqTextIndexForwBytes(const ZqText *, const ZqTextIndex *s, Tcl_Size, ZqTextIndex *d)
+{
+    *d = *s;
+    return 0;
+}
+STANDIN ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree, const ZqText *, Tcl_Size,
+	Tcl_Size byteIndex, ZqTextIndex *indexPtr)
+{
+    *indexPtr = {tree, nullptr, byteIndex, nullptr};
+    return indexPtr;
+}
+STANDIN int ZqTextPrintIndex(const ZqText *, const ZqTextIndex *, char *s) { s[0] = 0; return 0; }
+STANDIN ZqTextSegment *ZqTextSetMark(ZqText *, const char *, ZqTextIndex *) { return nullptr; }
+STANDIN const ZqTextIndex *ZqTextIndexFromObj(Tcl_Interp *, ZqText *, Tcl_Obj *) { return nullptr; }
+STANDIN Tcl_Obj *ZqTextNewIndexObj(ZqText *, const ZqTextIndex *) { return Tcl_NewObj(); }
+STANDIN int ZqTextIndexCompare(const ZqTextIndex *, const ZqTextIndex *) { return 0; }
+STANDIN ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *, Tcl_Size *) { return nullptr; }
+STANDIN int ZqTextIndexForwChars(const ZqText *, const ZqTextIndex *s, Tcl_Size, ZqTextIndex *d,
+	int)
+{
+    *d = *s;
+    return 0;
+}
+STANDIN int ZqTextIndexBackChars(const ZqText *, const ZqTextIndex *s, Tcl_Size, ZqTextIndex *d,
+	int)
+{
+    *d = *s;
+    return 0;
+}
+STANDIN Tcl_Size ZqTextIndexCountChars(const ZqText *, const ZqTextIndex *, const ZqTextIndex *,
+	int) { return 0; }
+STANDIN int ZqTextIndexClamp(const ZqText *, ZqTextIndex *, int) { return 0; }
+STANDIN void ZqTextMarkIndex(ZqText *, ZqTextSegment *, ZqTextIndex *) {}
+STANDIN int ZqTextMarkCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+
+/* Display, metrics, view and chunks. */
+STANDIN int zqTextDebug = 0;
+STANDIN void ZqTextChanged(ZqSharedText *, ZqText *, const ZqTextIndex *, const ZqTextIndex *) {}
+STANDIN void RedrawTagRange(ZqSharedText *, ZqText *, const ZqTextIndex *, const ZqTextIndex *,
+	ZqTextTag *, int) {}
+STANDIN void RedrawTextRect(ZqText *, int, int, int, int) {}
+STANDIN void RelayoutText(ZqText *, int) {}
+STANDIN void ZqTextCreateDInfo(ZqText *) {}
+STANDIN void ZqTextFreeDInfo(ZqText *) {}
+STANDIN Tcl_Size ZqTextMeasureLines(ZqText *, Tcl_Size, Tcl_Size endLine, Tcl_Size) { return endLine; }
+STANDIN int ZqTextMeasureLogicalLine(ZqText *, ZqTextLine *, int, const ZqTextIndex *, int)
+{
+    return 1;
+}
+STANDIN int ZqTextMetricsPending(ZqText *) { return 0; }
+STANDIN int ZqTextXviewCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+STANDIN int ZqTextYviewCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+STANDIN int ZqTextSeeCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+STANDIN int ZqTextScanCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+STANDIN void ZqTextSetTopIndex(ZqText *, const ZqTextIndex *, int) {}
+STANDIN void ZqTextDisplayLineBounds(ZqText *, ZqTextIndex *, int, int *xPtr)
+{
+    if (xPtr) *xPtr = 0;
+}
+STANDIN int ZqTextPixelsAbove(ZqText *, const ZqTextIndex *) { return 0; }
+STANDIN int ZqTextCharBbox(ZqText *, const ZqTextIndex *, int *, int *, int *, int *, int *,
+	int *) { return -1; }
+STANDIN int ZqTextDisplayLineInfo(ZqText *, const ZqTextIndex *, int *, int *, int *, int *,
+	int *) { return 0; }
+STANDIN Tcl_Obj *ZqTextLocaleAt(ZqText *, const ZqTextIndex *) { return nullptr; }
+
+/* Undo, search and dump. */
+STANDIN ZqUndoRedoStack *ZqUndoInitStack(Tcl_Interp *, int) { return nullptr; }
+STANDIN void ZqUndoSetMaxDepth(ZqUndoRedoStack *, int) {}
+STANDIN void ZqUndoFreeStack(ZqUndoRedoStack *) {}
+STANDIN void ZqUndoInsertUndoSeparator(ZqUndoRedoStack *) {}
+STANDIN void TextRecordUndo(ZqText *, Tcl_Obj *, int, const ZqTextIndex *, const ZqTextIndex *) {}
+STANDIN void TextNoteEdit(ZqSharedText *) {}
+STANDIN int ZqTextEditCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+STANDIN int ZqTextSearchCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+STANDIN int ZqTextDumpCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
+
+/* Needed by embedded images and windows. */
+STANDIN ZqTextSegment *ZqTextAllocSegment(const ZqSegType *typePtr, Tcl_Size size,
+	std::size_t bodyBytes)
+{
+    auto *seg = static_cast<ZqTextSegment *>(Tcl_Alloc(ZqSegAllocSize(bodyBytes)));
+    std::memset(seg, 0, ZqSegAllocSize(bodyBytes));
+    seg->typePtr = typePtr;
+    seg->size = size;
+    return seg;
+}
+STANDIN Tcl_Size ZqTextSegmentOffset(const ZqTextSegment *, const ZqTextLine *) { return 0; }
+STANDIN void ZqTextMarkLinesUnmeasured(ZqSharedText *, ZqText *, ZqTextLine *, Tcl_Size, int) {}
+STANDIN int ZqTextIndexFromObjNoCache(Tcl_Interp *, ZqText *, Tcl_Obj *, ZqTextIndex *)
+{
+    return TCL_ERROR;
+}
