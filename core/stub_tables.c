@@ -169,16 +169,16 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqpTestembedCmd, /* 156 */
     0, /* 157 ZqpTesttextCmd */
     ZqSelGetSelection, /* 158 */
-    0, /* 159 ZqTextGetIndex */
-    0, /* 160 ZqTextIndexBackBytes */
-    0, /* 161 ZqTextIndexForwBytes */
-    0, /* 162 ZqTextMakeByteIndex */
-    0, /* 163 ZqTextPrintIndex */
-    0, /* 164 ZqTextSetMark */
+    ZqTextGetIndex, /* 159 */
+    ZqTextIndexBackBytes, /* 160 */
+    ZqTextIndexForwBytes, /* 161 */
+    ZqTextMakeByteIndex, /* 162 */
+    ZqTextPrintIndex, /* 163 */
+    ZqTextSetMark, /* 164 */
     0, /* 165 ZqTextXviewCmd */
     0, /* 166 ZqTextChanged */
     ZqBTreeNumLines, /* 167 */
-    0, /* 168 ZqTextInsertDisplayProc */
+    ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */
