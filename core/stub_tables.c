@@ -175,8 +175,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqTextMakeByteIndex, /* 162 */
     ZqTextPrintIndex, /* 163 */
     ZqTextSetMark, /* 164 */
-    0, /* 165 ZqTextXviewCmd */
-    0, /* 166 ZqTextChanged */
+    ZqTextXviewCmd, /* 165 */
+    ZqTextChanged, /* 166 */
     ZqBTreeNumLines, /* 167 */
     ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */

@@ -426,8 +426,8 @@ table zqInt 188
 162 ZqTextMakeByteIndex ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr)
 163 ZqTextPrintIndex int ZqTextPrintIndex(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string)
 164 ZqTextSetMark ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)
-165 ZqTextXviewCmd pending
-166 ZqTextChanged pending
+165 ZqTextXviewCmd int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+166 ZqTextChanged void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
 167 ZqBTreeNumLines Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr)
 168 ZqTextInsertDisplayProc void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY)
 169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)

@@ -120,6 +120,8 @@ ZQ_EXTERN int ZqTextIndexForwBytes(const ZqText *textPtr, const ZqTextIndex *src
 ZQ_EXTERN ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr);
 ZQ_EXTERN int ZqTextPrintIndex(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string);
 ZQ_EXTERN ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr);
+ZQ_EXTERN int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+ZQ_EXTERN void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
 ZQ_EXTERN Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr);
 ZQ_EXTERN void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
@@ -322,8 +324,8 @@ typedef struct ZqIntStubs {
     ZqTextIndex * (*ZqTextMakeByteIndex)(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr); /* 162 */
     int (*ZqTextPrintIndex)(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string); /* 163 */
     ZqTextSegment * (*ZqTextSetMark)(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr); /* 164 */
-    void (*reserved165)(void); /* ZqTextXviewCmd */
-    void (*reserved166)(void); /* ZqTextChanged */
+    int (*ZqTextXviewCmd)(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 165 */
+    void (*ZqTextChanged)(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr); /* 166 */
     Tcl_Size (*ZqBTreeNumLines)(ZqTextBTree *tree, const ZqText *textPtr); /* 167 */
     void (*ZqTextInsertDisplayProc)(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY); /* 168 */
     int (*ZqStateParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 169 */

@@ -20,36 +20,6 @@ STANDIN void TextRemoveTag(ZqText *, ZqTextTag *) {}
 STANDIN void TextTagBindProc(void *, XEvent *) {}
 STANDIN int ZqTextTagCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
 
-/* B-tree and segments. */
-STANDIN int zqBTreeDebug = 0;
-extern const ZqSegType zqTextCharType STANDIN;
-const ZqSegType zqTextCharType = {"character", 0, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr};
-STANDIN ZqTextBTree *ZqBTreeNew(ZqSharedText *) { return nullptr; }
-STANDIN void ZqBTreeFree(ZqTextBTree *) {}
-STANDIN void ZqBTreeAddClient(ZqTextBTree *, ZqText *, int) {}
-STANDIN void ZqBTreeDropClient(ZqTextBTree *, ZqText *) {}
-STANDIN void ZqBTreeResetClientRange(ZqText *, int) {}
-STANDIN ZqTextLine *ZqBTreeFindLine(ZqTextBTree *, const ZqText *, Tcl_Size) { return nullptr; }
-STANDIN Tcl_Size ZqBTreeLinesTo(const ZqText *, ZqTextLine *) { return 0; }
-STANDIN ZqTextLine *ZqBTreeNextLine(const ZqText *, ZqTextLine *) { return nullptr; }
-STANDIN Tcl_Size ZqBTreeNumLines(ZqTextBTree *, const ZqText *) { return 0; }
-STANDIN void ZqBTreeInsertText(ZqTextBTree *, ZqTextIndex *, const char *) {}
-STANDIN void ZqBTreeDeleteRange(ZqTextBTree *, ZqTextIndex *, ZqTextIndex *) {}
-STANDIN void ZqBTreeAddSegment(ZqTextSegment *, ZqTextIndex *) {}
-STANDIN void ZqBTreeRemoveSegment(ZqTextSegment *, ZqTextLine *) {}
-STANDIN int ZqBTreeTagRange(ZqTextIndex *, ZqTextIndex *, ZqTextTag *, int) { return 0; }
-STANDIN int ZqBTreeIsTagged(const ZqTextIndex *, ZqTextTag *) { return 0; }
-STANDIN void ZqBTreeStartTagSearch(const ZqTextIndex *, const ZqTextIndex *, ZqTextTag *,
-	ZqTextTagSearch *searchPtr) { searchPtr->linesLeft = 0; }
-STANDIN int ZqBTreeNextTag(ZqTextTagSearch *) { return 0; }
-STANDIN ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *, const ZqText *, Tcl_Size *n)
-{
-    *n = 0;
-    return nullptr;
-}
-STANDIN int ZqTextIndexElided(const ZqText *, const ZqTextIndex *, ZqTextElideState *) { return 0; }
-
 /* Indices, index arithmetic and marks. */
 STANDIN int ZqTextGetIndex(Tcl_Interp *, ZqText *, const char *, ZqTextIndex *) { return TCL_ERROR; }
 STANDIN int ZqTextIndexBackBytes(const ZqText *, const ZqTextIndex *s, Tcl_Size, ZqTextIndex *d)
@@ -123,27 +93,7 @@ STANDIN int ZqTextDisplayLineInfo(ZqText *, const ZqTextIndex *, int *, int *, i
 	int *) { return 0; }
 STANDIN Tcl_Obj *ZqTextLocaleAt(ZqText *, const ZqTextIndex *) { return nullptr; }
 
-/* Undo, search and dump. */
-STANDIN ZqUndoRedoStack *ZqUndoInitStack(Tcl_Interp *, int) { return nullptr; }
-STANDIN void ZqUndoSetMaxDepth(ZqUndoRedoStack *, int) {}
-STANDIN void ZqUndoFreeStack(ZqUndoRedoStack *) {}
-STANDIN void ZqUndoInsertUndoSeparator(ZqUndoRedoStack *) {}
-STANDIN void TextRecordUndo(ZqText *, Tcl_Obj *, int, const ZqTextIndex *, const ZqTextIndex *) {}
-STANDIN void TextNoteEdit(ZqSharedText *) {}
-STANDIN int ZqTextEditCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
-STANDIN int ZqTextSearchCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
-STANDIN int ZqTextDumpCmd(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]) { return TCL_ERROR; }
-
 /* Needed by embedded images and windows. */
-STANDIN ZqTextSegment *ZqTextAllocSegment(const ZqSegType *typePtr, Tcl_Size size,
-	std::size_t bodyBytes)
-{
-    auto *seg = static_cast<ZqTextSegment *>(Tcl_Alloc(ZqSegAllocSize(bodyBytes)));
-    std::memset(seg, 0, ZqSegAllocSize(bodyBytes));
-    seg->typePtr = typePtr;
-    seg->size = size;
-    return seg;
-}
 STANDIN Tcl_Size ZqTextSegmentOffset(const ZqTextSegment *, const ZqTextLine *) { return 0; }
 STANDIN void ZqTextMarkLinesUnmeasured(ZqSharedText *, ZqText *, ZqTextLine *, Tcl_Size, int) {}
 STANDIN int ZqTextIndexFromObjNoCache(Tcl_Interp *, ZqText *, Tcl_Obj *, ZqTextIndex *)
