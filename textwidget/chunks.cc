@@ -3,11 +3,11 @@
  *
  *	Character chunks of text display lines: consecutive chunks with one
  *	font and offset share a run string so that the renderer shapes and
- *	measures them in context; where lines may wrap; tab stops; the insert
- *	cursor's chunk; the locale in force at an index.
+ *	measures them in context; where lines may wrap; tab stops; the locale
+ *	in force at an index.
  *
- * Sections: runs; measuring; layout; drawing and hit-testing; tabs; the
- * insert cursor; locales.
+ * Sections: runs; measuring; layout; drawing and hit-testing; tabs;
+ * locales.
  */
 
 #include "display_internal.h"
@@ -635,59 +635,6 @@ int SetTabStopShift(ZqText *textPtr, const ZqTextTabState *tabPtr, ZqTextDispChu
     }
     tabChunkPtr->width += shift;
     return shift;
-}
-
-/* --- The insert cursor --------------------------------------------------------- */
-
-void InsertCursorUndisplay(ZqText *, ZqTextDispChunk *)
-{
-}
-
-extern "C" void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *, int x, int y,
-	int height, int, Display *, Drawable dst, int screenY)
-{
-    int insertWidth = ZqTextPixelsOf(textPtr, textPtr->insertWidthObj);
-    int borderWidth = ZqTextPixelsOf(textPtr, textPtr->insertBorderWidthObj);
-    int half = insertWidth / 2;
-    int right = half, extra = 0;
-    if (textPtr->insertCursorType) {
-	ZqTextIndex index;
-	int bx, by, bw, bh, charWidth = 0, cursorWidth = 0;
-	ZqTextMarkIndex(textPtr, textPtr->insertMarkPtr, &index);
-	ZqTextCharBbox(textPtr, &index, &bx, &by, &bw, &bh, &charWidth, &cursorWidth);
-	right = charWidth + half;
-	extra = cursorWidth;
-    }
-    if (x + right < 0) {
-	Zq_SetCaretPos(textPtr->win, 0, 0, height);
-	return;
-    }
-    x -= half;
-    Zq_SetCaretPos(textPtr->win, x, screenY, height);
-    int width = insertWidth + extra;
-    if (textPtr->flags & ZQ_TEXT_GOT_FOCUS) {
-	if (textPtr->flags & ZQ_TEXT_INSERT_ON) {
-	    Zq_Fill3DRectangle(textPtr->win, dst, textPtr->insertBorder, x, y, width, height,
-		    borderWidth, 2 /* raised */);
-	} else if (textPtr->selBorder == textPtr->insertBorder) {
-	    Zq_Fill3DRectangle(textPtr->win, dst, textPtr->border, x, y, width, height, 0, 0);
-	}
-	return;
-    }
-    if (textPtr->insertUnfocussed == ZQ_TEXT_INSERT_SOLID) {
-	Zq_Fill3DRectangle(textPtr->win, dst, textPtr->insertBorder, x, y, width, height,
-		borderWidth, 2);
-    } else if (textPtr->insertUnfocussed == ZQ_TEXT_INSERT_HOLLOW) {
-	if (borderWidth > 0) {
-	    Zq_Draw3DRectangle(textPtr->win, dst, textPtr->insertBorder, x, y, width, height,
-		    borderWidth, 2);
-	} else {
-	    GC gc = Zq_3DBorderGC(textPtr->win, textPtr->insertBorder, 1);
-	    XDrawRectangle(textPtr->display, dst, gc, x, y,
-		    static_cast<unsigned>(std::max(0, width - 1)),
-		    static_cast<unsigned>(std::max(0, height - 1)));
-	}
-    }
 }
 
 /* --- Locales ------------------------------------------------------------------- */

@@ -366,7 +366,7 @@ void ZqTextRunAfterSync(ZqText *textPtr)
     if (script == nullptr) {
 	return;
     }
-    Tcl_CancelIdleCall(TextRunSyncCommand, textPtr);
+    /* A queued idle run of the script finds none left and does nothing. */
     textPtr->afterSyncCmd = nullptr;
     Tcl_Interp *interp = textPtr->interp;
     Tcl_Preserve(interp);

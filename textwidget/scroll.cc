@@ -3,7 +3,7 @@
  *
  *	What a text widget shows and how it maps positions to pixels: the top
  *	index with its hidden pixels, the horizontal offset, the xview, yview,
- *	see, scan, bbox and dlineinfo subcommands, the scroll-command reports,
+ *	see and scan subcommands, the scroll-command reports,
  *	and the mappings between indices, display lines and pixels that the
  *	widget command and the index arithmetic use.
  *
@@ -744,53 +744,6 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	}
     }
     MarkStale(textPtr, DINFO_STALE);
-    return TCL_OK;
-}
-
-static int IntListResult(Tcl_Interp *interp, std::initializer_list<int> values)
-{
-    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (int v : values) {
-	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(v));
-    }
-    Tcl_SetObjResult(interp, list);
-    return TCL_OK;
-}
-
-int ZqTextBboxCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "index");
-	return TCL_ERROR;
-    }
-    const ZqTextIndex *parsed = ZqTextIndexFromObj(interp, textPtr, objv[2]);
-    if (parsed == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqTextIndex index = *parsed;
-    int x, y, width, height;
-    if (ZqTextCharBbox(textPtr, &index, &x, &y, &width, &height, nullptr, nullptr) == 0) {
-	return IntListResult(interp, {x, y, width, height});
-    }
-    return TCL_OK;
-}
-
-int ZqTextDlineinfoCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "index");
-	return TCL_ERROR;
-    }
-    const ZqTextIndex *parsed = ZqTextIndexFromObj(interp, textPtr, objv[2]);
-    if (parsed == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqTextIndex index = *parsed;
-    int x, y, width, height, base;
-    if (ZqTextDisplayLineInfo(textPtr, &index, &x, &y, &width, &height, &base)) {
-	return IntListResult(interp, {x, y, width, height, base});
-    }
     return TCL_OK;
 }
 

@@ -894,11 +894,6 @@ int ZqTextCharBbox(ZqText *textPtr, const ZqTextIndex *indexPtr, int *xPtr,
 	int *cursorWidthPtr);
 int ZqTextDisplayLineInfo(ZqText *textPtr, const ZqTextIndex *indexPtr,
 	int *xPtr, int *yPtr, int *widthPtr, int *heightPtr, int *basePtr);
-/* The `bbox` and `dlineinfo` subcommands (objv[0] the widget, objv[1] the word). */
-int ZqTextBboxCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[]);
-int ZqTextDlineinfoCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[]);
 
 /* ---- Character chunks and tabs ---- */
 
@@ -943,9 +938,6 @@ Tcl_Obj *TextCollectChars(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr, int visibleOnly);
 Tcl_Size TextCountBetween(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr, int type);
-/* The idle callback of `sync -command` (clientData the widget); the line
- * metrics cancel it when they run the script themselves. */
-void TextRunSyncCommand(void *clientData);
 
 /* ---- Undo stack and undo integration ---- */
 
