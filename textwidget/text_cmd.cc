@@ -20,6 +20,9 @@
 #include <cstring>
 #include <vector>
 
+/* The idle callback of `sync -command`. */
+static void TextRunSyncCommand(void *clientData);
+
 namespace {
 
 /* ---- Helpers ---------------------------------------------------------------- */
@@ -715,7 +718,7 @@ const Subcommand subcommands[] = {
 } // namespace
 
 /* The idle callback of `sync -command`: evaluates the stored script once. */
-void TextRunSyncCommand(void *clientData)
+static void TextRunSyncCommand(void *clientData)
 {
     auto *textPtr = static_cast<ZqText *>(clientData);
     if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
