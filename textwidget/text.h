@@ -455,6 +455,10 @@ struct ZqUndoRedoStack {
     Tcl_Interp *interp;
     int maxdepth;		/* 0 or less: unlimited */
     int depth;			/* completed steps on the undo list */
+    /* A step may run scripts that free the stack's owner: freeing waits
+     * until the running undo or redo is over. */
+    int running;		/* undos and redos in progress */
+    int freePending;		/* ZqUndoFreeStack came while running */
 };
 
 /* --- 5. Display records ----------------------------------------------------- */
