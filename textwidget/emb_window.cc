@@ -360,10 +360,10 @@ std::string SubstituteCreate(const char *script, const char *path)
     std::string result;
     for (const char *p = script; *p; p++) {
 	if (p[0] == '%' && p[1] == 'W') {
-	    Tcl_Size size = Tcl_ScanElement(path, nullptr);
+	    int flags = 0;
+	    Tcl_Size size = Tcl_ScanElement(path, &flags);
 	    std::string quoted(size + 1, '\0');
-	    int flags = TCL_DONT_USE_BRACES;
-	    size = Tcl_ConvertElement(path, quoted.data(), flags);
+	    size = Tcl_ConvertElement(path, quoted.data(), flags | TCL_DONT_USE_BRACES);
 	    result.append(quoted.data(), size);
 	    p++;
 	} else if (p[0] == '%' && p[1] == '%') {

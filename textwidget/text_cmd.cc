@@ -20,6 +20,9 @@
 #include <cstring>
 #include <vector>
 
+/* The idle callback of `sync -command`. */
+static void TextRunSyncCommand(void *clientData);
+
 namespace {
 
 /* ---- Helpers ---------------------------------------------------------------- */
@@ -609,27 +612,6 @@ int PeerCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     return TCL_OK;
 }
 
-/* The idle callback of `sync -command`: evaluates the stored script once. */
-void TextRunSyncCommand(void *clientData)
-{
-    auto *textPtr = static_cast<ZqText *>(clientData);
-    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
-	    || textPtr->afterSyncCmd == nullptr) {
-	return;
-    }
-    Tcl_Interp *interp = textPtr->interp;
-    Tcl_Obj *script = textPtr->afterSyncCmd;
-    textPtr->afterSyncCmd = nullptr;
-    Tcl_Preserve(interp);
-    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-    if (code == TCL_ERROR) {
-	Tcl_AddErrorInfo(interp, "\n    (text sync)");
-	Tcl_BackgroundException(interp, code);
-    }
-    Tcl_Release(interp);
-    Tcl_DecrRefCount(script);
-}
-
 int PendingsyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc != 2) {
@@ -734,6 +716,27 @@ const Subcommand subcommands[] = {
 };
 
 } // namespace
+
+/* The idle callback of `sync -command`: evaluates the stored script once. */
+static void TextRunSyncCommand(void *clientData)
+{
+    auto *textPtr = static_cast<ZqText *>(clientData);
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
+	    || textPtr->afterSyncCmd == nullptr) {
+	return;
+    }
+    Tcl_Interp *interp = textPtr->interp;
+    Tcl_Obj *script = textPtr->afterSyncCmd;
+    textPtr->afterSyncCmd = nullptr;
+    Tcl_Preserve(interp);
+    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+    if (code == TCL_ERROR) {
+	Tcl_AddErrorInfo(interp, "\n    (text sync)");
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_Release(interp);
+    Tcl_DecrRefCount(script);
+}
 
 void ZqTextCancelSync(ZqText *textPtr)
 {
