@@ -224,6 +224,9 @@ typedef struct ZqTextMarkSeg {
     ZqText *textPtr;		/* widget that made the mark */
     ZqTextLine *linePtr;	/* line holding the segment */
     Tcl_HashEntry *hPtr;	/* mark table entry; null for insert/current */
+    /* Marks: the text whose mark table holds hPtr (the widget that made a
+     * named mark may be gone while the mark lives on). */
+    ZqSharedText *sharedTextPtr;
 } ZqTextMarkSeg;
 
 /* Body of an image segment (size always 1). */
