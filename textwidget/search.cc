@@ -91,6 +91,33 @@ bool SegElided(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size byteOffset)
     return ZqTextIndexElided(textPtr, &index, nullptr) != 0;
 }
 
+/*
+ * Lower-cases UTF-8 text in place for exact -nocase searches. A character
+ * whose lower case is encoded in another number of bytes (the Kelvin sign,
+ * for one) stays as it is, so that byte offsets in the string keep
+ * matching the text.
+ */
+void LowerKeepingOffsets(std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+	int ch = 0;
+	Tcl_Size n = Tcl_UtfToUniChar(p, &ch);
+	char buf[8];
+	Tcl_Size m = Tcl_UniCharToUtf(Tcl_UniCharToLower(ch), buf);
+	if (m == n) {
+	    out.append(buf, m);
+	} else {
+	    out.append(p, n);
+	}
+	p += n;
+    }
+    text.swap(out);
+}
+
 /* Size of a segment in the units of the search (bytes or characters). */
 Tcl_Size SegUnits(const SearchSpec &spec, const ZqTextSegment *segPtr)
 {
@@ -122,8 +149,8 @@ bool AppendOneLine(const SearchSpec &spec, ZqTextLine *linePtr, LineText &lt)
 	}
 	offset += seg->size;
     }
-    if (spec.exact && spec.noCase && !piece.empty()) {
-	piece.resize(Tcl_UtfToLower(piece.data()));
+    if (spec.exact && spec.noCase) {
+	LowerKeepingOffsets(piece);
     }
     Tcl_Size units = spec.exact ? static_cast<Tcl_Size>(piece.size())
 	    : Tcl_NumUtfChars(piece.data(), piece.size());
@@ -366,8 +393,8 @@ bool Searcher::PreparePattern(Tcl_Obj *patObj)
 	Tcl_Size n = 0;
 	const char *s = Tcl_GetStringFromObj(patObj, &n);
 	pattern_.assign(s, n);
-	if (spec_.noCase && !pattern_.empty()) {
-	    pattern_.resize(Tcl_UtfToLower(pattern_.data()));
+	if (spec_.noCase) {
+	    LowerKeepingOffsets(pattern_);
 	}
 	std::size_t nl = pattern_.find('\n');
 	if (nl != std::string::npos && nl + 1 < pattern_.size()) {
