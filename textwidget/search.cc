@@ -7,8 +7,8 @@
  *	across a newline), with wrap-around unless a stop index limits it.
  *
  *	Sections: the search record and line strings; index conversion and
- *	recording matches; exact matching; regular-expression matching; the
- *	line loop; the command.
+ *	recording matches; the search core (exact and regular-expression
+ *	matching on one line, moving between lines); the command.
  */
 
 #include "text.h"
@@ -362,6 +362,8 @@ private:
 	    LineResult &res);
     void ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos);
     bool ExtendExact(Tcl_Size lineNum, Tcl_Size start);
+    Tcl_Size FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst,
+	    Tcl_Size rangeLast, Tcl_Size last);
     void RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos);
     bool Exec(Tcl_Size pos, Match &m, Tcl_Size &extend, bool &matched);
     bool ExtendRegexp(Tcl_Size lineNum, Tcl_Size &pos, Tcl_Size last, Match &m,
@@ -449,6 +451,35 @@ bool Searcher::ExtendExact(Tcl_Size lineNum, Tcl_Size start)
 }
 
 /*
+ * The next exact match from pos (forward) or at pos and below (backward)
+ * within [rangeFirst, rangeLast); a pattern with an inner newline can only
+ * start where the line ends with its first part. Returns -1 when none.
+ */
+Tcl_Size Searcher::FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst,
+	Tcl_Size rangeLast, Tcl_Size last)
+{
+    if (firstNewline_ >= 0) {
+	Tcl_Size s0 = last - (firstNewline_ + 1);
+	if (firstNewline_ < rangeLast - rangeFirst && s0 >= rangeFirst
+		&& ExtendExact(lineNum, s0)) {
+	    return s0;
+	}
+	return -1;
+    }
+    std::string_view text = lt_.Bytes();
+    if (!spec_.backwards) {
+	std::size_t f = text.find(pattern_, pos);
+	return f == std::string_view::npos ? -1 : static_cast<Tcl_Size>(f);
+    }
+    for (Tcl_Size p = pos; p >= rangeFirst; p--) {
+	if (text.compare(p, pattern_.size(), pattern_) == 0) {
+	    return p;
+	}
+    }
+    return -1;
+}
+
+/*
  * Exact matching on one line: match starts lie in [first, last). nextPos
  * receives where a forward -all search would go on (for the carry).
  */
@@ -464,25 +495,7 @@ void Searcher::ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Si
 	if (spec_.strictLimits && rangeLast - rangeFirst < plen) {
 	    break;
 	}
-	Tcl_Size at = -1;
-	if (firstNewline_ >= 0) {
-	    Tcl_Size s0 = last - (firstNewline_ + 1);
-	    if (firstNewline_ < rangeLast - rangeFirst && s0 >= rangeFirst
-		    && ExtendExact(lineNum, s0)) {
-		at = s0;
-	    }
-	} else if (!spec_.backwards) {
-	    std::size_t f = lt_.Bytes().find(pattern_, pos);
-	    at = f == std::string_view::npos ? -1 : static_cast<Tcl_Size>(f);
-	} else {
-	    std::string_view text = lt_.Bytes();
-	    for (Tcl_Size p = pos; p >= first; p--) {
-		if (text.compare(p, plen, pattern_) == 0) {
-		    at = p;
-		    break;
-		}
-	    }
-	}
+	Tcl_Size at = FindExact(lineNum, pos, rangeFirst, rangeLast, last);
 	if (at < 0 || at >= last) {
 	    break;
 	}
