@@ -1020,10 +1020,11 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
 	return;
     }
     /* A leave binding may have changed the text: find the character again. */
-    TagsUnderPointer(textPtr, &index, &overChar);
-    if (textPtr->pickEvent.type != LeaveNotify) {
-	ZqTextSetMark(textPtr, "current", &index);
-    }
+    int nearest = 0;
+    ZqTextPixelToIndex(textPtr, textPtr->pickEvent.xcrossing.x,
+	    textPtr->pickEvent.xcrossing.y, &index, &nearest);
+    ZqTextSetMark(textPtr, "current", &index);
+    overChar = !nearest && textPtr->pickEvent.type != LeaveNotify;
 
     if (textPtr->numCurTags > 0 && overChar && CanDispatch(textPtr)) {
 	TagObjects entering;
