@@ -61,6 +61,8 @@ static Tcl_Size LineBytes(const ZqTextLine *linePtr)
     return bytes;
 }
 
+static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr);
+
 bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
     if (indexPtr->byteIndex != 0) {
@@ -70,10 +72,20 @@ bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
     if (prevPtr == nullptr) {
 	return true;
     }
-    ZqTextIndex newline = *indexPtr;
-    newline.linePtr = prevPtr;
-    newline.byteIndex = LineBytes(prevPtr) - 1;
-    return !ZqTextIndexElided(textPtr, &newline, nullptr);
+    ZqTextIndex prev = *indexPtr;
+    prev.linePtr = prevPtr;
+    prev.byteIndex = LineBytes(prevPtr) - 1;
+    if (!ZqTextIndexElided(textPtr, &prev, nullptr)) {
+	return true;
+    }
+    /*
+     * The newline before is elided: the line still starts a display line
+     * when the previous line is a display line of its own that is elided
+     * from its first byte to its newline.
+     */
+    prev.byteIndex = 0;
+    Tcl_Size bytes;
+    return WholeLineElided(textPtr, &prev, &bytes) && ZqTextIsLineStart(textPtr, &prev);
 }
 
 ZqTextIndex ZqTextGroupStart(ZqText *textPtr, ZqTextIndex index)
@@ -502,14 +514,13 @@ static void ElideWalkToggle(ZqTextElideState *st, const ZqTextSegment *segPtr)
 }
 
 /*
- * Step 2 of the layout: when the rest of the logical line from byte 0 is
- * elided, the display line covers it with no height. Returns whether it
- * did.
+ * Whether the logical line is elided from byte 0 through its newline (the
+ * priority walk of whole-line elision); its byte count goes to *bytesPtr.
  */
-static bool LayoutElidedLine(ZqText *textPtr, ZqTextDLine *dlPtr)
+static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr)
 {
     ZqTextElideState state;
-    if (!ZqTextIndexElided(textPtr, &dlPtr->index, &state)) {
+    if (!ZqTextIndexElided(textPtr, lineStartPtr, &state)) {
 	ZqTextFreeElideState(&state);
 	return false;
     }
@@ -526,7 +537,19 @@ static bool LayoutElidedLine(ZqText *textPtr, ZqTextDLine *dlPtr)
 	}
     }
     ZqTextFreeElideState(&state);
-    if (segPtr != nullptr) {
+    *bytesPtr = bytes;
+    return segPtr == nullptr;
+}
+
+/*
+ * Step 2 of the layout: when the rest of the logical line from byte 0 is
+ * elided, the display line covers it with no height. Returns whether it
+ * did.
+ */
+static bool LayoutElidedLine(ZqText *textPtr, ZqTextDLine *dlPtr)
+{
+    Tcl_Size bytes;
+    if (!WholeLineElided(textPtr, &dlPtr->index, &bytes)) {
 	return false;
     }
     dlPtr->byteCount = bytes;
