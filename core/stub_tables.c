@@ -167,7 +167,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDeleteThreadExitHandler, /* 154 */
     0, /* 155 */
     ZqpTestembedCmd, /* 156 */
-    0, /* 157 ZqpTesttextCmd */
+    ZqpTesttextCmd, /* 157 */
     ZqSelGetSelection, /* 158 */
     ZqTextGetIndex, /* 159 */
     ZqTextIndexBackBytes, /* 160 */

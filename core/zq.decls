@@ -418,7 +418,7 @@ table zqInt 188
 153 ZqCreateThreadExitHandler void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 156 ZqpTestembedCmd int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-157 ZqpTesttextCmd pending
+157 ZqpTesttextCmd int ZqpTesttextCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 158 ZqSelGetSelection int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData)
 159 ZqTextGetIndex int ZqTextGetIndex(Tcl_Interp *interp, ZqText *textPtr, const char *string, ZqTextIndex *indexPtr)
 160 ZqTextIndexBackBytes int ZqTextIndexBackBytes(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)

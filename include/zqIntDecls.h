@@ -113,6 +113,7 @@ ZQ_EXTERN void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWid
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+ZQ_EXTERN int ZqpTesttextCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
 ZQ_EXTERN int ZqTextGetIndex(Tcl_Interp *interp, ZqText *textPtr, const char *string, ZqTextIndex *indexPtr);
 ZQ_EXTERN int ZqTextIndexBackBytes(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr);
@@ -316,7 +317,7 @@ typedef struct ZqIntStubs {
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
     void (*reserved155)(void);
     int (*ZqpTestembedCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 156 */
-    void (*reserved157)(void); /* ZqpTesttextCmd */
+    int (*ZqpTesttextCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 157 */
     int (*ZqSelGetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 158 */
     int (*ZqTextGetIndex)(Tcl_Interp *interp, ZqText *textPtr, const char *string, ZqTextIndex *indexPtr); /* 159 */
     int (*ZqTextIndexBackBytes)(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr); /* 160 */
