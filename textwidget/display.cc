@@ -964,6 +964,8 @@ ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)
 	return dlPtr;
     }
     BreakLine(lay);
+    /* Chunks freed at the break may have reopened their run; close it. */
+    CompleteBaseChunk();
     if (lay.tabChunkPtr != nullptr) {
 	SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
     }
