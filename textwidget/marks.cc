@@ -57,11 +57,35 @@ static int MarkLayoutProc(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *segPtr,
     return 1;
 }
 
+/*
+ * Whether the mark is the "insert" or "current" mark of its widget. Only
+ * those have no table entry, and they live no longer than their widget,
+ * so the widget pointer is only followed for them.
+ */
 static bool IsOwnMark(const ZqTextSegment *segPtr)
 {
     const ZqText *textPtr = segPtr->body.mark.textPtr;
-    return textPtr && (segPtr == textPtr->insertMarkPtr
-	    || segPtr == textPtr->currentMarkPtr);
+    return segPtr->body.mark.hPtr == nullptr && textPtr
+	    && (segPtr == textPtr->insertMarkPtr
+		|| segPtr == textPtr->currentMarkPtr);
+}
+
+/* Whether a named mark's entry is among the entries of its mark table. */
+static bool InMarkTable(const ZqTextSegment *segPtr)
+{
+    const ZqSharedText *sharedTextPtr = segPtr->body.mark.sharedTextPtr;
+    if (segPtr->body.mark.hPtr == nullptr || sharedTextPtr == nullptr) {
+	return false;
+    }
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(
+	    const_cast<Tcl_HashTable *>(&sharedTextPtr->markTable), &search);
+	    hPtr; hPtr = Tcl_NextHashEntry(&search)) {
+	if (hPtr == segPtr->body.mark.hPtr) {
+	    return true;
+	}
+    }
+    return false;
 }
 
 static void MarkCheckProc(ZqTextSegment *segPtr, ZqTextLine *linePtr)
@@ -69,19 +93,9 @@ static void MarkCheckProc(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     if (segPtr->body.mark.linePtr != linePtr) {
 	Tcl_Panic("MarkCheckProc: markPtr->body.mark.linePtr bogus");
     }
-    if (IsOwnMark(segPtr)) {
-	return;
+    if (!IsOwnMark(segPtr) && !InMarkTable(segPtr)) {
+	Tcl_Panic("MarkCheckProc couldn't find hash table entry for mark");
     }
-    Tcl_HashTable *tablePtr =
-	    &segPtr->body.mark.textPtr->sharedTextPtr->markTable;
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search); hPtr;
-	    hPtr = Tcl_NextHashEntry(&search)) {
-	if (hPtr == segPtr->body.mark.hPtr) {
-	    return;
-	}
-    }
-    Tcl_Panic("MarkCheckProc couldn't find hash table entry for mark");
 }
 
 const ZqSegType zqTextRightMarkType = {
@@ -185,6 +199,7 @@ extern "C" ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name,
 	segPtr->body.mark.textPtr = textPtr;
 	segPtr->body.mark.linePtr = where.linePtr;
 	segPtr->body.mark.hPtr = hPtr;
+	segPtr->body.mark.sharedTextPtr = sharedTextPtr;
 	if (slot) {
 	    *slot = segPtr;
 	} else {

@@ -224,6 +224,9 @@ typedef struct ZqTextMarkSeg {
     ZqText *textPtr;		/* widget that made the mark */
     ZqTextLine *linePtr;	/* line holding the segment */
     Tcl_HashEntry *hPtr;	/* mark table entry; null for insert/current */
+    /* Marks: the text whose mark table holds hPtr (the widget that made a
+     * named mark may be gone while the mark lives on). */
+    ZqSharedText *sharedTextPtr;
 } ZqTextMarkSeg;
 
 /* Body of an image segment (size always 1). */
@@ -455,6 +458,10 @@ struct ZqUndoRedoStack {
     Tcl_Interp *interp;
     int maxdepth;		/* 0 or less: unlimited */
     int depth;			/* completed steps on the undo list */
+    /* A step may run scripts that free the stack's owner: freeing waits
+     * until the running undo or redo is over. */
+    int running;		/* undos and redos in progress */
+    int freePending;		/* ZqUndoFreeStack came while running */
 };
 
 /* --- 5. Display records ----------------------------------------------------- */

@@ -125,10 +125,11 @@ int ReplayDirect(Tcl_Interp *interp, ZqSharedText *sharedTextPtr, Tcl_Size n,
  */
 void ProcessUndoMarks(ZqText *textPtr)
 {
+    Tcl_Interp *interp = textPtr->interp;
     if (!textPtr->win || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	Tcl_ResetResult(interp);	/* no ranges to report */
 	return;
     }
-    Tcl_Interp *interp = textPtr->interp;
     ZqObjRef cmd(ListOf({Str("::zq::TextUndoRedoProcessMarks"),
 	    Str(Zq_PathName(textPtr->win))}));
     int code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
@@ -154,6 +155,11 @@ int ReplayStep(ZqText *textPtr, bool undoing)
 	shared->dirtyMode = undoing ? ZQ_TEXT_MODIFIED_UNDOING : ZQ_TEXT_MODIFIED_REDOING;
     }
     int code = undoing ? ZqUndoRevert(shared->undoStack) : ZqUndoApply(shared->undoStack);
+    if (!textPtr->sharedTextPtr) {
+	/* A step destroyed the last widget of the text. */
+	Tcl_ResetResult(textPtr->interp);
+	return code;
+    }
     if (!fixed) {
 	shared->dirtyMode = ZQ_TEXT_MODIFIED_NORMAL;
     }

@@ -127,14 +127,33 @@ bool PopStepStart(ZqUndoAtom **list, ZqUndoAtom **atomPtr)
 void MoveStep(ZqUndoRedoStack *stack, ZqUndoAtom *atom, ZqUndoAtom **from,
 	ZqUndoAtom **to, bool revert)
 {
+    stack->running++;
     while (atom && atom->type == ZQ_UNDO_ACTION) {
 	ZqUndoRunSubAtoms(stack->interp, revert ? atom->revert : atom->apply);
+	if (stack->freePending) {
+	    /* A step freed the stack: its lists are empty, drop this atom too. */
+	    FreeAtom(atom);
+	    atom = nullptr;
+	    break;
+	}
 	PushAtom(to, atom);
 	atom = PopAtom(from);
     }
     if (atom) {
 	FreeAtom(atom);
     }
+    stack->running--;
+}
+
+/* Finishes a free that came while a step ran. Returns true when it did. */
+bool FreeIfPending(ZqUndoRedoStack *stack)
+{
+    if (stack->running > 0 || !stack->freePending) {
+	return false;
+    }
+    ZqUndoClearStacks(stack);
+    Tcl_Free(stack);
+    return true;
 }
 
 /* Cuts the undo list after its maximum number of steps (see SetMaxDepth). */
@@ -234,6 +253,8 @@ ZqUndoRedoStack *ZqUndoInitStack(Tcl_Interp *interp, int maxdepth)
     stack->interp = interp;
     stack->maxdepth = maxdepth;
     stack->depth = 0;
+    stack->running = 0;
+    stack->freePending = 0;
     return stack;
 }
 
@@ -250,9 +271,18 @@ void ZqUndoClearStacks(ZqUndoRedoStack *stack)
     stack->depth = 0;
 }
 
+/*
+ * Frees the stack; while an undo or redo is running (a step's script may
+ * destroy the stack's owner) only its lists are emptied and the record
+ * goes when that undo or redo returns.
+ */
 void ZqUndoFreeStack(ZqUndoRedoStack *stack)
 {
     ZqUndoClearStacks(stack);
+    if (stack->running > 0) {
+	stack->freePending = 1;
+	return;
+    }
     Tcl_Free(stack);
 }
 
@@ -302,6 +332,9 @@ int ZqUndoRevert(ZqUndoRedoStack *stack)
 	return TCL_ERROR;
     }
     MoveStep(stack, atom, &stack->undoStack, &stack->redoStack, true);
+    if (FreeIfPending(stack)) {
+	return TCL_OK;
+    }
     PushSeparator(&stack->redoStack);
     stack->depth--;
     return TCL_OK;
@@ -319,6 +352,9 @@ int ZqUndoApply(ZqUndoRedoStack *stack)
 	return TCL_ERROR;
     }
     MoveStep(stack, atom, &stack->redoStack, &stack->undoStack, false);
+    if (FreeIfPending(stack)) {
+	return TCL_OK;
+    }
     PushSeparator(&stack->undoStack);
     stack->depth++;
     return TCL_OK;

@@ -29,7 +29,11 @@ protected:
 	stack = ZqUndoInitStack(interp, 0);
 	replayLog.clear();
     }
-    void TearDown() override { ZqUndoFreeStack(stack); }
+    void TearDown() override {
+	if (stack) {
+	    ZqUndoFreeStack(stack);
+	}
+    }
 
     /* Pushes an action whose apply step logs "+name" and revert step "-name". */
     void Push(const std::string &name, void *failRevert = nullptr) {
@@ -188,6 +192,34 @@ TEST_F(UndoStackTest, ScriptAndCommandStepsRunAtGlobalLevel)
     Redo();
     EXPECT_STREQ(Tcl_GetVar(interp, "::undoOut", 0), "{one {two words}} {} script");
     Tcl_Eval(interp, "rename ::undoRenamed {}; unset ::undoOut");
+}
+
+/* A step that frees the stack it runs from, as destroying a text does. */
+int FreeStackStep(Tcl_Interp *, void *clientData, Tcl_Obj *)
+{
+    ZqUndoFreeStack(static_cast<ZqUndoRedoStack *>(clientData));
+    return TCL_OK;
+}
+
+TEST_F(UndoStackTest, StepThatFreesTheStackEndsTheUndoOrRedo)
+{
+    /* Undo: the freeing step runs after the later action was reverted. */
+    ZqUndoRedoStack *s = ZqUndoInitStack(interp, 0);
+    ZqUndoPushAction(s, nullptr, ZqUndoMakeSubAtom(FreeStackStep, s, nullptr, nullptr));
+    ZqUndoPushAction(s, nullptr, ZqUndoMakeSubAtom(LogStep, nullptr,
+	    Tcl_NewStringObj("-later", -1), nullptr));
+    EXPECT_EQ(ZqUndoRevert(s), TCL_OK);
+    EXPECT_EQ(replayLog, (Log{"-later"}));
+
+    /* Redo: the step's first action frees the stack, the second never runs. */
+    s = ZqUndoInitStack(interp, 0);
+    ZqUndoPushAction(s, ZqUndoMakeSubAtom(FreeStackStep, s, nullptr, nullptr), nullptr);
+    ZqUndoPushAction(s, ZqUndoMakeSubAtom(LogStep, nullptr,
+	    Tcl_NewStringObj("+never", -1), nullptr), nullptr);
+    EXPECT_EQ(ZqUndoRevert(s), TCL_OK);
+    replayLog.clear();
+    EXPECT_EQ(ZqUndoApply(s), TCL_OK);
+    EXPECT_TRUE(replayLog.empty());
 }
 
 } // namespace
