@@ -431,7 +431,6 @@ static void BuildRange(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &st
 static int FillFromAbove(ZqText *textPtr, int spaceLeft)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     ZqTextIndex stop;
     if (dInfoPtr->dLinePtr != nullptr) {
 	stop = dInfoPtr->dLinePtr->index;
@@ -487,7 +486,6 @@ static int FillFromAbove(ZqText *textPtr, int spaceLeft)
 	groupStart = ZqTextGroupStart(textPtr, groupStart);
 	wholeGroup = true;
     }
-    (void) tree;
     return spaceLeft;
 }
 
