@@ -9,7 +9,7 @@
 namespace eval ::zq::text {
     # Per-widget drag state: Priv(<w>,mode) is char, word or line while
     # button 1 is down; Priv(<w>,x) and Priv(<w>,y) the last pointer
-    # position; Priv(<w>,scan) the pending autoscan timer.
+    # position, which the autoscan timer reads.
     variable Priv
     array set Priv {}
 }
@@ -269,7 +269,7 @@ proc ::zq::text::Autoscan {w} {
 proc ::zq::text::Release {w} {
     variable Priv
     after cancel [list ::zq::text::Autoscan $w]
-    unset -nocomplain Priv($w,mode)
+    unset -nocomplain Priv($w,mode) Priv($w,x) Priv($w,y)
 }
 
 # Shift and button 1: extend the selection from the anchor to the pointer.

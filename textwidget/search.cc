@@ -7,8 +7,8 @@
  *	across a newline), with wrap-around unless a stop index limits it.
  *
  *	Sections: the search record and line strings; index conversion and
- *	recording matches; exact matching; regular-expression matching; the
- *	line loop; the command.
+ *	recording matches; the search core (exact and regular-expression
+ *	matching on one line, moving between lines); the command.
  */
 
 #include "text.h"
@@ -91,6 +91,33 @@ bool SegElided(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size byteOffset)
     return ZqTextIndexElided(textPtr, &index, nullptr) != 0;
 }
 
+/*
+ * Lower-cases UTF-8 text in place for exact -nocase searches. A character
+ * whose lower case is encoded in another number of bytes (the Kelvin sign,
+ * for one) stays as it is, so that byte offsets in the string keep
+ * matching the text.
+ */
+void LowerKeepingOffsets(std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+	int ch = 0;
+	Tcl_Size n = Tcl_UtfToUniChar(p, &ch);
+	char buf[8];
+	Tcl_Size m = Tcl_UniCharToUtf(Tcl_UniCharToLower(ch), buf);
+	if (m == n) {
+	    out.append(buf, m);
+	} else {
+	    out.append(p, n);
+	}
+	p += n;
+    }
+    text.swap(out);
+}
+
 /* Size of a segment in the units of the search (bytes or characters). */
 Tcl_Size SegUnits(const SearchSpec &spec, const ZqTextSegment *segPtr)
 {
@@ -122,8 +149,8 @@ bool AppendOneLine(const SearchSpec &spec, ZqTextLine *linePtr, LineText &lt)
 	}
 	offset += seg->size;
     }
-    if (spec.exact && spec.noCase && !piece.empty()) {
-	piece.resize(Tcl_UtfToLower(piece.data()));
+    if (spec.exact && spec.noCase) {
+	LowerKeepingOffsets(piece);
     }
     Tcl_Size units = spec.exact ? static_cast<Tcl_Size>(piece.size())
 	    : Tcl_NumUtfChars(piece.data(), piece.size());
@@ -335,6 +362,8 @@ private:
 	    LineResult &res);
     void ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos);
     bool ExtendExact(Tcl_Size lineNum, Tcl_Size start);
+    Tcl_Size FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst,
+	    Tcl_Size rangeLast, Tcl_Size last);
     void RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos);
     bool Exec(Tcl_Size pos, Match &m, Tcl_Size &extend, bool &matched);
     bool ExtendRegexp(Tcl_Size lineNum, Tcl_Size &pos, Tcl_Size last, Match &m,
@@ -366,8 +395,8 @@ bool Searcher::PreparePattern(Tcl_Obj *patObj)
 	Tcl_Size n = 0;
 	const char *s = Tcl_GetStringFromObj(patObj, &n);
 	pattern_.assign(s, n);
-	if (spec_.noCase && !pattern_.empty()) {
-	    pattern_.resize(Tcl_UtfToLower(pattern_.data()));
+	if (spec_.noCase) {
+	    LowerKeepingOffsets(pattern_);
 	}
 	std::size_t nl = pattern_.find('\n');
 	if (nl != std::string::npos && nl + 1 < pattern_.size()) {
@@ -422,6 +451,35 @@ bool Searcher::ExtendExact(Tcl_Size lineNum, Tcl_Size start)
 }
 
 /*
+ * The next exact match from pos (forward) or at pos and below (backward)
+ * within [rangeFirst, rangeLast); a pattern with an inner newline can only
+ * start where the line ends with its first part. Returns -1 when none.
+ */
+Tcl_Size Searcher::FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst,
+	Tcl_Size rangeLast, Tcl_Size last)
+{
+    if (firstNewline_ >= 0) {
+	Tcl_Size s0 = last - (firstNewline_ + 1);
+	if (firstNewline_ < rangeLast - rangeFirst && s0 >= rangeFirst
+		&& ExtendExact(lineNum, s0)) {
+	    return s0;
+	}
+	return -1;
+    }
+    std::string_view text = lt_.Bytes();
+    if (!spec_.backwards) {
+	std::size_t f = text.find(pattern_, pos);
+	return f == std::string_view::npos ? -1 : static_cast<Tcl_Size>(f);
+    }
+    for (Tcl_Size p = pos; p >= rangeFirst; p--) {
+	if (text.compare(p, pattern_.size(), pattern_) == 0) {
+	    return p;
+	}
+    }
+    return -1;
+}
+
+/*
  * Exact matching on one line: match starts lie in [first, last). nextPos
  * receives where a forward -all search would go on (for the carry).
  */
@@ -437,25 +495,7 @@ void Searcher::ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Si
 	if (spec_.strictLimits && rangeLast - rangeFirst < plen) {
 	    break;
 	}
-	Tcl_Size at = -1;
-	if (firstNewline_ >= 0) {
-	    Tcl_Size s0 = last - (firstNewline_ + 1);
-	    if (firstNewline_ < rangeLast - rangeFirst && s0 >= rangeFirst
-		    && ExtendExact(lineNum, s0)) {
-		at = s0;
-	    }
-	} else if (!spec_.backwards) {
-	    std::size_t f = lt_.Bytes().find(pattern_, pos);
-	    at = f == std::string_view::npos ? -1 : static_cast<Tcl_Size>(f);
-	} else {
-	    std::string_view text = lt_.Bytes();
-	    for (Tcl_Size p = pos; p >= first; p--) {
-		if (text.compare(p, plen, pattern_) == 0) {
-		    at = p;
-		    break;
-		}
-	    }
-	}
+	Tcl_Size at = FindExact(lineNum, pos, rangeFirst, rangeLast, last);
 	if (at < 0 || at >= last) {
 	    break;
 	}
