@@ -16,20 +16,21 @@ namespace eval ::zq::text {
 
 # The keys that raise the virtual events the bindings below act on; an
 # application that binds the virtual events itself sees these keys too.
-foreach {event keys} {
-    <<Cut>> {<Control-x> <Key-F20>}
-    <<Copy>> {<Control-c> <Key-F16>}
-    <<Paste>> {<Control-v> <Key-F18>}
-    <<Undo>> {<Control-z>}
-    <<Redo>> {<Control-Z> <Control-y>}
-    <<SelectAll>> {<Control-slash> <Control-a>}
-    <<SelectNone>> {<Control-backslash>}
-} {
-    foreach key $keys {
-	bind Text $key [list event generate %W $event]
+apply {{} {
+    foreach {event keys} {
+	<<Cut>> {<Control-x> <Key-F20>}
+	<<Copy>> {<Control-c> <Key-F16>}
+	<<Paste>> {<Control-v> <Key-F18>}
+	<<Undo>> {<Control-z>}
+	<<Redo>> {<Control-Z> <Control-y>}
+	<<SelectAll>> {<Control-slash> <Control-a>}
+	<<SelectNone>> {<Control-backslash>}
+    } {
+	foreach key $keys {
+	    bind Text $key [list event generate %W $event]
+	}
     }
-}
-unset event keys key
+}}
 
 # ---- Small helpers ----------------------------------------------------------
 
