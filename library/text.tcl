@@ -9,27 +9,28 @@
 namespace eval ::zq::text {
     # Per-widget drag state: Priv(<w>,mode) is char, word or line while
     # button 1 is down; Priv(<w>,x) and Priv(<w>,y) the last pointer
-    # position; Priv(<w>,scan) the pending autoscan timer.
+    # position, which the autoscan timer reads.
     variable Priv
     array set Priv {}
 }
 
 # The keys that raise the virtual events the bindings below act on; an
 # application that binds the virtual events itself sees these keys too.
-foreach {event keys} {
-    <<Cut>> {<Control-x> <Key-F20>}
-    <<Copy>> {<Control-c> <Key-F16>}
-    <<Paste>> {<Control-v> <Key-F18>}
-    <<Undo>> {<Control-z>}
-    <<Redo>> {<Control-Z> <Control-y>}
-    <<SelectAll>> {<Control-slash> <Control-a>}
-    <<SelectNone>> {<Control-backslash>}
-} {
-    foreach key $keys {
-	bind Text $key [list event generate %W $event]
+apply {{} {
+    foreach {event keys} {
+	<<Cut>> {<Control-x> <Key-F20>}
+	<<Copy>> {<Control-c> <Key-F16>}
+	<<Paste>> {<Control-v> <Key-F18>}
+	<<Undo>> {<Control-z>}
+	<<Redo>> {<Control-Z> <Control-y>}
+	<<SelectAll>> {<Control-slash> <Control-a>}
+	<<SelectNone>> {<Control-backslash>}
+    } {
+	foreach key $keys {
+	    bind Text $key [list event generate %W $event]
+	}
     }
-}
-unset event keys key
+}}
 
 # ---- Small helpers ----------------------------------------------------------
 
@@ -269,7 +270,7 @@ proc ::zq::text::Autoscan {w} {
 proc ::zq::text::Release {w} {
     variable Priv
     after cancel [list ::zq::text::Autoscan $w]
-    unset -nocomplain Priv($w,mode)
+    unset -nocomplain Priv($w,mode) Priv($w,x) Priv($w,y)
 }
 
 # Shift and button 1: extend the selection from the anchor to the pointer.

@@ -294,7 +294,7 @@ static Tcl_Size TakeWhatFits(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size 
     return fit;
 }
 
-int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *segPtr, Tcl_Size offset,
+int LayoutCharSeg(ZqText *, ZqTextIndex *, ZqTextSegment *segPtr, Tcl_Size offset,
 	int maxX, Tcl_Size maxBytes, int noCharsYet, int wrapMode, ZqTextDispChunk *chunkPtr)
 {
     const char *p = ZqSegChars(segPtr) + offset;
@@ -331,7 +331,6 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *segPtr, Tcl_Siz
 	ci->chars = Tcl_DStringValue(&bci->baseChars) + ci->baseOffset;
 	CompleteBaseChunk();
     }
-    (void) textPtr;
     if (wrapMode == ZQ_TEXT_WRAP_WORD) {
 	chunkPtr->breakIndex = WordBreakIndex(p, fit, ci->rtl);
 	if (offset + fit == segPtr->size && NextSizedIsObject(segPtr)) {

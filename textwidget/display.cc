@@ -722,6 +722,49 @@ static void LinkChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
     }
 }
 
+/* A chunk (new, or the one a skipped segment left) styled for the walk's position. */
+static ZqTextDispChunk *StyledChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr == nullptr) {
+	chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
+    } else if (chunkPtr->stylePtr != nullptr) {
+	ReleaseStyle(lay.textPtr, chunkPtr->stylePtr);
+    }
+    std::memset(chunkPtr, 0, sizeof(*chunkPtr));
+    chunkPtr->stylePtr = ZqTextGetStyle(lay.textPtr, &lay.curIndex);
+    const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
+    if (!sv->elide && lay.noCharsYet) {
+	ReadLineSettings(lay, sv);
+    }
+    return chunkPtr;
+}
+
+/*
+ * A chunk ended in a tab: settles the pending tab and chooses the stop of
+ * this one. Returns false when the tab leaves no room and the line ends.
+ */
+static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
+{
+    if (lay.tabChunkPtr != nullptr) {
+	lay.x += SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
+    }
+    lay.tabSize = ZqTextChooseTab(lay.textPtr, &lay.tabs, lay.x, lay.maxX);
+    lay.tabChunkPtr = nullptr;
+    if (lay.maxX >= 0 && lay.tabSize >= lay.maxX - lay.x) {
+	return false;
+    }
+    lay.tabChunkPtr = chunkPtr;
+    return true;
+}
+
+static void FreeUnlinkedChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr->stylePtr != nullptr) {
+	ReleaseStyle(textPtr, chunkPtr->stylePtr);
+    }
+    Tcl_Free(chunkPtr);
+}
+
 /*
  * Lays out the chunks of one display line. Returns when the line is full
  * or its logical line ended.
@@ -743,17 +786,7 @@ static void WalkChunks(LineLayout &lay)
 	    NextSegment(lay);
 	    continue;
 	}
-	if (chunkPtr == nullptr) {
-	    chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
-	} else if (chunkPtr->stylePtr != nullptr) {
-	    ReleaseStyle(textPtr, chunkPtr->stylePtr);
-	}
-	std::memset(chunkPtr, 0, sizeof(*chunkPtr));
-	chunkPtr->stylePtr = ZqTextGetStyle(textPtr, &lay.curIndex);
-	const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
-	if (!sv->elide && lay.noCharsYet) {
-	    ReadLineSettings(lay, sv);
-	}
+	chunkPtr = StyledChunk(lay, chunkPtr);
 	bool endsInTab = false;
 	Tcl_Size maxBytes = OfferedBytes(lay, chunkPtr->stylePtr, &endsInTab);
 	if (lay.segPtr->typePtr == &zqTextCharType
@@ -761,7 +794,7 @@ static void WalkChunks(LineLayout &lay)
 	    CompleteBaseChunk();
 	}
 	chunkPtr->x = lay.x;
-	if (sv->elide) {
+	if (chunkPtr->stylePtr->sValuePtr->elide) {
 	    MakeElidedChunk(chunkPtr, lay.segPtr->size - lay.byteOffset);
 	    maxBytes = chunkPtr->numBytes;
 	} else {
@@ -769,8 +802,7 @@ static void WalkChunks(LineLayout &lay)
 	    int code = lay.segPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.segPtr,
 		    lay.byteOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
 	    if (code == 0) {
-		ReleaseStyle(textPtr, chunkPtr->stylePtr);
-		Tcl_Free(chunkPtr);
+		FreeUnlinkedChunk(textPtr, chunkPtr);
 		return;
 	    }
 	    if (code < 0) {
@@ -782,20 +814,11 @@ static void WalkChunks(LineLayout &lay)
 	ZqTextDispChunk *linked = chunkPtr;
 	chunkPtr = nullptr;
 	bool elided = ZqTextChunkElided(linked);
-	if (linked->numBytes < maxBytes
-		|| (!elided && lay.maxX >= 0 && lay.x > lay.maxX)) {
+	if (linked->numBytes < maxBytes || (!elided && lay.maxX >= 0 && lay.x > lay.maxX)) {
 	    return;
 	}
-	if (endsInTab && !elided) {
-	    if (lay.tabChunkPtr != nullptr) {
-		lay.x += SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
-	    }
-	    lay.tabSize = ZqTextChooseTab(textPtr, &lay.tabs, lay.x, lay.maxX);
-	    lay.tabChunkPtr = nullptr;
-	    if (lay.maxX >= 0 && lay.tabSize >= lay.maxX - lay.x) {
-		return;
-	    }
-	    lay.tabChunkPtr = linked;
+	if (endsInTab && !elided && !TabEnded(lay, linked)) {
+	    return;
 	}
 	lay.byteOffset += linked->numBytes;
 	lay.curIndex.byteIndex += linked->numBytes;
@@ -810,10 +833,7 @@ static void WalkChunks(LineLayout &lay)
 	}
     }
     if (chunkPtr != nullptr) {
-	if (chunkPtr->stylePtr != nullptr) {
-	    ReleaseStyle(textPtr, chunkPtr->stylePtr);
-	}
-	Tcl_Free(chunkPtr);
+	FreeUnlinkedChunk(textPtr, chunkPtr);
     }
 }
 
@@ -944,6 +964,8 @@ ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)
 	return dlPtr;
     }
     BreakLine(lay);
+    /* Chunks freed at the break may have reopened their run; close it. */
+    CompleteBaseChunk();
     if (lay.tabChunkPtr != nullptr) {
 	SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
     }

@@ -393,11 +393,6 @@ public:
      */
     ZqTextSegment *Start(const ZqText *textPtr, const ZqTextIndex *indexPtr,
 	    Tcl_Size *offsetPtr) {
-	if (active_ && textPtr == nullptr) {
-	    /* Elision is shared by all peers: any of them can tell. */
-	    textPtr = indexPtr->tree->sharedTextPtr->peers;
-	    active_ = textPtr != nullptr;
-	}
 	if (!active_) {
 	    return ZqTextIndexSegment(indexPtr, offsetPtr);
 	}

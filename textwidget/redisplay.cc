@@ -431,7 +431,6 @@ static void BuildRange(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &st
 static int FillFromAbove(ZqText *textPtr, int spaceLeft)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     ZqTextIndex stop;
     if (dInfoPtr->dLinePtr != nullptr) {
 	stop = dInfoPtr->dLinePtr->index;
@@ -487,7 +486,6 @@ static int FillFromAbove(ZqText *textPtr, int spaceLeft)
 	groupStart = ZqTextGroupStart(textPtr, groupStart);
 	wholeGroup = true;
     }
-    (void) tree;
     return spaceLeft;
 }
 
@@ -977,9 +975,15 @@ static void DrawBorders(ZqText *textPtr)
     if (hl > 0) {
 	ZqColor *ring = (textPtr->flags & ZQ_TEXT_GOT_FOCUS) ? textPtr->highlightColorPtr
 		: textPtr->highlightBgColorPtr;
-	GC fgGC = Zq_GCForColor(ring, window);
-	GC bgGC = Zq_GCForColor(textPtr->highlightBgColorPtr, window);
+	/* Shared contexts taken for the drawing only, so nothing stays with the colours. */
+	XGCValues gcValues;
+	gcValues.foreground = ring->color.pixel;
+	GC fgGC = Zq_GetGC(win, GCForeground, &gcValues);
+	gcValues.foreground = textPtr->highlightBgColorPtr->color.pixel;
+	GC bgGC = Zq_GetGC(win, GCForeground, &gcValues);
 	Zq_DrawHighlightBorder(win, fgGC, bgGC, hl, window);
+	Zq_FreeGC(textPtr->display, fgGC);
+	Zq_FreeGC(textPtr->display, bgGC);
     }
     GC gc = Zq_3DBorderGC(win, textPtr->border, 1);
     int inset = hl + bw;

@@ -721,7 +721,7 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	return TCL_ERROR;
     }
     int newOffset = gain * (dInfoPtr->scanMarkX - x) + dInfoPtr->scanMarkXPixel;
-    int limit = x + dInfoPtr->maxLength - dInfoPtr->maxX + 1;
+    int limit = dInfoPtr->x + dInfoPtr->maxLength - dInfoPtr->maxX + 1;
     if (newOffset < 0) {
 	newOffset = 0;
 	dInfoPtr->scanMarkXPixel = 0;

@@ -984,9 +984,10 @@ ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
 /*
  * Whether the character at the index is elided: the highest priority with
  * an odd count of -elide toggles decides. A state record given by the
- * caller is left filled for a following walk.
+ * caller is left filled for a following walk. The tags of every widget
+ * count, so the widget is not needed.
  */
-int ZqTextIndexElided(const ZqText *textPtr, const ZqTextIndex *indexPtr,
+int ZqTextIndexElided(const ZqText *, const ZqTextIndex *indexPtr,
 	ZqTextElideState *infoPtr)
 {
     ZqTextElideState local;
@@ -994,7 +995,7 @@ int ZqTextIndexElided(const ZqText *textPtr, const ZqTextIndex *indexPtr,
     if (temporary) {
 	infoPtr = &local;
     }
-    Tcl_Size numTags = textPtr->sharedTextPtr->numTags;
+    Tcl_Size numTags = indexPtr->tree->sharedTextPtr->numTags;
     infoPtr->numTags = numTags;
     if (numTags > ZQ_ELIDE_LOCAL_PRIORITIES) {
 	infoPtr->tagCnts = static_cast<int *>(Tcl_Alloc(sizeof(int) * numTags));

@@ -864,24 +864,41 @@ bool CanDispatch(const ZqText *textPtr)
 	    && !(textPtr->flags & ZQ_TEXT_DESTROYED);
 }
 
-/* Dispatches the event to the bindings of the named tags, in the order given. */
-void DispatchToTags(ZqText *textPtr, XEvent *eventPtr,
-	const std::vector<void *> &objects)
+/*
+ * The binding objects of the tags an event goes to: up to 10 kept inside
+ * the record, more on the heap.
+ */
+class TagObjects {
+public:
+    void Add(void *object)
+    {
+	if (count_ < kLocal) {
+	    local_[count_++] = object;
+	    return;
+	}
+	if (heap_.empty()) {
+	    heap_.assign(local_, local_ + kLocal);
+	}
+	heap_.push_back(object);
+	count_++;
+    }
+    Tcl_Size Count() const { return count_; }
+    void **Data() { return heap_.empty() ? local_ : heap_.data(); }
+
+private:
+    static constexpr Tcl_Size kLocal = 10;
+    void *local_[kLocal];
+    std::vector<void *> heap_;
+    Tcl_Size count_ = 0;
+};
+
+/* Dispatches the event to the bindings of the tags, in the order given. */
+void DispatchToTags(ZqText *textPtr, XEvent *eventPtr, TagObjects &objects)
 {
-    if (objects.empty()) {
-	return;
+    if (objects.Count() > 0) {
+	Zq_BindEvent(textPtr->sharedTextPtr->bindingTable, eventPtr,
+		textPtr->win, objects.Count(), objects.Data());
     }
-    void *local[10];
-    std::vector<void *> heap;
-    void **array = local;
-    if (objects.size() > 10) {
-	heap = objects;
-	array = heap.data();
-    } else {
-	std::copy(objects.begin(), objects.end(), local);
-    }
-    Zq_BindEvent(textPtr->sharedTextPtr->bindingTable, eventPtr, textPtr->win,
-	    objects.size(), array);
 }
 
 /* Fills a crossing event from a motion or button event. */
@@ -976,10 +993,10 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
     TextSortTags(oldTags.size(), oldTags.data());
 
     /* The old tags that are not current any more get a leave event. */
-    std::vector<void *> leaving;
+    TagObjects leaving;
     for (ZqTextTag *t : oldTags) {
 	if (std::find(newTags.begin(), newTags.end(), t) == newTags.end()) {
-	    leaving.push_back(BindingObject(t));
+	    leaving.Add(BindingObject(t));
 	}
     }
     Tcl_Free(textPtr->curTagArrayPtr);
@@ -1003,17 +1020,18 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
 	return;
     }
     /* A leave binding may have changed the text: find the character again. */
-    TagsUnderPointer(textPtr, &index, &overChar);
-    if (textPtr->pickEvent.type != LeaveNotify) {
-	ZqTextSetMark(textPtr, "current", &index);
-    }
+    int nearest = 0;
+    ZqTextPixelToIndex(textPtr, textPtr->pickEvent.xcrossing.x,
+	    textPtr->pickEvent.xcrossing.y, &index, &nearest);
+    ZqTextSetMark(textPtr, "current", &index);
+    overChar = !nearest && textPtr->pickEvent.type != LeaveNotify;
 
     if (textPtr->numCurTags > 0 && overChar && CanDispatch(textPtr)) {
-	std::vector<void *> entering;
+	TagObjects entering;
 	for (Tcl_Size i = 0; i < textPtr->numCurTags; i++) {
 	    ZqTextTag *t = textPtr->curTagArrayPtr[i];
 	    if (std::find(oldTags.begin(), oldTags.end(), t) == oldTags.end()) {
-		entering.push_back(BindingObject(t));
+		entering.Add(BindingObject(t));
 	    }
 	}
 	XEvent event = textPtr->pickEvent;
@@ -1068,10 +1086,10 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
     }
 
     if (CanDispatch(textPtr)) {
-	std::vector<void *> objects;
+	TagObjects objects;
 	if (textPtr->numCurTags > 0) {
 	    for (Tcl_Size i = 0; i < textPtr->numCurTags; i++) {
-		objects.push_back(BindingObject(textPtr->curTagArrayPtr[i]));
+		objects.Add(BindingObject(textPtr->curTagArrayPtr[i]));
 	    }
 	} else if (eventPtr->type == KeyPress || eventPtr->type == KeyRelease) {
 	    ZqTextIndex index;
@@ -1080,7 +1098,7 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
 		if (ZqTextTag **at = ZqBTreeTagsAt(&index, textPtr, &n)) {
 		    TextSortTags(n, at);
 		    for (Tcl_Size i = 0; i < n; i++) {
-			objects.push_back(BindingObject(at[i]));
+			objects.Add(BindingObject(at[i]));
 		    }
 		    Tcl_Free(at);
 		}

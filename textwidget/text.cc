@@ -737,11 +737,31 @@ void UnlinkPeer(ZqText *textPtr)
     textPtr->next = nullptr;
 }
 
+/*
+ * Clears the widget's selection options that its "sel" tag holds too, so
+ * that they are freed once, with the tag. A widget whose creation failed
+ * before the tag took them keeps them and frees them with its options.
+ */
+void DisownSelectionOptions(ZqText *textPtr)
+{
+    ZqTextTag *sel = textPtr->selTagPtr;
+    if (sel == nullptr) {
+	return;
+    }
+    if (sel->selBorder == textPtr->selBorder || sel->border == textPtr->selBorder) {
+	textPtr->selBorder = nullptr;
+    }
+    if (sel->borderWidthObj == textPtr->selBorderWidthObj) {
+	textPtr->selBorderWidthObj = nullptr;
+    }
+    if (sel->selFgColor == textPtr->selFgColorPtr || sel->fgColor == textPtr->selFgColorPtr) {
+	textPtr->selFgColorPtr = nullptr;
+    }
+}
+
 void DestroyNotified(ZqText *textPtr)
 {
-    textPtr->selBorder = nullptr;
-    textPtr->selBorderWidthObj = nullptr;
-    textPtr->selFgColorPtr = nullptr;
+    DisownSelectionOptions(textPtr);
     if (textPtr->setGrid) {
 	Zq_UnsetGrid(textPtr->win);
     }

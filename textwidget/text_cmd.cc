@@ -780,15 +780,15 @@ int ZqpTesttextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	return TCL_ERROR;
     }
     if (is("byteindex")) {
-	if (Tcl_GetWideIntFromObj(interp, objv[3], &a) != TCL_OK
-		|| Tcl_GetWideIntFromObj(interp, objv[4], &b) != TCL_OK) {
+	if (Tcl_GetWideIntFromObj(nullptr, objv[3], &a) != TCL_OK
+		|| Tcl_GetWideIntFromObj(nullptr, objv[4], &b) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, textPtr, a - 1, b, &index);
     } else if (is("forwbytes") || is("backbytes")) {
 	bool forward = is("forwbytes");
 	if (ZqTextGetIndex(interp, textPtr, Tcl_GetString(objv[3]), &index) != TCL_OK
-		|| Tcl_GetWideIntFromObj(interp, objv[4], &a) != TCL_OK) {
+		|| Tcl_GetWideIntFromObj(nullptr, objv[4], &a) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	ZqTextIndex moved;

@@ -21,6 +21,35 @@ struct ViewReset {
     Tcl_Size byteIndex;
 };
 
+/*
+ * The views to put back after one edit: kept in the record for up to five
+ * peers, so an ordinary edit allocates nothing for them.
+ */
+class ViewResets {
+public:
+    void push_back(const ViewReset &r) {
+	if (count_ < kLocal) {
+	    local_[count_++] = r;
+	} else {
+	    extra_.push_back(r);
+	}
+    }
+    template <typename F> void forEach(F f) const {
+	for (int i = 0; i < count_; i++) {
+	    f(local_[i]);
+	}
+	for (const ViewReset &r : extra_) {
+	    f(r);
+	}
+    }
+
+private:
+    static constexpr int kLocal = 5;
+    ViewReset local_[kLocal];
+    int count_ = 0;
+    std::vector<ViewReset> extra_;
+};
+
 ZqSharedText *SharedOf(ZqSharedText *shared, ZqText *textPtr)
 {
     return shared ? shared : textPtr->sharedTextPtr;
@@ -88,7 +117,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     Tcl_Size length;
     const char *chars = Tcl_GetStringFromObj(charsObj, &length);
 
-    std::vector<ViewReset> resets;
+    ViewResets resets;
     for (ZqText *p = shared->peers; p; p = p->next) {
 	if (p->topIndex.linePtr == index->linePtr) {
 	    Tcl_Size byteIndex = p->topIndex.byteIndex;
@@ -108,11 +137,11 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
 	RecordEdit(shared, textPtr, charsObj, ZQ_TEXT_EDIT_INSERT, index, &end);
 	TextNoteEdit(shared);
     }
-    for (const ViewReset &r : resets) {
+    resets.forEach([&](const ViewReset &r) {
 	if (r.peer != textPtr || viewUpdate) {
 	    ResetView(r.peer, tree, r.line, r.byteIndex, false);
 	}
-    }
+    });
     for (ZqText *p = shared->peers; p; p = p->next) {
 	if (p->selTagPtr && ZqBTreeIsTagged(index, p->selTagPtr)) {
 	    TextSendSelectionEvent(p);
@@ -223,7 +252,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
     UntagRange(shared, i1, i2);
     ZqTextChanged(shared, textPtr, &i1, &i2);
 
-    std::vector<ViewReset> resets;
+    ViewResets resets;
     Tcl_Size firstLine = ZqBTreeLinesTo(nullptr, i1.linePtr);
     for (ZqText *p = shared->peers; p; p = p->next) {
 	Tcl_Size byteIndex;
@@ -242,13 +271,13 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	ZqBTreeDeleteRange(tree, &i1, &i2);
 	TextNoteEdit(shared);
     }
-    for (const ViewReset &r : resets) {
+    resets.forEach([&](const ViewReset &r) {
 	if (r.peer != textPtr) {
 	    ResetView(r.peer, tree, r.line, r.byteIndex, true);
 	} else if (viewUpdate) {
 	    ResetView(r.peer, tree, r.line, r.byteIndex, false);
 	}
-    }
+    });
     if (line1 == line2) {
 	for (ZqText *p = shared->peers; p; p = p->next) {
 	    p->abortSelections = 1;

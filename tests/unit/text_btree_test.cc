@@ -334,6 +334,54 @@ TEST_F(TextBTree, TagsAtAndElision)
     Tcl_Free(tags);
 }
 
+TEST_F(TextBTree, ElisionWithMoreThanTheLocalPriorities)
+{
+    Insert(0, 0, "0123456789");
+    std::vector<ZqTextTag *> tags;
+    for (int i = 0; i < ZQ_ELIDE_LOCAL_PRIORITIES + 5; i++) {
+	tags.push_back(MakeTag(("t" + std::to_string(i)).c_str(), -1));
+    }
+    ZqTextTag *low = tags[3];
+    ZqTextTag *high = tags.back();
+    low->elide = 1;
+    high->elide = 0;
+    Tag(low, 0, 1, 0, 8, 1);
+    Tag(high, 0, 4, 0, 6, 1);
+    ZqTextElideState state;
+    struct Case {
+	Tcl_Size byte;
+	int elided;
+	Tcl_Size priority;
+    } cases[] = {{0, 0, -1}, {2, 1, low->priority}, {4, 0, high->priority}};
+    for (const Case &c : cases) {
+	ZqTextIndex index = Index(0, c.byte);
+	EXPECT_EQ(ZqTextIndexElided(&widgets[0], &index, &state), c.elided);
+	EXPECT_EQ(state.elidePriority, c.priority);
+	EXPECT_NE(state.tagCnts, state.localTagCnts);
+	ZqTextFreeElideState(&state);
+    }
+}
+
+TEST_F(TextBTree, ResetClientRangeRefillsTheSlot)
+{
+    Insert(0, 0, "0\n1\n2\n3\n");
+    ZqText *peer = &widgets[1];
+    AddWidget(peer);
+    EXPECT_EQ(ZqBTreeTotalPixels(tree, peer), 50);
+    peer->start = Index(1, 0).linePtr;
+    peer->end = Index(3, 0).linePtr;
+    ZqBTreeResetClientRange(peer, 7);
+    EXPECT_EQ(ZqBTreeTotalPixels(tree, peer), 14);
+    EXPECT_EQ(ZqBTreePixelsTo(peer, peer->end), 14);
+    EXPECT_EQ(tree->startEndCount, 2);
+    /* Deleting the end line moves it to the following line. */
+    Delete(2, 1, 4, 0);
+    EXPECT_EQ(peer->end, Index(2, 0).linePtr);
+    EXPECT_EQ(tree->startEnd[1], peer->end);
+    ZqBTreeDropClient(tree, peer);
+    EXPECT_EQ(tree->startEndCount, 0);
+}
+
 /*
  * Tagging, untagging and deleting at random places in a text big enough to
  * have several levels of nodes, checked against a plain model: the tag

@@ -474,6 +474,11 @@ TEST_F(TextIndexTest, ElisionFollowsTheHighestPriority)
     EXPECT_EQ(ZqTextIndexCountChars(&text, &start, &end,
 	    ZQ_COUNT_DISPLAY_CHARS), 5);
     EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &end, ZQ_COUNT_CHARS), 11);
+    /* without a widget (the undo replay) elision still counts */
+    EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &end,
+	    ZQ_COUNT_DISPLAY_CHARS), 5);
+    ZqTextIndexForwChars(nullptr, &start, 1, &moved, ZQ_COUNT_DISPLAY_CHARS);
+    EXPECT_EQ(Print(moved), "1.3");
     ZqTextIndex mid = At(0, 4);
     EXPECT_EQ(ZqTextIndexCountChars(&text, &start, &mid,
 	    ZQ_COUNT_DISPLAY_CHARS), 2);
