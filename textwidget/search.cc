@@ -26,7 +26,7 @@ namespace {
 
 /* ---- The search record and line strings ----------------------------------- */
 
-struct SearchSpec {
+struct SearchRecord {
     ZqText *textPtr = nullptr;
     bool exact = true;
     bool noCase = false;
@@ -119,9 +119,9 @@ void LowerKeepingOffsets(std::string &text)
 }
 
 /* Size of a segment in the units of the search (bytes or characters). */
-Tcl_Size SegUnits(const SearchSpec &spec, const ZqTextSegment *segPtr)
+Tcl_Size SegUnits(const SearchRecord &search, const ZqTextSegment *segPtr)
 {
-    if (spec.exact || !IsChars(segPtr)) {
+    if (search.exact || !IsChars(segPtr)) {
 	return segPtr->size;
     }
     return Tcl_NumUtfChars(ZqSegChars(segPtr), segPtr->size);
@@ -132,14 +132,14 @@ Tcl_Size SegUnits(const SearchSpec &spec, const ZqTextSegment *segPtr)
  * whether the line's final newline is elided. Exact searches with -nocase
  * see the text lower-cased.
  */
-bool AppendOneLine(const SearchSpec &spec, ZqTextLine *linePtr, LineText &lt)
+bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt)
 {
     std::string piece;
     bool lastElided = false;
     Tcl_Size offset = 0;
     for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
 	if (IsChars(seg)) {
-	    bool elided = !spec.searchElide && SegElided(spec.textPtr, linePtr, offset);
+	    bool elided = !search.searchElide && SegElided(search.textPtr, linePtr, offset);
 	    if (!seg->nextPtr) {
 		lastElided = elided;
 	    }
@@ -149,10 +149,10 @@ bool AppendOneLine(const SearchSpec &spec, ZqTextLine *linePtr, LineText &lt)
 	}
 	offset += seg->size;
     }
-    if (spec.exact && spec.noCase) {
+    if (search.exact && search.noCase) {
 	LowerKeepingOffsets(piece);
     }
-    Tcl_Size units = spec.exact ? static_cast<Tcl_Size>(piece.size())
+    Tcl_Size units = search.exact ? static_cast<Tcl_Size>(piece.size())
 	    : Tcl_NumUtfChars(piece.data(), piece.size());
     Tcl_AppendToObj(lt.obj.get(), piece.data(), piece.size());
     lt.lens.push_back(units);
@@ -165,19 +165,19 @@ bool AppendOneLine(const SearchSpec &spec, ZqTextLine *linePtr, LineText &lt)
  * following lines while a line's newline is elided (each joined line adds
  * one to *joinedPtr when given). Returns the line, or none past the end.
  */
-ZqTextLine *TextSearchAddLine(const SearchSpec &spec, Tcl_Size lineNum, LineText &lt,
+ZqTextLine *TextSearchAddLine(const SearchRecord &search, Tcl_Size lineNum, LineText &lt,
 	Tcl_Size *joinedPtr)
 {
-    ZqText *textPtr = spec.textPtr;
+    ZqText *textPtr = search.textPtr;
     ZqTextLine *linePtr = ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr, lineNum);
     if (!linePtr) {
 	return nullptr;
     }
     Tcl_Size before = lt.total;
     ZqTextLine *cur = linePtr;
-    while (AppendOneLine(spec, cur, lt) && lt.total > before && !spec.searchElide) {
+    while (AppendOneLine(search, cur, lt) && lt.total > before && !search.searchElide) {
 	ZqTextLine *next = ZqBTreeNextLine(textPtr, cur);
-	if (!next || ++lineNum >= spec.numLines) {
+	if (!next || ++lineNum >= search.numLines) {
 	    break;
 	}
 	cur = next;
@@ -195,10 +195,10 @@ ZqTextLine *TextSearchAddLine(const SearchSpec &spec, Tcl_Size lineNum, LineText
  * of an index. An index on the empty line after the end becomes the end of
  * the last line.
  */
-int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchSpec &spec,
+int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &search,
 	Tcl_Size *linePtr, Tcl_Size *offsetPtr, ZqTextIndex *indexOut)
 {
-    ZqText *textPtr = spec.textPtr;
+    ZqText *textPtr = search.textPtr;
     const ZqTextIndex *parsed = ZqTextIndexFromObj(interp, textPtr, obj);
     if (!parsed) {
 	return TCL_ERROR;
@@ -206,20 +206,20 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchSpec &spec
     ZqTextIndex index = *parsed;
     *indexOut = index;
     Tcl_Size line = ZqBTreeLinesTo(textPtr, index.linePtr);
-    if (line >= spec.numLines) {
+    if (line >= search.numLines) {
 	LineText lt;
-	*linePtr = spec.numLines - 1;
-	TextSearchAddLine(spec, *linePtr, lt, nullptr);
+	*linePtr = search.numLines - 1;
+	TextSearchAddLine(search, *linePtr, lt, nullptr);
 	*offsetPtr = lt.total;
 	return TCL_OK;
     }
     Tcl_Size offset = 0, segStart = 0;
     for (ZqTextSegment *seg = index.linePtr->segPtr; seg && segStart < index.byteIndex;
 	    seg = seg->nextPtr) {
-	if (IsChars(seg) && (spec.searchElide
+	if (IsChars(seg) && (search.searchElide
 		|| !SegElided(textPtr, index.linePtr, segStart))) {
 	    Tcl_Size n = std::min(seg->size, index.byteIndex - segStart);
-	    offset += spec.exact ? n : Tcl_NumUtfChars(ZqSegChars(seg), n);
+	    offset += search.exact ? n : Tcl_NumUtfChars(ZqSegChars(seg), n);
 	}
 	segStart += seg->size;
     }
@@ -234,10 +234,10 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchSpec &spec
  * following lines when the line's text runs out. With atEnd the position
  * is the one right after the last unit counted, not the next visible one.
  */
-ZqTextIndex OffsetToIndex(const SearchSpec &spec, Tcl_Size lineNum, Tcl_Size offset,
+ZqTextIndex OffsetToIndex(const SearchRecord &search, Tcl_Size lineNum, Tcl_Size offset,
 	bool atEnd)
 {
-    ZqText *textPtr = spec.textPtr;
+    ZqText *textPtr = search.textPtr;
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     ZqTextLine *linePtr = ZqBTreeFindLine(tree, textPtr, lineNum);
     Tcl_Size remaining = offset;
@@ -249,8 +249,8 @@ ZqTextIndex OffsetToIndex(const SearchSpec &spec, Tcl_Size lineNum, Tcl_Size off
 	Tcl_Size segStart = 0;
 	bool found = false;
 	for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
-	    Tcl_Size units = SegUnits(spec, seg);
-	    bool visible = IsChars(seg) && (spec.searchElide
+	    Tcl_Size units = SegUnits(search, seg);
+	    bool visible = IsChars(seg) && (search.searchElide
 		    || !SegElided(textPtr, linePtr, segStart));
 	    if (visible && (remaining < units
 		    || (atEnd && remaining > 0 && remaining == units))) {
@@ -281,7 +281,7 @@ ZqTextIndex OffsetToIndex(const SearchSpec &spec, Tcl_Size lineNum, Tcl_Size off
     }
     ZqTextIndex index;
     index.textPtr = nullptr;
-    if (spec.exact) {
+    if (search.exact) {
 	ZqTextMakeByteIndex(tree, textPtr, lineNum, pos, &index);
     } else {
 	ZqTextMakeCharIndex(tree, textPtr, lineNum, pos, &index);
@@ -294,46 +294,46 @@ ZqTextIndex OffsetToIndex(const SearchSpec &spec, Tcl_Size lineNum, Tcl_Size off
  * lineNum, length in search units. Returns false when the match lies past
  * the stop index (the search then ends).
  */
-bool TextSearchFoundMatch(SearchSpec &spec, Tcl_Size lineNum, Tcl_Size matchOffset,
+bool TextSearchFoundMatch(SearchRecord &search, Tcl_Size lineNum, Tcl_Size matchOffset,
 	Tcl_Size matchLength)
 {
-    if (lineNum == spec.stopLine) {
-	if (spec.backwards ? matchOffset < spec.stopOffset
-		: matchOffset >= spec.stopOffset) {
+    if (lineNum == search.stopLine) {
+	if (search.backwards ? matchOffset < search.stopOffset
+		: matchOffset >= search.stopOffset) {
 	    return false;
 	}
 	/* Offsets and the length are in the same unit, so a match of
 	 * multi-byte characters is judged by where it really ends. */
 	Tcl_Size end = matchOffset + matchLength;
-	if (spec.strictLimits && (spec.backwards ? end <= spec.stopOffset
-		: end > spec.stopOffset)) {
+	if (search.strictLimits && (search.backwards ? end <= search.stopOffset
+		: end > search.stopOffset)) {
 	    return false;
 	}
     }
-    ZqTextIndex start = OffsetToIndex(spec, lineNum, matchOffset, false);
-    Tcl_Obj *indexObj = ZqTextNewIndexObj(spec.textPtr, &start);
-    if (spec.all) {
-	if (!spec.resultValue) {
-	    spec.resultValue.reset(Tcl_NewListObj(0, nullptr));
+    ZqTextIndex start = OffsetToIndex(search, lineNum, matchOffset, false);
+    Tcl_Obj *indexObj = ZqTextNewIndexObj(search.textPtr, &start);
+    if (search.all) {
+	if (!search.resultValue) {
+	    search.resultValue.reset(Tcl_NewListObj(0, nullptr));
 	}
-	Tcl_ListObjAppendElement(nullptr, spec.resultValue.get(), indexObj);
+	Tcl_ListObjAppendElement(nullptr, search.resultValue.get(), indexObj);
     } else {
-	spec.resultValue.reset(indexObj);
+	search.resultValue.reset(indexObj);
     }
-    if (spec.varName) {
+    if (search.varName) {
 	Tcl_Size count = 0;
 	if (matchLength > 0) {
-	    ZqTextIndex end = OffsetToIndex(spec, lineNum, matchOffset + matchLength, true);
-	    count = ZqTextIndexCountChars(spec.textPtr, &start, &end, ZQ_COUNT_INDICES);
+	    ZqTextIndex end = OffsetToIndex(search, lineNum, matchOffset + matchLength, true);
+	    count = ZqTextIndexCountChars(search.textPtr, &start, &end, ZQ_COUNT_INDICES);
 	}
 	Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
-	if (spec.all) {
-	    if (!spec.countValue) {
-		spec.countValue.reset(Tcl_NewListObj(0, nullptr));
+	if (search.all) {
+	    if (!search.countValue) {
+		search.countValue.reset(Tcl_NewListObj(0, nullptr));
 	    }
-	    Tcl_ListObjAppendElement(nullptr, spec.countValue.get(), countObj);
+	    Tcl_ListObjAppendElement(nullptr, search.countValue.get(), countObj);
 	} else {
-	    spec.countValue.reset(countObj);
+	    search.countValue.reset(countObj);
 	}
     }
     return true;
@@ -347,7 +347,7 @@ struct Match {
 
 class Searcher {
 public:
-    Searcher(Tcl_Interp *interp, SearchSpec &spec) : interp_(interp), spec_(spec) {}
+    Searcher(Tcl_Interp *interp, SearchRecord &search) : interp_(interp), search_(search) {}
     int Run(Tcl_Obj *patObj);
 
 private:
@@ -375,7 +375,7 @@ private:
     bool MoveOn(Tcl_Size &lineNum, const LineResult &res, Tcl_Size &carry);
 
     Tcl_Interp *interp_;
-    SearchSpec &spec_;
+    SearchRecord &search_;
     LineText lt_;
     std::string pattern_;
     Tcl_Size firstNewline_ = -1;	/* exact: an inner newline makes it multi-line */
@@ -391,11 +391,11 @@ private:
 
 bool Searcher::PreparePattern(Tcl_Obj *patObj)
 {
-    if (spec_.exact) {
+    if (search_.exact) {
 	Tcl_Size n = 0;
 	const char *s = Tcl_GetStringFromObj(patObj, &n);
 	pattern_.assign(s, n);
-	if (spec_.noCase) {
+	if (search_.noCase) {
 	    LowerKeepingOffsets(pattern_);
 	}
 	std::size_t nl = pattern_.find('\n');
@@ -405,10 +405,10 @@ bool Searcher::PreparePattern(Tcl_Obj *patObj)
 	return true;
     }
     int flags = TCL_REG_ADVANCED | TCL_REG_CANMATCH | TCL_REG_NLANCH;
-    if (!spec_.noLineStop) {
+    if (!search_.noLineStop) {
 	flags |= TCL_REG_NLSTOP;
     }
-    if (spec_.noCase) {
+    if (search_.noCase) {
 	flags |= TCL_REG_NOCASE;
     }
     regexp_ = Tcl_GetRegExpFromObj(interp_, patObj, flags);
@@ -417,7 +417,7 @@ bool Searcher::PreparePattern(Tcl_Obj *patObj)
 
 void Searcher::Record(Tcl_Size lineNum, Tcl_Size start, Tcl_Size len)
 {
-    if (!TextSearchFoundMatch(spec_, lineNum, start, len) || !spec_.all) {
+    if (!TextSearchFoundMatch(search_, lineNum, start, len) || !search_.all) {
 	done_ = true;
     }
 }
@@ -444,7 +444,7 @@ bool Searcher::ExtendExact(Tcl_Size lineNum, Tcl_Size start)
 	    return true;
 	}
 	Tcl_Size next = lineNum + static_cast<Tcl_Size>(lt_.lens.size());
-	if (next >= spec_.numLines || !TextSearchAddLine(spec_, next, lt_, nullptr)) {
+	if (next >= search_.numLines || !TextSearchAddLine(search_, next, lt_, nullptr)) {
 	    return false;
 	}
     }
@@ -467,7 +467,7 @@ Tcl_Size Searcher::FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst
 	return -1;
     }
     std::string_view text = lt_.Bytes();
-    if (!spec_.backwards) {
+    if (!search_.backwards) {
 	std::size_t f = text.find(pattern_, pos);
 	return f == std::string_view::npos ? -1 : static_cast<Tcl_Size>(f);
     }
@@ -486,13 +486,13 @@ Tcl_Size Searcher::FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst
 void Searcher::ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos)
 {
     const Tcl_Size plen = static_cast<Tcl_Size>(pattern_.size());
-    Tcl_Size pos = spec_.backwards ? last - 1 : first;
+    Tcl_Size pos = search_.backwards ? last - 1 : first;
     bool found = false;
     Match m{0, plen};
     for (;;) {
-	Tcl_Size rangeFirst = spec_.backwards ? first : pos;
-	Tcl_Size rangeLast = spec_.backwards ? pos + 1 : last;
-	if (spec_.strictLimits && rangeLast - rangeFirst < plen) {
+	Tcl_Size rangeFirst = search_.backwards ? first : pos;
+	Tcl_Size rangeLast = search_.backwards ? pos + 1 : last;
+	if (search_.strictLimits && rangeLast - rangeFirst < plen) {
 	    break;
 	}
 	Tcl_Size at = FindExact(lineNum, pos, rangeFirst, rangeLast, last);
@@ -501,23 +501,23 @@ void Searcher::ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Si
 	}
 	found = true;
 	m.start = at;
-	if (!spec_.all) {
+	if (!search_.all) {
 	    break;
 	}
 	Record(lineNum, m.start, m.len);
 	if (done_) {
 	    return;
 	}
-	if (spec_.backwards) {
+	if (search_.backwards) {
 	    if (firstNewline_ >= 0) {
 		break;
 	    }
-	    pos = spec_.overlap ? at - 1 : at - plen - (plen == 0 ? 1 : 0);
+	    pos = search_.overlap ? at - 1 : at - plen - (plen == 0 ? 1 : 0);
 	    if (pos < first) {
 		break;
 	    }
 	} else {
-	    if (spec_.overlap) {
+	    if (search_.overlap) {
 		const char *s = lt_.Bytes().data() + at;
 		pos = at + std::max<Tcl_Size>(1, Tcl_UtfNext(s) - s);
 	    } else {
@@ -529,7 +529,7 @@ void Searcher::ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Si
 	    }
 	}
     }
-    if (found && !spec_.all) {
+    if (found && !search_.all) {
 	Record(lineNum, m.start, m.len);
 	done_ = true;
     }
@@ -582,7 +582,7 @@ bool Searcher::ExtendRegexp(Tcl_Size lineNum, Tcl_Size &pos, Tcl_Size last, Matc
     }
     for (;;) {
 	Tcl_Size next = lineNum + static_cast<Tcl_Size>(lt_.lens.size());
-	if (next >= spec_.numLines || !TextSearchAddLine(spec_, next, lt_, nullptr)) {
+	if (next >= search_.numLines || !TextSearchAddLine(search_, next, lt_, nullptr)) {
 	    return true;
 	}
 	if (!Exec(pos, m, extend, matched)) {
@@ -610,7 +610,7 @@ void Searcher::StoreBackward(Tcl_Size lineNum, Match m, std::vector<Match> &stor
 	if (k >= lt_.lens.size() || rel <= pend_.start) {
 	    RecordPending();
 	} else if (rel < pend_.start + pend_.len) {
-	    if (!spec_.overlap) {
+	    if (!search_.overlap) {
 		return;
 	    }
 	    RecordPending();
@@ -638,7 +638,7 @@ void Searcher::WalkBackward(Tcl_Size lineNum, std::vector<Match> &stored)
 	const Match &prev = stored[j];
 	if (cur.start + cur.len <= prev.start + prev.len) {
 	    cur = prev;
-	} else if (cur.start < prev.start + prev.len && !spec_.overlap) {
+	} else if (cur.start < prev.start + prev.len && !search_.overlap) {
 	    continue;
 	} else {
 	    Record(lineNum, cur.start, cur.len);
@@ -672,14 +672,14 @@ void Searcher::RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_S
 	    break;
 	}
 	Tcl_Size end = m.start + m.len;
-	bool taken = !any || ((spec_.all || spec_.backwards)
+	bool taken = !any || ((search_.all || search_.backwards)
 		&& (m.start < prev.start || end > prev.start + prev.len));
 	if (taken) {
 	    any = true;
 	    prev = m;
-	    if (spec_.backwards) {
+	    if (search_.backwards) {
 		StoreBackward(lineNum, m, stored);
-	    } else if (spec_.all) {
+	    } else if (search_.all) {
 		Record(lineNum, m.start, m.len);
 	    } else {
 		firstTaken = m;
@@ -687,7 +687,7 @@ void Searcher::RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_S
 		break;
 	    }
 	}
-	if (spec_.backwards || spec_.overlap || m.len == 0 || !taken) {
+	if (search_.backwards || search_.overlap || m.len == 0 || !taken) {
 	    pos = m.start + 1;
 	} else {
 	    pos = end;
@@ -700,7 +700,7 @@ void Searcher::RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_S
     if (done_) {
 	return;
     }
-    if (spec_.backwards) {
+    if (search_.backwards) {
 	WalkBackward(lineNum, stored);
     } else if (haveFirst) {
 	Record(lineNum, firstTaken.start, firstTaken.len);
@@ -718,13 +718,13 @@ void Searcher::SearchLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_S
 {
     Tcl_Size ownLen = lt_.LineStart(static_cast<std::size_t>(ownCount));
     Tcl_Size nextPos = -1;
-    if (spec_.exact) {
+    if (search_.exact) {
 	ExactLine(lineNum, first, last, nextPos);
     } else {
 	RegexpLine(lineNum, first, last, nextPos);
     }
-    res.advance = spec_.backwards ? 1 : ownCount;
-    if (spec_.backwards || nextPos <= ownLen) {
+    res.advance = search_.backwards ? 1 : ownCount;
+    if (search_.backwards || nextPos <= ownLen) {
 	return;
     }
     /* A match ran past the lines of this string: go on where it ended. */
@@ -746,10 +746,10 @@ bool Searcher::MoveOn(Tcl_Size &lineNum, const LineResult &res, Tcl_Size &carry)
 {
     Tcl_Size steps = std::max<Tcl_Size>(1, res.advance);
     for (Tcl_Size i = 0; i < steps; i++) {
-	if (lineNum == spec_.stopLine) {
+	if (lineNum == search_.stopLine) {
 	    return false;
 	}
-	if (spec_.backwards) {
+	if (search_.backwards) {
 	    lineNum--;
 	    if (havePending_ && (lineNum < 0 || lineNum + 2 < pendLine_)) {
 		RecordPending();
@@ -758,12 +758,12 @@ bool Searcher::MoveOn(Tcl_Size &lineNum, const LineResult &res, Tcl_Size &carry)
 		}
 	    }
 	    if (lineNum < 0) {
-		lineNum = spec_.numLines - 1;
+		lineNum = search_.numLines - 1;
 	    }
-	} else if (++lineNum >= spec_.numLines) {
+	} else if (++lineNum >= search_.numLines) {
 	    lineNum = 0;
 	}
-	if (lineNum == spec_.startLine) {
+	if (lineNum == search_.startLine) {
 	    return true;
 	}
     }
@@ -776,26 +776,26 @@ int Searcher::Run(Tcl_Obj *patObj)
     if (!PreparePattern(patObj)) {
 	return TCL_ERROR;
     }
-    Tcl_Size lineNum = spec_.startLine;
+    Tcl_Size lineNum = search_.startLine;
     Tcl_Size carry = -1;
     int passes = 0;
     while (!done_) {
 	lt_.Reset();
 	LineResult res;
 	Tcl_Size joined = 0;
-	ZqTextLine *linePtr = lineNum < spec_.numLines
-		? TextSearchAddLine(spec_, lineNum, lt_, &joined) : nullptr;
-	bool onStart = lineNum == spec_.startLine;
+	ZqTextLine *linePtr = lineNum < search_.numLines
+		? TextSearchAddLine(search_, lineNum, lt_, &joined) : nullptr;
+	bool onStart = lineNum == search_.startLine;
 	if (linePtr) {
 	    Tcl_Size first = 0;
 	    /* Backwards, text of the lines joined after this one was searched
 	     * with those lines already. */
-	    Tcl_Size last = spec_.backwards ? lt_.lens[0] : lt_.total;
-	    if (lineNum == spec_.stopLine && spec_.backwards) {
-		first = spec_.stopOffset;
+	    Tcl_Size last = search_.backwards ? lt_.lens[0] : lt_.total;
+	    if (lineNum == search_.stopLine && search_.backwards) {
+		first = search_.stopOffset;
 	    }
 	    if (carry >= 0) {
-		if (spec_.backwards) {
+		if (search_.backwards) {
 		    last = std::min(last, carry);
 		} else {
 		    first = std::max(first, carry);
@@ -804,11 +804,11 @@ int Searcher::Run(Tcl_Obj *patObj)
 	    bool skip = false;
 	    if (onStart) {
 		passes++;
-		if ((passes == 1) != spec_.backwards) {
-		    skip = spec_.startOffset >= last && (spec_.exact || lt_.total != 0);
-		    first = std::max(first, spec_.startOffset);
+		if ((passes == 1) != search_.backwards) {
+		    skip = search_.startOffset >= last && (search_.exact || lt_.total != 0);
+		    first = std::max(first, search_.startOffset);
 		} else {
-		    last = std::min(last, spec_.startOffset);
+		    last = std::min(last, search_.startOffset);
 		}
 	    }
 	    res.advance = 1 + joined;
@@ -851,7 +851,7 @@ const char *const switchesShown[] = {
 
 /* Reads the switches; returns the index of the pattern word, or -1. */
 Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
-	SearchSpec &spec)
+	SearchRecord &search)
 {
     Tcl_Size i = 2;
     for (; i < objc; i++) {
@@ -866,38 +866,38 @@ Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	}
 	switch (static_cast<SearchSwitch>(which)) {
 	case SW_END: return i + 1;
-	case SW_ALL: spec.all = true; break;
-	case SW_BACK: spec.backwards = true; break;
+	case SW_ALL: search.all = true; break;
+	case SW_BACK: search.backwards = true; break;
 	case SW_COUNT:
 	    if (i + 1 >= objc) {
 		ZqSetError(interp, {"ZQ", "TEXT", "VALUE"},
 			"no value given for \"-count\" option");
 		return -1;
 	    }
-	    spec.varName = objv[++i];
+	    search.varName = objv[++i];
 	    break;
-	case SW_ELIDE: case SW_HIDDEN: spec.searchElide = true; break;
-	case SW_EXACT: spec.exact = true; break;
-	case SW_FWD: spec.backwards = false; break;
-	case SW_NOCASE: spec.noCase = true; break;
-	case SW_NOLINESTOP: spec.noLineStop = true; break;
-	case SW_OVERLAP: spec.overlap = true; break;
-	case SW_REGEXP: spec.exact = false; break;
-	case SW_STRICT: spec.strictLimits = true; break;
+	case SW_ELIDE: case SW_HIDDEN: search.searchElide = true; break;
+	case SW_EXACT: search.exact = true; break;
+	case SW_FWD: search.backwards = false; break;
+	case SW_NOCASE: search.noCase = true; break;
+	case SW_NOLINESTOP: search.noLineStop = true; break;
+	case SW_OVERLAP: search.overlap = true; break;
+	case SW_REGEXP: search.exact = false; break;
+	case SW_STRICT: search.strictLimits = true; break;
 	}
     }
     return i;
 }
 
 /* Checks the switch combinations that only make sense together. */
-bool CheckUsage(Tcl_Interp *interp, const SearchSpec &spec)
+bool CheckUsage(Tcl_Interp *interp, const SearchRecord &search)
 {
-    if (spec.noLineStop && spec.exact) {
+    if (search.noLineStop && search.exact) {
 	ZqSetError(interp, {"ZQ", "TEXT", "SEARCH_USAGE"},
 		"the \"-nolinestop\" option requires the \"-regexp\" option to be present");
 	return false;
     }
-    if (spec.overlap && !spec.all) {
+    if (search.overlap && !search.all) {
 	ZqSetError(interp, {"ZQ", "TEXT", "SEARCH_USAGE"},
 		"the \"-overlap\" option requires the \"-all\" option to be present");
 	return false;
@@ -915,9 +915,9 @@ bool CheckUsage(Tcl_Interp *interp, const SearchSpec &spec)
 int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    SearchSpec spec;
-    spec.textPtr = textPtr;
-    Tcl_Size i = ParseSwitches(interp, objc, objv, spec);
+    SearchRecord search;
+    search.textPtr = textPtr;
+    Tcl_Size i = ParseSwitches(interp, objc, objv, search);
     if (i < 0) {
 	return TCL_ERROR;
     }
@@ -925,12 +925,12 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_WrongNumArgs(interp, 2, objv, "?switches? pattern index ?stopIndex?");
 	return TCL_ERROR;
     }
-    if (!CheckUsage(interp, spec)) {
+    if (!CheckUsage(interp, search)) {
 	return TCL_ERROR;
     }
-    spec.numLines = ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
+    search.numLines = ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
     ZqTextIndex start, stop;
-    if (spec.numLines <= 0) {
+    if (search.numLines <= 0) {
 	/* A widget that shows no line has nothing to search; the indices
 	 * are still checked. */
 	if (!ZqTextIndexFromObj(interp, textPtr, objv[i + 1])
@@ -939,8 +939,8 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	return TCL_OK;
     }
-    if (TextSearchLineIndex(interp, objv[i + 1], spec, &spec.startLine,
-	    &spec.startOffset, &start) != TCL_OK) {
+    if (TextSearchLineIndex(interp, objv[i + 1], search, &search.startLine,
+	    &search.startOffset, &start) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (objc - i == 3) {
@@ -950,26 +950,26 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	stop = *stopPtr;
 	int cmp = ZqTextIndexCompare(&start, &stop);
-	if (spec.backwards ? cmp < 0 : cmp > 0) {
+	if (search.backwards ? cmp < 0 : cmp > 0) {
 	    return TCL_OK;
 	}
-	if (TextSearchLineIndex(interp, objv[i + 2], spec, &spec.stopLine,
-		&spec.stopOffset, &stop) != TCL_OK) {
+	if (TextSearchLineIndex(interp, objv[i + 2], search, &search.stopLine,
+		&search.stopOffset, &stop) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
-    Searcher searcher(interp, spec);
+    Searcher searcher(interp, search);
     if (searcher.Run(objv[i]) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (!spec.resultValue) {
+    if (!search.resultValue) {
 	return TCL_OK;
     }
-    if (spec.varName && spec.countValue
-	    && !Tcl_ObjSetVar2(interp, spec.varName, nullptr, spec.countValue.get(),
+    if (search.varName && search.countValue
+	    && !Tcl_ObjSetVar2(interp, search.varName, nullptr, search.countValue.get(),
 		TCL_LEAVE_ERR_MSG)) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, spec.resultValue.get());
+    Tcl_SetObjResult(interp, search.resultValue.get());
     return TCL_OK;
 }
