@@ -27,6 +27,7 @@
 #include "../widgets/listbox.h"
 #include "../widgets/panedwindow.h"
 #include "../widgets/scrollbar.h"
+#include "../textwidget/text_widget.h"
 #include "views.h"
 
 #include <cstring>
@@ -90,7 +91,7 @@ const CoreCommand coreCommands[] = {
     {"scale",		ZqScaleCmd, nullptr, kSafe},
     {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
-    {"text",		nullptr, nullptr, kSafe | kPassMain},
+    {"text",		ZqTextCmd, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
@@ -107,7 +108,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::scale",	ZqScaleCmd, nullptr, kSafe},
     {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
-    {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
+    {"::zq::text",	ZqTextCmd, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };
 static_assert(std::size(coreCommands) == 57, "the core command table has 57 rows");
