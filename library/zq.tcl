@@ -39,3 +39,8 @@ source [file join $::zq::library icons.tcl]
 if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
+
+# The font chooser behind "zq fontchooser" (not offered to safe interpreters).
+if {![interp issafe]} {
+    source [file join $::zq::library fontchooser.tcl]
+}
