@@ -17,7 +17,11 @@
 #include "window_cmds.h"
 #include "../x11/selection.h"
 #include "../x11/wm.h"
+#include "../widgets/button.h"
+#include "../widgets/entry.h"
 #include "../widgets/frame.h"
+#include "../widgets/listbox.h"
+#include "../widgets/scrollbar.h"
 #include "views.h"
 
 #include <cstring>
@@ -65,39 +69,39 @@ const CoreCommand coreCommands[] = {
     {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},
     {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
     {"wm",		ZqWmCmd, nullptr, kPassMain},
-    {"button",		nullptr, nullptr, kSafe},
+    {"button",		ZqButtonCmd, nullptr, kSafe},
     {"canvas",		nullptr, nullptr, kSafe | kPassMain},
-    {"checkbutton",	nullptr, nullptr, kSafe},
-    {"entry",		nullptr, nullptr, kSafe},
+    {"checkbutton",	ZqCheckbuttonCmd, nullptr, kSafe},
+    {"entry",		ZqEntryCmd, nullptr, kSafe},
     {"frame",		ZqFrameCmd, nullptr, kSafe},
-    {"label",		nullptr, nullptr, kSafe},
+    {"label",		ZqLabelCmd, nullptr, kSafe},
     {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
-    {"listbox",		nullptr, nullptr, kSafe},
+    {"listbox",		ZqListboxCmd, nullptr, kSafe},
     {"menu",		nullptr, nullptr, kPassMain},
     {"menubutton",	nullptr, nullptr, kSafe},
     {"message",		nullptr, nullptr, kSafe},
     {"panedwindow",	nullptr, nullptr, kSafe},
-    {"radiobutton",	nullptr, nullptr, kSafe},
+    {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
     {"scale",		nullptr, nullptr, kSafe},
-    {"scrollbar",	nullptr, nullptr, kSafe | kPassMain},
-    {"spinbox",		nullptr, nullptr, kSafe},
+    {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
+    {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
     {"text",		nullptr, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
-    {"::zq::button",	nullptr, nullptr, kSafe},
+    {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
-    {"::zq::checkbutton", nullptr, nullptr, kSafe},
-    {"::zq::entry",	nullptr, nullptr, kSafe},
+    {"::zq::checkbutton", ZqCheckbuttonCmd, nullptr, kSafe},
+    {"::zq::entry",	ZqEntryCmd, nullptr, kSafe},
     {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},
-    {"::zq::label",	nullptr, nullptr, kSafe},
+    {"::zq::label",	ZqLabelCmd, nullptr, kSafe},
     {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
-    {"::zq::listbox",	nullptr, nullptr, kSafe},
+    {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
     {"::zq::menubutton", nullptr, nullptr, kSafe},
     {"::zq::message",	nullptr, nullptr, kSafe},
     {"::zq::panedwindow", nullptr, nullptr, kSafe},
-    {"::zq::radiobutton", nullptr, nullptr, kSafe},
+    {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
     {"::zq::scale",	nullptr, nullptr, kSafe},
-    {"::zq::scrollbar",	nullptr, nullptr, kSafe | kPassMain},
-    {"::zq::spinbox",	nullptr, nullptr, kSafe},
+    {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
+    {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
     {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };

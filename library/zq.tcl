@@ -44,3 +44,9 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
 if {![interp issafe]} {
     source [file join $::zq::library fontchooser.tcl]
 }
+
+# Class bindings of the classic widgets.
+source [file join $::zq::library button.tcl]
+source [file join $::zq::library listbox.tcl]
+source [file join $::zq::library scrollbar.tcl]
+source [file join $::zq::library entry.tcl]

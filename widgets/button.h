@@ -1,0 +1,162 @@
+/*
+ * button.h --
+ *
+ *	The record shared by labels, buttons, checkbuttons and radiobuttons,
+ *	and the functions the behaviour half (button.cc), the drawing half
+ *	(button_draw.cc), the indicators (button_indicator.cc, also used by
+ *	menu entries) and the core command table call.
+ */
+
+#ifndef ZQ_WIDGETS_BUTTON_H
+#define ZQ_WIDGETS_BUTTON_H
+
+#include "zqIntDecls.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The four kinds, as stored in ZqButton.kind. */
+enum {
+    ZQ_BUTTON_KIND_LABEL, ZQ_BUTTON_KIND_BUTTON, ZQ_BUTTON_KIND_CHECK, ZQ_BUTTON_KIND_RADIO
+};
+
+/* -state and -default as indices. */
+enum { ZQ_BUTTON_STATE_ACTIVE, ZQ_BUTTON_STATE_DISABLED, ZQ_BUTTON_STATE_NORMAL };
+
+/* -compound as an index. */
+enum {
+    ZQ_COMPOUND_BOTTOM, ZQ_COMPOUND_CENTER, ZQ_COMPOUND_LEFT, ZQ_COMPOUND_NONE,
+    ZQ_COMPOUND_RIGHT, ZQ_COMPOUND_TOP
+};
+
+/* Bits of ZqButton.flags. */
+#define ZQ_BUTTON_REDRAW_PENDING	0x1
+#define ZQ_BUTTON_SELECTED		0x2
+#define ZQ_BUTTON_GOT_FOCUS		0x4
+#define ZQ_BUTTON_DELETING		0x8
+#define ZQ_BUTTON_TRISTATE		0x10
+
+/* Indicator kinds of ZqpDrawIndicator. */
+enum {
+    ZQ_INDICATOR_CHECK, ZQ_INDICATOR_CHECK_MENU, ZQ_INDICATOR_RADIO, ZQ_INDICATOR_RADIO_MENU
+};
+
+/* Indicator modes of ZqpDrawIndicator. */
+enum { ZQ_INDICATOR_OFF, ZQ_INDICATOR_ON, ZQ_INDICATOR_TRISTATE };
+
+/* One label, button, checkbutton or radiobutton. */
+typedef struct ZqButton {
+    Zq_Window *win;		/* null once the window is being destroyed */
+    Display *display;
+    Tcl_Interp *interp;
+    Tcl_Command widgetCmd;
+    int kind;			/* ZQ_BUTTON_KIND_* */
+    Zq_OptionTable *optionTable;
+    Tcl_Obj *textPtr;		/* also the text variable's value */
+    int underline;		/* INT_MIN: none; negative: from the end */
+    Tcl_Obj *textVarNamePtr;
+    Pixmap bitmap;
+    Tcl_Obj *imagePtr;
+    Zq_Image image;
+    Tcl_Obj *selectImagePtr;
+    Zq_Image selectImage;
+    Tcl_Obj *tristateImagePtr;
+    Zq_Image tristateImage;
+    int state;			/* ZQ_BUTTON_STATE_* */
+    Zq_3DBorder normalBorder;
+    Zq_3DBorder activeBorder;
+    Tcl_Obj *borderWidthPtr;
+    int relief;
+    int overRelief;		/* ZQ_RELIEF_NULL when empty */
+    int offRelief;
+    Tcl_Obj *highlightWidthPtr;
+    Zq_3DBorder highlightBorder;
+    ZqColor *highlightColorPtr;
+    int inset;
+    Zq_Font font;
+    ZqColor *normalFg;
+    ZqColor *activeFg;		/* may be null */
+    ZqColor *disabledFg;	/* may be null */
+    GC normalTextGC;
+    GC activeTextGC;
+    GC disabledGC;
+    GC stippleGC;
+    Pixmap gray;
+    GC copyGC;
+    Tcl_Obj *widthPtr;
+    Tcl_Obj *heightPtr;
+    Tcl_Obj *wrapLengthPtr;
+    Tcl_Obj *padXPtr;
+    Tcl_Obj *padYPtr;
+    int anchor;
+    int justify;
+    char indicatorOn;
+    Zq_3DBorder selectBorder;	/* may be null */
+    int textWidth;
+    int textHeight;
+    Zq_TextLayout *textLayout;
+    double angle;		/* -textangle, labels only */
+    int xOffset;		/* the rotated layout's origin in its box */
+    int yOffset;
+    int indicatorSpace;
+    int indicatorDiameter;
+    int defaultState;		/* ZQ_BUTTON_STATE_* */
+    Tcl_Obj *selVarNamePtr;
+    Tcl_Obj *onValuePtr;
+    Tcl_Obj *offValuePtr;	/* null for radiobuttons */
+    Tcl_Obj *tristateValuePtr;
+    Zq_Cursor cursor;
+    Tcl_Obj *takeFocusPtr;
+    Tcl_Obj *commandPtr;
+    int compound;		/* ZQ_COMPOUND_* */
+    int repeatDelay;
+    int repeatInterval;
+    unsigned int flags;
+} ZqButton;
+
+/* The class commands label, button, checkbutton and radiobutton. */
+int ZqLabelCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+int ZqButtonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+int ZqCheckbuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+int ZqRadiobuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
+/* A new record from the interpreter's allocator, all zero; the caller fills it. */
+ZqButton *ZqpCreateButton(Zq_Window *win);
+
+/* GCs, geometry and a redraw after options or fonts changed; the class procedure. */
+void ZqButtonWorldChanged(void *instanceData);
+
+/* Requested size, internal border, text layout and indicator size. */
+void ZqpComputeButtonGeometry(ZqButton *butPtr);
+
+/* The idle redraw (also called at once by flash). */
+void ZqpDisplayButton(void *clientData);
+
+/* Schedules the idle redraw when the window is mapped and none is pending. */
+void ZqButtonEventuallyRedraw(ZqButton *butPtr);
+
+/* Whole pixels of a distance option kept as a value (0 when empty or bad). */
+int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value);
+
+/*
+ * Draws a check or radio indicator centred at (x, y) from a shared photo
+ * image made from a built-in SVG template with these colours. selectColor
+ * and disabledColor may be null (the border's background stands in). An
+ * image that cannot be made is reported as a background error and not
+ * drawn. Menu entries call it too (exported for tests).
+ */
+ZQ_EXTERN void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
+	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
+	ZqColor *disabledColor, int mode, int disabled, int kind);
+
+/* The record behind a button widget command, or null (exported for tests). */
+ZQ_EXTERN ZqButton *ZqButtonFromCommand(Tcl_Interp *interp, const char *commandName);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,197 @@
+/*
+ * button_indicator.cc --
+ *
+ *	The check and radio indicators of checkbuttons, radiobuttons and menu
+ *	entries: photo images made once per size, kind and colour set from
+ *	built-in SVG templates, shared under a name that encodes all three.
+ */
+
+#include "button.h"
+
+#include "../core/widget_utils.h"
+#include "../resources/border.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+/* The colour placeholders of the templates, each six characters long. */
+constexpr const char *kDark = "DARKKK";
+constexpr const char *kLight = "LIGHTT";
+constexpr const char *kInterior = "INTROR";
+constexpr const char *kIndicator = "INDCTR";
+constexpr size_t kPlaceholderLength = 6;
+
+const char checkOff[] =
+    "<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+    "xmlns=\"http://www.w3.org/2000/svg\">"
+    "<path id=\"borderdark\" d=\"m0 0v16l1-1v-14h14l1-1h-16z\" fill=\"#DARKKK\"/>"
+    "<path id=\"borderlight\" d=\"m16 0-1 1v14h-14l-1 1h16v-16z\" fill=\"#LIGHTT\"/>"
+    "<rect id=\"rectbackdrop\" x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#INTROR\"/>"
+    "</svg>";
+
+const char checkOn[] =
+    "<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+    "xmlns=\"http://www.w3.org/2000/svg\">"
+    "<path id=\"borderdark\" d=\"m0 0v16l1-1v-14h14l1-1h-16z\" fill=\"#DARKKK\"/>"
+    "<path id=\"borderlight\" d=\"m16 0-1 1v14h-14l-1 1h16v-16z\" fill=\"#LIGHTT\"/>"
+    "<rect id=\"rectbackdrop\" x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#INTROR\"/>"
+    "<path id=\"indicator\" d=\"m4.5 8 3 3 4-6\" fill=\"none\" stroke=\"#INDCTR\" "
+    "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"2\"/>"
+    "</svg>";
+
+#define RADIO_GRADIENT \
+    "<defs><linearGradient id=\"gradient\" x1=\"5\" y1=\"5\" x2=\"11\" y2=\"11\" " \
+    "gradientUnits=\"userSpaceOnUse\">" \
+    "<stop stop-color=\"#DARKKK\" offset=\"0\"/>" \
+    "<stop stop-color=\"#LIGHTT\" stop-opacity=\"0\" offset=\"1\"/>" \
+    "</linearGradient></defs>" \
+    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"url(#gradient)\"/>"
+
+const char radioOff[] =
+    "<svg id=\"radiobutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+    "xmlns=\"http://www.w3.org/2000/svg\">" RADIO_GRADIENT
+    "<circle cx=\"8\" cy=\"8\" r=\"6.5\" fill=\"#INTROR\"/>"
+    "</svg>";
+
+const char radioOn[] =
+    "<svg id=\"radiobutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+    "xmlns=\"http://www.w3.org/2000/svg\">" RADIO_GRADIENT
+    "<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"#INTROR\"/>"
+    "<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#INDCTR\"/>"
+    "</svg>";
+
+#undef RADIO_GRADIENT
+
+const char menuEmpty[] =
+    "<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\"/>";
+
+const char menuTick[] =
+    "<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
+    "<path id=\"indicator\" d=\"m1 3.5 2.5 3 3.5-5\" fill=\"none\" stroke=\"#INDCTR\" "
+    "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"1.975\"/>"
+    "</svg>";
+
+const char menuDot[] =
+    "<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
+    "<circle cx=\"4\" cy=\"4\" r=\"3\" fill=\"#INDCTR\"/>"
+    "</svg>";
+
+/* Off and on template of each kind. */
+const char *const templates[4][2] = {
+    {checkOff, checkOn}, {menuEmpty, menuTick}, {radioOff, radioOn}, {menuEmpty, menuDot},
+};
+
+/* The four colours as six lower-case hexadecimal digits each. */
+struct IndicatorColors {
+    char dark[7], light[7], interior[7], indicator[7];
+};
+
+void HexOf(const ZqColor *color, const char *fallback, char out[7])
+{
+    if (color == nullptr) {
+	std::memcpy(out, fallback, 7);
+	return;
+    }
+    std::snprintf(out, 7, "%02x%02x%02x", (color->color.red >> 8) & 0xff,
+	    (color->color.green >> 8) & 0xff, (color->color.blue >> 8) & 0xff);
+}
+
+IndicatorColors ColorsFor(Zq_Window *win, Zq_3DBorder border, ZqColor *indicatorColor,
+	ZqColor *selectColor, ZqColor *disabledColor, int mode, int disabled)
+{
+    IndicatorColors c;
+    ZqpGetShadows(border, win);
+    HexOf(border->darkColorPtr, "000000", c.dark);
+    HexOf(border->lightColorPtr, "ffffff", c.light);
+    ZqColor *background = Zq_3DBorderColor(border);
+    if (mode == ZQ_INDICATOR_TRISTATE || disabled) {
+	HexOf(background, "ffffff", c.interior);
+	HexOf(disabledColor ? disabledColor : background, "000000", c.indicator);
+    } else {
+	HexOf(selectColor ? selectColor : background, "ffffff", c.interior);
+	HexOf(indicatorColor, "000000", c.indicator);
+    }
+    return c;
+}
+
+/* Overwrites every occurrence of the placeholder with the six digits. */
+void FillPlaceholder(char *text, const char *placeholder, const char *digits)
+{
+    for (char *p = std::strstr(text, placeholder); p; p = std::strstr(p, placeholder)) {
+	std::memcpy(p, digits, kPlaceholderLength);
+	p += kPlaceholderLength;
+    }
+}
+
+void IgnoreChange(void *, int, int, int, int, int, int) {}
+
+/*
+ * Makes the named image from the filled template by evaluating the photo
+ * creation script at global level. A failure goes to the background
+ * error handler; nothing is made then. Returns whether the script ran
+ * without error.
+ */
+bool MakeIndicatorImage(Tcl_Interp *interp, const char *name, const char *templateText,
+	const IndicatorColors &c)
+{
+    static const char format[] = "image create photo %s -format $::zq::svgFmt -data {%s}";
+    size_t svgSize = std::strlen(templateText) + 1;
+    auto *svg = static_cast<char *>(Tcl_AttemptAlloc(svgSize));
+    size_t scriptSize = sizeof(format) + std::strlen(name) + svgSize;
+    auto *script = static_cast<char *>(Tcl_AttemptAlloc(scriptSize));
+    bool made = false;
+    if (svg && script) {
+	std::memcpy(svg, templateText, svgSize);
+	FillPlaceholder(svg, kDark, c.dark);
+	FillPlaceholder(svg, kLight, c.light);
+	FillPlaceholder(svg, kInterior, c.interior);
+	FillPlaceholder(svg, kIndicator, c.indicator);
+	std::snprintf(script, scriptSize, format, name, svg);
+	int code = Tcl_EvalEx(interp, script, -1, TCL_EVAL_GLOBAL);
+	if (code != TCL_OK) {
+	    Tcl_BackgroundException(interp, code);
+	}
+	made = code == TCL_OK;
+    }
+    Tcl_Free(svg);
+    Tcl_Free(script);
+    return made;
+}
+
+} // namespace
+
+void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
+	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
+	ZqColor *disabledColor, int mode, int disabled, int kind)
+{
+    if (win == nullptr || display == nullptr || border == nullptr || indicatorColor == nullptr
+	    || drawable == None || kind < 0 || kind > 3) {
+	return;
+    }
+    bool menu = kind == ZQ_INDICATOR_CHECK_MENU || kind == ZQ_INDICATOR_RADIO_MENU;
+    int size = static_cast<int>(std::round(ZqGetScalingPct(win) * (menu ? 8 : 16)));
+    const char *templateText = templates[kind][mode == ZQ_INDICATOR_OFF ? 0 : 1];
+    IndicatorColors c = ColorsFor(win, border, indicatorColor, selectColor, disabledColor,
+	    mode, disabled);
+    static const char unused[] = "XXXXXX";
+    char name[60];
+    std::snprintf(name, sizeof(name), "::zq::icons::indicator%d_%d_%s_%s_%s_%s", size, kind,
+	    menu ? unused : c.dark, menu ? unused : c.light, menu ? unused : c.interior,
+	    mode == ZQ_INDICATOR_OFF ? unused : c.indicator);
+
+    /* The caller's result stays as it was, whatever the lookups leave. */
+    Tcl_Interp *interp = Zq_Interp(win);
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    Zq_Image image = Zq_GetImage(interp, win, name, IgnoreChange, nullptr);
+    if (image == nullptr && MakeIndicatorImage(interp, name, templateText, c)) {
+	image = Zq_GetImage(interp, win, name, IgnoreChange, nullptr);
+    }
+    Tcl_RestoreInterpState(interp, saved);
+    if (image) {
+	Zq_RedrawImage(image, 0, 0, size, size, drawable, x - size / 2, y - size / 2);
+	Zq_FreeImage(image);
+    }
+}

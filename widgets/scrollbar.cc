@@ -1,0 +1,378 @@
+/*
+ * scrollbar.cc --
+ *
+ *	The classic scrollbar's generic half: the configuration table,
+ *	creation, the widget command (activate, cget, configure, delta,
+ *	fraction, get, identify, set) and the event handler. Scrolling
+ *	behaviour lives in the script library's class bindings.
+ */
+
+#include "scrollbar.h"
+
+#include "../core/subcommand.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+/* ---- Configuration table --------------------------------------------------- */
+
+#define SB_OFF(field) offsetof(ZqScrollbar, field)
+
+const Zq_CustomOption orientOption = {ZqOrientParseProc, ZqOrientPrintProc, nullptr};
+
+const Zq_ConfigSpec configSpecs[] = {
+    {ZQ_CONFIG_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
+	SB_OFF(activeBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
+    {ZQ_CONFIG_BORDER, "-activebackground", "activeBackground", "Foreground", "#000000",
+	SB_OFF(activeBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
+    {ZQ_CONFIG_RELIEF, "-activerelief", "activeRelief", "Relief", "raised",
+	SB_OFF(activeRelief), 0, nullptr},
+    {ZQ_CONFIG_BORDER, "-background", "background", "Background", "#d9d9d9",
+	SB_OFF(bgBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
+    {ZQ_CONFIG_BORDER, "-background", "background", "Background", "#ffffff",
+	SB_OFF(bgBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
+    {ZQ_CONFIG_SYNONYM, "-bd", "borderWidth", nullptr, nullptr, 0, 0, nullptr},
+    {ZQ_CONFIG_SYNONYM, "-bg", "background", nullptr, nullptr, 0, 0, nullptr},
+    {ZQ_CONFIG_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+	SB_OFF(borderWidthObj), ZQ_CONFIG_OBJS, nullptr},
+    {ZQ_CONFIG_STRING, "-command", "command", "Command", "",
+	SB_OFF(commandObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
+    {ZQ_CONFIG_ACTIVE_CURSOR, "-cursor", "cursor", "Cursor", "",
+	SB_OFF(cursor), ZQ_CONFIG_NULL_OK, nullptr},
+    {ZQ_CONFIG_PIXELS, "-elementborderwidth", "elementBorderWidth", "BorderWidth", nullptr,
+	SB_OFF(elementBorderWidthObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
+    {ZQ_CONFIG_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+	"#d9d9d9", SB_OFF(highlightBgColorPtr), 0, nullptr},
+    {ZQ_CONFIG_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+	SB_OFF(highlightColorPtr), 0, nullptr},
+    {ZQ_CONFIG_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
+	"0", SB_OFF(highlightWidthObj), ZQ_CONFIG_OBJS, nullptr},
+    {ZQ_CONFIG_BOOLEAN, "-jump", "jump", "Jump", "0", SB_OFF(jump), 0, nullptr},
+    {ZQ_CONFIG_CUSTOM, "-orient", "orient", "Orient", "vertical",
+	SB_OFF(vertical), 0, &orientOption},
+    {ZQ_CONFIG_RELIEF, "-relief", "relief", "Relief", "sunken", SB_OFF(relief), 0, nullptr},
+    {ZQ_CONFIG_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "300",
+	SB_OFF(repeatDelay), 0, nullptr},
+    {ZQ_CONFIG_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
+	SB_OFF(repeatInterval), 0, nullptr},
+    {ZQ_CONFIG_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
+	SB_OFF(takeFocusObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
+    {ZQ_CONFIG_COLOR, "-troughcolor", "troughColor", "Background", "#b3b3b3",
+	SB_OFF(troughColorPtr), ZQ_CONFIG_COLOR_ONLY, nullptr},
+    {ZQ_CONFIG_COLOR, "-troughcolor", "troughColor", "Background", "#ffffff",
+	SB_OFF(troughColorPtr), ZQ_CONFIG_MONO_ONLY, nullptr},
+    {ZQ_CONFIG_PIXELS, "-width", "width", "Width", "11", SB_OFF(widthObj), ZQ_CONFIG_OBJS,
+	nullptr},
+    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+};
+
+const Zq_ClassProcs scrollbarClass = {sizeof(Zq_ClassProcs), nullptr, nullptr, nullptr};
+
+const char *const elementNames[] = {"", "arrow1", "trough1", "slider", "trough2", "arrow2"};
+
+int ZqConfigureScrollbar(Tcl_Interp *interp, ZqScrollbar *scrollPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[], int flags)
+{
+    if (Zq_ConfigureWidget(interp, scrollPtr->win, configSpecs, objc, objv, scrollPtr,
+	    flags) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ZqpConfigureScrollbar(scrollPtr);
+    ZqpComputeScrollbarGeometry(scrollPtr);
+    ZqScheduleScrollbarRedraw(scrollPtr);
+    return TCL_OK;
+}
+
+/* ---- The widget command ------------------------------------------------------ */
+
+using SubProc = int(ZqScrollbar *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+
+bool WrongArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size count,
+	const char *text)
+{
+    if (objc != count) {
+	Tcl_WrongNumArgs(interp, 1, objv, text);
+	return true;
+    }
+    return false;
+}
+
+/* Two integers after the subcommand. */
+int TwoInts(Tcl_Interp *interp, Tcl_Obj *const objv[], int *a, int *b)
+{
+    if (Tcl_GetIntFromObj(interp, objv[2], a) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[3], b) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/* The length along the scrollbar that the slider can travel. */
+int UsableLength(const ZqScrollbar *scrollPtr)
+{
+    int length = scrollPtr->vertical ? Zq_Height(scrollPtr->win) : Zq_Width(scrollPtr->win);
+    return length - 1 - 2 * (scrollPtr->inset + scrollPtr->arrowLength);
+}
+
+int ActivateCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc == 2) {
+	int active = scrollPtr->activeField;
+	if (active == ZQ_SB_ARROW1 || active == ZQ_SB_SLIDER || active == ZQ_SB_ARROW2) {
+	    Tcl_SetObjResult(interp, Tcl_NewStringObj(elementNames[active], -1));
+	}
+	return TCL_OK;
+    }
+    if (WrongArgs(interp, objc, objv, 3, "activate element")) {
+	return TCL_ERROR;
+    }
+    Tcl_Size length;
+    const char *word = Tcl_GetStringFromObj(objv[2], &length);
+    int field = ZQ_SB_OUTSIDE;
+    if (word[0] == 's' && std::strncmp(word, "slider", length) == 0 && length <= 6) {
+	field = ZQ_SB_SLIDER;
+    } else if (std::strcmp(word, "arrow1") == 0) {
+	field = ZQ_SB_ARROW1;
+    } else if (std::strcmp(word, "arrow2") == 0) {
+	field = ZQ_SB_ARROW2;
+    }
+    if (field != scrollPtr->activeField) {
+	scrollPtr->activeField = field;
+	ZqScheduleScrollbarRedraw(scrollPtr);
+    }
+    return TCL_OK;
+}
+
+int CgetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (WrongArgs(interp, objc, objv, 3, "cget option")) {
+	return TCL_ERROR;
+    }
+    return Zq_ConfigureValue(interp, scrollPtr->win, configSpecs, scrollPtr,
+	    Tcl_GetString(objv[2]), 0);
+}
+
+int ConfigureCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc <= 3) {
+	return Zq_ConfigureInfo(interp, scrollPtr->win, configSpecs, scrollPtr,
+		objc == 3 ? Tcl_GetString(objv[2]) : nullptr, 0);
+    }
+    return ZqConfigureScrollbar(interp, scrollPtr, objc - 2, objv + 2, ZQ_CONFIG_ARGV_ONLY);
+}
+
+int DeltaCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    int dx, dy;
+    if (WrongArgs(interp, objc, objv, 4, "delta xDelta yDelta")
+	    || TwoInts(interp, objv, &dx, &dy) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int usable = UsableLength(scrollPtr);
+    int distance = scrollPtr->vertical ? dy : dx;
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(usable == 0 ? 0.0
+	    : static_cast<double>(distance) / usable));
+    return TCL_OK;
+}
+
+int FractionCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    int x, y;
+    if (WrongArgs(interp, objc, objv, 4, "fraction x y")
+	    || TwoInts(interp, objv, &x, &y) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int usable = UsableLength(scrollPtr);
+    int along = (scrollPtr->vertical ? y : x) - (scrollPtr->inset + scrollPtr->arrowLength);
+    double fraction = usable == 0 ? 0.0 : static_cast<double>(along) / usable;
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(std::clamp(fraction, 0.0, 1.0)));
+    return TCL_OK;
+}
+
+int GetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (WrongArgs(interp, objc, objv, 2, "get")) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *pair[2] = {Tcl_NewDoubleObj(scrollPtr->firstFraction),
+	Tcl_NewDoubleObj(scrollPtr->lastFraction)};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+    return TCL_OK;
+}
+
+int IdentifyCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    int x, y;
+    if (WrongArgs(interp, objc, objv, 4, "identify x y")
+	    || TwoInts(interp, objv, &x, &y) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int element = ZqpScrollbarElementAt(scrollPtr, x, y);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(elementNames[element], -1));
+    return TCL_OK;
+}
+
+int SetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    double first, last;
+    if (WrongArgs(interp, objc, objv, 4, "set firstFraction lastFraction")
+	    || Tcl_GetDoubleFromObj(interp, objv[2], &first) != TCL_OK
+	    || Tcl_GetDoubleFromObj(interp, objv[3], &last) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    first = std::clamp(first, 0.0, 1.0);
+    last = last < first ? first : std::min(last, 1.0);
+    scrollPtr->firstFraction = first;
+    scrollPtr->lastFraction = last;
+    ZqpComputeScrollbarGeometry(scrollPtr);
+    ZqScheduleScrollbarRedraw(scrollPtr);
+    return TCL_OK;
+}
+
+struct SubcommandRow {
+    const char *name;
+    SubProc *proc;
+};
+
+const SubcommandRow subcommands[] = {
+    {"activate", ActivateCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd},
+    {"delta", DeltaCmd}, {"fraction", FractionCmd}, {"get", GetCmd},
+    {"identify", IdentifyCmd}, {"set", SetCmd}, {nullptr, nullptr},
+};
+
+int ZqScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
+    Tcl_Preserve(scrollPtr);
+    int code = ZqDispatchSubcommand(scrollPtr, interp, objc, objv, subcommands);
+    Tcl_Release(scrollPtr);
+    return code;
+}
+
+void ZqScrollbarCmdDeleted(void *clientData)
+{
+    auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
+    if (Zq_Window *win = scrollPtr->win) {
+	scrollPtr->win = nullptr;
+	Zq_DestroyWindow(win);
+    }
+}
+
+void FreeScrollbar(void *memPtr)
+{
+    Tcl_Free(memPtr);
+}
+
+void DestroyNotified(ZqScrollbar *scrollPtr)
+{
+    ZqpDestroyScrollbar(scrollPtr);
+    if (scrollPtr->win) {
+	scrollPtr->win = nullptr;
+	Tcl_DeleteCommandFromToken(scrollPtr->interp, scrollPtr->widgetCmd);
+    }
+    if (scrollPtr->flags & ZQ_SCROLLBAR_REDRAW_PENDING) {
+	Tcl_CancelIdleCall(ZqpDisplayScrollbar, scrollPtr);
+    }
+    Zq_FreeOptions(configSpecs, scrollPtr, scrollPtr->display, 0);
+    Tcl_EventuallyFree(scrollPtr, FreeScrollbar);
+}
+
+} // namespace
+
+int ZqScrollbarPixels(const ZqScrollbar *scrollPtr, Tcl_Obj *value)
+{
+    int pixels = 0;
+    if (value == nullptr || scrollPtr->win == nullptr
+	    || Zq_GetPixelsFromObj(nullptr, scrollPtr->win, value, &pixels) != TCL_OK) {
+	return 0;
+    }
+    return pixels;
+}
+
+void ZqScheduleScrollbarRedraw(ZqScrollbar *scrollPtr)
+{
+    if (scrollPtr->win && Zq_IsMapped(scrollPtr->win)
+	    && !(scrollPtr->flags & ZQ_SCROLLBAR_REDRAW_PENDING)) {
+	scrollPtr->flags |= ZQ_SCROLLBAR_REDRAW_PENDING;
+	Tcl_DoWhenIdle(ZqpDisplayScrollbar, scrollPtr);
+    }
+}
+
+void ZqScrollbarEventProc(void *clientData, XEvent *eventPtr)
+{
+    auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
+    switch (eventPtr->type) {
+    case FocusIn:
+    case FocusOut:
+	if (eventPtr->xfocus.detail == NotifyInferior) {
+	    break;
+	}
+	if (eventPtr->type == FocusIn) {
+	    scrollPtr->flags |= ZQ_SCROLLBAR_GOT_FOCUS;
+	} else {
+	    scrollPtr->flags &= ~ZQ_SCROLLBAR_GOT_FOCUS;
+	}
+	if (ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj) > 0) {
+	    ZqScheduleScrollbarRedraw(scrollPtr);
+	}
+	break;
+    case Expose:
+	if (eventPtr->xexpose.count == 0) {
+	    ZqScheduleScrollbarRedraw(scrollPtr);
+	}
+	break;
+    case MapNotify:
+	ZqScheduleScrollbarRedraw(scrollPtr);
+	break;
+    case ConfigureNotify:
+	ZqpComputeScrollbarGeometry(scrollPtr);
+	ZqScheduleScrollbarRedraw(scrollPtr);
+	break;
+    case DestroyNotify:
+	DestroyNotified(scrollPtr);
+	break;
+    default:
+	break;
+    }
+}
+
+extern "C" int ZqScrollbarCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
+	return TCL_ERROR;
+    }
+    auto *mainWin = static_cast<Zq_Window *>(clientData);
+    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+    if (win == nullptr) {
+	return TCL_ERROR;
+    }
+    Zq_SetClass(win, "Scrollbar");
+    ZqScrollbar *scrollPtr = ZqpCreateScrollbar(win);
+    Zq_SetClassProcs(win, &scrollbarClass, scrollPtr);
+    scrollPtr->win = win;
+    scrollPtr->display = Zq_Display(win);
+    scrollPtr->interp = interp;
+    scrollPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqScrollbarWidgetCmd,
+	    scrollPtr, ZqScrollbarCmdDeleted);
+    scrollPtr->activeRelief = ZQ_RELIEF_RAISED;
+    if (Zq_ConfigureWidget(interp, win, configSpecs, objc - 2, objv + 2, scrollPtr, 0)
+	    != TCL_OK) {
+	Zq_DestroyWindow(win);
+	return TCL_ERROR;
+    }
+    ZqpConfigureScrollbar(scrollPtr);
+    ZqpComputeScrollbarGeometry(scrollPtr);
+    ZqScheduleScrollbarRedraw(scrollPtr);
+    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
+    return TCL_OK;
+}
