@@ -22,6 +22,7 @@
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
 #include "../widgets/scrollbar.h"
+#include "../textwidget/text_widget.h"
 #include "views.h"
 
 #include <cstring>
@@ -85,7 +86,7 @@ const CoreCommand coreCommands[] = {
     {"scale",		nullptr, nullptr, kSafe},
     {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
-    {"text",		nullptr, nullptr, kSafe | kPassMain},
+    {"text",		ZqTextCmd, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
     {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
@@ -102,7 +103,7 @@ const CoreCommand coreCommands[] = {
     {"::zq::scale",	nullptr, nullptr, kSafe},
     {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
     {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
-    {"::zq::text",	nullptr, nullptr, kSafe | kPassMain},
+    {"::zq::text",	ZqTextCmd, nullptr, kSafe | kPassMain},
     {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };
 static_assert(std::size(coreCommands) == 57, "the core command table has 57 rows");

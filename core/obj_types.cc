@@ -9,6 +9,7 @@
 #include "../resources/objtypes.h"
 #include "widget_utils.h"
 #include "../resources/font_objtype.h"
+#include "../textwidget/text.h"
 
 extern "C" void ZqRegisterObjTypes(void)
 {
@@ -21,5 +22,5 @@ extern "C" void ZqRegisterObjTypes(void)
     Tcl_RegisterObjType(&zqPixelObjType);	/* 7 */
     Tcl_RegisterObjType(&zqStateKeyObjType);	/* 8 */
     Tcl_RegisterObjType(&zqWindowObjType);	/* 9 */
-    /* 10 "textindex": registers here once the text widget exists. */
+    Tcl_RegisterObjType(&zqTextIndexType);	/* 10 */
 }

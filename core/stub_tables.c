@@ -167,18 +167,18 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDeleteThreadExitHandler, /* 154 */
     0, /* 155 */
     ZqpTestembedCmd, /* 156 */
-    0, /* 157 ZqpTesttextCmd */
+    ZqpTesttextCmd, /* 157 */
     ZqSelGetSelection, /* 158 */
-    0, /* 159 ZqTextGetIndex */
-    0, /* 160 ZqTextIndexBackBytes */
-    0, /* 161 ZqTextIndexForwBytes */
-    0, /* 162 ZqTextMakeByteIndex */
-    0, /* 163 ZqTextPrintIndex */
-    0, /* 164 ZqTextSetMark */
-    0, /* 165 ZqTextXviewCmd */
-    0, /* 166 ZqTextChanged */
-    0, /* 167 ZqBTreeNumLines */
-    0, /* 168 ZqTextInsertDisplayProc */
+    ZqTextGetIndex, /* 159 */
+    ZqTextIndexBackBytes, /* 160 */
+    ZqTextIndexForwBytes, /* 161 */
+    ZqTextMakeByteIndex, /* 162 */
+    ZqTextPrintIndex, /* 163 */
+    ZqTextSetMark, /* 164 */
+    ZqTextXviewCmd, /* 165 */
+    ZqTextChanged, /* 166 */
+    ZqBTreeNumLines, /* 167 */
+    ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */
     0, /* 171 ZqCanvasDashParseProc */

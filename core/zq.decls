@@ -418,18 +418,18 @@ table zqInt 188
 153 ZqCreateThreadExitHandler void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 156 ZqpTestembedCmd int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-157 ZqpTesttextCmd pending
+157 ZqpTesttextCmd int ZqpTesttextCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 158 ZqSelGetSelection int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData)
-159 ZqTextGetIndex pending
-160 ZqTextIndexBackBytes pending
-161 ZqTextIndexForwBytes pending
-162 ZqTextMakeByteIndex pending
-163 ZqTextPrintIndex pending
-164 ZqTextSetMark pending
-165 ZqTextXviewCmd pending
-166 ZqTextChanged pending
-167 ZqBTreeNumLines pending
-168 ZqTextInsertDisplayProc pending
+159 ZqTextGetIndex int ZqTextGetIndex(Tcl_Interp *interp, ZqText *textPtr, const char *string, ZqTextIndex *indexPtr)
+160 ZqTextIndexBackBytes int ZqTextIndexBackBytes(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
+161 ZqTextIndexForwBytes int ZqTextIndexForwBytes(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
+162 ZqTextMakeByteIndex ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr)
+163 ZqTextPrintIndex int ZqTextPrintIndex(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string)
+164 ZqTextSetMark ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)
+165 ZqTextXviewCmd int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+166 ZqTextChanged void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+167 ZqBTreeNumLines Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr)
+168 ZqTextInsertDisplayProc void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY)
 169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 171 ZqCanvasDashParseProc pending

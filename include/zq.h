@@ -50,6 +50,14 @@ typedef struct ZqWmInfo ZqWmInfo;
 typedef struct Zq_GeomMgr Zq_GeomMgr;
 typedef struct Zq_Window Zq_Window;
 
+/* Records of the text widget (textwidget/text.h) named by the internal table. */
+typedef struct ZqText ZqText;
+typedef struct ZqSharedText ZqSharedText;
+typedef struct ZqTextBTree ZqTextBTree;
+typedef struct ZqTextIndex ZqTextIndex;
+typedef struct ZqTextSegment ZqTextSegment;
+typedef struct ZqTextDispChunk ZqTextDispChunk;
+
 /* Handles of the shared graphics resources. */
 typedef struct ZqColor ZqColor;
 typedef struct ZqFont *Zq_Font;

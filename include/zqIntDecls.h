@@ -113,7 +113,18 @@ ZQ_EXTERN void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWid
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN int ZqpTestembedCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+ZQ_EXTERN int ZqpTesttextCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 ZQ_EXTERN int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData);
+ZQ_EXTERN int ZqTextGetIndex(Tcl_Interp *interp, ZqText *textPtr, const char *string, ZqTextIndex *indexPtr);
+ZQ_EXTERN int ZqTextIndexBackBytes(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr);
+ZQ_EXTERN int ZqTextIndexForwBytes(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr);
+ZQ_EXTERN ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr);
+ZQ_EXTERN int ZqTextPrintIndex(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string);
+ZQ_EXTERN ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr);
+ZQ_EXTERN int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+ZQ_EXTERN void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
+ZQ_EXTERN Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr);
+ZQ_EXTERN void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqOffsetParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
@@ -306,18 +317,18 @@ typedef struct ZqIntStubs {
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
     void (*reserved155)(void);
     int (*ZqpTestembedCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 156 */
-    void (*reserved157)(void); /* ZqpTesttextCmd */
+    int (*ZqpTesttextCmd)(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 157 */
     int (*ZqSelGetSelection)(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom target, Zq_SelectionReceiveProc *proc, void *clientData); /* 158 */
-    void (*reserved159)(void); /* ZqTextGetIndex */
-    void (*reserved160)(void); /* ZqTextIndexBackBytes */
-    void (*reserved161)(void); /* ZqTextIndexForwBytes */
-    void (*reserved162)(void); /* ZqTextMakeByteIndex */
-    void (*reserved163)(void); /* ZqTextPrintIndex */
-    void (*reserved164)(void); /* ZqTextSetMark */
-    void (*reserved165)(void); /* ZqTextXviewCmd */
-    void (*reserved166)(void); /* ZqTextChanged */
-    void (*reserved167)(void); /* ZqBTreeNumLines */
-    void (*reserved168)(void); /* ZqTextInsertDisplayProc */
+    int (*ZqTextGetIndex)(Tcl_Interp *interp, ZqText *textPtr, const char *string, ZqTextIndex *indexPtr); /* 159 */
+    int (*ZqTextIndexBackBytes)(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr); /* 160 */
+    int (*ZqTextIndexForwBytes)(const ZqText *textPtr, const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr); /* 161 */
+    ZqTextIndex * (*ZqTextMakeByteIndex)(ZqTextBTree *tree, const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex, ZqTextIndex *indexPtr); /* 162 */
+    int (*ZqTextPrintIndex)(const ZqText *textPtr, const ZqTextIndex *indexPtr, char *string); /* 163 */
+    ZqTextSegment * (*ZqTextSetMark)(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr); /* 164 */
+    int (*ZqTextXviewCmd)(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]); /* 165 */
+    void (*ZqTextChanged)(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr); /* 166 */
+    Tcl_Size (*ZqBTreeNumLines)(ZqTextBTree *tree, const ZqText *textPtr); /* 167 */
+    void (*ZqTextInsertDisplayProc)(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY); /* 168 */
     int (*ZqStateParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 169 */
     const char * (*ZqStatePrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 170 */
     void (*reserved171)(void); /* ZqCanvasDashParseProc */

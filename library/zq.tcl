@@ -50,3 +50,5 @@ source [file join $::zq::library button.tcl]
 source [file join $::zq::library listbox.tcl]
 source [file join $::zq::library scrollbar.tcl]
 source [file join $::zq::library entry.tcl]
+# The class bindings of text widgets.
+source [file join $::zq::library text.tcl]

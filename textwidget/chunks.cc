@@ -1,0 +1,663 @@
+/*
+ * chunks.cc --
+ *
+ *	Character chunks of text display lines: consecutive chunks with one
+ *	font and offset share a run string so that the renderer shapes and
+ *	measures them in context; where lines may wrap; tab stops; the locale
+ *	in force at an index.
+ *
+ * Sections: runs; measuring; layout; drawing and hit-testing; tabs;
+ * locales.
+ */
+
+#include "display_internal.h"
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstring>
+
+namespace {
+
+/* The client data of a character chunk. */
+struct CharInfo {
+    ZqTextDispChunk *baseChunkPtr;	/* first chunk of the run, or null */
+    int baseOffset;			/* this chunk's bytes in the run string */
+    Tcl_Size numBytes;			/* bytes to draw (no final newline) */
+    int rtl;				/* right-to-left */
+    const char *chars;			/* into the run string once complete */
+};
+
+/* The client data of a base chunk: its own info, the run string and width. */
+struct BaseCharInfo {
+    CharInfo ci;
+    Tcl_DString baseChars;
+    int width;				/* -1 after the run was cut back */
+};
+
+/* The base chunk the next character chunk of the line may join. */
+thread_local ZqTextDispChunk *currentBase = nullptr;
+
+void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
+	int height, int baseline, Display *display, Drawable dst, int screenY);
+void ForgetCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr);
+Tcl_Size CharChunkPointToByte(ZqTextDispChunk *chunkPtr, int x);
+void CharChunkByteBox(ZqText *textPtr, ZqTextDispChunk *chunkPtr, Tcl_Size byte,
+	int y, int height, int baseline, int *xPtr, int *yPtr, int *widthPtr,
+	int *heightPtr);
+
+CharInfo *Info(const ZqTextDispChunk *chunkPtr)
+{
+    return static_cast<CharInfo *>(chunkPtr->clientData);
+}
+
+BaseCharInfo *BaseInfo(const ZqTextDispChunk *baseChunkPtr)
+{
+    return static_cast<BaseCharInfo *>(baseChunkPtr->clientData);
+}
+
+Zq_Font ChunkFont(const ZqTextDispChunk *chunkPtr)
+{
+    return chunkPtr->stylePtr->sValuePtr->tkfont;
+}
+
+} // namespace
+
+/* --- Runs ---------------------------------------------------------------------- */
+
+bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr)
+{
+    return chunkPtr->displayProc == DrawCharChunk;
+}
+
+bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr)
+{
+    if (currentBase == nullptr) {
+	return false;
+    }
+    BaseCharInfo *bci = BaseInfo(currentBase);
+    if (bci->width < 0 || currentBase->x + bci->width != x) {
+	return false;
+    }
+    const ZqTextStyle *baseStyle = currentBase->stylePtr;
+    return baseStyle == stylePtr
+	    || (baseStyle->sValuePtr->tkfont == stylePtr->sValuePtr->tkfont
+		&& baseStyle->sValuePtr->offset == stylePtr->sValuePtr->offset);
+}
+
+/* Points every chunk of the base chunk's run at its characters. */
+static void PointRunChars(ZqTextDispChunk *baseChunkPtr)
+{
+    BaseCharInfo *bci = BaseInfo(baseChunkPtr);
+    const char *string = Tcl_DStringValue(&bci->baseChars);
+    for (ZqTextDispChunk *chunkPtr = baseChunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	if (!ZqTextIsCharChunk(chunkPtr) || chunkPtr->clientData == nullptr) {
+	    continue;
+	}
+	CharInfo *ci = Info(chunkPtr);
+	if (ci->baseChunkPtr == baseChunkPtr) {
+	    ci->chars = string + ci->baseOffset;
+	}
+    }
+}
+
+void CompleteBaseChunk(void)
+{
+    if (currentBase == nullptr) {
+	return;
+    }
+    PointRunChars(currentBase);
+    currentBase = nullptr;
+}
+
+/* --- Measuring ----------------------------------------------------------------- */
+
+/*
+ * Measures the chunk's bytes from start up to end (-1: all it has) in the
+ * context of its whole run, starting at startX, stopping at maxX (-1: no
+ * limit). Tabs take no width; a newline stops. Returns the bytes that fit
+ * and leaves the x reached in *nextXPtr.
+ */
+static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
+	Tcl_Size end, int startX, int maxX, int *nextXPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    *nextXPtr = startX;
+    if (ci == nullptr || ci->baseChunkPtr == nullptr) {
+	return 0;
+    }
+    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    const char *string = Tcl_DStringValue(run);
+    Tcl_Size length = Tcl_DStringLength(run);
+    Tcl_Size first = ci->baseOffset + start;
+    Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
+    Zq_Font font = ChunkFont(chunkPtr);
+    Tcl_Size pos = first;
+    int x = startX;
+    while (pos < last) {
+	if (string[pos] == '\t') {
+	    pos++;
+	    continue;
+	}
+	if (string[pos] == '\n') {
+	    break;
+	}
+	Tcl_Size pieceEnd = pos;
+	while (pieceEnd < last && string[pieceEnd] != '\t' && string[pieceEnd] != '\n') {
+	    pieceEnd++;
+	}
+	int limit = -1;
+	if (maxX >= 0) {
+	    limit = std::max(0, maxX - x);
+	}
+	int width = 0;
+	int fit = Zq_MeasureCharsInContext(font, string, length, pos, pieceEnd - pos,
+		limit, 0, &width);
+	x += width;
+	pos += fit;
+	if (pos < pieceEnd) {
+	    break;
+	}
+    }
+    *nextXPtr = x;
+    return pos > first ? pos - first : 0;
+}
+
+/* --- Layout -------------------------------------------------------------------- */
+
+/* Whether the character decides a right-to-left (1) or left-to-right (0) run. */
+static int StrongDirection(int c)
+{
+    if ((c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFEFF)
+	    || (c >= 0x10800 && c <= 0x10FFF)) {
+	return 1;
+    }
+    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x4E00 && c <= 0x9FFF)
+	    || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x3040 && c <= 0x30FF)
+	    || (c >= 0xC0 && c <= 0x2AF) || (c >= 'A' && c <= 'Z')
+	    || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF)) {
+	return 0;
+    }
+    return -1;
+}
+
+static int IsRightToLeft(const char *p, Tcl_Size n)
+{
+    const char *end = p + n;
+    while (p < end) {
+	int c;
+	p += Tcl_UtfToUniChar(p, &c);
+	int dir = StrongDirection(c);
+	if (dir >= 0) {
+	    return dir;
+	}
+    }
+    return 0;
+}
+
+static bool IsWhite(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+/* The break index of a chunk in word-wrap mode (-1 when none). */
+static Tcl_Size WordBreakIndex(const char *p, Tcl_Size n, int rtl)
+{
+    for (Tcl_Size i = n - 1; i >= 0; i--) {
+	if (IsWhite(p[i])) {
+	    return i + 1;
+	}
+    }
+    if (rtl) {
+	for (Tcl_Size i = 0; i < n; i++) {
+	    if (p[i] == ' ' || p[i] == '\t') {
+		return i + 1;
+	    }
+	}
+    }
+    return -1;
+}
+
+/* Whether the first segment with a size after segPtr is not a character segment. */
+static bool NextSizedIsObject(const ZqTextSegment *segPtr)
+{
+    for (segPtr = segPtr->nextPtr; segPtr != nullptr; segPtr = segPtr->nextPtr) {
+	if (segPtr->size > 0) {
+	    return segPtr->typePtr != &zqTextCharType;
+	}
+    }
+    return false;
+}
+
+/* Joins the current run or starts one with this chunk as its base. */
+static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes)
+{
+    CharInfo *ci;
+    if (currentBase != nullptr) {
+	ci = static_cast<CharInfo *>(Tcl_Alloc(sizeof(CharInfo)));
+	std::memset(ci, 0, sizeof(*ci));
+	ci->baseChunkPtr = currentBase;
+    } else {
+	auto *bci = static_cast<BaseCharInfo *>(Tcl_Alloc(sizeof(BaseCharInfo)));
+	std::memset(bci, 0, sizeof(*bci));
+	Tcl_DStringInit(&bci->baseChars);
+	ci = &bci->ci;
+	ci->baseChunkPtr = chunkPtr;
+	currentBase = chunkPtr;
+    }
+    chunkPtr->clientData = ci;
+    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    ci->baseOffset = static_cast<int>(Tcl_DStringLength(run));
+    Tcl_DStringAppend(run, p, maxBytes);
+    return ci;
+}
+
+/* Undoes JoinRun for a chunk that took nothing. */
+static void LeaveRun(ZqTextDispChunk *chunkPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    if (ci->baseChunkPtr == chunkPtr) {
+	Tcl_DStringFree(&BaseInfo(chunkPtr)->baseChars);
+	currentBase = nullptr;
+    } else {
+	Tcl_DStringSetLength(&BaseInfo(ci->baseChunkPtr)->baseChars, ci->baseOffset);
+    }
+    Tcl_Free(ci);
+    chunkPtr->clientData = nullptr;
+}
+
+/*
+ * Step 3 of the layout: when not all offered bytes fit, decides how many
+ * the chunk takes and where it ends.
+ */
+static Tcl_Size TakeWhatFits(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes,
+	Tcl_Size fit, int maxX, int noCharsYet, int wrapMode, int *endXPtr)
+{
+    if (fit == 0 && noCharsYet) {
+	int c;
+	fit = Tcl_UtfToUniChar(p, &c);
+	fit = std::min(fit, maxBytes);
+	MeasureCharRun(chunkPtr, 0, fit, chunkPtr->x, -1, endXPtr);
+    }
+    if (fit < maxBytes && *endXPtr < maxX && (p[fit] == ' ' || p[fit] == '\t')) {
+	fit++;
+	*endXPtr = maxX;
+    }
+    if (wrapMode == ZQ_TEXT_WRAP_WORD) {
+	while (fit < maxBytes && p[fit] == ' ') {
+	    fit++;
+	}
+    }
+    if (fit < maxBytes && p[fit] == '\n') {
+	fit++;
+    }
+    return fit;
+}
+
+int LayoutCharSeg(ZqText *, ZqTextIndex *, ZqTextSegment *segPtr, Tcl_Size offset,
+	int maxX, Tcl_Size maxBytes, int noCharsYet, int wrapMode, ZqTextDispChunk *chunkPtr)
+{
+    const char *p = ZqSegChars(segPtr) + offset;
+    CharInfo *ci = JoinRun(chunkPtr, p, maxBytes);
+    int endX = chunkPtr->x;
+    Tcl_Size fit = MeasureCharRun(chunkPtr, 0, maxBytes, chunkPtr->x, maxX, &endX);
+    if (fit < maxBytes) {
+	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, &endX);
+	if (fit == 0) {
+	    LeaveRun(chunkPtr);
+	    return 0;
+	}
+    }
+    const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(sv->tkfont, &fm);
+    chunkPtr->displayProc = DrawCharChunk;
+    chunkPtr->undisplayProc = ForgetCharChunk;
+    chunkPtr->measureProc = CharChunkPointToByte;
+    chunkPtr->bboxProc = CharChunkByteBox;
+    chunkPtr->numBytes = fit;
+    chunkPtr->minAscent = fm.ascent + sv->offset;
+    chunkPtr->minDescent = fm.descent - sv->offset;
+    chunkPtr->minHeight = 0;
+    chunkPtr->width = endX - chunkPtr->x;
+    ci->numBytes = (fit > 0 && p[fit - 1] == '\n') ? fit - 1 : fit;
+    ci->rtl = IsRightToLeft(p, ci->numBytes);
+
+    BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    Tcl_DStringSetLength(&bci->baseChars, ci->baseOffset + ci->numBytes);
+    bci->width = endX - ci->baseChunkPtr->x;
+    if (ci->numBytes > 0 && p[ci->numBytes - 1] == '\t') {
+	/* A tab ends the run; this chunk is not linked yet, so point it too. */
+	ci->chars = Tcl_DStringValue(&bci->baseChars) + ci->baseOffset;
+	CompleteBaseChunk();
+    }
+    if (wrapMode == ZQ_TEXT_WRAP_WORD) {
+	chunkPtr->breakIndex = WordBreakIndex(p, fit, ci->rtl);
+	if (offset + fit == segPtr->size && NextSizedIsObject(segPtr)) {
+	    chunkPtr->breakIndex = fit;
+	}
+    } else {
+	chunkPtr->breakIndex = fit;
+    }
+    return 1;
+}
+
+/* --- Drawing and hit-testing --------------------------------------------------- */
+
+namespace {
+
+/* The run string and where this chunk's bytes start in it. */
+bool RunString(const ZqTextDispChunk *chunkPtr, const char **stringPtr, Tcl_Size *lengthPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    if (ci == nullptr || ci->baseChunkPtr == nullptr) {
+	return false;
+    }
+    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    *stringPtr = Tcl_DStringValue(run);
+    *lengthPtr = Tcl_DStringLength(run);
+    return true;
+}
+
+void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int baseline,
+	Display *display, Drawable dst, int)
+{
+    const ZqTextStyle *stylePtr = chunkPtr->stylePtr;
+    const ZqTextStyleValues *sv = stylePtr->sValuePtr;
+    CharInfo *ci = Info(chunkPtr);
+    const char *string;
+    Tcl_Size length;
+    if (x + chunkPtr->width <= 0 || sv->elide || stylePtr->fgGC == nullptr
+	    || !RunString(chunkPtr, &string, &length)) {
+	return;
+    }
+    Tcl_Size skip = 0;
+    if (x < 0) {
+	int reached;
+	skip = MeasureCharRun(chunkPtr, 0, ci->numBytes, x, 0, &reached);
+    }
+    Tcl_Size count = ci->numBytes - skip;
+    if (count > 0 && string[ci->baseOffset + ci->numBytes - 1] == '\t') {
+	count--;
+    }
+    if (count <= 0) {
+	return;
+    }
+    int runX = x + ci->baseChunkPtr->x - chunkPtr->x;
+    int baseY = y + baseline - sv->offset;
+    Tcl_Size first = ci->baseOffset + skip;
+    Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, string, length,
+	    first, count, runX, baseY);
+    if (sv->underline) {
+	Zq_UnderlineCharsInContext(display, dst, stylePtr->ulGC, sv->tkfont, string,
+		length, runX, baseY, first, first + count);
+    }
+    if (sv->overstrike) {
+	Zq_FontMetrics fm;
+	Zq_GetFontMetrics(sv->tkfont, &fm);
+	Zq_UnderlineCharsInContext(display, dst, stylePtr->ovGC, sv->tkfont, string,
+		length, runX, baseY - fm.descent - (3 * fm.ascent) / 10, first, first + count);
+    }
+}
+
+void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    if (ci == nullptr) {
+	return;
+    }
+    if (ci->baseChunkPtr == chunkPtr) {
+	if (currentBase == chunkPtr) {
+	    currentBase = nullptr;
+	}
+	for (ZqTextDispChunk *p = chunkPtr->nextPtr; p != nullptr; p = p->nextPtr) {
+	    if (ZqTextIsCharChunk(p) && p->clientData != nullptr
+		    && Info(p)->baseChunkPtr == chunkPtr) {
+		Info(p)->baseChunkPtr = nullptr;
+		Info(p)->chars = nullptr;
+	    }
+	}
+	Tcl_DStringFree(&BaseInfo(chunkPtr)->baseChars);
+    } else if (ci->baseChunkPtr != nullptr) {
+	BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+	if (Tcl_DStringLength(&bci->baseChars) > ci->baseOffset) {
+	    Tcl_DStringSetLength(&bci->baseChars, ci->baseOffset);
+	}
+	bci->width = -1;
+	currentBase = ci->baseChunkPtr;
+    }
+    Tcl_Free(ci);
+    chunkPtr->clientData = nullptr;
+}
+
+Tcl_Size CharChunkPointToByte(ZqTextDispChunk *chunkPtr, int x)
+{
+    CharInfo *ci = Info(chunkPtr);
+    if (ci != nullptr && ci->rtl) {
+	x = 2 * chunkPtr->x + chunkPtr->width - x;
+    }
+    int reached;
+    return MeasureCharRun(chunkPtr, 0, chunkPtr->numBytes - 1, chunkPtr->x, x, &reached);
+}
+
+void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y, int,
+	int baseline, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    Tcl_Size drawn = ci ? ci->numBytes : 0;
+    byte = std::min(byte, drawn);
+    *yPtr = y + baseline - chunkPtr->minAscent;
+    *heightPtr = chunkPtr->minAscent + chunkPtr->minDescent;
+    int right = chunkPtr->x + chunkPtr->width;
+    Tcl_Size charEnd = byte;
+    if (byte < drawn) {
+	const char *string;
+	Tcl_Size length;
+	if (RunString(chunkPtr, &string, &length)) {
+	    charEnd = byte + Tcl_UtfNext(string + ci->baseOffset + byte)
+		    - (string + ci->baseOffset + byte);
+	}
+	charEnd = std::min(charEnd, drawn);
+    }
+    int startX;
+    MeasureCharRun(chunkPtr, 0, byte, chunkPtr->x, -1, &startX);
+    if (ci != nullptr && ci->rtl) {
+	int endX;
+	MeasureCharRun(chunkPtr, 0, charEnd, chunkPtr->x, -1, &endX);
+	*xPtr = std::max(chunkPtr->x, 2 * chunkPtr->x + chunkPtr->width - endX);
+	*widthPtr = std::min(endX - startX, right - *xPtr);
+    } else {
+	*xPtr = startX;
+	if (byte >= drawn) {
+	    *widthPtr = right - startX;
+	} else {
+	    int endX;
+	    MeasureCharRun(chunkPtr, byte, charEnd, startX, -1, &endX);
+	    *widthPtr = std::min(endX, right) - startX;
+	}
+    }
+    if (*widthPtr == 0 && drawn > 0) {
+	*widthPtr = 1;
+    }
+}
+
+} // namespace
+
+/* --- Tabs ---------------------------------------------------------------------- */
+
+/* Eight widths of "0" in the widget's font: the default tab distance. */
+static int DefaultTabWidth(ZqText *textPtr)
+{
+    int zero = Zq_TextWidth(textPtr->tkfont, "0", 1);
+    return zero > 0 ? 8 * zero : 1;
+}
+
+static int SpaceWidth(ZqText *textPtr)
+{
+    return Zq_TextWidth(textPtr->tkfont, " ", 1);
+}
+
+/* The stop and alignment of tab number index of an array with stops. */
+static int ArrayStop(const ZqTextTabArray *tabs, int index, int *alignPtr)
+{
+    int n = tabs->numTabs;
+    if (index < n) {
+	*alignPtr = tabs->tabs[index].alignment;
+	return tabs->tabs[index].location;
+    }
+    *alignPtr = tabs->tabs[n - 1].alignment;
+    return static_cast<int>((index - n + 1) * tabs->tabIncrement + tabs->lastTab + 0.5);
+}
+
+static bool HasStops(const ZqTextTabArray *tabs)
+{
+    return tabs != nullptr && tabs->numTabs > 0;
+}
+
+int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
+{
+    int width = DefaultTabWidth(textPtr);
+    int stop, align = ZQ_TEXT_TAB_LEFT;
+    for (;;) {
+	tabPtr->tabIndex++;
+	if (HasStops(tabPtr->tabArrayPtr)) {
+	    stop = ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, &align);
+	} else {
+	    stop = (tabPtr->tabIndex + 1) * width;
+	    align = ZQ_TEXT_TAB_LEFT;
+	}
+	if (tabPtr->tabStyle != ZQ_TEXT_TABSTYLE_WORDPROCESSOR || stop > x) {
+	    break;
+	}
+    }
+    int size;
+    if (align == ZQ_TEXT_TAB_RIGHT) {
+	size = 0;
+    } else if (align == ZQ_TEXT_TAB_CENTER) {
+	if (maxX < 0 || maxX - stop >= stop - x) {
+	    size = 0;
+	} else {
+	    size = maxX - x - 2 * (maxX - stop);
+	}
+    } else {
+	size = std::max(0, stop - x);
+    }
+    return std::max(size, SpaceWidth(textPtr));
+}
+
+/*
+ * The x of the decimal point of the number after a numeric tab, or -1
+ * when the chunks hold no number.
+ */
+static int DecimalPointX(ZqTextDispChunk *firstPtr)
+{
+    bool digitSeen = false;
+    ZqTextDispChunk *pointChunk = nullptr;
+    Tcl_Size pointByte = 0;
+    for (ZqTextDispChunk *chunkPtr = firstPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	if (!ZqTextIsCharChunk(chunkPtr) || Info(chunkPtr) == nullptr) {
+	    continue;
+	}
+	const char *string;
+	Tcl_Size length;
+	if (!RunString(chunkPtr, &string, &length)) {
+	    continue;
+	}
+	CharInfo *ci = Info(chunkPtr);
+	const char *p = string + ci->baseOffset;
+	for (Tcl_Size i = 0; i < ci->numBytes; i++) {
+	    unsigned char c = static_cast<unsigned char>(p[i]);
+	    if (c < 0x80 && std::isdigit(c)) {
+		digitSeen = true;
+	    } else if ((c == ',' || c == '.') && pointChunk == nullptr) {
+		pointChunk = chunkPtr;
+		pointByte = i;
+	    } else if (digitSeen) {
+		if (pointChunk == nullptr) {
+		    pointChunk = chunkPtr;
+		    pointByte = i;
+		}
+		goto found;
+	    }
+	}
+    }
+found:
+    if (pointChunk == nullptr) {
+	return -1;
+    }
+    int x;
+    MeasureCharRun(pointChunk, 0, pointByte, pointChunk->x, -1, &x);
+    return x;
+}
+
+int SetTabStopShift(ZqText *textPtr, const ZqTextTabState *tabPtr, ZqTextDispChunk *tabChunkPtr)
+{
+    ZqTextDispChunk *firstPtr = tabChunkPtr->nextPtr;
+    if (firstPtr == nullptr) {
+	return 0;
+    }
+    int x0 = firstPtr->x;
+    int stop, align = ZQ_TEXT_TAB_LEFT;
+    int width = DefaultTabWidth(textPtr);
+    if (HasStops(tabPtr->tabArrayPtr)) {
+	stop = ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, &align);
+    } else if (textPtr->tabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR) {
+	stop = ((x0 + width) / width) * width;
+    } else {
+	stop = (tabPtr->tabIndex + 1) * width;
+    }
+    ZqTextDispChunk *lastPtr = firstPtr;
+    while (lastPtr->nextPtr != nullptr) {
+	lastPtr = lastPtr->nextPtr;
+    }
+    int w = lastPtr->x + lastPtr->width - x0;
+    int shift;
+    switch (align) {
+    case ZQ_TEXT_TAB_RIGHT:
+	shift = stop - w - x0;
+	break;
+    case ZQ_TEXT_TAB_CENTER:
+	shift = stop - w / 2 - x0;
+	break;
+    case ZQ_TEXT_TAB_NUMERIC: {
+	int pointX = DecimalPointX(firstPtr);
+	shift = pointX < 0 ? stop - w - x0 : stop - pointX;
+	break;
+    }
+    default:
+	shift = stop - x0;
+	break;
+    }
+    shift = std::max(shift, SpaceWidth(textPtr));
+    for (ZqTextDispChunk *chunkPtr = firstPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	chunkPtr->x += shift;
+    }
+    tabChunkPtr->width += shift;
+    return shift;
+}
+
+/* --- Locales ------------------------------------------------------------------- */
+
+Tcl_Obj *ZqTextLocaleAt(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    ZqTextDLine *dlPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, indexPtr);
+    if (dlPtr != nullptr && ZqTextIndexCompare(&dlPtr->index, indexPtr) <= 0) {
+	Tcl_Size offset = ZqTextIndexByteDistance(textPtr, &dlPtr->index, indexPtr);
+	for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	    if (offset < chunkPtr->numBytes) {
+		const ZqLocaleCode &code = chunkPtr->stylePtr->sValuePtr->locale;
+		if (code.bytes[0] == 0) {
+		    return nullptr;
+		}
+		return ZqLocaleName(&code);
+	    }
+	    offset -= chunkPtr->numBytes;
+	}
+    }
+    if (textPtr->locale.bytes[0] != 0) {
+	return ZqLocaleName(&textPtr->locale);
+    }
+    return nullptr;
+}

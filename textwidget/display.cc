@@ -1,0 +1,1018 @@
+/*
+ * display.cc --
+ *
+ *	Display lines and styles of a text widget: the per-widget display
+ *	information, the shared styles computed from the tags at a position,
+ *	and the layout of one display line from the segments of the B-tree.
+ *
+ * Sections: helpers; styles; display information; elided chunks; the
+ * layout of a display line (whole-line elision, the chunk walk, breaking,
+ * justification and height); releasing lines.
+ */
+
+#include "display_internal.h"
+
+#include <algorithm>
+#include <cstring>
+
+int zqTextDebug = 0;
+
+/* --- Helpers ------------------------------------------------------------------ */
+
+int ZqTextPixelsOf(ZqText *textPtr, Tcl_Obj *objPtr)
+{
+    int pixels = 0;
+    if (objPtr == nullptr || textPtr->win == nullptr) {
+	return 0;
+    }
+    if (Zq_GetPixelsFromObj(nullptr, textPtr->win, objPtr, &pixels) != TCL_OK) {
+	return 0;
+    }
+    return pixels;
+}
+
+void ZqTextDebugAppend(ZqText *textPtr, const char *varName, const char *element)
+{
+    if (!zqTextDebug || textPtr->interp == nullptr) {
+	return;
+    }
+    Tcl_SetVar2(textPtr->interp, varName, nullptr, element,
+	    TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+}
+
+void ZqTextDebugAppendIndex(ZqText *textPtr, const char *varName,
+	const ZqTextIndex *indexPtr)
+{
+    if (!zqTextDebug) {
+	return;
+    }
+    char buffer[64];
+    ZqTextPrintIndex(textPtr, indexPtr, buffer);
+    ZqTextDebugAppend(textPtr, varName, buffer);
+}
+
+/* The number of bytes of a line. */
+static Tcl_Size LineBytes(const ZqTextLine *linePtr)
+{
+    Tcl_Size bytes = 0;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr; segPtr = segPtr->nextPtr) {
+	bytes += segPtr->size;
+    }
+    return bytes;
+}
+
+static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr);
+
+bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    if (indexPtr->byteIndex != 0) {
+	return false;
+    }
+    ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, indexPtr->linePtr);
+    if (prevPtr == nullptr) {
+	return true;
+    }
+    ZqTextIndex prev = *indexPtr;
+    prev.linePtr = prevPtr;
+    prev.byteIndex = LineBytes(prevPtr) - 1;
+    if (!ZqTextIndexElided(textPtr, &prev, nullptr)) {
+	return true;
+    }
+    /*
+     * The newline before is elided: the line still starts a display line
+     * when the previous line is a display line of its own that is elided
+     * from its first byte to its newline.
+     */
+    prev.byteIndex = 0;
+    Tcl_Size bytes;
+    return WholeLineElided(textPtr, &prev, &bytes) && ZqTextIsLineStart(textPtr, &prev);
+}
+
+ZqTextIndex ZqTextGroupStart(ZqText *textPtr, ZqTextIndex index)
+{
+    index.byteIndex = 0;
+    while (!ZqTextIsLineStart(textPtr, &index)) {
+	ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, index.linePtr);
+	if (prevPtr == nullptr) {
+	    break;
+	}
+	index.linePtr = prevPtr;
+    }
+    return index;
+}
+
+bool ZqTextIsPastLastLine(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    return ZqBTreeLinesTo(textPtr, indexPtr->linePtr)
+	    >= ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
+}
+
+/* --- Styles ------------------------------------------------------------------- */
+
+/* Priority of the tag that last set each attribute of a style. */
+struct StylePriorities {
+    Tcl_Size border = -1, borderWidth = -1, relief = -1, bgStipple = -1;
+    Tcl_Size fg = -1, font = -1, fgStipple = -1, justify = -1;
+    Tcl_Size lMargin1 = -1, lMargin2 = -1, lMarginColor = -1, offset = -1;
+    Tcl_Size overstrike = -1, rMargin = -1, rMarginColor = -1;
+    Tcl_Size spacing1 = -1, spacing2 = -1, spacing3 = -1, tabs = -1;
+    Tcl_Size tabStyle = -1, underline = -1, elide = -1, wrap = -1, locale = -1;
+};
+
+static bool LocaleSet(const ZqLocaleCode &code)
+{
+    return code.bytes[0] != 0;
+}
+
+/* The widget's own values: the base every tag overrides. */
+static void FillWidgetValues(ZqText *textPtr, ZqTextStyleValues *sv)
+{
+    sv->relief = 0;		/* flat */
+    sv->fgColor = textPtr->fgColor;
+    sv->underlineColor = textPtr->fgColor;
+    sv->overstrikeColor = textPtr->fgColor;
+    sv->tkfont = textPtr->tkfont;
+    sv->spacing1 = ZqTextPixelsOf(textPtr, textPtr->spacing1Obj);
+    sv->spacing2 = ZqTextPixelsOf(textPtr, textPtr->spacing2Obj);
+    sv->spacing3 = ZqTextPixelsOf(textPtr, textPtr->spacing3Obj);
+    sv->tabArrayPtr = textPtr->tabArrayPtr;
+    sv->tabStyle = textPtr->tabStyle;
+    sv->wrapMode = textPtr->wrapMode;
+    if (LocaleSet(textPtr->locale)) {
+	sv->locale = textPtr->locale;
+    }
+}
+
+/* Sets field to value when the tag's priority beats the recorded one. */
+template <typename T>
+static inline bool Take(Tcl_Size prio, Tcl_Size &slot, T &field, const T &value)
+{
+    if (prio <= slot) {
+	return false;
+    }
+    slot = prio;
+    field = value;
+    return true;
+}
+
+/* Merges one tag's options into the style values. */
+static void ApplyTag(ZqText *textPtr, ZqTextTag *tagPtr, bool selected,
+	ZqTextStyleValues *sv, StylePriorities *p)
+{
+    Tcl_Size prio = tagPtr->priority;
+    Zq_3DBorder border = tagPtr->border;
+    ZqColor *fg = tagPtr->fgColor;
+    if (tagPtr == textPtr->selTagPtr && !(textPtr->flags & ZQ_TEXT_GOT_FOCUS)) {
+	if (textPtr->inactiveSelBorder == nullptr) {
+	    return;
+	}
+	border = textPtr->inactiveSelBorder;
+    }
+    if (selected && tagPtr->selBorder != nullptr) {
+	border = tagPtr->selBorder;
+    }
+    if (selected && tagPtr->selFgColor != nullptr) {
+	fg = tagPtr->selFgColor;
+    }
+    if (border != nullptr) {
+	Take(prio, p->border, sv->border, border);
+    }
+    if (tagPtr->borderWidthObj != nullptr && Tcl_GetString(tagPtr->borderWidthObj)[0] != '\0') {
+	Take(prio, p->borderWidth, sv->borderWidth, ZqTextPixelsOf(textPtr, tagPtr->borderWidthObj));
+    }
+    if (tagPtr->relief >= 0 && Take(prio, p->relief, sv->relief, tagPtr->relief)
+	    && sv->border == nullptr) {
+	sv->border = textPtr->border;
+    }
+    if (tagPtr->bgStipple != None) {
+	Take(prio, p->bgStipple, sv->bgStipple, tagPtr->bgStipple);
+    }
+    if (fg != nullptr) {
+	Take(prio, p->fg, sv->fgColor, fg);
+    }
+    if (tagPtr->tkfont != nullptr) {
+	Take(prio, p->font, sv->tkfont, tagPtr->tkfont);
+    }
+    if (tagPtr->fgStipple != None) {
+	Take(prio, p->fgStipple, sv->fgStipple, tagPtr->fgStipple);
+    }
+    if (tagPtr->justify >= 0) {
+	Take(prio, p->justify, sv->justify, tagPtr->justify);
+    }
+    if (tagPtr->lMargin1Obj != nullptr) {
+	Take(prio, p->lMargin1, sv->lMargin1, ZqTextPixelsOf(textPtr, tagPtr->lMargin1Obj));
+    }
+    if (tagPtr->lMargin2Obj != nullptr) {
+	Take(prio, p->lMargin2, sv->lMargin2, ZqTextPixelsOf(textPtr, tagPtr->lMargin2Obj));
+    }
+    if (tagPtr->lMarginColor != nullptr) {
+	Take(prio, p->lMarginColor, sv->lMarginColor, tagPtr->lMarginColor);
+    }
+    if (tagPtr->offsetObj != nullptr) {
+	Take(prio, p->offset, sv->offset, ZqTextPixelsOf(textPtr, tagPtr->offsetObj));
+    }
+    if (tagPtr->overstrike >= 0 && Take(prio, p->overstrike, sv->overstrike,
+	    tagPtr->overstrike ? 1 : 0)) {
+	if (tagPtr->overstrikeColor != nullptr) {
+	    sv->overstrikeColor = tagPtr->overstrikeColor;
+	} else if (fg != nullptr) {
+	    sv->overstrikeColor = fg;
+	}
+    }
+    if (tagPtr->rMarginObj != nullptr) {
+	Take(prio, p->rMargin, sv->rMargin, ZqTextPixelsOf(textPtr, tagPtr->rMarginObj));
+    }
+    if (tagPtr->rMarginColor != nullptr) {
+	Take(prio, p->rMarginColor, sv->rMarginColor, tagPtr->rMarginColor);
+    }
+    if (tagPtr->spacing1Obj != nullptr) {
+	Take(prio, p->spacing1, sv->spacing1, ZqTextPixelsOf(textPtr, tagPtr->spacing1Obj));
+    }
+    if (tagPtr->spacing2Obj != nullptr) {
+	Take(prio, p->spacing2, sv->spacing2, ZqTextPixelsOf(textPtr, tagPtr->spacing2Obj));
+    }
+    if (tagPtr->spacing3Obj != nullptr) {
+	Take(prio, p->spacing3, sv->spacing3, ZqTextPixelsOf(textPtr, tagPtr->spacing3Obj));
+    }
+    if (tagPtr->tabStringPtr != nullptr) {
+	Take(prio, p->tabs, sv->tabArrayPtr, tagPtr->tabArrayPtr);
+    }
+    if (tagPtr->tabStyle >= 0) {
+	Take(prio, p->tabStyle, sv->tabStyle, tagPtr->tabStyle);
+    }
+    if (tagPtr->underline >= 0 && Take(prio, p->underline, sv->underline,
+	    tagPtr->underline ? 1 : 0)) {
+	if (tagPtr->underlineColor != nullptr) {
+	    sv->underlineColor = tagPtr->underlineColor;
+	} else if (fg != nullptr) {
+	    sv->underlineColor = fg;
+	}
+    }
+    if (tagPtr->elide >= 0) {
+	Take(prio, p->elide, sv->elide, tagPtr->elide ? 1 : 0);
+    }
+    if (tagPtr->wrapMode >= 0) {
+	Take(prio, p->wrap, sv->wrapMode, tagPtr->wrapMode);
+    }
+    if (LocaleSet(tagPtr->locale)) {
+	Take(prio, p->locale, sv->locale, tagPtr->locale);
+    }
+}
+
+static unsigned long Pixel(ZqColor *colorPtr)
+{
+    return colorPtr->color.pixel;
+}
+
+/* Makes the four graphics contexts of a new style. */
+static void MakeStyleGCs(ZqText *textPtr, ZqTextStyle *stylePtr)
+{
+    const ZqTextStyleValues *sv = stylePtr->sValuePtr;
+    XGCValues gcValues;
+    unsigned long mask;
+    if (sv->border != nullptr) {
+	gcValues.foreground = Pixel(Zq_3DBorderColor(sv->border));
+	mask = GCForeground;
+	if (sv->bgStipple != None) {
+	    gcValues.stipple = sv->bgStipple;
+	    gcValues.fill_style = FillStippled;
+	    mask |= GCStipple | GCFillStyle;
+	}
+	stylePtr->bgGC = Zq_GetGC(textPtr->win, mask, &gcValues);
+    }
+    mask = GCFont;
+    gcValues.font = sv->tkfont ? Zq_FontId(sv->tkfont) : None;
+    if (sv->fgColor != nullptr) {
+	gcValues.foreground = Pixel(sv->fgColor);
+	mask |= GCForeground;
+    }
+    if (sv->fgStipple != None) {
+	gcValues.stipple = sv->fgStipple;
+	gcValues.fill_style = FillStippled;
+	mask |= GCStipple | GCFillStyle;
+    }
+    stylePtr->fgGC = Zq_GetGC(textPtr->win, mask, &gcValues);
+    ZqColor *ul = sv->underlineColor ? sv->underlineColor : sv->fgColor;
+    ZqColor *ov = sv->overstrikeColor ? sv->overstrikeColor : sv->fgColor;
+    mask = 0;
+    if (ul != nullptr) {
+	gcValues.foreground = Pixel(ul);
+	mask = GCForeground;
+    }
+    stylePtr->ulGC = Zq_GetGC(textPtr->win, mask, &gcValues);
+    mask = 0;
+    if (ov != nullptr) {
+	gcValues.foreground = Pixel(ov);
+	mask = GCForeground;
+    }
+    stylePtr->ovGC = Zq_GetGC(textPtr->win, mask, &gcValues);
+}
+
+ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    ZqTextStyleValues values;
+    std::memset(&values, 0, sizeof(values));
+    FillWidgetValues(textPtr, &values);
+
+    Tcl_Size numTags = 0;
+    ZqTextTag **tags = ZqBTreeTagsAt(indexPtr, textPtr, &numTags);
+    bool selected = false;
+    for (Tcl_Size i = 0; i < numTags; i++) {
+	if (tags[i] == textPtr->selTagPtr) {
+	    selected = true;
+	}
+    }
+    StylePriorities prios;
+    for (Tcl_Size i = 0; i < numTags; i++) {
+	ApplyTag(textPtr, tags[i], selected, &values, &prios);
+    }
+    if (tags != nullptr) {
+	Tcl_Free(tags);
+    }
+
+    int isNew = 0;
+    Tcl_HashEntry *hPtr = Tcl_CreateHashEntry(&textPtr->dInfoPtr->styleTable,
+	    reinterpret_cast<const char *>(&values), &isNew);
+    if (!isNew) {
+	auto *stylePtr = static_cast<ZqTextStyle *>(Tcl_GetHashValue(hPtr));
+	stylePtr->refCount++;
+	return stylePtr;
+    }
+    auto *stylePtr = static_cast<ZqTextStyle *>(Tcl_Alloc(sizeof(ZqTextStyle)));
+    std::memset(stylePtr, 0, sizeof(*stylePtr));
+    stylePtr->refCount = 1;
+    stylePtr->sValuePtr = reinterpret_cast<ZqTextStyleValues *>(
+	    Tcl_GetHashKey(&textPtr->dInfoPtr->styleTable, hPtr));
+    stylePtr->hPtr = hPtr;
+    MakeStyleGCs(textPtr, stylePtr);
+    Tcl_SetHashValue(hPtr, stylePtr);
+    return stylePtr;
+}
+
+void ReleaseStyle(ZqText *textPtr, ZqTextStyle *stylePtr)
+{
+    if (--stylePtr->refCount > 0) {
+	return;
+    }
+    for (GC gc : {stylePtr->bgGC, stylePtr->fgGC, stylePtr->ulGC, stylePtr->ovGC}) {
+	if (gc != nullptr) {
+	    Zq_FreeGC(textPtr->display, gc);
+	}
+    }
+    Tcl_DeleteHashEntry(stylePtr->hPtr);
+    Tcl_Free(stylePtr);
+}
+
+/* --- Display information ------------------------------------------------------ */
+
+static GC ExposureGC(ZqText *textPtr, Bool exposures)
+{
+    XGCValues gcValues;
+    gcValues.graphics_exposures = exposures;
+    return Zq_GetGC(textPtr->win, GCGraphicsExposures, &gcValues);
+}
+
+void ZqTextCreateDInfo(ZqText *textPtr)
+{
+    auto *dInfoPtr = static_cast<ZqTextDInfo *>(Tcl_Alloc(sizeof(ZqTextDInfo)));
+    std::memset(dInfoPtr, 0, sizeof(*dInfoPtr));
+    Tcl_InitHashTable(&dInfoPtr->styleTable, ZQ_TEXT_STYLE_WORDS);
+    textPtr->dInfoPtr = dInfoPtr;
+    dInfoPtr->copyGC = ExposureGC(textPtr, False);
+    dInfoPtr->scrollGC = ExposureGC(textPtr, True);
+    dInfoPtr->xScrollFirst = dInfoPtr->xScrollLast = -1;
+    dInfoPtr->yScrollFirst = dInfoPtr->yScrollLast = -1;
+    dInfoPtr->lineMetricUpdateEpoch = 1;
+    dInfoPtr->currentMetricUpdateLine = -1;
+    dInfoPtr->lastMetricUpdateLine = -1;
+    dInfoPtr->metricEpoch = -1;
+}
+
+void ZqTextFreeDInfo(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr) {
+	return;
+    }
+    ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
+    dInfoPtr->dLinesInvalidated = 1;
+    Tcl_DeleteHashTable(&dInfoPtr->styleTable);
+    if (dInfoPtr->copyGC != nullptr) {
+	Zq_FreeGC(textPtr->display, dInfoPtr->copyGC);
+    }
+    if (dInfoPtr->scrollGC != nullptr) {
+	Zq_FreeGC(textPtr->display, dInfoPtr->scrollGC);
+    }
+    if (dInfoPtr->flags & DINFO_REDRAW_QUEUED) {
+	Tcl_CancelIdleCall(RedisplayText, textPtr);
+    }
+    textPtr->dInfoPtr = nullptr;
+    /* Each timer held a reference on the widget; give it back. */
+    if (dInfoPtr->lineUpdateTimer != nullptr) {
+	Tcl_DeleteTimerHandler(dInfoPtr->lineUpdateTimer);
+	TextRelease(textPtr);
+    }
+    if (dInfoPtr->scrollbarTimer != nullptr) {
+	Tcl_DeleteTimerHandler(dInfoPtr->scrollbarTimer);
+	TextRelease(textPtr);
+    }
+    Tcl_Free(dInfoPtr);
+}
+
+/* --- Elided chunks ------------------------------------------------------------ */
+
+static Tcl_Size ElidedChunkPoint(ZqTextDispChunk *, int)
+{
+    return 0;
+}
+
+static void ElidedChunkBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size, int y,
+	int, int, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
+{
+    *xPtr = chunkPtr->x;
+    *yPtr = y;
+    *widthPtr = *heightPtr = 0;
+}
+
+/* Turns a freshly styled chunk into an elided chunk over the rest of the segment. */
+static void MakeElidedChunk(ZqTextDispChunk *chunkPtr, Tcl_Size bytes)
+{
+    chunkPtr->displayProc = nullptr;
+    chunkPtr->undisplayProc = nullptr;
+    chunkPtr->measureProc = ElidedChunkPoint;
+    chunkPtr->bboxProc = ElidedChunkBox;
+    chunkPtr->numBytes = bytes;
+    chunkPtr->breakIndex = bytes;
+    chunkPtr->minAscent = chunkPtr->minDescent = chunkPtr->minHeight = 0;
+    chunkPtr->width = 0;
+    chunkPtr->clientData = nullptr;
+}
+
+static void FreeChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr->undisplayProc != nullptr) {
+	chunkPtr->undisplayProc(textPtr, chunkPtr);
+    }
+    if (chunkPtr->stylePtr != nullptr) {
+	ReleaseStyle(textPtr, chunkPtr->stylePtr);
+    }
+    Tcl_Free(chunkPtr);
+}
+
+/* --- Layout of one display line ----------------------------------------------- */
+
+/* Whether the segment is a toggle of a tag that has an -elide setting. */
+static ZqTextTag *ElideToggleTag(const ZqTextSegment *segPtr)
+{
+    if (segPtr->typePtr != &zqTextToggleOnType && segPtr->typePtr != &zqTextToggleOffType) {
+	return nullptr;
+    }
+    ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
+    return tagPtr->elide >= 0 ? tagPtr : nullptr;
+}
+
+/*
+ * The priority walk of whole-line elision: a toggle of a tag that sets
+ * -elide is counted; an on-toggle at or above the deciding priority
+ * decides, an off-toggle of the deciding priority hands the decision to
+ * the highest lower priority whose tag is on (down to priority 0).
+ */
+static void ElideWalkToggle(ZqTextElideState *st, const ZqTextSegment *segPtr)
+{
+    ZqTextTag *tagPtr = ElideToggleTag(segPtr);
+    if (tagPtr == nullptr) {
+	return;
+    }
+    Tcl_Size prio = tagPtr->priority;
+    if (prio >= st->numTags) {
+	return;
+    }
+    st->tagCnts[prio]++;
+    if (st->tagCnts[prio] & 1) {
+	st->tagPtrs[prio] = tagPtr;
+    }
+    if (prio < st->elidePriority) {
+	return;
+    }
+    if (segPtr->typePtr == &zqTextToggleOnType) {
+	st->elidePriority = prio;
+	st->elide = tagPtr->elide > 0;
+	return;
+    }
+    if (prio != st->elidePriority) {
+	Tcl_Panic("Bad tag priority being toggled off");
+    }
+    st->elidePriority = -1;
+    st->elide = 0;
+    for (Tcl_Size p = prio - 1; p >= 0; p--) {
+	if (st->tagCnts[p] & 1) {
+	    st->elidePriority = p;
+	    st->elide = st->tagPtrs[p]->elide > 0;
+	    break;
+	}
+    }
+}
+
+/*
+ * Whether the logical line is elided from byte 0 through its newline (the
+ * priority walk of whole-line elision); its byte count goes to *bytesPtr.
+ */
+static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr)
+{
+    ZqTextElideState state;
+    if (!ZqTextIndexElided(textPtr, lineStartPtr, &state)) {
+	ZqTextFreeElideState(&state);
+	return false;
+    }
+    Tcl_Size bytes = 0;
+    const ZqTextSegment *segPtr = state.segPtr;
+    for (; segPtr != nullptr; segPtr = segPtr->nextPtr) {
+	if (segPtr->size > 0) {
+	    if (!state.elide) {
+		break;
+	    }
+	    bytes += segPtr->size;
+	} else {
+	    ElideWalkToggle(&state, segPtr);
+	}
+    }
+    ZqTextFreeElideState(&state);
+    *bytesPtr = bytes;
+    return segPtr == nullptr;
+}
+
+/*
+ * Step 2 of the layout: when the rest of the logical line from byte 0 is
+ * elided, the display line covers it with no height. Returns whether it
+ * did.
+ */
+static bool LayoutElidedLine(ZqText *textPtr, ZqTextDLine *dlPtr)
+{
+    Tcl_Size bytes;
+    if (!WholeLineElided(textPtr, &dlPtr->index, &bytes)) {
+	return false;
+    }
+    dlPtr->byteCount = bytes;
+    ZqTextLine *linePtr = dlPtr->index.linePtr;
+    ZqTextLinePixels &px = linePtr->pixels[textPtr->pixelReference];
+    px.epoch = textPtr->dInfoPtr->lineMetricUpdateEpoch;
+    if (px.height != 0) {
+	ZqBTreeSetLinePixels(textPtr, linePtr, 0, 0);
+    }
+    return true;
+}
+
+/* The state of the chunk walk of one display line. */
+struct LineLayout {
+    ZqText *textPtr;
+    ZqTextDLine *dlPtr;
+    ZqTextIndex curIndex;
+    ZqTextSegment *segPtr;
+    Tcl_Size byteOffset;
+    bool noCharsYet = true;
+    bool reachedEnd = false;	/* the line took its logical line's newline */
+    int x = 0;
+    int maxX = 0;
+    int justify = 0;
+    int rMargin = 0;
+    int wrapMode = ZQ_TEXT_WRAP_CHAR;
+    ZqTextTabState tabs{nullptr, ZQ_TEXT_TABSTYLE_TABULAR, -1};
+    ZqTextDispChunk *tabChunkPtr = nullptr;
+    int tabSize = 0;
+    ZqTextDispChunk *lastChunkPtr = nullptr;
+    ZqTextDispChunk *lastCharChunkPtr = nullptr;
+    ZqTextDispChunk *breakChunkPtr = nullptr;
+    Tcl_Size breakByteOffset = 0;
+    ZqTextIndex breakIndex{};
+    ZqTextSegment *breakSegPtr = nullptr;
+    Tcl_Size breakSegOffset = 0;
+    bool elideRun = false;	/* the last chunk is elided and still growing */
+};
+
+/* Positions the walk at the display line's index (marks there included). */
+static void StartWalk(LineLayout &lay)
+{
+    lay.curIndex = lay.dlPtr->index;
+    Tcl_Size offset = lay.curIndex.byteIndex;
+    ZqTextSegment *segPtr = lay.curIndex.linePtr->segPtr;
+    while (offset > 0 && offset >= segPtr->size) {
+	offset -= segPtr->size;
+	segPtr = segPtr->nextPtr;
+    }
+    lay.segPtr = segPtr;
+    lay.byteOffset = offset;
+}
+
+/* Moves the walk past the rest of the current segment. */
+static void NextSegment(LineLayout &lay)
+{
+    lay.curIndex.byteIndex += lay.segPtr->size - lay.byteOffset;
+    lay.segPtr = lay.segPtr->nextPtr;
+    lay.byteOffset = 0;
+}
+
+/*
+ * Continues the walk on the next logical line, whose newline before it is
+ * elided; returns false at the end of the widget's lines.
+ */
+static bool MergeNextLine(LineLayout &lay)
+{
+    ZqText *textPtr = lay.textPtr;
+    ZqTextLine *nextPtr = ZqBTreeNextLine(textPtr, lay.curIndex.linePtr);
+    if (nextPtr == nullptr || ZqBTreeLinesTo(textPtr, nextPtr)
+	    >= ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr)) {
+	return false;
+    }
+    lay.curIndex.linePtr = nextPtr;
+    lay.curIndex.byteIndex = 0;
+    lay.segPtr = nextPtr->segPtr;
+    lay.byteOffset = 0;
+    lay.dlPtr->logicalLinesMerged++;
+    return true;
+}
+
+/*
+ * Grows the elided chunk over the segments that follow while they stay
+ * elided. Returns false when the display line ends inside the run.
+ */
+static bool ExtendElidedRun(LineLayout &lay)
+{
+    ZqTextDispChunk *chunkPtr = lay.lastChunkPtr;
+    while (lay.elideRun) {
+	if (lay.segPtr == nullptr) {
+	    if (!MergeNextLine(lay)) {
+		return false;
+	    }
+	    continue;
+	}
+	ZqTextSegment *segPtr = lay.segPtr;
+	if (ZqTextTag *tagPtr = ElideToggleTag(segPtr)) {
+	    bool on = segPtr->typePtr == &zqTextToggleOnType;
+	    lay.elideRun = on ? tagPtr->elide > 0 : !(tagPtr->elide > 0);
+	}
+	if (!lay.elideRun) {
+	    break;
+	}
+	Tcl_Size bytes = segPtr->size - lay.byteOffset;
+	chunkPtr->numBytes += bytes;
+	chunkPtr->breakIndex += bytes;
+	NextSegment(lay);
+    }
+    return true;
+}
+
+/* Reads the line-wide settings from the first style that is not elided. */
+static void ReadLineSettings(LineLayout &lay, const ZqTextStyleValues *sv)
+{
+    ZqTextDInfo *dInfoPtr = lay.textPtr->dInfoPtr;
+    lay.tabs.tabArrayPtr = sv->tabArrayPtr;
+    lay.tabs.tabStyle = sv->tabStyle;
+    lay.justify = sv->justify;
+    lay.rMargin = sv->rMargin;
+    lay.wrapMode = sv->wrapMode;
+    int lMargin = lay.dlPtr->index.byteIndex == 0 ? sv->lMargin1 : sv->lMargin2;
+    lay.dlPtr->lMarginWidth = lMargin;
+    lay.x = lMargin;
+    if (lay.wrapMode == ZQ_TEXT_WRAP_NONE) {
+	lay.maxX = -1;
+    } else {
+	lay.maxX = std::max(lMargin, dInfoPtr->maxX - dInfoPtr->x - lay.rMargin);
+    }
+}
+
+/* The bytes a chunk of the current segment may take (to just past a tab). */
+static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool *endsInTab)
+{
+    Tcl_Size maxBytes = lay.segPtr->size - lay.byteOffset;
+    *endsInTab = false;
+    if (lay.segPtr->typePtr == &zqTextCharType && !stylePtr->sValuePtr->elide
+	    && lay.justify == ZQ_JUSTIFY_LEFT) {
+	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;
+	const void *tab = std::memchr(p, '\t', static_cast<size_t>(maxBytes));
+	if (tab != nullptr) {
+	    maxBytes = static_cast<const char *>(tab) - p + 1;
+	    *endsInTab = true;
+	}
+    }
+    return maxBytes;
+}
+
+/* Links a laid-out chunk at the end of the line and notes what it offers. */
+static void LinkChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
+{
+    if (lay.lastChunkPtr == nullptr) {
+	lay.dlPtr->chunkPtr = chunkPtr;
+    } else {
+	lay.lastChunkPtr->nextPtr = chunkPtr;
+    }
+    lay.lastChunkPtr = chunkPtr;
+    lay.x += chunkPtr->width;
+    if (chunkPtr->breakIndex > 0) {
+	lay.breakChunkPtr = chunkPtr;
+	lay.breakByteOffset = chunkPtr->breakIndex;
+	lay.breakIndex = lay.curIndex;
+	lay.breakSegPtr = lay.segPtr;
+	lay.breakSegOffset = lay.byteOffset;
+    }
+    if (chunkPtr->numBytes > 0) {
+	lay.lastCharChunkPtr = chunkPtr;
+	if (!ZqTextChunkElided(chunkPtr)) {
+	    lay.noCharsYet = false;
+	}
+    }
+}
+
+/* A chunk (new, or the one a skipped segment left) styled for the walk's position. */
+static ZqTextDispChunk *StyledChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr == nullptr) {
+	chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
+    } else if (chunkPtr->stylePtr != nullptr) {
+	ReleaseStyle(lay.textPtr, chunkPtr->stylePtr);
+    }
+    std::memset(chunkPtr, 0, sizeof(*chunkPtr));
+    chunkPtr->stylePtr = ZqTextGetStyle(lay.textPtr, &lay.curIndex);
+    const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
+    if (!sv->elide && lay.noCharsYet) {
+	ReadLineSettings(lay, sv);
+    }
+    return chunkPtr;
+}
+
+/*
+ * A chunk ended in a tab: settles the pending tab and chooses the stop of
+ * this one. Returns false when the tab leaves no room and the line ends.
+ */
+static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
+{
+    if (lay.tabChunkPtr != nullptr) {
+	lay.x += SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
+    }
+    lay.tabSize = ZqTextChooseTab(lay.textPtr, &lay.tabs, lay.x, lay.maxX);
+    lay.tabChunkPtr = nullptr;
+    if (lay.maxX >= 0 && lay.tabSize >= lay.maxX - lay.x) {
+	return false;
+    }
+    lay.tabChunkPtr = chunkPtr;
+    return true;
+}
+
+static void FreeUnlinkedChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr->stylePtr != nullptr) {
+	ReleaseStyle(textPtr, chunkPtr->stylePtr);
+    }
+    Tcl_Free(chunkPtr);
+}
+
+/*
+ * Lays out the chunks of one display line. Returns when the line is full
+ * or its logical line ended.
+ */
+static void WalkChunks(LineLayout &lay)
+{
+    ZqText *textPtr = lay.textPtr;
+    ZqTextDispChunk *chunkPtr = nullptr;
+    for (;;) {
+	if (lay.elideRun && !ExtendElidedRun(lay)) {
+	    break;
+	}
+	if (lay.segPtr == nullptr) {
+	    /* The logical line ended after a chunk that is not elided. */
+	    lay.reachedEnd = true;
+	    break;
+	}
+	if (lay.segPtr->typePtr->layoutProc == nullptr) {
+	    NextSegment(lay);
+	    continue;
+	}
+	chunkPtr = StyledChunk(lay, chunkPtr);
+	bool endsInTab = false;
+	Tcl_Size maxBytes = OfferedBytes(lay, chunkPtr->stylePtr, &endsInTab);
+	if (lay.segPtr->typePtr == &zqTextCharType
+		&& !ZqTextContinuesRun(lay.x, chunkPtr->stylePtr)) {
+	    CompleteBaseChunk();
+	}
+	chunkPtr->x = lay.x;
+	if (chunkPtr->stylePtr->sValuePtr->elide) {
+	    MakeElidedChunk(chunkPtr, lay.segPtr->size - lay.byteOffset);
+	    maxBytes = chunkPtr->numBytes;
+	} else {
+	    int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
+	    int code = lay.segPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.segPtr,
+		    lay.byteOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
+	    if (code == 0) {
+		FreeUnlinkedChunk(textPtr, chunkPtr);
+		return;
+	    }
+	    if (code < 0) {
+		NextSegment(lay);
+		continue;
+	    }
+	}
+	LinkChunk(lay, chunkPtr);
+	ZqTextDispChunk *linked = chunkPtr;
+	chunkPtr = nullptr;
+	bool elided = ZqTextChunkElided(linked);
+	if (linked->numBytes < maxBytes || (!elided && lay.maxX >= 0 && lay.x > lay.maxX)) {
+	    return;
+	}
+	if (endsInTab && !elided && !TabEnded(lay, linked)) {
+	    return;
+	}
+	lay.byteOffset += linked->numBytes;
+	lay.curIndex.byteIndex += linked->numBytes;
+	if (lay.byteOffset >= lay.segPtr->size) {
+	    lay.segPtr = lay.segPtr->nextPtr;
+	    lay.byteOffset = 0;
+	}
+	lay.elideRun = elided;
+	if (lay.segPtr == nullptr && !elided) {
+	    lay.reachedEnd = true;
+	    return;
+	}
+    }
+    if (chunkPtr != nullptr) {
+	FreeUnlinkedChunk(textPtr, chunkPtr);
+    }
+}
+
+/*
+ * Cuts the line back to its break point: frees the chunks after the break
+ * chunk and lays the break chunk out again when it must end earlier.
+ */
+static void BreakLine(LineLayout &lay)
+{
+    ZqText *textPtr = lay.textPtr;
+    ZqTextDispChunk *breakPtr = lay.breakChunkPtr;
+    Tcl_Size breakOffset = lay.breakByteOffset;
+    if (breakPtr == nullptr) {
+	breakPtr = lay.lastCharChunkPtr;
+	if (breakPtr == nullptr) {
+	    return;
+	}
+	breakOffset = breakPtr->numBytes;
+	lay.breakSegPtr = nullptr;
+    }
+    if (breakPtr == lay.lastChunkPtr && breakOffset == breakPtr->numBytes) {
+	return;
+    }
+    bool tabGone = false;
+    ZqTextDispChunk *chunkPtr = breakPtr->nextPtr;
+    breakPtr->nextPtr = nullptr;
+    while (chunkPtr != nullptr) {
+	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
+	tabGone |= chunkPtr == lay.tabChunkPtr;
+	FreeChunk(textPtr, chunkPtr);
+	chunkPtr = nextPtr;
+    }
+    if (breakOffset < breakPtr->numBytes && lay.breakSegPtr != nullptr) {
+	if (breakPtr->undisplayProc != nullptr) {
+	    breakPtr->undisplayProc(textPtr, breakPtr);
+	}
+	tabGone |= breakPtr == lay.tabChunkPtr;
+	ZqTextStyle *stylePtr = breakPtr->stylePtr;
+	int x = breakPtr->x;
+	std::memset(breakPtr, 0, sizeof(*breakPtr));
+	breakPtr->stylePtr = stylePtr;
+	breakPtr->x = x;
+	lay.breakSegPtr->typePtr->layoutProc(textPtr, &lay.breakIndex, lay.breakSegPtr,
+		lay.breakSegOffset, lay.maxX, breakOffset, 0, lay.wrapMode, breakPtr);
+	CompleteBaseChunk();
+    }
+    if (tabGone) {
+	lay.tabChunkPtr = nullptr;
+    }
+    lay.lastChunkPtr = breakPtr;
+    lay.reachedEnd = false;
+}
+
+/* Steps 7 to 11: justification, byte count, height, spacing and margins. */
+static void FinishLine(LineLayout &lay)
+{
+    ZqText *textPtr = lay.textPtr;
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextDLine *dlPtr = lay.dlPtr;
+    int maxX = lay.maxX;
+    if (lay.wrapMode == ZQ_TEXT_WRAP_NONE) {
+	maxX = dInfoPtr->maxX - dInfoPtr->x - lay.rMargin;
+    }
+    int length = lay.lastChunkPtr->x + lay.lastChunkPtr->width;
+    int shift = 0;
+    if (lay.justify == ZQ_JUSTIFY_RIGHT) {
+	shift = maxX - length;
+    } else if (lay.justify == ZQ_JUSTIFY_CENTER) {
+	shift = (maxX - length) / 2;
+    }
+    int ascent = 0, descent = 0, minHeight = 0;
+    for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	chunkPtr->x += shift;
+	dlPtr->byteCount += chunkPtr->numBytes;
+	ascent = std::max(ascent, chunkPtr->minAscent);
+	descent = std::max(descent, chunkPtr->minDescent);
+	minHeight = std::max(minHeight, chunkPtr->minHeight);
+	const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
+	if (sv->borderWidth > 0 && sv->relief != 0) {
+	    dlPtr->flags |= DLINE_HAS_RELIEF;
+	}
+    }
+    if (minHeight > ascent + descent) {
+	dlPtr->height = minHeight;
+	dlPtr->baseline = ascent + (minHeight - ascent - descent) / 2;
+    } else {
+	dlPtr->height = ascent + descent;
+	dlPtr->baseline = ascent;
+    }
+    const ZqTextStyleValues *sv = dlPtr->chunkPtr->stylePtr->sValuePtr;
+    dlPtr->spaceAbove = dlPtr->index.byteIndex == 0 ? sv->spacing1
+	    : sv->spacing2 - sv->spacing2 / 2;
+    dlPtr->spaceBelow = lay.reachedEnd ? sv->spacing3 : sv->spacing2 / 2;
+    dlPtr->height += dlPtr->spaceAbove + dlPtr->spaceBelow;
+    dlPtr->baseline += dlPtr->spaceAbove;
+    dlPtr->lMarginColor = sv->lMarginColor;
+    dlPtr->rMarginColor = sv->rMarginColor;
+    if (lay.wrapMode != ZQ_TEXT_WRAP_NONE) {
+	dlPtr->rMarginWidth = lay.rMargin;
+    }
+    dlPtr->length = lay.lastChunkPtr->x + lay.lastChunkPtr->width;
+}
+
+ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)
+{
+    auto *dlPtr = static_cast<ZqTextDLine *>(Tcl_Alloc(sizeof(ZqTextDLine)));
+    std::memset(dlPtr, 0, sizeof(*dlPtr));
+    dlPtr->index = *indexPtr;
+    dlPtr->flags = DLINE_FRESH | DLINE_NEEDS_REDRAW;
+    if (indexPtr->byteIndex == 0 && LayoutElidedLine(textPtr, dlPtr)) {
+	return dlPtr;
+    }
+
+    LineLayout lay;
+    lay.textPtr = textPtr;
+    lay.dlPtr = dlPtr;
+    StartWalk(lay);
+    WalkChunks(lay);
+    CompleteBaseChunk();
+    if (lay.noCharsYet) {
+	/*
+	 * Only elided text (or nothing) up to the end of the text: the line
+	 * still covers its bytes so that walks over display lines move on.
+	 */
+	for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	    dlPtr->byteCount += chunkPtr->numBytes;
+	}
+	return dlPtr;
+    }
+    BreakLine(lay);
+    if (lay.tabChunkPtr != nullptr) {
+	SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
+    }
+    FinishLine(lay);
+    return dlPtr;
+}
+
+/* --- Releasing display lines -------------------------------------------------- */
+
+static void FreeOneLine(ZqText *textPtr, ZqTextDLine *dlPtr)
+{
+    ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr;
+    while (chunkPtr != nullptr) {
+	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
+	FreeChunk(textPtr, chunkPtr);
+	chunkPtr = nextPtr;
+    }
+    Tcl_Free(dlPtr);
+}
+
+void ReleaseDisplayLines(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLine *stopPtr,
+	int mode)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (firstPtr == nullptr || firstPtr == stopPtr) {
+	return;
+    }
+    if (mode == ZQ_DLINE_UNLINK) {
+	if (dInfoPtr->dLinePtr == firstPtr) {
+	    dInfoPtr->dLinePtr = stopPtr;
+	} else {
+	    ZqTextDLine *prevPtr = dInfoPtr->dLinePtr;
+	    while (prevPtr != nullptr && prevPtr->nextPtr != firstPtr) {
+		prevPtr = prevPtr->nextPtr;
+	    }
+	    if (prevPtr == nullptr) {
+		Tcl_Panic("ReleaseDisplayLines couldn't find line");
+	    }
+	    prevPtr->nextPtr = stopPtr;
+	}
+    }
+    if (mode == ZQ_DLINE_TEMPORARY) {
+	ZqTextDebugAppendIndex(textPtr, "zq_textHeightCalc", &firstPtr->index);
+    } else {
+	dInfoPtr->dLinesInvalidated = 1;
+    }
+    while (firstPtr != stopPtr && firstPtr != nullptr) {
+	ZqTextDLine *nextPtr = firstPtr->nextPtr;
+	FreeOneLine(textPtr, firstPtr);
+	firstPtr = nextPtr;
+    }
+}

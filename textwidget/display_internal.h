@@ -1,0 +1,107 @@
+/*
+ * display_internal.h --
+ *
+ *	What the files of the text display engine (display lines and styles,
+ *	redisplay, line metrics, scrolling, character chunks) share among
+ *	themselves and nobody else needs.
+ */
+
+#ifndef ZQ_TEXTWIDGET_DISPLAY_INTERNAL_H
+#define ZQ_TEXTWIDGET_DISPLAY_INTERNAL_H
+
+#include "text.h"
+#include "zqIntDecls.h"
+#include "../resources/color.h"
+#include "../resources/font.h"
+
+/* ---- display.cc ---- */
+
+/* The style for the character at the index, with a new reference. */
+ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr);
+
+/* Converts a screen-distance option of the widget to pixels (0 if unset). */
+int ZqTextPixelsOf(ZqText *textPtr, Tcl_Obj *objPtr);
+
+/*
+ * Appends an element to a debug variable of the display engine at global
+ * level; only while the display debug flag is set.
+ */
+void ZqTextDebugAppend(ZqText *textPtr, const char *varName,
+	const char *element);
+void ZqTextDebugAppendIndex(ZqText *textPtr, const char *varName,
+	const ZqTextIndex *indexPtr);
+
+/*
+ * Whether the index starts a display line by itself: byte 0 of a logical
+ * line whose preceding newline is not elided.
+ */
+bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr);
+
+/* The first index of the group of logical lines joined by elided newlines. */
+ZqTextIndex ZqTextGroupStart(ZqText *textPtr, ZqTextIndex index);
+
+/* Whether the index lies on the line after the widget's last line. */
+bool ZqTextIsPastLastLine(ZqText *textPtr, const ZqTextIndex *indexPtr);
+
+/* Whether the line is an elided chunk (no display procedure). */
+inline bool ZqTextChunkElided(const ZqTextDispChunk *chunkPtr)
+{
+    return chunkPtr->displayProc == nullptr;
+}
+
+/* ---- redisplay.cc ---- */
+
+/* Queues the idle redisplay unless queued; sets DINFO_REDRAW_QUEUED. */
+void ZqTextQueueRedisplay(ZqText *textPtr);
+/* The idle redisplay itself. */
+void RedisplayText(void *clientData);
+
+/* ---- metrics.cc ---- */
+
+/* Starts a new line metric epoch after a change of line geometry. */
+void ZqTextNewMetricEpoch(ZqText *textPtr);
+/* Runs the `sync -command` script now that all heights are current. */
+void ZqTextRunAfterSync(ZqText *textPtr);
+
+/* ---- scroll.cc ---- */
+
+/* Reports the views; without report set the fractions become the result. */
+void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report);
+void ReportXView(Tcl_Interp *interp, ZqText *textPtr, int report);
+/* Starts the 200 ms scrollbar timer unless it is pending. */
+void ZqTextStartScrollbarTimer(ZqText *textPtr);
+
+/* ---- chunks.cc ---- */
+
+/* Closes the current run of character chunks. */
+void CompleteBaseChunk(void);
+/* Whether a character chunk at x with the style continues the current run. */
+bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
+/* Whether the chunk is a character chunk. */
+bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
+
+/*
+ * Tab stops of one display line: the line's tab array and tab style, the
+ * index of the last tab chosen (-1 before the first).
+ */
+struct ZqTextTabState {
+    const ZqTextTabArray *tabArrayPtr;
+    int tabStyle;
+    int tabIndex;
+};
+
+/*
+ * Chooses the next tab stop for a tab that ends at x and returns the
+ * tab's provisional size (withheld from the room of the chunks after it
+ * until the tab is settled); maxX is -1 when the line does not wrap.
+ */
+int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX);
+
+/*
+ * Settles the tab chunk: moves the chunks after it to its stop. Returns
+ * how far they moved (0 when no chunk follows).
+ */
+int SetTabStopShift(ZqText *textPtr, const ZqTextTabState *tabPtr,
+	ZqTextDispChunk *tabChunkPtr);
+
+#endif

@@ -1,0 +1,655 @@
+/*
+ * emb_window.cc --
+ *
+ *	Windows embedded in a text: the one-byte "window" segment type with
+ *	one client record per peer (a window can be in one place only, so
+ *	each peer has its own), the `window` subcommand, the geometry manager
+ *	named "text", and the layout, placing and hiding of window chunks.
+ *
+ *	Sections: options and clients; the geometry manager and events;
+ *	segment procedures; chunks; the subcommand; entry points.
+ */
+
+#include "text.h"
+#include "text_widget.h"
+
+#include "../core/errors.h"
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace {
+
+/* ---- Options and clients ---------------------------------------------------- */
+
+#define WIN_OBJ(field) offsetof(ZqTextEmbWindow, field)
+
+constexpr int kOneByte = 0x40;
+
+const char *const alignNames[] = {"baseline", "bottom", "center", "top", nullptr};
+
+const Zq_OptionSpec windowOptionSpecs[] = {
+    {ZQ_OPTION_STRING_TABLE, "-align", nullptr, nullptr, "center",
+	-1, WIN_OBJ(align), 0, alignNames, 0},
+    {ZQ_OPTION_STRING, "-create", nullptr, nullptr, nullptr,
+	WIN_OBJ(create), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0",
+	WIN_OBJ(padXObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0",
+	WIN_OBJ(padYObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
+    {ZQ_OPTION_BOOLEAN, "-stretch", nullptr, nullptr, "0",
+	-1, WIN_OBJ(stretch), kOneByte, nullptr, 0},
+    {ZQ_OPTION_WINDOW, "-window", nullptr, nullptr, nullptr,
+	-1, WIN_OBJ(win), ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+};
+
+Zq_OptionTable *WindowOptionTable(Tcl_Interp *interp)
+{
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, windowOptionSpecs);
+    }
+    return table;
+}
+
+int Pixels(Zq_Window *win, Tcl_Obj *value)
+{
+    int pixels = 0;
+    if (value && win) {
+	Zq_GetPixelsFromObj(nullptr, win, value, &pixels);
+    }
+    return pixels;
+}
+
+ZqTextEmbWinClient *FindClient(ZqTextSegment *seg, const ZqText *textPtr)
+{
+    for (ZqTextEmbWinClient *c = seg->body.ew.clients; c; c = c->next) {
+	if (c->textPtr == textPtr) {
+	    return c;
+	}
+    }
+    return nullptr;
+}
+
+ZqTextEmbWinClient *NewClient(ZqTextSegment *seg, ZqText *textPtr)
+{
+    auto *client = static_cast<ZqTextEmbWinClient *>(Tcl_Alloc(sizeof(ZqTextEmbWinClient)));
+    std::memset(client, 0, sizeof(ZqTextEmbWinClient));
+    client->textPtr = textPtr;
+    client->parent = seg;
+    client->next = seg->body.ew.clients;
+    seg->body.ew.clients = client;
+    return client;
+}
+
+void UnlinkClient(ZqTextEmbWinClient *client)
+{
+    ZqTextSegment *seg = client->parent;
+    for (ZqTextEmbWinClient **p = &seg->body.ew.clients; *p; p = &(*p)->next) {
+	if (*p == client) {
+	    *p = client->next;
+	    return;
+	}
+    }
+}
+
+/* Loads the segment's window field with this peer's window. */
+void LoadWindow(ZqTextSegment *seg, const ZqText *textPtr)
+{
+    ZqTextEmbWinClient *client = FindClient(seg, textPtr);
+    seg->body.ew.win = client ? client->win : nullptr;
+}
+
+/* Removes the window's name from the shared table when it names this segment. */
+void ForgetName(ZqTextSegment *seg, Zq_Window *win)
+{
+    Tcl_HashTable *table = &seg->body.ew.sharedTextPtr->windowTable;
+    Tcl_HashEntry *h = Tcl_FindHashEntry(table, Zq_PathName(win));
+    if (h && Tcl_GetHashValue(h) == seg) {
+	Tcl_DeleteHashEntry(h);
+    }
+}
+
+/* Hides a window the text no longer shows. */
+void HideWindow(ZqText *textPtr, Zq_Window *win)
+{
+    if (textPtr->win && Zq_Parent(win) == textPtr->win) {
+	Zq_UnmapWindow(win);
+    } else if (textPtr->win) {
+	Zq_UnmaintainGeometry(win, textPtr->win);
+    }
+}
+
+ZqTextIndex SegmentIndex(ZqTextSegment *seg)
+{
+    ZqTextIndex index;
+    index.tree = seg->body.ew.sharedTextPtr->tree;
+    index.linePtr = seg->body.ew.linePtr;
+    index.byteIndex = ZqTextSegmentOffset(seg, index.linePtr);
+    index.textPtr = nullptr;
+    return index;
+}
+
+/* Invalidates the segment's place in every peer and marks its line for measuring. */
+void InvalidateSegment(ZqTextSegment *seg)
+{
+    ZqSharedText *shared = seg->body.ew.sharedTextPtr;
+    ZqTextIndex index = SegmentIndex(seg);
+    ZqTextChanged(shared, nullptr, &index, &index);
+    ZqTextMarkLinesUnmeasured(shared, nullptr, index.linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
+}
+
+/*
+ * Whether a window may be embedded in the text: its parent is the text or
+ * an ancestor up to the nearest top of a hierarchy, and it is neither the
+ * text nor the top of a hierarchy.
+ */
+bool CanEmbed(const ZqText *textPtr, Zq_Window *win)
+{
+    if (win == textPtr->win || Zq_IsTopLevel(win)) {
+	return false;
+    }
+    for (Zq_Window *a = textPtr->win; a; a = Zq_Parent(a)) {
+	if (a == Zq_Parent(win)) {
+	    return true;
+	}
+	if (Zq_IsTopLevel(a)) {
+	    return false;
+	}
+    }
+    return false;
+}
+
+void EmbWinStructureProc(void *clientData, XEvent *eventPtr);
+void EmbWinRequestProc(void *clientData, Zq_Window *win);
+void EmbWinLostContentProc(void *clientData, Zq_Window *win);
+void EmbWinDelayedUnmap(void *clientData);
+
+const Zq_GeomMgr textGeomType = {"text", EmbWinRequestProc, EmbWinLostContentProc};
+
+/* The client takes the window: managed by "text", watched, named in the table. */
+void AdoptWindow(ZqTextEmbWinClient *client, Zq_Window *win)
+{
+    ZqTextSegment *seg = client->parent;
+    client->win = win;
+    seg->body.ew.win = win;
+    Zq_ManageGeometry(win, &textGeomType, client);
+    Zq_CreateEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
+    int isNew;
+    Tcl_HashEntry *h = Tcl_CreateHashEntry(&seg->body.ew.sharedTextPtr->windowTable,
+	    Zq_PathName(win), &isNew);
+    Tcl_SetHashValue(h, seg);
+}
+
+/* Lets go of the client's window without destroying it. */
+void ReleaseWindow(ZqTextEmbWinClient *client, Zq_Window *win)
+{
+    ForgetName(client->parent, win);
+    Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
+    Zq_ManageGeometry(win, nullptr, nullptr);
+    HideWindow(client->textPtr, win);
+    client->win = nullptr;
+}
+
+/* Frees a client: its window (watched no longer) is destroyed. */
+void DestroyClient(ZqTextEmbWinClient *client)
+{
+    if (Zq_Window *win = client->win) {
+	ForgetName(client->parent, win);
+	Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
+	Zq_ManageGeometry(win, nullptr, nullptr);
+	client->win = nullptr;
+	Zq_DestroyWindow(win);
+    }
+    Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
+    Tcl_Free(client);
+}
+
+/* ---- The geometry manager and events ------------------------------------------- */
+
+void EmbWinStructureProc(void *clientData, XEvent *eventPtr)
+{
+    auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
+    if (eventPtr->type != DestroyNotify || client->win == nullptr) {
+	return;
+    }
+    ZqTextSegment *seg = client->parent;
+    ForgetName(seg, client->win);
+    client->win = nullptr;
+    seg->body.ew.win = nullptr;
+    InvalidateSegment(seg);
+}
+
+void EmbWinRequestProc(void *clientData, Zq_Window *)
+{
+    InvalidateSegment(static_cast<ZqTextEmbWinClient *>(clientData)->parent);
+}
+
+void EmbWinLostContentProc(void *clientData, Zq_Window *win)
+{
+    auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
+    ZqTextSegment *seg = client->parent;
+    Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
+    Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
+    HideWindow(client->textPtr, win);
+    ForgetName(seg, win);
+    client->win = nullptr;
+    seg->body.ew.win = nullptr;
+    UnlinkClient(client);
+    Tcl_Free(client);
+    InvalidateSegment(seg);
+}
+
+void EmbWinDelayedUnmap(void *clientData)
+{
+    auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
+    if (!client->displayed && client->win) {
+	HideWindow(client->textPtr, client->win);
+    }
+}
+
+/* ---- Segment procedures ------------------------------------------------------------ */
+
+int DeleteEmbWin(ZqTextSegment *seg, ZqTextLine *, int)
+{
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    ZqTextEmbWinClient *client = ew->clients;
+    while (client) {
+	ZqTextEmbWinClient *next = client->next;
+	DestroyClient(client);
+	client = next;
+    }
+    ew->clients = nullptr;
+    ew->win = nullptr;
+    Zq_FreeConfigOptions(ew, ew->optionTable, nullptr);
+    Tcl_Free(seg);
+    return 0;
+}
+
+ZqTextSegment *NoteEmbWinLine(ZqTextSegment *seg, ZqTextLine *line)
+{
+    seg->body.ew.linePtr = line;
+    return seg;
+}
+
+void EmbWinCheckProc(ZqTextSegment *seg, ZqTextLine *)
+{
+    if (seg->nextPtr == nullptr) {
+	Tcl_Panic("EmbWinCheckProc: embedded window is last segment in line");
+    }
+    if (seg->size != 1) {
+	Tcl_Panic("EmbWinCheckProc: embedded window has size %td",
+		static_cast<ptrdiff_t>(seg->size));
+    }
+}
+
+/* ---- Chunks --------------------------------------------------------------------------- */
+
+void EmbWinBox(ZqText *textPtr, ZqTextDispChunk *chunk, Tcl_Size, int y, int lineHeight,
+	int baseline, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
+{
+    auto *seg = static_cast<ZqTextSegment *>(chunk->clientData);
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    ZqTextEmbWinClient *client = FindClient(seg, textPtr);
+    Zq_Window *win = client ? client->win : nullptr;
+    int width = win ? Zq_ReqWidth(win) : 0;
+    int height = win ? Zq_ReqHeight(win) : 0;
+    int padX = Pixels(textPtr->win, ew->padXObj);
+    int padY = Pixels(textPtr->win, ew->padYObj);
+    if (ew->stretch) {
+	height = ew->align == ZQ_TEXT_ALIGN_BASELINE ? baseline - padY : lineHeight - 2 * padY;
+    }
+    *xPtr = chunk->x + padX;
+    *widthPtr = width;
+    *heightPtr = height;
+    switch (ew->align) {
+    case ZQ_TEXT_ALIGN_BASELINE: *yPtr = y + baseline - height; break;
+    case ZQ_TEXT_ALIGN_BOTTOM: *yPtr = y + lineHeight - height - padY; break;
+    case ZQ_TEXT_ALIGN_CENTER: *yPtr = y + (lineHeight - height) / 2; break;
+    default: *yPtr = y + padY; break;
+    }
+}
+
+void DrawEmbWin(ZqText *textPtr, ZqTextDispChunk *chunk, int x, int, int lineHeight,
+	int baseline, Display *, Drawable, int screenY)
+{
+    auto *seg = static_cast<ZqTextSegment *>(chunk->clientData);
+    ZqTextEmbWinClient *client = FindClient(seg, textPtr);
+    if (client == nullptr || client->win == nullptr) {
+	return;
+    }
+    Zq_Window *win = client->win;
+    if (x + chunk->width <= 0) {
+	HideWindow(textPtr, win);
+	return;
+    }
+    int bx, by, width, height;
+    EmbWinBox(textPtr, chunk, 0, screenY, lineHeight, baseline, &bx, &by, &width, &height);
+    int windowX = x + bx - chunk->x;
+    client->displayed = 1;
+    if (Zq_Parent(win) == textPtr->win) {
+	if (Zq_X(win) != windowX || Zq_Y(win) != by || Zq_Width(win) != width
+		|| Zq_Height(win) != height) {
+	    Zq_MoveResizeWindow(win, windowX, by, width, height);
+	}
+	Zq_MapWindow(win);
+    } else {
+	Zq_MaintainGeometry(win, textPtr->win, windowX, by, width, height);
+    }
+}
+
+void ForgetEmbWin(ZqText *textPtr, ZqTextDispChunk *chunk)
+{
+    auto *seg = static_cast<ZqTextSegment *>(chunk->clientData);
+    ZqTextEmbWinClient *client = FindClient(seg, textPtr);
+    if (client == nullptr || client->chunkCount == 0) {
+	return;
+    }
+    if (--client->chunkCount == 0) {
+	client->displayed = 0;
+	Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
+	Tcl_DoWhenIdle(EmbWinDelayedUnmap, client);
+    }
+}
+
+/* The -create script with %W (the text, as a list element) and %% replaced. */
+std::string SubstituteCreate(const char *script, const char *path)
+{
+    std::string result;
+    for (const char *p = script; *p; p++) {
+	if (p[0] == '%' && p[1] == 'W') {
+	    int flags = 0;
+	    Tcl_Size size = Tcl_ScanElement(path, &flags);
+	    std::string quoted(size + 1, '\0');
+	    size = Tcl_ConvertElement(path, quoted.data(), flags | TCL_DONT_USE_BRACES);
+	    result.append(quoted.data(), size);
+	    p++;
+	} else if (p[0] == '%' && p[1] == '%') {
+	    result += '%';
+	    p++;
+	} else {
+	    result += *p;
+	}
+    }
+    return result;
+}
+
+/* Runs -create for a peer that has no window; errors become background errors. */
+void CreateWindowForPeer(ZqText *textPtr, ZqTextSegment *seg)
+{
+    Tcl_Interp *interp = textPtr->interp;
+    std::string script = SubstituteCreate(Tcl_GetString(seg->body.ew.create),
+	    Zq_PathName(textPtr->win));
+    if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+	Tcl_BackgroundException(interp, TCL_ERROR);
+	return;
+    }
+    std::string name = Tcl_GetString(Tcl_GetObjResult(interp));
+    if (textPtr->win == nullptr) {
+	return;
+    }
+    Zq_Window *win = Zq_NameToWindow(interp, name.c_str(), textPtr->win);
+    if (win == nullptr) {
+	Tcl_BackgroundException(interp, TCL_ERROR);
+	return;
+    }
+    if (!CanEmbed(textPtr, win)) {
+	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't embed %s relative to %s",
+		Zq_PathName(win), Zq_PathName(textPtr->win));
+	Tcl_BackgroundException(interp, TCL_ERROR);
+	return;
+    }
+    ZqTextEmbWinClient *client = FindClient(seg, textPtr);
+    if (client == nullptr) {
+	client = NewClient(seg, textPtr);
+    }
+    AdoptWindow(client, win);
+}
+
+int EmbWinLayoutProc(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *seg, Tcl_Size offset,
+	int maxX, Tcl_Size, int noCharsYet, int wrapMode, ZqTextDispChunk *chunk)
+{
+    if (offset != 0) {
+	Tcl_Panic("Non-zero offset in EmbWinLayoutProc");
+    }
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    LoadWindow(seg, textPtr);
+    if (ew->win == nullptr && ew->create) {
+	CreateWindowForPeer(textPtr, seg);
+	LoadWindow(seg, textPtr);
+    }
+    int width = 0, height = 0;
+    if (ew->win) {
+	width = Zq_ReqWidth(ew->win) + 2 * Pixels(textPtr->win, ew->padXObj);
+	height = Zq_ReqHeight(ew->win) + 2 * Pixels(textPtr->win, ew->padYObj);
+    }
+    if (!noCharsYet && width > maxX - chunk->x && wrapMode != ZQ_TEXT_WRAP_NONE) {
+	return 0;
+    }
+    int padY = Pixels(textPtr->win, ew->padYObj);
+    chunk->displayProc = DrawEmbWin;
+    chunk->undisplayProc = ForgetEmbWin;
+    chunk->measureProc = nullptr;
+    chunk->bboxProc = EmbWinBox;
+    chunk->numBytes = 1;
+    chunk->width = width;
+    chunk->breakIndex = 1;
+    chunk->clientData = seg;
+    if (ew->align == ZQ_TEXT_ALIGN_BASELINE) {
+	chunk->minAscent = height - padY;
+	chunk->minDescent = padY;
+	chunk->minHeight = 0;
+    } else {
+	chunk->minAscent = 0;
+	chunk->minDescent = 0;
+	chunk->minHeight = height;
+    }
+    if (ZqTextEmbWinClient *client = FindClient(seg, textPtr)) {
+	client->chunkCount++;
+    }
+    return 1;
+}
+
+/* ---- The subcommand ---------------------------------------------------------------------- */
+
+/*
+ * Applies options to a window segment for one peer; a changed -window is
+ * released and the new one, which must be embeddable, is adopted.
+ */
+int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Tcl_Interp *interp = textPtr->interp;
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    ZqTextEmbWinClient *client = FindClient(seg, textPtr);
+    LoadWindow(seg, textPtr);
+    Zq_Window *oldWin = ew->win;
+    if (Zq_SetOptions(interp, ew, ew->optionTable, objc, objv, textPtr->win, nullptr,
+	    nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (ew->win == oldWin) {
+	return TCL_OK;
+    }
+    if (oldWin && client) {
+	ReleaseWindow(client, oldWin);
+    }
+    if (ew->win == nullptr) {
+	return TCL_OK;
+    }
+    if (!CanEmbed(textPtr, ew->win)) {
+	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't embed %s in %s",
+		Zq_PathName(ew->win), Zq_PathName(textPtr->win));
+	ew->win = nullptr;
+	if (client) {
+	    client->win = nullptr;
+	}
+	return TCL_ERROR;
+    }
+    if (client == nullptr) {
+	client = NewClient(seg, textPtr);
+    }
+    AdoptWindow(client, ew->win);
+    return TCL_OK;
+}
+
+/* The window segment at an index word, or null with the error set. */
+ZqTextSegment *WindowAt(Tcl_Interp *interp, ZqText *textPtr, Tcl_Obj *word)
+{
+    const ZqTextIndex *index = ZqTextIndexFromObj(interp, textPtr, word);
+    if (index == nullptr) {
+	return nullptr;
+    }
+    Tcl_Size offset;
+    ZqTextSegment *seg = ZqTextIndexSegment(index, &offset);
+    if (seg == nullptr || seg->typePtr != &zqTextEmbWindowType) {
+	ZqSetError(interp, {"ZQ", "TEXT", "NO_WINDOW"}, "no embedded window at index \"%s\"",
+		Tcl_GetString(word));
+	return nullptr;
+    }
+    return seg;
+}
+
+int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqTextIndex index;
+    if (ZqTextIndexFromObjNoCache(interp, textPtr, objv[3], &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    ZqTextBTree *tree = shared->tree;
+    Tcl_Size numLines = ZqBTreeNumLines(tree, textPtr);
+    if (numLines > 0 && ZqBTreeLinesTo(textPtr, index.linePtr) == numLines) {
+	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, 1000000, &index);
+    }
+    ZqTextSegment *seg = ZqTextAllocSegment(&zqTextEmbWindowType, 1, sizeof(ZqTextEmbWindow));
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    ew->sharedTextPtr = shared;
+    ew->linePtr = index.linePtr;
+    ew->align = ZQ_TEXT_ALIGN_CENTER;
+    ew->optionTable = WindowOptionTable(interp);
+    NewClient(seg, textPtr);
+    ZqTextChanged(shared, nullptr, &index, &index);
+    ZqBTreeAddSegment(seg, &index);
+    shared->stateEpoch++;
+    if (ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4) != TCL_OK) {
+	ZqTextIndex after;
+	ZqTextIndexForwBytes(nullptr, &index, 1, &after);
+	ZqBTreeDeleteRange(tree, &index, &after);
+	shared->stateEpoch++;
+	return TCL_ERROR;
+    }
+    ZqTextMarkLinesUnmeasured(shared, nullptr, ew->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
+    return TCL_OK;
+}
+
+int WindowNames(ZqText *textPtr, Tcl_Interp *interp)
+{
+    Tcl_Obj *names = Tcl_NewObj();
+    Tcl_HashSearch search;
+    Tcl_HashTable *table = &textPtr->sharedTextPtr->windowTable;
+    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(table, &search); h; h = Tcl_NextHashEntry(&search)) {
+	Tcl_ListObjAppendElement(nullptr, names,
+		Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(table, h)), -1));
+    }
+    Tcl_SetObjResult(interp, names);
+    return TCL_OK;
+}
+
+} // namespace
+
+/* ---- Entry points --------------------------------------------------------------------------- */
+
+const ZqSegType zqTextEmbWindowType = {"window", 0, nullptr, DeleteEmbWin, NoteEmbWinLine,
+    nullptr, EmbWinLayoutProc, EmbWinCheckProc};
+
+int ZqTextWindowCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    static const char *const options[] = {"cget", "configure", "create", "names", nullptr};
+    enum { kCget, kConfigure, kCreate, kNames };
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    int which;
+    if (Tcl_GetIndexFromObj(interp, objv[2], options, "window option", 0, &which) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (which == kNames) {
+	if (objc != 3) {
+	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
+	    return TCL_ERROR;
+	}
+	return WindowNames(textPtr, interp);
+    }
+    if (which == kCget && objc != 5) {
+	Tcl_WrongNumArgs(interp, 3, objv, "index option");
+	return TCL_ERROR;
+    }
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 3, objv, "index ?-option value ...?");
+	return TCL_ERROR;
+    }
+    if (which == kCreate) {
+	return CreateWindowSegment(textPtr, interp, objc, objv);
+    }
+    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    if (which == kConfigure && objc > 5) {
+	InvalidateSegment(seg);
+	return ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4);
+    }
+    LoadWindow(seg, textPtr);
+    Tcl_Obj *result = which == kCget
+	    ? Zq_GetOptionValue(interp, ew, ew->optionTable, objv[4], textPtr->win)
+	    : Zq_GetOptionInfo(interp, ew, ew->optionTable, objc == 5 ? objv[4] : nullptr,
+		    textPtr->win);
+    if (result == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
+int ZqTextWindowIndex(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)
+{
+    if (textPtr == nullptr) {
+	return 1;
+    }
+    Tcl_HashEntry *h = Tcl_FindHashEntry(&textPtr->sharedTextPtr->windowTable, name);
+    if (h == nullptr) {
+	return 1;
+    }
+    *indexPtr = SegmentIndex(static_cast<ZqTextSegment *>(Tcl_GetHashValue(h)));
+    return ZqTextIndexClamp(textPtr, indexPtr, 1) ? 1 : 0;
+}
+
+void ZqTextEmbWinRemoveClient(Tcl_HashEntry *hPtr, ZqTextEmbWinClient *client)
+{
+    if (hPtr) {
+	Tcl_DeleteHashEntry(hPtr);
+    }
+    UnlinkClient(client);
+    DestroyClient(client);
+}
+
+void ZqTextEmbWinDropPeer(ZqText *textPtr)
+{
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    for (ZqTextLine *line = ZqBTreeFindLine(tree, nullptr, 0); line;
+	    line = ZqBTreeNextLine(nullptr, line)) {
+	for (ZqTextSegment *seg = line->segPtr; seg; seg = seg->nextPtr) {
+	    if (seg->typePtr != &zqTextEmbWindowType) {
+		continue;
+	    }
+	    if (ZqTextEmbWinClient *client = FindClient(seg, textPtr)) {
+		ZqTextEmbWinRemoveClient(nullptr, client);
+	    }
+	}
+    }
+}

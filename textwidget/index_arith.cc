@@ -1,0 +1,734 @@
+/*
+ * index_arith.cc --
+ *
+ *	Index arithmetic of the text widget: making indices from line, byte,
+ *	character and pixel offsets, printing and comparing them, moving them
+ *	by bytes or by characters of the four count types, counting between
+ *	two indices and keeping an index inside a widget's line range.
+ *
+ * Sections:
+ *	1. Making, printing and comparing indices
+ *	2. Moving by bytes
+ *	3. The elision walk
+ *	4. Moving by characters
+ *	5. Counting and clamping
+ */
+
+#include "index_util.h"
+
+#include <cstdio>
+#include <vector>
+
+/* --- 1. Making, printing and comparing indices ------------------------------ */
+
+/*
+ * Moves a byte offset that lies inside a multi-byte character of a
+ * character segment forward to the next character boundary; returns the
+ * number of bytes to add.
+ */
+static Tcl_Size BytesToCharBoundary(const ZqTextSegment *segPtr,
+	Tcl_Size offset)
+{
+    const char *start = ZqSegChars(segPtr);
+    const char *p = start + offset;
+    if ((static_cast<unsigned char>(*p) & 0xC0) != 0x80) {
+	return 0;
+    }
+    const char *charStart = p;
+    while (charStart > start
+	    && (static_cast<unsigned char>(*charStart) & 0xC0) == 0x80) {
+	charStart--;
+    }
+    const char *next = Tcl_UtfNext(charStart);
+    const char *end = start + segPtr->size;
+    if (next > end) {
+	next = end;
+    }
+    return next > p ? next - p : 0;
+}
+
+/*
+ * Fills *indexPtr with the line of the widget (or of the whole text) and
+ * the byte offset, clamped to the line and moved forward to a character
+ * boundary; a line past the widget's lines gives its end. Returns indexPtr.
+ */
+extern "C" ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree,
+	const ZqText *textPtr, Tcl_Size lineIndex, Tcl_Size byteIndex,
+	ZqTextIndex *indexPtr)
+{
+    indexPtr->tree = tree;
+    if (lineIndex < 0) {
+	lineIndex = 0;
+	byteIndex = 0;
+    }
+    if (byteIndex < 0) {
+	byteIndex = 0;
+    }
+    indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, lineIndex);
+    if (indexPtr->linePtr == nullptr) {
+	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr,
+		ZqBTreeNumLines(tree, textPtr));
+	byteIndex = 0;
+    }
+    indexPtr->byteIndex = byteIndex;
+    if (byteIndex == 0) {
+	return indexPtr;
+    }
+    Tcl_Size offset = byteIndex;
+    for (const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr; ;
+	    segPtr = segPtr->nextPtr) {
+	if (segPtr == nullptr) {
+	    indexPtr->byteIndex = byteIndex - offset - 1;
+	    break;
+	}
+	if (offset < segPtr->size) {
+	    if (ZqSegIsChars(segPtr)) {
+		indexPtr->byteIndex += BytesToCharBoundary(segPtr, offset);
+	    }
+	    break;
+	}
+	offset -= segPtr->size;
+    }
+    return indexPtr;
+}
+
+/*
+ * Fills *indexPtr with the position of the given character of the line;
+ * embedded images and windows count as one character. An offset past the
+ * line gives its final newline.
+ */
+void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
+	Tcl_Size lineIndex, Tcl_Size charIndex, ZqTextIndex *indexPtr)
+{
+    indexPtr->tree = tree;
+    if (lineIndex < 0) {
+	lineIndex = 0;
+	charIndex = 0;
+    }
+    if (charIndex < 0) {
+	charIndex = 0;
+    }
+    indexPtr->byteIndex = 0;
+    indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, lineIndex);
+    if (indexPtr->linePtr == nullptr) {
+	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr,
+		ZqBTreeNumLines(tree, textPtr));
+	return;
+    }
+    for (const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr; segPtr;
+	    segPtr = segPtr->nextPtr) {
+	if (!ZqSegIsChars(segPtr)) {
+	    if (charIndex < segPtr->size) {
+		return;
+	    }
+	    charIndex -= segPtr->size;
+	    indexPtr->byteIndex += segPtr->size;
+	    continue;
+	}
+	const char *start = ZqSegChars(segPtr);
+	const char *end = start + segPtr->size;
+	for (const char *p = start; p < end; ) {
+	    if (charIndex == 0) {
+		return;
+	    }
+	    const char *next = Tcl_UtfNext(p);
+	    if (next > end) {
+		next = end;
+	    }
+	    indexPtr->byteIndex += next - p;
+	    charIndex--;
+	    p = next;
+	}
+    }
+    /* Past the end of the line: its final newline. */
+    indexPtr->byteIndex -= 1;
+}
+
+/*
+ * Fills *indexPtr with byte 0 of the display line at the pixel offset from
+ * the top of the widget's text; returns the pixels of the offset left over
+ * inside that display line.
+ */
+int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr)
+{
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    indexPtr->tree = tree;
+    indexPtr->textPtr = textPtr;
+    indexPtr->byteIndex = 0;
+    if (pixels < 0) {
+	pixels = 0;
+    }
+    int total = ZqBTreeTotalPixels(tree, textPtr);
+    if (total <= 0) {
+	/* Nothing measured yet: the widget's first line. */
+	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, 0);
+	return 0;
+    }
+    int offset = 0;
+    if (pixels >= total) {
+	indexPtr->linePtr = ZqBTreeFindPixelLine(tree, textPtr, total - 1,
+		&offset);
+	return offset;
+    }
+    indexPtr->linePtr = ZqBTreeFindPixelLine(tree, textPtr, pixels, &offset);
+    if (offset > 0) {
+	return ZqTextWalkDownPixels(textPtr, indexPtr, offset);
+    }
+    return 0;
+}
+
+/* Characters of a segment: UTF-8 characters, or its size for others. */
+static Tcl_Size SegmentChars(const ZqTextSegment *segPtr, Tcl_Size bytes)
+{
+    if (ZqSegIsChars(segPtr)) {
+	return Tcl_NumUtfChars(ZqSegChars(segPtr), bytes);
+    }
+    return bytes;
+}
+
+/*
+ * Writes the text form "line.char" of the index into the buffer (at least
+ * 30 bytes); the line counts from 1 within the widget. Returns its length.
+ */
+extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
+	const ZqTextIndex *indexPtr, char *string)
+{
+    Tcl_Size numBytes = indexPtr->byteIndex;
+    Tcl_Size charIndex = 0;
+    const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr;
+    while (segPtr && numBytes > segPtr->size) {
+	charIndex += SegmentChars(segPtr, segPtr->size);
+	numBytes -= segPtr->size;
+	segPtr = segPtr->nextPtr;
+    }
+    if (segPtr) {
+	charIndex += SegmentChars(segPtr, numBytes);
+    }
+    Tcl_Size line = ZqBTreeLinesTo(textPtr, indexPtr->linePtr) + 1;
+    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
+	    TCL_SIZE_MODIFIER "d", line, charIndex);
+    return length < 30 ? length : 29;
+}
+
+/* -1, 0 or 1 as the first index lies before, at or after the second. */
+int ZqTextIndexCompare(const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr)
+{
+    if (index1Ptr->linePtr == index2Ptr->linePtr) {
+	if (index1Ptr->byteIndex == index2Ptr->byteIndex) {
+	    return 0;
+	}
+	return index1Ptr->byteIndex < index2Ptr->byteIndex ? -1 : 1;
+    }
+    Tcl_Size line1 = ZqBTreeLinesTo(nullptr, index1Ptr->linePtr);
+    Tcl_Size line2 = ZqBTreeLinesTo(nullptr, index2Ptr->linePtr);
+    if (line1 == line2) {
+	return 0;
+    }
+    return line1 < line2 ? -1 : 1;
+}
+
+/*
+ * The segment that holds the index's byte (zero-size segments at the
+ * position are passed) and, through offsetPtr, the offset in it.
+ */
+ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *indexPtr,
+	Tcl_Size *offsetPtr)
+{
+    Tcl_Size offset = indexPtr->byteIndex;
+    ZqTextSegment *segPtr = indexPtr->linePtr->segPtr;
+    while (segPtr && offset >= segPtr->size) {
+	offset -= segPtr->size;
+	segPtr = segPtr->nextPtr;
+    }
+    if (offsetPtr) {
+	*offsetPtr = offset;
+    }
+    return segPtr;
+}
+
+/* The byte offset of a segment in its line. */
+Tcl_Size ZqTextSegmentOffset(const ZqTextSegment *segPtr,
+	const ZqTextLine *linePtr)
+{
+    Tcl_Size offset = 0;
+    for (const ZqTextSegment *p = linePtr->segPtr; p != segPtr;
+	    p = p->nextPtr) {
+	if (p == nullptr) {
+	    Tcl_Panic("ZqTextSegmentOffset couldn't find segment in line");
+	}
+	offset += p->size;
+    }
+    return offset;
+}
+
+/* --- 2. Moving by bytes ----------------------------------------------------- */
+
+/*
+ * Moves a negative byte offset back over earlier lines (by widget line
+ * number) until it is not negative; stops at line 0, byte 0 and returns 1
+ * there, else 0.
+ */
+static int BackOverLines(const ZqText *textPtr, ZqTextIndex *dstPtr)
+{
+    if (dstPtr->byteIndex >= 0) {
+	return 0;
+    }
+    Tcl_Size lineIndex = ZqBTreeLinesTo(textPtr, dstPtr->linePtr);
+    while (dstPtr->byteIndex < 0) {
+	if (lineIndex <= 0) {
+	    dstPtr->linePtr = ZqBTreeFindLine(dstPtr->tree, textPtr, 0);
+	    dstPtr->byteIndex = 0;
+	    return 1;
+	}
+	lineIndex--;
+	dstPtr->linePtr = ZqBTreeFindLine(dstPtr->tree, textPtr, lineIndex);
+	dstPtr->byteIndex += ZqTextLineBytes(dstPtr->linePtr);
+    }
+    return 0;
+}
+
+/*
+ * Moves the index forward by count bytes (backward for a negative count);
+ * returns 1 when the move stopped at the end of the text or widget.
+ */
+extern "C" int ZqTextIndexForwBytes(const ZqText *textPtr,
+	const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
+{
+    *dstPtr = *srcPtr;
+    dstPtr->byteIndex += count;
+    if (count < 0) {
+	BackOverLines(textPtr, dstPtr);
+	return 0;
+    }
+    Tcl_Size lineBytes = ZqTextLineBytes(dstPtr->linePtr);
+    while (dstPtr->byteIndex >= lineBytes) {
+	ZqTextLine *nextPtr = ZqBTreeNextLine(textPtr, dstPtr->linePtr);
+	if (nextPtr == nullptr) {
+	    dstPtr->byteIndex = lineBytes - 1;
+	    return 1;
+	}
+	dstPtr->byteIndex -= lineBytes;
+	dstPtr->linePtr = nextPtr;
+	lineBytes = ZqTextLineBytes(nextPtr);
+    }
+    return 0;
+}
+
+/*
+ * Moves the index back by count bytes (forward for a negative count);
+ * returns 1 when the move stopped at the start.
+ */
+extern "C" int ZqTextIndexBackBytes(const ZqText *textPtr,
+	const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
+{
+    if (count < 0) {
+	return ZqTextIndexForwBytes(textPtr, srcPtr, -count, dstPtr);
+    }
+    *dstPtr = *srcPtr;
+    dstPtr->byteIndex -= count;
+    return BackOverLines(textPtr, dstPtr);
+}
+
+/* --- 3. The elision walk ---------------------------------------------------- */
+
+void ZqTextElideCrossToggle(ZqTextElideState *statePtr,
+	const ZqTextSegment *segPtr, bool backward)
+{
+    ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
+    if (tagPtr->elide < 0) {
+	return;
+    }
+    Tcl_Size prio = tagPtr->priority;
+    if (prio < 0 || prio >= statePtr->numTags) {
+	Tcl_Panic("Bad tag priority in elision walk");
+    }
+    if (++statePtr->tagCnts[prio] & 1) {
+	statePtr->tagPtrs[prio] = tagPtr;
+    }
+    if (prio < statePtr->elidePriority) {
+	return;
+    }
+    bool entering = (segPtr->typePtr == &zqTextToggleOnType) != backward;
+    if (entering) {
+	statePtr->elidePriority = prio;
+	statePtr->elide = tagPtr->elide > 0;
+	return;
+    }
+    if (prio != statePtr->elidePriority) {
+	Tcl_Panic(backward ? "Bad tag priority being toggled on"
+		: "Bad tag priority being toggled off");
+    }
+    while (--prio >= 0) {
+	if (statePtr->tagCnts[prio] & 1) {
+	    statePtr->elidePriority = prio;
+	    statePtr->elide = statePtr->tagPtrs[prio]->elide > 0;
+	    return;
+	}
+    }
+    statePtr->elidePriority = -1;
+    statePtr->elide = 0;
+}
+
+namespace {
+
+/*
+ * An elision state that exists only for walks over visible text and is
+ * released at the end of the walk.
+ */
+class ElideWalk {
+public:
+    explicit ElideWalk(int type) : active_((type & ZQ_COUNT_DISPLAY_CHARS) != 0) {}
+    ElideWalk(const ElideWalk &) = delete;
+    ElideWalk &operator=(const ElideWalk &) = delete;
+    ~ElideWalk() {
+	if (started_) {
+	    ZqTextFreeElideState(&state_);
+	}
+    }
+
+    /*
+     * Starts at the index: returns the segment holding its byte and the
+     * offset in it, with the elided state of that character.
+     */
+    ZqTextSegment *Start(const ZqText *textPtr, const ZqTextIndex *indexPtr,
+	    Tcl_Size *offsetPtr) {
+	if (active_ && textPtr == nullptr) {
+	    /* Elision is shared by all peers: any of them can tell. */
+	    textPtr = indexPtr->tree->sharedTextPtr->peers;
+	    active_ = textPtr != nullptr;
+	}
+	if (!active_) {
+	    return ZqTextIndexSegment(indexPtr, offsetPtr);
+	}
+	ZqTextIndexElided(textPtr, indexPtr, &state_);
+	started_ = true;
+	*offsetPtr = indexPtr->byteIndex - state_.segOffset;
+	return state_.segPtr;
+    }
+    void Cross(const ZqTextSegment *segPtr, bool backward) {
+	if (active_ && ZqSegIsToggle(segPtr)) {
+	    ZqTextElideCrossToggle(&state_, segPtr, backward);
+	}
+    }
+    bool Elided() const { return active_ && state_.elide; }
+
+private:
+    bool active_;
+    bool started_ = false;
+    ZqTextElideState state_;
+};
+
+} // namespace
+
+/* --- 4. Moving by characters ------------------------------------------------ */
+
+/*
+ * Walks forward from the segment and offset: counts characters (and, with
+ * the indices bit, embedded images and windows), passes elided segments
+ * uncounted; stops when the count is used up. Returns true when it stopped
+ * inside the line, with *dstPtr's byte offset at the stop.
+ */
+static bool ForwInLine(ZqTextSegment *segPtr, Tcl_Size offset,
+	Tcl_Size *countPtr, int type, ElideWalk &walk, ZqTextIndex *dstPtr)
+{
+    for (; segPtr; segPtr = segPtr->nextPtr, offset = 0) {
+	walk.Cross(segPtr, false);
+	if (walk.Elided()) {
+	    dstPtr->byteIndex += segPtr->size - offset;
+	    continue;
+	}
+	if (ZqSegIsChars(segPtr)) {
+	    const char *start = ZqSegChars(segPtr);
+	    const char *end = start + segPtr->size;
+	    for (const char *p = start + offset; p < end; ) {
+		if (*countPtr == 0) {
+		    return true;
+		}
+		const char *next = Tcl_UtfNext(p);
+		if (next > end) {
+		    next = end;
+		}
+		dstPtr->byteIndex += next - p;
+		(*countPtr)--;
+		p = next;
+	    }
+	    continue;
+	}
+	if (type & ZQ_COUNT_INDICES) {
+	    if (*countPtr + offset < segPtr->size) {
+		dstPtr->byteIndex += *countPtr;
+		return true;
+	    }
+	    *countPtr -= segPtr->size - offset;
+	}
+	dstPtr->byteIndex += segPtr->size - offset;
+    }
+    return false;
+}
+
+/*
+ * Moves the index forward by count characters of the count type (backward
+ * for a negative count). Returns 1 when the walk ran into the end of the
+ * text or the widget, else 0.
+ */
+int ZqTextIndexForwChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
+	Tcl_Size count, ZqTextIndex *dstPtr, int type)
+{
+    if (count < 0) {
+	return ZqTextIndexBackChars(textPtr, srcPtr, -count, dstPtr, type);
+    }
+    ZqTextIndex src = *srcPtr;
+    *dstPtr = src;
+    ElideWalk walk(type);
+    Tcl_Size offset = 0;
+    ZqTextSegment *segPtr = walk.Start(textPtr, &src, &offset);
+    while (!ForwInLine(segPtr, offset, &count, type, walk, dstPtr)) {
+	ZqTextLine *nextPtr = ZqBTreeNextLine(textPtr, dstPtr->linePtr);
+	if (nextPtr == nullptr) {
+	    dstPtr->byteIndex -= 1;
+	    return 1;
+	}
+	dstPtr->linePtr = nextPtr;
+	dstPtr->byteIndex = 0;
+	segPtr = nextPtr->segPtr;
+	offset = 0;
+    }
+    return 0;
+}
+
+/* The segments of a line in order, for walking backward. */
+static void CollectSegments(ZqTextLine *linePtr,
+	std::vector<ZqTextSegment *> &segs)
+{
+    segs.clear();
+    for (ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
+	    segPtr = segPtr->nextPtr) {
+	segs.push_back(segPtr);
+    }
+}
+
+/*
+ * Walks backward from position `pos` within segment segs[i] (pos bytes of
+ * that segment lie before the index): steps back over characters (and,
+ * with the indices bit, embedded images and windows) while the count is
+ * above 0, passing elided segments uncounted; crossing a toggle updates
+ * the elision state. Returns true when the count was used up inside the
+ * line, with *dstPtr's byte offset at the stop.
+ */
+static bool BackInLine(const std::vector<ZqTextSegment *> &segs, size_t i,
+	Tcl_Size pos, Tcl_Size *countPtr, int type, ElideWalk &walk,
+	ZqTextIndex *dstPtr)
+{
+    for (;; ) {
+	ZqTextSegment *segPtr = segs[i];
+	if (*countPtr == 0) {
+	    return true;
+	}
+	if (pos > 0) {
+	    if (walk.Elided()) {
+		dstPtr->byteIndex -= pos;
+	    } else if (ZqSegIsChars(segPtr)) {
+		const char *start = ZqSegChars(segPtr);
+		const char *p = start + pos;
+		while (p > start) {
+		    if (*countPtr == 0) {
+			return true;
+		    }
+		    const char *prev = Tcl_UtfPrev(p, start);
+		    dstPtr->byteIndex -= p - prev;
+		    (*countPtr)--;
+		    p = prev;
+		}
+	    } else if ((type & ZQ_COUNT_INDICES) && *countPtr < pos) {
+		dstPtr->byteIndex -= *countPtr;
+		*countPtr = 0;
+		return true;
+	    } else {
+		if (type & ZQ_COUNT_INDICES) {
+		    *countPtr -= pos;
+		}
+		dstPtr->byteIndex -= pos;
+	    }
+	}
+	if (i == 0) {
+	    return *countPtr == 0;
+	}
+	i--;
+	pos = segs[i]->size;
+	walk.Cross(segs[i], true);
+    }
+}
+
+/*
+ * Moves the index back by count characters of the count type (forward for
+ * a negative count); stops at line 0, byte 0 of the widget (or the text)
+ * and returns 1 there, else 0.
+ */
+int ZqTextIndexBackChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
+	Tcl_Size count, ZqTextIndex *dstPtr, int type)
+{
+    if (count < 0) {
+	return ZqTextIndexForwChars(textPtr, srcPtr, -count, dstPtr, type);
+    }
+    ZqTextIndex src = *srcPtr;
+    *dstPtr = src;
+    ElideWalk walk(type);
+    Tcl_Size offset = 0;
+    ZqTextSegment *startSeg = walk.Start(textPtr, &src, &offset);
+    std::vector<ZqTextSegment *> segs;
+    CollectSegments(dstPtr->linePtr, segs);
+    size_t i = 0;
+    while (i < segs.size() && segs[i] != startSeg) {
+	i++;
+    }
+    if (i == segs.size()) {
+	Tcl_Panic("ZqTextIndexBackChars couldn't find its segment");
+    }
+    Tcl_Size lineIndex = ZqBTreeLinesTo(textPtr, dstPtr->linePtr);
+    while (!BackInLine(segs, i, offset, &count, type, walk, dstPtr)) {
+	if (lineIndex <= 0) {
+	    dstPtr->byteIndex = 0;
+	    return 1;
+	}
+	lineIndex--;
+	dstPtr->linePtr = ZqBTreeFindLine(dstPtr->tree, textPtr, lineIndex);
+	CollectSegments(dstPtr->linePtr, segs);
+	dstPtr->byteIndex = ZqTextLineBytes(dstPtr->linePtr);
+	i = segs.size() - 1;
+	offset = segs[i]->size;
+	walk.Cross(segs[i], true);
+    }
+    return 0;
+}
+
+/* --- 5. Counting and clamping ----------------------------------------------- */
+
+/* Bytes between two indices, the first not after the second. */
+Tcl_Size TextIndexCountBytesOrdered(const ZqText *textPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+{
+    if (index1Ptr->linePtr == index2Ptr->linePtr) {
+	return index2Ptr->byteIndex - index1Ptr->byteIndex;
+    }
+    Tcl_Size count = ZqTextLineBytes(index1Ptr->linePtr)
+	    - index1Ptr->byteIndex;
+    ZqTextLine *linePtr = ZqBTreeNextLine(textPtr, index1Ptr->linePtr);
+    while (linePtr != index2Ptr->linePtr) {
+	if (linePtr == nullptr) {
+	    Tcl_Panic("TextIndexCountBytesOrdered ran out of lines");
+	}
+	count += ZqTextLineBytes(linePtr);
+	linePtr = ZqBTreeNextLine(textPtr, linePtr);
+    }
+    return count + index2Ptr->byteIndex;
+}
+
+/* Bytes between two indices in either order. */
+Tcl_Size ZqTextIndexByteDistance(const ZqText *textPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+{
+    if (ZqTextIndexCompare(index1Ptr, index2Ptr) > 0) {
+	return TextIndexCountBytesOrdered(textPtr, index2Ptr, index1Ptr);
+    }
+    return TextIndexCountBytesOrdered(textPtr, index1Ptr, index2Ptr);
+}
+
+/*
+ * Characters among the bytes: ASCII runs are counted directly, the rest
+ * from the first multi-byte lead on by the host's UTF-8 counter.
+ */
+static Tcl_Size CountUtfChars(const char *p, Tcl_Size numBytes)
+{
+    Tcl_Size count = 0;
+    while (count < numBytes && static_cast<unsigned char>(p[count]) < 0xC0) {
+	count++;
+    }
+    if (count < numBytes) {
+	count += Tcl_NumUtfChars(p + count, numBytes - count);
+    }
+    return count;
+}
+
+/* Positions a segment contributes over bytes [from, to) of it. */
+static Tcl_Size SegmentPositions(const ZqTextSegment *segPtr, Tcl_Size from,
+	Tcl_Size to, int type)
+{
+    if (to <= from) {
+	return 0;
+    }
+    if (ZqSegIsChars(segPtr)) {
+	return CountUtfChars(ZqSegChars(segPtr) + from, to - from);
+    }
+    return (type & ZQ_COUNT_INDICES) ? to - from : 0;
+}
+
+/*
+ * Positions of the count type from the first index to the second, the
+ * first not after the second.
+ */
+Tcl_Size ZqTextIndexCountChars(const ZqText *textPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr, int type)
+{
+    Tcl_Size lastOffset = 0;
+    ZqTextSegment *lastSeg = ZqTextIndexSegment(index2Ptr, &lastOffset);
+    ElideWalk walk(type);
+    Tcl_Size offset = 0;
+    ZqTextSegment *segPtr = walk.Start(textPtr, index1Ptr, &offset);
+    ZqTextLine *linePtr = index1Ptr->linePtr;
+    Tcl_Size count = 0;
+    for (;; ) {
+	for (; segPtr; segPtr = segPtr->nextPtr, offset = 0) {
+	    walk.Cross(segPtr, false);
+	    bool last = segPtr == lastSeg;
+	    if (!walk.Elided()) {
+		count += SegmentPositions(segPtr, offset,
+			last ? lastOffset : segPtr->size, type);
+	    }
+	    if (last) {
+		return count;
+	    }
+	}
+	linePtr = ZqBTreeNextLine(textPtr, linePtr);
+	if (linePtr == nullptr) {
+	    Tcl_Panic("Reached end of text widget when counting characters");
+	}
+	segPtr = linePtr->segPtr;
+    }
+}
+
+/*
+ * Keeps the index inside the widget's -startline/-endline range. With
+ * checkOnly returns 1 when it lies outside (and leaves it); otherwise
+ * moves an outside index to the nearer end of the range and returns 0.
+ */
+int ZqTextIndexClamp(const ZqText *textPtr, ZqTextIndex *indexPtr,
+	int checkOnly)
+{
+    if (textPtr == nullptr) {
+	return 0;
+    }
+    if (textPtr->start != nullptr && indexPtr->linePtr != textPtr->start
+	    && ZqBTreeLinesTo(nullptr, indexPtr->linePtr)
+		< ZqBTreeLinesTo(nullptr, textPtr->start)) {
+	if (checkOnly) {
+	    return 1;
+	}
+	indexPtr->linePtr = textPtr->start;
+	indexPtr->byteIndex = 0;
+    }
+    if (textPtr->end != nullptr) {
+	bool outside = indexPtr->linePtr == textPtr->end
+		? indexPtr->byteIndex > 0
+		: ZqBTreeLinesTo(nullptr, indexPtr->linePtr)
+		    > ZqBTreeLinesTo(nullptr, textPtr->end);
+	if (outside) {
+	    if (checkOnly) {
+		return 1;
+	    }
+	    indexPtr->linePtr = textPtr->end;
+	    indexPtr->byteIndex = 0;
+	}
+    }
+    return 0;
+}

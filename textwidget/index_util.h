@@ -1,0 +1,56 @@
+/*
+ * index_util.h --
+ *
+ *	Small helpers the index parser, the index arithmetic and the marks
+ *	share: line sizes, segment kinds and the elision walk.
+ */
+
+#ifndef ZQ_TEXTWIDGET_INDEX_UTIL_H
+#define ZQ_TEXTWIDGET_INDEX_UTIL_H
+
+#include "text.h"
+
+/* Bytes of a line: the sum of its segments' sizes. */
+inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
+{
+    Tcl_Size bytes = 0;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
+	    segPtr = segPtr->nextPtr) {
+	bytes += segPtr->size;
+    }
+    return bytes;
+}
+
+inline bool ZqSegIsChars(const ZqTextSegment *segPtr)
+{
+    return segPtr->typePtr == &zqTextCharType;
+}
+
+inline bool ZqSegIsToggle(const ZqTextSegment *segPtr)
+{
+    return segPtr->typePtr == &zqTextToggleOnType
+	    || segPtr->typePtr == &zqTextToggleOffType;
+}
+
+inline bool ZqSegIsMark(const ZqTextSegment *segPtr)
+{
+    return segPtr->typePtr == &zqTextRightMarkType
+	    || segPtr->typePtr == &zqTextLeftMarkType;
+}
+
+/*
+ * Brings an elision state up to date after a walk crosses a toggle segment
+ * (forward: entering at toggle-on; backward: the roles of toggle-on and
+ * toggle-off are exchanged). Toggles of tags without an -elide setting
+ * leave the state alone.
+ */
+void ZqTextElideCrossToggle(ZqTextElideState *statePtr,
+	const ZqTextSegment *segPtr, bool backward);
+
+/*
+ * Whether the character at the index is a word character; embedded images
+ * and windows count as word characters, the end of a line does not.
+ */
+bool ZqTextIndexAtWordChar(const ZqTextIndex *indexPtr);
+
+#endif

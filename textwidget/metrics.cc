@@ -1,0 +1,416 @@
+/*
+ * metrics.cc --
+ *
+ *	Line metrics of a text widget: the pixel height of every logical line
+ *	as this widget shows it, kept up to date lazily by a 1 ms timer in
+ *	small rounds, at once when a script asks, and reported through the
+ *	virtual event <<WidgetViewSync>>.
+ */
+
+#include "display_internal.h"
+
+#include <cstdio>
+
+static void LineMetricsTimerProc(void *clientData);
+
+/* Each line visited costs one unit, each display line measured eight. */
+enum { kLineCost = 1, kDisplayLineCost = 8, kTimerBudget = 256, kPartialLines = 50 };
+
+int CalculateDisplayLineHeight(ZqText *textPtr, const ZqTextIndex *indexPtr,
+	Tcl_Size *byteCountPtr, int *mergedLinePtr)
+{
+    if (zqTextDebug) {
+	ZqTextIndex start = *indexPtr;
+	zqTextDebug = 0;
+	ZqTextDisplayLineBounds(textPtr, &start, 0, nullptr);
+	zqTextDebug = 1;
+	if (ZqTextIndexCompare(&start, indexPtr) != 0) {
+	    Tcl_Panic("CalculateDisplayLineHeight called with bad indexPtr");
+	}
+    }
+    if (indexPtr->byteIndex == 0 && ZqTextIsPastLastLine(textPtr, indexPtr)) {
+	*byteCountPtr = 0;
+	*mergedLinePtr = 0;
+	return 0;
+    }
+    ZqTextIndex index = *indexPtr;
+    ZqTextDLine *dlPtr = BuildDisplayLine(textPtr, &index);
+    int height = dlPtr->height;
+    *byteCountPtr = dlPtr->byteCount;
+    *mergedLinePtr = dlPtr->logicalLinesMerged;
+    ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
+    return height;
+}
+
+/* Stores a measured height and notes it for the debug variable and the scrollbars. */
+static void StoreHeight(ZqText *textPtr, ZqTextLine *linePtr, int height, int merged)
+{
+    ZqBTreeSetLinePixels(textPtr, linePtr, height, merged);
+    if (zqTextDebug) {
+	Tcl_Size lineNum = ZqBTreeLinesTo(textPtr, linePtr);
+	if (lineNum >= ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr)) {
+	    Tcl_Panic("Mustn't ever update line height of last artificial line");
+	}
+	char buffer[64];
+	std::snprintf(buffer, sizeof(buffer), "%ld %d", static_cast<long>(lineNum), height);
+	ZqTextDebugAppend(textPtr, "zq_textNumPixels", buffer);
+    }
+    ZqTextStartScrollbarTimer(textPtr);
+}
+
+/*
+ * Measures the display lines of a logical line from the index (moved to
+ * the start of its display line) on, adding to pixelHeight. With partial
+ * set it stops after kPartialLines display lines and leaves the index
+ * where it stopped; *completePtr tells whether the whole line was done.
+ * Returns the number of display lines of non-zero height measured.
+ */
+static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
+	ZqTextIndex *indexPtr, bool partial, bool *completePtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextDisplayLineBounds(textPtr, indexPtr, 0, nullptr);
+    int counted = 0, merged = 0, lines = 0;
+    bool complete = true;
+    for (;;) {
+	Tcl_Size bytes = 0;
+	int mergedHere = 0;
+	int height = CalculateDisplayLineHeight(textPtr, indexPtr, &bytes, &mergedHere);
+	if (height > 0) {
+	    pixelHeight += height;
+	    counted++;
+	}
+	merged += mergedHere;
+	lines++;
+	if (bytes <= 0) {
+	    break;
+	}
+	ZqTextIndexForwBytes(textPtr, indexPtr, bytes, indexPtr);
+	if (ZqTextIsPastLastLine(textPtr, indexPtr)) {
+	    break;
+	}
+	if (merged > 0 ? ZqTextIsLineStart(textPtr, indexPtr) : indexPtr->linePtr != linePtr) {
+	    break;
+	}
+	if (partial && lines > kPartialLines) {
+	    complete = false;
+	    break;
+	}
+    }
+    ZqTextLinePixels &px = linePtr->pixels[textPtr->pixelReference];
+    if (complete) {
+	dInfoPtr->metricEpoch = -1;
+	px.epoch = dInfoPtr->lineMetricUpdateEpoch;
+	bool mergedHaveHeight = false;
+	ZqTextLine *l = linePtr;
+	for (int i = 0; i < merged; i++) {
+	    l = ZqBTreeNextLine(textPtr, l);
+	    if (l == nullptr) {
+		break;
+	    }
+	    l->pixels[textPtr->pixelReference].epoch = dInfoPtr->lineMetricUpdateEpoch;
+	    mergedHaveHeight |= l->pixels[textPtr->pixelReference].height != 0;
+	}
+	if (px.height != pixelHeight || mergedHaveHeight) {
+	    StoreHeight(textPtr, linePtr, pixelHeight, merged);
+	}
+    } else if (px.height != pixelHeight) {
+	StoreHeight(textPtr, linePtr, pixelHeight, 0);
+    }
+    *completePtr = complete;
+    return counted;
+}
+
+int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
+	const ZqTextIndex *indexPtr, int partial)
+{
+    ZqTextIndex index;
+    if (indexPtr == nullptr) {
+	index.tree = textPtr->sharedTextPtr->tree;
+	index.linePtr = linePtr;
+	index.byteIndex = 0;
+	index.textPtr = nullptr;
+	pixelHeight = 0;
+    } else {
+	index = *indexPtr;
+    }
+    bool complete;
+    return MeasureFrom(textPtr, linePtr, pixelHeight, &index, partial != 0, &complete);
+}
+
+/* Measures one line that is out of date; returns false when stopped inside it. */
+static bool MeasureStaleLine(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size budget,
+	Tcl_Size *unitsPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextIndex index;
+    index.tree = textPtr->sharedTextPtr->tree;
+    index.linePtr = linePtr;
+    index.byteIndex = 0;
+    index.textPtr = nullptr;
+    int height = 0;
+    bool partial = budget >= 0;
+    if (partial && dInfoPtr->metricEpoch == textPtr->sharedTextPtr->stateEpoch
+	    && dInfoPtr->metricIndex.linePtr == linePtr) {
+	index = dInfoPtr->metricIndex;
+	height = dInfoPtr->metricPixelHeight;
+    } else {
+	dInfoPtr->metricEpoch = -1;
+    }
+    bool complete;
+    int counted = MeasureFrom(textPtr, linePtr, height, &index, partial, &complete);
+    *unitsPtr += kDisplayLineCost * counted;
+    if (!complete) {
+	dInfoPtr->metricIndex = index;
+	dInfoPtr->metricEpoch = textPtr->sharedTextPtr->stateEpoch;
+	dInfoPtr->metricPixelHeight = linePtr->pixels[textPtr->pixelReference].height;
+	return false;
+    }
+    return true;
+}
+
+Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
+	Tcl_Size budget)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    Tcl_Size totalLines = ZqBTreeNumLines(tree, textPtr);
+    if (totalLines == 0 || dInfoPtr == nullptr) {
+	return endLine;
+    }
+    bool fullRequest = lineNum == 0 && endLine == totalLines && budget == -1;
+    if (lineNum == -1) {
+	lineNum = 0;
+    }
+    Tcl_Size units = 0;
+    for (;;) {
+	bool atEnd = dInfoPtr->metricEpoch == -1 && lineNum == endLine;
+	if (!atEnd && lineNum >= totalLines) {
+	    if (endLine >= totalLines) {
+		atEnd = true;
+	    } else {
+		lineNum = 0;
+	    }
+	}
+	if (atEnd) {
+	    if (budget >= 0) {
+		return endLine;
+	    }
+	    ReportYView(textPtr->interp, textPtr, 1);
+	    break;
+	}
+	if (zqTextDebug) {
+	    char buffer[128];
+	    std::snprintf(buffer, sizeof(buffer), "%ld %ld %ld %ld", static_cast<long>(lineNum),
+		    static_cast<long>(endLine), static_cast<long>(totalLines),
+		    static_cast<long>(units));
+	    ZqTextDebugAppend(textPtr, "zq_textInvalidateLine", buffer);
+	}
+	ZqTextLine *linePtr = ZqBTreeFindLine(tree, textPtr, lineNum);
+	units += kLineCost;
+	if (linePtr != nullptr && linePtr->pixels[textPtr->pixelReference].epoch
+		!= dInfoPtr->lineMetricUpdateEpoch) {
+	    if (!MeasureStaleLine(textPtr, linePtr, budget, &units)) {
+		return lineNum;
+	    }
+	}
+	lineNum++;
+	if (budget >= 0 && units >= budget) {
+	    break;
+	}
+    }
+    if (fullRequest) {
+	ReportMetricSync(textPtr, 1);
+    }
+    return lineNum;
+}
+
+static void StartLineTimer(ZqText *textPtr)
+{
+    TextHold(textPtr);
+    textPtr->dInfoPtr->lineUpdateTimer = Tcl_CreateTimerHandler(1, LineMetricsTimerProc, textPtr);
+}
+
+/* Adjusts the pending range of the running pass for F..E changed. */
+static void AdjustPendingRange(ZqTextDInfo *dInfoPtr, Tcl_Size F, Tcl_Size N, int action)
+{
+    Tcl_Size E = F + N;
+    Tcl_Size &cur = dInfoPtr->currentMetricUpdateLine;
+    Tcl_Size &last = dInfoPtr->lastMetricUpdateLine;
+    switch (action) {
+    case ZQ_TEXT_INVALIDATE_INSERT:
+	if (E < cur) {
+	    cur = F;
+	    if (last != -1) last += N;
+	} else if (F > cur) {
+	    if (last != -1) last = E + 1;
+	} else {
+	    cur = F;
+	    last = E < last ? last + N : E + 1;
+	}
+	break;
+    case ZQ_TEXT_INVALIDATE_DELETE:
+	if (E < cur) {
+	    cur = F;
+	    if (last != -1) last -= N;
+	} else if (F > cur) {
+	    if (last != -1) last = E + 1;
+	} else {
+	    cur = F;
+	    if (E < last) last -= N;
+	}
+	break;
+    default:
+	if (F < cur) {
+	    cur = F;
+	}
+	if (last != -1 && E >= last) {
+	    last = E + 1;
+	}
+	break;
+    }
+}
+
+static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lineCount,
+	int action)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr) {
+	return;
+    }
+    if (linePtr == nullptr) {
+	if (++dInfoPtr->lineMetricUpdateEpoch == 0) {
+	    dInfoPtr->lineMetricUpdateEpoch = 1;
+	}
+	if (dInfoPtr->lineUpdateTimer != nullptr) {
+	    dInfoPtr->lastMetricUpdateLine = dInfoPtr->currentMetricUpdateLine;
+	} else {
+	    dInfoPtr->currentMetricUpdateLine = dInfoPtr->lastMetricUpdateLine = -1;
+	    StartLineTimer(textPtr);
+	}
+    } else {
+	Tcl_Size F = ZqBTreeLinesTo(textPtr, linePtr);
+	ZqTextLine *l = linePtr;
+	for (Tcl_Size i = 0; i <= lineCount && l != nullptr; i++) {
+	    l->pixels[textPtr->pixelReference].epoch = 0;
+	    l = ZqBTreeNextLine(textPtr, l);
+	}
+	if (dInfoPtr->lineUpdateTimer != nullptr) {
+	    AdjustPendingRange(dInfoPtr, F, lineCount, action);
+	} else {
+	    dInfoPtr->currentMetricUpdateLine = F;
+	    dInfoPtr->lastMetricUpdateLine = action == ZQ_TEXT_INVALIDATE_DELETE
+		    ? F + 1 : F + lineCount + 1;
+	    StartLineTimer(textPtr);
+	}
+    }
+    ReportMetricSync(textPtr, 0);
+}
+
+void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
+	ZqTextLine *linePtr, Tcl_Size lineCount, int action)
+{
+    if (sharedTextPtr == nullptr) {
+	MarkUnmeasuredOne(textPtr, linePtr, lineCount, action);
+	return;
+    }
+    for (ZqText *peerPtr = sharedTextPtr->peers; peerPtr; peerPtr = peerPtr->next) {
+	MarkUnmeasuredOne(peerPtr, linePtr, lineCount, action);
+    }
+}
+
+void ZqTextNewMetricEpoch(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (++dInfoPtr->lineMetricUpdateEpoch == 0) {
+	dInfoPtr->lineMetricUpdateEpoch = 1;
+    }
+    /* A whole pass from the first line to the end. */
+    dInfoPtr->currentMetricUpdateLine = -1;
+    dInfoPtr->lastMetricUpdateLine = -1;
+    dInfoPtr->metricEpoch = -1;
+    if (dInfoPtr->lineUpdateTimer == nullptr) {
+	StartLineTimer(textPtr);
+    }
+    ReportMetricSync(textPtr, 0);
+}
+
+void ReportMetricSync(ZqText *textPtr, int inSync)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr) {
+	return;
+    }
+    bool behind = (dInfoPtr->flags & DINFO_METRICS_BEHIND) != 0;
+    if (behind == !inSync) {
+	return;
+    }
+    if (inSync) {
+	dInfoPtr->flags &= ~DINFO_METRICS_BEHIND;
+    } else {
+	dInfoPtr->flags |= DINFO_METRICS_BEHIND;
+    }
+    if (textPtr->win != nullptr) {
+	Zq_SendVirtualEvent(textPtr->win, "WidgetViewSync", Tcl_NewIntObj(inSync ? 1 : 0));
+    }
+}
+
+int ZqTextMetricsPending(ZqText *textPtr)
+{
+    return textPtr->dInfoPtr && (textPtr->dInfoPtr->flags & DINFO_METRICS_BEHIND) ? 1 : 0;
+}
+
+void ZqTextRunAfterSync(ZqText *textPtr)
+{
+    Tcl_Obj *script = textPtr->afterSyncCmd;
+    if (script == nullptr) {
+	return;
+    }
+    /* A queued idle run of the script finds none left and does nothing. */
+    textPtr->afterSyncCmd = nullptr;
+    Tcl_Interp *interp = textPtr->interp;
+    Tcl_Preserve(interp);
+    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_AddErrorInfo(interp, "\n    (text sync)");
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_Release(interp);
+    Tcl_DecrRefCount(script);
+}
+
+static void LineMetricsTimerProc(void *clientData)
+{
+    auto *textPtr = static_cast<ZqText *>(clientData);
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    dInfoPtr->lineUpdateTimer = nullptr;
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
+	    || !Zq_IsMapped(textPtr->win)) {
+	TextRelease(textPtr);
+	return;
+    }
+    if (!(dInfoPtr->flags & DINFO_REDRAW_QUEUED)) {
+	if (dInfoPtr->lastMetricUpdateLine == -1) {
+	    dInfoPtr->lastMetricUpdateLine = ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
+	}
+	dInfoPtr->currentMetricUpdateLine = ZqTextMeasureLines(textPtr,
+		dInfoPtr->currentMetricUpdateLine, dInfoPtr->lastMetricUpdateLine, kTimerBudget);
+	if (zqTextDebug) {
+	    char buffer[64];
+	    std::snprintf(buffer, sizeof(buffer), "%ld %ld",
+		    static_cast<long>(dInfoPtr->currentMetricUpdateLine),
+		    static_cast<long>(dInfoPtr->lastMetricUpdateLine));
+	    ZqTextDebugAppend(textPtr, "zq_textInvalidateLine", buffer);
+	}
+	if (dInfoPtr->metricEpoch == -1
+		&& dInfoPtr->currentMetricUpdateLine == dInfoPtr->lastMetricUpdateLine) {
+	    ZqTextRunAfterSync(textPtr);
+	    if (!(textPtr->flags & ZQ_TEXT_DESTROYED)) {
+		ReportMetricSync(textPtr, 1);
+	    }
+	    TextRelease(textPtr);
+	    return;
+	}
+    }
+    dInfoPtr->lineUpdateTimer = Tcl_CreateTimerHandler(1, LineMetricsTimerProc, textPtr);
+}

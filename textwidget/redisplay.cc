@@ -1,0 +1,1151 @@
+/*
+ * redisplay.cc --
+ *
+ *	Redisplay of a text widget: the entry points through which edits,
+ *	tags, exposures and configuration mark the display out of date, the
+ *	update of the display-line list, and the idle callback that moves
+ *	still-valid lines by copying, draws the out-of-date ones through a
+ *	one-line pixmap, draws the border and clears the area below the text.
+ *
+ * Sections: invalidation; finding display lines; updating the list
+ * (the walk, filling spare space from above, flags); drawing (line
+ * backgrounds and relief edges, one line, scrolling by copying, borders,
+ * the area below the text); the idle callback.
+ */
+
+#include "display_internal.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+/* --- Invalidation -------------------------------------------------------------- */
+
+void ZqTextQueueRedisplay(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr || (dInfoPtr->flags & DINFO_REDRAW_QUEUED)) {
+	return;
+    }
+    dInfoPtr->flags |= DINFO_REDRAW_QUEUED;
+    Tcl_DoWhenIdle(RedisplayText, textPtr);
+}
+
+/* The queued redisplay with the list marked stale and a repick due. */
+static void QueueRelayout(ZqText *textPtr)
+{
+    ZqTextQueueRedisplay(textPtr);
+    textPtr->dInfoPtr->flags |= DINFO_STALE | DINFO_REPICK;
+}
+
+/* Frees the display lines of one widget that show the changed lines. */
+static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr) {
+	return;
+    }
+    QueueRelayout(textPtr);
+    ZqTextIndex rounded = *index1Ptr;
+    rounded.byteIndex = 0;
+    ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &rounded);
+    if (firstPtr == nullptr) {
+	return;
+    }
+    /* The end: the display line of the next logical line that starts one. */
+    ZqTextDLine *lastPtr = nullptr;
+    ZqTextLine *linePtr = index2Ptr->linePtr;
+    for (;;) {
+	linePtr = ZqBTreeNextLine(textPtr, linePtr);
+	if (linePtr == nullptr) {
+	    break;
+	}
+	ZqTextIndex next = *index2Ptr;
+	next.linePtr = linePtr;
+	next.byteIndex = 0;
+	if (ZqTextIsLineStart(textPtr, &next)) {
+	    lastPtr = FindDisplayLine(textPtr, firstPtr, &next);
+	    if (lastPtr == firstPtr) {
+		lastPtr = lastPtr->nextPtr;
+	    }
+	    break;
+	}
+    }
+    ReleaseDisplayLines(textPtr, firstPtr, lastPtr, ZQ_DLINE_UNLINK);
+}
+
+extern "C" void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+{
+    if (sharedTextPtr == nullptr) {
+	ChangedOneWidget(textPtr, index1Ptr, index2Ptr);
+	return;
+    }
+    for (ZqText *peerPtr = sharedTextPtr->peers; peerPtr; peerPtr = peerPtr->next) {
+	ChangedOneWidget(peerPtr, index1Ptr, index2Ptr);
+    }
+}
+
+/* The widget's end position: byte 0 of the line after its last line. */
+static ZqTextIndex EndIndex(ZqText *textPtr)
+{
+    ZqTextIndex index;
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    ZqTextMakeByteIndex(tree, textPtr, ZqBTreeNumLines(tree, textPtr), 0, &index);
+    index.textPtr = nullptr;
+    return index;
+}
+
+/* Frees the display lines showing [start, end) of a stretch; false when none. */
+static bool FreeStretch(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &end)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (!ZqTextIsLineStart(textPtr, &start)) {
+	ZqTextIndexBackBytes(textPtr, &start, 1, &start);
+    }
+    ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &start);
+    if (firstPtr == nullptr) {
+	return false;
+    }
+    ZqTextDLine *stopPtr = FindDisplayLine(textPtr, firstPtr, &end);
+    if (stopPtr != nullptr && ZqTextIndexCompare(&stopPtr->index, &end) < 0) {
+	stopPtr = stopPtr->nextPtr;
+    }
+    ReleaseDisplayLines(textPtr, firstPtr, stopPtr, ZQ_DLINE_UNLINK);
+    return true;
+}
+
+static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, ZqTextTag *tagPtr, int withTag)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr) {
+	return;
+    }
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    ZqTextIndex end = index2Ptr ? *index2Ptr : EndIndex(textPtr);
+    if (tagPtr->affectsDisplayGeometry) {
+	ZqTextLine *firstLine = index1Ptr ? index1Ptr->linePtr : ZqBTreeFindLine(tree, textPtr, 0);
+	if (firstLine != nullptr) {
+	    Tcl_Size count = ZqBTreeLinesTo(textPtr, end.linePtr)
+		    - ZqBTreeLinesTo(textPtr, firstLine);
+	    ZqTextMarkLinesUnmeasured(nullptr, textPtr, firstLine, std::max<Tcl_Size>(count, 0),
+		    ZQ_TEXT_INVALIDATE_ONLY);
+	}
+    }
+    if (dInfoPtr->dLinePtr == nullptr) {
+	return;
+    }
+    ZqTextIndex start;
+    if (index1Ptr == nullptr || ZqTextIndexCompare(index1Ptr, &dInfoPtr->dLinePtr->index) < 0) {
+	start = dInfoPtr->dLinePtr->index;
+    } else {
+	start = *index1Ptr;
+    }
+    ZqTextTagSearch search;
+    ZqBTreeStartTagSearch(&start, &end, tagPtr, &search);
+    ZqTextIndex stretch = start;
+    if ((ZqBTreeIsTagged(&start, tagPtr) != 0) != (withTag != 0)) {
+	if (!ZqBTreeNextTag(&search)) {
+	    return;
+	}
+	stretch = search.curIndex;
+    }
+    QueueRelayout(textPtr);
+    for (;;) {
+	bool more = ZqBTreeNextTag(&search) != 0;
+	ZqTextIndex stretchEnd = more ? search.curIndex : end;
+	if (!FreeStretch(textPtr, stretch, stretchEnd) || !more || !ZqBTreeNextTag(&search)) {
+	    return;
+	}
+	stretch = search.curIndex;
+    }
+}
+
+void RedrawTagRange(ZqSharedText *sharedTextPtr, ZqText *textPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr, ZqTextTag *tagPtr,
+	int withTag)
+{
+    if (sharedTextPtr == nullptr) {
+	RedrawTagOneWidget(textPtr, index1Ptr, index2Ptr, tagPtr, withTag);
+	return;
+    }
+    for (ZqText *peerPtr = sharedTextPtr->peers; peerPtr; peerPtr = peerPtr->next) {
+	RedrawTagOneWidget(peerPtr, index1Ptr, index2Ptr, tagPtr, withTag);
+    }
+}
+
+void DamageTextRegion(ZqText *textPtr, Region region)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr) {
+	return;
+    }
+    XRectangle box;
+    XClipBox(region, &box);
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	if (dlPtr->flags & DLINE_NEEDS_REDRAW) {
+	    continue;
+	}
+	if (XRectInRegion(region, box.x, dlPtr->y, box.width,
+		static_cast<unsigned>(dlPtr->height)) != RectangleOut) {
+	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	}
+    }
+    dInfoPtr->topOfEof = std::max(dInfoPtr->topOfEof, box.y + box.height);
+    if (box.x < dInfoPtr->x || box.y < dInfoPtr->y
+	    || box.x + box.width > dInfoPtr->maxX || box.y + box.height > dInfoPtr->maxY) {
+	dInfoPtr->flags |= DINFO_BORDERS_DIRTY;
+    }
+    ZqTextQueueRedisplay(textPtr);
+}
+
+void RedrawTextRect(ZqText *textPtr, int x, int y, int width, int height)
+{
+    if (textPtr->dInfoPtr == nullptr || width <= 0 || height <= 0) {
+	return;
+    }
+    XRectangle rect;
+    rect.x = static_cast<short>(x);
+    rect.y = static_cast<short>(y);
+    rect.width = static_cast<unsigned short>(width);
+    rect.height = static_cast<unsigned short>(height);
+    Region region = XCreateRegion();
+    XUnionRectWithRegion(&rect, region, region);
+    DamageTextRegion(textPtr, region);
+    XDestroyRegion(region);
+}
+
+void QueueRepick(ZqText *textPtr)
+{
+    if (textPtr->dInfoPtr == nullptr) {
+	return;
+    }
+    textPtr->dInfoPtr->flags |= DINFO_REPICK;
+    ZqTextQueueRedisplay(textPtr);
+}
+
+/* The text area inside the highlight ring, border and padding. */
+static void ComputeTextArea(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int hl = ZqTextPixelsOf(textPtr, textPtr->highlightWidthObj);
+    int bw = ZqTextPixelsOf(textPtr, textPtr->borderWidthObj);
+    int padX = ZqTextPixelsOf(textPtr, textPtr->padXObj);
+    int padY = ZqTextPixelsOf(textPtr, textPtr->padYObj);
+    dInfoPtr->x = hl + bw + padX;
+    dInfoPtr->y = hl + bw + padY;
+    dInfoPtr->maxX = Zq_Width(textPtr->win) - dInfoPtr->x;
+    if (dInfoPtr->maxX <= dInfoPtr->x) {
+	dInfoPtr->maxX = dInfoPtr->x + 1;
+    }
+    dInfoPtr->maxY = Zq_Height(textPtr->win) - dInfoPtr->y;
+    if (dInfoPtr->maxY <= dInfoPtr->y) {
+	dInfoPtr->maxY = dInfoPtr->y + 1;
+    }
+    dInfoPtr->topOfEof = dInfoPtr->maxY;
+}
+
+void RelayoutText(ZqText *textPtr, int mask)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr || textPtr->win == nullptr) {
+	return;
+    }
+    ZqTextQueueRedisplay(textPtr);
+    dInfoPtr->flags |= DINFO_STALE | DINFO_BORDERS_DIRTY | DINFO_REPICK;
+    XGCValues gcValues;
+    gcValues.graphics_exposures = False;
+    GC newGC = Zq_GetGC(textPtr->win, GCGraphicsExposures, &gcValues);
+    if (dInfoPtr->copyGC != nullptr) {
+	Zq_FreeGC(textPtr->display, dInfoPtr->copyGC);
+    }
+    dInfoPtr->copyGC = newGC;
+    ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
+    ComputeTextArea(textPtr);
+    if (textPtr->topIndex.linePtr != nullptr && !ZqTextIsLineStart(textPtr, &textPtr->topIndex)) {
+	ZqTextDisplayLineBounds(textPtr, &textPtr->topIndex, 0, nullptr);
+    }
+    dInfoPtr->xScrollFirst = dInfoPtr->xScrollLast = -1;
+    dInfoPtr->yScrollFirst = dInfoPtr->yScrollLast = -1;
+    if (mask & ZQ_TEXT_LINE_GEOMETRY) {
+	ZqTextNewMetricEpoch(textPtr);
+    }
+}
+
+/* --- Finding display lines ----------------------------------------------------- */
+
+ZqTextDLine *FindDisplayLine(ZqText *textPtr, ZqTextDLine *dlPtr, const ZqTextIndex *indexPtr)
+{
+    if (dlPtr == nullptr) {
+	return nullptr;
+    }
+    if (ZqTextIndexCompare(indexPtr, &dlPtr->index) < 0) {
+	return dlPtr;
+    }
+    for (; dlPtr != nullptr; dlPtr = dlPtr->nextPtr) {
+	ZqTextDLine *nextPtr = dlPtr->nextPtr;
+	if (nextPtr != nullptr && ZqTextIndexCompare(indexPtr, &nextPtr->index) >= 0) {
+	    continue;
+	}
+	ZqTextIndex end;
+	ZqTextIndexForwBytes(textPtr, &dlPtr->index, dlPtr->byteCount, &end);
+	if (ZqTextIndexCompare(indexPtr, &end) < 0) {
+	    return dlPtr;
+	}
+    }
+    return nullptr;
+}
+
+/* --- Updating the list --------------------------------------------------------- */
+
+/* The sum of the display-line heights of one group of logical lines. */
+struct HeightSum {
+    ZqTextLine *linePtr = nullptr;	/* first line of the group; null: not summed */
+    int height = 0;
+    int merged = 0;
+};
+
+/* Stores the summed height of a group the walk has left. */
+static void StoreGroupHeight(ZqText *textPtr, HeightSum &sum)
+{
+    if (sum.linePtr != nullptr) {
+	ZqTextLinePixels &px = sum.linePtr->pixels[textPtr->pixelReference];
+	if (px.height != sum.height || sum.merged > 0) {
+	    ZqBTreeSetLinePixels(textPtr, sum.linePtr, sum.height, sum.merged);
+	}
+	int epoch = textPtr->dInfoPtr->lineMetricUpdateEpoch;
+	px.epoch = epoch;
+	ZqTextLine *linePtr = sum.linePtr;
+	for (int i = 0; i < sum.merged; i++) {
+	    linePtr = ZqBTreeNextLine(textPtr, linePtr);
+	    if (linePtr == nullptr) {
+		break;
+	    }
+	    linePtr->pixels[textPtr->pixelReference].epoch = epoch;
+	}
+    }
+    sum = HeightSum();
+}
+
+/*
+ * Step 3 of the update: lays out display lines from the top index down to
+ * the bottom of the text area, reusing the old lines that still start
+ * where the walk is. Returns the y below the last line.
+ */
+static int WalkFromTop(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextIndex index = textPtr->topIndex;
+    int y = dInfoPtr->y - dInfoPtr->newTopPixelOffset;
+    ZqTextDLine *prevPtr = nullptr;
+    ZqTextDLine *candPtr = dInfoPtr->dLinePtr;
+    HeightSum sum;
+    if (ZqTextIsLineStart(textPtr, &index)) {
+	sum.linePtr = index.linePtr;
+    }
+    while (!ZqTextIsPastLastLine(textPtr, &index)) {
+	/* Old lines that start before the walk are stale. */
+	ZqTextDLine *stalePtr = candPtr;
+	while (candPtr != nullptr && ZqTextIndexCompare(&candPtr->index, &index) < 0) {
+	    candPtr = candPtr->nextPtr;
+	}
+	if (stalePtr != candPtr) {
+	    if (prevPtr == nullptr) {
+		dInfoPtr->dLinePtr = candPtr;
+	    } else {
+		prevPtr->nextPtr = candPtr;
+	    }
+	    ReleaseDisplayLines(textPtr, stalePtr, candPtr, ZQ_DLINE_PLAIN);
+	}
+	ZqTextDLine *dlPtr;
+	if (candPtr != nullptr && candPtr->index.linePtr == index.linePtr
+		&& candPtr->index.byteIndex == index.byteIndex) {
+	    dlPtr = candPtr;
+	    candPtr = candPtr->nextPtr;
+	    if ((dlPtr->flags & DLINE_HAS_RELIEF) && prevPtr && (prevPtr->flags & DLINE_FRESH)) {
+		dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	    }
+	} else {
+	    dlPtr = BuildDisplayLine(textPtr, &index);
+	    dlPtr->nextPtr = candPtr;
+	    if (prevPtr == nullptr) {
+		dInfoPtr->dLinePtr = dlPtr;
+	    } else {
+		prevPtr->nextPtr = dlPtr;
+		if (prevPtr->flags & DLINE_HAS_RELIEF) {
+		    prevPtr->flags |= DLINE_NEEDS_REDRAW;
+		}
+	    }
+	    ZqTextDebugAppendIndex(textPtr, "zq_textRelayout", &dlPtr->index);
+	}
+	prevPtr = dlPtr;
+	dlPtr->y = y;
+	y += dlPtr->height;
+	sum.height += dlPtr->height;
+	sum.merged += dlPtr->logicalLinesMerged;
+	if (dlPtr->byteCount <= 0) {
+	    break;
+	}
+	ZqTextIndexForwBytes(textPtr, &index, dlPtr->byteCount, &index);
+	bool groupEnds = ZqTextIsPastLastLine(textPtr, &index)
+		|| ZqTextIsLineStart(textPtr, &index);
+	if (groupEnds) {
+	    StoreGroupHeight(textPtr, sum);
+	    sum.linePtr = index.linePtr;
+	}
+	if (y >= dInfoPtr->maxY) {
+	    break;
+	}
+    }
+    /* Step 4: what is left of the old list goes. */
+    if (prevPtr == nullptr) {
+	dInfoPtr->dLinePtr = nullptr;
+    } else {
+	prevPtr->nextPtr = nullptr;
+    }
+    ReleaseDisplayLines(textPtr, candPtr, nullptr, ZQ_DLINE_PLAIN);
+    return y;
+}
+
+/* Builds the display lines from start up to (not including) stop. */
+static void BuildRange(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &stop,
+	std::vector<ZqTextDLine *> &lines)
+{
+    while (ZqTextIndexCompare(&start, &stop) < 0) {
+	ZqTextDLine *dlPtr = BuildDisplayLine(textPtr, &start);
+	lines.push_back(dlPtr);
+	if (dlPtr->byteCount <= 0) {
+	    break;
+	}
+	ZqTextIndexForwBytes(textPtr, &start, dlPtr->byteCount, &start);
+    }
+}
+
+/*
+ * Step 5 of the update: fills the space below the last line by bringing
+ * in lines from above the top. Returns the pixels still to fill (negative
+ * when the topmost line added sticks out above the text area).
+ */
+static int FillFromAbove(ZqText *textPtr, int spaceLeft)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextIndex stop;
+    if (dInfoPtr->dLinePtr != nullptr) {
+	stop = dInfoPtr->dLinePtr->index;
+    } else {
+	stop = EndIndex(textPtr);
+    }
+    ZqTextIndex groupStart = stop;
+    bool wholeGroup = false;
+    if (dInfoPtr->dLinePtr != nullptr && !ZqTextIsLineStart(textPtr, &stop)) {
+	groupStart = ZqTextGroupStart(textPtr, stop);
+    } else {
+	ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, stop.linePtr);
+	if (prevPtr == nullptr) {
+	    return spaceLeft;
+	}
+	groupStart.linePtr = prevPtr;
+	groupStart = ZqTextGroupStart(textPtr, groupStart);
+	wholeGroup = true;
+    }
+    while (spaceLeft > 0) {
+	std::vector<ZqTextDLine *> lines;
+	BuildRange(textPtr, groupStart, stop, lines);
+	int total = 0, merged = 0;
+	for (ZqTextDLine *dlPtr : lines) {
+	    total += dlPtr->height;
+	    merged += dlPtr->logicalLinesMerged;
+	}
+	ZqTextLinePixels &px = groupStart.linePtr->pixels[textPtr->pixelReference];
+	if (wholeGroup && total > px.height) {
+	    ZqBTreeSetLinePixels(textPtr, groupStart.linePtr, total, merged);
+	}
+	size_t used = lines.size();
+	while (used > 0 && spaceLeft > 0) {
+	    ZqTextDLine *dlPtr = lines[--used];
+	    dlPtr->nextPtr = dInfoPtr->dLinePtr;
+	    dInfoPtr->dLinePtr = dlPtr;
+	    spaceLeft -= dlPtr->height;
+	    ZqTextDebugAppendIndex(textPtr, "zq_textRelayout", &dlPtr->index);
+	}
+	for (size_t i = 0; i < used; i++) {
+	    ReleaseDisplayLines(textPtr, lines[i], nullptr, ZQ_DLINE_PLAIN);
+	}
+	if (spaceLeft <= 0 || ZqBTreeLinesTo(textPtr, groupStart.linePtr) == 0) {
+	    break;
+	}
+	stop = groupStart;
+	ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, stop.linePtr);
+	if (prevPtr == nullptr) {
+	    break;
+	}
+	groupStart.linePtr = prevPtr;
+	groupStart.byteIndex = 0;
+	groupStart = ZqTextGroupStart(textPtr, groupStart);
+	wholeGroup = true;
+    }
+    return spaceLeft;
+}
+
+/* Gives every line its y from the top; lines wholly below the area go. */
+static void PlaceLines(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int y = dInfoPtr->y - dInfoPtr->newTopPixelOffset;
+    ZqTextDLine *prevPtr = nullptr;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	if (y >= dInfoPtr->maxY && prevPtr != nullptr) {
+	    prevPtr->nextPtr = nullptr;
+	    ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_PLAIN);
+	    return;
+	}
+	dlPtr->y = y;
+	y += dlPtr->height;
+	prevPtr = dlPtr;
+    }
+}
+
+/* Step 6: which lines must be redrawn because their relief edges changed. */
+static void UpdateShownFlags(ZqText *textPtr, int oldTopOffset)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    bool firstRelief = true;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	bool relief = (dlPtr->flags & DLINE_HAS_RELIEF) != 0;
+	bool isFirst = dlPtr == dInfoPtr->dLinePtr;
+	bool isLast = dlPtr->nextPtr == nullptr;
+	if (relief && firstRelief && !(dlPtr->flags & DLINE_FIRST_SHOWN)) {
+	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	} else if ((dlPtr->flags & DLINE_FIRST_SHOWN) && (relief || oldTopOffset != 0)) {
+	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	}
+	if (relief) {
+	    firstRelief = false;
+	}
+	if (!isLast && relief && (dlPtr->flags & DLINE_LAST_SHOWN)) {
+	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	}
+	if (isLast && relief && !(dlPtr->flags & DLINE_LAST_SHOWN)) {
+	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	}
+	dlPtr->flags &= ~(DLINE_FIRST_SHOWN | DLINE_LAST_SHOWN);
+	if (isFirst) {
+	    dlPtr->flags |= DLINE_FIRST_SHOWN;
+	}
+	if (isLast) {
+	    dlPtr->flags |= DLINE_LAST_SHOWN;
+	}
+    }
+}
+
+/* Step 7: the scroll commands are due; the horizontal offset is clamped. */
+static void UpdateHorizontal(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    textPtr->flags |= ZQ_TEXT_UPDATE_SCROLLBARS;
+    int maxLength = 0;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	maxLength = std::max(maxLength, dlPtr->length);
+    }
+    dInfoPtr->maxLength = maxLength;
+    int limit = std::max(0, maxLength - (dInfoPtr->maxX - dInfoPtr->x));
+    int offset = std::clamp(dInfoPtr->newXPixelOffset, 0, limit);
+    if (!(textPtr->win->flags & ZQ_NEED_CONFIG_NOTIFY)) {
+	dInfoPtr->newXPixelOffset = offset;
+    }
+    if (offset != dInfoPtr->curXPixelOffset) {
+	dInfoPtr->curXPixelOffset = offset;
+	for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
+	}
+    }
+}
+
+void UpdateDisplayInfo(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr || !(dInfoPtr->flags & DINFO_STALE) || textPtr->win == nullptr) {
+	return;
+    }
+    dInfoPtr->flags &= ~DINFO_STALE;
+    int oldTopOffset = dInfoPtr->topPixelOffset;
+
+    ZqTextDLine *topLinePtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &textPtr->topIndex);
+    if (topLinePtr != nullptr && topLinePtr != dInfoPtr->dLinePtr) {
+	ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, topLinePtr, ZQ_DLINE_UNLINK);
+    }
+    int y = WalkFromTop(textPtr);
+    if (y < dInfoPtr->maxY) {
+	int spaceLeft = dInfoPtr->maxY - y;
+	if (dInfoPtr->newTopPixelOffset >= spaceLeft) {
+	    dInfoPtr->newTopPixelOffset -= spaceLeft;
+	} else {
+	    spaceLeft -= dInfoPtr->newTopPixelOffset;
+	    dInfoPtr->newTopPixelOffset = 0;
+	    spaceLeft = FillFromAbove(textPtr, spaceLeft);
+	    if (spaceLeft < 0) {
+		dInfoPtr->newTopPixelOffset = -spaceLeft;
+	    }
+	}
+	if (dInfoPtr->dLinePtr != nullptr) {
+	    textPtr->topIndex = dInfoPtr->dLinePtr->index;
+	    if (dInfoPtr->newTopPixelOffset >= dInfoPtr->dLinePtr->height) {
+		dInfoPtr->newTopPixelOffset = std::max(0, dInfoPtr->dLinePtr->height - 1);
+	    }
+	}
+	PlaceLines(textPtr);
+    }
+    UpdateShownFlags(textPtr, oldTopOffset);
+    dInfoPtr->topPixelOffset = dInfoPtr->newTopPixelOffset;
+    UpdateHorizontal(textPtr);
+}
+
+/* --- Drawing: line backgrounds ------------------------------------------------- */
+
+namespace {
+
+bool SameBackground(const ZqTextStyle *a, const ZqTextStyle *b)
+{
+    const ZqTextStyleValues *va = a->sValuePtr, *vb = b->sValuePtr;
+    return va->border == vb->border && va->borderWidth == vb->borderWidth
+	    && va->relief == vb->relief && va->bgStipple == vb->bgStipple;
+}
+
+/* A run of chunks with one background, in layout coordinates. */
+struct BgRun {
+    int left, right;
+    ZqTextStyle *stylePtr;
+};
+
+/* The background runs of a line; the last reaches the visible right end. */
+std::vector<BgRun> BackgroundRuns(const ZqTextDLine *dlPtr, int rightLimit)
+{
+    std::vector<BgRun> runs;
+    int left = 0;
+    for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
+	if (nextPtr != nullptr && SameBackground(chunkPtr->stylePtr, nextPtr->stylePtr)) {
+	    continue;
+	}
+	int right = nextPtr ? chunkPtr->x + chunkPtr->width : rightLimit;
+	runs.push_back({left, std::max(left, right), chunkPtr->stylePtr});
+	left = right;
+    }
+    return runs;
+}
+
+/* The neighbour's chunk ends: the right end of a chunk, unbounded for the last. */
+int ChunkEnd(const ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr == nullptr || chunkPtr->nextPtr == nullptr) {
+	return 1 << 30;
+    }
+    return chunkPtr->x + chunkPtr->width;
+}
+
+bool Matches(const ZqTextDispChunk *chunkPtr, const ZqTextStyle *stylePtr)
+{
+    return chunkPtr != nullptr && SameBackground(chunkPtr->stylePtr, stylePtr);
+}
+
+/*
+ * Draws the top (top set) or bottom edge of the relief runs of a line,
+ * comparing them with the neighbouring line's chunks so that stretches
+ * of one relief spanning several lines get one outline.
+ */
+void DrawReliefEdge(ZqText *textPtr, const std::vector<BgRun> &runs,
+	const ZqTextDLine *neighbour, bool top, int xOff, int lineHeight, Drawable dst)
+{
+    Zq_Window *win = textPtr->win;
+    const ZqTextDispChunk *nb = neighbour ? neighbour->chunkPtr : nullptr;
+    while (nb != nullptr && nb->nextPtr != nullptr && nb->x + nb->width <= 0) {
+	nb = nb->nextPtr;
+    }
+    int X = 0;
+    int leftIn = top ? 1 : 0;
+    size_t r = 0;
+    int R = runs.empty() ? 0 : runs[0].right;
+    while (r < runs.size()) {
+	const ZqTextStyleValues *sv = runs[r].stylePtr->sValuePtr;
+	int bw = sv->borderWidth;
+	bool draw = sv->relief != 0 && sv->border != nullptr && bw > 0;
+	int by = top ? 0 : lineHeight - bw;
+	int G = ChunkEnd(nb);
+	bool matchLeft = Matches(nb, runs[r].stylePtr);
+	bool matchRight = nb != nullptr && Matches(nb->nextPtr, runs[r].stylePtr);
+	if (G < R && nb != nullptr) {
+	    if (matchLeft && !matchRight) {
+		int w = std::min(bw, G - X);
+		if (draw && w > 0) {
+		    Zq_3DVerticalBevel(win, dst, sv->border, xOff + G - w, by, w, bw, 0, sv->relief);
+		}
+		X = G - w;
+		leftIn = top ? 0 : 1;
+	    } else if (matchRight && !matchLeft) {
+		int w = std::min(bw, R - G);
+		if (draw && w > 0) {
+		    Zq_3DVerticalBevel(win, dst, sv->border, xOff + G, by, w, bw, 1, sv->relief);
+		    Zq_3DHorizontalBevel(win, dst, sv->border, xOff + X, by, G + w - X, bw,
+			    leftIn, top ? 0 : 1, top ? 1 : 0, sv->relief);
+		}
+	    }
+	    nb = nb->nextPtr;
+	    continue;
+	}
+	if (!matchLeft && draw && R > X) {
+	    Zq_3DHorizontalBevel(win, dst, sv->border, xOff + X, by, R - X, bw,
+		    leftIn, top ? 1 : 0, top ? 1 : 0, sv->relief);
+	}
+	X = R;
+	leftIn = top ? 1 : 0;
+	if (G == R && nb != nullptr) {
+	    nb = nb->nextPtr;
+	}
+	r++;
+	if (r < runs.size()) {
+	    R = runs[r].right;
+	}
+    }
+}
+
+} // namespace
+
+/* Fills the chunk backgrounds of a line and draws their reliefs. */
+static void DisplayLineBackground(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
+	Drawable pixmap)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
+    int rightLimit = dInfoPtr->maxX - dInfoPtr->x + dInfoPtr->curXPixelOffset;
+    std::vector<BgRun> runs = BackgroundRuns(dlPtr, rightLimit);
+    for (const BgRun &run : runs) {
+	const ZqTextStyleValues *sv = run.stylePtr->sValuePtr;
+	int bw = sv->borderWidth;
+	if (run.stylePtr->bgGC != nullptr) {
+	    int left = std::max(xOff + run.left, -bw);
+	    int width = std::min(xOff + run.right - left, 32767);
+	    if (width > 0) {
+		XFillRectangle(textPtr->display, pixmap, run.stylePtr->bgGC, left, 0,
+			static_cast<unsigned>(width), static_cast<unsigned>(dlPtr->height));
+	    }
+	}
+	if (sv->relief != 0 && sv->border != nullptr && bw > 0) {
+	    int w = std::min(bw, run.right - run.left);
+	    Zq_3DVerticalBevel(textPtr->win, pixmap, sv->border, xOff + run.left, 0, w,
+		    dlPtr->height, 1, sv->relief);
+	    Zq_3DVerticalBevel(textPtr->win, pixmap, sv->border, xOff + run.right - w, 0, w,
+		    dlPtr->height, 0, sv->relief);
+	}
+    }
+    if (dlPtr->flags & DLINE_HAS_RELIEF) {
+	DrawReliefEdge(textPtr, runs, prevPtr, true, xOff, dlPtr->height, pixmap);
+	DrawReliefEdge(textPtr, runs, dlPtr->nextPtr, false, xOff, dlPtr->height, pixmap);
+    }
+}
+
+/* --- Drawing: one line --------------------------------------------------------- */
+
+/* Whether the chunk shows an embedded window (its client data is the segment). */
+static bool IsWindowChunk(const ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr->displayProc == nullptr || chunkPtr->displayProc == ZqTextInsertDisplayProc
+	    || ZqTextIsCharChunk(chunkPtr) || chunkPtr->clientData == nullptr) {
+	return false;
+    }
+    auto *segPtr = static_cast<const ZqTextSegment *>(chunkPtr->clientData);
+    return segPtr->typePtr == &zqTextEmbWindowType;
+}
+
+static bool DrawingStopped(ZqText *textPtr)
+{
+    return (textPtr->flags & ZQ_TEXT_DESTROYED) || textPtr->dInfoPtr == nullptr
+	    || textPtr->dInfoPtr->dLinesInvalidated;
+}
+
+/* The chunk's window x, or -width when it lies wholly outside. */
+static int ChunkWindowX(ZqText *textPtr, const ZqTextDispChunk *chunkPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int x = dInfoPtr->x + chunkPtr->x - dInfoPtr->curXPixelOffset;
+    if (x + chunkPtr->width <= 0 || x >= dInfoPtr->maxX) {
+	x = -chunkPtr->width;
+    }
+    return x;
+}
+
+/* Whether the insert cursor shows solid now (for the block cursor). */
+static bool CursorSolid(ZqText *textPtr)
+{
+    if (textPtr->flags & ZQ_TEXT_GOT_FOCUS) {
+	return (textPtr->flags & ZQ_TEXT_INSERT_ON) != 0;
+    }
+    return textPtr->insertUnfocussed == ZQ_TEXT_INSERT_SOLID;
+}
+
+/* Draws the characters of a block cursor again in the background colour. */
+static void DrawBlockCursorChars(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
+	int height, int baseline, Drawable pixmap, int screenY)
+{
+    ZqTextIndex index;
+    int bx, by, bw, bh, charWidth = 0;
+    ZqTextMarkIndex(textPtr, textPtr->insertMarkPtr, &index);
+    if (ZqTextCharBbox(textPtr, &index, &bx, &by, &bw, &bh, &charWidth, nullptr) != 0) {
+	return;
+    }
+    XGCValues gcValues;
+    gcValues.foreground = Zq_3DBorderColor(textPtr->border)->color.pixel;
+    gcValues.font = Zq_FontId(chunkPtr->stylePtr->sValuePtr->tkfont);
+    GC gc = Zq_GetGC(textPtr->win, GCForeground | GCFont, &gcValues);
+    GC saved = chunkPtr->stylePtr->fgGC;
+    chunkPtr->stylePtr->fgGC = gc;
+    XRectangle clip = {static_cast<short>(bx), 0, static_cast<unsigned short>(charWidth),
+	    static_cast<unsigned short>(y + height)};
+    Region region = XCreateRegion();
+    XUnionRectWithRegion(&clip, region, region);
+    ZqpSetTextClipRegion(region);
+    XSetRegion(textPtr->display, gc, region);
+    chunkPtr->displayProc(textPtr, chunkPtr, x, y, height, baseline, textPtr->display,
+	    pixmap, screenY);
+    XSetClipMask(textPtr->display, gc, None);
+    ZqpSetTextClipRegion(nullptr);
+    XDestroyRegion(region);
+    chunkPtr->stylePtr->fgGC = saved;
+    Zq_FreeGC(textPtr->display, gc);
+}
+
+/*
+ * Draws one display line into the pixmap and copies it to the window.
+ * Returns false when drawing must stop (the widget died or lines were
+ * freed by a display procedure).
+ */
+static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
+	Pixmap pixmap)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    Display *display = textPtr->display;
+    int width = Zq_Width(textPtr->win);
+    Zq_Fill3DRectangle(textPtr->win, pixmap, textPtr->border, 0, 0, width, dlPtr->height, 0, 0);
+    DisplayLineBackground(textPtr, dlPtr, prevPtr, pixmap);
+    int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
+    if (dlPtr->lMarginColor != nullptr) {
+	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->lMarginColor, 0, 0,
+		xOff + dlPtr->lMarginWidth, dlPtr->height, 0, 0);
+    }
+    if (dlPtr->rMarginColor != nullptr) {
+	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->rMarginColor,
+		dInfoPtr->maxX - dlPtr->rMarginWidth - dInfoPtr->curXPixelOffset, 0,
+		dlPtr->rMarginWidth, dlPtr->height, 0, 0);
+    }
+    int y = dlPtr->spaceAbove;
+    int height = dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow;
+    int baseline = dlPtr->baseline - dlPtr->spaceAbove;
+    int screenY = dlPtr->y + dlPtr->spaceAbove;
+    bool blockAfter = false;
+    if (textPtr->state == ZQ_TEXT_STATE_NORMAL) {
+	for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
+	    if (c->displayProc == ZqTextInsertDisplayProc) {
+		c->displayProc(textPtr, c, xOff + c->x, y, height, baseline, display, pixmap,
+			screenY);
+	    }
+	}
+    }
+    for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
+	if (c->displayProc == ZqTextInsertDisplayProc) {
+	    blockAfter = textPtr->state == ZQ_TEXT_STATE_NORMAL && textPtr->insertCursorType
+		    && CursorSolid(textPtr);
+	    continue;
+	}
+	if (c->displayProc == nullptr) {
+	    continue;
+	}
+	int x = ChunkWindowX(textPtr, c);
+	c->displayProc(textPtr, c, x, y, height, baseline, display, pixmap, screenY);
+	if (DrawingStopped(textPtr)) {
+	    return false;
+	}
+	if (blockAfter && ZqTextIsCharChunk(c) && c->numBytes > 0) {
+	    DrawBlockCursorChars(textPtr, c, x, y, height, baseline, pixmap, screenY);
+	}
+	blockAfter = false;
+    }
+    int cut = std::max(0, dInfoPtr->y - dlPtr->y);
+    int visible = std::min(dlPtr->height, dInfoPtr->maxY - dlPtr->y);
+    if (visible > cut) {
+	XCopyArea(display, pixmap, Zq_WindowId(textPtr->win), dInfoPtr->copyGC, dInfoPtr->x, cut,
+		static_cast<unsigned>(dInfoPtr->maxX - dInfoPtr->x),
+		static_cast<unsigned>(visible - cut), dInfoPtr->x, dlPtr->y + cut);
+    }
+    return true;
+}
+
+/* Places the embedded windows of a line that is partly out of view. */
+static void PlaceWindowsOfLine(ZqText *textPtr, ZqTextDLine *dlPtr)
+{
+    int height = dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow;
+    int baseline = dlPtr->baseline - dlPtr->spaceAbove;
+    for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
+	if (!IsWindowChunk(c)) {
+	    continue;
+	}
+	ZqTextDebugAppendIndex(textPtr, "zq_textEmbWinDisplay", &dlPtr->index);
+	c->displayProc(textPtr, c, ChunkWindowX(textPtr, c), 0, height, baseline, nullptr, None,
+		dlPtr->y + dlPtr->spaceAbove);
+	if (DrawingStopped(textPtr)) {
+	    return;
+	}
+    }
+}
+
+/* --- Drawing: scrolling by copying, borders, the area below the text ----------- */
+
+/* Step 5: moves runs of lines whose pixels are still valid by copying them. */
+static void ScrollByCopying(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	if ((dlPtr->flags & DLINE_NEEDS_REDRAW) || dlPtr->y == dlPtr->oldY) {
+	    continue;
+	}
+	int offset = dlPtr->y - dlPtr->oldY;
+	if ((offset < 0 && dlPtr->oldY + dlPtr->height > dInfoPtr->maxY)
+		|| (offset > 0 && dlPtr->oldY < dInfoPtr->y)) {
+	    continue;
+	}
+	int height = dlPtr->height;
+	ZqTextDLine *lastPtr = dlPtr;
+	for (ZqTextDLine *p = dlPtr->nextPtr; p; p = p->nextPtr) {
+	    if ((p->flags & DLINE_NEEDS_REDRAW) || p->y - p->oldY != offset
+		    || p->oldY + p->height > dInfoPtr->maxY) {
+		break;
+	    }
+	    height += p->height;
+	    lastPtr = p;
+	}
+	int newY = dlPtr->y;
+	int srcY = dlPtr->oldY;
+	if (newY + height > dInfoPtr->maxY) {
+	    height = dInfoPtr->maxY - newY;
+	}
+	int cut = 0;
+	if (newY < dInfoPtr->y) {
+	    cut = dInfoPtr->y - newY;
+	    height -= cut;
+	}
+	for (ZqTextDLine *p = dlPtr;; p = p->nextPtr) {
+	    p->oldY = p->y;
+	    if (p == lastPtr) {
+		break;
+	    }
+	}
+	int bandTop = newY + cut, bandBottom = newY + cut + height;
+	for (ZqTextDLine *p = lastPtr->nextPtr; p; p = p->nextPtr) {
+	    if (!(p->flags & DLINE_NEEDS_REDRAW) && p->oldY < bandBottom
+		    && p->oldY + p->height > bandTop) {
+		p->flags |= DLINE_NEEDS_REDRAW;
+	    }
+	}
+	if (height > 0) {
+	    Region damage = XCreateRegion();
+	    if (ZqScrollWindow(textPtr->win, dInfoPtr->scrollGC, dInfoPtr->x, srcY + cut,
+		    dInfoPtr->maxX - dInfoPtr->x, height, 0, offset, damage)) {
+		DamageTextRegion(textPtr, damage);
+	    }
+	    XDestroyRegion(damage);
+	}
+	dlPtr = lastPtr;
+    }
+}
+
+/* Step 7: the 3-D border, the highlight ring and the padding. */
+static void DrawBorders(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    Zq_Window *win = textPtr->win;
+    Drawable window = Zq_WindowId(win);
+    ZqTextDebugAppend(textPtr, "zq_textRedraw", "borders");
+    int hl = ZqTextPixelsOf(textPtr, textPtr->highlightWidthObj);
+    int bw = ZqTextPixelsOf(textPtr, textPtr->borderWidthObj);
+    int padX = ZqTextPixelsOf(textPtr, textPtr->padXObj);
+    int padY = ZqTextPixelsOf(textPtr, textPtr->padYObj);
+    int width = Zq_Width(win), height = Zq_Height(win);
+    Zq_Draw3DRectangle(win, window, textPtr->border, hl, hl, width - 2 * hl, height - 2 * hl,
+	    bw, textPtr->relief);
+    if (hl > 0) {
+	ZqColor *ring = (textPtr->flags & ZQ_TEXT_GOT_FOCUS) ? textPtr->highlightColorPtr
+		: textPtr->highlightBgColorPtr;
+	/* Shared contexts taken for the drawing only, so nothing stays with the colours. */
+	XGCValues gcValues;
+	gcValues.foreground = ring->color.pixel;
+	GC fgGC = Zq_GetGC(win, GCForeground, &gcValues);
+	gcValues.foreground = textPtr->highlightBgColorPtr->color.pixel;
+	GC bgGC = Zq_GetGC(win, GCForeground, &gcValues);
+	Zq_DrawHighlightBorder(win, fgGC, bgGC, hl, window);
+	Zq_FreeGC(textPtr->display, fgGC);
+	Zq_FreeGC(textPtr->display, bgGC);
+    }
+    GC gc = Zq_3DBorderGC(win, textPtr->border, 1);
+    int inset = hl + bw;
+    int innerW = width - 2 * inset, innerH = height - 2 * inset;
+    if (padY > 0 && innerW > 0) {
+	XFillRectangle(textPtr->display, window, gc, inset, inset,
+		static_cast<unsigned>(innerW), static_cast<unsigned>(padY));
+	XFillRectangle(textPtr->display, window, gc, inset, height - inset - padY,
+		static_cast<unsigned>(innerW), static_cast<unsigned>(padY));
+    }
+    if (padX > 0 && innerH - 2 * padY > 0) {
+	XFillRectangle(textPtr->display, window, gc, inset, inset + padY,
+		static_cast<unsigned>(padX), static_cast<unsigned>(innerH - 2 * padY));
+	XFillRectangle(textPtr->display, window, gc, width - inset - padX, inset + padY,
+		static_cast<unsigned>(padX), static_cast<unsigned>(innerH - 2 * padY));
+    }
+    dInfoPtr->flags &= ~DINFO_BORDERS_DIRTY;
+}
+
+/* Step 10: clears the area between the last line and the old end of the text. */
+static void ClearBelowText(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    dInfoPtr->topOfEof = std::min(dInfoPtr->topOfEof, dInfoPtr->maxY);
+    int bottom = dInfoPtr->y;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	bottom = dlPtr->y + dlPtr->height;
+    }
+    if (bottom < dInfoPtr->topOfEof) {
+	ZqTextDebugAppend(textPtr, "zq_textRedraw", "eof");
+	int x0 = dInfoPtr->x - ZqTextPixelsOf(textPtr, textPtr->padXObj);
+	Zq_Fill3DRectangle(textPtr->win, Zq_WindowId(textPtr->win), textPtr->border, x0, bottom,
+		dInfoPtr->maxX - x0, dInfoPtr->topOfEof - bottom, 0, 0);
+    }
+    dInfoPtr->topOfEof = bottom;
+}
+
+/* Steps 8 and 9: draws every line that must be; false when drawing stopped. */
+static bool DrawLines(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int pixmapHeight = 0;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	if ((dlPtr->flags & DLINE_NEEDS_REDRAW) || dlPtr->y != dlPtr->oldY) {
+	    pixmapHeight = std::max(pixmapHeight, dlPtr->height);
+	}
+    }
+    pixmapHeight = std::min(pixmapHeight, dInfoPtr->maxY + dInfoPtr->topPixelOffset);
+    Pixmap pixmap = None;
+    if (pixmapHeight > 0) {
+	pixmap = Zq_GetPixmap(textPtr->display, Zq_WindowId(textPtr->win),
+		Zq_Width(textPtr->win), pixmapHeight, Zq_Depth(textPtr->win));
+    }
+    bool going = true;
+    ZqTextDLine *prevPtr = nullptr;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr && going; dlPtr = dlPtr->nextPtr) {
+	if (dlPtr->y >= dInfoPtr->maxY) {
+	    break;
+	}
+	if (dlPtr->chunkPtr != nullptr) {
+	    if ((dlPtr->flags & DLINE_NEEDS_REDRAW) || dlPtr->y != dlPtr->oldY) {
+		if (pixmap != None) {
+		    ZqTextDebugAppendIndex(textPtr, "zq_textRedraw", &dlPtr->index);
+		    going = DisplayDLine(textPtr, dlPtr, prevPtr, pixmap);
+		    if (!going) {
+			break;
+		    }
+		}
+		dlPtr->oldY = dlPtr->y;
+		dlPtr->flags &= ~(DLINE_NEEDS_REDRAW | DLINE_FRESH);
+	    } else if (dlPtr->y < 0 || dlPtr->y + dlPtr->height > dInfoPtr->maxY) {
+		PlaceWindowsOfLine(textPtr, dlPtr);
+		going = !DrawingStopped(textPtr);
+	    }
+	} else {
+	    dlPtr->oldY = dlPtr->y;
+	    dlPtr->flags &= ~(DLINE_NEEDS_REDRAW | DLINE_FRESH);
+	}
+	prevPtr = dlPtr;
+    }
+    if (pixmap != None) {
+	Zq_FreePixmap(textPtr->display, pixmap);
+    }
+    return going;
+}
+
+/* Step 11: the scroll commands, when the view may have changed. */
+static void RunScrollCommands(ZqText *textPtr)
+{
+    if (!(textPtr->flags & ZQ_TEXT_UPDATE_SCROLLBARS)) {
+	return;
+    }
+    textPtr->flags &= ~ZQ_TEXT_UPDATE_SCROLLBARS;
+    if (textPtr->yScrollCmd != nullptr) {
+	ReportYView(textPtr->interp, textPtr, 1);
+    }
+    if (!(textPtr->flags & ZQ_TEXT_DESTROYED) && textPtr->dInfoPtr != nullptr
+	    && textPtr->xScrollCmd != nullptr) {
+	ReportXView(textPtr->interp, textPtr, 1);
+    }
+}
+
+/* --- The idle callback --------------------------------------------------------- */
+
+/* Recomputes the current character while a repick is due; false if the widget died. */
+static bool Repick(ZqText *textPtr)
+{
+    while (textPtr->dInfoPtr && (textPtr->dInfoPtr->flags & DINFO_REPICK)) {
+	textPtr->dInfoPtr->flags &= ~DINFO_REPICK;
+	TextPickCurrent(textPtr, &textPtr->pickEvent);
+	if (textPtr->flags & ZQ_TEXT_DESTROYED) {
+	    return false;
+	}
+    }
+    return textPtr->dInfoPtr != nullptr;
+}
+
+static void RedisplayBody(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (zqTextDebug) {
+	Tcl_SetVar2(textPtr->interp, "zq_textRelayout", nullptr, "", TCL_GLOBAL_ONLY);
+    }
+    if (!Zq_IsMapped(textPtr->win) || dInfoPtr->maxX <= dInfoPtr->x
+	    || dInfoPtr->maxY <= dInfoPtr->y) {
+	UpdateDisplayInfo(textPtr);
+	dInfoPtr->flags &= ~DINFO_REDRAW_QUEUED;
+	RunScrollCommands(textPtr);
+	return;
+    }
+    if (zqTextDebug) {
+	Tcl_SetVar2(textPtr->interp, "zq_textRedraw", nullptr, "", TCL_GLOBAL_ONLY);
+    }
+    if (!Repick(textPtr)) {
+	return;
+    }
+    dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    dInfoPtr->dLinesInvalidated = 0;
+    ScrollByCopying(textPtr);
+    dInfoPtr->flags &= ~DINFO_REDRAW_QUEUED;
+    if (dInfoPtr->flags & DINFO_BORDERS_DIRTY) {
+	DrawBorders(textPtr);
+    }
+    if (!DrawLines(textPtr)) {
+	return;
+    }
+    ClearBelowText(textPtr);
+    RunScrollCommands(textPtr);
+}
+
+void RedisplayText(void *clientData)
+{
+    auto *textPtr = static_cast<ZqText *>(clientData);
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
+	    || textPtr->dInfoPtr == nullptr) {
+	return;
+    }
+    Tcl_Interp *interp = textPtr->interp;
+    Tcl_Preserve(interp);
+    TextHold(textPtr);
+    RedisplayBody(textPtr);
+    TextRelease(textPtr);
+    Tcl_Release(interp);
+}

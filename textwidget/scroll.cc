@@ -1,0 +1,987 @@
+/*
+ * scroll.cc --
+ *
+ *	What a text widget shows and how it maps positions to pixels: the top
+ *	index with its hidden pixels, the horizontal offset, the xview, yview,
+ *	see and scan subcommands, the scroll-command reports,
+ *	and the mappings between indices, display lines and pixels that the
+ *	widget command and the index arithmetic use.
+ *
+ * Sections: helpers; reporting the view; the top of the view (placing,
+ * scrolling by pixels and lines); the subcommands; display lines and
+ * pixels.
+ */
+
+#include "display_internal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+/* --- Helpers ------------------------------------------------------------------- */
+
+namespace {
+
+/* Builds the display line at the index and frees it, keeping what callers need. */
+struct LineFacts {
+    int height = 0;
+    int length = 0;
+    Tcl_Size bytes = 0;
+};
+
+LineFacts MeasureLine(ZqText *textPtr, const ZqTextIndex &index)
+{
+    ZqTextIndex copy = index;
+    ZqTextDLine *dlPtr = BuildDisplayLine(textPtr, &copy);
+    LineFacts facts{dlPtr->height, dlPtr->length, dlPtr->byteCount};
+    ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
+    return facts;
+}
+
+ZqTextIndex Advance(ZqText *textPtr, const ZqTextIndex &index, Tcl_Size bytes)
+{
+    ZqTextIndex next;
+    ZqTextIndexForwBytes(textPtr, &index, bytes, &next);
+    return next;
+}
+
+/* The widget's first position: line 0, byte 0. */
+ZqTextIndex FirstIndex(ZqText *textPtr)
+{
+    ZqTextIndex index;
+    ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, textPtr, 0, 0, &index);
+    index.textPtr = nullptr;
+    return index;
+}
+
+/* The starts and heights of the display lines from start up to (not including) stop. */
+struct LineStart {
+    ZqTextIndex index;
+    int height;
+    int length;
+};
+
+std::vector<LineStart> LinesBetween(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &stop)
+{
+    std::vector<LineStart> lines;
+    while (ZqTextIndexCompare(&start, &stop) < 0 && !ZqTextIsPastLastLine(textPtr, &start)) {
+	LineFacts facts = MeasureLine(textPtr, start);
+	lines.push_back({start, facts.height, facts.length});
+	if (facts.bytes <= 0) {
+	    break;
+	}
+	start = Advance(textPtr, start, facts.bytes);
+    }
+    return lines;
+}
+
+/* The end of the logical-line group that starts at groupStart. */
+ZqTextIndex GroupEnd(ZqText *textPtr, ZqTextIndex index)
+{
+    do {
+	LineFacts facts = MeasureLine(textPtr, index);
+	if (facts.bytes <= 0) {
+	    break;
+	}
+	index = Advance(textPtr, index, facts.bytes);
+    } while (!ZqTextIsPastLastLine(textPtr, &index) && !ZqTextIsLineStart(textPtr, &index));
+    return index;
+}
+
+/* The group of logical lines before the one starting at groupStart. */
+bool PreviousGroup(ZqText *textPtr, ZqTextIndex *groupStartPtr)
+{
+    ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, groupStartPtr->linePtr);
+    if (prevPtr == nullptr) {
+	return false;
+    }
+    groupStartPtr->linePtr = prevPtr;
+    groupStartPtr->byteIndex = 0;
+    *groupStartPtr = ZqTextGroupStart(textPtr, *groupStartPtr);
+    return true;
+}
+
+void MarkStale(ZqText *textPtr, int flags)
+{
+    ZqTextQueueRedisplay(textPtr);
+    textPtr->dInfoPtr->flags |= flags;
+}
+
+} // namespace
+
+/* --- Reporting the view -------------------------------------------------------- */
+
+/* Evaluates a scroll command with the two fractions; errors go to the background. */
+static void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, double first,
+	double last, const char *context)
+{
+    char buf1[TCL_DOUBLE_SPACE], buf2[TCL_DOUBLE_SPACE];
+    Tcl_PrintDouble(nullptr, first, buf1);
+    Tcl_PrintDouble(nullptr, last, buf2);
+    Tcl_Obj *script = Tcl_DuplicateObj(command);
+    Tcl_IncrRefCount(script);
+    Tcl_AppendStringsToObj(script, " ", buf1, " ", buf2, (char *) nullptr);
+    Tcl_Preserve(interp);
+    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_AddErrorInfo(interp, context);
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_Release(interp);
+    Tcl_DecrRefCount(script);
+}
+
+static void SetFractionsResult(Tcl_Interp *interp, double first, double last)
+{
+    Tcl_Obj *pair[2] = {Tcl_NewDoubleObj(first), Tcl_NewDoubleObj(last)};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+}
+
+/* Pixels from the top of the text to the top of the first display line. */
+static int FirstLineOffset(ZqText *textPtr)
+{
+    ZqTextDLine *firstPtr = textPtr->dInfoPtr->dLinePtr;
+    if (ZqTextIsLineStart(textPtr, &firstPtr->index)) {
+	return ZqBTreePixelsTo(textPtr, firstPtr->index.linePtr);
+    }
+    ZqTextIndex groupStart = ZqTextGroupStart(textPtr, firstPtr->index);
+    int offset = ZqBTreePixelsTo(textPtr, groupStart.linePtr)
+	    + groupStart.linePtr->pixels[textPtr->pixelReference].height;
+    /* Less the display lines from the first one to the end of its group. */
+    ZqTextDLine *dlPtr = firstPtr;
+    ZqTextIndex index = firstPtr->index;
+    for (; dlPtr != nullptr; dlPtr = dlPtr->nextPtr) {
+	if (ZqTextIndexCompare(&dlPtr->index, &index) != 0) {
+	    break;
+	}
+	offset -= dlPtr->height;
+	index = Advance(textPtr, index, dlPtr->byteCount);
+	if (dlPtr->byteCount <= 0 || ZqTextIsPastLastLine(textPtr, &index)
+		|| ZqTextIsLineStart(textPtr, &index)) {
+	    return offset;
+	}
+    }
+    ZqTextIndex end = GroupEnd(textPtr, index);
+    for (const LineStart &line : LinesBetween(textPtr, index, end)) {
+	ZqTextDebugAppendIndex(textPtr, "zq_textHeightCalc", &line.index);
+	offset -= line.height;
+    }
+    return offset;
+}
+
+void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    if (dInfoPtr->dLinePtr == nullptr) {
+	return;
+    }
+    int total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
+    double first = 0.0, last = 1.0;
+    if (total > 0) {
+	int offset = FirstLineOffset(textPtr);
+	first = (offset + dInfoPtr->topPixelOffset) / static_cast<double>(total);
+	int bottom = offset;
+	for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	    if (dlPtr->y + dlPtr->height > dInfoPtr->maxY) {
+		bottom += dInfoPtr->maxY - dlPtr->y;
+		break;
+	    }
+	    bottom += dlPtr->height;
+	}
+	last = std::min(bottom, total) / static_cast<double>(total);
+    }
+    if (!report) {
+	SetFractionsResult(interp, first, last);
+	return;
+    }
+    double epsilon = 0.3 / (total + 1);
+    if (std::fabs(first - dInfoPtr->yScrollFirst) < epsilon
+	    && std::fabs(last - dInfoPtr->yScrollLast) < epsilon) {
+	return;
+    }
+    dInfoPtr->yScrollFirst = first;
+    dInfoPtr->yScrollLast = last;
+    if (textPtr->yScrollCmd != nullptr) {
+	CallScrollCommand(interp, textPtr->yScrollCmd, first, last,
+		"\n    (vertical scrolling command executed by text)");
+    }
+}
+
+void ReportXView(Tcl_Interp *interp, ZqText *textPtr, int report)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    double first = 0.0, last = 1.0;
+    int maxLength = dInfoPtr->maxLength;
+    if (maxLength >= 1) {
+	first = dInfoPtr->curXPixelOffset / static_cast<double>(maxLength);
+	last = std::min(1.0, (dInfoPtr->curXPixelOffset + dInfoPtr->maxX - dInfoPtr->x)
+		/ static_cast<double>(maxLength));
+    }
+    if (!report) {
+	SetFractionsResult(interp, first, last);
+	return;
+    }
+    double epsilon = 0.3 / (std::max(maxLength, 0) + 1);
+    if (std::fabs(first - dInfoPtr->xScrollFirst) < epsilon
+	    && std::fabs(last - dInfoPtr->xScrollLast) < epsilon) {
+	return;
+    }
+    dInfoPtr->xScrollFirst = first;
+    dInfoPtr->xScrollLast = last;
+    if (textPtr->xScrollCmd != nullptr) {
+	CallScrollCommand(interp, textPtr->xScrollCmd, first, last,
+		"\n    (horizontal scrolling command executed by text)");
+    }
+}
+
+static void ScrollbarTimerProc(void *clientData)
+{
+    auto *textPtr = static_cast<ZqText *>(clientData);
+    textPtr->dInfoPtr->scrollbarTimer = nullptr;
+    if (!(textPtr->flags & ZQ_TEXT_DESTROYED) && textPtr->win != nullptr) {
+	ReportYView(textPtr->interp, textPtr, 1);
+    }
+    TextRelease(textPtr);
+}
+
+void ZqTextStartScrollbarTimer(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr == nullptr || dInfoPtr->scrollbarTimer != nullptr) {
+	return;
+    }
+    TextHold(textPtr);
+    dInfoPtr->scrollbarTimer = Tcl_CreateTimerHandler(200, ScrollbarTimerProc, textPtr);
+}
+
+/* --- The top of the view ------------------------------------------------------- */
+
+/*
+ * The start of the display line whose top lies distance pixels above the
+ * bottom of the source index's display line, and the pixels of it hidden
+ * above that point.
+ */
+static void FindTopAbove(ZqText *textPtr, const ZqTextIndex &source, int distance,
+	ZqTextIndex *resultPtr, int *hiddenPtr)
+{
+    ZqTextIndex groupStart = ZqTextGroupStart(textPtr, source);
+    ZqTextIndex stop = source;
+    bool first = true;
+    for (;;) {
+	std::vector<LineStart> lines;
+	if (first) {
+	    /* The lines of the source's group up to and including its own. */
+	    ZqTextIndex index = groupStart;
+	    for (;;) {
+		LineFacts facts = MeasureLine(textPtr, index);
+		lines.push_back({index, facts.height, facts.length});
+		ZqTextIndex next = Advance(textPtr, index, facts.bytes);
+		if (facts.bytes <= 0 || ZqTextIndexCompare(&stop, &next) < 0
+			|| ZqTextIsPastLastLine(textPtr, &next)) {
+		    break;
+		}
+		index = next;
+	    }
+	} else {
+	    lines = LinesBetween(textPtr, groupStart, stop);
+	}
+	for (size_t i = lines.size(); i-- > 0;) {
+	    if (lines[i].height >= distance) {
+		*resultPtr = lines[i].index;
+		if (hiddenPtr) {
+		    *hiddenPtr = lines[i].height - distance;
+		}
+		return;
+	    }
+	    distance -= lines[i].height;
+	}
+	stop = groupStart;
+	first = false;
+	if (!PreviousGroup(textPtr, &groupStart)) {
+	    break;
+	}
+    }
+    *resultPtr = FirstIndex(textPtr);
+    if (hiddenPtr) {
+	*hiddenPtr = 0;
+    }
+}
+
+/* Where the last display line of the list ends. */
+static ZqTextIndex ListEnd(ZqText *textPtr)
+{
+    ZqTextDLine *dlPtr = textPtr->dInfoPtr->dLinePtr;
+    while (dlPtr->nextPtr != nullptr) {
+	dlPtr = dlPtr->nextPtr;
+    }
+    return Advance(textPtr, dlPtr->index, dlPtr->byteCount);
+}
+
+/* Pick -1 of ZqTextSetTopIndex: shows the index, scrolling only when needed. */
+static void ChooseTop(ZqText *textPtr, ZqTextIndex index)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    ZqTextDLine *dlPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &index);
+    if (dlPtr != nullptr && ZqTextIndexCompare(&dlPtr->index, &index) <= 0
+	    && dlPtr->y + dlPtr->height <= dInfoPtr->maxY) {
+	if (dlPtr == dInfoPtr->dLinePtr && dInfoPtr->topPixelOffset != 0) {
+	    dInfoPtr->newTopPixelOffset = 0;
+	    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+	}
+	return;
+    }
+    ZqTextIndex lineStart = index;
+    ZqTextDisplayLineBounds(textPtr, &lineStart, 0, nullptr);
+    int h = MeasureLine(textPtr, lineStart).height;
+    int c = textPtr->lineHeight;
+    int areaHeight = dInfoPtr->maxY - dInfoPtr->y;
+    int close = std::max(areaHeight / 3, 3 * c);
+    int distance = (dInfoPtr->y + h + dInfoPtr->maxY) / 2;
+    bool above = dInfoPtr->dLinePtr != nullptr
+	    && ZqTextIndexCompare(&index, &dInfoPtr->dLinePtr->index) < 0;
+    if (dInfoPtr->dLinePtr == nullptr) {
+	distance = areaHeight;
+    } else if (!above) {
+	ZqTextIndex probe;
+	FindTopAbove(textPtr, index, h - c / 2 + close, &probe, nullptr);
+	ZqTextIndex end = ListEnd(textPtr);
+	if (ZqTextIndexCompare(&probe, &end) < 0) {
+	    distance = areaHeight;
+	}
+    } else {
+	ZqTextIndex probe;
+	FindTopAbove(textPtr, textPtr->topIndex, close + c / 2, &probe, nullptr);
+	if (ZqTextIndexCompare(&index, &probe) >= 0) {
+	    textPtr->topIndex = lineStart;
+	    dInfoPtr->newTopPixelOffset = 0;
+	    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+	    return;
+	}
+    }
+    if (areaHeight < h) {
+	distance = h;
+    }
+    FindTopAbove(textPtr, index, distance, &textPtr->topIndex, &dInfoPtr->newTopPixelOffset);
+    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+}
+
+void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr, int pickPlace)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextIndex index = *indexPtr;
+    if (dInfoPtr == nullptr) {
+	textPtr->topIndex = index;
+	return;
+    }
+    if (ZqTextIsPastLastLine(textPtr, &index)) {
+	ZqTextIndexBackChars(textPtr, &index, 1, &index, ZQ_COUNT_INDICES);
+    }
+    if (pickPlace == -2) {
+	pickPlace = (textPtr->topIndex.linePtr != nullptr
+		&& ZqTextIndexCompare(&index, &textPtr->topIndex) == 0)
+		? dInfoPtr->topPixelOffset : 0;
+    }
+    if (pickPlace == -1 && textPtr->win != nullptr) {
+	ChooseTop(textPtr, index);
+	return;
+    }
+    if (pickPlace < 0) {
+	pickPlace = 0;
+    }
+    if (textPtr->win != nullptr && !ZqTextIsLineStart(textPtr, &index)) {
+	ZqTextDisplayLineBounds(textPtr, &index, 0, nullptr);
+    }
+    textPtr->topIndex = index;
+    dInfoPtr->newTopPixelOffset = pickPlace;
+    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+}
+
+/* Scrolls the top down (positive) or up (negative) by pixels. */
+static void ScrollByPixels(ZqText *textPtr, int pixels)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (pixels < 0) {
+	int topHeight = MeasureLine(textPtr, textPtr->topIndex).height;
+	FindTopAbove(textPtr, textPtr->topIndex, topHeight - pixels - dInfoPtr->topPixelOffset,
+		&textPtr->topIndex, &dInfoPtr->newTopPixelOffset);
+    } else if (pixels > 0) {
+	int d = pixels + dInfoPtr->topPixelOffset;
+	dInfoPtr->newTopPixelOffset = 0;
+	ZqTextIndex index = textPtr->topIndex;
+	for (;;) {
+	    LineFacts facts = MeasureLine(textPtr, index);
+	    if (d <= facts.height) {
+		dInfoPtr->newTopPixelOffset = d;
+	    }
+	    ZqTextIndex next = Advance(textPtr, index, facts.bytes);
+	    if (facts.bytes <= 0 || ZqTextIsPastLastLine(textPtr, &next)) {
+		break;
+	    }
+	    d -= facts.height;
+	    if (d <= 0) {
+		break;
+	    }
+	    index = next;
+	}
+	textPtr->topIndex = index;
+    } else {
+	return;
+    }
+    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+}
+
+/* Scrolls by whole display lines: down for positive counts, up for negative. */
+static void ScrollByLines(ZqText *textPtr, int count)
+{
+    ZqTextIndex index = textPtr->topIndex;
+    if (count > 0) {
+	for (int done = 0; done < count;) {
+	    LineFacts facts = MeasureLine(textPtr, index);
+	    ZqTextIndex next = Advance(textPtr, index, facts.bytes);
+	    if (facts.bytes <= 0 || ZqTextIsPastLastLine(textPtr, &next)) {
+		break;
+	    }
+	    index = next;
+	    if (facts.length != 0 || facts.height != 0) {
+		done++;
+	    }
+	}
+    } else if (count < 0) {
+	int remaining = -count;
+	ZqTextIndex stop = index;
+	ZqTextIndex groupStart = ZqTextGroupStart(textPtr, index);
+	for (;;) {
+	    std::vector<LineStart> lines = LinesBetween(textPtr, groupStart, stop);
+	    if (static_cast<int>(lines.size()) >= remaining) {
+		index = lines[lines.size() - remaining].index;
+		break;
+	    }
+	    remaining -= static_cast<int>(lines.size());
+	    stop = groupStart;
+	    if (!PreviousGroup(textPtr, &groupStart)) {
+		index = FirstIndex(textPtr);
+		textPtr->dInfoPtr->newTopPixelOffset = 0;
+		break;
+	    }
+	}
+    }
+    textPtr->topIndex = index;
+    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+}
+
+/* --- The subcommands ----------------------------------------------------------- */
+
+enum ViewKind { VIEW_ERROR, VIEW_MOVETO, VIEW_PAGES, VIEW_PIXELS, VIEW_UNITS };
+
+/* Parses "moveto fraction" or "scroll number pages|pixels|units". */
+static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[], double *fractionPtr, int *countPtr)
+{
+    static const char *const options[] = {"moveto", "scroll", nullptr};
+    static const char *const units[] = {"pages", "pixels", "units", nullptr};
+    int which;
+    if (Tcl_GetIndexFromObj(interp, objv[2], options, "option", 0, &which) != TCL_OK) {
+	return VIEW_ERROR;
+    }
+    if (which == 0) {
+	if (objc != 4) {
+	    Tcl_WrongNumArgs(interp, 3, objv, "fraction");
+	    return VIEW_ERROR;
+	}
+	if (Tcl_GetDoubleFromObj(interp, objv[3], fractionPtr) != TCL_OK) {
+	    return VIEW_ERROR;
+	}
+	return VIEW_MOVETO;
+    }
+    if (objc != 5) {
+	Tcl_WrongNumArgs(interp, 3, objv, "number pages|pixels|units");
+	return VIEW_ERROR;
+    }
+    int unit;
+    if (Tcl_GetIndexFromObj(interp, objv[4], units, "argument", 0, &unit) != TCL_OK) {
+	return VIEW_ERROR;
+    }
+    if (unit == 1) {
+	if (Zq_GetPixelsFromObj(interp, textPtr->win, objv[3], countPtr) != TCL_OK) {
+	    return VIEW_ERROR;
+	}
+	return VIEW_PIXELS;
+    }
+    double d;
+    if (Tcl_GetDoubleFromObj(interp, objv[3], &d) != TCL_OK) {
+	return VIEW_ERROR;
+    }
+    *countPtr = static_cast<int>(d > 0 ? std::ceil(d) : std::floor(d));
+    return unit == 0 ? VIEW_PAGES : VIEW_UNITS;
+}
+
+extern "C" int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (objc == 2) {
+	ReportXView(interp, textPtr, 0);
+	return TCL_OK;
+    }
+    double fraction = 0;
+    int count = 0;
+    UpdateDisplayInfo(textPtr);
+    switch (ParseViewArgs(interp, textPtr, objc, objv, &fraction, &count)) {
+    case VIEW_ERROR:
+	return TCL_ERROR;
+    case VIEW_MOVETO:
+	fraction = std::clamp(fraction, 0.0, 1.0);
+	dInfoPtr->newXPixelOffset = static_cast<int>(dInfoPtr->maxLength * fraction + 0.5);
+	break;
+    case VIEW_PAGES:
+	dInfoPtr->newXPixelOffset += count * std::max(1, dInfoPtr->maxX - dInfoPtr->x
+		- 2 * textPtr->charWidth);
+	break;
+    case VIEW_UNITS:
+	dInfoPtr->newXPixelOffset += count * textPtr->charWidth;
+	break;
+    case VIEW_PIXELS:
+	dInfoPtr->newXPixelOffset += count;
+	break;
+    }
+    MarkStale(textPtr, DINFO_STALE);
+    return TCL_OK;
+}
+
+/* Places the word of yview: a line number (from 0) or an index. */
+static int PlaceWord(Tcl_Interp *interp, ZqText *textPtr, Tcl_Obj *word, int pick)
+{
+    int line;
+    ZqTextIndex index;
+    if (Tcl_GetIntFromObj(nullptr, word, &line) == TCL_OK) {
+	ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, textPtr, line, 0, &index);
+	index.textPtr = nullptr;
+	pick = 0;
+    } else {
+	const ZqTextIndex *parsed = ZqTextIndexFromObj(interp, textPtr, word);
+	if (parsed == nullptr) {
+	    return TCL_ERROR;
+	}
+	index = *parsed;
+    }
+    ZqTextSetTopIndex(textPtr, &index, pick);
+    return TCL_OK;
+}
+
+/* The height of one page of scrolling. */
+static int PageHeight(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int h = dInfoPtr->maxY - dInfoPtr->y;
+    int c = textPtr->lineHeight;
+    if (4 * c < h) {
+	return h - 2 * c;
+    }
+    if (3 * h / 4 >= c) {
+	return 3 * h / 4;
+    }
+    return std::min(c, h);
+}
+
+int ZqTextYviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc == 2) {
+	ReportYView(interp, textPtr, 0);
+	return TCL_OK;
+    }
+    Tcl_Size length;
+    const char *word = Tcl_GetStringFromObj(objv[2], &length);
+    if (word[0] == '-' && length >= 2 && std::strncmp(word, "-pickplace", length) == 0) {
+	if (objc != 4) {
+	    Tcl_WrongNumArgs(interp, 3, objv, "lineNum|index");
+	    return TCL_ERROR;
+	}
+	return PlaceWord(interp, textPtr, objv[3], -1);
+    }
+    if (objc == 3) {
+	return PlaceWord(interp, textPtr, objv[2], 0);
+    }
+    double fraction = 0;
+    int count = 0;
+    UpdateDisplayInfo(textPtr);
+    switch (ParseViewArgs(interp, textPtr, objc, objv, &fraction, &count)) {
+    case VIEW_ERROR:
+	return TCL_ERROR;
+    case VIEW_MOVETO: {
+	fraction = std::clamp(fraction, 0.0, 1.0);
+	int total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
+	ZqTextIndex index = FirstIndex(textPtr);
+	int offset = 0;
+	if (total > 0) {
+	    int pixel = std::min(static_cast<int>(total * fraction + 0.5), total - 1);
+	    offset = ZqTextIndexAtPixel(textPtr, pixel, &index);
+	}
+	ZqTextSetTopIndex(textPtr, &index, offset);
+	break;
+    }
+    case VIEW_PIXELS:
+	ScrollByPixels(textPtr, count);
+	break;
+    case VIEW_PAGES:
+	ScrollByPixels(textPtr, count * PageHeight(textPtr));
+	break;
+    case VIEW_UNITS:
+	ScrollByLines(textPtr, count);
+	break;
+    }
+    return TCL_OK;
+}
+
+/* The box of the index's byte in its display line, in layout coordinates. */
+static bool ByteBoxInLine(ZqText *textPtr, const ZqTextIndex &index, int *xPtr, int *widthPtr)
+{
+    ZqTextDLine *dlPtr = FindDisplayLine(textPtr, textPtr->dInfoPtr->dLinePtr, &index);
+    if (dlPtr == nullptr || ZqTextIndexCompare(&dlPtr->index, &index) > 0) {
+	return false;
+    }
+    Tcl_Size offset = ZqTextIndexByteDistance(textPtr, &dlPtr->index, &index);
+    for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
+	if (offset < c->numBytes) {
+	    int y, h;
+	    c->bboxProc(textPtr, c, offset, dlPtr->y, dlPtr->height, dlPtr->baseline, xPtr, &y,
+		    widthPtr, &h);
+	    return true;
+	}
+	offset -= c->numBytes;
+    }
+    return false;
+}
+
+int ZqTextSeeCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (objc != 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "index");
+	return TCL_ERROR;
+    }
+    const ZqTextIndex *parsed = ZqTextIndexFromObj(interp, textPtr, objv[2]);
+    if (parsed == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextIndex index = *parsed;
+    if (ZqTextIsPastLastLine(textPtr, &index)) {
+	ZqTextIndexBackChars(textPtr, &index, 1, &index, ZQ_COUNT_INDICES);
+    }
+    ZqTextSetTopIndex(textPtr, &index, -1);
+    UpdateDisplayInfo(textPtr);
+    int w = dInfoPtr->maxX - dInfoPtr->x;
+    int x, width;
+    if (dInfoPtr->maxLength >= w && ByteBoxInLine(textPtr, index, &x, &width)) {
+	int delta = x - dInfoPtr->curXPixelOffset;
+	int overflow = delta >= 0 ? delta + width - w : delta;
+	if (delta < 0 || overflow >= 1) {
+	    if (std::abs(overflow) <= w / 3) {
+		dInfoPtr->newXPixelOffset += overflow;
+	    } else {
+		dInfoPtr->newXPixelOffset = x - w / 2;
+	    }
+	}
+    }
+    MarkStale(textPtr, DINFO_STALE);
+    return TCL_OK;
+}
+
+int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (objc != 5 && objc != 6) {
+	Tcl_WrongNumArgs(interp, 2, objv, "mark x y");
+	Tcl_AppendResult(interp, " or \"", Tcl_GetString(objv[0]),
+		" scan dragto x y ?gain?\"", (char *) nullptr);
+	return TCL_ERROR;
+    }
+    int x, y, gain = 10;
+    if (Tcl_GetIntFromObj(interp, objv[3], &x) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[4], &y) != TCL_OK
+	    || (objc == 6 && Tcl_GetIntFromObj(interp, objv[5], &gain) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    Tcl_Size length;
+    const char *word = Tcl_GetStringFromObj(objv[2], &length);
+    if (word[0] == 'm' && std::strncmp(word, "mark", length) == 0) {
+	dInfoPtr->scanMarkXPixel = dInfoPtr->newXPixelOffset;
+	dInfoPtr->scanMarkX = x;
+	dInfoPtr->scanMarkY = y;
+	dInfoPtr->scanTotalYScroll = 0;
+	return TCL_OK;
+    }
+    if (!(word[0] == 'd' && std::strncmp(word, "dragto", length) == 0)) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
+		"bad scan option \"%s\": must be dragto or mark", word));
+	Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "INDEX", "scan option", word, (char *) nullptr);
+	return TCL_ERROR;
+    }
+    int newOffset = gain * (dInfoPtr->scanMarkX - x) + dInfoPtr->scanMarkXPixel;
+    int limit = x + dInfoPtr->maxLength - dInfoPtr->maxX + 1;
+    if (newOffset < 0) {
+	newOffset = 0;
+	dInfoPtr->scanMarkXPixel = 0;
+	dInfoPtr->scanMarkX = x;
+    } else if (newOffset > limit) {
+	newOffset = limit;
+	dInfoPtr->scanMarkXPixel = limit;
+	dInfoPtr->scanMarkX = x;
+    }
+    dInfoPtr->newXPixelOffset = newOffset;
+    int total = gain * (dInfoPtr->scanMarkY - y);
+    if (total != dInfoPtr->scanTotalYScroll) {
+	ZqTextIndex before = textPtr->topIndex;
+	ScrollByPixels(textPtr, total - dInfoPtr->scanTotalYScroll);
+	if (ZqTextIndexCompare(&before, &textPtr->topIndex) == 0) {
+	    dInfoPtr->scanMarkY = y;
+	    dInfoPtr->scanTotalYScroll = 0;
+	} else {
+	    dInfoPtr->scanTotalYScroll = total;
+	}
+    }
+    MarkStale(textPtr, DINFO_STALE);
+    return TCL_OK;
+}
+
+/* --- Display lines and pixels -------------------------------------------------- */
+
+/* The layout x of the byte offset within a display line. */
+static int XInLine(ZqText *textPtr, ZqTextDLine *dlPtr, Tcl_Size offset)
+{
+    if (offset == 0) {
+	return 0;
+    }
+    int right = 0;
+    for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
+	if (offset < c->numBytes) {
+	    int x, y, w, h;
+	    c->bboxProc(textPtr, c, offset, 0, dlPtr->height, dlPtr->baseline, &x, &y, &w, &h);
+	    return x;
+	}
+	offset -= c->numBytes;
+	right = c->x + c->width;
+    }
+    return right;
+}
+
+void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, int *xPtr)
+{
+    if (!end && ZqTextIsLineStart(textPtr, indexPtr)) {
+	if (xPtr) {
+	    *xPtr = 0;
+	}
+	return;
+    }
+    ZqTextIndex start = ZqTextGroupStart(textPtr, *indexPtr);
+    ZqTextDLine *dlPtr;
+    ZqTextIndex next;
+    for (;;) {
+	dlPtr = BuildDisplayLine(textPtr, &start);
+	next = Advance(textPtr, start, dlPtr->byteCount);
+	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
+		|| ZqTextIsPastLastLine(textPtr, &next)) {
+	    break;
+	}
+	ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
+	start = next;
+    }
+    if (xPtr) {
+	*xPtr = XInLine(textPtr, dlPtr, ZqTextIndexByteDistance(textPtr, &start, indexPtr));
+    }
+    if (end) {
+	ZqTextIndexBackBytes(textPtr, &next, 1, indexPtr);
+	if (ZqTextIndexCompare(indexPtr, &start) < 0) {
+	    *indexPtr = start;
+	}
+    } else {
+	*indexPtr = start;
+    }
+    ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
+}
+
+int ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    ZqTextIndex index = *indexPtr;
+    ZqTextDisplayLineBounds(textPtr, &index, 0, nullptr);
+    if (ZqTextIsLineStart(textPtr, &index)) {
+	return ZqBTreePixelsTo(textPtr, index.linePtr);
+    }
+    ZqTextIndex groupStart = ZqTextGroupStart(textPtr, index);
+    int pixels = ZqBTreePixelsTo(textPtr, groupStart.linePtr);
+    for (const LineStart &line : LinesBetween(textPtr, groupStart, index)) {
+	pixels += line.height;
+    }
+    return pixels;
+}
+
+int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels)
+{
+    while (pixels > 0 && !ZqTextIsPastLastLine(textPtr, indexPtr)) {
+	LineFacts facts = MeasureLine(textPtr, *indexPtr);
+	if (facts.height > pixels || facts.bytes <= 0) {
+	    break;
+	}
+	ZqTextIndex next = Advance(textPtr, *indexPtr, facts.bytes);
+	if (ZqTextIsPastLastLine(textPtr, &next)) {
+	    break;
+	}
+	*indexPtr = next;
+	pixels -= facts.height;
+    }
+    return pixels;
+}
+
+/* The index under window x in the display line. */
+static void IndexAtLineX(ZqText *textPtr, ZqTextDLine *dlPtr, int x, ZqTextIndex *indexPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    *indexPtr = dlPtr->index;
+    int lx = x - dInfoPtr->x + dInfoPtr->curXPixelOffset;
+    ZqTextDispChunk *c = dlPtr->chunkPtr;
+    if (c == nullptr || lx <= 0) {
+	return;
+    }
+    while (lx >= c->x + c->width) {
+	ZqTextIndex next = Advance(textPtr, *indexPtr, c->numBytes);
+	if (c->nextPtr == nullptr || ZqTextIsPastLastLine(textPtr, &next)) {
+	    ZqTextIndexBackChars(textPtr, &next, 1, indexPtr, ZQ_COUNT_INDICES);
+	    return;
+	}
+	*indexPtr = next;
+	c = c->nextPtr;
+    }
+    if (c->numBytes >= 2 && c->measureProc != nullptr) {
+	*indexPtr = Advance(textPtr, *indexPtr, c->measureProc(c, lx));
+    }
+}
+
+void ZqTextPixelToIndex(ZqText *textPtr, int x, int y, ZqTextIndex *indexPtr, int *nearest)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int dummy;
+    int &near = nearest ? *nearest : dummy;
+    near = 0;
+    UpdateDisplayInfo(textPtr);
+    if (dInfoPtr->dLinePtr == nullptr) {
+	*indexPtr = textPtr->topIndex;
+	near = 1;
+	return;
+    }
+    if (y < dInfoPtr->y) {
+	y = dInfoPtr->y;
+	x = dInfoPtr->x;
+	near = 1;
+    }
+    if (x >= dInfoPtr->maxX) {
+	x = dInfoPtr->maxX - 1;
+	near = 1;
+    }
+    if (x < dInfoPtr->x) {
+	x = dInfoPtr->x;
+	near = 1;
+    }
+    ZqTextDLine *dlPtr = dInfoPtr->dLinePtr;
+    while (dlPtr != nullptr && y >= dlPtr->y + dlPtr->height) {
+	dlPtr = dlPtr->nextPtr;
+    }
+    if (dlPtr == nullptr) {
+	for (ZqTextDLine *p = dInfoPtr->dLinePtr; p; p = p->nextPtr) {
+	    if (p->chunkPtr != nullptr) {
+		dlPtr = p;
+	    }
+	}
+	if (dlPtr == nullptr) {
+	    *indexPtr = textPtr->topIndex;
+	    near = 1;
+	    return;
+	}
+	x = dInfoPtr->maxX - 1;
+	near = 1;
+    }
+    IndexAtLineX(textPtr, dlPtr, x, indexPtr);
+}
+
+void ZqTextIndexAtX(ZqText *textPtr, int x, ZqTextIndex *indexPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    ZqTextDLine *dlPtr = BuildDisplayLine(textPtr, indexPtr);
+    IndexAtLineX(textPtr, dlPtr, x + dInfoPtr->x - dInfoPtr->curXPixelOffset, indexPtr);
+    ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
+}
+
+int ZqTextCharBbox(ZqText *textPtr, const ZqTextIndex *indexPtr, int *xPtr, int *yPtr,
+	int *widthPtr, int *heightPtr, int *charWidthPtr, int *cursorWidthPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    ZqTextDLine *dlPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, indexPtr);
+    if (dlPtr == nullptr || ZqTextIndexCompare(&dlPtr->index, indexPtr) > 0) {
+	return -1;
+    }
+    Tcl_Size offset = ZqTextIndexByteDistance(textPtr, &dlPtr->index, indexPtr);
+    ZqTextDispChunk *c = dlPtr->chunkPtr;
+    while (c != nullptr && offset >= c->numBytes) {
+	offset -= c->numBytes;
+	c = c->nextPtr;
+    }
+    if (c == nullptr) {
+	return -1;
+    }
+    int x, y, w, h;
+    c->bboxProc(textPtr, c, offset, dlPtr->y + dlPtr->spaceAbove,
+	    dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow,
+	    dlPtr->baseline - dlPtr->spaceAbove, &x, &y, &w, &h);
+    x += dInfoPtr->x - dInfoPtr->curXPixelOffset;
+    int charWidth;
+    if (c->nextPtr == nullptr && offset == c->numBytes - 1) {
+	x = std::min(x, dInfoPtr->maxX);
+	w = dInfoPtr->maxX - x;
+	charWidth = std::min(dInfoPtr->maxX - x, textPtr->charWidth);
+    } else {
+	charWidth = w;
+    }
+    if (x + w <= dInfoPtr->x || x >= dInfoPtr->maxX || y >= dInfoPtr->maxY) {
+	return -1;
+    }
+    w = std::min(w, dInfoPtr->maxX - x);
+    h = std::min(h, dInfoPtr->maxY - y);
+    *xPtr = x;
+    *yPtr = y;
+    *widthPtr = w;
+    *heightPtr = h;
+    if (charWidthPtr) {
+	*charWidthPtr = charWidth;
+    }
+    if (cursorWidthPtr) {
+	*cursorWidthPtr = charWidth;
+	Tcl_Size segOffset;
+	ZqTextSegment *segPtr = ZqTextIndexSegment(indexPtr, &segOffset);
+	if (ZqTextIsCharChunk(c) && segPtr != nullptr && segPtr->typePtr == &zqTextCharType
+		&& ZqSegChars(segPtr)[segOffset] == '\t') {
+	    *cursorWidthPtr = Zq_TextWidth(c->stylePtr->sValuePtr->tkfont, " ", 1);
+	}
+    }
+    return 0;
+}
+
+int ZqTextDisplayLineInfo(ZqText *textPtr, const ZqTextIndex *indexPtr, int *xPtr, int *yPtr,
+	int *widthPtr, int *heightPtr, int *basePtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    UpdateDisplayInfo(textPtr);
+    ZqTextDLine *dlPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, indexPtr);
+    if (dlPtr == nullptr || ZqTextIndexCompare(&dlPtr->index, indexPtr) > 0) {
+	return 0;
+    }
+    int chunkX = dlPtr->chunkPtr ? dlPtr->chunkPtr->x : 0;
+    *xPtr = dInfoPtr->x + chunkX - dInfoPtr->curXPixelOffset;
+    *widthPtr = dlPtr->length - chunkX;
+    *yPtr = dlPtr->y;
+    *heightPtr = std::min(dlPtr->height, dInfoPtr->maxY - dlPtr->y);
+    *basePtr = dlPtr->baseline;
+    return 1;
+}

@@ -1,0 +1,975 @@
+/*
+ * search.cc --
+ *
+ *	The `search` subcommand of the text widget: finds an exact string or
+ *	a regular expression, forwards or backwards, once or everywhere, one
+ *	logical line at a time (adding following lines when a match may run
+ *	across a newline), with wrap-around unless a stop index limits it.
+ *
+ *	Sections: the search record and line strings; index conversion and
+ *	recording matches; the search core (exact and regular-expression
+ *	matching on one line, moving between lines); the command.
+ */
+
+#include "text.h"
+
+#include "../core/errors.h"
+#include "../core/obj_ref.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+/* ---- The search record and line strings ----------------------------------- */
+
+struct SearchSpec {
+    ZqText *textPtr = nullptr;
+    bool exact = true;
+    bool noCase = false;
+    bool noLineStop = false;
+    bool overlap = false;
+    bool strictLimits = false;
+    bool all = false;
+    bool backwards = false;
+    bool searchElide = false;
+    Tcl_Size startLine = 0, startOffset = 0;
+    Tcl_Size stopLine = -1, stopOffset = 0;	/* stopLine -1: no stop index */
+    Tcl_Size numLines = 0;
+    Tcl_Obj *varName = nullptr;
+    ZqObjRef countValue;	/* a count, or with -all a list of counts */
+    ZqObjRef resultValue;	/* an index, or with -all a list of them */
+};
+
+/*
+ * The text of the line being searched as the search sees it, with the
+ * lines joined to it or appended for a multi-line match. Offsets are bytes
+ * for exact searches and characters for regular expressions; lens holds
+ * the length each tree line contributed, in order.
+ */
+struct LineText {
+    ZqObjRef obj{Tcl_NewObj()};
+    std::vector<Tcl_Size> lens;
+    Tcl_Size total = 0;
+
+    void Reset() {
+	obj.reset(Tcl_NewObj());
+	lens.clear();
+	total = 0;
+    }
+    std::string_view Bytes() const {
+	Tcl_Size n = 0;
+	const char *s = Tcl_GetStringFromObj(obj.get(), &n);
+	return {s, static_cast<std::size_t>(n)};
+    }
+    /* Offset of the start of the k-th line of the string. */
+    Tcl_Size LineStart(std::size_t k) const {
+	Tcl_Size off = 0;
+	for (std::size_t i = 0; i < k && i < lens.size(); i++) {
+	    off += lens[i];
+	}
+	return off;
+    }
+};
+
+bool IsChars(const ZqTextSegment *segPtr)
+{
+    return segPtr->typePtr == &zqTextCharType;
+}
+
+/* Whether the segment at this byte offset of the line is hidden by a tag. */
+bool SegElided(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size byteOffset)
+{
+    ZqTextIndex index;
+    index.tree = textPtr->sharedTextPtr->tree;
+    index.linePtr = linePtr;
+    index.byteIndex = byteOffset;
+    index.textPtr = textPtr;
+    return ZqTextIndexElided(textPtr, &index, nullptr) != 0;
+}
+
+/*
+ * Lower-cases UTF-8 text in place for exact -nocase searches. A character
+ * whose lower case is encoded in another number of bytes (the Kelvin sign,
+ * for one) stays as it is, so that byte offsets in the string keep
+ * matching the text.
+ */
+void LowerKeepingOffsets(std::string &text)
+{
+    std::string out;
+    out.reserve(text.size());
+    const char *p = text.data();
+    const char *end = p + text.size();
+    while (p < end) {
+	int ch = 0;
+	Tcl_Size n = Tcl_UtfToUniChar(p, &ch);
+	char buf[8];
+	Tcl_Size m = Tcl_UniCharToUtf(Tcl_UniCharToLower(ch), buf);
+	if (m == n) {
+	    out.append(buf, m);
+	} else {
+	    out.append(p, n);
+	}
+	p += n;
+    }
+    text.swap(out);
+}
+
+/* Size of a segment in the units of the search (bytes or characters). */
+Tcl_Size SegUnits(const SearchSpec &spec, const ZqTextSegment *segPtr)
+{
+    if (spec.exact || !IsChars(segPtr)) {
+	return segPtr->size;
+    }
+    return Tcl_NumUtfChars(ZqSegChars(segPtr), segPtr->size);
+}
+
+/*
+ * Appends the visible text of one tree line to the string and returns
+ * whether the line's final newline is elided. Exact searches with -nocase
+ * see the text lower-cased.
+ */
+bool AppendOneLine(const SearchSpec &spec, ZqTextLine *linePtr, LineText &lt)
+{
+    std::string piece;
+    bool lastElided = false;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
+	if (IsChars(seg)) {
+	    bool elided = !spec.searchElide && SegElided(spec.textPtr, linePtr, offset);
+	    if (!seg->nextPtr) {
+		lastElided = elided;
+	    }
+	    if (!elided) {
+		piece.append(ZqSegChars(seg), seg->size);
+	    }
+	}
+	offset += seg->size;
+    }
+    if (spec.exact && spec.noCase) {
+	LowerKeepingOffsets(piece);
+    }
+    Tcl_Size units = spec.exact ? static_cast<Tcl_Size>(piece.size())
+	    : Tcl_NumUtfChars(piece.data(), piece.size());
+    Tcl_AppendToObj(lt.obj.get(), piece.data(), piece.size());
+    lt.lens.push_back(units);
+    lt.total += units;
+    return lastElided;
+}
+
+/*
+ * TextSearchAddLine: appends line lineNum to the string, joining the
+ * following lines while a line's newline is elided (each joined line adds
+ * one to *joinedPtr when given). Returns the line, or none past the end.
+ */
+ZqTextLine *TextSearchAddLine(const SearchSpec &spec, Tcl_Size lineNum, LineText &lt,
+	Tcl_Size *joinedPtr)
+{
+    ZqText *textPtr = spec.textPtr;
+    ZqTextLine *linePtr = ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr, lineNum);
+    if (!linePtr) {
+	return nullptr;
+    }
+    Tcl_Size before = lt.total;
+    ZqTextLine *cur = linePtr;
+    while (AppendOneLine(spec, cur, lt) && lt.total > before && !spec.searchElide) {
+	ZqTextLine *next = ZqBTreeNextLine(textPtr, cur);
+	if (!next || ++lineNum >= spec.numLines) {
+	    break;
+	}
+	cur = next;
+	if (joinedPtr) {
+	    (*joinedPtr)++;
+	}
+    }
+    return linePtr;
+}
+
+/* ---- Index conversion and recording matches ------------------------------- */
+
+/*
+ * TextSearchLineIndex: the line (within the widget) and line-string offset
+ * of an index. An index on the empty line after the end becomes the end of
+ * the last line.
+ */
+int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchSpec &spec,
+	Tcl_Size *linePtr, Tcl_Size *offsetPtr, ZqTextIndex *indexOut)
+{
+    ZqText *textPtr = spec.textPtr;
+    const ZqTextIndex *parsed = ZqTextIndexFromObj(interp, textPtr, obj);
+    if (!parsed) {
+	return TCL_ERROR;
+    }
+    ZqTextIndex index = *parsed;
+    *indexOut = index;
+    Tcl_Size line = ZqBTreeLinesTo(textPtr, index.linePtr);
+    if (line >= spec.numLines) {
+	LineText lt;
+	*linePtr = spec.numLines - 1;
+	TextSearchAddLine(spec, *linePtr, lt, nullptr);
+	*offsetPtr = lt.total;
+	return TCL_OK;
+    }
+    Tcl_Size offset = 0, segStart = 0;
+    for (ZqTextSegment *seg = index.linePtr->segPtr; seg && segStart < index.byteIndex;
+	    seg = seg->nextPtr) {
+	if (IsChars(seg) && (spec.searchElide
+		|| !SegElided(textPtr, index.linePtr, segStart))) {
+	    Tcl_Size n = std::min(seg->size, index.byteIndex - segStart);
+	    offset += spec.exact ? n : Tcl_NumUtfChars(ZqSegChars(seg), n);
+	}
+	segStart += seg->size;
+    }
+    *linePtr = line;
+    *offsetPtr = offset;
+    return TCL_OK;
+}
+
+/*
+ * Turns a line-string offset into a text position: non-character segments
+ * and (without -elide) elided characters are passed over, continuing into
+ * following lines when the line's text runs out. With atEnd the position
+ * is the one right after the last unit counted, not the next visible one.
+ */
+ZqTextIndex OffsetToIndex(const SearchSpec &spec, Tcl_Size lineNum, Tcl_Size offset,
+	bool atEnd)
+{
+    ZqText *textPtr = spec.textPtr;
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    ZqTextLine *linePtr = ZqBTreeFindLine(tree, textPtr, lineNum);
+    Tcl_Size remaining = offset;
+    Tcl_Size pos = 0;
+    for (;;) {
+	if (!linePtr) {
+	    Tcl_Panic("Reached end of text in a match");
+	}
+	Tcl_Size segStart = 0;
+	bool found = false;
+	for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
+	    Tcl_Size units = SegUnits(spec, seg);
+	    bool visible = IsChars(seg) && (spec.searchElide
+		    || !SegElided(textPtr, linePtr, segStart));
+	    if (visible && (remaining < units
+		    || (atEnd && remaining > 0 && remaining == units))) {
+		pos += remaining;
+		found = true;
+		if (!seg->nextPtr && remaining == units) {
+		    /* The match ends with the line's newline. */
+		    ZqTextLine *next = ZqBTreeNextLine(textPtr, linePtr);
+		    if (next) {
+			lineNum++;
+			pos = 0;
+		    }
+		}
+		break;
+	    }
+	    if (visible) {
+		remaining -= units;
+	    }
+	    pos += units;
+	    segStart += seg->size;
+	}
+	if (found) {
+	    break;
+	}
+	linePtr = ZqBTreeNextLine(textPtr, linePtr);
+	lineNum++;
+	pos = 0;
+    }
+    ZqTextIndex index;
+    index.textPtr = nullptr;
+    if (spec.exact) {
+	ZqTextMakeByteIndex(tree, textPtr, lineNum, pos, &index);
+    } else {
+	ZqTextMakeCharIndex(tree, textPtr, lineNum, pos, &index);
+    }
+    return index;
+}
+
+/*
+ * TextSearchFoundMatch: records a match at this line-string offset of line
+ * lineNum, length in search units. Returns false when the match lies past
+ * the stop index (the search then ends).
+ */
+bool TextSearchFoundMatch(SearchSpec &spec, Tcl_Size lineNum, Tcl_Size matchOffset,
+	Tcl_Size matchLength)
+{
+    if (lineNum == spec.stopLine) {
+	if (spec.backwards ? matchOffset < spec.stopOffset
+		: matchOffset >= spec.stopOffset) {
+	    return false;
+	}
+	/* Offsets and the length are in the same unit, so a match of
+	 * multi-byte characters is judged by where it really ends. */
+	Tcl_Size end = matchOffset + matchLength;
+	if (spec.strictLimits && (spec.backwards ? end <= spec.stopOffset
+		: end > spec.stopOffset)) {
+	    return false;
+	}
+    }
+    ZqTextIndex start = OffsetToIndex(spec, lineNum, matchOffset, false);
+    Tcl_Obj *indexObj = ZqTextNewIndexObj(spec.textPtr, &start);
+    if (spec.all) {
+	if (!spec.resultValue) {
+	    spec.resultValue.reset(Tcl_NewListObj(0, nullptr));
+	}
+	Tcl_ListObjAppendElement(nullptr, spec.resultValue.get(), indexObj);
+    } else {
+	spec.resultValue.reset(indexObj);
+    }
+    if (spec.varName) {
+	Tcl_Size count = 0;
+	if (matchLength > 0) {
+	    ZqTextIndex end = OffsetToIndex(spec, lineNum, matchOffset + matchLength, true);
+	    count = ZqTextIndexCountChars(spec.textPtr, &start, &end, ZQ_COUNT_INDICES);
+	}
+	Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
+	if (spec.all) {
+	    if (!spec.countValue) {
+		spec.countValue.reset(Tcl_NewListObj(0, nullptr));
+	    }
+	    Tcl_ListObjAppendElement(nullptr, spec.countValue.get(), countObj);
+	} else {
+	    spec.countValue.reset(countObj);
+	}
+    }
+    return true;
+}
+
+/* ---- The search core --------------------------------------------------------- */
+
+struct Match {
+    Tcl_Size start, len;
+};
+
+class Searcher {
+public:
+    Searcher(Tcl_Interp *interp, SearchSpec &spec) : interp_(interp), spec_(spec) {}
+    int Run(Tcl_Obj *patObj);
+
+private:
+    /* What one line's search leaves for moving on. */
+    struct LineResult {
+	Tcl_Size advance = 1;	/* lines to move on */
+	Tcl_Size carry = -1;	/* first offset for the line reached, or -1 */
+    };
+
+    bool PreparePattern(Tcl_Obj *patObj);
+    void SearchLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size ownCount,
+	    LineResult &res);
+    void ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos);
+    bool ExtendExact(Tcl_Size lineNum, Tcl_Size start);
+    Tcl_Size FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst,
+	    Tcl_Size rangeLast, Tcl_Size last);
+    void RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos);
+    bool Exec(Tcl_Size pos, Match &m, Tcl_Size &extend, bool &matched);
+    bool ExtendRegexp(Tcl_Size lineNum, Tcl_Size &pos, Tcl_Size last, Match &m,
+	    Tcl_Size &extend, bool &matched);
+    void StoreBackward(Tcl_Size lineNum, Match m, std::vector<Match> &stored);
+    void WalkBackward(Tcl_Size lineNum, std::vector<Match> &stored);
+    void Record(Tcl_Size lineNum, Tcl_Size start, Tcl_Size len);
+    void RecordPending();
+    bool MoveOn(Tcl_Size &lineNum, const LineResult &res, Tcl_Size &carry);
+
+    Tcl_Interp *interp_;
+    SearchSpec &spec_;
+    LineText lt_;
+    std::string pattern_;
+    Tcl_Size firstNewline_ = -1;	/* exact: an inner newline makes it multi-line */
+    Tcl_RegExp regexp_ = nullptr;
+    bool done_ = false;
+    int code_ = TCL_OK;
+    /* Backward regular expressions: the match of a later line waiting for
+     * the lines above to show whether a multi-line match covers it. */
+    bool havePending_ = false;
+    Tcl_Size pendLine_ = 0;
+    Match pend_{0, 0};
+};
+
+bool Searcher::PreparePattern(Tcl_Obj *patObj)
+{
+    if (spec_.exact) {
+	Tcl_Size n = 0;
+	const char *s = Tcl_GetStringFromObj(patObj, &n);
+	pattern_.assign(s, n);
+	if (spec_.noCase) {
+	    LowerKeepingOffsets(pattern_);
+	}
+	std::size_t nl = pattern_.find('\n');
+	if (nl != std::string::npos && nl + 1 < pattern_.size()) {
+	    firstNewline_ = static_cast<Tcl_Size>(nl);
+	}
+	return true;
+    }
+    int flags = TCL_REG_ADVANCED | TCL_REG_CANMATCH | TCL_REG_NLANCH;
+    if (!spec_.noLineStop) {
+	flags |= TCL_REG_NLSTOP;
+    }
+    if (spec_.noCase) {
+	flags |= TCL_REG_NOCASE;
+    }
+    regexp_ = Tcl_GetRegExpFromObj(interp_, patObj, flags);
+    return regexp_ != nullptr;
+}
+
+void Searcher::Record(Tcl_Size lineNum, Tcl_Size start, Tcl_Size len)
+{
+    if (!TextSearchFoundMatch(spec_, lineNum, start, len) || !spec_.all) {
+	done_ = true;
+    }
+}
+
+void Searcher::RecordPending()
+{
+    havePending_ = false;
+    Record(pendLine_, pend_.start, pend_.len);
+}
+
+/*
+ * Appends following lines while the text from start still agrees with the
+ * pattern and is shorter than it. Returns whether the whole pattern matched.
+ */
+bool Searcher::ExtendExact(Tcl_Size lineNum, Tcl_Size start)
+{
+    for (;;) {
+	std::string_view text = lt_.Bytes().substr(start);
+	std::size_t n = std::min(text.size(), pattern_.size());
+	if (text.compare(0, n, pattern_, 0, n) != 0) {
+	    return false;
+	}
+	if (n == pattern_.size()) {
+	    return true;
+	}
+	Tcl_Size next = lineNum + static_cast<Tcl_Size>(lt_.lens.size());
+	if (next >= spec_.numLines || !TextSearchAddLine(spec_, next, lt_, nullptr)) {
+	    return false;
+	}
+    }
+}
+
+/*
+ * The next exact match from pos (forward) or at pos and below (backward)
+ * within [rangeFirst, rangeLast); a pattern with an inner newline can only
+ * start where the line ends with its first part. Returns -1 when none.
+ */
+Tcl_Size Searcher::FindExact(Tcl_Size lineNum, Tcl_Size pos, Tcl_Size rangeFirst,
+	Tcl_Size rangeLast, Tcl_Size last)
+{
+    if (firstNewline_ >= 0) {
+	Tcl_Size s0 = last - (firstNewline_ + 1);
+	if (firstNewline_ < rangeLast - rangeFirst && s0 >= rangeFirst
+		&& ExtendExact(lineNum, s0)) {
+	    return s0;
+	}
+	return -1;
+    }
+    std::string_view text = lt_.Bytes();
+    if (!spec_.backwards) {
+	std::size_t f = text.find(pattern_, pos);
+	return f == std::string_view::npos ? -1 : static_cast<Tcl_Size>(f);
+    }
+    for (Tcl_Size p = pos; p >= rangeFirst; p--) {
+	if (text.compare(p, pattern_.size(), pattern_) == 0) {
+	    return p;
+	}
+    }
+    return -1;
+}
+
+/*
+ * Exact matching on one line: match starts lie in [first, last). nextPos
+ * receives where a forward -all search would go on (for the carry).
+ */
+void Searcher::ExactLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos)
+{
+    const Tcl_Size plen = static_cast<Tcl_Size>(pattern_.size());
+    Tcl_Size pos = spec_.backwards ? last - 1 : first;
+    bool found = false;
+    Match m{0, plen};
+    for (;;) {
+	Tcl_Size rangeFirst = spec_.backwards ? first : pos;
+	Tcl_Size rangeLast = spec_.backwards ? pos + 1 : last;
+	if (spec_.strictLimits && rangeLast - rangeFirst < plen) {
+	    break;
+	}
+	Tcl_Size at = FindExact(lineNum, pos, rangeFirst, rangeLast, last);
+	if (at < 0 || at >= last) {
+	    break;
+	}
+	found = true;
+	m.start = at;
+	if (!spec_.all) {
+	    break;
+	}
+	Record(lineNum, m.start, m.len);
+	if (done_) {
+	    return;
+	}
+	if (spec_.backwards) {
+	    if (firstNewline_ >= 0) {
+		break;
+	    }
+	    pos = spec_.overlap ? at - 1 : at - plen - (plen == 0 ? 1 : 0);
+	    if (pos < first) {
+		break;
+	    }
+	} else {
+	    if (spec_.overlap) {
+		const char *s = lt_.Bytes().data() + at;
+		pos = at + std::max<Tcl_Size>(1, Tcl_UtfNext(s) - s);
+	    } else {
+		pos = at + (plen == 0 ? 1 : plen);
+		nextPos = pos;
+	    }
+	    if (pos >= last) {
+		break;
+	    }
+	}
+    }
+    if (found && !spec_.all) {
+	Record(lineNum, m.start, m.len);
+	done_ = true;
+    }
+}
+
+/*
+ * One regular-expression match from pos. Returns false on a matching
+ * error (the search then fails); m, extend (absolute offsets, extend -1
+ * when none) and matched describe the result.
+ */
+bool Searcher::Exec(Tcl_Size pos, Match &m, Tcl_Size &extend, bool &matched)
+{
+    int r = Tcl_RegExpExecObj(interp_, regexp_, lt_.obj.get(), pos, 1,
+	    pos > 0 ? TCL_REG_NOTBOL : 0);
+    if (r < 0) {
+	code_ = TCL_ERROR;
+	done_ = true;
+	return false;
+    }
+    Tcl_RegExpInfo info;
+    Tcl_RegExpGetInfo(regexp_, &info);
+    matched = r > 0;
+    if (matched) {
+	m.start = pos + info.matches[0].start;
+	m.len = info.matches[0].end - info.matches[0].start;
+    }
+    extend = info.extendStart < 0 ? -1 : pos + info.extendStart;
+    return true;
+}
+
+/*
+ * Adds following lines while a longer text could still change the match:
+ * no match yet with a possible start, or a match running to the end of the
+ * gathered text from the extend start. Returns false on a matching error.
+ */
+bool Searcher::ExtendRegexp(Tcl_Size lineNum, Tcl_Size &pos, Tcl_Size last, Match &m,
+	Tcl_Size &extend, bool &matched)
+{
+    auto wantsMore = [&]() {
+	return !matched || (m.start + m.len == lt_.total && m.start == extend);
+    };
+    if (!wantsMore() || extend < 0) {
+	return true;
+    }
+    if (!matched) {
+	pos = extend;
+	if (pos >= last) {
+	    return true;
+	}
+    }
+    for (;;) {
+	Tcl_Size next = lineNum + static_cast<Tcl_Size>(lt_.lens.size());
+	if (next >= spec_.numLines || !TextSearchAddLine(spec_, next, lt_, nullptr)) {
+	    return true;
+	}
+	if (!Exec(pos, m, extend, matched)) {
+	    return false;
+	}
+	if (matched && m.start >= last) {
+	    matched = false;	/* that match belongs to a later line */
+	    return true;
+	}
+	if (extend < 0 || !wantsMore()) {
+	    return true;
+	}
+    }
+}
+
+/*
+ * Stores a match of a backward search, first settling the pending match
+ * of a later line that this one may cover.
+ */
+void Searcher::StoreBackward(Tcl_Size lineNum, Match m, std::vector<Match> &stored)
+{
+    if (havePending_ && lineNum < pendLine_) {
+	std::size_t k = static_cast<std::size_t>(pendLine_ - lineNum);
+	Tcl_Size rel = m.start + m.len - lt_.LineStart(k);
+	if (k >= lt_.lens.size() || rel <= pend_.start) {
+	    RecordPending();
+	} else if (rel < pend_.start + pend_.len) {
+	    if (!spec_.overlap) {
+		return;
+	    }
+	    RecordPending();
+	} else {
+	    havePending_ = false;
+	}
+	if (done_) {
+	    return;
+	}
+    }
+    stored.push_back(m);
+}
+
+/*
+ * Walks a line's matches from the last to the first, recording the ones a
+ * backward search reports; the first one left becomes the pending match.
+ */
+void Searcher::WalkBackward(Tcl_Size lineNum, std::vector<Match> &stored)
+{
+    if (stored.empty()) {
+	return;
+    }
+    Match cur = stored.back();
+    for (std::size_t j = stored.size() - 1; j-- > 0;) {
+	const Match &prev = stored[j];
+	if (cur.start + cur.len <= prev.start + prev.len) {
+	    cur = prev;
+	} else if (cur.start < prev.start + prev.len && !spec_.overlap) {
+	    continue;
+	} else {
+	    Record(lineNum, cur.start, cur.len);
+	    if (done_) {
+		return;
+	    }
+	    cur = prev;
+	}
+    }
+    havePending_ = true;
+    pendLine_ = lineNum;
+    pend_ = cur;
+}
+
+void Searcher::RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size &nextPos)
+{
+    std::vector<Match> stored;
+    stored.reserve(20);
+    bool any = false, haveFirst = false;
+    Match prev{-1, 0}, firstTaken{0, 0};
+    Tcl_Size pos = first;
+    while (!done_) {
+	Match m{0, 0};
+	Tcl_Size extend = -1;
+	bool matched = false;
+	if (!Exec(pos, m, extend, matched)
+		|| !ExtendRegexp(lineNum, pos, last, m, extend, matched)) {
+	    return;
+	}
+	if (!matched || m.start >= last) {
+	    break;
+	}
+	Tcl_Size end = m.start + m.len;
+	bool taken = !any || ((spec_.all || spec_.backwards)
+		&& (m.start < prev.start || end > prev.start + prev.len));
+	if (taken) {
+	    any = true;
+	    prev = m;
+	    if (spec_.backwards) {
+		StoreBackward(lineNum, m, stored);
+	    } else if (spec_.all) {
+		Record(lineNum, m.start, m.len);
+	    } else {
+		firstTaken = m;
+		haveFirst = true;
+		break;
+	    }
+	}
+	if (spec_.backwards || spec_.overlap || m.len == 0 || !taken) {
+	    pos = m.start + 1;
+	} else {
+	    pos = end;
+	    nextPos = end;
+	}
+	if (pos >= last || pos > lt_.total) {
+	    break;
+	}
+    }
+    if (done_) {
+	return;
+    }
+    if (spec_.backwards) {
+	WalkBackward(lineNum, stored);
+    } else if (haveFirst) {
+	Record(lineNum, firstTaken.start, firstTaken.len);
+	done_ = true;
+    }
+}
+
+/*
+ * Searches one line string. ownCount is the number of tree lines the
+ * string holds before any appended for multi-line matches; res says how
+ * to move on.
+ */
+void Searcher::SearchLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_Size ownCount,
+	LineResult &res)
+{
+    Tcl_Size ownLen = lt_.LineStart(static_cast<std::size_t>(ownCount));
+    Tcl_Size nextPos = -1;
+    if (spec_.exact) {
+	ExactLine(lineNum, first, last, nextPos);
+    } else {
+	RegexpLine(lineNum, first, last, nextPos);
+    }
+    res.advance = spec_.backwards ? 1 : ownCount;
+    if (spec_.backwards || nextPos <= ownLen) {
+	return;
+    }
+    /* A match ran past the lines of this string: go on where it ended. */
+    std::size_t k = 0;
+    Tcl_Size p = nextPos;
+    while (k < lt_.lens.size() && p >= lt_.lens[k]) {
+	p -= lt_.lens[k];
+	k++;
+    }
+    res.advance = static_cast<Tcl_Size>(k);
+    res.carry = p;
+}
+
+/*
+ * Moves to the next line to search. Returns false when the search is over
+ * (the stop line was left). The start line is never passed over.
+ */
+bool Searcher::MoveOn(Tcl_Size &lineNum, const LineResult &res, Tcl_Size &carry)
+{
+    Tcl_Size steps = std::max<Tcl_Size>(1, res.advance);
+    for (Tcl_Size i = 0; i < steps; i++) {
+	if (lineNum == spec_.stopLine) {
+	    return false;
+	}
+	if (spec_.backwards) {
+	    lineNum--;
+	    if (havePending_ && (lineNum < 0 || lineNum + 2 < pendLine_)) {
+		RecordPending();
+		if (done_) {
+		    return false;
+		}
+	    }
+	    if (lineNum < 0) {
+		lineNum = spec_.numLines - 1;
+	    }
+	} else if (++lineNum >= spec_.numLines) {
+	    lineNum = 0;
+	}
+	if (lineNum == spec_.startLine) {
+	    return true;
+	}
+    }
+    carry = res.carry;
+    return true;
+}
+
+int Searcher::Run(Tcl_Obj *patObj)
+{
+    if (!PreparePattern(patObj)) {
+	return TCL_ERROR;
+    }
+    Tcl_Size lineNum = spec_.startLine;
+    Tcl_Size carry = -1;
+    int passes = 0;
+    while (!done_) {
+	lt_.Reset();
+	LineResult res;
+	Tcl_Size joined = 0;
+	ZqTextLine *linePtr = lineNum < spec_.numLines
+		? TextSearchAddLine(spec_, lineNum, lt_, &joined) : nullptr;
+	bool onStart = lineNum == spec_.startLine;
+	if (linePtr) {
+	    Tcl_Size first = 0;
+	    /* Backwards, text of the lines joined after this one was searched
+	     * with those lines already. */
+	    Tcl_Size last = spec_.backwards ? lt_.lens[0] : lt_.total;
+	    if (lineNum == spec_.stopLine && spec_.backwards) {
+		first = spec_.stopOffset;
+	    }
+	    if (carry >= 0) {
+		if (spec_.backwards) {
+		    last = std::min(last, carry);
+		} else {
+		    first = std::max(first, carry);
+		}
+	    }
+	    bool skip = false;
+	    if (onStart) {
+		passes++;
+		if ((passes == 1) != spec_.backwards) {
+		    skip = spec_.startOffset >= last && (spec_.exact || lt_.total != 0);
+		    first = std::max(first, spec_.startOffset);
+		} else {
+		    last = std::min(last, spec_.startOffset);
+		}
+	    }
+	    res.advance = 1 + joined;
+	    if (!skip) {
+		SearchLine(lineNum, first, last, 1 + joined, res);
+	    }
+	}
+	carry = -1;
+	if (done_ || (onStart && passes >= 2)) {
+	    break;
+	}
+	if (!MoveOn(lineNum, res, carry)) {
+	    break;
+	}
+    }
+    if (havePending_ && code_ == TCL_OK) {
+	RecordPending();
+    }
+    return code_;
+}
+
+/* ---- The command ------------------------------------------------------------- */
+
+enum SearchSwitch {
+    SW_END, SW_ALL, SW_BACK, SW_COUNT, SW_ELIDE, SW_EXACT, SW_FWD, SW_HIDDEN,
+    SW_NOCASE, SW_NOLINESTOP, SW_OVERLAP, SW_REGEXP, SW_STRICT
+};
+
+const char *const switchesWithHidden[] = {
+    "--", "-all", "-backwards", "-count", "-elide", "-exact", "-forwards",
+    "-hidden", "-nocase", "-nolinestop", "-overlap", "-regexp", "-strictlimits",
+    nullptr
+};
+
+/* The same words as scripts are told of them ("-hidden" is kept quiet). */
+const char *const switchesShown[] = {
+    "--", "-all", "-backwards", "-count", "-elide", "-exact", "-forwards",
+    "-nocase", "-nolinestop", "-overlap", "-regexp", "-strictlimits", nullptr
+};
+
+/* Reads the switches; returns the index of the pattern word, or -1. */
+Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	SearchSpec &spec)
+{
+    Tcl_Size i = 2;
+    for (; i < objc; i++) {
+	if (Tcl_GetString(objv[i])[0] != '-') {
+	    break;
+	}
+	int which = 0;
+	if (Tcl_GetIndexFromObj(nullptr, objv[i], switchesWithHidden, "switch", 0,
+		&which) != TCL_OK) {
+	    Tcl_GetIndexFromObj(interp, objv[i], switchesShown, "switch", 0, &which);
+	    return -1;
+	}
+	switch (static_cast<SearchSwitch>(which)) {
+	case SW_END: return i + 1;
+	case SW_ALL: spec.all = true; break;
+	case SW_BACK: spec.backwards = true; break;
+	case SW_COUNT:
+	    if (i + 1 >= objc) {
+		ZqSetError(interp, {"ZQ", "TEXT", "VALUE"},
+			"no value given for \"-count\" option");
+		return -1;
+	    }
+	    spec.varName = objv[++i];
+	    break;
+	case SW_ELIDE: case SW_HIDDEN: spec.searchElide = true; break;
+	case SW_EXACT: spec.exact = true; break;
+	case SW_FWD: spec.backwards = false; break;
+	case SW_NOCASE: spec.noCase = true; break;
+	case SW_NOLINESTOP: spec.noLineStop = true; break;
+	case SW_OVERLAP: spec.overlap = true; break;
+	case SW_REGEXP: spec.exact = false; break;
+	case SW_STRICT: spec.strictLimits = true; break;
+	}
+    }
+    return i;
+}
+
+/* Checks the switch combinations that only make sense together. */
+bool CheckUsage(Tcl_Interp *interp, const SearchSpec &spec)
+{
+    if (spec.noLineStop && spec.exact) {
+	ZqSetError(interp, {"ZQ", "TEXT", "SEARCH_USAGE"},
+		"the \"-nolinestop\" option requires the \"-regexp\" option to be present");
+	return false;
+    }
+    if (spec.overlap && !spec.all) {
+	ZqSetError(interp, {"ZQ", "TEXT", "SEARCH_USAGE"},
+		"the \"-overlap\" option requires the \"-all\" option to be present");
+	return false;
+    }
+    return true;
+}
+
+} // namespace
+
+/*
+ * pathName search ?switches? pattern index ?stopIndex?
+ * Leaves the start index of the match (with -all a list of them) or an
+ * empty result; with -count the lengths go into the variable.
+ */
+int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    SearchSpec spec;
+    spec.textPtr = textPtr;
+    Tcl_Size i = ParseSwitches(interp, objc, objv, spec);
+    if (i < 0) {
+	return TCL_ERROR;
+    }
+    if (objc - i != 2 && objc - i != 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "?switches? pattern index ?stopIndex?");
+	return TCL_ERROR;
+    }
+    if (!CheckUsage(interp, spec)) {
+	return TCL_ERROR;
+    }
+    spec.numLines = ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
+    ZqTextIndex start, stop;
+    if (spec.numLines <= 0) {
+	/* A widget that shows no line has nothing to search; the indices
+	 * are still checked. */
+	if (!ZqTextIndexFromObj(interp, textPtr, objv[i + 1])
+		|| (objc - i == 3 && !ZqTextIndexFromObj(interp, textPtr, objv[i + 2]))) {
+	    return TCL_ERROR;
+	}
+	return TCL_OK;
+    }
+    if (TextSearchLineIndex(interp, objv[i + 1], spec, &spec.startLine,
+	    &spec.startOffset, &start) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (objc - i == 3) {
+	const ZqTextIndex *stopPtr = ZqTextIndexFromObj(interp, textPtr, objv[i + 2]);
+	if (!stopPtr) {
+	    return TCL_ERROR;
+	}
+	stop = *stopPtr;
+	int cmp = ZqTextIndexCompare(&start, &stop);
+	if (spec.backwards ? cmp < 0 : cmp > 0) {
+	    return TCL_OK;
+	}
+	if (TextSearchLineIndex(interp, objv[i + 2], spec, &spec.stopLine,
+		&spec.stopOffset, &stop) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    Searcher searcher(interp, spec);
+    if (searcher.Run(objv[i]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (!spec.resultValue) {
+	return TCL_OK;
+    }
+    if (spec.varName && spec.countValue
+	    && !Tcl_ObjSetVar2(interp, spec.varName, nullptr, spec.countValue.get(),
+		TCL_LEAVE_ERR_MSG)) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, spec.resultValue.get());
+    return TCL_OK;
+}

@@ -1,0 +1,1046 @@
+/*
+ * segments.cc --
+ *
+ *	The character and tag-toggle segment types, how toggles are counted
+ *	in the B-tree's node summaries, adding and removing a tag over a
+ *	range, the searches for tag transitions, the tags at an index and
+ *	whether an index is elided.
+ *
+ * Index of sections:
+ *	Segment allocation and the character type
+ *	The toggle types and node toggle counts
+ *	Positions: segment at a byte, comparing, moving back
+ *	Tagging a range and the tag state at an index
+ *	Forward and backward toggle searches
+ *	Tags at an index and elision
+ */
+
+#include "text.h"
+
+#include <cstring>
+#include <vector>
+
+/* --- Segment allocation and the character type --------------------------- */
+
+/* A new segment with a zeroed body of the given size. */
+ZqTextSegment *ZqTextAllocSegment(const ZqSegType *typePtr, Tcl_Size size,
+	std::size_t bodyBytes)
+{
+    std::size_t bytes = ZqSegAllocSize(bodyBytes);
+    auto *segPtr = static_cast<ZqTextSegment *>(Tcl_Alloc(bytes));
+    std::memset(static_cast<void *>(segPtr), 0, bytes);
+    segPtr->typePtr = typePtr;
+    segPtr->size = size;
+    return segPtr;
+}
+
+/* A new character segment holding a copy of the bytes and a NUL. */
+ZqTextSegment *ZqTextMakeCharSeg(const char *bytes, Tcl_Size numBytes)
+{
+    ZqTextSegment *segPtr = ZqTextAllocSegment(&zqTextCharType, numBytes,
+	    static_cast<std::size_t>(numBytes) + 1);
+    std::memcpy(ZqSegChars(segPtr), bytes, numBytes);
+    return segPtr;
+}
+
+namespace {
+
+/* Two new segments holding the bytes before and from the offset. */
+ZqTextSegment *CharSplitProc(ZqTextSegment *segPtr, Tcl_Size index)
+{
+    ZqTextSegment *first = ZqTextMakeCharSeg(ZqSegChars(segPtr), index);
+    ZqTextSegment *second = ZqTextMakeCharSeg(ZqSegChars(segPtr) + index,
+	    segPtr->size - index);
+    first->nextPtr = second;
+    second->nextPtr = segPtr->nextPtr;
+    Tcl_Free(segPtr);
+    return first;
+}
+
+int CharDeleteProc(ZqTextSegment *segPtr, ZqTextLine *, int)
+{
+    Tcl_Free(segPtr);
+    return 0;
+}
+
+/* Merges the segment with a following character segment. */
+ZqTextSegment *CharCleanupProc(ZqTextSegment *segPtr, ZqTextLine *)
+{
+    ZqTextSegment *next = segPtr->nextPtr;
+    if (!next || next->typePtr != &zqTextCharType) {
+	return segPtr;
+    }
+    ZqTextSegment *merged = ZqTextAllocSegment(&zqTextCharType,
+	    segPtr->size + next->size,
+	    static_cast<std::size_t>(segPtr->size + next->size) + 1);
+    std::memcpy(ZqSegChars(merged), ZqSegChars(segPtr), segPtr->size);
+    std::memcpy(ZqSegChars(merged) + segPtr->size, ZqSegChars(next),
+	    next->size);
+    merged->nextPtr = next->nextPtr;
+    Tcl_Free(segPtr);
+    Tcl_Free(next);
+    return merged;
+}
+
+void CharCheckProc(ZqTextSegment *segPtr, ZqTextLine *)
+{
+    if (segPtr->size <= 0) {
+	Tcl_Panic("CharCheckProc: segment has size <= 0");
+    }
+    if (static_cast<Tcl_Size>(std::strlen(ZqSegChars(segPtr))) != segPtr->size) {
+	Tcl_Panic("CharCheckProc: segment has wrong size");
+    }
+    if (segPtr->nextPtr) {
+	if (segPtr->nextPtr->typePtr == &zqTextCharType) {
+	    Tcl_Panic("CharCheckProc: adjacent character segments weren't merged");
+	}
+    } else if (ZqSegChars(segPtr)[segPtr->size - 1] != '\n') {
+	Tcl_Panic("CharCheckProc: line doesn't end with newline");
+    }
+}
+
+/* --- The toggle types and node toggle counts ------------------------------ */
+
+bool IsToggle(const ZqTextSegment *segPtr)
+{
+    return segPtr->typePtr == &zqTextToggleOnType
+	    || segPtr->typePtr == &zqTextToggleOffType;
+}
+
+bool IsToggleOf(const ZqTextSegment *segPtr, const ZqTextTag *tagPtr)
+{
+    return IsToggle(segPtr) && segPtr->body.toggle.tagPtr == tagPtr;
+}
+
+/* Toggles never go with a range: they leave the counts and survive. */
+int ToggleDeleteProc(ZqTextSegment *segPtr, ZqTextLine *linePtr, int treeGone)
+{
+    if (treeGone) {
+	Tcl_Free(segPtr);
+	return 0;
+    }
+    if (segPtr->body.toggle.inNodeCounts) {
+	ChangeNodeToggleCount(linePtr->parentPtr, segPtr->body.toggle.tagPtr, -1);
+	segPtr->body.toggle.inNodeCounts = 0;
+    }
+    return 1;
+}
+
+/*
+ * A toggle-off followed (among zero-size segments) by a toggle-on of the
+ * same tag cancels with it; any other toggle enters the node counts.
+ */
+ZqTextSegment *ToggleCleanupProc(ZqTextSegment *segPtr, ZqTextLine *linePtr)
+{
+    ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
+    if (segPtr->typePtr == &zqTextToggleOffType) {
+	ZqTextSegment *prevPtr = segPtr;
+	for (ZqTextSegment *s = segPtr->nextPtr; s && s->size == 0;
+		prevPtr = s, s = s->nextPtr) {
+	    if (s->typePtr != &zqTextToggleOnType || s->body.toggle.tagPtr != tagPtr) {
+		continue;
+	    }
+	    int counted = segPtr->body.toggle.inNodeCounts
+		    + s->body.toggle.inNodeCounts;
+	    if (counted) {
+		ChangeNodeToggleCount(linePtr->parentPtr, tagPtr, -counted);
+	    }
+	    prevPtr->nextPtr = s->nextPtr;
+	    Tcl_Free(s);
+	    ZqTextSegment *after = segPtr->nextPtr;
+	    Tcl_Free(segPtr);
+	    return after;
+	}
+    }
+    if (!segPtr->body.toggle.inNodeCounts) {
+	ChangeNodeToggleCount(linePtr->parentPtr, tagPtr, 1);
+	segPtr->body.toggle.inNodeCounts = 1;
+    }
+    return segPtr;
+}
+
+void ToggleLineChangeProc(ZqTextSegment *segPtr, ZqTextLine *linePtr)
+{
+    if (segPtr->body.toggle.inNodeCounts) {
+	ChangeNodeToggleCount(linePtr->parentPtr, segPtr->body.toggle.tagPtr, -1);
+	segPtr->body.toggle.inNodeCounts = 0;
+    }
+}
+
+ZqTextSummary *FindSummary(const ZqTextNode *nodePtr, const ZqTextTag *tagPtr)
+{
+    for (ZqTextSummary *s = nodePtr->summaryPtr; s; s = s->nextPtr) {
+	if (s->tagPtr == tagPtr) {
+	    return s;
+	}
+    }
+    return nullptr;
+}
+
+void ToggleCheckProc(ZqTextSegment *segPtr, ZqTextLine *linePtr)
+{
+    if (segPtr->size != 0) {
+	Tcl_Panic("ToggleCheckProc: segment had non-zero size");
+    }
+    if (!segPtr->body.toggle.inNodeCounts) {
+	Tcl_Panic("ToggleCheckProc: toggle counts not updated in nodes");
+    }
+    ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
+    ZqTextNode *nodePtr = linePtr->parentPtr;
+    bool hasSummary = FindSummary(nodePtr, tagPtr) != nullptr;
+    if (hasSummary && tagPtr->tagRootPtr == nodePtr) {
+	Tcl_Panic("ToggleCheckProc: tag present in root node summary");
+    }
+    if (!hasSummary && tagPtr->tagRootPtr != nodePtr) {
+	Tcl_Panic("ToggleCheckProc: tag not present in node");
+    }
+}
+
+void RemoveSummary(ZqTextNode *nodePtr, ZqTextSummary *target)
+{
+    ZqTextSummary **link = &nodePtr->summaryPtr;
+    while (*link != target) {
+	link = &(*link)->nextPtr;
+    }
+    *link = target->nextPtr;
+    Tcl_Free(target);
+}
+
+void PrependSummary(ZqTextNode *nodePtr, ZqTextTag *tagPtr, Tcl_Size count)
+{
+    auto *s = static_cast<ZqTextSummary *>(Tcl_Alloc(sizeof(ZqTextSummary)));
+    s->tagPtr = tagPtr;
+    s->toggleCount = count;
+    s->nextPtr = nodePtr->summaryPtr;
+    nodePtr->summaryPtr = s;
+}
+
+}  // namespace
+
+const ZqSegType zqTextCharType = {
+    "character", 0, CharSplitProc, CharDeleteProc, CharCleanupProc, nullptr,
+    LayoutCharSeg, CharCheckProc
+};
+
+const ZqSegType zqTextToggleOnType = {
+    "toggleOn", 0, nullptr, ToggleDeleteProc, ToggleCleanupProc,
+    ToggleLineChangeProc, nullptr, ToggleCheckProc
+};
+
+const ZqSegType zqTextToggleOffType = {
+    "toggleOff", 1, nullptr, ToggleDeleteProc, ToggleCleanupProc,
+    ToggleLineChangeProc, nullptr, ToggleCheckProc
+};
+
+/*
+ * Adds delta toggles of the tag to the level-0 node and its ancestors up
+ * to the tag's root node, moving the root node up when toggles appear
+ * outside its subtree and down when they all gather in one child.
+ */
+void ChangeNodeToggleCount(ZqTextNode *nodePtr, ZqTextTag *tagPtr,
+	Tcl_Size delta)
+{
+    tagPtr->toggleCount += delta;
+    if (!tagPtr->tagRootPtr) {
+	tagPtr->tagRootPtr = nodePtr;
+	return;
+    }
+    for (; nodePtr != tagPtr->tagRootPtr; nodePtr = nodePtr->parentPtr) {
+	if (ZqTextSummary *s = FindSummary(nodePtr, tagPtr)) {
+	    s->toggleCount += delta;
+	    if (s->toggleCount > 0 && s->toggleCount < tagPtr->toggleCount) {
+		continue;
+	    }
+	    if (s->toggleCount != 0) {
+		Tcl_Panic("ChangeNodeToggleCount: bad toggle count (%"
+			TCL_SIZE_MODIFIER "d) max (%" TCL_SIZE_MODIFIER "d)",
+			s->toggleCount, tagPtr->toggleCount);
+	    }
+	    RemoveSummary(nodePtr, s);
+	    continue;
+	}
+	ZqTextNode *rootPtr = tagPtr->tagRootPtr;
+	if (nodePtr->level == rootPtr->level) {
+	    /* Toggles now lie outside the root's subtree: move it up. */
+	    PrependSummary(rootPtr, tagPtr, tagPtr->toggleCount - delta);
+	    tagPtr->tagRootPtr = rootPtr->parentPtr;
+	}
+	PrependSummary(nodePtr, tagPtr, delta);
+    }
+    if (delta >= 0) {
+	return;
+    }
+    if (tagPtr->toggleCount == 0) {
+	tagPtr->tagRootPtr = nullptr;
+	return;
+    }
+    for (ZqTextNode *rootPtr = tagPtr->tagRootPtr; rootPtr->level > 0;) {
+	ZqTextNode *child = rootPtr->children.nodePtr;
+	ZqTextSummary *s = nullptr;
+	for (; child; child = child->nextPtr) {
+	    if ((s = FindSummary(child, tagPtr))) {
+		break;
+	    }
+	}
+	if (!child || s->toggleCount != tagPtr->toggleCount) {
+	    break;
+	}
+	RemoveSummary(child, s);
+	tagPtr->tagRootPtr = rootPtr = child;
+    }
+}
+
+/* --- Positions ------------------------------------------------------------ */
+
+namespace {
+
+/* The segment of positive size holding the byte, and its start offset. */
+ZqTextSegment *SegmentAtByte(ZqTextLine *linePtr, Tcl_Size byteIndex,
+	Tcl_Size *startPtr)
+{
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *s = linePtr->segPtr; s; s = s->nextPtr) {
+	if (s->size > 0 && byteIndex < offset + s->size) {
+	    *startPtr = offset;
+	    return s;
+	}
+	offset += s->size;
+    }
+    Tcl_Panic("text index points beyond its line");
+    return nullptr;
+}
+
+Tcl_Size LineNumber(ZqTextLine *linePtr)
+{
+    return ZqBTreeLinesTo(nullptr, linePtr);
+}
+
+/* -1, 0 or 1 as position a lies before, at or after position b. */
+int ComparePos(ZqTextLine *lineA, Tcl_Size byteA, ZqTextLine *lineB,
+	Tcl_Size byteB)
+{
+    if (lineA != lineB) {
+	return LineNumber(lineA) < LineNumber(lineB) ? -1 : 1;
+    }
+    return byteA < byteB ? -1 : (byteA > byteB ? 1 : 0);
+}
+
+/*
+ * Moves the index back by one index position in the whole text (embedded
+ * images and windows count as one); false at the start of the text.
+ */
+bool BackOnePosition(ZqTextIndex *indexPtr)
+{
+    if (indexPtr->byteIndex == 0) {
+	ZqTextLine *prev = ZqBTreePreviousLine(nullptr, indexPtr->linePtr);
+	if (!prev) {
+	    return false;
+	}
+	Tcl_Size size = 0;
+	for (ZqTextSegment *s = prev->segPtr; s; s = s->nextPtr) {
+	    size += s->size;
+	}
+	indexPtr->linePtr = prev;
+	indexPtr->byteIndex = size - 1;
+	return true;
+    }
+    Tcl_Size start;
+    ZqTextSegment *segPtr = SegmentAtByte(indexPtr->linePtr,
+	    indexPtr->byteIndex - 1, &start);
+    Tcl_Size pos = indexPtr->byteIndex - 1;
+    if (segPtr->typePtr == &zqTextCharType) {
+	const char *chars = ZqSegChars(segPtr);
+	while (pos > start
+		&& (static_cast<unsigned char>(chars[pos - start]) & 0xC0) == 0x80) {
+	    pos--;
+	}
+    } else {
+	pos = start;
+    }
+    indexPtr->byteIndex = pos;
+    return true;
+}
+
+/* The segment after which a new zero-size segment goes, and links it. */
+void InsertToggle(ZqTextIndex *indexPtr, ZqTextTag *tagPtr, bool on)
+{
+    ZqTextSegment *segPtr = ZqTextAllocSegment(
+	    on ? &zqTextToggleOnType : &zqTextToggleOffType, 0,
+	    sizeof(ZqTextToggle));
+    segPtr->body.toggle.tagPtr = tagPtr;
+    ZqTextSegment *prevPtr = SplitSeg(indexPtr);
+    if (prevPtr) {
+	segPtr->nextPtr = prevPtr->nextPtr;
+	prevPtr->nextPtr = segPtr;
+    } else {
+	segPtr->nextPtr = indexPtr->linePtr->segPtr;
+	indexPtr->linePtr->segPtr = segPtr;
+    }
+}
+
+void UnlinkSegment(ZqTextLine *linePtr, ZqTextSegment *segPtr)
+{
+    ZqTextSegment **link = &linePtr->segPtr;
+    while (*link != segPtr) {
+	link = &(*link)->nextPtr;
+    }
+    *link = segPtr->nextPtr;
+}
+
+/*
+ * The last toggle of the tag before the character at the index in the
+ * index's line (toggles at its position count), or null.
+ */
+ZqTextSegment *LastToggleInLine(ZqTextLine *linePtr, Tcl_Size limit,
+	const ZqTextTag *tagPtr)
+{
+    ZqTextSegment *found = nullptr;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *s = linePtr->segPtr; s && offset <= limit;
+	    s = s->nextPtr) {
+	if (IsToggleOf(s, tagPtr)) {
+	    found = s;
+	}
+	offset += s->size;
+    }
+    return found;
+}
+
+ZqTextSegment *LastToggleInWholeLine(ZqTextLine *linePtr,
+	const ZqTextTag *tagPtr)
+{
+    ZqTextSegment *found = nullptr;
+    for (ZqTextSegment *s = linePtr->segPtr; s; s = s->nextPtr) {
+	if (IsToggleOf(s, tagPtr)) {
+	    found = s;
+	}
+    }
+    return found;
+}
+
+}  // namespace
+
+/* --- Tagging a range and the tag state ------------------------------------ */
+
+/*
+ * Whether the character at the index carries the tag: the kind of the last
+ * toggle of the tag before it (toggles at its own position count).
+ */
+int ZqBTreeIsTagged(const ZqTextIndex *indexPtr, ZqTextTag *tagPtr)
+{
+    if (!tagPtr->tagRootPtr) {
+	return 0;
+    }
+    ZqTextLine *linePtr = indexPtr->linePtr;
+    ZqTextSegment *found = LastToggleInLine(linePtr, indexPtr->byteIndex, tagPtr);
+    if (!found) {
+	ZqTextNode *nodePtr = linePtr->parentPtr;
+	for (ZqTextLine *l = nodePtr->children.linePtr; l != linePtr;
+		l = l->nextPtr) {
+	    if (ZqTextSegment *s = LastToggleInWholeLine(l, tagPtr)) {
+		found = s;
+	    }
+	}
+    }
+    if (found) {
+	return found->typePtr == &zqTextToggleOnType;
+    }
+    Tcl_Size count = 0;
+    for (ZqTextNode *nodePtr = linePtr->parentPtr;
+	    nodePtr != tagPtr->tagRootPtr && nodePtr->parentPtr;
+	    nodePtr = nodePtr->parentPtr) {
+	for (ZqTextNode *c = nodePtr->parentPtr->children.nodePtr; c != nodePtr;
+		c = c->nextPtr) {
+	    if (ZqTextSummary *s = FindSummary(c, tagPtr)) {
+		count += s->toggleCount;
+	    }
+	}
+    }
+    return count & 1;
+}
+
+/*
+ * Adds (add != 0) or removes the tag on the range index1 to index2: toggles
+ * inside the range go, and toggles at the two ends make the state right.
+ * Returns 1 when toggles were inserted or removed, 0 when the range already
+ * had the wanted state.
+ */
+int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
+	ZqTextTag *tagPtr, int add)
+{
+    ZqTextBTree *tree = index1Ptr->tree;
+    bool wanted = add != 0;
+    bool state = ZqBTreeIsTagged(index1Ptr, tagPtr) != 0;
+    bool startState = state;
+    if (state != wanted) {
+	InsertToggle(index1Ptr, tagPtr, wanted);
+    }
+    ZqTextLine *cleanupLine = index1Ptr->linePtr;
+    bool anyFound = false;
+    ZqTextTagSearch search;
+    ZqBTreeStartTagSearch(index1Ptr, index2Ptr, tagPtr, &search);
+    while (ZqBTreeNextTag(&search)) {
+	anyFound = true;
+	ZqTextSegment *segPtr = search.segPtr;
+	ZqTextLine *linePtr = search.curIndex.linePtr;
+	UnlinkSegment(linePtr, segPtr);
+	bool counted = segPtr->body.toggle.inNodeCounts != 0;
+	if (counted) {
+	    ChangeNodeToggleCount(linePtr->parentPtr, tagPtr, -1);
+	}
+	Tcl_Free(segPtr);
+	if (linePtr != cleanupLine) {
+	    ZqBTreeCleanupLine(cleanupLine);
+	    cleanupLine = linePtr;
+	}
+	if (counted) {
+	    ZqBTreeStartTagSearch(index1Ptr, index2Ptr, tagPtr, &search);
+	}
+	state = !state;
+    }
+    if (state != wanted) {
+	InsertToggle(index2Ptr, tagPtr, !wanted);
+    } else if (!anyFound && startState == wanted) {
+	if (zqBTreeDebug) {
+	    ZqBTreeCheck(tree);
+	}
+	return 0;
+    }
+    ZqBTreeCleanupLine(cleanupLine);
+    if (cleanupLine != index2Ptr->linePtr) {
+	ZqBTreeCleanupLine(index2Ptr->linePtr);
+    }
+    tree->stateEpoch++;
+    if (zqBTreeDebug) {
+	ZqBTreeCheck(tree);
+    }
+    return 1;
+}
+
+/* --- Forward and backward toggle searches --------------------------------- */
+
+namespace {
+
+ZqTextNode *FirstChildWithSummary(ZqTextNode *nodePtr, const ZqTextTag *tagPtr,
+	Tcl_Size *linesLeft)
+{
+    for (ZqTextNode *c = nodePtr->children.nodePtr; c; c = c->nextPtr) {
+	if (FindSummary(c, tagPtr)) {
+	    return c;
+	}
+	if (linesLeft) {
+	    *linesLeft -= c->numLines;
+	}
+    }
+    return nullptr;
+}
+
+ZqTextNode *LastChildWithSummary(ZqTextNode *nodePtr, const ZqTextTag *tagPtr,
+	Tcl_Size *linesLeft)
+{
+    ZqTextNode *found = nullptr;
+    Tcl_Size after = 0;
+    for (ZqTextNode *c = nodePtr->children.nodePtr; c; c = c->nextPtr) {
+	if (FindSummary(c, tagPtr)) {
+	    found = c;
+	    after = 0;
+	} else {
+	    after += c->numLines;
+	}
+    }
+    if (found && linesLeft) {
+	*linesLeft -= after;
+    }
+    return found;
+}
+
+/* Sets the index to the position of a segment in its line. */
+void IndexOfSegment(ZqTextIndex *indexPtr, ZqTextLine *linePtr,
+	const ZqTextSegment *segPtr)
+{
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *s = linePtr->segPtr; s != segPtr; s = s->nextPtr) {
+	offset += s->size;
+    }
+    indexPtr->linePtr = linePtr;
+    indexPtr->byteIndex = offset;
+}
+
+/* The first toggle of the tag in the tree, or false when there is none. */
+bool FirstToggle(const ZqTextTag *tagPtr, ZqTextLine **linePtrPtr,
+	ZqTextSegment **segPtrPtr)
+{
+    ZqTextNode *nodePtr = tagPtr->tagRootPtr;
+    while (nodePtr->level > 0) {
+	nodePtr = FirstChildWithSummary(nodePtr, tagPtr, nullptr);
+	if (!nodePtr) {
+	    return false;
+	}
+    }
+    for (ZqTextLine *l = nodePtr->children.linePtr; l; l = l->nextPtr) {
+	for (ZqTextSegment *s = l->segPtr; s; s = s->nextPtr) {
+	    if (IsToggleOf(s, tagPtr)) {
+		*linePtrPtr = l;
+		*segPtrPtr = s;
+		return true;
+	    }
+	}
+    }
+    return false;
+}
+
+bool LastToggle(const ZqTextTag *tagPtr, ZqTextLine **linePtrPtr,
+	ZqTextSegment **segPtrPtr)
+{
+    ZqTextNode *nodePtr = tagPtr->tagRootPtr;
+    while (nodePtr->level > 0) {
+	nodePtr = LastChildWithSummary(nodePtr, tagPtr, nullptr);
+	if (!nodePtr) {
+	    return false;
+	}
+    }
+    bool found = false;
+    for (ZqTextLine *l = nodePtr->children.linePtr; l; l = l->nextPtr) {
+	if (ZqTextSegment *s = LastToggleInWholeLine(l, tagPtr)) {
+	    *linePtrPtr = l;
+	    *segPtrPtr = s;
+	    found = true;
+	}
+    }
+    return found;
+}
+
+/*
+ * After the last line of a level-0 node: the first line of the next
+ * level-0 node that holds toggles of the tag, subtracting the lines passed
+ * over; null when the search ends.
+ */
+ZqTextLine *NextNodeWithTag(ZqTextNode *nodePtr, ZqTextTagSearch *searchPtr)
+{
+    const ZqTextTag *tagPtr = searchPtr->tagPtr;
+    for (;;) {
+	if (nodePtr == tagPtr->tagRootPtr) {
+	    return nullptr;
+	}
+	while (!nodePtr->nextPtr) {
+	    nodePtr = nodePtr->parentPtr;
+	    if (!nodePtr || nodePtr == tagPtr->tagRootPtr) {
+		return nullptr;
+	    }
+	}
+	ZqTextNode *c = nodePtr->nextPtr;
+	for (; c; c = c->nextPtr) {
+	    if (FindSummary(c, tagPtr)) {
+		break;
+	    }
+	    searchPtr->linesLeft -= c->numLines;
+	    if (searchPtr->linesLeft <= 0) {
+		return nullptr;
+	    }
+	    nodePtr = c;
+	}
+	if (!c) {
+	    continue;		/* no later sibling has toggles: climb on */
+	}
+	nodePtr = c;
+	while (nodePtr->level > 0) {
+	    nodePtr = FirstChildWithSummary(nodePtr, tagPtr,
+		    &searchPtr->linesLeft);
+	    if (!nodePtr) {
+		Tcl_Panic("ZqBTreeNextTag found incorrect tag summary info");
+	    }
+	}
+	if (searchPtr->linesLeft <= 0) {
+	    return nullptr;
+	}
+	return nodePtr->children.linePtr;
+    }
+}
+
+ZqTextLine *PrevNodeWithTag(ZqTextNode *nodePtr, ZqTextTagSearch *searchPtr)
+{
+    const ZqTextTag *tagPtr = searchPtr->tagPtr;
+    for (;;) {
+	if (nodePtr == tagPtr->tagRootPtr || !nodePtr->parentPtr) {
+	    return nullptr;
+	}
+	ZqTextNode *parent = nodePtr->parentPtr;
+	ZqTextNode *found = nullptr;
+	Tcl_Size passed = 0;
+	for (ZqTextNode *c = parent->children.nodePtr; c != nodePtr;
+		c = c->nextPtr) {
+	    if (FindSummary(c, tagPtr)) {
+		found = c;
+		passed = 0;
+	    } else {
+		passed += c->numLines;
+	    }
+	}
+	searchPtr->linesLeft -= passed;
+	if (searchPtr->linesLeft <= 0) {
+	    return nullptr;
+	}
+	if (!found) {
+	    nodePtr = parent;
+	    continue;
+	}
+	nodePtr = found;
+	while (nodePtr->level > 0) {
+	    nodePtr = LastChildWithSummary(nodePtr, tagPtr,
+		    &searchPtr->linesLeft);
+	    if (!nodePtr) {
+		Tcl_Panic("ZqBTreePrevTag found incorrect tag summary info");
+	    }
+	}
+	if (searchPtr->linesLeft <= 0) {
+	    return nullptr;
+	}
+	ZqTextLine *l = nodePtr->children.linePtr;
+	while (l->nextPtr) {
+	    l = l->nextPtr;
+	}
+	return l;
+    }
+}
+
+}  // namespace
+
+/*
+ * Prepares a forward search for the toggles of the tag after index1 and up
+ * to and including index2.
+ */
+void ZqBTreeStartTagSearch(const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, ZqTextTag *tagPtr,
+	ZqTextTagSearch *searchPtr)
+{
+    searchPtr->tagPtr = tagPtr;
+    searchPtr->curIndex = *index1Ptr;
+    searchPtr->segPtr = nullptr;
+    searchPtr->nextPtr = nullptr;
+    searchPtr->lastPtr = nullptr;
+    searchPtr->linesLeft = 0;
+    ZqTextLine *toggleLine;
+    ZqTextSegment *toggleSeg;
+    if (!tagPtr->tagRootPtr || !FirstToggle(tagPtr, &toggleLine, &toggleSeg)) {
+	return;
+    }
+    ZqTextIndex toggleIndex = *index1Ptr;
+    IndexOfSegment(&toggleIndex, toggleLine, toggleSeg);
+    bool startAtToggle = ComparePos(toggleLine, toggleIndex.byteIndex,
+	    index1Ptr->linePtr, index1Ptr->byteIndex) > 0;
+    if (startAtToggle) {
+	searchPtr->curIndex = toggleIndex;
+	searchPtr->nextPtr = toggleSeg;
+    } else {
+	Tcl_Size start;
+	searchPtr->nextPtr = SegmentAtByte(index1Ptr->linePtr,
+		index1Ptr->byteIndex, &start);
+	searchPtr->curIndex.byteIndex = start;
+    }
+    Tcl_Size lastStart;
+    searchPtr->lastPtr = SegmentAtByte(index2Ptr->linePtr,
+	    index2Ptr->byteIndex, &lastStart);
+    ZqTextLine *curLine = searchPtr->curIndex.linePtr;
+    searchPtr->linesLeft = LineNumber(index2Ptr->linePtr) + 1
+	    - LineNumber(curLine);
+    if (curLine == index2Ptr->linePtr) {
+	bool empty = startAtToggle
+		? toggleIndex.byteIndex > index2Ptr->byteIndex
+		: index1Ptr->byteIndex >= index2Ptr->byteIndex;
+	if (empty) {
+	    searchPtr->linesLeft = 0;
+	}
+    }
+}
+
+/* The next toggle of the search: 1 and the search fields updated, or 0. */
+int ZqBTreeNextTag(ZqTextTagSearch *searchPtr)
+{
+    while (searchPtr->linesLeft > 0) {
+	for (ZqTextSegment *s = searchPtr->nextPtr; s; s = s->nextPtr) {
+	    if (s == searchPtr->lastPtr) {
+		searchPtr->linesLeft = 0;
+		searchPtr->segPtr = nullptr;
+		return 0;
+	    }
+	    if (IsToggleOf(s, searchPtr->tagPtr)) {
+		searchPtr->segPtr = s;
+		searchPtr->nextPtr = s->nextPtr;
+		return 1;
+	    }
+	    searchPtr->curIndex.byteIndex += s->size;
+	}
+	ZqTextLine *linePtr = searchPtr->curIndex.linePtr;
+	searchPtr->linesLeft--;
+	if (searchPtr->linesLeft <= 0) {
+	    break;
+	}
+	if (linePtr->nextPtr) {
+	    linePtr = linePtr->nextPtr;
+	} else {
+	    linePtr = NextNodeWithTag(linePtr->parentPtr, searchPtr);
+	    if (!linePtr) {
+		break;
+	    }
+	}
+	searchPtr->curIndex.linePtr = linePtr;
+	searchPtr->curIndex.byteIndex = 0;
+	searchPtr->nextPtr = linePtr->segPtr;
+    }
+    searchPtr->linesLeft = 0;
+    searchPtr->segPtr = nullptr;
+    return 0;
+}
+
+/*
+ * Prepares a backward search from the later index1 to the earlier index2
+ * for the toggles before index1 and at or after index2.
+ */
+void ZqBTreeStartTagSearchBack(const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, ZqTextTag *tagPtr,
+	ZqTextTagSearch *searchPtr)
+{
+    searchPtr->tagPtr = tagPtr;
+    searchPtr->curIndex = *index1Ptr;
+    searchPtr->segPtr = nullptr;
+    searchPtr->nextPtr = nullptr;
+    searchPtr->lastPtr = nullptr;
+    searchPtr->linesLeft = 0;
+    ZqTextLine *toggleLine;
+    ZqTextSegment *toggleSeg;
+    if (!tagPtr->tagRootPtr || !LastToggle(tagPtr, &toggleLine, &toggleSeg)) {
+	return;
+    }
+    ZqTextIndex start = *index1Ptr;
+    ZqTextIndex toggleIndex = *index1Ptr;
+    IndexOfSegment(&toggleIndex, toggleLine, toggleSeg);
+    if (ComparePos(index1Ptr->linePtr, index1Ptr->byteIndex, toggleLine,
+	    toggleIndex.byteIndex) <= 0) {
+	if (!BackOnePosition(&start)) {
+	    return;
+	}
+    } else {
+	start = toggleIndex;
+    }
+    Tcl_Size boundStart;
+    searchPtr->nextPtr = SegmentAtByte(start.linePtr, start.byteIndex,
+	    &boundStart);
+    searchPtr->curIndex = start;
+    searchPtr->curIndex.byteIndex = boundStart;
+
+    ZqTextIndex beforeEnd = *index2Ptr;
+    Tcl_Size lastLineNum = 0;
+    bool hasLast = BackOnePosition(&beforeEnd);
+    if (hasLast) {
+	Tcl_Size lastStart;
+	searchPtr->lastPtr = SegmentAtByte(beforeEnd.linePtr,
+		beforeEnd.byteIndex, &lastStart);
+	lastLineNum = LineNumber(beforeEnd.linePtr);
+    }
+    searchPtr->linesLeft = LineNumber(start.linePtr) - lastLineNum + 1;
+    if (hasLast && beforeEnd.linePtr == start.linePtr
+	    && beforeEnd.byteIndex >= start.byteIndex) {
+	searchPtr->linesLeft = 0;
+    }
+}
+
+/* The previous toggle of the search: 1 and the search fields updated, or 0. */
+int ZqBTreePrevTag(ZqTextTagSearch *searchPtr)
+{
+    while (searchPtr->linesLeft > 0) {
+	ZqTextLine *linePtr = searchPtr->curIndex.linePtr;
+	ZqTextSegment *candidate = nullptr;
+	Tcl_Size candidateOffset = 0;
+	bool seenLast = searchPtr->lastPtr == nullptr;
+	Tcl_Size offset = 0;
+	for (ZqTextSegment *s = linePtr->segPtr; s != searchPtr->nextPtr;
+		s = s->nextPtr) {
+	    if (s == searchPtr->lastPtr) {
+		candidate = nullptr;
+		seenLast = true;
+	    } else if (IsToggleOf(s, searchPtr->tagPtr)) {
+		candidate = s;
+		candidateOffset = offset;
+	    }
+	    offset += s->size;
+	}
+	bool lastLine = searchPtr->linesLeft == 1;
+	if (candidate && !(lastLine && !seenLast)) {
+	    searchPtr->segPtr = candidate;
+	    searchPtr->nextPtr = candidate;
+	    searchPtr->curIndex.byteIndex = candidateOffset;
+	    return 1;
+	}
+	if (lastLine) {
+	    break;
+	}
+	searchPtr->linesLeft--;
+	ZqTextLine *prevPtr = nullptr;
+	for (ZqTextLine *l = linePtr->parentPtr->children.linePtr; l != linePtr;
+		l = l->nextPtr) {
+	    prevPtr = l;
+	}
+	if (!prevPtr) {
+	    prevPtr = PrevNodeWithTag(linePtr->parentPtr, searchPtr);
+	    if (!prevPtr) {
+		break;
+	    }
+	}
+	searchPtr->curIndex.linePtr = prevPtr;
+	searchPtr->curIndex.byteIndex = 0;
+	searchPtr->nextPtr = nullptr;
+    }
+    searchPtr->linesLeft = 0;
+    searchPtr->segPtr = nullptr;
+    return 0;
+}
+
+/* --- Tags at an index and elision ------------------------------------------ */
+
+namespace {
+
+/*
+ * Calls fn(tag, count) for the toggles at positions up to and including
+ * the index: per toggle in the index's line and the earlier lines of its
+ * node, then per odd summary of the earlier siblings on the way up.
+ */
+template <typename Fn>
+void WalkTogglesBefore(const ZqTextIndex *indexPtr, Fn fn)
+{
+    ZqTextLine *linePtr = indexPtr->linePtr;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *s = linePtr->segPtr;
+	    s && offset <= indexPtr->byteIndex; s = s->nextPtr) {
+	if (IsToggle(s)) {
+	    fn(s->body.toggle.tagPtr, 1);
+	}
+	offset += s->size;
+    }
+    ZqTextNode *nodePtr = linePtr->parentPtr;
+    for (ZqTextLine *l = nodePtr->children.linePtr; l != linePtr;
+	    l = l->nextPtr) {
+	for (ZqTextSegment *s = l->segPtr; s; s = s->nextPtr) {
+	    if (IsToggle(s)) {
+		fn(s->body.toggle.tagPtr, 1);
+	    }
+	}
+    }
+    for (; nodePtr->parentPtr; nodePtr = nodePtr->parentPtr) {
+	for (ZqTextNode *c = nodePtr->parentPtr->children.nodePtr;
+		c != nodePtr; c = c->nextPtr) {
+	    for (ZqTextSummary *s = c->summaryPtr; s; s = s->nextPtr) {
+		if (s->toggleCount & 1) {
+		    fn(s->tagPtr, s->toggleCount);
+		}
+	    }
+	}
+    }
+}
+
+}  // namespace
+
+/*
+ * The tags on the character at the index that belong to no widget or to
+ * the given one (all with a null widget), in the order first met; a new
+ * array the caller frees with Tcl_Free, or null with *numTagsPtr 0.
+ */
+ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
+	Tcl_Size *numTagsPtr)
+{
+    std::vector<ZqTextTag *> tags;
+    std::vector<Tcl_Size> counts;
+    tags.reserve(10);
+    counts.reserve(10);
+    WalkTogglesBefore(indexPtr, [&](ZqTextTag *tagPtr, Tcl_Size n) {
+	for (std::size_t i = 0; i < tags.size(); i++) {
+	    if (tags[i] == tagPtr) {
+		counts[i] += n;
+		return;
+	    }
+	}
+	tags.push_back(tagPtr);
+	counts.push_back(n);
+    });
+    Tcl_Size numTags = 0;
+    ZqTextTag **result = nullptr;
+    for (std::size_t i = 0; i < tags.size(); i++) {
+	ZqTextTag *tagPtr = tags[i];
+	if (!(counts[i] & 1)) {
+	    continue;
+	}
+	if (textPtr && tagPtr->textPtr && tagPtr->textPtr != textPtr) {
+	    continue;
+	}
+	if (!result) {
+	    result = static_cast<ZqTextTag **>(
+		    Tcl_Alloc(sizeof(ZqTextTag *) * tags.size()));
+	}
+	result[numTags++] = tagPtr;
+    }
+    *numTagsPtr = numTags;
+    return result;
+}
+
+/*
+ * Whether the character at the index is elided: the highest priority with
+ * an odd count of -elide toggles decides. A state record given by the
+ * caller is left filled for a following walk. The tags of every widget
+ * count, so the widget is not needed.
+ */
+int ZqTextIndexElided(const ZqText *, const ZqTextIndex *indexPtr,
+	ZqTextElideState *infoPtr)
+{
+    ZqTextElideState local;
+    bool temporary = (infoPtr == nullptr);
+    if (temporary) {
+	infoPtr = &local;
+    }
+    Tcl_Size numTags = indexPtr->tree->sharedTextPtr->numTags;
+    infoPtr->numTags = numTags;
+    if (numTags > ZQ_ELIDE_LOCAL_PRIORITIES) {
+	infoPtr->tagCnts = static_cast<int *>(Tcl_Alloc(sizeof(int) * numTags));
+	infoPtr->tagPtrs = static_cast<ZqTextTag **>(
+		Tcl_Alloc(sizeof(ZqTextTag *) * numTags));
+    } else {
+	infoPtr->tagCnts = infoPtr->localTagCnts;
+	infoPtr->tagPtrs = infoPtr->localTagPtrs;
+    }
+    std::memset(infoPtr->tagCnts, 0, sizeof(int) * numTags);
+    std::memset(static_cast<void *>(infoPtr->tagPtrs), 0,
+	    sizeof(ZqTextTag *) * numTags);
+
+    WalkTogglesBefore(indexPtr, [&](ZqTextTag *tagPtr, Tcl_Size n) {
+	if (tagPtr->elide >= 0 && tagPtr->priority >= 0
+		&& tagPtr->priority < numTags) {
+	    infoPtr->tagCnts[tagPtr->priority] += static_cast<int>(n);
+	    infoPtr->tagPtrs[tagPtr->priority] = tagPtr;
+	}
+    });
+    infoPtr->segPtr = SegmentAtByte(indexPtr->linePtr, indexPtr->byteIndex,
+	    &infoPtr->segOffset);
+    infoPtr->elide = 0;
+    infoPtr->elidePriority = -1;
+    for (Tcl_Size p = numTags - 1; p >= 0; p--) {
+	if (infoPtr->tagCnts[p] & 1) {
+	    infoPtr->elidePriority = p;
+	    infoPtr->elide = infoPtr->tagPtrs[p]->elide > 0;
+	    break;
+	}
+    }
+    int elided = infoPtr->elide;
+    if (temporary) {
+	ZqTextFreeElideState(infoPtr);
+    }
+    return elided;
+}
+
+/* Frees the heap arrays of a state with more than the local priorities. */
+void ZqTextFreeElideState(ZqTextElideState *infoPtr)
+{
+    if (infoPtr->tagCnts && infoPtr->tagCnts != infoPtr->localTagCnts) {
+	Tcl_Free(infoPtr->tagCnts);
+	Tcl_Free(infoPtr->tagPtrs);
+    }
+    infoPtr->tagCnts = infoPtr->localTagCnts;
+    infoPtr->tagPtrs = infoPtr->localTagPtrs;
+}

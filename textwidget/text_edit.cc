@@ -1,0 +1,324 @@
+/*
+ * text_edit.cc --
+ *
+ *	The three editing primitives of the text widget (insert strings,
+ *	delete a range, replace a range) and the two readers built on the
+ *	same walk (collect characters, count between indices). Every edit,
+ *	undo and redo comes through here, so every peer's view, selection,
+ *	undo stack and modified state is kept consistent in one place.
+ */
+
+#include "text.h"
+
+#include <vector>
+
+namespace {
+
+/* A peer whose view must be put back after an edit, and where. */
+struct ViewReset {
+    ZqText *peer;
+    Tcl_Size line;		/* line number in the whole text */
+    Tcl_Size byteIndex;
+};
+
+ZqSharedText *SharedOf(ZqSharedText *shared, ZqText *textPtr)
+{
+    return shared ? shared : textPtr->sharedTextPtr;
+}
+
+/* Makes a peer's view start again at a line and byte of the whole text. */
+void ResetView(ZqText *peer, ZqTextBTree *tree, Tcl_Size line, Tcl_Size byteIndex, bool clamp)
+{
+    ZqTextIndex index;
+    ZqTextMakeByteIndex(tree, nullptr, line, byteIndex, &index);
+    if (clamp) {
+	ZqTextIndexClamp(peer, &index, 0);
+    }
+    ZqTextSetTopIndex(peer, &index, 0);
+}
+
+/* Records an insertion or deletion on the undo stack, closing a step of another kind. */
+void RecordEdit(ZqSharedText *shared, ZqText *textPtr, Tcl_Obj *chars, int kind,
+	const ZqTextIndex *index1, const ZqTextIndex *index2)
+{
+    if (!shared->undo || textPtr == nullptr) {
+	return;
+    }
+    if (shared->autoSeparators && shared->lastEditMode != kind) {
+	ZqUndoInsertUndoSeparator(shared->undoStack);
+    }
+    shared->lastEditMode = kind;
+    TextRecordUndo(textPtr, chars, kind == ZQ_TEXT_EDIT_INSERT, index1, index2);
+}
+
+/* Gives the inserted characters exactly the tags of the list. */
+int ApplyTagList(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj *tagList,
+	const ZqTextIndex *first, const ZqTextIndex *last)
+{
+    Tcl_Size numTags = 0;
+    ZqTextTag **oldTags = ZqBTreeTagsAt(first, nullptr, &numTags);
+    for (Tcl_Size i = 0; i < numTags; i++) {
+	ZqTextIndex a = *first, b = *last;
+	ZqBTreeTagRange(&a, &b, oldTags[i], 0);
+    }
+    Tcl_Free(oldTags);
+    Tcl_Size objc;
+    Tcl_Obj **objv;
+    if (Tcl_ListObjGetElements(interp, tagList, &objc, &objv) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ZqText *owner = textPtr ? textPtr : shared->peers;
+    for (Tcl_Size i = 0; i < objc; i++) {
+	ZqTextTag *tag = TextMakeTag(owner, Tcl_GetString(objv[i]), nullptr);
+	ZqTextIndex a = *first, b = *last;
+	ZqBTreeTagRange(&a, &b, tag, 1);
+    }
+    return TCL_OK;
+}
+
+/* Inserts one chars word (and its optional tag list) at the index, advancing it. */
+int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj *charsObj,
+	Tcl_Obj *tagList, ZqTextIndex *index, int viewUpdate)
+{
+    ZqTextBTree *tree = shared->tree;
+    Tcl_Size numLines = ZqBTreeNumLines(tree, textPtr);
+    if (numLines > 0 && ZqBTreeLinesTo(textPtr, index->linePtr) == numLines) {
+	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, 1000000, index);
+    }
+    Tcl_Size length;
+    const char *chars = Tcl_GetStringFromObj(charsObj, &length);
+
+    std::vector<ViewReset> resets;
+    for (ZqText *p = shared->peers; p; p = p->next) {
+	if (p->topIndex.linePtr == index->linePtr) {
+	    Tcl_Size byteIndex = p->topIndex.byteIndex;
+	    if (index->byteIndex < byteIndex) {
+		byteIndex += length;
+	    }
+	    resets.push_back({p, ZqBTreeLinesTo(nullptr, index->linePtr), byteIndex});
+	}
+    }
+    ZqTextChanged(shared, textPtr, index, index);
+    shared->stateEpoch++;
+    ZqBTreeInsertText(tree, index, chars);
+
+    ZqTextIndex end;
+    ZqTextIndexForwBytes(nullptr, index, length, &end);
+    if (length > 0) {
+	RecordEdit(shared, textPtr, charsObj, ZQ_TEXT_EDIT_INSERT, index, &end);
+	TextNoteEdit(shared);
+    }
+    for (const ViewReset &r : resets) {
+	if (r.peer != textPtr || viewUpdate) {
+	    ResetView(r.peer, tree, r.line, r.byteIndex, false);
+	}
+    }
+    for (ZqText *p = shared->peers; p; p = p->next) {
+	if (p->selTagPtr && ZqBTreeIsTagged(index, p->selTagPtr)) {
+	    TextSendSelectionEvent(p);
+	}
+	p->abortSelections = 1;
+    }
+    if (tagList == nullptr) {
+	return TCL_OK;
+    }
+    if (ApplyTagList(shared, textPtr, interp, tagList, index, &end) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    *index = end;
+    return TCL_OK;
+}
+
+/* Where a peer's view must go after [i1, i2) is deleted; false when it stays. */
+bool ViewAfterDeletion(const ZqText *peer, const ZqTextIndex &i1, const ZqTextIndex &i2,
+	Tcl_Size *byteIndex)
+{
+    const ZqTextIndex &top = peer->topIndex;
+    if (ZqTextIndexCompare(&i2, &top) <= 0) {
+	if (i2.linePtr != top.linePtr) {
+	    return false;
+	}
+	*byteIndex = i1.byteIndex + (top.byteIndex - i2.byteIndex);
+	return true;
+    }
+    if (ZqTextIndexCompare(&i1, &top) <= 0) {
+	*byteIndex = i1.byteIndex;
+	return true;
+    }
+    if (i1.linePtr == top.linePtr) {
+	*byteIndex = top.byteIndex;
+	return true;
+    }
+    return false;
+}
+
+/* Removes every tag (and each peer's selection) from the range before it goes. */
+void UntagRange(ZqSharedText *shared, const ZqTextIndex &i1, const ZqTextIndex &i2)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&shared->tagTable, &search); h;
+	    h = Tcl_NextHashEntry(&search)) {
+	ZqTextIndex a = i1, b = i2;
+	ZqBTreeTagRange(&a, &b, static_cast<ZqTextTag *>(Tcl_GetHashValue(h)), 0);
+    }
+    for (ZqText *p = shared->peers; p; p = p->next) {
+	ZqTextIndex a = i1, b = i2;
+	if (p->selTagPtr && ZqBTreeTagRange(&a, &b, p->selTagPtr, 0)) {
+	    TextSendSelectionEvent(p);
+	    p->abortSelections = 1;
+	}
+    }
+}
+
+} // namespace
+
+int TextInsertStrings(ZqSharedText *sharedTextPtr, ZqText *textPtr, Tcl_Interp *interp,
+	Tcl_Size objc, Tcl_Obj *const objv[], const ZqTextIndex *indexPtr, int viewUpdate)
+{
+    ZqSharedText *shared = SharedOf(sharedTextPtr, textPtr);
+    ZqTextIndex index = *indexPtr;
+    for (Tcl_Size i = 0; i < objc; i += 2) {
+	Tcl_Obj *tagList = i + 1 < objc ? objv[i + 1] : nullptr;
+	if (InsertOne(shared, textPtr, interp, objv[i], tagList, &index, viewUpdate) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
+int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, int viewUpdate)
+{
+    ZqSharedText *shared = SharedOf(sharedTextPtr, textPtr);
+    ZqTextBTree *tree = shared->tree;
+    ZqTextIndex i1 = *index1Ptr, i2;
+    if (index2Ptr) {
+	i2 = *index2Ptr;
+    } else {
+	ZqTextIndexForwChars(textPtr, &i1, 1, &i2, ZQ_COUNT_INDICES);
+    }
+    if (ZqTextIndexCompare(&i1, &i2) >= 0) {
+	return TCL_OK;
+    }
+    Tcl_Size line1 = ZqBTreeLinesTo(textPtr, i1.linePtr);
+    Tcl_Size line2 = ZqBTreeLinesTo(textPtr, i2.linePtr);
+    if (line2 == ZqBTreeNumLines(tree, textPtr)) {
+	/* The final newline stays: delete the one before the range instead. */
+	ZqTextIndex oldI2 = i2;
+	ZqTextIndexBackChars(textPtr, &oldI2, 1, &i2, ZQ_COUNT_INDICES);
+	if (line1 > 0 && i1.byteIndex == 0) {
+	    ZqTextIndex old = i1;
+	    ZqTextIndexBackChars(textPtr, &old, 1, &i1, ZQ_COUNT_INDICES);
+	    line1--;
+	}
+	Tcl_Size numTags = 0;
+	ZqTextTag **tags = ZqBTreeTagsAt(&i2, nullptr, &numTags);
+	for (Tcl_Size i = 0; i < numTags; i++) {
+	    ZqTextIndex a = i2, b = oldI2;
+	    ZqBTreeTagRange(&a, &b, tags[i], 0);
+	}
+	Tcl_Free(tags);
+	line2--;
+    }
+    UntagRange(shared, i1, i2);
+    ZqTextChanged(shared, textPtr, &i1, &i2);
+
+    std::vector<ViewReset> resets;
+    Tcl_Size firstLine = ZqBTreeLinesTo(nullptr, i1.linePtr);
+    for (ZqText *p = shared->peers; p; p = p->next) {
+	Tcl_Size byteIndex;
+	if (ViewAfterDeletion(p, i1, i2, &byteIndex)) {
+	    resets.push_back({p, firstLine, byteIndex});
+	}
+    }
+    if (ZqTextIndexCompare(&i1, &i2) < 0) {
+	if (shared->undo && textPtr) {
+	    Tcl_Obj *chars = TextCollectChars(textPtr, &i1, &i2, 0);
+	    Tcl_IncrRefCount(chars);
+	    RecordEdit(shared, textPtr, chars, ZQ_TEXT_EDIT_DELETE, &i1, &i2);
+	    Tcl_DecrRefCount(chars);
+	}
+	shared->stateEpoch++;
+	ZqBTreeDeleteRange(tree, &i1, &i2);
+	TextNoteEdit(shared);
+    }
+    for (const ViewReset &r : resets) {
+	if (r.peer != textPtr) {
+	    ResetView(r.peer, tree, r.line, r.byteIndex, true);
+	} else if (viewUpdate) {
+	    ResetView(r.peer, tree, r.line, r.byteIndex, false);
+	}
+    }
+    if (line1 == line2) {
+	for (ZqText *p = shared->peers; p; p = p->next) {
+	    p->abortSelections = 1;
+	}
+    }
+    return TCL_OK;
+}
+
+int TextReplaceRange(ZqText *textPtr, Tcl_Interp *interp, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, Tcl_Size objc, Tcl_Obj *const objv[], int viewUpdate)
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    int autoSeparators = shared->autoSeparators;
+    if (shared->undo) {
+	shared->autoSeparators = 0;
+	if (autoSeparators && shared->lastEditMode != ZQ_TEXT_EDIT_REPLACE) {
+	    ZqUndoInsertUndoSeparator(shared->undoStack);
+	}
+    }
+    Tcl_Size line = ZqBTreeLinesTo(textPtr, index1Ptr->linePtr);
+    Tcl_Size byteIndex = index1Ptr->byteIndex;
+    TextDeleteRange(nullptr, textPtr, index1Ptr, index2Ptr, viewUpdate);
+    ZqTextIndex index = *index1Ptr;
+    index.linePtr = ZqBTreeFindLine(shared->tree, textPtr, line);
+    index.byteIndex = byteIndex;
+    index.textPtr = nullptr;
+    int code = TextInsertStrings(nullptr, textPtr, interp, objc - 4, objv + 4, &index,
+	    viewUpdate);
+    if (shared->undo) {
+	shared->lastEditMode = ZQ_TEXT_EDIT_REPLACE;
+	shared->autoSeparators = autoSeparators;
+    }
+    return code;
+}
+
+Tcl_Obj *TextCollectChars(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, int visibleOnly)
+{
+    Tcl_Obj *result = Tcl_NewObj();
+    ZqTextIndex pos = *index1Ptr;
+    while (ZqTextIndexCompare(&pos, index2Ptr) < 0) {
+	Tcl_Size offset;
+	ZqTextSegment *seg = ZqTextIndexSegment(&pos, &offset);
+	Tcl_Size take = seg->size - offset;
+	if (pos.linePtr == index2Ptr->linePtr && take > index2Ptr->byteIndex - pos.byteIndex) {
+	    take = index2Ptr->byteIndex - pos.byteIndex;
+	}
+	if (seg->typePtr == &zqTextCharType
+		&& !(visibleOnly && ZqTextIndexElided(textPtr, &pos, nullptr))) {
+	    Tcl_AppendToObj(result, ZqSegChars(seg) + offset, take);
+	}
+	ZqTextIndex next;
+	ZqTextIndexForwBytes(nullptr, &pos, take, &next);
+	if (ZqTextIndexCompare(&next, &pos) <= 0) {
+	    break;
+	}
+	pos = next;
+    }
+    return result;
+}
+
+Tcl_Size TextCountBetween(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr, int type)
+{
+    int order = ZqTextIndexCompare(index1Ptr, index2Ptr);
+    if (order == 0) {
+	return 0;
+    }
+    if (order < 0) {
+	return ZqTextIndexCountChars(textPtr, index1Ptr, index2Ptr, type);
+    }
+    return -ZqTextIndexCountChars(textPtr, index2Ptr, index1Ptr, type);
+}

@@ -1,0 +1,405 @@
+/*
+ * text_undo.cc --
+ *
+ *	The text widget's use of the undo stack: the step each insertion and
+ *	deletion records, replaying steps through a peer's widget command,
+ *	the modified state, the <<UndoStack>> and <<Modified>> events and the
+ *	`edit` subcommand. All of it lives on the shared text, so peers share
+ *	one stack and one modified state.
+ */
+
+#include "text.h"
+
+#include "../core/errors.h"
+#include "../core/obj_ref.h"
+
+#include <cstdio>
+#include <initializer_list>
+
+namespace {
+
+/* ---- Recording ------------------------------------------------------------ */
+
+/* The text form of an index counted in the whole text. */
+Tcl_Obj *WholeTextIndexObj(const ZqTextIndex *indexPtr)
+{
+    char buf[64];
+    int n = ZqTextPrintIndex(nullptr, indexPtr, buf);
+    return Tcl_NewStringObj(buf, n);
+}
+
+Tcl_Obj *ListOf(std::initializer_list<Tcl_Obj *> words)
+{
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (Tcl_Obj *w : words) {
+	Tcl_ListObjAppendElement(nullptr, list, w);
+    }
+    return list;
+}
+
+Tcl_Obj *Str(const char *s)
+{
+    return Tcl_NewStringObj(s, -1);
+}
+
+/*
+ * Appends the scripts every chain ends with: place the insert mark, show
+ * it, and set the two marks that frame the changed range.
+ */
+void AppendMarkScripts(ZqUndoSubAtom *chain, Tcl_Obj *path, Tcl_Obj *insertAt,
+	Tcl_Obj *i1, Tcl_Obj *i2, Tcl_WideInt markId)
+{
+    char left[64], right[64];
+    std::snprintf(left, sizeof(left), "zq::undoMarkL%lld", static_cast<long long>(markId));
+    std::snprintf(right, sizeof(right), "zq::undoMarkR%lld", static_cast<long long>(markId));
+    Tcl_Obj *scripts[] = {
+	ListOf({path, Str("mark"), Str("set"), Str("insert"), insertAt}),
+	ListOf({path, Str("see"), Str("insert")}),
+	ListOf({path, Str("mark"), Str("set"), Str(left), i1}),
+	ListOf({path, Str("mark"), Str("set"), Str(right), i2}),
+	ListOf({path, Str("mark"), Str("gravity"), Str(left), Str("left")}),
+	ListOf({path, Str("mark"), Str("gravity"), Str(right), Str("right")}),
+    };
+    for (Tcl_Obj *script : scripts) {
+	ZqUndoMakeCmdSubAtom(nullptr, script, chain);
+    }
+}
+
+/* Whether the peer's widget command can take a replayed edit of the whole text. */
+bool ShowsWholeText(const ZqText *peer)
+{
+    return !peer->start && !peer->end && peer->win
+	    && !(peer->flags & ZQ_TEXT_DESTROYED);
+}
+
+/* ---- Replay without a peer -------------------------------------------------- */
+
+enum ReplayOp { REPLAY_DELETE, REPLAY_INSERT };
+const char *const replayOps[] = {"delete", "insert", nullptr};
+
+/* Replays {insert index chars ...} or {delete index1 ?index2?} directly. */
+int ReplayDirect(Tcl_Interp *interp, ZqSharedText *sharedTextPtr, Tcl_Size n,
+	Tcl_Obj *const elems[])
+{
+    if (n == 0) {
+	Tcl_WrongNumArgs(interp, 0, elems, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    int op = 0;
+    if (Tcl_GetIndexFromObj(interp, elems[0], replayOps, "option", 0, &op) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ZqTextIndex index1, index2;
+    if (op == REPLAY_INSERT) {
+	if (n < 3) {
+	    Tcl_WrongNumArgs(interp, 1, elems, "index chars ?tagList chars tagList ...?");
+	    return TCL_ERROR;
+	}
+	if (ZqSharedTextIndexFromObj(interp, sharedTextPtr, elems[1], &index1) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	return TextInsertStrings(sharedTextPtr, nullptr, interp, n - 2, elems + 2,
+		&index1, 1);
+    }
+    if (n < 2) {
+	Tcl_WrongNumArgs(interp, 1, elems, "index1 ?index2 ...?");
+	return TCL_ERROR;
+    }
+    if (n > 3) {
+	return TCL_ERROR;
+    }
+    if (ZqSharedTextIndexFromObj(interp, sharedTextPtr, elems[1], &index1) != TCL_OK
+	    || (n == 3 && ZqSharedTextIndexFromObj(interp, sharedTextPtr, elems[2],
+		&index2) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    TextDeleteRange(sharedTextPtr, nullptr, &index1, n == 3 ? &index2 : nullptr, 1);
+    return TCL_OK;
+}
+
+/* ---- Undo and redo of one step --------------------------------------------- */
+
+/*
+ * Runs ::zq::TextUndoRedoProcessMarks for the widget; its result stays as
+ * the interpreter result, its errors become background errors.
+ */
+void ProcessUndoMarks(ZqText *textPtr)
+{
+    Tcl_Interp *interp = textPtr->interp;
+    if (!textPtr->win || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	Tcl_ResetResult(interp);	/* no ranges to report */
+	return;
+    }
+    ZqObjRef cmd(ListOf({Str("::zq::TextUndoRedoProcessMarks"),
+	    Str(Zq_PathName(textPtr->win))}));
+    int code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_AddErrorInfo(interp, "\n    (on undoing)");
+	Tcl_BackgroundException(interp, code);
+    }
+}
+
+/* Replays one step with undo recording off and the modified mode set. */
+int ReplayStep(ZqText *textPtr, bool undoing)
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    if (!shared->undo) {
+	return TCL_OK;
+    }
+    if (undoing && shared->autoSeparators) {
+	ZqUndoInsertUndoSeparator(shared->undoStack);
+    }
+    bool fixed = shared->dirtyMode == ZQ_TEXT_MODIFIED_FIXED;
+    shared->undo = 0;
+    if (!fixed) {
+	shared->dirtyMode = undoing ? ZQ_TEXT_MODIFIED_UNDOING : ZQ_TEXT_MODIFIED_REDOING;
+    }
+    int code = undoing ? ZqUndoRevert(shared->undoStack) : ZqUndoApply(shared->undoStack);
+    if (!textPtr->sharedTextPtr) {
+	/* A step destroyed the last widget of the text. */
+	Tcl_ResetResult(textPtr->interp);
+	return code;
+    }
+    if (!fixed) {
+	shared->dirtyMode = ZQ_TEXT_MODIFIED_NORMAL;
+    }
+    shared->undo = 1;
+    if (undoing && shared->autoSeparators) {
+	ZqUndoInsertUndoSeparator(shared->undoStack);
+    }
+    ProcessUndoMarks(textPtr);
+    return code;
+}
+
+/* ---- The edit subcommand ------------------------------------------------------ */
+
+enum EditOption {
+    EDIT_CANUNDO, EDIT_CANREDO, EDIT_MODIFIED, EDIT_REDO, EDIT_RESET,
+    EDIT_SEPARATOR, EDIT_UNDO
+};
+const char *const editOptions[] = {
+    "canundo", "canredo", "modified", "redo", "reset", "separator", "undo", nullptr
+};
+
+/* edit modified ?boolean? */
+int EditModified(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    if (objc == 3) {
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->isDirty != 0));
+	return TCL_OK;
+    }
+    if (objc > 4) {
+	Tcl_WrongNumArgs(interp, 3, objv, "?boolean?");
+	return TCL_ERROR;
+    }
+    int setModified = 0;
+    if (Tcl_GetBooleanFromObj(interp, objv[3], &setModified) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    bool wasModified = shared->isDirty != 0;
+    shared->isDirty = setModified ? 1 : 0;
+    shared->dirtyMode = setModified ? ZQ_TEXT_MODIFIED_FIXED : ZQ_TEXT_MODIFIED_NORMAL;
+    if (wasModified != (setModified != 0)) {
+	TextSendModifiedEvent(textPtr);
+    }
+    return TCL_OK;
+}
+
+/* edit undo and edit redo: one step, then <<UndoStack>> when the state moved. */
+int EditUndoRedo(ZqText *textPtr, Tcl_Interp *interp, bool undoing)
+{
+    ZqUndoRedoStack *stack = textPtr->sharedTextPtr->undoStack;
+    bool otherBefore = undoing ? ZqUndoCanRedo(stack) : ZqUndoCanUndo(stack);
+    int code = undoing ? TextUndoEdit(textPtr) : TextRedoEdit(textPtr);
+    if (code != TCL_OK) {
+	if (undoing) {
+	    ZqSetError(interp, {"ZQ", "TEXT", "NO_UNDO"}, "nothing to undo");
+	} else {
+	    ZqSetError(interp, {"ZQ", "TEXT", "NO_REDO"}, "nothing to redo");
+	}
+	return TCL_ERROR;
+    }
+    /* The widget may have gone while the step replayed. */
+    if (textPtr->flags & ZQ_TEXT_DESTROYED) {
+	return TCL_OK;
+    }
+    bool sameStillPossible = undoing ? ZqUndoCanUndo(stack) : ZqUndoCanRedo(stack);
+    if (!(sameStillPossible && otherBefore)) {
+	TextSendUndoStackEvent(textPtr);
+    }
+    return TCL_OK;
+}
+
+} // namespace
+
+/*
+ * TextRecordUndo: pushes the undo step of an insertion (insert set) or a
+ * deletion of chars between the two indices, and sends <<UndoStack>> when
+ * the push made undo possible or emptied the redo list.
+ */
+void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+{
+    if (!textPtr->win) {
+	return;		/* a widget whose window is gone makes no steps */
+    }
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    ZqObjRef path(Str(Zq_PathName(textPtr->win)));
+    ZqObjRef i1(WholeTextIndexObj(index1Ptr));
+    ZqObjRef i2(WholeTextIndexObj(index2Ptr));
+    Tcl_WideInt markId = ++shared->undoMarkId;
+
+    ZqUndoSubAtom *insertChain = ZqUndoMakeSubAtom(TextUndoReplay, shared,
+	    ListOf({Str("insert"), i1.get(), charsObj}), nullptr);
+    AppendMarkScripts(insertChain, path.get(), i2.get(), i1.get(), i2.get(), markId);
+    ZqUndoSubAtom *deleteChain = ZqUndoMakeSubAtom(TextUndoReplay, shared,
+	    ListOf({Str("delete"), i1.get(), i2.get()}), nullptr);
+    AppendMarkScripts(deleteChain, path.get(), i1.get(), i1.get(), i2.get(), markId);
+
+    bool couldUndo = ZqUndoCanUndo(shared->undoStack);
+    bool couldRedo = ZqUndoCanRedo(shared->undoStack);
+    if (insert) {
+	ZqUndoPushAction(shared->undoStack, insertChain, deleteChain);
+    } else {
+	ZqUndoPushAction(shared->undoStack, deleteChain, insertChain);
+    }
+    if (!couldUndo || couldRedo) {
+	TextSendUndoStackEvent(textPtr);
+    }
+}
+
+/*
+ * TextUndoReplay: the step procedure of the chains; clientData is the
+ * shared text. The edit goes through the widget command of a peer showing
+ * the whole text (so a disabled peer replays nothing), else directly.
+ */
+int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
+{
+    auto *shared = static_cast<ZqSharedText *>(clientData);
+    Tcl_Size n = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, objPtr, &n, &elems) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	if (ShowsWholeText(peer)) {
+	    ZqObjRef cmd(Tcl_NewListObj(0, nullptr));
+	    Tcl_ListObjAppendElement(nullptr, cmd.get(), Str(Zq_PathName(peer->win)));
+	    for (Tcl_Size i = 0; i < n; i++) {
+		Tcl_ListObjAppendElement(nullptr, cmd.get(), elems[i]);
+	    }
+	    return Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+	}
+    }
+    /* The list may be shimmered by the index parser: work on a copy. */
+    ZqObjRef copy(Tcl_DuplicateObj(objPtr));
+    Tcl_ListObjGetElements(nullptr, copy.get(), &n, &elems);
+    return ReplayDirect(interp, shared, n, elems);
+}
+
+int TextUndoEdit(ZqText *textPtr)
+{
+    return ReplayStep(textPtr, true);
+}
+
+int TextRedoEdit(ZqText *textPtr)
+{
+    return ReplayStep(textPtr, false);
+}
+
+/* Makes sure each peer's window exists and sends it the virtual event. */
+static void SendToPeers(ZqText *textPtr, const char *eventName)
+{
+    for (ZqText *peer = textPtr->sharedTextPtr->peers; peer; peer = peer->next) {
+	if (peer->win && !(peer->flags & ZQ_TEXT_DESTROYED)) {
+	    Zq_MakeWindowExist(peer->win);
+	    Zq_SendVirtualEvent(peer->win, eventName, nullptr);
+	}
+    }
+}
+
+void TextSendModifiedEvent(ZqText *textPtr)
+{
+    SendToPeers(textPtr, "Modified");
+}
+
+void TextSendUndoStackEvent(ZqText *textPtr)
+{
+    SendToPeers(textPtr, "UndoStack");
+}
+
+/*
+ * TextNoteEdit: the modified-state update run by every insertion and
+ * deletion that changed something. Undoing counts down, other edits count
+ * up; <<Modified>> goes out when the counter leaves or reaches 0. A new
+ * edit after undoing past the last unmodified state keeps the text
+ * modified until `edit modified` is used.
+ */
+void TextNoteEdit(ZqSharedText *sharedTextPtr)
+{
+    if (sharedTextPtr->dirtyMode == ZQ_TEXT_MODIFIED_FIXED) {
+	return;
+    }
+    if (sharedTextPtr->dirtyMode == ZQ_TEXT_MODIFIED_NORMAL && sharedTextPtr->isDirty < 0) {
+	sharedTextPtr->dirtyMode = ZQ_TEXT_MODIFIED_FIXED;
+	return;
+    }
+    int before = sharedTextPtr->isDirty;
+    if (sharedTextPtr->dirtyMode == ZQ_TEXT_MODIFIED_UNDOING) {
+	sharedTextPtr->isDirty--;
+    } else {
+	sharedTextPtr->isDirty++;
+    }
+    if ((before == 0 || sharedTextPtr->isDirty == 0) && sharedTextPtr->peers) {
+	TextSendModifiedEvent(sharedTextPtr->peers);
+    }
+}
+
+/* pathName edit option ?arg ...? */
+int ZqTextEditCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    int option = 0;
+    if (Tcl_GetIndexFromObj(interp, objv[2], editOptions, "edit option", 0,
+	    &option) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (option != EDIT_MODIFIED && objc != 3) {
+	Tcl_WrongNumArgs(interp, 3, objv, nullptr);
+	return TCL_ERROR;
+    }
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    ZqUndoRedoStack *stack = shared->undoStack;
+    switch (static_cast<EditOption>(option)) {
+    case EDIT_CANUNDO:
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanUndo(stack)));
+	return TCL_OK;
+    case EDIT_CANREDO:
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanRedo(stack)));
+	return TCL_OK;
+    case EDIT_MODIFIED:
+	return EditModified(textPtr, interp, objc, objv);
+    case EDIT_REDO:
+	return EditUndoRedo(textPtr, interp, false);
+    case EDIT_RESET: {
+	bool hadSteps = ZqUndoCanUndo(stack) || ZqUndoCanRedo(stack);
+	ZqUndoClearStacks(stack);
+	if (hadSteps) {
+	    TextSendUndoStackEvent(textPtr);
+	}
+	return TCL_OK;
+    }
+    case EDIT_SEPARATOR:
+	ZqUndoInsertUndoSeparator(stack);
+	return TCL_OK;
+    case EDIT_UNDO:
+	return EditUndoRedo(textPtr, interp, true);
+    }
+    return TCL_OK;
+}
