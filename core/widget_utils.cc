@@ -383,3 +383,16 @@ void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
     }
     Zq_QueueWindowEvent(&event.general, TCL_QUEUE_TAIL);
 }
+
+Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
+	return nullptr;
+    }
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
+	return nullptr;
+    }
+    return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+}

@@ -26,6 +26,14 @@ extern "C" {
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
 
 /*
+ * The first step of a widget class command "class pathName ?-option value
+ * ...?": checks that there is a path name and creates the widget's window
+ * for it in the interpreter's application. Returns null with an error in
+ * the interpreter when either fails.
+ */
+Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+
+/*
  * Draws a dotted one-pixel rectangle: sets line width 1 and on-off dashes
  * of length 1 on the graphics context (which keeps them) and draws the
  * four sides so that the dots meet evenly at the corners.

@@ -15,6 +15,7 @@
 
 #include "../core/errors.h"
 #include "../core/subcommand.h"
+#include "../core/widget_utils.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -244,15 +245,7 @@ ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 
 int CreateEntry(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int kind)
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
-	return TCL_ERROR;
-    }
-    Zq_Window *mainWin = Zq_MainWindow(interp);
-    if (mainWin == nullptr) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;
     }

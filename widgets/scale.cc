@@ -15,6 +15,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_utils.h"
 
 #include <cstddef>
 #include <cstring>
@@ -604,15 +605,7 @@ extern "C" {
 
 int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
-	return TCL_ERROR;
-    }
-    Zq_Window *mainWin = Zq_MainWindow(interp);
-    if (mainWin == nullptr) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
