@@ -1,0 +1,7 @@
+/*
+ * canvas.cc --
+ *
+ *	The canvas widget.
+ */
+
+#include "canvas.h"
