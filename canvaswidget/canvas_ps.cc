@@ -9,7 +9,7 @@
  *	the document (header, setup, items, trailer).
  */
 
-#include "canvaswidget/canvas.h"
+#include "canvas.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
-#include "core/errors.h"
-#include "resources/color.h"
-#include "resources/font.h"
+#include "../core/errors.h"
+#include "../resources/color.h"
+#include "../resources/font.h"
 
 namespace {
 
