@@ -10,6 +10,11 @@
 
 #include "canvas.h"
 
+#include "../resources/color.h"
+
+#include <X11/Xatom.h>
+#include <cstdint>
+
 #include "../core/errors.h"
 
 #include <algorithm>
@@ -840,7 +845,7 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	    CanvasEventProc, canvas);
     Zq_CreateEventHandler(win, KeyPressMask | KeyReleaseMask | ButtonPressMask
 	    | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask
-	    | VirtualEventMask, ZqCanvasBindProc, canvas);
+	    | ZqVirtualEventMask, ZqCanvasBindProc, canvas);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqCanvasFetchSelection, canvas,
 	    XA_STRING);
     if (ConfigureCanvas(interp, canvas, objc - 2, objv + 2, 0) != TCL_OK) {

@@ -11,6 +11,8 @@
 
 #include "canvas.h"
 
+#include <X11/Xatom.h>
+
 #include "../core/errors.h"
 
 #include <cstring>

@@ -8,6 +8,11 @@
 
 #include "canvas.h"
 
+#include "../resources/color.h"
+
+#include <X11/Xatom.h>
+#include <cstdint>
+
 #include <cstring>
 #include <vector>
 

@@ -10,6 +10,8 @@
 
 #include "canvas.h"
 
+#include <cstdint>
+
 #include "../core/errors.h"
 
 #include <algorithm>
