@@ -7,6 +7,7 @@
 #include "../resources/color.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
