@@ -343,7 +343,7 @@ void LineComputeBounds(Zq_Canvas *canvas, ZqLineShape *line)
     IncludeArrowheads(line, 1);
     AnchorStrokeOffset(line);
     double width = std::max(line->outline.lineWidth, 1.0);
-    GrowBox(item, ZqTrunc(std::max(-line->outline.lineWidth, 1.0) + 0.5));
+    GrowBox(item, ZqTrunc(width + 0.5));
     if (line->pointCount == 1) {
 	GrowBox(item, 1);
 	return;
