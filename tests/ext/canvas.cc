@@ -36,6 +36,8 @@ struct BoxItem {
 const Zq_CustomOption stateOption = {ZqStateParseProc, ZqStatePrintProc,
     reinterpret_cast<void *>(static_cast<uintptr_t>(ZQ_STATE_ALLOW_HIDDEN))};
 
+const Zq_CustomOption tagsOption = {Zq_CanvasTagsParseProc, Zq_CanvasTagsPrintProc, nullptr};
+
 const Zq_ConfigSpec boxSpecs[] = {
     {ZQ_CONFIG_COLOR, "-activefill", nullptr, nullptr, nullptr, offsetof(BoxItem, activeFill),
 	ZQ_CONFIG_NULL_OK, nullptr},
@@ -44,7 +46,7 @@ const Zq_ConfigSpec boxSpecs[] = {
     {ZQ_CONFIG_CUSTOM, "-state", nullptr, nullptr, nullptr, offsetof(Zq_Item, state),
 	ZQ_CONFIG_NULL_OK, &stateOption},
     {ZQ_CONFIG_CUSTOM, "-tags", nullptr, nullptr, nullptr, 0, ZQ_CONFIG_NULL_OK,
-	&zqCanvasTagsOption},
+	&tagsOption},
     {ZQ_CONFIG_STRING, "-text", nullptr, nullptr, "", offsetof(BoxItem, text), 0, nullptr},
     {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
@@ -280,8 +282,9 @@ Zq_ItemType boxType = {
 Zq_Canvas *CanvasOf(Tcl_Interp *interp, Tcl_Obj *path)
 {
     Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, Tcl_GetString(path), &info)
-	    || info.objProc2 != ZqCanvasWidgetCmd) {
+    Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(path), Zq_MainWindow(interp));
+    if (win == nullptr || std::strcmp(Zq_Class(win), "Canvas") != 0
+	    || !Tcl_GetCommandInfo(interp, Tcl_GetString(path), &info)) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a canvas", Tcl_GetString(path)));
 	return nullptr;
     }
@@ -350,7 +353,10 @@ int BoxInfoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (canvas == nullptr || Tcl_GetWideIntFromObj(interp, objv[2], &id) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Zq_Item *item = ZqCanvasFindItemById(canvas, id);
+    Zq_Item *item = canvas->firstItem;
+    while (item && item->identifier != id) {
+	item = item->next;
+    }
     if (item == nullptr || item->type != &boxType) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("not a zqbox", -1));
 	return TCL_ERROR;
