@@ -14,6 +14,13 @@ ZQ_EXTERN void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBord
 ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief);
 ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
+ZQ_EXTERN void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawableXPtr, short *drawableYPtr);
+ZQ_EXTERN int Zq_CanvasGetCoord(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string, double *doublePtr);
+ZQ_EXTERN void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc);
+ZQ_EXTERN int Zq_CanvasTagsParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset);
+ZQ_EXTERN const char *Zq_CanvasTagsPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN Zq_Window *Zq_CanvasZqwin(Zq_Canvas *canvas);
+ZQ_EXTERN void Zq_CanvasWindowCoords(Zq_Canvas *canvas, double x, double y, short *screenXPtr, short *screenYPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void Zq_ClearSelection(Zq_Window *win, Atom selection);
@@ -199,8 +206,18 @@ ZQ_EXTERN int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *t
 ZQ_EXTERN void Zq_RestoreSavedOptions(Zq_SavedOptions *saved);
 ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask);
 ZQ_EXTERN void Zq_InitConsoleChannels(Tcl_Interp *interp);
+ZQ_EXTERN void Zq_CreateSmoothMethod(Tcl_Interp *interp, const Zq_SmoothMethod *method);
 ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
+ZQ_EXTERN int Zq_GetDash(Tcl_Interp *interp, const char *value, Zq_Dash *dash);
+ZQ_EXTERN void Zq_CreateOutline(Zq_Outline *outline);
+ZQ_EXTERN void Zq_DeleteOutline(Display *display, Zq_Outline *outline);
+ZQ_EXTERN int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
+ZQ_EXTERN int Zq_ChangeOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
+ZQ_EXTERN int Zq_ResetOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
+ZQ_EXTERN int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
+ZQ_EXTERN int Zq_CanvasGetCoordFromObj(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj, double *doublePtr);
+ZQ_EXTERN void Zq_CanvasSetOffset(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset);
 ZQ_EXTERN void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
@@ -269,9 +286,9 @@ typedef struct ZqStubs {
     void (*Zq_3DVerticalBevel)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief); /* 4 */
     void (*Zq_AddOption)(Zq_Window *win, const char *name, const char *value, int priority); /* 5 */
     void (*Zq_BindEvent)(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr); /* 6 */
-    void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
+    void (*Zq_CanvasDrawableCoords)(Zq_Canvas *canvas, double x, double y, short *drawableXPtr, short *drawableYPtr); /* 7 */
     void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
-    void (*reserved9)(void); /* Zq_CanvasGetCoord */
+    int (*Zq_CanvasGetCoord)(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string, double *doublePtr); /* 9 */
     void (*reserved10)(void); /* Zq_CanvasGetTextInfo */
     void (*reserved11)(void); /* Zq_CanvasPsBitmap */
     void (*reserved12)(void); /* Zq_CanvasPsColor */
@@ -279,11 +296,11 @@ typedef struct ZqStubs {
     void (*reserved14)(void); /* Zq_CanvasPsPath */
     void (*reserved15)(void); /* Zq_CanvasPsStipple */
     void (*reserved16)(void); /* Zq_CanvasPsY */
-    void (*reserved17)(void); /* Zq_CanvasSetStippleOrigin */
-    void (*reserved18)(void); /* Zq_CanvasTagsParseProc */
-    void (*reserved19)(void); /* Zq_CanvasTagsPrintProc */
-    void (*reserved20)(void); /* Zq_CanvasZqwin */
-    void (*reserved21)(void); /* Zq_CanvasWindowCoords */
+    void (*Zq_CanvasSetStippleOrigin)(Zq_Canvas *canvas, GC gc); /* 17 */
+    int (*Zq_CanvasTagsParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset); /* 18 */
+    const char * (*Zq_CanvasTagsPrintProc)(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 19 */
+    Zq_Window * (*Zq_CanvasZqwin)(Zq_Canvas *canvas); /* 20 */
+    void (*Zq_CanvasWindowCoords)(Zq_Canvas *canvas, double x, double y, short *screenXPtr, short *screenYPtr); /* 21 */
     void (*Zq_ChangeWindowAttributes)(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr); /* 22 */
     int (*Zq_CharBbox)(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 23 */
     void (*Zq_ClearSelection)(Zq_Window *win, Atom selection); /* 24 */
@@ -479,19 +496,19 @@ typedef struct ZqStubs {
     int (*Zq_SetOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask); /* 214 */
     void (*Zq_InitConsoleChannels)(Tcl_Interp *interp); /* 215 */
     void (*reserved216)(void);
-    void (*reserved217)(void); /* Zq_CreateSmoothMethod */
+    void (*Zq_CreateSmoothMethod)(Tcl_Interp *interp, const Zq_SmoothMethod *method); /* 217 */
     long (*Zq_GetUserInactiveTime)(Display *dpy); /* 218 */
     void (*reserved219)(void);
-    void (*reserved220)(void); /* Zq_GetDash */
-    void (*reserved221)(void); /* Zq_CreateOutline */
-    void (*reserved222)(void); /* Zq_DeleteOutline */
-    void (*reserved223)(void); /* Zq_ConfigOutlineGC */
-    void (*reserved224)(void); /* Zq_ChangeOutlineGC */
-    void (*reserved225)(void); /* Zq_ResetOutlineGC */
-    void (*reserved226)(void); /* Zq_CanvasPsOutline */
+    int (*Zq_GetDash)(Tcl_Interp *interp, const char *value, Zq_Dash *dash); /* 220 */
+    void (*Zq_CreateOutline)(Zq_Outline *outline); /* 221 */
+    void (*Zq_DeleteOutline)(Display *display, Zq_Outline *outline); /* 222 */
+    int (*Zq_ConfigOutlineGC)(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 223 */
+    int (*Zq_ChangeOutlineGC)(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 224 */
+    int (*Zq_ResetOutlineGC)(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 225 */
+    int (*Zq_CanvasPsOutline)(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 226 */
     void (*Zq_SetTSOrigin)(Zq_Window *win, GC gc, int x, int y); /* 227 */
-    void (*reserved228)(void); /* Zq_CanvasGetCoordFromObj */
-    void (*reserved229)(void); /* Zq_CanvasSetOffset */
+    int (*Zq_CanvasGetCoordFromObj)(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj, double *doublePtr); /* 228 */
+    void (*Zq_CanvasSetOffset)(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset); /* 229 */
     void (*Zq_DitherPhoto)(Zq_PhotoHandle handle, int x, int y, int width, int height); /* 230 */
     void (*reserved231)(void); /* Zq_PostscriptBitmap */
     void (*reserved232)(void); /* Zq_PostscriptColor */
