@@ -109,6 +109,8 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp,
 void ZqCanvasRedrawItem(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasSetOrigin(Zq_Canvas *canvas, int xOrigin, int yOrigin);
 void ZqCanvasWorldChanged(void *instanceData);
+/* Schedules the idle redisplay unless it is pending. */
+void ZqCanvasScheduleRedisplay(Zq_Canvas *canvas);
 /* Redraws the whole visible area of the canvas. */
 void ZqCanvasRedrawAll(Zq_Canvas *canvas);
 

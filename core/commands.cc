@@ -26,6 +26,7 @@
 #include "../widgets/frame.h"
 #include "../widgets/listbox.h"
 #include "../widgets/scrollbar.h"
+#include "../canvaswidget/canvas.h"
 #include "views.h"
 
 #include <cstring>
@@ -74,7 +75,7 @@ const CoreCommand coreCommands[] = {
     {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
     {"wm",		ZqWmCmd, nullptr, kPassMain},
     {"button",		ZqButtonCmd, nullptr, kSafe},
-    {"canvas",		nullptr, nullptr, kSafe | kPassMain},
+    {"canvas",		ZqCanvasCmd, nullptr, kSafe | kPassMain},
     {"checkbutton",	ZqCheckbuttonCmd, nullptr, kSafe},
     {"entry",		ZqEntryCmd, nullptr, kSafe},
     {"frame",		ZqFrameCmd, nullptr, kSafe},
@@ -92,7 +93,7 @@ const CoreCommand coreCommands[] = {
     {"text",		nullptr, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
-    {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
+    {"::zq::canvas",	ZqCanvasCmd, nullptr, kSafe | kPassMain},
     {"::zq::checkbutton", ZqCheckbuttonCmd, nullptr, kSafe},
     {"::zq::entry",	ZqEntryCmd, nullptr, kSafe},
     {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},

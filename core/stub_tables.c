@@ -433,15 +433,15 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_AddOption, /* 5 */
     Zq_BindEvent, /* 6 */
     Zq_CanvasDrawableCoords, /* 7 */
-    0, /* 8 Zq_CanvasEventuallyRedraw */
+    Zq_CanvasEventuallyRedraw, /* 8 */
     Zq_CanvasGetCoord, /* 9 */
-    0, /* 10 Zq_CanvasGetTextInfo */
-    0, /* 11 Zq_CanvasPsBitmap */
-    0, /* 12 Zq_CanvasPsColor */
-    0, /* 13 Zq_CanvasPsFont */
-    0, /* 14 Zq_CanvasPsPath */
-    0, /* 15 Zq_CanvasPsStipple */
-    0, /* 16 Zq_CanvasPsY */
+    Zq_CanvasGetTextInfo, /* 10 */
+    Zq_CanvasPsBitmap, /* 11 */
+    Zq_CanvasPsColor, /* 12 */
+    Zq_CanvasPsFont, /* 13 */
+    Zq_CanvasPsPath, /* 14 */
+    Zq_CanvasPsStipple, /* 15 */
+    Zq_CanvasPsY, /* 16 */
     Zq_CanvasSetStippleOrigin, /* 17 */
     Zq_CanvasTagsParseProc, /* 18 */
     Zq_CanvasTagsPrintProc, /* 19 */
@@ -464,7 +464,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateEventHandler, /* 36 */
     Zq_CreateGenericHandler, /* 37 */
     Zq_CreateImageType, /* 38 */
-    0, /* 39 Zq_CreateItemType */
+    Zq_CreateItemType, /* 39 */
     Zq_CreatePhotoImageFormat, /* 40 */
     Zq_CreateSelHandler, /* 41 */
     Zq_CreateWindow, /* 42 */
@@ -524,7 +524,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetGC, /* 96 */
     Zq_GetImage, /* 97 */
     Zq_GetImageModelData, /* 98 */
-    0, /* 99 Zq_GetItemTypes */
+    Zq_GetItemTypes, /* 99 */
     Zq_GetJoinStyle, /* 100 */
     Zq_GetJustify, /* 101 */
     Zq_GetNumMainWindows, /* 102 */
@@ -656,14 +656,14 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CanvasGetCoordFromObj, /* 228 */
     Zq_CanvasSetOffset, /* 229 */
     Zq_DitherPhoto, /* 230 */
-    0, /* 231 Zq_PostscriptBitmap */
-    0, /* 232 Zq_PostscriptColor */
-    0, /* 233 Zq_PostscriptFont */
+    Zq_PostscriptBitmap, /* 231 */
+    Zq_PostscriptColor, /* 232 */
+    Zq_PostscriptFont, /* 233 */
     Zq_PostscriptImage, /* 234 */
-    0, /* 235 Zq_PostscriptPath */
-    0, /* 236 Zq_PostscriptStipple */
-    0, /* 237 Zq_PostscriptY */
-    0, /* 238 Zq_PostscriptPhoto */
+    Zq_PostscriptPath, /* 235 */
+    Zq_PostscriptStipple, /* 236 */
+    Zq_PostscriptY, /* 237 */
+    Zq_PostscriptPhoto, /* 238 */
     Zq_CreateClientMessageHandler, /* 239 */
     Zq_DeleteClientMessageHandler, /* 240 */
     Zq_CreateAnonymousWindow, /* 241 */

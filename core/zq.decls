@@ -14,15 +14,15 @@ table zq 295
 5 Zq_AddOption void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority)
 6 Zq_BindEvent void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr)
 7 Zq_CanvasDrawableCoords void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawableXPtr, short *drawableYPtr)
-8 Zq_CanvasEventuallyRedraw pending
+8 Zq_CanvasEventuallyRedraw void Zq_CanvasEventuallyRedraw(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
 9 Zq_CanvasGetCoord int Zq_CanvasGetCoord(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string, double *doublePtr)
-10 Zq_CanvasGetTextInfo pending
-11 Zq_CanvasPsBitmap pending
-12 Zq_CanvasPsColor pending
-13 Zq_CanvasPsFont pending
-14 Zq_CanvasPsPath pending
-15 Zq_CanvasPsStipple pending
-16 Zq_CanvasPsY pending
+10 Zq_CanvasGetTextInfo Zq_CanvasTextInfo *Zq_CanvasGetTextInfo(Zq_Canvas *canvas)
+11 Zq_CanvasPsBitmap int Zq_CanvasPsBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height)
+12 Zq_CanvasPsColor int Zq_CanvasPsColor(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color)
+13 Zq_CanvasPsFont int Zq_CanvasPsFont(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font)
+14 Zq_CanvasPsPath void Zq_CanvasPsPath(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints)
+15 Zq_CanvasPsStipple int Zq_CanvasPsStipple(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap)
+16 Zq_CanvasPsY double Zq_CanvasPsY(Zq_Canvas *canvas, double y)
 17 Zq_CanvasSetStippleOrigin void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc)
 18 Zq_CanvasTagsParseProc int Zq_CanvasTagsParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset)
 19 Zq_CanvasTagsPrintProc const char *Zq_CanvasTagsPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
@@ -45,7 +45,7 @@ table zq 295
 36 Zq_CreateEventHandler void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
 38 Zq_CreateImageType void Zq_CreateImageType(const Zq_ImageType *typePtr)
-39 Zq_CreateItemType pending
+39 Zq_CreateItemType void Zq_CreateItemType(Zq_ItemType *typePtr)
 40 Zq_CreatePhotoImageFormat void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr)
 41 Zq_CreateSelHandler void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format)
 42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
@@ -104,7 +104,7 @@ table zq 295
 96 Zq_GetGC GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
 97 Zq_GetImage Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData)
 98 Zq_GetImageModelData void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr)
-99 Zq_GetItemTypes pending
+99 Zq_GetItemTypes Zq_ItemType *Zq_GetItemTypes(void)
 100 Zq_GetJoinStyle int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr)
 101 Zq_GetJustify int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr)
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
@@ -228,14 +228,14 @@ table zq 295
 228 Zq_CanvasGetCoordFromObj int Zq_CanvasGetCoordFromObj(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj, double *doublePtr)
 229 Zq_CanvasSetOffset void Zq_CanvasSetOffset(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset)
 230 Zq_DitherPhoto void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height)
-231 Zq_PostscriptBitmap pending
-232 Zq_PostscriptColor pending
-233 Zq_PostscriptFont pending
+231 Zq_PostscriptBitmap int Zq_PostscriptBitmap(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height)
+232 Zq_PostscriptColor int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color)
+233 Zq_PostscriptFont int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font)
 234 Zq_PostscriptImage int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass)
-235 Zq_PostscriptPath pending
-236 Zq_PostscriptStipple pending
-237 Zq_PostscriptY pending
-238 Zq_PostscriptPhoto pending
+235 Zq_PostscriptPath void Zq_PostscriptPath(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints)
+236 Zq_PostscriptStipple int Zq_PostscriptStipple(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap)
+237 Zq_PostscriptY double Zq_PostscriptY(double y, Zq_PostscriptInfo psInfo)
+238 Zq_PostscriptPhoto int Zq_PostscriptPhoto(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height)
 239 Zq_CreateClientMessageHandler void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc)
 240 Zq_DeleteClientMessageHandler void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc)
 241 Zq_CreateAnonymousWindow Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName)
