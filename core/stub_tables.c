@@ -436,12 +436,12 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 8 Zq_CanvasEventuallyRedraw */
     0, /* 9 Zq_CanvasGetCoord */
     0, /* 10 Zq_CanvasGetTextInfo */
-    0, /* 11 Zq_CanvasPsBitmap */
-    0, /* 12 Zq_CanvasPsColor */
-    0, /* 13 Zq_CanvasPsFont */
-    0, /* 14 Zq_CanvasPsPath */
-    0, /* 15 Zq_CanvasPsStipple */
-    0, /* 16 Zq_CanvasPsY */
+    Zq_CanvasPsBitmap, /* 11 */
+    Zq_CanvasPsColor, /* 12 */
+    Zq_CanvasPsFont, /* 13 */
+    Zq_CanvasPsPath, /* 14 */
+    Zq_CanvasPsStipple, /* 15 */
+    Zq_CanvasPsY, /* 16 */
     0, /* 17 Zq_CanvasSetStippleOrigin */
     0, /* 18 Zq_CanvasTagsParseProc */
     0, /* 19 Zq_CanvasTagsPrintProc */
@@ -656,14 +656,14 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     0, /* 228 Zq_CanvasGetCoordFromObj */
     0, /* 229 Zq_CanvasSetOffset */
     Zq_DitherPhoto, /* 230 */
-    0, /* 231 Zq_PostscriptBitmap */
-    0, /* 232 Zq_PostscriptColor */
-    0, /* 233 Zq_PostscriptFont */
+    Zq_PostscriptBitmap, /* 231 */
+    Zq_PostscriptColor, /* 232 */
+    Zq_PostscriptFont, /* 233 */
     Zq_PostscriptImage, /* 234 */
-    0, /* 235 Zq_PostscriptPath */
-    0, /* 236 Zq_PostscriptStipple */
-    0, /* 237 Zq_PostscriptY */
-    0, /* 238 Zq_PostscriptPhoto */
+    Zq_PostscriptPath, /* 235 */
+    Zq_PostscriptStipple, /* 236 */
+    Zq_PostscriptY, /* 237 */
+    Zq_PostscriptPhoto, /* 238 */
     Zq_CreateClientMessageHandler, /* 239 */
     Zq_DeleteClientMessageHandler, /* 240 */
     Zq_CreateAnonymousWindow, /* 241 */

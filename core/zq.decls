@@ -17,12 +17,12 @@ table zq 295
 8 Zq_CanvasEventuallyRedraw pending
 9 Zq_CanvasGetCoord pending
 10 Zq_CanvasGetTextInfo pending
-11 Zq_CanvasPsBitmap pending
-12 Zq_CanvasPsColor pending
-13 Zq_CanvasPsFont pending
-14 Zq_CanvasPsPath pending
-15 Zq_CanvasPsStipple pending
-16 Zq_CanvasPsY pending
+11 Zq_CanvasPsBitmap int Zq_CanvasPsBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height)
+12 Zq_CanvasPsColor int Zq_CanvasPsColor(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color)
+13 Zq_CanvasPsFont int Zq_CanvasPsFont(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font)
+14 Zq_CanvasPsPath void Zq_CanvasPsPath(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints)
+15 Zq_CanvasPsStipple int Zq_CanvasPsStipple(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap)
+16 Zq_CanvasPsY double Zq_CanvasPsY(Zq_Canvas *canvas, double y)
 17 Zq_CanvasSetStippleOrigin pending
 18 Zq_CanvasTagsParseProc pending
 19 Zq_CanvasTagsPrintProc pending
@@ -228,14 +228,14 @@ table zq 295
 228 Zq_CanvasGetCoordFromObj pending
 229 Zq_CanvasSetOffset pending
 230 Zq_DitherPhoto void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height)
-231 Zq_PostscriptBitmap pending
-232 Zq_PostscriptColor pending
-233 Zq_PostscriptFont pending
+231 Zq_PostscriptBitmap int Zq_PostscriptBitmap(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height)
+232 Zq_PostscriptColor int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color)
+233 Zq_PostscriptFont int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font)
 234 Zq_PostscriptImage int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass)
-235 Zq_PostscriptPath pending
-236 Zq_PostscriptStipple pending
-237 Zq_PostscriptY pending
-238 Zq_PostscriptPhoto pending
+235 Zq_PostscriptPath void Zq_PostscriptPath(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints)
+236 Zq_PostscriptStipple int Zq_PostscriptStipple(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap)
+237 Zq_PostscriptY double Zq_PostscriptY(double y, Zq_PostscriptInfo psInfo)
+238 Zq_PostscriptPhoto int Zq_PostscriptPhoto(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height)
 239 Zq_CreateClientMessageHandler void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc)
 240 Zq_DeleteClientMessageHandler void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc)
 241 Zq_CreateAnonymousWindow Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName)

@@ -14,6 +14,12 @@ ZQ_EXTERN void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBord
 ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief);
 ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
+ZQ_EXTERN int Zq_CanvasPsBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height);
+ZQ_EXTERN int Zq_CanvasPsColor(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color);
+ZQ_EXTERN int Zq_CanvasPsFont(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font);
+ZQ_EXTERN void Zq_CanvasPsPath(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints);
+ZQ_EXTERN int Zq_CanvasPsStipple(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap);
+ZQ_EXTERN double Zq_CanvasPsY(Zq_Canvas *canvas, double y);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void Zq_ClearSelection(Zq_Window *win, Atom selection);
@@ -202,7 +208,14 @@ ZQ_EXTERN void Zq_InitConsoleChannels(Tcl_Interp *interp);
 ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
 ZQ_EXTERN void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height);
+ZQ_EXTERN int Zq_PostscriptBitmap(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height);
+ZQ_EXTERN int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color);
+ZQ_EXTERN int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
+ZQ_EXTERN void Zq_PostscriptPath(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints);
+ZQ_EXTERN int Zq_PostscriptStipple(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap);
+ZQ_EXTERN double Zq_PostscriptY(double y, Zq_PostscriptInfo psInfo);
+ZQ_EXTERN int Zq_PostscriptPhoto(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
@@ -273,12 +286,12 @@ typedef struct ZqStubs {
     void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
     void (*reserved9)(void); /* Zq_CanvasGetCoord */
     void (*reserved10)(void); /* Zq_CanvasGetTextInfo */
-    void (*reserved11)(void); /* Zq_CanvasPsBitmap */
-    void (*reserved12)(void); /* Zq_CanvasPsColor */
-    void (*reserved13)(void); /* Zq_CanvasPsFont */
-    void (*reserved14)(void); /* Zq_CanvasPsPath */
-    void (*reserved15)(void); /* Zq_CanvasPsStipple */
-    void (*reserved16)(void); /* Zq_CanvasPsY */
+    int (*Zq_CanvasPsBitmap)(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height); /* 11 */
+    int (*Zq_CanvasPsColor)(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color); /* 12 */
+    int (*Zq_CanvasPsFont)(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font); /* 13 */
+    void (*Zq_CanvasPsPath)(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints); /* 14 */
+    int (*Zq_CanvasPsStipple)(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap); /* 15 */
+    double (*Zq_CanvasPsY)(Zq_Canvas *canvas, double y); /* 16 */
     void (*reserved17)(void); /* Zq_CanvasSetStippleOrigin */
     void (*reserved18)(void); /* Zq_CanvasTagsParseProc */
     void (*reserved19)(void); /* Zq_CanvasTagsPrintProc */
@@ -493,14 +506,14 @@ typedef struct ZqStubs {
     void (*reserved228)(void); /* Zq_CanvasGetCoordFromObj */
     void (*reserved229)(void); /* Zq_CanvasSetOffset */
     void (*Zq_DitherPhoto)(Zq_PhotoHandle handle, int x, int y, int width, int height); /* 230 */
-    void (*reserved231)(void); /* Zq_PostscriptBitmap */
-    void (*reserved232)(void); /* Zq_PostscriptColor */
-    void (*reserved233)(void); /* Zq_PostscriptFont */
+    int (*Zq_PostscriptBitmap)(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height); /* 231 */
+    int (*Zq_PostscriptColor)(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color); /* 232 */
+    int (*Zq_PostscriptFont)(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font); /* 233 */
     int (*Zq_PostscriptImage)(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass); /* 234 */
-    void (*reserved235)(void); /* Zq_PostscriptPath */
-    void (*reserved236)(void); /* Zq_PostscriptStipple */
-    void (*reserved237)(void); /* Zq_PostscriptY */
-    void (*reserved238)(void); /* Zq_PostscriptPhoto */
+    void (*Zq_PostscriptPath)(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints); /* 235 */
+    int (*Zq_PostscriptStipple)(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap); /* 236 */
+    double (*Zq_PostscriptY)(double y, Zq_PostscriptInfo psInfo); /* 237 */
+    int (*Zq_PostscriptPhoto)(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height); /* 238 */
     void (*Zq_CreateClientMessageHandler)(Zq_ClientMessageProc *proc); /* 239 */
     void (*Zq_DeleteClientMessageHandler)(Zq_ClientMessageProc *proc); /* 240 */
     Zq_Window * (*Zq_CreateAnonymousWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *screenName); /* 241 */
