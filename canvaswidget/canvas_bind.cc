@@ -231,15 +231,23 @@ void ZqCanvasPickCurrentItem(Zq_Canvas *canvas, XEvent *eventPtr)
 	return;
     }
     bool buttonDown = ButtonDown(canvas->state);
+    /*
+     * An item left while a button was held has had its Leave already;
+     * releasing the button only takes its "current" tag away, so that it
+     * never sees two Leave events in a row.
+     */
+    bool leftWhileHeld = canvas->flags & ZQ_CANVAS_LEFT_GRABBED_ITEM;
     if (!buttonDown) {
 	canvas->flags &= ~ZQ_CANVAS_LEFT_GRABBED_ITEM;
     }
     if (canvas->currentItem && canvas->newCurrentItem != canvas->currentItem
 	    && !(canvas->flags & ZQ_CANVAS_LEFT_GRABBED_ITEM)) {
 	Zq_Item *left = canvas->currentItem;
-	canvas->flags |= ZQ_CANVAS_REPICK_IN_PROGRESS;
-	DeliverCrossing(canvas, LeaveNotify);
-	canvas->flags &= ~ZQ_CANVAS_REPICK_IN_PROGRESS;
+	if (!leftWhileHeld) {
+	    canvas->flags |= ZQ_CANVAS_REPICK_IN_PROGRESS;
+	    DeliverCrossing(canvas, LeaveNotify);
+	    canvas->flags &= ~ZQ_CANVAS_REPICK_IN_PROGRESS;
+	}
 	if (!buttonDown && canvas->currentItem == left) {
 	    RemoveLastCurrentTag(left);
 	}

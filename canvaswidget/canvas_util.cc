@@ -190,12 +190,12 @@ int ZqCanvasPathToPoints(Zq_Canvas *canvas, int numPoints, const double *coordPt
 }
 
 /* The room a caller gives ZqCanvasPathToPoints for a path of numPoints
- * points. Clipping adds a crossing point where the path re-enters and
- * corner runs where it wraps round the square; a path needing more than
- * this is cut short (its tail lies far outside the drawable anyway). */
+ * points. Each of the four clipping passes writes at most two points per
+ * point it reads (a crossing and the point), so 16 per point always
+ * suffices. */
 int ZqCanvasPathCapacity(int numPoints)
 {
-    return 3 * numPoints + 8;
+    return 16 * numPoints + 16;
 }
 
 /* ---- The -tags option --------------------------------------------------- */

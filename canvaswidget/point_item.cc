@@ -107,6 +107,10 @@ double ZqBoxToPoint(const Zq_Item *item, const double *point)
 
 int ZqBoxToArea(const Zq_Item *item, const double *rect)
 {
+    /* An empty box (no bitmap or image on show) is found by no area. */
+    if (item->x1 >= item->x2 || item->y1 >= item->y2) {
+	return -1;
+    }
     if (rect[2] <= item->x1 || rect[0] >= item->x2 || rect[3] <= item->y1
 	    || rect[1] >= item->y2) {
 	return -1;

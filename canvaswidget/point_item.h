@@ -44,7 +44,10 @@ void ZqAnchorPsCorner(int anchor, double width, double height, double *px, doubl
 /* Distance from a point to an item's box, 0 inside (x2, y2 excluded edges). */
 double ZqBoxToPoint(const Zq_Item *item, const double *point);
 
-/* -1 outside, 0 overlapping, 1 inside, for a rectangle and an item's box. */
+/*
+ * -1 outside, 0 overlapping, 1 inside, for a rectangle and an item's box;
+ * an empty box is outside every rectangle.
+ */
 int ZqBoxToArea(const Zq_Item *item, const double *rect);
 
 /* The -state and -tags option records of the point items. */

@@ -65,7 +65,7 @@ void WindowItemStructureProc(void *clientData, XEvent *eventPtr)
 void HideChild(ZqWindowItem *wi)
 {
     Zq_Window *canvasWin = Zq_CanvasZqwin(wi->canvas);
-    if (Zq_Parent(wi->window) == canvasWin) {
+    if (canvasWin == nullptr || Zq_Parent(wi->window) == canvasWin) {
 	Zq_UnmapWindow(wi->window);
     } else {
 	Zq_UnmaintainGeometry(wi->window, canvasWin);
@@ -78,7 +78,8 @@ void ReleaseChild(ZqWindowItem *wi, Zq_Window *child)
     Zq_Window *canvasWin = Zq_CanvasZqwin(wi->canvas);
     Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
     Zq_ManageGeometry(child, nullptr, nullptr);
-    if (Zq_Parent(child) != canvasWin) {
+    /* Once the canvas window is gone its maintenance has ended already. */
+    if (canvasWin != nullptr && Zq_Parent(child) != canvasWin) {
 	Zq_UnmaintainGeometry(child, canvasWin);
     }
     Zq_UnmapWindow(child);
@@ -359,6 +360,9 @@ void RotateWindowItem(Zq_Canvas *canvas, Zq_Item *item, double originX, double o
 void ZqCanvasGeomRequest(void *clientData, Zq_Window *)
 {
     auto *wi = static_cast<ZqWindowItem *>(clientData);
+    if (Zq_CanvasZqwin(wi->canvas) == nullptr) {
+	return;
+    }
     WindowItemComputeBox(wi->canvas, wi);
     DisplayWindowItem(wi->canvas, &wi->header, wi->canvas->display, static_cast<Drawable>(1),
 	    0, 0, 0, 0);
@@ -370,7 +374,7 @@ void ZqCanvasGeomLostContent(void *clientData, Zq_Window *child)
     auto *wi = static_cast<ZqWindowItem *>(clientData);
     Zq_Window *canvasWin = Zq_CanvasZqwin(wi->canvas);
     Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
-    if (Zq_Parent(child) != canvasWin) {
+    if (canvasWin != nullptr && Zq_Parent(child) != canvasWin) {
 	Zq_UnmaintainGeometry(child, canvasWin);
     }
     Zq_UnmapWindow(child);
