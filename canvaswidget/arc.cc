@@ -440,11 +440,11 @@ int ArcConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size 
 	ArcApplyHeight(arc);
     }
     ArcComputeGeometry(canvas, arc);
-    arc->start -= static_cast<int>(arc->start / 360) * 360.0;
+    arc->start = fmod(arc->start, 360.0);	/* start - trunc(start / 360) * 360 */
     if (arc->start < 0) {
 	arc->start += 360;
     }
-    arc->extent -= static_cast<int>(arc->extent / 360) * 360.0;
+    arc->extent = fmod(arc->extent, 360.0);
     AnchorOffsetToBox(&arc->outline.stippleOffset, arc->box);
 
     XGCValues values;
@@ -563,7 +563,7 @@ void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dra
 /* Reduces an angle into [0, 360) as the configure pass does for -start. */
 double ReduceAngle(double angle)
 {
-    angle -= static_cast<int>(angle / 360) * 360.0;
+    angle = fmod(angle, 360.0);
     return angle < 0 ? angle + 360 : angle;
 }
 

@@ -234,10 +234,10 @@ void ComputeTextBbox(Zq_Canvas *canvas, ZqTextItem *text)
 	maxX = std::max(maxX, cx);
 	maxY = std::max(maxY, cy);
     }
-    item->x1 = static_cast<int>(floor(minX + 0.5));
-    item->y1 = static_cast<int>(floor(minY + 0.5));
-    item->x2 = static_cast<int>(floor(maxX + 0.5));
-    item->y2 = static_cast<int>(floor(maxY + 0.5));
+    item->x1 = ZqTrunc(floor(minX + 0.5));
+    item->y1 = ZqTrunc(floor(minY + 0.5));
+    item->x2 = ZqTrunc(floor(maxX + 0.5));
+    item->y2 = ZqTrunc(floor(maxY + 0.5));
 }
 
 /* ---- Create, coords, configure ------------------------------------------------ */
@@ -561,7 +561,7 @@ double TextPoint(Zq_Canvas *canvas, Zq_Item *item, double *point)
     }
     double lx, ly;
     CanvasToLayout(text, point[0], point[1], &lx, &ly);
-    return Zq_DistanceToTextLayout(text->layout, static_cast<int>(lx), static_cast<int>(ly));
+    return Zq_DistanceToTextLayout(text->layout, ZqTrunc(lx), ZqTrunc(ly));
 }
 
 int TextArea(Zq_Canvas *, Zq_Item *item, double *rect)
@@ -571,9 +571,8 @@ int TextArea(Zq_Canvas *, Zq_Item *item, double *rect)
 	return -1;
     }
     return ZqIntersectAngledTextLayout(text->layout,
-	    static_cast<int>(rect[0] + 0.5 - text->drawOrigin[0]),
-	    static_cast<int>(rect[1] + 0.5 - text->drawOrigin[1]),
-	    static_cast<int>(rect[2] - rect[0] + 0.5), static_cast<int>(rect[3] - rect[1] + 0.5),
+	    ZqTrunc(rect[0] + 0.5 - text->drawOrigin[0]), ZqTrunc(rect[1] + 0.5 - text->drawOrigin[1]),
+	    ZqTrunc(rect[2] - rect[0] + 0.5), ZqTrunc(rect[3] - rect[1] + 0.5),
 	    text->angle);
 }
 
@@ -635,7 +634,7 @@ int TextIndex(Tcl_Interp *interp, Zq_Canvas *, Zq_Item *item, Tcl_Obj *value, Tc
 	double lx, ly;
 	CanvasToLayout(text, x, y, &lx, &ly);
 	*indexPtr = text->layout != nullptr
-		? Zq_PointToChar(text->layout, static_cast<int>(lx), static_cast<int>(ly)) : 0;
+		? Zq_PointToChar(text->layout, ZqTrunc(lx), ZqTrunc(ly)) : 0;
 	return TCL_OK;
     }
     ZqSetError(interp, {"ZQ", "CANVAS", "ITEM_INDEX", "TEXT"}, "bad index \"%s\"", word);
