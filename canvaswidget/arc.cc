@@ -440,11 +440,11 @@ int ArcConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size 
 	ArcApplyHeight(arc);
     }
     ArcComputeGeometry(canvas, arc);
-    arc->start = fmod(arc->start, 360.0);	/* start - trunc(start / 360) * 360 */
+    arc->start = fmod(arc->start, 360.0) + 0.0;	/* as start - trunc(start / 360) * 360; no -0 */
     if (arc->start < 0) {
 	arc->start += 360;
     }
-    arc->extent = fmod(arc->extent, 360.0);
+    arc->extent = fmod(arc->extent, 360.0) + 0.0;
     AnchorOffsetToBox(&arc->outline.stippleOffset, arc->box);
 
     XGCValues values;
