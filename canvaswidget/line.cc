@@ -12,6 +12,7 @@
  */
 
 #include "canvas.h"
+#include "canvas_util.h"
 #include "item_look.h"
 #include "../core/errors.h"
 #include "../core/value_objs.h"
@@ -540,39 +541,65 @@ bool IsSmoothed(const ZqLineShape *line)
     return line->smooth != nullptr && line->pointCount > 2;
 }
 
-/* The smoothed curve as canvas points (or the points themselves). */
-std::vector<double> LineCanvasPoints(Zq_Canvas *canvas, ZqLineShape *line)
-{
-    if (!IsSmoothed(line)) {
-	return std::vector<double>(line->xy, line->xy + 2 * line->pointCount);
+/*
+ * Point storage for drawing and hit tests: a fixed array for up to 200
+ * points (plus the room path clipping may add), the heap beyond.
+ */
+template <typename T, size_t Fixed>
+class PointBuffer {
+public:
+    T *Reserve(size_t count)
+    {
+	if (count <= Fixed) {
+	    data_ = fixed_;
+	} else {
+	    heap_.resize(count);
+	    data_ = heap_.data();
+	}
+	return data_;
     }
-    int n = line->pointCount;
+    T *data() { return data_; }
+    int size() const { return size_; }
+    void SetSize(int size) { size_ = size; }
+
+private:
+    T fixed_[Fixed];
+    std::vector<T> heap_;
+    T *data_ = fixed_;
+    int size_ = 0;
+};
+
+using CanvasPoints = PointBuffer<double, 400>;
+using DrawablePoints = PointBuffer<XPoint, 3 * 200 + 8>;
+
+/* Fills the buffer with the smoothed curve as canvas points, or the points themselves. */
+void LineCanvasPoints(Zq_Canvas *canvas, ZqLineShape *line, CanvasPoints &points)
+{
+    int n = static_cast<int>(line->pointCount);
+    if (!IsSmoothed(line)) {
+	memcpy(points.Reserve(2 * n), line->xy, 2 * n * sizeof(double));
+	points.SetSize(n);
+	return;
+    }
     int count = line->smooth->coordProc(canvas, nullptr, n, line->splineSteps, nullptr, nullptr);
-    std::vector<double> points(2 * static_cast<size_t>(count) + 2);
-    count = line->smooth->coordProc(canvas, line->xy, n, line->splineSteps, nullptr,
-	    points.data());
-    points.resize(2 * static_cast<size_t>(count));
-    return points;
+    double *out = points.Reserve(2 * static_cast<size_t>(count));
+    points.SetSize(line->smooth->coordProc(canvas, line->xy, n, line->splineSteps, nullptr, out));
 }
 
-/* The drawable points of the line: the smoothed curve or the clipped path. */
-std::vector<XPoint> LineDrawablePoints(Zq_Canvas *canvas, ZqLineShape *line)
+/* Fills the buffer with the drawable points: the smoothed curve or the clipped path. */
+void LineDrawablePoints(Zq_Canvas *canvas, ZqLineShape *line, DrawablePoints &points)
 {
-    int n = line->pointCount;
+    int n = static_cast<int>(line->pointCount);
     if (IsSmoothed(line)) {
 	int count = line->smooth->coordProc(canvas, nullptr, n, line->splineSteps, nullptr,
 		nullptr);
-	std::vector<XPoint> points(static_cast<size_t>(count) + 1);
-	count = line->smooth->coordProc(canvas, line->xy, n, line->splineSteps, points.data(),
-		nullptr);
-	points.resize(count);
-	return points;
+	XPoint *out = points.Reserve(count);
+	points.SetSize(line->smooth->coordProc(canvas, line->xy, n, line->splineSteps, out,
+		nullptr));
+	return;
     }
-    /* Clipping can add points: each side pass at most doubles a run. */
-    std::vector<XPoint> points(16 * static_cast<size_t>(n) + 16);
-    int count = ZqCanvasPathToPoints(canvas, n, line->xy, points.data());
-    points.resize(count);
-    return points;
+    XPoint *out = points.Reserve(ZqCanvasPathCapacity(n));
+    points.SetSize(ZqCanvasPathToPoints(canvas, n, line->xy, out));
 }
 
 void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int, int,
@@ -583,21 +610,21 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
 	return;
     }
     double w = ZqItemLookWidth(canvas, item, &line->outline, false);
-    std::vector<XPoint> points = LineDrawablePoints(canvas, line);
+    DrawablePoints points;
+    LineDrawablePoints(canvas, line, points);
     if (Zq_ChangeOutlineGC(canvas, item, &line->outline)) {
 	Zq_CanvasSetOffset(canvas, line->arrowContext, &line->outline.stippleOffset);
     }
     GC gc = line->outline.gc;
     if (points.size() >= 2) {
-	XDrawLines(display, drawable, gc, points.data(), static_cast<int>(points.size()),
-		CoordModeOrigin);
+	XDrawLines(display, drawable, gc, points.data(), points.size(), CoordModeOrigin);
     } else if (points.size() == 1) {
 	unsigned d = static_cast<unsigned>(ZqTrunc(w + 0.5));
 	if (d < 2) {
 	    d = 1;
 	}
-	XFillArc(display, drawable, gc, points[0].x - static_cast<int>(d / 2),
-		points[0].y - static_cast<int>(d / 2), d + 1, d + 1, 0, 64 * 360);
+	XFillArc(display, drawable, gc, points.data()[0].x - static_cast<int>(d / 2),
+		points.data()[0].y - static_cast<int>(d / 2), d + 1, d + 1, 0, 64 * 360);
     }
     if (line->firstArrow != nullptr) {
 	ZqFillPolygon(canvas, line->firstArrow, 6, display, drawable, line->arrowContext, nullptr);
@@ -693,8 +720,9 @@ double LinePoint(Zq_Canvas *canvas, Zq_Item *item, double *point)
     if (line->pointCount == 1) {
 	return std::max(0.0, RoundEndDistance(line->xy, point, w));
     }
-    std::vector<double> pts = LineCanvasPoints(canvas, line);
-    double best = ThickPathToPoint(line, pts.data(), static_cast<int>(pts.size() / 2), w, point);
+    CanvasPoints pts;
+    LineCanvasPoints(canvas, line, pts);
+    double best = ThickPathToPoint(line, pts.data(), pts.size(), w, point);
     if (best == 0) {
 	return 0;
     }
@@ -724,9 +752,9 @@ int LineArea(Zq_Canvas *canvas, Zq_Item *item, double *rect)
 	    line->xy[1] + half};
 	return ZqOvalToArea(oval, rect);
     }
-    std::vector<double> pts = LineCanvasPoints(canvas, line);
-    int result = ZqThickPolyLineToArea(pts.data(), static_cast<int>(pts.size() / 2),
-	    std::max(w, 1.0), line->capStyle, line->joinStyle, rect);
+    CanvasPoints pts;
+    LineCanvasPoints(canvas, line, pts);
+    int result = ZqThickPolyLineToArea(pts.data(), pts.size(), std::max(w, 1.0), line->capStyle, line->joinStyle, rect);
     if (result == 0) {
 	return 0;
     }
@@ -930,12 +958,13 @@ void LineDChars(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size first, Tcl_Size last)
     }
     to = std::min(to, len - 2);
     partial = partial && (from > 1 || to < len - 2);
+    bool touchesFirst = from < 2, touchesLast = to >= len - 2;
     if (partial) {
 	item->redrawFlags |= ZQ_ITEM_DONT_REDRAW;
 	Tcl_WideInt start = std::max<Tcl_WideInt>(from, 0);
 	item->x1 = item->x2 = ZqTrunc(line->xy[start]);
 	item->y1 = item->y2 = ZqTrunc(line->xy[start + 1]);
-	IncludeTouchedArrowheads(line, from < 2, to >= len - 2);
+	IncludeTouchedArrowheads(line, touchesFirst, touchesLast);
 	for (Tcl_WideInt i = start + 2; i <= to; i += 2) {
 	    ZqIncludePoint(item, line->xy + i);
 	}
@@ -943,10 +972,9 @@ void LineDChars(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size first, Tcl_Size last)
     Tcl_WideInt removed = last - first + 2;
     memmove(line->xy + first, line->xy + last + 2, (len - last - 2) * sizeof(double));
     line->pointCount -= removed / 2;
-    len -= removed;
     RemakeArrowheads(canvas, line);
     if (partial) {
-	RequestPartialRedraw(canvas, line, from < 2, to >= len - 2);
+	RequestPartialRedraw(canvas, line, touchesFirst, touchesLast);
     }
     LineComputeBounds(canvas, line);
 }
@@ -988,10 +1016,9 @@ void LinePathPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, ZqLineShape *line
 	    line->smooth->postscriptProc(interp, canvas, line->xy, n, line->splineSteps);
 	});
     } else {
-	std::vector<double> pts = LineCanvasPoints(canvas, line);
-	AppendPs(interp, buffer, [&] {
-	    Zq_CanvasPsPath(interp, canvas, pts.data(), static_cast<int>(pts.size() / 2));
-	});
+	CanvasPoints pts;
+	LineCanvasPoints(canvas, line, pts);
+	AppendPs(interp, buffer, [&] { Zq_CanvasPsPath(interp, canvas, pts.data(), pts.size()); });
     }
 }
 
