@@ -28,6 +28,7 @@
 #include "../widgets/panedwindow.h"
 #include "../widgets/scrollbar.h"
 #include "../textwidget/text_widget.h"
+#include "../canvaswidget/canvas.h"
 #include "views.h"
 
 #include <cstring>
@@ -76,7 +77,7 @@ const CoreCommand coreCommands[] = {
     {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
     {"wm",		ZqWmCmd, nullptr, kPassMain},
     {"button",		ZqButtonCmd, nullptr, kSafe},
-    {"canvas",		nullptr, nullptr, kSafe | kPassMain},
+    {"canvas",		ZqCanvasCmd, nullptr, kSafe | kPassMain},
     {"checkbutton",	ZqCheckbuttonCmd, nullptr, kSafe},
     {"entry",		ZqEntryCmd, nullptr, kSafe},
     {"frame",		ZqFrameCmd, nullptr, kSafe},
@@ -94,7 +95,7 @@ const CoreCommand coreCommands[] = {
     {"text",		ZqTextCmd, nullptr, kSafe | kPassMain},
     {"toplevel",	ZqToplevelCmd, nullptr, 0},
     {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
-    {"::zq::canvas",	nullptr, nullptr, kSafe | kPassMain},
+    {"::zq::canvas",	ZqCanvasCmd, nullptr, kSafe | kPassMain},
     {"::zq::checkbutton", ZqCheckbuttonCmd, nullptr, kSafe},
     {"::zq::entry",	ZqEntryCmd, nullptr, kSafe},
     {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},

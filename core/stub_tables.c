@@ -11,8 +11,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     TCL_STUB_MAGIC,
     0,
     ZqAllocWindow, /* 0 */
-    0, /* 1 ZqBezierPoints */
-    0, /* 2 ZqBezierScreenPoints */
+    ZqBezierPoints, /* 1 */
+    ZqBezierScreenPoints, /* 2 */
     0, /* 3 */
     ZqBindEventProc, /* 4 */
     ZqBindFree, /* 5 */
@@ -30,7 +30,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqDoConfigureNotify, /* 17 */
     ZqDrawInsetFocusHighlight, /* 18 */
     ZqEventDeadWindow, /* 19 */
-    0, /* 20 ZqFillPolygon */
+    ZqFillPolygon, /* 20 */
     ZqFindStateNum, /* 21 */
     ZqFindStateString, /* 22 */
     ZqFocusDeadWindow, /* 23 */
@@ -41,30 +41,30 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqFreeBindingTags, /* 28 */
     ZqpFreeCursor, /* 29 */
     ZqGetBitmapData, /* 30 */
-    0, /* 31 ZqGetButtPoints */
+    ZqGetButtPoints, /* 31 */
     ZqGetCursorByName, /* 32 */
     ZqGetDefaultScreenName, /* 33 */
     ZqGetDisplay, /* 34 */
     ZqGetDisplayOf, /* 35 */
     ZqGetFocusWin, /* 36 */
     ZqGetInterpNames, /* 37 */
-    0, /* 38 ZqGetMiterPoints */
+    ZqGetMiterPoints, /* 38 */
     ZqGetPointerCoords, /* 39 */
     ZqGetServerInfo, /* 40 */
     ZqGrabDeadWindow, /* 41 */
     ZqGrabState, /* 42 */
-    0, /* 43 ZqIncludePoint */
+    ZqIncludePoint, /* 43 */
     ZqInOutEvents, /* 44 */
     ZqInstallFrameMenu, /* 45 */
     ZqKeysymToString, /* 46 */
-    0, /* 47 ZqLineToArea */
-    0, /* 48 ZqLineToPoint */
-    0, /* 49 ZqMakeBezierCurve */
-    0, /* 50 ZqMakeBezierPostscript */
+    ZqLineToArea, /* 47 */
+    ZqLineToPoint, /* 48 */
+    ZqMakeBezierCurve, /* 49 */
+    ZqMakeBezierPostscript, /* 50 */
     ZqOptionClassChanged, /* 51 */
     ZqOptionDeadWindow, /* 52 */
-    0, /* 53 ZqOvalToArea */
-    0, /* 54 ZqOvalToPoint */
+    ZqOvalToArea, /* 53 */
+    ZqOvalToPoint, /* 54 */
     ZqpChangeFocus, /* 55 */
     ZqpCloseDisplay, /* 56 */
     ZqpClaimFocus, /* 57 */
@@ -80,8 +80,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqpMenuNotifyToplevelCreate, /* 67 */
     ZqpOpenDisplay, /* 68 */
     ZqPointerEvent, /* 69 */
-    0, /* 70 ZqPolygonToArea */
-    0, /* 71 ZqPolygonToPoint */
+    ZqPolygonToArea, /* 70 */
+    ZqPolygonToPoint, /* 71 */
     ZqPositionInTree, /* 72 */
     ZqpRedirectKeyEvent, /* 73 */
     0, /* 74 */
@@ -97,7 +97,7 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     0, /* 84 */
     0, /* 85 */
     ZqStringToKeysym, /* 86 */
-    0, /* 87 ZqThickPolyLineToArea */
+    ZqThickPolyLineToArea, /* 87 */
     ZqWmAddToColormapWindows, /* 88 */
     ZqWmDeadWindow, /* 89 */
     ZqWmFocusToplevel, /* 90 */
@@ -160,8 +160,8 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqStylePkgFree, /* 147 */
     ZqToplevelWindowForCommand, /* 148 */
     ZqGetOptionSpec, /* 149 */
-    0, /* 150 ZqMakeRawCurve */
-    0, /* 151 ZqMakeRawCurvePostscript */
+    ZqMakeRawCurve, /* 150 */
+    ZqMakeRawCurvePostscript, /* 151 */
     ZqpDrawFrame, /* 152 */
     ZqCreateThreadExitHandler, /* 153 */
     ZqDeleteThreadExitHandler, /* 154 */
@@ -181,16 +181,16 @@ ZQ_EXPORT const ZqIntStubs zqIntStubs = {
     ZqTextInsertDisplayProc, /* 168 */
     ZqStateParseProc, /* 169 */
     ZqStatePrintProc, /* 170 */
-    0, /* 171 ZqCanvasDashParseProc */
-    0, /* 172 ZqCanvasDashPrintProc */
+    ZqCanvasDashParseProc, /* 171 */
+    ZqCanvasDashPrintProc, /* 172 */
     ZqOffsetParseProc, /* 173 */
     ZqOffsetPrintProc, /* 174 */
     ZqPixelParseProc, /* 175 */
     ZqPixelPrintProc, /* 176 */
     ZqOrientParseProc, /* 177 */
     ZqOrientPrintProc, /* 178 */
-    0, /* 179 ZqSmoothParseProc */
-    0, /* 180 ZqSmoothPrintProc */
+    ZqSmoothParseProc, /* 179 */
+    ZqSmoothPrintProc, /* 180 */
     ZqDrawAngledTextLayout, /* 181 */
     ZqUnderlineAngledTextLayout, /* 182 */
     ZqIntersectAngledTextLayout, /* 183 */
@@ -432,21 +432,21 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_3DVerticalBevel, /* 4 */
     Zq_AddOption, /* 5 */
     Zq_BindEvent, /* 6 */
-    0, /* 7 Zq_CanvasDrawableCoords */
-    0, /* 8 Zq_CanvasEventuallyRedraw */
-    0, /* 9 Zq_CanvasGetCoord */
-    0, /* 10 Zq_CanvasGetTextInfo */
-    0, /* 11 Zq_CanvasPsBitmap */
-    0, /* 12 Zq_CanvasPsColor */
-    0, /* 13 Zq_CanvasPsFont */
-    0, /* 14 Zq_CanvasPsPath */
-    0, /* 15 Zq_CanvasPsStipple */
-    0, /* 16 Zq_CanvasPsY */
-    0, /* 17 Zq_CanvasSetStippleOrigin */
-    0, /* 18 Zq_CanvasTagsParseProc */
-    0, /* 19 Zq_CanvasTagsPrintProc */
-    0, /* 20 Zq_CanvasZqwin */
-    0, /* 21 Zq_CanvasWindowCoords */
+    Zq_CanvasDrawableCoords, /* 7 */
+    Zq_CanvasEventuallyRedraw, /* 8 */
+    Zq_CanvasGetCoord, /* 9 */
+    Zq_CanvasGetTextInfo, /* 10 */
+    Zq_CanvasPsBitmap, /* 11 */
+    Zq_CanvasPsColor, /* 12 */
+    Zq_CanvasPsFont, /* 13 */
+    Zq_CanvasPsPath, /* 14 */
+    Zq_CanvasPsStipple, /* 15 */
+    Zq_CanvasPsY, /* 16 */
+    Zq_CanvasSetStippleOrigin, /* 17 */
+    Zq_CanvasTagsParseProc, /* 18 */
+    Zq_CanvasTagsPrintProc, /* 19 */
+    Zq_CanvasZqwin, /* 20 */
+    Zq_CanvasWindowCoords, /* 21 */
     Zq_ChangeWindowAttributes, /* 22 */
     Zq_CharBbox, /* 23 */
     Zq_ClearSelection, /* 24 */
@@ -464,7 +464,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_CreateEventHandler, /* 36 */
     Zq_CreateGenericHandler, /* 37 */
     Zq_CreateImageType, /* 38 */
-    0, /* 39 Zq_CreateItemType */
+    Zq_CreateItemType, /* 39 */
     Zq_CreatePhotoImageFormat, /* 40 */
     Zq_CreateSelHandler, /* 41 */
     Zq_CreateWindow, /* 42 */
@@ -524,7 +524,7 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_GetGC, /* 96 */
     Zq_GetImage, /* 97 */
     Zq_GetImageModelData, /* 98 */
-    0, /* 99 Zq_GetItemTypes */
+    Zq_GetItemTypes, /* 99 */
     Zq_GetJoinStyle, /* 100 */
     Zq_GetJustify, /* 101 */
     Zq_GetNumMainWindows, /* 102 */
@@ -642,28 +642,28 @@ ZQ_EXPORT const ZqStubs zqStubs = {
     Zq_SetOptions, /* 214 */
     Zq_InitConsoleChannels, /* 215 */
     0, /* 216 */
-    0, /* 217 Zq_CreateSmoothMethod */
+    Zq_CreateSmoothMethod, /* 217 */
     Zq_GetUserInactiveTime, /* 218 */
     0, /* 219 */
-    0, /* 220 Zq_GetDash */
-    0, /* 221 Zq_CreateOutline */
-    0, /* 222 Zq_DeleteOutline */
-    0, /* 223 Zq_ConfigOutlineGC */
-    0, /* 224 Zq_ChangeOutlineGC */
-    0, /* 225 Zq_ResetOutlineGC */
-    0, /* 226 Zq_CanvasPsOutline */
+    Zq_GetDash, /* 220 */
+    Zq_CreateOutline, /* 221 */
+    Zq_DeleteOutline, /* 222 */
+    Zq_ConfigOutlineGC, /* 223 */
+    Zq_ChangeOutlineGC, /* 224 */
+    Zq_ResetOutlineGC, /* 225 */
+    Zq_CanvasPsOutline, /* 226 */
     Zq_SetTSOrigin, /* 227 */
-    0, /* 228 Zq_CanvasGetCoordFromObj */
-    0, /* 229 Zq_CanvasSetOffset */
+    Zq_CanvasGetCoordFromObj, /* 228 */
+    Zq_CanvasSetOffset, /* 229 */
     Zq_DitherPhoto, /* 230 */
-    0, /* 231 Zq_PostscriptBitmap */
-    0, /* 232 Zq_PostscriptColor */
-    0, /* 233 Zq_PostscriptFont */
+    Zq_PostscriptBitmap, /* 231 */
+    Zq_PostscriptColor, /* 232 */
+    Zq_PostscriptFont, /* 233 */
     Zq_PostscriptImage, /* 234 */
-    0, /* 235 Zq_PostscriptPath */
-    0, /* 236 Zq_PostscriptStipple */
-    0, /* 237 Zq_PostscriptY */
-    0, /* 238 Zq_PostscriptPhoto */
+    Zq_PostscriptPath, /* 235 */
+    Zq_PostscriptStipple, /* 236 */
+    Zq_PostscriptY, /* 237 */
+    Zq_PostscriptPhoto, /* 238 */
     Zq_CreateClientMessageHandler, /* 239 */
     Zq_DeleteClientMessageHandler, /* 240 */
     Zq_CreateAnonymousWindow, /* 241 */

@@ -13,21 +13,21 @@ table zq 295
 4 Zq_3DVerticalBevel void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief)
 5 Zq_AddOption void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority)
 6 Zq_BindEvent void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr)
-7 Zq_CanvasDrawableCoords pending
-8 Zq_CanvasEventuallyRedraw pending
-9 Zq_CanvasGetCoord pending
-10 Zq_CanvasGetTextInfo pending
-11 Zq_CanvasPsBitmap pending
-12 Zq_CanvasPsColor pending
-13 Zq_CanvasPsFont pending
-14 Zq_CanvasPsPath pending
-15 Zq_CanvasPsStipple pending
-16 Zq_CanvasPsY pending
-17 Zq_CanvasSetStippleOrigin pending
-18 Zq_CanvasTagsParseProc pending
-19 Zq_CanvasTagsPrintProc pending
-20 Zq_CanvasZqwin pending
-21 Zq_CanvasWindowCoords pending
+7 Zq_CanvasDrawableCoords void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawableXPtr, short *drawableYPtr)
+8 Zq_CanvasEventuallyRedraw void Zq_CanvasEventuallyRedraw(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
+9 Zq_CanvasGetCoord int Zq_CanvasGetCoord(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string, double *doublePtr)
+10 Zq_CanvasGetTextInfo Zq_CanvasTextInfo *Zq_CanvasGetTextInfo(Zq_Canvas *canvas)
+11 Zq_CanvasPsBitmap int Zq_CanvasPsBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height)
+12 Zq_CanvasPsColor int Zq_CanvasPsColor(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color)
+13 Zq_CanvasPsFont int Zq_CanvasPsFont(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font)
+14 Zq_CanvasPsPath void Zq_CanvasPsPath(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints)
+15 Zq_CanvasPsStipple int Zq_CanvasPsStipple(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap)
+16 Zq_CanvasPsY double Zq_CanvasPsY(Zq_Canvas *canvas, double y)
+17 Zq_CanvasSetStippleOrigin void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc)
+18 Zq_CanvasTagsParseProc int Zq_CanvasTagsParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset)
+19 Zq_CanvasTagsPrintProc const char *Zq_CanvasTagsPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
+20 Zq_CanvasZqwin Zq_Window *Zq_CanvasZqwin(Zq_Canvas *canvas)
+21 Zq_CanvasWindowCoords void Zq_CanvasWindowCoords(Zq_Canvas *canvas, double x, double y, short *screenXPtr, short *screenYPtr)
 22 Zq_ChangeWindowAttributes void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr)
 23 Zq_CharBbox int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
 24 Zq_ClearSelection void Zq_ClearSelection(Zq_Window *win, Atom selection)
@@ -45,7 +45,7 @@ table zq 295
 36 Zq_CreateEventHandler void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData)
 37 Zq_CreateGenericHandler void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData)
 38 Zq_CreateImageType void Zq_CreateImageType(const Zq_ImageType *typePtr)
-39 Zq_CreateItemType pending
+39 Zq_CreateItemType void Zq_CreateItemType(Zq_ItemType *typePtr)
 40 Zq_CreatePhotoImageFormat void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr)
 41 Zq_CreateSelHandler void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format)
 42 Zq_CreateWindow Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName)
@@ -104,7 +104,7 @@ table zq 295
 96 Zq_GetGC GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
 97 Zq_GetImage Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData)
 98 Zq_GetImageModelData void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr)
-99 Zq_GetItemTypes pending
+99 Zq_GetItemTypes Zq_ItemType *Zq_GetItemTypes(void)
 100 Zq_GetJoinStyle int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr)
 101 Zq_GetJustify int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr)
 102 Zq_GetNumMainWindows int Zq_GetNumMainWindows(void)
@@ -215,27 +215,27 @@ table zq 295
 213 Zq_RestoreSavedOptions void Zq_RestoreSavedOptions(Zq_SavedOptions *saved)
 214 Zq_SetOptions int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask)
 215 Zq_InitConsoleChannels void Zq_InitConsoleChannels(Tcl_Interp *interp)
-217 Zq_CreateSmoothMethod pending
+217 Zq_CreateSmoothMethod void Zq_CreateSmoothMethod(Tcl_Interp *interp, const Zq_SmoothMethod *method)
 218 Zq_GetUserInactiveTime long Zq_GetUserInactiveTime(Display *dpy)
-220 Zq_GetDash pending
-221 Zq_CreateOutline pending
-222 Zq_DeleteOutline pending
-223 Zq_ConfigOutlineGC pending
-224 Zq_ChangeOutlineGC pending
-225 Zq_ResetOutlineGC pending
-226 Zq_CanvasPsOutline pending
+220 Zq_GetDash int Zq_GetDash(Tcl_Interp *interp, const char *value, Zq_Dash *dash)
+221 Zq_CreateOutline void Zq_CreateOutline(Zq_Outline *outline)
+222 Zq_DeleteOutline void Zq_DeleteOutline(Display *display, Zq_Outline *outline)
+223 Zq_ConfigOutlineGC int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline)
+224 Zq_ChangeOutlineGC int Zq_ChangeOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline)
+225 Zq_ResetOutlineGC int Zq_ResetOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline)
+226 Zq_CanvasPsOutline int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline)
 227 Zq_SetTSOrigin void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y)
-228 Zq_CanvasGetCoordFromObj pending
-229 Zq_CanvasSetOffset pending
+228 Zq_CanvasGetCoordFromObj int Zq_CanvasGetCoordFromObj(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj, double *doublePtr)
+229 Zq_CanvasSetOffset void Zq_CanvasSetOffset(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset)
 230 Zq_DitherPhoto void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height)
-231 Zq_PostscriptBitmap pending
-232 Zq_PostscriptColor pending
-233 Zq_PostscriptFont pending
+231 Zq_PostscriptBitmap int Zq_PostscriptBitmap(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height)
+232 Zq_PostscriptColor int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color)
+233 Zq_PostscriptFont int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font)
 234 Zq_PostscriptImage int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass)
-235 Zq_PostscriptPath pending
-236 Zq_PostscriptStipple pending
-237 Zq_PostscriptY pending
-238 Zq_PostscriptPhoto pending
+235 Zq_PostscriptPath void Zq_PostscriptPath(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints)
+236 Zq_PostscriptStipple int Zq_PostscriptStipple(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap)
+237 Zq_PostscriptY double Zq_PostscriptY(double y, Zq_PostscriptInfo psInfo)
+238 Zq_PostscriptPhoto int Zq_PostscriptPhoto(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height)
 239 Zq_CreateClientMessageHandler void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc)
 240 Zq_DeleteClientMessageHandler void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc)
 241 Zq_CreateAnonymousWindow Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName)
@@ -287,8 +287,8 @@ table zq 295
 
 table zqInt 188
 0 ZqAllocWindow Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
-1 ZqBezierPoints pending
-2 ZqBezierScreenPoints pending
+1 ZqBezierPoints void ZqBezierPoints(double control[], int numSteps, double *coordPtr)
+2 ZqBezierScreenPoints void ZqBezierScreenPoints(Zq_Canvas *canvas, double control[], int numSteps, XPoint *xPointPtr)
 4 ZqBindEventProc void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr)
 5 ZqBindFree void ZqBindFree(ZqMainInfo *mainPtr)
 6 ZqBindInit void ZqBindInit(ZqMainInfo *mainPtr)
@@ -303,7 +303,7 @@ table zqInt 188
 17 ZqDoConfigureNotify void ZqDoConfigureNotify(Zq_Window *win)
 18 ZqDrawInsetFocusHighlight void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable, int padding)
 19 ZqEventDeadWindow void ZqEventDeadWindow(Zq_Window *win)
-20 ZqFillPolygon pending
+20 ZqFillPolygon void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints, Display *display, Drawable drawable, GC gc, GC outlineGC)
 21 ZqFindStateNum int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey)
 22 ZqFindStateString const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey)
 23 ZqFocusDeadWindow void ZqFocusDeadWindow(Zq_Window *win)
@@ -314,30 +314,30 @@ table zqInt 188
 28 ZqFreeBindingTags void ZqFreeBindingTags(Zq_Window *win)
 29 ZqpFreeCursor void ZqpFreeCursor(ZqCursor *cursorPtr)
 30 ZqGetBitmapData char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr)
-31 ZqGetButtPoints pending
+31 ZqGetButtPoints void ZqGetButtPoints(double p1[], double p2[], double width, int project, double m1[], double m2[])
 32 ZqGetCursorByName ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const char *spec)
 33 ZqGetDefaultScreenName const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName)
 34 ZqGetDisplay ZqDisplay *ZqGetDisplay(Display *display)
 35 ZqGetDisplayOf Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr)
 36 ZqGetFocusWin Zq_Window *ZqGetFocusWin(Zq_Window *win)
 37 ZqGetInterpNames int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
-38 ZqGetMiterPoints pending
+38 ZqGetMiterPoints int ZqGetMiterPoints(double p1[], double p2[], double p3[], double width, double m1[], double m2[])
 39 ZqGetPointerCoords void ZqGetPointerCoords(Zq_Window *win, int *xPtr, int *yPtr)
 40 ZqGetServerInfo void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win)
 41 ZqGrabDeadWindow void ZqGrabDeadWindow(Zq_Window *win)
 42 ZqGrabState int ZqGrabState(Zq_Window *win)
-43 ZqIncludePoint pending
+43 ZqIncludePoint void ZqIncludePoint(Zq_Item *itemPtr, double *pointPtr)
 44 ZqInOutEvents void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position)
 45 ZqInstallFrameMenu void ZqInstallFrameMenu(Zq_Window *win)
 46 ZqKeysymToString const char *ZqKeysymToString(KeySym keysym)
-47 ZqLineToArea pending
-48 ZqLineToPoint pending
-49 ZqMakeBezierCurve pending
-50 ZqMakeBezierPostscript pending
+47 ZqLineToArea int ZqLineToArea(double end1Ptr[], double end2Ptr[], double rectPtr[])
+48 ZqLineToPoint double ZqLineToPoint(double end1Ptr[], double end2Ptr[], double pointPtr[])
+49 ZqMakeBezierCurve int ZqMakeBezierCurve(Zq_Canvas *canvas, double *pointPtr, int numPoints, int numSteps, XPoint xPoints[], double dblPoints[])
+50 ZqMakeBezierPostscript void ZqMakeBezierPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, double *pointPtr, int numPoints)
 51 ZqOptionClassChanged void ZqOptionClassChanged(Zq_Window *win)
 52 ZqOptionDeadWindow void ZqOptionDeadWindow(Zq_Window *win)
-53 ZqOvalToArea pending
-54 ZqOvalToPoint pending
+53 ZqOvalToArea int ZqOvalToArea(double *ovalPtr, double *rectPtr)
+54 ZqOvalToPoint double ZqOvalToPoint(double ovalPtr[], double width, int filled, double pointPtr[])
 55 ZqpChangeFocus Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force)
 56 ZqpCloseDisplay void ZqpCloseDisplay(ZqDisplay *dispPtr)
 57 ZqpClaimFocus void ZqpClaimFocus(Zq_Window *topLevelPtr, int force)
@@ -350,8 +350,8 @@ table zqInt 188
 67 ZqpMenuNotifyToplevelCreate void ZqpMenuNotifyToplevelCreate(Tcl_Interp *interp, const char *menuName)
 68 ZqpOpenDisplay ZqDisplay *ZqpOpenDisplay(const char *displayName)
 69 ZqPointerEvent int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
-70 ZqPolygonToArea pending
-71 ZqPolygonToPoint pending
+70 ZqPolygonToArea int ZqPolygonToArea(double *polyPtr, int numPoints, double *rectPtr)
+71 ZqPolygonToPoint double ZqPolygonToPoint(double *polyPtr, int numPoints, double *pointPtr)
 72 ZqPositionInTree int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr)
 73 ZqpRedirectKeyEvent void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr)
 77 ZqQueueEventForAllChildren void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr)
@@ -362,7 +362,7 @@ table zqInt 188
 82 ZqSelInit void ZqSelInit(Zq_Window *win)
 83 ZqSelPropProc void ZqSelPropProc(XEvent *eventPtr)
 86 ZqStringToKeysym KeySym ZqStringToKeysym(const char *name)
-87 ZqThickPolyLineToArea pending
+87 ZqThickPolyLineToArea int ZqThickPolyLineToArea(double *coordPtr, int numPoints, double width, int capStyle, int joinStyle, double *rectPtr)
 88 ZqWmAddToColormapWindows void ZqWmAddToColormapWindows(Zq_Window *win)
 89 ZqWmDeadWindow void ZqWmDeadWindow(Zq_Window *win)
 90 ZqWmFocusToplevel Zq_Window *ZqWmFocusToplevel(Zq_Window *win)
@@ -412,8 +412,8 @@ table zqInt 188
 147 ZqStylePkgFree void ZqStylePkgFree(ZqMainInfo *mainPtr)
 148 ZqToplevelWindowForCommand Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName)
 149 ZqGetOptionSpec const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table)
-150 ZqMakeRawCurve pending
-151 ZqMakeRawCurvePostscript pending
+150 ZqMakeRawCurve int ZqMakeRawCurve(Zq_Canvas *canvas, double *pointPtr, int numPoints, int numSteps, XPoint xPoints[], double dblPoints[])
+151 ZqMakeRawCurvePostscript void ZqMakeRawCurvePostscript(Tcl_Interp *interp, Zq_Canvas *canvas, double *pointPtr, int numPoints)
 152 ZqpDrawFrame void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief)
 153 ZqCreateThreadExitHandler void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
 154 ZqDeleteThreadExitHandler void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData)
@@ -432,16 +432,16 @@ table zqInt 188
 168 ZqTextInsertDisplayProc void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY)
 169 ZqStateParseProc int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 170 ZqStatePrintProc const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
-171 ZqCanvasDashParseProc pending
-172 ZqCanvasDashPrintProc pending
+171 ZqCanvasDashParseProc int ZqCanvasDashParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset)
+172 ZqCanvasDashPrintProc const char *ZqCanvasDashPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 173 ZqOffsetParseProc int ZqOffsetParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 174 ZqOffsetPrintProc const char *ZqOffsetPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 175 ZqPixelParseProc int ZqPixelParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 176 ZqPixelPrintProc const char *ZqPixelPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 177 ZqOrientParseProc int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset)
 178 ZqOrientPrintProc const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
-179 ZqSmoothParseProc pending
-180 ZqSmoothPrintProc pending
+179 ZqSmoothParseProc int ZqSmoothParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset)
+180 ZqSmoothPrintProc const char *ZqSmoothPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr)
 181 ZqDrawAngledTextLayout void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar)
 182 ZqUnderlineAngledTextLayout void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline)
 183 ZqIntersectAngledTextLayout int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle)

@@ -364,26 +364,14 @@ void ZqImgBitmapDelete(void *clientData)
     FreeModel(model);
 }
 
-/*
- * Selects a colour for the PostScript output by appending its command to
- * the interpreter result. Colour modes and colour maps of a canvas's
- * PostScript options are not known here, so this is plain RGB.
- */
-int SelectPsColor(Tcl_Interp *interp, Zq_PostscriptInfo, const XColor &color)
-{
-    Tcl_AppendPrintfToObj(Tcl_GetObjResult(interp), "%.3f %.3f %.3f setrgbcolor\n",
-	    color.red / 65535.0, color.green / 65535.0, color.blue / 65535.0);
-    return TCL_OK;
-}
-
 /* Appends the colour's selection to text; false on failure (message left). */
 bool AppendColor(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Zq_Uid name,
 	Tcl_Obj *text)
 {
-    XColor color{};
-    ZqParseColor(Zq_Display(win), Zq_Colormap(win), name, &color);
+    ZqColor color{};
+    ZqParseColor(Zq_Display(win), Zq_Colormap(win), name, &color.color);
     Tcl_ResetResult(interp);
-    if (SelectPsColor(interp, psInfo, color) != TCL_OK) {
+    if (Zq_PostscriptColor(interp, psInfo, &color) != TCL_OK) {
 	return false;
     }
     Tcl_AppendObjToObj(text, Tcl_GetObjResult(interp));

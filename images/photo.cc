@@ -611,11 +611,35 @@ int ZqImgPhotoCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc,
 	Tcl_Obj *const objv[], const Zq_ImageType *, Zq_ImageModel tkModel, void **modelDataPtr);
 void ZqImgPhotoDelete(void *modelData);
 
+/*
+ * PostScript of the area (x, y, width, height): the block starts at that
+ * pixel of the storage and keeps the whole photo's row pitch.
+ */
+int ZqImgPhotoPostscript(void *modelData, Tcl_Interp *interp, Zq_Window *,
+	Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int)
+{
+    auto *model = static_cast<ZqPhotoModel *>(modelData);
+    if (model->pix32 == nullptr) {
+	return TCL_OK;
+    }
+    Zq_PhotoImageBlock block{};
+    block.pixelPtr = model->pix32 + (static_cast<size_t>(y) * model->width + x) * 4;
+    block.width = model->width;
+    block.height = model->height;
+    block.pitch = 4 * model->width;
+    block.pixelSize = 4;
+    block.offset[0] = 0;
+    block.offset[1] = 1;
+    block.offset[2] = 2;
+    block.offset[3] = 3;
+    return Zq_PostscriptPhoto(interp, &block, psInfo, width, height);
+}
+
 } // namespace
 
 const Zq_ImageType zqPhotoImageType = {
     "photo", ZqImgPhotoCreate, ZqImgPhotoGet, ZqImgPhotoDisplay, ZqImgPhotoFree,
-    ZqImgPhotoDelete, nullptr, nullptr, nullptr
+    ZqImgPhotoDelete, ZqImgPhotoPostscript, nullptr, nullptr
 };
 
 namespace {

@@ -434,6 +434,7 @@ ZQ_EXTERN void ZqsCancelThemeChanged(Tcl_Interp *interp);
 
 #include "zqConfig.h"
 #include "zqPhoto.h"
+#include "zqCanvas.h"
 #include "zqDecls.h"
 
 #endif /* ZQ_H_INCLUDED */

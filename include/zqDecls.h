@@ -14,6 +14,21 @@ ZQ_EXTERN void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBord
 ZQ_EXTERN void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief);
 ZQ_EXTERN void Zq_AddOption(Zq_Window *win, const char *name, const char *value, int priority);
 ZQ_EXTERN void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr);
+ZQ_EXTERN void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawableXPtr, short *drawableYPtr);
+ZQ_EXTERN void Zq_CanvasEventuallyRedraw(Zq_Canvas *canvas, int x1, int y1, int x2, int y2);
+ZQ_EXTERN int Zq_CanvasGetCoord(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string, double *doublePtr);
+ZQ_EXTERN Zq_CanvasTextInfo *Zq_CanvasGetTextInfo(Zq_Canvas *canvas);
+ZQ_EXTERN int Zq_CanvasPsBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height);
+ZQ_EXTERN int Zq_CanvasPsColor(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color);
+ZQ_EXTERN int Zq_CanvasPsFont(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font);
+ZQ_EXTERN void Zq_CanvasPsPath(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints);
+ZQ_EXTERN int Zq_CanvasPsStipple(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap);
+ZQ_EXTERN double Zq_CanvasPsY(Zq_Canvas *canvas, double y);
+ZQ_EXTERN void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc);
+ZQ_EXTERN int Zq_CanvasTagsParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset);
+ZQ_EXTERN const char *Zq_CanvasTagsPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN Zq_Window *Zq_CanvasZqwin(Zq_Canvas *canvas);
+ZQ_EXTERN void Zq_CanvasWindowCoords(Zq_Canvas *canvas, double x, double y, short *screenXPtr, short *screenYPtr);
 ZQ_EXTERN void Zq_ChangeWindowAttributes(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr);
 ZQ_EXTERN int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void Zq_ClearSelection(Zq_Window *win, Atom selection);
@@ -31,6 +46,7 @@ ZQ_EXTERN Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, in
 ZQ_EXTERN void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateGenericHandler(Zq_GenericProc *proc, void *clientData);
 ZQ_EXTERN void Zq_CreateImageType(const Zq_ImageType *typePtr);
+ZQ_EXTERN void Zq_CreateItemType(Zq_ItemType *typePtr);
 ZQ_EXTERN void Zq_CreatePhotoImageFormat(const Zq_PhotoImageFormat *formatPtr);
 ZQ_EXTERN void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format);
 ZQ_EXTERN Zq_Window *Zq_CreateWindow(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName);
@@ -89,6 +105,7 @@ ZQ_EXTERN void Zq_GetFontMetrics(Zq_Font font, Zq_FontMetrics *fmPtr);
 ZQ_EXTERN GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr);
 ZQ_EXTERN Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData);
 ZQ_EXTERN void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr);
+ZQ_EXTERN Zq_ItemType *Zq_GetItemTypes(void);
 ZQ_EXTERN int Zq_GetJoinStyle(Tcl_Interp *interp, const char *name, int *joinPtr);
 ZQ_EXTERN int Zq_GetJustify(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr);
 ZQ_EXTERN int Zq_GetNumMainWindows(void);
@@ -199,10 +216,27 @@ ZQ_EXTERN int Zq_InitOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *t
 ZQ_EXTERN void Zq_RestoreSavedOptions(Zq_SavedOptions *saved);
 ZQ_EXTERN int Zq_SetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask);
 ZQ_EXTERN void Zq_InitConsoleChannels(Tcl_Interp *interp);
+ZQ_EXTERN void Zq_CreateSmoothMethod(Tcl_Interp *interp, const Zq_SmoothMethod *method);
 ZQ_EXTERN long Zq_GetUserInactiveTime(Display *dpy);
+ZQ_EXTERN int Zq_GetDash(Tcl_Interp *interp, const char *value, Zq_Dash *dash);
+ZQ_EXTERN void Zq_CreateOutline(Zq_Outline *outline);
+ZQ_EXTERN void Zq_DeleteOutline(Display *display, Zq_Outline *outline);
+ZQ_EXTERN int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
+ZQ_EXTERN int Zq_ChangeOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
+ZQ_EXTERN int Zq_ResetOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
+ZQ_EXTERN int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline);
 ZQ_EXTERN void Zq_SetTSOrigin(Zq_Window *win, GC gc, int x, int y);
+ZQ_EXTERN int Zq_CanvasGetCoordFromObj(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj, double *doublePtr);
+ZQ_EXTERN void Zq_CanvasSetOffset(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset);
 ZQ_EXTERN void Zq_DitherPhoto(Zq_PhotoHandle handle, int x, int y, int width, int height);
+ZQ_EXTERN int Zq_PostscriptBitmap(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height);
+ZQ_EXTERN int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color);
+ZQ_EXTERN int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font);
 ZQ_EXTERN int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass);
+ZQ_EXTERN void Zq_PostscriptPath(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints);
+ZQ_EXTERN int Zq_PostscriptStipple(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap);
+ZQ_EXTERN double Zq_PostscriptY(double y, Zq_PostscriptInfo psInfo);
+ZQ_EXTERN int Zq_PostscriptPhoto(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height);
 ZQ_EXTERN void Zq_CreateClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc);
 ZQ_EXTERN Zq_Window *Zq_CreateAnonymousWindow(Tcl_Interp *interp, Zq_Window *parent, const char *screenName);
@@ -269,21 +303,21 @@ typedef struct ZqStubs {
     void (*Zq_3DVerticalBevel)(Zq_Window *win, Drawable drawable, Zq_3DBorder border, int x, int y, int width, int height, int leftBevel, int relief); /* 4 */
     void (*Zq_AddOption)(Zq_Window *win, const char *name, const char *value, int priority); /* 5 */
     void (*Zq_BindEvent)(Zq_BindingTable bindingTable, XEvent *eventPtr, Zq_Window *win, Tcl_Size numObjects, void **objectPtr); /* 6 */
-    void (*reserved7)(void); /* Zq_CanvasDrawableCoords */
-    void (*reserved8)(void); /* Zq_CanvasEventuallyRedraw */
-    void (*reserved9)(void); /* Zq_CanvasGetCoord */
-    void (*reserved10)(void); /* Zq_CanvasGetTextInfo */
-    void (*reserved11)(void); /* Zq_CanvasPsBitmap */
-    void (*reserved12)(void); /* Zq_CanvasPsColor */
-    void (*reserved13)(void); /* Zq_CanvasPsFont */
-    void (*reserved14)(void); /* Zq_CanvasPsPath */
-    void (*reserved15)(void); /* Zq_CanvasPsStipple */
-    void (*reserved16)(void); /* Zq_CanvasPsY */
-    void (*reserved17)(void); /* Zq_CanvasSetStippleOrigin */
-    void (*reserved18)(void); /* Zq_CanvasTagsParseProc */
-    void (*reserved19)(void); /* Zq_CanvasTagsPrintProc */
-    void (*reserved20)(void); /* Zq_CanvasZqwin */
-    void (*reserved21)(void); /* Zq_CanvasWindowCoords */
+    void (*Zq_CanvasDrawableCoords)(Zq_Canvas *canvas, double x, double y, short *drawableXPtr, short *drawableYPtr); /* 7 */
+    void (*Zq_CanvasEventuallyRedraw)(Zq_Canvas *canvas, int x1, int y1, int x2, int y2); /* 8 */
+    int (*Zq_CanvasGetCoord)(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string, double *doublePtr); /* 9 */
+    Zq_CanvasTextInfo * (*Zq_CanvasGetTextInfo)(Zq_Canvas *canvas); /* 10 */
+    int (*Zq_CanvasPsBitmap)(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap, int x, int y, int width, int height); /* 11 */
+    int (*Zq_CanvasPsColor)(Tcl_Interp *interp, Zq_Canvas *canvas, ZqColor *color); /* 12 */
+    int (*Zq_CanvasPsFont)(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Font font); /* 13 */
+    void (*Zq_CanvasPsPath)(Tcl_Interp *interp, Zq_Canvas *canvas, double *coordPtr, Tcl_Size numPoints); /* 14 */
+    int (*Zq_CanvasPsStipple)(Tcl_Interp *interp, Zq_Canvas *canvas, Pixmap bitmap); /* 15 */
+    double (*Zq_CanvasPsY)(Zq_Canvas *canvas, double y); /* 16 */
+    void (*Zq_CanvasSetStippleOrigin)(Zq_Canvas *canvas, GC gc); /* 17 */
+    int (*Zq_CanvasTagsParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset); /* 18 */
+    const char * (*Zq_CanvasTagsPrintProc)(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 19 */
+    Zq_Window * (*Zq_CanvasZqwin)(Zq_Canvas *canvas); /* 20 */
+    void (*Zq_CanvasWindowCoords)(Zq_Canvas *canvas, double x, double y, short *screenXPtr, short *screenYPtr); /* 21 */
     void (*Zq_ChangeWindowAttributes)(Zq_Window *win, unsigned long valueMask, XSetWindowAttributes *attsPtr); /* 22 */
     int (*Zq_CharBbox)(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr); /* 23 */
     void (*Zq_ClearSelection)(Zq_Window *win, Atom selection); /* 24 */
@@ -301,7 +335,7 @@ typedef struct ZqStubs {
     void (*Zq_CreateEventHandler)(Zq_Window *win, unsigned long mask, Zq_EventProc *proc, void *clientData); /* 36 */
     void (*Zq_CreateGenericHandler)(Zq_GenericProc *proc, void *clientData); /* 37 */
     void (*Zq_CreateImageType)(const Zq_ImageType *typePtr); /* 38 */
-    void (*reserved39)(void); /* Zq_CreateItemType */
+    void (*Zq_CreateItemType)(Zq_ItemType *typePtr); /* 39 */
     void (*Zq_CreatePhotoImageFormat)(const Zq_PhotoImageFormat *formatPtr); /* 40 */
     void (*Zq_CreateSelHandler)(Zq_Window *win, Atom selection, Atom target, Zq_SelectionHandlerProc *proc, void *clientData, Atom format); /* 41 */
     Zq_Window * (*Zq_CreateWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *name, const char *screenName); /* 42 */
@@ -361,7 +395,7 @@ typedef struct ZqStubs {
     GC (*Zq_GetGC)(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr); /* 96 */
     Zq_Image (*Zq_GetImage)(Tcl_Interp *interp, Zq_Window *win, const char *name, Zq_ImageChangedProc *changeProc, void *clientData); /* 97 */
     void * (*Zq_GetImageModelData)(Tcl_Interp *interp, const char *name, const Zq_ImageType **typePtrPtr); /* 98 */
-    void (*reserved99)(void); /* Zq_GetItemTypes */
+    Zq_ItemType * (*Zq_GetItemTypes)(void); /* 99 */
     int (*Zq_GetJoinStyle)(Tcl_Interp *interp, const char *name, int *joinPtr); /* 100 */
     int (*Zq_GetJustify)(Tcl_Interp *interp, const char *name, Zq_Justify *justifyPtr); /* 101 */
     int (*Zq_GetNumMainWindows)(void); /* 102 */
@@ -479,28 +513,28 @@ typedef struct ZqStubs {
     int (*Zq_SetOptions)(Tcl_Interp *interp, void *record, Zq_OptionTable *table, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window *win, Zq_SavedOptions *saved, int *mask); /* 214 */
     void (*Zq_InitConsoleChannels)(Tcl_Interp *interp); /* 215 */
     void (*reserved216)(void);
-    void (*reserved217)(void); /* Zq_CreateSmoothMethod */
+    void (*Zq_CreateSmoothMethod)(Tcl_Interp *interp, const Zq_SmoothMethod *method); /* 217 */
     long (*Zq_GetUserInactiveTime)(Display *dpy); /* 218 */
     void (*reserved219)(void);
-    void (*reserved220)(void); /* Zq_GetDash */
-    void (*reserved221)(void); /* Zq_CreateOutline */
-    void (*reserved222)(void); /* Zq_DeleteOutline */
-    void (*reserved223)(void); /* Zq_ConfigOutlineGC */
-    void (*reserved224)(void); /* Zq_ChangeOutlineGC */
-    void (*reserved225)(void); /* Zq_ResetOutlineGC */
-    void (*reserved226)(void); /* Zq_CanvasPsOutline */
+    int (*Zq_GetDash)(Tcl_Interp *interp, const char *value, Zq_Dash *dash); /* 220 */
+    void (*Zq_CreateOutline)(Zq_Outline *outline); /* 221 */
+    void (*Zq_DeleteOutline)(Display *display, Zq_Outline *outline); /* 222 */
+    int (*Zq_ConfigOutlineGC)(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 223 */
+    int (*Zq_ChangeOutlineGC)(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 224 */
+    int (*Zq_ResetOutlineGC)(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 225 */
+    int (*Zq_CanvasPsOutline)(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *outline); /* 226 */
     void (*Zq_SetTSOrigin)(Zq_Window *win, GC gc, int x, int y); /* 227 */
-    void (*reserved228)(void); /* Zq_CanvasGetCoordFromObj */
-    void (*reserved229)(void); /* Zq_CanvasSetOffset */
+    int (*Zq_CanvasGetCoordFromObj)(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj, double *doublePtr); /* 228 */
+    void (*Zq_CanvasSetOffset)(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset); /* 229 */
     void (*Zq_DitherPhoto)(Zq_PhotoHandle handle, int x, int y, int width, int height); /* 230 */
-    void (*reserved231)(void); /* Zq_PostscriptBitmap */
-    void (*reserved232)(void); /* Zq_PostscriptColor */
-    void (*reserved233)(void); /* Zq_PostscriptFont */
+    int (*Zq_PostscriptBitmap)(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap, int x, int y, int width, int height); /* 231 */
+    int (*Zq_PostscriptColor)(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, ZqColor *color); /* 232 */
+    int (*Zq_PostscriptFont)(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, Zq_Font font); /* 233 */
     int (*Zq_PostscriptImage)(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass); /* 234 */
-    void (*reserved235)(void); /* Zq_PostscriptPath */
-    void (*reserved236)(void); /* Zq_PostscriptStipple */
-    void (*reserved237)(void); /* Zq_PostscriptY */
-    void (*reserved238)(void); /* Zq_PostscriptPhoto */
+    void (*Zq_PostscriptPath)(Tcl_Interp *interp, Zq_PostscriptInfo psInfo, double *coordPtr, Tcl_Size numPoints); /* 235 */
+    int (*Zq_PostscriptStipple)(Tcl_Interp *interp, Zq_Window *win, Zq_PostscriptInfo psInfo, Pixmap bitmap); /* 236 */
+    double (*Zq_PostscriptY)(double y, Zq_PostscriptInfo psInfo); /* 237 */
+    int (*Zq_PostscriptPhoto)(Tcl_Interp *interp, Zq_PhotoImageBlock *blockPtr, Zq_PostscriptInfo psInfo, int width, int height); /* 238 */
     void (*Zq_CreateClientMessageHandler)(Zq_ClientMessageProc *proc); /* 239 */
     void (*Zq_DeleteClientMessageHandler)(Zq_ClientMessageProc *proc); /* 240 */
     Zq_Window * (*Zq_CreateAnonymousWindow)(Tcl_Interp *interp, Zq_Window *parent, const char *screenName); /* 241 */

@@ -13,6 +13,8 @@ extern "C" {
 #include <X11/ImUtil.h>
 
 ZQ_EXTERN Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr);
+ZQ_EXTERN void ZqBezierPoints(double control[], int numSteps, double *coordPtr);
+ZQ_EXTERN void ZqBezierScreenPoints(Zq_Canvas *canvas, double control[], int numSteps, XPoint *xPointPtr);
 ZQ_EXTERN void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqBindFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqBindInit(ZqMainInfo *mainPtr);
@@ -27,6 +29,7 @@ ZQ_EXTERN void ZqDeleteAllImages(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqDoConfigureNotify(Zq_Window *win);
 ZQ_EXTERN void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width, Drawable drawable, int padding);
 ZQ_EXTERN void ZqEventDeadWindow(Zq_Window *win);
+ZQ_EXTERN void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints, Display *display, Drawable drawable, GC gc, GC outlineGC);
 ZQ_EXTERN int ZqFindStateNum(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey);
 ZQ_EXTERN const char *ZqFindStateString(const ZqStateMap *mapPtr, int numKey);
 ZQ_EXTERN void ZqFocusDeadWindow(Zq_Window *win);
@@ -37,21 +40,30 @@ ZQ_EXTERN void ZqFontPkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqFreeBindingTags(Zq_Window *win);
 ZQ_EXTERN void ZqpFreeCursor(ZqCursor *cursorPtr);
 ZQ_EXTERN char *ZqGetBitmapData(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr);
+ZQ_EXTERN void ZqGetButtPoints(double p1[], double p2[], double width, int project, double m1[], double m2[]);
 ZQ_EXTERN ZqCursor *ZqGetCursorByName(Tcl_Interp *interp, Zq_Window *win, const char *spec);
 ZQ_EXTERN const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName);
 ZQ_EXTERN ZqDisplay *ZqGetDisplay(Display *display);
 ZQ_EXTERN Tcl_Size ZqGetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr);
 ZQ_EXTERN Zq_Window *ZqGetFocusWin(Zq_Window *win);
 ZQ_EXTERN int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win);
+ZQ_EXTERN int ZqGetMiterPoints(double p1[], double p2[], double p3[], double width, double m1[], double m2[]);
 ZQ_EXTERN void ZqGetPointerCoords(Zq_Window *win, int *xPtr, int *yPtr);
 ZQ_EXTERN void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win);
 ZQ_EXTERN void ZqGrabDeadWindow(Zq_Window *win);
 ZQ_EXTERN int ZqGrabState(Zq_Window *win);
+ZQ_EXTERN void ZqIncludePoint(Zq_Item *itemPtr, double *pointPtr);
 ZQ_EXTERN void ZqInOutEvents(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position);
 ZQ_EXTERN void ZqInstallFrameMenu(Zq_Window *win);
 ZQ_EXTERN const char *ZqKeysymToString(KeySym keysym);
+ZQ_EXTERN int ZqLineToArea(double end1Ptr[], double end2Ptr[], double rectPtr[]);
+ZQ_EXTERN double ZqLineToPoint(double end1Ptr[], double end2Ptr[], double pointPtr[]);
+ZQ_EXTERN int ZqMakeBezierCurve(Zq_Canvas *canvas, double *pointPtr, int numPoints, int numSteps, XPoint xPoints[], double dblPoints[]);
+ZQ_EXTERN void ZqMakeBezierPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, double *pointPtr, int numPoints);
 ZQ_EXTERN void ZqOptionClassChanged(Zq_Window *win);
 ZQ_EXTERN void ZqOptionDeadWindow(Zq_Window *win);
+ZQ_EXTERN int ZqOvalToArea(double *ovalPtr, double *rectPtr);
+ZQ_EXTERN double ZqOvalToPoint(double ovalPtr[], double width, int filled, double pointPtr[]);
 ZQ_EXTERN Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force);
 ZQ_EXTERN void ZqpCloseDisplay(ZqDisplay *dispPtr);
 ZQ_EXTERN void ZqpClaimFocus(Zq_Window *topLevelPtr, int force);
@@ -64,6 +76,8 @@ ZQ_EXTERN void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag);
 ZQ_EXTERN void ZqpMenuNotifyToplevelCreate(Tcl_Interp *interp, const char *menuName);
 ZQ_EXTERN ZqDisplay *ZqpOpenDisplay(const char *displayName);
 ZQ_EXTERN int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win);
+ZQ_EXTERN int ZqPolygonToArea(double *polyPtr, int numPoints, double *rectPtr);
+ZQ_EXTERN double ZqPolygonToPoint(double *polyPtr, int numPoints, double *pointPtr);
 ZQ_EXTERN int ZqPositionInTree(Zq_Window *win, Zq_Window *treePtr);
 ZQ_EXTERN void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqQueueEventForAllChildren(Zq_Window *win, XEvent *eventPtr);
@@ -74,6 +88,7 @@ ZQ_EXTERN void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr);
 ZQ_EXTERN void ZqSelInit(Zq_Window *win);
 ZQ_EXTERN void ZqSelPropProc(XEvent *eventPtr);
 ZQ_EXTERN KeySym ZqStringToKeysym(const char *name);
+ZQ_EXTERN int ZqThickPolyLineToArea(double *coordPtr, int numPoints, double width, int capStyle, int joinStyle, double *rectPtr);
 ZQ_EXTERN void ZqWmAddToColormapWindows(Zq_Window *win);
 ZQ_EXTERN void ZqWmDeadWindow(Zq_Window *win);
 ZQ_EXTERN Zq_Window *ZqWmFocusToplevel(Zq_Window *win);
@@ -113,6 +128,8 @@ ZQ_EXTERN void ZqStylePkgInit(ZqMainInfo *mainPtr);
 ZQ_EXTERN void ZqStylePkgFree(ZqMainInfo *mainPtr);
 ZQ_EXTERN Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName);
 ZQ_EXTERN const Zq_OptionSpec *ZqGetOptionSpec(const char *name, Zq_OptionTable *table);
+ZQ_EXTERN int ZqMakeRawCurve(Zq_Canvas *canvas, double *pointPtr, int numPoints, int numSteps, XPoint xPoints[], double dblPoints[]);
+ZQ_EXTERN void ZqMakeRawCurvePostscript(Tcl_Interp *interp, Zq_Canvas *canvas, double *pointPtr, int numPoints);
 ZQ_EXTERN void ZqpDrawFrame(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief);
 ZQ_EXTERN void ZqCreateThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
 ZQ_EXTERN void ZqDeleteThreadExitHandler(Tcl_ExitProc *proc, void *clientData);
@@ -131,12 +148,16 @@ ZQ_EXTERN Tcl_Size ZqBTreeNumLines(ZqTextBTree *tree, const ZqText *textPtr);
 ZQ_EXTERN void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY);
 ZQ_EXTERN int ZqStateParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqStatePrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN int ZqCanvasDashParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset);
+ZQ_EXTERN const char *ZqCanvasDashPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqOffsetParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqOffsetPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqPixelParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqPixelPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN int ZqOrientParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset);
 ZQ_EXTERN const char *ZqOrientPrintProc(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+ZQ_EXTERN int ZqSmoothParseProc(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset);
+ZQ_EXTERN const char *ZqSmoothPrintProc(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
 ZQ_EXTERN void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar);
 ZQ_EXTERN void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline);
 ZQ_EXTERN int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, int width, int height, double angle);
@@ -166,8 +187,8 @@ typedef struct ZqIntStubs {
     int magic;
     const void *hooks;
     Zq_Window * (*ZqAllocWindow)(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr); /* 0 */
-    void (*reserved1)(void); /* ZqBezierPoints */
-    void (*reserved2)(void); /* ZqBezierScreenPoints */
+    void (*ZqBezierPoints)(double control[], int numSteps, double *coordPtr); /* 1 */
+    void (*ZqBezierScreenPoints)(Zq_Canvas *canvas, double control[], int numSteps, XPoint *xPointPtr); /* 2 */
     void (*reserved3)(void);
     void (*ZqBindEventProc)(Zq_Window *win, XEvent *eventPtr); /* 4 */
     void (*ZqBindFree)(ZqMainInfo *mainPtr); /* 5 */
@@ -185,7 +206,7 @@ typedef struct ZqIntStubs {
     void (*ZqDoConfigureNotify)(Zq_Window *win); /* 17 */
     void (*ZqDrawInsetFocusHighlight)(Zq_Window *win, GC gc, int width, Drawable drawable, int padding); /* 18 */
     void (*ZqEventDeadWindow)(Zq_Window *win); /* 19 */
-    void (*reserved20)(void); /* ZqFillPolygon */
+    void (*ZqFillPolygon)(Zq_Canvas *canvas, double *coordPtr, int numPoints, Display *display, Drawable drawable, GC gc, GC outlineGC); /* 20 */
     int (*ZqFindStateNum)(Tcl_Interp *interp, const char *option, const ZqStateMap *mapPtr, const char *strKey); /* 21 */
     const char * (*ZqFindStateString)(const ZqStateMap *mapPtr, int numKey); /* 22 */
     void (*ZqFocusDeadWindow)(Zq_Window *win); /* 23 */
@@ -196,30 +217,30 @@ typedef struct ZqIntStubs {
     void (*ZqFreeBindingTags)(Zq_Window *win); /* 28 */
     void (*ZqpFreeCursor)(ZqCursor *cursorPtr); /* 29 */
     char * (*ZqGetBitmapData)(Tcl_Interp *interp, const char *string, const char *fileName, int *widthPtr, int *heightPtr, int *hotXPtr, int *hotYPtr); /* 30 */
-    void (*reserved31)(void); /* ZqGetButtPoints */
+    void (*ZqGetButtPoints)(double p1[], double p2[], double width, int project, double m1[], double m2[]); /* 31 */
     ZqCursor * (*ZqGetCursorByName)(Tcl_Interp *interp, Zq_Window *win, const char *spec); /* 32 */
     const char * (*ZqGetDefaultScreenName)(Tcl_Interp *interp, const char *screenName); /* 33 */
     ZqDisplay * (*ZqGetDisplay)(Display *display); /* 34 */
     Tcl_Size (*ZqGetDisplayOf)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Zq_Window **winPtrPtr); /* 35 */
     Zq_Window * (*ZqGetFocusWin)(Zq_Window *win); /* 36 */
     int (*ZqGetInterpNames)(Tcl_Interp *interp, Zq_Window *win); /* 37 */
-    void (*reserved38)(void); /* ZqGetMiterPoints */
+    int (*ZqGetMiterPoints)(double p1[], double p2[], double p3[], double width, double m1[], double m2[]); /* 38 */
     void (*ZqGetPointerCoords)(Zq_Window *win, int *xPtr, int *yPtr); /* 39 */
     void (*ZqGetServerInfo)(Tcl_Interp *interp, Zq_Window *win); /* 40 */
     void (*ZqGrabDeadWindow)(Zq_Window *win); /* 41 */
     int (*ZqGrabState)(Zq_Window *win); /* 42 */
-    void (*reserved43)(void); /* ZqIncludePoint */
+    void (*ZqIncludePoint)(Zq_Item *itemPtr, double *pointPtr); /* 43 */
     void (*ZqInOutEvents)(XEvent *eventPtr, Zq_Window *sourcePtr, Zq_Window *destPtr, int leaveType, int enterType, Tcl_QueuePosition position); /* 44 */
     void (*ZqInstallFrameMenu)(Zq_Window *win); /* 45 */
     const char * (*ZqKeysymToString)(KeySym keysym); /* 46 */
-    void (*reserved47)(void); /* ZqLineToArea */
-    void (*reserved48)(void); /* ZqLineToPoint */
-    void (*reserved49)(void); /* ZqMakeBezierCurve */
-    void (*reserved50)(void); /* ZqMakeBezierPostscript */
+    int (*ZqLineToArea)(double end1Ptr[], double end2Ptr[], double rectPtr[]); /* 47 */
+    double (*ZqLineToPoint)(double end1Ptr[], double end2Ptr[], double pointPtr[]); /* 48 */
+    int (*ZqMakeBezierCurve)(Zq_Canvas *canvas, double *pointPtr, int numPoints, int numSteps, XPoint xPoints[], double dblPoints[]); /* 49 */
+    void (*ZqMakeBezierPostscript)(Tcl_Interp *interp, Zq_Canvas *canvas, double *pointPtr, int numPoints); /* 50 */
     void (*ZqOptionClassChanged)(Zq_Window *win); /* 51 */
     void (*ZqOptionDeadWindow)(Zq_Window *win); /* 52 */
-    void (*reserved53)(void); /* ZqOvalToArea */
-    void (*reserved54)(void); /* ZqOvalToPoint */
+    int (*ZqOvalToArea)(double *ovalPtr, double *rectPtr); /* 53 */
+    double (*ZqOvalToPoint)(double ovalPtr[], double width, int filled, double pointPtr[]); /* 54 */
     Tcl_WideUInt (*ZqpChangeFocus)(Zq_Window *win, int force); /* 55 */
     void (*ZqpCloseDisplay)(ZqDisplay *dispPtr); /* 56 */
     void (*ZqpClaimFocus)(Zq_Window *topLevelPtr, int force); /* 57 */
@@ -235,8 +256,8 @@ typedef struct ZqIntStubs {
     void (*ZqpMenuNotifyToplevelCreate)(Tcl_Interp *interp, const char *menuName); /* 67 */
     ZqDisplay * (*ZqpOpenDisplay)(const char *displayName); /* 68 */
     int (*ZqPointerEvent)(XEvent *eventPtr, Zq_Window *win); /* 69 */
-    void (*reserved70)(void); /* ZqPolygonToArea */
-    void (*reserved71)(void); /* ZqPolygonToPoint */
+    int (*ZqPolygonToArea)(double *polyPtr, int numPoints, double *rectPtr); /* 70 */
+    double (*ZqPolygonToPoint)(double *polyPtr, int numPoints, double *pointPtr); /* 71 */
     int (*ZqPositionInTree)(Zq_Window *win, Zq_Window *treePtr); /* 72 */
     void (*ZqpRedirectKeyEvent)(Zq_Window *win, XEvent *eventPtr); /* 73 */
     void (*reserved74)(void);
@@ -252,7 +273,7 @@ typedef struct ZqIntStubs {
     void (*reserved84)(void);
     void (*reserved85)(void);
     KeySym (*ZqStringToKeysym)(const char *name); /* 86 */
-    void (*reserved87)(void); /* ZqThickPolyLineToArea */
+    int (*ZqThickPolyLineToArea)(double *coordPtr, int numPoints, double width, int capStyle, int joinStyle, double *rectPtr); /* 87 */
     void (*ZqWmAddToColormapWindows)(Zq_Window *win); /* 88 */
     void (*ZqWmDeadWindow)(Zq_Window *win); /* 89 */
     Zq_Window * (*ZqWmFocusToplevel)(Zq_Window *win); /* 90 */
@@ -315,8 +336,8 @@ typedef struct ZqIntStubs {
     void (*ZqStylePkgFree)(ZqMainInfo *mainPtr); /* 147 */
     Zq_Window * (*ZqToplevelWindowForCommand)(Tcl_Interp *interp, const char *cmdName); /* 148 */
     const Zq_OptionSpec * (*ZqGetOptionSpec)(const char *name, Zq_OptionTable *table); /* 149 */
-    void (*reserved150)(void); /* ZqMakeRawCurve */
-    void (*reserved151)(void); /* ZqMakeRawCurvePostscript */
+    int (*ZqMakeRawCurve)(Zq_Canvas *canvas, double *pointPtr, int numPoints, int numSteps, XPoint xPoints[], double dblPoints[]); /* 150 */
+    void (*ZqMakeRawCurvePostscript)(Tcl_Interp *interp, Zq_Canvas *canvas, double *pointPtr, int numPoints); /* 151 */
     void (*ZqpDrawFrame)(Zq_Window *win, Zq_3DBorder border, int highlightWidth, int borderWidth, int relief); /* 152 */
     void (*ZqCreateThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 153 */
     void (*ZqDeleteThreadExitHandler)(Tcl_ExitProc *proc, void *clientData); /* 154 */
@@ -336,16 +357,16 @@ typedef struct ZqIntStubs {
     void (*ZqTextInsertDisplayProc)(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline, Display *display, Drawable dst, int screenY); /* 168 */
     int (*ZqStateParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 169 */
     const char * (*ZqStatePrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 170 */
-    void (*reserved171)(void); /* ZqCanvasDashParseProc */
-    void (*reserved172)(void); /* ZqCanvasDashPrintProc */
+    int (*ZqCanvasDashParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset); /* 171 */
+    const char * (*ZqCanvasDashPrintProc)(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 172 */
     int (*ZqOffsetParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 173 */
     const char * (*ZqOffsetPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 174 */
     int (*ZqPixelParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 175 */
     const char * (*ZqPixelPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 176 */
     int (*ZqOrientParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *widgRec, Tcl_Size offset); /* 177 */
     const char * (*ZqOrientPrintProc)(void *clientData, Zq_Window *win, char *widgRec, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 178 */
-    void (*reserved179)(void); /* ZqSmoothParseProc */
-    void (*reserved180)(void); /* ZqSmoothPrintProc */
+    int (*ZqSmoothParseProc)(void *clientData, Tcl_Interp *interp, Zq_Window *win, const char *value, char *record, Tcl_Size offset); /* 179 */
+    const char * (*ZqSmoothPrintProc)(void *clientData, Zq_Window *win, char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr); /* 180 */
     void (*ZqDrawAngledTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, Tcl_Size firstChar, Tcl_Size lastChar); /* 181 */
     void (*ZqUnderlineAngledTextLayout)(Display *display, Drawable drawable, GC gc, Zq_TextLayout *layout, int x, int y, double angle, int underline); /* 182 */
     int (*ZqIntersectAngledTextLayout)(Zq_TextLayout *layout, int x, int y, int width, int height, double angle); /* 183 */

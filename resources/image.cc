@@ -463,17 +463,64 @@ void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr)
     *heightPtr = image->modelPtr->height;
 }
 
+/* The canvas's converter of captured X images to PostScript image data. */
+extern "C" int ZqPostscriptXImage(Tcl_Interp *interp, Zq_Window *win,
+	Zq_PostscriptInfo psInfo, XImage *ximage, int x, int y, int width, int height);
+
+namespace {
+
 /*
- * Types with their own PostScript procedure do the work. Rendering other
- * types to PostScript needs the canvas's XImage converter, which does not
- * exist yet: until then such images print nothing.
+ * PostScript of an image whose type has no procedure of its own: the area
+ * is drawn onto white in a pixmap of the window's depth, read back and
+ * converted.
+ */
+int PostscriptRendered(Zq_Image image, Tcl_Interp *interp, Zq_Window *win,
+	Zq_PostscriptInfo psInfo, int x, int y, int width, int height)
+{
+    if (width < 1 || height < 1) {
+	return TCL_OK;
+    }
+    Display *display = Zq_Display(win);
+    Screen *screen = Zq_Screen(win);
+    Pixmap pixmap = XCreatePixmap(display, RootWindowOfScreen(screen),
+	    static_cast<unsigned>(width), static_cast<unsigned>(height),
+	    static_cast<unsigned>(Zq_Depth(win)));
+    XGCValues values{};
+    values.foreground = WhitePixelOfScreen(screen);
+    GC gc = XCreateGC(display, pixmap, GCForeground, &values);
+    XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(width),
+	    static_cast<unsigned>(height));
+    XFreeGC(display, gc);
+    Zq_RedrawImage(image, x, y, width, height, pixmap, 0, 0);
+    XImage *ximage = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(width),
+	    static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    XFreePixmap(display, pixmap);
+    if (ximage == nullptr) {
+	return TCL_OK;
+    }
+    int code = ZqPostscriptXImage(interp, win, psInfo, ximage, x, y, width, height);
+    XDestroyImage(ximage);
+    return code;
+}
+
+} // namespace
+
+/*
+ * Types with their own PostScript procedure do the work; other images are
+ * rendered and captured (nothing in the pre-pass or for a deleted image).
  */
 int Zq_PostscriptImage(Zq_Image image, Tcl_Interp *interp, Zq_Window *win,
 	Zq_PostscriptInfo psInfo, int x, int y, int width, int height, int prepass)
 {
     ZqImageModel *m = image->modelPtr;
-    if (m->typePtr == nullptr || m->typePtr->postscriptProc == nullptr) {
+    if (m->typePtr == nullptr) {
 	return TCL_OK;
+    }
+    if (m->typePtr->postscriptProc == nullptr) {
+	if (prepass) {
+	    return TCL_OK;
+	}
+	return PostscriptRendered(image, interp, win, psInfo, x, y, width, height);
     }
     return m->typePtr->postscriptProc(m->modelData, interp, win, psInfo, x, y, width,
 	    height, prepass);

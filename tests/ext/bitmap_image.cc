@@ -5,7 +5,7 @@
  *	the canvas would ask for it.
  */
 
-#include "zqIntDecls.h"
+#include "canvaswidget/canvas.h"
 #include "registry.h"
 
 namespace {
@@ -31,7 +31,11 @@ int BitmapPsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 	return TCL_ERROR;
     }
     Tcl_ResetResult(interp);
-    int code = Zq_PostscriptImage(image, interp, win, nullptr, v[0], v[1], v[2], v[3], v[4]);
+    ZqPostscriptState ps{};
+    ps.colorLevel = 2;
+    ps.prepass = v[4];
+    ps.window = win;
+    int code = Zq_PostscriptImage(image, interp, win, &ps, v[0], v[1], v[2], v[3], v[4]);
     Zq_FreeImage(image);
     return code;
 }

@@ -1,0 +1,308 @@
+/*
+ * canvas.h --
+ *
+ *	The canvas widget record and what the units of the canvas share
+ *	across each other: the widget (canvas.cc), item types and registry,
+ *	the widget command, tag searches, item bindings, item utilities,
+ *	geometry functions, PostScript output and the built-in item types.
+ *	The public records (items, item types, text information, dashes,
+ *	outlines, smoothing methods) are in include/zqCanvas.h.
+ */
+
+#ifndef ZQ_CANVASWIDGET_CANVAS_H
+#define ZQ_CANVASWIDGET_CANVAS_H
+
+#include "zq.h"
+#include "zqIntDecls.h"
+
+struct ZqTagSearchExpr;
+
+/* ---- The canvas widget record ------------------------------------------ */
+
+struct Zq_Canvas {
+    Zq_Window *window;		/* null once the window is being destroyed */
+    Display *display;
+    Tcl_Interp *interp;
+    Tcl_Command widgetCmd;
+    Zq_Item *firstItem;		/* display list, bottom ... */
+    Zq_Item *lastItem;		/* ... to top */
+
+    Tcl_Obj *borderWidthObj;	/* -borderwidth */
+    Zq_3DBorder bgBorder;	/* -background */
+    int relief;			/* -relief */
+    Tcl_Obj *highlightWidthObj;	/* -highlightthickness */
+    ZqColor *highlightBgColor;	/* -highlightbackground */
+    ZqColor *highlightColor;	/* -highlightcolor */
+    int inset;			/* border width + highlight thickness */
+    GC pixmapGC;		/* background colour, copy, no exposures */
+    Tcl_Obj *widthObj;		/* -width */
+    Tcl_Obj *heightObj;		/* -height */
+
+    int redrawX1, redrawY1;	/* damage in canvas coordinates */
+    int redrawX2, redrawY2;
+    int confine;		/* -confine */
+
+    Zq_CanvasTextInfo textInfo;
+    Tcl_Obj *insertBorderWidthObj;	/* -insertborderwidth */
+    Tcl_Obj *insertWidthObj;		/* -insertwidth */
+    Tcl_Obj *selectBorderWidthObj;	/* -selectborderwidth */
+    int insertOnTime;		/* -insertontime, ms */
+    int insertOffTime;		/* -insertofftime, ms */
+    Tcl_TimerToken insertBlinkHandler;
+
+    int xOrigin, yOrigin;	/* canvas coordinate of the window's top-left */
+    int drawableXOrigin;	/* canvas coordinate of the drawable's */
+    int drawableYOrigin;	/* top-left during a redisplay */
+
+    Zq_BindingTable bindingTable;	/* created by the first bind */
+    Zq_Item *currentItem;
+    Zq_Item *newCurrentItem;
+    double closeEnough;		/* -closeenough */
+    XEvent pickEvent;		/* last event used to pick the current item */
+    int state;			/* modifier and button state of that event */
+
+    Tcl_Obj *xScrollCmdObj;	/* -xscrollcommand, null when empty */
+    Tcl_Obj *yScrollCmdObj;	/* -yscrollcommand, null when empty */
+    int scrollX1, scrollY1;	/* parsed -scrollregion, zeros when none */
+    int scrollX2, scrollY2;
+    Tcl_Obj *regionObj;		/* -scrollregion text, null when empty */
+    Tcl_Obj *xScrollIncrementObj;
+    Tcl_Obj *yScrollIncrementObj;
+    int scanX, scanXOrigin;	/* scan mark state */
+    int scanY, scanYOrigin;
+
+    Zq_Item *hotPtr;		/* identifier lookup cache */
+    Zq_Item *hotPrevPtr;	/* the item before hotPtr */
+    Zq_Cursor cursor;		/* -cursor */
+    Tcl_Obj *takeFocusObj;	/* -takefocus */
+    double pixelsPerMM;		/* fixed at creation */
+    int flags;			/* ZQ_CANVAS_* below */
+    Tcl_WideInt nextId;		/* next item identifier, from 1 */
+    Zq_PostscriptInfo psInfo;	/* non-null while postscript runs */
+    Tcl_HashTable idTable;	/* identifier -> item, one-word keys */
+    int canvasState;		/* -state: ZQ_STATE_NORMAL or _DISABLED */
+    Zq_TSOffset tsoffset;	/* -offset */
+    ZqTagSearchExpr *bindTagExprs;	/* compiled expressions of bind */
+};
+
+/* Zq_Canvas.flags. */
+#define ZQ_CANVAS_REDRAW_PENDING	0x001
+#define ZQ_CANVAS_REDRAW_BORDERS	0x002
+#define ZQ_CANVAS_REPICK_NEEDED		0x004
+#define ZQ_CANVAS_UPDATE_SCROLLBARS	0x020
+#define ZQ_CANVAS_LEFT_GRABBED_ITEM	0x040
+#define ZQ_CANVAS_REPICK_IN_PROGRESS	0x100
+#define ZQ_CANVAS_BBOX_NOT_EMPTY	0x200
+
+/*
+ * The state that applies to an item: its own, or the canvas's when unset.
+ */
+inline int ZqCanvasItemState(const Zq_Canvas *canvas, const Zq_Item *item)
+{
+    return item->state == ZQ_STATE_NULL ? canvas->canvasState : item->state;
+}
+
+/* ---- Canvas widget (canvas.cc) ----------------------------------------- */
+
+extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp,
+	Tcl_Size objc, Tcl_Obj *const objv[]);
+void ZqCanvasRedrawItem(Zq_Canvas *canvas, Zq_Item *item);
+void ZqCanvasSetOrigin(Zq_Canvas *canvas, int xOrigin, int yOrigin);
+void ZqCanvasWorldChanged(void *instanceData);
+/* Schedules the idle redisplay unless it is pending. */
+void ZqCanvasScheduleRedisplay(Zq_Canvas *canvas);
+/* Redraws the whole visible area of the canvas. */
+void ZqCanvasRedrawAll(Zq_Canvas *canvas);
+
+/* ---- Item types and registry (canvas_types.cc) ------------------------- */
+
+/* Links the nine built-in types if that has not happened yet. */
+void ZqCanvasInitItemTypes();
+/*
+ * The one type whose name begins with the word, or null with the error
+ * in the interpreter result.
+ */
+Zq_ItemType *ZqCanvasLookupItemType(Tcl_Interp *interp, const char *word);
+
+/* The built-in type records (one per item unit). */
+extern Zq_ItemType zqRectangleType;
+extern Zq_ItemType zqOvalType;
+extern Zq_ItemType zqPolygonType;
+extern Zq_ItemType zqLineType;
+extern Zq_ItemType zqArcType;
+extern Zq_ItemType zqTextType;
+extern Zq_ItemType zqBitmapType;
+extern Zq_ItemType zqImageType;
+extern Zq_ItemType zqWindowType;
+
+/* ---- Widget command (canvas_cmd.cc) ------------------------------------ */
+
+extern "C" int ZqCanvasWidgetCmd(void *clientData, Tcl_Interp *interp,
+	Tcl_Size objc, Tcl_Obj *const objv[]);
+/* Deletes one item: bindings, focus, selection, current, list, memory. */
+void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item);
+
+/* ---- Tag searches and expressions (canvas_tags.cc) --------------------- */
+
+/* A compiled tag expression (also kept by bind for expression bindings). */
+struct ZqTagSearchExpr {
+    ZqTagSearchExpr *next;	/* link in Zq_Canvas.bindTagExprs */
+    Zq_Uid uid;			/* the whole tagOrId text, interned */
+    Zq_Uid *uids;		/* the compiled program */
+    int allocated;
+    int length;
+    int index;			/* evaluation position */
+    int match;			/* result of the last evaluation */
+};
+
+/* Kinds of tagOrId. */
+enum ZqSearchType {
+    kSearchNone = 0, kSearchId = 1, kSearchAll = 2, kSearchTag = 3,
+    kSearchExpr = 4
+};
+
+/* One search over the items of a canvas (see canvas_tags.cc). */
+struct ZqTagSearch {
+    Zq_Canvas *canvas;
+    Zq_Item *currentPtr;	/* the item returned last */
+    Zq_Item *lastPtr;		/* the item before the next candidate */
+    int searchOver;
+    int type;			/* ZqSearchType */
+    Tcl_WideUInt id;		/* for kSearchId */
+    const char *string;		/* the tagOrId text */
+    Tcl_Size stringIndex;
+    Tcl_Size stringLength;
+    char *rewritebuffer;
+    Tcl_Size rewritebufferAllocated;
+    ZqTagSearchExpr *expr;
+};
+
+/*
+ * Classifies a tagOrId into *searchPtrPtr (allocated on first use, reused
+ * for later words of the same command). TCL_ERROR with a message for a
+ * malformed expression.
+ */
+int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj,
+	ZqTagSearch **searchPtrPtr);
+/* The first, then the following matching items in stacking order. */
+Zq_Item *ZqTagSearchFirst(ZqTagSearch *searchPtr);
+Zq_Item *ZqTagSearchNext(ZqTagSearch *searchPtr);
+/* Frees a search record (null allowed). */
+void ZqTagSearchDestroy(ZqTagSearch *searchPtr);
+/* Evaluates a compiled expression against an item's tags. */
+int ZqTagSearchEvalExpr(ZqTagSearchExpr *expr, Zq_Item *item);
+void ZqTagSearchExprDestroy(ZqTagSearchExpr *expr);
+/* The item with that identifier, through the cache, or null. */
+Zq_Item *ZqCanvasFindItemById(Zq_Canvas *canvas, Tcl_WideInt id);
+/* find and addtag search commands: objv starts at the search word. */
+int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
+	Tcl_Obj *const objv[], Tcl_Obj *newTag, Tcl_Size first,
+	ZqTagSearch **searchPtrPtr);
+/* Adds a tag to an item unless it has it (the array grows by 5). */
+void ZqCanvasAddTag(Zq_Item *item, Zq_Uid tag);
+
+/* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
+
+/* The binding event handler of the canvas window. */
+void ZqCanvasBindProc(void *clientData, XEvent *eventPtr);
+/* Picks the current item with an event (or the saved pick event). */
+void ZqCanvasPickCurrentItem(Zq_Canvas *canvas, XEvent *eventPtr);
+/* Focus in/out of the canvas window (also after reconfiguration). */
+void ZqCanvasFocus(Zq_Canvas *canvas, int gotFocus);
+/* The PRIMARY selection handler. */
+Tcl_Size ZqCanvasFetchSelection(void *clientData, Tcl_Size offset,
+	char *buffer, Tcl_Size maxBytes);
+int ZqCanvasBindCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+int ZqCanvasFocusCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+int ZqCanvasIcursorCmd(Zq_Canvas *canvas, Tcl_Interp *interp,
+	Tcl_Size objc, Tcl_Obj *const objv[]);
+int ZqCanvasSelectCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
+
+/* ---- PostScript output (canvas_ps.cc) ---------------------------------- */
+
+/* The state of one postscript run (Zq_PostscriptInfo points to it). */
+struct ZqPostscriptState {
+    int x, y;			/* top-left of the area, canvas coordinates */
+    int width, height;		/* -1: the window's */
+    int x2, y2;			/* x + width, y + height */
+    Tcl_Obj *pageXObj, *pageYObj;	/* -pagex, -pagey */
+    double pageX, pageY;	/* printer points */
+    Tcl_Obj *pageWidthObj, *pageHeightObj;
+    double scale;		/* printer points per canvas pixel */
+    int pageAnchor;		/* -pageanchor */
+    int rotate;			/* -rotate */
+    Tcl_Obj *fontVarObj;	/* -fontmap */
+    Tcl_Obj *colorVarObj;	/* -colormap */
+    Tcl_Obj *colorModeObj;	/* -colormode */
+    int colorLevel;		/* 0 mono, 1 gray, 2 colour */
+    Tcl_Obj *fileObj;		/* -file */
+    Tcl_Obj *channelNameObj;	/* -channel */
+    Tcl_Channel chan;
+    Tcl_HashTable fontTable;	/* PostScript font names used */
+    int prepass;		/* 1 while collecting fonts */
+    int prolog;			/* -prolog */
+    Zq_Window *window;		/* the canvas window */
+};
+
+int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp,
+	Tcl_Size objc, Tcl_Obj *const objv[]);
+extern "C" int ZqPostscriptXImage(Tcl_Interp *interp, Zq_Window *win,
+	Zq_PostscriptInfo psInfo, XImage *ximage, int x, int y, int width,
+	int height);
+
+/* ---- Item utilities (canvas_util.cc) ----------------------------------- */
+
+extern const Zq_CustomOption zqCanvasTagsOption;
+extern const Zq_CustomOption zqCanvasDashOption;
+extern const Zq_CustomOption zqCanvasSmoothOption;
+
+extern "C" int ZqCanvasDashParseProc(void *clientData, Tcl_Interp *interp,
+	Zq_Window *win, const char *value, char *record, Tcl_Size offset);
+extern "C" const char *ZqCanvasDashPrintProc(void *clientData,
+	Zq_Window *win, char *record, Tcl_Size offset,
+	Tcl_FreeProc **freeProcPtr);
+extern "C" int ZqSmoothParseProc(void *clientData, Tcl_Interp *interp,
+	Zq_Window *win, const char *value, char *record, Tcl_Size offset);
+extern "C" const char *ZqSmoothPrintProc(void *clientData, Zq_Window *win,
+	char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
+int ZqCanvasPathToPoints(Zq_Canvas *canvas, int numPoints,
+	const double *coordPtr, XPoint *outArr);
+extern "C" void ZqRotatePoint(double originX, double originY, double sine,
+	double cosine, double *xPtr, double *yPtr);
+
+/* ---- Geometry functions (canvas_geom.cc) ------------------------------- */
+
+extern "C" {
+double ZqLineToPoint(double end1Ptr[], double end2Ptr[], double pointPtr[]);
+int ZqLineToArea(double end1Ptr[], double end2Ptr[], double rectPtr[]);
+int ZqThickPolyLineToArea(double *coordPtr, int numPoints, double width,
+	int capStyle, int joinStyle, double *rectPtr);
+int ZqOvalToArea(double *ovalPtr, double *rectPtr);
+double ZqOvalToPoint(double ovalPtr[], double width, int filled,
+	double pointPtr[]);
+int ZqPolygonToArea(double *polyPtr, int numPoints, double *rectPtr);
+double ZqPolygonToPoint(double *polyPtr, int numPoints, double *pointPtr);
+void ZqGetButtPoints(double p1[], double p2[], double width, int project,
+	double m1[], double m2[]);
+int ZqGetMiterPoints(double p1[], double p2[], double p3[], double width,
+	double m1[], double m2[]);
+void ZqIncludePoint(Zq_Item *itemPtr, double *pointPtr);
+void ZqBezierScreenPoints(Zq_Canvas *canvas, double control[],
+	int numSteps, XPoint *xPointPtr);
+void ZqBezierPoints(double control[], int numSteps, double *coordPtr);
+int ZqMakeBezierCurve(Zq_Canvas *canvas, double *pointPtr, int numPoints,
+	int numSteps, XPoint xPoints[], double dblPoints[]);
+int ZqMakeRawCurve(Zq_Canvas *canvas, double *pointPtr, int numPoints,
+	int numSteps, XPoint xPoints[], double dblPoints[]);
+void ZqMakeBezierPostscript(Tcl_Interp *interp, Zq_Canvas *canvas,
+	double *pointPtr, int numPoints);
+void ZqMakeRawCurvePostscript(Tcl_Interp *interp, Zq_Canvas *canvas,
+	double *pointPtr, int numPoints);
+void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints,
+	Display *display, Drawable drawable, GC gc, GC outlineGC);
+}
+
+#endif

@@ -1,0 +1,773 @@
+/*
+ * canvas_cmd.cc --
+ *
+ *	The canvas widget command: the dispatcher over the 35 subcommands and
+ *	the item operations (create, delete, stacking order, tags, queries,
+ *	editing, transformations). The view subcommands are in canvas.cc,
+ *	bind/focus/icursor/select in canvas_bind.cc, the image subcommand in
+ *	canvas_image.cc.
+ */
+
+#include "canvas.h"
+
+#include <cstdint>
+
+#include "../core/errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+/* View subcommands (canvas.cc) and the image subcommand (canvas_image.cc). */
+int ZqCanvasCgetCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasConfigureCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasXCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasYCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasXviewCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasYviewCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasScanCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+int ZqCanvasImageCmd(Zq_Canvas *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+
+namespace {
+
+/* The state of one widget command call: the canvas and its search record. */
+struct Call {
+    Zq_Canvas *canvas;
+    Tcl_Interp *interp;
+    ZqTagSearch *search = nullptr;
+
+    int Scan(Tcl_Obj *tag) { return ZqTagSearchScan(canvas, tag, &search); }
+    Zq_Item *First() { return ZqTagSearchFirst(search); }
+    Zq_Item *Next() { return ZqTagSearchNext(search); }
+};
+
+using SubProc = int(Call &, Tcl_Size, Tcl_Obj *const[]);
+
+bool BadCount(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size min,
+	Tcl_Size max, const char *usage)
+{
+    if (objc < min || objc > max) {
+	Tcl_WrongNumArgs(interp, 2, objv, usage);
+	return true;
+    }
+    return false;
+}
+
+constexpr Tcl_Size kAny = 1 << 30;
+
+/* The first item of a tagOrId, or null (with *code set on a scan error). */
+Zq_Item *FirstItem(Call &call, Tcl_Obj *tag, int *code)
+{
+    *code = call.Scan(tag);
+    return *code == TCL_OK ? call.First() : nullptr;
+}
+
+void SetPickAgain(Zq_Canvas *canvas)
+{
+    canvas->flags |= ZQ_CANVAS_REPICK_NEEDED;
+}
+
+/* ---- create and delete ----------------------------------------------------- */
+
+int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Tcl_Interp *interp = call.interp;
+    Zq_Canvas *canvas = call.canvas;
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 2, objv, "type coords ?arg ...?");
+	return TCL_ERROR;
+    }
+    Zq_ItemType *type = ZqCanvasLookupItemType(interp, Tcl_GetString(objv[2]));
+    if (type == nullptr) {
+	return TCL_ERROR;
+    }
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 3, objv, "coords ?arg ...?");
+	return TCL_ERROR;
+    }
+    auto *item = static_cast<Zq_Item *>(Tcl_Alloc(type->itemSize));
+    item->identifier = canvas->nextId++;
+    item->tags = item->inlineTags;
+    item->tagCapacity = 3;
+    item->tagCount = 0;
+    item->type = type;
+    item->state = ZQ_STATE_NULL;
+    item->redrawFlags = 0;
+    item->next = item->previous = nullptr;
+    if (type->createProc(interp, canvas, item, objc - 3, objv + 3) != TCL_OK) {
+	if (item->tags != item->inlineTags) {
+	    Tcl_Free(item->tags);
+	}
+	Tcl_Free(item);
+	return TCL_ERROR;
+    }
+    int isNew;
+    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&canvas->idTable,
+	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)), &isNew);
+    Tcl_SetHashValue(entry, item);
+    item->previous = canvas->lastItem;
+    if (canvas->lastItem) {
+	canvas->lastItem->next = item;
+    } else {
+	canvas->firstItem = item;
+    }
+    canvas->lastItem = item;
+    canvas->hotPtr = item;
+    canvas->hotPrevPtr = item->previous;
+    item->redrawFlags |= ZQ_ITEM_NEED_REDRAW;
+    ZqCanvasRedrawItem(canvas, item);
+    SetPickAgain(canvas);
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(item->identifier));
+    return TCL_OK;
+}
+
+void Unlink(Zq_Canvas *canvas, Zq_Item *item)
+{
+    if (item->previous) {
+	item->previous->next = item->next;
+    } else {
+	canvas->firstItem = item->next;
+    }
+    if (item->next) {
+	item->next->previous = item->previous;
+    } else {
+	canvas->lastItem = item->previous;
+    }
+    item->next = item->previous = nullptr;
+}
+
+int DeleteCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    for (Tcl_Size i = 2; i < objc; i++) {
+	if (call.Scan(objv[i]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	    ZqCanvasDeleteItem(call.canvas, item);
+	}
+    }
+    return TCL_OK;
+}
+
+/* ---- Stacking order ------------------------------------------------------------ */
+
+/* Moves the items of the current search to just after prev (null: bottom). */
+void Restack(Call &call, Zq_Item *prev)
+{
+    Zq_Canvas *canvas = call.canvas;
+    Zq_Item *chainFirst = nullptr, *chainLast = nullptr;
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	if (item == prev) {
+	    prev = item->previous;
+	}
+	Unlink(canvas, item);
+	ZqCanvasRedrawItem(canvas, item);
+	SetPickAgain(canvas);
+	if (chainLast) {
+	    chainLast->next = item;
+	    item->previous = chainLast;
+	} else {
+	    chainFirst = item;
+	}
+	chainLast = item;
+    }
+    if (chainFirst == nullptr) {
+	return;
+    }
+    Zq_Item *after = prev ? prev->next : canvas->firstItem;
+    chainFirst->previous = prev;
+    chainLast->next = after;
+    if (prev) prev->next = chainFirst; else canvas->firstItem = chainFirst;
+    if (after) after->previous = chainLast; else canvas->lastItem = chainLast;
+    canvas->hotPtr = canvas->hotPrevPtr = nullptr;
+}
+
+int StackCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[], bool raise)
+{
+    if (BadCount(call.interp, objc, objv, 3, 4,
+	    raise ? "tagOrId ?aboveThis?" : "tagOrId ?belowThis?")) {
+	return TCL_ERROR;
+    }
+    Zq_Item *prev;
+    if (objc == 3) {
+	prev = raise ? call.canvas->lastItem : nullptr;
+    } else {
+	if (call.Scan(objv[3]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	Zq_Item *ref = nullptr;
+	for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	    ref = item;
+	    if (!raise) break;
+	}
+	if (ref == nullptr) {
+	    return TCL_OK;
+	}
+	prev = raise ? ref : ref->previous;
+    }
+    if (call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Restack(call, prev);
+    return TCL_OK;
+}
+
+int RaiseCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    return StackCmd(call, objc, objv, true);
+}
+
+int LowerCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    return StackCmd(call, objc, objv, false);
+}
+
+/* ---- Tags ------------------------------------------------------------------------ */
+
+int AddtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 4, kAny, "tag searchCommand ?arg ...?")) {
+	return TCL_ERROR;
+    }
+    return ZqCanvasFindItems(call.interp, call.canvas, objc, objv, objv[2], 3, &call.search);
+}
+
+int FindCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, kAny, "searchCommand ?arg ...?")) {
+	return TCL_ERROR;
+    }
+    return ZqCanvasFindItems(call.interp, call.canvas, objc, objv, nullptr, 2, &call.search);
+}
+
+int DtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, 4, "tagOrId ?tagToDelete?")) {
+	return TCL_ERROR;
+    }
+    Zq_Uid tag = Zq_GetUid(Tcl_GetString(objv[objc == 4 ? 3 : 2]));
+    if (call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	for (Tcl_Size i = item->tagCount - 1; i >= 0; i--) {
+	    if (item->tags[i] == tag) {
+		std::memmove(&item->tags[i], &item->tags[i + 1],
+			(item->tagCount - i - 1) * sizeof(Zq_Uid));
+		item->tagCount--;
+	    }
+	}
+    }
+    return TCL_OK;
+}
+
+int GettagsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, 3, "tagOrId")) {
+	return TCL_ERROR;
+    }
+    int code;
+    Zq_Item *item = FirstItem(call, objv[2], &code);
+    if (item) {
+	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+	for (Tcl_Size i = 0; i < item->tagCount; i++) {
+	    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(item->tags[i], -1));
+	}
+	Tcl_SetObjResult(call.interp, list);
+    }
+    return code;
+}
+
+/* ---- Queries ---------------------------------------------------------------------- */
+
+int BboxCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, kAny, "tagOrId ?tagOrId ...?")) {
+	return TCL_ERROR;
+    }
+    bool any = false;
+    int box[4] = {0, 0, 0, 0};
+    for (Tcl_Size i = 2; i < objc; i++) {
+	if (call.Scan(objv[i]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	    if (item->x1 >= item->x2 || item->y1 >= item->y2) {
+		continue;
+	    }
+	    if (!any) {
+		box[0] = item->x1; box[1] = item->y1; box[2] = item->x2; box[3] = item->y2;
+		any = true;
+	    } else {
+		box[0] = std::min(box[0], item->x1);
+		box[1] = std::min(box[1], item->y1);
+		box[2] = std::max(box[2], item->x2);
+		box[3] = std::max(box[3], item->y2);
+	    }
+	}
+    }
+    if (any) {
+	Tcl_Obj *values[4];
+	for (int i = 0; i < 4; i++) values[i] = Tcl_NewIntObj(box[i]);
+	Tcl_SetObjResult(call.interp, Tcl_NewListObj(4, values));
+    }
+    return TCL_OK;
+}
+
+int TypeCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, 3, "tag")) {
+	return TCL_ERROR;
+    }
+    int code;
+    if (Zq_Item *item = FirstItem(call, objv[2], &code)) {
+	Tcl_SetObjResult(call.interp, Tcl_NewStringObj(item->type->name, -1));
+    }
+    return code;
+}
+
+int ItemcgetCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 4, 4, "tagOrId option")) {
+	return TCL_ERROR;
+    }
+    int code;
+    if (Zq_Item *item = FirstItem(call, objv[2], &code)) {
+	return Zq_ConfigureValue(call.interp, call.canvas->window, item->type->configSpecs,
+		item, Tcl_GetString(objv[3]), 0);
+    }
+    return code;
+}
+
+int ItemconfigureCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, kAny, "tagOrId ?-option value ...?")) {
+	return TCL_ERROR;
+    }
+    Zq_Canvas *canvas = call.canvas;
+    if (call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	if (objc <= 4) {
+	    return Zq_ConfigureInfo(call.interp, canvas->window, item->type->configSpecs, item,
+		    objc == 4 ? Tcl_GetString(objv[3]) : nullptr, 0);
+	}
+	ZqCanvasRedrawItem(canvas, item);
+	int code = item->type->configProc(call.interp, canvas, item, objc - 3, objv + 3,
+		ZQ_CONFIG_ARGV_ONLY);
+	ZqCanvasRedrawItem(canvas, item);
+	SetPickAgain(canvas);
+	if (code != TCL_OK) {
+	    return code;
+	}
+    }
+    return TCL_OK;
+}
+
+int IndexCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 4, 4, "tagOrId string")) {
+	return TCL_ERROR;
+    }
+    if (call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	if (item->type->indexProc) {
+	    Tcl_Size index;
+	    if (item->type->indexProc(call.interp, call.canvas, item, objv[3], &index)
+		    != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    Tcl_SetObjResult(call.interp, Tcl_NewWideIntObj(index));
+	    return TCL_OK;
+	}
+    }
+    ZqSetError(call.interp, {"ZQ", "CANVAS", "INDEXABLE_ITEM"},
+	    "can't find an indexable item \"%s\"", Tcl_GetString(objv[2]));
+    return TCL_ERROR;
+}
+
+int CoordsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 3, kAny, "tagOrId ?x y x y ...?")) {
+	return TCL_ERROR;
+    }
+    int code;
+    Zq_Item *item = FirstItem(call, objv[2], &code);
+    if (item == nullptr || item->type->coordProc == nullptr) {
+	return code;
+    }
+    if (objc > 3) ZqCanvasRedrawItem(call.canvas, item);
+    code = item->type->coordProc(call.interp, call.canvas, item, objc - 3, objv + 3);
+    if (objc > 3) ZqCanvasRedrawItem(call.canvas, item);
+    return code;
+}
+
+/* ---- Editing ---------------------------------------------------------------------- */
+
+/* Redraws an edited item unless its type asked for its own redraw. */
+void FinishEdit(Zq_Canvas *canvas, Zq_Item *item, const int oldBox[4], bool selfRedrawn)
+{
+    if (!selfRedrawn) {
+	Zq_CanvasEventuallyRedraw(canvas, oldBox[0], oldBox[1], oldBox[2], oldBox[3]);
+	ZqCanvasRedrawItem(canvas, item);
+    }
+    item->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
+}
+
+bool SelfRedrawn(Zq_Item *item)
+{
+    bool set = item->redrawFlags & ZQ_ITEM_DONT_REDRAW;
+    item->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
+    return set;
+}
+
+enum EditKind { kInsert, kDchars, kRchars, kImove };
+
+int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Obj *lastObj,
+	Tcl_Obj *value)
+{
+    Zq_Canvas *canvas = call.canvas;
+    if (call.Scan(tag) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	Zq_ItemType *type = item->type;
+	bool usable = type->indexProc != nullptr
+		&& (kind == kDchars || type->insertProc != nullptr)
+		&& (kind == kInsert || type->dCharsProc != nullptr)
+		&& (kind != kImove || (type->flags & ZQ_ITEMTYPE_MOVABLE_POINTS));
+	if (!usable) {
+	    continue;
+	}
+	Tcl_Size first, last = 0;
+	if (type->indexProc(call.interp, canvas, item, firstObj, &first) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (kind == kImove) {
+	    last = first;
+	} else if (lastObj && kind != kInsert
+		&& type->indexProc(call.interp, canvas, item, lastObj, &last) != TCL_OK) {
+	    return TCL_ERROR;
+	} else if (!lastObj) {
+	    last = first;
+	}
+	int oldBox[4] = {item->x1, item->y1, item->x2, item->y2};
+	item->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
+	bool selfRedrawn;
+	if (kind == kInsert) {
+	    type->insertProc(canvas, item, first, value);
+	    selfRedrawn = SelfRedrawn(item);
+	} else if (kind == kDchars) {
+	    type->dCharsProc(canvas, item, first, last);
+	    selfRedrawn = SelfRedrawn(item);
+	} else {
+	    type->dCharsProc(canvas, item, first, last);
+	    bool a = SelfRedrawn(item);
+	    type->insertProc(canvas, item, first, value);
+	    selfRedrawn = a && SelfRedrawn(item);
+	}
+	FinishEdit(canvas, item, oldBox, selfRedrawn);
+    }
+    return TCL_OK;
+}
+
+int InsertCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 5, 5, "tagOrId beforeThis string")) {
+	return TCL_ERROR;
+    }
+    return EditItems(call, objv[2], kInsert, objv[3], nullptr, objv[4]);
+}
+
+int DcharsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 4, 5, "tagOrId first ?last?")) {
+	return TCL_ERROR;
+    }
+    return EditItems(call, objv[2], kDchars, objv[3], objc == 5 ? objv[4] : nullptr,
+	    nullptr);
+}
+
+int RcharsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 6, 6, "tagOrId first last string")) {
+	return TCL_ERROR;
+    }
+    return EditItems(call, objv[2], kRchars, objv[3], objv[4], objv[5]);
+}
+
+int ImoveCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 6, 6, "tagOrId index x y")) {
+	return TCL_ERROR;
+    }
+    double x, y;
+    if (Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[4], &x) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[5], &y) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *point = Tcl_NewListObj(2, objv + 4);
+    Tcl_IncrRefCount(point);
+    int code = EditItems(call, objv[2], kImove, objv[3], nullptr, point);
+    Tcl_DecrRefCount(point);
+    return code;
+}
+
+/* ---- Transformations -------------------------------------------------------------- */
+
+int MoveCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 5, 5, "tagOrId xAmount yAmount")) {
+	return TCL_ERROR;
+    }
+    double dx, dy;
+    if (Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[3], &dx) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[4], &dy) != TCL_OK
+	    || call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	ZqCanvasRedrawItem(call.canvas, item);
+	item->type->translateProc(call.canvas, item, dx, dy);
+	ZqCanvasRedrawItem(call.canvas, item);
+	SetPickAgain(call.canvas);
+    }
+    return TCL_OK;
+}
+
+/* A coordinate that may be empty (no movement on that axis). */
+int OptionalCoord(Call &call, Tcl_Obj *obj, bool *given, double *value)
+{
+    Tcl_Size length;
+    Tcl_GetStringFromObj(obj, &length);
+    *given = length > 0;
+    if (!*given) {
+	return TCL_OK;
+    }
+    return Zq_CanvasGetCoordFromObj(call.interp, call.canvas, obj, value);
+}
+
+int MovetoCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 5, 5, "tagOrId x y")) {
+	return TCL_ERROR;
+    }
+    bool hasX, hasY;
+    double x = 0, y = 0;
+    if (OptionalCoord(call, objv[3], &hasX, &x) != TCL_OK
+	    || OptionalCoord(call, objv[4], &hasY, &y) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int code;
+    Zq_Item *first = FirstItem(call, objv[2], &code);
+    if (first == nullptr) {
+	return code;
+    }
+    double dx = hasX ? x - first->x1 : 0.0, dy = hasY ? y - first->y1 : 0.0;
+    for (Zq_Item *item = first; item; item = call.Next()) {
+	ZqCanvasRedrawItem(call.canvas, item);
+	item->type->translateProc(call.canvas, item, dx, dy);
+	ZqCanvasRedrawItem(call.canvas, item);
+	SetPickAgain(call.canvas);
+    }
+    return TCL_OK;
+}
+
+int ScaleCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 7, 7,
+	    "tagOrId xOrigin yOrigin xScale yScale")) {
+	return TCL_ERROR;
+    }
+    double ox, oy, sx, sy;
+    if (Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[3], &ox) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[4], &oy) != TCL_OK
+	    || Tcl_GetDoubleFromObj(call.interp, objv[5], &sx) != TCL_OK
+	    || Tcl_GetDoubleFromObj(call.interp, objv[6], &sy) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (sx == 0.0 || sy == 0.0) {
+	ZqSetError(call.interp, {"ZQ", "CANVAS", "BAD_SCALE"}, "scale factor cannot be zero");
+	return TCL_ERROR;
+    }
+    if (call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	ZqCanvasRedrawItem(call.canvas, item);
+	item->type->scaleProc(call.canvas, item, ox, oy, sx, sy);
+	ZqCanvasRedrawItem(call.canvas, item);
+	SetPickAgain(call.canvas);
+    }
+    return TCL_OK;
+}
+
+/* Rotation through coordProc, for types without their own procedure. */
+void RotateByCoords(Call &call, Zq_Item *item, double ox, double oy, double angle)
+{
+    Tcl_Interp *interp = call.interp;
+    if (item->type->coordProc(interp, call.canvas, item, 0, nullptr) != TCL_OK) {
+	Tcl_ResetResult(interp);
+	return;
+    }
+    Tcl_Obj *result = Tcl_GetObjResult(interp);
+    Tcl_IncrRefCount(result);
+    Tcl_Size count;
+    Tcl_Obj **elems;
+    std::vector<double> coords;
+    bool ok = Tcl_ListObjGetElements(nullptr, result, &count, &elems) == TCL_OK;
+    for (Tcl_Size i = 0; ok && i < count; i++) {
+	double v;
+	ok = Tcl_GetDoubleFromObj(nullptr, elems[i], &v) == TCL_OK;
+	coords.push_back(v);
+    }
+    Tcl_DecrRefCount(result);
+    Tcl_ResetResult(interp);
+    if (!ok) {
+	return;
+    }
+    double s = std::sin(angle), c = std::cos(angle);
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(list);
+    for (size_t i = 0; i + 1 < coords.size(); i += 2) {
+	double dx = coords[i] - ox, dy = coords[i + 1] - oy;
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(ox + dx * c - dy * s));
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(oy + dx * s + dy * c));
+    }
+    item->type->coordProc(interp, call.canvas, item, 1, &list);
+    Tcl_DecrRefCount(list);
+    Tcl_ResetResult(interp);
+}
+
+int RotateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (BadCount(call.interp, objc, objv, 6, 6, "tagOrId x y angle")) {
+	return TCL_ERROR;
+    }
+    double ox, oy, degrees;
+    if (Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[3], &ox) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[4], &oy) != TCL_OK
+	    || Tcl_GetDoubleFromObj(call.interp, objv[5], &degrees) != TCL_OK
+	    || call.Scan(objv[2]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    double angle = degrees * 3.1415927 / 180.0;
+    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+	ZqCanvasRedrawItem(call.canvas, item);
+	if (item->type->rotateProc) {
+	    item->type->rotateProc(call.canvas, item, ox, oy, angle);
+	} else if (item->type->coordProc) {
+	    RotateByCoords(call, item, ox, oy, angle);
+	}
+	ZqCanvasRedrawItem(call.canvas, item);
+	SetPickAgain(call.canvas);
+    }
+    return TCL_OK;
+}
+
+/* ---- Subcommands handled elsewhere ------------------------------------------------- */
+
+#define FORWARD(name, target) \
+    int name(Call &call, Tcl_Size objc, Tcl_Obj *const objv[]) \
+    { \
+	return target(call.canvas, call.interp, objc, objv); \
+    }
+
+FORWARD(BindCmd, ZqCanvasBindCmd)
+FORWARD(CanvasxCmd, ZqCanvasXCmd)
+FORWARD(CanvasyCmd, ZqCanvasYCmd)
+FORWARD(CgetCmd, ZqCanvasCgetCmd)
+FORWARD(ConfigureCmd, ZqCanvasConfigureCmd)
+FORWARD(FocusCmd, ZqCanvasFocusCmd)
+FORWARD(IcursorCmd, ZqCanvasIcursorCmd)
+FORWARD(ImageCmd, ZqCanvasImageCmd)
+FORWARD(PostscriptCmd, ZqCanvasPostscriptCmd)
+FORWARD(ScanCmd, ZqCanvasScanCmd)
+FORWARD(XviewCmd, ZqCanvasXviewCmd)
+FORWARD(YviewCmd, ZqCanvasYviewCmd)
+
+/* Subcommands that take the call's search record go through a wrapper. */
+int SelectCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    return ZqCanvasSelectCmd(call.canvas, call.interp, objc, objv);
+}
+
+struct SubcommandRow {
+    const char *name;
+    SubProc *proc;
+};
+
+const SubcommandRow subcommands[] = {
+    {"addtag", AddtagCmd}, {"bbox", BboxCmd}, {"bind", BindCmd},
+    {"canvasx", CanvasxCmd}, {"canvasy", CanvasyCmd}, {"cget", CgetCmd},
+    {"configure", ConfigureCmd}, {"coords", CoordsCmd}, {"create", CreateCmd},
+    {"dchars", DcharsCmd}, {"delete", DeleteCmd}, {"dtag", DtagCmd}, {"find", FindCmd},
+    {"focus", FocusCmd}, {"gettags", GettagsCmd}, {"icursor", IcursorCmd},
+    {"image", ImageCmd}, {"imove", ImoveCmd}, {"index", IndexCmd}, {"insert", InsertCmd},
+    {"itemcget", ItemcgetCmd}, {"itemconfigure", ItemconfigureCmd}, {"lower", LowerCmd},
+    {"move", MoveCmd}, {"moveto", MovetoCmd}, {"postscript", PostscriptCmd},
+    {"raise", RaiseCmd}, {"rchars", RcharsCmd}, {"rotate", RotateCmd},
+    {"scale", ScaleCmd}, {"scan", ScanCmd}, {"select", SelectCmd}, {"type", TypeCmd},
+    {"xview", XviewCmd}, {"yview", YviewCmd}, {nullptr, nullptr},
+};
+
+} // namespace
+
+void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
+{
+    ZqCanvasRedrawItem(canvas, item);
+    if (canvas->bindingTable) {
+	Zq_DeleteAllBindings(canvas->bindingTable, item);
+    }
+    item->type->deleteProc(canvas, item, canvas->display);
+    if (item->tags != item->inlineTags) {
+	Tcl_Free(item->tags);
+    }
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
+	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)));
+    if (entry) {
+	Tcl_DeleteHashEntry(entry);
+    }
+    Unlink(canvas, item);
+    if (canvas->currentItem == item) {
+	canvas->currentItem = nullptr;
+	canvas->flags |= ZQ_CANVAS_REPICK_NEEDED;
+    }
+    if (canvas->newCurrentItem == item) {
+	canvas->newCurrentItem = nullptr;
+	canvas->flags |= ZQ_CANVAS_REPICK_NEEDED;
+    }
+    Zq_CanvasTextInfo &text = canvas->textInfo;
+    if (text.focusItem == item) text.focusItem = nullptr;
+    if (text.selectionItem == item) text.selectionItem = nullptr;
+    if (text.anchorItem == item) text.anchorItem = nullptr;
+    if (canvas->hotPtr == item || canvas->hotPrevPtr == item) {
+	canvas->hotPtr = canvas->hotPrevPtr = nullptr;
+    }
+    Tcl_Free(item);
+}
+
+extern "C" int ZqCanvasWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    auto *canvas = static_cast<Zq_Canvas *>(clientData);
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(SubcommandRow),
+	    "option", 0, &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Preserve(canvas);
+    Call call{canvas, interp};
+    int code = subcommands[index].proc(call, objc, objv);
+    ZqTagSearchDestroy(call.search);
+    Tcl_Release(canvas);
+    return code;
+}

@@ -1,0 +1,228 @@
+/*
+ * canvas_image.cc --
+ *
+ *	The image subcommand: renders the scroll region (or the window's
+ *	area) of a canvas into an off-screen pixmap, reads it back and stores
+ *	the pixels in a photo image, optionally zoomed and subsampled.
+ */
+
+#include "canvas.h"
+
+#include "../resources/color.h"
+
+#include <X11/Xatom.h>
+#include <cstdint>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kMargin = 32;
+
+/* Shift and width of a colour mask. */
+void MaskShape(unsigned long mask, int *shift, int *width)
+{
+    *shift = 0;
+    *width = 0;
+    if (mask == 0) {
+	return;
+    }
+    while (!(mask & 1)) {
+	mask >>= 1;
+	(*shift)++;
+    }
+    while (mask & 1) {
+	mask >>= 1;
+	(*width)++;
+    }
+}
+
+unsigned char Channel(unsigned long pixel, unsigned long mask)
+{
+    int shift, width;
+    MaskShape(mask, &shift, &width);
+    unsigned long value = (pixel & mask) >> shift;
+    if (width > 8) {
+	value >>= (width - 8);
+    }
+    return static_cast<unsigned char>(value);
+}
+
+unsigned long ReadPixel(const XImage *image, int x, int y)
+{
+    const auto *row = reinterpret_cast<const unsigned char *>(image->data)
+	    + y * image->bytes_per_line;
+    bool msb = image->byte_order == MSBFirst;
+    switch (image->bits_per_pixel) {
+    case 32: {
+	const unsigned char *p = row + 4 * x;
+	return msb ? (static_cast<unsigned long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8)
+		| p[3] : (static_cast<unsigned long>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8)
+		| p[0];
+    }
+    case 16: {
+	const unsigned char *p = row + 2 * x;
+	return msb ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0];
+    }
+    case 8:
+	return row[x];
+    default:
+	return 0;
+    }
+}
+
+int Fail(Tcl_Interp *interp, const char *message)
+{
+    Tcl_AppendResult(interp, message, nullptr);
+    return TCL_ERROR;
+}
+
+/* The first window from the canvas up that has an X window. */
+Zq_Window *DrawableAncestor(Tcl_Interp *interp, Zq_Canvas *canvas, int *code)
+{
+    *code = TCL_ERROR;
+    if (canvas->window == nullptr) {
+	Fail(interp, "canvas zqwin is NULL!");
+	return nullptr;
+    }
+    for (Zq_Window *win = canvas->window; win; win = win->parentPtr) {
+	if (win->display == nullptr) {
+	    Fail(interp, "canvas (or parent) display is NULL!");
+	    return nullptr;
+	}
+	if (Zq_WindowId(win) != None) {
+	    *code = TCL_OK;
+	    return win;
+	}
+    }
+    Fail(interp, "canvas has no parent with a valid window id! Is the toplevel window mapped?");
+    return nullptr;
+}
+
+void RedrawRequestedItems(Zq_Canvas *canvas)
+{
+    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+	if (item->redrawFlags & ZQ_ITEM_NEED_REDRAW) {
+	    item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
+	    ZqCanvasRedrawItem(canvas, item);
+	    item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
+	}
+    }
+}
+
+void DrawItems(Zq_Canvas *canvas, Pixmap pixmap, int x1, int y1, int x2, int y2,
+	int pixWidth, int pixHeight)
+{
+    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+	if (ZqCanvasItemState(canvas, item) == ZQ_STATE_HIDDEN) {
+	    continue;
+	}
+	bool meets = item->x1 < x2 + kMargin && item->y1 < y2 + kMargin
+		&& item->x2 >= x1 - kMargin && item->y2 >= y1 - kMargin;
+	if (meets || (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW)) {
+	    item->type->displayProc(canvas, item, canvas->display, pixmap, x1 - kMargin,
+		    y1 - kMargin, pixWidth, pixHeight);
+	}
+    }
+}
+
+} // namespace
+
+int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 3 || objc > 5) {
+	Tcl_WrongNumArgs(interp, 2, objv, "imagename ?subsample? ?zoom?");
+	return TCL_ERROR;
+    }
+    Zq_PhotoHandle photo = Zq_FindPhoto(interp, Tcl_GetString(objv[2]));
+    if (photo == nullptr) {
+	return TCL_ERROR;
+    }
+    int subsample = 1, zoom = 1;
+    if ((objc > 3 && Tcl_GetIntFromObj(interp, objv[3], &subsample) != TCL_OK)
+	    || (objc > 4 && Tcl_GetIntFromObj(interp, objv[4], &zoom) != TCL_OK)) {
+	return TCL_ERROR;
+    }
+    if (Zq_PhotoSetSize(interp, photo, 0, 0) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int code;
+    Zq_Window *win = DrawableAncestor(interp, canvas, &code);
+    if (win == nullptr) {
+	return code;
+    }
+    if (subsample == 0) {
+	return Fail(interp, "subsample cannot be zero");
+    }
+    RedrawRequestedItems(canvas);
+    int x1, y1, x2, y2;
+    if (canvas->scrollX1 || canvas->scrollY1 || canvas->scrollX2 || canvas->scrollY2) {
+	x1 = canvas->scrollX1; y1 = canvas->scrollY1;
+	x2 = canvas->scrollX2; y2 = canvas->scrollY2;
+    } else {
+	x1 = 0; y1 = 0;
+	x2 = Zq_Width(win) - 1; y2 = Zq_Height(win) - 1;
+    }
+    int width = x2 - x1 + 1, height = y2 - y1 + 1;
+    if (width <= 0 || height <= 0) {
+	return TCL_OK;
+    }
+    Display *display = canvas->display;
+    int pixWidth = width + 2 * kMargin, pixHeight = height + 2 * kMargin;
+    Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), pixWidth, pixHeight,
+	    Zq_Depth(win));
+    if (pixmap == None) {
+	return Fail(interp, "failed to create drawing Pixmap");
+    }
+    XGCValues values;
+    values.function = GXcopy;
+    values.foreground = Zq_3DBorderColor(canvas->bgBorder)->color.pixel;
+    GC gc = XCreateGC(display, pixmap, GCFunction | GCForeground, &values);
+    XFillRectangle(display, pixmap, gc, 0, 0, pixWidth, pixHeight);
+    canvas->drawableXOrigin = x1 - kMargin;
+    canvas->drawableYOrigin = y1 - kMargin;
+    DrawItems(canvas, pixmap, x1, y1, x2, y2, pixWidth, pixHeight);
+    XImage *image = XGetImage(display, pixmap, kMargin, kMargin, width, height, AllPlanes,
+	    ZPixmap);
+    if (image == nullptr) {
+	XFreeGC(display, gc);
+	Zq_FreePixmap(display, pixmap);
+	return Fail(interp, "failed to copy Pixmap to XImage");
+    }
+    Visual *visual = Zq_Visual(win);
+    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
+    for (int y = 0; y < height; y++) {
+	for (int x = 0; x < width; x++) {
+	    unsigned long pixel = ReadPixel(image, x, y);
+	    unsigned char *out = &pixels[(static_cast<size_t>(y) * width + x) * 4];
+	    out[0] = Channel(pixel, visual->red_mask);
+	    out[1] = Channel(pixel, visual->green_mask);
+	    out[2] = Channel(pixel, visual->blue_mask);
+	    out[3] = 255;
+	}
+    }
+    Zq_PhotoImageBlock block;
+    block.pixelPtr = pixels.data();
+    block.width = width;
+    block.height = height;
+    block.pitch = 4 * width;
+    block.pixelSize = 4;
+    block.offset[0] = 0;
+    block.offset[1] = 1;
+    block.offset[2] = 2;
+    block.offset[3] = 3;
+    if (subsample == 1 && zoom == 1) {
+	code = Zq_PhotoPutBlock(interp, photo, &block, 0, 0, width, height,
+		ZQ_PHOTO_COMPOSITE_SET);
+    } else {
+	code = Zq_PhotoPutZoomedBlock(interp, photo, &block, 0, 0, width * zoom / subsample,
+		height * zoom / subsample, zoom, zoom, subsample, subsample,
+		ZQ_PHOTO_COMPOSITE_SET);
+    }
+    XDestroyImage(image);
+    XFreeGC(display, gc);
+    Zq_FreePixmap(display, pixmap);
+    return code;
+}

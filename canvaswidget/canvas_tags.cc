@@ -1,0 +1,641 @@
+/*
+ * canvas_tags.cc --
+ *
+ *	Tag searches: classifying a tagOrId (identifier, all, tag or tag
+ *	expression), compiling and evaluating tag expressions, enumerating
+ *	matching items in stacking order (robust against deletion of the
+ *	item returned last), the identifier cache, and the search commands
+ *	of find and addtag.
+ */
+
+#include "canvas.h"
+
+#include <cstdint>
+
+#include "../core/errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+/* Interned words of compiled expressions, per thread. */
+struct SearchUids {
+    Zq_Uid all, current, andUid, orUid, xorUid, parenUid, negParenUid, endParenUid,
+	tagvalUid, negtagvalUid;
+};
+
+Tcl_ThreadDataKey uidKey;
+
+const SearchUids &Uids()
+{
+    auto *uids = static_cast<SearchUids *>(Tcl_GetThreadData(&uidKey, sizeof(SearchUids)));
+    if (uids->all == nullptr) {
+	uids->all = Zq_GetUid("all");
+	uids->current = Zq_GetUid("current");
+	uids->andUid = Zq_GetUid("&&");
+	uids->orUid = Zq_GetUid("||");
+	uids->xorUid = Zq_GetUid("^");
+	uids->parenUid = Zq_GetUid("(");
+	uids->negParenUid = Zq_GetUid("!(");
+	uids->endParenUid = Zq_GetUid(")");
+	uids->tagvalUid = Zq_GetUid("!!");
+	uids->negtagvalUid = Zq_GetUid("!");
+    }
+    return *uids;
+}
+
+/* ---- Compiling ------------------------------------------------------------------ */
+
+int SearchError(Tcl_Interp *interp, const char *word, const char *message)
+{
+    ZqSetError(interp, {"ZQ", "CANVAS", "SEARCH", word}, "%s", message);
+    return TCL_ERROR;
+}
+
+void Emit(ZqTagSearchExpr *expr, Zq_Uid uid)
+{
+    if (expr->length >= expr->allocated - 1) {
+	expr->allocated += 15;
+	expr->uids = static_cast<Zq_Uid *>(Tcl_Realloc(expr->uids,
+		expr->allocated * sizeof(Zq_Uid)));
+    }
+    expr->uids[expr->length++] = uid;
+}
+
+bool IsSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+/* Copies a quoted tag (after its opening quote) into the rewrite buffer. */
+int QuotedTag(Tcl_Interp *interp, ZqTagSearch *s, Zq_Uid *tagPtr)
+{
+    char *out = s->rewritebuffer;
+    while (s->stringIndex < s->stringLength) {
+	char c = s->string[s->stringIndex++];
+	if (c == '\\' && s->stringIndex < s->stringLength) {
+	    *out++ = s->string[s->stringIndex++];
+	    continue;
+	}
+	if (c == '"') {
+	    if (out == s->rewritebuffer) {
+		return SearchError(interp, "EMPTY",
+			"null quoted tag string in tag search expression");
+	    }
+	    *out = '\0';
+	    *tagPtr = Zq_GetUid(s->rewritebuffer);
+	    return TCL_OK;
+	}
+	*out++ = c;
+    }
+    return SearchError(interp, "ENDQUOTE", "missing endquote in tag search expression");
+}
+
+/* Takes a bare tag up to an operator character, without trailing blanks. */
+Zq_Uid BareTag(ZqTagSearch *s)
+{
+    char *out = s->rewritebuffer;
+    while (s->stringIndex < s->stringLength
+	    && !std::strchr("!\"&()^|", s->string[s->stringIndex])) {
+	*out++ = s->string[s->stringIndex++];
+    }
+    while (out > s->rewritebuffer && IsSpace(out[-1])) {
+	out--;
+    }
+    *out = '\0';
+    return Zq_GetUid(s->rewritebuffer);
+}
+
+int CompileExpr(Tcl_Interp *interp, ZqTagSearch *s, ZqTagSearchExpr *expr)
+{
+    const SearchUids &u = Uids();
+    bool expectOperand = true, negate = false, sawOperand = false;
+    while (s->stringIndex < s->stringLength) {
+	char c = s->string[s->stringIndex];
+	if (IsSpace(c)) {
+	    s->stringIndex++;
+	    continue;
+	}
+	if (expectOperand) {
+	    if (c == '!') {
+		s->stringIndex++;
+		if (negate) {
+		    return SearchError(interp, "COMPLEXITY",
+			    "too many '!' in tag search expression");
+		}
+		negate = true;
+		continue;
+	    }
+	    if (c == '&' || c == ')' || c == '^' || c == '|') {
+		return SearchError(interp, "UNEXPECTED",
+			"unexpected operator in tag search expression");
+	    }
+	    if (c == '(') {
+		s->stringIndex++;
+		Emit(expr, negate ? u.negParenUid : u.parenUid);
+		if (CompileExpr(interp, s, expr) != TCL_OK) {
+		    return TCL_ERROR;
+		}
+	    } else {
+		Zq_Uid tag;
+		if (c == '"') {
+		    s->stringIndex++;
+		    if (QuotedTag(interp, s, &tag) != TCL_OK) {
+			return TCL_ERROR;
+		    }
+		} else {
+		    tag = BareTag(s);
+		}
+		Emit(expr, negate ? u.negtagvalUid : u.tagvalUid);
+		Emit(expr, tag);
+	    }
+	    expectOperand = false;
+	    negate = false;
+	    sawOperand = true;
+	    continue;
+	}
+	s->stringIndex++;
+	if (c == '&' || c == '|') {
+	    if (s->stringIndex >= s->stringLength || s->string[s->stringIndex] != c) {
+		return SearchError(interp, "INCOMPLETE_OP", c == '&'
+			? "singleton '&' in tag search expression"
+			: "singleton '|' in tag search expression");
+	    }
+	    s->stringIndex++;
+	    Emit(expr, c == '&' ? u.andUid : u.orUid);
+	} else if (c == '^') {
+	    Emit(expr, u.xorUid);
+	} else if (c == ')') {
+	    Emit(expr, u.endParenUid);
+	    return TCL_OK;
+	} else {
+	    return SearchError(interp, "BAD_OP",
+		    "invalid boolean operator in tag search expression");
+	}
+	expectOperand = true;
+    }
+    if (!sawOperand || expectOperand) {
+	return SearchError(interp, "NO_TAG", "missing tag in tag search expression");
+    }
+    return TCL_OK;
+}
+
+/* ---- Evaluating ------------------------------------------------------------------ */
+
+bool HasTag(const Zq_Item *item, Zq_Uid tag)
+{
+    for (Tcl_Size i = 0; i < item->tagCount; i++) {
+	if (item->tags[i] == tag) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/* Skips to the end of the current level (past its closing parenthesis). */
+void SkipLevel(ZqTagSearchExpr *expr)
+{
+    const SearchUids &u = Uids();
+    int depth = 0;
+    while (expr->index < expr->length) {
+	Zq_Uid w = expr->uids[expr->index++];
+	if (w == u.tagvalUid || w == u.negtagvalUid) {
+	    expr->index++;
+	} else if (w == u.parenUid || w == u.negParenUid) {
+	    depth++;
+	} else if (w == u.endParenUid) {
+	    if (depth == 0) {
+		return;
+	    }
+	    depth--;
+	}
+    }
+}
+
+int Eval(ZqTagSearchExpr *expr, Zq_Item *item)
+{
+    const SearchUids &u = Uids();
+    int result = 0;
+    bool negate = false, expectOperand = true;
+    while (expr->index < expr->length) {
+	Zq_Uid w = expr->uids[expr->index++];
+	if (expectOperand) {
+	    if (w == u.tagvalUid || w == u.negtagvalUid) {
+		result = HasTag(item, expr->uids[expr->index++]);
+		if (w == u.negtagvalUid) negate = !negate;
+	    } else {
+		if (w == u.negParenUid) negate = !negate;
+		result = Eval(expr, item);
+	    }
+	    if (negate) result = !result;
+	    negate = false;
+	    expectOperand = false;
+	    continue;
+	}
+	if ((w == u.andUid && !result) || (w == u.orUid && result)) {
+	    SkipLevel(expr);
+	    return result;
+	}
+	if (w == u.xorUid) {
+	    negate = result;
+	} else if (w == u.endParenUid) {
+	    return result;
+	}
+	expectOperand = true;
+    }
+    return result;
+}
+
+bool Matches(ZqTagSearch *s, Zq_Item *item)
+{
+    switch (s->type) {
+    case kSearchAll:
+	return true;
+    case kSearchTag:
+	return HasTag(item, s->expr->uid);
+    case kSearchExpr:
+	return ZqTagSearchEvalExpr(s->expr, item);
+    default:
+	return false;
+    }
+}
+
+Zq_Item *FindFrom(ZqTagSearch *s, Zq_Item *item)
+{
+    for (; item; item = item->next) {
+	if (Matches(s, item)) {
+	    s->lastPtr = item->previous;
+	    s->currentPtr = item;
+	    return item;
+	}
+    }
+    s->searchOver = 1;
+    s->currentPtr = nullptr;
+    return nullptr;
+}
+
+Zq_Item *FindById(ZqTagSearch *s)
+{
+    Zq_Item *item = ZqCanvasFindItemById(s->canvas, static_cast<Tcl_WideInt>(s->id));
+    s->searchOver = 1;
+    s->currentPtr = item;
+    s->lastPtr = item ? item->previous : nullptr;
+    return item;
+}
+
+} // namespace
+
+/* ---- Public search interface ------------------------------------------------------ */
+
+int ZqTagSearchEvalExpr(ZqTagSearchExpr *expr, Zq_Item *item)
+{
+    expr->index = 0;
+    expr->match = Eval(expr, item);
+    return expr->match;
+}
+
+void ZqTagSearchExprDestroy(ZqTagSearchExpr *expr)
+{
+    if (expr) {
+	Tcl_Free(expr->uids);
+	Tcl_Free(expr);
+    }
+}
+
+void ZqTagSearchDestroy(ZqTagSearch *s)
+{
+    if (s) {
+	ZqTagSearchExprDestroy(s->expr);
+	Tcl_Free(s->rewritebuffer);
+	Tcl_Free(s);
+    }
+}
+
+int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj, ZqTagSearch **searchPtrPtr)
+{
+    Tcl_Size length;
+    const char *string = Tcl_GetStringFromObj(tagObj, &length);
+    ZqTagSearch *s = *searchPtrPtr;
+    if (s == nullptr) {
+	s = static_cast<ZqTagSearch *>(Tcl_Alloc(sizeof(ZqTagSearch)));
+	std::memset(s, 0, sizeof(*s));
+	s->rewritebufferAllocated = 100;
+	s->rewritebuffer = static_cast<char *>(Tcl_Alloc(100));
+	*searchPtrPtr = s;
+    }
+    if (s->expr == nullptr) {
+	s->expr = static_cast<ZqTagSearchExpr *>(Tcl_Alloc(sizeof(ZqTagSearchExpr)));
+	std::memset(s->expr, 0, sizeof(ZqTagSearchExpr));
+    }
+    s->expr->uid = nullptr;
+    s->expr->length = 0;
+    s->expr->index = 0;
+    if (length >= s->rewritebufferAllocated) {
+	s->rewritebufferAllocated = length + 100;
+	s->rewritebuffer = static_cast<char *>(Tcl_Realloc(s->rewritebuffer,
+		s->rewritebufferAllocated));
+    }
+    s->canvas = canvas;
+    s->string = string;
+    s->stringLength = length;
+    s->stringIndex = 0;
+    s->currentPtr = nullptr;
+    s->lastPtr = nullptr;
+    s->searchOver = 0;
+    s->type = kSearchNone;
+
+    if (length > 0 && string[0] >= '0' && string[0] <= '9') {
+	char *end;
+	errno = 0;
+	unsigned long long id = std::strtoull(string, &end, 0);
+	if (*end == '\0' && errno == 0) {
+	    s->type = kSearchId;
+	    s->id = id;
+	    return TCL_OK;
+	}
+    }
+    s->expr->uid = Zq_GetUid(string);
+    if (length == 0) {
+	return TCL_OK;
+    }
+    bool isExpr = false;
+    for (Tcl_Size i = 0; i < length; i++) {
+	char c = string[i];
+	if (c == '"') {
+	    for (i++; i < length && string[i] != '"'; i++) {
+		if (string[i] == '\\' && i + 1 < length) i++;
+	    }
+	} else if (c == '!' || c == '^'
+		|| ((c == '&' || c == '|') && i + 1 < length && string[i + 1] == c)) {
+	    isExpr = true;
+	}
+    }
+    if (!isExpr) {
+	s->type = s->expr->uid == Uids().all ? kSearchAll : kSearchTag;
+	return TCL_OK;
+    }
+    s->type = kSearchExpr;
+    return CompileExpr(canvas->interp, s, s->expr);
+}
+
+Zq_Item *ZqTagSearchFirst(ZqTagSearch *s)
+{
+    s->searchOver = 0;
+    s->lastPtr = nullptr;
+    s->currentPtr = nullptr;
+    switch (s->type) {
+    case kSearchNone:
+	s->searchOver = 1;
+	return nullptr;
+    case kSearchId:
+	return FindById(s);
+    default:
+	return FindFrom(s, s->canvas->firstItem);
+    }
+}
+
+Zq_Item *ZqTagSearchNext(ZqTagSearch *s)
+{
+    if (s->searchOver) {
+	return nullptr;
+    }
+    Zq_Item *candidate = s->lastPtr ? s->lastPtr->next : s->canvas->firstItem;
+    if (candidate != nullptr && candidate == s->currentPtr) {
+	candidate = candidate->next;
+    }
+    return FindFrom(s, candidate);
+}
+
+Zq_Item *ZqCanvasFindItemById(Zq_Canvas *canvas, Tcl_WideInt id)
+{
+    Zq_Item *hot = canvas->hotPtr;
+    if (hot && hot->identifier == id && canvas->hotPrevPtr
+	    && canvas->hotPrevPtr->next == hot) {
+	return hot;
+    }
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
+	    reinterpret_cast<void *>(static_cast<intptr_t>(id)));
+    Zq_Item *item = entry ? static_cast<Zq_Item *>(Tcl_GetHashValue(entry)) : nullptr;
+    canvas->hotPtr = item;
+    canvas->hotPrevPtr = item ? item->previous : nullptr;
+    return item;
+}
+
+void ZqCanvasAddTag(Zq_Item *item, Zq_Uid tag)
+{
+    if (HasTag(item, tag)) {
+	return;
+    }
+    if (item->tagCount == item->tagCapacity) {
+	item->tagCapacity += 5;
+	auto *tags = static_cast<Zq_Uid *>(Tcl_Alloc(item->tagCapacity * sizeof(Zq_Uid)));
+	std::memcpy(tags, item->tags, item->tagCount * sizeof(Zq_Uid));
+	if (item->tags != item->inlineTags) {
+	    Tcl_Free(item->tags);
+	}
+	item->tags = tags;
+    }
+    item->tags[item->tagCount++] = tag;
+}
+
+/* ---- find and addtag ------------------------------------------------------------ */
+
+namespace {
+
+struct Found {
+    Tcl_Interp *interp;
+    Tcl_Obj *list;	/* find: identifiers */
+    Zq_Uid tag;		/* addtag: the tag given */
+    void Add(Zq_Item *item)
+    {
+	if (tag) {
+	    ZqCanvasAddTag(item, tag);
+	} else {
+	    Tcl_ListObjAppendElement(interp, list, Tcl_NewWideIntObj(item->identifier));
+	}
+    }
+};
+
+bool Hidden(Zq_Canvas *canvas, Zq_Item *item)
+{
+    return ZqCanvasItemState(canvas, item) == ZQ_STATE_HIDDEN;
+}
+
+bool BoxMeets(const Zq_Item *item, int x1, int y1, int x2, int y2)
+{
+    return item->x1 <= x2 && item->y1 <= y2 && item->x2 >= x1 && item->y2 >= y1;
+}
+
+int FindArea(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *const coords[], bool enclosed,
+	Found &found)
+{
+    double r[4];
+    for (int i = 0; i < 4; i++) {
+	if (Zq_CanvasGetCoordFromObj(interp, canvas, coords[i], &r[i]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (r[0] > r[2]) std::swap(r[0], r[2]);
+    if (r[1] > r[3]) std::swap(r[1], r[3]);
+    int x1 = static_cast<int>(r[0] - 1), y1 = static_cast<int>(r[1] - 1);
+    int x2 = static_cast<int>(r[2] + 1), y2 = static_cast<int>(r[3] + 1);
+    int wanted = enclosed ? 1 : 0;
+    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+	if (Hidden(canvas, item) || !BoxMeets(item, x1, y1, x2, y2)) {
+	    continue;
+	}
+	if (item->type->areaProc(canvas, item, r) >= wanted) {
+	    found.Add(item);
+	}
+    }
+    return TCL_OK;
+}
+
+double Distance(Zq_Canvas *canvas, Zq_Item *item, double *point, double halo)
+{
+    return std::max(0.0, item->type->pointProc(canvas, item, point) - halo);
+}
+
+int FindClosest(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc, Tcl_Obj *const objv[],
+	ZqTagSearch **searchPtrPtr, Found &found)
+{
+    double point[2], halo = 0.0;
+    if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[0], &point[0]) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(interp, canvas, objv[1], &point[1]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (objc > 2) {
+	if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[2], &halo) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (halo < 0.0) {
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't have negative halo value \"%f\"",
+		    halo));
+	    return TCL_ERROR;
+	}
+    }
+    Zq_Item *start = nullptr;
+    if (objc > 3) {
+	if (ZqTagSearchScan(canvas, objv[3], searchPtrPtr) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	start = ZqTagSearchFirst(*searchPtrPtr);
+    }
+    if (start == nullptr) {
+	start = canvas->firstItem;
+    }
+    Zq_Item *item = start;
+    while (item && Hidden(canvas, item)) {
+	item = item->next;
+    }
+    if (item == nullptr) {
+	return TCL_OK;
+    }
+    Zq_Item *closest = item;
+    double best = Distance(canvas, item, point, halo);
+    start = item;
+    for (;;) {
+	item = item->next ? item->next : canvas->firstItem;
+	if (item == start) {
+	    break;
+	}
+	int x1 = static_cast<int>(point[0] - best - halo - 1);
+	int y1 = static_cast<int>(point[1] - best - halo - 1);
+	int x2 = static_cast<int>(point[0] + best + halo + 1);
+	int y2 = static_cast<int>(point[1] + best + halo + 1);
+	if (Hidden(canvas, item) || !BoxMeets(item, x1, y1, x2, y2)) {
+	    continue;
+	}
+	double d = Distance(canvas, item, point, halo);
+	if (d <= best) {
+	    closest = item;
+	    best = d;
+	}
+    }
+    found.Add(closest);
+    return TCL_OK;
+}
+
+/* Rows of the search commands: the usage and the argument counts. */
+enum SearchCommand { kAbove, kAll, kBelow, kClosest, kEnclosed, kOverlapping, kWithtag };
+
+struct SearchRow {
+    const char *name;
+    const char *usage;
+    int minArgs, maxArgs;
+};
+
+const SearchRow searchRows[] = {
+    {"above", "tagOrId", 1, 1}, {"all", "", 0, 0}, {"below", "tagOrId", 1, 1},
+    {"closest", "x y ?halo? ?start?", 2, 4}, {"enclosed", "x1 y1 x2 y2", 4, 4},
+    {"overlapping", "x1 y1 x2 y2", 4, 4}, {"withtag", "tagOrId", 1, 1},
+    {nullptr, nullptr, 0, 0},
+};
+
+} // namespace
+
+int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
+	Tcl_Obj *const objv[], Tcl_Obj *newTag, Tcl_Size first, ZqTagSearch **searchPtrPtr)
+{
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[first], searchRows, sizeof(SearchRow),
+	    "search command", 0, &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    const SearchRow &row = searchRows[index];
+    Tcl_Size args = objc - first - 1;
+    if (args < row.minArgs || args > row.maxArgs) {
+	Tcl_WrongNumArgs(interp, first + 1, objv, row.maxArgs ? row.usage : nullptr);
+	return TCL_ERROR;
+    }
+    Found found{interp, Tcl_NewListObj(0, nullptr),
+	newTag ? Zq_GetUid(Tcl_GetString(newTag)) : nullptr};
+    Tcl_IncrRefCount(found.list);
+    Tcl_Obj *const *rest = objv + first + 1;
+    int code = TCL_OK;
+    switch (index) {
+    case kAll:
+	for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+	    found.Add(item);
+	}
+	break;
+    case kWithtag:
+    case kAbove:
+    case kBelow: {
+	code = ZqTagSearchScan(canvas, rest[0], searchPtrPtr);
+	if (code != TCL_OK) break;
+	Zq_Item *lowest = nullptr, *highest = nullptr;
+	for (Zq_Item *item = ZqTagSearchFirst(*searchPtrPtr); item;
+		item = ZqTagSearchNext(*searchPtrPtr)) {
+	    if (index == kWithtag) {
+		found.Add(item);
+	    }
+	    if (lowest == nullptr) lowest = item;
+	    highest = item;
+	}
+	if (index == kAbove && highest && highest->next) {
+	    found.Add(highest->next);
+	} else if (index == kBelow && lowest && lowest->previous) {
+	    found.Add(lowest->previous);
+	}
+	break;
+    }
+    case kClosest:
+	code = FindClosest(interp, canvas, args, rest, searchPtrPtr, found);
+	break;
+    case kEnclosed:
+    case kOverlapping:
+	code = FindArea(interp, canvas, rest, index == kEnclosed, found);
+	break;
+    default:
+	break;
+    }
+    if (code == TCL_OK && newTag == nullptr) {
+	Tcl_SetObjResult(interp, found.list);
+    }
+    Tcl_DecrRefCount(found.list);
+    return code;
+}

@@ -1,0 +1,315 @@
+#include <gtest/gtest.h>
+
+#include "canvaswidget/canvas_util.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+double kSquare[] = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
+
+} // namespace
+
+TEST(CanvasGeom, LineToPointTakesTheNearestPointOfTheSegment)
+{
+    struct Case {
+        double e1[2], e2[2], p[2], expected;
+    } cases[] = {
+        {{0, 0}, {0, 10}, {3, 5}, 3},            /* vertical, beside */
+        {{0, 0}, {0, 10}, {0, 14}, 4},           /* vertical, beyond the end */
+        {{0, 0}, {10, 0}, {-3, 4}, 5},           /* horizontal, beyond the start */
+        {{0, 0}, {10, 10}, {10, 0}, std::sqrt(50.0)},  /* sloped, foot inside */
+        {{0, 0}, {10, 10}, {13, 14}, 5},         /* sloped, nearest is an end */
+    };
+    for (auto &c : cases) {
+        EXPECT_NEAR(ZqLineToPoint(c.e1, c.e2, c.p), c.expected, 1e-9);
+    }
+}
+
+TEST(CanvasGeom, LineToAreaUsesInclusiveBounds)
+{
+    double rect[] = {0, 0, 10, 10};
+    struct Case {
+        double e1[2], e2[2];
+        int expected;
+    } cases[] = {
+        {{0, 0}, {10, 10}, 1},    /* both ends on the border */
+        {{5, 5}, {20, 5}, 0},     /* one end inside */
+        {{5, -5}, {5, 20}, 0},    /* vertical, crossing */
+        {{-5, 5}, {20, 5}, 0},    /* horizontal, crossing */
+        {{-5, 2}, {2, -5}, -1},   /* sloped, missing the corner */
+        {{-5, 6}, {6, -5}, 0},    /* sloped, cutting the corner */
+        {{20, 0}, {20, 10}, -1},  /* vertical, beside */
+    };
+    for (auto &c : cases) {
+        EXPECT_EQ(ZqLineToArea(c.e1, c.e2, rect), c.expected)
+            << c.e1[0] << "," << c.e1[1] << " " << c.e2[0] << "," << c.e2[1];
+    }
+}
+
+TEST(CanvasGeom, PolygonToPointIsZeroInsideAndFarForOnePoint)
+{
+    double inside[] = {5, 5}, outside[] = {13, 14}, onEdgeRow[] = {5, 10};
+    EXPECT_EQ(ZqPolygonToPoint(kSquare, 5, inside), 0.0);
+    EXPECT_NEAR(ZqPolygonToPoint(kSquare, 5, outside), 5.0, 1e-9);
+    EXPECT_GE(ZqPolygonToPoint(kSquare, 5, onEdgeRow), 0.0);
+    EXPECT_EQ(ZqPolygonToPoint(kSquare, 1, inside), 1e36);
+}
+
+TEST(CanvasGeom, PolygonToAreaFindsRectanglesInsideThePolygon)
+{
+    double around[] = {-1, -1, 11, 11}, within[] = {2, 2, 4, 4}, across[] = {5, 5, 20, 20},
+           apart[] = {20, 20, 30, 30};
+    EXPECT_EQ(ZqPolygonToArea(kSquare, 5, around), 1);
+    EXPECT_EQ(ZqPolygonToArea(kSquare, 5, within), 0);
+    EXPECT_EQ(ZqPolygonToArea(kSquare, 5, across), 0);
+    EXPECT_EQ(ZqPolygonToArea(kSquare, 5, apart), -1);
+}
+
+TEST(CanvasGeom, OvalToAreaAndPoint)
+{
+    double oval[] = {0, 0, 100, 50};
+    double around[] = {-1, -1, 101, 51}, corner[] = {0, 0, 5, 5}, middle[] = {45, 20, 55, 30},
+           edge[] = {-5, 20, 2, 30};
+    EXPECT_EQ(ZqOvalToArea(oval, around), 1);
+    EXPECT_EQ(ZqOvalToArea(oval, corner), -1);
+    EXPECT_EQ(ZqOvalToArea(oval, middle), 0);
+    EXPECT_EQ(ZqOvalToArea(oval, edge), 0);
+
+    double centre[] = {50, 25}, right[] = {110, 25};
+    EXPECT_NEAR(ZqOvalToPoint(oval, 2, 0, centre), 24.0, 1e-9);
+    EXPECT_EQ(ZqOvalToPoint(oval, 2, 1, centre), 0.0);
+    EXPECT_NEAR(ZqOvalToPoint(oval, 0, 1, right), 10.0, 1e-9);
+}
+
+TEST(CanvasGeom, ButtPointsAndProjection)
+{
+    double p1[] = {0, 0}, p2[] = {10, 0}, m1[2], m2[2];
+    ZqGetButtPoints(p1, p2, 4, 0, m1, m2);
+    EXPECT_DOUBLE_EQ(m1[0], 10);
+    EXPECT_DOUBLE_EQ(m1[1], 2);
+    EXPECT_DOUBLE_EQ(m2[1], -2);
+    ZqGetButtPoints(p1, p2, 4, 1, m1, m2);
+    EXPECT_DOUBLE_EQ(m1[0], 12);
+    EXPECT_DOUBLE_EQ(m2[0], 12);
+    ZqGetButtPoints(p2, p2, 4, 1, m1, m2);
+    EXPECT_DOUBLE_EQ(m1[0], 10);
+    EXPECT_DOUBLE_EQ(m2[1], 0);
+}
+
+TEST(CanvasGeom, MiterPointsRefuseSharpFolds)
+{
+    double a[] = {0, 0}, b[] = {10, 0}, fold[] = {0, 1}, corner[] = {10, 10};
+    double m1[2] = {-7, -7}, m2[2] = {-7, -7};
+    EXPECT_EQ(ZqGetMiterPoints(a, b, fold, 4, m1, m2), 0);
+    EXPECT_EQ(m1[0], -7);  /* not written */
+    ASSERT_EQ(ZqGetMiterPoints(a, b, corner, 4, m1, m2), 1);
+    EXPECT_NEAR(m1[0], 8, 1e-9);
+    EXPECT_NEAR(m1[1], 2, 1e-9);
+    EXPECT_NEAR(m2[0], 12, 1e-9);
+    EXPECT_NEAR(m2[1], -2, 1e-9);
+}
+
+TEST(CanvasGeom, ThickPolyLineToArea)
+{
+    double line[] = {0, 0, 100, 0};
+    double overStroke[] = {40, 1, 60, 3}, beside[] = {40, 5, 60, 9}, around[] = {-10, -10, 110, 10};
+    EXPECT_EQ(ZqThickPolyLineToArea(line, 2, 8, CapButt, JoinMiter, overStroke), 0);
+    EXPECT_EQ(ZqThickPolyLineToArea(line, 2, 8, CapButt, JoinMiter, beside), -1);
+    EXPECT_EQ(ZqThickPolyLineToArea(line, 2, 8, CapRound, JoinRound, around), 1);
+    /* A projecting cap reaches beyond the end point. */
+    double pastEnd[] = {101, -1, 103, 1};
+    EXPECT_EQ(ZqThickPolyLineToArea(line, 2, 8, CapButt, JoinMiter, pastEnd), -1);
+    EXPECT_EQ(ZqThickPolyLineToArea(line, 2, 8, CapProjecting, JoinMiter, pastEnd), 0);
+}
+
+TEST(CanvasGeom, IncludePointRoundsThenTruncatesTowardZero)
+{
+    Zq_Item item;
+    std::memset(&item, 0, sizeof item);
+    item.x1 = item.x2 = 5;
+    item.y1 = item.y2 = 5;
+    double p[] = {-1.7, 9.6};
+    ZqIncludePoint(&item, p);
+    EXPECT_EQ(item.x1, -1);
+    EXPECT_EQ(item.x2, 5);
+    EXPECT_EQ(item.y2, 10);
+}
+
+TEST(CanvasGeom, BezierCurveCountsAndClosedCurves)
+{
+    EXPECT_EQ(ZqMakeBezierCurve(nullptr, nullptr, 5, 12, nullptr, nullptr), 61);
+    double triangle[] = {0, 0, 100, 0, 50, 50, 0, 0};
+    double out[2 * 61];
+    EXPECT_EQ(ZqMakeBezierCurve(nullptr, triangle, 4, 12, nullptr, out), 37);
+    /* A closed curve starts and ends at the midpoint of its closing edge. */
+    EXPECT_NEAR(out[0], 25, 1e-9);
+    EXPECT_NEAR(out[1], 25, 1e-9);
+    EXPECT_NEAR(out[72], 25, 1e-9);
+    EXPECT_NEAR(out[73], 25, 1e-9);
+
+    double open[] = {0, 0, 50, 50, 100, 0};
+    EXPECT_EQ(ZqMakeBezierCurve(nullptr, open, 3, 10, nullptr, out), 11);
+    EXPECT_NEAR(out[20], 100, 1e-9);  /* an open curve ends at its last point */
+    double doubled[] = {0, 0, 0, 0, 100, 0};
+    EXPECT_EQ(ZqMakeBezierCurve(nullptr, doubled, 3, 10, nullptr, out), 2);
+}
+
+TEST(CanvasGeom, RawCurveSegmentsAndClosing)
+{
+    EXPECT_EQ(ZqMakeRawCurve(nullptr, nullptr, 7, 10, nullptr, nullptr), 21);
+    double out[2 * 64];
+    double straight[] = {0, 0, 0, 0, 10, 10, 10, 10};  /* controls on the knots */
+    EXPECT_EQ(ZqMakeRawCurve(nullptr, straight, 4, 10, nullptr, out), 2);
+    double curved[] = {0, 0, 0, 10, 10, 10, 10, 0};
+    EXPECT_EQ(ZqMakeRawCurve(nullptr, curved, 4, 10, nullptr, out), 11);
+    EXPECT_NEAR(out[20], 10, 1e-9);
+    /* Two points left after the last knot close back to the start. */
+    double closing[] = {0, 0, 0, 10, 10, 10, 10, 0, 5, -5, 3, -3};
+    int n = ZqMakeRawCurve(nullptr, closing, 6, 10, nullptr, out);
+    EXPECT_EQ(n, 21);
+    EXPECT_NEAR(out[2 * (n - 1)], 0, 1e-9);
+    EXPECT_NEAR(out[2 * (n - 1) + 1], 0, 1e-9);
+}
+
+TEST(CanvasGeom, BezierPointsSkipTheStartPoint)
+{
+    double control[] = {0, 0, 0, 0, 30, 30, 30, 30};
+    double out[8];
+    ZqBezierPoints(control, 4, out);
+    EXPECT_NEAR(out[6], 30, 1e-9);
+    EXPECT_GT(out[0], 0);
+}
+
+TEST(CanvasUtil, RoundClampAndRotate)
+{
+    struct Case {
+        double v;
+        short expected;
+    } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4, 2}, {40000.0, 32767}, {-40000.0, -32768}};
+    for (auto &c : cases) {
+        EXPECT_EQ(ZqCanvasRoundClamp(c.v), c.expected) << c.v;
+    }
+    double x = 10, y = 0;
+    ZqRotatePoint(0, 0, 1, 0, &x, &y);  /* 90 degrees: up on the screen */
+    EXPECT_NEAR(x, 0, 1e-12);
+    EXPECT_NEAR(y, -10, 1e-12);
+}
+
+TEST(CanvasUtil, DashPatternLengths)
+{
+    int lengths[8];
+    ASSERT_EQ(ZqDashPatternLengths("-.", 2, 3, lengths), 4);
+    EXPECT_EQ(lengths[0], 18);
+    EXPECT_EQ(lengths[1], 12);
+    EXPECT_EQ(lengths[2], 6);
+    EXPECT_EQ(lengths[3], 12);
+    ASSERT_EQ(ZqDashPatternLengths("_ ", 2, 2, lengths), 2);
+    EXPECT_EQ(lengths[1], 8 + 3);
+}
+
+namespace {
+
+struct Interp {
+    Tcl_Interp *interp = Tcl_CreateInterp();
+    ~Interp() { Tcl_DeleteInterp(interp); }
+    std::string Result() const { return Tcl_GetString(Tcl_GetObjResult(interp)); }
+    std::string Code() const
+    {
+        Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
+        Tcl_IncrRefCount(options);
+        Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1), *code = nullptr;
+        Tcl_IncrRefCount(key);
+        Tcl_DictObjGet(nullptr, options, key, &code);
+        std::string text = code ? Tcl_GetString(code) : "";
+        Tcl_DecrRefCount(key);
+        Tcl_DecrRefCount(options);
+        return text;
+    }
+};
+
+} // namespace
+
+TEST(CanvasUtil, GetDashParsesPatternsAndLists)
+{
+    Interp t;
+    Zq_Dash dash{};
+    ASSERT_EQ(Zq_GetDash(t.interp, "-.", &dash), TCL_OK);
+    EXPECT_EQ(dash.number, -2);
+    ASSERT_EQ(Zq_GetDash(t.interp, "2 4", &dash), TCL_OK);
+    ASSERT_EQ(dash.number, 2);
+    EXPECT_EQ(ZqDashBytes(&dash)[1], 4);
+    /* Longer than the inline room: kept in a heap block. */
+    ASSERT_EQ(Zq_GetDash(t.interp, "1 2 3 4 5 6 7 8 9 10", &dash), TCL_OK);
+    EXPECT_EQ(dash.number, 10);
+    EXPECT_EQ(ZqDashBytes(&dash)[9], 10);
+
+    struct Bad {
+        const char *value, *message;
+    } bad[] = {
+        {"0", "expected integer in the range 1..255 but got \"0\""},
+        {"3 256", "expected integer in the range 1..255 but got \"256\""},
+        {"- x", "bad dash list \"- x\": must be a list of integers or a format like \"-..\""},
+        {"{1", "bad dash list \"{1\": must be a list of integers or a format like \"-..\""},
+    };
+    for (auto &b : bad) {
+        EXPECT_EQ(Zq_GetDash(t.interp, b.value, &dash), TCL_ERROR);
+        EXPECT_EQ(t.Result(), b.message);
+        EXPECT_EQ(t.Code(), "ZQ VALUE DASH");
+        EXPECT_EQ(dash.number, 0);
+    }
+    ASSERT_EQ(Zq_GetDash(t.interp, "_______________", &dash), TCL_OK);
+    EXPECT_EQ(dash.number, -15);
+    ASSERT_EQ(Zq_GetDash(t.interp, "", &dash), TCL_OK);
+    EXPECT_EQ(dash.number, 0);
+}
+
+TEST(CanvasUtil, SmoothOptionPicksMethodsByPrefix)
+{
+    Interp t;
+    const Zq_SmoothMethod *slot = nullptr;
+    char *record = reinterpret_cast<char *>(&slot);
+    Tcl_FreeProc *freeProc;
+    struct Case {
+        const char *value, *printed;
+    } cases[] = {{"b", "true"}, {"bezier", "true"}, {"1", "true"}, {"r", "raw"},
+                 {"no", "0"}, {"", "0"}};
+    for (auto &c : cases) {
+        ASSERT_EQ(ZqSmoothParseProc(nullptr, t.interp, nullptr, c.value, record, 0), TCL_OK)
+            << c.value;
+        EXPECT_STREQ(ZqSmoothPrintProc(nullptr, nullptr, record, 0, &freeProc), c.printed);
+    }
+    Zq_SmoothMethod raw2 = {"raw2", ZqMakeRawCurve, nullptr};
+    Zq_CreateSmoothMethod(t.interp, &raw2);
+    EXPECT_EQ(ZqSmoothParseProc(nullptr, t.interp, nullptr, "raw", record, 0), TCL_ERROR);
+    EXPECT_EQ(t.Result(), "ambiguous smooth method \"raw\"");
+    EXPECT_EQ(t.Code(), "ZQ LOOKUP SMOOTH raw");
+    EXPECT_EQ(ZqSmoothParseProc(nullptr, t.interp, nullptr, "raw2", record, 0), TCL_OK);
+    EXPECT_EQ(ZqSmoothParseProc(nullptr, t.interp, nullptr, "maybe", record, 0), TCL_ERROR);
+}
+
+TEST(CanvasUtil, PathToPointsClipsFarPointsOntoTheSquare)
+{
+    Zq_Canvas canvas;
+    std::memset(&canvas, 0, sizeof canvas);
+    canvas.drawableXOrigin = 100;
+    canvas.drawableYOrigin = 0;
+    double near[] = {100.4, 10, 200, 20};
+    XPoint out[32];
+    ASSERT_EQ(ZqCanvasPathToPoints(&canvas, 2, near, out), 2);
+    EXPECT_EQ(out[0].x, 0);
+    EXPECT_EQ(out[1].x, 100);
+
+    /* Out past the right side and back: the stretch outside runs along
+     * the side at x = origin - 1000 + 32000. */
+    double far[] = {0, 0, 100000, 0, 100000, 100, 0, 100};
+    int n = ZqCanvasPathToPoints(&canvas, 4, far, out);
+    ASSERT_EQ(n, 4);
+    EXPECT_EQ(out[0].x, -100);
+    EXPECT_EQ(out[1].x, 31000);
+    EXPECT_EQ(out[2].x, 31000);
+    EXPECT_EQ(out[2].y, 100);
+    EXPECT_EQ(out[3].x, -100);
+}
