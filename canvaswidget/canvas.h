@@ -305,4 +305,21 @@ void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints,
 	Display *display, Drawable drawable, GC gc, GC outlineGC);
 }
 
+/*
+ * Truncates toward zero into a 32-bit integer, as the box rules ask (also for search boxes built from distances).
+ * Values beyond +-2^30 (or NaN) are clamped, which leaves room for the
+ * boxes to grow by line widths without overflowing.
+ */
+inline int ZqTrunc(double value)
+{
+    constexpr double kLimit = 1073741823.0;
+    if (!(value > -kLimit)) {
+	return value != value ? 0 : -1073741823;
+    }
+    if (value >= kLimit) {
+	return 1073741823;
+    }
+    return static_cast<int>(value);
+}
+
 #endif

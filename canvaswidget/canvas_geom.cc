@@ -682,8 +682,8 @@ void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints, Display *
  * then truncated toward zero). */
 void ZqIncludePoint(Zq_Item *itemPtr, double *pointPtr)
 {
-    int x = static_cast<int>(pointPtr[0] + 0.5);
-    int y = static_cast<int>(pointPtr[1] + 0.5);
+    int x = ZqTrunc(pointPtr[0] + 0.5);
+    int y = ZqTrunc(pointPtr[1] + 0.5);
     itemPtr->x1 = std::min(itemPtr->x1, x);
     itemPtr->x2 = std::max(itemPtr->x2, x);
     itemPtr->y1 = std::min(itemPtr->y1, y);

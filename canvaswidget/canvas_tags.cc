@@ -542,10 +542,10 @@ int FindClosest(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc, Tcl_Obj *c
 	if (item == start) {
 	    break;
 	}
-	int x1 = static_cast<int>(point[0] - best - halo - 1);
-	int y1 = static_cast<int>(point[1] - best - halo - 1);
-	int x2 = static_cast<int>(point[0] + best + halo + 1);
-	int y2 = static_cast<int>(point[1] + best + halo + 1);
+	int x1 = ZqTrunc(point[0] - best - halo - 1);
+	int y1 = ZqTrunc(point[1] - best - halo - 1);
+	int x2 = ZqTrunc(point[0] + best + halo + 1);
+	int y2 = ZqTrunc(point[1] + best + halo + 1);
 	if (Hidden(canvas, item) || !BoxMeets(item, x1, y1, x2, y2)) {
 	    continue;
 	}

@@ -78,21 +78,4 @@ inline const Zq_Dash *ZqItemLookDash(Zq_Canvas *canvas, Zq_Item *item, const Zq_
     return &outline->dashes;
 }
 
-/*
- * Truncates toward zero into a 32-bit integer, as the box rules ask.
- * Values beyond +-2^30 (or NaN) are clamped, which leaves room for the
- * boxes to grow by line widths without overflowing.
- */
-inline int ZqTrunc(double value)
-{
-    constexpr double kLimit = 1073741823.0;
-    if (!(value > -kLimit)) {
-	return value != value ? 0 : -1073741823;
-    }
-    if (value >= kLimit) {
-	return 1073741823;
-    }
-    return static_cast<int>(value);
-}
-
 #endif /* ZQ_CANVAS_ITEM_LOOK_H */
