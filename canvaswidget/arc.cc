@@ -10,6 +10,7 @@
  */
 
 #include "canvas.h"
+#include "canvas_shapes.h"
 #include "item_look.h"
 #include "../core/errors.h"
 #include "../resources/color.h"
@@ -324,18 +325,6 @@ int ArcCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size obj
     return TCL_OK;
 }
 
-/* The index of the first word that starts options ("-" then a-z), from 1. */
-Tcl_Size FirstOptionWord(Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    for (Tcl_Size i = 1; i < objc; i++) {
-	const char *word = Tcl_GetString(objv[i]);
-	if (word[0] == '-' && word[1] >= 'a' && word[1] <= 'z') {
-	    return i;
-	}
-    }
-    return objc;
-}
-
 int ArcCreate(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -357,7 +346,7 @@ int ArcCreate(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size obj
     memset(arc->startPos, 0, sizeof(arc->startPos));
     memset(arc->endPos, 0, sizeof(arc->endPos));
     memset(arc->chordPoints, 0, sizeof(arc->chordPoints));
-    Tcl_Size split = FirstOptionWord(objc, objv);
+    Tcl_Size split = ZqShapeCoordWordCount(objc, objv, 1);
     if (ArcCoords(interp, canvas, item, split, objv) != TCL_OK
 	    || ArcConfigure(interp, canvas, item, objc - split, objv + split, 0) != TCL_OK) {
 	ArcDelete(canvas, item, canvas->display);

@@ -13,6 +13,7 @@
 
 #include "canvas.h"
 #include "canvas_util.h"
+#include "canvas_shapes.h"
 #include "item_look.h"
 #include "../core/errors.h"
 #include "../core/value_objs.h"
@@ -426,18 +427,6 @@ int LineCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size ob
     return TCL_OK;
 }
 
-/* The index of the first word that starts options ("-" then a-z), from 1. */
-Tcl_Size FirstOptionWord(Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    for (Tcl_Size i = 1; i < objc; i++) {
-	const char *word = Tcl_GetString(objv[i]);
-	if (word[0] == '-' && word[1] >= 'a' && word[1] <= 'z') {
-	    return i;
-	}
-    }
-    return objc;
-}
-
 int LineCreate(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -459,7 +448,7 @@ int LineCreate(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size ob
     line->firstArrow = line->lastArrow = nullptr;
     line->smooth = nullptr;
     line->splineSteps = 12;
-    Tcl_Size split = FirstOptionWord(objc, objv);
+    Tcl_Size split = ZqShapeCoordWordCount(objc, objv, 1);
     if (LineCoords(interp, canvas, item, split, objv) != TCL_OK
 	    || LineConfigure(interp, canvas, item, objc - split, objv + split, 0) != TCL_OK) {
 	LineDelete(canvas, item, canvas->display);
