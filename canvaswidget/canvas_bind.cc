@@ -108,8 +108,8 @@ bool Pickable(const Zq_Canvas *canvas, const Zq_Item *item)
 Zq_Item *ItemAt(Zq_Canvas *canvas, double x, double y)
 {
     double halo = canvas->closeEnough;
-    int x1 = static_cast<int>(x - halo), y1 = static_cast<int>(y - halo);
-    int x2 = static_cast<int>(x + halo), y2 = static_cast<int>(y + halo);
+    int x1 = ZqTrunc(x - halo), y1 = ZqTrunc(y - halo);
+    int x2 = ZqTrunc(x + halo), y2 = ZqTrunc(y + halo);
     double point[2] = {x, y};
     Zq_Item *best = nullptr;
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {

@@ -90,18 +90,18 @@ void ZqShapeAnchorToBox(Zq_TSOffset *offset, double x1, double y1, double x2, do
 {
     int flags = offset->flags;
     if (flags & ZQ_OFFSET_LEFT) {
-        offset->xoffset = static_cast<int>(x1 + 0.5);
+        offset->xoffset = ZqTrunc(x1 + 0.5);
     } else if (flags & ZQ_OFFSET_CENTER) {
-        offset->xoffset = static_cast<int>((x1 + x2 + 1) * 0.5);
+        offset->xoffset = ZqTrunc((x1 + x2 + 1) * 0.5);
     } else if (flags & ZQ_OFFSET_RIGHT) {
-        offset->xoffset = static_cast<int>(x2 + 0.5);
+        offset->xoffset = ZqTrunc(x2 + 0.5);
     }
     if (flags & ZQ_OFFSET_TOP) {
-        offset->yoffset = static_cast<int>(y1 + 0.5);
+        offset->yoffset = ZqTrunc(y1 + 0.5);
     } else if (flags & ZQ_OFFSET_MIDDLE) {
-        offset->yoffset = static_cast<int>((y1 + y2 + 1) * 0.5);
+        offset->yoffset = ZqTrunc((y1 + y2 + 1) * 0.5);
     } else if (flags & ZQ_OFFSET_BOTTOM) {
-        offset->yoffset = static_cast<int>(y2 + 0.5);
+        offset->yoffset = ZqTrunc(y2 + 0.5);
     }
 }
 
@@ -201,7 +201,7 @@ void ZqShapeBeginStippleFill(Zq_Canvas *canvas, ZqShapeFill *f, Pixmap stipple)
 
 int ZqShapeRound(double v)
 {
-    return static_cast<int>(v >= 0 ? v + 0.5 : v - 0.5);
+    return ZqTrunc(v >= 0 ? v + 0.5 : v - 0.5);
 }
 
 /* ---- PostScript frame ------------------------------------------------ */

@@ -480,8 +480,8 @@ int FindArea(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *const coords[], boo
     }
     if (r[0] > r[2]) std::swap(r[0], r[2]);
     if (r[1] > r[3]) std::swap(r[1], r[3]);
-    int x1 = static_cast<int>(r[0] - 1), y1 = static_cast<int>(r[1] - 1);
-    int x2 = static_cast<int>(r[2] + 1), y2 = static_cast<int>(r[3] + 1);
+    int x1 = ZqTrunc(r[0] - 1), y1 = ZqTrunc(r[1] - 1);
+    int x2 = ZqTrunc(r[2] + 1), y2 = ZqTrunc(r[3] + 1);
     int wanted = enclosed ? 1 : 0;
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
 	if (Hidden(canvas, item) || !BoxMeets(item, x1, y1, x2, y2)) {
