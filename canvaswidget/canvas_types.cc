@@ -13,19 +13,16 @@
 #include <cstring>
 #include <mutex>
 
-/*
- * The built-in records live in the item units; a weak reference lets the
- * registry link whichever of them the library contains.
- */
-extern Zq_ItemType zqRectangleType __attribute__((weak));
-extern Zq_ItemType zqTextType __attribute__((weak));
-extern Zq_ItemType zqLineType __attribute__((weak));
-extern Zq_ItemType zqPolygonType __attribute__((weak));
-extern Zq_ItemType zqImageType __attribute__((weak));
-extern Zq_ItemType zqOvalType __attribute__((weak));
-extern Zq_ItemType zqBitmapType __attribute__((weak));
-extern Zq_ItemType zqArcType __attribute__((weak));
-extern Zq_ItemType zqWindowType __attribute__((weak));
+/* The built-in records live in the item units. */
+extern Zq_ItemType zqRectangleType;
+extern Zq_ItemType zqTextType;
+extern Zq_ItemType zqLineType;
+extern Zq_ItemType zqPolygonType;
+extern Zq_ItemType zqImageType;
+extern Zq_ItemType zqOvalType;
+extern Zq_ItemType zqBitmapType;
+extern Zq_ItemType zqArcType;
+extern Zq_ItemType zqWindowType;
 
 namespace {
 
@@ -39,10 +36,8 @@ void LinkBuiltInTypes()
     Zq_ItemType *head = nullptr;
     Zq_ItemType **tail = &head;
     for (Zq_ItemType *type : builtIn) {
-	if (type != nullptr) {
-	    *tail = type;
-	    tail = &type->nextPtr;
-	}
+	*tail = type;
+	tail = &type->nextPtr;
     }
     *tail = nullptr;
     __atomic_store_n(&typeList, head, __ATOMIC_RELEASE);

@@ -377,18 +377,10 @@ int ZqPhotoFindDataWriter(Tcl_Interp *interp, Tcl_Obj *formatObj, ZqPhotoFormatC
 void ZqPhotoRegisterBuiltinFormats()
 {
     Zq_CreatePhotoImageFormat(&zqImgFmtDefault);
-    if (&zqImgFmtGIF) {
-	Zq_CreatePhotoImageFormatVersion3(&zqImgFmtGIF);
-    }
-    if (&zqImgFmtPNG) {
-	Zq_CreatePhotoImageFormatVersion3(&zqImgFmtPNG);
-    }
-    if (&zqImgFmtPPM) {
-	Zq_CreatePhotoImageFormat(&zqImgFmtPPM);
-    }
-    if (&zqImgFmtSVG) {
-	Zq_CreatePhotoImageFormat(&zqImgFmtSVG);
-    }
+    Zq_CreatePhotoImageFormatVersion3(&zqImgFmtGIF);
+    Zq_CreatePhotoImageFormatVersion3(&zqImgFmtPNG);
+    Zq_CreatePhotoImageFormat(&zqImgFmtPPM);
+    Zq_CreatePhotoImageFormat(&zqImgFmtSVG);
 }
 
 extern "C" {

@@ -42,7 +42,7 @@ bool ZqPhotoFormatNameMatches(const char *formatString, const char *name);
 
 /*
  * Registers the built-in formats in their order: default, gif, png, ppm,
- * svg. A format whose unit is not part of the build is left out.
+ * svg.
  */
 void ZqPhotoRegisterBuiltinFormats();
 
@@ -50,15 +50,14 @@ void ZqPhotoRegisterBuiltinFormats();
 void ZqPhotoRegisterTypeAndFormats();
 
 /*
- * The built-in format records. Each format unit defines its own; the
- * registration takes those present (weak references).
+ * The built-in format records, each defined by its format's unit.
  */
 extern "C" {
 extern const Zq_PhotoImageFormat zqImgFmtDefault;
-extern const Zq_PhotoImageFormatVersion3 zqImgFmtGIF __attribute__((weak));
-extern const Zq_PhotoImageFormatVersion3 zqImgFmtPNG __attribute__((weak));
-extern const Zq_PhotoImageFormat zqImgFmtPPM __attribute__((weak));
-extern const Zq_PhotoImageFormat zqImgFmtSVG __attribute__((weak));
+extern const Zq_PhotoImageFormatVersion3 zqImgFmtGIF;
+extern const Zq_PhotoImageFormatVersion3 zqImgFmtPNG;
+extern const Zq_PhotoImageFormat zqImgFmtPPM;
+extern const Zq_PhotoImageFormat zqImgFmtSVG;
 }
 
 #endif
