@@ -354,7 +354,7 @@ Zq_Window *ZqFocusKeyEvent(Zq_Window *win, XEvent *eventPtr)
     key.window = focus->window;
     if (focus->display == win->display && focus->screenNum == win->screenNum) {
 	int rootX = 0, rootY = 0;
-	ZqFocusRootCoords(focus, &rootX, &rootY);
+	Zq_GetRootCoords(focus, &rootX, &rootY);
 	key.x = key.x_root - rootX;
 	key.y = key.y_root - rootY;
     } else {

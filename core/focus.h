@@ -60,10 +60,5 @@ int ZqFocusObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 int ZqGrabObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
-/*
- * The root coordinates of a window's inner top-left corner. Stands in for
- * Zq_GetRootCoords until the window-manager services provide it.
- */
-void ZqFocusRootCoords(Zq_Window *win, int *xPtr, int *yPtr);
 
 #endif

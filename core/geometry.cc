@@ -467,12 +467,6 @@ Tcl_Obj *ZqPadObj(int first, int total)
     return Tcl_NewListObj(2, pair);
 }
 
-void ZqGeomComputeAnchor(Zq_Anchor anchor, Zq_Window *win, int padX, int padY,
-	int innerWidth, int innerHeight, int *xPtr, int *yPtr)
-{
-    ZqComputeAnchor(anchor, win, padX, padY, innerWidth, innerHeight, xPtr, yPtr);
-}
-
 Tcl_Obj *ZqGeomFormatDouble(double value)
 {
     char buf[64];
@@ -480,8 +474,3 @@ Tcl_Obj *ZqGeomFormatDouble(double value)
     return Tcl_NewStringObj(buf, -1);
 }
 
-/* Tells a container's bindings that its last managed content went. */
-void ZqGeomSendNoManagedChild(Zq_Window *win)
-{
-    Zq_SendVirtualEvent(win, "NoManagedChild", nullptr);
-}

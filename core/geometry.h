@@ -64,14 +64,8 @@ void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *c
 /* Unmaps the windows, each kept alive meanwhile and skipped once dead. */
 void ZqGeomUnmapAll(const std::vector<Zq_Window *> &windows);
 
-/*
- * Stand-ins for helpers of the shared widget utilities and virtual
- * events, used until those modules are part of the library.
- */
-void ZqGeomComputeAnchor(Zq_Anchor anchor, Zq_Window *win, int padX, int padY,
-	int innerWidth, int innerHeight, int *xPtr, int *yPtr);
+/* A value object holding the double in "%.4g" with a "." decimal point. */
 Tcl_Obj *ZqGeomFormatDouble(double value);
-void ZqGeomSendNoManagedChild(Zq_Window *container);
 
 /* The commands of the managers (client data: the main window). */
 int ZqPackCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);

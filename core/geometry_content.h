@@ -65,7 +65,7 @@ void ZqUnlinkContent(Record *content, unsigned claimHeldFlag, const char *manage
     if (container->contentPtr == nullptr && (container->flags & claimHeldFlag)) {
 	ZqReleaseGeometryContainer(container->window, manager);
 	container->flags &= ~claimHeldFlag;
-	ZqGeomSendNoManagedChild(container->window);
+	Zq_SendVirtualEvent(container->window, "NoManagedChild", nullptr);
     }
 }
 

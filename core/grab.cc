@@ -525,7 +525,7 @@ void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win)
 	return;
     }
     int rootX = 0, rootY = 0;
-    ZqFocusRootCoords(win, &rootX, &rootY);
+    Zq_GetRootCoords(win, &rootX, &rootY);
     b.x = b.x_root - rootX;
     b.y = b.y_root - rootY;
     if (crossing) eventPtr->xcrossing.same_screen = True;
@@ -728,11 +728,6 @@ extern "C" int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
     default:
 	return 1;
     }
-}
-
-void ZqFocusRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
-{
-    Zq_GetRootCoords(win, xPtr, yPtr);
 }
 
 /*

@@ -317,7 +317,7 @@ void ArrangeGrid(void *clientData)
 	int usedH = ZqGridFitAxis(t->axis[kRows].slots,
 		std::max(t->axis[kRows].end, t->axis[kRows].max),
 		c->changes.height - c->internalBorderTop - c->internalBorderBottom);
-	ZqGeomComputeAnchor(t->anchor, c, 0, 0, usedW, usedH, &t->startX, &t->startY);
+	ZqComputeAnchor(t->anchor, c, 0, 0, usedW, usedH, &t->startX, &t->startY);
 	PlaceContent(container, abort);
     }
     if (container->abortPtr == &abort) {
@@ -807,7 +807,7 @@ int ConfigureList(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj
     if (c->contentPtr == nullptr && (c->flags & kClaimHeld)) {
 	ZqReleaseGeometryContainer(c->window, "grid");
 	c->flags &= ~kClaimHeld;
-	ZqGeomSendNoManagedChild(c->window);
+	Zq_SendVirtualEvent(c->window, "NoManagedChild", nullptr);
     }
     return TCL_OK;
 }

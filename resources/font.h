@@ -111,9 +111,6 @@ int ZqParseXLFD(const char *string, ZqFontAttributes *faPtr,
 	ZqXLFDAttributes *xaPtr);
 double ZqPixelSizeToPoints(Zq_Window *win, double size);
 double ZqScreenPixelsPerPoint(Screen *screen);
-/* Resolution of the window's screen relative to 96 dots per inch; a local
- * stand-in until the shared widget utilities provide ZqGetScreenScaling. */
-double ZqFontScreenScaling(Zq_Window *win);
 
 /* Measuring text known to be simple, from its first byte (text_shape.cc). */
 int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
@@ -135,11 +132,8 @@ void ZqComputeRotatedBounds(int *widthPtr, int *heightPtr, int *xOffset,
 	int *yOffset, double angle);
 }
 
-/*
- * The queueing of the virtual event <<ZqWorldChanged>> after a named font
- * changed. The binding code owns virtual events; until it lands this is a
- * no-op stand-in (font_cache.cc).
- */
+/* Queues the virtual event <<ZqWorldChanged>> (detail "FontChanged") on the
+ * window after a named font it uses changed (font_cache.cc). */
 void ZqFontSendWorldChanged(Zq_Window *win);
 
 #endif

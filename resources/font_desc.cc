@@ -147,11 +147,6 @@ double ZqPixelSizeToPoints(Zq_Window *win, double size)
     return -size * 72.0 / 25.4 * WidthMMOfScreen(screen) / WidthOfScreen(screen);
 }
 
-double ZqFontScreenScaling(Zq_Window *win)
-{
-    return ZqGetScreenScaling(win);
-}
-
 namespace {
 
 bool EqualNoCase(const std::string &a, const char *b)

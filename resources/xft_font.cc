@@ -9,6 +9,8 @@
 
 #include "xft_font.h"
 
+#include "../core/widget_utils.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -208,7 +210,7 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     fontPtr->colorCount = 0;
     fontPtr->colorHead = -1;
 
-    int dpi = static_cast<int>(std::lround(96.0 * ZqFontScreenScaling(win)));
+    int dpi = static_cast<int>(std::lround(96.0 * ZqGetScreenScaling(win)));
     FcPatternDel(pattern, FC_PIXEL_SIZE);
     FcPatternDel(pattern, FC_DPI);
     FcPatternAddDouble(pattern, FC_DPI, dpi);
