@@ -5,7 +5,7 @@
  *	window, so pointer input for it and its descendants is swallowed and
  *	the pointer shows a busy cursor, while the window keeps drawing.
  *
- *	Sections: stand-ins; records; events; holding; the subcommands.
+ *	Sections: records; events; holding; the subcommands.
  */
 
 #include "busy.h"
@@ -13,77 +13,12 @@
 #include "errors.h"
 #include "window.h"
 #include "../x11/display.h"
+#include "../x11/platform_misc.h"
 
-#include <X11/cursorfont.h>
-#include <cstring>
+#include <cstddef>
 #include <string>
 
 namespace {
-
-/* ---------------------------------------------------------------- */
-/* Stand-ins                                                        */
-/* ---------------------------------------------------------------- */
-
-/*
- * The cursor module and the platform half of busy windows are not part
- * of the library yet. These stand-ins do the least busy windows need:
- * cursors from a few names of the X cursor font, and the input-only
- * window made, shown and hidden directly.
- */
-struct NamedCursor {
-    const char *name;
-    unsigned shape;
-};
-const NamedCursor cursorNames[] = {
-    {"X_cursor", XC_X_cursor}, {"arrow", XC_arrow}, {"circle", XC_circle},
-    {"clock", XC_clock}, {"crosshair", XC_crosshair}, {"fleur", XC_fleur},
-    {"hand2", XC_hand2}, {"left_ptr", XC_left_ptr}, {"watch", XC_watch},
-    {"xterm", XC_xterm},
-};
-
-/* Parses a cursor value: None for the empty string. */
-int GetCursor(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value, Cursor *out)
-{
-    const char *s = Tcl_GetString(value);
-    if (s[0] == '\0') {
-	*out = None;
-	return TCL_OK;
-    }
-    for (const NamedCursor &c : cursorNames) {
-	if (std::strcmp(c.name, s) == 0) {
-	    *out = XCreateFontCursor(win->display, c.shape);
-	    return TCL_OK;
-	}
-    }
-    ZqSetError(interp, {"ZQ", "VALUE", "CURSOR"}, "bad cursor spec \"%s\"", s);
-    return TCL_ERROR;
-}
-
-Window GetBusyParent(Zq_Window *parent)
-{
-    Zq_MakeWindowExist(parent);
-    return parent->window;
-}
-
-void MakeTransparentWindowExist(Zq_Window *win, Window parent)
-{
-    XSetWindowAttributes atts;
-    atts.event_mask = win->atts.event_mask;
-    win->window = XCreateWindow(win->display, parent, win->changes.x, win->changes.y,
-	    static_cast<unsigned>(win->changes.width), static_cast<unsigned>(win->changes.height),
-	    0, 0, InputOnly, CopyFromParent, CWEventMask, &atts);
-}
-
-void ShowBusyWindow(Zq_Window *busyWin)
-{
-    Zq_MapWindow(busyWin);
-    XRaiseWindow(busyWin->display, busyWin->window);
-}
-
-void HideBusyWindow(Zq_Window *busyWin)
-{
-    Zq_UnmapWindow(busyWin);
-}
 
 /* ---------------------------------------------------------------- */
 /* Records                                                          */
@@ -96,11 +31,19 @@ struct Busy {
     Zq_Window *parent;
     Zq_Window *heldWindow;
     int x, y, width, height;
-    Cursor cursor;
+    Zq_Cursor cursor;		/* the -cursor value's cursor; None for none */
     Tcl_Obj *cursorObj;		/* the -cursor value; null until set */
     Tcl_HashEntry *hashEntry;
     Tcl_HashTable *table;
+    Zq_OptionTable *optionTable;
     bool released;
+};
+
+/* The busy options: one, the cursor shown over the held window. */
+const Zq_OptionSpec busyOptionSpecs[] = {
+    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "watch",
+	offsetof(Busy, cursorObj), offsetof(Busy, cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
 void HeldWindowProc(void *clientData, XEvent *eventPtr);
@@ -109,17 +52,12 @@ void BusyLostContentProc(void *clientData, Zq_Window *win);
 
 const Zq_GeomMgr busyMgrType = {"busy", nullptr, BusyLostContentProc};
 
-void SetCursorValue(Busy *b, Tcl_Obj *value, Cursor cursor)
+/* Frees the option values while the busy window still exists. */
+void FreeBusyOptions(Busy *b)
 {
-    Tcl_IncrRefCount(value);
-    if (b->cursorObj) {
-	Tcl_DecrRefCount(b->cursorObj);
+    if (b->busyWindow) {
+	Zq_FreeConfigOptions(b, b->optionTable, b->busyWindow);
     }
-    b->cursorObj = value;
-    if (b->cursor != None) {
-	XFreeCursor(b->display, b->cursor);
-    }
-    b->cursor = cursor;
 }
 
 void FreeBusy(void *memPtr)
@@ -130,16 +68,11 @@ void FreeBusy(void *memPtr)
     }
     Zq_DeleteEventHandler(b->heldWindow, StructureNotifyMask, HeldWindowProc, b);
     if (Zq_Window *busyWin = b->busyWindow) {
+	FreeBusyOptions(b);
 	b->busyWindow = nullptr;
 	Zq_DeleteEventHandler(busyWin, StructureNotifyMask, BusyWindowProc, b);
 	Zq_ManageGeometry(busyWin, nullptr, nullptr);
 	Zq_DestroyWindow(busyWin);
-    }
-    if (b->cursor != None) {
-	XFreeCursor(b->display, b->cursor);
-    }
-    if (b->cursorObj) {
-	Tcl_DecrRefCount(b->cursorObj);
     }
     delete b;
 }
@@ -181,12 +114,12 @@ void HeldWindowProc(void *clientData, XEvent *eventPtr)
 	break;
     case UnmapNotify:
 	if (b->busyWindow && !topLevelCase) {
-	    HideBusyWindow(b->busyWindow);
+	    ZqpHideBusyWindow(b->busyWindow);
 	}
 	break;
     case MapNotify:
 	if (b->busyWindow && !topLevelCase) {
-	    ShowBusyWindow(b->busyWindow);
+	    ZqpShowBusyWindow(b->busyWindow);
 	}
 	break;
     case ConfigureNotify: {
@@ -206,7 +139,7 @@ void HeldWindowProc(void *clientData, XEvent *eventPtr)
 	Zq_MoveResizeWindow(b->busyWindow, x, y, b->width, b->height);
 	/* Only a held window that is shown has its busy window shown. */
 	if (held->flags & ZQ_MAPPED) {
-	    ShowBusyWindow(b->busyWindow);
+	    ZqpShowBusyWindow(b->busyWindow);
 	}
 	break;
     }
@@ -219,6 +152,8 @@ void BusyWindowProc(void *clientData, XEvent *eventPtr)
 {
     auto *b = static_cast<Busy *>(clientData);
     if (eventPtr->type == DestroyNotify) {
+	/* The cursor goes with the window, freed while its display is known. */
+	FreeBusyOptions(b);
 	b->busyWindow = nullptr;
 	ReleaseBusy(b);
     }
@@ -228,7 +163,10 @@ void BusyLostContentProc(void *clientData, Zq_Window *win)
 {
     auto *b = static_cast<Busy *>(clientData);
     Zq_DeleteEventHandler(win, StructureNotifyMask, BusyWindowProc, b);
-    HideBusyWindow(win);
+    ZqpHideBusyWindow(win);
+    /* The window lives on under its new manager, without the busy cursor. */
+    Zq_UndefineCursor(win);
+    FreeBusyOptions(b);
     b->busyWindow = nullptr;
     ReleaseBusy(b);
 }
@@ -238,12 +176,17 @@ void BusyLostContentProc(void *clientData, Zq_Window *win)
 /* ---------------------------------------------------------------- */
 
 /* Creates the input-only X window and stacks it above the existing children. */
-void MakeBusyXWindow(Zq_Window *busyWin, Zq_Window *parent)
+void MakeBusyXWindow(Zq_Window *busyWin, Zq_Window *held, Zq_Window *parent)
 {
     if (busyWin->window != None) {
 	return;
     }
-    MakeTransparentWindowExist(busyWin, GetBusyParent(parent));
+    Window parentId = None;
+    ZqpGetBusyParent(held, busyWin, &parentId, parent);
+    ZqpMakeTransparentWindowExist(busyWin, parentId);
+    if (busyWin->window == None) {
+	return;
+    }
     int isNew;
     Tcl_HashEntry *e = Tcl_CreateHashEntry(&busyWin->dispPtr->windowTable,
 	    reinterpret_cast<const char *>(busyWin->window), &isNew);
@@ -284,14 +227,17 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
     Zq_MakeWindowExist(held);
     auto *b = new Busy{held->display, interp, busyWin, parent, held, held->changes.x,
 	    held->changes.y, held->changes.width, held->changes.height, None, nullptr,
-	    nullptr, &held->mainPtr->busyTable, false};
+	    nullptr, &held->mainPtr->busyTable, Zq_CreateOptionTable(interp, busyOptionSpecs),
+	    false};
     Zq_SetClass(busyWin, "Busy");
-    Cursor cursor = None;
-    Tcl_Obj *def = Tcl_NewStringObj("watch", -1);
-    GetCursor(nullptr, busyWin, def, &cursor);
-    SetCursorValue(b, def, cursor);
+    if (Zq_InitOptions(interp, b, b->optionTable, busyWin) != TCL_OK) {
+	Zq_FreeConfigOptions(b, b->optionTable, busyWin);
+	Zq_DestroyWindow(busyWin);
+	delete b;
+	return nullptr;
+    }
     Zq_SetClassProcs(busyWin, nullptr, b);
-    MakeBusyXWindow(busyWin, parent);
+    MakeBusyXWindow(busyWin, held, parent);
     int x, y;
     BusyOffset(b, &x, &y);
     Zq_MoveResizeWindow(busyWin, x, y, held->changes.width, held->changes.height);
@@ -304,28 +250,20 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
     return b;
 }
 
-/* Applies -cursor option words; returns the code of the first error. */
+/* Applies option words; defines the new cursor, or removes it when empty. */
 int ConfigureBusy(Tcl_Interp *interp, Busy *b, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const names[] = {"-cursor", nullptr};
-    for (Tcl_Size i = 0; i < objc; i += 2) {
-	int index;
-	const char *word = Tcl_GetString(objv[i]);
-	if (Tcl_GetIndexFromObj(nullptr, objv[i], names, "option", 0, &index) != TCL_OK) {
-	    ZqSetError(interp, {"ZQ", "LOOKUP", "OPTION", word}, "unknown option \"%s\"", word);
-	    return TCL_ERROR;
-	}
-	if (i + 1 >= objc) {
-	    ZqSetError(interp, {"ZQ", "VALUE_MISSING"}, "value for \"%s\" missing", word);
-	    return TCL_ERROR;
-	}
-	Cursor cursor;
-	if (GetCursor(interp, b->busyWindow, objv[i + 1], &cursor) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	SetCursorValue(b, objv[i + 1], cursor);
-	if (cursor != None) {
-	    Zq_DefineCursor(b->busyWindow, cursor);
+    if (b->busyWindow == nullptr || objc == 0) {
+	return TCL_OK;
+    }
+    Zq_Cursor before = b->cursor;
+    if (Zq_SetOptions(interp, b, b->optionTable, objc, objv, b->busyWindow, nullptr,
+	    nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (b->cursor != before) {
+	if (b->cursor != None) {
+	    Zq_DefineCursor(b->busyWindow, b->cursor);
 	} else {
 	    Zq_UndefineCursor(b->busyWindow);
 	}
@@ -359,9 +297,9 @@ int HoldBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, Tcl_Size 
     int code = ConfigureBusy(interp, b, objc, objv);
     if (b->busyWindow) {
 	if (held->flags & ZQ_MAPPED) {
-	    ShowBusyWindow(b->busyWindow);
+	    ZqpShowBusyWindow(b->busyWindow);
 	} else {
-	    HideBusyWindow(b->busyWindow);
+	    ZqpHideBusyWindow(b->busyWindow);
 	}
 	if (code == TCL_OK) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj(b->busyWindow->pathName, -1));
@@ -393,26 +331,6 @@ Busy *FindBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, bool qu
     return static_cast<Busy *>(Tcl_GetHashValue(e));
 }
 
-Tcl_Obj *CursorInfo(Busy *b)
-{
-    Tcl_Obj *items[5] = {Tcl_NewStringObj("-cursor", -1), Tcl_NewStringObj("cursor", -1),
-	    Tcl_NewStringObj("Cursor", -1), Tcl_NewStringObj("watch", -1),
-	    b->cursorObj ? b->cursorObj : Tcl_NewObj()};
-    return Tcl_NewListObj(5, items);
-}
-
-int CheckOption(Tcl_Interp *interp, Tcl_Obj *obj)
-{
-    static const char *const names[] = {"-cursor", nullptr};
-    int index;
-    if (Tcl_GetIndexFromObj(nullptr, obj, names, "option", 0, &index) != TCL_OK) {
-	const char *word = Tcl_GetString(obj);
-	ZqSetError(interp, {"ZQ", "LOOKUP", "OPTION", word}, "unknown option \"%s\"", word);
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
 int ConfigureCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 3) {
@@ -425,15 +343,15 @@ int ConfigureCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj 
     }
     Tcl_Preserve(b);
     int code = TCL_OK;
-    if (objc == 3) {
-	Tcl_Obj *info = CursorInfo(b);
-	Tcl_SetObjResult(interp, Tcl_NewListObj(1, &info));
-    } else if (objc == 4) {
-	code = CheckOption(interp, objv[3]);
-	if (code == TCL_OK) {
-	    Tcl_SetObjResult(interp, CursorInfo(b));
+    if (objc <= 4) {
+	Tcl_Obj *info = Zq_GetOptionInfo(interp, b, b->optionTable, objc == 4 ? objv[3] : nullptr,
+		b->busyWindow);
+	if (info) {
+	    Tcl_SetObjResult(interp, info);
+	} else {
+	    code = TCL_ERROR;
 	}
-    } else if (b->busyWindow) {
+    } else {
 	code = ConfigureBusy(interp, b, objc - 3, objv + 3);
     }
     Tcl_Release(b);
@@ -490,11 +408,16 @@ int Subcommand(Tcl_Interp *interp, Zq_Window *mainWin, int index, Tcl_Size objc,
 	    return TCL_ERROR;
 	}
 	Busy *b = FindBusy(interp, mainWin, objv[2], false);
-	if (b == nullptr || CheckOption(interp, objv[3]) != TCL_OK) {
+	if (b == nullptr) {
 	    return TCL_ERROR;
 	}
-	Tcl_SetObjResult(interp, b->cursorObj ? b->cursorObj : Tcl_NewObj());
-	return TCL_OK;
+	Tcl_Preserve(b);
+	Tcl_Obj *value = Zq_GetOptionValue(interp, b, b->optionTable, objv[3], b->busyWindow);
+	if (value) {
+	    Tcl_SetObjResult(interp, value);
+	}
+	Tcl_Release(b);
+	return value ? TCL_OK : TCL_ERROR;
     }
     case kConfigure:
 	return ConfigureCmd(interp, mainWin, objc, objv);
@@ -509,7 +432,7 @@ int Subcommand(Tcl_Interp *interp, Zq_Window *mainWin, int index, Tcl_Size objc,
 	    return TCL_ERROR;
 	}
 	if (b->busyWindow) {
-	    HideBusyWindow(b->busyWindow);
+	    ZqpHideBusyWindow(b->busyWindow);
 	}
 	ReleaseBusy(b);
 	return TCL_OK;
