@@ -17,6 +17,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -26,45 +27,37 @@ namespace {
 /* Options                                                          */
 /* ---------------------------------------------------------------- */
 
-/*
- * The placer's options are parsed here with their rollback: the option
- * table machinery is not part of the library yet, and these eleven
- * options need only this much of it.
- */
-enum PlaceOption {
-    kAnchor, kBorderMode, kHeight, kIn, kRelHeight, kRelWidth, kRelX, kRelY,
-    kWidth, kX, kY, kNumOptions
-};
-const char *const optionNames[] = {"-anchor", "-bordermode", "-height", "-in",
-	"-relheight", "-relwidth", "-relx", "-rely", "-width", "-x", "-y", nullptr};
-const char *const optionDefaults[] = {"nw", "inside", "", "", "", "", "0.0", "0.0",
-	"", "0", "0"};
-static_assert(sizeof(optionDefaults) / sizeof(optionDefaults[0]) == kNumOptions);
-
 enum BorderMode { kInside, kIgnore, kOutside };
 const char *const borderModeNames[] = {"inside", "ignore", "outside", nullptr};
 
+/* An unset -width or -height; an unset -relwidth or -relheight is NaN. */
 constexpr int kUnsetSize = INT_MIN;
 
-/* The values of the options; objs hold the words they came from. */
-struct PlaceValues {
-    Zq_Anchor anchor = ZQ_ANCHOR_NW;
-    int borderMode = kInside;
-    int x = 0, y = 0;
-    double relX = 0.0, relY = 0.0;
-    int width = kUnsetSize, height = kUnsetSize;
-    double relWidth = NAN, relHeight = NAN;
-    Zq_Window *inWindow = nullptr;
-    Tcl_Obj *objs[kNumOptions] = {};
-};
+/* Change bit of -in: configure then checks and adopts the new container. */
+enum { kInChanged = 0x1 };
 
 struct PlaceContainer;
 
+/*
+ * One placed window. The option fields are filled by the option table
+ * below; the object slots keep the words the values came from.
+ */
 struct PlaceContent {
     Zq_Window *window;
+    Zq_Window *inWindow;
     PlaceContainer *containerPtr;
     PlaceContent *nextPtr;
-    PlaceValues v;
+    Zq_OptionTable *optionTable;
+    int x, y;
+    Tcl_Obj *xObj, *yObj;
+    double relX, relY;
+    Tcl_Obj *relXObj, *relYObj;
+    int width, height;
+    Tcl_Obj *widthObj, *heightObj;
+    double relWidth, relHeight;
+    Tcl_Obj *relWidthObj, *relHeightObj;
+    int anchor;
+    int borderMode;
 };
 
 struct PlaceContainer {
@@ -76,155 +69,54 @@ struct PlaceContainer {
 
 enum { kPlacementScheduled = 0x1 };
 
-void SetObj(Tcl_Obj *&slot, Tcl_Obj *value)
+#define PLACE_OFF(field) offsetof(PlaceContent, field)
+
+constexpr int kSizeFlags = ZQ_OPTION_NULL_OK | ZQ_OPTION_NEG_OK;
+
+const Zq_OptionSpec placeOptSpec[] = {
+    {ZQ_OPTION_ANCHOR, "-anchor", nullptr, nullptr, "nw",
+	-1, PLACE_OFF(anchor), 0, nullptr, 0},
+    {ZQ_OPTION_STRING_TABLE, "-bordermode", nullptr, nullptr, "inside",
+	-1, PLACE_OFF(borderMode), 0, borderModeNames, 0},
+    {ZQ_OPTION_PIXELS, "-height", nullptr, nullptr, nullptr,
+	PLACE_OFF(heightObj), PLACE_OFF(height), kSizeFlags, nullptr, 0},
+    {ZQ_OPTION_WINDOW, "-in", nullptr, nullptr, "",
+	-1, PLACE_OFF(inWindow), ZQ_OPTION_NULL_OK, nullptr, kInChanged},
+    {ZQ_OPTION_DOUBLE, "-relheight", nullptr, nullptr, nullptr,
+	PLACE_OFF(relHeightObj), PLACE_OFF(relHeight), ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_DOUBLE, "-relwidth", nullptr, nullptr, nullptr,
+	PLACE_OFF(relWidthObj), PLACE_OFF(relWidth), ZQ_OPTION_NULL_OK, nullptr, 0},
+    {ZQ_OPTION_DOUBLE, "-relx", nullptr, nullptr, "0.0",
+	PLACE_OFF(relXObj), PLACE_OFF(relX), 0, nullptr, 0},
+    {ZQ_OPTION_DOUBLE, "-rely", nullptr, nullptr, "0.0",
+	PLACE_OFF(relYObj), PLACE_OFF(relY), 0, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-width", nullptr, nullptr, nullptr,
+	PLACE_OFF(widthObj), PLACE_OFF(width), kSizeFlags, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-x", nullptr, nullptr, "0",
+	PLACE_OFF(xObj), PLACE_OFF(x), ZQ_OPTION_NEG_OK, nullptr, 0},
+    {ZQ_OPTION_PIXELS, "-y", nullptr, nullptr, "0",
+	PLACE_OFF(yObj), PLACE_OFF(y), ZQ_OPTION_NEG_OK, nullptr, 0},
+    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+};
+
+/* Compiled once per thread: later calls find the table and count a use. */
+Zq_OptionTable *PlaceOptionTable(Tcl_Interp *interp)
 {
-    if (value) {
-	Tcl_IncrRefCount(value);
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, placeOptSpec);
     }
-    if (slot) {
-	Tcl_DecrRefCount(slot);
-    }
-    slot = value;
+    return table;
 }
 
-void FreeValues(PlaceValues &v)
+bool WidthFixed(const PlaceContent *p)
 {
-    for (Tcl_Obj *&obj : v.objs) {
-	SetObj(obj, nullptr);
-    }
+    return p->width != kUnsetSize || !std::isnan(p->relWidth);
 }
 
-int ParseDouble(Tcl_Interp *interp, Tcl_Obj *value, const char *option, bool emptyOk,
-	double *out)
+bool HeightFixed(const PlaceContent *p)
 {
-    Tcl_Size len;
-    Tcl_GetStringFromObj(value, &len);
-    if (emptyOk && len == 0) {
-	*out = NAN;
-	return TCL_OK;
-    }
-    if (Tcl_GetDoubleFromObj(interp, value, out) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (!std::isfinite(*out)) {
-	ZqSetError(interp, {"ZQ", "VALUE", "PLACE_REL"},
-		"bad %s value \"%s\": must be a finite number", option + 1,
-		Tcl_GetString(value));
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
-int ParseSize(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value, bool emptyOk, int *out)
-{
-    Tcl_Size len;
-    Tcl_GetStringFromObj(value, &len);
-    if (emptyOk && len == 0) {
-	*out = kUnsetSize;
-	return TCL_OK;
-    }
-    return Zq_GetPixelsFromObj(interp, win, value, out);
-}
-
-/* Parses one option's value into v; the record is not touched. */
-int ParseOption(Tcl_Interp *interp, Zq_Window *win, int index, Tcl_Obj *value, PlaceValues &v)
-{
-    switch (index) {
-    case kAnchor:
-	return Zq_GetAnchorFromObj(interp, value, &v.anchor);
-    case kBorderMode:
-	return Tcl_GetIndexFromObj(interp, value, borderModeNames, "bordermode", 0,
-		&v.borderMode);
-    case kHeight:
-	return ParseSize(interp, win, value, true, &v.height);
-    case kWidth:
-	return ParseSize(interp, win, value, true, &v.width);
-    case kX:
-	return ParseSize(interp, win, value, false, &v.x);
-    case kY:
-	return ParseSize(interp, win, value, false, &v.y);
-    case kRelHeight:
-	return ParseDouble(interp, value, optionNames[index], true, &v.relHeight);
-    case kRelWidth:
-	return ParseDouble(interp, value, optionNames[index], true, &v.relWidth);
-    case kRelX:
-	return ParseDouble(interp, value, optionNames[index], false, &v.relX);
-    case kRelY:
-	return ParseDouble(interp, value, optionNames[index], false, &v.relY);
-    case kIn: {
-	Tcl_Size len;
-	const char *name = Tcl_GetStringFromObj(value, &len);
-	if (len == 0) {
-	    v.inWindow = nullptr;
-	    return TCL_OK;
-	}
-	v.inWindow = Zq_NameToWindow(interp, name, win);
-	return v.inWindow ? TCL_OK : TCL_ERROR;
-    }
-    }
-    return TCL_OK;
-}
-
-/*
- * Parses option-value words into a copy of the current values. Returns
- * the parsed values through out (references added) or an error with the
- * current values untouched; *inGiven says whether -in was among them.
- */
-int ParseOptions(Tcl_Interp *interp, Zq_Window *win, const PlaceValues &current,
-	Tcl_Size objc, Tcl_Obj *const objv[], PlaceValues &out, bool *inGiven)
-{
-    out = current;
-    for (Tcl_Obj *obj : out.objs) {
-	if (obj) {
-	    Tcl_IncrRefCount(obj);
-	}
-    }
-    *inGiven = false;
-    for (Tcl_Size i = 0; i < objc; i += 2) {
-	int index;
-	const char *name = Tcl_GetString(objv[i]);
-	if (Tcl_GetIndexFromObj(nullptr, objv[i], optionNames, "option", 0, &index) != TCL_OK) {
-	    ZqSetError(interp, {"ZQ", "LOOKUP", "OPTION", name}, "unknown option \"%s\"", name);
-	    FreeValues(out);
-	    return TCL_ERROR;
-	}
-	if (i + 1 >= objc) {
-	    ZqSetError(interp, {"ZQ", "VALUE_MISSING"}, "value for \"%s\" missing", name);
-	    FreeValues(out);
-	    return TCL_ERROR;
-	}
-	if (ParseOption(interp, win, index, objv[i + 1], out) != TCL_OK) {
-	    FreeValues(out);
-	    return TCL_ERROR;
-	}
-	SetObj(out.objs[index], objv[i + 1]);
-	if (index == kIn) {
-	    *inGiven = true;
-	}
-    }
-    return TCL_OK;
-}
-
-Tcl_Obj *OptionValueObj(const PlaceValues &v, int index)
-{
-    if (index == kIn) {
-	return Tcl_NewStringObj(v.inWindow ? v.inWindow->pathName : "", -1);
-    }
-    if (index == kAnchor) {
-	return Tcl_NewStringObj(Zq_NameOfAnchor(v.anchor), -1);
-    }
-    if (index == kBorderMode) {
-	return Tcl_NewStringObj(borderModeNames[v.borderMode], -1);
-    }
-    return v.objs[index] ? v.objs[index] : Tcl_NewStringObj(optionDefaults[index], -1);
-}
-
-/* The option information entry: name, database name, class, default, value. */
-Tcl_Obj *OptionInfoObj(const PlaceValues &v, int index)
-{
-    Tcl_Obj *items[5] = {Tcl_NewStringObj(optionNames[index], -1), Tcl_NewObj(), Tcl_NewObj(),
-	    Tcl_NewStringObj(optionDefaults[index], -1), OptionValueObj(v, index)};
-    return Tcl_NewListObj(5, items);
+    return p->height != kUnsetSize || !std::isnan(p->relHeight);
 }
 
 /* ---------------------------------------------------------------- */
@@ -255,17 +147,24 @@ PlaceContent *FindContent(Zq_Window *win)
     return e ? static_cast<PlaceContent *>(Tcl_GetHashValue(e)) : nullptr;
 }
 
-PlaceContent *CreateContent(Zq_Window *win)
+/* A new record with every option at its default, or null on error. */
+PlaceContent *CreateContent(Tcl_Interp *interp, Zq_Window *win)
 {
+    auto *p = new PlaceContent{};
+    p->window = win;
+    p->optionTable = PlaceOptionTable(interp);
+    p->width = p->height = kUnsetSize;
+    p->relWidth = p->relHeight = NAN;
+    if (Zq_InitOptions(interp, p, p->optionTable, win) != TCL_OK) {
+	Zq_FreeConfigOptions(p, p->optionTable, win);
+	delete p;
+	return nullptr;
+    }
     int isNew;
     Tcl_HashEntry *e = Tcl_CreateHashEntry(&win->dispPtr->placeContents, win, &isNew);
-    if (!isNew) {
-	return static_cast<PlaceContent *>(Tcl_GetHashValue(e));
-    }
-    auto *c = new PlaceContent{win, nullptr, nullptr, {}};
-    Tcl_SetHashValue(e, c);
-    Zq_CreateEventHandler(win, StructureNotifyMask, ContentStructureProc, c);
-    return c;
+    Tcl_SetHashValue(e, p);
+    Zq_CreateEventHandler(win, StructureNotifyMask, ContentStructureProc, p);
+    return p;
 }
 
 PlaceContainer *FindOrCreateContainer(Zq_Window *win)
@@ -330,16 +229,14 @@ void FreeContent(PlaceContent *p)
 	Tcl_DeleteHashEntry(e);
     }
     Zq_DeleteEventHandler(p->window, StructureNotifyMask, ContentStructureProc, p);
-    FreeValues(p->v);
+    Zq_FreeConfigOptions(p, p->optionTable, p->window);
     delete p;
 }
 
 void PlaceRequestProc(void *clientData, Zq_Window *win)
 {
     auto *p = static_cast<PlaceContent *>(clientData);
-    bool widthFixed = p->v.width != kUnsetSize || !std::isnan(p->v.relWidth);
-    bool heightFixed = p->v.height != kUnsetSize || !std::isnan(p->v.relHeight);
-    if (widthFixed && heightFixed) {
+    if (WidthFixed(p) && HeightFixed(p)) {
 	ZqDoConfigureNotify(win);
     } else if (p->containerPtr) {
 	SchedulePlacement(p->containerPtr);
@@ -378,10 +275,10 @@ struct Area {
     int x, y, width, height;
 };
 
-Area ReferenceArea(const PlaceValues &v, Zq_Window *c)
+Area ReferenceArea(int borderMode, Zq_Window *c)
 {
     int w = c->changes.width, h = c->changes.height;
-    switch (v.borderMode) {
+    switch (borderMode) {
     case kInside:
 	return {c->internalBorderLeft, c->internalBorderTop,
 		w - c->internalBorderLeft - c->internalBorderRight,
@@ -420,10 +317,10 @@ void Extent(int offset, double rel, int size, double relSize, int origin, int ar
 /* Where the window goes: x, y, width, height after anchor and border. */
 void ComputeGeometry(PlaceContent *p, Zq_Window *c, int g[4])
 {
-    const PlaceValues &v = p->v;
+    const PlaceContent &v = *p;
     Zq_Window *win = p->window;
     int bw2 = 2 * win->changes.border_width;
-    Area a = ReferenceArea(v, c);
+    Area a = ReferenceArea(v.borderMode, c);
     int x, y, outerW, outerH;
     Extent(v.x, v.relX, v.width, v.relWidth, a.x, a.width, win->reqWidth + bw2, &x, &outerW);
     Extent(v.y, v.relY, v.height, v.relHeight, a.y, a.height, win->reqHeight + bw2, &y, &outerH);
@@ -525,9 +422,8 @@ void ContainerDestroyed(PlaceContainer *c)
     for (PlaceContent *p = c->contentPtr; p; p = next) {
 	next = p->nextPtr;
 	windows.push_back(p->window);
-	if (p->v.inWindow == c->window) {
-	    p->v.inWindow = nullptr;
-	    SetObj(p->v.objs[kIn], nullptr);
+	if (p->inWindow == c->window) {
+	    p->inWindow = nullptr;
 	}
 	p->containerPtr = nullptr;
 	p->nextPtr = nullptr;
@@ -606,39 +502,100 @@ int CheckNewContainer(Tcl_Interp *interp, Zq_Window *win, Zq_Window *w)
 }
 
 /*
- * Refuses relative values that put the window outside the coordinate
- * range with the container's current size.
+ * Refuses relative values that are not finite: they give no position.
+ * Unset sizes (NaN) pass.
  */
-int CheckRange(Tcl_Interp *interp, const PlaceValues &v, Zq_Window *c)
+int CheckFinite(Tcl_Interp *interp, const PlaceContent *p)
 {
-    Area a = ReferenceArea(v, c);
     const struct {
-	int index;
+	const char *name;
 	double value;
+	Tcl_Obj *word;
     } checks[] = {
-	{kRelX, v.x + a.x + v.relX * a.width},
-	{kRelY, v.y + a.y + v.relY * a.height},
-	{kRelWidth, std::isnan(v.relWidth) ? 0.0 : (v.relWidth * a.width)},
-	{kRelHeight, std::isnan(v.relHeight) ? 0.0 : (v.relHeight * a.height)},
+	{"relx", p->relX, p->relXObj},
+	{"rely", p->relY, p->relYObj},
+	{"relwidth", p->relWidth, p->relWidthObj},
+	{"relheight", p->relHeight, p->relHeightObj},
     };
     for (const auto &check : checks) {
-	if (std::fabs(check.value) >= static_cast<double>(INT_MAX) / 2) {
-	    ZqSetError(interp, {"ZQ", "VALUE", "PLACE_RANGE"},
-		    "bad %s value \"%s\": the window would lie outside the coordinate range",
-		    optionNames[check.index] + 1, v.objs[check.index]
-		    ? Tcl_GetString(v.objs[check.index]) : optionDefaults[check.index]);
+	if (std::isinf(check.value)) {
+	    ZqSetError(interp, {"ZQ", "VALUE", "PLACE_REL"},
+		    "bad %s value \"%s\": must be a finite number", check.name,
+		    check.word ? Tcl_GetString(check.word) : "");
 	    return TCL_ERROR;
 	}
     }
     return TCL_OK;
 }
 
-void Commit(PlaceContent *p, PlaceValues &parsed)
+/*
+ * Refuses relative values that put the window outside the coordinate
+ * range with the container's current size.
+ */
+int CheckRange(Tcl_Interp *interp, const PlaceContent *p, Zq_Window *c)
 {
-    FreeValues(p->v);
-    p->v = parsed;
+    Area a = ReferenceArea(p->borderMode, c);
+    const struct {
+	const char *name;
+	double value;
+	Tcl_Obj *word;
+    } checks[] = {
+	{"relx", p->x + a.x + p->relX * a.width, p->relXObj},
+	{"rely", p->y + a.y + p->relY * a.height, p->relYObj},
+	{"relwidth", std::isnan(p->relWidth) ? 0.0 : (p->relWidth * a.width), p->relWidthObj},
+	{"relheight", std::isnan(p->relHeight) ? 0.0 : (p->relHeight * a.height),
+		p->relHeightObj},
+    };
+    for (const auto &check : checks) {
+	if (std::fabs(check.value) >= static_cast<double>(INT_MAX) / 2) {
+	    ZqSetError(interp, {"ZQ", "VALUE", "PLACE_RANGE"},
+		    "bad %s value \"%s\": the window would lie outside the coordinate range",
+		    check.name, check.word ? Tcl_GetString(check.word) : "");
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
 }
 
+/*
+ * The container the new option values ask for, after checking it: a new
+ * -in (empty means the parent), else the current container, else the
+ * parent.
+ */
+int ChooseContainer(Tcl_Interp *interp, PlaceContent *p, bool inGiven, Zq_Window **targetPtr)
+{
+    Zq_Window *win = p->window;
+    if (!inGiven) {
+	*targetPtr = p->containerPtr ? p->containerPtr->window : win->parentPtr;
+	return TCL_OK;
+    }
+    *targetPtr = p->inWindow ? p->inWindow : win->parentPtr;
+    return CheckNewContainer(interp, win, *targetPtr);
+}
+
+/* Puts the content into the target's list unless it is there already. */
+void Adopt(PlaceContent *p, Zq_Window *target)
+{
+    Zq_Window *win = p->window;
+    if (p->containerPtr == nullptr || p->containerPtr->window != target) {
+	Detach(p);
+	PlaceContainer *c = FindOrCreateContainer(target);
+	p->nextPtr = c->contentPtr;
+	c->contentPtr = p;
+	p->containerPtr = c;
+	Zq_ManageGeometry(win, &placerType, p);
+    }
+    win->maintainerPtr = target != win->parentPtr ? target : nullptr;
+    if (p->inWindow == nullptr) {
+	p->inWindow = target;
+    }
+}
+
+/*
+ * Applies option-value words to a window, placing it. Any error leaves
+ * the options as they were; a window placed by this very call and
+ * refused is not placed at all.
+ */
 int ConfigureContent(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (win->flags & ZQ_TOP_HIERARCHY) {
@@ -649,46 +606,33 @@ int ConfigureContent(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj 
     }
     EnsureTables(win->dispPtr);
     PlaceContent *existing = FindContent(win);
-    PlaceValues parsed;
-    bool inGiven;
-    if (ParseOptions(interp, win, existing ? existing->v : PlaceValues{}, objc, objv,
-	    parsed, &inGiven) != TCL_OK) {
+    PlaceContent *p = existing ? existing : CreateContent(interp, win);
+    if (p == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_Window *target;
-    if (inGiven) {
-	target = parsed.inWindow ? parsed.inWindow : win->parentPtr;
-	if (CheckNewContainer(interp, win, target) != TCL_OK) {
-	    FreeValues(parsed);
-	    return TCL_ERROR;
+    Zq_SavedOptions saved;
+    int mask = 0;
+    if (Zq_SetOptions(interp, p, p->optionTable, objc, objv, win, &saved, &mask) != TCL_OK) {
+	if (!existing) {
+	    FreeContent(p);
 	}
-    } else {
-	target = existing && existing->containerPtr ? existing->containerPtr->window
-		: win->parentPtr;
+	return TCL_ERROR;
     }
-    if (target == nullptr || CheckRange(interp, parsed, target) != TCL_OK) {
-	FreeValues(parsed);
-	return target ? TCL_ERROR : TCL_OK;
-    }
-    PlaceContent *p = existing ? existing : CreateContent(win);
-    Commit(p, parsed);
-    if (p->containerPtr == nullptr || p->containerPtr->window != target) {
-	if (PlaceContainer *old = p->containerPtr) {
-	    if (old->window != win->parentPtr) {
-		Zq_UnmaintainGeometry(win, old->window);
-	    }
-	    Unlink(p);
+    Zq_Window *target = nullptr;
+    if (CheckFinite(interp, p) != TCL_OK
+	    || ChooseContainer(interp, p, mask & kInChanged, &target) != TCL_OK
+	    || (target && CheckRange(interp, p, target) != TCL_OK)) {
+	Zq_RestoreSavedOptions(&saved);
+	if (!existing) {
+	    FreeContent(p);
 	}
-	PlaceContainer *c = FindOrCreateContainer(target);
-	p->nextPtr = c->contentPtr;
-	c->contentPtr = p;
-	p->containerPtr = c;
-	Zq_ManageGeometry(win, &placerType, p);
+	return TCL_ERROR;
     }
-    win->maintainerPtr = target != win->parentPtr ? target : nullptr;
-    if (p->v.inWindow == nullptr) {
-	p->v.inWindow = target;
+    Zq_FreeSavedOptions(&saved);
+    if (target == nullptr) {
+	return TCL_OK;
     }
+    Adopt(p, target);
     SchedulePlacement(p->containerPtr);
     return TCL_OK;
 }
@@ -708,7 +652,7 @@ void ForgetContent(PlaceContent *p)
 
 Tcl_Obj *InfoObj(PlaceContent *p)
 {
-    const PlaceValues &v = p->v;
+    const PlaceContent &v = *p;
     Tcl_Obj *s = Tcl_NewObj();
     if (p->containerPtr) {
 	Tcl_AppendToObj(s, "-in ", -1);
@@ -749,31 +693,24 @@ Tcl_Obj *InfoObj(PlaceContent *p)
     rel("-relwidth", v.relWidth);
     size("-height", v.height);
     rel("-relheight", v.relHeight);
-    Tcl_AppendPrintfToObj(s, " -anchor %s -bordermode %s", Zq_NameOfAnchor(v.anchor),
+    Tcl_AppendPrintfToObj(s, " -anchor %s -bordermode %s",
+	    Zq_NameOfAnchor(static_cast<Zq_Anchor>(v.anchor)),
 	    borderModeNames[v.borderMode]);
     return s;
 }
 
+/* The option information of one option or of all; empty when not placed. */
 int ConfigureInfo(Tcl_Interp *interp, PlaceContent *p, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (p == nullptr) {
 	return TCL_OK;
     }
-    if (objc == 0) {
-	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-	for (int i = 0; i < kNumOptions; i++) {
-	    Tcl_ListObjAppendElement(nullptr, list, OptionInfoObj(p->v, i));
-	}
-	Tcl_SetObjResult(interp, list);
-	return TCL_OK;
-    }
-    int index;
-    const char *name = Tcl_GetString(objv[0]);
-    if (Tcl_GetIndexFromObj(nullptr, objv[0], optionNames, "option", 0, &index) != TCL_OK) {
-	ZqSetError(interp, {"ZQ", "LOOKUP", "OPTION", name}, "unknown option \"%s\"", name);
+    Tcl_Obj *info = Zq_GetOptionInfo(interp, p, p->optionTable, objc ? objv[0] : nullptr,
+	    p->window);
+    if (info == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, OptionInfoObj(p->v, index));
+    Tcl_SetObjResult(interp, info);
     return TCL_OK;
 }
 
