@@ -67,4 +67,26 @@ extern const Tcl_ObjType zqStateKeyObjType;
 }
 #endif
 
+#ifdef __cplusplus
+/*
+ * Keeps a widget's got-focus bit in step with a FocusIn or FocusOut event.
+ * Answers false, changing nothing, for focus moves among the widget's own
+ * descendants (detail NotifyInferior); true when the bit was updated and the
+ * focus ring may need a redraw.
+ */
+template <typename Flags>
+inline bool ZqNoteFocusEvent(const XEvent *eventPtr, Flags &flags, unsigned long gotFocusBit)
+{
+    if (eventPtr->xfocus.detail == NotifyInferior) {
+	return false;
+    }
+    if (eventPtr->type == FocusIn) {
+	flags = static_cast<Flags>(flags | gotFocusBit);
+    } else {
+	flags = static_cast<Flags>(flags & ~gotFocusBit);
+    }
+    return true;
+}
+#endif
+
 #endif

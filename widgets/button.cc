@@ -761,15 +761,8 @@ void DestroyNotified(ZqButton *butPtr)
 
 void FocusChanged(ZqButton *butPtr, XEvent *eventPtr)
 {
-    if (eventPtr->xfocus.detail == NotifyInferior) {
-	return;
-    }
-    if (eventPtr->type == FocusIn) {
-	butPtr->flags |= ZQ_BUTTON_GOT_FOCUS;
-    } else {
-	butPtr->flags &= ~ZQ_BUTTON_GOT_FOCUS;
-    }
-    if (ZqButtonPixels(butPtr, butPtr->highlightWidthPtr) > 0) {
+    if (ZqNoteFocusEvent(eventPtr, butPtr->flags, ZQ_BUTTON_GOT_FOCUS)
+	    && ZqButtonPixels(butPtr, butPtr->highlightWidthPtr) > 0) {
 	ZqButtonEventuallyRedraw(butPtr);
     }
 }

@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_utils.h"
 #include "../core/window.h"
 
 #include <cstddef>
@@ -616,15 +617,8 @@ void DestroyNotified(ZqFrame *framePtr)
 
 void FocusChanged(ZqFrame *framePtr, XEvent *eventPtr)
 {
-    if (eventPtr->xfocus.detail == NotifyInferior) {
-	return;
-    }
-    if (eventPtr->type == FocusIn) {
-	framePtr->flags |= ZQ_FRAME_GOT_FOCUS;
-    } else {
-	framePtr->flags &= ~ZQ_FRAME_GOT_FOCUS;
-    }
-    if (ZqFramePixels(framePtr, framePtr->highlightWidthObj) > 0) {
+    if (ZqNoteFocusEvent(eventPtr, framePtr->flags, ZQ_FRAME_GOT_FOCUS)
+	    && ZqFramePixels(framePtr, framePtr->highlightWidthObj) > 0) {
 	ZqFrameEventuallyRedraw(framePtr);
     }
 }

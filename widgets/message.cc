@@ -393,15 +393,8 @@ void DestroyNotified(ZqMessage *msgPtr)
 
 void FocusChanged(ZqMessage *msgPtr, XEvent *eventPtr)
 {
-    if (eventPtr->xfocus.detail == NotifyInferior) {
-	return;
-    }
-    if (eventPtr->type == FocusIn) {
-	msgPtr->flags |= ZQ_MESSAGE_GOT_FOCUS;
-    } else {
-	msgPtr->flags &= ~ZQ_MESSAGE_GOT_FOCUS;
-    }
-    if (Pixels(msgPtr, msgPtr->highlightWidthObj) > 0) {
+    if (ZqNoteFocusEvent(eventPtr, msgPtr->flags, ZQ_MESSAGE_GOT_FOCUS)
+	    && Pixels(msgPtr, msgPtr->highlightWidthObj) > 0) {
 	EventuallyRedraw(msgPtr);
     }
 }

@@ -494,15 +494,8 @@ void DestroyNotified(ZqScale *scalePtr)
 
 void FocusChanged(ZqScale *scalePtr, XEvent *eventPtr)
 {
-    if (eventPtr->xfocus.detail == NotifyInferior) {
-	return;
-    }
-    if (eventPtr->type == FocusIn) {
-	scalePtr->flags |= ZQ_SCALE_GOT_FOCUS;
-    } else {
-	scalePtr->flags &= ~ZQ_SCALE_GOT_FOCUS;
-    }
-    if (ZqScalePixels(scalePtr, scalePtr->highlightWidthObj) > 0) {
+    if (ZqNoteFocusEvent(eventPtr, scalePtr->flags, ZQ_SCALE_GOT_FOCUS)
+	    && ZqScalePixels(scalePtr, scalePtr->highlightWidthObj) > 0) {
 	ZqScaleEventuallyRedraw(scalePtr, ZQ_SCALE_REDRAW_ALL);
     }
 }

@@ -10,6 +10,7 @@
 #include "scrollbar.h"
 
 #include "../core/subcommand.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -312,15 +313,8 @@ void ZqScrollbarEventProc(void *clientData, XEvent *eventPtr)
     switch (eventPtr->type) {
     case FocusIn:
     case FocusOut:
-	if (eventPtr->xfocus.detail == NotifyInferior) {
-	    break;
-	}
-	if (eventPtr->type == FocusIn) {
-	    scrollPtr->flags |= ZQ_SCROLLBAR_GOT_FOCUS;
-	} else {
-	    scrollPtr->flags &= ~ZQ_SCROLLBAR_GOT_FOCUS;
-	}
-	if (ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj) > 0) {
+	if (ZqNoteFocusEvent(eventPtr, scrollPtr->flags, ZQ_SCROLLBAR_GOT_FOCUS)
+		    && ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj) > 0) {
 	    ZqScheduleScrollbarRedraw(scrollPtr);
 	}
 	break;
