@@ -19,11 +19,20 @@ template <typename Data>
 using ZqSubcommandProc = int(Data *data, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
-/* One row of a subcommand table; the table ends with {nullptr, nullptr}. */
+/*
+ * One row of a subcommand table; the table ends with {nullptr, nullptr}.
+ * A row may also give how many words the command takes in all (the command
+ * and subcommand included; maxWords -1: any number) and the usage text
+ * after the subcommand; the dispatch then checks the count before the
+ * procedure runs. Without them the procedure checks its own words.
+ */
 template <typename Data>
 struct ZqSubcommandRow {
     const char *name;
     ZqSubcommandProc<Data> *proc;
+    Tcl_Size minWords = 2;
+    Tcl_Size maxWords = -1;
+    const char *usage = nullptr;
 };
 
 template <typename Row, typename Data>
@@ -39,7 +48,14 @@ int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
 	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return rows[index].proc(data, interp, objc, objv);
+    const Row &row = rows[index];
+    if constexpr (requires { row.minWords; }) {
+	if (objc < row.minWords || (row.maxWords >= 0 && objc > row.maxWords)) {
+	    Tcl_WrongNumArgs(interp, 2, objv, row.usage);
+	    return TCL_ERROR;
+	}
+    }
+    return row.proc(data, interp, objc, objv);
 }
 
 /*
