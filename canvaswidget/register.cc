@@ -19,6 +19,7 @@ const ZqCommandRow canvasCommands[] = {
 } // namespace
 
 const ZqModule zqCanvasModule = {
-    "canvaswidget", canvasCommands, std::size(canvasCommands),
-    nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+    .name = "canvaswidget",
+    .commands = canvasCommands,
+    .numCommands = std::size(canvasCommands),
 };

@@ -163,7 +163,9 @@ void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 }
 
 const ZqModule zqCoreModule = {
-    "core", coreCommands, std::size(coreCommands),
-    coreObjTypes, std::size(coreObjTypes),
-    nullptr, nullptr, nullptr, nullptr,
+    .name = "core",
+    .commands = coreCommands,
+    .numCommands = std::size(coreCommands),
+    .objTypes = coreObjTypes,
+    .numObjTypes = std::size(coreObjTypes),
 };

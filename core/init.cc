@@ -17,7 +17,7 @@
 #include "value_objs.h"
 #include "display_caches.h"
 #include "build_config.h"
-#include "../x11/display.h"
+#include "display.h"
 #include "modules.h"
 
 #include <cstring>

@@ -52,6 +52,15 @@ void ZqModulesApplicationFree(Tcl_Interp *interp)
     }
 }
 
+void ZqModulesTopLevelChanged(Zq_Window *win)
+{
+    for (const ZqModule *module : zqModules) {
+	if (module->topLevelChanged) {
+	    module->topLevelChanged(win);
+	}
+    }
+}
+
 void ZqModulesDisplayClose(ZqDisplay *dispPtr)
 {
     for (std::size_t i = zqModuleCount; i-- > 0;) {

@@ -35,15 +35,16 @@ struct ZqCommandRow {
 
 /* A folder's registration record; every member may be empty. */
 struct ZqModule {
-    const char *name;
-    const ZqCommandRow *commands;
-    std::size_t numCommands;
-    const Tcl_ObjType *const *objTypes;	/* registered once per process */
-    std::size_t numObjTypes;
-    void (*threadInit)(void);		/* a thread's first top-level window */
-    int (*interpInit)(Tcl_Interp *interp);	/* after the main window exists */
-    void (*applicationFree)(Tcl_Interp *interp);	/* first at tear-down */
-    void (*displayClose)(ZqDisplay *dispPtr);	/* before the connection closes */
+    const char *name = nullptr;
+    const ZqCommandRow *commands = nullptr;
+    std::size_t numCommands = 0;
+    const Tcl_ObjType *const *objTypes = nullptr;	/* registered once per process */
+    std::size_t numObjTypes = 0;
+    void (*threadInit)(void) = nullptr;		/* a thread's first top-level window */
+    int (*interpInit)(Tcl_Interp *interp) = nullptr;	/* after the main window exists */
+    void (*applicationFree)(Tcl_Interp *interp) = nullptr;	/* first at tear-down */
+    void (*displayClose)(ZqDisplay *dispPtr) = nullptr;	/* before the connection closes */
+    void (*topLevelChanged)(Zq_Window *win) = nullptr;	/* after wm manage or wm forget */
 };
 
 /*
@@ -76,5 +77,8 @@ void ZqModulesApplicationFree(Tcl_Interp *interp);
 
 /* Runs the displayClose hooks, in reverse module order. */
 void ZqModulesDisplayClose(ZqDisplay *dispPtr);
+
+/* Tells every module that the window became or stopped being a top-level. */
+void ZqModulesTopLevelChanged(Zq_Window *win);
 
 #endif

@@ -13,7 +13,7 @@
 #include "value_objs.h"
 #include "hooks.h"
 #include "build_config.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <cstdlib>
 #include <cstring>

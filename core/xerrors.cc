@@ -9,7 +9,7 @@
 
 #include "display_caches.h"
 
-#include "../x11/display.h"
+#include "display.h"
 
 #include <mutex>
 

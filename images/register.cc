@@ -20,6 +20,6 @@ void RegisterImageTypes()
 } // namespace
 
 const ZqModule zqImagesModule = {
-    "images", nullptr, 0, nullptr, 0,
-    RegisterImageTypes, nullptr, nullptr, nullptr,
+    .name = "images",
+    .threadInit = RegisterImageTypes,
 };

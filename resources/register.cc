@@ -29,7 +29,10 @@ const Tcl_ObjType *const resourceObjTypes[] = {
 } // namespace
 
 const ZqModule zqResourcesModule = {
-    "resources", resourceCommands, std::size(resourceCommands),
-    resourceObjTypes, std::size(resourceObjTypes),
-    nullptr, nullptr, nullptr, ZqResourcesDisplayCleanup,
+    .name = "resources",
+    .commands = resourceCommands,
+    .numCommands = std::size(resourceCommands),
+    .objTypes = resourceObjTypes,
+    .numObjTypes = std::size(resourceObjTypes),
+    .displayClose = ZqResourcesDisplayCleanup,
 };

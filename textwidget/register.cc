@@ -23,7 +23,9 @@ const Tcl_ObjType *const textObjTypes[] = {&zqTextIndexType};
 } // namespace
 
 const ZqModule zqTextModule = {
-    "textwidget", textCommands, std::size(textCommands),
-    textObjTypes, std::size(textObjTypes),
-    nullptr, nullptr, nullptr, nullptr,
+    .name = "textwidget",
+    .commands = textCommands,
+    .numCommands = std::size(textCommands),
+    .objTypes = textObjTypes,
+    .numObjTypes = std::size(textObjTypes),
 };

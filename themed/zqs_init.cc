@@ -36,6 +36,7 @@ void ZqsCancelThemeChanged(Tcl_Interp *)
 
 /* The themed set's registration record: its initializer and tear-down. */
 const ZqModule zqThemedModule = {
-    "themed", nullptr, 0, nullptr, 0,
-    nullptr, Zqs_Init, ZqsCancelThemeChanged, nullptr,
+    .name = "themed",
+    .interpInit = Zqs_Init,
+    .applicationFree = ZqsCancelThemeChanged,
 };

@@ -46,6 +46,8 @@ const ZqCommandRow widgetCommands[] = {
 } // namespace
 
 const ZqModule zqWidgetsModule = {
-    "widgets", widgetCommands, std::size(widgetCommands),
-    nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+    .name = "widgets",
+    .commands = widgetCommands,
+    .numCommands = std::size(widgetCommands),
+    .topLevelChanged = ZqRetypeFrame,
 };

@@ -5,9 +5,9 @@
  *	input method that comes and goes while a connection is open.
  */
 
-#include "display.h"
+#include "../core/display.h"
 
-#include "event_source.h"
+#include "../core/platform.h"
 #include "../core/event.h"
 #include "../core/hooks.h"
 

@@ -22,6 +22,7 @@ const ZqCommandRow platformCommands[] = {
 } // namespace
 
 const ZqModule zqX11Module = {
-    "x11", platformCommands, std::size(platformCommands),
-    nullptr, 0, nullptr, nullptr, nullptr, nullptr,
+    .name = "x11",
+    .commands = platformCommands,
+    .numCommands = std::size(platformCommands),
 };

@@ -11,7 +11,7 @@
  *	registering names; the send command; the diagnostic command.
  */
 
-#include "display.h"
+#include "../core/display.h"
 
 #include "errors.h"
 #include "../core/hooks.h"

@@ -12,7 +12,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>

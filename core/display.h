@@ -5,10 +5,10 @@
  *	subsystem reads it; the X11 layer builds it and closes it.
  */
 
-#ifndef ZQ_X11_DISPLAY_H
-#define ZQ_X11_DISPLAY_H
+#ifndef ZQ_CORE_DISPLAY_H
+#define ZQ_CORE_DISPLAY_H
 
-#include "zqIntDecls.h"
+#include "zq.h"
 
 #ifdef __cplusplus
 extern "C" {
