@@ -6,6 +6,7 @@
  */
 
 #include "../core/display.h"
+#include "selection_state.h"
 
 #include "../core/platform.h"
 #include "../core/event.h"
@@ -180,6 +181,7 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
 	XSync(dispPtr->connection, False);
 	XCloseDisplay(dispPtr->connection);
     }
+    ZqSelStateFree(dispPtr);
 }
 
 } // extern "C"

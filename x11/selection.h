@@ -10,6 +10,7 @@
 #define ZQ_X11_SELECTION_H
 
 #include "../core/display.h"
+#include "selection_state.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
