@@ -11,7 +11,7 @@
  */
 
 #include "bind_internal.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <cstdio>

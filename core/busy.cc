@@ -12,8 +12,8 @@
 #include "geometry.h"
 #include "errors.h"
 #include "window.h"
-#include "../x11/display.h"
-#include "../x11/platform_misc.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <string>

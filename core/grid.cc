@@ -17,7 +17,7 @@
 #include "errors.h"
 #include "value_objs.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <climits>

@@ -13,7 +13,7 @@
 #include "geometry.h"
 #include "errors.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <climits>
 #include <cmath>

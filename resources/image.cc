@@ -12,7 +12,7 @@
 
 #include "../core/errors.h"
 #include "../core/window.h"
-#include "../x11/display.h"
+#include "../core/display.h"
 
 #include <cstring>
 #include <iterator>

@@ -7,7 +7,8 @@
  *	moving of the X input focus.
  */
 
-#include "display.h"
+#include "../core/display.h"
+#include "zqIntDecls.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
