@@ -35,16 +35,20 @@ struct ZqSubcommandRow {
     const char *usage = nullptr;
 };
 
+/*
+ * Runs the row the second word names; an unknown word gives "bad <what>
+ * ...: must be ..." listing the rows' names, too few words "wrong # args".
+ */
 template <typename Row, typename Data>
 int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[], const Row *rows)
+	Tcl_Obj *const objv[], const Row *rows, const char *what = "option")
 {
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
 	return TCL_ERROR;
     }
     int index = 0;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), "option", 0,
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), what, 0,
 	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
