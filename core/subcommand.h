@@ -36,6 +36,23 @@ struct ZqSubcommandRow {
 };
 
 /*
+ * Runs a row that was looked up: checks the word count the row gives (if
+ * it gives one), then calls its procedure.
+ */
+template <typename Row, typename Data>
+int ZqRunSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	const Row &row)
+{
+    if constexpr (requires { row.minWords; }) {
+	if (objc < row.minWords || (row.maxWords >= 0 && objc > row.maxWords)) {
+	    Tcl_WrongNumArgs(interp, 2, objv, row.usage);
+	    return TCL_ERROR;
+	}
+    }
+    return row.proc(data, interp, objc, objv);
+}
+
+/*
  * Runs the row the second word names; an unknown word gives "bad <what>
  * ...: must be ..." listing the rows' names, too few words "wrong # args".
  */
@@ -52,14 +69,7 @@ int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
 	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    const Row &row = rows[index];
-    if constexpr (requires { row.minWords; }) {
-	if (objc < row.minWords || (row.maxWords >= 0 && objc > row.maxWords)) {
-	    Tcl_WrongNumArgs(interp, 2, objv, row.usage);
-	    return TCL_ERROR;
-	}
-    }
-    return row.proc(data, interp, objc, objv);
+    return ZqRunSubcommand(data, interp, objc, objv, rows[index]);
 }
 
 /*
