@@ -561,9 +561,10 @@ void FinishIncremental(IncrAnswer &a)
 	Tcl_DeleteTimerHandler(a.timer);
     }
     Display *display = a.owner->display;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XSelectInput(display, a.requestor, NoEventMask);
-    Zq_DeleteErrorHandler(eh);
+    {
+	ZqXErrorScope swallow(display);
+	XSelectInput(display, a.requestor, NoEventMask);
+    }
     for (IncrAnswer **link = &GetXferData()->answers; *link; link = &(*link)->next) {
 	if (*link == &a) {
 	    *link = a.next;

@@ -1118,12 +1118,11 @@ extern "C" ZQ_EXPORT void ZQU_AddInput(Display *display, Window window, long mas
     if (window == None) {
 	return;
     }
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, BadWindow, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(Zq_CreateErrorHandler(display, BadWindow, -1, -1, nullptr, nullptr));
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes)) {
 	XSelectInput(display, window, attributes.your_event_mask | mask);
     }
-    Zq_DeleteErrorHandler(handler);
 }
 
 int ZqpSysTrayInit(Tcl_Interp *interp)
