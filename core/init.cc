@@ -14,6 +14,7 @@
 #include "accessibility.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
+#include "preserve.h"
 #include "value_objs.h"
 #include "display_caches.h"
 #include "build_config.h"
@@ -371,9 +372,8 @@ void ZqThreadWindowsCleanup(void *clientData)
     }
     while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
 	Tcl_Interp *interp = mainPtr->interp;
-	Tcl_Preserve(interp);
+	ZqPreserved keep(interp);
 	Zq_DestroyWindow(mainPtr->winPtr);
-	Tcl_Release(interp);
     }
     for (ZqDisplay *d = tsd->displayList; d; d = d->next) {
 	XSync(d->connection, False);

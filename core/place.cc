@@ -12,6 +12,7 @@
 
 #include "geometry.h"
 #include "errors.h"
+#include "preserve.h"
 #include "subcommand.h"
 #include "window.h"
 #include "../x11/display.h"
@@ -363,7 +364,7 @@ void PlaceContainerProc(void *clientData)
     }
     int abort = 0;
     c->abortPtr = &abort;
-    Tcl_Preserve(c);
+    ZqPreserved keep(c);
     /* A handler may unlink or free the current window: check before advancing. */
     for (PlaceContent *p = c->contentPtr; p && !abort; p = abort ? nullptr : p->nextPtr) {
 	Zq_Window *win = p->window, *cwin = c->window;
@@ -387,7 +388,6 @@ void PlaceContainerProc(void *clientData)
     if (c->abortPtr == &abort) {
 	c->abortPtr = nullptr;
     }
-    Tcl_Release(c);
 }
 
 /* ---------------------------------------------------------------- */
