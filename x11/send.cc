@@ -15,6 +15,7 @@
 
 #include "../core/errors.h"
 #include "../core/hooks.h"
+#include "../core/preserve.h"
 
 #include <X11/Xatom.h>
 #include <atomic>
@@ -370,8 +371,8 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	return TCL_ERROR;
     }
     Tcl_Interp *interp = ri->interp;
-    Tcl_Preserve(ri);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(ri);
+    ZqPreserved keepInterp(interp);
     const std::string &script = m.fields['s' - 'a'];
     int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
@@ -388,8 +389,6 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	}
     }
     Tcl_ResetResult(interp);
-    Tcl_Release(interp);
-    Tcl_Release(ri);
     return code;
 }
 
@@ -621,8 +620,8 @@ Zq_RestrictAction SendRestrictProc(void *, XEvent *eventPtr)
 int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &script)
 {
     Tcl_Interp *other = target->interp;
-    Tcl_Preserve(target);
-    Tcl_Preserve(other);
+    ZqPreserved keep(target);
+    ZqPreserved keepOther(other);
     int code = Tcl_EvalEx(other, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
     if (other != interp) {
@@ -636,8 +635,6 @@ int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &s
 	Tcl_SetObjResult(interp, Tcl_GetObjResult(other));
 	Tcl_ResetResult(other);
     }
-    Tcl_Release(other);
-    Tcl_Release(target);
     return code;
 }
 

@@ -21,6 +21,7 @@
 #include "zqIntDecls.h"
 #include "../core/errors.h"
 #include "../core/focus.h"
+#include "../core/preserve.h"
 
 #include <X11/Xatom.h>
 
@@ -639,11 +640,11 @@ void ZqpTrayIconEvent(void *clientData, XEvent *eventPtr)
     case ButtonRelease:
     case MotionNotify:
     case EnterNotify:
-    case LeaveNotify:
-	Tcl_Preserve(icon);
+    case LeaveNotify: {
+	ZqPreserved keep(icon);
 	ZqpTrayIconForwardEvent(icon, eventPtr);
-	Tcl_Release(icon);
 	break;
+    }
     default:
 	break;
     }
@@ -705,9 +706,8 @@ int ZqpTrayIconGenericHandler(void *clientData, XEvent *eventPtr)
 	icon->manager = announced;
 	ZQU_AddInput(IconDisplay(icon), icon->manager, StructureNotifyMask);
 	if (icon->dockedManager == None) {
-	    Tcl_Preserve(icon);
+	    ZqPreserved keep(icon);
 	    ZqpTrayIconUpdate(icon, kMaskDock);
-	    Tcl_Release(icon);
 	}
     }
     return 0;
@@ -995,9 +995,8 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	    "subcommand", 0, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Preserve(icon);
+    ZqPreserved keep(icon);
     int code = iconSubcommands[index].proc(icon, interp, objc, objv);
-    Tcl_Release(icon);
     return code;
 }
 
