@@ -360,15 +360,10 @@ void ZqThreadWindowsCleanup(void *clientData)
     while (ZqHalfdeadWindow *hd = tsd->halfdeadWindowList) {
 	Zq_Window *win = hd->winPtr;
 	Tcl_Interp *interp = win->mainPtr ? win->mainPtr->interp : nullptr;
-	if (interp) {
-	    Tcl_Preserve(interp);
-	}
+	ZqPreserved keep(interp);
 	hd->flags |= ZQ_HD_CLEANUP;
 	win->flags &= ~ZQ_ALREADY_DEAD;
 	Zq_DestroyWindow(win);
-	if (interp) {
-	    Tcl_Release(interp);
-	}
     }
     while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
 	Tcl_Interp *interp = mainPtr->interp;

@@ -12,6 +12,7 @@
 #include "selection.h"
 
 #include "errors.h"
+#include "../core/preserve.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -223,14 +224,8 @@ void FailRetrieval(Retrieval *r, std::initializer_list<const char *> code,
 /* Hands one portion to the receive procedure, the interpreter preserved. */
 int Deliver(Retrieval *r, const std::string &text)
 {
-    if (r->interp) {
-	Tcl_Preserve(r->interp);
-    }
-    int code = r->proc(r->clientData, r->interp, text.c_str());
-    if (r->interp) {
-	Tcl_Release(r->interp);
-    }
-    return code;
+    ZqPreserved keep(r->interp);
+    return r->proc(r->clientData, r->interp, text.c_str());
 }
 
 void RetrievalTick(void *clientData)
