@@ -841,6 +841,5 @@ int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     }
     /* The record must outlive scripts the subcommand may run. */
     ZqPreserved keep(win);
-    int code = proc(win, interp, objc, objv);
-    return code;
+    return proc(win, interp, objc, objv);
 }
