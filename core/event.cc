@@ -12,6 +12,8 @@
 #include "event.h"
 
 #include "window.h"
+#include "errors.h"
+#include "preserve.h"
 #include "hooks.h"
 #include "event_records.h"
 #include "display.h"
@@ -205,11 +207,11 @@ Zq_Window *PropertyParent(XEvent *eventPtr)
     Window root = None, parent = None;
     Window *children = nullptr;
     unsigned int count = 0;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1,
-	    nullptr, nullptr);
-    Status ok = XQueryTree(display, eventPtr->xany.window, &root, &parent,
-	    &children, &count);
-    Zq_DeleteErrorHandler(handler);
+    Status ok;
+    {
+	ZqXErrorScope swallow(display);
+	ok = XQueryTree(display, eventPtr->xany.window, &root, &parent, &children, &count);
+    }
     if (children) {
 	XFree(children);
     }
@@ -231,20 +233,6 @@ Time EventTime(const XEvent *eventPtr)
     default: return CurrentTime;
     }
 }
-
-/* Keeps an application's interpreter alive while its window is served. */
-class InterpGuard {
-public:
-    explicit InterpGuard(Zq_Window *win)
-	: interp_(win->mainPtr ? win->mainPtr->interp : nullptr) {
-	if (interp_) Tcl_Preserve(interp_);
-    }
-    InterpGuard(const InterpGuard &) = delete;
-    InterpGuard &operator=(const InterpGuard &) = delete;
-    ~InterpGuard() { if (interp_) Tcl_Release(interp_); }
-private:
-    Tcl_Interp *interp_;
-};
 
 /*
  * The focus and pointer filters: may redirect a key event to the focus
@@ -348,7 +336,8 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
 	return;
     }
     /* Released on every way out, a swallowed event included. */
-    InterpGuard guard(win);
+    /* Keeps the application's interpreter alive while its window is served. */
+    ZqPreserved guard(win->mainPtr ? win->mainPtr->interp : nullptr);
     if (win->mainPtr && !RunFilters(win, eventPtr, mask)) {
 	return;
     }

@@ -15,6 +15,7 @@
 
 #include "focus.h"
 
+#include "errors.h"
 #include "hooks.h"
 #include "display.h"
 #include "platform.h"
@@ -160,9 +161,11 @@ bool HasEmbeddedChild(Zq_Window *win)
     }
     Window root = None, parent = None, *children = nullptr;
     unsigned int count = 0;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(win->display, -1, -1, -1, nullptr, nullptr);
-    Status ok = XQueryTree(win->display, win->window, &root, &parent, &children, &count);
-    Zq_DeleteErrorHandler(handler);
+    Status ok;
+    {
+	ZqXErrorScope swallow(win->display);
+	ok = XQueryTree(win->display, win->window, &root, &parent, &children, &count);
+    }
     bool found = false;
     for (unsigned int i = 0; ok && i < count && !found; i++) {
 	found = Zq_IdToWindow(win->display, children[i]) == nullptr;

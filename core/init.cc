@@ -14,6 +14,7 @@
 #include "accessibility.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
+#include "preserve.h"
 #include "value_objs.h"
 #include "display_caches.h"
 #include "build_config.h"
@@ -362,21 +363,15 @@ void ZqThreadWindowsCleanup(void *clientData)
     while (ZqHalfdeadWindow *hd = tsd->halfdeadWindowList) {
 	Zq_Window *win = hd->winPtr;
 	Tcl_Interp *interp = win->mainPtr ? win->mainPtr->interp : nullptr;
-	if (interp) {
-	    Tcl_Preserve(interp);
-	}
+	ZqPreserved keep(interp);
 	hd->flags |= ZQ_HD_CLEANUP;
 	win->flags &= ~ZQ_ALREADY_DEAD;
 	Zq_DestroyWindow(win);
-	if (interp) {
-	    Tcl_Release(interp);
-	}
     }
     while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
 	Tcl_Interp *interp = mainPtr->interp;
-	Tcl_Preserve(interp);
+	ZqPreserved keep(interp);
 	Zq_DestroyWindow(mainPtr->winPtr);
-	Tcl_Release(interp);
     }
     for (ZqDisplay *d = tsd->displayList; d; d = d->next) {
 	XSync(d->connection, False);

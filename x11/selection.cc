@@ -11,6 +11,7 @@
 #include "selection.h"
 
 #include "errors.h"
+#include "../core/preserve.h"
 
 #include <cstddef>
 #include <cstring>
@@ -173,8 +174,8 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
     if (interp == nullptr) {
 	return -1;
     }
-    Tcl_Preserve(rec);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(rec);
+    ZqPreserved keepInterp(interp);
     Tcl_Size split = 0;
     if (offset == rec->byteOffset) {
 	split = static_cast<Tcl_Size>(std::strlen(rec->splitBytes));
@@ -198,8 +199,6 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
 	Tcl_BackgroundException(interp, code);
     }
     Tcl_RestoreInterpState(interp, state);
-    Tcl_Release(interp);
-    Tcl_Release(rec);
     return count;
 }
 
@@ -208,7 +207,7 @@ void LostScript(void *clientData)
 {
     auto *rec = static_cast<LostCommand *>(clientData);
     Tcl_Interp *interp = rec->interp;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
     Tcl_ResetResult(interp);
     int code = Tcl_EvalObjEx(interp, rec->command, TCL_EVAL_GLOBAL);
@@ -217,7 +216,6 @@ void LostScript(void *clientData)
     }
     Tcl_RestoreInterpState(interp, state);
     FreeLostCommand(rec);
-    Tcl_Release(interp);
 }
 
 /* Appends a target name to the TARGETS text as a list element. */

@@ -12,6 +12,7 @@
 #include "selection.h"
 
 #include "errors.h"
+#include "../core/preserve.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -225,14 +226,8 @@ void FailRetrieval(Retrieval *r, std::initializer_list<const char *> code,
 /* Hands one portion to the receive procedure, the interpreter preserved. */
 int Deliver(Retrieval *r, const std::string &text)
 {
-    if (r->interp) {
-	Tcl_Preserve(r->interp);
-    }
-    int code = r->proc(r->clientData, r->interp, text.c_str());
-    if (r->interp) {
-	Tcl_Release(r->interp);
-    }
-    return code;
+    ZqPreserved keep(r->interp);
+    return r->proc(r->clientData, r->interp, text.c_str());
 }
 
 void RetrievalTick(void *clientData)
@@ -566,9 +561,10 @@ void FinishIncremental(IncrAnswer &a)
 	Tcl_DeleteTimerHandler(a.timer);
     }
     Display *display = a.owner->display;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XSelectInput(display, a.requestor, NoEventMask);
-    Zq_DeleteErrorHandler(eh);
+    {
+	ZqXErrorScope swallow(display);
+	XSelectInput(display, a.requestor, NoEventMask);
+    }
     for (IncrAnswer **link = &GetXferData()->answers; *link; link = &(*link)->next) {
 	if (*link == &a) {
 	    *link = a.next;
@@ -581,57 +577,59 @@ void FinishIncremental(IncrAnswer &a)
 void AnswerRequest(Zq_Window *win, const XSelectionRequestEvent &req)
 {
     Display *display = win->display;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.send_event = True;
-    reply.display = req.display;
-    reply.requestor = req.requestor;
-    reply.selection = req.selection;
-    reply.target = req.target;
-    reply.time = req.time;
-    reply.property = req.property != None ? req.property : req.target;
-
     IncrAnswer a{};
-    a.selection = req.selection;
-    a.requestor = req.requestor;
-    ZqSelOwnership *o = ZqSelFindOwnership(win->dispPtr, req.selection);
-    bool multiple = req.target == ZqSelState(win->dispPtr)->atomMultiple;
-    if (o == nullptr || !ReadPairs(o ? o->owner : win, req, reply.property, a.pairs)) {
-	reply.property = None;
-	o = nullptr;
-    }
-    if (o) {
-	a.owner = o->owner;
-	a.time = o->time;
-	a.conversions.resize(a.pairs.size() / 2, Conversion{-1, nullptr, {}});
-	for (size_t i = 0; i < a.conversions.size(); i++) {
-	    Outcome out = ConvertPair(o, req.requestor, a.pairs[2 * i], a.pairs[2 * i + 1],
-		    a.conversions[i], a.incrCount);
-	    if (out == Outcome::Fatal) {
-		reply.property = None;
-		XSendEvent(display, req.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
-		Zq_DeleteErrorHandler(eh);
-		return;
+    {
+	ZqXErrorScope swallow(display);
+	XSelectionEvent reply{};
+	reply.type = SelectionNotify;
+	reply.send_event = True;
+	reply.display = req.display;
+	reply.requestor = req.requestor;
+	reply.selection = req.selection;
+	reply.target = req.target;
+	reply.time = req.time;
+	reply.property = req.property != None ? req.property : req.target;
+
+	a.selection = req.selection;
+	a.requestor = req.requestor;
+	ZqSelOwnership *o = ZqSelFindOwnership(win->dispPtr, req.selection);
+	bool multiple = req.target == ZqSelState(win->dispPtr)->atomMultiple;
+	if (o == nullptr || !ReadPairs(o ? o->owner : win, req, reply.property, a.pairs)) {
+	    reply.property = None;
+	    o = nullptr;
+	}
+	if (o) {
+	    a.owner = o->owner;
+	    a.time = o->time;
+	    a.conversions.resize(a.pairs.size() / 2, Conversion{-1, nullptr, {}});
+	    for (size_t i = 0; i < a.conversions.size(); i++) {
+		Outcome out = ConvertPair(o, req.requestor, a.pairs[2 * i], a.pairs[2 * i + 1],
+			a.conversions[i], a.incrCount);
+		if (out == Outcome::Fatal) {
+		    reply.property = None;
+		    XSendEvent(display, req.requestor, False, 0,
+			    reinterpret_cast<XEvent *>(&reply));
+		    return;
+		}
+		if (out == Outcome::Refused) {
+		    a.pairs[2 * i + 1] = None;
+		}
 	    }
-	    if (out == Outcome::Refused) {
-		a.pairs[2 * i + 1] = None;
+	    if (a.incrCount > 0) {
+		RunIncremental(a);
+	    }
+	    if (multiple) {
+		std::vector<long> items(a.pairs.begin(), a.pairs.end());
+		XChangeProperty(display, req.requestor, req.property,
+			ZqSelState(win->dispPtr)->atomAtomPair, 32, PropModeReplace,
+			reinterpret_cast<const unsigned char *>(items.data()),
+			static_cast<int>(items.size()));
+	    } else {
+		reply.property = a.pairs[1];
 	    }
 	}
-	if (a.incrCount > 0) {
-	    RunIncremental(a);
-	}
-	if (multiple) {
-	    std::vector<long> items(a.pairs.begin(), a.pairs.end());
-	    XChangeProperty(display, req.requestor, req.property,
-		    ZqSelState(win->dispPtr)->atomAtomPair, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(items.data()),
-		    static_cast<int>(items.size()));
-	} else {
-	    reply.property = a.pairs[1];
-	}
+	XSendEvent(display, req.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
     }
-    XSendEvent(display, req.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
-    Zq_DeleteErrorHandler(eh);
     if (a.incrCount > 0 || a.timer) {
 	FinishIncremental(a);
     }
@@ -669,27 +667,28 @@ void SendChunk(IncrAnswer &a, size_t index)
     buffer[length] = '\0';
     Display *display = a.owner->display;
     ZqDisplay *d = a.owner->dispPtr;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    if (const char *enc = EncodingFor(d, h->format)) {
-	int flags = (conv.offset == 0 ? TCL_ENCODING_START : 0)
-		| (length < ZQ_SEL_PORTION ? TCL_ENCODING_END : 0);
-	std::string bytes;
-	Tcl_Size used = Convert(false, enc, buffer, length, flags, &conv.state, bytes);
-	if (length - used > 3) {
-	    Tcl_Panic("selection conversion left too many bytes unconverted");
+    {
+	ZqXErrorScope swallow(display);
+	if (const char *enc = EncodingFor(d, h->format)) {
+	    int flags = (conv.offset == 0 ? TCL_ENCODING_START : 0)
+		    | (length < ZQ_SEL_PORTION ? TCL_ENCODING_END : 0);
+	    std::string bytes;
+	    Tcl_Size used = Convert(false, enc, buffer, length, flags, &conv.state, bytes);
+	    if (length - used > 3) {
+		Tcl_Panic("selection conversion left too many bytes unconverted");
+	    }
+	    conv.pending.assign(buffer + used, length - used);
+	    XChangeProperty(display, a.requestor, property, h->format, 8, PropModeReplace,
+		    reinterpret_cast<const unsigned char *>(bytes.data()),
+		    static_cast<int>(bytes.size()));
+	} else {
+	    std::vector<long> items;
+	    TextToItems(a.owner, h->format, buffer, items);
+	    XChangeProperty(display, a.requestor, property, h->format, 32, PropModeReplace,
+		    reinterpret_cast<const unsigned char *>(items.data()),
+		    static_cast<int>(items.size()));
 	}
-	conv.pending.assign(buffer + used, length - used);
-	XChangeProperty(display, a.requestor, property, h->format, 8, PropModeReplace,
-		reinterpret_cast<const unsigned char *>(bytes.data()),
-		static_cast<int>(bytes.size()));
-    } else {
-	std::vector<long> items;
-	TextToItems(a.owner, h->format, buffer, items);
-	XChangeProperty(display, a.requestor, property, h->format, 32, PropModeReplace,
-		reinterpret_cast<const unsigned char *>(items.data()),
-		static_cast<int>(items.size()));
     }
-    Zq_DeleteErrorHandler(eh);
     if (length >= ZQ_SEL_PORTION) {
 	conv.offset += fresh;
     } else if (length == 0) {

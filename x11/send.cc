@@ -16,6 +16,8 @@
 
 #include "../core/errors.h"
 #include "../core/hooks.h"
+#include "../core/preserve.h"
+#include "../core/subcommand.h"
 
 #include <X11/Xatom.h>
 #include <atomic>
@@ -373,8 +375,8 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	return TCL_ERROR;
     }
     Tcl_Interp *interp = ri->interp;
-    Tcl_Preserve(ri);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(ri);
+    ZqPreserved keepInterp(interp);
     const std::string &script = m.fields['s' - 'a'];
     int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
@@ -391,8 +393,6 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	}
     }
     Tcl_ResetResult(interp);
-    Tcl_Release(interp);
-    Tcl_Release(ri);
     return code;
 }
 
@@ -628,8 +628,8 @@ Zq_RestrictAction SendRestrictProc(void *, XEvent *eventPtr)
 int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &script)
 {
     Tcl_Interp *other = target->interp;
-    Tcl_Preserve(target);
-    Tcl_Preserve(other);
+    ZqPreserved keep(target);
+    ZqPreserved keepOther(other);
     int code = Tcl_EvalEx(other, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
     if (other != interp) {
@@ -643,8 +643,6 @@ int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &s
 	Tcl_SetObjResult(interp, Tcl_GetObjResult(other));
 	Tcl_ResetResult(other);
     }
-    Tcl_Release(other);
-    Tcl_Release(target);
     return code;
 }
 
@@ -756,17 +754,24 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 
 int SendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"-async", "-displayof", "--", nullptr};
-    enum { kAsync, kDisplayof, kEnd };
+    enum Option { kAsync, kDisplayof, kEnd };
+    struct Row {
+	const char *name;
+	Option option;
+    };
+    static const Row options[] = {
+	{"-async", kAsync}, {"-displayof", kDisplayof}, {"--", kEnd}, {nullptr, kEnd}};
     Zq_Window *win = Zq_MainWindow(interp);
     bool async = false;
     Tcl_Size i = 1;
     while (i + 1 < objc && Tcl_GetString(objv[i])[0] == '-') {
-	int index = 0;
-	if (Tcl_GetIndexFromObj(interp, objv[i], options, "option", 0, &index) != TCL_OK) {
+	int row = 0;
+	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options, sizeof(Row), "option", 0, &row)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	i++;
+	Option index = options[row].option;
 	if (index == kEnd) {
 	    break;
 	}
@@ -849,6 +854,37 @@ int TestProp(Tcl_Interp *interp, ZqDisplay *d, Tcl_Size objc, Tcl_Obj *const obj
 	XFree(data);
     }
     return TCL_OK;
+}
+
+/* testsend bogus: a registry property of the wrong type. */
+int TestBogusCmd(ZqDisplay *d, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    long items[6] = {};
+    const char *text = "This is bogus information";
+    for (int k = 0; k < 6; k++) {
+	std::memcpy(&items[k], text + 4 * k, 4);
+    }
+    XChangeProperty(d->connection, RegistryRoot(d), ZqSelState(d)->atomRegistry, XA_INTEGER, 32,
+	    PropModeReplace, reinterpret_cast<const unsigned char *>(items), 6);
+    XSync(d->connection, False);
+    return TCL_OK;
+}
+
+/* testsend serial: the serial the next request will carry. */
+int TestSerialCmd(ZqDisplay *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(requestSerial.load() + 1));
+    return TCL_OK;
+}
+
+/* testsend prop window name ?value?: reads or writes a raw STRING property. */
+int TestPropCmd(ZqDisplay *d, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 4 && objc != 5) {
+	Tcl_WrongNumArgs(interp, 1, objv, "prop window name ?value ?");
+	return TCL_ERROR;
+    }
+    return TestProp(interp, d, objc, objv);
 }
 
 } // namespace
@@ -939,42 +975,27 @@ void ZqSendCleanup(ZqDisplay *d)
 /* Diagnostics: bogus registry data, raw STRING properties, the next serial. */
 int ZqpTestsendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"bogus", "prop", "serial", nullptr};
-    enum { kBogus, kProp, kSerial };
+    static const ZqSubcommandRow<ZqDisplay> rows[] = {
+	{"bogus", TestBogusCmd},
+	{"prop", TestPropCmd},
+	{"serial", TestSerialCmd},
+	{nullptr, nullptr},
+    };
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
 	return TCL_ERROR;
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], options, "option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(rows[0]), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Window *win = Zq_MainWindow(interp);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    ZqDisplay *d = win->dispPtr;
-    EnsureCommWindow(d);
-    if (index == kBogus) {
-	long items[6] = {};
-	const char *text = "This is bogus information";
-	for (int k = 0; k < 6; k++) {
-	    std::memcpy(&items[k], text + 4 * k, 4);
-	}
-	XChangeProperty(d->connection, RegistryRoot(d), ZqSelState(d)->atomRegistry,
-		XA_INTEGER, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(items), 6);
-	XSync(d->connection, False);
-	return TCL_OK;
-    }
-    if (index == kSerial) {
-	Tcl_SetObjResult(interp, Tcl_NewIntObj(requestSerial.load() + 1));
-	return TCL_OK;
-    }
-    if (objc != 4 && objc != 5) {
-	Tcl_WrongNumArgs(interp, 1, objv, "prop window name ?value ?");
-	return TCL_ERROR;
-    }
-    return TestProp(interp, d, objc, objv);
+    EnsureCommWindow(win->dispPtr);
+    return rows[index].proc(win->dispPtr, interp, objc, objv);
 }
 
 } // extern "C"
