@@ -940,8 +940,8 @@ int ScrollCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 }
 
 /*
- * zqtest::drainexpose win: drops the window's pending exposures (there is
- * no X event source yet to take them), returning how many there were.
+ * zqtest::drainexpose win: drops the window's exposures waiting in the X
+ * queue, so that a test sees only those it causes; returns how many.
  */
 int DrainExposeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
