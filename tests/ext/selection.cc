@@ -240,7 +240,26 @@ int AppNameCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/*
+ * zqtest::selowner selection: the X window that owns the selection (0 for
+ * none) and whether it is a window of this application, as {id ours}.
+ */
+int SelOwnerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    if (main == nullptr || objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "selection");
+	return TCL_ERROR;
+    }
+    ::Window owner = XGetSelectionOwner(main->display, Zq_InternAtom(main, Tcl_GetString(objv[1])));
+    Tcl_Obj *pair[2] = {Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(owner)),
+	Tcl_NewBooleanObj(owner != None && Zq_IdToWindow(main->display, owner) != nullptr)};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+    return TCL_OK;
+}
+
 ZqTestCommand selHandlerCmd("::zqtest::selhandler", SelHandlerCmd);
+ZqTestCommand selOwnerCmd("::zqtest::selowner", SelOwnerCmd);
 ZqTestCommand selLogCmd("::zqtest::sellog", SelLogCmd);
 ZqTestCommand selPortionsCmd("::zqtest::selportions", SelPortionsCmd);
 ZqTestCommand selClearCmd("::zqtest::selclear", SelClearCmd);
