@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -139,6 +141,35 @@ struct ColorEntry {
     unsigned char r = 0, g = 0, b = 0, a = 0;
 };
 
+/*
+ * The decoded rows of the wanted window. Storage grows with the rows the
+ * data reaches (doubling, up to the window's height), so a header that
+ * declares a large image costs memory only as its data arrives. New rows
+ * are zero: pixels the data never reaches stay 0.
+ */
+class GifRows {
+public:
+    GifRows(int pitch, int height) : pitch_(pitch), height_(height) {}
+
+    unsigned char *Row(int row)
+    {
+	if (row >= rows_) {
+	    int64_t grown = std::max<int64_t>(row + 1, std::min<int64_t>(height_, 2 * int64_t(rows_)));
+	    rows_ = static_cast<int>(grown);
+	    bytes_.resize(static_cast<size_t>(rows_) * pitch_);
+	}
+	return bytes_.data() + static_cast<size_t>(row) * pitch_;
+    }
+    /* Rows stored so far: every row below it is still all zero. */
+    int rows() const { return rows_; }
+    unsigned char *data() { return bytes_.data(); }
+
+private:
+    std::vector<unsigned char> bytes_;
+    int pitch_, height_;
+    int rows_ = 0;
+};
+
 struct GifReader {
     GifSource &source;
     const char *name;
@@ -253,13 +284,15 @@ struct GifReader {
     /*
      * Decodes one image's data, rows in order or interlaced. Only the
      * window of the image given by clip is stored, into out (pixelSize 3
-     * or 4, rows of clip.width pixels); without out nothing is stored.
-     * Early ends leave zero pixels and are not errors; the image's
-     * remaining sub-blocks are consumed.
+     * or 4, rows of clip.width pixels), which grows with the rows decoded;
+     * without out nothing is stored. Early ends of the image data leave
+     * zero pixels and are not errors; *truncated tells when the input
+     * itself ran out. The image's remaining sub-blocks are consumed.
      */
-    int DecodeImage(ColorEntry *map, unsigned char *out, const XRectangleInt &clip,
-	    int width, int height, bool interlaced, int transparentIndex)
+    int DecodeImage(ColorEntry *map, GifRows *out, const XRectangleInt &clip,
+	    int width, int height, bool interlaced, int transparentIndex, bool *truncated)
     {
+	*truncated = false;
 	unsigned char c;
 	if (!source.ReadAll(&c, 1)) {
 	    /* Only a channel's failed read has a system error of its own. */
@@ -283,45 +316,60 @@ struct GifReader {
 	int pass = 0;
 	int row = 0;
 	int column = 0;
-	auto sink = [&](unsigned char index) {
-	    if (out && row >= clip.y && row < clip.y + clip.height && column >= clip.x
-		    && column < clip.x + clip.width) {
-		unsigned char *p = out + (static_cast<size_t>(row - clip.y) * clip.width
-			+ (column - clip.x)) * pixelSize;
-		const ColorEntry &e = map[index];
-		p[0] = e.r;
-		p[1] = e.g;
-		p[2] = e.b;
-		if (pixelSize == 4) {
-		    p[3] = e.a;
+	const int clipRight = clip.x + clip.width;
+	/* Stores the kept columns of a run of one row. */
+	auto store = [&](const unsigned char *indices, int count) {
+	    int from = std::max(column, clip.x), to = std::min(column + count, clipRight);
+	    if (row < clip.y || row >= clip.y + clip.height || from >= to) {
+		return;
+	    }
+	    unsigned char *p = out->Row(row - clip.y) + static_cast<size_t>(from - clip.x) * pixelSize;
+	    indices += from - column;
+	    for (int i = from; i < to; i++, p += pixelSize) {
+		const ColorEntry &e = map[*indices++];
+		std::memcpy(p, &e, static_cast<size_t>(pixelSize));
+	    }
+	};
+	auto sink = [&](const unsigned char *indices, int count) {
+	    while (count > 0) {
+		int take = std::min(count, width - column);
+		if (out) {
+		    store(indices, take);
+		}
+		indices += take;
+		count -= take;
+		column += take;
+		if (column < width) {
+		    continue;
+		}
+		column = 0;
+		if (!interlaced) {
+		    row++;
+		} else {
+		    row += passStep[pass];
+		    while (row >= height && ++pass < 4) {
+			row = passStart[pass];
+		    }
+		}
+		if (row >= height || pass >= 4) {
+		    return false;
 		}
 	    }
-	    if (++column < width) {
-		return true;
-	    }
-	    column = 0;
-	    if (!interlaced) {
-		row++;
-	    } else {
-		row += passStep[pass];
-		while (row >= height && ++pass < 4) {
-		    row = passStart[pass];
-		}
-	    }
-	    return row < height && pass < 4;
+	    return true;
 	};
 	bool dataEnded = false;
-	auto sourceBlocks = [this, &dataEnded](unsigned char *buffer) {
+	auto sourceBlocks = [this, &dataEnded, truncated](unsigned char *buffer) {
 	    int n = ReadSubBlock(buffer);
 	    if (n <= 0) {
 		dataEnded = true;
+		*truncated = n < 0;
 		return 0;
 	    }
 	    return n;
 	};
-	zqgif::DecodeLzw(c, sourceBlocks, sink);
-	if (!dataEnded) {
-	    SkipSubBlocks();
+	zqgif::DecodeLzwRuns(c, sourceBlocks, sink);
+	if (!dataEnded && !SkipSubBlocks()) {
+	    *truncated = true;
 	}
 	return TCL_OK;
     }
@@ -415,9 +463,55 @@ struct Placement {
     int destX, destY, width, height, srcX, srcY;
 };
 
+/* The storage message when width x height pixels of pixelSize bytes pass 2^31-1 bytes. */
+bool ByteCountFits(Tcl_Interp *interp, int width, int height, int pixelSize)
+{
+    if (int64_t(width) * height * pixelSize > INT_MAX) {
+	ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	return false;
+    }
+    return true;
+}
+
+/*
+ * Puts the decoded window: the rows stored, then, for rows the data never
+ * reached, one zero row repeated over the rest (the put tiles it), so
+ * that no buffer of the declared size is needed for them.
+ */
+int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Placement &place,
+	int pixelSize)
+{
+    Zq_PhotoImageBlock block{};
+    block.width = place.width;
+    block.pitch = pixelSize * place.width;
+    block.pixelSize = pixelSize;
+    block.offset[0] = 0;
+    block.offset[1] = 1;
+    block.offset[2] = 2;
+    block.offset[3] = pixelSize == 4 ? 3 : 0;
+    int stored = rows.rows();
+    if (stored > 0) {
+	block.pixelPtr = rows.data();
+	block.height = stored;
+	if (Zq_PhotoPutBlock(interp, photo, &block, place.destX, place.destY, place.width,
+		stored, ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (stored >= place.height) {
+	return TCL_OK;
+    }
+    std::vector<unsigned char> zeroRow(static_cast<size_t>(block.pitch), 0);
+    block.pixelPtr = zeroRow.data();
+    block.height = 1;
+    return Zq_PhotoPutBlock(interp, photo, &block, place.destX, place.destY + stored,
+	    place.width, place.height - stored, ZQ_PHOTO_COMPOSITE_SET);
+}
+
 int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc,
 	Placement place, int screenWidth, int screenHeight, Tcl_Obj *metadataOut)
 {
+    const Placement request = place;
     int left = desc[0] | (desc[1] << 8);
     int top = desc[2] | (desc[3] << 8);
     int imageWidth = desc[4] | (desc[5] << 8);
@@ -446,32 +540,24 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     if (place.width >= 1 && place.height >= 1) {
 	int transparent = r.control.present ? r.control.transparentIndex : -1;
 	int pixelSize = transparent >= 0 ? 4 : 3;
+	if (!ByteCountFits(r.interp, place.width, place.height, pixelSize)) {
+	    return TCL_ERROR;
+	}
 	/* Only the wanted window is kept: never more than the photo holds. */
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
-	size_t bytes = static_cast<size_t>(place.width) * place.height * pixelSize;
-	std::vector<unsigned char> buffer;
-	try {
-	    buffer.assign(bytes, 0);
-	} catch (const std::bad_alloc &) {
-	    ZqSetError(r.interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	GifRows rows(place.width * pixelSize, place.height);
+	bool truncated;
+	if (r.DecodeImage(r.colorMap, &rows, clip, imageWidth, imageHeight,
+		(flags & 0x40) != 0, transparent, &truncated) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (r.DecodeImage(r.colorMap, buffer.data(), clip, imageWidth, imageHeight,
-		(flags & 0x40) != 0, transparent) != TCL_OK) {
-	    return TCL_ERROR;
+	/* Input that ends inside the image data can never reach the trailer. */
+	if (truncated) {
+	    return PrematureEnd(r.interp);
 	}
-	Zq_PhotoImageBlock block{};
-	block.pixelPtr = buffer.data();
-	block.width = place.width;
-	block.height = place.height;
-	block.pitch = pixelSize * place.width;
-	block.pixelSize = pixelSize;
-	block.offset[0] = 0;
-	block.offset[1] = 1;
-	block.offset[2] = 2;
-	block.offset[3] = pixelSize == 4 ? 3 : 0;
-	if (Zq_PhotoPutBlock(r.interp, photo, &block, place.destX, place.destY,
-		place.width, place.height, ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+	if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
+		request.destY + request.height) != TCL_OK
+		|| PutRows(r.interp, photo, rows, place, pixelSize) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     } else {
@@ -479,6 +565,10 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
 	unsigned char codeSize;
 	if (!r.source.ReadAll(&codeSize, 1) || !r.SkipSubBlocks()) {
 	    return PrematureEnd(r.interp);
+	}
+	if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
+		request.destY + request.height) != TCL_OK) {
+	    return TCL_ERROR;
 	}
     }
 
@@ -524,9 +614,16 @@ int PassImageOver(GifReader &r, const unsigned char *desc)
     if ((flags & 0x80) && !r.ReadColorMap(1 << ((flags & 7) + 1), nullptr)) {
 	return ColorMapError(r.interp);
     }
-    if (r.DecodeImage(r.colorMap, nullptr, XRectangleInt{0, 0, 0, 0}, imageWidth, imageHeight,
-	    (flags & 0x40) != 0, -1) != TCL_OK) {
+    if (!ByteCountFits(r.interp, imageWidth, imageHeight, 3)) {
 	return TCL_ERROR;
+    }
+    bool truncated;
+    if (r.DecodeImage(r.colorMap, nullptr, XRectangleInt{0, 0, 0, 0}, imageWidth, imageHeight,
+	    (flags & 0x40) != 0, -1, &truncated) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (truncated) {
+	return PrematureEnd(r.interp);
     }
     r.control.present = false;
     return TCL_OK;
@@ -568,9 +665,8 @@ int ReadFromSource(Tcl_Interp *interp, GifSource &source, const char *name, Tcl_
     if (place.width <= 0 || place.height <= 0) {
 	return TCL_OK;
     }
-    if (!ZqPhotoFitsAt(interp, place.destX, place.destY, place.width, place.height)
-	    || Zq_PhotoExpand(interp, photo, place.destX + place.width,
-		    place.destY + place.height) != TCL_OK) {
+    /* The photo grows once the picked image's data has been decoded. */
+    if (!ZqPhotoFitsAt(interp, place.destX, place.destY, place.width, place.height)) {
 	return TCL_ERROR;
     }
     for (;;) {
@@ -677,11 +773,12 @@ struct ColorTable {
 	greenOffset = b->offset[1] - b->offset[0];
 	blueOffset = b->offset[2] - b->offset[0];
 	/*
-	 * Alpha follows the larger of the red and blue bytes; a block whose
-	 * alpha offset is negative says that all its pixels are opaque.
+	 * Alpha follows the larger of the red and blue bytes whenever the
+	 * pixel has room for it; the block's own alpha offset is not
+	 * consulted, so a photo block always reserves index 0.
 	 */
 	int m = std::max(b->offset[0], b->offset[2]);
-	alphaOffset = (m + 1 < b->pixelSize && b->offset[3] >= 0) ? m + 1 - b->offset[0] : 0;
+	alphaOffset = m + 1 < b->pixelSize ? m + 1 - b->offset[0] : 0;
 	memset(colors, 255, sizeof colors);
 	lastIndex = -1;
 	if (alphaOffset) {
@@ -819,6 +916,13 @@ int WriteComment(Tcl_Interp *interp, GifSink &sink, Tcl_Obj *metadataIn)
 
 int WriteGif(Tcl_Interp *interp, GifSink &sink, Tcl_Obj *metadataIn, const Zq_PhotoImageBlock *b)
 {
+    /* The screen and image sizes are 16-bit words: larger cannot be described. */
+    if (b->width > 0xFFFF || b->height > 0xFFFF) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "GIF", "TOO_LARGE"},
+		"image is too large to write as GIF: %d by %d pixels (at most 65535 by 65535)",
+		b->width, b->height);
+	return TCL_ERROR;
+    }
     auto table = std::make_unique<ColorTable>(b);
     sink.Write(reinterpret_cast<const unsigned char *>(table->alphaOffset ? "GIF89a" : "GIF87a"), 6);
     if (!table->Collect()) {
