@@ -38,8 +38,11 @@ struct PngImage {
     int currentLine = 0;		/* the image row of the next decoded line */
     int phase = 0;			/* 0: not interlaced; else the Adam7 pass */
 
-    Zq_PhotoImageBlock block = {};	/* the decoded pixels */
+    Zq_PhotoImageBlock block = {};	/* the image; pixelPtr holds the kept rows */
     int blockLength = 0;		/* pitch x height */
+    int keepTop = 0, keepRows = 0;	/* image rows kept: only the region asked for */
+    int rowsAllocated = 0;		/* kept rows the buffer has room for so far */
+    bool complete = false;		/* every line of the image has been decoded */
     int lineSize = 0;			/* one filtered line of the image */
     int phaseSize = 0;			/* one filtered line of the current pass */
     ZqObjRef thisLine, lastLine;	/* byte arrays: the line assembled, the one before */
