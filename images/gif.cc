@@ -153,6 +153,7 @@ public:
 
     unsigned char *Row(int row)
     {
+	reached_ = std::max(reached_, row + 1);
 	if (row >= rows_) {
 	    int64_t grown = std::max<int64_t>(row + 1, std::min<int64_t>(height_, 2 * int64_t(rows_)));
 	    rows_ = static_cast<int>(grown);
@@ -160,14 +161,14 @@ public:
 	}
 	return bytes_.data() + static_cast<size_t>(row) * pitch_;
     }
-    /* Rows stored so far: every row below it is still all zero. */
-    int rows() const { return rows_; }
+    /* Rows up to the last one the data reached. */
+    int reached() const { return reached_; }
     unsigned char *data() { return bytes_.data(); }
 
 private:
     std::vector<unsigned char> bytes_;
     int pitch_, height_;
-    int rows_ = 0;
+    int rows_ = 0, reached_ = 0;
 };
 
 struct GifReader {
@@ -474,12 +475,15 @@ bool ByteCountFits(Tcl_Interp *interp, int width, int height, int pixelSize)
 }
 
 /*
- * Puts the decoded window: the rows stored, then, for rows the data never
- * reached, one zero row repeated over the rest (the put tiles it), so
- * that no buffer of the declared size is needed for them.
+ * Puts the decoded window: the rows up to the last one the data reached.
+ * Rows below it that the data never reached become transparent: where the
+ * photo grew for this read they already are, so only rows the photo had
+ * before (oldHeight) are cleared. A header that declares a large image
+ * with little data behind it thus writes no more than the data and the
+ * photo's old size.
  */
 int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Placement &place,
-	int pixelSize)
+	int pixelSize, int oldHeight)
 {
     Zq_PhotoImageBlock block{};
     block.width = place.width;
@@ -489,7 +493,7 @@ int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Place
     block.offset[1] = 1;
     block.offset[2] = 2;
     block.offset[3] = pixelSize == 4 ? 3 : 0;
-    int stored = rows.rows();
+    int stored = std::min(rows.reached(), place.height);
     if (stored > 0) {
 	block.pixelPtr = rows.data();
 	block.height = stored;
@@ -498,14 +502,54 @@ int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Place
 	    return TCL_ERROR;
 	}
     }
-    if (stored >= place.height) {
+    int clearFrom = place.destY + stored;
+    int clearTo = std::min(place.destY + place.height, oldHeight);
+    if (clearFrom >= clearTo) {
 	return TCL_OK;
     }
-    std::vector<unsigned char> zeroRow(static_cast<size_t>(block.pitch), 0);
-    block.pixelPtr = zeroRow.data();
+    std::vector<unsigned char> clearRow(static_cast<size_t>(place.width) * 4, 0);
+    block.pixelPtr = clearRow.data();
     block.height = 1;
-    return Zq_PhotoPutBlock(interp, photo, &block, place.destX, place.destY + stored,
-	    place.width, place.height - stored, ZQ_PHOTO_COMPOSITE_SET);
+    block.pitch = 4 * place.width;
+    block.pixelSize = 4;
+    block.offset[3] = 3;
+    return Zq_PhotoPutBlock(interp, photo, &block, place.destX, clearFrom, place.width,
+	    clearTo - clearFrom, ZQ_PHOTO_COMPOSITE_SET);
+}
+
+/* Puts the animation and region keys of the picked image into the metadata. */
+int ReportImageMetadata(GifReader &r, const Placement &place, int screenWidth,
+	int screenHeight, Tcl_Obj *metadataOut)
+{
+    if (metadataOut == nullptr) {
+	return TCL_OK;
+    }
+    if (place.width != screenWidth || place.height != screenHeight) {
+	Tcl_Obj *region[4] = {Tcl_NewIntObj(place.destX), Tcl_NewIntObj(place.destY),
+		Tcl_NewIntObj(place.width), Tcl_NewIntObj(place.height)};
+	if (DictPut(r.interp, metadataOut, "update region", Tcl_NewListObj(4, region)) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (!r.control.present) {
+	return TCL_OK;
+    }
+    static const char *const disposals[] = {nullptr, "do not dispose",
+	    "restore to background color", "restore to previous"};
+    if (r.control.delayTime != 0 && DictPut(r.interp, metadataOut, "delay time",
+	    Tcl_NewIntObj(static_cast<int>(r.control.delayTime))) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (r.control.disposalMethod >= 1 && r.control.disposalMethod <= 3
+	    && DictPut(r.interp, metadataOut, "disposal method",
+		    Tcl_NewStringObj(disposals[r.control.disposalMethod], -1)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (r.control.userInput && DictPut(r.interp, metadataOut, "user interaction",
+	    Tcl_NewIntObj(1)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
 }
 
 int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc,
@@ -537,28 +581,28 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     }
     place.height = std::min(place.height, imageHeight - yOffset);
 
-    if (place.width >= 1 && place.height >= 1) {
-	int transparent = r.control.present ? r.control.transparentIndex : -1;
-	int pixelSize = transparent >= 0 ? 4 : 3;
-	if (!ByteCountFits(r.interp, place.width, place.height, pixelSize)) {
-	    return TCL_ERROR;
-	}
+    /*
+     * The image is decoded and the file read on to the next image or the
+     * trailer before the photo is touched: input that ends early fails
+     * without growing the photo to the size its header declares.
+     */
+    bool wanted = place.width >= 1 && place.height >= 1;
+    int transparent = r.control.present ? r.control.transparentIndex : -1;
+    int pixelSize = transparent >= 0 ? 4 : 3;
+    if (wanted && !ByteCountFits(r.interp, place.width, place.height, pixelSize)) {
+	return TCL_ERROR;
+    }
+    GifRows rows(wanted ? place.width * pixelSize : 0, wanted ? place.height : 0);
+    if (wanted) {
 	/* Only the wanted window is kept: never more than the photo holds. */
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
-	GifRows rows(place.width * pixelSize, place.height);
 	bool truncated;
 	if (r.DecodeImage(r.colorMap, &rows, clip, imageWidth, imageHeight,
 		(flags & 0x40) != 0, transparent, &truncated) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	/* Input that ends inside the image data can never reach the trailer. */
 	if (truncated) {
 	    return PrematureEnd(r.interp);
-	}
-	if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
-		request.destY + request.height) != TCL_OK
-		|| PutRows(r.interp, photo, rows, place, pixelSize) != TCL_OK) {
-	    return TCL_ERROR;
 	}
     } else {
 	/* Nothing of this image is wanted; its data is consumed all the same. */
@@ -566,39 +610,16 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
 	if (!r.source.ReadAll(&codeSize, 1) || !r.SkipSubBlocks()) {
 	    return PrematureEnd(r.interp);
 	}
-	if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
-		request.destY + request.height) != TCL_OK) {
-	    return TCL_ERROR;
-	}
     }
-
-    if (metadataOut) {
-	if (place.width != screenWidth || place.height != screenHeight) {
-	    Tcl_Obj *region[4] = {Tcl_NewIntObj(place.destX), Tcl_NewIntObj(place.destY),
-		    Tcl_NewIntObj(place.width), Tcl_NewIntObj(place.height)};
-	    if (DictPut(r.interp, metadataOut, "update region", Tcl_NewListObj(4, region)) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	}
-	if (r.control.present) {
-	    static const char *const disposals[] = {nullptr, "do not dispose",
-		    "restore to background color", "restore to previous"};
-	    if (r.control.delayTime != 0 && DictPut(r.interp, metadataOut, "delay time",
-		    Tcl_NewIntObj(static_cast<int>(r.control.delayTime))) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	    if (r.control.disposalMethod >= 1 && r.control.disposalMethod <= 3
-		    && DictPut(r.interp, metadataOut, "disposal method",
-			    Tcl_NewStringObj(disposals[r.control.disposalMethod], -1)) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	    if (r.control.userInput && DictPut(r.interp, metadataOut, "user interaction",
-		    Tcl_NewIntObj(1)) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	}
+    if (ReportImageMetadata(r, place, screenWidth, screenHeight, metadataOut) != TCL_OK
+	    || ReadAfterImage(r, metadataOut) != TCL_OK) {
+	return TCL_ERROR;
     }
-    if (ReadAfterImage(r, metadataOut) != TCL_OK) {
+    int oldWidth, oldHeight;
+    Zq_PhotoGetSize(photo, &oldWidth, &oldHeight);
+    if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
+	    request.destY + request.height) != TCL_OK
+	    || (wanted && PutRows(r.interp, photo, rows, place, pixelSize, oldHeight) != TCL_OK)) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(r.interp, Tcl_NewStringObj("gif", -1));
