@@ -280,20 +280,39 @@ bool Discard(Tcl_Channel chan, int64_t count)
 }
 
 /*
- * Reads rows whole file rows of filePitch bytes, keeping keep bytes of each
- * from byte skip on, packed into out. Only the kept columns are ever held:
- * a file row wider than the region asked for costs no memory of its own.
+ * Reads count bytes onto the end of buf, which grows with the bytes that
+ * arrive (in pieces of at most 1 MB): a length promised by a header costs
+ * memory only as the data is there. False when the channel has fewer.
  */
-bool ReadRows(Tcl_Channel chan, unsigned char *out, int rows, int64_t filePitch, int64_t skip,
-	int64_t keep)
+bool ReadAppend(Tcl_Channel chan, std::vector<unsigned char> &buf, int64_t count)
 {
-    if (skip == 0 && keep == filePitch) {
-	Tcl_Size want = static_cast<Tcl_Size>(rows * filePitch);
-	return Tcl_Read(chan, reinterpret_cast<char *>(out), want) == want;
+    constexpr int64_t kPiece = int64_t(1) << 20;
+    while (count > 0) {
+	Tcl_Size n = static_cast<Tcl_Size>(std::min(count, kPiece));
+	size_t at = buf.size();
+	buf.resize(at + static_cast<size_t>(n));
+	if (Tcl_Read(chan, reinterpret_cast<char *>(buf.data() + at), n) != n) {
+	    return false;
+	}
+	count -= n;
     }
-    for (int row = 0; row < rows; row++, out += keep) {
-	if (!Discard(chan, skip)
-		|| Tcl_Read(chan, reinterpret_cast<char *>(out), keep) != keep
+    return true;
+}
+
+/*
+ * Reads rows whole file rows of filePitch bytes into strip (emptied
+ * first), keeping keep bytes of each from byte skip on. Only the kept
+ * columns are ever held.
+ */
+bool ReadRows(Tcl_Channel chan, std::vector<unsigned char> &strip, int rows, int64_t filePitch,
+	int64_t skip, int64_t keep)
+{
+    strip.clear();
+    if (skip == 0 && keep == filePitch) {
+	return ReadAppend(chan, strip, rows * filePitch);
+    }
+    for (int row = 0; row < rows; row++) {
+	if (!Discard(chan, skip) || !ReadAppend(chan, strip, keep)
 		|| !Discard(chan, filePitch - skip - keep)) {
 	    return false;
 	}
@@ -375,10 +394,7 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
     int lastRow = destY + height;
     for (int left = height; left > 0;) {
 	int rows = std::min(stripRows, left);
-	/* The strip buffer grows with the rows read as well. */
-	strip.resize(static_cast<size_t>(rows) * block.pitch);
-	block.pixelPtr = strip.data();
-	if (!ReadRows(chan, strip.data(), rows, filePitch, int64_t(srcX) * block.pixelSize,
+	if (!ReadRows(chan, strip, rows, filePitch, int64_t(srcX) * block.pixelSize,
 		block.pitch)) {
 	    if (Tcl_Eof(chan)) {
 		ZqSetError(interp, {"ZQ", "IMAGE", "PPM", "EOF"},
@@ -390,6 +406,7 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
 	    return TCL_ERROR;
 	}
 	ScaleStrip(strip.data(), strip.size(), header.maxval);
+	block.pixelPtr = strip.data();
 	block.height = rows;
 	if (GrowForStrip(interp, photo, destX + width, destY + rows, lastRow) != TCL_OK
 		|| Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
