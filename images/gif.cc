@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -149,25 +150,57 @@ struct ColorEntry {
  */
 class GifRows {
 public:
-    GifRows(int pitch, int height) : pitch_(pitch), height_(height) {}
+    /*
+     * Rows are zero-filled as they are added when zeroed is set (rows
+     * that come out of order); otherwise the caller writes every pixel of
+     * a row it reaches or clears what it did not (ClearRest).
+     */
+    GifRows(int pitch, int height, bool zeroed)
+	: pitch_(pitch), height_(height), zeroed_(zeroed) {}
+    ~GifRows() { std::free(bytes_); }
+    GifRows(const GifRows &) = delete;
+    GifRows &operator=(const GifRows &) = delete;
 
+    /* The row's bytes; null when storage for it cannot be had. */
     unsigned char *Row(int row)
     {
 	reached_ = std::max(reached_, row + 1);
-	if (row >= rows_) {
-	    int64_t grown = std::max<int64_t>(row + 1, std::min<int64_t>(height_, 2 * int64_t(rows_)));
-	    rows_ = static_cast<int>(grown);
-	    bytes_.resize(static_cast<size_t>(rows_) * pitch_);
+	if (row >= rows_ && !Grow(row)) {
+	    return nullptr;
 	}
-	return bytes_.data() + static_cast<size_t>(row) * pitch_;
+	return bytes_ + static_cast<size_t>(row) * pitch_;
     }
     /* Rows up to the last one the data reached. */
     int reached() const { return reached_; }
-    unsigned char *data() { return bytes_.data(); }
+    /* Clears the bytes of a reached row from the given byte on. */
+    void ClearRest(int row, size_t from)
+    {
+	if (row < rows_ && from < static_cast<size_t>(pitch_)) {
+	    std::memset(bytes_ + static_cast<size_t>(row) * pitch_ + from, 0, pitch_ - from);
+	}
+    }
+    unsigned char *data() { return bytes_; }
 
 private:
-    std::vector<unsigned char> bytes_;
+    bool Grow(int row)
+    {
+	int64_t rows = std::max<int64_t>(row + 1, std::min<int64_t>(height_, 2 * int64_t(rows_)));
+	size_t old = static_cast<size_t>(rows_) * pitch_, size = static_cast<size_t>(rows) * pitch_;
+	auto *grown = static_cast<unsigned char *>(std::realloc(bytes_, size));
+	if (grown == nullptr) {
+	    return false;
+	}
+	if (zeroed_) {
+	    std::memset(grown + old, 0, size - old);
+	}
+	bytes_ = grown;
+	rows_ = static_cast<int>(rows);
+	return true;
+    }
+
+    unsigned char *bytes_ = nullptr;
     int pitch_, height_;
+    bool zeroed_;
     int rows_ = 0, reached_ = 0;
 };
 
@@ -284,8 +317,8 @@ struct GifReader {
 
     /*
      * Decodes one image's data, rows in order or interlaced. Only the
-     * window of the image given by clip is stored, into out (pixelSize 3
-     * or 4, rows of clip.width pixels), which grows with the rows decoded;
+     * window of the image given by clip is stored, into out (4 bytes a
+     * pixel, rows of clip.width pixels), which grows with the rows decoded;
      * without out nothing is stored. Early ends of the image data leave
      * zero pixels and are not errors; *truncated tells when the input
      * itself ran out. The image's remaining sub-blocks are consumed.
@@ -311,12 +344,17 @@ struct GifReader {
 	if (transparentIndex >= 0) {
 	    map[transparentIndex] = ColorEntry{0, 0, 0, 0};
 	}
-	const int pixelSize = transparentIndex >= 0 ? 4 : 3;
+	/* Rows hold 4 bytes a pixel, red, green, blue and alpha (255 without transparency). */
+	uint32_t colors[256];
+	for (int i = 0; i < 256; i++) {
+	    std::memcpy(&colors[i], &map[i], 4);
+	}
 	static const int passStart[] = {0, 4, 2, 1};
 	static const int passStep[] = {8, 8, 4, 2};
 	int pass = 0;
 	int row = 0;
 	int column = 0;
+	bool failed = false;
 	const int clipRight = clip.x + clip.width;
 	/* Stores the kept columns of a run of one row. */
 	auto store = [&](const unsigned char *indices, int count) {
@@ -324,11 +362,15 @@ struct GifReader {
 	    if (row < clip.y || row >= clip.y + clip.height || from >= to) {
 		return;
 	    }
-	    unsigned char *p = out->Row(row - clip.y) + static_cast<size_t>(from - clip.x) * pixelSize;
+	    unsigned char *p = out->Row(row - clip.y);
+	    if (p == nullptr) {
+		failed = true;
+		return;
+	    }
+	    p += static_cast<size_t>(from - clip.x) * 4;
 	    indices += from - column;
-	    for (int i = from; i < to; i++, p += pixelSize) {
-		const ColorEntry &e = map[*indices++];
-		std::memcpy(p, &e, static_cast<size_t>(pixelSize));
+	    for (int i = from; i < to; i++, p += 4) {
+		std::memcpy(p, &colors[*indices++], 4);
 	    }
 	};
 	auto sink = [&](const unsigned char *indices, int count) {
@@ -336,6 +378,9 @@ struct GifReader {
 		int take = std::min(count, width - column);
 		if (out) {
 		    store(indices, take);
+		    if (failed) {
+			return false;
+		    }
 		}
 		indices += take;
 		count -= take;
@@ -369,6 +414,15 @@ struct GifReader {
 	    return n;
 	};
 	zqgif::DecodeLzwRuns(c, sourceBlocks, sink);
+	if (out && !interlaced && row >= clip.y && row < clip.y + clip.height
+		&& column < clipRight) {
+	    /* Rows come in order: only the row decoding stopped in is incomplete. */
+	    out->ClearRest(row - clip.y, static_cast<size_t>(std::max(column - clip.x, 0)) * 4);
+	}
+	if (failed) {
+	    ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	    return TCL_ERROR;
+	}
 	if (!dataEnded && !SkipSubBlocks()) {
 	    *truncated = true;
 	}
@@ -483,16 +537,17 @@ bool ByteCountFits(Tcl_Interp *interp, int width, int height, int pixelSize)
  * photo's old size.
  */
 int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Placement &place,
-	int pixelSize, int oldHeight)
+	bool alpha, int oldHeight)
 {
     Zq_PhotoImageBlock block{};
     block.width = place.width;
-    block.pitch = pixelSize * place.width;
-    block.pixelSize = pixelSize;
+    block.pitch = 4 * place.width;
+    block.pixelSize = 4;
     block.offset[0] = 0;
     block.offset[1] = 1;
     block.offset[2] = 2;
-    block.offset[3] = pixelSize == 4 ? 3 : 0;
+    /* Without transparency the alpha bytes are not looked at: the block is opaque. */
+    block.offset[3] = alpha ? 3 : 0;
     int stored = std::min(rows.reached(), place.height);
     if (stored > 0) {
 	block.pixelPtr = rows.data();
@@ -510,8 +565,6 @@ int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Place
     std::vector<unsigned char> clearRow(static_cast<size_t>(place.width) * 4, 0);
     block.pixelPtr = clearRow.data();
     block.height = 1;
-    block.pitch = 4 * place.width;
-    block.pixelSize = 4;
     block.offset[3] = 3;
     return Zq_PhotoPutBlock(interp, photo, &block, place.destX, clearFrom, place.width,
 	    clearTo - clearFrom, ZQ_PHOTO_COMPOSITE_SET);
@@ -588,11 +641,10 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
      */
     bool wanted = place.width >= 1 && place.height >= 1;
     int transparent = r.control.present ? r.control.transparentIndex : -1;
-    int pixelSize = transparent >= 0 ? 4 : 3;
-    if (wanted && !ByteCountFits(r.interp, place.width, place.height, pixelSize)) {
+    if (wanted && !ByteCountFits(r.interp, place.width, place.height, 4)) {
 	return TCL_ERROR;
     }
-    GifRows rows(wanted ? place.width * pixelSize : 0, wanted ? place.height : 0);
+    GifRows rows(wanted ? place.width * 4 : 0, wanted ? place.height : 0, (flags & 0x40) != 0);
     if (wanted) {
 	/* Only the wanted window is kept: never more than the photo holds. */
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
@@ -619,7 +671,8 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     Zq_PhotoGetSize(photo, &oldWidth, &oldHeight);
     if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
 	    request.destY + request.height) != TCL_OK
-	    || (wanted && PutRows(r.interp, photo, rows, place, pixelSize, oldHeight) != TCL_OK)) {
+	    || (wanted && PutRows(r.interp, photo, rows, place, transparent >= 0, oldHeight)
+		    != TCL_OK)) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(r.interp, Tcl_NewStringObj("gif", -1));

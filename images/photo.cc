@@ -16,6 +16,7 @@
 #include "../x11/platform_misc.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -170,6 +171,38 @@ inline void PutPixel(unsigned char *d, const unsigned char *s, const int *o,
     d[3] = static_cast<unsigned char>(a + f);
 }
 
+/*
+ * Opaque pixels whose red, green and blue lie at 0, 1 and 2 of 3 or 4
+ * bytes: the common decoded row, copied without going through PutPixel.
+ */
+bool OpaqueRgbRow(unsigned char *dst, const unsigned char *src, int width,
+	const Zq_PhotoImageBlock *block, const BlockLayout &l)
+{
+    const int *o = block->offset;
+    if (l.alpha || o[0] != 0 || o[1] != 1 || o[2] != 2 || width > block->width) {
+	return false;
+    }
+    if (block->pixelSize == 4 && std::endian::native == std::endian::little) {
+	for (int col = 0; col < width; col++, dst += 4, src += 4) {
+	    uint32_t v;
+	    std::memcpy(&v, src, 4);
+	    v |= 0xFF000000u;	/* the fourth byte, alpha */
+	    std::memcpy(dst, &v, 4);
+	}
+	return true;
+    }
+    if (block->pixelSize == 3) {
+	for (int col = 0; col < width; col++, dst += 4, src += 3) {
+	    dst[0] = src[0];
+	    dst[1] = src[1];
+	    dst[2] = src[2];
+	    dst[3] = 255;
+	}
+	return true;
+    }
+    return false;
+}
+
 /* Tiles the block over the rectangle (x, y, width, height). */
 void TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y,
 	int width, int height, const BlockLayout &l)
@@ -182,6 +215,9 @@ void TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int 
 	unsigned char *dst = model->pix32 + pitch * (y + row) + 4 * static_cast<size_t>(x);
 	if (rowCopy) {
 	    std::memmove(dst, src + block->offset[0], 4 * static_cast<size_t>(width));
+	    continue;
+	}
+	if (OpaqueRgbRow(dst, src, width, block, l)) {
 	    continue;
 	}
 	for (int col = 0; col < width; col++, dst += 4) {
