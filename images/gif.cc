@@ -151,12 +151,13 @@ struct ColorEntry {
 class GifRows {
 public:
     /*
-     * Rows are zero-filled as they are added when zeroed is set (rows
-     * that come out of order); otherwise the caller writes every pixel of
-     * a row it reaches or clears what it did not (ClearRest).
+     * Rows are blanked as they are added when zeroed is set (rows that
+     * come out of order); otherwise the caller writes every pixel of a
+     * row it reaches or blanks what it did not (ClearRest).
      */
-    GifRows(int pitch, int height, bool zeroed)
-	: pitch_(pitch), height_(height), zeroed_(zeroed) {}
+    GifRows(int pitch, int height, bool zeroed, bool opaque)
+	: pitch_(pitch), height_(height), zeroed_(zeroed), blank_{0, 0, 0,
+	static_cast<unsigned char>(opaque ? 255 : 0)} {}
     ~GifRows() { std::free(bytes_); }
     GifRows(const GifRows &) = delete;
     GifRows &operator=(const GifRows &) = delete;
@@ -176,10 +177,12 @@ public:
     void ClearRest(int row, size_t from)
     {
 	if (row < rows_ && from < static_cast<size_t>(pitch_)) {
-	    std::memset(bytes_ + static_cast<size_t>(row) * pitch_ + from, 0, pitch_ - from);
+	    Blank(bytes_ + static_cast<size_t>(row) * pitch_ + from, pitch_ - from);
 	}
     }
     unsigned char *data() { return bytes_; }
+    /* Gives the bytes up (the photo took them over). */
+    void Release() { bytes_ = nullptr; rows_ = 0; }
 
 private:
     bool Grow(int row)
@@ -191,16 +194,25 @@ private:
 	    return false;
 	}
 	if (zeroed_) {
-	    std::memset(grown + old, 0, size - old);
+	    Blank(grown + old, size - old);
 	}
 	bytes_ = grown;
 	rows_ = static_cast<int>(rows);
 	return true;
     }
 
+    /* Pixels the data never reaches: 0, with alpha 255 in an opaque image. */
+    void Blank(unsigned char *p, size_t bytes)
+    {
+	for (size_t i = 0; i + 4 <= bytes; i += 4) {
+	    std::memcpy(p + i, blank_, 4);
+	}
+    }
+
     unsigned char *bytes_ = nullptr;
     int pitch_, height_;
     bool zeroed_;
+    unsigned char blank_[4];
     int rows_ = 0, reached_ = 0;
 };
 
@@ -347,7 +359,11 @@ struct GifReader {
 	/* Rows hold 4 bytes a pixel, red, green, blue and alpha (255 without transparency). */
 	uint32_t colors[256];
 	for (int i = 0; i < 256; i++) {
-	    std::memcpy(&colors[i], &map[i], 4);
+	    ColorEntry e = map[i];
+	    if (transparentIndex < 0) {
+		e.a = 255;	/* the rows are then a whole photo block as they stand */
+	    }
+	    std::memcpy(&colors[i], &e, 4);
 	}
 	static const int passStart[] = {0, 4, 2, 1};
 	static const int passStep[] = {8, 8, 4, 2};
@@ -549,6 +565,22 @@ int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Place
     /* Without transparency the alpha bytes are not looked at: the block is opaque. */
     block.offset[3] = alpha ? 3 : 0;
     int stored = std::min(rows.reached(), place.height);
+    if (stored == place.height) {
+	/*
+	 * Every row is there: an empty photo may take them over. Their alpha
+	 * bytes are 255 without transparency, so they form a photo block.
+	 */
+	block.pixelPtr = rows.data();
+	block.height = stored;
+	block.offset[3] = 3;
+	bool taken;
+	int code = ZqPhotoPutOwnedBlock(interp, photo, &block, place.destX, place.destY,
+		place.width, stored, ZQ_PHOTO_COMPOSITE_SET | ZQ_PHOTO_NO_PARTIAL_ALPHA, &taken);
+	if (taken) {
+	    rows.Release();
+	}
+	return code;
+    }
     if (stored > 0) {
 	block.pixelPtr = rows.data();
 	block.height = stored;
@@ -644,7 +676,8 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     if (wanted && !ByteCountFits(r.interp, place.width, place.height, 4)) {
 	return TCL_ERROR;
     }
-    GifRows rows(wanted ? place.width * 4 : 0, wanted ? place.height : 0, (flags & 0x40) != 0);
+    GifRows rows(wanted ? place.width * 4 : 0, wanted ? place.height : 0, (flags & 0x40) != 0,
+	    transparent < 0);
     if (wanted) {
 	/* Only the wanted window is kept: never more than the photo holds. */
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};

@@ -664,6 +664,36 @@ Region ZqPhotoGetValidRegion(Zq_PhotoHandle model)
 
 } // extern "C"
 
+int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
+	Zq_PhotoImageBlock *block, int x, int y, int width, int height, int rule, bool *taken)
+{
+    *taken = false;
+    BlockLayout l = Classify(block, rule);
+    bool whole = model->pix32 == nullptr && model->userWidth == 0 && model->userHeight == 0
+	    && x == 0 && y == 0 && width > 0 && height > 0 && width == block->width
+	    && height == block->height && l.photoLayout && block->offset[0] == 0
+	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET
+	    && ZqPhotoResize(model, 0, 0) == TCL_OK;
+    if (!whole) {
+	return Zq_PhotoPutBlock(interp, model, block, x, y, width, height, rule);
+    }
+    /* What growing an empty photo and putting the block would leave. */
+    *taken = true;
+    model->pix32 = block->pixelPtr;
+    model->width = width;
+    model->height = height;
+    model->ditherX = model->ditherY = 0;
+    model->flags |= ZQ_PHOTO_COLOR_IMAGE;
+    for (ZqPhotoInstance *i = model->instancePtr; i; i = ZqPhotoInstanceNext(i)) {
+	ZqImgPhotoInstanceSetSize(i);
+    }
+    UpdateValidRegion(model, 0, 0, width, height, l);
+    RescanRect(model, 0, 0, width, height);
+    DitherRect(model, 0, 0, width, height);
+    Changed(model, 0, 0, width, height);
+    return TCL_OK;
+}
+
 /* --- the image type -------------------------------------------------------- */
 
 namespace {

@@ -5,13 +5,14 @@
  *	the five filters, palette and tRNS transparency, pHYs as metadata,
  *	CRC checks on every chunk. Input comes from a channel, from a value
  *	holding raw bytes or from a value holding base64 text; the image data
- *	is inflated through the interpreter's zlib streams one line at a time.
+ *	is inflated with zlib straight into the line being assembled.
  *
  *	Sections: input and chunks; header and colour layout; ancillary
  *	chunks; line decoding; the read sequence; the format procedures.
  */
 
 #include "png.h"
+#include "photo_formats.h"
 #include "format_utils.h"
 
 #include "../core/errors.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <zlib.h>
 
 namespace {
 
@@ -681,16 +683,13 @@ void AdvanceLine(PngImage *png)
     png->complete = png->currentLine >= png->block.height;
 }
 
-/* Unfilters the complete line in thisLine and stores its pixels. */
+/* Unfilters the complete line and stores its pixels. */
 int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
 {
-    Tcl_Size length, priorLength;
-    unsigned char *line = Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &length);
-    unsigned char *prior = Tcl_GetBytesFromObj(nullptr, png->lastLine.get(), &priorLength);
+    unsigned char *line = png->line.data();
     int firstRow = png->phase != 0 ? ZqPngPassGeometry(png->phase).firstRow : 0;
-    if (png->currentLine <= firstRow || priorLength < png->phaseSize) {
-	prior = nullptr;
-    }
+    /* The line before is of the same pass unless this is the pass's first row. */
+    const unsigned char *prior = png->currentLine <= firstRow ? nullptr : png->priorLine.data();
     if (!ZqPngUnfilter(line[0], line + 1, prior ? prior + 1 : nullptr, png->phaseSize - 1,
 	    png->bytesPerPixel)) {
 	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"}, "invalid filter type %d",
@@ -713,43 +712,53 @@ int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
 }
 
 /*
- * Inflates one IDAT chunk piece by piece, decoding each line once complete.
- * Output is drained until the stream ends even after the last row, so that
- * the stream's trailer is taken and a line too many is an overflow.
+ * Inflates what input the inflater holds, decoding each line once
+ * complete. Output is drained until the stream ends even after the last
+ * row, so that a line too many is an overflow.
  */
-int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+int InflateLines(Tcl_Interp *interp, PngImage *png)
 {
-    while (length > 0) {
-	if (Tcl_ZlibStreamEof(png->stream)) {
-	    return Fail(interp, "EXTRA_DATA", "compressed data after stream finalize in PNG data");
+    z_stream *z = png->inflater;
+    while (!png->streamEnded) {
+	z->next_out = png->line.data() + png->lineFill;
+	z->avail_out = static_cast<uInt>(png->phaseSize - png->lineFill);
+	int code = inflate(z, Z_NO_FLUSH);
+	if (code == Z_STREAM_END) {
+	    png->streamEnded = true;
+	} else if (code != Z_OK && code != Z_BUF_ERROR) {
+	    return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
 	}
-	int n = static_cast<int>(std::min<uint32_t>(length, kPiece));
-	ZqObjRef piece(Tcl_NewByteArrayObj(nullptr, 0));
-	if (PngReadBytes(interp, png, Tcl_SetByteArrayLength(piece.get(), n), n, &crc)
-		!= TCL_OK) {
-	    return TCL_ERROR;
-	}
-	length -= n;
-	if (Tcl_ZlibStreamPut(png->stream, piece.get(), TCL_ZLIB_NO_FLUSH) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	while (!Tcl_ZlibStreamEof(png->stream)) {
-	    Tcl_Size have;
-	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
-	    if (Tcl_ZlibStreamGet(png->stream, png->thisLine.get(), png->phaseSize - have)
-		    != TCL_OK) {
-		/* The stream itself has no interpreter to explain its failure. */
-		return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
-	    }
-	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
-	    if (have < png->phaseSize) {
-		break;
-	    }
+	png->lineFill = png->phaseSize - static_cast<int>(z->avail_out);
+	if (png->lineFill == png->phaseSize) {
 	    if (PngDecodeLine(interp, png) != TCL_OK) {
 		return TCL_ERROR;
 	    }
-	    std::swap(png->thisLine, png->lastLine);
-	    Tcl_SetByteArrayLength(png->thisLine.get(), 0);
+	    std::swap(png->line, png->priorLine);
+	    png->lineFill = 0;
+	} else if (z->avail_in == 0 || code == Z_BUF_ERROR) {
+	    break;		/* the input is used up */
+	}
+    }
+    return TCL_OK;
+}
+
+/* Inflates one IDAT chunk piece by piece. */
+int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    unsigned char piece[kPiece];
+    while (length > 0) {
+	if (png->streamEnded) {
+	    return Fail(interp, "EXTRA_DATA", "compressed data after stream finalize in PNG data");
+	}
+	int n = static_cast<int>(std::min<uint32_t>(length, kPiece));
+	if (PngReadBytes(interp, png, piece, n, &crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	length -= n;
+	png->inflater->next_in = piece;
+	png->inflater->avail_in = static_cast<uInt>(n);
+	if (InflateLines(interp, png) != TCL_OK) {
+	    return TCL_ERROR;
 	}
     }
     return PngCheckCrc(interp, png, crc);
@@ -863,8 +872,8 @@ int PrepareDecoding(Tcl_Interp *interp, PngImage *png, int srcX, int srcY, int h
 	return Fail(interp, "LINE_SIZE", "line size is out of supported range on this architecture");
     }
     png->lineSize = FilteredLineSize(png, width);
-    png->thisLine.reset(Tcl_NewByteArrayObj(nullptr, 0));
-    png->lastLine.reset(Tcl_NewByteArrayObj(nullptr, 0));
+    png->line.assign(static_cast<size_t>(png->lineSize), 0);
+    png->priorLine.assign(static_cast<size_t>(png->lineSize), 0);
     bool wanted = srcX >= 0 && srcY >= 0 && srcX < png->block.width && srcY < png->block.height;
     png->keepTop = wanted ? srcY : 0;
     png->keepRows = wanted ? std::max(0, std::min(height, png->block.height - srcY)) : 0;
@@ -904,8 +913,18 @@ int PutPixels(Tcl_Interp *interp, PngImage *png, Zq_PhotoHandle photo, int destX
     block.pixelPtr += int64_t(srcX) * block.pixelSize;
     block.width -= srcX;
     block.height = png->keepRows;
-    return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, height,
-	    ZQ_PHOTO_COMPOSITE_SET);
+    if (srcX != 0 || png->rowsAllocated != png->keepRows) {
+	return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, height,
+		ZQ_PHOTO_COMPOSITE_SET);
+    }
+    /* An empty photo takes the decoded pixels over when they are the whole of it. */
+    bool taken;
+    int code = ZqPhotoPutOwnedBlock(interp, photo, &block, destX, destY, width, height,
+	    ZQ_PHOTO_COMPOSITE_SET, &taken);
+    if (taken) {
+	png->block.pixelPtr = nullptr;
+    }
+    return code;
 }
 
 /* The whole read: header, options, chunks, image data, end, pixels. */
@@ -925,7 +944,7 @@ int PngDecode(Tcl_Interp *interp, PngImage *png, Tcl_Obj *format, Zq_PhotoHandle
 	    return TCL_ERROR;
 	}
     }
-    if (!Tcl_ZlibStreamEof(png->stream)) {
+    if (!png->streamEnded) {
 	return Fail(interp, "EXTRA_DATA", "unfinalized data stream in PNG data");
     }
     /* A stream that ends before the last line is image data that ends early. */
