@@ -154,8 +154,9 @@ ZqTextLine **LineSlot(char *record, Tcl_Size offset)
 /*
  * Sets -startline or -endline: an empty value (allowed) clears the line;
  * otherwise the value is a line number of the whole text counted from 1,
- * and a number naming no line clears it too. The old line goes to the
- * save area.
+ * and a number naming no line clears it too (for -startline, so does the
+ * empty line after the final newline: text inserted there would be lost).
+ * The old line goes to the save area.
  */
 int LineSetProc(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value, char *record,
 	Tcl_Size internalOffset, char *saveInternalPtr, int flags)
@@ -170,7 +171,12 @@ int LineSetProc(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value, char *
 	    return TCL_ERROR;
 	}
 	ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
-	if (number >= 1 && number - 1 <= ZqBTreeNumLines(tree, nullptr)) {
+	Tcl_Size lastLine = ZqBTreeNumLines(tree, nullptr);
+	if (internalOffset == TEXT_OBJ(start)) {
+	    /* The empty line after the final newline holds no text: no start there. */
+	    lastLine--;
+	}
+	if (number >= 1 && number - 1 <= lastLine) {
 	    linePtr = ZqBTreeFindLine(tree, nullptr, number - 1);
 	}
     }

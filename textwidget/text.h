@@ -262,6 +262,8 @@ struct ZqTextEmbWinClient {
     Zq_Window *win;
     int chunkCount;		/* chunks of this peer showing the segment */
     unsigned char displayed;	/* placed since the count last fell to 0 */
+    unsigned char createPending; /* the -create script is queued for idle time */
+    unsigned char freed;	/* let go of; the memory waits for Tcl_Release */
     ZqTextSegment *parent;	/* the window segment */
     ZqTextEmbWinClient *next;
 };
