@@ -595,6 +595,7 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     ZqTextMarkLinesUnmeasured(shared, nullptr, ew->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
+    TextRecordEmbedUndo(textPtr, "window", &index, objc - 4, objv + 4);
     return TCL_OK;
 }
 

@@ -970,6 +970,10 @@ int ZqUndoRunSubAtoms(Tcl_Interp *interp, ZqUndoSubAtom *chain);
 void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
 int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
+int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
+int TextUndoEmbed(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
+void TextRecordEmbedUndo(ZqText *textPtr, const char *kind, const ZqTextIndex *indexPtr,
+	Tcl_Size objc, Tcl_Obj *const objv[]);
 int TextUndoEdit(ZqText *textPtr);
 int TextRedoEdit(ZqText *textPtr);
 void TextSendModifiedEvent(ZqText *textPtr);
