@@ -880,6 +880,8 @@ void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
 	ZqTextLine *linePtr, Tcl_Size lineCount, int action);
 void ReportMetricSync(ZqText *textPtr, int inSync);
 int ZqTextMetricsPending(ZqText *textPtr);
+/* Starts the line-metric timer when it is not running (a waiting sync -command needs it). */
+void ZqTextKeepMeasuring(ZqText *textPtr);
 
 /* ---- Scrolling and view ---- */
 

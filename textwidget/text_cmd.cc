@@ -689,6 +689,9 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     if (!ZqTextMetricsPending(textPtr)) {
 	ZqTextCancelSync(textPtr);
 	Tcl_DoWhenIdle(TextRunSyncCommand, textPtr);
+    } else {
+	/* An unmapped widget let its metric timer stop; the command needs it. */
+	ZqTextKeepMeasuring(textPtr);
     }
     return TCL_OK;
 }
@@ -702,6 +705,15 @@ int DebugCmd(ZqText *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (objc == 3) {
 	int flag;
 	if (Tcl_GetBooleanFromObj(interp, objv[2], &flag) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	/*
+	 * The flags hold for every interpreter of the process (and a failed
+	 * check ends it), so a safe interpreter may read them but not set them.
+	 */
+	if (Tcl_IsSafe(interp)) {
+	    ZqSetError(interp, {"ZQ", "SAFE", "TEXT_DEBUG"},
+		    "the debug flag cannot be set from a safe interpreter");
 	    return TCL_ERROR;
 	}
 	zqBTreeDebug = flag;
