@@ -10,7 +10,7 @@
 
 #include "draw_cache.h"
 #include "box.h"
-#include "xerror_scope.h"
+#include "errors.h"
 
 #include <climits>
 
@@ -95,7 +95,7 @@ bool DrawThroughPixmap(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_D
     int key[2];
     RedrawKey(context, eclass, state, box, key);
     Zqs_DrawCache *cache = *slot;
-    ZqsXErrorScope errors(context->display);
+    ZqXErrorScope errors(context->display);
     if (cache && SameLook(cache, box, state, key)
 	    && (key[0] != 0 || !RenderedEarlier(context, box)) && CopyGC(context)) {
 	XCopyArea(context->display, cache->pixmap, context->drawable, context->copyGC, 0, 0,

@@ -8,7 +8,7 @@
 
 #include "widget_core.h"
 #include "package.h"
-#include "xerror_scope.h"
+#include "errors.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void DrawWidget(void *clientData)
 	return;
     }
     Display *display = Zq_Display(win);
-    ZqsXErrorScope errors(display);
+    ZqXErrorScope errors(display);
     Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), Zq_Width(win), Zq_Height(win),
 	    Zq_Depth(win));
     const Zqs_WidgetSpec *spec = core->widgetSpec;

@@ -13,7 +13,7 @@
 
 #include "display.h"
 
-#include "errors.h"
+#include "../core/errors.h"
 #include "../core/hooks.h"
 
 #include <X11/Xatom.h>
@@ -93,7 +93,7 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
     EnsureCommWindow(d);
     NameRegistry reg{d, lock, false, {}};
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     if (lock) {
 	XGrabServer(display);
     }
@@ -115,7 +115,6 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
     if (data) {
 	XFree(data);
     }
-    Zq_DeleteErrorHandler(eh);
     return reg;
 }
 
@@ -123,7 +122,7 @@ void RegClose(NameRegistry &reg)
 {
     ZqDisplay *d = reg.dispPtr;
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     if (reg.modified) {
 	if (!reg.locked) {
 	    Tcl_Panic("The name registry was modified without being locked!");
@@ -136,7 +135,6 @@ void RegClose(NameRegistry &reg)
 	XUngrabServer(display);
     }
     XFlush(display);
-    Zq_DeleteErrorHandler(eh);
 }
 
 /* Calls f(offset, length, id text, name) for every entry until it returns false. */
@@ -206,7 +204,7 @@ void RegDeleteName(NameRegistry &reg, std::string_view name)
 bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
 {
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -234,7 +232,6 @@ bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
     if (data) {
 	XFree(data);
     }
-    Zq_DeleteErrorHandler(eh);
     return live;
 }
 
@@ -436,11 +433,12 @@ void HandleCommand(ZqDisplay *d, const Message &m)
 	reply.push_back('\0');
     }
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XChangeProperty(display, sender, d->atomComm, XA_STRING, 8, PropModeAppend,
-	    reinterpret_cast<const unsigned char *>(reply.data()),
-	    static_cast<int>(reply.size()));
-    Zq_DeleteErrorHandler(eh);
+    {
+	ZqXErrorScope swallow(display);
+	XChangeProperty(display, sender, d->atomComm, XA_STRING, 8, PropModeAppend,
+		reinterpret_cast<const unsigned char *>(reply.data()),
+		static_cast<int>(reply.size()));
+    }
     XFlush(display);
 }
 
@@ -728,16 +726,17 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 	tsd->pending = &p;
     }
     /* Without a procedure the handler swallows the error of a dead target. */
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(d->connection, -1, -1, -1,
-	    async ? nullptr : SendErrorProc, async ? nullptr : &p);
-    XChangeProperty(d->connection, target, d->atomComm, XA_STRING, 8, PropModeAppend,
-	    reinterpret_cast<const unsigned char *>(request.data()),
-	    static_cast<int>(request.size()));
-    if (!async) {
-	/* A closed handler no longer calls its procedure: hear the error first. */
-	XSync(d->connection, False);
+    {
+	ZqXErrorScope watch(Zq_CreateErrorHandler(d->connection, -1, -1, -1,
+		async ? nullptr : SendErrorProc, async ? nullptr : &p));
+	XChangeProperty(d->connection, target, d->atomComm, XA_STRING, 8, PropModeAppend,
+		reinterpret_cast<const unsigned char *>(request.data()),
+		static_cast<int>(request.size()));
+	if (!async) {
+	    /* A closed handler no longer calls its procedure: hear the error first. */
+	    XSync(d->connection, False);
+	}
     }
-    Zq_DeleteErrorHandler(eh);
     if (async) {
 	XFlush(d->connection);
 	Tcl_ResetResult(interp);
