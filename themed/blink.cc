@@ -16,18 +16,11 @@
 
 namespace {
 
-constexpr const char *managerKey = "zqs::CursorManager";
-
-struct CursorManager {
-    Zqs_WidgetCore *owner;
-    Tcl_TimerToken timer;
-    int onTime;
-    int offTime;
-};
+constexpr const char *managerKey = ZQS_CURSOR_MANAGER_KEY;
 
 void CursorManagerDeleteProc(void *clientData, Tcl_Interp *)
 {
-    auto *manager = static_cast<CursorManager *>(clientData);
+    auto *manager = static_cast<ZqsCursorManager *>(clientData);
     if (manager->timer) {
 	Tcl_DeleteTimerHandler(manager->timer);
     }
@@ -44,12 +37,12 @@ void ReadOptionTime(Zq_Window *mainWindow, const char *name, const char *classNa
     }
 }
 
-CursorManager *GetCursorManager(Tcl_Interp *interp)
+ZqsCursorManager *GetZqsCursorManager(Tcl_Interp *interp)
 {
     if (void *data = Tcl_GetAssocData(interp, managerKey, nullptr)) {
-	return static_cast<CursorManager *>(data);
+	return static_cast<ZqsCursorManager *>(data);
     }
-    auto *manager = new CursorManager{nullptr, nullptr, 600, 300};
+    auto *manager = new ZqsCursorManager{nullptr, nullptr, 600, 300};
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     if (Zq_Window *mainWindow = Zq_MainWindow(interp)) {
 	ReadOptionTime(mainWindow, "insertOnTime", "OnTime", &manager->onTime);
@@ -63,7 +56,7 @@ CursorManager *GetCursorManager(Tcl_Interp *interp)
 void CursorBlinkProc(void *clientData);
 
 /* Starts the timer for the next toggle, unless the cursor stays shown for good. */
-void ScheduleBlink(CursorManager *manager)
+void ScheduleBlink(ZqsCursorManager *manager)
 {
     manager->timer = nullptr;
     Zqs_WidgetCore *owner = manager->owner;
@@ -76,7 +69,7 @@ void ScheduleBlink(CursorManager *manager)
 
 void CursorBlinkProc(void *clientData)
 {
-    auto *manager = static_cast<CursorManager *>(clientData);
+    auto *manager = static_cast<ZqsCursorManager *>(clientData);
     manager->timer = nullptr;
     Zqs_WidgetCore *owner = manager->owner;
     if (owner == nullptr) {
@@ -92,7 +85,7 @@ void CursorBlinkProc(void *clientData)
 }
 
 /* The widget loses the cursor; only its owner's loss stops the timer. */
-void LoseCursor(CursorManager *manager, Zqs_WidgetCore *core)
+void LoseCursor(ZqsCursorManager *manager, Zqs_WidgetCore *core)
 {
     if (core->flags & ZQS_CURSOR_ON) {
 	core->flags &= ~ZQS_CURSOR_ON;
@@ -107,7 +100,7 @@ void LoseCursor(CursorManager *manager, Zqs_WidgetCore *core)
     }
 }
 
-void ClaimCursor(CursorManager *manager, Zqs_WidgetCore *core)
+void ClaimCursor(ZqsCursorManager *manager, Zqs_WidgetCore *core)
 {
     if (manager->owner == core) {
 	return;
@@ -130,7 +123,7 @@ bool RealFocusChange(const XEvent *eventPtr)
 void CursorEventProc(void *clientData, XEvent *eventPtr)
 {
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
-    CursorManager *manager = GetCursorManager(core->interp);
+    ZqsCursorManager *manager = GetZqsCursorManager(core->interp);
     switch (eventPtr->type) {
     case FocusIn:
 	if (RealFocusChange(eventPtr)) {
@@ -166,14 +159,14 @@ void ZqsBlinkCursor(Zqs_WidgetCore *core)
 void ZqsSetBlinkCursorOnTime(Tcl_Interp *interp, int milliseconds)
 {
     if (milliseconds >= 0) {
-	GetCursorManager(interp)->onTime = milliseconds;
+	GetZqsCursorManager(interp)->onTime = milliseconds;
     }
 }
 
 void ZqsSetBlinkCursorOffTime(Tcl_Interp *interp, int milliseconds)
 {
     if (milliseconds >= 0) {
-	GetCursorManager(interp)->offTime = milliseconds;
+	GetZqsCursorManager(interp)->offTime = milliseconds;
     }
 }
 

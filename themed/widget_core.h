@@ -59,6 +59,6 @@ ZQ_EXTERN void Zqs_ChangeWidgetState(Zqs_WidgetCore *core, unsigned int set, uns
 /* Maps a -state value onto the active, disabled and readonly bits. */
 ZQ_EXTERN void Zqs_CheckStateOption(Zqs_WidgetCore *core, Tcl_Obj *value);
 /* Cancels a pending redisplay (teardown). */
-void ZqsCancelRedisplay(Zqs_WidgetCore *core);
+ZQ_EXTERN void ZqsCancelRedisplay(Zqs_WidgetCore *core);
 
 #endif

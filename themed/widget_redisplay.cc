@@ -69,8 +69,6 @@ void Zqs_CheckStateOption(Zqs_WidgetCore *core, Tcl_Obj *value)
     Zqs_ChangeWidgetState(core, change.set, change.clear);
 }
 
-} // extern "C"
-
 void ZqsCancelRedisplay(Zqs_WidgetCore *core)
 {
     if (core->flags & ZQS_REDISPLAY_PENDING) {
@@ -78,3 +76,5 @@ void ZqsCancelRedisplay(Zqs_WidgetCore *core)
 	core->flags &= ~ZQS_REDISPLAY_PENDING;
     }
 }
+
+} // extern "C"
