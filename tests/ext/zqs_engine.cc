@@ -31,22 +31,29 @@ struct Swatch {
     Tcl_Obj *color;
     Tcl_Obj *size;
     Tcl_Obj *pad;
+    Tcl_Obj *outline;	/* no default: null unless a style or widget sets it */
 };
 
 const Zqs_ElementOptionSpec swatchOptions[] = {
     {"-color", ZQ_OPTION_COLOR, offsetof(Swatch, color), "red"},
     {"-size", ZQ_OPTION_INT, offsetof(Swatch, size), "10"},
     {"-pad", ZQ_OPTION_INT, offsetof(Swatch, pad), "0"},
+    {"-outline", ZQ_OPTION_COLOR, offsetof(Swatch, outline), nullptr},
     {nullptr, ZQ_OPTION_STRING, 0, nullptr},
 };
 
-/* Per registered swatch: its name, whether its key declares it opaque, its renders. */
+/* Per registered swatch: its name, its default colour and whether it is opaque. */
 struct SwatchClass {
     std::string name;
     int opaque;
+    std::string defaultColor;
+    std::string colorOption;
+    Zqs_ElementOptionSpec options[5];
+    Zqs_ElementSpec spec;
 };
 std::map<std::string, int> renders;
 std::string sizeLog;
+std::string drawLog;
 
 int IntOr(Tcl_Obj *value, int fallback)
 {
@@ -66,16 +73,23 @@ void SwatchSize(void *clientData, void *record, Zq_Window *, Zqs_State state, in
     sizeLog += static_cast<SwatchClass *>(clientData)->name + ":" + std::to_string(state) + " ";
 }
 
-void SwatchDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State)
+void SwatchDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_Box b,
+	Zqs_State state)
 {
     auto *swatch = static_cast<Swatch *>(record);
-    renders[static_cast<SwatchClass *>(clientData)->name]++;
+    const std::string &name = static_cast<SwatchClass *>(clientData)->name;
+    renders[name]++;
+    drawLog += name + ":" + std::to_string(state) + " ";
     ZqColor *color = swatch->color ? Zq_GetColorFromObj(win, swatch->color) : nullptr;
     if (color == nullptr) {
 	return;
     }
     XFillRectangle(Zq_Display(win), d, Zq_GCForColor(color, d), b.x, b.y,
 	    static_cast<unsigned>(b.width), static_cast<unsigned>(b.height));
+    if (ZqColor *outline = swatch->outline ? Zq_GetColorFromObj(win, swatch->outline) : nullptr) {
+	XDrawRectangle(Zq_Display(win), d, Zq_GCForColor(outline, d), b.x, b.y,
+		static_cast<unsigned>(b.width - 1), static_cast<unsigned>(b.height - 1));
+    }
 }
 
 void SwatchKey(void *clientData, void *record, Zq_Window *, Zqs_Box, Zqs_State, int key[2])
@@ -86,9 +100,17 @@ void SwatchKey(void *clientData, void *record, Zq_Window *, Zqs_Box, Zqs_State, 
 	    Tcl_GetString(swatch->color)) & 0x7fffffff) : 0;
 }
 
-const Zqs_ElementSpec swatchSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(Swatch), swatchOptions, SwatchSize, SwatchDraw
-};
+/* The swatch specification with the class's own default colour. */
+void FillSpec(SwatchClass *swatch)
+{
+    for (int i = 0; i < 5; i++) {
+	swatch->options[i] = swatchOptions[i];
+    }
+    swatch->options[0].optionName = swatch->colorOption.c_str();
+    swatch->options[0].defaultValue = swatch->defaultColor.c_str();
+    swatch->spec = {ZQS_ELEMENTSPEC_VERSION, sizeof(Swatch), swatch->options, SwatchSize,
+	SwatchDraw};
+}
 
 /* --- layouts for plain windows ------------------------------------------------ */
 
@@ -159,7 +181,10 @@ int StateArg(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size 
     return TCL_OK;
 }
 
-/* zqtest::zqs element name ?-mode none|pixmap|track? ?-opaque bool? */
+/*
+ * zqtest::zqs element name ?-mode none|pixmap|track? ?-opaque bool? ?-color default?
+ * ?-option colourOptionName?
+ */
 int ElementCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const modes[] = {"none", "pixmap", "track", nullptr};
@@ -169,8 +194,13 @@ int ElementCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     int mode = 0, opaque = 0;
+    std::string color = "red", colorOption = "-color";
     for (Tcl_Size i = 3; i < objc; i += 2) {
 	const char *option = Tcl_GetString(objv[i]);
+	if (std::strcmp(option, "-color") == 0 || std::strcmp(option, "-option") == 0) {
+	    (option[1] == 'c' ? color : colorOption) = Tcl_GetString(objv[i + 1]);
+	    continue;
+	}
 	int code = std::strcmp(option, "-mode") == 0
 		? Tcl_GetIndexFromObj(interp, objv[i + 1], modes, "mode", 0, &mode)
 		: Tcl_GetBooleanFromObj(interp, objv[i + 1], &opaque);
@@ -178,9 +208,10 @@ int ElementCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    return TCL_ERROR;
 	}
     }
-    auto *swatch = new SwatchClass{Tcl_GetString(objv[2]), opaque};
+    auto *swatch = new SwatchClass{Tcl_GetString(objv[2]), opaque, color, colorOption, {}, {}};
+    FillSpec(swatch);
     Zqs_ElementClass *eclass = Zqs_RegisterElement(interp, Zqs_GetCurrentTheme(interp),
-	    swatch->name.c_str(), &swatchSpec, swatch);
+	    swatch->name.c_str(), &swatch->spec, swatch);
     if (eclass == nullptr) {
 	delete swatch;
 	return TCL_ERROR;
@@ -247,7 +278,6 @@ int SizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     int w = 0, h = 0;
-    sizeLog.clear();
     Zqs_LayoutSize(entry->layout, state, &w, &h);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
     return TCL_OK;
@@ -432,8 +462,10 @@ int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (what == "layout") return LayoutCmd(interp, objc, objv);
     if (what == "draw") return DrawCmd(interp, objc, objv);
     if (what == "size") return SizeCmd(interp, objc, objv);
-    if (what == "sizelog") {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(sizeLog.c_str(), -1));
+    if (what == "sizelog" || what == "drawlog") {
+	std::string &log = what == "sizelog" ? sizeLog : drawLog;
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(log.c_str(), -1));
+	log.clear();
 	return TCL_OK;
     }
     if (what == "place") return PlaceCmd(interp, objc, objv);
