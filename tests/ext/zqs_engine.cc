@@ -418,9 +418,12 @@ int BlinkerCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("none", -1));
 	return TCL_OK;
     }
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("{%s} %d %d %d",
-	    manager->owner ? Zq_PathName(manager->owner->win) : "", manager->timer != nullptr,
-	    manager->onTime, manager->offTime));
+    Tcl_Obj *fields[4] = {
+	Tcl_NewStringObj(manager->owner ? Zq_PathName(manager->owner->win) : "", -1),
+	Tcl_NewBooleanObj(manager->timer != nullptr), Tcl_NewIntObj(manager->onTime),
+	Tcl_NewIntObj(manager->offTime),
+    };
+    Tcl_SetObjResult(interp, Tcl_NewListObj(4, fields));
     return TCL_OK;
 }
 
