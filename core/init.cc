@@ -19,6 +19,7 @@
 #include "build_config.h"
 #include "display.h"
 #include "modules.h"
+#include "platform.h"
 
 #include <cstring>
 #include <string>
@@ -204,7 +205,7 @@ void Synchronize(Tcl_Interp *interp)
 {
     for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
 	if (m->interp == interp && m->winPtr) {
-	    XSynchronize(m->winPtr->display, True);
+	    ZqpSynchronize(m->winPtr);
 	    return;
 	}
     }

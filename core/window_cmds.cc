@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "window.h"
 #include "display.h"
+#include "platform.h"
 
 #include <X11/Xlib.h>
 
@@ -189,14 +190,7 @@ int ZqBellObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	    return TCL_ERROR;
 	}
     }
-    Display *display = win->display;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XBell(display, 0);
-    if (!nice) {
-	XForceScreenSaver(display, ScreenSaverReset);
-    }
-    XFlush(display);
-    Zq_DeleteErrorHandler(handler);
+    ZqpBell(win, nice);
     return TCL_OK;
 }
 
