@@ -31,6 +31,9 @@ void ZqpUngrabKeyboard(ZqDisplay *dispPtr);
 /* The pointer's root coordinates and the button and modifier state. */
 unsigned int ZqpQueryPointer(Zq_Window *win, int *rootXPtr, int *rootYPtr);
 
+/* A MappingNotify: Xlib and the display's keymap are brought up to date. */
+void ZqpRefreshKeyboardMapping(ZqDisplay *dispPtr, XEvent *eventPtr);
+
 /* The X input focus goes back to the window under the pointer. */
 void ZqpFocusPointerRoot(ZqDisplay *dispPtr);
 
