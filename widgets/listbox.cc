@@ -14,7 +14,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
-#include "../core/subcommand.h"
+#include "../core/widget_command.h"
 #include "../core/value_objs.h"
 #include "../core/widget_utils.h"
 
@@ -523,18 +523,6 @@ int ZqConfigureListbox(Tcl_Interp *interp, ZqListbox *listPtr, Tcl_Size objc,
 
 /* ---- The widget command --------------------------------------------------------------- */
 
-using SubProc = int(ZqListbox *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
-
-bool WrongArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size minimum,
-	Tcl_Size maximum, const char *text)
-{
-    if (objc < minimum || objc > maximum) {
-	Tcl_WrongNumArgs(interp, 2, objv, text);
-	return true;
-    }
-    return false;
-}
-
 void SetIntResult(Tcl_Interp *interp, Tcl_WideInt value)
 {
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(value));
@@ -543,7 +531,7 @@ void SetIntResult(Tcl_Interp *interp, Tcl_WideInt value)
 int ActivateCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, 3, "index")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], false, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -555,38 +543,10 @@ int ActivateCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     return TCL_OK;
 }
 
-int CgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (WrongArgs(interp, objc, objv, 3, 3, "option")) {
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, listPtr, listPtr->optionTable, objv[2],
-	    listPtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
-int ConfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc > 3) {
-	return ZqConfigureListbox(interp, listPtr, objc - 2, objv + 2);
-    }
-    Tcl_Obj *info = Zq_GetOptionInfo(interp, listPtr, listPtr->optionTable,
-	    objc == 3 ? objv[2] : nullptr, listPtr->win);
-    if (info == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, info);
-    return TCL_OK;
-}
-
 int CurselectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, 2, nullptr)) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *result = Tcl_NewObj();
@@ -604,7 +564,7 @@ int CurselectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 int ParseRange(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	int *firstPtr, int *lastPtr)
 {
-    if (WrongArgs(interp, objc, objv, 3, 4, "firstIndex ?lastIndex?")
+    if (ZqCheckArgs(interp, objc, objv, 3, 4, "firstIndex ?lastIndex?") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], false, firstPtr) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -659,7 +619,7 @@ int GetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 int IndexCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, 3, "index")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], true, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -672,7 +632,7 @@ int IndexCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 int InsertCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?element ...?")
+    if (ZqCheckArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?element ...?") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], true, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -723,7 +683,7 @@ int ZqListboxConfigureItem(Tcl_Interp *interp, ZqListbox *listPtr, ZqListboxItem
 
 int ItemcgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 4, 4, "index option")) {
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "index option") != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqListboxItemAttrs *attrs = ZqListboxItemRecord(listPtr, interp, objv[2]);
@@ -742,7 +702,7 @@ int ItemcgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 int ItemconfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?-option value ...?")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?-option value ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqListboxItemAttrs *attrs = ZqListboxItemRecord(listPtr, interp, objv[2]);
@@ -764,7 +724,7 @@ int ItemconfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 int NearestCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int y;
-    if (WrongArgs(interp, objc, objv, 3, 3, "y")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "y") != TCL_OK
 	    || Tcl_GetIntFromObj(interp, objv[2], &y) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -801,23 +761,18 @@ int ScanCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 
 int SizeCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, 2, nullptr)) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     SetIntResult(interp, listPtr->nElements);
     return TCL_OK;
 }
 
-struct SubcommandRow {
-    const char *name;
-    SubProc *proc;
-};
-
-const SubcommandRow subcommands[] = {
+const ZqSubcommandRow<ZqListbox> subcommands[] = {
     {"activate", ActivateCmd},
     {"bbox", ZqListboxBboxCmd},
-    {"cget", CgetCmd},
-    {"configure", ConfigureCmd},
+    {"cget", ZqCgetRow<ZqListbox>},
+    {"configure", ZqConfigureRow<ZqListbox, ZqConfigureListbox>},
     {"curselection", CurselectionCmd},
     {"delete", DeleteCmd},
     {"get", GetCmd},
@@ -838,11 +793,8 @@ const SubcommandRow subcommands[] = {
 int ZqListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *listPtr = static_cast<ZqListbox *>(clientData);
-    Tcl_Preserve(listPtr);
-    int code = ZqDispatchSubcommand(listPtr, interp, objc, objv, subcommands);
-    Tcl_Release(listPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqListbox *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 /* ---- Creation and lifecycle -------------------------------------------------------------- */

@@ -17,6 +17,7 @@
 #include "../core/exit_handlers.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
 #include "../resources/color.h"
 
 #include <climits>
@@ -964,7 +965,7 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
     if (menuPtr->menuFlags & ZQ_MENU_DELETION_PENDING) {
 	return;
     }
-    Tcl_Preserve(menuPtr);
+    ZqPreserved keep(menuPtr);
     menuPtr->menuFlags |= ZQ_MENU_DELETION_PENDING;
     if (menuPtr->menuRefPtr) {
 	for (ZqTopLevelMenubarNode *node = menuPtr->menuRefPtr->topLevelListPtr; node;
@@ -1012,7 +1013,6 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
 	    Zq_DestroyWindow(win);
 	}
     }
-    Tcl_Release(menuPtr);
 }
 
 int ZqSetActiveMenuEntry(ZqMenu *menuPtr, Tcl_Size index)
@@ -1071,7 +1071,7 @@ int ZqMenuCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     Zq_SetClass(win, "Menu");
     Zq_SetClassProcs(win, &menuClass, menuPtr);
     Zq_CreateEventHandler(win, kMenuEventMask, ZqMenuEventProc, menuPtr);
-    Tcl_Preserve(menuPtr);
+    ZqPreserved keep(menuPtr);
     int code = Zq_InitOptions(interp, menuPtr, data.menuTable, win);
     if (code == TCL_OK) {
 	ZqMenuReference *refPtr = ZqCreateMenuReference(interp, Zq_PathName(win));
@@ -1090,7 +1090,6 @@ int ZqMenuCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	ReattachWaiting(interp, menuPtr);
 	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
     }
-    Tcl_Release(menuPtr);
     return code;
 }
 

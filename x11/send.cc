@@ -14,7 +14,7 @@
 #include "../core/display.h"
 #include "selection_state.h"
 
-#include "errors.h"
+#include "../core/errors.h"
 #include "../core/hooks.h"
 
 #include <X11/Xatom.h>
@@ -95,7 +95,7 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
     EnsureCommWindow(d);
     NameRegistry reg{d, lock, false, {}};
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     if (lock) {
 	XGrabServer(display);
     }
@@ -117,7 +117,6 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
     if (data) {
 	XFree(data);
     }
-    Zq_DeleteErrorHandler(eh);
     return reg;
 }
 
@@ -125,7 +124,7 @@ void RegClose(NameRegistry &reg)
 {
     ZqDisplay *d = reg.dispPtr;
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     if (reg.modified) {
 	if (!reg.locked) {
 	    Tcl_Panic("The name registry was modified without being locked!");
@@ -138,7 +137,6 @@ void RegClose(NameRegistry &reg)
 	XUngrabServer(display);
     }
     XFlush(display);
-    Zq_DeleteErrorHandler(eh);
 }
 
 /* Calls f(offset, length, id text, name) for every entry until it returns false. */
@@ -208,7 +206,7 @@ void RegDeleteName(NameRegistry &reg, std::string_view name)
 bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
 {
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -236,7 +234,6 @@ bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
     if (data) {
 	XFree(data);
     }
-    Zq_DeleteErrorHandler(eh);
     return live;
 }
 
@@ -439,11 +436,12 @@ void HandleCommand(ZqDisplay *d, const Message &m)
 	reply.push_back('\0');
     }
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XChangeProperty(display, sender, ZqSelState(d)->atomComm, XA_STRING, 8, PropModeAppend,
-	    reinterpret_cast<const unsigned char *>(reply.data()),
-	    static_cast<int>(reply.size()));
-    Zq_DeleteErrorHandler(eh);
+    {
+	ZqXErrorScope swallow(display);
+	XChangeProperty(display, sender, ZqSelState(d)->atomComm, XA_STRING, 8, PropModeAppend,
+		reinterpret_cast<const unsigned char *>(reply.data()),
+		static_cast<int>(reply.size()));
+    }
     XFlush(display);
 }
 
@@ -736,16 +734,17 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 	tsd->pending = &p;
     }
     /* Without a procedure the handler swallows the error of a dead target. */
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(d->connection, -1, -1, -1,
-	    async ? nullptr : SendErrorProc, async ? nullptr : &p);
-    XChangeProperty(d->connection, target, sel->atomComm, XA_STRING, 8, PropModeAppend,
-	    reinterpret_cast<const unsigned char *>(request.data()),
-	    static_cast<int>(request.size()));
-    if (!async) {
-	/* A closed handler no longer calls its procedure: hear the error first. */
-	XSync(d->connection, False);
+    {
+	ZqXErrorScope watch(Zq_CreateErrorHandler(d->connection, -1, -1, -1,
+		async ? nullptr : SendErrorProc, async ? nullptr : &p));
+	XChangeProperty(d->connection, target, ZqSelState(d)->atomComm, XA_STRING, 8, PropModeAppend,
+		reinterpret_cast<const unsigned char *>(request.data()),
+		static_cast<int>(request.size()));
+	if (!async) {
+	    /* A closed handler no longer calls its procedure: hear the error first. */
+	    XSync(d->connection, False);
+	}
     }
-    Zq_DeleteErrorHandler(eh);
     if (async) {
 	XFlush(d->connection);
 	Tcl_ResetResult(interp);

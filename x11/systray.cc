@@ -118,22 +118,10 @@ Display *IconDisplay(const ZqTrayIcon *icon)
     return Zq_Display(icon->iconWindow);
 }
 
-/* Runs the rest of a scope with X errors on the display swallowed. */
-class SwallowXErrors {
-public:
-    explicit SwallowXErrors(Display *display)
-	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
-    ~SwallowXErrors() { Zq_DeleteErrorHandler(handler_); }
-    SwallowXErrors(const SwallowXErrors &) = delete;
-    SwallowXErrors &operator=(const SwallowXErrors &) = delete;
-private:
-    Zq_ErrorHandler handler_;
-};
-
 /* Reads a 32-bit property of one item from a foreign window; false if none. */
 bool ReadOneItem(Display *display, Window window, Atom property, Atom type, long *valuePtr)
 {
-    SwallowXErrors guard(display);
+    ZqXErrorScope guard(display);
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -177,7 +165,7 @@ XClientMessageEvent OpcodeMessage(ZqTrayIcon *icon, long opcode, long a, long b,
 
 void SendDockRequest(ZqTrayIcon *icon)
 {
-    SwallowXErrors guard(IconDisplay(icon));
+    ZqXErrorScope guard(IconDisplay(icon));
     XClientMessageEvent message = OpcodeMessage(icon, kRequestDock,
 	    static_cast<long>(icon->wrapperId), 0, 0);
     message.window = icon->manager;
@@ -192,7 +180,7 @@ void WriteXembedInfo(ZqTrayIcon *icon)
 	return;
     }
     long info[2] = {0, icon->visible ? 1 : 0};
-    SwallowXErrors guard(IconDisplay(icon));
+    ZqXErrorScope guard(IconDisplay(icon));
     XChangeProperty(IconDisplay(icon), icon->wrapperId, icon->atomXembedInfo,
 	    icon->atomXembedInfo, 32, PropModeReplace,
 	    reinterpret_cast<unsigned char *>(info), 2);
@@ -795,7 +783,7 @@ int32_t ZqpTrayIconBalloon(ZqTrayIcon *icon, Tcl_Obj *textObj, long timeout)
     Tcl_FreeEncoding(encoding);
 
     Display *display = IconDisplay(icon);
-    SwallowXErrors guard(display);
+    ZqXErrorScope guard(display);
     XClientMessageEvent begin = OpcodeMessage(icon, kBeginMessage, timeout,
 	    static_cast<long>(bytes), id);
     SendTrayMessage(icon, icon->dockedManager, begin);
@@ -822,7 +810,7 @@ void ZqpTrayIconCancelBalloon(ZqTrayIcon *icon, int32_t id)
     if (icon->messageCounter < 0) {
 	icon->messageCounter = 0;
     }
-    SwallowXErrors guard(IconDisplay(icon));
+    ZqXErrorScope guard(IconDisplay(icon));
     XClientMessageEvent cancel = OpcodeMessage(icon, kCancelMessage, id, 0, 0);
     SendTrayMessage(icon, icon->dockedManager, cancel);
     XFlush(IconDisplay(icon));

@@ -27,24 +27,6 @@
 
 namespace {
 
-bool MappedBefore(ZqWmInfo *wmPtr)
-{
-    return !(wmPtr->flags & WM_NEVER_MAPPED);
-}
-
-int Usage(Tcl_Interp *interp, Tcl_Obj *const objv[], const char *usage)
-{
-    Tcl_WrongNumArgs(interp, 2, objv, usage);
-    return TCL_ERROR;
-}
-
-bool IsEmpty(Tcl_Obj *obj)
-{
-    Tcl_Size length = 0;
-    Tcl_GetStringFromObj(obj, &length);
-    return length == 0;
-}
-
 int CommunicationError(Tcl_Interp *interp, const char *what)
 {
     ZqSetError(interp, {"ZQ", "WM", "COMMUNICATION"},
@@ -67,7 +49,7 @@ int ZqWmDeiconifyCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "DEICONIFY", "ICON"},
@@ -90,7 +72,7 @@ int ZqWmIconifyCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     if (win->atts.override_redirect) {
 	ZqSetError(interp, {"ZQ", "WM", "ICONIFY", "OVERRIDE_REDIRECT"},
@@ -124,7 +106,7 @@ int ZqWmWithdrawCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "WITHDRAW", "ICON"},
@@ -165,7 +147,7 @@ int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?state?");
+	return ZqWmUsage(interp, objv, "window ?state?");
     }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "STATE", "ICON"},
@@ -235,11 +217,11 @@ int ZqWmTransientCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?window?");
+	return ZqWmUsage(interp, objv, "window ?window?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	DropContainer(win);
-	if (MappedBefore(wmPtr)) {
+	if (ZqWmMappedBefore(wmPtr)) {
 	    XDeleteProperty(win->display, wmPtr->wrapperPtr->window,
 		    Zq_InternAtom(win, "WM_TRANSIENT_FOR"));
 	}
@@ -279,7 +261,7 @@ int ZqWmTransientCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	ZqWmAddContainerWatch(win, container);
 	wmPtr->containerPtr = container;
     }
-    if (!MappedBefore(wmPtr)) {
+    if (!ZqWmMappedBefore(wmPtr)) {
 	return TCL_OK;
     }
     if (container->flags & ZQ_MAPPED) {
@@ -320,9 +302,9 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?pathName?");
+	return ZqWmUsage(interp, objv, "window ?pathName?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->hints.flags &= ~IconWindowHint;
 	ReleaseIconWindow(wmPtr);
 	ZqWmPublishHints(win);
@@ -353,7 +335,7 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     wmPtr->hints.flags |= IconWindowHint;
     wmPtr->icon = icon;
     iPtr->iconFor = win;
-    if (!iPtr->withdrawn && MappedBefore(iPtr)) {
+    if (!iPtr->withdrawn && ZqWmMappedBefore(iPtr)) {
 	if (!XWithdrawWindow(icon->display, iPtr->wrapperPtr->window, icon->screenNum)) {
 	    return CommunicationError(interp, "withdraw");
 	}
@@ -430,12 +412,12 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc < 4) {
-	return Usage(interp, objv, "window ?-default? image1 ?image2 ...?");
+	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
     }
     bool isDefault = std::string_view(Tcl_GetString(objv[3])) == "-default";
     Tcl_Size first = isDefault ? 4 : 3;
     if (first >= objc) {
-	return Usage(interp, objv, "window ?-default? image1 ?image2 ...?");
+	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
     }
     std::vector<int> sizes;
     for (Tcl_Size i = first; i < objc; i++) {
@@ -491,7 +473,7 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	wmPtr->iconDataPtr = data;
 	wmPtr->iconDataSize = static_cast<int>(count);
     }
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishIcon(win);
     }
     return TCL_OK;
@@ -500,7 +482,7 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 int ZqWmIconbadgeCmd(Zq_Window *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 4) {
-	return Usage(interp, objv, "window badge");
+	return ZqWmUsage(interp, objv, "window badge");
     }
     Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
     ZqObjRef ref(cmd);
@@ -518,7 +500,7 @@ int ZqWmProtocolCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc > 5) {
-	return Usage(interp, objv, "window ?name? ?command?");
+	return ZqWmUsage(interp, objv, "window ?name? ?command?");
     }
     if (objc == 3) {
 	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
@@ -563,7 +545,7 @@ int ZqWmProtocolCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	p->nextPtr = wmPtr->protPtr;
 	wmPtr->protPtr = p;
     }
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishProtocols(win);
     }
     return TCL_OK;
@@ -652,7 +634,7 @@ int ZqWmStackorderCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 5) {
-	return Usage(interp, objv, "window ?isabove|isbelow window?");
+	return ZqWmUsage(interp, objv, "window ?isabove|isbelow window?");
     }
     Zq_Window *other = nullptr;
     if (ZqGetWindowFromObj(interp, win, objv[4], &other) != TCL_OK) {

@@ -9,6 +9,7 @@
 #include "wm.h"
 
 #include "../core/display.h"
+#include "../core/errors.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -16,18 +17,6 @@
 #include <string_view>
 
 namespace {
-
-/* Swallows every X error on a display while it lives. */
-class SwallowErrors {
-public:
-    explicit SwallowErrors(Display *display)
-	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
-    ~SwallowErrors() { Zq_DeleteErrorHandler(handler_); }
-    SwallowErrors(const SwallowErrors &) = delete;
-    SwallowErrors &operator=(const SwallowErrors &) = delete;
-private:
-    Zq_ErrorHandler handler_;
-};
 
 Window RootOrVRoot(ZqWmInfo *wmPtr)
 {
@@ -43,7 +32,7 @@ bool ComputeReparentGeometry(ZqWmInfo *wmPtr)
 {
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
-    SwallowErrors guard(win->display);
+    ZqXErrorScope guard(win->display);
     int xOffset = 0, yOffset = 0;
     Window child;
     Bool ok = XTranslateCoordinates(win->display, wrapper->window, wmPtr->reparent,
@@ -148,7 +137,7 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     }
     int innerHeight = wrapper->changes.height - wmPtr->menuHeight;
     {
-	SwallowErrors guard(win->display);
+	ZqXErrorScope guard(win->display);
 	XMoveResizeWindow(win->display, win->window, 0, wmPtr->menuHeight,
 		static_cast<unsigned>(wrapper->changes.width),
 		static_cast<unsigned>(innerHeight > 0 ? innerHeight : 1));
@@ -185,7 +174,7 @@ void ReadVirtualRoot(ZqWmInfo *wmPtr)
 {
     Zq_Window *win = wmPtr->winPtr;
     wmPtr->vRoot = None;
-    SwallowErrors guard(win->display);
+    ZqXErrorScope guard(win->display);
     for (const char *name : {"__WM_ROOT", "__SWM_ROOT"}) {
 	Atom type = None;
 	int format = 0;
@@ -224,7 +213,7 @@ void ReparentEvent(ZqWmInfo *wmPtr, const XReparentEvent &ev)
     }
     Window ancestor = ev.parent;
     {
-	SwallowErrors guard(win->display);
+	ZqXErrorScope guard(win->display);
 	for (;;) {
 	    Window root, parent;
 	    Window *children = nullptr;
@@ -252,7 +241,7 @@ void MapEvent(ZqWmInfo *wmPtr, XEvent *eventPtr, bool mapped)
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
     /* Another client may have destroyed the wrapper, and the top-level in it. */
-    SwallowErrors guard(win->display);
+    ZqXErrorScope guard(win->display);
     if (mapped) {
 	wrapper->flags |= ZQ_MAPPED;
 	win->flags |= ZQ_MAPPED;
@@ -308,7 +297,7 @@ void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr)
     switch (eventPtr->type) {
     case DestroyNotify:
 	if (wmPtr->wrapperPtr && !(wmPtr->wrapperPtr->flags & ZQ_ALREADY_DEAD)) {
-	    SwallowErrors guard(win->display);
+	    ZqXErrorScope guard(win->display);
 	    ZqWmTrace(win->dispPtr, "TopLevelEventProc: %s deleted", win->pathName);
 	    Zq_DestroyWindow(win);
 	}

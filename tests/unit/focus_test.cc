@@ -1,3 +1,6 @@
+/* Unit tests of the per-display focus records: remembering, splitting off
+ * and dropping the focus of toplevels and dead windows. */
+
 #include <gtest/gtest.h>
 
 #include "core/focus.h"

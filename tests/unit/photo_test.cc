@@ -1,3 +1,6 @@
+/* Unit tests of photo images: palettes, format name matching and growing
+ * the pixel storage. */
+
 #include <gtest/gtest.h>
 
 #include "images/photo.h"

@@ -1,3 +1,5 @@
+/* Unit tests of the SVG rasterizer: coverage, fill rules and gradients. */
+
 #include <gtest/gtest.h>
 
 #include "svg_test_support.h"

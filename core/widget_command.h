@@ -1,0 +1,81 @@
+/*
+ * widget_command.h --
+ *
+ *	The skeleton of a widget's instance command, and ready-made cget and
+ *	configure rows for widgets whose options live in an option table.
+ */
+
+#ifndef ZQ_CORE_WIDGET_COMMAND_H
+#define ZQ_CORE_WIDGET_COMMAND_H
+
+#include "preserve.h"
+#include "subcommand.h"
+
+struct Zq_OptionTable;
+struct Zq_Window;
+
+/*
+ * A widget's instance command "pathName option ?arg ...?": checks that a
+ * subcommand is named, looks it up in the rows (the error lists the
+ * permitted words), and runs its procedure with the record kept alive, so
+ * the procedure may run scripts that destroy the widget. A widget writes
+ * its rows and a one-line command procedure:
+ *
+ *	const ZqSubcommandRow<ZqFoo> rows[] = {
+ *	    {"cget", ZqCgetRow<ZqFoo>},
+ *	    {"configure", ZqConfigureRow<ZqFoo, ConfigureFoo>},
+ *	    {"frob", FrobCmd},
+ *	    {nullptr, nullptr}};
+ *
+ *	int FooWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+ *		Tcl_Obj *const objv[])
+ *	{
+ *	    return ZqWidgetCommand(static_cast<ZqFoo *>(clientData), interp,
+ *		    objc, objv, rows);
+ *	}
+ */
+template <typename Record>
+int ZqWidgetCommand(Record *record, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[], const ZqSubcommandRow<Record> *rows)
+{
+    ZqPreserved keep(record);
+    return ZqDispatchSubcommand(record, interp, objc, objv, rows);
+}
+
+/*
+ * The value of one option (cget), or the information list of one or all
+ * options (configure without values), as the interpreter's result.
+ * TCL_ERROR with the option table's message when the name is unknown.
+ */
+int ZqOptionValueResult(Tcl_Interp *interp, void *record, Zq_OptionTable *table,
+	Tcl_Obj *name, Zq_Window *win);
+int ZqOptionInfoResult(Tcl_Interp *interp, void *record, Zq_OptionTable *table,
+	Tcl_Obj *name, Zq_Window *win);
+
+/* "pathName cget option" for a record with optionTable and win fields. */
+template <typename Record>
+int ZqCgetRow(Record *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "option") != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return ZqOptionValueResult(interp, record, record->optionTable, objv[2], record->win);
+}
+
+/*
+ * "pathName configure ?option? ?value option value ...?" for a record with
+ * optionTable and win fields: without values it reports, otherwise the
+ * widget's Configure(interp, record, objc, objv) applies the pairs.
+ */
+template <typename Record,
+	int (*Configure)(Tcl_Interp *, Record *, Tcl_Size, Tcl_Obj *const[])>
+int ZqConfigureRow(Record *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc <= 3) {
+	return ZqOptionInfoResult(interp, record, record->optionTable,
+		objc == 3 ? objv[2] : nullptr, record->win);
+    }
+    return Configure(interp, record, objc - 2, objv + 2);
+}
+
+#endif
