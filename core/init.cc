@@ -303,10 +303,9 @@ int ZqInitInterp(Tcl_Interp *interp)
 
 void CloseDisplay(ZqDisplay *dispPtr)
 {
-    /* Clipboard, atom caches, error handlers and GCs are released here. */
-    ZqClipCleanup(dispPtr);
-    Tcl_Free(dispPtr->name);
+    /* The modules' state (clipboard, resource caches), then the connection. */
     ZqModulesDisplayClose(dispPtr);
+    Tcl_Free(dispPtr->name);
     ZqpCloseDisplay(dispPtr);
     ZqFreeErrorHandlers(dispPtr);
     ZqFreeAtomCache(dispPtr);
