@@ -190,8 +190,7 @@ bool RefreshMapping(XEvent *eventPtr)
 	return false;
     }
     if (ZqDisplay *dispPtr = ZqGetDisplay(eventPtr->xany.display)) {
-	XRefreshKeyboardMapping(&eventPtr->xmapping);
-	dispPtr->keymapStale = 1;
+	ZqpRefreshKeyboardMapping(dispPtr, eventPtr);
     }
     return true;
 }

@@ -612,7 +612,7 @@ void RecordWarp(Generation &g, bool toRoot)
     dispPtr->warpY = g.event.xkey.y;
     if (warpWindow == nullptr) {
 	ZqpWarpPointer(dispPtr);
-	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+	ZqpResetScreenSaver(dispPtr);
     }
 }
 
@@ -739,7 +739,7 @@ void ZqWarpIfPending(ZqDisplay *dispPtr)
     }
     if ((warpWindow->flags & ZQ_MAPPED) && warpWindow->window != None) {
 	ZqpWarpPointer(dispPtr);
-	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+	ZqpResetScreenSaver(dispPtr);
     }
     dispPtr->warpWindow = nullptr;
     Tcl_Release(warpWindow);
