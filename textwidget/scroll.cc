@@ -13,6 +13,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/preserve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,13 +123,12 @@ static void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, double first
     Tcl_Obj *script = Tcl_DuplicateObj(command);
     Tcl_IncrRefCount(script);
     Tcl_AppendStringsToObj(script, " ", buf1, " ", buf2, (char *) nullptr);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, context);
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
     Tcl_DecrRefCount(script);
 }
 
