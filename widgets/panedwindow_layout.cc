@@ -507,12 +507,6 @@ int SashIndex(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Obj *obj, Tcl_Size *
     return TCL_OK;
 }
 
-Tcl_Obj *PairObj(int a, int b)
-{
-    Tcl_Obj *pair[2] = {Tcl_NewIntObj(a), Tcl_NewIntObj(b)};
-    return Tcl_NewListObj(2, pair);
-}
-
 enum SashOp { kSashCoord, kSashDragto, kSashMark, kSashPlace, kNumSashOps };
 
 /* The argument shape of each sash operation, for the wrong-arguments message. */
@@ -568,11 +562,11 @@ int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc
     }
     ZqPane *panePtr = pwPtr->panes[index];
     if (op == kSashCoord) {
-	Tcl_SetObjResult(interp, PairObj(panePtr->sashx, panePtr->sashy));
+	Tcl_SetObjResult(interp, ZqNewIntList({panePtr->sashx, panePtr->sashy}));
 	return TCL_OK;
     }
     if (op == kSashMark && objc == 4) {
-	Tcl_SetObjResult(interp, PairObj(panePtr->markx, panePtr->marky));
+	Tcl_SetObjResult(interp, ZqNewIntList({panePtr->markx, panePtr->marky}));
 	return TCL_OK;
     }
     int xy[2];
@@ -673,7 +667,7 @@ void PlaceProxy(ZqPanedWindow *pwPtr, int x, int y)
 /* proxy coord: where the proxy bar is. */
 int ProxyCoordCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
-    Tcl_SetObjResult(interp, PairObj(pwPtr->proxyx, pwPtr->proxyy));
+    Tcl_SetObjResult(interp, ZqNewIntList({pwPtr->proxyx, pwPtr->proxyy}));
     return TCL_OK;
 }
 
