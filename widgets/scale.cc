@@ -336,8 +336,7 @@ int CoordsSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	x = along;
 	y = scalePtr->horizTroughY + across;
     }
-    Tcl_Obj *point[2] = {Tcl_NewIntObj(x), Tcl_NewIntObj(y)};
-    Tcl_SetObjResult(interp, Tcl_NewListObj(2, point));
+    Tcl_SetObjResult(interp, ZqNewIntList({x, y}));
     return TCL_OK;
 }
 
