@@ -8,7 +8,7 @@
 #include "display_caches.h"
 #include "errors.h"
 
-#include "../x11/display.h"
+#include "display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>

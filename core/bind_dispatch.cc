@@ -11,8 +11,8 @@
  */
 
 #include "bind_internal.h"
+#include "display.h"
 #include "preserve.h"
-#include "../x11/display.h"
 
 #include <algorithm>
 #include <cstdio>

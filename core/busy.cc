@@ -13,8 +13,8 @@
 #include "errors.h"
 #include "widget_command.h"
 #include "window.h"
-#include "../x11/display.h"
-#include "../x11/platform_misc.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <string>

@@ -16,7 +16,8 @@
 #include "preserve.h"
 #include "hooks.h"
 #include "event_records.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstddef>
 
@@ -261,35 +262,6 @@ bool RunFilters(Zq_Window *&win, XEvent *eventPtr, unsigned long mask)
     }
 }
 
-/* Creates the window's input context on the display's input method. */
-void CreateInputContext(Zq_Window *win)
-{
-    ZqDisplay *dispPtr = win->dispPtr;
-    XVaNestedList preedit = nullptr;
-    if (dispPtr->inputStyle & XIMPreeditPosition) {
-	XPoint spot = {0, 0};
-	preedit = XVaCreateNestedList(0, XNSpotLocation, &spot,
-		XNFontSet, dispPtr->preeditFontSet, nullptr);
-    }
-    win->inputContext = XCreateIC(dispPtr->inputMethod,
-	    XNInputStyle, dispPtr->inputStyle,
-	    XNClientWindow, win->window, XNFocusWindow, win->window,
-	    preedit ? XNPreeditAttributes : nullptr, preedit, nullptr);
-    if (preedit) {
-	XFree(preedit);
-    }
-    if (win->inputContext == nullptr) {
-	return;
-    }
-    win->ximGeneration = dispPtr->imGeneration;
-    unsigned long filterMask = 0;
-    XGetICValues(win->inputContext, XNFilterEvents, &filterMask, nullptr);
-    if (filterMask & ~win->atts.event_mask) {
-	win->atts.event_mask |= filterMask;
-	XSelectInput(win->display, win->window, win->atts.event_mask);
-    }
-}
-
 void LookAfterInputContext(Zq_Window *win, XEvent *eventPtr)
 {
     ZqDisplay *dispPtr = win->dispPtr;
@@ -304,10 +276,10 @@ void LookAfterInputContext(Zq_Window *win, XEvent *eventPtr)
     bool wanted = (win->flags & ZQ_TOP_LEVEL) || eventPtr->type == FocusIn;
     if (wanted && win->inputContext == nullptr && !(win->flags & ZQ_CHECKED_IC)) {
 	win->flags |= ZQ_CHECKED_IC;
-	CreateInputContext(win);
+	ZqpCreateInputContext(win);
     }
     if (eventPtr->type == FocusIn && win->inputContext) {
-	XSetICFocus(win->inputContext);
+	ZqpFocusInputContext(win);
     }
 }
 

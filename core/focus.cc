@@ -17,7 +17,8 @@
 
 #include "errors.h"
 #include "hooks.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -223,7 +224,7 @@ void FollowServerFocus(ZqDisplayFocus *d, Zq_Window *topLevel, XEvent *eventPtr)
     case LeaveNotify:
 	if (dispPtr->implicitFocusWindow && !embedded) {
 	    GenerateFocusEvents(d->focusWinPtr, nullptr);
-	    XSetInputFocus(dispPtr->connection, PointerRoot, RevertToPointerRoot, CurrentTime);
+	    ZqpFocusPointerRoot(dispPtr);
 	    d->focusWinPtr = nullptr;
 	    dispPtr->implicitFocusWindow = nullptr;
 	    dispPtr->focusWindow = nullptr;

@@ -18,8 +18,8 @@
 #include "value_objs.h"
 #include "display_caches.h"
 #include "build_config.h"
-#include "../x11/display.h"
-#include "../resources/display_cleanup.h"
+#include "display.h"
+#include "modules.h"
 
 #include <cstring>
 #include <string>
@@ -243,7 +243,7 @@ int ZqInitInterp(Tcl_Interp *interp)
     }
     Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
     ZqAccessibility_Init(interp);
-    ZqRegisterObjTypes();
+    ZqModulesRegisterObjTypes();
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     Tcl_ResetResult(interp);
 
@@ -288,7 +288,10 @@ int ZqInitInterp(Tcl_Interp *interp)
 	return code;
     }
     Tcl_SetMainLoop(MainLoop);
-    Zqs_Init(interp);
+    code = ZqModulesInterpInit(interp);
+    if (code != TCL_OK) {
+	return code;
+    }
     ZqpInit(interp);
     code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
@@ -303,7 +306,7 @@ void CloseDisplay(ZqDisplay *dispPtr)
     /* Clipboard, atom caches, error handlers and GCs are released here. */
     ZqClipCleanup(dispPtr);
     Tcl_Free(dispPtr->name);
-    ZqResourcesDisplayCleanup(dispPtr);
+    ZqModulesDisplayClose(dispPtr);
     ZqpCloseDisplay(dispPtr);
     ZqFreeErrorHandlers(dispPtr);
     ZqFreeAtomCache(dispPtr);

@@ -16,7 +16,7 @@
 #include "preserve.h"
 #include "value_objs.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <climits>

@@ -15,7 +15,7 @@
 #include "preserve.h"
 #include "subcommand.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <climits>
 #include <cmath>

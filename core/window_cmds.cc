@@ -11,7 +11,7 @@
 #include "errors.h"
 #include "preserve.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <X11/Xlib.h>
 

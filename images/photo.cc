@@ -13,7 +13,7 @@
 #include "photo_formats.h"
 
 #include "../core/errors.h"
-#include "../x11/platform_misc.h"
+#include "../core/platform.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
-#include "../x11/display.h"
+#include "../core/display.h"
 
 #include <cstring>
 #include <iterator>

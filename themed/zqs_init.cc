@@ -5,7 +5,7 @@
  *	engine, elements, widget classes and themes join here as they exist.
  */
 
-#include "zq.h"
+#include "../core/modules.h"
 
 /* The themed set's exported function table; its slots join as they exist. */
 struct ZqsStubs {
@@ -33,3 +33,10 @@ void ZqsCancelThemeChanged(Tcl_Interp *)
 }
 
 } // extern "C"
+
+/* The themed set's registration record: its initializer and tear-down. */
+const ZqModule zqThemedModule = {
+    .name = "themed",
+    .interpInit = Zqs_Init,
+    .applicationFree = ZqsCancelThemeChanged,
+};

@@ -816,13 +816,4 @@ int ZqSpinboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     return CreateEntry(interp, objc, objv, ZQ_ENTRY_KIND_SPINBOX);
 }
 
-ZqEntry *ZqEntryFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != EntryWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqEntry *>(info.objClientData2);
-}
-
 } // extern "C"

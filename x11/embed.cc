@@ -9,7 +9,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/window.h"
 

@@ -7,8 +7,9 @@
  *	moving of the X input focus.
  */
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
+#include "zqIntDecls.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>

@@ -80,10 +80,11 @@ XferThreadData *GetXferData()
 /* The encoding used for a text type of the display, or null for none. */
 const char *EncodingFor(ZqDisplay *d, Atom type)
 {
-    if (type == d->atomUtf8String) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (type == sel->atomUtf8String) {
 	return "utf-8";
     }
-    if (type == d->atomCompoundText) {
+    if (type == sel->atomCompoundText) {
 	return "iso2022";
     }
     if (type == XA_STRING) {
@@ -94,8 +95,9 @@ const char *EncodingFor(ZqDisplay *d, Atom type)
 
 bool IsTextType(ZqDisplay *d, Atom type)
 {
-    return type == XA_STRING || type == d->atomText || type == d->atomUtf8String
-	    || type == d->atomCompoundText;
+    ZqSelDisplay *sel = ZqSelState(d);
+    return type == XA_STRING || type == sel->atomText || type == sel->atomUtf8String
+	    || type == sel->atomCompoundText;
 }
 
 /*
@@ -358,6 +360,7 @@ void ReceiveProperty(Retrieval *r)
 {
     Zq_Window *win = r->window;
     ZqDisplay *d = win->dispPtr;
+    ZqSelDisplay *sel = ZqSelState(d);
     Property prop(win->display, win->window, r->property, False, AnyPropertyType);
     if (!prop.ok || prop.type == None) {
 	return;
@@ -367,7 +370,7 @@ void ReceiveProperty(Retrieval *r)
 	return;
     }
     const char *text = reinterpret_cast<const char *>(prop.data);
-    if (prop.type == d->atomIncr) {
+    if (prop.type == sel->atomIncr) {
 	ReceiveIncremental(r);
 	return;
     }
@@ -379,7 +382,7 @@ void ReceiveProperty(Retrieval *r)
 	    return;
 	}
 	std::string value;
-	if (prop.type == d->atomUtf8String) {
+	if (prop.type == sel->atomUtf8String) {
 	    value.assign(text, prop.count);
 	} else {
 	    const char *enc = EncodingFor(d, prop.type);
@@ -427,9 +430,10 @@ Outcome StoreValue(Zq_Window *owner, Window requestor, Atom property, Atom type,
 	const char *data, Tcl_Size length)
 {
     ZqDisplay *d = owner->dispPtr;
+    ZqSelDisplay *sel = ZqSelState(d);
     Display *display = owner->display;
-    if (type == d->atomUtf8String || type == XA_STRING || type == d->atomCompoundText) {
-	std::string bytes = type == d->atomUtf8String ? std::string(data, length) : [&] {
+    if (type == sel->atomUtf8String || type == XA_STRING || type == sel->atomCompoundText) {
+	std::string bytes = type == sel->atomUtf8String ? std::string(data, length) : [&] {
 	    std::string out;
 	    Tcl_EncodingState state = nullptr;
 	    Convert(false, EncodingFor(d, type), data, length,
@@ -500,8 +504,8 @@ Outcome ConvertPair(ZqSelOwnership *o, Window requestor, Atom target, Atom prope
     }
     conv.offset = 0;
     incrCount++;
-    XChangeProperty(owner->display, requestor, property, owner->dispPtr->atomIncr, 32,
-	    PropModeReplace, reinterpret_cast<const unsigned char *>(&total), 1);
+    XChangeProperty(owner->display, requestor, property,
+	    ZqSelState(owner->dispPtr)->atomIncr, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(&total), 1);
     return Outcome::Incremental;
 }
 
@@ -510,11 +514,12 @@ bool ReadPairs(Zq_Window *owner, const XSelectionRequestEvent &req, Atom propert
 	std::vector<Atom> &pairs)
 {
     ZqDisplay *d = owner->dispPtr;
-    if (req.target != d->atomMultiple) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (req.target != sel->atomMultiple) {
 	pairs = {req.target, property};
 	return true;
     }
-    Property prop(owner->display, req.requestor, req.property, False, d->atomAtomPair);
+    Property prop(owner->display, req.requestor, req.property, False, sel->atomAtomPair);
     if (!prop.ok || prop.after != 0 || prop.format != 32 || prop.count == 0) {
 	return false;
     }
@@ -588,7 +593,7 @@ void AnswerRequest(Zq_Window *win, const XSelectionRequestEvent &req)
 	a.selection = req.selection;
 	a.requestor = req.requestor;
 	ZqSelOwnership *o = ZqSelFindOwnership(win->dispPtr, req.selection);
-	bool multiple = req.target == win->dispPtr->atomMultiple;
+	bool multiple = req.target == ZqSelState(win->dispPtr)->atomMultiple;
 	if (o == nullptr || !ReadPairs(o ? o->owner : win, req, reply.property, a.pairs)) {
 	    reply.property = None;
 	    o = nullptr;
@@ -616,7 +621,7 @@ void AnswerRequest(Zq_Window *win, const XSelectionRequestEvent &req)
 	    if (multiple) {
 		std::vector<long> items(a.pairs.begin(), a.pairs.end());
 		XChangeProperty(display, req.requestor, req.property,
-			win->dispPtr->atomAtomPair, 32, PropModeReplace,
+			ZqSelState(win->dispPtr)->atomAtomPair, 32, PropModeReplace,
 			reinterpret_cast<const unsigned char *>(items.data()),
 			static_cast<int>(items.size()));
 	    } else {
@@ -707,7 +712,8 @@ int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom t
 	Zq_SelectionReceiveProc *proc, void *clientData)
 {
     ZqDisplay *d = win->dispPtr;
-    if (d->clipboardWindow == nullptr) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->clipboardWindow == nullptr) {
 	int code = ZqClipInit(interp, d);
 	if (code != TCL_OK) {
 	    return code;
@@ -715,7 +721,7 @@ int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom t
     }
     Retrieval r{};
     r.interp = interp;
-    r.window = d->clipboardWindow;
+    r.window = sel->clipboardWindow;
     r.selection = selection;
     r.property = ChooseProperty(r.window, selection);
     r.target = target;
@@ -753,7 +759,7 @@ void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr)
 	ZqSelClearEvent(win, eventPtr);
 	break;
     case SelectionRequest:
-	if (win->dispPtr->atomMultiple == None) {
+	if (ZqSelState(win->dispPtr)->atomMultiple == None) {
 	    ZqSelInit(win);
 	}
 	AnswerRequest(win, eventPtr->xselectionrequest);

@@ -11,7 +11,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"

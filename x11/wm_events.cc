@@ -8,7 +8,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
