@@ -14,8 +14,8 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
-#include "../core/widget_command.h"
 #include "../core/value_objs.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>

@@ -460,20 +460,7 @@ int ZqMessageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     ZqMessage *msgPtr = NewRecord(interp, win);
     Zq_SetClassProcs(win, &messageClass, msgPtr);
     Zq_CreateEventHandler(win, kMessageEventMask, MessageEventProc, msgPtr);
-    ZqPreserved keep(msgPtr);
-    int code = Zq_InitOptions(interp, msgPtr, msgPtr->optionTable, win);
-    if (code == TCL_OK) {
-	code = ConfigureMessage(interp, msgPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && msgPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	/* A trace on the text variable may have destroyed the window meanwhile. */
-	Tcl_SetObjResult(interp, msgPtr->win ? Zq_NewWindowObj(win) : objv[1]);
-    }
-    return code;
+    return ZqConfigureNewWidget<ZqMessage, ConfigureMessage>(interp, msgPtr, objc, objv);
 }
 
 } // extern "C"

@@ -996,8 +996,7 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     ZqPreserved keep(icon);
-    int code = iconSubcommands[index].proc(icon, interp, objc, objv);
-    return code;
+    return iconSubcommands[index].proc(icon, interp, objc, objv);
 }
 
 /* The icon's command went away (renamed to nothing): the icon goes too. */
