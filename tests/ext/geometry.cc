@@ -11,7 +11,7 @@
 #include "zqIntDecls.h"
 #include "core/busy.h"
 #include "core/window.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "internal.h"
 #include "registry.h"
 

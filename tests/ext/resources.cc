@@ -13,7 +13,7 @@
  */
 
 #include "zqIntDecls.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "resources/color.h"
 #include "resources/draw.h"
 #include "internal.h"

@@ -193,14 +193,17 @@ int ClipInfoCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     if (main == nullptr) {
 	return TCL_ERROR;
     }
-    ZqDisplay *d = main->dispPtr;
+    /* The record is made on the first selection or clipboard use. */
+    static const ZqSelDisplay unused{};
+    const ZqSelDisplay *sel = main->dispPtr->selectionState
+	    ? main->dispPtr->selectionState : &unused;
     Tcl_Obj *dict = Tcl_NewDictObj();
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("owned", -1),
-	    Tcl_NewIntObj(d->clipboardOwned));
+	    Tcl_NewIntObj(sel->clipboardOwned));
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("writer", -1), Tcl_NewStringObj(
-	    d->clipboardWriter ? d->clipboardWriter->winPtr->nameUid : "", -1));
+	    sel->clipboardWriter ? sel->clipboardWriter->winPtr->nameUid : "", -1));
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("window", -1),
-	    Tcl_NewIntObj(d->clipboardWindow != nullptr));
+	    Tcl_NewIntObj(sel->clipboardWindow != nullptr));
     Tcl_SetObjResult(interp, dict);
     return TCL_OK;
 }

@@ -16,7 +16,7 @@
 #include "core/window.h"
 #include "core/display_caches.h"
 #include "core/value_objs.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <X11/Xproto.h>
