@@ -25,6 +25,11 @@
 #include <strings.h>
 #include <zlib.h>
 
+#ifdef ZQ_FUZZ_BUILD
+/* Set by a fuzzing target so that mutated data gets past the CRC checks. */
+bool zqPngFuzzSkipCrc = false;
+#endif
+
 namespace {
 
 constexpr int kPiece = 1024;	/* input is taken and checked in pieces of this size */
@@ -196,6 +201,11 @@ int PngCheckCrc(Tcl_Interp *interp, PngImage *png, unsigned crc)
     if (PngReadBytes(interp, png, bytes, 4, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
+#ifdef ZQ_FUZZ_BUILD
+    if (zqPngFuzzSkipCrc) {
+	return TCL_OK;
+    }
+#endif
     if (BigEndian32(bytes) != crc) {
 	return Fail(interp, "CRC", "CRC check failed");
     }
