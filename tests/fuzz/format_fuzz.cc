@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #define ZQ_FUZZ_STRINGIFY(x) #x
 #define ZQ_FUZZ_NAME(x) ZQ_FUZZ_STRINGIFY(x)
