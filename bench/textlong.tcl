@@ -3,7 +3,7 @@
 #	Long-line benchmark of the text widget: one logical line of 10 KB,
 #	100 KB and 1 MB, timed for search -all (exact and regexp), tag remove
 #	over many toggles, a keystroke with redisplay in the middle of the line
-#	(-wrap none with a tag every 100 bytes, -wrap char without tags), and a
+#	(-wrap none with a distinct tag on every other 50 bytes, -wrap char without tags), and a
 #	page scroll in a text with one distinct tag per line. Each figure is the
 #	median of several runs; the last column is the ratio to the 10 KB case.
 #	Run with
@@ -38,11 +38,23 @@ proc fresh {size args} {
     update
 }
 
-# Adds tag t over every other 10-byte stretch: size/10 toggles.
-proc toggles {size} {
-    for {set i 0} {$i < $size} {incr i 20} {
-	.t tag add t 1.$i 1.[expr {$i + 10}]
+# Inserts the line in stretches of step bytes, every other one tagged;
+# tagFormat gives the tag of the stretch at byte i (one insert command, so
+# that building the line does not parse an index per tag).
+proc insertTagged {size step tagFormat} {
+    set line [longLine $size]
+    set words {}
+    for {set i 0} {$i < $size} {incr i $step} {
+	set tags [expr {($i / $step) % 2 ? {} : [format $tagFormat $i]}]
+	lappend words [string range $line $i [expr {$i + $step - 1}]] $tags
     }
+    .t insert 1.0 {*}$words
+}
+
+# Gives the line tag t on every other 100-byte stretch: size/100 toggles.
+proc toggles {size} {
+    .t delete 1.0 end
+    insertTagged $size 100 t
 }
 
 set results {}
@@ -58,15 +70,16 @@ foreach size $sizes {
     measure "search -all regexp" $size [median {.t search -all -regexp {m\w+h} 1.0 end} $runs]
     measure "search -all -count regexp" $size \
 	[median {.t search -all -count n -regexp {m\w+h} 1.0 end} $runs]
-    measure "tag remove over size/10 toggles" $size [median {
+    set times {}
+    for {set i 0} {$i < $runs} {incr i} {
 	toggles $size
-	.t tag remove t 1.0 end
-    } $runs]
-
-    fresh $size -wrap none
-    for {set i 0} {$i < $size} {incr i 100} {
-	.t tag add tag$i 1.$i 1.[expr {$i + 50}]
+	lappend times [lindex [time {.t tag remove t 1.0 end}] 0]
     }
+    measure "tag remove over size/100 toggles" $size \
+	[lindex [lsort -integer $times] [expr {$runs / 2}]]
+
+    fresh 0 -wrap none
+    insertTagged $size 50 tag%d
     .t mark set insert 1.[expr {$size / 2}]
     .t see insert
     update
