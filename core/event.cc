@@ -375,6 +375,13 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
     if ((win->flags & ZQ_ALREADY_DEAD) && eventPtr->type != DestroyNotify) {
 	return;
     }
+    if (eventPtr->type == DestroyNotify && !(win->flags & ZQ_ALREADY_DEAD)
+	    && (eventPtr->xany.send_event
+		|| eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event)) {
+	/* Only the window's destruction may tell it so: a notice sent by another
+	 * client would tear the widget down under a live window. */
+	return;
+    }
     /* Released on every way out, a swallowed event included. */
     InterpGuard guard(win);
     if (win->mainPtr && !RunFilters(win, eventPtr, mask)) {

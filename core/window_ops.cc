@@ -106,9 +106,12 @@ void Zq_MapWindow(Zq_Window *win)
     if (win->flags & ZQ_ALREADY_DEAD) {
 	return;
     }
+    /* Making it exist runs <Configure> bindings, which may destroy it. */
+    Tcl_Preserve(win);
     Zq_MakeWindowExist(win);
-    if (win->flags & ZQ_ALREADY_DEAD) {
-	/* A ConfigureNotify handler destroyed it. */
+    bool died = win->flags & ZQ_ALREADY_DEAD;
+    Tcl_Release(win);
+    if (died) {
 	return;
     }
     if (win->flags & ZQ_WM_MANAGED) {

@@ -92,6 +92,17 @@ make_tcl() {
         && ./configure --prefix="$2" >/dev/null && make -j"$(nproc)" >/dev/null && $SUDO make install >/dev/null)
 }
 
+# A pool-free Tcl finalizes fully at exit and frees the environment array
+# and strings that `environ` still points at; libraries' own exit code
+# (gnutls, through CUPS) then reads freed memory. Keep them.
+keep_environment() {
+    sed -i -e '/^TclFinalizeEnvironment(void)/,/^}/{
+        s|^#ifdef PURIFY$|#if 0 /* environ still points at these strings */|
+        s|Tcl_Free(env.ourEnviron);|/* kept: environ still points here */|
+    }' "$1"
+    grep -q "kept: environ still points here" "$1"
+}
+
 # Builds what is missing of the normal Tcl and, with $1 = purify, the
 # pool-free one, from one download of the source.
 build_tcl() {
@@ -111,8 +122,9 @@ build_tcl() {
     if [ $need_purify = 1 ]; then
         echo "Building pool-free Tcl 9.0 into $TCL_PURIFY_PREFIX"
         mkdir "$work/purify" && tar -C "$work/purify" -xzf "$tarball"
-        make_tcl "$(find "$work/purify" -maxdepth 1 -type d -name 'tcl9*' | head -1)" \
-            "$TCL_PURIFY_PREFIX" "-O2 -g -DPURIFY"
+        src=$(find "$work/purify" -maxdepth 1 -type d -name 'tcl9*' | head -1)
+        keep_environment "$src/generic/tclEnv.c"
+        make_tcl "$src" "$TCL_PURIFY_PREFIX" "-O2 -g -fno-omit-frame-pointer -DPURIFY"
     fi
     rm -rf "$work"
 }

@@ -652,7 +652,7 @@ namespace {
 void PlaceProxy(ZqPanedWindow *pwPtr, int x, int y)
 {
     Zq_Window *win = pwPtr->win;
-    Zq_Window *proxy = pwPtr->proxywin;
+    Zq_Window *proxy = ZqPanedWindowProxy(pwPtr);
     if (proxy == nullptr) {
 	return;
     }
@@ -717,9 +717,9 @@ int ZqPanedWindowProxyCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size obj
 	 * Maintenance ends even while the proxy is unmapped (the panedwindow
 	 * itself unmapped), so that it does not come back with a later map.
 	 */
-	if (pwPtr->proxywin) {
-	    Zq_UnmaintainGeometry(pwPtr->proxywin, pwPtr->win);
-	    Zq_UnmapWindow(pwPtr->proxywin);
+	if (Zq_Window *proxy = ZqPanedWindowProxy(pwPtr)) {
+	    Zq_UnmaintainGeometry(proxy, pwPtr->win);
+	    Zq_UnmapWindow(proxy);
 	}
 	return TCL_OK;
     default: {
@@ -795,7 +795,7 @@ void ZqDisplayProxyWindow(void *clientData)
 {
     auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
     pwPtr->flags &= ~ZQ_PW_PROXY_REDRAW_PENDING;
-    Zq_Window *proxy = pwPtr->proxywin;
+    Zq_Window *proxy = ZqPanedWindowProxy(pwPtr);
     if (proxy == nullptr || pwPtr->win == nullptr || !Zq_IsMapped(proxy)) {
 	return;
     }

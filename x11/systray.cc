@@ -1062,8 +1062,12 @@ int CreationFailed(ZqTrayIcon *icon)
 	Zq_FreeImage(icon->image);
 	icon->image = nullptr;
     }
-    Zq_DestroyWindow(icon->iconWindow);
+    /* Freeing the icon still asks its window for the display. */
+    Zq_Window *win = icon->iconWindow;
+    Tcl_Preserve(win);
+    Zq_DestroyWindow(win);
     FreeIcon(icon);
+    Tcl_Release(win);
     return TCL_ERROR;
 }
 
