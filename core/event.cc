@@ -49,6 +49,7 @@ struct EventThreadData {
     HandlerList clientMessage;
     Zq_RestrictProc *restrictProc;
     void *restrictArg;
+    bool listsFreedAtExit;	/* the exit handler below is registered */
 };
 
 /* The queued form of a window event. */
@@ -94,8 +95,31 @@ bool IsExposure(int type)
 /* ---------------------------------------------------------------- */
 /* Handler lists                                                     */
 
+void FreeList(HandlerList &list)
+{
+    while (GenericHandler *h = list.first) {
+	list.first = h->next;
+	Tcl_Free(h);
+    }
+    list.last = nullptr;
+}
+
+/* Thread exit: the generic and client-message handlers still listed go. */
+void FreeHandlerLists(void *)
+{
+    EventThreadData *tsd = GetEventData();
+    FreeList(tsd->generic);
+    FreeList(tsd->clientMessage);
+    tsd->listsFreedAtExit = false;
+}
+
 void Append(HandlerList &list, GenericHandler *h)
 {
+    EventThreadData *tsd = GetEventData();
+    if (!tsd->listsFreedAtExit) {
+	tsd->listsFreedAtExit = true;
+	ZqCreateThreadExitHandler(FreeHandlerLists, nullptr);
+    }
     h->next = nullptr;
     if (list.first == nullptr) {
 	list.first = h;

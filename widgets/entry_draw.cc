@@ -12,6 +12,7 @@
 
 #include "entry_internal.h"
 
+#include "../core/widget_utils.h"
 #include "../core/option_table.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
@@ -28,7 +29,7 @@ int Pixels(ZqEntry *e, Tcl_Obj *value)
     if (value == nullptr || Zq_GetPixelsFromObj(nullptr, e->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 /* The border the state asks for. */

@@ -936,7 +936,7 @@ int ZqPanedWindowPixels(const ZqPanedWindow *pwPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, pwPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 int ZqPanePixels(const ZqPane *panePtr, Tcl_Obj *value)
@@ -946,7 +946,7 @@ int ZqPanePixels(const ZqPane *panePtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, panePtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 Zq_Window *ZqPanedWindowProxy(ZqPanedWindow *pwPtr)

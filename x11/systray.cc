@@ -748,6 +748,8 @@ void FreeIcon(ZqTrayIcon *icon)
     }
     if (icon->optionTable) {
 	Zq_FreeConfigOptions(icon, icon->optionTable, icon->iconWindow);
+	Zq_DeleteOptionTable(icon->optionTable);
+	icon->optionTable = nullptr;
     }
     Tcl_EventuallyFree(icon, TCL_DYNAMIC);
 }
