@@ -10,6 +10,8 @@
 #include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/platform.h"
+#include "../core/x_limits.h"
+#include "platform_misc.h"
 
 #include "../core/obj_ref.h"
 
@@ -153,9 +155,9 @@ void ZqpMakeTransparentWindowExist(Zq_Window *win, Window parent)
     win->atts.event_mask = kSwallowed | EnterWindowMask | LeaveWindowMask;
     win->changes.border_width = 0;
     win->depth = 0;
-    win->window = XCreateWindow(win->display, parent, win->changes.x, win->changes.y,
-	    static_cast<unsigned>(win->changes.width),
-	    static_cast<unsigned>(win->changes.height), 0, 0, InputOnly, win->visual,
+    win->window = XCreateWindow(win->display, parent, ZqXCoord(win->changes.x),
+	    ZqXCoord(win->changes.y), ZqXSize(win->changes.width),
+	    ZqXSize(win->changes.height), 0, 0, InputOnly, win->visual,
 	    CWDontPropagate | CWEventMask, &win->atts);
 }
 
