@@ -7,6 +7,7 @@
  */
 
 #include "package.h"
+#include "../core/modules.h"
 
 extern "C" {
 
@@ -19,3 +20,10 @@ int Zqs_Init(Tcl_Interp *interp)
 }
 
 } // extern "C"
+
+/* The themed set's registration record: its initializer and tear-down. */
+const ZqModule zqThemedModule = {
+    .name = "themed",
+    .interpInit = Zqs_Init,
+    .applicationFree = ZqsCancelThemeChanged,
+};
