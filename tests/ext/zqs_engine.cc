@@ -13,16 +13,19 @@
 #include "themed/blink.h"
 #include "themed/draw_cache.h"
 #include "themed/element.h"
+#include "themed/glyphs.h"
 #include "themed/layout.h"
 #include "themed/widget_core.h"
 #include "internal.h"
 #include "registry.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -428,6 +431,90 @@ int BlinkerCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/* --- glyphs ------------------------------------------------------------------ */
+
+bool ParseColor(Tcl_Obj *value, XColor *color)
+{
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(Tcl_GetString(value), "#%2x%2x%2x", &r, &g, &b) != 3) {
+	return false;
+    }
+    color->red = static_cast<unsigned short>(r * 257);
+    color->green = static_cast<unsigned short>(g * 257);
+    color->blue = static_cast<unsigned short>(b * 257);
+    return true;
+}
+
+/*
+ * zqtest::zqs glyph win arrow|chevron n direction #rrggbb
+ * zqtest::zqs glyph win default|alt|clam|slider int... #rrggbb...
+ * Builds the glyph; the result is the image's size, or "none".
+ */
+int GlyphCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = objc >= 5 ? Window(interp, objv[2]) : nullptr;
+    if (win == nullptr) {
+	Tcl_WrongNumArgs(interp, 2, objv, "win kind args...");
+	return TCL_ERROR;
+    }
+    const std::string kind = Tcl_GetString(objv[3]);
+    std::vector<int> ints;
+    std::vector<XColor> colors;
+    for (Tcl_Size i = 4; i < objc; i++) {
+	XColor color{};
+	int n = 0;
+	if (ParseColor(objv[i], &color)) {
+	    colors.push_back(color);
+	} else if (Tcl_GetIntFromObj(interp, objv[i], &n) == TCL_OK) {
+	    ints.push_back(n);
+	} else {
+	    return TCL_ERROR;
+	}
+    }
+    size_t needInts = kind == "default" || kind == "alt" || kind == "clam" ? 3 : kind == "slider"
+	    ? 1 : 2;
+    size_t needColors = kind == "alt" ? 5 : kind == "clam" ? 4 : kind == "default"
+	    || kind == "slider" ? 3 : 1;
+    if (ints.size() != needInts || colors.size() != needColors) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("wrong arguments for the glyph", -1));
+	return TCL_ERROR;
+    }
+    const XColor *c = colors.data();
+    Zq_Image image = kind == "arrow" ? ZqsArrowImage(ints[0], ints[1], c, win)
+	    : kind == "chevron" ? ZqsChevronImage(ints[0], ints[1], c, win)
+	    : kind == "default" ? ZqsDefaultIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1,
+		    c + 2)
+	    : kind == "alt" ? ZqsAltIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
+		    c + 3, c + 4)
+	    : kind == "clam" ? ZqsClamIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
+		    c + 3)
+	    : ZqsDefaultSliderImage(win, ints[0], c, c + 1, c + 2);
+    if (image == nullptr) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("none", -1));
+	return TCL_OK;
+    }
+    int w = 0, h = 0;
+    Zq_SizeOfImage(image, &w, &h);
+    Zq_FreeImage(image);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
+    return TCL_OK;
+}
+
+/* zqtest::zqs arrowsize win n direction */
+int ArrowSizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = objc == 5 ? Window(interp, objv[2]) : nullptr;
+    int n = 0, direction = 0;
+    if (win == nullptr || Tcl_GetIntFromObj(interp, objv[3], &n) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[4], &direction) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int w = 7, h = 7;
+    ZqsArrowSize(n, direction, win, &w, &h);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
+    return TCL_OK;
+}
+
 /* --- the exported table --------------------------------------------------------- */
 
 /* zqtest::zqs stubs: the header of the table both package names carry, and some slots. */
@@ -489,6 +576,8 @@ int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (what == "cursor") return CursorCmd(interp, objc, objv);
     if (what == "blinker") return BlinkerCmd(interp, objc, objv);
     if (what == "stubs") return StubsCmd(interp, objc, objv);
+    if (what == "glyph") return GlyphCmd(interp, objc, objv);
+    if (what == "arrowsize") return ArrowSizeCmd(interp, objc, objv);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown subcommand \"%s\"", what.c_str()));
     return TCL_ERROR;
 }
