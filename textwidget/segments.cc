@@ -18,6 +18,7 @@
 #include "text.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 /* --- Segment allocation and the character type --------------------------- */
@@ -986,14 +987,14 @@ ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
 {
     std::vector<ZqTextTag *> tags;
     std::vector<Tcl_Size> counts;
+    std::unordered_map<ZqTextTag *, std::size_t> slot;	/* tag -> its place in tags */
     tags.reserve(10);
     counts.reserve(10);
     WalkTogglesBefore(indexPtr, [&](ZqTextTag *tagPtr, Tcl_Size n) {
-	for (std::size_t i = 0; i < tags.size(); i++) {
-	    if (tags[i] == tagPtr) {
-		counts[i] += n;
-		return;
-	    }
+	auto [it, isNew] = slot.emplace(tagPtr, tags.size());
+	if (!isNew) {
+	    counts[it->second] += n;
+	    return;
 	}
 	tags.push_back(tagPtr);
 	counts.push_back(n);
