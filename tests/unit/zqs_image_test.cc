@@ -19,7 +19,7 @@ TEST(ZqsCompositeBuffer, SizeIsCheckedBeforeAllocating)
 	{65535, 65535, false, 0},
 	{INT_MAX, 1, false, 0},
 	{46341, 46341, false, 0},
-	{16384, 32767, true, 2147352576},
+	{16384, 32767, true, 2147418112},
     };
     for (const auto &c : cases) {
 	size_t bytes = 7;
