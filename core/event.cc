@@ -52,6 +52,7 @@ struct EventThreadData {
     HandlerList clientMessage;
     Zq_RestrictProc *restrictProc;
     void *restrictArg;
+    bool listsFreedAtExit;	/* the exit handler below is registered */
 };
 
 /* The queued form of a window event. */
@@ -97,8 +98,31 @@ bool IsExposure(int type)
 /* ---------------------------------------------------------------- */
 /* Handler lists                                                     */
 
+void FreeList(HandlerList &list)
+{
+    while (GenericHandler *h = list.first) {
+	list.first = h->next;
+	Tcl_Free(h);
+    }
+    list.last = nullptr;
+}
+
+/* Thread exit: the generic and client-message handlers still listed go. */
+void FreeHandlerLists(void *)
+{
+    EventThreadData *tsd = GetEventData();
+    FreeList(tsd->generic);
+    FreeList(tsd->clientMessage);
+    tsd->listsFreedAtExit = false;
+}
+
 void Append(HandlerList &list, GenericHandler *h)
 {
+    EventThreadData *tsd = GetEventData();
+    if (!tsd->listsFreedAtExit) {
+	tsd->listsFreedAtExit = true;
+	ZqCreateThreadExitHandler(FreeHandlerLists, nullptr);
+    }
     h->next = nullptr;
     if (list.first == nullptr) {
 	list.first = h;
@@ -190,8 +214,7 @@ bool RefreshMapping(XEvent *eventPtr)
 	return false;
     }
     if (ZqDisplay *dispPtr = ZqGetDisplay(eventPtr->xany.display)) {
-	XRefreshKeyboardMapping(&eventPtr->xmapping);
-	dispPtr->keymapStale = 1;
+	ZqpRefreshKeyboardMapping(dispPtr, eventPtr);
     }
     return true;
 }
@@ -333,6 +356,13 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
 	}
     }
     if ((win->flags & ZQ_ALREADY_DEAD) && eventPtr->type != DestroyNotify) {
+	return;
+    }
+    if (eventPtr->type == DestroyNotify && !(win->flags & ZQ_ALREADY_DEAD)
+	    && (eventPtr->xany.send_event
+		|| eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event)) {
+	/* Only the window's destruction may tell it so: a notice sent by another
+	 * client would tear the widget down under a live window. */
 	return;
     }
     /* Released on every way out, a swallowed event included. */

@@ -6,7 +6,8 @@
 #	    tclsh tools/genstubs.tcl core/zq.decls include core
 #	    tclsh tools/genstubs.tcl themed/zqs.decls include themed
 #
-#	The first writes include/zqDecls.h, include/zqIntDecls.h, core/stub_tables.c
+#	The first writes include/zqDecls.h, include/zqIntDecls.h,
+#	core/stub_structs.h (the internal tables' layouts), core/stub_tables.c
 #	and core/zq.map, the linker version script that exports the tables'
 #	functions (the themed set's table of themed/zqs.decls included), the
 #	tables and the entry points named on 'export' lines, and nothing else;
@@ -179,9 +180,8 @@ writeFile [file join $includeDir zqDecls.h] $pub
 # Internal header: the functions shared inside the library and their tables.
 set int $banner
 append int "\n#ifndef ZQ_INT_DECLS_H_INCLUDED\n#define ZQ_INT_DECLS_H_INCLUDED\n\n"
-append int "#include \"zq.h\"\n#include <X11/XKBlib.h>\n\n"
+append int "#include \"zq.h\"\n\n"
 append int "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"
-append int "#include <X11/ImUtil.h>\n\n"
 set seen {}
 foreach t {zqInt zqIntPlat zqIntXlib} {
     dict for {i slot} [dict get $tables $t slots] {
@@ -191,19 +191,28 @@ foreach t {zqInt zqIntPlat zqIntXlib} {
 	append int "ZQ_EXTERN $kind;\n"
     }
 }
-append int \n
-foreach t {zqPlat zqInt zqIntPlat zqIntXlib} {
-    append int [structDecl $t [dict get $tables $t] void] \n
-}
-foreach t {zqPlat zqInt zqIntPlat zqIntXlib} {
-    append int "ZQ_EXTERN const [structName $t] ${t}Stubs;\n"
-}
 append int "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n"
 writeFile [file join $includeDir zqIntDecls.h] $int
 
+# The internal tables' layouts, for the table initializers and the tests;
+# the Xlib table needs XKBlib and ImUtil, which nothing else includes.
+set st $banner
+append st "\n#ifndef ZQ_STUB_STRUCTS_H_INCLUDED\n#define ZQ_STUB_STRUCTS_H_INCLUDED\n\n"
+append st "#include \"zqIntDecls.h\"\n#include <X11/XKBlib.h>\n\n"
+append st "#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"
+append st "#include <X11/ImUtil.h>\n\n"
+foreach t {zqPlat zqInt zqIntPlat zqIntXlib} {
+    append st [structDecl $t [dict get $tables $t] void] \n
+}
+foreach t {zqPlat zqInt zqIntPlat zqIntXlib} {
+    append st "ZQ_EXTERN const [structName $t] ${t}Stubs;\n"
+}
+append st "\n#ifdef __cplusplus\n}\n#endif\n\n#endif\n"
+writeFile [file join $coreDir stub_structs.h] $st
+
 # The table initializers.
 set c $banner
-append c "\n#include \"zqIntDecls.h\"\n\n"
+append c "\n#include \"stub_structs.h\"\n\n"
 foreach t {zqPlat zqInt zqIntPlat zqIntXlib} {
     append c "ZQ_EXPORT const [structName $t] ${t}Stubs = {\n    TCL_STUB_MAGIC,\n    0,\n"
     if {[dict get $tables $t size] > 0} {

@@ -16,6 +16,7 @@
 #include "themed/glyphs.h"
 #include "themed/layout.h"
 #include "themed/widget_core.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <chrono>
@@ -155,7 +156,7 @@ void ClearRecord(TestRecord &record)
 
 void FreeTestLayout(TestLayout &entry)
 {
-    Zqs_FreeLayout(entry.layout);
+    ZQ_INTERNAL(Zqs_FreeLayout)(entry.layout);
     entry.layout = nullptr;
     ClearRecord(entry.record);
 }
@@ -221,7 +222,7 @@ int ElementCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	delete swatch;
 	return TCL_ERROR;
     }
-    Zqs_SetElementDrawCache(eclass, modeBits[mode], SwatchKey);
+    ZQ_INTERNAL(Zqs_SetElementDrawCache)(eclass, modeBits[mode], SwatchKey);
     Zqs_RegisterCleanup(interp, swatch, [](void *data) { delete static_cast<SwatchClass *>(data); });
     return TCL_OK;
 }
@@ -245,7 +246,7 @@ int LayoutCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	*slot = objv[i + 1];
 	Tcl_IncrRefCount(*slot);
     }
-    entry.layout = Zqs_CreateLayout(interp, Zqs_GetCurrentTheme(interp),
+    entry.layout = ZQ_INTERNAL(Zqs_CreateLayout)(interp, Zqs_GetCurrentTheme(interp),
 	    Tcl_GetString(objv[3]), &entry.record, table, win);
     return entry.layout ? TCL_OK : TCL_ERROR;
 }
@@ -263,8 +264,8 @@ int DrawCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Display *display = Zq_Display(win);
     int w = Zq_Width(win), h = Zq_Height(win);
     Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), w, h, Zq_Depth(win));
-    Zqs_PlaceLayout(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
-    Zqs_DrawLayout(entry->layout, state, pixmap);
+    ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
+    ZQ_INTERNAL(Zqs_DrawLayout)(entry->layout, state, pixmap);
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     XCopyArea(display, pixmap, Zq_WindowId(win), gc, 0, 0, static_cast<unsigned>(w),
 	    static_cast<unsigned>(h), 0, 0);
@@ -283,7 +284,7 @@ int SizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     int w = 0, h = 0;
-    Zqs_LayoutSize(entry->layout, state, &w, &h);
+    ZQ_INTERNAL(Zqs_LayoutSize)(entry->layout, state, &w, &h);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
     return TCL_OK;
 }
@@ -291,8 +292,8 @@ int SizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 void ListParcels(Tcl_Obj *list, Zqs_LayoutNode *node)
 {
     for (; node; node = node->next) {
-	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(Zqs_LayoutNodeName(node), -1));
-	Tcl_ListObjAppendElement(nullptr, list, Zqs_NewBoxObj(Zqs_LayoutNodeParcel(node)));
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(ZQ_INTERNAL(Zqs_LayoutNodeName)(node), -1));
+	Tcl_ListObjAppendElement(nullptr, list, Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_LayoutNodeParcel)(node)));
 	ListParcels(list, node->child);
     }
 }
@@ -310,7 +311,7 @@ int PlaceCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    || Tcl_GetIntFromObj(interp, objv[5], &h) != TCL_OK)) {
 	return TCL_ERROR;
     }
-    Zqs_PlaceLayout(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
+    ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     ListParcels(list, entry->layout->root);
     Tcl_SetObjResult(interp, list);
@@ -331,21 +332,21 @@ int NodeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 		|| Tcl_GetIntFromObj(interp, objv[4], &y) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	Zqs_LayoutNode *node = Zqs_IdentifyNode(entry->layout, x, y);
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(node ? Zqs_LayoutNodeName(node) : "", -1));
+	Zqs_LayoutNode *node = ZQ_INTERNAL(Zqs_IdentifyNode)(entry->layout, x, y);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(node ? ZQ_INTERNAL(Zqs_LayoutNodeName)(node) : "", -1));
     } else if (std::strcmp(what, "find") == 0) {
-	Zqs_LayoutNode *node = Zqs_FindNode(entry->layout, Tcl_GetString(objv[3]));
-	Tcl_SetObjResult(interp, node ? Zqs_NewBoxObj(Zqs_LayoutNodeParcel(node))
+	Zqs_LayoutNode *node = ZQ_INTERNAL(Zqs_FindNode)(entry->layout, Tcl_GetString(objv[3]));
+	Tcl_SetObjResult(interp, node ? Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_LayoutNodeParcel)(node))
 		: Tcl_NewStringObj("none", -1));
     } else if (std::strcmp(what, "client") == 0) {
-	Tcl_SetObjResult(interp, Zqs_NewBoxObj(Zqs_ClientRegion(entry->layout,
+	Tcl_SetObjResult(interp, Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_ClientRegion)(entry->layout,
 		Tcl_GetString(objv[3]))));
     } else {
 	Zqs_State state = 0;
 	if (StateArg(interp, objc, objv, 4, &state) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	Tcl_Obj *value = Zqs_QueryOption(entry->layout, Tcl_GetString(objv[3]), state);
+	Tcl_Obj *value = ZQ_INTERNAL(Zqs_QueryOption)(entry->layout, Tcl_GetString(objv[3]), state);
 	Tcl_SetObjResult(interp, value ? value : Tcl_NewStringObj("<none>", -1));
     }
     return TCL_OK;
@@ -380,7 +381,7 @@ void BlinkerDestroyed(void *clientData, XEvent *eventPtr)
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
     Zq_DeleteEventHandler(core->win, StructureNotifyMask, BlinkerDestroyed, core);
     core->flags |= ZQS_WIDGET_DESTROYED;
-    ZqsCancelRedisplay(core);
+    ZQ_INTERNAL(ZqsCancelRedisplay)(core);
     blinkers.erase(Zq_PathName(core->win));
     delete core;
 }
@@ -397,7 +398,7 @@ int BlinkCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     core->interp = interp;
     core->widgetSpec = &blinkSpec;
     blinkers[Zq_PathName(win)] = core;
-    ZqsBlinkCursor(core);
+    ZQ_INTERNAL(ZqsBlinkCursor)(core);
     Zq_CreateEventHandler(win, StructureNotifyMask, BlinkerDestroyed, core);
     return TCL_OK;
 }
