@@ -341,6 +341,19 @@ void CallWindowHandlers(EventThreadData *tsd, Zq_Window *win, XEvent *eventPtr,
     tsd->pending = ip.next;
 }
 
+/* True while the server still has the window: a DestroyNotify about a window
+ * that is alive did not come from its destruction. Only asked for notices of
+ * windows the toolkit did not destroy itself, which are rare. */
+bool XWindowAlive(Zq_Window *win)
+{
+    if (win->window == None) {
+	return false;
+    }
+    ZqXErrorScope swallow(win->display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(win->display, win->window, &attributes) != 0;
+}
+
 /* Steps 5 to 13 of Zq_HandleEvent: from the window lookup on. */
 void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask)
 {
@@ -360,9 +373,11 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
     }
     if (eventPtr->type == DestroyNotify && !(win->flags & ZQ_ALREADY_DEAD)
 	    && (eventPtr->xany.send_event
-		|| eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event)) {
+		|| (eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event
+		    && XWindowAlive(win)))) {
 	/* Only the window's destruction may tell it so: a notice sent by another
-	 * client would tear the widget down under a live window. */
+	 * client or made by a script would tear the widget down under a live
+	 * window. Another client destroying the window (or its wrapper) is real. */
 	return;
     }
     /* Released on every way out, a swallowed event included. */

@@ -11,7 +11,6 @@
 #include "../core/errors.h"
 #include "../core/platform.h"
 #include "../core/x_limits.h"
-#include "platform_misc.h"
 
 #include "../core/obj_ref.h"
 
