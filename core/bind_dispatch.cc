@@ -11,7 +11,8 @@
  */
 
 #include "bind_internal.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "preserve.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -669,7 +670,7 @@ void RunScreenChanged(Tcl_Interp *interp, ZqDisplay *dispPtr, int screen)
 void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	const std::vector<std::string> &scripts)
 {
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     ZqDisplay *oldDisplay = bi ? bi->curDisplay : nullptr;
     int oldScreen = bi ? bi->curScreen : -1;
@@ -678,9 +679,7 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	bi->curScreen = win->screenNum;
 	RunScreenChanged(interp, win->dispPtr, win->screenNum);
     }
-    if (bi) {
-	Tcl_Preserve(bi);
-    }
+    ZqPreserved keepBinding(bi);
     for (const std::string &script : scripts) {
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth++;
@@ -707,10 +706,6 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	RunScreenChanged(interp, oldDisplay, oldScreen);
     }
     Tcl_RestoreInterpState(interp, saved);
-    if (bi) {
-	Tcl_Release(bi);
-    }
-    Tcl_Release(interp);
 }
 
 } // namespace

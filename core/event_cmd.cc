@@ -9,12 +9,12 @@
  */
 
 #include "bind.h"
-#include "../x11/event_source.h"
+#include "platform.h"
 #include "focus.h"
 #include "bind_internal.h"
 
 #include "errors.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <cctype>

@@ -15,8 +15,10 @@
 
 #include "focus.h"
 
+#include "errors.h"
 #include "hooks.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -159,9 +161,11 @@ bool HasEmbeddedChild(Zq_Window *win)
     }
     Window root = None, parent = None, *children = nullptr;
     unsigned int count = 0;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(win->display, -1, -1, -1, nullptr, nullptr);
-    Status ok = XQueryTree(win->display, win->window, &root, &parent, &children, &count);
-    Zq_DeleteErrorHandler(handler);
+    Status ok;
+    {
+	ZqXErrorScope swallow(win->display);
+	ok = XQueryTree(win->display, win->window, &root, &parent, &children, &count);
+    }
     bool found = false;
     for (unsigned int i = 0; ok && i < count && !found; i++) {
 	found = Zq_IdToWindow(win->display, children[i]) == nullptr;
@@ -220,7 +224,7 @@ void FollowServerFocus(ZqDisplayFocus *d, Zq_Window *topLevel, XEvent *eventPtr)
     case LeaveNotify:
 	if (dispPtr->implicitFocusWindow && !embedded) {
 	    GenerateFocusEvents(d->focusWinPtr, nullptr);
-	    XSetInputFocus(dispPtr->connection, PointerRoot, RevertToPointerRoot, CurrentTime);
+	    ZqpFocusPointerRoot(dispPtr);
 	    d->focusWinPtr = nullptr;
 	    dispPtr->implicitFocusWindow = nullptr;
 	    dispPtr->focusWindow = nullptr;

@@ -11,6 +11,7 @@
 #include "geometry.h"
 #include "grid_internal.h"
 #include "errors.h"
+#include "preserve.h"
 #include "window.h"
 
 #include <algorithm>
@@ -450,20 +451,18 @@ int LocationCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *
 	Tcl_SetObjResult(interp, ZqNewIntList({-1, -1}));
 	return TCL_OK;
     }
-    Tcl_Preserve(g);
+    ZqPreserved keep(g);
     while ((g->flags & kRequested) && g->window) {
 	Tcl_CancelIdleCall(ArrangeGrid, g);
 	ArrangeGrid(g);
     }
     if (g->window == nullptr) {
-	Tcl_Release(g);
 	return TCL_OK;
     }
     SetExtent(g);
     GridTable *t = g->table;
     Tcl_SetObjResult(interp, ZqNewIntList({LocateAxis(t->axis[kColumns], t->startX, x),
 	    LocateAxis(t->axis[kRows], t->startY, y)}));
-    Tcl_Release(g);
     return TCL_OK;
 }
 

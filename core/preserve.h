@@ -17,8 +17,9 @@
  */
 class ZqPreserved {
 public:
-    explicit ZqPreserved(void *record) : record_(record) { Tcl_Preserve(record_); }
-    ~ZqPreserved() { Tcl_Release(record_); }
+    /* A null record is allowed: the guard then does nothing. */
+    explicit ZqPreserved(void *record) : record_(record) { if (record_) Tcl_Preserve(record_); }
+    ~ZqPreserved() { if (record_) Tcl_Release(record_); }
     ZqPreserved(const ZqPreserved &) = delete;
     ZqPreserved &operator=(const ZqPreserved &) = delete;
 

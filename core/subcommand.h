@@ -35,20 +35,14 @@ struct ZqSubcommandRow {
     const char *usage = nullptr;
 };
 
+/*
+ * Runs a row that was looked up: checks the word count the row gives (if
+ * it gives one), then calls its procedure.
+ */
 template <typename Row, typename Data>
-int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[], const Row *rows)
+int ZqRunSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	const Row &row)
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index = 0;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), "option", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    const Row &row = rows[index];
     if constexpr (requires { row.minWords; }) {
 	if (objc < row.minWords || (row.maxWords >= 0 && objc > row.maxWords)) {
 	    Tcl_WrongNumArgs(interp, 2, objv, row.usage);
@@ -56,6 +50,26 @@ int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
 	}
     }
     return row.proc(data, interp, objc, objv);
+}
+
+/*
+ * Runs the row the second word names; an unknown word gives "bad <what>
+ * ...: must be ..." listing the rows' names, too few words "wrong # args".
+ */
+template <typename Row, typename Data>
+int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[], const Row *rows, const char *what = "option")
+{
+    if (objc < 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    int index = 0;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), what, 0,
+	    &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return ZqRunSubcommand(data, interp, objc, objv, rows[index]);
 }
 
 /*

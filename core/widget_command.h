@@ -16,15 +16,16 @@ struct Zq_Window;
 
 /*
  * A widget's instance command "pathName option ?arg ...?": checks that a
- * subcommand is named, looks it up in the rows (the error lists the
- * permitted words), and runs its procedure with the record kept alive, so
- * the procedure may run scripts that destroy the widget. A widget writes
- * its rows and a one-line command procedure:
+ * subcommand is named, looks it up in the rows (the error, "bad option" or
+ * "bad <what>", lists the permitted words), checks the word count a row
+ * gives, and runs its procedure with the record kept alive, so the
+ * procedure may run scripts that destroy the widget. A widget writes its
+ * rows and a one-line command procedure:
  *
  *	const ZqSubcommandRow<ZqFoo> rows[] = {
  *	    {"cget", ZqCgetRow<ZqFoo>},
  *	    {"configure", ZqConfigureRow<ZqFoo, ConfigureFoo>},
- *	    {"frob", FrobCmd},
+ *	    {"frob", FrobCmd, 3, 4, "index ?count?"},
  *	    {nullptr, nullptr}};
  *
  *	int FooWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -36,10 +37,10 @@ struct Zq_Window;
  */
 template <typename Record>
 int ZqWidgetCommand(Record *record, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[], const ZqSubcommandRow<Record> *rows)
+	Tcl_Obj *const objv[], const ZqSubcommandRow<Record> *rows, const char *what = "option")
 {
     ZqPreserved keep(record);
-    return ZqDispatchSubcommand(record, interp, objc, objv, rows);
+    return ZqDispatchSubcommand(record, interp, objc, objv, rows, what);
 }
 
 /*

@@ -10,7 +10,7 @@
 #include "display_caches.h"
 #include "errors.h"
 
-#include "../x11/display.h"
+#include "display.h"
 
 #include <mutex>
 

@@ -13,7 +13,7 @@
 #include "photo_formats.h"
 
 #include "../core/errors.h"
-#include "../x11/platform_misc.h"
+#include "../core/platform.h"
 
 #include <algorithm>
 #include <bit>
@@ -424,6 +424,14 @@ void ZqPhotoMemoryError(Tcl_Interp *interp)
  */
 void ZqPhotoRescanAlpha(ZqPhotoModel *model)
 {
+    /*
+     * The bit is set whenever some pixel has partial alpha: when it is
+     * clear there is nothing to find, and a large photo is not read
+     * through after every resize.
+     */
+    if (!(model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
+	return;
+    }
     model->flags &= ~ZQ_PHOTO_COMPLEX_ALPHA;
     if (model->pix32 == nullptr) {
 	return;

@@ -839,13 +839,4 @@ int ZqRadiobuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     return CreateButtonWidget(interp, objc, objv, ZQ_BUTTON_KIND_RADIO);
 }
 
-ZqButton *ZqButtonFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != ButtonWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqButton *>(info.objClientData2);
-}
-
 } // extern "C"

@@ -387,6 +387,7 @@ int InsertCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
     return TCL_OK;
 }
 
+/* The spinbox elements a script may name, in the order of ZQ_SPIN_BUTTONDOWN, UP, NONE. */
 const char *const elementWords[] = {"buttondown", "buttonup", "none", nullptr};
 
 int InvokeCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -464,8 +465,6 @@ int XviewCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 
 /* selection ... */
 
-const char *const elementSelectWords[] = {"buttondown", "buttonup", "none", nullptr};
-
 int SelectionElement(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc > 4) {
@@ -478,7 +477,7 @@ int SelectionElement(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_OK;
     }
     int element;
-    if (Tcl_GetIndexFromObj(interp, objv[3], elementSelectWords, "selection element", 0,
+    if (Tcl_GetIndexFromObj(interp, objv[3], elementWords, "selection element", 0,
 	    &element) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -817,15 +816,6 @@ int ZqEntryCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 int ZqSpinboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return CreateEntry(interp, objc, objv, ZQ_ENTRY_KIND_SPINBOX);
-}
-
-ZqEntry *ZqEntryFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != EntryWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqEntry *>(info.objClientData2);
 }
 
 } // extern "C"

@@ -743,12 +743,17 @@ int ScanCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	    || Tcl_GetIntFromObj(interp, objv[4], &y) != TCL_OK) {
 	return TCL_ERROR;
     }
-    static const char *const words[] = {"dragto", "mark", nullptr};
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], words, "option", 0, &which) != TCL_OK) {
+    struct Row {
+	const char *name;
+	bool drag;
+    };
+    static const Row rows[] = {{"dragto", true}, {"mark", false}, {nullptr, false}};
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (which == 0) {
+    if (rows[index].drag) {
 	ZqListboxScanDrag(listPtr, x, y);
     } else {
 	listPtr->scanMarkX = x;

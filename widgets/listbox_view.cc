@@ -673,12 +673,20 @@ int ZqListboxSelectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 5 && ZqListboxParseIndex(interp, listPtr, objv[4], false, &last) != TCL_OK) {
 	return TCL_ERROR;
     }
-    static const char *const words[] = {"anchor", "clear", "includes", "set", nullptr};
-    enum { kAnchor, kClear, kIncludes, kSet };
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], words, "option", 0, &which) != TCL_OK) {
+    enum Op { kAnchor, kClear, kIncludes, kSet };
+    struct Row {
+	const char *name;
+	Op op;
+    };
+    static const Row rows[] = {
+	{"anchor", kAnchor}, {"clear", kClear}, {"includes", kIncludes}, {"set", kSet},
+	{nullptr, kAnchor}};
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
+    Op which = rows[index].op;
     if ((which == kAnchor || which == kIncludes) && objc != 4) {
 	Tcl_WrongNumArgs(interp, 3, objv, "index");
 	return TCL_ERROR;

@@ -28,6 +28,7 @@
 const char *const zqMenuEntryKindNames[] = {
     "cascade", "checkbutton", "command", "radiobutton", "separator", "tearoff", nullptr
 };
+const char *const zqMenuTypeNames[] = {"menubar", "normal", "tearoff", nullptr};
 
 namespace {
 
@@ -38,7 +39,6 @@ constexpr int kOneByte = 0x40;
 #define MOBJ(field) static_cast<Tcl_Size>(offsetof(ZqMenu, field))
 #define EOBJ(field) static_cast<Tcl_Size>(offsetof(ZqMenuEntry, field))
 
-const char *const menuTypeNames[] = {"menubar", "normal", "tearoff", nullptr};
 const char *const compoundNames[] = {
     "bottom", "center", "left", "none", "right", "top", nullptr
 };
@@ -81,7 +81,7 @@ const Zq_OptionSpec menuSpecs[] = {
     {ZQ_OPTION_STRING, "-title", "title", "Title", "",
 	MOBJ(titlePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
     {ZQ_OPTION_STRING_TABLE, "-type", "type", "Type", "normal",
-	MOBJ(menuTypePtr), -1, 0, menuTypeNames, 0},
+	MOBJ(menuTypePtr), -1, 0, zqMenuTypeNames, 0},
     {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}
 };
 
@@ -580,7 +580,7 @@ void RestoreInstances(ZqMenu *masterPtr, ZqMenu *lastPtr)
 void FirstConfiguration(ZqMenu *menuPtr)
 {
     int type = ZQ_MENU_NORMAL;
-    Tcl_GetIndexFromObj(nullptr, menuPtr->menuTypePtr, menuTypeNames, "menu type", 0, &type);
+    Tcl_GetIndexFromObj(nullptr, menuPtr->menuTypePtr, zqMenuTypeNames, "menu type", 0, &type);
     menuPtr->menuType = type;
     if (type == ZQ_MENU_TEAROFF_TYPE) {
 	ZqpMakeMenuWindow(menuPtr->win, 0);

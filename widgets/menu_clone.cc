@@ -336,9 +336,8 @@ Tcl_Obj *ZqMakeCloneName(Tcl_Interp *interp, Tcl_Obj *parentPath, ZqMenu *menuPt
 int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 {
     Tcl_Interp *interp = menuPtr->interp;
-    static const char *const typeNames[] = {"menubar", "normal", "tearoff", nullptr};
     int type;
-    if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, typeNames, "menu type", 0, &type)
+    if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, zqMenuTypeNames, "menu type", 0, &type)
 	    != TCL_OK) {
 	return TCL_ERROR;
     }

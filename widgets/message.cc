@@ -476,13 +476,4 @@ int ZqMessageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     return code;
 }
 
-ZqMessage *ZqMessageFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != MessageWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqMessage *>(info.objClientData2);
-}
-
 } // extern "C"

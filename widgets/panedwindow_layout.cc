@@ -13,6 +13,8 @@
 #include "panedwindow.h"
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
+#include "../core/subcommand.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -362,7 +364,7 @@ void ZqArrangePanes(void *clientData)
     if (pwPtr->numPanes == 0 || pwPtr->win == nullptr) {
 	return;
     }
-    Tcl_Preserve(pwPtr);
+    ZqPreserved keep(pwPtr);
     ArrangeState s;
     s.horizontal = Horizontal(pwPtr);
     s.m = Metrics(pwPtr);
@@ -390,7 +392,6 @@ void ZqArrangePanes(void *clientData)
 	    sashesAfter--;
 	}
     }
-    Tcl_Release(pwPtr);
 }
 
 /* ---- Sash movement ------------------------------------------------------------- */
@@ -512,15 +513,6 @@ Tcl_Obj *PairObj(int a, int b)
     return Tcl_NewListObj(2, pair);
 }
 
-int GetTwoInts(Tcl_Interp *interp, Tcl_Obj *const objv[], int *aPtr, int *bPtr)
-{
-    if (Tcl_GetIntFromObj(interp, objv[0], aPtr) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[1], bPtr) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
 enum SashOp { kSashCoord, kSashDragto, kSashMark, kSashPlace, kNumSashOps };
 
 /* The argument shape of each sash operation, for the wrong-arguments message. */
@@ -583,10 +575,11 @@ int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc
 	Tcl_SetObjResult(interp, PairObj(panePtr->markx, panePtr->marky));
 	return TCL_OK;
     }
-    int x, y;
-    if (GetTwoInts(interp, objv + 4, &x, &y) != TCL_OK) {
+    int xy[2];
+    if (ZqGetInts(interp, objv + 4, 2, xy) != TCL_OK) {
 	return TCL_ERROR;
     }
+    int x = xy[0], y = xy[1];
     if (op == kSashMark) {
 	panePtr->markx = x;
 	panePtr->marky = y;
@@ -723,15 +716,15 @@ int ZqPanedWindowProxyCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size obj
 	}
 	return TCL_OK;
     default: {
-	int x, y;
+	int xy[2];
 	if (objc != 5) {
 	    Tcl_WrongNumArgs(interp, 3, objv, "x y");
 	    return TCL_ERROR;
 	}
-	if (GetTwoInts(interp, objv + 3, &x, &y) != TCL_OK) {
+	if (ZqGetInts(interp, objv + 3, 2, xy) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	PlaceProxy(pwPtr, x, y);
+	PlaceProxy(pwPtr, xy[0], xy[1]);
 	return TCL_OK;
     }
     }
@@ -752,11 +745,9 @@ void ZqDisplayPanedWindow(void *clientData)
 	return;
     }
     if (pwPtr->flags & ZQ_PW_REQUESTED_RELAYOUT) {
-	Tcl_Preserve(pwPtr);
+	ZqPreserved keep(pwPtr);
 	ZqArrangePanes(pwPtr);
-	bool gone = pwPtr->win == nullptr;
-	Tcl_Release(pwPtr);
-	if (gone || !Zq_IsMapped(win)) {
+	if (pwPtr->win == nullptr || !Zq_IsMapped(win)) {
 	    return;
 	}
     }

@@ -566,13 +566,4 @@ int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return code;
 }
 
-ZqScale *ZqScaleFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != ScaleWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqScale *>(info.objClientData2);
-}
-
 } // extern "C"

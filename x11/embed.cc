@@ -9,7 +9,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/window.h"
 
@@ -246,12 +246,11 @@ extern "C" int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *stri
 	    *static_cast<bool *>(clientData) = true;
 	    return 0;
 	};
-	Zq_ErrorHandler h = Zq_CreateErrorHandler(win->display, -1, -1, -1, note, &failed);
+	ZqXErrorScope watch(Zq_CreateErrorHandler(win->display, -1, -1, -1, note, &failed));
 	if (!XGetWindowAttributes(win->display, parent, &parentAtts)) {
 	    failed = true;
 	}
 	XSync(win->display, False);
-	Zq_DeleteErrorHandler(h);
     }
     if (failed) {
 	ZqSetError(interp, {"ZQ", "EMBED", "NO_TARGET"},

@@ -6,7 +6,8 @@
  *	time and the region of an image's opaque pixels.
  */
 
-#include "platform_misc.h"
+#include "../core/display.h"
+#include "../core/platform.h"
 
 #include "../core/obj_ref.h"
 

@@ -21,6 +21,7 @@
 #include "zqIntDecls.h"
 #include "../core/errors.h"
 #include "../core/focus.h"
+#include "../core/preserve.h"
 
 #include <X11/Xatom.h>
 
@@ -639,11 +640,11 @@ void ZqpTrayIconEvent(void *clientData, XEvent *eventPtr)
     case ButtonRelease:
     case MotionNotify:
     case EnterNotify:
-    case LeaveNotify:
-	Tcl_Preserve(icon);
+    case LeaveNotify: {
+	ZqPreserved keep(icon);
 	ZqpTrayIconForwardEvent(icon, eventPtr);
-	Tcl_Release(icon);
 	break;
+    }
     default:
 	break;
     }
@@ -705,9 +706,8 @@ int ZqpTrayIconGenericHandler(void *clientData, XEvent *eventPtr)
 	icon->manager = announced;
 	ZQU_AddInput(IconDisplay(icon), icon->manager, StructureNotifyMask);
 	if (icon->dockedManager == None) {
-	    Tcl_Preserve(icon);
+	    ZqPreserved keep(icon);
 	    ZqpTrayIconUpdate(icon, kMaskDock);
-	    Tcl_Release(icon);
 	}
     }
     return 0;
@@ -995,9 +995,8 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	    "subcommand", 0, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Preserve(icon);
+    ZqPreserved keep(icon);
     int code = iconSubcommands[index].proc(icon, interp, objc, objv);
-    Tcl_Release(icon);
     return code;
 }
 
@@ -1118,12 +1117,11 @@ extern "C" ZQ_EXPORT void ZQU_AddInput(Display *display, Window window, long mas
     if (window == None) {
 	return;
     }
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, BadWindow, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(Zq_CreateErrorHandler(display, BadWindow, -1, -1, nullptr, nullptr));
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes)) {
 	XSelectInput(display, window, attributes.your_event_mask | mask);
     }
-    Zq_DeleteErrorHandler(handler);
 }
 
 int ZqpSysTrayInit(Tcl_Interp *interp)

@@ -12,7 +12,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/window.h"
 

@@ -12,7 +12,6 @@
 
 #include "zqIntDecls.h"
 #include "../core/focus.h"
-#include "../widgets/frame.h"
 
 #include <cstddef>
 

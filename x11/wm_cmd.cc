@@ -11,8 +11,9 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/preserve.h"
 #include "../core/subcommand.h"
 #include "../core/window.h"
 
@@ -839,8 +840,6 @@ int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	return TCL_ERROR;
     }
     /* The record must outlive scripts the subcommand may run. */
-    Tcl_Preserve(win);
-    int code = proc(win, interp, objc, objv);
-    Tcl_Release(win);
-    return code;
+    ZqPreserved keep(win);
+    return proc(win, interp, objc, objv);
 }

@@ -12,8 +12,9 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/modules.h"
 #include "../core/obj_ref.h"
 #include "../core/window.h"
 
@@ -579,7 +580,7 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	XGetWindowAttributes(win->display, win->window, &atts);
 	XReparentWindow(win->display, win->window, wmPtr->wrapperPtr->window, atts.x, atts.y);
     }
-    ZqRetypeFrame(win);
+    ZqModulesTopLevelChanged(win);
     return TCL_OK;
 }
 
@@ -609,7 +610,7 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	XReparentWindow(win->display, win->window, win->parentPtr->window, atts.x, atts.y);
     }
     Zq_ManageGeometry(win, nullptr, nullptr);
-    ZqRetypeFrame(win);
+    ZqModulesTopLevelChanged(win);
     return TCL_OK;
 }
 

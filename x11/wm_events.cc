@@ -8,8 +8,9 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/preserve.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -351,8 +352,8 @@ extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
 	    continue;
 	}
 	Tcl_Interp *interp = p->interp;
-	Tcl_Preserve(p);
-	Tcl_Preserve(interp);
+	ZqPreserved keep(p);
+	ZqPreserved keepInterp(interp);
 	const char *name = Zq_GetAtomName(win, protocol);
 	int code = Tcl_EvalEx(interp, p->command, -1, TCL_EVAL_GLOBAL);
 	if (code != TCL_OK) {
@@ -360,8 +361,6 @@ extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
 		    "\n    (command for \"%s\" window manager protocol)", name));
 	    Tcl_BackgroundException(interp, code);
 	}
-	Tcl_Release(interp);
-	Tcl_Release(p);
 	return;
     }
     if (protocol == Zq_InternAtom(win, "WM_DELETE_WINDOW")) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/focus.h"
-#include "x11/display.h"
+#include "core/display.h"
 
 namespace {
 
