@@ -680,12 +680,14 @@ int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
     bool whole = model->pix32 == nullptr && model->userWidth == 0 && model->userHeight == 0
 	    && x == 0 && y == 0 && width > 0 && height > 0 && width == block->width
 	    && height == block->height && l.photoLayout && block->offset[0] == 0
-	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET
-	    && ZqPhotoResize(model, 0, 0) == TCL_OK;
+	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET;
     if (!whole) {
 	return Zq_PhotoPutBlock(interp, model, block, x, y, width, height, rule);
     }
-    /* What growing an empty photo and putting the block would leave. */
+    /*
+     * What growing an empty photo (whose valid region is empty) and putting
+     * the block would leave.
+     */
     *taken = true;
     model->pix32 = block->pixelPtr;
     model->width = width;
