@@ -22,6 +22,10 @@
 #include <cstdio>
 #include <cstring>
 
+extern "C" {
+#include <X11/ImUtil.h>
+}
+
 struct ZqPhotoInstance {
     ZqPhotoModel *model;
     Display *display;

@@ -284,6 +284,7 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     ZqTextMarkLinesUnmeasured(shared, nullptr, ei->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
+    TextRecordEmbedUndo(textPtr, "image", &index, objc - 4, objv + 4);
     return TCL_OK;
 }
 

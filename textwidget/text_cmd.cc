@@ -283,6 +283,46 @@ void SelectRanges(std::vector<Range> &ranges)
     }
 }
 
+/* A range end as a line of the whole text and a byte in it: it survives edits elsewhere. */
+struct Place {
+    Tcl_Size line, byteIndex;
+};
+
+Place PlaceOf(const ZqTextIndex &index)
+{
+    return {ZqBTreeLinesTo(nullptr, index.linePtr), index.byteIndex};
+}
+
+ZqTextIndex IndexOf(ZqText *textPtr, Place place)
+{
+    ZqTextIndex index;
+    ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, nullptr, place.line, place.byteIndex,
+	    &index);
+    ZqTextIndexClamp(textPtr, &index, 0);
+    return index;
+}
+
+/*
+ * Deletes the kept ranges from the end of the text toward its start. A
+ * deletion that ends at the end of the text takes the newline before its
+ * start instead of the final one, which may merge the line an earlier range
+ * ends on, so every range is found again by line number after each
+ * deletion instead of through its old line records.
+ */
+void DeleteRanges(ZqText *textPtr, const std::vector<Range> &ranges)
+{
+    std::vector<std::pair<Place, Place>> places;
+    for (const Range &r : ranges) {
+	if (r.keep) {
+	    places.emplace_back(PlaceOf(r.first), PlaceOf(r.last));
+	}
+    }
+    for (const auto &[first, last] : places) {
+	ZqTextIndex i1 = IndexOf(textPtr, first), i2 = IndexOf(textPtr, last);
+	TextDeleteRange(nullptr, textPtr, &i1, &i2, 1);
+    }
+}
+
 int DeleteCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 3) {
@@ -316,11 +356,7 @@ int DeleteCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 	ranges.push_back(r);
     }
     SelectRanges(ranges);
-    for (Range &r : ranges) {
-	if (r.keep) {
-	    TextDeleteRange(nullptr, textPtr, &r.first, &r.last, 1);
-	}
-    }
+    DeleteRanges(textPtr, ranges);
     return TCL_OK;
 }
 
@@ -623,6 +659,9 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     if (!ZqTextMetricsPending(textPtr)) {
 	ZqTextCancelSync(textPtr);
 	Tcl_DoWhenIdle(TextRunSyncCommand, textPtr);
+    } else {
+	/* An unmapped widget let its metric timer stop; the command needs it. */
+	ZqTextKeepMeasuring(textPtr);
     }
     return TCL_OK;
 }
@@ -636,6 +675,15 @@ int DebugCmd(ZqText *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (objc == 3) {
 	int flag;
 	if (Tcl_GetBooleanFromObj(interp, objv[2], &flag) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	/*
+	 * The flags hold for every interpreter of the process (and a failed
+	 * check ends it), so a safe interpreter may read them but not set them.
+	 */
+	if (Tcl_IsSafe(interp)) {
+	    ZqSetError(interp, {"ZQ", "SAFE", "TEXT_DEBUG"},
+		    "the debug flag cannot be set from a safe interpreter");
 	    return TCL_ERROR;
 	}
 	zqBTreeDebug = flag;

@@ -11,7 +11,7 @@ trap 'rm -rf "$out"' EXIT
 mkdir -p "$out/include" "$out/core"
 "$tclsh" "$root/tools/genstubs.tcl" "$root/core/zq.decls" "$out/include" "$out/core"
 status=0
-for f in include/zqDecls.h include/zqIntDecls.h core/stub_tables.c core/zq.map; do
+for f in include/zqDecls.h include/zqIntDecls.h core/stub_structs.h core/stub_tables.c core/zq.map; do
     if ! diff -u "$root/$f" "$out/$f"; then
         echo "$f is out of date: run cmake --build <dir> --target genstubs" >&2
         status=1

@@ -516,7 +516,7 @@ int ZqMenubuttonPixels(const ZqMenuButton *mbPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, mbPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqMenubuttonEventuallyRedraw(ZqMenuButton *mbPtr)

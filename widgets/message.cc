@@ -81,7 +81,7 @@ int Pixels(const ZqMessage *msgPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, msgPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void EventuallyRedraw(ZqMessage *msgPtr)
@@ -258,7 +258,7 @@ void ComputeMessageGeometry(ZqMessage *msgPtr)
 	if (step < 3 || H <= 0) {
 	    break;
 	}
-	int ratio = 100 * W / H;
+	int64_t ratio = int64_t{100} * W / H;
 	if (ratio < low) {
 	    wrap += step;
 	} else if (ratio > high) {

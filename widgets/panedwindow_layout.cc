@@ -639,7 +639,7 @@ namespace {
 void PlaceProxy(ZqPanedWindow *pwPtr, int x, int y)
 {
     Zq_Window *win = pwPtr->win;
-    Zq_Window *proxy = pwPtr->proxywin;
+    Zq_Window *proxy = ZqPanedWindowProxy(pwPtr);
     if (proxy == nullptr) {
 	return;
     }
@@ -678,9 +678,13 @@ int ProxyCoordCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *c
  */
 int ProxyForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
 {
-    if (pwPtr->proxywin) {
-	Zq_UnmaintainGeometry(pwPtr->proxywin, pwPtr->win);
-	Zq_UnmapWindow(pwPtr->proxywin);
+    /*
+     * Maintenance ends even while the proxy is unmapped (the panedwindow
+     * itself unmapped), so that it does not come back with a later map.
+     */
+    if (Zq_Window *proxy = ZqPanedWindowProxy(pwPtr)) {
+	Zq_UnmaintainGeometry(proxy, pwPtr->win);
+	Zq_UnmapWindow(proxy);
     }
     return TCL_OK;
 }
@@ -766,7 +770,7 @@ void ZqDisplayProxyWindow(void *clientData)
 {
     auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
     pwPtr->flags &= ~ZQ_PW_PROXY_REDRAW_PENDING;
-    Zq_Window *proxy = pwPtr->proxywin;
+    Zq_Window *proxy = ZqPanedWindowProxy(pwPtr);
     if (proxy == nullptr || pwPtr->win == nullptr || !Zq_IsMapped(proxy)) {
 	return;
     }

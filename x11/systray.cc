@@ -736,6 +736,8 @@ void FreeIcon(ZqTrayIcon *icon)
     }
     if (icon->optionTable) {
 	Zq_FreeConfigOptions(icon, icon->optionTable, icon->iconWindow);
+	Zq_DeleteOptionTable(icon->optionTable);
+	icon->optionTable = nullptr;
     }
     Tcl_EventuallyFree(icon, TCL_DYNAMIC);
 }
@@ -1048,8 +1050,12 @@ int CreationFailed(ZqTrayIcon *icon)
 	Zq_FreeImage(icon->image);
 	icon->image = nullptr;
     }
-    Zq_DestroyWindow(icon->iconWindow);
+    /* Freeing the icon still asks its window for the display. */
+    Zq_Window *win = icon->iconWindow;
+    Tcl_Preserve(win);
+    Zq_DestroyWindow(win);
     FreeIcon(icon);
+    Tcl_Release(win);
     return TCL_ERROR;
 }
 

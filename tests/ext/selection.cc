@@ -258,7 +258,30 @@ int SelOwnerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
     return TCL_OK;
 }
 
+int IgnoreError(void *, XErrorEvent *)
+{
+    return 0;
+}
+
+/* zqtest::xwindowexists id: whether the X server still has the window. */
+int XWindowExistsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    Tcl_WideInt id = 0;
+    if (main == nullptr || objc != 2 || Tcl_GetWideIntFromObj(interp, objv[1], &id) != TCL_OK) {
+	Tcl_WrongNumArgs(interp, 1, objv, "id");
+	return TCL_ERROR;
+    }
+    XWindowAttributes attributes;
+    Zq_ErrorHandler handler = Zq_CreateErrorHandler(main->display, -1, -1, -1, IgnoreError, nullptr);
+    Status found = XGetWindowAttributes(main->display, static_cast<::Window>(id), &attributes);
+    Zq_DeleteErrorHandler(handler);
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(found != 0));
+    return TCL_OK;
+}
+
 ZqTestCommand selHandlerCmd("::zqtest::selhandler", SelHandlerCmd);
+ZqTestCommand xWindowExistsCmd("::zqtest::xwindowexists", XWindowExistsCmd);
 ZqTestCommand selOwnerCmd("::zqtest::selowner", SelOwnerCmd);
 ZqTestCommand selLogCmd("::zqtest::sellog", SelLogCmd);
 ZqTestCommand selPortionsCmd("::zqtest::selportions", SelPortionsCmd);
