@@ -670,6 +670,10 @@ void RunScreenChanged(Tcl_Interp *interp, ZqDisplay *dispPtr, int screen)
 void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	const std::vector<std::string> &scripts)
 {
+    /* A deleted interpreter's windows go at tear-down: nothing can run or report there. */
+    if (Tcl_InterpDeleted(interp)) {
+	return;
+    }
     ZqPreserved keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     ZqDisplay *oldDisplay = bi ? bi->curDisplay : nullptr;

@@ -75,6 +75,7 @@ void FreeBusy(void *memPtr)
 	Zq_ManageGeometry(busyWin, nullptr, nullptr);
 	Zq_DestroyWindow(busyWin);
     }
+    Zq_DeleteOptionTable(b->optionTable);
     delete b;
 }
 
@@ -234,6 +235,7 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
     if (Zq_InitOptions(interp, b, b->optionTable, busyWin) != TCL_OK) {
 	Zq_FreeConfigOptions(b, b->optionTable, busyWin);
 	Zq_DestroyWindow(busyWin);
+	Zq_DeleteOptionTable(b->optionTable);
 	delete b;
 	return nullptr;
     }

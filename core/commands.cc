@@ -112,6 +112,20 @@ void SaveOwnCommand(Tcl_Interp *interp, const char *name, ZqMainInfo *mainPtr)
     }
 }
 
+/*
+ * Takes a command that is not safe out of a safe interpreter's reach. Only
+ * global commands can be hidden; a ::zq:: alias is deleted instead (its
+ * plain name stays hidden for the parent).
+ */
+void HideUnsafeCommand(Tcl_Interp *interp, const char *name)
+{
+    if (std::strstr(name, "::") != nullptr) {
+	Tcl_DeleteCommand(interp, name);
+    } else {
+	Tcl_HideCommand(interp, name, name);
+    }
+}
+
 int ZqDeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf(
@@ -138,7 +152,7 @@ void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 	    Tcl_CreateObjCommand2(interp, name, row.objProc, clientData, nullptr);
 	}
 	if (isSafe && !(row.flags & ZQ_CMD_SAFE)) {
-	    Tcl_HideCommand(interp, name, name);
+	    HideUnsafeCommand(interp, name);
 	}
     }
 }

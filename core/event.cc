@@ -52,6 +52,7 @@ struct EventThreadData {
     HandlerList clientMessage;
     Zq_RestrictProc *restrictProc;
     void *restrictArg;
+    bool listsFreedAtExit;	/* the exit handler below is registered */
 };
 
 /* The queued form of a window event. */
@@ -97,8 +98,31 @@ bool IsExposure(int type)
 /* ---------------------------------------------------------------- */
 /* Handler lists                                                     */
 
+void FreeList(HandlerList &list)
+{
+    while (GenericHandler *h = list.first) {
+	list.first = h->next;
+	Tcl_Free(h);
+    }
+    list.last = nullptr;
+}
+
+/* Thread exit: the generic and client-message handlers still listed go. */
+void FreeHandlerLists(void *)
+{
+    EventThreadData *tsd = GetEventData();
+    FreeList(tsd->generic);
+    FreeList(tsd->clientMessage);
+    tsd->listsFreedAtExit = false;
+}
+
 void Append(HandlerList &list, GenericHandler *h)
 {
+    EventThreadData *tsd = GetEventData();
+    if (!tsd->listsFreedAtExit) {
+	tsd->listsFreedAtExit = true;
+	ZqCreateThreadExitHandler(FreeHandlerLists, nullptr);
+    }
     h->next = nullptr;
     if (list.first == nullptr) {
 	list.first = h;
@@ -190,8 +214,7 @@ bool RefreshMapping(XEvent *eventPtr)
 	return false;
     }
     if (ZqDisplay *dispPtr = ZqGetDisplay(eventPtr->xany.display)) {
-	XRefreshKeyboardMapping(&eventPtr->xmapping);
-	dispPtr->keymapStale = 1;
+	ZqpRefreshKeyboardMapping(dispPtr, eventPtr);
     }
     return true;
 }
@@ -318,6 +341,19 @@ void CallWindowHandlers(EventThreadData *tsd, Zq_Window *win, XEvent *eventPtr,
     tsd->pending = ip.next;
 }
 
+/* True while the server still has the window: a DestroyNotify about a window
+ * that is alive did not come from its destruction. Only asked for notices of
+ * windows the toolkit did not destroy itself, which are rare. */
+bool XWindowAlive(Zq_Window *win)
+{
+    if (win->window == None) {
+	return false;
+    }
+    ZqXErrorScope swallow(win->display);
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(win->display, win->window, &attributes) != 0;
+}
+
 /* Steps 5 to 13 of Zq_HandleEvent: from the window lookup on. */
 void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask)
 {
@@ -333,6 +369,15 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
 	}
     }
     if ((win->flags & ZQ_ALREADY_DEAD) && eventPtr->type != DestroyNotify) {
+	return;
+    }
+    if (eventPtr->type == DestroyNotify && !(win->flags & ZQ_ALREADY_DEAD)
+	    && (eventPtr->xany.send_event
+		|| (eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event
+		    && XWindowAlive(win)))) {
+	/* Only the window's destruction may tell it so: a notice sent by another
+	 * client or made by a script would tear the widget down under a live
+	 * window. Another client destroying the window (or its wrapper) is real. */
 	return;
     }
     /* Released on every way out, a swallowed event included. */

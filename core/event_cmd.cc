@@ -18,6 +18,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -332,7 +334,9 @@ void StorePosition(Generation &g, bool isX, int value)
 	(isX ? e.xkey.x : e.xkey.y) = value;
 	int &root = isX ? e.xkey.x_root : e.xkey.y_root;
 	if (root == -1) {
-	    root = value + (isX ? rootX : rootY);
+	    /* Any int position: the sum kept in the int range. */
+	    int64_t sum = int64_t{value} + (isX ? rootX : rootY);
+	    root = static_cast<int>(std::clamp<int64_t>(sum, INT_MIN, INT_MAX));
 	}
 	return;
     }
@@ -612,7 +616,7 @@ void RecordWarp(Generation &g, bool toRoot)
     dispPtr->warpY = g.event.xkey.y;
     if (warpWindow == nullptr) {
 	ZqpWarpPointer(dispPtr);
-	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+	ZqpResetScreenSaver(dispPtr);
     }
 }
 
@@ -739,7 +743,7 @@ void ZqWarpIfPending(ZqDisplay *dispPtr)
     }
     if ((warpWindow->flags & ZQ_MAPPED) && warpWindow->window != None) {
 	ZqpWarpPointer(dispPtr);
-	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+	ZqpResetScreenSaver(dispPtr);
     }
     dispPtr->warpWindow = nullptr;
     Tcl_Release(warpWindow);

@@ -475,7 +475,12 @@ void ZqFocusRemoveToplevel(Zq_Window *win)
 namespace {
 
 enum FocusOption { kDisplayOf, kForce, kLastFor };
-const char *const focusOptions[] = {"-displayof", "-force", "-lastfor", nullptr};
+struct FocusOptionRow {
+    const char *name;
+    FocusOption option;
+};
+const FocusOptionRow focusOptions[] = {
+    {"-displayof", kDisplayOf}, {"-force", kForce}, {"-lastfor", kLastFor}, {nullptr, kForce}};
 
 Tcl_Obj *PathObj(Zq_Window *win)
 {
@@ -518,10 +523,12 @@ int ZqFocusObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	return TCL_OK;
     }
-    int option = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], focusOptions, "option", 0, &option) != TCL_OK) {
+    int row = 0;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], focusOptions, sizeof(FocusOptionRow),
+	    "option", 0, &row) != TCL_OK) {
 	return TCL_ERROR;
     }
+    FocusOption option = focusOptions[row].option;
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "window");
 	return TCL_ERROR;

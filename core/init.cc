@@ -20,6 +20,7 @@
 #include "build_config.h"
 #include "display.h"
 #include "modules.h"
+#include "platform.h"
 
 #include <cstring>
 #include <string>
@@ -205,7 +206,7 @@ void Synchronize(Tcl_Interp *interp)
 {
     for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
 	if (m->interp == interp && m->winPtr) {
-	    XSynchronize(m->winPtr->display, True);
+	    ZqpSynchronize(m->winPtr);
 	    return;
 	}
     }
@@ -303,10 +304,9 @@ int ZqInitInterp(Tcl_Interp *interp)
 
 void CloseDisplay(ZqDisplay *dispPtr)
 {
-    /* Clipboard, atom caches, error handlers and GCs are released here. */
-    ZqClipCleanup(dispPtr);
-    Tcl_Free(dispPtr->name);
+    /* The modules' state (clipboard, resource caches), then the connection. */
     ZqModulesDisplayClose(dispPtr);
+    Tcl_Free(dispPtr->name);
     ZqpCloseDisplay(dispPtr);
     ZqFreeErrorHandlers(dispPtr);
     ZqFreeAtomCache(dispPtr);

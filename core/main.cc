@@ -230,7 +230,8 @@ TCL_NORETURN void Zq_MainEx(Tcl_Size argc, char **argv,
     Tcl_SetVar2Ex(interp, "tcl_interactive", nullptr,
 	    Tcl_NewWideIntObj(script == nullptr && state.tty), TCL_GLOBAL_ONLY);
 
-    if (appInitProc(interp) != TCL_OK) {
+    bool initFailed = appInitProc(interp) != TCL_OK;
+    if (initFailed) {
 	ZqpDisplayWarning(Tcl_GetStringResult(interp),
 		"application-specific initialization failed");
     }
@@ -264,10 +265,12 @@ TCL_NORETURN void Zq_MainEx(Tcl_Size argc, char **argv,
 
     Zq_MainLoop();
 
+    /* Without a script, a failed initialization is the whole run: say so. */
+    int status = initFailed && script == nullptr ? 1 : 0;
     Tcl_DeleteInterp(interp);
     Tcl_Release(interp);
     Tcl_SetStartupScript(nullptr, nullptr);
-    Tcl_Exit(0);
+    Tcl_Exit(status);
 }
 
 } // extern "C"

@@ -588,6 +588,7 @@ int DoObjConfig(Tcl_Interp *interp, void *record, ZqOption *opt, Tcl_Obj *valueP
 	savedPtr->valuePtr = oldObj;
     }
 
+    Tcl_Obj *given = valuePtr;
     if (spec->type == ZQ_OPTION_CUSTOM) {
 	const Zq_ObjCustomOption *custom = opt->extra.custom;
 	if (custom->setProc(custom->clientData, interp, win, &valuePtr,
@@ -624,6 +625,10 @@ int DoObjConfig(Tcl_Interp *interp, void *record, ZqOption *opt, Tcl_Obj *valueP
 	if (valuePtr) {
 	    Tcl_IncrRefCount(valuePtr);
 	}
+    } else if (valuePtr && valuePtr != given) {
+	/* A value the custom set procedure made, which no slot keeps. */
+	Tcl_IncrRefCount(valuePtr);
+	Tcl_DecrRefCount(valuePtr);
     }
     if (savedPtr == nullptr) {
 	if (opt->flags & ZQ_OPTION_NEEDS_FREEING) {

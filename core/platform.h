@@ -2,8 +2,9 @@
  * platform.h --
  *
  *	The platform functions the core calls and the X11 layer implements:
- *	grabs, the pointer, input focus and input contexts, busy windows, the
- *	event source. The others with a slot in the exported tables (opening
+ *	grabs, the pointer, input focus and input contexts, the bell and the
+ *	screen saver, the server's resource database, busy windows, the event
+ *	source. The others with a slot in the exported tables (opening
  *	and closing displays, focus claims, the wrapper window) are in
  *	zqIntDecls.h, which this header includes.
  */
@@ -29,6 +30,9 @@ void ZqpUngrabKeyboard(ZqDisplay *dispPtr);
 
 /* The pointer's root coordinates and the button and modifier state. */
 unsigned int ZqpQueryPointer(Zq_Window *win, int *rootXPtr, int *rootYPtr);
+
+/* A MappingNotify: Xlib and the display's keymap are brought up to date. */
+void ZqpRefreshKeyboardMapping(ZqDisplay *dispPtr, XEvent *eventPtr);
 
 /* The X input focus goes back to the window under the pointer. */
 void ZqpFocusPointerRoot(ZqDisplay *dispPtr);
@@ -61,6 +65,22 @@ void ZqpGetBusyParent(Zq_Window *held, Zq_Window *reference, Window *parentIdPtr
 void ZqpBuildRegionFromAlphaData(Region region, unsigned int x, unsigned int y,
 	unsigned int width, unsigned int height, const unsigned char *data,
 	unsigned int pixelStride, unsigned int lineStride);
+
+/*
+ * Rings the display's bell; unless nice, also resets the screen saver.
+ * Errors of the requests are swallowed.
+ */
+void ZqpBell(Zq_Window *win, int nice);
+/* Resets the screen saver, as user input would. */
+void ZqpResetScreenSaver(ZqDisplay *dispPtr);
+/* Makes the connection synchronous (each request waits for its reply). */
+void ZqpSynchronize(Zq_Window *win);
+
+/*
+ * Appends the server's resource database (RESOURCE_MANAGER of the first
+ * screen, at most 400,000 bytes) to textPtr; 0 when there is none.
+ */
+int ZqpGetResourceManager(Display *display, Tcl_DString *textPtr);
 
 /* The event source: a display's connection became readable. */
 void ZqpDisplayFileProc(void *clientData, int mask);

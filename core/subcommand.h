@@ -1,10 +1,11 @@
 /*
  * subcommand.h --
  *
- *	The dispatch every ensemble-like command shares: the second word picks
- *	a row of a null-terminated table of {name, procedure}, and the row's
- *	procedure gets the command's client data and its whole word list. Also
- *	the argument count check of one subcommand and integer lists.
+ *	The dispatch every ensemble-like command shares: the second word (or a
+ *	later one, for nested ensembles) picks a row of a null-terminated table
+ *	of {name, procedure, word counts}, and the row's procedure gets the
+ *	command's client data and its whole word list. Also the argument count
+ *	check of one subcommand and integer lists.
  */
 
 #ifndef ZQ_CORE_SUBCOMMAND_H
@@ -36,16 +37,17 @@ struct ZqSubcommandRow {
 };
 
 /*
- * Runs a row that was looked up: checks the word count the row gives (if
- * it gives one), then calls its procedure.
+ * Runs a row that was looked up in word number `word` (1 for a subcommand,
+ * 2 for the word after it): checks the word count the row gives (if it
+ * gives one), then calls its procedure.
  */
 template <typename Row, typename Data>
 int ZqRunSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
-	const Row &row)
+	const Row &row, Tcl_Size word = 1)
 {
     if constexpr (requires { row.minWords; }) {
 	if (objc < row.minWords || (row.maxWords >= 0 && objc > row.maxWords)) {
-	    Tcl_WrongNumArgs(interp, 2, objv, row.usage);
+	    Tcl_WrongNumArgs(interp, word + 1, objv, row.usage);
 	    return TCL_ERROR;
 	}
     }
@@ -53,23 +55,33 @@ int ZqRunSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 }
 
 /*
- * Runs the row the second word names; an unknown word gives "bad <what>
- * ...: must be ..." listing the rows' names, too few words "wrong # args".
+ * Runs the row that word number `word` names (a nested ensemble such as
+ * "pathName sash mark" looks at word 2); an unknown word gives "bad <what>
+ * ...: must be ..." listing the rows' names, a missing one "wrong # args".
+ * The procedure gets the whole word list.
  */
+template <typename Row, typename Data>
+int ZqDispatchWord(Data *data, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	Tcl_Size word, const Row *rows, const char *what = "option")
+{
+    if (objc <= word) {
+	Tcl_WrongNumArgs(interp, word, objv, "option ?arg ...?");
+	return TCL_ERROR;
+    }
+    int index = 0;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[word], rows, sizeof(Row), what, 0,
+	    &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return ZqRunSubcommand(data, interp, objc, objv, rows[index], word);
+}
+
+/* The usual case: the second word names the subcommand. */
 template <typename Row, typename Data>
 int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], const Row *rows, const char *what = "option")
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index = 0;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), what, 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return ZqRunSubcommand(data, interp, objc, objv, rows[index]);
+    return ZqDispatchWord(data, interp, objc, objv, 1, rows, what);
 }
 
 /*

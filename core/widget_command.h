@@ -1,8 +1,9 @@
 /*
  * widget_command.h --
  *
- *	The skeleton of a widget's instance command, and ready-made cget and
- *	configure rows for widgets whose options live in an option table.
+ *	The skeleton of a widget's instance command, ready-made cget and
+ *	configure rows for widgets whose options live in an option table, and
+ *	the last step of creating such a widget.
  */
 
 #ifndef ZQ_CORE_WIDGET_COMMAND_H
@@ -77,6 +78,34 @@ int ZqConfigureRow(Record *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 		objc == 3 ? objv[2] : nullptr, record->win);
     }
     return Configure(interp, record, objc - 2, objv + 2);
+}
+
+/* The steps behind ZqConfigureNewWidget (see there). */
+int ZqInitWidgetOptions(Tcl_Interp *interp, void *record, Zq_OptionTable *table,
+	Zq_Window *win);
+int ZqNewWidgetResult(Tcl_Interp *interp, int code, Zq_Window *win, bool alive,
+	Tcl_Obj *pathName);
+
+/*
+ * The last step of the class command "class pathName ?-option value ...?"
+ * for a record with optionTable and win fields: fills in the defaults,
+ * applies the creation words with the widget's Configure, and on failure
+ * destroys the window again, keeping the error. On success the result is
+ * the path name. The record is kept alive meanwhile, since scripts run by
+ * the configuration (variable traces, validation) may destroy the widget.
+ */
+template <typename Record,
+	int (*Configure)(Tcl_Interp *, Record *, Tcl_Size, Tcl_Obj *const[])>
+int ZqConfigureNewWidget(Tcl_Interp *interp, Record *record, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqPreserved keep(record);
+    Zq_Window *win = record->win;
+    int code = ZqInitWidgetOptions(interp, record, record->optionTable, win);
+    if (code == TCL_OK) {
+	code = Configure(interp, record, objc - 2, objv + 2);
+    }
+    return ZqNewWidgetResult(interp, code, win, record->win != nullptr, objv[1]);
 }
 
 #endif

@@ -69,6 +69,18 @@ extern const Tcl_ObjType zqStateKeyObjType;
 
 #ifdef __cplusplus
 /*
+ * Widget distances (borders, padding, sizes) as drawing arithmetic uses
+ * them: bounded so that sums of several, doubled, still fit an int.
+ */
+constexpr int kZqWidgetPixelBound = 1 << 24;
+
+inline int ZqBoundWidgetPixels(int pixels)
+{
+    return pixels < -kZqWidgetPixelBound ? -kZqWidgetPixelBound
+	    : pixels > kZqWidgetPixelBound ? kZqWidgetPixelBound : pixels;
+}
+
+/*
  * Keeps a widget's got-focus bit in step with a FocusIn or FocusOut event.
  * Answers false, changing nothing, for focus moves among the widget's own
  * descendants (detail NotifyInferior); true when the bit was updated and the

@@ -12,6 +12,7 @@
 #include "preserve.h"
 #include "window.h"
 #include "display.h"
+#include "platform.h"
 
 #include <X11/Xlib.h>
 
@@ -183,13 +184,7 @@ int ZqBellObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	    return TCL_ERROR;
 	}
     }
-    Display *display = win->display;
-    ZqXErrorScope swallow(display);
-    XBell(display, 0);
-    if (!nice) {
-	XForceScreenSaver(display, ScreenSaverReset);
-    }
-    XFlush(display);
+    ZqpBell(win, nice);
     return TCL_OK;
 }
 

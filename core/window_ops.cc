@@ -8,6 +8,7 @@
  *	in the dirty masks until Zq_MakeWindowExist sends everything.
  */
 
+#include "x_limits.h"
 #include "window.h"
 
 #include "hooks.h"
@@ -106,9 +107,12 @@ void Zq_MapWindow(Zq_Window *win)
     if (win->flags & ZQ_ALREADY_DEAD) {
 	return;
     }
+    /* Making it exist runs <Configure> bindings, which may destroy it. */
+    Tcl_Preserve(win);
     Zq_MakeWindowExist(win);
-    if (win->flags & ZQ_ALREADY_DEAD) {
-	/* A ConfigureNotify handler destroyed it. */
+    bool died = win->flags & ZQ_ALREADY_DEAD;
+    Tcl_Release(win);
+    if (died) {
 	return;
     }
     if (win->flags & ZQ_WM_MANAGED) {
@@ -161,7 +165,13 @@ void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *
     if (valueMask & CWHeight) win->changes.height = valuePtr->height;
     if (valueMask & CWBorderWidth) win->changes.border_width = valuePtr->border_width;
     if (win->window != None) {
-	XConfigureWindow(win->display, win->window, valueMask, valuePtr);
+	XWindowChanges bounded = *valuePtr;
+	bounded.x = ZqXCoord(valuePtr->x);
+	bounded.y = ZqXCoord(valuePtr->y);
+	bounded.width = static_cast<int>(ZqXSize(valuePtr->width));
+	bounded.height = static_cast<int>(ZqXSize(valuePtr->height));
+	bounded.border_width = static_cast<int>(ZqXBorderWidth(valuePtr->border_width));
+	XConfigureWindow(win->display, win->window, valueMask, &bounded);
     }
     GeometryChanged(win, valueMask);
 }
@@ -171,7 +181,7 @@ void Zq_MoveWindow(Zq_Window *win, int x, int y)
     win->changes.x = x;
     win->changes.y = y;
     if (win->window != None) {
-	XMoveWindow(win->display, win->window, x, y);
+	XMoveWindow(win->display, win->window, ZqXCoord(x), ZqXCoord(y));
     }
     GeometryChanged(win, CWX | CWY);
 }
@@ -181,8 +191,7 @@ void Zq_ResizeWindow(Zq_Window *win, int width, int height)
     win->changes.width = width;
     win->changes.height = height;
     if (win->window != None) {
-	XResizeWindow(win->display, win->window, static_cast<unsigned>(width),
-		static_cast<unsigned>(height));
+	XResizeWindow(win->display, win->window, ZqXSize(width), ZqXSize(height));
     }
     GeometryChanged(win, CWWidth | CWHeight);
 }
@@ -194,8 +203,8 @@ void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
     win->changes.width = width;
     win->changes.height = height;
     if (win->window != None) {
-	XMoveResizeWindow(win->display, win->window, x, y,
-		static_cast<unsigned>(width), static_cast<unsigned>(height));
+	XMoveResizeWindow(win->display, win->window, ZqXCoord(x), ZqXCoord(y),
+		ZqXSize(width), ZqXSize(height));
     }
     GeometryChanged(win, CWX | CWY | CWWidth | CWHeight);
 }
@@ -204,7 +213,7 @@ void Zq_SetWindowBorderWidth(Zq_Window *win, int width)
 {
     win->changes.border_width = width;
     if (win->window != None) {
-	XSetWindowBorderWidth(win->display, win->window, static_cast<unsigned>(width));
+	XSetWindowBorderWidth(win->display, win->window, ZqXBorderWidth(width));
     }
     GeometryChanged(win, CWBorderWidth);
 }

@@ -65,6 +65,12 @@ public:
 
     bool IsChannel() const { return kind_ == CHANNEL; }
 
+    /* Bytes left to read (for base64 text, the characters), or -1 when unknown. */
+    int64_t BytesLeft() const
+    {
+	return kind_ == CHANNEL ? ZqChannelBytesLeft(chan_) : int64_t(remaining_);
+    }
+
     /* Whether the last channel read failed for a reason other than its end. */
     bool ChannelFailed() const { return kind_ == CHANNEL && !Tcl_Eof(chan_); }
 
@@ -171,6 +177,17 @@ public:
 	}
 	return bytes_ + static_cast<size_t>(row) * pitch_;
     }
+    /*
+     * Obtains room for rows up to the given count at once (never more than
+     * the image's rows), so that the rows need not move as they grow.
+     */
+    void Reserve(int64_t rows)
+    {
+	rows = std::min<int64_t>(rows, height_);
+	if (rows > rows_) {
+	    Grow(static_cast<int>(rows) - 1);
+	}
+    }
     /* Rows up to the last one the data reached. */
     int reached() const { return reached_; }
     /* Clears the bytes of a reached row from the given byte on. */
@@ -187,7 +204,8 @@ public:
 private:
     bool Grow(int row)
     {
-	int64_t rows = std::max<int64_t>(row + 1, std::min<int64_t>(height_, 2 * int64_t(rows_)));
+	int64_t rows = std::max<int64_t>(row + 1,
+		std::min<int64_t>(height_, 2 * int64_t(rows_)));
 	size_t old = static_cast<size_t>(rows_) * pitch_, size = static_cast<size_t>(rows) * pitch_;
 	auto *grown = static_cast<unsigned char *>(std::realloc(bytes_, size));
 	if (grown == nullptr) {
@@ -679,6 +697,16 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     GifRows rows(wanted ? place.width * 4 : 0, wanted ? place.height : 0, (flags & 0x40) != 0,
 	    transparent < 0);
     if (wanted) {
+	/*
+	 * Room for every row the rest of the input can reach: a code is at
+	 * least 3 bits and gives at most 4096 pixels. For a file of some size
+	 * that is the whole image, and for a few bytes a few rows.
+	 */
+	int64_t left = r.source.BytesLeft();
+	if (left >= 0 && left < (int64_t(1) << 40)) {
+	    int64_t pixels = (left * 8 / 3 + 1) * 4096;
+	    rows.Reserve(std::max<int64_t>(0, pixels / imageWidth + 1 - yOffset));
+	}
 	/* Only the wanted window is kept: never more than the photo holds. */
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
 	bool truncated;

@@ -766,16 +766,21 @@ void SetAlpha(ZqPhotoModel *model, int x, int y, int alpha)
 int TransparencyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const words[] = {"get", "set", nullptr};
+    struct Row {
+	const char *name;
+	bool set;
+    };
+    static const Row words[] = {{"get", false}, {"set", true}, {nullptr, false}};
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObj(interp, objv[2], words, "option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], words, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool set = index == 1;
+    bool set = words[index].set;
     Tcl_Size least = set ? 6 : 5;
     if (objc < least || objc > least + 1) {
 	Tcl_WrongNumArgs(interp, 3, objv, set ? "x y newVal ?-option?" : "x y ?-option?");

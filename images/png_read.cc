@@ -25,6 +25,11 @@
 #include <strings.h>
 #include <zlib.h>
 
+#ifdef ZQ_FUZZ_BUILD
+/* Set by a fuzzing target so that mutated data gets past the CRC checks. */
+bool zqPngFuzzSkipCrc = false;
+#endif
+
 namespace {
 
 constexpr int kPiece = 1024;	/* input is taken and checked in pieces of this size */
@@ -196,6 +201,11 @@ int PngCheckCrc(Tcl_Interp *interp, PngImage *png, unsigned crc)
     if (PngReadBytes(interp, png, bytes, 4, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
+#ifdef ZQ_FUZZ_BUILD
+    if (zqPngFuzzSkipCrc) {
+	return TCL_OK;
+    }
+#endif
     if (BigEndian32(bytes) != crc) {
 	return Fail(interp, "CRC", "CRC check failed");
     }
@@ -862,6 +872,35 @@ int ReadChunksBeforeData(Tcl_Interp *interp, PngImage *png, uint32_t *length, ui
 }
 
 /*
+ * Obtains at once room for every kept row the rest of the input can hold
+ * (deflate gives at most 1032 bytes a byte; a line is at least lineSize
+ * bytes, an interlaced pass line an eighth of that and 8 rows apart), so
+ * that the rows need not move as they arrive: for a file of some size that
+ * is every row, for a few bytes a few rows. Growing as rows arrive covers
+ * the rest (and input whose size cannot be told).
+ */
+void ReserveRows(PngImage *png)
+{
+    int64_t left = png->channel ? ZqChannelBytesLeft(png->channel) : png->dataRemaining;
+    if (left < 0 || left >= (int64_t(1) << 40) || png->keepRows <= 0) {
+	return;
+    }
+    int64_t inflated = left * 1032;
+    int64_t rows = png->interlace
+	    ? inflated / std::max(1, png->lineSize / 8) * 8 + 8
+	    : inflated / png->lineSize + 1;
+    rows = std::min<int64_t>(rows + png->keepTop, png->block.height) - png->keepTop;
+    if (rows > 0) {
+	int saved = png->currentLine;
+	bool failed = false;
+	png->currentLine = png->keepTop + static_cast<int>(rows) - 1;
+	/* Room that cannot be had now is asked for again as rows arrive. */
+	KeptRow(nullptr, png, &failed);
+	png->currentLine = saved;
+    }
+}
+
+/*
  * Sizes the lines and chooses the rows to keep: those of the region asked
  * for. The pixel buffer itself is obtained as rows arrive.
  */
@@ -877,6 +916,7 @@ int PrepareDecoding(Tcl_Interp *interp, PngImage *png, int srcX, int srcY, int h
     bool wanted = srcX >= 0 && srcY >= 0 && srcX < png->block.width && srcY < png->block.height;
     png->keepTop = wanted ? srcY : 0;
     png->keepRows = wanted ? std::max(0, std::min(height, png->block.height - srcY)) : 0;
+    ReserveRows(png);
     if (png->interlace) {
 	png->phase = 1;
 	png->phaseSize = FilteredLineSize(png, ZqPngPassColumns(1, width));

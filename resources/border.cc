@@ -14,6 +14,7 @@
 
 #include "../core/errors.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -100,12 +101,16 @@ XPoint ShiftLine(XPoint p1, XPoint p2, int distance)
     const std::array<int, 129> &table = ShiftTable();
     int dx = p2.x - p1.x, dy = p2.y - p1.y;
     XPoint out = p1;
+    /* Any int distance: the product and the sum in 64 bits, the point kept in 16. */
+    auto shifted = [](short from, int64_t by) {
+	return static_cast<short>(std::clamp<int64_t>(from + by, -32768, 32767));
+    };
     if (std::abs(dy) <= std::abs(dx)) {
-	int d = (distance * table[(std::abs(dy) << 7) / std::abs(dx)] + 64) >> 7;
-	out.y = static_cast<short>(p1.y + (dx >= 0 ? -d : d));
+	int64_t d = (int64_t{distance} * table[(std::abs(dy) << 7) / std::abs(dx)] + 64) >> 7;
+	out.y = shifted(p1.y, dx >= 0 ? -d : d);
     } else {
-	int d = (distance * table[(std::abs(dx) << 7) / std::abs(dy)] + 64) >> 7;
-	out.x = static_cast<short>(p1.x + (dy < 0 ? -d : d));
+	int64_t d = (int64_t{distance} * table[(std::abs(dx) << 7) / std::abs(dy)] + 64) >> 7;
+	out.x = shifted(p1.x, dy < 0 ? -d : d);
     }
     return out;
 }

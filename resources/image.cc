@@ -12,6 +12,7 @@
 
 #include "../core/errors.h"
 #include "../core/preserve.h"
+#include "../core/exit_handlers.h"
 #include "../core/window.h"
 #include "../core/display.h"
 
@@ -344,7 +345,9 @@ void Zq_CreateImageType(const Zq_ImageType *typePtr)
     ImageThreadData *tsd = ThreadData();
     if (!tsd->exitHandlerRegistered) {
 	tsd->exitHandlerRegistered = 1;
-	Tcl_CreateThreadExitHandler(FreeTypeCopies, nullptr);
+	/* On the library's own exit list, registered before the windows' clean-up,
+	 * so the types outlive every widget and image that uses them. */
+	ZqCreateThreadExitHandler(FreeTypeCopies, nullptr);
     }
     auto *copy = static_cast<ZqImageTypeCopy *>(Tcl_Alloc(sizeof(ZqImageTypeCopy)));
     copy->type = *typePtr;
@@ -394,6 +397,9 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	return nullptr;
     }
     auto *i = static_cast<ZqImageInstance *>(Tcl_Alloc(sizeof(ZqImageInstance)));
+    /* The use may outlive its window (a text peer's embedded image stays
+     * with the text): the record stays readable until the use goes. */
+    Tcl_Preserve(win);
     i->win = win;
     i->display = win->display;
     i->modelPtr = m;
@@ -423,6 +429,7 @@ void Zq_FreeImage(Zq_Image image)
     if (image->nextPtr) {
 	image->nextPtr->prevPtr = image->prevPtr;
     }
+    Tcl_Release(image->win);
     Tcl_Free(image);
     if (m->typePtr == nullptr && m->instancePtr == nullptr) {
 	FreeModel(m);

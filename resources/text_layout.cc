@@ -587,8 +587,7 @@ extern "C" void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *lay
 	}
     }
     out += ")]\n";
-    Tcl_AppendObjToObj(Tcl_GetObjResult(interp), Tcl_NewStringObj(out.c_str(),
-	    static_cast<Tcl_Size>(out.size())));
+    Tcl_AppendToObj(Tcl_GetObjResult(interp), out.c_str(), static_cast<Tcl_Size>(out.size()));
 }
 
 extern "C" void ZqComputeRotatedBounds(int *widthPtr, int *heightPtr, int *xOffset,

@@ -13,12 +13,13 @@ table=$(awk '/^    [a-z0-9]+ +->/' README.md)
 [ -n "$table" ] || { echo "check-layers: no layer table in README.md" >&2; exit 2; }
 folders=$(printf '%s\n' "$table" | awk '{print $1}')
 
+list=$(mktemp)
+trap 'rm -f "$list"' EXIT
 # shellcheck disable=SC2086
-find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) | sort >.layers.files.$$
-trap 'rm -f .layers.files.$$' EXIT
+find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) | sort >"$list"
 
 # shellcheck disable=SC2086
-awk -v mode="$mode" -v table="$table" -v filelist=".layers.files.$$" '
+awk -v mode="$mode" -v table="$table" -v filelist="$list" '
 function norm(path,   n, parts, out, i, k) {
     n = split(path, parts, "/"); k = 0
     for (i = 1; i <= n; i++) {
@@ -78,4 +79,4 @@ END {
 	printf "check-layers: %d include(s) cross to a folder the layer table of README.md does not allow\n", bad
 	exit 1
     }
-}' $(cat .layers.files.$$)
+}' $(cat "$list")

@@ -2,9 +2,14 @@
 # Installs everything Zq needs to build and test on Debian 12:
 # the Debian packages, and Tcl 9.0 built from Debian's own source package
 # into a fixed prefix outside the clone (reused when already there).
+#   scripts/install-deps.sh [--purify]
+# With --purify it also builds the same Tcl a second time with -DPURIFY into
+# its own prefix: every Tcl allocation then goes to the C library, so the
+# sanitizer build sees use-after-free of records Tcl allocated.
 set -eu
 
 TCL_PREFIX=${ZQ_TCL_PREFIX:-/opt/zq-deps/tcl9.0}
+TCL_PURIFY_PREFIX=${ZQ_TCL_PURIFY_PREFIX:-$TCL_PREFIX-purify}
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
@@ -80,20 +85,52 @@ SRC
     ls "$work"/tcl9.0_*.orig.tar.gz | head -1
 }
 
+# Configures, builds and installs the Tcl source in $1 into prefix $2 with
+# extra compiler flags $3.
+make_tcl() {
+    (cd "$1/unix" && if [ -n "$3" ]; then export CFLAGS="$3"; fi \
+        && ./configure --prefix="$2" >/dev/null && make -j"$(nproc)" >/dev/null && $SUDO make install >/dev/null)
+}
+
+# A pool-free Tcl finalizes fully at exit and frees the environment array
+# and strings that `environ` still points at; libraries' own exit code
+# (gnutls, through CUPS) then reads freed memory. Keep them.
+keep_environment() {
+    sed -i -e '/^TclFinalizeEnvironment(void)/,/^}/{
+        s|^#ifdef PURIFY$|#if 0 /* environ still points at these strings */|
+        s|Tcl_Free(env.ourEnviron);|/* kept: environ still points here */|
+    }' "$1"
+    grep -q "kept: environ still points here" "$1"
+}
+
+# Builds what is missing of the normal Tcl and, with $1 = purify, the
+# pool-free one, from one download of the source.
 build_tcl() {
-    [ -x "$TCL_PREFIX/bin/tclsh9.0" ] && return 0
-    tcl_from_apt && return 0
-    echo "Building Tcl 9.0 into $TCL_PREFIX"
+    need_plain=1
+    [ -x "$TCL_PREFIX/bin/tclsh9.0" ] && need_plain=0
+    [ $need_plain = 1 ] && tcl_from_apt && need_plain=0
+    need_purify=0
+    [ "$1" = purify ] && [ ! -x "$TCL_PURIFY_PREFIX/bin/tclsh9.0" ] && need_purify=1
+    [ $need_plain = 0 ] && [ $need_purify = 0 ] && return 0
     work=$(mktemp -d /tmp/zq-tcl.XXXXXX)
     tarball=$(fetch_tcl_source "$work")
-    tar -C "$work" -xzf "$tarball"
-    src=$(find "$work" -maxdepth 1 -type d -name 'tcl9*' | head -1)
-    $SUDO mkdir -p "$TCL_PREFIX"
-    (cd "$src/unix" && ./configure --prefix="$TCL_PREFIX" >/dev/null \
-        && make -j"$(nproc)" >/dev/null && $SUDO make install >/dev/null)
+    if [ $need_plain = 1 ]; then
+        echo "Building Tcl 9.0 into $TCL_PREFIX"
+        mkdir "$work/plain" && tar -C "$work/plain" -xzf "$tarball"
+        make_tcl "$(find "$work/plain" -maxdepth 1 -type d -name 'tcl9*' | head -1)" "$TCL_PREFIX" ""
+    fi
+    if [ $need_purify = 1 ]; then
+        echo "Building pool-free Tcl 9.0 into $TCL_PURIFY_PREFIX"
+        mkdir "$work/purify" && tar -C "$work/purify" -xzf "$tarball"
+        src=$(find "$work/purify" -maxdepth 1 -type d -name 'tcl9*' | head -1)
+        keep_environment "$src/generic/tclEnv.c"
+        make_tcl "$src" "$TCL_PURIFY_PREFIX" "-O2 -g -fno-omit-frame-pointer -DPURIFY"
+    fi
     rm -rf "$work"
 }
 
 install_debian_packages
-build_tcl
+build_tcl "$( [ "${1:-}" = --purify ] && echo purify || echo plain)"
 echo "Tcl 9: $( [ -x "$TCL_PREFIX/bin/tclsh9.0" ] && echo "$TCL_PREFIX" || echo /usr)"
+[ "${1:-}" = --purify ] && echo "Pool-free Tcl 9: $TCL_PURIFY_PREFIX"
+exit 0

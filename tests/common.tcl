@@ -62,7 +62,10 @@ proc ::zqtest::tclsh {script args} {
 	tclsh-script-[incr ::zqtest::counter].tcl]
     set opts [dict merge {-env {}} $args]
     if {[info exists ::env(ZQ_PRELOAD)] && $::env(ZQ_PRELOAD) ne ""} {
-	dict set opts -env LD_PRELOAD $::env(ZQ_PRELOAD)
+	# A pool-free tclsh leaves the objects of the command that calls exit
+	# unfreed; the library's own leaks are checked in nelm.
+	dict set opts -env [dict merge [dict get $opts -env] [list LD_PRELOAD $::env(ZQ_PRELOAD) \
+	    ASAN_OPTIONS detect_leaks=0]]
     }
     return [run [list $tclsh $file] {*}$opts]
 }

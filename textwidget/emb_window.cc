@@ -14,6 +14,7 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/widget_command.h"
 
 #include <cstddef>
 #include <cstring>
@@ -612,6 +613,42 @@ int WindowNames(ZqText *textPtr, Tcl_Interp *interp)
     return TCL_OK;
 }
 
+/* window names */
+int WindowNamesCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    return WindowNames(textPtr, interp);
+}
+
+/* window cget index option */
+int WindowCgetCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+{
+    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    LoadWindow(seg, textPtr);
+    return ZqOptionValueResult(interp, ew, ew->optionTable, objv[4], textPtr->win);
+}
+
+/* window configure index ?option? ?value option value ...? */
+int WindowConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    if (objc > 5) {
+	InvalidateSegment(seg);
+	return ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4);
+    }
+    LoadWindow(seg, textPtr);
+    return ZqOptionInfoResult(interp, ew, ew->optionTable, objc == 5 ? objv[4] : nullptr,
+	    textPtr->win);
+}
+
 } // namespace
 
 /* ---- Entry points --------------------------------------------------------------------------- */
@@ -621,53 +658,14 @@ const ZqSegType zqTextEmbWindowType = {"window", 0, nullptr, DeleteEmbWin, NoteE
 
 int ZqTextWindowCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"cget", "configure", "create", "names", nullptr};
-    enum { kCget, kConfigure, kCreate, kNames };
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "window option", 0, &which) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (which == kNames) {
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	    return TCL_ERROR;
-	}
-	return WindowNames(textPtr, interp);
-    }
-    if (which == kCget && objc != 5) {
-	Tcl_WrongNumArgs(interp, 3, objv, "index option");
-	return TCL_ERROR;
-    }
-    if (objc < 4) {
-	Tcl_WrongNumArgs(interp, 3, objv, "index ?-option value ...?");
-	return TCL_ERROR;
-    }
-    if (which == kCreate) {
-	return CreateWindowSegment(textPtr, interp, objc, objv);
-    }
-    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
-    if (seg == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqTextEmbWindow *ew = &seg->body.ew;
-    if (which == kConfigure && objc > 5) {
-	InvalidateSegment(seg);
-	return ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4);
-    }
-    LoadWindow(seg, textPtr);
-    Tcl_Obj *result = which == kCget
-	    ? Zq_GetOptionValue(interp, ew, ew->optionTable, objv[4], textPtr->win)
-	    : Zq_GetOptionInfo(interp, ew, ew->optionTable, objc == 5 ? objv[4] : nullptr,
-		    textPtr->win);
-    if (result == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, result);
-    return TCL_OK;
+    static const ZqSubcommandRow<ZqText> rows[] = {
+	{"cget", WindowCgetCmd, 5, 5, "index option"},
+	{"configure", WindowConfigureCmd, 4, -1, "index ?-option value ...?"},
+	{"create", CreateWindowSegment, 4, -1, "index ?-option value ...?"},
+	{"names", WindowNamesCmd, 3, 3, nullptr},
+	{nullptr, nullptr},
+    };
+    return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "window option");
 }
 
 int ZqTextWindowIndex(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)

@@ -8,6 +8,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/preserve.h"
 
 #include <cstdio>
 
@@ -377,13 +378,12 @@ void ZqTextRunAfterSync(ZqText *textPtr)
     /* A queued idle run of the script finds none left and does nothing. */
     textPtr->afterSyncCmd = nullptr;
     Tcl_Interp *interp = textPtr->interp;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, "\n    (text sync)");
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
     Tcl_DecrRefCount(script);
 }
 

@@ -290,6 +290,7 @@ void TextFreeTag(ZqText *textPtr, ZqTextTag *tagPtr)
 	}
     }
     Zq_FreeConfigOptions(tagPtr, tagPtr->optionTable, textPtr->win);
+    Zq_DeleteOptionTable(tagPtr->optionTable);
     Tcl_Free(tagPtr->tabArrayPtr);
     tagPtr->tabArrayPtr = nullptr;
     for (ZqText *peer = textPtr->sharedTextPtr->peers; peer; peer = peer->next) {

@@ -811,11 +811,11 @@ void DestroyNotified(ZqText *textPtr)
 
     if (--shared->refCount == 0) {
 	FreeSharedText(textPtr, shared);
+	textPtr->sharedTextPtr = nullptr;
     } else {
 	ZqBTreeDropClient(shared->tree, textPtr);
 	ZqTextEmbWinDropPeer(textPtr);
     }
-    textPtr->sharedTextPtr = shared->refCount == 0 ? nullptr : shared;
 
     if (textPtr->tabArrayPtr) {
 	Tcl_Free(textPtr->tabArrayPtr);

@@ -814,6 +814,8 @@ int ZqTextIndexFromObjNoCache(Tcl_Interp *interp, ZqText *textPtr,
 int ZqSharedTextIndexFromObj(Tcl_Interp *interp, ZqSharedText *sharedTextPtr,
 	Tcl_Obj *objPtr, ZqTextIndex *indexPtr);
 Tcl_Obj *ZqTextNewIndexObj(ZqText *textPtr, const ZqTextIndex *indexPtr);
+Tcl_Obj *ZqTextNewIndexObjWithText(ZqText *textPtr, const ZqTextIndex *indexPtr,
+	const char *text, Tcl_Size length);
 /* The "textindex" object type, registered by the core. */
 extern const Tcl_ObjType zqTextIndexType;
 void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,

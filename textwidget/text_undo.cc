@@ -12,6 +12,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/subcommand.h"
 
 #include <cstdio>
 #include <cstring>
@@ -210,14 +211,6 @@ int ReplayStep(ZqText *textPtr, bool undoing)
 
 /* ---- The edit subcommand ------------------------------------------------------ */
 
-enum EditOption {
-    EDIT_CANUNDO, EDIT_CANREDO, EDIT_MODIFIED, EDIT_REDO, EDIT_RESET,
-    EDIT_SEPARATOR, EDIT_UNDO
-};
-const char *const editOptions[] = {
-    "canundo", "canredo", "modified", "redo", "reset", "separator", "undo", nullptr
-};
-
 /* edit modified ?boolean? */
 int EditModified(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
@@ -226,10 +219,6 @@ int EditModified(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->isDirty != 0));
 	return TCL_OK;
-    }
-    if (objc > 4) {
-	Tcl_WrongNumArgs(interp, 3, objv, "?boolean?");
-	return TCL_ERROR;
     }
     int setModified = 0;
     if (Tcl_GetBooleanFromObj(interp, objv[3], &setModified) != TCL_OK) {
@@ -266,6 +255,48 @@ int EditUndoRedo(ZqText *textPtr, Tcl_Interp *interp, bool undoing)
     if (!(sameStillPossible && otherBefore)) {
 	TextSendUndoStackEvent(textPtr);
     }
+    return TCL_OK;
+}
+
+int EditCanundo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanUndo(shared->undoStack)));
+    return TCL_OK;
+}
+
+int EditCanredo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanRedo(shared->undoStack)));
+    return TCL_OK;
+}
+
+int EditUndo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    return EditUndoRedo(textPtr, interp, true);
+}
+
+int EditRedo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    return EditUndoRedo(textPtr, interp, false);
+}
+
+/* edit reset: empties both stacks; <<UndoStack>> when there was a step. */
+int EditReset(ZqText *textPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqUndoRedoStack *stack = textPtr->sharedTextPtr->undoStack;
+    bool hadSteps = ZqUndoCanUndo(stack) || ZqUndoCanRedo(stack);
+    ZqUndoClearStacks(stack);
+    if (hadSteps) {
+	TextSendUndoStackEvent(textPtr);
+    }
+    return TCL_OK;
+}
+
+int EditSeparator(ZqText *textPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqUndoInsertUndoSeparator(textPtr->sharedTextPtr->undoStack);
     return TCL_OK;
 }
 
@@ -543,45 +574,15 @@ void TextNoteEdit(ZqSharedText *sharedTextPtr)
 int ZqTextEditCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int option = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[2], editOptions, "edit option", 0,
-	    &option) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (option != EDIT_MODIFIED && objc != 3) {
-	Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	return TCL_ERROR;
-    }
-    ZqSharedText *shared = textPtr->sharedTextPtr;
-    ZqUndoRedoStack *stack = shared->undoStack;
-    switch (static_cast<EditOption>(option)) {
-    case EDIT_CANUNDO:
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanUndo(stack)));
-	return TCL_OK;
-    case EDIT_CANREDO:
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanRedo(stack)));
-	return TCL_OK;
-    case EDIT_MODIFIED:
-	return EditModified(textPtr, interp, objc, objv);
-    case EDIT_REDO:
-	return EditUndoRedo(textPtr, interp, false);
-    case EDIT_RESET: {
-	bool hadSteps = ZqUndoCanUndo(stack) || ZqUndoCanRedo(stack);
-	ZqUndoClearStacks(stack);
-	if (hadSteps) {
-	    TextSendUndoStackEvent(textPtr);
-	}
-	return TCL_OK;
-    }
-    case EDIT_SEPARATOR:
-	ZqUndoInsertUndoSeparator(stack);
-	return TCL_OK;
-    case EDIT_UNDO:
-	return EditUndoRedo(textPtr, interp, true);
-    }
-    return TCL_OK;
+    static const ZqSubcommandRow<ZqText> rows[] = {
+	{"canundo", EditCanundo, 3, 3, nullptr},
+	{"canredo", EditCanredo, 3, 3, nullptr},
+	{"modified", EditModified, 3, 4, "?boolean?"},
+	{"redo", EditRedo, 3, 3, nullptr},
+	{"reset", EditReset, 3, 3, nullptr},
+	{"separator", EditSeparator, 3, 3, nullptr},
+	{"undo", EditUndo, 3, 3, nullptr},
+	{nullptr, nullptr},
+    };
+    return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "edit option");
 }

@@ -35,3 +35,29 @@ table zqs 41 epoch 0 revision 31
 34 Zqs_PlaceBox Zqs_Box Zqs_PlaceBox(Zqs_Box *cavity, int width, int height, Zqs_Side side, unsigned int sticky)
 35 Zqs_NewBoxObj Tcl_Obj *Zqs_NewBoxObj(Zqs_Box box)
 40 Zqs_GetOrientFromObj int Zqs_GetOrientFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *orientPtr)
+
+# Functions of the engine outside the table that the library exports: the
+# blink times, and what themes, widgets and the test extension build on.
+export ZqsSetBlinkCursorOnTime
+export ZqsSetBlinkCursorOffTime
+export ZqsBlinkCursor
+export ZqsCancelRedisplay
+export Zqs_SetElementDrawCache
+export Zqs_CreateLayout
+export Zqs_FreeLayout
+export Zqs_LayoutSize
+export Zqs_PlaceLayout
+export Zqs_DrawLayout
+export Zqs_IdentifyNode
+export Zqs_FindNode
+export Zqs_ClientRegion
+export Zqs_QueryOption
+export Zqs_LayoutNodeName
+export Zqs_LayoutNodeParcel
+export ZqsArrowSize
+export ZqsArrowImage
+export ZqsChevronImage
+export ZqsDefaultIndicatorImage
+export ZqsAltIndicatorImage
+export ZqsClamIndicatorImage
+export ZqsDefaultSliderImage

@@ -13,8 +13,8 @@ mkdir -p "$out/include" "$out/core" "$out/themed"
 "$tclsh" "$root/tools/genstubs.tcl" "$root/core/zq.decls" "$out/include" "$out/core"
 "$tclsh" "$root/tools/genstubs.tcl" "$root/themed/zqs.decls" "$out/include" "$out/themed"
 status=0
-for f in include/zqDecls.h include/zqIntDecls.h core/stub_tables.c core/zq.map \
-        include/zqsDecls.h themed/zqs_stubs.c; do
+for f in include/zqDecls.h include/zqIntDecls.h core/stub_structs.h core/stub_tables.c \
+        core/zq.map include/zqsDecls.h themed/zqs_stubs.c; do
     if ! diff -u "$root/$f" "$out/$f"; then
         echo "$f is out of date: run cmake --build <dir> --target genstubs" >&2
         status=1

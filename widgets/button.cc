@@ -779,19 +779,7 @@ int CreateButtonWidget(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
     ZqButton *butPtr = NewRecord(interp, win, kind, table);
     Zq_SetClassProcs(win, &buttonClass, butPtr);
     Zq_CreateEventHandler(win, kButtonEventMask, ButtonEventProc, butPtr);
-    ZqPreserved keep(butPtr);
-    int code = Zq_InitOptions(interp, butPtr, table, win);
-    if (code == TCL_OK) {
-	code = ConfigureButton(interp, butPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && butPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    }
-    return code;
+    return ZqConfigureNewWidget<ZqButton, ConfigureButton>(interp, butPtr, objc, objv);
 }
 
 } // namespace

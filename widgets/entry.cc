@@ -294,9 +294,7 @@ int BboxCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
     }
     int x = 0, y = 0, w = 0, h = 0;
     Zq_CharBbox(e->textLayout, index, &x, &y, &w, &h);
-    Tcl_Obj *r[4] = {Tcl_NewIntObj(x + e->layoutX), Tcl_NewIntObj(y + e->layoutY),
-	Tcl_NewIntObj(w), Tcl_NewIntObj(h)};
-    Tcl_SetObjResult(interp, Tcl_NewListObj(4, r));
+    Tcl_SetObjResult(interp, ZqNewIntList({x + e->layoutX, y + e->layoutY, w, h}));
     return TCL_OK;
 }
 

@@ -12,6 +12,7 @@
 
 #include "entry_internal.h"
 
+#include "../core/widget_utils.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
 #include "../resources/color.h"
@@ -29,7 +30,7 @@ int Pixels(ZqEntry *e, Tcl_Obj *value)
     if (value == nullptr || Zq_GetPixelsFromObj(nullptr, e->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 /* The border the state asks for. */

@@ -690,7 +690,7 @@ int ZqFramePixels(const ZqFrame *framePtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, framePtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 extern "C" {

@@ -14,8 +14,8 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
-#include "../core/widget_command.h"
 #include "../core/value_objs.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
@@ -114,9 +114,13 @@ struct ListboxOptionTables {
     Zq_OptionTable *item;
 };
 
+/* The interpreter goes after its widgets: its references to the tables go too. */
 void DeleteOptionTables(void *clientData, Tcl_Interp *)
 {
-    Tcl_Free(clientData);
+    auto *tables = static_cast<ListboxOptionTables *>(clientData);
+    Zq_DeleteOptionTable(tables->widget);
+    Zq_DeleteOptionTable(tables->item);
+    Tcl_Free(tables);
 }
 
 ListboxOptionTables *GetOptionTables(Tcl_Interp *interp)

@@ -479,12 +479,10 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
 
 int ZqListboxNearest(ZqListbox *listPtr, int y)
 {
-    int line = (y - listPtr->inset) / listPtr->lineHeight;
     int lines = listPtr->fullLines + listPtr->partialLine;
-    if (line >= lines) {
-	line = lines - 1;
-    }
-    line = std::max(line, 0);
+    /* 64-bit: y may be any int. */
+    int64_t offset = (static_cast<int64_t>(y) - listPtr->inset) / listPtr->lineHeight;
+    int line = static_cast<int>(std::clamp<int64_t>(offset, 0, std::max(lines - 1, 0)));
     return std::min(listPtr->topIndex + line, Count(listPtr) - 1);
 }
 

@@ -18,6 +18,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/widget_utils.h"
 #include "../resources/color.h"
 
 #include <climits>
@@ -753,7 +754,7 @@ int ZqMenuPixels(const ZqMenu *menuPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, menuPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 Zq_Font ZqMenuEntryFont(const ZqMenuEntry *mePtr)

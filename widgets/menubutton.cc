@@ -516,7 +516,7 @@ int ZqMenubuttonPixels(const ZqMenuButton *mbPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, mbPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqMenubuttonEventuallyRedraw(ZqMenuButton *mbPtr)
@@ -703,19 +703,7 @@ int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     mbPtr->anchor = ZQ_ANCHOR_CENTER;
     mbPtr->justify = ZQ_JUSTIFY_CENTER;
     Zq_CreateEventHandler(win, kEventMask, EventProc, mbPtr);
-    ZqPreserved keep(mbPtr);
-    int code = Zq_InitOptions(interp, mbPtr, table, win);
-    if (code == TCL_OK) {
-	code = ConfigureMenubutton(interp, mbPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && mbPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    }
-    return code;
+    return ZqConfigureNewWidget<ZqMenuButton, ConfigureMenubutton>(interp, mbPtr, objc, objv);
 }
 
 } // extern "C"

@@ -81,7 +81,7 @@ int Pixels(const ZqMessage *msgPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, msgPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void EventuallyRedraw(ZqMessage *msgPtr)
@@ -258,7 +258,7 @@ void ComputeMessageGeometry(ZqMessage *msgPtr)
 	if (step < 3 || H <= 0) {
 	    break;
 	}
-	int ratio = 100 * W / H;
+	int64_t ratio = int64_t{100} * W / H;
 	if (ratio < low) {
 	    wrap += step;
 	} else if (ratio > high) {
@@ -460,20 +460,7 @@ int ZqMessageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     ZqMessage *msgPtr = NewRecord(interp, win);
     Zq_SetClassProcs(win, &messageClass, msgPtr);
     Zq_CreateEventHandler(win, kMessageEventMask, MessageEventProc, msgPtr);
-    ZqPreserved keep(msgPtr);
-    int code = Zq_InitOptions(interp, msgPtr, msgPtr->optionTable, win);
-    if (code == TCL_OK) {
-	code = ConfigureMessage(interp, msgPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && msgPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	/* A trace on the text variable may have destroyed the window meanwhile. */
-	Tcl_SetObjResult(interp, msgPtr->win ? Zq_NewWindowObj(win) : objv[1]);
-    }
-    return code;
+    return ZqConfigureNewWidget<ZqMessage, ConfigureMessage>(interp, msgPtr, objc, objv);
 }
 
 } // extern "C"

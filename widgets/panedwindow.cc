@@ -167,9 +167,13 @@ struct PanedWindowOptionTables {
     Zq_OptionTable *pane;
 };
 
+/* The interpreter goes after its widgets: its references to the tables go too. */
 void DeleteOptionTables(void *clientData, Tcl_Interp *)
 {
-    Tcl_Free(clientData);
+    auto *tables = static_cast<PanedWindowOptionTables *>(clientData);
+    Zq_DeleteOptionTable(tables->widget);
+    Zq_DeleteOptionTable(tables->pane);
+    Tcl_Free(tables);
 }
 
 PanedWindowOptionTables *GetOptionTables(Tcl_Interp *interp)
@@ -699,6 +703,36 @@ void ReleaseAllPanes(ZqPanedWindow *pwPtr)
     pwPtr->numPanes = 0;
 }
 
+/*
+ * The proxy is anonymous, so it gets no DestroyNotify: the panedwindow keeps
+ * its record preserved, and lets go of it (ending the geometry maintenance
+ * that holds it too) once it finds it dead, or after destroying it itself.
+ */
+void ForgetProxy(ZqPanedWindow *pwPtr)
+{
+    Zq_Window *proxy = pwPtr->proxywin;
+    pwPtr->proxywin = nullptr;
+    if (pwPtr->flags & ZQ_PW_PROXY_REDRAW_PENDING) {
+	Tcl_CancelIdleCall(ZqDisplayProxyWindow, pwPtr);
+	pwPtr->flags &= ~ZQ_PW_PROXY_REDRAW_PENDING;
+    }
+    if (pwPtr->win) {
+	Zq_UnmaintainGeometry(proxy, pwPtr->win);
+    }
+    Tcl_Release(proxy);
+}
+
+void DestroyProxy(ZqPanedWindow *pwPtr)
+{
+    if (Zq_Window *proxy = ZqPanedWindowProxy(pwPtr)) {
+	Tcl_Preserve(proxy);
+	Zq_DeleteEventHandler(proxy, ExposureMask | StructureNotifyMask, ProxyEventProc, pwPtr);
+	ForgetProxy(pwPtr);
+	Zq_DestroyWindow(proxy);
+	Tcl_Release(proxy);
+    }
+}
+
 void PanedWindowDestroyed(ZqPanedWindow *pwPtr)
 {
     pwPtr->flags |= ZQ_PW_WIDGET_DELETED;
@@ -719,11 +753,7 @@ void PanedWindowDestroyed(ZqPanedWindow *pwPtr)
      * panedwindows made and destroyed in a long-lived top-level from
      * leaving their proxies behind.
      */
-    if (Zq_Window *proxy = pwPtr->proxywin) {
-	Zq_DeleteEventHandler(proxy, ExposureMask | StructureNotifyMask, ProxyEventProc, pwPtr);
-	pwPtr->proxywin = nullptr;
-	Zq_DestroyWindow(proxy);
-    }
+    DestroyProxy(pwPtr);
     Tcl_Release(pwPtr->win);
     pwPtr->win = nullptr;
     Tcl_EventuallyFree(pwPtr, FreePanedWindow);
@@ -767,14 +797,6 @@ void PanedWindowEventProc(void *clientData, XEvent *eventPtr)
 void ProxyEventProc(void *clientData, XEvent *eventPtr)
 {
     auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
-    if (eventPtr->type == DestroyNotify) {
-	pwPtr->proxywin = nullptr;
-	if (pwPtr->flags & ZQ_PW_PROXY_REDRAW_PENDING) {
-	    Tcl_CancelIdleCall(ZqDisplayProxyWindow, pwPtr);
-	    pwPtr->flags &= ~ZQ_PW_PROXY_REDRAW_PENDING;
-	}
-	return;
-    }
     if (eventPtr->type == Expose && pwPtr->proxywin
 	    && !(pwPtr->flags & ZQ_PW_PROXY_REDRAW_PENDING)) {
 	pwPtr->flags |= ZQ_PW_PROXY_REDRAW_PENDING;
@@ -788,9 +810,7 @@ void PanedWindowCmdDeletedProc(void *clientData)
     if (pwPtr->flags & ZQ_PW_WIDGET_DELETED) {
 	return;
     }
-    if (pwPtr->proxywin) {
-	Zq_DestroyWindow(pwPtr->proxywin);
-    }
+    DestroyProxy(pwPtr);
     if (pwPtr->win) {
 	Zq_DestroyWindow(pwPtr->win);
     }
@@ -835,6 +855,7 @@ Zq_Window *CreateProxyWindow(Tcl_Interp *interp, ZqPanedWindow *pwPtr)
     if (proxy == nullptr) {
 	return nullptr;
     }
+    Tcl_Preserve(proxy);
     Zq_SetWindowVisual(proxy, Zq_Visual(win), Zq_Depth(win), Zq_Colormap(win));
     Zq_CreateEventHandler(proxy, ExposureMask | StructureNotifyMask, ProxyEventProc, pwPtr);
     XSetWindowAttributes atts;
@@ -854,7 +875,7 @@ int ZqPanedWindowPixels(const ZqPanedWindow *pwPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, pwPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 int ZqPanePixels(const ZqPane *panePtr, Tcl_Obj *value)
@@ -864,7 +885,15 @@ int ZqPanePixels(const ZqPane *panePtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, panePtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
+}
+
+Zq_Window *ZqPanedWindowProxy(ZqPanedWindow *pwPtr)
+{
+    if (pwPtr->proxywin && (pwPtr->proxywin->flags & ZQ_ALREADY_DEAD)) {
+	ForgetProxy(pwPtr);
+    }
+    return pwPtr->proxywin;
 }
 
 void ZqPanedWindowEventuallyRedraw(ZqPanedWindow *pwPtr)

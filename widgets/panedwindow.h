@@ -96,6 +96,8 @@ int ZqPanedWindowCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 
 /* Whole pixels of a distance option kept as a value (0 when empty or bad). */
 int ZqPanedWindowPixels(const ZqPanedWindow *pwPtr, Tcl_Obj *value);
+/* The proxy window while it lives, else null (see panedwindow.cc). */
+Zq_Window *ZqPanedWindowProxy(ZqPanedWindow *pwPtr);
 
 /* Pixels of a pane's distance option, measured on the pane's window. */
 int ZqPanePixels(const ZqPane *panePtr, Tcl_Obj *value);

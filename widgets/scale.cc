@@ -234,6 +234,10 @@ void ApplyOptions(ZqScale *scalePtr)
     if (scalePtr->varNameObj && VariableNumber(scalePtr, &number)) {
 	scalePtr->value = ZqScaleRoundValue(scalePtr, number);
     }
+    /* A read trace on the variable may have destroyed the widget. */
+    if (scalePtr->flags & ZQ_SCALE_DELETED) {
+	return;
+    }
     if (scalePtr->resolution > 0) {
 	scalePtr->toValue = ZqScaleRoundValue(scalePtr, scalePtr->toValue);
 	scalePtr->tickInterval = ZqScaleRoundInterval(scalePtr, scalePtr->tickInterval);
@@ -298,8 +302,10 @@ int ConfigureScale(Tcl_Interp *interp, ZqScale *scalePtr, Tcl_Size objc,
 	Zq_FreeSavedOptions(&saved);
     }
     ApplyOptions(scalePtr);
-    ZqScaleSetValue(scalePtr, scalePtr->value, 0, 1);
-    RelinkVariable(scalePtr);
+    if (!(scalePtr->flags & ZQ_SCALE_DELETED)) {
+	ZqScaleSetValue(scalePtr, scalePtr->value, 0, 1);
+	RelinkVariable(scalePtr);
+    }
     if (!(scalePtr->flags & ZQ_SCALE_DELETED)) {
 	ZqScaleWorldChanged(scalePtr);
     }
@@ -330,8 +336,7 @@ int CoordsSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	x = along;
 	y = scalePtr->horizTroughY + across;
     }
-    Tcl_Obj *point[2] = {Tcl_NewIntObj(x), Tcl_NewIntObj(y)};
-    Tcl_SetObjResult(interp, Tcl_NewListObj(2, point));
+    Tcl_SetObjResult(interp, ZqNewIntList({x, y}));
     return TCL_OK;
 }
 
@@ -549,19 +554,10 @@ int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Zq_SetClassProcs(win, &scaleClass, scalePtr);
     Zq_CreateEventHandler(win, kScaleEventMask, ScaleEventProc, scalePtr);
     ZqPreserved keep(scalePtr);
-    int code = Zq_InitOptions(interp, scalePtr, scalePtr->optionTable, win);
+    int code = ZqConfigureNewWidget<ZqScale, ConfigureScale>(interp, scalePtr, objc, objv);
     if (code == TCL_OK) {
-	code = ConfigureScale(interp, scalePtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && scalePtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
 	/* The initial value does not run -command. */
 	scalePtr->flags &= ~ZQ_SCALE_INVOKE_COMMAND;
-	/* A trace on the variable may have destroyed the window meanwhile. */
-	Tcl_SetObjResult(interp, scalePtr->win ? Zq_NewWindowObj(win) : objv[1]);
     }
     return code;
 }

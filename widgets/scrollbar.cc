@@ -265,7 +265,7 @@ int ZqScrollbarPixels(const ZqScrollbar *scrollPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, scrollPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqScheduleScrollbarRedraw(ZqScrollbar *scrollPtr)

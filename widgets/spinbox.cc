@@ -320,9 +320,14 @@ void ComputeDigitFormat(ZqSpinbox *sb)
     if (m == 0.0) {
 	m = 1.0;
     }
-    int E = static_cast<int>(std::floor(std::log10(m)));
+    /* Decimal exponents, bounded: infinite or NaN limits have none of their own. */
+    auto exponent = [](double v) {
+	double e = std::floor(std::log10(v));
+	return std::isfinite(e) ? static_cast<int>(std::clamp(e, -400.0, 400.0)) : 0;
+    };
+    int E = exponent(m);
     double inc = std::fabs(sb->increment);
-    int I = inc > kEpsilon ? static_cast<int>(std::floor(std::log10(inc))) : 0;
+    int I = inc > kEpsilon ? exponent(inc) : 0;
     int W = std::max(E - I, 0);
     int F = std::max(W - E, 0);
     int lhs = (E < 0 ? 1 : 0) + std::max(E, 0) + F + (W > E ? 1 : 0);

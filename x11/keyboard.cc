@@ -9,7 +9,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
-#include "zqIntDecls.h"
+#include "../core/platform.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -206,6 +206,12 @@ KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
 	}
     }
     return LevelKeysym(key->display, key->keycode, group);
+}
+
+void ZqpRefreshKeyboardMapping(ZqDisplay *dispPtr, XEvent *eventPtr)
+{
+    XRefreshKeyboardMapping(&eventPtr->xmapping);
+    dispPtr->keymapStale = 1;
 }
 
 void ZqpInitKeymapInfo(ZqDisplay *dispPtr)

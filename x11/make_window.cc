@@ -5,6 +5,7 @@
  *	class has no create procedure of its own.
  */
 
+#include "../core/x_limits.h"
 #include "wm.h"
 
 extern "C" {
@@ -29,10 +30,9 @@ Window Zq_MakeWindow(Zq_Window *win, Window parent)
 	parent = (win->flags & ZQ_ALREADY_DEAD) ? containerRoot : container;
     }
     return XCreateWindow(win->display, parent,
-	    win->changes.x, win->changes.y,
-	    static_cast<unsigned>(win->changes.width),
-	    static_cast<unsigned>(win->changes.height),
-	    static_cast<unsigned>(win->changes.border_width), win->depth,
+	    ZqXCoord(win->changes.x), ZqXCoord(win->changes.y),
+	    ZqXSize(win->changes.width), ZqXSize(win->changes.height),
+	    ZqXBorderWidth(win->changes.border_width), win->depth,
 	    InputOutput, win->visual, win->dirtyAtts, &win->atts);
 }
 

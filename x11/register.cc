@@ -2,7 +2,7 @@
  * register.cc --
  *
  *	The platform layer's registration record: the clipboard, selection and
- *	wm commands.
+ *	wm commands, and the clipboard's cleanup when a display closes.
  */
 
 #include "../core/modules.h"
@@ -25,4 +25,5 @@ const ZqModule zqX11Module = {
     .name = "x11",
     .commands = platformCommands,
     .numCommands = std::size(platformCommands),
+    .displayClose = ZqClipCleanup,
 };

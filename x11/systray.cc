@@ -736,6 +736,8 @@ void FreeIcon(ZqTrayIcon *icon)
     }
     if (icon->optionTable) {
 	Zq_FreeConfigOptions(icon, icon->optionTable, icon->iconWindow);
+	Zq_DeleteOptionTable(icon->optionTable);
+	icon->optionTable = nullptr;
     }
     Tcl_EventuallyFree(icon, TCL_DYNAMIC);
 }
@@ -996,8 +998,7 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     ZqPreserved keep(icon);
-    int code = iconSubcommands[index].proc(icon, interp, objc, objv);
-    return code;
+    return iconSubcommands[index].proc(icon, interp, objc, objv);
 }
 
 /* The icon's command went away (renamed to nothing): the icon goes too. */
@@ -1049,8 +1050,12 @@ int CreationFailed(ZqTrayIcon *icon)
 	Zq_FreeImage(icon->image);
 	icon->image = nullptr;
     }
-    Zq_DestroyWindow(icon->iconWindow);
+    /* Freeing the icon still asks its window for the display. */
+    Zq_Window *win = icon->iconWindow;
+    Tcl_Preserve(win);
+    Zq_DestroyWindow(win);
     FreeIcon(icon);
+    Tcl_Release(win);
     return TCL_ERROR;
 }
 

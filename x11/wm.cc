@@ -11,6 +11,7 @@
  */
 
 #include "wm.h"
+#include "../core/x_limits.h"
 
 #include "../core/display.h"
 #include "../core/errors.h"
@@ -179,10 +180,9 @@ void ZqWmCreateWrapper(Zq_Window *win)
     Window parent = (win->flags & ZQ_EMBEDDED) ? ZqUnixContainerId(win)
 	    : RootWindow(win->display, win->screenNum);
     wrapper->window = XCreateWindow(win->display, parent,
-	    wrapper->changes.x, wrapper->changes.y,
-	    static_cast<unsigned>(wrapper->changes.width),
-	    static_cast<unsigned>(wrapper->changes.height),
-	    static_cast<unsigned>(wrapper->changes.border_width), wrapper->depth,
+	    ZqXCoord(wrapper->changes.x), ZqXCoord(wrapper->changes.y),
+	    ZqXSize(wrapper->changes.width), ZqXSize(wrapper->changes.height),
+	    ZqXBorderWidth(wrapper->changes.border_width), wrapper->depth,
 	    InputOutput, wrapper->visual,
 	    wrapper->dirtyAtts | CWBorderPixel | CWOverrideRedirect, &wrapper->atts);
     int isNew = 0;
@@ -494,8 +494,8 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
 	wmPtr->configHeight = height;
 	ZqWmTrace(win->dispPtr, "UpdateGeometryInfo moving to %d %d, resizing to %dx%d,",
 		x, y, width, height);
-	XMoveResizeWindow(win->display, wrapper->window, x, y,
-		static_cast<unsigned>(width), static_cast<unsigned>(height));
+	XMoveResizeWindow(win->display, wrapper->window, ZqXCoord(x), ZqXCoord(y),
+		ZqXSize(width), ZqXSize(height));
     } else if (width != wmPtr->configWidth || height != wmPtr->configHeight) {
 	if (width == wrapper->changes.width && height == wrapper->changes.height) {
 	    return false;
@@ -504,13 +504,11 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
 	wmPtr->configHeight = height;
 	ZqWmTrace(win->dispPtr, "UpdateGeometryInfo resizing %p to %d x %d",
 		reinterpret_cast<void *>(wrapper->window), width, height);
-	XResizeWindow(win->display, wrapper->window, static_cast<unsigned>(width),
-		static_cast<unsigned>(height));
+	XResizeWindow(win->display, wrapper->window, ZqXSize(width), ZqXSize(height));
     } else if (wmPtr->menubar && (wmPtr->menubar->changes.width != wrapper->changes.width
 	    || wmPtr->menubar->changes.height != wmPtr->menuHeight)) {
 	Zq_MoveResizeWindow(wmPtr->menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
-	XResizeWindow(win->display, wrapper->window, static_cast<unsigned>(width),
-		static_cast<unsigned>(height));
+	XResizeWindow(win->display, wrapper->window, ZqXSize(width), ZqXSize(height));
     } else {
 	return false;
     }

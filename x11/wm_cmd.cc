@@ -301,7 +301,11 @@ int CommandCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 int FocusmodelCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
-    static const char *const models[] = {"active", "passive", nullptr};
+    struct Row {
+	const char *name;
+	bool passive;
+    };
+    static const Row models[] = {{"active", false}, {"passive", true}, {nullptr, false}};
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(wmPtr->hints.input ? "passive" : "active", -1));
 	return TCL_OK;
@@ -310,10 +314,11 @@ int FocusmodelCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	return ZqWmUsage(interp, objv, "window ?active|passive?");
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], models, "argument", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[3], models, sizeof(Row), "argument", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    wmPtr->hints.input = index == 1;
+    wmPtr->hints.input = models[index].passive;
     ZqWmPublishHints(win);
     return TCL_OK;
 }
@@ -675,7 +680,11 @@ int FromCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	int userBit, int programBit)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
-    static const char *const sources[] = {"program", "user", nullptr};
+    struct Row {
+	const char *name;
+	bool user;
+    };
+    static const Row sources[] = {{"program", false}, {"user", true}, {nullptr, false}};
     if (objc == 3) {
 	if (wmPtr->sizeHintsFlags & userBit) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj("user", -1));
@@ -691,11 +700,12 @@ int FromCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	wmPtr->sizeHintsFlags &= ~(userBit | programBit);
     } else {
 	int index = 0;
-	if (Tcl_GetIndexFromObj(interp, objv[3], sources, "argument", 0, &index) != TCL_OK) {
+	if (Tcl_GetIndexFromObjStruct(interp, objv[3], sources, sizeof(Row), "argument", 0,
+		&index) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	wmPtr->sizeHintsFlags &= ~(userBit | programBit);
-	wmPtr->sizeHintsFlags |= index == 1 ? userBit : programBit;
+	wmPtr->sizeHintsFlags |= sources[index].user ? userBit : programBit;
     }
     ScheduleUpdate(wmPtr);
     return TCL_OK;

@@ -141,7 +141,12 @@ const char *StateName(Zq_Window *win)
 int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
-    static const char *const states[] = {"iconic", "normal", "withdrawn", nullptr};
+    struct Row {
+	const char *name;
+	int state;
+    };
+    static const Row states[] = {{"iconic", IconicState}, {"normal", NormalState},
+	{"withdrawn", WithdrawnState}, {nullptr, 0}};
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(StateName(win), -1));
 	return TCL_OK;
@@ -156,10 +161,12 @@ int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], states, "argument", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[3], states, sizeof(Row), "argument", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (index == 0) {
+    int state = states[index].state;
+    if (state == IconicState) {
 	if (win->atts.override_redirect) {
 	    ZqSetError(interp, {"ZQ", "WM", "STATE", "OVERRIDE_REDIRECT"},
 		    "can't iconify \"%s\": override-redirect flag is set", win->pathName);
@@ -173,7 +180,7 @@ int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	if (!ZqpWmSetState(win, IconicState)) {
 	    return CommunicationError(interp, "iconify");
 	}
-    } else if (index == 1) {
+    } else if (state == NormalState) {
 	wmPtr->flags &= ~WM_WITHDRAWN;
 	ZqpWmSetState(win, NormalState);
     } else {
@@ -663,12 +670,17 @@ int ZqWmStackorderCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	if (order[i] == other) otherIndex = i;
     }
     Tcl_Free(order);
-    static const char *const relations[] = {"isabove", "isbelow", nullptr};
+    struct Row {
+	const char *name;
+	bool above;
+    };
+    static const Row relations[] = {{"isabove", true}, {"isbelow", false}, {nullptr, false}};
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], relations, "argument", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[3], relations, sizeof(Row), "argument", 0,
+	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool result = index == 0 ? winIndex > otherIndex : winIndex < otherIndex;
+    bool result = relations[index].above ? winIndex > otherIndex : winIndex < otherIndex;
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(result));
     return TCL_OK;
 }

@@ -7,6 +7,7 @@
  */
 
 #include "wm.h"
+#include "../core/x_limits.h"
 
 #include "../core/display.h"
 #include "../core/errors.h"
@@ -139,9 +140,8 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     int innerHeight = wrapper->changes.height - wmPtr->menuHeight;
     {
 	ZqXErrorScope guard(win->display);
-	XMoveResizeWindow(win->display, win->window, 0, wmPtr->menuHeight,
-		static_cast<unsigned>(wrapper->changes.width),
-		static_cast<unsigned>(innerHeight > 0 ? innerHeight : 1));
+	XMoveResizeWindow(win->display, win->window, 0, ZqXCoord(wmPtr->menuHeight),
+		ZqXSize(wrapper->changes.width), ZqXSize(innerHeight));
     }
     if (Zq_Window *menubar = wmPtr->menubar; menubar
 	    && (menubar->changes.width != wrapper->changes.width

@@ -85,9 +85,6 @@ int BindEventCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     return TCL_OK;
 }
 
-/* Modifier key codes set by this command, freed when replaced. */
-unsigned char *ownKeycodes = nullptr;
-
 /* zqtest::setModifierKeycodes ?keycode ...?: the display's modifier keys. */
 int SetModifierKeycodesCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -95,25 +92,23 @@ int SetModifierKeycodesCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
     if (main == nullptr) {
 	return TCL_ERROR;
     }
-    ZqDisplay *dispPtr = main->dispPtr;
-    if (dispPtr->modifierKeycodes == ownKeycodes) {
-	Tcl_Free(ownKeycodes);
-	dispPtr->modifierKeycodes = ownKeycodes = nullptr;
-	dispPtr->modifierKeycodeCount = 0;
-    }
-    if (objc > 1) {
-	ownKeycodes = static_cast<unsigned char *>(Tcl_Alloc(static_cast<size_t>(objc - 1)));
-	for (Tcl_Size i = 1; i < objc; i++) {
-	    int keycode = 0;
-	    if (Tcl_GetIntFromObj(interp, objv[i], &keycode) != TCL_OK) {
-		Tcl_Free(ownKeycodes);
-		ownKeycodes = nullptr;
-		return TCL_ERROR;
-	    }
-	    ownKeycodes[i - 1] = static_cast<unsigned char>(keycode);
+    std::vector<unsigned char> codes;
+    for (Tcl_Size i = 1; i < objc; i++) {
+	int keycode = 0;
+	if (Tcl_GetIntFromObj(interp, objv[i], &keycode) != TCL_OK) {
+	    return TCL_ERROR;
 	}
-	dispPtr->modifierKeycodes = ownKeycodes;
-	dispPtr->modifierKeycodeCount = objc - 1;
+	codes.push_back(static_cast<unsigned char>(keycode));
+    }
+    /* The display owns the array, whoever filled it. */
+    ZqDisplay *dispPtr = main->dispPtr;
+    Tcl_Free(dispPtr->modifierKeycodes);
+    dispPtr->modifierKeycodes = nullptr;
+    dispPtr->modifierKeycodeCount = 0;
+    if (!codes.empty()) {
+	dispPtr->modifierKeycodes = static_cast<unsigned char *>(Tcl_Alloc(codes.size()));
+	std::memcpy(dispPtr->modifierKeycodes, codes.data(), codes.size());
+	dispPtr->modifierKeycodeCount = static_cast<Tcl_WideInt>(codes.size());
     }
     return TCL_OK;
 }

@@ -101,7 +101,8 @@ void LogHandlerProc(void *clientData, XEvent *ev)
     auto *h = static_cast<LogHandler *>(clientData);
     Tcl_Obj *entry = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(h->name.c_str(), -1));
-    Tcl_ListObjAppendList(nullptr, entry, DescribeEvent(h->win, ev));
+    ZqObjRef description(DescribeEvent(h->win, ev));
+    Tcl_ListObjAppendList(nullptr, entry, description.get());
     Log(h->interp, entry);
     bool destroyed = ev->type == DestroyNotify && ev->xany.window == h->win->window;
     std::string name = h->name;

@@ -13,15 +13,19 @@
 #include "themed/blink.h"
 #include "themed/draw_cache.h"
 #include "themed/element.h"
+#include "themed/glyphs.h"
 #include "themed/layout.h"
 #include "themed/widget_core.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -150,7 +154,7 @@ void ClearRecord(TestRecord &record)
 
 void FreeTestLayout(TestLayout &entry)
 {
-    Zqs_FreeLayout(entry.layout);
+    ZQ_INTERNAL(Zqs_FreeLayout)(entry.layout);
     entry.layout = nullptr;
     ClearRecord(entry.record);
 }
@@ -216,7 +220,7 @@ int ElementCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	delete swatch;
 	return TCL_ERROR;
     }
-    Zqs_SetElementDrawCache(eclass, modeBits[mode], SwatchKey);
+    ZQ_INTERNAL(Zqs_SetElementDrawCache)(eclass, modeBits[mode], SwatchKey);
     Zqs_RegisterCleanup(interp, swatch, [](void *data) { delete static_cast<SwatchClass *>(data); });
     return TCL_OK;
 }
@@ -240,7 +244,7 @@ int LayoutCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	*slot = objv[i + 1];
 	Tcl_IncrRefCount(*slot);
     }
-    entry.layout = Zqs_CreateLayout(interp, Zqs_GetCurrentTheme(interp),
+    entry.layout = ZQ_INTERNAL(Zqs_CreateLayout)(interp, Zqs_GetCurrentTheme(interp),
 	    Tcl_GetString(objv[3]), &entry.record, table, win);
     return entry.layout ? TCL_OK : TCL_ERROR;
 }
@@ -258,8 +262,8 @@ int DrawCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Display *display = Zq_Display(win);
     int w = Zq_Width(win), h = Zq_Height(win);
     Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), w, h, Zq_Depth(win));
-    Zqs_PlaceLayout(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
-    Zqs_DrawLayout(entry->layout, state, pixmap);
+    ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
+    ZQ_INTERNAL(Zqs_DrawLayout)(entry->layout, state, pixmap);
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     XCopyArea(display, pixmap, Zq_WindowId(win), gc, 0, 0, static_cast<unsigned>(w),
 	    static_cast<unsigned>(h), 0, 0);
@@ -278,7 +282,7 @@ int SizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     int w = 0, h = 0;
-    Zqs_LayoutSize(entry->layout, state, &w, &h);
+    ZQ_INTERNAL(Zqs_LayoutSize)(entry->layout, state, &w, &h);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
     return TCL_OK;
 }
@@ -286,8 +290,8 @@ int SizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 void ListParcels(Tcl_Obj *list, Zqs_LayoutNode *node)
 {
     for (; node; node = node->next) {
-	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(Zqs_LayoutNodeName(node), -1));
-	Tcl_ListObjAppendElement(nullptr, list, Zqs_NewBoxObj(Zqs_LayoutNodeParcel(node)));
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(ZQ_INTERNAL(Zqs_LayoutNodeName)(node), -1));
+	Tcl_ListObjAppendElement(nullptr, list, Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_LayoutNodeParcel)(node)));
 	ListParcels(list, node->child);
     }
 }
@@ -305,7 +309,7 @@ int PlaceCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    || Tcl_GetIntFromObj(interp, objv[5], &h) != TCL_OK)) {
 	return TCL_ERROR;
     }
-    Zqs_PlaceLayout(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
+    ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     ListParcels(list, entry->layout->root);
     Tcl_SetObjResult(interp, list);
@@ -326,21 +330,21 @@ int NodeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 		|| Tcl_GetIntFromObj(interp, objv[4], &y) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	Zqs_LayoutNode *node = Zqs_IdentifyNode(entry->layout, x, y);
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(node ? Zqs_LayoutNodeName(node) : "", -1));
+	Zqs_LayoutNode *node = ZQ_INTERNAL(Zqs_IdentifyNode)(entry->layout, x, y);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(node ? ZQ_INTERNAL(Zqs_LayoutNodeName)(node) : "", -1));
     } else if (std::strcmp(what, "find") == 0) {
-	Zqs_LayoutNode *node = Zqs_FindNode(entry->layout, Tcl_GetString(objv[3]));
-	Tcl_SetObjResult(interp, node ? Zqs_NewBoxObj(Zqs_LayoutNodeParcel(node))
+	Zqs_LayoutNode *node = ZQ_INTERNAL(Zqs_FindNode)(entry->layout, Tcl_GetString(objv[3]));
+	Tcl_SetObjResult(interp, node ? Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_LayoutNodeParcel)(node))
 		: Tcl_NewStringObj("none", -1));
     } else if (std::strcmp(what, "client") == 0) {
-	Tcl_SetObjResult(interp, Zqs_NewBoxObj(Zqs_ClientRegion(entry->layout,
+	Tcl_SetObjResult(interp, Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_ClientRegion)(entry->layout,
 		Tcl_GetString(objv[3]))));
     } else {
 	Zqs_State state = 0;
 	if (StateArg(interp, objc, objv, 4, &state) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	Tcl_Obj *value = Zqs_QueryOption(entry->layout, Tcl_GetString(objv[3]), state);
+	Tcl_Obj *value = ZQ_INTERNAL(Zqs_QueryOption)(entry->layout, Tcl_GetString(objv[3]), state);
 	Tcl_SetObjResult(interp, value ? value : Tcl_NewStringObj("<none>", -1));
     }
     return TCL_OK;
@@ -375,7 +379,7 @@ void BlinkerDestroyed(void *clientData, XEvent *eventPtr)
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
     Zq_DeleteEventHandler(core->win, StructureNotifyMask, BlinkerDestroyed, core);
     core->flags |= ZQS_WIDGET_DESTROYED;
-    ZqsCancelRedisplay(core);
+    ZQ_INTERNAL(ZqsCancelRedisplay)(core);
     blinkers.erase(Zq_PathName(core->win));
     delete core;
 }
@@ -392,7 +396,7 @@ int BlinkCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     core->interp = interp;
     core->widgetSpec = &blinkSpec;
     blinkers[Zq_PathName(win)] = core;
-    ZqsBlinkCursor(core);
+    ZQ_INTERNAL(ZqsBlinkCursor)(core);
     Zq_CreateEventHandler(win, StructureNotifyMask, BlinkerDestroyed, core);
     return TCL_OK;
 }
@@ -424,6 +428,90 @@ int BlinkerCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 	Tcl_NewIntObj(manager->offTime),
     };
     Tcl_SetObjResult(interp, Tcl_NewListObj(4, fields));
+    return TCL_OK;
+}
+
+/* --- glyphs ------------------------------------------------------------------ */
+
+bool ParseColor(Tcl_Obj *value, XColor *color)
+{
+    unsigned r = 0, g = 0, b = 0;
+    if (std::sscanf(Tcl_GetString(value), "#%2x%2x%2x", &r, &g, &b) != 3) {
+	return false;
+    }
+    color->red = static_cast<unsigned short>(r * 257);
+    color->green = static_cast<unsigned short>(g * 257);
+    color->blue = static_cast<unsigned short>(b * 257);
+    return true;
+}
+
+/*
+ * zqtest::zqs glyph win arrow|chevron n direction #rrggbb
+ * zqtest::zqs glyph win default|alt|clam|slider int... #rrggbb...
+ * Builds the glyph; the result is the image's size, or "none".
+ */
+int GlyphCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = objc >= 5 ? Window(interp, objv[2]) : nullptr;
+    if (win == nullptr) {
+	Tcl_WrongNumArgs(interp, 2, objv, "win kind args...");
+	return TCL_ERROR;
+    }
+    const std::string kind = Tcl_GetString(objv[3]);
+    std::vector<int> ints;
+    std::vector<XColor> colors;
+    for (Tcl_Size i = 4; i < objc; i++) {
+	XColor color{};
+	int n = 0;
+	if (ParseColor(objv[i], &color)) {
+	    colors.push_back(color);
+	} else if (Tcl_GetIntFromObj(interp, objv[i], &n) == TCL_OK) {
+	    ints.push_back(n);
+	} else {
+	    return TCL_ERROR;
+	}
+    }
+    size_t needInts = kind == "default" || kind == "alt" || kind == "clam" ? 3 : kind == "slider"
+	    ? 1 : 2;
+    size_t needColors = kind == "alt" ? 5 : kind == "clam" ? 4 : kind == "default"
+	    || kind == "slider" ? 3 : 1;
+    if (ints.size() != needInts || colors.size() != needColors) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("wrong arguments for the glyph", -1));
+	return TCL_ERROR;
+    }
+    const XColor *c = colors.data();
+    Zq_Image image = kind == "arrow" ? ZqsArrowImage(ints[0], ints[1], c, win)
+	    : kind == "chevron" ? ZqsChevronImage(ints[0], ints[1], c, win)
+	    : kind == "default" ? ZqsDefaultIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1,
+		    c + 2)
+	    : kind == "alt" ? ZqsAltIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
+		    c + 3, c + 4)
+	    : kind == "clam" ? ZqsClamIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
+		    c + 3)
+	    : ZqsDefaultSliderImage(win, ints[0], c, c + 1, c + 2);
+    if (image == nullptr) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("none", -1));
+	return TCL_OK;
+    }
+    int w = 0, h = 0;
+    Zq_SizeOfImage(image, &w, &h);
+    Zq_FreeImage(image);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
+    return TCL_OK;
+}
+
+/* zqtest::zqs arrowsize win n direction */
+int ArrowSizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *win = objc == 5 ? Window(interp, objv[2]) : nullptr;
+    int n = 0, direction = 0;
+    if (win == nullptr || Tcl_GetIntFromObj(interp, objv[3], &n) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[4], &direction) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    int w = 7, h = 7;
+    ZqsArrowSize(n, direction, win, &w, &h);
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
     return TCL_OK;
 }
 
@@ -488,6 +576,8 @@ int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (what == "cursor") return CursorCmd(interp, objc, objv);
     if (what == "blinker") return BlinkerCmd(interp, objc, objv);
     if (what == "stubs") return StubsCmd(interp, objc, objv);
+    if (what == "glyph") return GlyphCmd(interp, objc, objv);
+    if (what == "arrowsize") return ArrowSizeCmd(interp, objc, objv);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown subcommand \"%s\"", what.c_str()));
     return TCL_ERROR;
 }

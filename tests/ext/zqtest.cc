@@ -5,11 +5,12 @@
  *	see. Never installed.
  */
 
-#include "zqIntDecls.h"
+#include "core/stub_structs.h"
 #include "core/window.h"
 #include "registry.h"
 
 #include <cstring>
+#include <dlfcn.h>
 
 namespace {
 
@@ -151,6 +152,19 @@ ZqTestCommand synchronized("::zqtest::synchronized", SynchronizedCmd);
 ZqTestCommand stubsCheck("::zqtest::stubsCheck", StubsCheckCmd);
 ZqTestCommand stubs("::zqtest::stubs", StubsCmd);
 ZqTestCommand mainWindows("::zqtest::mainWindows", MainWindowsCmd);
+/*
+ * Keeps this module loaded until the process ends. A Tcl that finalizes fully
+ * at exit unloads it, and the records it keeps for the life of the process
+ * would then look leaked to the leak checker.
+ */
+void PinModule()
+{
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&PinModule), &info) && info.dli_fname) {
+	dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+}
+
 } // namespace
 
 extern "C" __attribute__((visibility("default"))) int Zqtest_Init(Tcl_Interp *interp)
@@ -158,6 +172,7 @@ extern "C" __attribute__((visibility("default"))) int Zqtest_Init(Tcl_Interp *in
     if (Tcl_InitStubs(interp, "9.0", 0) == nullptr) {
 	return TCL_ERROR;
     }
+    PinModule();
     for (ZqTestCommand *c = firstCommand; c; c = c->next) {
 	Tcl_CreateObjCommand2(interp, c->name, c->proc, nullptr, nullptr);
     }

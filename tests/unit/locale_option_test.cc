@@ -252,3 +252,34 @@ TEST_F(LocaleCustomOption, RollbackRestoresTheCompactFormThroughTheRestoreProced
     EXPECT_EQ(Rebuilt(r, offsetof(LocaleRecord, locale)), "en_US");
     EXPECT_EQ(Get(table, r, "-name"), "x");
 }
+
+/* A row without an object slot: the canonical name the set procedure makes is freed. */
+TEST(LocaleCustomOptionWithoutSlot, TheCompactValueIsSetAndNothingIsKept)
+{
+    struct Record {
+	ZqLocaleCode locale;
+    };
+    static const Zq_OptionSpec specs[] = {
+	{ZQ_OPTION_CUSTOM, "-locale", nullptr, nullptr, "C", -1, offsetof(Record, locale), 0,
+	    &zqLocaleOption, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+    };
+    Zq_OptionTable *table = Zq_CreateOptionTable(nullptr, specs);
+    Record r{};
+    ASSERT_EQ(Zq_InitOptions(nullptr, &r, table, nullptr), TCL_OK);
+    for (const char *name : {"en-us", "de_DE@euro", "sr_Latn_RS"}) {
+	Tcl_Obj *objv[2] = {Tcl_NewStringObj("-locale", -1), Tcl_NewStringObj(name, -1)};
+	Tcl_IncrRefCount(objv[0]);
+	Tcl_IncrRefCount(objv[1]);
+	EXPECT_EQ(Zq_SetOptions(ZqUnitInterp(), &r, table, 2, objv, nullptr, nullptr, nullptr),
+		TCL_OK);
+	Tcl_DecrRefCount(objv[0]);
+	Tcl_DecrRefCount(objv[1]);
+    }
+    Tcl_Obj *name = ZqLocaleGetProc(nullptr, nullptr, reinterpret_cast<char *>(&r), 0);
+    Tcl_IncrRefCount(name);
+    EXPECT_STREQ(Tcl_GetString(name), "sr_Latn_RS");
+    Tcl_DecrRefCount(name);
+    Zq_FreeConfigOptions(&r, table, nullptr);
+    Zq_DeleteOptionTable(table);
+}

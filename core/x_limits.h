@@ -1,0 +1,27 @@
+/*
+ * x_limits.h --
+ *
+ *	The ranges of the X protocol's geometry fields: positions are 16-bit
+ *	signed, sizes 16-bit unsigned and never zero. Values from scripts are
+ *	brought into them before they reach the server.
+ */
+
+#ifndef ZQ_CORE_X_LIMITS_H
+#define ZQ_CORE_X_LIMITS_H
+
+inline int ZqXCoord(int value)
+{
+    return value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+}
+
+inline unsigned ZqXSize(int value)
+{
+    return value < 1 ? 1u : value > 32767 ? 32767u : static_cast<unsigned>(value);
+}
+
+inline unsigned ZqXBorderWidth(int value)
+{
+    return value < 0 ? 0u : value > 32767 ? 32767u : static_cast<unsigned>(value);
+}
+
+#endif

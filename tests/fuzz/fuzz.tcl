@@ -1,0 +1,183 @@
+# fuzz.tcl --
+#
+#	A command fuzzer for nelm: makes widgets of every class, calls their
+#	subcommands (read from each widget's own "bad option" message) with
+#	hostile values, destroys and re-creates widgets, generates events and
+#	binds scripts that destroy their own widget. Each call is written to
+#	the log before it is made, so a crash leaves the call that caused it
+#	last; a log replays exactly.
+#
+#	nelm fuzz.tcl -seed N -calls M -log FILE
+#	nelm fuzz.tcl -replay FILE
+
+namespace eval ::fuzz {
+    variable classes {button label checkbutton radiobutton entry spinbox listbox
+	scale scrollbar frame labelframe toplevel message menubutton menu canvas
+	text panedwindow}
+    variable events {<Enter> <Leave> <Motion> <ButtonPress-1> <ButtonRelease-1>
+	<ButtonPress-3> <KeyPress-a> <KeyRelease-a> <KeyPress-Return> <FocusIn>
+	<FocusOut> <Configure> <Map> <Unmap> <Expose> <MouseWheel> <Activate>
+	<Deactivate> <<Paste>> <<Copy>> <<Cut>> <<Undo>> <<Redo>> <<Modified>>
+	<<Selection>> <<ListboxSelect>> <Visibility> <Property> <Gravity>}
+    variable out {}
+}
+
+# The hostile values: numbers at the edges, broken indices and syntax,
+# very long and badly encoded text, and names of things that are gone.
+proc ::fuzz::values {} {
+    set v [list {} -1 0 1 2 10 2147483647 -2147483648 9999999999999 1e308 -1e308 Inf -Inf \
+	NaN end end+1000000c end-5l 1.0 1.end insert @-99999,99999 @0,0 @2147483647,-2147483648 \
+	"\{" "\}" {[exit]} {$nosuch} red #zzz {} sel current anchor all 0.5 -0.5 \
+	left n nw center both none word char 2c -2i 1e6m .nosuch .w0 .w1 .w2 .w3 .w3.c \
+	img0 img1 img2 bitmapimg deadimg {1 2 3 4} {0 0 100 100 50 50} Helvetica {Courier -12 bold} \
+	[binary format H* c0ff80fe] [string repeat x 100000] "a\u0000b" \U1F600]
+    return $v
+}
+
+proc ::fuzz::pick {list} {
+    lindex $list [expr {int(rand() * [llength $list])}]
+}
+
+# The subcommands of a widget, read from the error for a bogus one.
+proc ::fuzz::subcommands {w} {
+    catch {$w __bogus__} msg
+    if {![regexp {must be (.*)$} $msg -> words]} {
+	return {}
+    }
+    regsub -all {(,|\mor\M)} $words { } words
+    return [lsearch -all -inline -not [split $words] {}]
+}
+
+proc ::fuzz::options {w} {
+    set names {}
+    if {![catch {$w configure} all]} {
+	foreach o $all {
+	    lappend names [lindex $o 0]
+	}
+    }
+    return $names
+}
+
+# One random call as a script; the log holds exactly this text.
+proc ::fuzz::nextCall {} {
+    variable classes
+    variable events
+    set w .w[expr {int(rand() * 4)}]
+    set r [expr {rand()}]
+    if {$r < 0.05} {
+	return [list catch [list destroy $w]]
+    }
+    if {$r < 0.12} {
+	set class [pick $classes]
+	set args {}
+	if {$class eq "toplevel"} {
+	    set args {-width 50 -height 50}
+	}
+	return "catch {destroy $w}; catch {[list $class $w {*}$args]; [list pack $w]}"
+    }
+    if {$r < 0.17} {
+	return [list catch [list event generate $w [pick $events] -x [pick {0 5 -1 2147483647}] \
+	    -y [pick {0 5 -2147483648 99999}] -when [pick {now tail head}]]]
+    }
+    if {$r < 0.20} {
+	return [list catch [list bind $w [pick $events] [pick [list "destroy $w" "$w configure -width 0" \
+	    "destroy .w[expr {int(rand() * 4)}]" {update idletasks} "image delete img0"]]]]
+    }
+    if {$r < 0.24} {
+	set n img[expr {int(rand() * 3)}]
+	return [pick [list "catch {image create photo $n -width [pick {0 1 10 2147483647 -1}] -height 4}" \
+	    "catch {image delete $n}" "catch {$n put red -to 0 0 [pick {1 5 40}] 3}" \
+	    "catch {image create bitmap bitmapimg -data {#define x_width 2\n#define x_height 2\nstatic char x_bits\[\] = {0x01,0x02};}}"]]
+    }
+    if {$r < 0.28} {
+	return [list catch [list $w configure [pick [options $w]] [pick [values]]]]
+    }
+    if {$r < 0.31} {
+	return [list catch [list $w.c[expr {int(rand() * 2)}] configure]]
+    }
+    if {$r < 0.34 && [winfo exists $w]} {
+	return "catch {[list [pick {button label frame entry}] $w.c[expr {int(rand() * 2)}]]; [list pack $w.c0]}"
+    }
+    set subs [subcommands $w]
+    if {$subs eq {}} {
+	return [list catch [list $w [pick [values]]]]
+    }
+    set sub [pick $subs]
+    set call [list $w $sub]
+    # A second word from the widget's own vocabulary, when the subcommand has one.
+    if {![catch {$w $sub __bogus__} msg] || ![regexp {must be (.*)$} $msg -> words]} {
+	set words {}
+    } else {
+	regsub -all {(,|\mor\M)} $words { } words
+	set words [lsearch -all -inline -not [split $words] {}]
+    }
+    if {$words ne {} && rand() < 0.7} {
+	lappend call [pick $words]
+    }
+    set n [expr {int(rand() * 5)}]
+    for {set i 0} {$i < $n} {incr i} {
+	lappend call [pick [values]]
+    }
+    if {$sub in {configure cget itemconfigure entryconfigure tag} && rand() < 0.5} {
+	lappend call [pick [options $w]] [pick [values]]
+    }
+    return [list catch $call]
+}
+
+# Runs one call, written to the log first.
+proc ::fuzz::call {script} {
+    variable out
+    if {$out ne {}} {
+	puts $out [list $script]
+	flush $out
+    }
+    uplevel #0 $script
+}
+
+proc ::fuzz::setup {} {
+    # No script value ends the run: exit and the process-level commands are off.
+    rename ::exit ::fuzz::realExit
+    proc ::exit {args} {}
+    foreach cmd {tk_messageBox tk_dialog tk_getOpenFile tk_getSaveFile tk_chooseColor
+	    tk_chooseDirectory send vwait tkwait grab} {
+	catch {rename ::$cmd {}}
+	proc ::$cmd {args} {}
+    }
+    wm geometry . 300x300
+}
+
+proc ::fuzz::run {seed calls logFile} {
+    variable out
+    expr {srand($seed)}
+    set out [open $logFile w]
+    for {set i 0} {$i < $calls} {incr i} {
+	call [nextCall]
+	if {$i % 50 == 49} {
+	    call update
+	}
+    }
+    call update
+    close $out
+    set out {}
+}
+
+proc ::fuzz::replay {logFile} {
+    set f [open $logFile]
+    set lines [split [read $f] \n]
+    close $f
+    foreach line $lines {
+	if {$line ne {}} {
+	    call [lindex $line 0]
+	}
+    }
+    call update
+}
+
+::fuzz::setup
+set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {}} $argv]
+if {[dict get $opts -replay] ne {}} {
+    ::fuzz::replay [dict get $opts -replay]
+} else {
+    ::fuzz::run [dict get $opts -seed] [dict get $opts -calls] [dict get $opts -log]
+}
+destroy .
