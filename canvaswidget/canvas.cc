@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -355,7 +356,7 @@ void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, Tcl_Obj *fractions)
 void UpdateScrollbars(Zq_Canvas *canvas)
 {
     Tcl_Interp *interp = canvas->interp;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_Obj *xCmd = canvas->xScrollCmdObj, *yCmd = canvas->yScrollCmdObj;
     if (xCmd) Tcl_IncrRefCount(xCmd);
     if (yCmd) Tcl_IncrRefCount(yCmd);
@@ -373,7 +374,6 @@ void UpdateScrollbars(Zq_Canvas *canvas)
     Tcl_DecrRefCount(yFractions);
     if (xCmd) Tcl_DecrRefCount(xCmd);
     if (yCmd) Tcl_DecrRefCount(yCmd);
-    Tcl_Release(interp);
 }
 
 void DisplayCanvas(void *clientData)
@@ -384,12 +384,10 @@ void DisplayCanvas(void *clientData)
     }
     if (Zq_IsMapped(canvas->window)) {
 	while (canvas->flags & ZQ_CANVAS_REPICK_NEEDED) {
-	    Tcl_Preserve(canvas);
+	    ZqPreserved keep(canvas);
 	    canvas->flags &= ~ZQ_CANVAS_REPICK_NEEDED;
 	    ZqCanvasPickCurrentItem(canvas, &canvas->pickEvent);
-	    bool gone = canvas->window == nullptr;
-	    Tcl_Release(canvas);
-	    if (gone) {
+	    if (canvas->window == nullptr) {
 		return;
 	    }
 	}
@@ -790,16 +788,21 @@ int ZqCanvasYviewCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 int ZqCanvasScanCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"dragto", "mark", nullptr};
+    struct Row {
+	const char *name;
+	bool mark;
+    };
+    static const Row options[] = {{"dragto", false}, {"mark", true}, {nullptr, false}};
     if (objc < 5) {
 	Tcl_WrongNumArgs(interp, 2, objv, "mark|dragto x y ?dragGain?");
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "scan option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "scan option", 0,
+	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool mark = index == 1;
+    bool mark = options[index].mark;
     if ((mark && objc != 5) || objc > 6) {
 	Tcl_WrongNumArgs(interp, 3, objv, mark ? "x y" : "x y ?gain?");
 	return TCL_ERROR;

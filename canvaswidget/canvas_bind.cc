@@ -14,6 +14,7 @@
 #include <X11/Xatom.h>
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
 
 #include <cstring>
 #include <vector>
@@ -278,7 +279,7 @@ void ZqCanvasPickCurrentItem(Zq_Canvas *canvas, XEvent *eventPtr)
 void ZqCanvasBindProc(void *clientData, XEvent *eventPtr)
 {
     auto *canvas = static_cast<Zq_Canvas *>(clientData);
-    Tcl_Preserve(canvas);
+    ZqPreserved keep(canvas);
     switch (eventPtr->type) {
     case ButtonPress: {
 	unsigned mask = Zq_GetButtonMask(eventPtr->xbutton.button);
@@ -312,7 +313,6 @@ void ZqCanvasBindProc(void *clientData, XEvent *eventPtr)
 	DeliverEvent(canvas, eventPtr);
 	break;
     }
-    Tcl_Release(canvas);
 }
 
 void ZqCanvasFocus(Zq_Canvas *canvas, int gotFocus)
@@ -498,8 +498,13 @@ int ZqCanvasIcursorCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 int ZqCanvasSelectCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"adjust", "clear", "from", "item", "to", nullptr};
-    enum { kAdjust, kClear, kFrom, kItem, kTo };
+    enum Option { kAdjust, kClear, kFrom, kItem, kTo };
+    struct Row {
+	const char *name;
+	Option option;
+    };
+    static const Row options[] = {{"adjust", kAdjust}, {"clear", kClear}, {"from", kFrom},
+	{"item", kItem}, {"to", kTo}, {nullptr, kAdjust}};
     if (objc < 3) {
 	return WrongArgs(interp, 2, objv, "option ?tagOrId? ?arg?");
     }
@@ -528,13 +533,13 @@ int ZqCanvasSelectCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	    return TCL_ERROR;
 	}
     }
-    int option;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "select option", 0, &option)
-	    != TCL_OK) {
+    int row;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "select option", 0,
+	    &row) != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_CanvasTextInfo &t = canvas->textInfo;
-    switch (option) {
+    switch (options[row].option) {
     case kAdjust:
 	if (objc != 5) return WrongArgs(interp, 3, objv, "tagOrId index");
 	if (t.selectionItem == item) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "../core/errors.h"
+#include "../core/widget_command.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,22 +38,15 @@ struct Call {
     Tcl_Interp *interp;
     ZqTagSearch *search = nullptr;
 
+    Call(Zq_Canvas *c, Tcl_Interp *i) : canvas(c), interp(i) {}
+    ~Call() { ZqTagSearchDestroy(search); }
+    Call(const Call &) = delete;
+    Call &operator=(const Call &) = delete;
+
     int Scan(Tcl_Obj *tag) { return ZqTagSearchScan(canvas, tag, &search); }
     Zq_Item *First() { return ZqTagSearchFirst(search); }
     Zq_Item *Next() { return ZqTagSearchNext(search); }
 };
-
-using SubProc = int(Call &, Tcl_Size, Tcl_Obj *const[]);
-
-bool BadCount(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size min,
-	Tcl_Size max, const char *usage)
-{
-    if (objc < min || objc > max) {
-	Tcl_WrongNumArgs(interp, 2, objv, usage);
-	return true;
-    }
-    return false;
-}
 
 constexpr Tcl_Size kAny = 1 << 30;
 
@@ -185,8 +179,8 @@ void Restack(Call &call, Zq_Item *prev)
 
 int StackCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[], bool raise)
 {
-    if (BadCount(call.interp, objc, objv, 3, 4,
-	    raise ? "tagOrId ?aboveThis?" : "tagOrId ?belowThis?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, 4,
+	    raise ? "tagOrId ?aboveThis?" : "tagOrId ?belowThis?") != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Item *prev;
@@ -227,7 +221,7 @@ int LowerCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int AddtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 4, kAny, "tag searchCommand ?arg ...?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 4, kAny, "tag searchCommand ?arg ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     return ZqCanvasFindItems(call.interp, call.canvas, objc, objv, objv[2], 3, &call.search);
@@ -235,7 +229,7 @@ int AddtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int FindCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, kAny, "searchCommand ?arg ...?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, kAny, "searchCommand ?arg ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     return ZqCanvasFindItems(call.interp, call.canvas, objc, objv, nullptr, 2, &call.search);
@@ -243,7 +237,7 @@ int FindCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int DtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, 4, "tagOrId ?tagToDelete?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, 4, "tagOrId ?tagToDelete?") != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Uid tag = Zq_GetUid(Tcl_GetString(objv[objc == 4 ? 3 : 2]));
@@ -264,7 +258,7 @@ int DtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int GettagsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, 3, "tagOrId")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, 3, "tagOrId") != TCL_OK) {
 	return TCL_ERROR;
     }
     int code;
@@ -283,7 +277,7 @@ int GettagsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int BboxCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, kAny, "tagOrId ?tagOrId ...?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, kAny, "tagOrId ?tagOrId ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     bool any = false;
@@ -317,7 +311,7 @@ int BboxCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int TypeCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, 3, "tag")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, 3, "tag") != TCL_OK) {
 	return TCL_ERROR;
     }
     int code;
@@ -329,7 +323,7 @@ int TypeCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int ItemcgetCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 4, 4, "tagOrId option")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 4, 4, "tagOrId option") != TCL_OK) {
 	return TCL_ERROR;
     }
     int code;
@@ -342,7 +336,7 @@ int ItemcgetCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int ItemconfigureCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, kAny, "tagOrId ?-option value ...?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, kAny, "tagOrId ?-option value ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Canvas *canvas = call.canvas;
@@ -368,7 +362,7 @@ int ItemconfigureCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int IndexCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 4, 4, "tagOrId string")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 4, 4, "tagOrId string") != TCL_OK) {
 	return TCL_ERROR;
     }
     if (call.Scan(objv[2]) != TCL_OK) {
@@ -392,7 +386,7 @@ int IndexCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int CoordsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 3, kAny, "tagOrId ?x y x y ...?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 3, kAny, "tagOrId ?x y x y ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     int code;
@@ -477,7 +471,7 @@ int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Ob
 
 int InsertCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 5, 5, "tagOrId beforeThis string")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 5, 5, "tagOrId beforeThis string") != TCL_OK) {
 	return TCL_ERROR;
     }
     return EditItems(call, objv[2], kInsert, objv[3], nullptr, objv[4]);
@@ -485,7 +479,7 @@ int InsertCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int DcharsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 4, 5, "tagOrId first ?last?")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 4, 5, "tagOrId first ?last?") != TCL_OK) {
 	return TCL_ERROR;
     }
     return EditItems(call, objv[2], kDchars, objv[3], objc == 5 ? objv[4] : nullptr,
@@ -494,7 +488,7 @@ int DcharsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int RcharsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 6, 6, "tagOrId first last string")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 6, 6, "tagOrId first last string") != TCL_OK) {
 	return TCL_ERROR;
     }
     return EditItems(call, objv[2], kRchars, objv[3], objv[4], objv[5]);
@@ -502,7 +496,7 @@ int RcharsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int ImoveCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 6, 6, "tagOrId index x y")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 6, 6, "tagOrId index x y") != TCL_OK) {
 	return TCL_ERROR;
     }
     double x, y;
@@ -521,7 +515,7 @@ int ImoveCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int MoveCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 5, 5, "tagOrId xAmount yAmount")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 5, 5, "tagOrId xAmount yAmount") != TCL_OK) {
 	return TCL_ERROR;
     }
     double dx, dy;
@@ -553,7 +547,7 @@ int OptionalCoord(Call &call, Tcl_Obj *obj, bool *given, double *value)
 
 int MovetoCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 5, 5, "tagOrId x y")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 5, 5, "tagOrId x y") != TCL_OK) {
 	return TCL_ERROR;
     }
     bool hasX, hasY;
@@ -579,8 +573,8 @@ int MovetoCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int ScaleCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 7, 7,
-	    "tagOrId xOrigin yOrigin xScale yScale")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 7, 7,
+	    "tagOrId xOrigin yOrigin xScale yScale") != TCL_OK) {
 	return TCL_ERROR;
     }
     double ox, oy, sx, sy;
@@ -645,7 +639,7 @@ void RotateByCoords(Call &call, Zq_Item *item, double ox, double oy, double angl
 
 int RotateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (BadCount(call.interp, objc, objv, 6, 6, "tagOrId x y angle")) {
+    if (ZqCheckArgs(call.interp, objc, objv, 6, 6, "tagOrId x y angle") != TCL_OK) {
 	return TCL_ERROR;
     }
     double ox, oy, degrees;
@@ -669,50 +663,33 @@ int RotateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-/* ---- Subcommands handled elsewhere ------------------------------------------------- */
+/* ---- The rows -------------------------------------------------------------------- */
 
-#define FORWARD(name, target) \
-    int name(Call &call, Tcl_Size objc, Tcl_Obj *const objv[]) \
-    { \
-	return target(call.canvas, call.interp, objc, objv); \
-    }
-
-FORWARD(BindCmd, ZqCanvasBindCmd)
-FORWARD(CanvasxCmd, ZqCanvasXCmd)
-FORWARD(CanvasyCmd, ZqCanvasYCmd)
-FORWARD(CgetCmd, ZqCanvasCgetCmd)
-FORWARD(ConfigureCmd, ZqCanvasConfigureCmd)
-FORWARD(FocusCmd, ZqCanvasFocusCmd)
-FORWARD(IcursorCmd, ZqCanvasIcursorCmd)
-FORWARD(ImageCmd, ZqCanvasImageCmd)
-FORWARD(PostscriptCmd, ZqCanvasPostscriptCmd)
-FORWARD(ScanCmd, ZqCanvasScanCmd)
-FORWARD(XviewCmd, ZqCanvasXviewCmd)
-FORWARD(YviewCmd, ZqCanvasYviewCmd)
-
-/* Subcommands that take the call's search record go through a wrapper. */
-int SelectCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+/* A subcommand that works on a tag search: runs with a fresh search record. */
+template <int (*Run)(Call &, Tcl_Size, Tcl_Obj *const[])>
+int WithCall(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    return ZqCanvasSelectCmd(call.canvas, call.interp, objc, objv);
+    Call call(canvas, interp);
+    return Run(call, objc, objv);
 }
 
-struct SubcommandRow {
-    const char *name;
-    SubProc *proc;
-};
-
-const SubcommandRow subcommands[] = {
-    {"addtag", AddtagCmd}, {"bbox", BboxCmd}, {"bind", BindCmd},
-    {"canvasx", CanvasxCmd}, {"canvasy", CanvasyCmd}, {"cget", CgetCmd},
-    {"configure", ConfigureCmd}, {"coords", CoordsCmd}, {"create", CreateCmd},
-    {"dchars", DcharsCmd}, {"delete", DeleteCmd}, {"dtag", DtagCmd}, {"find", FindCmd},
-    {"focus", FocusCmd}, {"gettags", GettagsCmd}, {"icursor", IcursorCmd},
-    {"image", ImageCmd}, {"imove", ImoveCmd}, {"index", IndexCmd}, {"insert", InsertCmd},
-    {"itemcget", ItemcgetCmd}, {"itemconfigure", ItemconfigureCmd}, {"lower", LowerCmd},
-    {"move", MoveCmd}, {"moveto", MovetoCmd}, {"postscript", PostscriptCmd},
-    {"raise", RaiseCmd}, {"rchars", RcharsCmd}, {"rotate", RotateCmd},
-    {"scale", ScaleCmd}, {"scan", ScanCmd}, {"select", SelectCmd}, {"type", TypeCmd},
-    {"xview", XviewCmd}, {"yview", YviewCmd}, {nullptr, nullptr},
+const ZqSubcommandRow<Zq_Canvas> subcommands[] = {
+    {"addtag", WithCall<AddtagCmd>}, {"bbox", WithCall<BboxCmd>}, {"bind", ZqCanvasBindCmd},
+    {"canvasx", ZqCanvasXCmd}, {"canvasy", ZqCanvasYCmd}, {"cget", ZqCanvasCgetCmd},
+    {"configure", ZqCanvasConfigureCmd}, {"coords", WithCall<CoordsCmd>},
+    {"create", WithCall<CreateCmd>}, {"dchars", WithCall<DcharsCmd>},
+    {"delete", WithCall<DeleteCmd>}, {"dtag", WithCall<DtagCmd>}, {"find", WithCall<FindCmd>},
+    {"focus", ZqCanvasFocusCmd}, {"gettags", WithCall<GettagsCmd>},
+    {"icursor", ZqCanvasIcursorCmd}, {"image", ZqCanvasImageCmd},
+    {"imove", WithCall<ImoveCmd>}, {"index", WithCall<IndexCmd>},
+    {"insert", WithCall<InsertCmd>}, {"itemcget", WithCall<ItemcgetCmd>},
+    {"itemconfigure", WithCall<ItemconfigureCmd>}, {"lower", WithCall<LowerCmd>},
+    {"move", WithCall<MoveCmd>}, {"moveto", WithCall<MovetoCmd>},
+    {"postscript", ZqCanvasPostscriptCmd}, {"raise", WithCall<RaiseCmd>},
+    {"rchars", WithCall<RcharsCmd>}, {"rotate", WithCall<RotateCmd>},
+    {"scale", WithCall<ScaleCmd>}, {"scan", ZqCanvasScanCmd}, {"select", ZqCanvasSelectCmd},
+    {"type", WithCall<TypeCmd>}, {"xview", ZqCanvasXviewCmd}, {"yview", ZqCanvasYviewCmd},
+    {nullptr, nullptr},
 };
 
 } // namespace
@@ -754,20 +731,6 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
 extern "C" int ZqCanvasWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *canvas = static_cast<Zq_Canvas *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(SubcommandRow),
-	    "option", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(canvas);
-    Call call{canvas, interp};
-    int code = subcommands[index].proc(call, objc, objv);
-    ZqTagSearchDestroy(call.search);
-    Tcl_Release(canvas);
-    return code;
+    return ZqWidgetCommand(static_cast<Zq_Canvas *>(clientData), interp, objc, objv,
+	    subcommands);
 }

@@ -35,8 +35,8 @@ OutlineLook ChooseLook(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, WidthRul
     OutlineLook look;
     int state = ZqCanvasItemState(canvas, item);
     if (state == ZQ_STATE_HIDDEN) {
-        look.hidden = true;
-        return look;
+	look.hidden = true;
+	return look;
     }
     bool ps = (rule == WidthRule::Postscript);
     look.color = o->outlineColor;
@@ -44,37 +44,37 @@ OutlineLook ChooseLook(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, WidthRul
     look.dash = &o->dashes;
     look.width = o->lineWidth;
     if (!ps && look.width < 1.0) {
-        look.width = 1.0;
+	look.width = 1.0;
     }
     auto dashSet = [ps](const Zq_Dash &d) { return ps ? d.number > 0 : d.number != 0; };
     if (canvas->currentItem == item) {
-        if (o->activeLineWidth > look.width) {
-            look.width = o->activeLineWidth;
-        }
-        if (dashSet(o->activeDashes)) {
-            look.dash = &o->activeDashes;
-        }
-        if (o->activeOutlineColor != nullptr) {
-            look.color = o->activeOutlineColor;
-        }
-        if (o->activeOutlineStipple != None) {
-            look.stipple = o->activeOutlineStipple;
-        }
+	if (o->activeLineWidth > look.width) {
+	    look.width = o->activeLineWidth;
+	}
+	if (dashSet(o->activeDashes)) {
+	    look.dash = &o->activeDashes;
+	}
+	if (o->activeOutlineColor != nullptr) {
+	    look.color = o->activeOutlineColor;
+	}
+	if (o->activeOutlineStipple != None) {
+	    look.stipple = o->activeOutlineStipple;
+	}
     } else if (state == ZQ_STATE_DISABLED) {
-        bool larger = (rule == WidthRule::DrawGC) ? o->disabledLineWidth > look.width
-                                                  : o->disabledLineWidth > 0;
-        if (larger) {
-            look.width = o->disabledLineWidth;
-        }
-        if (dashSet(o->disabledDashes)) {
-            look.dash = &o->disabledDashes;
-        }
-        if (o->disabledOutlineColor != nullptr) {
-            look.color = o->disabledOutlineColor;
-        }
-        if (o->disabledOutlineStipple != None) {
-            look.stipple = o->disabledOutlineStipple;
-        }
+	bool larger = (rule == WidthRule::DrawGC) ? o->disabledLineWidth > look.width
+						  : o->disabledLineWidth > 0;
+	if (larger) {
+	    look.width = o->disabledLineWidth;
+	}
+	if (dashSet(o->disabledDashes)) {
+	    look.dash = &o->disabledDashes;
+	}
+	if (o->disabledOutlineColor != nullptr) {
+	    look.color = o->disabledOutlineColor;
+	}
+	if (o->disabledOutlineStipple != None) {
+	    look.stipple = o->disabledOutlineStipple;
+	}
     }
     return look;
 }
@@ -82,10 +82,8 @@ OutlineLook ChooseLook(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, WidthRul
 void RecomputeDashOffset(Zq_Canvas *canvas, Zq_Outline *o)
 {
     int offset = 0;
-    if (o->dashOffsetValue != nullptr &&
-        Zq_GetPixelsFromObj(nullptr, canvas->window, o->dashOffsetValue, &offset) !=
-            TCL_OK) {
-        offset = 0;
+    if (o->dashOffsetValue != nullptr && Zq_GetPixelsFromObj(nullptr, canvas->window, o->dashOffsetValue, &offset) != TCL_OK) {
+	offset = 0;
     }
     o->dashOffset = offset;
 }
@@ -94,15 +92,15 @@ void RecomputeDashOffset(Zq_Canvas *canvas, Zq_Outline *o)
 int DashLengths(const Zq_Dash *dash, double width, int *lengths)
 {
     if (dash->number > 0) {
-        const char *bytes = ZqDashBytes(dash);
-        for (int i = 0; i < dash->number; i++) {
-            lengths[i] = static_cast<unsigned char>(bytes[i]);
-        }
-        return dash->number;
+	const char *bytes = ZqDashBytes(dash);
+	for (int i = 0; i < dash->number; i++) {
+	    lengths[i] = static_cast<unsigned char>(bytes[i]);
+	}
+	return dash->number;
     }
     if (dash->number < 0) {
-        int w = static_cast<int>(width + 0.5);
-        return ZqDashPatternLengths(ZqDashBytes(dash), -dash->number, w < 1 ? 1 : w, lengths);
+	int w = static_cast<int>(width + 0.5);
+	return ZqDashPatternLengths(ZqDashBytes(dash), -dash->number, w < 1 ? 1 : w, lengths);
     }
     return 0;
 }
@@ -112,10 +110,10 @@ bool DashesAlreadyInGC(const Zq_Dash *dash)
 {
     const char *bytes = ZqDashBytes(dash);
     if (dash->number == 0 || dash->number == 1) {
-        return true;
+	return true;
     }
     if (dash->number == -1 && bytes[0] == ',') {
-        return true;
+	return true;
     }
     return dash->number == 2 && bytes[0] == bytes[1];
 }
@@ -137,27 +135,27 @@ void Zq_CreateOutline(Zq_Outline *outline)
 void Zq_DeleteOutline(Display *display, Zq_Outline *o)
 {
     if (o->gc != nullptr) {
-        Zq_FreeGC(display, o->gc);
-        o->gc = nullptr;
+	Zq_FreeGC(display, o->gc);
+	o->gc = nullptr;
     }
     if (o->dashOffsetValue != nullptr) {
-        Tcl_DecrRefCount(o->dashOffsetValue);
-        o->dashOffsetValue = nullptr;
+	Tcl_DecrRefCount(o->dashOffsetValue);
+	o->dashOffsetValue = nullptr;
     }
     for (Zq_Dash *d : {&o->dashes, &o->activeDashes, &o->disabledDashes}) {
-        Zq_GetDash(nullptr, nullptr, d);
+	Zq_GetDash(nullptr, nullptr, d);
     }
     for (ZqColor **c : {&o->outlineColor, &o->activeOutlineColor, &o->disabledOutlineColor}) {
-        if (*c != nullptr) {
-            Zq_FreeColor(*c);
-            *c = nullptr;
-        }
+	if (*c != nullptr) {
+	    Zq_FreeColor(*c);
+	    *c = nullptr;
+	}
     }
     for (Pixmap *p : {&o->outlineStipple, &o->activeOutlineStipple, &o->disabledOutlineStipple}) {
-        if (*p != None) {
-            Zq_FreeBitmap(display, *p);
-            *p = None;
-        }
+	if (*p != None) {
+	    Zq_FreeBitmap(display, *p);
+	    *p = None;
+	}
     }
 }
 
@@ -166,28 +164,28 @@ void Zq_DeleteOutline(Display *display, Zq_Outline *o)
 int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
 {
     for (double *w : {&o->lineWidth, &o->activeLineWidth, &o->disabledLineWidth}) {
-        if (*w < 0) {
-            *w = 0;
-        }
+	if (*w < 0) {
+	    *w = 0;
+	}
     }
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::ConfigGC);
     if (look.hidden || look.color == nullptr) {
-        return 0;
+	return 0;
     }
     gcValues->line_width = static_cast<int>(look.width + 0.5);
     gcValues->foreground = look.color->color.pixel;
     int mask = GCForeground | GCLineWidth;
     if (look.stipple != None) {
-        gcValues->stipple = look.stipple;
-        gcValues->fill_style = FillStippled;
-        mask |= GCStipple | GCFillStyle;
+	gcValues->stipple = look.stipple;
+	gcValues->fill_style = FillStippled;
+	mask |= GCStipple | GCFillStyle;
     }
     if (look.dash->number != 0) {
-        RecomputeDashOffset(canvas, o);
-        gcValues->line_style = LineOnOffDash;
-        gcValues->dash_offset = o->dashOffset;
-        gcValues->dashes = ZqDashBytes(look.dash)[0];
-        mask |= GCLineStyle | GCDashOffset | GCDashList;
+	RecomputeDashOffset(canvas, o);
+	gcValues->line_style = LineOnOffDash;
+	gcValues->dash_offset = o->dashOffset;
+	gcValues->dashes = ZqDashBytes(look.dash)[0];
+	mask |= GCLineStyle | GCDashOffset | GCDashList;
     }
     return mask;
 }
@@ -199,31 +197,31 @@ int Zq_ChangeOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
     RecomputeDashOffset(canvas, o);
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::DrawGC);
     if (look.hidden || look.color == nullptr || o->gc == nullptr) {
-        return 0;
+	return 0;
     }
     Display *display = canvas->display;
     const Zq_Dash *dash = look.dash;
     if (!DashesAlreadyInGC(dash)) {
-        std::vector<int> lengths(2 * std::abs(dash->number) + 2);
-        int n = DashLengths(dash, look.width, lengths.data());
-        if (n > 0) {
-            SetGCDashes(display, o->gc, o->dashOffset, lengths.data(), n);
-        }
+	std::vector<int> lengths(2 * std::abs(dash->number) + 2);
+	int n = DashLengths(dash, look.width, lengths.data());
+	if (n > 0) {
+	    SetGCDashes(display, o->gc, o->dashOffset, lengths.data(), n);
+	}
     }
     if (look.stipple == None) {
-        return 0;
+	return 0;
     }
     Zq_TSOffset saved = o->stippleOffset;
     Zq_TSOffset *offset = &o->stippleOffset;
     if (!(offset->flags & ZQ_OFFSET_INDEX) && (offset->flags & (ZQ_OFFSET_CENTER | ZQ_OFFSET_MIDDLE))) {
-        int w = 0, h = 0;
-        Zq_SizeOfBitmap(display, look.stipple, &w, &h);
-        if (offset->flags & ZQ_OFFSET_CENTER) {
-            offset->xoffset -= w / 2;
-        }
-        if (offset->flags & ZQ_OFFSET_MIDDLE) {
-            offset->yoffset -= h / 2;
-        }
+	int w = 0, h = 0;
+	Zq_SizeOfBitmap(display, look.stipple, &w, &h);
+	if (offset->flags & ZQ_OFFSET_CENTER) {
+	    offset->xoffset -= w / 2;
+	}
+	if (offset->flags & ZQ_OFFSET_MIDDLE) {
+	    offset->yoffset -= h / 2;
+	}
     }
     Zq_CanvasSetOffset(canvas, o->gc, offset);
     o->stippleOffset = saved;
@@ -236,16 +234,16 @@ int Zq_ResetOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
     RecomputeDashOffset(canvas, o);
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::DrawGC);
     if (look.hidden || look.color == nullptr || o->gc == nullptr) {
-        return 0;
+	return 0;
     }
     Display *display = canvas->display;
     if (!DashesAlreadyInGC(look.dash)) {
-        char first = ZqDashBytes(look.dash)[0];
-        XSetDashes(display, o->gc, o->dashOffset, &first, 1);
+	char first = ZqDashBytes(look.dash)[0];
+	XSetDashes(display, o->gc, o->dashOffset, &first, 1);
     }
     if (look.stipple != None) {
-        XSetTSOrigin(display, o->gc, 0, 0);
-        return 1;
+	XSetTSOrigin(display, o->gc, 0, 0);
+	return 1;
     }
     return 0;
 }
@@ -257,7 +255,7 @@ int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
     Tcl_Interp *interp = canvas->interp;
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::Postscript);
     if (look.hidden) {
-        return TCL_OK;
+	return TCL_OK;
     }
     RecomputeDashOffset(canvas, o);
     Tcl_Obj *out = Tcl_NewObj();
@@ -269,10 +267,10 @@ int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
     int n = DashLengths(look.dash, look.width, lengths.data());
     int repeat = (look.dash->number > 0 && (n & 1)) ? 2 : 1;
     for (int r = 0, first = 1; r < repeat; r++) {
-        for (int i = 0; i < n; i++, first = 0) {
-            std::snprintf(buffer, sizeof buffer, first ? "%d" : " %d", lengths[i]);
-            Tcl_AppendToObj(out, buffer, -1);
-        }
+	for (int i = 0; i < n; i++, first = 0) {
+	    std::snprintf(buffer, sizeof buffer, first ? "%d" : " %d", lengths[i]);
+	    Tcl_AppendToObj(out, buffer, -1);
+	}
     }
     std::snprintf(buffer, sizeof buffer, "] %d setdash\n", n > 0 ? o->dashOffset : 0);
     Tcl_AppendToObj(out, buffer, -1);
@@ -281,10 +279,10 @@ int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
     Tcl_DecrRefCount(out);
     Zq_CanvasPsColor(interp, canvas, look.color);
     if (look.stipple != None) {
-        Tcl_AppendResult(interp, "StrokeClip ", nullptr);
-        Zq_CanvasPsStipple(interp, canvas, look.stipple);
+	Tcl_AppendResult(interp, "StrokeClip ", nullptr);
+	Zq_CanvasPsStipple(interp, canvas, look.stipple);
     } else {
-        Tcl_AppendResult(interp, "stroke\n", nullptr);
+	Tcl_AppendResult(interp, "stroke\n", nullptr);
     }
     return TCL_OK;
 }

@@ -24,54 +24,54 @@ namespace {
 struct ZqPolygonShape {
     Zq_Item header;
     Zq_Outline outline;
-    Tcl_WideInt pointCount;	/* includes the closing point when closedByItem */
+    Tcl_WideInt pointCount; /* includes the closing point when closedByItem */
     Tcl_WideInt pointCapacity;
-    double *xy;			/* x, y alternating, room for one more point */
-    int joinStyle;		/* JoinMiter, JoinRound, JoinBevel */
+    double *xy;	   /* x, y alternating, room for one more point */
+    int joinStyle; /* JoinMiter, JoinRound, JoinBevel */
     ZqShapeFill fill;
     const Zq_SmoothMethod *smooth;
-    int splineSteps;		/* 1..100 */
-    int closedByItem;		/* 1: the last point is a copy of the first */
+    int splineSteps;  /* 1..100 */
+    int closedByItem; /* 1: the last point is a copy of the first */
 };
 
 const Zq_CustomOption kPixelOption = {ZqPixelParseProc, ZqPixelPrintProc, nullptr};
 const Zq_CustomOption kStateOption = {ZqStateParseProc, ZqStatePrintProc,
-                                      reinterpret_cast<void *>(2)};
+	reinterpret_cast<void *>(2)};
 const Zq_CustomOption kOffsetOption = {ZqOffsetParseProc, ZqOffsetPrintProc,
-                                       reinterpret_cast<void *>(3)};
+	reinterpret_cast<void *>(3)};
 
 #define PG_OFFSET(field) static_cast<Tcl_Size>(offsetof(ZqPolygonShape, field))
 constexpr int kNullOk = ZQ_CONFIG_NULL_OK;
 constexpr int kNoDefault = ZQ_CONFIG_DONT_SET_DEFAULT;
 
 const Zq_ConfigSpec kConfigSpecs[] = {
-    {ZQ_CONFIG_CUSTOM, "-activedash", "", "", nullptr, PG_OFFSET(outline.activeDashes), kNullOk, &zqCanvasDashOption},
-    {ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, PG_OFFSET(fill.activeFill), kNullOk, nullptr},
-    {ZQ_CONFIG_COLOR, "-activeoutline", "", "", nullptr, PG_OFFSET(outline.activeOutlineColor), kNullOk, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activeoutlinestipple", "", "", nullptr, PG_OFFSET(outline.activeOutlineStipple), kNullOk, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, PG_OFFSET(fill.activeStipple), kNullOk, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-activewidth", "", "", "0.0", PG_OFFSET(outline.activeLineWidth), kNoDefault, &kPixelOption},
-    {ZQ_CONFIG_CUSTOM, "-dash", "", "", nullptr, PG_OFFSET(outline.dashes), kNullOk, &zqCanvasDashOption},
-    {ZQ_CONFIG_PIXELS, "-dashoffset", "", "", "0", PG_OFFSET(outline.dashOffsetValue), ZQ_CONFIG_OBJS | ZQ_CONFIG_NEG_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-disableddash", "", "", nullptr, PG_OFFSET(outline.disabledDashes), kNullOk, &zqCanvasDashOption},
-    {ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, PG_OFFSET(fill.disabledFill), kNullOk, nullptr},
-    {ZQ_CONFIG_COLOR, "-disabledoutline", "", "", nullptr, PG_OFFSET(outline.disabledOutlineColor), kNullOk, nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledoutlinestipple", "", "", nullptr, PG_OFFSET(outline.disabledOutlineStipple), kNullOk, nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, PG_OFFSET(fill.disabledStipple), kNullOk, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-disabledwidth", "", "", "0.0", PG_OFFSET(outline.disabledLineWidth), kNoDefault, &kPixelOption},
-    {ZQ_CONFIG_COLOR, "-fill", "", "", nullptr, PG_OFFSET(fill.fill), kNullOk, nullptr},
-    {ZQ_CONFIG_JOIN_STYLE, "-joinstyle", "", "", "round", PG_OFFSET(joinStyle), kNoDefault, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", PG_OFFSET(fill.offset), kNullOk, &kOffsetOption},
-    {ZQ_CONFIG_COLOR, "-outline", "", "", "#000000", PG_OFFSET(outline.outlineColor), kNullOk, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-outlineoffset", "", "", "0,0", PG_OFFSET(outline.stippleOffset), kNullOk, &kOffsetOption},
-    {ZQ_CONFIG_BITMAP, "-outlinestipple", "", "", nullptr, PG_OFFSET(outline.outlineStipple), kNullOk, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-smooth", "", "", "0", PG_OFFSET(smooth), kNoDefault, &zqCanvasSmoothOption},
-    {ZQ_CONFIG_INT, "-splinesteps", "", "", "12", PG_OFFSET(splineSteps), kNoDefault, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, PG_OFFSET(header.state), kNullOk, &kStateOption},
-    {ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, PG_OFFSET(fill.stipple), kNullOk, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, kNullOk, &zqCanvasTagsOption},
-    {ZQ_CONFIG_CUSTOM, "-width", "", "", "1.0", PG_OFFSET(outline.lineWidth), kNoDefault, &kPixelOption},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-activedash", "", "", nullptr, PG_OFFSET(outline.activeDashes), kNullOk, &zqCanvasDashOption},
+	{ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, PG_OFFSET(fill.activeFill), kNullOk, nullptr},
+	{ZQ_CONFIG_COLOR, "-activeoutline", "", "", nullptr, PG_OFFSET(outline.activeOutlineColor), kNullOk, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activeoutlinestipple", "", "", nullptr, PG_OFFSET(outline.activeOutlineStipple), kNullOk, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, PG_OFFSET(fill.activeStipple), kNullOk, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-activewidth", "", "", "0.0", PG_OFFSET(outline.activeLineWidth), kNoDefault, &kPixelOption},
+	{ZQ_CONFIG_CUSTOM, "-dash", "", "", nullptr, PG_OFFSET(outline.dashes), kNullOk, &zqCanvasDashOption},
+	{ZQ_CONFIG_PIXELS, "-dashoffset", "", "", "0", PG_OFFSET(outline.dashOffsetValue), ZQ_CONFIG_OBJS | ZQ_CONFIG_NEG_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-disableddash", "", "", nullptr, PG_OFFSET(outline.disabledDashes), kNullOk, &zqCanvasDashOption},
+	{ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, PG_OFFSET(fill.disabledFill), kNullOk, nullptr},
+	{ZQ_CONFIG_COLOR, "-disabledoutline", "", "", nullptr, PG_OFFSET(outline.disabledOutlineColor), kNullOk, nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledoutlinestipple", "", "", nullptr, PG_OFFSET(outline.disabledOutlineStipple), kNullOk, nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, PG_OFFSET(fill.disabledStipple), kNullOk, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-disabledwidth", "", "", "0.0", PG_OFFSET(outline.disabledLineWidth), kNoDefault, &kPixelOption},
+	{ZQ_CONFIG_COLOR, "-fill", "", "", nullptr, PG_OFFSET(fill.fill), kNullOk, nullptr},
+	{ZQ_CONFIG_JOIN_STYLE, "-joinstyle", "", "", "round", PG_OFFSET(joinStyle), kNoDefault, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", PG_OFFSET(fill.offset), kNullOk, &kOffsetOption},
+	{ZQ_CONFIG_COLOR, "-outline", "", "", "#000000", PG_OFFSET(outline.outlineColor), kNullOk, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-outlineoffset", "", "", "0,0", PG_OFFSET(outline.stippleOffset), kNullOk, &kOffsetOption},
+	{ZQ_CONFIG_BITMAP, "-outlinestipple", "", "", nullptr, PG_OFFSET(outline.outlineStipple), kNullOk, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-smooth", "", "", "0", PG_OFFSET(smooth), kNoDefault, &zqCanvasSmoothOption},
+	{ZQ_CONFIG_INT, "-splinesteps", "", "", "12", PG_OFFSET(splineSteps), kNoDefault, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, PG_OFFSET(header.state), kNullOk, &kStateOption},
+	{ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, PG_OFFSET(fill.stipple), kNullOk, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, kNullOk, &zqCanvasTagsOption},
+	{ZQ_CONFIG_CUSTOM, "-width", "", "", "1.0", PG_OFFSET(outline.lineWidth), kNoDefault, &kPixelOption},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 ZqPolygonShape *Shape(Zq_Item *item)
@@ -90,11 +90,11 @@ class PointBuffer {
 public:
     double *Get(size_t numPoints)
     {
-        if (numPoints <= 200) {
-            return fixed_;
-        }
-        heap_.resize(2 * numPoints);
-        return heap_.data();
+	if (numPoints <= 200) {
+	    return fixed_;
+	}
+	heap_.resize(2 * numPoints);
+	return heap_.data();
     }
 
 private:
@@ -108,8 +108,8 @@ double *HitPoints(Zq_Canvas *canvas, ZqPolygonShape *p, PointBuffer &buffer, int
 {
     int n = static_cast<int>(p->pointCount);
     if (p->smooth == nullptr || n <= 2) {
-        *countPtr = n;
-        return p->xy;
+	*countPtr = n;
+	return p->xy;
     }
     int room = p->smooth->coordProc(canvas, nullptr, n, p->splineSteps, nullptr, nullptr);
     double *points = buffer.Get(room);
@@ -125,12 +125,12 @@ void OffsetAtIndex(Zq_TSOffset *offset, const double *xy, Tcl_WideInt length)
 {
     Tcl_WideInt i = (offset->flags == INT_MAX) ? 0 : (offset->flags & ~ZQ_OFFSET_INDEX);
     if (length > 0) {
-        i %= length;
-        if (i < 0) {
-            i += length;
-        }
+	i %= length;
+	if (i < 0) {
+	    i += length;
+	}
     } else {
-        i = 0;
+	i = 0;
     }
     offset->xoffset = static_cast<int>(xy[i] + 0.5);
     offset->yoffset = static_cast<int>(xy[i + 1] + 0.5);
@@ -140,49 +140,48 @@ void IncludeMiter(ZqPolygonShape *p, double *a, double *b, double *c, double w)
 {
     double m1[2], m2[2];
     if (ZqGetMiterPoints(a, b, c, w, m1, m2)) {
-        ZqIncludePoint(&p->header, m1);
-        ZqIncludePoint(&p->header, m2);
+	ZqIncludePoint(&p->header, m1);
+	ZqIncludePoint(&p->header, m2);
     }
 }
 
 void ComputeBounds(Zq_Canvas *canvas, ZqPolygonShape *p)
 {
     Zq_Item *h = &p->header;
-    if (p->xy == nullptr || p->pointCount == 0 ||
-        ZqCanvasItemState(canvas, h) == ZQ_STATE_HIDDEN) {
-        h->x1 = h->y1 = h->x2 = h->y2 = -1;
-        return;
+    if (p->xy == nullptr || p->pointCount == 0 || ZqCanvasItemState(canvas, h) == ZQ_STATE_HIDDEN) {
+	h->x1 = h->y1 = h->x2 = h->y2 = -1;
+	return;
     }
     double w = ZqShapeWidth(canvas, h, &p->outline);
     h->x1 = h->x2 = static_cast<int>(p->xy[0]);
     h->y1 = h->y2 = static_cast<int>(p->xy[1]);
     for (Tcl_WideInt i = 1; i < p->pointCount - 1; i++) {
-        ZqIncludePoint(h, p->xy + 2 * i);
+	ZqIncludePoint(h, p->xy + 2 * i);
     }
     if (p->fill.offset.flags & ZQ_OFFSET_INDEX) {
-        OffsetAtIndex(&p->fill.offset, p->xy, VisibleLength(p));
+	OffsetAtIndex(&p->fill.offset, p->xy, VisibleLength(p));
     } else {
-        ZqShapeAnchorToHeader(&p->fill.offset, h);
+	ZqShapeAnchorToHeader(&p->fill.offset, h);
     }
     if (p->outline.gc != nullptr) {
-        Zq_TSOffset *offset = &p->outline.stippleOffset;
-        if (offset->flags & ZQ_OFFSET_INDEX) {
-            OffsetAtIndex(offset, p->xy, 2 * p->pointCount - 2);
-        } else {
-            ZqShapeAnchorToHeader(offset, h);
-        }
-        int grow = static_cast<int>((w + 1.5) * 0.5);
-        h->x1 -= grow;
-        h->y1 -= grow;
-        h->x2 += grow;
-        h->y2 += grow;
-        if (p->joinStyle == JoinMiter && p->pointCount > 3) {
-            double *xy = p->xy;
-            IncludeMiter(p, xy + 2 * (p->pointCount - 2), xy, xy + 2, w);
-            for (Tcl_WideInt i = 0; i + 2 < p->pointCount; i++) {
-                IncludeMiter(p, xy + 2 * i, xy + 2 * i + 2, xy + 2 * i + 4, w);
-            }
-        }
+	Zq_TSOffset *offset = &p->outline.stippleOffset;
+	if (offset->flags & ZQ_OFFSET_INDEX) {
+	    OffsetAtIndex(offset, p->xy, 2 * p->pointCount - 2);
+	} else {
+	    ZqShapeAnchorToHeader(offset, h);
+	}
+	int grow = static_cast<int>((w + 1.5) * 0.5);
+	h->x1 -= grow;
+	h->y1 -= grow;
+	h->x2 += grow;
+	h->y2 += grow;
+	if (p->joinStyle == JoinMiter && p->pointCount > 3) {
+	    double *xy = p->xy;
+	    IncludeMiter(p, xy + 2 * (p->pointCount - 2), xy, xy + 2, w);
+	    for (Tcl_WideInt i = 0; i + 2 < p->pointCount; i++) {
+		IncludeMiter(p, xy + 2 * i, xy + 2 * i + 2, xy + 2 * i + 4, w);
+	    }
+	}
     }
     h->x1 -= 1;
     h->y1 -= 1;
@@ -203,25 +202,26 @@ void DeletePolygon(Zq_Canvas *, Zq_Item *item, Display *display)
 }
 
 int ConfigurePolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
-                     Tcl_Obj *const objv[], int flags)
+	Tcl_Obj *const objv[], int flags)
 {
     ZqPolygonShape *p = Shape(item);
     if (Zq_ConfigureWidget(interp, canvas->window, kConfigSpecs, objc, objv,
-                           reinterpret_cast<char *>(p), flags) != TCL_OK) {
-        return TCL_ERROR;
+		reinterpret_cast<char *>(p), flags)
+	    != TCL_OK) {
+	return TCL_ERROR;
     }
     ZqShapeUpdateStateFlag(item, &p->outline, &p->fill);
     if (ZqCanvasItemState(canvas, item) != ZQ_STATE_HIDDEN) {
-        XGCValues values;
-        unsigned long mask = Zq_ConfigOutlineGC(&values, canvas, item, &p->outline);
-        if (mask) {
-            values.cap_style = CapRound;
-            values.join_style = p->joinStyle;
-            mask |= GCCapStyle | GCJoinStyle;
-        }
-        ZqShapeSetOutlineGC(canvas, &p->outline, &values, mask);
-        ZqShapeRebuildFillGC(canvas, item, &p->fill);
-        p->splineSteps = std::clamp(p->splineSteps, 1, 100);
+	XGCValues values;
+	unsigned long mask = Zq_ConfigOutlineGC(&values, canvas, item, &p->outline);
+	if (mask) {
+	    values.cap_style = CapRound;
+	    values.join_style = p->joinStyle;
+	    mask |= GCCapStyle | GCJoinStyle;
+	}
+	ZqShapeSetOutlineGC(canvas, &p->outline, &values, mask);
+	ZqShapeRebuildFillGC(canvas, item, &p->fill);
+	p->splineSteps = std::clamp(p->splineSteps, 1, 100);
     }
     ComputeBounds(canvas, p);
     return TCL_OK;
@@ -233,57 +233,56 @@ bool SamePoint(const double *a, const double *b)
 }
 
 int CoordsPolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
-                  Tcl_Obj *const objv[])
+	Tcl_Obj *const objv[])
 {
     ZqPolygonShape *p = Shape(item);
     if (objc == 0) {
-        Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-        for (Tcl_WideInt i = 0; i < VisibleLength(p); i++) {
-            Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(p->xy[i]));
-        }
-        Tcl_SetObjResult(interp, list);
-        return TCL_OK;
+	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+	for (Tcl_WideInt i = 0; i < VisibleLength(p); i++) {
+	    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewDoubleObj(p->xy[i]));
+	}
+	Tcl_SetObjResult(interp, list);
+	return TCL_OK;
     }
-    if (objc == 1 && Tcl_ListObjGetElements(interp, objv[0], &objc,
-                                            const_cast<Tcl_Obj ***>(&objv)) != TCL_OK) {
-        return TCL_ERROR;
+    if (objc == 1 && Tcl_ListObjGetElements(interp, objv[0], &objc, const_cast<Tcl_Obj ***>(&objv)) != TCL_OK) {
+	return TCL_ERROR;
     }
     if (objc & 1) {
-        ZqSetError(interp, {"ZQ", "CANVAS", "COORDS", "POLYGON"},
-                   "wrong # coordinates: expected an even number, got %td",
-                   static_cast<ptrdiff_t>(objc));
-        return TCL_ERROR;
+	ZqSetError(interp, {"ZQ", "CANVAS", "COORDS", "POLYGON"},
+		"wrong # coordinates: expected an even number, got %td",
+		static_cast<ptrdiff_t>(objc));
+	return TCL_ERROR;
     }
     /* Parse into a new array so that a bad value keeps the old shape. */
     std::vector<double> values(objc + 2);
     for (Tcl_Size i = objc - 1; i >= 0; i--) {
-        if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[i], &values[i]) != TCL_OK) {
-            return TCL_ERROR;
-        }
+	if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[i], &values[i]) != TCL_OK) {
+	    return TCL_ERROR;
+	}
     }
     if (objc / 2 >= p->pointCapacity) {
-        Tcl_Free(p->xy);
-        p->xy = static_cast<double *>(Tcl_Alloc(sizeof(double) * (objc + 2)));
-        p->pointCapacity = objc / 2 + 1;
+	Tcl_Free(p->xy);
+	p->xy = static_cast<double *>(Tcl_Alloc(sizeof(double) * (objc + 2)));
+	p->pointCapacity = objc / 2 + 1;
     }
     std::copy(values.begin(), values.begin() + objc, p->xy);
     p->pointCount = objc / 2;
     p->closedByItem = 0;
     if (p->pointCount >= 2 && !SamePoint(p->xy, p->xy + objc - 2)) {
-        p->xy[objc] = p->xy[0];
-        p->xy[objc + 1] = p->xy[1];
-        p->closedByItem = 1;
-        p->pointCount++;
+	p->xy[objc] = p->xy[0];
+	p->xy[objc + 1] = p->xy[1];
+	p->closedByItem = 1;
+	p->pointCount++;
     }
     ComputeBounds(canvas, p);
     return TCL_OK;
 }
 
 int CreatePolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
-                  Tcl_Obj *const objv[])
+	Tcl_Obj *const objv[])
 {
     if (objc == 0) {
-        Tcl_Panic("canvas did not pass any coords");
+	Tcl_Panic("canvas did not pass any coords");
     }
     ZqPolygonShape *p = Shape(item);
     Zq_CreateOutline(&p->outline);
@@ -295,10 +294,9 @@ int CreatePolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
     p->splineSteps = 12;
     p->closedByItem = 0;
     Tcl_Size coords = ZqShapeCoordWordCount(objc, objv, 0);
-    if ((coords > 0 && CoordsPolygon(interp, canvas, item, coords, objv) != TCL_OK) ||
-        ConfigurePolygon(interp, canvas, item, objc - coords, objv + coords, 0) != TCL_OK) {
-        DeletePolygon(canvas, item, canvas->display);
-        return TCL_ERROR;
+    if ((coords > 0 && CoordsPolygon(interp, canvas, item, coords, objv) != TCL_OK) || ConfigurePolygon(interp, canvas, item, objc - coords, objv + coords, 0) != TCL_OK) {
+	DeletePolygon(canvas, item, canvas->display);
+	return TCL_ERROR;
     }
     return TCL_OK;
 }
@@ -313,55 +311,54 @@ void DrawSmoothed(Zq_Canvas *canvas, ZqPolygonShape *p, Display *display, Drawab
     std::vector<XPoint> heap;
     XPoint *points = fixed;
     if (room > 200) {
-        heap.resize(room);
-        points = heap.data();
+	heap.resize(room);
+	points = heap.data();
     }
     int count = p->smooth->coordProc(canvas, p->xy, n, p->splineSteps, points, nullptr);
     if (p->fill.fillContext != nullptr) {
-        XFillPolygon(display, drawable, p->fill.fillContext, points, count, Complex,
-                     CoordModeOrigin);
+	XFillPolygon(display, drawable, p->fill.fillContext, points, count, Complex,
+		CoordModeOrigin);
     }
     if (p->outline.gc != nullptr) {
-        XDrawLines(display, drawable, p->outline.gc, points, count, CoordModeOrigin);
+	XDrawLines(display, drawable, p->outline.gc, points, count, CoordModeOrigin);
     }
 }
 
 void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int,
-                    int, int, int)
+	int, int, int)
 {
     ZqPolygonShape *p = Shape(item);
-    if ((p->fill.fillContext == nullptr && p->outline.gc == nullptr) || p->pointCount < 1 ||
-        (p->pointCount <= 2 && p->outline.gc == nullptr)) {
-        return;
+    if ((p->fill.fillContext == nullptr && p->outline.gc == nullptr) || p->pointCount < 1 || (p->pointCount <= 2 && p->outline.gc == nullptr)) {
+	return;
     }
     double w = ZqShapeWidth(canvas, item, &p->outline);
     ZqColor *color;
     Pixmap stipple;
     ZqShapeFillLook(canvas, item, &p->fill, &color, &stipple);
     if (p->fill.fillContext != nullptr && stipple != None) {
-        ZqShapeBeginStippleFill(canvas, &p->fill, stipple);
+	ZqShapeBeginStippleFill(canvas, &p->fill, stipple);
     }
     Zq_ChangeOutlineGC(canvas, item, &p->outline);
     if (p->pointCount >= 3) {
-        if (p->smooth != nullptr && p->pointCount > 3) {
-            DrawSmoothed(canvas, p, display, drawable);
-        } else {
-            ZqFillPolygon(canvas, p->xy, static_cast<int>(p->pointCount), display, drawable,
-                          p->fill.fillContext, p->outline.gc);
-        }
+	if (p->smooth != nullptr && p->pointCount > 3) {
+	    DrawSmoothed(canvas, p, display, drawable);
+	} else {
+	    ZqFillPolygon(canvas, p->xy, static_cast<int>(p->pointCount), display, drawable,
+		    p->fill.fillContext, p->outline.gc);
+	}
     } else {
-        short x, y;
-        Zq_CanvasDrawableCoords(canvas, p->xy[0], p->xy[1], &x, &y);
-        unsigned d = static_cast<unsigned>(w + 0.5);
-        if (d < 2) {
-            d = 1;
-        }
-        XFillArc(display, drawable, p->outline.gc, x - static_cast<int>(d / 2),
-                 y - static_cast<int>(d / 2), d + 1, d + 1, 0, 360 * 64);
+	short x, y;
+	Zq_CanvasDrawableCoords(canvas, p->xy[0], p->xy[1], &x, &y);
+	unsigned d = static_cast<unsigned>(w + 0.5);
+	if (d < 2) {
+	    d = 1;
+	}
+	XFillArc(display, drawable, p->outline.gc, x - static_cast<int>(d / 2),
+		y - static_cast<int>(d / 2), d + 1, d + 1, 0, 360 * 64);
     }
     Zq_ResetOutlineGC(canvas, item, &p->outline);
     if (p->fill.fillContext != nullptr && stipple != None) {
-        XSetTSOrigin(display, p->fill.fillContext, 0, 0);
+	XSetTSOrigin(display, p->fill.fillContext, 0, 0);
     }
 }
 
@@ -378,39 +375,39 @@ bool WalkOutline(double *pts, int n, double w, int join, CircleFn visitCircle, P
     double q[10];
     bool bevelFallback = false;
     for (int i = 0; i + 1 < n; i++) {
-        double *pi = pts + 2 * i;
-        if (join == JoinRound && visitCircle(pi)) {
-            return true;
-        }
-        if (i == 0) {
-            ZqGetButtPoints(pi + 2, pi, w, 0, q, q + 2);
-        } else if (join != JoinMiter || bevelFallback) {
-            ZqGetButtPoints(pi + 2, pi, w, 0, q, q + 2);
-            if (join == JoinBevel || bevelFallback) {
-                q[8] = q[0];
-                q[9] = q[1];
-                if (visitPoly(q)) {
-                    return true;
-                }
-            }
-            bevelFallback = false;
-        } else {
-            q[0] = q[6];
-            q[1] = q[7];
-            q[2] = q[4];
-            q[3] = q[5];
-        }
-        if (i + 2 == n || join != JoinMiter) {
-            ZqGetButtPoints(pi, pi + 2, w, 0, q + 4, q + 6);
-        } else if (!ZqGetMiterPoints(pi, pi + 2, pi + 4, w, q + 4, q + 6)) {
-            ZqGetButtPoints(pi, pi + 2, w, 0, q + 4, q + 6);
-            bevelFallback = true;
-        }
-        q[8] = q[0];
-        q[9] = q[1];
-        if (visitPoly(q)) {
-            return true;
-        }
+	double *pi = pts + 2 * i;
+	if (join == JoinRound && visitCircle(pi)) {
+	    return true;
+	}
+	if (i == 0) {
+	    ZqGetButtPoints(pi + 2, pi, w, 0, q, q + 2);
+	} else if (join != JoinMiter || bevelFallback) {
+	    ZqGetButtPoints(pi + 2, pi, w, 0, q, q + 2);
+	    if (join == JoinBevel || bevelFallback) {
+		q[8] = q[0];
+		q[9] = q[1];
+		if (visitPoly(q)) {
+		    return true;
+		}
+	    }
+	    bevelFallback = false;
+	} else {
+	    q[0] = q[6];
+	    q[1] = q[7];
+	    q[2] = q[4];
+	    q[3] = q[5];
+	}
+	if (i + 2 == n || join != JoinMiter) {
+	    ZqGetButtPoints(pi, pi + 2, w, 0, q + 4, q + 6);
+	} else if (!ZqGetMiterPoints(pi, pi + 2, pi + 4, w, q + 4, q + 6)) {
+	    ZqGetButtPoints(pi, pi + 2, w, 0, q + 4, q + 6);
+	    bevelFallback = true;
+	}
+	q[8] = q[0];
+	q[9] = q[1];
+	if (visitPoly(q)) {
+	    return true;
+	}
     }
     return false;
 }
@@ -424,29 +421,29 @@ double PolygonToPoint(Zq_Canvas *canvas, Zq_Item *item, double *point)
     double *pts = HitPoints(canvas, p, buffer, &n);
     double best = ZqPolygonToPoint(pts, n, point);
     if (best <= 0 || p->outline.gc == nullptr) {
-        return best;
+	return best;
     }
     if (p->joinStyle == JoinRound) {
-        best -= w / 2;
-        if (best <= 0) {
-            return 0.0;
-        }
+	best -= w / 2;
+	if (best <= 0) {
+	    return 0.0;
+	}
     }
     if (w <= 1 || n < 2) {
-        return best;
+	return best;
     }
     bool hit = WalkOutline(
-        pts, n, w, p->joinStyle,
-        [&](double *v) {
-            double d = std::hypot(point[0] - v[0], point[1] - v[1]) - w / 2;
-            best = std::min(best, d);
-            return d <= 0;
-        },
-        [&](double *q) {
-            double d = ZqPolygonToPoint(q, 5, point);
-            best = std::min(best, d);
-            return d <= 0;
-        });
+	    pts, n, w, p->joinStyle,
+	    [&](double *v) {
+		double d = std::hypot(point[0] - v[0], point[1] - v[1]) - w / 2;
+		best = std::min(best, d);
+		return d <= 0;
+	    },
+	    [&](double *q) {
+		double d = ZqPolygonToPoint(q, 5, point);
+		best = std::min(best, d);
+		return d <= 0;
+	    });
     return hit ? 0.0 : best;
 }
 
@@ -455,26 +452,26 @@ int PolygonToArea(Zq_Canvas *canvas, Zq_Item *item, double *rect)
     ZqPolygonShape *p = Shape(item);
     double w = ZqShapeWidth(canvas, item, &p->outline);
     if (ZqCanvasItemState(canvas, item) == ZQ_STATE_HIDDEN || p->pointCount < 2) {
-        return -1;
+	return -1;
     }
     if (p->pointCount == 2) {
-        double box[4] = {p->xy[0] - w / 2, p->xy[1] - w / 2, p->xy[0] + w / 2, p->xy[1] + w / 2};
-        return ZqOvalToArea(box, rect);
+	double box[4] = {p->xy[0] - w / 2, p->xy[1] - w / 2, p->xy[0] + w / 2, p->xy[1] + w / 2};
+	return ZqOvalToArea(box, rect);
     }
     PointBuffer buffer;
     int n;
     double *pts = HitPoints(canvas, p, buffer, &n);
     int result = ZqPolygonToArea(pts, n, rect);
     if (result == 0 || p->outline.gc == nullptr) {
-        return result;
+	return result;
     }
     bool differs = WalkOutline(
-        pts, n, w, p->joinStyle,
-        [&](double *v) {
-            double box[4] = {v[0] - w / 2, v[1] - w / 2, v[0] + w / 2, v[1] + w / 2};
-            return ZqOvalToArea(box, rect) != result;
-        },
-        [&](double *q) { return ZqPolygonToArea(q, 5, rect) != result; });
+	    pts, n, w, p->joinStyle,
+	    [&](double *v) {
+		double box[4] = {v[0] - w / 2, v[1] - w / 2, v[0] + w / 2, v[1] + w / 2};
+		return ZqOvalToArea(box, rect) != result;
+	    },
+	    [&](double *q) { return ZqPolygonToArea(q, 5, rect) != result; });
     return differs ? 0 : result;
 }
 
@@ -484,7 +481,7 @@ int PostscriptPolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, int)
 {
     ZqPolygonShape *p = Shape(item);
     if (p->pointCount < 2 || p->xy == nullptr) {
-        return TCL_OK;
+	return TCL_OK;
     }
     double w = ZqShapeWidth(canvas, item, &p->outline);
     ZqColor *outlineColor, *fillColor;
@@ -495,46 +492,47 @@ int PostscriptPolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, int)
     int n = static_cast<int>(p->pointCount);
 
     if (n == 2) {
-        if (outlineColor == nullptr) {
-            return ps.Finish();
-        }
-        ps.Printf("matrix currentmatrix\n%.15g %.15g translate %.15g %.15g scale 1 0 moveto 0 0 1 "
-                  "0 360 arc\nsetmatrix\n",
-                  p->xy[0], Zq_CanvasPsY(canvas, p->xy[1]), w / 2, w / 2);
-        ps.Color(outlineColor);
-        if (outlineStipple != None) {
-            ps.Text("clip ");
-            ps.Stipple(outlineStipple);
-        } else {
-            ps.Text("fill\n");
-        }
-        return ps.Finish();
+	if (outlineColor == nullptr) {
+	    return ps.Finish();
+	}
+	ps.Printf("matrix currentmatrix\n%.15g %.15g translate %.15g %.15g scale 1 0 moveto 0 0 1 "
+		  "0 360 arc\nsetmatrix\n",
+		p->xy[0], Zq_CanvasPsY(canvas, p->xy[1]), w / 2, w / 2);
+	ps.Color(outlineColor);
+	if (outlineStipple != None) {
+	    ps.Text("clip ");
+	    ps.Stipple(outlineStipple);
+	} else {
+	    ps.Text("fill\n");
+	}
+	return ps.Finish();
     }
     auto path = [&]() {
-        if (p->smooth != nullptr && p->smooth->postscriptProc != nullptr) {
-            ps.Smoothed(p->smooth, p->xy, n, p->splineSteps);
-        } else {
-            ps.Path(p->xy, n);
-        }
+	if (p->smooth != nullptr && p->smooth->postscriptProc != nullptr) {
+	    ps.Smoothed(p->smooth, p->xy, n, p->splineSteps);
+	} else {
+	    ps.Path(p->xy, n);
+	}
     };
     if (fillColor != nullptr && n >= 4) {
-        path();
-        ps.Color(fillColor);
-        if (fillStipple != None) {
-            ps.Text("eoclip ");
-            ps.Stipple(fillStipple);
-            if (outlineColor != nullptr) {
-                ps.Text("grestore gsave\n");
-            }
-        } else {
-            ps.Text("eofill\n");
-        }
+	path();
+	ps.Color(fillColor);
+	if (fillStipple != None) {
+	    ps.Text("eoclip ");
+	    ps.Stipple(fillStipple);
+	    if (outlineColor != nullptr) {
+		ps.Text("grestore gsave\n");
+	    }
+	} else {
+	    ps.Text("eofill\n");
+	}
     }
     if (outlineColor != nullptr) {
-        path();
-        int join = (p->joinStyle == JoinRound) ? 1 : (p->joinStyle == JoinBevel) ? 2 : 0;
-        ps.Printf("%d setlinejoin 1 setlinecap\n", join);
-        ps.Outline(item, &p->outline);
+	path();
+	int join = (p->joinStyle == JoinRound) ? 1 : (p->joinStyle == JoinBevel) ? 2
+										 : 0;
+	ps.Printf("%d setlinejoin 1 setlinecap\n", join);
+	ps.Outline(item, &p->outline);
     }
     return ps.Finish();
 }
@@ -546,26 +544,25 @@ int PostscriptPolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, int)
 Tcl_WideInt NearestPointIndex(ZqPolygonShape *p, const char *text)
 {
     if (text[0] != '@') {
-        return -1;
+	return -1;
     }
     const char *comma = std::strchr(text + 1, ',');
     if (comma == nullptr) {
-        return -1;
+	return -1;
     }
     std::string xs(text + 1, comma);
     double x, y;
-    if (Tcl_GetDouble(nullptr, xs.c_str(), &x) != TCL_OK ||
-        Tcl_GetDouble(nullptr, comma + 1, &y) != TCL_OK) {
-        return -1;
+    if (Tcl_GetDouble(nullptr, xs.c_str(), &x) != TCL_OK || Tcl_GetDouble(nullptr, comma + 1, &y) != TCL_OK) {
+	return -1;
     }
     Tcl_WideInt bestIndex = 0;
     double best = 1.0e36;
     for (Tcl_WideInt i = 0; i + 1 < p->pointCount; i++) {
-        double d = std::hypot(x - p->xy[2 * i], y - p->xy[2 * i + 1]);
-        if (d < best) {
-            best = d;
-            bestIndex = 2 * i;
-        }
+	double d = std::hypot(x - p->xy[2 * i], y - p->xy[2 * i + 1]);
+	if (d < best) {
+	    best = d;
+	    bestIndex = 2 * i;
+	}
     }
     return bestIndex;
 }
@@ -575,28 +572,28 @@ int IndexPolygon(Tcl_Interp *interp, Zq_Canvas *, Zq_Item *item, Tcl_Obj *obj, T
     ZqPolygonShape *p = Shape(item);
     Tcl_WideInt length = VisibleLength(p), idx;
     if (p->pointCount == 0) {
-        if (ZqGetIntForIndex(obj, 0, 1, &idx) == TCL_OK) {
-            *indexPtr = 0;
-            return TCL_OK;
-        }
+	if (ZqGetIntForIndex(obj, 0, 1, &idx) == TCL_OK) {
+	    *indexPtr = 0;
+	    return TCL_OK;
+	}
     } else {
-        Tcl_WideInt end = 2147483647 - (2147483647 % length);
-        if (ZqGetIntForIndex(obj, end - 1, 1, &idx) == TCL_OK) {
-            if (idx < 0) {
-                *indexPtr = 0;
-            } else if (idx >= end) {
-                *indexPtr = length;
-            } else {
-                *indexPtr = (idx & ~static_cast<Tcl_WideInt>(1)) % length;
-            }
-            return TCL_OK;
-        }
+	Tcl_WideInt end = 2147483647 - (2147483647 % length);
+	if (ZqGetIntForIndex(obj, end - 1, 1, &idx) == TCL_OK) {
+	    if (idx < 0) {
+		*indexPtr = 0;
+	    } else if (idx >= end) {
+		*indexPtr = length;
+	    } else {
+		*indexPtr = (idx & ~static_cast<Tcl_WideInt>(1)) % length;
+	    }
+	    return TCL_OK;
+	}
     }
     Tcl_WideInt nearest = NearestPointIndex(p, Tcl_GetString(obj));
     if (nearest < 0) {
-        ZqSetError(interp, {"ZQ", "CANVAS", "ITEM_INDEX", "POLY"}, "bad index \"%s\"",
-                   Tcl_GetString(obj));
-        return TCL_ERROR;
+	ZqSetError(interp, {"ZQ", "CANVAS", "ITEM_INDEX", "POLY"}, "bad index \"%s\"",
+		Tcl_GetString(obj));
+	return TCL_ERROR;
     }
     *indexPtr = p->pointCount < 2 ? 0 : nearest;
     return TCL_OK;
@@ -608,11 +605,11 @@ void RecloseAfterEdit(ZqPolygonShape *p, Tcl_WideInt length)
     p->pointCount = length / 2 + p->closedByItem;
     const double *last = p->xy + length - 2;
     if (p->closedByItem && length >= 2 && SamePoint(last, p->xy)) {
-        p->closedByItem = 0;
-        p->pointCount--;
+	p->closedByItem = 0;
+	p->pointCount--;
     } else if (!p->closedByItem && length >= 2 && !SamePoint(last, p->xy)) {
-        p->closedByItem = 1;
-        p->pointCount++;
+	p->closedByItem = 1;
+	p->pointCount++;
     }
     p->xy[length] = p->xy[0];
     p->xy[length + 1] = p->xy[1];
@@ -620,37 +617,36 @@ void RecloseAfterEdit(ZqPolygonShape *p, Tcl_WideInt length)
 
 /* Asks the canvas to redraw only the points around an insertion. */
 void RedrawAroundInsert(Zq_Canvas *canvas, ZqPolygonShape *p, Tcl_WideInt before,
-                        Tcl_Size count, Tcl_WideInt oldVisiblePoints, Tcl_WideInt length)
+	Tcl_Size count, Tcl_WideInt oldVisiblePoints, Tcl_WideInt length)
 {
     Zq_Item *h = &p->header;
     Tcl_WideInt from = before - 2, span = count + 4;
     if (p->smooth != nullptr) {
-        if (std::strcmp(p->smooth->name, "true") == 0) {
-            from = before - 4;
-            span = count + 8;
-        } else if (std::strcmp(p->smooth->name, "raw") == 0 && oldVisiblePoints % 3 == 0 &&
-                   (count / 2) % 3 == 0) {
-            from = (before - 2) - (std::llabs(before - 2) % 6);
-            span = count + 8;
-        } else {
-            h->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
-            return;
-        }
+	if (std::strcmp(p->smooth->name, "true") == 0) {
+	    from = before - 4;
+	    span = count + 8;
+	} else if (std::strcmp(p->smooth->name, "raw") == 0 && oldVisiblePoints % 3 == 0 && (count / 2) % 3 == 0) {
+	    from = (before - 2) - (std::llabs(before - 2) % 6);
+	    span = count + 8;
+	} else {
+	    h->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
+	    return;
+	}
     }
     h->redrawFlags |= ZQ_ITEM_DONT_REDRAW;
     Tcl_WideInt at = before % (length > 0 ? length : 1);
     h->x1 = h->x2 = static_cast<int>(p->xy[at]);
     h->y1 = h->y2 = static_cast<int>(p->xy[at + 1]);
     for (Tcl_WideInt i = from; i < from + span; i += 2) {
-        Tcl_WideInt j = i;
-        if (j < 0) {
-            j += length;
-        } else if (j >= length) {
-            j -= length;
-        }
-        if (j >= 0 && j + 1 < length + 2) {
-            ZqIncludePoint(h, p->xy + j);
-        }
+	Tcl_WideInt j = i;
+	if (j < 0) {
+	    j += length;
+	} else if (j >= length) {
+	    j -= length;
+	}
+	if (j >= 0 && j + 1 < length + 2) {
+	    ZqIncludePoint(h, p->xy + j);
+	}
     }
     int grow = static_cast<int>(ZqShapeWidth(canvas, h, &p->outline));
     Zq_CanvasEventuallyRedraw(canvas, h->x1 - grow, h->y1 - grow, h->x2 + grow, h->y2 + grow);
@@ -661,25 +657,25 @@ void InsertPolygon(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size before, Tcl_Obj *v
     ZqPolygonShape *p = Shape(item);
     Tcl_Size count;
     Tcl_Obj **words;
-    if (value == nullptr ||
-        Tcl_ListObjGetElements(nullptr, value, &count, &words) != TCL_OK || count == 0 ||
-        (count & 1)) {
-        return;
+    if (value == nullptr || Tcl_ListObjGetElements(nullptr, value, &count, &words) != TCL_OK || count == 0 || (count & 1)) {
+	return;
     }
     Tcl_WideInt length = VisibleLength(p);
     Tcl_WideInt at = before;
     if (length == 0) {
-        at = 0;
+	at = 0;
     } else {
-        while (at > length) at -= length;
-        while (at < 0) at += length;
+	while (at > length)
+	    at -= length;
+	while (at < 0)
+	    at += length;
     }
     double *xy = static_cast<double *>(Tcl_Alloc(sizeof(double) * (length + count + 2)));
     for (Tcl_Size i = 0; i < count; i++) {
-        if (Tcl_GetDoubleFromObj(nullptr, words[i], &xy[at + i]) != TCL_OK) {
-            Tcl_Free(xy);
-            return;
-        }
+	if (Tcl_GetDoubleFromObj(nullptr, words[i], &xy[at + i]) != TCL_OK) {
+	    Tcl_Free(xy);
+	    return;
+	}
     }
     std::copy(p->xy, p->xy + at, xy);
     std::copy(p->xy + at, p->xy + length, xy + at + count);
@@ -690,7 +686,7 @@ void InsertPolygon(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size before, Tcl_Obj *v
     Tcl_WideInt newLength = length + count;
     RecloseAfterEdit(p, newLength);
     if (length >= 4 && ZqCanvasItemState(canvas, item) != ZQ_STATE_HIDDEN) {
-        RedrawAroundInsert(canvas, p, at, count, oldVisiblePoints, newLength);
+	RedrawAroundInsert(canvas, p, at, count, oldVisiblePoints, newLength);
     }
     ComputeBounds(canvas, p);
 }
@@ -700,31 +696,33 @@ void DeleteCoords(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size first, Tcl_Size las
     ZqPolygonShape *p = Shape(item);
     Tcl_WideInt length = VisibleLength(p);
     if (p->pointCount == 0 || length <= 0) {
-        return;
+	return;
     }
     auto wrap = [length](Tcl_WideInt v) {
-        while (v >= length) v -= length;
-        while (v < 0) v += length;
-        return v & ~static_cast<Tcl_WideInt>(1);
+	while (v >= length)
+	    v -= length;
+	while (v < 0)
+	    v += length;
+	return v & ~static_cast<Tcl_WideInt>(1);
     };
     Tcl_WideInt f = wrap(first), l = wrap(last);
     Tcl_WideInt count = l + 2 - f;
     if (count <= 0) {
-        count += length;
+	count += length;
     }
     if (count >= length) {
-        p->pointCount = 0;
-        p->closedByItem = 0;
-        Tcl_Free(p->xy);
-        p->xy = nullptr;
-        p->pointCapacity = 0;
-        ComputeBounds(canvas, p);
-        return;
+	p->pointCount = 0;
+	p->closedByItem = 0;
+	Tcl_Free(p->xy);
+	p->xy = nullptr;
+	p->pointCapacity = 0;
+	ComputeBounds(canvas, p);
+	return;
     }
     if (l >= f) {
-        std::copy(p->xy + l + 2, p->xy + length, p->xy + f);
+	std::copy(p->xy + l + 2, p->xy + length, p->xy + f);
     } else {
-        std::copy(p->xy + l + 2, p->xy + f, p->xy);
+	std::copy(p->xy + l + 2, p->xy + f, p->xy);
     }
     Tcl_WideInt remaining = length - count;
     p->xy[remaining] = p->xy[0];
@@ -739,8 +737,8 @@ void ScalePolygon(Zq_Canvas *canvas, Zq_Item *item, double ox, double oy, double
 {
     ZqPolygonShape *p = Shape(item);
     for (Tcl_WideInt i = 0; i < p->pointCount; i++) {
-        p->xy[2 * i] = ox + sx * (p->xy[2 * i] - ox);
-        p->xy[2 * i + 1] = oy + sy * (p->xy[2 * i + 1] - oy);
+	p->xy[2 * i] = ox + sx * (p->xy[2 * i] - ox);
+	p->xy[2 * i + 1] = oy + sy * (p->xy[2 * i + 1] - oy);
     }
     ComputeBounds(canvas, p);
 }
@@ -749,8 +747,8 @@ void TranslatePolygon(Zq_Canvas *canvas, Zq_Item *item, double dx, double dy)
 {
     ZqPolygonShape *p = Shape(item);
     for (Tcl_WideInt i = 0; i < p->pointCount; i++) {
-        p->xy[2 * i] += dx;
-        p->xy[2 * i + 1] += dy;
+	p->xy[2 * i] += dx;
+	p->xy[2 * i + 1] += dy;
     }
     ComputeBounds(canvas, p);
 }
@@ -760,7 +758,7 @@ void RotatePolygon(Zq_Canvas *canvas, Zq_Item *item, double ox, double oy, doubl
     ZqPolygonShape *p = Shape(item);
     double s = std::sin(angle), c = std::cos(angle);
     for (Tcl_WideInt i = 0; i < p->pointCount; i++) {
-        ZqRotatePoint(ox, oy, s, c, &p->xy[2 * i], &p->xy[2 * i + 1]);
+	ZqRotatePoint(ox, oy, s, c, &p->xy[2 * i], &p->xy[2 * i + 1]);
     }
     ComputeBounds(canvas, p);
 }
@@ -768,8 +766,26 @@ void RotatePolygon(Zq_Canvas *canvas, Zq_Item *item, double ox, double oy, doubl
 } // namespace
 
 Zq_ItemType zqPolygonType = {
-    "polygon", sizeof(ZqPolygonShape), CreatePolygon, kConfigSpecs, ConfigurePolygon,
-    CoordsPolygon, DeletePolygon, DisplayPolygon, ZQ_ITEMTYPE_MOVABLE_POINTS, PolygonToPoint,
-    PolygonToArea, PostscriptPolygon, ScalePolygon, TranslatePolygon, IndexPolygon, nullptr,
-    nullptr, InsertPolygon, DeleteCoords, nullptr, RotatePolygon, {nullptr, nullptr, nullptr},
+	"polygon",
+	sizeof(ZqPolygonShape),
+	CreatePolygon,
+	kConfigSpecs,
+	ConfigurePolygon,
+	CoordsPolygon,
+	DeletePolygon,
+	DisplayPolygon,
+	ZQ_ITEMTYPE_MOVABLE_POINTS,
+	PolygonToPoint,
+	PolygonToArea,
+	PostscriptPolygon,
+	ScalePolygon,
+	TranslatePolygon,
+	IndexPolygon,
+	nullptr,
+	nullptr,
+	InsertPolygon,
+	DeleteCoords,
+	nullptr,
+	RotatePolygon,
+	{nullptr, nullptr, nullptr},
 };

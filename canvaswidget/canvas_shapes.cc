@@ -13,10 +13,10 @@
 Tcl_Size ZqShapeCoordWordCount(Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size start)
 {
     for (Tcl_Size i = start; i < objc; i++) {
-        const char *word = Tcl_GetString(objv[i]);
-        if (word[0] == '-' && word[1] >= 'a' && word[1] <= 'z') {
-            return i;
-        }
+	const char *word = Tcl_GetString(objv[i]);
+	if (word[0] == '-' && word[1] >= 'a' && word[1] <= 'z') {
+	    return i;
+	}
     }
     return objc;
 }
@@ -25,16 +25,16 @@ double ZqShapeWidth(Zq_Canvas *canvas, Zq_Item *item, const Zq_Outline *o, bool 
 {
     double w = o->lineWidth;
     if (atLeastOne && w < 1.0) {
-        w = 1.0;
+	w = 1.0;
     }
     if (canvas->currentItem == item) {
-        if (o->activeLineWidth > w) {
-            w = o->activeLineWidth;
-        }
+	if (o->activeLineWidth > w) {
+	    w = o->activeLineWidth;
+	}
     } else if (ZqCanvasItemState(canvas, item) == ZQ_STATE_DISABLED) {
-        if (o->disabledLineWidth > 0) {
-            w = o->disabledLineWidth;
-        }
+	if (o->disabledLineWidth > 0) {
+	    w = o->disabledLineWidth;
+	}
     }
     return w;
 }
@@ -45,10 +45,10 @@ template <typename T>
 T PickLook(Zq_Canvas *canvas, Zq_Item *item, T normal, T active, T disabled, T unset)
 {
     if (canvas->currentItem == item) {
-        return active != unset ? active : normal;
+	return active != unset ? active : normal;
     }
     if (ZqCanvasItemState(canvas, item) == ZQ_STATE_DISABLED && disabled != unset) {
-        return disabled;
+	return disabled;
     }
     return normal;
 }
@@ -56,33 +56,32 @@ T PickLook(Zq_Canvas *canvas, Zq_Item *item, T normal, T active, T disabled, T u
 } // namespace
 
 void ZqShapeFillLook(Zq_Canvas *canvas, Zq_Item *item, const ZqShapeFill *f, ZqColor **colorPtr,
-                     Pixmap *stipplePtr)
+	Pixmap *stipplePtr)
 {
     *colorPtr = PickLook<ZqColor *>(canvas, item, f->fill, f->activeFill, f->disabledFill, nullptr);
     *stipplePtr = PickLook<Pixmap>(canvas, item, f->stipple, f->activeStipple,
-                                   f->disabledStipple, None);
+	    f->disabledStipple, None);
 }
 
 void ZqShapeOutlineLook(Zq_Canvas *canvas, Zq_Item *item, const Zq_Outline *o,
-                        ZqColor **colorPtr, Pixmap *stipplePtr)
+	ZqColor **colorPtr, Pixmap *stipplePtr)
 {
     *colorPtr = PickLook<ZqColor *>(canvas, item, o->outlineColor, o->activeOutlineColor,
-                                    o->disabledOutlineColor, nullptr);
+	    o->disabledOutlineColor, nullptr);
     *stipplePtr = PickLook<Pixmap>(canvas, item, o->outlineStipple, o->activeOutlineStipple,
-                                   o->disabledOutlineStipple, None);
+	    o->disabledOutlineStipple, None);
 }
 
 void ZqShapeUpdateStateFlag(Zq_Item *item, const Zq_Outline *o, const ZqShapeFill *f)
 {
-    bool active = o->activeLineWidth > o->lineWidth || o->activeDashes.number != 0 ||
-                  o->activeOutlineColor != nullptr || o->activeOutlineStipple != None;
+    bool active = o->activeLineWidth > o->lineWidth || o->activeDashes.number != 0 || o->activeOutlineColor != nullptr || o->activeOutlineStipple != None;
     if (f != nullptr) {
-        active = active || f->activeFill != nullptr || f->activeStipple != None;
+	active = active || f->activeFill != nullptr || f->activeStipple != None;
     }
     if (active) {
-        item->redrawFlags |= ZQ_ITEM_STATE_DEPENDANT;
+	item->redrawFlags |= ZQ_ITEM_STATE_DEPENDANT;
     } else {
-        item->redrawFlags &= ~ZQ_ITEM_STATE_DEPENDANT;
+	item->redrawFlags &= ~ZQ_ITEM_STATE_DEPENDANT;
     }
 }
 
@@ -90,18 +89,18 @@ void ZqShapeAnchorToBox(Zq_TSOffset *offset, double x1, double y1, double x2, do
 {
     int flags = offset->flags;
     if (flags & ZQ_OFFSET_LEFT) {
-        offset->xoffset = ZqTrunc(x1 + 0.5);
+	offset->xoffset = ZqTrunc(x1 + 0.5);
     } else if (flags & ZQ_OFFSET_CENTER) {
-        offset->xoffset = ZqTrunc((x1 + x2 + 1) * 0.5);
+	offset->xoffset = ZqTrunc((x1 + x2 + 1) * 0.5);
     } else if (flags & ZQ_OFFSET_RIGHT) {
-        offset->xoffset = ZqTrunc(x2 + 0.5);
+	offset->xoffset = ZqTrunc(x2 + 0.5);
     }
     if (flags & ZQ_OFFSET_TOP) {
-        offset->yoffset = ZqTrunc(y1 + 0.5);
+	offset->yoffset = ZqTrunc(y1 + 0.5);
     } else if (flags & ZQ_OFFSET_MIDDLE) {
-        offset->yoffset = ZqTrunc((y1 + y2 + 1) * 0.5);
+	offset->yoffset = ZqTrunc((y1 + y2 + 1) * 0.5);
     } else if (flags & ZQ_OFFSET_BOTTOM) {
-        offset->yoffset = ZqTrunc(y2 + 0.5);
+	offset->yoffset = ZqTrunc(y2 + 0.5);
     }
 }
 
@@ -109,21 +108,21 @@ void ZqShapeAnchorToHeader(Zq_TSOffset *offset, const Zq_Item *item)
 {
     int flags = offset->flags;
     if (flags & ZQ_OFFSET_INDEX) {
-        return;
+	return;
     }
     if (flags & ZQ_OFFSET_LEFT) {
-        offset->xoffset = item->x1;
+	offset->xoffset = item->x1;
     } else if (flags & ZQ_OFFSET_CENTER) {
-        offset->xoffset = (item->x1 + item->x2) / 2;
+	offset->xoffset = (item->x1 + item->x2) / 2;
     } else if (flags & ZQ_OFFSET_RIGHT) {
-        offset->xoffset = item->x2;
+	offset->xoffset = item->x2;
     }
     if (flags & ZQ_OFFSET_TOP) {
-        offset->yoffset = item->y1;
+	offset->yoffset = item->y1;
     } else if (flags & ZQ_OFFSET_MIDDLE) {
-        offset->yoffset = (item->y1 + item->y2) / 2;
+	offset->yoffset = (item->y1 + item->y2) / 2;
     } else if (flags & ZQ_OFFSET_BOTTOM) {
-        offset->yoffset = item->y2;
+	offset->yoffset = item->y2;
     }
 }
 
@@ -131,7 +130,7 @@ void ZqShapeSetOutlineGC(Zq_Canvas *canvas, Zq_Outline *o, XGCValues *values, un
 {
     GC gc = mask ? Zq_GetGC(canvas->window, mask, values) : nullptr;
     if (o->gc != nullptr) {
-        Zq_FreeGC(canvas->display, o->gc);
+	Zq_FreeGC(canvas->display, o->gc);
     }
     o->gc = gc;
 }
@@ -143,18 +142,18 @@ void ZqShapeRebuildFillGC(Zq_Canvas *canvas, Zq_Item *item, ZqShapeFill *f)
     ZqShapeFillLook(canvas, item, f, &color, &stipple);
     GC gc = nullptr;
     if (color != nullptr) {
-        XGCValues values;
-        values.foreground = color->color.pixel;
-        unsigned long mask = GCForeground;
-        if (stipple != None) {
-            values.stipple = stipple;
-            values.fill_style = FillStippled;
-            mask |= GCStipple | GCFillStyle;
-        }
-        gc = Zq_GetGC(canvas->window, mask, &values);
+	XGCValues values;
+	values.foreground = color->color.pixel;
+	unsigned long mask = GCForeground;
+	if (stipple != None) {
+	    values.stipple = stipple;
+	    values.fill_style = FillStippled;
+	    mask |= GCStipple | GCFillStyle;
+	}
+	gc = Zq_GetGC(canvas->window, mask, &values);
     }
     if (f->fillContext != nullptr) {
-        Zq_FreeGC(canvas->display, f->fillContext);
+	Zq_FreeGC(canvas->display, f->fillContext);
     }
     f->fillContext = gc;
 }
@@ -162,20 +161,20 @@ void ZqShapeRebuildFillGC(Zq_Canvas *canvas, Zq_Item *item, ZqShapeFill *f)
 void ZqShapeFreeFill(Display *display, ZqShapeFill *f)
 {
     for (ZqColor **c : {&f->fill, &f->activeFill, &f->disabledFill}) {
-        if (*c != nullptr) {
-            Zq_FreeColor(*c);
-            *c = nullptr;
-        }
+	if (*c != nullptr) {
+	    Zq_FreeColor(*c);
+	    *c = nullptr;
+	}
     }
     for (Pixmap *p : {&f->stipple, &f->activeStipple, &f->disabledStipple}) {
-        if (*p != None) {
-            Zq_FreeBitmap(display, *p);
-            *p = None;
-        }
+	if (*p != None) {
+	    Zq_FreeBitmap(display, *p);
+	    *p = None;
+	}
     }
     if (f->fillContext != nullptr) {
-        Zq_FreeGC(display, f->fillContext);
-        f->fillContext = nullptr;
+	Zq_FreeGC(display, f->fillContext);
+	f->fillContext = nullptr;
     }
 }
 
@@ -184,16 +183,15 @@ void ZqShapeFreeFill(Display *display, ZqShapeFill *f)
 void ZqShapeBeginStippleFill(Zq_Canvas *canvas, ZqShapeFill *f, Pixmap stipple)
 {
     Zq_TSOffset saved = f->offset;
-    if (!(f->offset.flags & ZQ_OFFSET_INDEX) &&
-        (f->offset.flags & (ZQ_OFFSET_CENTER | ZQ_OFFSET_MIDDLE))) {
-        int w = 0, h = 0;
-        Zq_SizeOfBitmap(canvas->display, stipple, &w, &h);
-        if (f->offset.flags & ZQ_OFFSET_CENTER) {
-            f->offset.xoffset -= w / 2;
-        }
-        if (f->offset.flags & ZQ_OFFSET_MIDDLE) {
-            f->offset.yoffset -= h / 2;
-        }
+    if (!(f->offset.flags & ZQ_OFFSET_INDEX) && (f->offset.flags & (ZQ_OFFSET_CENTER | ZQ_OFFSET_MIDDLE))) {
+	int w = 0, h = 0;
+	Zq_SizeOfBitmap(canvas->display, stipple, &w, &h);
+	if (f->offset.flags & ZQ_OFFSET_CENTER) {
+	    f->offset.xoffset -= w / 2;
+	}
+	if (f->offset.flags & ZQ_OFFSET_MIDDLE) {
+	    f->offset.yoffset -= h / 2;
+	}
     }
     Zq_CanvasSetOffset(canvas, f->fillContext, &f->offset);
     f->offset = saved;
@@ -216,7 +214,7 @@ ZqShapePostscript::ZqShapePostscript(Tcl_Interp *interp, Zq_Canvas *canvas)
 ZqShapePostscript::~ZqShapePostscript()
 {
     if (saved_ != nullptr) {
-        Tcl_DiscardInterpState(saved_);
+	Tcl_DiscardInterpState(saved_);
     }
     Tcl_DecrRefCount(buffer_);
 }
@@ -270,7 +268,7 @@ void ZqShapePostscript::Outline(Zq_Item *item, Zq_Outline *outline)
 }
 
 void ZqShapePostscript::Smoothed(const Zq_SmoothMethod *method, double *coords, int numPoints,
-                                 int steps)
+	int steps)
 {
     Tcl_ResetResult(interp_);
     method->postscriptProc(interp_, canvas_, coords, numPoints, steps);

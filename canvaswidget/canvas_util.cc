@@ -22,18 +22,18 @@ Zq_Window *Zq_CanvasZqwin(Zq_Canvas *canvas)
 /* A screen distance read in millimetres and scaled by the canvas's pixels
  * per millimetre as fixed at creation. */
 int Zq_CanvasGetCoord(Tcl_Interp *interp, Zq_Canvas *canvas, const char *string,
-                      double *doublePtr)
+	double *doublePtr)
 {
     double mm;
     if (Zq_GetScreenMM(interp, canvas->window, string, &mm) != TCL_OK) {
-        return TCL_ERROR;
+	return TCL_ERROR;
     }
     *doublePtr = mm * canvas->pixelsPerMM;
     return TCL_OK;
 }
 
 int Zq_CanvasGetCoordFromObj(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj,
-                             double *doublePtr)
+	double *doublePtr)
 {
     return Zq_GetDoublePixelsFromObj(interp, canvas->window, obj, doublePtr);
 }
@@ -42,16 +42,16 @@ short ZqCanvasRoundClamp(double v)
 {
     double r = (v >= 0) ? std::floor(v + 0.5) : std::ceil(v - 0.5);
     if (!(r > -32768.0)) {
-        return -32768;
+	return -32768;
     }
     if (r > 32767.0) {
-        return 32767;
+	return 32767;
     }
     return static_cast<short>(r);
 }
 
 void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawableXPtr,
-                             short *drawableYPtr)
+	short *drawableYPtr)
 {
     int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     *drawableXPtr = ZqCanvasRoundClamp(x - ox);
@@ -59,7 +59,7 @@ void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawa
 }
 
 void Zq_CanvasWindowCoords(Zq_Canvas *canvas, double x, double y, short *screenXPtr,
-                           short *screenYPtr)
+	short *screenYPtr)
 {
     int ox = canvas->xOrigin, oy = canvas->yOrigin;
     *screenXPtr = ZqCanvasRoundClamp(x - ox);
@@ -77,23 +77,23 @@ void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc)
 void Zq_CanvasSetOffset(Zq_Canvas *canvas, GC gc, Zq_TSOffset *offset)
 {
     if (offset == nullptr) {
-        Zq_CanvasSetStippleOrigin(canvas, gc);
-        return;
+	Zq_CanvasSetStippleOrigin(canvas, gc);
+	return;
     }
     int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     int x = offset->xoffset - ox, y = offset->yoffset - oy;
     if ((offset->flags & (ZQ_OFFSET_INDEX | ZQ_OFFSET_RELATIVE)) == ZQ_OFFSET_RELATIVE) {
-        int vx = canvas->xOrigin, vy = canvas->yOrigin;
-        Zq_SetTSOrigin(canvas->window, gc, x - vx, y - vy);
+	int vx = canvas->xOrigin, vy = canvas->yOrigin;
+	Zq_SetTSOrigin(canvas->window, gc, x - vx, y - vy);
     } else {
-        XSetTSOrigin(canvas->display, gc, x, y);
+	XSetTSOrigin(canvas->display, gc, x, y);
     }
 }
 
 /* Turns (x, y) about the origin: counter-clockwise on the screen for a
  * positive angle whose sine and cosine are given. */
 void ZqRotatePoint(double originX, double originY, double sine, double cosine, double *xPtr,
-                   double *yPtr)
+	double *yPtr)
 {
     double dx = *xPtr - originX, dy = *yPtr - originY;
     *xPtr = originX + dx * cosine + dy * sine;
@@ -106,46 +106,46 @@ namespace {
  * `axis` lies beyond `limit` in direction `sign` are outside. A stretch
  * outside becomes a run along the limit. */
 void ClipPass(const std::vector<double> &in, std::vector<double> &out, int axis, double limit,
-              double sign)
+	double sign)
 {
     out.clear();
     auto outside = [&](const double *p) { return sign * (p[axis] - limit) > 0; };
     auto crossing = [&](const double *a, const double *b, double *c) {
-        double t = (limit - a[axis]) / (b[axis] - a[axis]);
-        c[axis] = limit;
-        c[1 - axis] = a[1 - axis] + t * (b[1 - axis] - a[1 - axis]);
+	double t = (limit - a[axis]) / (b[axis] - a[axis]);
+	c[axis] = limit;
+	c[1 - axis] = a[1 - axis] + t * (b[1 - axis] - a[1 - axis]);
     };
     size_t n = in.size() / 2;
     for (size_t i = 0; i < n; i++) {
-        const double *p = &in[2 * i];
-        bool isOut = outside(p);
-        double c[2];
-        if (i == 0) {
-            c[0] = p[0];
-            c[1] = p[1];
-            if (isOut) {
-                c[axis] = limit;
-            }
-            out.insert(out.end(), c, c + 2);
-            continue;
-        }
-        const double *prev = &in[2 * i - 2];
-        bool prevOut = outside(prev);
-        if (isOut) {
-            if (!prevOut) {
-                crossing(prev, p, c);
-                out.insert(out.end(), c, c + 2);
-            }
-            continue;
-        }
-        if (prevOut) {
-            crossing(prev, p, c);
-            size_t m = out.size();
-            if (m < 2 || out[m - 2] != c[0] || out[m - 1] != c[1]) {
-                out.insert(out.end(), c, c + 2);
-            }
-        }
-        out.insert(out.end(), p, p + 2);
+	const double *p = &in[2 * i];
+	bool isOut = outside(p);
+	double c[2];
+	if (i == 0) {
+	    c[0] = p[0];
+	    c[1] = p[1];
+	    if (isOut) {
+		c[axis] = limit;
+	    }
+	    out.insert(out.end(), c, c + 2);
+	    continue;
+	}
+	const double *prev = &in[2 * i - 2];
+	bool prevOut = outside(prev);
+	if (isOut) {
+	    if (!prevOut) {
+		crossing(prev, p, c);
+		out.insert(out.end(), c, c + 2);
+	    }
+	    continue;
+	}
+	if (prevOut) {
+	    crossing(prev, p, c);
+	    size_t m = out.size();
+	    if (m < 2 || out[m - 2] != c[0] || out[m - 1] != c[1]) {
+		out.insert(out.end(), c, c + 2);
+	    }
+	}
+	out.insert(out.end(), p, p + 2);
     }
 }
 
@@ -156,35 +156,35 @@ void ClipPass(const std::vector<double> &in, std::vector<double> &out, int axis,
  * in 16 bits. Returns the number of points written; clipping can add
  * points (the caller's array holds ZqCanvasPathCapacity(numPoints)). */
 int ZqCanvasPathToPoints(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
-                              XPoint *outPtr)
+	XPoint *outPtr)
 {
     int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     double lx = ox - 1000.0, ly = oy - 1000.0;
     double hx = lx + 32000.0, hy = ly + 32000.0;
     bool allInside = true;
     for (int i = 0; i < numPoints && allInside; i++) {
-        double x = coordPtr[2 * i], y = coordPtr[2 * i + 1];
-        allInside = x >= lx && x <= hx && y >= ly && y <= hy;
+	double x = coordPtr[2 * i], y = coordPtr[2 * i + 1];
+	allInside = x >= lx && x <= hx && y >= ly && y <= hy;
     }
     if (allInside) {
-        for (int i = 0; i < numPoints; i++) {
-            Zq_CanvasDrawableCoords(canvas, coordPtr[2 * i], coordPtr[2 * i + 1], &outPtr[i].x,
-                                    &outPtr[i].y);
-        }
-        return numPoints;
+	for (int i = 0; i < numPoints; i++) {
+	    Zq_CanvasDrawableCoords(canvas, coordPtr[2 * i], coordPtr[2 * i + 1], &outPtr[i].x,
+		    &outPtr[i].y);
+	}
+	return numPoints;
     }
     std::vector<double> a(coordPtr, coordPtr + 2 * numPoints), b;
-    ClipPass(a, b, 0, hx, 1.0);   /* right */
-    ClipPass(b, a, 1, ly, -1.0);  /* top */
-    ClipPass(a, b, 0, lx, -1.0);  /* left */
-    ClipPass(b, a, 1, hy, 1.0);   /* bottom */
+    ClipPass(a, b, 0, hx, 1.0);	 /* right */
+    ClipPass(b, a, 1, ly, -1.0); /* top */
+    ClipPass(a, b, 0, lx, -1.0); /* left */
+    ClipPass(b, a, 1, hy, 1.0);	 /* bottom */
     int n = static_cast<int>(a.size() / 2);
     int room = ZqCanvasPathCapacity(numPoints);
     if (n > room) {
-        n = room;
+	n = room;
     }
     for (int i = 0; i < n; i++) {
-        Zq_CanvasDrawableCoords(canvas, a[2 * i], a[2 * i + 1], &outPtr[i].x, &outPtr[i].y);
+	Zq_CanvasDrawableCoords(canvas, a[2 * i], a[2 * i + 1], &outPtr[i].x, &outPtr[i].y);
     }
     return n;
 }
@@ -201,24 +201,24 @@ int ZqCanvasPathCapacity(int numPoints)
 /* ---- The -tags option --------------------------------------------------- */
 
 int Zq_CanvasTagsParseProc(void *, Tcl_Interp *interp, Zq_Window *, const char *value,
-                           char *record, Tcl_Size)
+	char *record, Tcl_Size)
 {
     Zq_Item *item = reinterpret_cast<Zq_Item *>(record);
     Tcl_Size argc;
     const char **argv;
     if (Tcl_SplitList(interp, value ? value : "", &argc, &argv) != TCL_OK) {
-        return TCL_ERROR;
+	return TCL_ERROR;
     }
     if (item->tagCapacity < argc) {
-        Zq_Uid *tags = static_cast<Zq_Uid *>(Tcl_Alloc(argc * sizeof(Zq_Uid)));
-        if (item->tags != nullptr && item->tags != item->inlineTags) {
-            Tcl_Free(item->tags);
-        }
-        item->tags = tags;
-        item->tagCapacity = argc;
+	Zq_Uid *tags = static_cast<Zq_Uid *>(Tcl_Alloc(argc * sizeof(Zq_Uid)));
+	if (item->tags != nullptr && item->tags != item->inlineTags) {
+	    Tcl_Free(item->tags);
+	}
+	item->tags = tags;
+	item->tagCapacity = argc;
     }
     for (Tcl_Size i = 0; i < argc; i++) {
-        item->tags[i] = Zq_GetUid(argv[i]);
+	item->tags[i] = Zq_GetUid(argv[i]);
     }
     item->tagCount = argc;
     Tcl_Free(argv);
@@ -226,15 +226,15 @@ int Zq_CanvasTagsParseProc(void *, Tcl_Interp *interp, Zq_Window *, const char *
 }
 
 const char *Zq_CanvasTagsPrintProc(void *, Zq_Window *, char *record, Tcl_Size,
-                                   Tcl_FreeProc **freeProcPtr)
+	Tcl_FreeProc **freeProcPtr)
 {
     Zq_Item *item = reinterpret_cast<Zq_Item *>(record);
     *freeProcPtr = nullptr;
     if (item->tagCount == 0) {
-        return "";
+	return "";
     }
     if (item->tagCount == 1) {
-        return item->tags[0];
+	return item->tags[0];
     }
     *freeProcPtr = TCL_DYNAMIC;
     return Tcl_Merge(item->tagCount, const_cast<const char *const *>(item->tags));
@@ -252,7 +252,7 @@ bool IsDashChar(char c)
 void FreeDashBlock(Zq_Dash *dash)
 {
     if (std::abs(dash->number) > static_cast<int>(sizeof(char *))) {
-        Tcl_Free(dash->pattern.pt);
+	Tcl_Free(dash->pattern.pt);
     }
     dash->number = 0;
 }
@@ -261,8 +261,8 @@ void FreeDashBlock(Zq_Dash *dash)
 char *DashStorage(Zq_Dash *dash, int count)
 {
     if (count > static_cast<int>(sizeof(char *))) {
-        dash->pattern.pt = static_cast<char *>(Tcl_Alloc(count));
-        return dash->pattern.pt;
+	dash->pattern.pt = static_cast<char *>(Tcl_Alloc(count));
+	return dash->pattern.pt;
     }
     return dash->pattern.array;
 }
@@ -277,8 +277,8 @@ int DashFailure(Tcl_Interp *interp, Zq_Dash *dash)
 void BadDashList(Tcl_Interp *interp, const char *value)
 {
     ZqSetError(interp, {"ZQ", "VALUE", "DASH"},
-               "bad dash list \"%s\": must be a list of integers or a format like \"-..\"",
-               value);
+	    "bad dash list \"%s\": must be a list of integers or a format like \"-..\"",
+	    value);
 }
 
 } // namespace
@@ -286,65 +286,65 @@ void BadDashList(Tcl_Interp *interp, const char *value)
 const char *ZqDashBytes(const Zq_Dash *dash)
 {
     return (std::abs(dash->number) > static_cast<int>(sizeof(char *))) ? dash->pattern.pt
-                                                                        : dash->pattern.array;
+								       : dash->pattern.array;
 }
 
 int Zq_GetDash(Tcl_Interp *interp, const char *value, Zq_Dash *dash)
 {
     if (value == nullptr || *value == '\0') {
-        FreeDashBlock(dash);
-        return TCL_OK;
+	FreeDashBlock(dash);
+	return TCL_OK;
     }
     if (IsDashChar(*value)) {
-        for (const char *p = value; *p; p++) {
-            if (!IsDashChar(*p) && *p != ' ') {
-                BadDashList(interp, value);
-                return DashFailure(interp, dash);
-            }
-        }
-        int n = static_cast<int>(std::strlen(value));
-        FreeDashBlock(dash);
-        std::memcpy(DashStorage(dash, n), value, n);
-        dash->number = -n;
-        return TCL_OK;
+	for (const char *p = value; *p; p++) {
+	    if (!IsDashChar(*p) && *p != ' ') {
+		BadDashList(interp, value);
+		return DashFailure(interp, dash);
+	    }
+	}
+	int n = static_cast<int>(std::strlen(value));
+	FreeDashBlock(dash);
+	std::memcpy(DashStorage(dash, n), value, n);
+	dash->number = -n;
+	return TCL_OK;
     }
     Tcl_Size argc;
     const char **argv;
     if (Tcl_SplitList(interp, value, &argc, &argv) != TCL_OK) {
-        Tcl_ResetResult(interp);
-        BadDashList(interp, value);
-        return DashFailure(interp, dash);
+	Tcl_ResetResult(interp);
+	BadDashList(interp, value);
+	return DashFailure(interp, dash);
     }
     std::vector<char> bytes;
     for (Tcl_Size i = 0; i < argc; i++) {
-        int v;
-        if (Tcl_GetInt(interp, argv[i], &v) != TCL_OK || v < 1 || v > 255) {
-            Tcl_ResetResult(interp);
-            ZqSetError(interp, {"ZQ", "VALUE", "DASH"},
-                       "expected integer in the range 1..255 but got \"%s\"", argv[i]);
-            Tcl_Free(argv);
-            return DashFailure(interp, dash);
-        }
-        bytes.push_back(static_cast<char>(v));
+	int v;
+	if (Tcl_GetInt(interp, argv[i], &v) != TCL_OK || v < 1 || v > 255) {
+	    Tcl_ResetResult(interp);
+	    ZqSetError(interp, {"ZQ", "VALUE", "DASH"},
+		    "expected integer in the range 1..255 but got \"%s\"", argv[i]);
+	    Tcl_Free(argv);
+	    return DashFailure(interp, dash);
+	}
+	bytes.push_back(static_cast<char>(v));
     }
     Tcl_Free(argv);
     FreeDashBlock(dash);
     int n = static_cast<int>(bytes.size());
     if (n > 0) {
-        std::memcpy(DashStorage(dash, n), bytes.data(), n);
+	std::memcpy(DashStorage(dash, n), bytes.data(), n);
     }
     dash->number = n;
     return TCL_OK;
 }
 
 int ZqCanvasDashParseProc(void *, Tcl_Interp *interp, Zq_Window *, const char *value,
-                          char *record, Tcl_Size offset)
+	char *record, Tcl_Size offset)
 {
     return Zq_GetDash(interp, value, reinterpret_cast<Zq_Dash *>(record + offset));
 }
 
 const char *ZqCanvasDashPrintProc(void *, Zq_Window *, char *record, Tcl_Size offset,
-                                  Tcl_FreeProc **freeProcPtr)
+	Tcl_FreeProc **freeProcPtr)
 {
     const Zq_Dash *dash = reinterpret_cast<const Zq_Dash *>(record + offset);
     const char *bytes = ZqDashBytes(dash);
@@ -352,14 +352,14 @@ const char *ZqCanvasDashPrintProc(void *, Zq_Window *, char *record, Tcl_Size of
     char *text = static_cast<char *>(Tcl_Alloc(4 * n + 1));
     *freeProcPtr = TCL_DYNAMIC;
     if (dash->number < 0) {
-        std::memcpy(text, bytes, n);
-        text[n] = '\0';
-        return text;
+	std::memcpy(text, bytes, n);
+	text[n] = '\0';
+	return text;
     }
     char *p = text;
     *p = '\0';
     for (int i = 0; i < n; i++) {
-        p += std::snprintf(p, 5, (i == 0) ? "%d" : " %d", static_cast<unsigned char>(bytes[i]));
+	p += std::snprintf(p, 5, (i == 0) ? "%d" : " %d", static_cast<unsigned char>(bytes[i]));
     }
     return text;
 }
@@ -371,23 +371,35 @@ int ZqDashPatternLengths(const char *pattern, int n, int w, int *lengths)
 {
     int count = 0;
     for (int i = 0; i < n; i++) {
-        switch (pattern[i]) {
-        case ',': lengths[count++] = 4 * w; lengths[count++] = 4 * w; break;
-        case '-': lengths[count++] = 6 * w; lengths[count++] = 4 * w; break;
-        case '.': lengths[count++] = 2 * w; lengths[count++] = 4 * w; break;
-        case '_': lengths[count++] = 8 * w; lengths[count++] = 4 * w; break;
-        case ' ':
-            if (count > 0) {
-                lengths[count - 1] += w + 1;
-            }
-            break;
-        default: break;
-        }
+	switch (pattern[i]) {
+	case ',':
+	    lengths[count++] = 4 * w;
+	    lengths[count++] = 4 * w;
+	    break;
+	case '-':
+	    lengths[count++] = 6 * w;
+	    lengths[count++] = 4 * w;
+	    break;
+	case '.':
+	    lengths[count++] = 2 * w;
+	    lengths[count++] = 4 * w;
+	    break;
+	case '_':
+	    lengths[count++] = 8 * w;
+	    lengths[count++] = 4 * w;
+	    break;
+	case ' ':
+	    if (count > 0) {
+		lengths[count - 1] += w + 1;
+	    }
+	    break;
+	default: break;
+	}
     }
     return count;
 }
 
 const Zq_CustomOption zqCanvasTagsOption = {Zq_CanvasTagsParseProc, Zq_CanvasTagsPrintProc,
-                                            nullptr};
+	nullptr};
 const Zq_CustomOption zqCanvasDashOption = {ZqCanvasDashParseProc, ZqCanvasDashPrintProc,
-                                            nullptr};
+	nullptr};

@@ -14,6 +14,7 @@
 #include "point_item.h"
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
 
 namespace {
 
@@ -212,7 +213,7 @@ void DisplayWindowItem(Zq_Canvas *canvas, Zq_Item *item, Display *, Drawable dra
     if (wi->window == nullptr) {
 	return;
     }
-    Tcl_Preserve(canvas);
+    ZqPreserved keep(canvas);
     Zq_Window *canvasWin = Zq_CanvasZqwin(canvas);
     Zq_Window *child = wi->window;
     short x, y;
@@ -233,7 +234,6 @@ void DisplayWindowItem(Zq_Canvas *canvas, Zq_Item *item, Display *, Drawable dra
 	    Zq_MapWindow(child);
 	}
     }
-    Tcl_Release(canvas);
 }
 
 /* Distance to the box's pixels x1..x2-1, y1..y2-1. */
@@ -258,11 +258,13 @@ int CaptureChild(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Window *child, Tcl_Ob
     if (Zq_WindowId(child) == None || Zq_Width(child) < 1 || Zq_Height(child) < 1) {
 	return TCL_OK;
     }
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XImage *ximage = XGetImage(display, Zq_WindowId(child), 0, 0,
-	    static_cast<unsigned>(Zq_Width(child)), static_cast<unsigned>(Zq_Height(child)),
-	    AllPlanes, ZPixmap);
-    Zq_DeleteErrorHandler(handler);
+    XImage *ximage;
+    {
+	ZqXErrorScope swallow(display);
+	ximage = XGetImage(display, Zq_WindowId(child), 0, 0,
+		static_cast<unsigned>(Zq_Width(child)), static_cast<unsigned>(Zq_Height(child)),
+		AllPlanes, ZPixmap);
+    }
     if (ximage == nullptr) {
 	return TCL_OK;
     }

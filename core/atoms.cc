@@ -6,8 +6,9 @@
  */
 
 #include "display_caches.h"
+#include "errors.h"
 
-#include "../x11/display.h"
+#include "display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
@@ -110,10 +111,12 @@ const char *Zq_GetAtomName(Zq_Window *win, Atom atom)
     if (atom == None || atom > kLargestAtom) {
 	return kBadAtomName;
     }
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(dispPtr->connection,
-	    BadAtom, -1, -1, nullptr, nullptr);
-    char *name = XGetAtomName(dispPtr->connection, atom);
-    Zq_DeleteErrorHandler(handler);
+    char *name;
+    {
+	ZqXErrorScope swallow(Zq_CreateErrorHandler(dispPtr->connection, BadAtom, -1, -1,
+		nullptr, nullptr));
+	name = XGetAtomName(dispPtr->connection, atom);
+    }
     if (name == nullptr) {
 	return kBadAtomName;
     }

@@ -11,7 +11,8 @@
  */
 
 #include "bind_internal.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "preserve.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -673,7 +674,7 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
     if (Tcl_InterpDeleted(interp)) {
 	return;
     }
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     ZqDisplay *oldDisplay = bi ? bi->curDisplay : nullptr;
     int oldScreen = bi ? bi->curScreen : -1;
@@ -682,9 +683,7 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	bi->curScreen = win->screenNum;
 	RunScreenChanged(interp, win->dispPtr, win->screenNum);
     }
-    if (bi) {
-	Tcl_Preserve(bi);
-    }
+    ZqPreserved keepBinding(bi);
     for (const std::string &script : scripts) {
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth++;
@@ -711,10 +710,6 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	RunScreenChanged(interp, oldDisplay, oldScreen);
     }
     Tcl_RestoreInterpState(interp, saved);
-    if (bi) {
-	Tcl_Release(bi);
-    }
-    Tcl_Release(interp);
 }
 
 } // namespace

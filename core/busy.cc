@@ -11,9 +11,10 @@
 #include "busy.h"
 #include "geometry.h"
 #include "errors.h"
+#include "widget_command.h"
 #include "window.h"
-#include "../x11/display.h"
-#include "../x11/platform_misc.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstddef>
 #include <string>
@@ -295,7 +296,7 @@ int HoldBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, Tcl_Size 
     } else {
 	b = static_cast<Busy *>(Tcl_GetHashValue(entry));
     }
-    Tcl_Preserve(b);
+    ZqPreserved keep(b);
     int code = ConfigureBusy(interp, b, objc, objv);
     if (b->busyWindow) {
 	if (held->flags & ZQ_MAPPED) {
@@ -307,7 +308,6 @@ int HoldBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, Tcl_Size 
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj(b->busyWindow->pathName, -1));
 	}
     }
-    Tcl_Release(b);
     return code;
 }
 
@@ -333,38 +333,21 @@ Busy *FindBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, bool qu
     return static_cast<Busy *>(Tcl_GetHashValue(e));
 }
 
-int ConfigureCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const objv[])
+int ConfigureCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "window ?-option value ...?");
-	return TCL_ERROR;
-    }
     Busy *b = FindBusy(interp, mainWin, objv[2], false);
     if (b == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_Preserve(b);
-    int code = TCL_OK;
+    ZqPreserved keep(b);
     if (objc <= 4) {
-	Tcl_Obj *info = Zq_GetOptionInfo(interp, b, b->optionTable, objc == 4 ? objv[3] : nullptr,
+	return ZqOptionInfoResult(interp, b, b->optionTable, objc == 4 ? objv[3] : nullptr,
 		b->busyWindow);
-	if (info) {
-	    Tcl_SetObjResult(interp, info);
-	} else {
-	    code = TCL_ERROR;
-	}
-    } else {
-	code = ConfigureBusy(interp, b, objc - 3, objv + 3);
     }
-    Tcl_Release(b);
-    return code;
+    return ConfigureBusy(interp, b, objc - 3, objv + 3);
 }
 
-enum BusySubcommand { kBusyWindow, kCget, kConfigure, kCurrent, kForget, kHold, kStatus };
-const char *const subcommandNames[] = {"busywindow", "cget", "configure", "current",
-	"forget", "hold", "status", nullptr};
-
-int CurrentCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const objv[])
+int CurrentCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     const char *pattern = objc == 3 ? Tcl_GetString(objv[2]) : nullptr;
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
@@ -381,79 +364,63 @@ int CurrentCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *c
     return TCL_OK;
 }
 
-int WindowOnly(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], const char *usage)
+int BusyWindowCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, usage);
-	return TCL_ERROR;
+    Busy *b = FindBusy(interp, mainWin, objv[2], true);
+    if (b && b->busyWindow) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(b->busyWindow->pathName, -1));
     }
     return TCL_OK;
 }
 
-int Subcommand(Tcl_Interp *interp, Zq_Window *mainWin, int index, Tcl_Size objc,
-	Tcl_Obj *const objv[])
+int CgetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
-    switch (index) {
-    case kBusyWindow: {
-	if (WindowOnly(interp, objc, objv, "window") != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	Busy *b = FindBusy(interp, mainWin, objv[2], true);
-	if (b && b->busyWindow) {
-	    Tcl_SetObjResult(interp, Tcl_NewStringObj(b->busyWindow->pathName, -1));
-	}
-	return TCL_OK;
+    Busy *b = FindBusy(interp, mainWin, objv[2], false);
+    if (b == nullptr) {
+	return TCL_ERROR;
     }
-    case kCget: {
-	if (objc != 4) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "window option");
-	    return TCL_ERROR;
-	}
-	Busy *b = FindBusy(interp, mainWin, objv[2], false);
-	if (b == nullptr) {
-	    return TCL_ERROR;
-	}
-	Tcl_Preserve(b);
-	Tcl_Obj *value = Zq_GetOptionValue(interp, b, b->optionTable, objv[3], b->busyWindow);
-	if (value) {
-	    Tcl_SetObjResult(interp, value);
-	}
-	Tcl_Release(b);
-	return value ? TCL_OK : TCL_ERROR;
-    }
-    case kConfigure:
-	return ConfigureCmd(interp, mainWin, objc, objv);
-    case kCurrent:
-	return CurrentCmd(interp, mainWin, objc, objv);
-    case kForget: {
-	if (WindowOnly(interp, objc, objv, "window") != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	Busy *b = FindBusy(interp, mainWin, objv[2], false);
-	if (b == nullptr) {
-	    return TCL_ERROR;
-	}
-	if (b->busyWindow) {
-	    ZqpHideBusyWindow(b->busyWindow);
-	}
-	ReleaseBusy(b);
-	return TCL_OK;
-    }
-    case kHold:
-	if (objc < 3 || objc % 2 == 0) {
-	    Tcl_WrongNumArgs(interp, 2, objv, "window ?-option value ...?");
-	    return TCL_ERROR;
-	}
-	return HoldBusy(interp, mainWin, objv[2], objc - 3, objv + 3);
-    default: {
-	if (WindowOnly(interp, objc, objv, "window") != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(FindBusy(interp, mainWin, objv[2], true) != nullptr));
-	return TCL_OK;
-    }
-    }
+    ZqPreserved keep(b);
+    return ZqOptionValueResult(interp, b, b->optionTable, objv[3], b->busyWindow);
 }
+
+int ForgetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+{
+    Busy *b = FindBusy(interp, mainWin, objv[2], false);
+    if (b == nullptr) {
+	return TCL_ERROR;
+    }
+    if (b->busyWindow) {
+	ZqpHideBusyWindow(b->busyWindow);
+    }
+    ReleaseBusy(b);
+    return TCL_OK;
+}
+
+int HoldCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc % 2 == 0) {
+	Tcl_WrongNumArgs(interp, 2, objv, "window ?-option value ...?");
+	return TCL_ERROR;
+    }
+    return HoldBusy(interp, mainWin, objv[2], objc - 3, objv + 3);
+}
+
+int StatusCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+{
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(FindBusy(interp, mainWin, objv[2], true) != nullptr));
+    return TCL_OK;
+}
+
+const ZqSubcommandRow<Zq_Window> subcommands[] = {
+    {"busywindow", BusyWindowCmd, 3, 3, "window"},
+    {"cget", CgetCmd, 4, 4, "window option"},
+    {"configure", ConfigureCmd, 3, -1, "window ?-option value ...?"},
+    {"current", CurrentCmd},
+    {"forget", ForgetCmd, 3, 3, "window"},
+    {"hold", HoldCmd, 3, -1, "window ?-option value ...?"},
+    {"status", StatusCmd, 3, 3, "window"},
+    {nullptr, nullptr},
+};
 
 } // namespace
 
@@ -471,9 +438,5 @@ int ZqBusyCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	}
 	return HoldBusy(interp, mainWin, objv[1], objc - 2, objv + 2);
     }
-    int index;
-    if (Tcl_GetIndexFromObj(interp, objv[1], subcommandNames, "option", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return Subcommand(interp, mainWin, index, objc, objv);
+    return ZqDispatchSubcommand(mainWin, interp, objc, objv, subcommands);
 }

@@ -1,122 +1,100 @@
 /*
  * commands.cc --
  *
- *	The core command table and its registration for a new application.
- *	A row whose procedure is not built yet is skipped at registration;
- *	at tear-down every name of the table is replaced.
+ *	The core's own command rows and the registration of every module's
+ *	rows for a new application; at tear-down every name is replaced.
  */
 
 #include "commands.h"
+#include "modules.h"
 #include "geometry.h"
 
 #include "bind.h"
-#include "../resources/image.h"
 #include "option_db.h"
-#include "../resources/font.h"
 #include "focus.h"
 #include "window_cmds.h"
-#include "../x11/selection.h"
-#include "../x11/wm.h"
-#include "../widgets/button.h"
-#include "../widgets/menu.h"
-#include "../widgets/menubutton.h"
-#include "../widgets/message.h"
-#include "../widgets/scale.h"
-#include "../widgets/entry.h"
-#include "../widgets/frame.h"
-#include "../widgets/listbox.h"
-#include "../widgets/panedwindow.h"
-#include "../widgets/scrollbar.h"
-#include "../textwidget/text_widget.h"
-#include "../canvaswidget/canvas.h"
+#include "value_objs.h"
+#include "widget_utils.h"
 #include "views.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
-enum CommandFlags : unsigned {
-    kSafe = 0x1,		/* stays visible in a safe interpreter */
-    kPassMain = 0x2,		/* client data is the main window */
-    kInitializer = 0x8,		/* the procedure creates the command itself */
-    kSavePrevious = 0x10	/* the interpreter's own command is saved */
-};
+constexpr unsigned kSafe = ZQ_CMD_SAFE;
+constexpr unsigned kPassMain = ZQ_CMD_PASS_MAIN;
 
-typedef int (CommandInitProc)(Tcl_Interp *interp, void *clientData);
-
-struct CoreCommand {
-    const char *name;
-    Tcl_ObjCmdProc2 *objProc;
-    CommandInitProc *initProc;
-    unsigned flags;
-};
-
-/* The rows in their fixed order; procedures are filled in as they exist. */
-const CoreCommand coreCommands[] = {
+/* The core's own commands, in their fixed order. */
+const ZqCommandRow coreCommands[] = {
     {"bell",		ZqBellObjCmd, nullptr, kPassMain},
     {"bind",		ZqBindCmd, nullptr, kSafe | kPassMain},
     {"bindtags",	ZqBindtagsCmd, nullptr, kSafe | kPassMain},
-    {"clipboard",	ZqClipboardCmd, nullptr, kPassMain},
     {"destroy",		ZqDestroyObjCmd, nullptr, kSafe | kPassMain},
     {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
     {"focus",		ZqFocusObjCmd, nullptr, kSafe | kPassMain},
-    {"font",		ZqFontCmd, nullptr, kSafe | kPassMain},
     {"grab",		ZqGrabObjCmd, nullptr, kPassMain},
     {"grid",		ZqGridCmd, nullptr, kSafe | kPassMain},
-    {"image",		ZqImageCmd, nullptr, kSafe | kPassMain},
     {"lower",		ZqLowerObjCmd, nullptr, kSafe | kPassMain},
     {"option",		ZqOptionCmd, nullptr, kSafe | kPassMain},
     {"pack",		ZqPackCmd, nullptr, kSafe | kPassMain},
     {"place",		ZqPlaceCmd, nullptr, kSafe | kPassMain},
     {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
-    {"selection",	ZqSelectionCmd, nullptr, kPassMain},
-    {"zq",		nullptr, ZqInitZqEnsemble, kSafe | kPassMain | kInitializer},
+    {"zq",		nullptr, ZqInitZqEnsemble, kSafe | kPassMain | ZQ_CMD_INITIALIZER},
     {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
-    {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | kSavePrevious},
+    {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | ZQ_CMD_SAVE_PREVIOUS},
     {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
-    {"wm",		ZqWmCmd, nullptr, kPassMain},
-    {"button",		ZqButtonCmd, nullptr, kSafe},
-    {"canvas",		ZqCanvasCmd, nullptr, kSafe | kPassMain},
-    {"checkbutton",	ZqCheckbuttonCmd, nullptr, kSafe},
-    {"entry",		ZqEntryCmd, nullptr, kSafe},
-    {"frame",		ZqFrameCmd, nullptr, kSafe},
-    {"label",		ZqLabelCmd, nullptr, kSafe},
-    {"labelframe",	ZqLabelframeCmd, nullptr, kSafe},
-    {"listbox",		ZqListboxCmd, nullptr, kSafe},
-    {"menu",		ZqMenuCmd, nullptr, kPassMain},
-    {"menubutton",	ZqMenubuttonCmd, nullptr, kSafe},
-    {"message",		ZqMessageCmd, nullptr, kSafe},
-    {"panedwindow",	ZqPanedWindowCmd, nullptr, kSafe},
-    {"radiobutton",	ZqRadiobuttonCmd, nullptr, kSafe},
-    {"scale",		ZqScaleCmd, nullptr, kSafe},
-    {"scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
-    {"spinbox",		ZqSpinboxCmd, nullptr, kSafe},
-    {"text",		ZqTextCmd, nullptr, kSafe | kPassMain},
-    {"toplevel",	ZqToplevelCmd, nullptr, 0},
-    {"::zq::button",	ZqButtonCmd, nullptr, kSafe},
-    {"::zq::canvas",	ZqCanvasCmd, nullptr, kSafe | kPassMain},
-    {"::zq::checkbutton", ZqCheckbuttonCmd, nullptr, kSafe},
-    {"::zq::entry",	ZqEntryCmd, nullptr, kSafe},
-    {"::zq::frame",	ZqFrameCmd, nullptr, kSafe},
-    {"::zq::label",	ZqLabelCmd, nullptr, kSafe},
-    {"::zq::labelframe", ZqLabelframeCmd, nullptr, kSafe},
-    {"::zq::listbox",	ZqListboxCmd, nullptr, kSafe},
-    {"::zq::menubutton", ZqMenubuttonCmd, nullptr, kSafe},
-    {"::zq::message",	ZqMessageCmd, nullptr, kSafe},
-    {"::zq::panedwindow", ZqPanedWindowCmd, nullptr, kSafe},
-    {"::zq::radiobutton", ZqRadiobuttonCmd, nullptr, kSafe},
-    {"::zq::scale",	ZqScaleCmd, nullptr, kSafe},
-    {"::zq::scrollbar",	ZqScrollbarCmd, nullptr, kSafe | kPassMain},
-    {"::zq::spinbox",	ZqSpinboxCmd, nullptr, kSafe},
-    {"::zq::text",	ZqTextCmd, nullptr, kSafe | kPassMain},
-    {"::zq::toplevel",	ZqToplevelCmd, nullptr, 0},
 };
-static_assert(std::size(coreCommands) == 57, "the core command table has 57 rows");
 
-bool IsBuilt(const CoreCommand &row)
+/* The core's own object types ("mm", "pixel", "statekey", "window"). */
+const Tcl_ObjType *const coreObjTypes[] = {
+    &zqMMObjType, &zqPixelObjType, &zqStateKeyObjType, &zqWindowObjType,
+};
+
+/* One command to create: a row, under its own name or as ::zq::NAME. */
+struct CommandName {
+    const ZqCommandRow *row;
+    std::string name;
+};
+
+/*
+ * Every module's commands in creation order: the plain commands module by
+ * module, then the widget classes sorted by name, then their ::zq:: aliases.
+ */
+const std::vector<CommandName> &AllCommands()
 {
-    return row.objProc != nullptr || row.initProc != nullptr;
+    static const std::vector<CommandName> all = [] {
+	std::vector<CommandName> plain;
+	std::vector<const ZqCommandRow *> classes;
+	for (std::size_t m = 0; m < zqModuleCount; m++) {
+	    const ZqModule *module = zqModules[m];
+	    for (std::size_t i = 0; i < module->numCommands; i++) {
+		const ZqCommandRow &row = module->commands[i];
+		if (row.flags & ZQ_CMD_CLASS) {
+		    classes.push_back(&row);
+		} else {
+		    plain.push_back({&row, row.name});
+		}
+	    }
+	}
+	std::stable_sort(classes.begin(), classes.end(),
+		[](const ZqCommandRow *a, const ZqCommandRow *b) {
+		    return std::strcmp(a->name, b->name) < 0;
+		});
+	for (const ZqCommandRow *row : classes) {
+	    plain.push_back({row, row->name});
+	}
+	for (const ZqCommandRow *row : classes) {
+	    if (row->flags & ZQ_CMD_ALIAS) {
+		plain.push_back({row, std::string("::zq::") + row->name});
+	    }
+	}
+	return plain;
+    }();
+    return all;
 }
 
 /* Saves the interpreter's own command of that name when it is a plain one. */
@@ -134,6 +112,20 @@ void SaveOwnCommand(Tcl_Interp *interp, const char *name, ZqMainInfo *mainPtr)
     }
 }
 
+/*
+ * Takes a command that is not safe out of a safe interpreter's reach. Only
+ * global commands can be hidden; a ::zq:: alias is deleted instead (its
+ * plain name stays hidden for the parent).
+ */
+void HideUnsafeCommand(Tcl_Interp *interp, const char *name)
+{
+    if (std::strstr(name, "::") != nullptr) {
+	Tcl_DeleteCommand(interp, name);
+    } else {
+	Tcl_HideCommand(interp, name, name);
+    }
+}
+
 int ZqDeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf(
@@ -147,39 +139,47 @@ int ZqDeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     bool isSafe = Tcl_IsSafe(interp);
-    for (const CoreCommand &row : coreCommands) {
-	if (!IsBuilt(row)) {
-	    continue;
+    for (const CommandName &command : AllCommands()) {
+	const ZqCommandRow &row = *command.row;
+	const char *name = command.name.c_str();
+	void *clientData = (row.flags & ZQ_CMD_PASS_MAIN) ? mainPtr->winPtr : nullptr;
+	if (row.flags & ZQ_CMD_SAVE_PREVIOUS) {
+	    SaveOwnCommand(interp, name, mainPtr);
 	}
-	void *clientData = (row.flags & kPassMain) ? mainPtr->winPtr : nullptr;
-	if (row.flags & kSavePrevious) {
-	    SaveOwnCommand(interp, row.name, mainPtr);
-	}
-	if (row.flags & kInitializer) {
+	if (row.flags & ZQ_CMD_INITIALIZER) {
 	    row.initProc(interp, clientData);
 	} else {
-	    Tcl_CreateObjCommand2(interp, row.name, row.objProc, clientData, nullptr);
+	    Tcl_CreateObjCommand2(interp, name, row.objProc, clientData, nullptr);
 	}
-	if (isSafe && !(row.flags & kSafe)) {
-	    Tcl_HideCommand(interp, row.name, row.name);
+	if (isSafe && !(row.flags & ZQ_CMD_SAFE)) {
+	    HideUnsafeCommand(interp, name);
 	}
     }
 }
 
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
-    for (const CoreCommand &row : coreCommands) {
-	if (row.flags & kSavePrevious) {
+    for (const CommandName &command : AllCommands()) {
+	const char *name = command.name.c_str();
+	if (command.row->flags & ZQ_CMD_SAVE_PREVIOUS) {
 	    if (mainPtr->savedUpdateProc2) {
-		Tcl_CreateObjCommand2(interp, row.name, mainPtr->savedUpdateProc2,
+		Tcl_CreateObjCommand2(interp, name, mainPtr->savedUpdateProc2,
 			nullptr, nullptr);
 	    } else if (mainPtr->savedUpdateProc) {
-		Tcl_CreateObjCommand(interp, row.name, mainPtr->savedUpdateProc,
+		Tcl_CreateObjCommand(interp, name, mainPtr->savedUpdateProc,
 			nullptr, nullptr);
 	    }
 	    continue;
 	}
-	Tcl_CreateObjCommand2(interp, row.name, ZqDeadAppCmd, nullptr, nullptr);
+	Tcl_CreateObjCommand2(interp, name, ZqDeadAppCmd, nullptr, nullptr);
     }
     Tcl_CreateObjCommand2(interp, "send", ZqDeadAppCmd, nullptr, nullptr);
 }
+
+const ZqModule zqCoreModule = {
+    .name = "core",
+    .commands = coreCommands,
+    .numCommands = std::size(coreCommands),
+    .objTypes = coreObjTypes,
+    .numObjTypes = std::size(coreObjTypes),
+};

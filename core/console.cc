@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "obj_ref.h"
+#include "preserve.h"
 
 #include <cerrno>
 #include <cstring>
@@ -83,9 +84,8 @@ int ConsoleOutput(void *instanceData, const char *buf, int toWrite, int *errorCo
 	Tcl_ListObjAppendElement(nullptr, cmd.get(),
 		Tcl_NewStringObj(data->type == TCL_STDERR ? "stderr" : "stdout", -1));
 	Tcl_ListObjAppendElement(nullptr, cmd.get(), Tcl_DStringToObj(&text));
-	Tcl_Preserve(consoleInterp);
+	ZqPreserved keep(consoleInterp);
 	Tcl_EvalObjEx(consoleInterp, cmd.get(), TCL_EVAL_GLOBAL);
-	Tcl_Release(consoleInterp);
     }
     return toWrite;
 }
@@ -216,9 +216,8 @@ void ConsoleEventProc(void *clientData, XEvent *eventPtr)
     auto *info = static_cast<ConsoleInfo *>(clientData);
     Tcl_Interp *consoleInterp = info->consoleInterp;
     if (Live(consoleInterp)) {
-	Tcl_Preserve(consoleInterp);
+	ZqPreserved keep(consoleInterp);
 	Tcl_EvalEx(consoleInterp, "zq::ConsoleExit", -1, TCL_EVAL_GLOBAL);
-	Tcl_Release(consoleInterp);
     }
     Drop(info);
 }
@@ -229,11 +228,10 @@ void ConsoleEventProc(void *clientData, XEvent *eventPtr)
  */
 int EvalElsewhere(Tcl_Interp *interp, Tcl_Interp *other, Tcl_Obj *script)
 {
-    Tcl_Preserve(other);
+    ZqPreserved keep(other);
     int code = Tcl_EvalObjEx(other, script, TCL_EVAL_GLOBAL);
     ZqObjRef result(Tcl_GetObjResult(other));
     ZqObjRef options(Tcl_GetReturnOptions(other, code));
-    Tcl_Release(other);
     Tcl_ResetResult(interp);
     code = Tcl_SetReturnOptions(interp, options.get());
     Tcl_SetObjResult(interp, result.get());
@@ -334,10 +332,9 @@ int InterpreterObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     if (index == 0) {
 	return EvalElsewhere(interp, app, objv[2]);
     }
-    Tcl_Preserve(app);
+    ZqPreserved keep(app);
     Tcl_RecordAndEvalObj(app, objv[2], TCL_EVAL_GLOBAL);
     Tcl_SetObjResult(interp, Tcl_GetObjResult(app));
-    Tcl_Release(app);
     return TCL_OK;
 }
 
@@ -384,7 +381,7 @@ int Zq_CreateConsoleWindow(Tcl_Interp *interp)
 {
     Tcl_Interp *consoleInterp = Tcl_CreateInterp();
     /* Held to the end, so that it may be asked whether it was deleted. */
-    Tcl_Preserve(consoleInterp);
+    ZqPreserved keep(consoleInterp);
     int code = InitConsoleInterp(interp, consoleInterp);
     if (code == TCL_OK) {
 	ConsoleInfo *info = ConsoleRecordForNewWindow();
@@ -406,7 +403,6 @@ int Zq_CreateConsoleWindow(Tcl_Interp *interp)
 	code = Tcl_EvalEx(consoleInterp, "source $zq_library/console.tcl", -1,
 		TCL_EVAL_GLOBAL);
 	if (code != TCL_ERROR) {
-	    Tcl_Release(consoleInterp);
 	    return TCL_OK;
 	}
 	Tcl_SetReturnOptions(interp, Tcl_GetReturnOptions(consoleInterp, code));
@@ -421,7 +417,6 @@ int Zq_CreateConsoleWindow(Tcl_Interp *interp)
     if (!Tcl_InterpDeleted(consoleInterp)) {
 	Tcl_DeleteInterp(consoleInterp);
     }
-    Tcl_Release(consoleInterp);
     return TCL_ERROR;
 }
 

@@ -11,7 +11,7 @@
 
 #include "errors.h"
 #include "widget_utils.h"
-#include "../resources/value_parsers.h"
+#include "distance.h"
 
 #include <climits>
 #include <cstdint>

@@ -11,7 +11,8 @@
 #include "commands.h"
 #include "event.h"
 #include "hooks.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void DestroyXWindow(Zq_Window *win)
 void ForgetInputContext(Zq_Window *win)
 {
     if (win->inputContext && win->ximGeneration == win->dispPtr->imGeneration) {
-	XDestroyIC(win->inputContext);
+	ZqpDestroyInputContext(win);
     }
     win->inputContext = nullptr;
 }

@@ -38,6 +38,16 @@ bool ZqParseDistanceWithUnit(const char *text, Tcl_Size length,
  */
 bool ZqRoundPixels(double value, int *intPtr);
 
+typedef struct Zq_Window Zq_Window;
+
+/*
+ * A screen distance in pixels as a double (not rounded); a distance with a
+ * unit needs the window's screen. The other distance parsers are declared
+ * in zqDecls.h.
+ */
+extern "C" int ZqGetDoublePixels(Tcl_Interp *interp, Zq_Window *win,
+	const char *string, double *doublePtr);
+
 /* Whether a distance in pixels is finite and rounds into an int. */
 inline bool ZqPixelsInRange(double value)
 {

@@ -2,7 +2,8 @@
  * errors.h --
  *
  *	One helper to report an error: it sets the message and the error code
- *	list, and does nothing when no interpreter is given.
+ *	list, and does nothing when no interpreter is given. And one scope that
+ *	swallows the X errors of the requests made while it lives.
  */
 
 #ifndef ZQ_CORE_ERRORS_H
@@ -14,5 +15,26 @@
 /* Sets a printf-formatted message and the error code made of the words. */
 void ZqSetError(Tcl_Interp *interp, std::initializer_list<const char *> code,
 	const char *format, ...) __attribute__((format(printf, 3, 4)));
+
+struct _XDisplay;
+struct ZqErrorHandlerRec;
+
+/*
+ * Swallows every X error of the requests made on the display while the
+ * scope lives (errors that arrive later for those requests are still
+ * swallowed). The second form takes over a handler made with its own
+ * procedure or filter and closes it when the scope ends.
+ */
+class ZqXErrorScope {
+public:
+    explicit ZqXErrorScope(struct _XDisplay *display);
+    explicit ZqXErrorScope(ZqErrorHandlerRec *handler) : handler_(handler) {}
+    ~ZqXErrorScope();
+    ZqXErrorScope(const ZqXErrorScope &) = delete;
+    ZqXErrorScope &operator=(const ZqXErrorScope &) = delete;
+
+private:
+    ZqErrorHandlerRec *handler_;
+};
 
 #endif

@@ -12,9 +12,12 @@
 #include "event.h"
 
 #include "window.h"
+#include "errors.h"
+#include "preserve.h"
 #include "hooks.h"
 #include "event_records.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstddef>
 
@@ -211,8 +214,7 @@ bool RefreshMapping(XEvent *eventPtr)
 	return false;
     }
     if (ZqDisplay *dispPtr = ZqGetDisplay(eventPtr->xany.display)) {
-	XRefreshKeyboardMapping(&eventPtr->xmapping);
-	dispPtr->keymapStale = 1;
+	ZqpRefreshKeyboardMapping(dispPtr, eventPtr);
     }
     return true;
 }
@@ -228,11 +230,11 @@ Zq_Window *PropertyParent(XEvent *eventPtr)
     Window root = None, parent = None;
     Window *children = nullptr;
     unsigned int count = 0;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1,
-	    nullptr, nullptr);
-    Status ok = XQueryTree(display, eventPtr->xany.window, &root, &parent,
-	    &children, &count);
-    Zq_DeleteErrorHandler(handler);
+    Status ok;
+    {
+	ZqXErrorScope swallow(display);
+	ok = XQueryTree(display, eventPtr->xany.window, &root, &parent, &children, &count);
+    }
     if (children) {
 	XFree(children);
     }
@@ -254,20 +256,6 @@ Time EventTime(const XEvent *eventPtr)
     default: return CurrentTime;
     }
 }
-
-/* Keeps an application's interpreter alive while its window is served. */
-class InterpGuard {
-public:
-    explicit InterpGuard(Zq_Window *win)
-	: interp_(win->mainPtr ? win->mainPtr->interp : nullptr) {
-	if (interp_) Tcl_Preserve(interp_);
-    }
-    InterpGuard(const InterpGuard &) = delete;
-    InterpGuard &operator=(const InterpGuard &) = delete;
-    ~InterpGuard() { if (interp_) Tcl_Release(interp_); }
-private:
-    Tcl_Interp *interp_;
-};
 
 /*
  * The focus and pointer filters: may redirect a key event to the focus
@@ -297,35 +285,6 @@ bool RunFilters(Zq_Window *&win, XEvent *eventPtr, unsigned long mask)
     }
 }
 
-/* Creates the window's input context on the display's input method. */
-void CreateInputContext(Zq_Window *win)
-{
-    ZqDisplay *dispPtr = win->dispPtr;
-    XVaNestedList preedit = nullptr;
-    if (dispPtr->inputStyle & XIMPreeditPosition) {
-	XPoint spot = {0, 0};
-	preedit = XVaCreateNestedList(0, XNSpotLocation, &spot,
-		XNFontSet, dispPtr->preeditFontSet, nullptr);
-    }
-    win->inputContext = XCreateIC(dispPtr->inputMethod,
-	    XNInputStyle, dispPtr->inputStyle,
-	    XNClientWindow, win->window, XNFocusWindow, win->window,
-	    preedit ? XNPreeditAttributes : nullptr, preedit, nullptr);
-    if (preedit) {
-	XFree(preedit);
-    }
-    if (win->inputContext == nullptr) {
-	return;
-    }
-    win->ximGeneration = dispPtr->imGeneration;
-    unsigned long filterMask = 0;
-    XGetICValues(win->inputContext, XNFilterEvents, &filterMask, nullptr);
-    if (filterMask & ~win->atts.event_mask) {
-	win->atts.event_mask |= filterMask;
-	XSelectInput(win->display, win->window, win->atts.event_mask);
-    }
-}
-
 void LookAfterInputContext(Zq_Window *win, XEvent *eventPtr)
 {
     ZqDisplay *dispPtr = win->dispPtr;
@@ -340,10 +299,10 @@ void LookAfterInputContext(Zq_Window *win, XEvent *eventPtr)
     bool wanted = (win->flags & ZQ_TOP_LEVEL) || eventPtr->type == FocusIn;
     if (wanted && win->inputContext == nullptr && !(win->flags & ZQ_CHECKED_IC)) {
 	win->flags |= ZQ_CHECKED_IC;
-	CreateInputContext(win);
+	ZqpCreateInputContext(win);
     }
     if (eventPtr->type == FocusIn && win->inputContext) {
-	XSetICFocus(win->inputContext);
+	ZqpFocusInputContext(win);
     }
 }
 
@@ -407,7 +366,8 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
 	return;
     }
     /* Released on every way out, a swallowed event included. */
-    InterpGuard guard(win);
+    /* Keeps the application's interpreter alive while its window is served. */
+    ZqPreserved guard(win->mainPtr ? win->mainPtr->interp : nullptr);
     if (win->mainPtr && !RunFilters(win, eventPtr, mask)) {
 	return;
     }

@@ -9,12 +9,12 @@
  */
 
 #include "bind.h"
-#include "../x11/event_source.h"
+#include "platform.h"
 #include "focus.h"
 #include "bind_internal.h"
 
 #include "errors.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <cctype>
@@ -616,7 +616,7 @@ void RecordWarp(Generation &g, bool toRoot)
     dispPtr->warpY = g.event.xkey.y;
     if (warpWindow == nullptr) {
 	ZqpWarpPointer(dispPtr);
-	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+	ZqpResetScreenSaver(dispPtr);
     }
 }
 
@@ -743,7 +743,7 @@ void ZqWarpIfPending(ZqDisplay *dispPtr)
     }
     if ((warpWindow->flags & ZQ_MAPPED) && warpWindow->window != None) {
 	ZqpWarpPointer(dispPtr);
-	XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+	ZqpResetScreenSaver(dispPtr);
     }
     dispPtr->warpWindow = nullptr;
     Tcl_Release(warpWindow);

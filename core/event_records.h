@@ -9,7 +9,7 @@
 #define ZQ_CORE_EVENT_RECORDS_H
 
 #include "zq.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #ifdef __cplusplus
 extern "C" {

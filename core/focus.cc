@@ -15,8 +15,10 @@
 
 #include "focus.h"
 
+#include "errors.h"
 #include "hooks.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstring>
 
@@ -159,9 +161,11 @@ bool HasEmbeddedChild(Zq_Window *win)
     }
     Window root = None, parent = None, *children = nullptr;
     unsigned int count = 0;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(win->display, -1, -1, -1, nullptr, nullptr);
-    Status ok = XQueryTree(win->display, win->window, &root, &parent, &children, &count);
-    Zq_DeleteErrorHandler(handler);
+    Status ok;
+    {
+	ZqXErrorScope swallow(win->display);
+	ok = XQueryTree(win->display, win->window, &root, &parent, &children, &count);
+    }
     bool found = false;
     for (unsigned int i = 0; ok && i < count && !found; i++) {
 	found = Zq_IdToWindow(win->display, children[i]) == nullptr;
@@ -220,7 +224,7 @@ void FollowServerFocus(ZqDisplayFocus *d, Zq_Window *topLevel, XEvent *eventPtr)
     case LeaveNotify:
 	if (dispPtr->implicitFocusWindow && !embedded) {
 	    GenerateFocusEvents(d->focusWinPtr, nullptr);
-	    XSetInputFocus(dispPtr->connection, PointerRoot, RevertToPointerRoot, CurrentTime);
+	    ZqpFocusPointerRoot(dispPtr);
 	    d->focusWinPtr = nullptr;
 	    dispPtr->implicitFocusWindow = nullptr;
 	    dispPtr->focusWindow = nullptr;
@@ -471,7 +475,12 @@ void ZqFocusRemoveToplevel(Zq_Window *win)
 namespace {
 
 enum FocusOption { kDisplayOf, kForce, kLastFor };
-const char *const focusOptions[] = {"-displayof", "-force", "-lastfor", nullptr};
+struct FocusOptionRow {
+    const char *name;
+    FocusOption option;
+};
+const FocusOptionRow focusOptions[] = {
+    {"-displayof", kDisplayOf}, {"-force", kForce}, {"-lastfor", kLastFor}, {nullptr, kForce}};
 
 Tcl_Obj *PathObj(Zq_Window *win)
 {
@@ -514,10 +523,12 @@ int ZqFocusObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	return TCL_OK;
     }
-    int option = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], focusOptions, "option", 0, &option) != TCL_OK) {
+    int row = 0;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], focusOptions, sizeof(FocusOptionRow),
+	    "option", 0, &row) != TCL_OK) {
 	return TCL_ERROR;
     }
+    FocusOption option = focusOptions[row].option;
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "window");
 	return TCL_ERROR;

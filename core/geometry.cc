@@ -14,7 +14,7 @@
 #include "widget_utils.h"
 #include "errors.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <clocale>
 #include <cstdio>

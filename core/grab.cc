@@ -16,7 +16,8 @@
 #include "bind.h"
 
 #include "errors.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <cstring>
 #include <iterator>
@@ -135,10 +136,7 @@ void MovePointer(Zq_Window *a, Zq_Window *b, int mode, bool leave, bool enter)
     c.display = display;
     c.root = RootWindow(display, ref->screenNum);
     c.time = ZqCurrentTime(ref->dispPtr);
-    Window root = None, child = None;
-    int winX = 0, winY = 0;
-    XQueryPointer(display, ref->window, &root, &child, &c.x_root, &c.y_root,
-	    &winX, &winY, &c.state);
+    c.state = ZqpQueryPointer(ref, &c.x_root, &c.y_root);
     c.mode = mode;
     c.focus = False;
     ZqInOutEvents(&event, a, b, leave ? LeaveNotify : 0, enter ? EnterNotify : 0,
@@ -160,35 +158,29 @@ void ReleaseButtonGrab(ZqDisplay *dispPtr)
     if (dispPtr->grabFlags & ZQ_GRAB_TEMP_GLOBAL) {
 	dispPtr->grabFlags &= ~ZQ_GRAB_TEMP_GLOBAL;
 	unsigned long serial = NextRequest(dispPtr->connection);
-	XUngrabPointer(dispPtr->connection, CurrentTime);
-	XUngrabKeyboard(dispPtr->connection, CurrentTime);
+	ZqpUngrabPointer(dispPtr);
+	ZqpUngrabKeyboard(dispPtr);
 	EatGrabEvents(dispPtr, serial);
     }
 }
 
 bool ButtonsDown(Zq_Window *win)
 {
-    Window root = None, child = None;
-    int rootX, rootY, winX, winY;
-    unsigned int state = 0;
-    XQueryPointer(win->display, win->window, &root, &child, &rootX, &rootY,
-	    &winX, &winY, &state);
-    return (state & kAllButtons) != 0;
+    return (ZqpQueryPointer(win, nullptr, nullptr) & kAllButtons) != 0;
 }
 
 /* The X grab requests of a server grab; GrabSuccess or the failing status. */
 int GrabServerInput(Zq_Window *win)
 {
     Display *display = win->display;
-    XUngrabPointer(display, CurrentTime);
+    ZqpUngrabPointer(win->dispPtr);
     unsigned long serial = NextRequest(display);
     int status = AlreadyGrabbed;
     for (int attempt = 0; attempt < kGrabAttempts; attempt++) {
 	if (attempt > 0) {
 	    Tcl_Sleep(100);
 	}
-	status = XGrabPointer(display, win->window, True, kGrabPointerEvents,
-		GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+	status = ZqpGrabPointer(win, True, kGrabPointerEvents);
 	if (status != AlreadyGrabbed) {
 	    break;
 	}
@@ -196,10 +188,9 @@ int GrabServerInput(Zq_Window *win)
     if (status != GrabSuccess) {
 	return status;
     }
-    status = XGrabKeyboard(display, win->window, False, GrabModeAsync,
-	    GrabModeAsync, CurrentTime);
+    status = ZqpGrabKeyboard(win);
     if (status != GrabSuccess) {
-	XUngrabPointer(display, CurrentTime);
+	ZqpUngrabPointer(win->dispPtr);
 	return status;
     }
     EatGrabEvents(win->dispPtr, serial);
@@ -470,8 +461,8 @@ void Zq_Ungrab(Zq_Window *win)
     if (dispPtr->grabFlags & (ZQ_GRAB_GLOBAL | ZQ_GRAB_TEMP_GLOBAL)) {
 	dispPtr->grabFlags &= ~(ZQ_GRAB_GLOBAL | ZQ_GRAB_TEMP_GLOBAL);
 	unsigned long serial = NextRequest(dispPtr->connection);
-	XUngrabPointer(dispPtr->connection, CurrentTime);
-	XUngrabKeyboard(dispPtr->connection, CurrentTime);
+	ZqpUngrabPointer(dispPtr);
+	ZqpUngrabKeyboard(dispPtr);
 	EatGrabEvents(dispPtr, serial);
     }
     Zq_Window *pointer = dispPtr->pointerWindow;
@@ -657,14 +648,12 @@ void StartButtonGrab(ZqDisplay *dispPtr, Zq_Window *win)
     if (!(dispPtr->grabFlags & ZQ_GRAB_GLOBAL)) {
 	Display *display = dispPtr->connection;
 	unsigned long serial = NextRequest(display);
-	if (XGrabPointer(display, grab->window, True, kButtonGrabEvents, GrabModeAsync,
-		GrabModeAsync, None, None, CurrentTime) == GrabSuccess) {
+	if (ZqpGrabPointer(grab, True, kButtonGrabEvents) == GrabSuccess) {
 	    EatGrabEvents(dispPtr, serial);
-	    if (XGrabKeyboard(display, win->window, False, GrabModeAsync, GrabModeAsync,
-		    CurrentTime) == GrabSuccess) {
+	    if (ZqpGrabKeyboard(win) == GrabSuccess) {
 		dispPtr->grabFlags |= ZQ_GRAB_TEMP_GLOBAL;
 	    } else {
-		XUngrabPointer(display, CurrentTime);
+		ZqpUngrabPointer(dispPtr);
 	    }
 	}
     }

@@ -15,9 +15,10 @@
 #include "grid_internal.h"
 #include "geometry_content.h"
 #include "errors.h"
+#include "preserve.h"
 #include "value_objs.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <climits>
@@ -294,7 +295,7 @@ void ArrangeGrid(void *clientData)
     AbortRunning(container);
     int abort = 0;
     container->abortPtr = &abort;
-    Tcl_Preserve(container);
+    ZqPreserved keep(container);
     Zq_Window *c = container->window;
     SetExtent(container);
     int width = ClampSum({SolveAxis(container, kColumns), c->internalBorderLeft,
@@ -323,7 +324,6 @@ void ArrangeGrid(void *clientData)
     if (container->abortPtr == &abort) {
 	container->abortPtr = nullptr;
     }
-    Tcl_Release(container);
 }
 
 /* ---------------------------------------------------------------- */

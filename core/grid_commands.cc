@@ -11,6 +11,7 @@
 #include "geometry.h"
 #include "grid_internal.h"
 #include "errors.h"
+#include "preserve.h"
 #include "window.h"
 
 #include <algorithm>
@@ -34,15 +35,6 @@ int LookUp(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, GridRecord 
     }
     *rec = GetGrid(win);
     return TCL_OK;
-}
-
-Tcl_Obj *IntList(std::initializer_list<int> values)
-{
-    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (int v : values) {
-	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(v));
-    }
-    return list;
 }
 
 int AnchorCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -110,14 +102,14 @@ int BboxCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *cons
 	idx[3] = idx[1];
     }
     if (g == nullptr || g->table == nullptr) {
-	Tcl_SetObjResult(interp, IntList({0, 0, 0, 0}));
+	Tcl_SetObjResult(interp, ZqNewIntList({0, 0, 0, 0}));
 	return TCL_OK;
     }
     SetExtent(g);
     GridTable *t = g->table;
     const GridAxis &cols = t->axis[kColumns], &rows = t->axis[kRows];
     if (std::max(cols.end, cols.max) == 0 || std::max(rows.end, rows.max) == 0) {
-	Tcl_SetObjResult(interp, IntList({0, 0, 0, 0}));
+	Tcl_SetObjResult(interp, ZqNewIntList({0, 0, 0, 0}));
 	return TCL_OK;
     }
     if (objc == 3) {
@@ -128,7 +120,7 @@ int BboxCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *cons
     int x, y, w, h;
     BboxAxis(cols, idx[0], idx[2], &x, &w);
     BboxAxis(rows, idx[1], idx[3], &y, &h);
-    Tcl_SetObjResult(interp, IntList({x + t->startX, y + t->startY, w, h}));
+    Tcl_SetObjResult(interp, ZqNewIntList({x + t->startX, y + t->startY, w, h}));
     return TCL_OK;
 }
 
@@ -456,23 +448,21 @@ int LocationCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *
 	return TCL_ERROR;
     }
     if (g->table == nullptr) {
-	Tcl_SetObjResult(interp, IntList({-1, -1}));
+	Tcl_SetObjResult(interp, ZqNewIntList({-1, -1}));
 	return TCL_OK;
     }
-    Tcl_Preserve(g);
+    ZqPreserved keep(g);
     while ((g->flags & kRequested) && g->window) {
 	Tcl_CancelIdleCall(ArrangeGrid, g);
 	ArrangeGrid(g);
     }
     if (g->window == nullptr) {
-	Tcl_Release(g);
 	return TCL_OK;
     }
     SetExtent(g);
     GridTable *t = g->table;
-    Tcl_SetObjResult(interp, IntList({LocateAxis(t->axis[kColumns], t->startX, x),
+    Tcl_SetObjResult(interp, ZqNewIntList({LocateAxis(t->axis[kColumns], t->startX, x),
 	    LocateAxis(t->axis[kRows], t->startY, y)}));
-    Tcl_Release(g);
     return TCL_OK;
 }
 
@@ -531,12 +521,12 @@ int SizeCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *cons
 	return TCL_ERROR;
     }
     if (g == nullptr || g->table == nullptr) {
-	Tcl_SetObjResult(interp, IntList({0, 0}));
+	Tcl_SetObjResult(interp, ZqNewIntList({0, 0}));
 	return TCL_OK;
     }
     SetExtent(g);
     const GridTable *t = g->table;
-    Tcl_SetObjResult(interp, IntList({std::max(t->axis[kColumns].end, t->axis[kColumns].max),
+    Tcl_SetObjResult(interp, ZqNewIntList({std::max(t->axis[kColumns].end, t->axis[kColumns].max),
 	    std::max(t->axis[kRows].end, t->axis[kRows].max)}));
     return TCL_OK;
 }

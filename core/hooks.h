@@ -4,8 +4,8 @@
  *	The few calls of the window, event and destruction code into the
  *	modules around them that do more than call one function: the
  *	per-application state, bindings of a destroyed window, eager key text.
- *	The registration of the image types: the bitmap type, the photo type
- *	and its formats.
+ *	The modules' hooks for a thread's first top-level (image types and
+ *	photo formats) and for an application's end.
  */
 
 #ifndef ZQ_CORE_HOOKS_H
@@ -13,8 +13,7 @@
 
 #include "window.h"
 #include "focus.h"
-#include "../images/photo_formats.h"
-#include "../images/bitmap_image.h"
+#include "modules.h"
 
 namespace zqhook {
 
@@ -29,8 +28,7 @@ inline void DeleteAllBindings(ZqMainInfo *mainPtr, const char *pathName)
 /* Image types and photo formats registered on a thread's first top-level. */
 inline void RegisterImageTypes()
 {
-    ZqBitmapRegisterType();
-    ZqPhotoRegisterTypeAndFormats();
+    ZqModulesThreadInit();
 }
 
 /* Keyboard: eager lookup of input-method text for a key press. */
@@ -53,7 +51,7 @@ inline void ApplicationStateInit(ZqMainInfo *mainPtr)
 inline void ApplicationStateFree(ZqMainInfo *mainPtr)
 {
     if (mainPtr->interp) {
-	ZqsCancelThemeChanged(mainPtr->interp);
+	ZqModulesApplicationFree(mainPtr->interp);
     }
     ZqFocusFree(mainPtr);
     ZqStylePkgFree(mainPtr);

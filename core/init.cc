@@ -14,11 +14,13 @@
 #include "accessibility.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
+#include "preserve.h"
 #include "value_objs.h"
 #include "display_caches.h"
 #include "build_config.h"
-#include "../x11/display.h"
-#include "../resources/display_cleanup.h"
+#include "display.h"
+#include "modules.h"
+#include "platform.h"
 
 #include <cstring>
 #include <string>
@@ -204,7 +206,7 @@ void Synchronize(Tcl_Interp *interp)
 {
     for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
 	if (m->interp == interp && m->winPtr) {
-	    XSynchronize(m->winPtr->display, True);
+	    ZqpSynchronize(m->winPtr);
 	    return;
 	}
     }
@@ -242,7 +244,7 @@ int ZqInitInterp(Tcl_Interp *interp)
     }
     Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
     ZqAccessibility_Init(interp);
-    ZqRegisterObjTypes();
+    ZqModulesRegisterObjTypes();
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     Tcl_ResetResult(interp);
 
@@ -287,7 +289,10 @@ int ZqInitInterp(Tcl_Interp *interp)
 	return code;
     }
     Tcl_SetMainLoop(MainLoop);
-    Zqs_Init(interp);
+    code = ZqModulesInterpInit(interp);
+    if (code != TCL_OK) {
+	return code;
+    }
     ZqpInit(interp);
     code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
@@ -299,10 +304,9 @@ int ZqInitInterp(Tcl_Interp *interp)
 
 void CloseDisplay(ZqDisplay *dispPtr)
 {
-    /* Clipboard, atom caches, error handlers and GCs are released here. */
-    ZqClipCleanup(dispPtr);
+    /* The modules' state (clipboard, resource caches), then the connection. */
+    ZqModulesDisplayClose(dispPtr);
     Tcl_Free(dispPtr->name);
-    ZqResourcesDisplayCleanup(dispPtr);
     ZqpCloseDisplay(dispPtr);
     ZqFreeErrorHandlers(dispPtr);
     ZqFreeAtomCache(dispPtr);
@@ -359,21 +363,15 @@ void ZqThreadWindowsCleanup(void *clientData)
     while (ZqHalfdeadWindow *hd = tsd->halfdeadWindowList) {
 	Zq_Window *win = hd->winPtr;
 	Tcl_Interp *interp = win->mainPtr ? win->mainPtr->interp : nullptr;
-	if (interp) {
-	    Tcl_Preserve(interp);
-	}
+	ZqPreserved keep(interp);
 	hd->flags |= ZQ_HD_CLEANUP;
 	win->flags &= ~ZQ_ALREADY_DEAD;
 	Zq_DestroyWindow(win);
-	if (interp) {
-	    Tcl_Release(interp);
-	}
     }
     while (ZqMainInfo *mainPtr = tsd->mainWindowList) {
 	Tcl_Interp *interp = mainPtr->interp;
-	Tcl_Preserve(interp);
+	ZqPreserved keep(interp);
 	Zq_DestroyWindow(mainPtr->winPtr);
-	Tcl_Release(interp);
     }
     for (ZqDisplay *d = tsd->displayList; d; d = d->next) {
 	XSync(d->connection, False);

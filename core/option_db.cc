@@ -15,8 +15,7 @@
 
 #include "errors.h"
 #include "exit_handlers.h"
-
-#include <X11/Xatom.h>
+#include "platform.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,7 +64,6 @@ constexpr int kNodeArraySize = 5;
 constexpr int kStackSize = 10;
 constexpr int kInitialLevels = 5;
 constexpr size_t kMaxFieldLength = 100;
-constexpr long kMaxPropertyLength = 100000;
 
 /* ---------------------------------------------------------------------- */
 /* Element arrays                                                          */
@@ -541,21 +539,13 @@ int ReadOptionFile(Tcl_Interp *interp, Zq_Window *win, const char *fileName,
 /* The RESOURCE_MANAGER text of the display's first screen, or false. */
 bool ResourceManagerText(Display *display, std::string &text)
 {
-    Atom actualType = None;
-    int actualFormat = 0;
-    unsigned long numItems = 0, bytesAfter = 0;
-    unsigned char *data = nullptr;
-    int result = XGetWindowProperty(display, RootWindow(display, 0),
-	    XA_RESOURCE_MANAGER, 0, kMaxPropertyLength, False, XA_STRING,
-	    &actualType, &actualFormat, &numItems, &bytesAfter, &data);
-    bool found = result == Success && actualType == XA_STRING
-	    && actualFormat == 8 && data != nullptr;
+    Tcl_DString buffer;
+    Tcl_DStringInit(&buffer);
+    bool found = ZqpGetResourceManager(display, &buffer) != 0;
     if (found) {
-	text.assign(reinterpret_cast<char *>(data), numItems);
+	text.assign(Tcl_DStringValue(&buffer), Tcl_DStringLength(&buffer));
     }
-    if (data != nullptr) {
-	XFree(data);
-    }
+    Tcl_DStringFree(&buffer);
     return found;
 }
 

@@ -13,9 +13,10 @@
 #include "geometry.h"
 #include "geometry_content.h"
 #include "errors.h"
+#include "preserve.h"
 #include "value_objs.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <algorithm>
 #include <climits>
@@ -330,7 +331,7 @@ void ArrangePacking(void *clientData)
     AbortRunning(container);
     int abort = 0;
     container->abortPtr = &abort;
-    Tcl_Preserve(container);
+    ZqPreserved keep(container);
     Zq_Window *c = container->window;
 
     int maxWidth, maxHeight;
@@ -355,7 +356,6 @@ void ArrangePacking(void *clientData)
     if (container->abortPtr == &abort) {
 	container->abortPtr = nullptr;
     }
-    Tcl_Release(container);
 }
 
 /* ---------------------------------------------------------------- */

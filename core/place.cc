@@ -12,8 +12,10 @@
 
 #include "geometry.h"
 #include "errors.h"
+#include "preserve.h"
+#include "subcommand.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <climits>
 #include <cmath>
@@ -362,7 +364,7 @@ void PlaceContainerProc(void *clientData)
     }
     int abort = 0;
     c->abortPtr = &abort;
-    Tcl_Preserve(c);
+    ZqPreserved keep(c);
     /* A handler may unlink or free the current window: check before advancing. */
     for (PlaceContent *p = c->contentPtr; p && !abort; p = abort ? nullptr : p->nextPtr) {
 	Zq_Window *win = p->window, *cwin = c->window;
@@ -386,7 +388,6 @@ void PlaceContainerProc(void *clientData)
     if (c->abortPtr == &abort) {
 	c->abortPtr = nullptr;
     }
-    Tcl_Release(c);
 }
 
 /* ---------------------------------------------------------------- */
@@ -714,12 +715,33 @@ int ConfigureInfo(Tcl_Interp *interp, PlaceContent *p, Tcl_Size objc, Tcl_Obj *c
     return TCL_OK;
 }
 
-enum Subcommand { kConfigure, kContent, kForget, kInfo, kSlaves };
-const char *const subcommandNames[] = {"configure", "content", "forget", "info", "slaves",
-	nullptr};
-const char *const advertisedNames[] = {"configure", "content", "forget", "info", nullptr};
+/* "place configure window ?option? ?value option value ...?" */
+int ConfigureCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc <= 4) {
+	return ConfigureInfo(interp, FindContent(win), objc - 3, objv + 3);
+    }
+    return ConfigureContent(interp, win, objc - 3, objv + 3);
+}
 
-int ContentList(Tcl_Interp *interp, Zq_Window *win)
+int ForgetCmd(Zq_Window *win, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    if (PlaceContent *p = FindContent(win)) {
+	ForgetContent(p);
+    }
+    return TCL_OK;
+}
+
+int InfoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    if (PlaceContent *p = FindContent(win)) {
+	Tcl_SetObjResult(interp, InfoObj(p));
+    }
+    return TCL_OK;
+}
+
+/* "place content window" (also "slaves", kept for old scripts and not advertised). */
+int ContentCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
     EnsureTables(win->dispPtr);
     Tcl_HashEntry *e = Tcl_FindHashEntry(&win->dispPtr->placeContainers, win);
@@ -733,6 +755,16 @@ int ContentList(Tcl_Interp *interp, Zq_Window *win)
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
 }
+
+const ZqSubcommandRow<Zq_Window> subcommands[] = {
+    {"configure", ConfigureCmd},
+    {"content", ContentCmd, 3, 3, "pathName"},
+    {"forget", ForgetCmd, 3, 3, "pathName"},
+    {"info", InfoCmd, 3, 3, "pathName"},
+    {"slaves", ContentCmd, 3, 3, "pathName"},
+    {nullptr, nullptr},
+};
+const char *const advertised[] = {"configure", "content", "forget", "info", nullptr};
 
 } // namespace
 
@@ -752,34 +784,9 @@ int ZqPlaceCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObj(nullptr, objv[1], subcommandNames, "option", 0, &index) != TCL_OK) {
-	Tcl_GetIndexFromObj(interp, objv[1], advertisedNames, "option", 0, &index);
+    if (ZqLookupSubcommand(interp, objv[1], subcommands, advertised, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
     EnsureTables(win->dispPtr);
-    PlaceContent *p = FindContent(win);
-    if (index == kConfigure) {
-	if (objc <= 4) {
-	    return ConfigureInfo(interp, p, objc - 3, objv + 3);
-	}
-	return ConfigureContent(interp, win, objc - 3, objv + 3);
-    }
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "pathName");
-	return TCL_ERROR;
-    }
-    switch (index) {
-    case kForget:
-	if (p) {
-	    ForgetContent(p);
-	}
-	return TCL_OK;
-    case kInfo:
-	if (p) {
-	    Tcl_SetObjResult(interp, InfoObj(p));
-	}
-	return TCL_OK;
-    default:
-	return ContentList(interp, win);
-    }
+    return ZqRunSubcommand(win, interp, objc, objv, subcommands[index]);
 }

@@ -2,7 +2,7 @@
  * value_objs.h --
  *
  *	The toolkit's cached value types ("pixel", "mm", "window"), padding
- *	and index parsing, and the registration of all the object types.
+ *	and index parsing.
  */
 
 #ifndef ZQ_CORE_VALUE_OBJS_H
@@ -17,9 +17,6 @@ extern "C" {
 extern const Tcl_ObjType zqPixelObjType;
 extern const Tcl_ObjType zqMMObjType;
 extern const Tcl_ObjType zqWindowObjType;
-
-/* Registers the toolkit's object types with the interpreter, in order. */
-void ZqRegisterObjTypes(void);
 
 /*
  * One or two non-negative screen distances: halfPtr (may be null) gets the

@@ -9,7 +9,7 @@
 #include "display_caches.h"
 
 #include "errors.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <cctype>
 #include <cstring>

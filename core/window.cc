@@ -13,7 +13,7 @@
 #include "value_objs.h"
 #include "hooks.h"
 #include "build_config.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -79,7 +79,6 @@ ZqDisplay *FindOrOpenDisplay(Tcl_Interp *interp, const char *screenName,
     dispPtr->keymapStale = 1;
     dispPtr->cursorFont = None;
     dispPtr->warpWindow = nullptr;
-    dispPtr->atomMultiple = None;
     dispPtr->flags |= ZQ_DISPLAY_MOTION_COLLAPSE;
     Tcl_InitHashTable(&dispPtr->windowTable, TCL_ONE_WORD_KEYS);
     dispPtr->name = static_cast<char *>(Tcl_Alloc(displayName.size() + 1));

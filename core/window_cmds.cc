@@ -9,8 +9,10 @@
 #include "window_cmds.h"
 
 #include "errors.h"
+#include "preserve.h"
 #include "window.h"
-#include "../x11/display.h"
+#include "display.h"
+#include "platform.h"
 
 #include <X11/Xlib.h>
 
@@ -20,17 +22,6 @@ Zq_Window *Lookup(Tcl_Interp *interp, Tcl_Obj *pathObj, void *clientData)
 {
     return Zq_NameToWindow(interp, Tcl_GetString(pathObj), static_cast<Zq_Window *>(clientData));
 }
-
-/* Keeps a window record readable while scripts run. */
-class PreserveGuard {
-public:
-    explicit PreserveGuard(void *record) : record_(record) { Tcl_Preserve(record_); }
-    PreserveGuard(const PreserveGuard &) = delete;
-    PreserveGuard &operator=(const PreserveGuard &) = delete;
-    ~PreserveGuard() { Tcl_Release(record_); }
-private:
-    void *record_;
-};
 
 /* lower and raise share everything but their words. */
 int Restack(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
@@ -164,8 +155,11 @@ void SyncDisplays()
 /* bell ?-displayof window? ?-nice?: rings the display's bell. */
 int ZqBellObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"-displayof", "-nice", nullptr};
-    enum { kDisplayOf, kNice };
+    struct Row {
+	const char *name;
+	bool nice;
+    };
+    static const Row options[] = {{"-displayof", false}, {"-nice", true}, {nullptr, false}};
     if (objc > 4) {
 	Tcl_WrongNumArgs(interp, 1, objv, "?-displayof window? ?-nice?");
 	return TCL_ERROR;
@@ -174,10 +168,11 @@ int ZqBellObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
     bool nice = false;
     for (Tcl_Size i = 1; i < objc; i++) {
 	int index = 0;
-	if (Tcl_GetIndexFromObj(interp, objv[i], options, "option", 0, &index) != TCL_OK) {
+	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options, sizeof(Row), "option", 0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (index == kNice) {
+	if (options[index].nice) {
 	    nice = true;
 	    continue;
 	}
@@ -189,14 +184,7 @@ int ZqBellObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	    return TCL_ERROR;
 	}
     }
-    Display *display = win->display;
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XBell(display, 0);
-    if (!nice) {
-	XForceScreenSaver(display, ScreenSaverReset);
-    }
-    XFlush(display);
-    Zq_DeleteErrorHandler(handler);
+    ZqpBell(win, nice);
     return TCL_OK;
 }
 
@@ -205,7 +193,7 @@ int ZqDestroyObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *mainWin = static_cast<Zq_Window *>(clientData);
-    PreserveGuard keep(mainWin);
+    ZqPreserved keep(mainWin);
     for (Tcl_Size i = 1; i < objc && !(mainWin->flags & ZQ_ALREADY_DEAD); i++) {
 	Zq_Window *win = Lookup(interp, objv[i], clientData);
 	if (win == nullptr) {
@@ -233,22 +221,28 @@ int ZqRaiseObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 /* zqwait variable|visibility|window name: processes events until it changes. */
 int ZqWaitObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"variable", "visibility", "window", nullptr};
-    enum { kVariable, kVisibility, kWindow };
+    struct Row {
+	const char *name;
+	int (*wait)(Tcl_Interp *interp, Tcl_Obj *name, void *clientData);
+    };
+    static const Row options[] = {
+	{"variable", [](Tcl_Interp *interp, Tcl_Obj *name, void *) {
+	    return WaitVariable(interp, name);
+	}},
+	{"visibility", WaitVisibility},
+	{"window", WaitWindow},
+	{nullptr, nullptr},
+    };
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "variable|visibility|window name");
 	return TCL_ERROR;
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], options, "option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], options, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    int code = TCL_OK;
-    switch (index) {
-    case kVariable: code = WaitVariable(interp, objv[2]); break;
-    case kVisibility: code = WaitVisibility(interp, objv[2], clientData); break;
-    case kWindow: code = WaitWindow(interp, objv[2], clientData); break;
-    }
+    int code = options[index].wait(interp, objv[2], clientData);
     if (code == TCL_OK) {
 	Tcl_ResetResult(interp);
     }

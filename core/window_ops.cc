@@ -12,7 +12,7 @@
 #include "window.h"
 
 #include "hooks.h"
-#include "../x11/display.h"
+#include "display.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "busy.h"
 
 #include "errors.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <cstdio>
 #include <cstring>

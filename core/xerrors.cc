@@ -8,8 +8,9 @@
  */
 
 #include "display_caches.h"
+#include "errors.h"
 
-#include "../x11/display.h"
+#include "display.h"
 
 #include <mutex>
 
@@ -131,3 +132,13 @@ void ZqFreeErrorHandlers(ZqDisplay *dispPtr)
 }
 
 } // extern "C"
+
+ZqXErrorScope::ZqXErrorScope(Display *display)
+    : handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr))
+{
+}
+
+ZqXErrorScope::~ZqXErrorScope()
+{
+    Zq_DeleteErrorHandler(handler_);
+}

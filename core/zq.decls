@@ -1,8 +1,8 @@
-# The exported function tables, one slot per line, in their fixed order.
-# 'table NAME SIZE' starts a table; then 'INDEX NAME PROTOTYPE' for a built
-# function, 'INDEX NAME pending' for a slot whose function is not built yet
-# (an empty slot until then), and 'INDEX NAME xlib' for Xlib's own function.
-# Indexes missing from a table are empty on this platform. Never renumber.
+# The exported function tables, one slot per line, in their fixed order, and
+# the other names the library exports. 'table NAME SIZE' starts a table; then
+# 'INDEX NAME PROTOTYPE' for a function and 'INDEX NAME xlib' for Xlib's own
+# function. Indexes missing from a table are empty on this platform. Never
+# renumber. 'export NAME' exports an entry point that is in no table.
 # Regenerate with: cmake --build <dir> --target genstubs
 
 table zq 295
@@ -610,3 +610,37 @@ table zqIntXlib 159
 156 XFreeStringList xlib
 157 XkbKeycodeToKeysym xlib
 158 XkbOpenDisplay xlib
+
+# Entry points outside the tables: the package initializers and the calls
+# that embedding programs and the stub library make directly (include/zq.h).
+export Zq_Init
+export Zq_SafeInit
+export Zq_MainEx
+export Zq_PkgInitStubsCheck
+export Zqs_Init
+export ZqsCancelThemeChanged
+export zqsStubs
+# The console window for applications without a terminal.
+export Zq_CreateConsoleWindow
+# Event-mask bits on a foreign window, for extensions that embed one.
+export ZQU_AddInput
+# The accessibility attribute store and its commands, shared with extensions.
+export ZqAccessibilityObject
+export ZqAccessibility_Init
+export ZqAccessibility_Cleanup
+export Zq_GetAccessibleAction
+export Zq_GetAccessibleDescription
+export Zq_GetAccessibleHelp
+export Zq_GetAccessibleName
+export Zq_GetAccessibleRole
+export Zq_GetAccessibleState
+export Zq_GetAccessibleValue
+export Zq_SetAccessibleAction
+export Zq_SetAccessibleDescription
+export Zq_SetAccessibleHelp
+export Zq_SetAccessibleName
+export Zq_SetAccessibleRole
+export Zq_SetAccessibleState
+export Zq_SetAccessibleValue
+# The SVG colour keyword table.
+export nsvg__colors

@@ -11,7 +11,7 @@
 #include "busy.h"
 
 #include "errors.h"
-#include "../x11/display.h"
+#include "display.h"
 
 #include <climits>
 #include <cmath>

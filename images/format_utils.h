@@ -10,6 +10,7 @@
 #include "../core/errors.h"
 
 #include <climits>
+#include <cstdio>
 #include <tcl.h>
 
 /*
@@ -24,6 +25,21 @@ inline bool ZqPhotoFitsAt(Tcl_Interp *interp, int x, int y, int width, int heigh
 	return false;
     }
     return true;
+}
+
+/*
+ * The bytes a channel holds from its position on, or -1 when it cannot
+ * tell (not seekable). The position is kept.
+ */
+inline Tcl_WideInt ZqChannelBytesLeft(Tcl_Channel chan)
+{
+    Tcl_WideInt here = Tcl_Tell(chan);
+    if (here < 0) {
+	return -1;
+    }
+    Tcl_WideInt end = Tcl_Seek(chan, 0, SEEK_END);
+    Tcl_Seek(chan, here, SEEK_SET);
+    return end < here ? -1 : end - here;
 }
 
 #endif

@@ -15,6 +15,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -61,6 +64,12 @@ public:
     bool ReadAll(unsigned char *out, Tcl_Size n) { return Read(out, n) == n; }
 
     bool IsChannel() const { return kind_ == CHANNEL; }
+
+    /* Bytes left to read (for base64 text, the characters), or -1 when unknown. */
+    int64_t BytesLeft() const
+    {
+	return kind_ == CHANNEL ? ZqChannelBytesLeft(chan_) : int64_t(remaining_);
+    }
 
     /* Whether the last channel read failed for a reason other than its end. */
     bool ChannelFailed() const { return kind_ == CHANNEL && !Tcl_Eof(chan_); }
@@ -137,6 +146,92 @@ struct XRectangleInt {
 
 struct ColorEntry {
     unsigned char r = 0, g = 0, b = 0, a = 0;
+};
+
+/*
+ * The decoded rows of the wanted window. Storage grows with the rows the
+ * data reaches (doubling, up to the window's height), so a header that
+ * declares a large image costs memory only as its data arrives. New rows
+ * are zero: pixels the data never reaches stay 0.
+ */
+class GifRows {
+public:
+    /*
+     * Rows are blanked as they are added when zeroed is set (rows that
+     * come out of order); otherwise the caller writes every pixel of a
+     * row it reaches or blanks what it did not (ClearRest).
+     */
+    GifRows(int pitch, int height, bool zeroed, bool opaque)
+	: pitch_(pitch), height_(height), zeroed_(zeroed), blank_{0, 0, 0,
+	static_cast<unsigned char>(opaque ? 255 : 0)} {}
+    ~GifRows() { std::free(bytes_); }
+    GifRows(const GifRows &) = delete;
+    GifRows &operator=(const GifRows &) = delete;
+
+    /* The row's bytes; null when storage for it cannot be had. */
+    unsigned char *Row(int row)
+    {
+	reached_ = std::max(reached_, row + 1);
+	if (row >= rows_ && !Grow(row)) {
+	    return nullptr;
+	}
+	return bytes_ + static_cast<size_t>(row) * pitch_;
+    }
+    /*
+     * Obtains room for rows up to the given count at once (never more than
+     * the image's rows), so that the rows need not move as they grow.
+     */
+    void Reserve(int64_t rows)
+    {
+	rows = std::min<int64_t>(rows, height_);
+	if (rows > rows_) {
+	    Grow(static_cast<int>(rows) - 1);
+	}
+    }
+    /* Rows up to the last one the data reached. */
+    int reached() const { return reached_; }
+    /* Clears the bytes of a reached row from the given byte on. */
+    void ClearRest(int row, size_t from)
+    {
+	if (row < rows_ && from < static_cast<size_t>(pitch_)) {
+	    Blank(bytes_ + static_cast<size_t>(row) * pitch_ + from, pitch_ - from);
+	}
+    }
+    unsigned char *data() { return bytes_; }
+    /* Gives the bytes up (the photo took them over). */
+    void Release() { bytes_ = nullptr; rows_ = 0; }
+
+private:
+    bool Grow(int row)
+    {
+	int64_t rows = std::max<int64_t>(row + 1,
+		std::min<int64_t>(height_, 2 * int64_t(rows_)));
+	size_t old = static_cast<size_t>(rows_) * pitch_, size = static_cast<size_t>(rows) * pitch_;
+	auto *grown = static_cast<unsigned char *>(std::realloc(bytes_, size));
+	if (grown == nullptr) {
+	    return false;
+	}
+	if (zeroed_) {
+	    Blank(grown + old, size - old);
+	}
+	bytes_ = grown;
+	rows_ = static_cast<int>(rows);
+	return true;
+    }
+
+    /* Pixels the data never reaches: 0, with alpha 255 in an opaque image. */
+    void Blank(unsigned char *p, size_t bytes)
+    {
+	for (size_t i = 0; i + 4 <= bytes; i += 4) {
+	    std::memcpy(p + i, blank_, 4);
+	}
+    }
+
+    unsigned char *bytes_ = nullptr;
+    int pitch_, height_;
+    bool zeroed_;
+    unsigned char blank_[4];
+    int rows_ = 0, reached_ = 0;
 };
 
 struct GifReader {
@@ -252,14 +347,16 @@ struct GifReader {
 
     /*
      * Decodes one image's data, rows in order or interlaced. Only the
-     * window of the image given by clip is stored, into out (pixelSize 3
-     * or 4, rows of clip.width pixels); without out nothing is stored.
-     * Early ends leave zero pixels and are not errors; the image's
-     * remaining sub-blocks are consumed.
+     * window of the image given by clip is stored, into out (4 bytes a
+     * pixel, rows of clip.width pixels), which grows with the rows decoded;
+     * without out nothing is stored. Early ends of the image data leave
+     * zero pixels and are not errors; *truncated tells when the input
+     * itself ran out. The image's remaining sub-blocks are consumed.
      */
-    int DecodeImage(ColorEntry *map, unsigned char *out, const XRectangleInt &clip,
-	    int width, int height, bool interlaced, int transparentIndex)
+    int DecodeImage(ColorEntry *map, GifRows *out, const XRectangleInt &clip,
+	    int width, int height, bool interlaced, int transparentIndex, bool *truncated)
     {
+	*truncated = false;
 	unsigned char c;
 	if (!source.ReadAll(&c, 1)) {
 	    /* Only a channel's failed read has a system error of its own. */
@@ -277,51 +374,91 @@ struct GifReader {
 	if (transparentIndex >= 0) {
 	    map[transparentIndex] = ColorEntry{0, 0, 0, 0};
 	}
-	const int pixelSize = transparentIndex >= 0 ? 4 : 3;
+	/* Rows hold 4 bytes a pixel, red, green, blue and alpha (255 without transparency). */
+	uint32_t colors[256];
+	for (int i = 0; i < 256; i++) {
+	    ColorEntry e = map[i];
+	    if (transparentIndex < 0) {
+		e.a = 255;	/* the rows are then a whole photo block as they stand */
+	    }
+	    std::memcpy(&colors[i], &e, 4);
+	}
 	static const int passStart[] = {0, 4, 2, 1};
 	static const int passStep[] = {8, 8, 4, 2};
 	int pass = 0;
 	int row = 0;
 	int column = 0;
-	auto sink = [&](unsigned char index) {
-	    if (out && row >= clip.y && row < clip.y + clip.height && column >= clip.x
-		    && column < clip.x + clip.width) {
-		unsigned char *p = out + (static_cast<size_t>(row - clip.y) * clip.width
-			+ (column - clip.x)) * pixelSize;
-		const ColorEntry &e = map[index];
-		p[0] = e.r;
-		p[1] = e.g;
-		p[2] = e.b;
-		if (pixelSize == 4) {
-		    p[3] = e.a;
+	bool failed = false;
+	const int clipRight = clip.x + clip.width;
+	/* Stores the kept columns of a run of one row. */
+	auto store = [&](const unsigned char *indices, int count) {
+	    int from = std::max(column, clip.x), to = std::min(column + count, clipRight);
+	    if (row < clip.y || row >= clip.y + clip.height || from >= to) {
+		return;
+	    }
+	    unsigned char *p = out->Row(row - clip.y);
+	    if (p == nullptr) {
+		failed = true;
+		return;
+	    }
+	    p += static_cast<size_t>(from - clip.x) * 4;
+	    indices += from - column;
+	    for (int i = from; i < to; i++, p += 4) {
+		std::memcpy(p, &colors[*indices++], 4);
+	    }
+	};
+	auto sink = [&](const unsigned char *indices, int count) {
+	    while (count > 0) {
+		int take = std::min(count, width - column);
+		if (out) {
+		    store(indices, take);
+		    if (failed) {
+			return false;
+		    }
+		}
+		indices += take;
+		count -= take;
+		column += take;
+		if (column < width) {
+		    continue;
+		}
+		column = 0;
+		if (!interlaced) {
+		    row++;
+		} else {
+		    row += passStep[pass];
+		    while (row >= height && ++pass < 4) {
+			row = passStart[pass];
+		    }
+		}
+		if (row >= height || pass >= 4) {
+		    return false;
 		}
 	    }
-	    if (++column < width) {
-		return true;
-	    }
-	    column = 0;
-	    if (!interlaced) {
-		row++;
-	    } else {
-		row += passStep[pass];
-		while (row >= height && ++pass < 4) {
-		    row = passStart[pass];
-		}
-	    }
-	    return row < height && pass < 4;
+	    return true;
 	};
 	bool dataEnded = false;
-	auto sourceBlocks = [this, &dataEnded](unsigned char *buffer) {
+	auto sourceBlocks = [this, &dataEnded, truncated](unsigned char *buffer) {
 	    int n = ReadSubBlock(buffer);
 	    if (n <= 0) {
 		dataEnded = true;
+		*truncated = n < 0;
 		return 0;
 	    }
 	    return n;
 	};
-	zqgif::DecodeLzw(c, sourceBlocks, sink);
-	if (!dataEnded) {
-	    SkipSubBlocks();
+	zqgif::DecodeLzwRuns(c, sourceBlocks, sink);
+	if (out && !interlaced && row >= clip.y && row < clip.y + clip.height
+		&& column < clipRight) {
+	    /* Rows come in order: only the row decoding stopped in is incomplete. */
+	    out->ClearRest(row - clip.y, static_cast<size_t>(std::max(column - clip.x, 0)) * 4);
+	}
+	if (failed) {
+	    ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	    return TCL_ERROR;
+	}
+	if (!dataEnded && !SkipSubBlocks()) {
+	    *truncated = true;
 	}
 	return TCL_OK;
     }
@@ -415,9 +552,113 @@ struct Placement {
     int destX, destY, width, height, srcX, srcY;
 };
 
+/* The storage message when width x height pixels of pixelSize bytes pass 2^31-1 bytes. */
+bool ByteCountFits(Tcl_Interp *interp, int width, int height, int pixelSize)
+{
+    if (int64_t(width) * height * pixelSize > INT_MAX) {
+	ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	return false;
+    }
+    return true;
+}
+
+/*
+ * Puts the decoded window: the rows up to the last one the data reached.
+ * Rows below it that the data never reached become transparent: where the
+ * photo grew for this read they already are, so only rows the photo had
+ * before (oldHeight) are cleared. A header that declares a large image
+ * with little data behind it thus writes no more than the data and the
+ * photo's old size.
+ */
+int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Placement &place,
+	bool alpha, int oldHeight)
+{
+    Zq_PhotoImageBlock block{};
+    block.width = place.width;
+    block.pitch = 4 * place.width;
+    block.pixelSize = 4;
+    block.offset[0] = 0;
+    block.offset[1] = 1;
+    block.offset[2] = 2;
+    /* Without transparency the alpha bytes are not looked at: the block is opaque. */
+    block.offset[3] = alpha ? 3 : 0;
+    int stored = std::min(rows.reached(), place.height);
+    if (stored == place.height) {
+	/*
+	 * Every row is there: an empty photo may take them over. Their alpha
+	 * bytes are 255 without transparency, so they form a photo block.
+	 */
+	block.pixelPtr = rows.data();
+	block.height = stored;
+	block.offset[3] = 3;
+	bool taken;
+	int code = ZqPhotoPutOwnedBlock(interp, photo, &block, place.destX, place.destY,
+		place.width, stored, ZQ_PHOTO_COMPOSITE_SET | ZQ_PHOTO_NO_PARTIAL_ALPHA, &taken);
+	if (taken) {
+	    rows.Release();
+	}
+	return code;
+    }
+    if (stored > 0) {
+	block.pixelPtr = rows.data();
+	block.height = stored;
+	if (Zq_PhotoPutBlock(interp, photo, &block, place.destX, place.destY, place.width,
+		stored, ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    int clearFrom = place.destY + stored;
+    int clearTo = std::min(place.destY + place.height, oldHeight);
+    if (clearFrom >= clearTo) {
+	return TCL_OK;
+    }
+    std::vector<unsigned char> clearRow(static_cast<size_t>(place.width) * 4, 0);
+    block.pixelPtr = clearRow.data();
+    block.height = 1;
+    block.offset[3] = 3;
+    return Zq_PhotoPutBlock(interp, photo, &block, place.destX, clearFrom, place.width,
+	    clearTo - clearFrom, ZQ_PHOTO_COMPOSITE_SET);
+}
+
+/* Puts the animation and region keys of the picked image into the metadata. */
+int ReportImageMetadata(GifReader &r, const Placement &place, int screenWidth,
+	int screenHeight, Tcl_Obj *metadataOut)
+{
+    if (metadataOut == nullptr) {
+	return TCL_OK;
+    }
+    if (place.width != screenWidth || place.height != screenHeight) {
+	Tcl_Obj *region[4] = {Tcl_NewIntObj(place.destX), Tcl_NewIntObj(place.destY),
+		Tcl_NewIntObj(place.width), Tcl_NewIntObj(place.height)};
+	if (DictPut(r.interp, metadataOut, "update region", Tcl_NewListObj(4, region)) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    if (!r.control.present) {
+	return TCL_OK;
+    }
+    static const char *const disposals[] = {nullptr, "do not dispose",
+	    "restore to background color", "restore to previous"};
+    if (r.control.delayTime != 0 && DictPut(r.interp, metadataOut, "delay time",
+	    Tcl_NewIntObj(static_cast<int>(r.control.delayTime))) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (r.control.disposalMethod >= 1 && r.control.disposalMethod <= 3
+	    && DictPut(r.interp, metadataOut, "disposal method",
+		    Tcl_NewStringObj(disposals[r.control.disposalMethod], -1)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (r.control.userInput && DictPut(r.interp, metadataOut, "user interaction",
+	    Tcl_NewIntObj(1)) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
 int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc,
 	Placement place, int screenWidth, int screenHeight, Tcl_Obj *metadataOut)
 {
+    const Placement request = place;
     int left = desc[0] | (desc[1] << 8);
     int top = desc[2] | (desc[3] << 8);
     int imageWidth = desc[4] | (desc[5] << 8);
@@ -443,36 +684,38 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     }
     place.height = std::min(place.height, imageHeight - yOffset);
 
-    if (place.width >= 1 && place.height >= 1) {
-	int transparent = r.control.present ? r.control.transparentIndex : -1;
-	int pixelSize = transparent >= 0 ? 4 : 3;
+    /*
+     * The image is decoded and the file read on to the next image or the
+     * trailer before the photo is touched: input that ends early fails
+     * without growing the photo to the size its header declares.
+     */
+    bool wanted = place.width >= 1 && place.height >= 1;
+    int transparent = r.control.present ? r.control.transparentIndex : -1;
+    if (wanted && !ByteCountFits(r.interp, place.width, place.height, 4)) {
+	return TCL_ERROR;
+    }
+    GifRows rows(wanted ? place.width * 4 : 0, wanted ? place.height : 0, (flags & 0x40) != 0,
+	    transparent < 0);
+    if (wanted) {
+	/*
+	 * Room for every row the rest of the input can reach: a code is at
+	 * least 3 bits and gives at most 4096 pixels. For a file of some size
+	 * that is the whole image, and for a few bytes a few rows.
+	 */
+	int64_t left = r.source.BytesLeft();
+	if (left >= 0 && left < (int64_t(1) << 40)) {
+	    int64_t pixels = (left * 8 / 3 + 1) * 4096;
+	    rows.Reserve(std::max<int64_t>(0, pixels / imageWidth + 1 - yOffset));
+	}
 	/* Only the wanted window is kept: never more than the photo holds. */
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
-	size_t bytes = static_cast<size_t>(place.width) * place.height * pixelSize;
-	std::vector<unsigned char> buffer;
-	try {
-	    buffer.assign(bytes, 0);
-	} catch (const std::bad_alloc &) {
-	    ZqSetError(r.interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	bool truncated;
+	if (r.DecodeImage(r.colorMap, &rows, clip, imageWidth, imageHeight,
+		(flags & 0x40) != 0, transparent, &truncated) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (r.DecodeImage(r.colorMap, buffer.data(), clip, imageWidth, imageHeight,
-		(flags & 0x40) != 0, transparent) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	Zq_PhotoImageBlock block{};
-	block.pixelPtr = buffer.data();
-	block.width = place.width;
-	block.height = place.height;
-	block.pitch = pixelSize * place.width;
-	block.pixelSize = pixelSize;
-	block.offset[0] = 0;
-	block.offset[1] = 1;
-	block.offset[2] = 2;
-	block.offset[3] = pixelSize == 4 ? 3 : 0;
-	if (Zq_PhotoPutBlock(r.interp, photo, &block, place.destX, place.destY,
-		place.width, place.height, ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
-	    return TCL_ERROR;
+	if (truncated) {
+	    return PrematureEnd(r.interp);
 	}
     } else {
 	/* Nothing of this image is wanted; its data is consumed all the same. */
@@ -481,34 +724,16 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
 	    return PrematureEnd(r.interp);
 	}
     }
-
-    if (metadataOut) {
-	if (place.width != screenWidth || place.height != screenHeight) {
-	    Tcl_Obj *region[4] = {Tcl_NewIntObj(place.destX), Tcl_NewIntObj(place.destY),
-		    Tcl_NewIntObj(place.width), Tcl_NewIntObj(place.height)};
-	    if (DictPut(r.interp, metadataOut, "update region", Tcl_NewListObj(4, region)) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	}
-	if (r.control.present) {
-	    static const char *const disposals[] = {nullptr, "do not dispose",
-		    "restore to background color", "restore to previous"};
-	    if (r.control.delayTime != 0 && DictPut(r.interp, metadataOut, "delay time",
-		    Tcl_NewIntObj(static_cast<int>(r.control.delayTime))) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	    if (r.control.disposalMethod >= 1 && r.control.disposalMethod <= 3
-		    && DictPut(r.interp, metadataOut, "disposal method",
-			    Tcl_NewStringObj(disposals[r.control.disposalMethod], -1)) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	    if (r.control.userInput && DictPut(r.interp, metadataOut, "user interaction",
-		    Tcl_NewIntObj(1)) != TCL_OK) {
-		return TCL_ERROR;
-	    }
-	}
+    if (ReportImageMetadata(r, place, screenWidth, screenHeight, metadataOut) != TCL_OK
+	    || ReadAfterImage(r, metadataOut) != TCL_OK) {
+	return TCL_ERROR;
     }
-    if (ReadAfterImage(r, metadataOut) != TCL_OK) {
+    int oldWidth, oldHeight;
+    Zq_PhotoGetSize(photo, &oldWidth, &oldHeight);
+    if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
+	    request.destY + request.height) != TCL_OK
+	    || (wanted && PutRows(r.interp, photo, rows, place, transparent >= 0, oldHeight)
+		    != TCL_OK)) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(r.interp, Tcl_NewStringObj("gif", -1));
@@ -524,9 +749,16 @@ int PassImageOver(GifReader &r, const unsigned char *desc)
     if ((flags & 0x80) && !r.ReadColorMap(1 << ((flags & 7) + 1), nullptr)) {
 	return ColorMapError(r.interp);
     }
-    if (r.DecodeImage(r.colorMap, nullptr, XRectangleInt{0, 0, 0, 0}, imageWidth, imageHeight,
-	    (flags & 0x40) != 0, -1) != TCL_OK) {
+    if (!ByteCountFits(r.interp, imageWidth, imageHeight, 3)) {
 	return TCL_ERROR;
+    }
+    bool truncated;
+    if (r.DecodeImage(r.colorMap, nullptr, XRectangleInt{0, 0, 0, 0}, imageWidth, imageHeight,
+	    (flags & 0x40) != 0, -1, &truncated) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (truncated) {
+	return PrematureEnd(r.interp);
     }
     r.control.present = false;
     return TCL_OK;
@@ -568,9 +800,8 @@ int ReadFromSource(Tcl_Interp *interp, GifSource &source, const char *name, Tcl_
     if (place.width <= 0 || place.height <= 0) {
 	return TCL_OK;
     }
-    if (!ZqPhotoFitsAt(interp, place.destX, place.destY, place.width, place.height)
-	    || Zq_PhotoExpand(interp, photo, place.destX + place.width,
-		    place.destY + place.height) != TCL_OK) {
+    /* The photo grows once the picked image's data has been decoded. */
+    if (!ZqPhotoFitsAt(interp, place.destX, place.destY, place.width, place.height)) {
 	return TCL_ERROR;
     }
     for (;;) {
@@ -677,11 +908,12 @@ struct ColorTable {
 	greenOffset = b->offset[1] - b->offset[0];
 	blueOffset = b->offset[2] - b->offset[0];
 	/*
-	 * Alpha follows the larger of the red and blue bytes; a block whose
-	 * alpha offset is negative says that all its pixels are opaque.
+	 * Alpha follows the larger of the red and blue bytes whenever the
+	 * pixel has room for it; the block's own alpha offset is not
+	 * consulted, so a photo block always reserves index 0.
 	 */
 	int m = std::max(b->offset[0], b->offset[2]);
-	alphaOffset = (m + 1 < b->pixelSize && b->offset[3] >= 0) ? m + 1 - b->offset[0] : 0;
+	alphaOffset = m + 1 < b->pixelSize ? m + 1 - b->offset[0] : 0;
 	memset(colors, 255, sizeof colors);
 	lastIndex = -1;
 	if (alphaOffset) {
@@ -819,6 +1051,13 @@ int WriteComment(Tcl_Interp *interp, GifSink &sink, Tcl_Obj *metadataIn)
 
 int WriteGif(Tcl_Interp *interp, GifSink &sink, Tcl_Obj *metadataIn, const Zq_PhotoImageBlock *b)
 {
+    /* The screen and image sizes are 16-bit words: larger cannot be described. */
+    if (b->width > 0xFFFF || b->height > 0xFFFF) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "GIF", "TOO_LARGE"},
+		"image is too large to write as GIF: %d by %d pixels (at most 65535 by 65535)",
+		b->width, b->height);
+	return TCL_ERROR;
+    }
     auto table = std::make_unique<ColorTable>(b);
     sink.Write(reinterpret_cast<const unsigned char *>(table->alphaOffset ? "GIF89a" : "GIF87a"), 6);
     if (!table->Collect()) {

@@ -65,17 +65,19 @@ private:
 
 } // namespace
 
-void DecodeLzw(int c, const SubBlockSource &source, const IndexSink &sink)
+void DecodeLzwRuns(int c, const SubBlockSource &source, const RunSink &sink)
 {
     if (c < 0 || c > 12) {
 	return;
     }
-    std::vector<uint16_t> prefix(MAX_CODES, 0);
-    std::vector<unsigned char> suffix(MAX_CODES, 0);
-    std::vector<unsigned char> stack;
-    stack.reserve(8192);
+    /* Each table entry knows its string's length, so strings are written forwards. */
+    uint16_t prefix[MAX_CODES] = {};
+    unsigned char suffix[MAX_CODES] = {};
+    uint16_t length[MAX_CODES] = {};
+    unsigned char run[MAX_CODES + 1];
     for (int i = 0; i < (1 << c) && i < MAX_CODES; i++) {
 	suffix[i] = static_cast<unsigned char>(i);
+	length[i] = 1;
     }
     const int clearCode = 1 << c;
     const int endCode = clearCode + 1;
@@ -102,45 +104,57 @@ void DecodeLzw(int c, const SubBlockSource &source, const IndexSink &sink)
 		return;		/* no string defined yet for this code */
 	    }
 	    oldCode = firstChar = code;
-	    if (!sink(suffix[code])) {
+	    run[0] = suffix[code];
+	    if (!sink(run, 1)) {
 		return;
 	    }
 	    continue;
 	}
 	int inCode = code;
+	int count = 0;
 	if (code == nextFree) {
 	    if (nextFree > MAX_CODES - 1) {
 		return;
 	    }
-	    stack.push_back(static_cast<unsigned char>(firstChar));
+	    /* The string of the old code followed by its own first index. */
 	    code = oldCode;
+	    count = length[code] + 1;
+	    run[count - 1] = static_cast<unsigned char>(firstChar);
+	} else {
+	    count = length[code];
 	}
-	while (code > clearCode) {
-	    if (stack.size() >= 8192) {
-		return;
-	    }
-	    stack.push_back(suffix[code]);
+	for (int at = length[code] - 1; code > clearCode; at--) {
+	    run[at] = suffix[code];
 	    code = prefix[code];
 	}
 	firstChar = suffix[code];
-	stack.push_back(static_cast<unsigned char>(firstChar));
+	run[0] = static_cast<unsigned char>(firstChar);
 	if (nextFree <= MAX_CODES - 1) {
 	    prefix[nextFree] = static_cast<uint16_t>(oldCode);
 	    suffix[nextFree] = static_cast<unsigned char>(firstChar);
+	    length[nextFree] = static_cast<uint16_t>(length[oldCode] + 1);
 	    nextFree++;
 	}
 	oldCode = inCode;
 	if (nextFree >= (1 << codeWidth) && nextFree < MAX_CODES) {
 	    codeWidth++;
 	}
-	while (!stack.empty()) {
-	    unsigned char index = stack.back();
-	    stack.pop_back();
-	    if (!sink(index)) {
-		return;
-	    }
+	if (!sink(run, count)) {
+	    return;
 	}
     }
+}
+
+void DecodeLzw(int c, const SubBlockSource &source, const IndexSink &sink)
+{
+    DecodeLzwRuns(c, source, [&sink](const unsigned char *indices, int count) {
+	for (int i = 0; i < count; i++) {
+	    if (!sink(indices[i])) {
+		return false;
+	    }
+	}
+	return true;
+    });
 }
 
 LzwCompressor::LzwCompressor(int initialBits, PacketSink sink)

@@ -24,11 +24,18 @@ using SubBlockSource = std::function<int(unsigned char *buffer)>;
 /* Receives each decoded colour index in order; false stops decoding. */
 using IndexSink = std::function<bool(unsigned char index)>;
 
+/* Receives the colour indices of one code's string, in order; false stops decoding. */
+using RunSink = std::function<bool(const unsigned char *indices, int count)>;
+
 /*
  * Decodes LZW codes with the given minimum code size (at most 12) until the
  * end code, a code beyond the table, the end of the sub-blocks, or the sink
- * says stop. Corrupt data is not an error: decoding just stops.
+ * says stop. Corrupt data is not an error: decoding just stops. Each code's
+ * whole string goes to the sink at once.
  */
+void DecodeLzwRuns(int minCodeSize, const SubBlockSource &source, const RunSink &sink);
+
+/* The same, one index at a time. */
 void DecodeLzw(int minCodeSize, const SubBlockSource &source, const IndexSink &sink);
 
 /* Receives the bytes of one finished packet (count byte included). */

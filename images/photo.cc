@@ -13,9 +13,13 @@
 #include "photo_formats.h"
 
 #include "../core/errors.h"
-#include "../x11/platform_misc.h"
+#include "../core/platform.h"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -32,20 +36,6 @@ XRectangle Box(Region region)
     XRectangle box;
     XClipBox(region, &box);
     return box;
-}
-
-/* Clears the storage outside the rows the box covers, or all of it. */
-void ClearUncopied(unsigned char *pix, int width, int height, const XRectangle &box,
-	bool partial)
-{
-    size_t pitch = 4 * static_cast<size_t>(width);
-    if (!partial) {
-	std::memset(pix, 0, pitch * height);
-	return;
-    }
-    std::memset(pix, 0, pitch * box.y);
-    int below = box.y + box.height;
-    std::memset(pix + pitch * below, 0, pitch * (height - below));
 }
 
 /* Copies the box's rows from the old storage into the new. */
@@ -181,6 +171,38 @@ inline void PutPixel(unsigned char *d, const unsigned char *s, const int *o,
     d[3] = static_cast<unsigned char>(a + f);
 }
 
+/*
+ * Opaque pixels whose red, green and blue lie at 0, 1 and 2 of 3 or 4
+ * bytes: the common decoded row, copied without going through PutPixel.
+ */
+bool OpaqueRgbRow(unsigned char *dst, const unsigned char *src, int width,
+	const Zq_PhotoImageBlock *block, const BlockLayout &l)
+{
+    const int *o = block->offset;
+    if (l.alpha || o[0] != 0 || o[1] != 1 || o[2] != 2 || width > block->width) {
+	return false;
+    }
+    if (block->pixelSize == 4 && std::endian::native == std::endian::little) {
+	for (int col = 0; col < width; col++, dst += 4, src += 4) {
+	    uint32_t v;
+	    std::memcpy(&v, src, 4);
+	    v |= 0xFF000000u;	/* the fourth byte, alpha */
+	    std::memcpy(dst, &v, 4);
+	}
+	return true;
+    }
+    if (block->pixelSize == 3) {
+	for (int col = 0; col < width; col++, dst += 4, src += 3) {
+	    dst[0] = src[0];
+	    dst[1] = src[1];
+	    dst[2] = src[2];
+	    dst[3] = 255;
+	}
+	return true;
+    }
+    return false;
+}
+
 /* Tiles the block over the rectangle (x, y, width, height). */
 void TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y,
 	int width, int height, const BlockLayout &l)
@@ -193,6 +215,9 @@ void TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int 
 	unsigned char *dst = model->pix32 + pitch * (y + row) + 4 * static_cast<size_t>(x);
 	if (rowCopy) {
 	    std::memmove(dst, src + block->offset[0], 4 * static_cast<size_t>(width));
+	    continue;
+	}
+	if (OpaqueRgbRow(dst, src, width, block, l)) {
 	    continue;
 	}
 	for (int col = 0; col < width; col++, dst += 4) {
@@ -215,23 +240,30 @@ bool WholeCopy(const ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x
 /* The source index for a destination offset of the zoomed walk. */
 inline int ZoomedIndex(int offset, int extent, int zoom, int subsample, int size)
 {
-    int k = (offset % extent) / zoom;
+    int64_t k = (offset % extent) / zoom;
     if (subsample > 0) {
-	return k * subsample;
+	return static_cast<int>(std::min<int64_t>(k * subsample, size - 1));
     }
     if (subsample < 0) {
-	return size - 1 + k * subsample;
+	return static_cast<int>(std::max<int64_t>(size - 1 + k * subsample, 0));
     }
     return 0;
 }
 
+/*
+ * The block's extent in the destination: ceil(size / |subsample|) x zoom,
+ * or the whole rectangle for a subsample of 0. Computed in 64 bits and
+ * capped at the rectangle, so that no factor (INT_MIN included) wraps it
+ * to 0 or below.
+ */
 int ZoomExtent(int size, int zoom, int subsample, int whole)
 {
     if (subsample == 0) {
 	return whole;
     }
-    int step = subsample < 0 ? -subsample : subsample;
-    return ((size + step - 1) / step) * zoom;
+    int64_t step = subsample < 0 ? -int64_t(subsample) : int64_t(subsample);
+    int64_t extent = (size + step - 1) / step * zoom;
+    return static_cast<int>(std::clamp<int64_t>(extent, 1, std::max(whole, 1)));
 }
 
 void ZoomBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y, int width,
@@ -319,13 +351,21 @@ bool PreparePut(Tcl_Interp *interp, ZqPhotoModel *model, const Zq_PhotoImageBloc
 {
     *code = TCL_OK;
     prep.block = *blockPtr;
-    if (model->userWidth != 0 && x + prep.width > model->userWidth) {
-	prep.width = model->userWidth - x;
+    /* Sums are taken in 64 bits: a far corner beyond 2^31-1 cannot wrap. */
+    if (model->userWidth != 0 && int64_t(x) + prep.width > model->userWidth) {
+	prep.width = static_cast<int>(std::max<int64_t>(int64_t(model->userWidth) - x, 0));
     }
-    if (model->userHeight != 0 && y + prep.height > model->userHeight) {
-	prep.height = model->userHeight - y;
+    if (model->userHeight != 0 && int64_t(y) + prep.height > model->userHeight) {
+	prep.height = static_cast<int>(std::max<int64_t>(int64_t(model->userHeight) - y, 0));
     }
     if (prep.width <= 0 || prep.height <= 0) {
+	return false;
+    }
+    if (x < 0 || y < 0 || int64_t(x) + prep.width > INT_MAX
+	    || int64_t(y) + prep.height > INT_MAX) {
+	/* No storage can reach there. */
+	ZqPhotoMemoryError(interp);
+	*code = TCL_ERROR;
 	return false;
     }
     const Zq_PhotoImageBlock &b = prep.block;
@@ -366,6 +406,12 @@ bool PreparePut(Tcl_Interp *interp, ZqPhotoModel *model, const Zq_PhotoImageBloc
 
 /* --- storage (shared) ------------------------------------------------------ */
 
+void ZqPhotoFreeStorage(ZqPhotoModel *model)
+{
+    std::free(model->pix32);
+    model->pix32 = nullptr;
+}
+
 void ZqPhotoMemoryError(Tcl_Interp *interp)
 {
     ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
@@ -380,6 +426,19 @@ void ZqPhotoRescanAlpha(ZqPhotoModel *model)
 {
     model->flags &= ~ZQ_PHOTO_COMPLEX_ALPHA;
     if (model->pix32 == nullptr) {
+	return;
+    }
+    /*
+     * Pixels outside the valid region have alpha 0, so only its box needs
+     * looking at (when the region's 16-bit coordinates can describe the
+     * photo): a large photo of which little is set is not read through.
+     */
+    if (model->width <= SHRT_MAX && model->height <= SHRT_MAX) {
+	XRectangle box = Box(model->validRegion);
+	if (RectHasPartialAlpha(model, box.x, box.y, std::min<int>(box.width, model->width - box.x),
+		std::min<int>(box.height, model->height - box.y))) {
+	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+	}
 	return;
     }
     size_t count = static_cast<size_t>(model->width) * model->height;
@@ -409,19 +468,21 @@ int ZqPhotoResize(ZqPhotoModel *model, int width, int height)
     unsigned bytes = static_cast<unsigned>(height) * 4u * static_cast<unsigned>(width);
     if ((width != model->width || height != model->height || model->pix32 == nullptr)
 	    && bytes != 0) {
-	pix = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes));
+	pix = static_cast<unsigned char *>(std::calloc(bytes, 1));
 	if (pix == nullptr) {
 	    return TCL_ERROR;
 	}
     }
     XRectangle box = TrimValidRegion(model, width, height);
     if (pix) {
-	bool old = model->pix32 != nullptr;
-	ClearUncopied(pix, width, height, box,
-		old && (width == model->width || width == box.width));
-	if (old) {
+	/*
+	 * New storage comes zero-filled from the system, so nothing outside
+	 * the copied box needs clearing, and pages never written cost no
+	 * memory: a large photo filled row by row grows with its rows.
+	 */
+	if (model->pix32) {
 	    CopyBox(model, pix, width, box);
-	    Tcl_Free(model->pix32);
+	    std::free(model->pix32);
 	}
 	model->pix32 = pix;
 	model->width = width;
@@ -603,6 +664,36 @@ Region ZqPhotoGetValidRegion(Zq_PhotoHandle model)
 
 } // extern "C"
 
+int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
+	Zq_PhotoImageBlock *block, int x, int y, int width, int height, int rule, bool *taken)
+{
+    *taken = false;
+    BlockLayout l = Classify(block, rule);
+    bool whole = model->pix32 == nullptr && model->userWidth == 0 && model->userHeight == 0
+	    && x == 0 && y == 0 && width > 0 && height > 0 && width == block->width
+	    && height == block->height && l.photoLayout && block->offset[0] == 0
+	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET
+	    && ZqPhotoResize(model, 0, 0) == TCL_OK;
+    if (!whole) {
+	return Zq_PhotoPutBlock(interp, model, block, x, y, width, height, rule);
+    }
+    /* What growing an empty photo and putting the block would leave. */
+    *taken = true;
+    model->pix32 = block->pixelPtr;
+    model->width = width;
+    model->height = height;
+    model->ditherX = model->ditherY = 0;
+    model->flags |= ZQ_PHOTO_COLOR_IMAGE;
+    for (ZqPhotoInstance *i = model->instancePtr; i; i = ZqPhotoInstanceNext(i)) {
+	ZqImgPhotoInstanceSetSize(i);
+    }
+    UpdateValidRegion(model, 0, 0, width, height, l);
+    RescanRect(model, 0, 0, width, height);
+    DitherRect(model, 0, 0, width, height);
+    Changed(model, 0, 0, width, height);
+    return TCL_OK;
+}
+
 /* --- the image type -------------------------------------------------------- */
 
 namespace {
@@ -672,7 +763,7 @@ void ZqImgPhotoDelete(void *modelData)
     if (model->imageCmd) {
 	Tcl_DeleteCommandFromToken(model->interp, model->imageCmd);
     }
-    Tcl_Free(model->pix32);
+    ZqPhotoFreeStorage(model);
     XDestroyRegion(model->validRegion);
     for (Tcl_Obj *obj : {model->dataObj, model->formatObj, model->metadata}) {
 	if (obj) {

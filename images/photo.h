@@ -49,6 +49,8 @@ extern const Zq_ImageType zqPhotoImageType;
  * TCL_ERROR (without a message) when storage cannot be had.
  */
 int ZqPhotoResize(ZqPhotoModel *model, int width, int height);
+/* Frees the pixel storage (obtained zero-filled from the system allocator). */
+void ZqPhotoFreeStorage(ZqPhotoModel *model);
 /* Leaves the storage message and {ZQ MALLOC} in interp (which may be null). */
 void ZqPhotoMemoryError(Tcl_Interp *interp);
 /* Recomputes the complex-alpha bit over the whole storage. */

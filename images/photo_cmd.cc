@@ -16,7 +16,10 @@
 #include "../core/obj_ref.h"
 #include "../core/subcommand.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 /* --- option table ---------------------------------------------------------- */
@@ -136,6 +139,27 @@ int MergeMetadata(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
     return TCL_OK;
 }
 
+/*
+ * After the format's read: the storage takes the matched size. It is set
+ * only once the read has succeeded, so that the size a header declares
+ * costs nothing until the data is there: the read grows the photo with
+ * the pixels it puts, and a file that ends early fails before any storage
+ * of the declared size is obtained.
+ */
+int FinishRead(Tcl_Interp *interp, ZqPhotoModel *model, int code, int width, int height)
+{
+    if (code != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (ZqPhotoResize(model, width, height) != TCL_OK) {
+	ZqPhotoMemoryError(interp);
+	return TCL_ERROR;
+    }
+    Tcl_ResetResult(interp);
+    model->flags |= ZQ_PHOTO_IMAGE_CHANGED;
+    return TCL_OK;
+}
+
 int ReadFile(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
 {
     if (Tcl_IsSafe(interp)) {
@@ -155,23 +179,13 @@ int ReadFile(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
 	Tcl_Close(nullptr, chan);
 	return TCL_ERROR;
     }
-    if (ZqPhotoResize(model, width, height) != TCL_OK) {
-	Tcl_Close(nullptr, chan);
-	ZqPhotoMemoryError(interp);
-	return TCL_ERROR;
-    }
     int code = choice.oldFormat
 	    ? choice.oldFormat->fileReadProc(interp, chan, fileName, model->formatObj, model,
 		    0, 0, width, height, 0, 0)
 	    : choice.v3Format->fileReadProc(interp, chan, fileName, model->formatObj,
 		    model->metadata, model, 0, 0, width, height, 0, 0, metadataOut);
     Tcl_Close(nullptr, chan);
-    if (code != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_ResetResult(interp);
-    model->flags |= ZQ_PHOTO_IMAGE_CHANGED;
-    return TCL_OK;
+    return FinishRead(interp, model, code, width, height);
 }
 
 int ReadData(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
@@ -182,26 +196,21 @@ int ReadData(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
 	    metadataOut, &choice, &width, &height) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (ZqPhotoResize(model, width, height) != TCL_OK) {
-	ZqPhotoMemoryError(interp);
-	return TCL_ERROR;
-    }
     int code = choice.oldFormat
 	    ? choice.oldFormat->stringReadProc(interp, model->dataObj, model->formatObj, model,
 		    0, 0, width, height, 0, 0)
 	    : choice.v3Format->stringReadProc(interp, model->dataObj, model->formatObj,
 		    model->metadata, model, 0, 0, width, height, 0, 0, metadataOut);
-    if (code != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_ResetResult(interp);
-    model->flags |= ZQ_PHOTO_IMAGE_CHANGED;
-    return TCL_OK;
+    return FinishRead(interp, model, code, width, height);
 }
 
 /* Steps after the table: values, size, reading pixels, metadata. */
+struct FixedSize {
+    int width, height;
+};
+
 int ApplyConfiguration(Tcl_Interp *interp, ZqPhotoModel *model, const PreScan &scan,
-	Tcl_Obj *oldFile, Tcl_Obj *oldData, Tcl_Obj *oldFormat)
+	Tcl_Obj *oldFile, Tcl_Obj *oldData, Tcl_Obj *oldFormat, FixedSize oldFixed)
 {
     if (scan.data) {
 	Replace(model->dataObj, EmptyValue(scan.data) ? nullptr : scan.data);
@@ -219,6 +228,9 @@ int ApplyConfiguration(Tcl_Interp *interp, ZqPhotoModel *model, const PreScan &s
 	Replace(model->metadata, size == 0 ? nullptr : scan.metadata);
     }
     if (ZqPhotoResize(model, model->width, model->height) != TCL_OK) {
+	/* The storage kept its size: so do -width and -height. */
+	model->userWidth = oldFixed.width;
+	model->userHeight = oldFixed.height;
 	ZqPhotoMemoryError(interp);
 	return TCL_ERROR;
     }
@@ -254,6 +266,7 @@ int ZqImgPhotoConfigure(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Size objc,
     ZqObjRef oldFormat(model->formatObj);
     Zq_Uid oldPalette = model->palette;
     double oldGamma = model->gamma;
+    FixedSize oldFixed{model->userWidth, model->userHeight};
     Zq_Window *mainWin = Zq_MainWindow(interp);
     if (mainWin == nullptr || Zq_ConfigureWidget(interp, mainWin, zqPhotoConfigSpecs, objc,
 	    objv, model, flags) != TCL_OK) {
@@ -263,7 +276,7 @@ int ZqImgPhotoConfigure(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Size objc,
 	Replace(model->fileObj, nullptr);
     }
     if (ApplyConfiguration(interp, model, scan, oldFile.get(), oldData.get(),
-	    oldFormat.get()) != TCL_OK) {
+	    oldFormat.get(), oldFixed) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (model->gamma <= 0) {
@@ -434,14 +447,20 @@ int ConfigureCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
     return TCL_OK;
 }
 
-/* The far corner of a zoomed copy along one axis. */
-int CopyExtent(int from, int zoom, int subsample)
+/* a + b, held at INT_MAX: a far corner no storage can reach stays out of reach. */
+int SumUpToIntMax(int a, int64_t b)
+{
+    return static_cast<int>(std::min<int64_t>(int64_t(a) + b, INT_MAX));
+}
+
+/* The extent of a zoomed copy along one axis, in 64 bits (no factor wraps it). */
+int64_t CopyExtent(int from, int zoom, int subsample)
 {
     if (subsample == 0) {
 	return 0;
     }
-    int step = subsample < 0 ? -subsample : subsample;
-    return ((from + step - 1) / step) * zoom;
+    int64_t step = subsample < 0 ? -int64_t(subsample) : int64_t(subsample);
+    return (from + step - 1) / step * zoom;
 }
 
 int CopyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -471,8 +490,15 @@ int CopyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	rule |= ZQ_PHOTO_NO_PARTIAL_ALPHA;
     }
     if (!(opts.given & ZQ_POPT_TO) || opts.toX2 == -1) {
-	opts.toX2 = opts.toX + CopyExtent(opts.fromX2 - opts.fromX, opts.zoomX, opts.subsampleX);
-	opts.toY2 = opts.toY + CopyExtent(opts.fromY2 - opts.fromY, opts.zoomY, opts.subsampleY);
+	opts.toX2 = SumUpToIntMax(opts.toX,
+		CopyExtent(opts.fromX2 - opts.fromX, opts.zoomX, opts.subsampleX));
+	opts.toY2 = SumUpToIntMax(opts.toY,
+		CopyExtent(opts.fromY2 - opts.fromY, opts.zoomY, opts.subsampleY));
+	if (opts.toX2 == INT_MAX || opts.toY2 == INT_MAX) {
+	    /* Zoomed past every possible size: no storage can hold it. */
+	    ZqPhotoMemoryError(interp);
+	    return TCL_ERROR;
+	}
     }
     bool hadPixels = block.pixelPtr != nullptr;
     if (hadPixels) {
@@ -521,7 +547,12 @@ int DataCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     Zq_PhotoImageBlock block;
-    unsigned char *copy = ZqPhotoPrepareWriteBlock(model, &block, &opts);
+    bool failed;
+    unsigned char *copy = ZqPhotoPrepareWriteBlock(model, &block, &opts, &failed);
+    if (failed) {
+	ZqPhotoMemoryError(interp);
+	return TCL_ERROR;
+    }
     int code = choice.oldFormat
 	    ? choice.oldFormat->stringWriteProc(interp, format.get(), &block)
 	    : choice.v3Format->stringWriteProc(interp, format.get(),
@@ -549,7 +580,12 @@ int WriteCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	return TCL_ERROR;
     }
     Zq_PhotoImageBlock block;
-    unsigned char *copy = ZqPhotoPrepareWriteBlock(model, &block, &opts);
+    bool failed;
+    unsigned char *copy = ZqPhotoPrepareWriteBlock(model, &block, &opts, &failed);
+    if (failed) {
+	ZqPhotoMemoryError(interp);
+	return TCL_ERROR;
+    }
     int code = choice.oldFormat
 	    ? choice.oldFormat->fileWriteProc(interp, fileName, opts.format, &block)
 	    : choice.v3Format->fileWriteProc(interp, fileName, opts.format,
@@ -617,11 +653,11 @@ int PutCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	    &choice, &width, &height) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (!(opts.given & ZQ_POPT_TO) || opts.toX2 == -1) {
-	opts.toX2 = opts.toX + width;
-	opts.toY2 = opts.toY + height;
+    int w = width, h = height;
+    if ((opts.given & ZQ_POPT_TO) && opts.toX2 != -1) {
+	w = opts.toX2 - opts.toX;
+	h = opts.toY2 - opts.toY;
     }
-    int w = opts.toX2 - opts.toX, h = opts.toY2 - opts.toY;
     int code = choice.oldFormat
 	    ? choice.oldFormat->stringReadProc(interp, opts.name, opts.format, model, opts.toX,
 		    opts.toY, w, h, 0, 0)
@@ -665,7 +701,8 @@ int ReadCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     }
     int width = opts.fromX2 - opts.fromX, height = opts.fromY2 - opts.fromY;
     if (code == TCL_OK && (opts.given & ZQ_POPT_SHRINK)
-	    && ZqPhotoResize(model, opts.toX + width, opts.toY + height) != TCL_OK) {
+	    && ZqPhotoResize(model, SumUpToIntMax(opts.toX, width),
+		    SumUpToIntMax(opts.toY, height)) != TCL_OK) {
 	Tcl_ResetResult(interp);
 	ZqPhotoMemoryError(interp);
 	code = TCL_ERROR;
@@ -729,16 +766,21 @@ void SetAlpha(ZqPhotoModel *model, int x, int y, int alpha)
 int TransparencyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    static const char *const words[] = {"get", "set", nullptr};
+    struct Row {
+	const char *name;
+	bool set;
+    };
+    static const Row words[] = {{"get", false}, {"set", true}, {nullptr, false}};
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
 	return TCL_ERROR;
     }
     int index;
-    if (Tcl_GetIndexFromObj(interp, objv[2], words, "option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], words, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool set = index == 1;
+    bool set = words[index].set;
     Tcl_Size least = set ? 6 : 5;
     if (objc < least || objc > least + 1) {
 	Tcl_WrongNumArgs(interp, 3, objv, set ? "x y newVal ?-option?" : "x y ?-option?");

@@ -14,12 +14,17 @@
 #include "photo_colors.h"
 #include "premultiply.h"
 
+#include "../core/errors.h"
 #include "../resources/draw.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+extern "C" {
+#include <X11/ImUtil.h>
+}
 
 struct ZqPhotoInstance {
     ZqPhotoModel *model;
@@ -552,11 +557,10 @@ unsigned long Compose(const XVisualInfo &vi, const int c[3], bool deep)
 bool BlendInSoftware(ZqPhotoInstance *inst, Display *display, Drawable drawable, int imageX,
 	int imageY, int width, int height, int drawableX, int drawableY)
 {
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     XImage *image = XGetImage(display, drawable, drawableX, drawableY,
 	    static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr) {
-	Zq_DeleteErrorHandler(handler);
 	return false;
     }
     const ZqPhotoModel *model = inst->model;
@@ -585,7 +589,6 @@ bool BlendInSoftware(ZqPhotoInstance *inst, Display *display, Drawable drawable,
     XPutImage(display, drawable, inst->gc, image, 0, 0, drawableX, drawableY,
 	    static_cast<unsigned>(width), static_cast<unsigned>(height));
     XDestroyImage(image);
-    Zq_DeleteErrorHandler(handler);
     XFlush(display);
     return true;
 }

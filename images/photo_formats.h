@@ -46,6 +46,17 @@ bool ZqPhotoFormatNameMatches(const char *formatString, const char *name);
  */
 void ZqPhotoRegisterBuiltinFormats();
 
+/*
+ * Zq_PhotoPutBlock for a block whose pixels were obtained with malloc by a
+ * format reader and are no longer needed by it. When the photo is empty
+ * and unfixed and the block is the whole of it in photo layout (pitch 4 x
+ * width) under "set", the photo takes the pixels over as its storage
+ * instead of copying them, and *taken is set: the caller must then not
+ * free them. Otherwise the block is put as usual.
+ */
+int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle photo, Zq_PhotoImageBlock *block,
+	int x, int y, int width, int height, int rule, bool *taken);
+
 /* Registers the image type "photo" and the built-in formats. */
 void ZqPhotoRegisterTypeAndFormats();
 

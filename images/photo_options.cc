@@ -287,8 +287,9 @@ void ConvertPixels(const Zq_PhotoImageBlock *block, unsigned char *out, int outS
 } // namespace
 
 unsigned char *ZqPhotoPrepareWriteBlock(ZqPhotoModel *model, Zq_PhotoImageBlock *block,
-	const ZqPhotoSubOptions *opts)
+	const ZqPhotoSubOptions *opts, bool *failed)
 {
+    *failed = false;
     Zq_PhotoGetImage(model, block);
     if (model->pix32 == nullptr) {
 	return nullptr;
@@ -314,11 +315,17 @@ unsigned char *ZqPhotoPrepareWriteBlock(ZqPhotoModel *model, Zq_PhotoImageBlock 
     int pixelSize = (greyOut ? 1 : 3) + (partial && !bg ? 1 : 0);
     unsigned long long bytes = static_cast<unsigned long long>(block->height) * block->width
 	    * pixelSize;
+    /*
+     * Without the copy the writer would store colour for -grayscale, or
+     * alpha where -background asks for none: the caller must fail.
+     */
     if (bytes > 0xFFFFFFFFull) {
+	*failed = true;
 	return nullptr;
     }
     auto *copy = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes ? bytes : 1));
     if (copy == nullptr) {
+	*failed = true;
 	return nullptr;
     }
     ConvertPixels(block, copy, pixelSize, !greyOut, colour && grayscale, partial,

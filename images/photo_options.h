@@ -47,9 +47,10 @@ int ZqPhotoParseOptions(ZqPhotoSubOptions *opts, Tcl_Interp *interp, int allowed
 /*
  * Describes the pixels to write in *block. Returns a converted copy the
  * caller frees with Tcl_Free after the write, or null when the block
- * points into the photo.
+ * points into the photo; *failed is set when a needed copy could not be
+ * made (the block must then not be written).
  */
 unsigned char *ZqPhotoPrepareWriteBlock(ZqPhotoModel *model, Zq_PhotoImageBlock *block,
-	const ZqPhotoSubOptions *opts);
+	const ZqPhotoSubOptions *opts, bool *failed);
 
 #endif

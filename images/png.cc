@@ -11,6 +11,7 @@
 #include "../core/errors.h"
 
 #include <cstdlib>
+#include <zlib.h>
 #include <cstring>
 
 PngImage::~PngImage()
@@ -30,6 +31,16 @@ int PngInit(Tcl_Interp *interp, PngImage *png, Tcl_Channel chan, Tcl_Obj *value,
 	png->dataBytes = png->dataStart;
 	png->dataRemaining = png->dataLength;
     }
+    if (zlibMode == TCL_ZLIB_STREAM_INFLATE) {
+	png->inflater = static_cast<z_stream *>(std::calloc(1, sizeof(z_stream)));
+	if (png->inflater == nullptr || inflateInit(png->inflater) != Z_OK) {
+	    std::free(png->inflater);
+	    png->inflater = nullptr;
+	    ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "ZLIB_INIT"}, "zlib initialization failed");
+	    return TCL_ERROR;
+	}
+	return TCL_OK;
+    }
     if (Tcl_ZlibStreamInit(nullptr, zlibMode, TCL_ZLIB_FORMAT_ZLIB, TCL_ZLIB_COMPRESS_DEFAULT,
 	    nullptr, &png->stream) != TCL_OK) {
 	png->stream = nullptr;
@@ -47,6 +58,11 @@ void PngCleanup(PngImage *png)
     if (png->stream != nullptr) {
 	Tcl_ZlibStreamClose(png->stream);
 	png->stream = nullptr;
+    }
+    if (png->inflater != nullptr) {
+	inflateEnd(png->inflater);
+	std::free(png->inflater);
+	png->inflater = nullptr;
     }
     std::free(png->block.pixelPtr);
     png->block.pixelPtr = nullptr;

@@ -14,6 +14,7 @@
 #include "../core/obj_ref.h"
 
 #include <cstdint>
+#include <vector>
 
 /*
  * One match, read or write. Set up by PngInit, released by PngCleanup
@@ -38,12 +39,21 @@ struct PngImage {
     int currentLine = 0;		/* the image row of the next decoded line */
     int phase = 0;			/* 0: not interlaced; else the Adam7 pass */
 
-    Zq_PhotoImageBlock block = {};	/* the decoded pixels */
+    Zq_PhotoImageBlock block = {};	/* the image; pixelPtr holds the kept rows */
     int blockLength = 0;		/* pitch x height */
+    int keepTop = 0, keepRows = 0;	/* image rows kept: only the region asked for */
+    int rowsAllocated = 0;		/* kept rows the buffer has room for so far */
+    bool complete = false;		/* every line of the image has been decoded */
     int lineSize = 0;			/* one filtered line of the image */
     int phaseSize = 0;			/* one filtered line of the current pass */
-    ZqObjRef thisLine, lastLine;	/* byte arrays: the line assembled, the one before */
-    Tcl_ZlibStream stream = nullptr;
+    ZqObjRef thisLine, lastLine;	/* writer: byte arrays, the line made, the one before */
+    Tcl_ZlibStream stream = nullptr;	/* writer: the deflate stream */
+
+    /* Reader: zlib inflates straight into the line being assembled. */
+    struct z_stream_s *inflater = nullptr;
+    bool streamEnded = false;		/* the compressed stream has ended */
+    std::vector<unsigned char> line, priorLine;	/* the line assembled, the one before */
+    int lineFill = 0;			/* bytes of line assembled so far */
 
     int paletteLength = 0;		/* entries given by PLTE */
     unsigned char palette[256][4];	/* red, green, blue, alpha */
@@ -60,7 +70,8 @@ struct PngImage {
 /*
  * Sets the record up for one match, read (TCL_ZLIB_STREAM_INFLATE) or write
  * (TCL_ZLIB_STREAM_DEFLATE) with a channel or a value, and opens the zlib
- * stream. TCL_ERROR with "zlib initialization failed" when it cannot.
+ * stream (zlib's own inflater for reading, the interpreter's deflate stream
+ * for writing). TCL_ERROR with "zlib initialization failed" when it cannot.
  */
 int PngInit(Tcl_Interp *interp, PngImage *png, Tcl_Channel chan, Tcl_Obj *value, int zlibMode);
 

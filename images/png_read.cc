@@ -5,13 +5,15 @@
  *	the five filters, palette and tRNS transparency, pHYs as metadata,
  *	CRC checks on every chunk. Input comes from a channel, from a value
  *	holding raw bytes or from a value holding base64 text; the image data
- *	is inflated through the interpreter's zlib streams one line at a time.
+ *	is inflated with zlib straight into the line being assembled.
  *
  *	Sections: input and chunks; header and colour layout; ancillary
  *	chunks; line decoding; the read sequence; the format procedures.
  */
 
 #include "png.h"
+#include "photo_formats.h"
+#include "format_utils.h"
 
 #include "../core/errors.h"
 
@@ -21,6 +23,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <zlib.h>
+
+#ifdef ZQ_FUZZ_BUILD
+/* Set by a fuzzing target so that mutated data gets past the CRC checks. */
+bool zqPngFuzzSkipCrc = false;
+#endif
 
 namespace {
 
@@ -193,6 +201,11 @@ int PngCheckCrc(Tcl_Interp *interp, PngImage *png, unsigned crc)
     if (PngReadBytes(interp, png, bytes, 4, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
+#ifdef ZQ_FUZZ_BUILD
+    if (zqPngFuzzSkipCrc) {
+	return TCL_OK;
+    }
+#endif
     if (BigEndian32(bytes) != crc) {
 	return Fail(interp, "CRC", "CRC check failed");
     }
@@ -540,13 +553,90 @@ int Sample(const unsigned char *data, int64_t index, int depth)
     return (data[bit >> 3] >> (8 - depth - (bit & 7))) & ((1 << depth) - 1);
 }
 
-/* Converts one unfiltered line into block pixels of row currentLine. */
-void StoreLine(PngImage *png, const unsigned char *data)
+/*
+ * The buffer row of image row currentLine, or null when that row is not
+ * kept. The buffer grows with the rows decoded (doubling, up to the rows
+ * kept), so a header that declares a large image costs memory only as its
+ * data arrives. Rows are not cleared: the pixels are put only once every
+ * line has been decoded, and by then every kept pixel has been written.
+ */
+unsigned char *KeptRow(Tcl_Interp *interp, PngImage *png, bool *failed)
+{
+    int row = png->currentLine - png->keepTop;
+    if (row < 0 || row >= png->keepRows) {
+	return nullptr;
+    }
+    if (row >= png->rowsAllocated) {
+	int64_t rows = std::max<int64_t>(row + 1,
+		std::min<int64_t>(png->keepRows, 2 * int64_t(png->rowsAllocated)));
+	void *grown = std::realloc(png->block.pixelPtr, static_cast<size_t>(rows) * png->block.pitch);
+	if (grown == nullptr) {
+	    ZqSetError(interp, {"ZQ", "MALLOC"}, "memory allocation failed");
+	    *failed = true;
+	    return nullptr;
+	}
+	png->block.pixelPtr = static_cast<unsigned char *>(grown);
+	png->rowsAllocated = static_cast<int>(rows);
+    }
+    return png->block.pixelPtr + int64_t(row) * png->block.pitch;
+}
+
+/* Fast conversions of 8-bit lines; false when the layout has none. */
+bool StoreLine8(PngImage *png, const unsigned char *data, unsigned char *row, int columns,
+	int column, int step)
+{
+    if (png->bitDepth != 8) {
+	return false;
+    }
+    const int size = png->block.pixelSize;
+    unsigned char *out = row + int64_t(column) * size;
+    const int64_t outStep = int64_t(step) * size;
+    switch (png->colorType) {
+    case 6:
+	if (step == 1) {
+	    std::memcpy(out, data, static_cast<size_t>(columns) * 4);
+	    return true;
+	}
+	for (int i = 0; i < columns; i++, out += outStep, data += 4) {
+	    std::memcpy(out, data, 4);
+	}
+	return true;
+    case 3:
+	for (int i = 0; i < columns; i++, out += outStep) {
+	    std::memcpy(out, png->palette[data[i]], 4);
+	}
+	return true;
+    case 2:
+	if (png->useTransparency) {
+	    return false;
+	}
+	for (int i = 0; i < columns; i++, out += outStep, data += 3) {
+	    out[0] = data[0];
+	    out[1] = data[1];
+	    out[2] = data[2];
+	    out[3] = 255;
+	}
+	return true;
+    case 4:
+	for (int i = 0; i < columns; i++, out += outStep, data += 2) {
+	    out[0] = data[0];
+	    out[1] = data[1];
+	}
+	return true;
+    default:
+	return false;
+    }
+}
+
+/* Converts one unfiltered line into the pixels of its row (any depth and type). */
+void StoreLine(PngImage *png, const unsigned char *data, unsigned char *row)
 {
     const ZqPngPass &pass = ZqPngPassGeometry(png->phase);
     int columns = ZqPngPassColumns(png->phase, png->block.width);
     int column = pass.firstColumn, step = pass.columnStep;
-    unsigned char *row = png->block.pixelPtr + int64_t(png->currentLine) * png->block.pitch;
+    if (StoreLine8(png, data, row, columns, column, step)) {
+	return;
+    }
     bool wide = png->bitDepth == 16;
     int64_t sample = 0;
     for (int i = 0; i < columns; i++, column += step) {
@@ -584,6 +674,7 @@ void AdvanceLine(PngImage *png)
 {
     if (png->phase == 0) {
 	png->currentLine++;
+	png->complete = png->currentLine >= png->block.height;
 	return;
     }
     png->currentLine += ZqPngPassGeometry(png->phase).rowStep;
@@ -592,75 +683,92 @@ void AdvanceLine(PngImage *png)
     }
     if (png->phase == 7) {
 	png->phaseSize = 1;
+	png->complete = true;
 	return;
     }
     png->phase = ZqPngNextPass(png->phase, png->block.width, png->block.height);
     png->currentLine = ZqPngPassGeometry(png->phase).firstRow;
     png->phaseSize = FilteredLineSize(png, ZqPngPassColumns(png->phase, png->block.width));
+    /* The last pass may have no rows at all in a very short image. */
+    png->complete = png->currentLine >= png->block.height;
 }
 
-/* Unfilters the complete line in thisLine and stores its pixels. */
+/* Unfilters the complete line and stores its pixels. */
 int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
 {
-    Tcl_Size length, priorLength;
-    unsigned char *line = Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &length);
-    unsigned char *prior = Tcl_GetBytesFromObj(nullptr, png->lastLine.get(), &priorLength);
+    unsigned char *line = png->line.data();
     int firstRow = png->phase != 0 ? ZqPngPassGeometry(png->phase).firstRow : 0;
-    if (png->currentLine <= firstRow || priorLength < png->phaseSize) {
-	prior = nullptr;
-    }
+    /* The line before is of the same pass unless this is the pass's first row. */
+    const unsigned char *prior = png->currentLine <= firstRow ? nullptr : png->priorLine.data();
     if (!ZqPngUnfilter(line[0], line + 1, prior ? prior + 1 : nullptr, png->phaseSize - 1,
 	    png->bytesPerPixel)) {
 	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"}, "invalid filter type %d",
 		line[0]);
 	return TCL_ERROR;
     }
-    if (png->currentLine >= png->block.height) {
+    if (png->complete || png->currentLine >= png->block.height) {
 	return Fail(interp, "DATA_OVERFLOW", "PNG image data overflow");
     }
-    StoreLine(png, line + 1);
+    bool failed = false;
+    unsigned char *row = KeptRow(interp, png, &failed);
+    if (failed) {
+	return TCL_ERROR;
+    }
+    if (row != nullptr) {
+	StoreLine(png, line + 1, row);
+    }
     AdvanceLine(png);
     return TCL_OK;
 }
 
 /*
- * Inflates one IDAT chunk piece by piece, decoding each line once complete.
- * Output is drained until the stream ends even after the last row, so that
- * the stream's trailer is taken and a line too many is an overflow.
+ * Inflates what input the inflater holds, decoding each line once
+ * complete. Output is drained until the stream ends even after the last
+ * row, so that a line too many is an overflow.
  */
-int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+int InflateLines(Tcl_Interp *interp, PngImage *png)
 {
-    while (length > 0) {
-	if (Tcl_ZlibStreamEof(png->stream)) {
-	    return Fail(interp, "EXTRA_DATA", "compressed data after stream finalize in PNG data");
+    z_stream *z = png->inflater;
+    while (!png->streamEnded) {
+	z->next_out = png->line.data() + png->lineFill;
+	z->avail_out = static_cast<uInt>(png->phaseSize - png->lineFill);
+	int code = inflate(z, Z_NO_FLUSH);
+	if (code == Z_STREAM_END) {
+	    png->streamEnded = true;
+	} else if (code != Z_OK && code != Z_BUF_ERROR) {
+	    return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
 	}
-	int n = static_cast<int>(std::min<uint32_t>(length, kPiece));
-	ZqObjRef piece(Tcl_NewByteArrayObj(nullptr, 0));
-	if (PngReadBytes(interp, png, Tcl_SetByteArrayLength(piece.get(), n), n, &crc)
-		!= TCL_OK) {
-	    return TCL_ERROR;
-	}
-	length -= n;
-	if (Tcl_ZlibStreamPut(png->stream, piece.get(), TCL_ZLIB_NO_FLUSH) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	while (!Tcl_ZlibStreamEof(png->stream)) {
-	    Tcl_Size have;
-	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
-	    if (Tcl_ZlibStreamGet(png->stream, png->thisLine.get(), png->phaseSize - have)
-		    != TCL_OK) {
-		/* The stream itself has no interpreter to explain its failure. */
-		return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
-	    }
-	    Tcl_GetBytesFromObj(nullptr, png->thisLine.get(), &have);
-	    if (have < png->phaseSize) {
-		break;
-	    }
+	png->lineFill = png->phaseSize - static_cast<int>(z->avail_out);
+	if (png->lineFill == png->phaseSize) {
 	    if (PngDecodeLine(interp, png) != TCL_OK) {
 		return TCL_ERROR;
 	    }
-	    std::swap(png->thisLine, png->lastLine);
-	    Tcl_SetByteArrayLength(png->thisLine.get(), 0);
+	    std::swap(png->line, png->priorLine);
+	    png->lineFill = 0;
+	} else if (z->avail_in == 0 || code == Z_BUF_ERROR) {
+	    break;		/* the input is used up */
+	}
+    }
+    return TCL_OK;
+}
+
+/* Inflates one IDAT chunk piece by piece. */
+int PngReadIDAT(Tcl_Interp *interp, PngImage *png, uint32_t length, unsigned crc)
+{
+    unsigned char piece[kPiece];
+    while (length > 0) {
+	if (png->streamEnded) {
+	    return Fail(interp, "EXTRA_DATA", "compressed data after stream finalize in PNG data");
+	}
+	int n = static_cast<int>(std::min<uint32_t>(length, kPiece));
+	if (PngReadBytes(interp, png, piece, n, &crc) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	length -= n;
+	png->inflater->next_in = piece;
+	png->inflater->avail_in = static_cast<uInt>(n);
+	if (InflateLines(interp, png) != TCL_OK) {
+	    return TCL_ERROR;
 	}
     }
     return PngCheckCrc(interp, png, crc);
@@ -673,7 +781,7 @@ void PngApplyAlpha(PngImage *png)
 	return;
     }
     const Zq_PhotoImageBlock &b = png->block;
-    for (int y = 0; y < b.height; y++) {
+    for (int y = 0; y < png->keepRows; y++) {
 	unsigned char *p = b.pixelPtr + int64_t(y) * b.pitch + b.offset[3];
 	for (int x = 0; x < b.width; x++, p += b.pixelSize) {
 	    if (png->bitDepth == 16) {
@@ -763,25 +871,52 @@ int ReadChunksBeforeData(Tcl_Interp *interp, PngImage *png, uint32_t *length, ui
     return TCL_OK;
 }
 
-/* Sizes the lines and obtains the pixel buffer. */
-int PrepareDecoding(Tcl_Interp *interp, PngImage *png)
+/*
+ * Obtains at once room for every kept row the rest of the input can hold
+ * (deflate gives at most 1032 bytes a byte; a line is at least lineSize
+ * bytes, an interlaced pass line an eighth of that and 8 rows apart), so
+ * that the rows need not move as they arrive: for a file of some size that
+ * is every row, for a few bytes a few rows. Growing as rows arrive covers
+ * the rest (and input whose size cannot be told).
+ */
+void ReserveRows(PngImage *png)
+{
+    int64_t left = png->channel ? ZqChannelBytesLeft(png->channel) : png->dataRemaining;
+    if (left < 0 || left >= (int64_t(1) << 40) || png->keepRows <= 0) {
+	return;
+    }
+    int64_t inflated = left * 1032;
+    int64_t rows = png->interlace
+	    ? inflated / std::max(1, png->lineSize / 8) * 8 + 8
+	    : inflated / png->lineSize + 1;
+    rows = std::min<int64_t>(rows + png->keepTop, png->block.height) - png->keepTop;
+    if (rows > 0) {
+	int saved = png->currentLine;
+	bool failed = false;
+	png->currentLine = png->keepTop + static_cast<int>(rows) - 1;
+	/* Room that cannot be had now is asked for again as rows arrive. */
+	KeptRow(nullptr, png, &failed);
+	png->currentLine = saved;
+    }
+}
+
+/*
+ * Sizes the lines and chooses the rows to keep: those of the region asked
+ * for. The pixel buffer itself is obtained as rows arrive.
+ */
+int PrepareDecoding(Tcl_Interp *interp, PngImage *png, int srcX, int srcY, int height)
 {
     int width = png->block.width, c = png->numChannels;
     if (width > (INT_MAX - 1) / (2 * c)) {
 	return Fail(interp, "LINE_SIZE", "line size is out of supported range on this architecture");
     }
     png->lineSize = FilteredLineSize(png, width);
-    png->thisLine.reset(Tcl_NewByteArrayObj(nullptr, 0));
-    png->lastLine.reset(Tcl_NewByteArrayObj(nullptr, 0));
-    /*
-     * Zero-filled by the system: untouched pages of a large image whose
-     * data turns out short cost no memory.
-     */
-    png->block.pixelPtr = static_cast<unsigned char *>(std::calloc(png->blockLength, 1));
-    if (png->block.pixelPtr == nullptr) {
-	ZqSetError(interp, {"ZQ", "MALLOC"}, "memory allocation failed");
-	return TCL_ERROR;
-    }
+    png->line.assign(static_cast<size_t>(png->lineSize), 0);
+    png->priorLine.assign(static_cast<size_t>(png->lineSize), 0);
+    bool wanted = srcX >= 0 && srcY >= 0 && srcX < png->block.width && srcY < png->block.height;
+    png->keepTop = wanted ? srcY : 0;
+    png->keepRows = wanted ? std::max(0, std::min(height, png->block.height - srcY)) : 0;
+    ReserveRows(png);
     if (png->interlace) {
 	png->phase = 1;
 	png->phaseSize = FilteredLineSize(png, ZqPngPassColumns(1, width));
@@ -808,17 +943,28 @@ int ReadToEnd(Tcl_Interp *interp, PngImage *png, uint32_t length, uint32_t type,
 
 /* Stores the region asked for; a source point beyond the image puts nothing. */
 int PutPixels(Tcl_Interp *interp, PngImage *png, Zq_PhotoHandle photo, int destX, int destY,
-	int width, int height, int srcX, int srcY)
+	int width, int height, int srcX, int)
 {
     Zq_PhotoImageBlock block = png->block;
-    if (srcX < 0 || srcY < 0 || srcX >= block.width || srcY >= block.height) {
+    if (png->keepRows <= 0) {
 	return TCL_OK;
     }
-    block.pixelPtr += int64_t(srcX) * block.pixelSize + int64_t(srcY) * block.pitch;
+    /* The buffer starts at the first kept row, srcY. */
+    block.pixelPtr += int64_t(srcX) * block.pixelSize;
     block.width -= srcX;
-    block.height -= srcY;
-    return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, height,
-	    ZQ_PHOTO_COMPOSITE_SET);
+    block.height = png->keepRows;
+    if (srcX != 0 || png->rowsAllocated != png->keepRows) {
+	return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, height,
+		ZQ_PHOTO_COMPOSITE_SET);
+    }
+    /* An empty photo takes the decoded pixels over when they are the whole of it. */
+    bool taken;
+    int code = ZqPhotoPutOwnedBlock(interp, photo, &block, destX, destY, width, height,
+	    ZQ_PHOTO_COMPOSITE_SET, &taken);
+    if (taken) {
+	png->block.pixelPtr = nullptr;
+    }
+    return code;
 }
 
 /* The whole read: header, options, chunks, image data, end, pixels. */
@@ -829,8 +975,7 @@ int PngDecode(Tcl_Interp *interp, PngImage *png, Tcl_Obj *format, Zq_PhotoHandle
     unsigned crc;
     if (PngReadIHDR(interp, png) != TCL_OK || ParseFormatOptions(interp, png, format) != TCL_OK
 	    || ReadChunksBeforeData(interp, png, &length, &type, &crc) != TCL_OK
-	    || Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK
-	    || PrepareDecoding(interp, png) != TCL_OK) {
+	    || PrepareDecoding(interp, png, srcX, srcY, height) != TCL_OK) {
 	return TCL_ERROR;
     }
     while (type == kIDAT) {
@@ -839,13 +984,22 @@ int PngDecode(Tcl_Interp *interp, PngImage *png, Tcl_Obj *format, Zq_PhotoHandle
 	    return TCL_ERROR;
 	}
     }
-    if (!Tcl_ZlibStreamEof(png->stream)) {
+    if (!png->streamEnded) {
 	return Fail(interp, "EXTRA_DATA", "unfinalized data stream in PNG data");
+    }
+    /* A stream that ends before the last line is image data that ends early. */
+    if (!png->complete) {
+	return EarlyEnd(interp);
     }
     if (ReadToEnd(interp, png, length, type, crc) != TCL_OK) {
 	return TCL_ERROR;
     }
     PngApplyAlpha(png);
+    /* The photo grows once the data is all there. */
+    if (!ZqPhotoFitsAt(interp, destX, destY, width, height)
+	    || Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK) {
+	return TCL_ERROR;
+    }
     return PutPixels(interp, png, photo, destX, destY, width, height, srcX, srcY);
 }
 
@@ -897,12 +1051,27 @@ int Read(Tcl_Interp *interp, Tcl_Channel chan, Tcl_Obj *dataObj, Tcl_Obj *format
 
 /* --- pure line helpers -------------------------------------------------------- */
 
+namespace {
+
+inline unsigned char Paeth(int a, int b, int c)
+{
+    int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+    if (pa <= pb && pa <= pc) {
+	return static_cast<unsigned char>(a);
+    }
+    return static_cast<unsigned char>(pb <= pc ? b : c);
+}
+
+} // namespace
+
+/*
+ * Each filter runs over the first pixel (no left neighbour) and then over
+ * the rest without per-byte tests; a missing prior line counts as zeros.
+ */
 bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *prior,
 	int length, int bpp)
 {
-    auto up = [prior](int i) -> int { return prior ? prior[i] : 0; };
-    auto left = [line, bpp](int i) -> int { return i >= bpp ? line[i - bpp] : 0; };
-    auto upLeft = [prior, bpp](int i) -> int { return prior && i >= bpp ? prior[i - bpp] : 0; };
+    int head = std::min(bpp, length);
     switch (filterType) {
     case 0:
 	return true;
@@ -917,16 +1086,33 @@ bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *pri
 	}
 	return true;
     case 3:
-	for (int i = 0; i < length; i++) {
-	    line[i] = static_cast<unsigned char>(line[i] + ((left(i) + up(i)) >> 1));
+	if (prior == nullptr) {
+	    for (int i = bpp; i < length; i++) {
+		line[i] = static_cast<unsigned char>(line[i] + (line[i - bpp] >> 1));
+	    }
+	    return true;
+	}
+	for (int i = 0; i < head; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + (prior[i] >> 1));
+	}
+	for (int i = bpp; i < length; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + ((line[i - bpp] + prior[i]) >> 1));
 	}
 	return true;
     case 4:
-	for (int i = 0; i < length; i++) {
-	    int a = left(i), b = up(i), c = upLeft(i);
-	    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-	    int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-	    line[i] = static_cast<unsigned char>(line[i] + predictor);
+	if (prior == nullptr) {
+	    /* Up and up-left are 0: the predictor is the left byte. */
+	    for (int i = bpp; i < length; i++) {
+		line[i] = static_cast<unsigned char>(line[i] + line[i - bpp]);
+	    }
+	    return true;
+	}
+	for (int i = 0; i < head; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + prior[i]);
+	}
+	for (int i = bpp; i < length; i++) {
+	    line[i] = static_cast<unsigned char>(line[i]
+		    + Paeth(line[i - bpp], prior[i], prior[i - bpp]));
 	}
 	return true;
     default:

@@ -251,7 +251,12 @@ int PngWriteFile(Tcl_Interp *interp, const char *fileName, Tcl_Obj *, Tcl_Obj *m
     if (code == TCL_OK) {
 	code = PngEncode(interp, blockPtr, &png, metadataIn);
     }
-    Tcl_CloseEx(nullptr, chan, 0);
+    /* Buffered bytes go out at the close: its failure is the write's. */
+    if (Tcl_CloseEx(nullptr, chan, 0) != TCL_OK && code == TCL_OK) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("write to channel failed: %s",
+		Tcl_PosixError(interp)));
+	code = TCL_ERROR;
+    }
     PngCleanup(&png);
     return code;
 }

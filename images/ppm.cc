@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -257,10 +258,94 @@ bool ClipRequest(const PpmHeader &header, int srcX, int srcY, int *width, int *h
     return *width > 0 && *height > 0;
 }
 
+/* Rows of a strip: about STRIP_BYTES of kept pixels, at least 1, at most height. */
 int StripRows(int pitch, int height)
 {
-    int rows = (STRIP_BYTES + pitch - 1) / pitch;
-    return std::max(1, std::min(rows, height));
+    int64_t rows = (STRIP_BYTES + int64_t(pitch) - 1) / pitch;
+    return static_cast<int>(std::max<int64_t>(1, std::min<int64_t>(rows, height)));
+}
+
+/* Reads and drops count bytes; false when the channel has fewer. */
+bool Discard(Tcl_Channel chan, int64_t count)
+{
+    char scratch[4096];
+    while (count > 0) {
+	Tcl_Size n = static_cast<Tcl_Size>(std::min<int64_t>(count, sizeof scratch));
+	if (Tcl_Read(chan, scratch, n) != n) {
+	    return false;
+	}
+	count -= n;
+    }
+    return true;
+}
+
+/*
+ * Reads count bytes onto the end of buf, which grows with the bytes that
+ * arrive (in pieces of at most 1 MB): a length promised by a header costs
+ * memory only as the data is there. False when the channel has fewer.
+ */
+bool ReadAppend(Tcl_Channel chan, std::vector<unsigned char> &buf, int64_t count)
+{
+    constexpr int64_t kPiece = int64_t(1) << 20;
+    while (count > 0) {
+	Tcl_Size n = static_cast<Tcl_Size>(std::min(count, kPiece));
+	size_t at = buf.size();
+	buf.resize(at + static_cast<size_t>(n));
+	if (Tcl_Read(chan, reinterpret_cast<char *>(buf.data() + at), n) != n) {
+	    return false;
+	}
+	count -= n;
+    }
+    return true;
+}
+
+/*
+ * Reads rows whole file rows of filePitch bytes into strip (emptied
+ * first), keeping keep bytes of each from byte skip on. Only the kept
+ * columns are ever held.
+ */
+bool ReadRows(Tcl_Channel chan, std::vector<unsigned char> &strip, int rows, int64_t filePitch,
+	int64_t skip, int64_t keep)
+{
+    strip.clear();
+    if (skip == 0 && keep == filePitch) {
+	return ReadAppend(chan, strip, rows * filePitch);
+    }
+    for (int row = 0; row < rows; row++) {
+	if (!Discard(chan, skip) || !ReadAppend(chan, strip, keep)
+		|| !Discard(chan, filePitch - skip - keep)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * Grows the photo before a strip is put at rows up to bottom: to at least
+ * bottom, doubling the height so far, but never beyond the region's last
+ * row. The storage grows with the rows read, never ahead of the data by
+ * more than the rows already there.
+ */
+int GrowForStrip(Tcl_Interp *interp, Zq_PhotoHandle photo, int right, int bottom,
+	int lastRow)
+{
+    int width, height;
+    Zq_PhotoGetSize(photo, &width, &height);
+    if (right <= width && bottom <= height) {
+	return TCL_OK;
+    }
+    int64_t want = std::max<int64_t>(bottom, std::min<int64_t>(lastRow, 2 * int64_t(height)));
+    return Zq_PhotoExpand(interp, photo, std::max(right, width), static_cast<int>(want));
+}
+
+/* The block of one strip of kept pixels: the file's layout, the clipped pitch. */
+Zq_PhotoImageBlock StripBlock(const PpmHeader &header, unsigned char *pixels, int width)
+{
+    Zq_PhotoImageBlock block = BlockFor(header);
+    block.pixelPtr = pixels;
+    block.width = width;
+    block.pitch = width * block.pixelSize;
+    return block;
 }
 
 int PpmMatchChannel(Tcl_Channel chan, const char *, Tcl_Obj *, int *widthPtr,
@@ -296,22 +381,21 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
     if (!ClipRequest(header, srcX, srcY, &width, &height)) {
 	return TCL_OK;
     }
-    if (!ZqPhotoFitsAt(interp, destX, destY, width, height)
-	    || Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK) {
+    if (!ZqPhotoFitsAt(interp, destX, destY, width, height)) {
 	return TCL_ERROR;
     }
-    Zq_PhotoImageBlock block = BlockFor(header);
+    int64_t filePitch = BlockFor(header).pitch;
     if (srcY > 0) {
-	Tcl_Seek(chan, static_cast<Tcl_WideInt>(srcY) * block.pitch, SEEK_CUR);
+	Tcl_Seek(chan, static_cast<Tcl_WideInt>(srcY) * filePitch, SEEK_CUR);
     }
+    std::vector<unsigned char> strip;
+    Zq_PhotoImageBlock block = StripBlock(header, nullptr, width);
     int stripRows = StripRows(block.pitch, height);
-    std::vector<unsigned char> strip(static_cast<size_t>(stripRows) * block.pitch);
-    block.pixelPtr = strip.data() + static_cast<size_t>(srcX) * block.pixelSize;
-    block.width = width;
+    int lastRow = destY + height;
     for (int left = height; left > 0;) {
 	int rows = std::min(stripRows, left);
-	Tcl_Size want = static_cast<Tcl_Size>(rows) * block.pitch;
-	if (Tcl_Read(chan, reinterpret_cast<char *>(strip.data()), want) != want) {
+	if (!ReadRows(chan, strip, rows, filePitch, int64_t(srcX) * block.pixelSize,
+		block.pitch)) {
 	    if (Tcl_Eof(chan)) {
 		ZqSetError(interp, {"ZQ", "IMAGE", "PPM", "EOF"},
 			"error reading PPM image file \"%s\": %s", fileName, "not enough data");
@@ -321,10 +405,12 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
 	    }
 	    return TCL_ERROR;
 	}
-	ScaleStrip(strip.data(), static_cast<size_t>(want), header.maxval);
+	ScaleStrip(strip.data(), strip.size(), header.maxval);
+	block.pixelPtr = strip.data();
 	block.height = rows;
-	if (Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
-		ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+	if (GrowForStrip(interp, photo, destX + width, destY + rows, lastRow) != TCL_OK
+		|| Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
+			ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	left -= rows;
@@ -349,7 +435,9 @@ int PpmReadString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *, Zq_PhotoHandl
 	return TCL_ERROR;
     }
     Zq_PhotoImageBlock block = BlockFor(header);
-    Tcl_Size skip = static_cast<Tcl_Size>(srcY) * block.pitch;
+    int64_t filePitch = block.pitch;
+    int64_t skipX = int64_t(srcX) * block.pixelSize;
+    int64_t skip = int64_t(srcY) * filePitch;
     if (skip > left) {
 	ZqSetError(interp, {"ZQ", "IMAGE", "PPM", "TRUNCATED"}, "truncated PPM data");
 	return TCL_ERROR;
@@ -358,35 +446,38 @@ int PpmReadString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *, Zq_PhotoHandl
     left -= skip;
     block.width = width;
     if (header.maxval == 255) {
-	if (left < static_cast<Tcl_Size>(height) * block.pitch) {
+	if (left < height * filePitch) {
 	    ZqSetError(interp, {"ZQ", "IMAGE", "PPM", "TRUNCATED"}, "truncated PPM data");
 	    return TCL_ERROR;
 	}
 	block.height = height;
-	block.pixelPtr = const_cast<unsigned char *>(data) + static_cast<size_t>(srcX) * block.pixelSize;
+	block.pixelPtr = const_cast<unsigned char *>(data) + skipX;
 	return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, height,
 		ZQ_PHOTO_COMPOSITE_SET);
     }
-    if (Zq_PhotoExpand(interp, photo, destX + width, destY + height) != TCL_OK) {
-	return TCL_ERROR;
-    }
+    std::vector<unsigned char> strip;
+    block = StripBlock(header, nullptr, width);
     int stripRows = StripRows(block.pitch, height);
-    std::vector<unsigned char> strip(static_cast<size_t>(stripRows) * block.pitch);
-    block.pixelPtr = strip.data() + static_cast<size_t>(srcX) * block.pixelSize;
+    int lastRow = destY + height;
     for (int rowsLeft = height; rowsLeft > 0;) {
 	int rows = std::min(stripRows, rowsLeft);
-	Tcl_Size want = static_cast<Tcl_Size>(rows) * block.pitch;
-	if (left < want) {
+	if (left < rows * filePitch) {
 	    ZqSetError(interp, {"ZQ", "IMAGE", "PPM", "TRUNCATED"}, "truncated PPM data");
 	    return TCL_ERROR;
 	}
-	memcpy(strip.data(), data, static_cast<size_t>(want));
-	data += want;
-	left -= want;
-	ScaleStrip(strip.data(), static_cast<size_t>(want), header.maxval);
+	strip.resize(static_cast<size_t>(rows) * block.pitch);
+	for (int row = 0; row < rows; row++) {
+	    memcpy(strip.data() + static_cast<size_t>(row) * block.pitch,
+		    data + row * filePitch + skipX, static_cast<size_t>(block.pitch));
+	}
+	data += rows * filePitch;
+	left -= rows * filePitch;
+	ScaleStrip(strip.data(), strip.size(), header.maxval);
+	block.pixelPtr = strip.data();
 	block.height = rows;
-	if (Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
-		ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+	if (GrowForStrip(interp, photo, destX + width, destY + rows, lastRow) != TCL_OK
+		|| Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
+			ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	rowsLeft -= rows;

@@ -117,6 +117,14 @@ void SvgRasterize(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
 	float scale, unsigned char *destination, int width, int height,
 	int stride);
 
+/*
+ * The same without moving the picture, for rows firstRow to firstRow +
+ * height - 1 of the whole render only: each row comes out exactly as in a
+ * render of all rows, so a large picture can be rendered band by band.
+ */
+void SvgRasterizeRows(SvgRasterizer *r, const SvgImage *image, float scale,
+	unsigned char *destination, int width, int firstRow, int height, int stride);
+
 /* The SVG colour keywords with their values 0x00BBGGRR. */
 struct SvgNamedColor {
     const char *name;

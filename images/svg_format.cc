@@ -12,7 +12,9 @@
 #include "photo_formats.h"
 #include "../core/errors.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <climits>
 #include <cstring>
 
@@ -259,15 +261,16 @@ void SvgOutputSize(const SvgImage *picture, const SvgRasterOptions &options,
 	*width = *height = 0;
 	*scale = 1.0f;
     } else if (options.scaleToHeight >= 1) {
-	float factor = static_cast<float>(options.scaleToHeight) / h;
+	/* In double: a single-precision quotient can round up a whole pixel. */
+	double factor = static_cast<double>(options.scaleToHeight) / h;
 	*height = options.scaleToHeight;
 	*width = CeilToInt(static_cast<double>(w) * factor);
-	*scale = factor;
+	*scale = static_cast<float>(factor);
     } else if (options.scaleToWidth >= 1) {
-	float factor = static_cast<float>(options.scaleToWidth) / w;
+	double factor = static_cast<double>(options.scaleToWidth) / w;
 	*width = options.scaleToWidth;
 	*height = CeilToInt(static_cast<double>(h) * factor);
-	*scale = factor;
+	*scale = static_cast<float>(factor);
     } else {
 	*width = CeilToInt(static_cast<double>(w) * options.scale);
 	*height = CeilToInt(static_cast<double>(h) * options.scale);
@@ -285,23 +288,66 @@ bool SizeOverflows(int width, int height, int destX, int destY)
 	    || static_cast<long long>(destY) + height > INT_MAX;
 }
 
-/* Grows the photo and stores the rendered block at the destination. */
-int StoreInPhoto(Tcl_Interp *interp, Zq_PhotoHandle photo,
-	unsigned char *pixels, int w, int h, int destX, int destY, int width,
+/* Bytes of rendered pixels held at once: larger pictures are rendered in bands. */
+constexpr int64_t kBandBytes = int64_t(32) << 20;
+
+/*
+ * Renders rows [top, top + rows) of the w by h picture into band and puts
+ * them at destY + top. One row above and below is rendered too (where the
+ * picture has them), so that the colours given to transparent pixels from
+ * their neighbours are those of a render of the whole picture.
+ */
+int PutBand(Tcl_Interp *interp, Zq_PhotoHandle photo, SvgRasterizer *r, SvgImage *picture,
+	float scale, unsigned char *band, int w, int h, int top, int rows, int destX, int destY,
+	int width, int putRows)
+{
+    int from = std::max(top - 1, 0), to = std::min(top + rows + 1, h);
+    SvgRasterizeRows(r, picture, scale, band, w, from, to - from, w * 4);
+    Zq_PhotoImageBlock block;
+    block.pixelPtr = band + static_cast<size_t>(top - from) * w * 4;
+    block.width = w;
+    block.height = rows;
+    block.pitch = 4 * w;
+    block.pixelSize = 4;
+    for (int i = 0; i < 4; i++) block.offset[i] = i;
+    return Zq_PhotoPutBlock(interp, photo, &block, destX, destY + top, width, putRows,
+	    ZQ_PHOTO_COMPOSITE_SET);
+}
+
+/*
+ * Grows the photo and stores the rendered picture at the destination,
+ * band by band, so that only one band of pixels is held besides the
+ * photo's own storage. A request taller than the picture repeats it
+ * downwards and is rendered in one piece.
+ */
+int RenderToPhoto(Tcl_Interp *interp, Zq_PhotoHandle photo, SvgRasterizer *r,
+	SvgImage *picture, float scale, int w, int h, int destX, int destY, int width,
 	int height)
 {
     if (Zq_PhotoExpand(interp, photo, destX + w, destY + h) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Zq_PhotoImageBlock block;
-    block.pixelPtr = pixels;
-    block.width = w;
-    block.height = h;
-    block.pitch = 4 * w;
-    block.pixelSize = 4;
-    for (int i = 0; i < 4; i++) block.offset[i] = i;
-    return Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width,
-	    height, ZQ_PHOTO_COMPOSITE_SET);
+    int bandRows = height > h ? h
+	    : static_cast<int>(std::clamp<int64_t>(kBandBytes / (4 * int64_t(std::max(w, 1))),
+		    1, std::max(h, 1)));
+    size_t bytes = static_cast<size_t>(std::min(bandRows + 2, std::max(h, 1))) * w * 4;
+    auto *band = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes ? bytes : 1));
+    if (!band) {
+	SvgError(interp, "OUT_OF_MEMORY", "cannot alloc image buffer");
+	return TCL_ERROR;
+    }
+    int code = TCL_OK;
+    if (height > h) {
+	code = PutBand(interp, photo, r, picture, scale, band, w, h, 0, h, destX, destY, width,
+		height);
+    }
+    for (int top = 0; height <= h && top < height && code == TCL_OK; top += bandRows) {
+	int rows = std::min(bandRows, h - top);
+	code = PutBand(interp, photo, r, picture, scale, band, w, h, top, rows, destX, destY,
+		width, std::min(rows, height - top));
+    }
+    Tcl_Free(band);
+    return code;
 }
 
 /*
@@ -316,24 +362,17 @@ int SvgRasterizeToPhoto(Tcl_Interp *interp, Zq_PhotoHandle photo,
     float scale;
     SvgOutputSize(picture, options, &w, &h, &scale);
     int result = TCL_ERROR;
-    unsigned char *pixels = nullptr;
     SvgRasterizer *r = SvgCreateRasterizer();
     if (!r) {
 	SvgError(interp, "RASTERIZER_ERROR", "cannot initialize rasterizer");
     } else if (SizeOverflows(w, h, destX, destY)) {
 	SvgError(interp, "IMAGE_SIZE_OVERFLOW", "image size overflow");
+    } else if (w == 0 || h == 0) {
+	result = Zq_PhotoExpand(interp, photo, destX + w, destY + h);
     } else {
-	size_t bytes = static_cast<size_t>(w) * h * 4;
-	pixels = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes ? bytes : 1));
-	if (!pixels) {
-	    SvgError(interp, "OUT_OF_MEMORY", "cannot alloc image buffer");
-	} else {
-	    SvgRasterize(r, picture, 0.0f, 0.0f, scale, pixels, w, h, w * 4);
-	    result = StoreInPhoto(interp, photo, pixels, w, h, destX, destY,
-		    width, height);
-	}
+	result = RenderToPhoto(interp, photo, r, picture, scale, w, h, destX, destY, width,
+		height);
     }
-    Tcl_Free(pixels);
     SvgDeleteRasterizer(r);
     SvgDeleteImage(picture);
     return result;

@@ -490,7 +490,7 @@ std::uint32_t PaintColor(const CachedPaint *cache, float fx, float fy)
 void CompositeRow(SvgRasterizer *r, const Span &sp, int y, float tx, float ty,
 	float scale, const CachedPaint *cache)
 {
-    unsigned char *dst = r->destination + static_cast<size_t>(y) * r->rowBytes
+    unsigned char *dst = r->destination + static_cast<size_t>(y - r->firstRow) * r->rowBytes
 	    + static_cast<size_t>(sp.xmin) * 4;
     for (int x = sp.xmin; x <= sp.xmax; x++, dst += 4) {
 	std::uint32_t c = cache->colors[0];
@@ -519,7 +519,19 @@ void RasterizeSortedEdges(SvgRasterizer *r, const SweepParams &sw)
 {
     SvgActiveEdge *active = nullptr;
     int next = 0;
-    for (int y = 0; y < r->height; y++) {
+    /*
+     * Rows above the first kept one are swept without coverage, so that
+     * every edge reaches the kept rows by the same fixed-point steps as
+     * in a render of the whole picture.
+     */
+    for (int y = 0; y < r->firstRow; y++) {
+	for (int s = 0; s < kSubsamples; s++) {
+	    float scany = static_cast<float>(y * kSubsamples + s) + 0.5f;
+	    StepActiveEdges(r, active, scany);
+	    InsertActiveEdges(r, active, next, scany);
+	}
+    }
+    for (int y = r->firstRow; y < r->firstRow + r->height; y++) {
 	std::memset(r->coverage, 0, r->width);
 	Span sp = {r->coverage, r->width, r->width, 0};
 	for (int s = 0; s < kSubsamples; s++) {
@@ -632,10 +644,13 @@ void SvgDeleteRasterizer(SvgRasterizer *r)
     Tcl_Free(r);
 }
 
-void SvgRasterize(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
-	float scale, unsigned char *destination, int width, int height,
+namespace {
+
+void RasterizeInto(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
+	float scale, unsigned char *destination, int width, int firstRow, int height,
 	int stride)
 {
+    r->firstRow = firstRow;
     r->destination = destination;
     r->width = width;
     r->height = height;
@@ -665,4 +680,20 @@ void SvgRasterize(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
     Unpremultiply(r);
     FillTransparentColors(r);
     r->destination = nullptr;
+    r->firstRow = 0;
+}
+
+} // namespace
+
+void SvgRasterize(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
+	float scale, unsigned char *destination, int width, int height,
+	int stride)
+{
+    RasterizeInto(r, image, tx, ty, scale, destination, width, 0, height, stride);
+}
+
+void SvgRasterizeRows(SvgRasterizer *r, const SvgImage *image, float scale,
+	unsigned char *destination, int width, int firstRow, int height, int stride)
+{
+    RasterizeInto(r, image, 0.0f, 0.0f, scale, destination, width, firstRow, height, stride);
 }

@@ -60,6 +60,7 @@ struct SvgRasterizer {
     int coverageCapacity;
     unsigned char *destination;
     int width, height, rowBytes;
+    int firstRow;		/* row of the whole render held in the first buffer row */
 };
 
 /* Adds an edge; horizontal ones (and ones not finite) are dropped. */

@@ -35,6 +35,9 @@ if {[namespace which -command ::font] ne ""} {
 
 source [file join $::zq::library icons.tcl]
 
+# The themed set's procedures and its glyphs' scaling variables.
+source [file join $::zq::library zqs.tcl]
+
 # The system-tray icon, over the command the platform layer registers.
 if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]

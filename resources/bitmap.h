@@ -9,7 +9,7 @@
 #define ZQ_RESOURCES_BITMAP_H
 
 #include "zqIntDecls.h"
-#include "../x11/display.h"
+#include "../core/display.h"
 
 /* Bit data defined under a name in the calling thread's table. */
 #ifdef __cplusplus

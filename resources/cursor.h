@@ -9,7 +9,7 @@
 #define ZQ_RESOURCES_CURSOR_H
 
 #include "zqIntDecls.h"
-#include "../x11/display.h"
+#include "../core/display.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -8,7 +8,7 @@
 #ifndef ZQ_RESOURCES_DISPLAY_CLEANUP_H
 #define ZQ_RESOURCES_DISPLAY_CLEANUP_H
 
-#include "../x11/display.h"
+#include "../core/display.h"
 
 void ZqResourcesDisplayCleanup(ZqDisplay *dispPtr);
 

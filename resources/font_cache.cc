@@ -17,6 +17,7 @@
 
 #include "errors.h"
 #include "obj_ref.h"
+#include "../core/preserve.h"
 
 #include <cmath>
 #include <cstring>
@@ -707,22 +708,20 @@ void ZqFontWorldChangedIdle(void *clientData)
  */
 void ZqPropagateWorldChanged(Zq_Window *win)
 {
-    Tcl_Preserve(win);
+    ZqPreserved keep(win);
     const Zq_ClassProcs *procs = win->classProcsPtr;
     if (procs && procs->size > 8 && procs->worldChangedProc) {
 	procs->worldChangedProc(win->instanceData);
     }
     for (Zq_Window *child = win->childList; child && !(win->flags & ZQ_ALREADY_DEAD);) {
-	Tcl_Preserve(child);
+	ZqPreserved keep(child);
 	if (!(child->flags & ZQ_ALREADY_DEAD)) ZqPropagateWorldChanged(child);
 	Zq_Window *next = (child->flags & ZQ_ALREADY_DEAD) ? nullptr : child->nextPtr;
-	Tcl_Release(child);
 	child = next;
     }
     if (!(win->flags & ZQ_ALREADY_DEAD)) {
 	ZqFontSendWorldChanged(win);
     }
-    Tcl_Release(win);
 }
 
 /* Tells the window's bindings that its fonts changed. */

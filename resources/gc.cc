@@ -7,7 +7,7 @@
  */
 
 #include "zqIntDecls.h"
-#include "../x11/display.h"
+#include "../core/display.h"
 
 #include <cstring>
 

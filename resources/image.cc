@@ -12,8 +12,9 @@
 
 #include "../core/errors.h"
 #include "../core/exit_handlers.h"
+#include "../core/preserve.h"
 #include "../core/window.h"
-#include "../x11/display.h"
+#include "../core/display.h"
 
 #include <cstring>
 #include <iterator>
@@ -234,13 +235,12 @@ int CreateSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
     }
     m->deleted = 0;
 
-    Tcl_Preserve(m);
+    ZqPreserved keep(m);
     void *modelData = nullptr;
     int code = type->createProc(interp, name.c_str(), objc - first, objv + first, type,
 	    m, &modelData);
     if (code != TCL_OK) {
 	ScheduleDeletion(m);
-	Tcl_Release(m);
 	return TCL_ERROR;
     }
     /* The type is set before the release, so a deletion pending since
@@ -251,7 +251,6 @@ int CreateSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	i->instanceData = type->getProc(i->win, modelData);
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(name.c_str(), -1));
-    Tcl_Release(m);
     return TCL_OK;
 }
 

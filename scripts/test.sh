@@ -10,6 +10,5 @@ if [ "${1:-}" = "--sanitize" ]; then
 fi
 dir=$("$root/scripts/build.sh" $mode | tail -1)
 cd "$dir"
-# Tests that drive other processes (a window manager, xclip) depend on their
-# timing; one retry keeps a slow machine from failing the run on those.
-ctest --output-on-failure -j"$(nproc)" --repeat until-pass:2 "$@"
+# No retries: a test that waits on another process waits for its condition.
+ctest --output-on-failure -j"$(nproc)" "$@"

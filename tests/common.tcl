@@ -1,8 +1,8 @@
 # common.tcl --
 #
-#	Helpers shared by the test files: running nelm or tclsh as a child
-#	process with its own arguments, environment and standard input, and
-#	loading the test-only extension.
+#	Helpers shared by the test files: the outcome of a script, running
+#	nelm or tclsh as a child process with its own arguments, environment
+#	and standard input, and loading the test-only extension.
 
 namespace eval ::zqtest {
     variable nelm [info nameofexecutable]
@@ -79,5 +79,54 @@ proc ::zqtest::loadExtension {} {
     variable ext
     if {[namespace which -command ::zqtest::windowinfo] eq ""} {
 	load $ext Zqtest
+    }
+}
+
+# The outcome of a script: {code message errorcode}, the error code empty
+# when the script succeeds.
+proc ::outcome {script} {
+    set code [catch {uplevel 1 $script} msg opts]
+    list $code $msg [dict getdef $opts -errorcode {}]
+}
+
+# Sets the constraint for something the tests take from the machine (a
+# program, a library, a service). Where it is missing its tests are skipped,
+# but under CI (ZQ_CI set and not 0) the file fails with this message, so
+# that a missing tool never passes for a green run.
+proc ::zqtest::needs {constraint available what} {
+    testConstraint $constraint $available
+    if {!$available && [info exists ::env(ZQ_CI)] && $::env(ZQ_CI) ni {"" 0}} {
+	error "$what: the tests marked \"$constraint\" need it, and under CI a\
+		missing tool fails the run instead of skipping them\
+		(scripts/install-deps.sh installs it)"
+    }
+}
+
+# The same for programs that must be on the PATH.
+proc ::zqtest::needsPrograms {constraint args} {
+    set missing {}
+    foreach program $args {
+	if {[auto_execok $program] eq ""} {
+	    lappend missing $program
+	}
+    }
+    needs $constraint [expr {[llength $missing] == 0}] "missing program [join $missing {, }]"
+}
+
+# Waits with the event loop running until the script returns true, or at
+# most the milliseconds; returns the script's last value. Tests wait for a
+# condition, never for a fixed time, so a busy machine only makes them slower.
+proc ::waitFor {script {milliseconds 10000}} {
+    set deadline [expr {[clock milliseconds] + $milliseconds}]
+    while {1} {
+	set value [uplevel 1 $script]
+	if {$value || [clock milliseconds] >= $deadline} {
+	    return $value
+	}
+	if {[namespace which ::zqtest::sync] ne ""} {
+	    ::zqtest::sync
+	}
+	update
+	after 20
     }
 }

@@ -43,7 +43,17 @@ proc ::zqtest::pause {ms} {
     vwait ::zqtest::paused
 }
 
-# Message and error code of a failing script.
-proc ::errorOf {script} {
-    list [catch {uplevel 1 $script} msg opts] $msg [dict get $opts -errorcode]
+# Runs a command line in the background that takes the selection, and waits
+# until a foreign window other than the one owning it before owns it.
+proc ::zqtest::foreignOwner {selection args} {
+    set before [lindex [zqtest::selowner $selection] 0]
+    exec {*}$args >/dev/null 2>/dev/null &
+    if {![waitFor {::zqtest::ForeignOwns $selection $before}]} {
+	error "[lindex $args 0] did not take $selection"
+    }
+}
+
+proc ::zqtest::ForeignOwns {selection before} {
+    lassign [zqtest::selowner $selection] owner ours
+    expr {$owner != 0 && !$ours && $owner != $before}
 }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cmath>
 #include <clocale>
 #include <cstring>
 
@@ -497,16 +499,24 @@ static int SpaceWidth(ZqText *textPtr)
     return Zq_TextWidth(textPtr->tkfont, " ", 1);
 }
 
-/* The stop and alignment of tab number index of an array with stops. */
-static int ArrayStop(const ZqTextTabArray *tabs, int index, int *alignPtr)
+/* A stop position in pixels, bounded so that far stops stay in range. */
+static int BoundedStop(double pixels)
 {
-    int n = tabs->numTabs;
+    constexpr double kFar = INT_MAX / 4;
+    return static_cast<int>(std::clamp(pixels, -kFar, kFar));
+}
+
+/* The stop and alignment of tab number index of an array with stops. */
+static int ArrayStop(const ZqTextTabArray *tabs, Tcl_Size index, int *alignPtr)
+{
+    Tcl_Size n = tabs->numTabs;
     if (index < n) {
 	*alignPtr = tabs->tabs[index].alignment;
 	return tabs->tabs[index].location;
     }
     *alignPtr = tabs->tabs[n - 1].alignment;
-    return static_cast<int>((index - n + 1) * tabs->tabIncrement + tabs->lastTab + 0.5);
+    return BoundedStop(static_cast<double>(index - n + 1) * tabs->tabIncrement
+	    + tabs->lastTab + 0.5);
 }
 
 static bool HasStops(const ZqTextTabArray *tabs)
@@ -514,19 +524,43 @@ static bool HasStops(const ZqTextTabArray *tabs)
     return tabs != nullptr && tabs->numTabs > 0;
 }
 
+/*
+ * For word-processor tabs past the last stop of the array: the first tab
+ * index whose stop lies right of x, found by arithmetic instead of stop by
+ * stop (stops may be a fraction of a pixel apart).
+ */
+static Tcl_Size FirstStopIndexRightOf(const ZqTextTabArray *tabs, Tcl_Size index, int x)
+{
+    Tcl_Size n = tabs->numTabs;
+    if (index < n || tabs->tabIncrement <= 0) {
+	return index;
+    }
+    double steps = std::ceil((x + 0.5 - tabs->lastTab) / tabs->tabIncrement);
+    steps = std::clamp(steps - 1, 0.0, 4503599627370496.0);
+    return std::max(index, n - 1 + static_cast<Tcl_Size>(steps));
+}
+
 int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
 {
     int width = DefaultTabWidth(textPtr);
     int stop, align = ZQ_TEXT_TAB_LEFT;
+    bool wordProcessor = tabPtr->tabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR;
+    if (wordProcessor && !HasStops(tabPtr->tabArrayPtr)) {
+	tabPtr->tabIndex = std::max<Tcl_Size>(tabPtr->tabIndex, x / width - 1);
+    }
     for (;;) {
 	tabPtr->tabIndex++;
 	if (HasStops(tabPtr->tabArrayPtr)) {
+	    if (wordProcessor) {
+		tabPtr->tabIndex = FirstStopIndexRightOf(tabPtr->tabArrayPtr,
+			tabPtr->tabIndex, x);
+	    }
 	    stop = ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, &align);
 	} else {
-	    stop = (tabPtr->tabIndex + 1) * width;
+	    stop = BoundedStop(static_cast<double>(tabPtr->tabIndex + 1) * width);
 	    align = ZQ_TEXT_TAB_LEFT;
 	}
-	if (tabPtr->tabStyle != ZQ_TEXT_TABSTYLE_WORDPROCESSOR || stop > x) {
+	if (!wordProcessor || stop > x) {
 	    break;
 	}
     }
@@ -604,7 +638,7 @@ int SetTabStopShift(ZqText *textPtr, const ZqTextTabState *tabPtr, ZqTextDispChu
     } else if (textPtr->tabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR) {
 	stop = ((x0 + width) / width) * width;
     } else {
-	stop = (tabPtr->tabIndex + 1) * width;
+	stop = BoundedStop(static_cast<double>(tabPtr->tabIndex + 1) * width);
     }
     ZqTextDispChunk *lastPtr = firstPtr;
     while (lastPtr->nextPtr != nullptr) {

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 int zqTextDebug = 0;
 
@@ -308,14 +310,26 @@ static void MakeStyleGCs(ZqText *textPtr, ZqTextStyle *stylePtr)
     stylePtr->ovGC = Zq_GetGC(textPtr->win, mask, &gcValues);
 }
 
+static ZqTextStyle *StyleOfTags(ZqText *textPtr, ZqTextTag *const *tags, Tcl_Size numTags);
+
 ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    Tcl_Size numTags = 0;
+    ZqTextTag **tags = ZqBTreeTagsAt(indexPtr, textPtr, &numTags);
+    ZqTextStyle *stylePtr = StyleOfTags(textPtr, tags, numTags);
+    if (tags != nullptr) {
+	Tcl_Free(tags);
+    }
+    return stylePtr;
+}
+
+/* The shared style of a character carrying these tags (in any order). */
+static ZqTextStyle *StyleOfTags(ZqText *textPtr, ZqTextTag *const *tags, Tcl_Size numTags)
 {
     ZqTextStyleValues values;
     std::memset(&values, 0, sizeof(values));
     FillWidgetValues(textPtr, &values);
 
-    Tcl_Size numTags = 0;
-    ZqTextTag **tags = ZqBTreeTagsAt(indexPtr, textPtr, &numTags);
     bool selected = false;
     for (Tcl_Size i = 0; i < numTags; i++) {
 	if (tags[i] == textPtr->selTagPtr) {
@@ -325,9 +339,6 @@ ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr)
     StylePriorities prios;
     for (Tcl_Size i = 0; i < numTags; i++) {
 	ApplyTag(textPtr, tags[i], selected, &values, &prios);
-    }
-    if (tags != nullptr) {
-	Tcl_Free(tags);
     }
 
     int isNew = 0;
@@ -563,7 +574,74 @@ static bool LayoutElidedLine(ZqText *textPtr, ZqTextDLine *dlPtr)
 }
 
 /* The state of the chunk walk of one display line. */
+/*
+ * The tags of the walk's position, kept up to date from the toggles the
+ * walk passes once they were looked up at its first chunk: a line with
+ * many tags is then styled in time linear in its segments.
+ */
+class TagTracker {
+public:
+    bool Ready() const { return ready_; }
+    void Start(ZqText *textPtr, const ZqTextIndex *indexPtr)
+    {
+	Tcl_Size n = 0;
+	ZqTextTag **tags = ZqBTreeTagsAt(indexPtr, textPtr, &n);
+	for (Tcl_Size i = 0; i < n; i++) {
+	    Add(tags[i]);
+	}
+	if (tags != nullptr) {
+	    Tcl_Free(tags);
+	}
+	ready_ = true;
+    }
+    void Cross(const ZqText *textPtr, const ZqTextSegment *segPtr)
+    {
+	bool on = segPtr->typePtr == &zqTextToggleOnType;
+	if (!ready_ || (!on && segPtr->typePtr != &zqTextToggleOffType)) {
+	    return;
+	}
+	ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
+	if (tagPtr->textPtr && tagPtr->textPtr != textPtr) {
+	    return;	/* another peer's selection */
+	}
+	if (on) {
+	    Add(tagPtr);
+	} else {
+	    Remove(tagPtr);
+	}
+    }
+    ZqTextTag *const *Tags() const { return active_.data(); }
+    Tcl_Size Count() const { return static_cast<Tcl_Size>(active_.size()); }
+
+private:
+    void Add(ZqTextTag *tagPtr)
+    {
+	if (where_.emplace(tagPtr, active_.size()).second) {
+	    active_.push_back(tagPtr);
+	}
+    }
+    void Remove(ZqTextTag *tagPtr)
+    {
+	auto it = where_.find(tagPtr);
+	if (it == where_.end()) {
+	    return;
+	}
+	std::size_t k = it->second;
+	where_.erase(it);
+	if (k + 1 != active_.size()) {
+	    active_[k] = active_.back();
+	    where_[active_[k]] = k;
+	}
+	active_.pop_back();
+    }
+
+    bool ready_ = false;
+    std::vector<ZqTextTag *> active_;
+    std::unordered_map<ZqTextTag *, std::size_t> where_;
+};
+
 struct LineLayout {
+    TagTracker tags;
     ZqText *textPtr;
     ZqTextDLine *dlPtr;
     ZqTextIndex curIndex;
@@ -606,6 +684,7 @@ static void StartWalk(LineLayout &lay)
 /* Moves the walk past the rest of the current segment. */
 static void NextSegment(LineLayout &lay)
 {
+    lay.tags.Cross(lay.textPtr, lay.segPtr);
     lay.curIndex.byteIndex += lay.segPtr->size - lay.byteOffset;
     lay.segPtr = lay.segPtr->nextPtr;
     lay.byteOffset = 0;
@@ -731,7 +810,10 @@ static ZqTextDispChunk *StyledChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
 	ReleaseStyle(lay.textPtr, chunkPtr->stylePtr);
     }
     std::memset(chunkPtr, 0, sizeof(*chunkPtr));
-    chunkPtr->stylePtr = ZqTextGetStyle(lay.textPtr, &lay.curIndex);
+    if (!lay.tags.Ready()) {
+	lay.tags.Start(lay.textPtr, &lay.curIndex);
+    }
+    chunkPtr->stylePtr = StyleOfTags(lay.textPtr, lay.tags.Tags(), lay.tags.Count());
     const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
     if (!sv->elide && lay.noCharsYet) {
 	ReadLineSettings(lay, sv);

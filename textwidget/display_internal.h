@@ -87,7 +87,7 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
 struct ZqTextTabState {
     const ZqTextTabArray *tabArrayPtr;
     int tabStyle;
-    int tabIndex;
+    Tcl_Size tabIndex;
 };
 
 /*

@@ -202,33 +202,37 @@ int DumpUsage(Tcl_Interp *interp, Tcl_Obj *const objv[])
     return TCL_ERROR;
 }
 
-enum DumpSwitch { DS_ALL, DS_COMMAND, DS_IMAGE, DS_MARK, DS_TAG, DS_TEXT, DS_WINDOW };
-const char *const dumpSwitches[] = {
-    "-all", "-command", "-image", "-mark", "-tag", "-text", "-window", nullptr
+/* A switch and the kinds of segments it asks for (none: -command, which takes a script). */
+struct DumpSwitch {
+    const char *name;
+    int kinds;
+};
+const DumpSwitch dumpSwitches[] = {
+    {"-all", ZQ_DUMP_ALL}, {"-command", 0}, {"-image", ZQ_DUMP_IMG}, {"-mark", ZQ_DUMP_MARK},
+    {"-tag", ZQ_DUMP_TAG}, {"-text", ZQ_DUMP_TEXT}, {"-window", ZQ_DUMP_WIN}, {nullptr, 0}
 };
 
 /* Reads the switches into ctx; returns the index of the first index word, or -1. */
 Tcl_Size ParseDumpSwitches(DumpContext &ctx, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const int kinds[] = {ZQ_DUMP_ALL, 0, ZQ_DUMP_IMG, ZQ_DUMP_MARK, ZQ_DUMP_TAG,
-	    ZQ_DUMP_TEXT, ZQ_DUMP_WIN};
     Tcl_Size i = 2;
     for (; i < objc && Tcl_GetString(objv[i])[0] == '-'; i++) {
 	int which = 0;
-	if (Tcl_GetIndexFromObj(ctx.interp, objv[i], dumpSwitches, "option", 0,
-		&which) != TCL_OK) {
+	if (Tcl_GetIndexFromObjStruct(ctx.interp, objv[i], dumpSwitches, sizeof(DumpSwitch),
+		"option", 0, &which) != TCL_OK) {
 	    return -1;
 	}
-	if (which == DS_ALL) {
+	int kinds = dumpSwitches[which].kinds;
+	if (kinds == ZQ_DUMP_ALL) {
 	    ctx.what = ZQ_DUMP_ALL;
-	} else if (which == DS_COMMAND) {
+	} else if (kinds == 0) {
 	    if (i + 1 >= objc) {
 		DumpUsage(ctx.interp, objv);
 		return -1;
 	    }
 	    ctx.command = objv[++i];
 	} else {
-	    ctx.what |= kinds[which];
+	    ctx.what |= kinds;
 	}
     }
     if (objc - i < 1 || objc - i > 2) {

@@ -9,6 +9,7 @@
 #include "text.h"
 
 #include "../core/errors.h"
+#include "../core/widget_command.h"
 
 #include <cstddef>
 #include <cstring>
@@ -283,7 +284,51 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     ZqTextMarkLinesUnmeasured(shared, nullptr, ei->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
+    TextRecordEmbedUndo(textPtr, "image", &index, objc - 4, objv + 4);
     return TCL_OK;
+}
+
+/* image names */
+int ImageNamesCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Tcl_Obj *names = Tcl_NewObj();
+    Tcl_HashSearch search;
+    Tcl_HashTable *table = &textPtr->sharedTextPtr->imageTable;
+    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(table, &search); h;
+	    h = Tcl_NextHashEntry(&search)) {
+	Tcl_ListObjAppendElement(nullptr, names, Tcl_NewStringObj(
+		static_cast<const char *>(Tcl_GetHashKey(table, h)), -1));
+    }
+    Tcl_SetObjResult(interp, names);
+    return TCL_OK;
+}
+
+/* image cget index option */
+int ImageCgetCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+{
+    ZqTextSegment *seg = ImageAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbImage *ei = &seg->body.ei;
+    return ZqOptionValueResult(interp, ei, ei->optionTable, objv[4], textPtr->win);
+}
+
+/* image configure index ?option? ?value option value ...? */
+int ImageConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqTextSegment *seg = ImageAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbImage *ei = &seg->body.ei;
+    if (objc <= 5) {
+	return ZqOptionInfoResult(interp, ei, ei->optionTable, objc == 5 ? objv[4] : nullptr,
+		textPtr->win);
+    }
+    InvalidateSegment(seg);
+    return ConfigureEmbImage(textPtr, seg, objc - 4, objv + 4);
 }
 
 } // namespace
@@ -293,63 +338,14 @@ const ZqSegType zqTextEmbImageType = {"image", 0, nullptr, DeleteEmbImage, NoteE
 
 int ZqTextImageCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"cget", "configure", "create", "names", nullptr};
-    enum { kCget, kConfigure, kCreate, kNames };
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "option", 0, &which) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (which == kNames) {
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	    return TCL_ERROR;
-	}
-	Tcl_Obj *names = Tcl_NewObj();
-	Tcl_HashSearch search;
-	Tcl_HashTable *table = &textPtr->sharedTextPtr->imageTable;
-	for (Tcl_HashEntry *h = Tcl_FirstHashEntry(table, &search); h;
-		h = Tcl_NextHashEntry(&search)) {
-	    Tcl_ListObjAppendElement(nullptr, names, Tcl_NewStringObj(
-		    static_cast<const char *>(Tcl_GetHashKey(table, h)), -1));
-	}
-	Tcl_SetObjResult(interp, names);
-	return TCL_OK;
-    }
-    if (which == kCget && objc != 5) {
-	Tcl_WrongNumArgs(interp, 3, objv, "index option");
-	return TCL_ERROR;
-    }
-    if (objc < 4) {
-	Tcl_WrongNumArgs(interp, 3, objv, "index ?-option value ...?");
-	return TCL_ERROR;
-    }
-    if (which == kCreate) {
-	return CreateImage(textPtr, interp, objc, objv);
-    }
-    ZqTextSegment *seg = ImageAt(interp, textPtr, objv[3]);
-    if (seg == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqTextEmbImage *ei = &seg->body.ei;
-    Tcl_Obj *result;
-    if (which == kCget) {
-	result = Zq_GetOptionValue(interp, ei, ei->optionTable, objv[4], textPtr->win);
-    } else if (objc <= 5) {
-	result = Zq_GetOptionInfo(interp, ei, ei->optionTable, objc == 5 ? objv[4] : nullptr,
-		textPtr->win);
-    } else {
-	InvalidateSegment(seg);
-	return ConfigureEmbImage(textPtr, seg, objc - 4, objv + 4);
-    }
-    if (result == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, result);
-    return TCL_OK;
+    static const ZqSubcommandRow<ZqText> rows[] = {
+	{"cget", ImageCgetCmd, 5, 5, "index option"},
+	{"configure", ImageConfigureCmd, 4, -1, "index ?-option value ...?"},
+	{"create", CreateImage, 4, -1, "index ?-option value ...?"},
+	{"names", ImageNamesCmd, 3, 3, nullptr},
+	{nullptr, nullptr},
+    };
+    return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows);
 }
 
 int ZqTextImageIndex(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)

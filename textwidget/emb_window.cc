@@ -14,6 +14,7 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/widget_command.h"
 
 #include <cstddef>
 #include <cstring>
@@ -166,6 +167,19 @@ void EmbWinStructureProc(void *clientData, XEvent *eventPtr);
 void EmbWinRequestProc(void *clientData, Zq_Window *win);
 void EmbWinLostContentProc(void *clientData, Zq_Window *win);
 void EmbWinDelayedUnmap(void *clientData);
+void EmbWinRunCreate(void *clientData);
+
+/*
+ * Frees a client record that is already unlinked. The -create runner may
+ * hold it across its script, so the memory goes through Tcl_EventuallyFree.
+ */
+void FreeClient(ZqTextEmbWinClient *client)
+{
+    Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
+    Tcl_CancelIdleCall(EmbWinRunCreate, client);
+    client->freed = 1;
+    Tcl_EventuallyFree(client, TCL_DYNAMIC);
+}
 
 const Zq_GeomMgr textGeomType = {"text", EmbWinRequestProc, EmbWinLostContentProc};
 
@@ -203,8 +217,7 @@ void DestroyClient(ZqTextEmbWinClient *client)
 	client->win = nullptr;
 	Zq_DestroyWindow(win);
     }
-    Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
-    Tcl_Free(client);
+    FreeClient(client);
 }
 
 /* ---- The geometry manager and events ------------------------------------------- */
@@ -232,13 +245,12 @@ void EmbWinLostContentProc(void *clientData, Zq_Window *win)
     auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
     ZqTextSegment *seg = client->parent;
     Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
-    Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
     HideWindow(client->textPtr, win);
     ForgetName(seg, win);
     client->win = nullptr;
     seg->body.ew.win = nullptr;
     UnlinkClient(client);
-    Tcl_Free(client);
+    FreeClient(client);
     InvalidateSegment(seg);
 }
 
@@ -376,36 +388,79 @@ std::string SubstituteCreate(const char *script, const char *path)
     return result;
 }
 
-/* Runs -create for a peer that has no window; errors become background errors. */
-void CreateWindowForPeer(ZqText *textPtr, ZqTextSegment *seg)
+/* Adopts the window a -create script named; an error is left in the interpreter. */
+int AdoptCreated(ZqTextEmbWinClient *client, const char *name)
 {
+    ZqText *textPtr = client->textPtr;
     Tcl_Interp *interp = textPtr->interp;
-    std::string script = SubstituteCreate(Tcl_GetString(seg->body.ew.create),
-	    Zq_PathName(textPtr->win));
-    if (Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL) != TCL_OK) {
-	Tcl_BackgroundException(interp, TCL_ERROR);
-	return;
-    }
-    std::string name = Tcl_GetString(Tcl_GetObjResult(interp));
-    if (textPtr->win == nullptr) {
-	return;
-    }
-    Zq_Window *win = Zq_NameToWindow(interp, name.c_str(), textPtr->win);
+    Zq_Window *win = Zq_NameToWindow(interp, name, textPtr->win);
     if (win == nullptr) {
-	Tcl_BackgroundException(interp, TCL_ERROR);
-	return;
+	return TCL_ERROR;
     }
     if (!CanEmbed(textPtr, win)) {
 	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't embed %s relative to %s",
 		Zq_PathName(win), Zq_PathName(textPtr->win));
-	Tcl_BackgroundException(interp, TCL_ERROR);
+	return TCL_ERROR;
+    }
+    AdoptWindow(client, win);
+    InvalidateSegment(client->parent);
+    return TCL_OK;
+}
+
+/*
+ * Runs a peer's -create script at idle time; errors become background
+ * errors. The script may destroy the text, delete the segment or change
+ * the text, which is why it never runs inside a layout: the client is
+ * held across it and nothing is touched when it was let go of meanwhile.
+ * A created window is adopted and its line laid out again.
+ */
+void EmbWinRunCreate(void *clientData)
+{
+    auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
+    client->createPending = 0;
+    ZqText *textPtr = client->textPtr;
+    ZqTextSegment *seg = client->parent;
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
+	    || client->win || seg->body.ew.create == nullptr) {
+	return;
+    }
+    Tcl_Interp *interp = textPtr->interp;
+    std::string script = SubstituteCreate(Tcl_GetString(seg->body.ew.create),
+	    Zq_PathName(textPtr->win));
+    Tcl_Preserve(client);
+    Tcl_Preserve(interp);
+    int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    if (!client->freed && textPtr->win && !(textPtr->flags & ZQ_TEXT_DESTROYED)
+	    && client->win == nullptr) {
+	if (code != TCL_OK || AdoptCreated(client, Tcl_GetString(Tcl_GetObjResult(interp)))
+		!= TCL_OK) {
+	    Tcl_BackgroundException(interp, TCL_ERROR);
+	}
+    } else if (code != TCL_OK) {
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_Release(interp);
+    Tcl_Release(client);
+}
+
+/*
+ * Queues the -create script of a peer that shows the segment without a
+ * window; the first layout leaves the place empty and the adopted window
+ * makes the line be laid out again.
+ */
+void QueueCreate(ZqText *textPtr, ZqTextSegment *seg)
+{
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
 	return;
     }
     ZqTextEmbWinClient *client = FindClient(seg, textPtr);
     if (client == nullptr) {
 	client = NewClient(seg, textPtr);
     }
-    AdoptWindow(client, win);
+    if (!client->createPending) {
+	client->createPending = 1;
+	Tcl_DoWhenIdle(EmbWinRunCreate, client);
+    }
 }
 
 int EmbWinLayoutProc(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *seg, Tcl_Size offset,
@@ -417,8 +472,7 @@ int EmbWinLayoutProc(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *seg, Tcl_Siz
     ZqTextEmbWindow *ew = &seg->body.ew;
     LoadWindow(seg, textPtr);
     if (ew->win == nullptr && ew->create) {
-	CreateWindowForPeer(textPtr, seg);
-	LoadWindow(seg, textPtr);
+	QueueCreate(textPtr, seg);
     }
     int width = 0, height = 0;
     if (ew->win) {
@@ -542,6 +596,7 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     ZqTextMarkLinesUnmeasured(shared, nullptr, ew->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
+    TextRecordEmbedUndo(textPtr, "window", &index, objc - 4, objv + 4);
     return TCL_OK;
 }
 
@@ -558,6 +613,42 @@ int WindowNames(ZqText *textPtr, Tcl_Interp *interp)
     return TCL_OK;
 }
 
+/* window names */
+int WindowNamesCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    return WindowNames(textPtr, interp);
+}
+
+/* window cget index option */
+int WindowCgetCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+{
+    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    LoadWindow(seg, textPtr);
+    return ZqOptionValueResult(interp, ew, ew->optionTable, objv[4], textPtr->win);
+}
+
+/* window configure index ?option? ?value option value ...? */
+int WindowConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
+    if (seg == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    if (objc > 5) {
+	InvalidateSegment(seg);
+	return ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4);
+    }
+    LoadWindow(seg, textPtr);
+    return ZqOptionInfoResult(interp, ew, ew->optionTable, objc == 5 ? objv[4] : nullptr,
+	    textPtr->win);
+}
+
 } // namespace
 
 /* ---- Entry points --------------------------------------------------------------------------- */
@@ -567,53 +658,14 @@ const ZqSegType zqTextEmbWindowType = {"window", 0, nullptr, DeleteEmbWin, NoteE
 
 int ZqTextWindowCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"cget", "configure", "create", "names", nullptr};
-    enum { kCget, kConfigure, kCreate, kNames };
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "window option", 0, &which) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (which == kNames) {
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	    return TCL_ERROR;
-	}
-	return WindowNames(textPtr, interp);
-    }
-    if (which == kCget && objc != 5) {
-	Tcl_WrongNumArgs(interp, 3, objv, "index option");
-	return TCL_ERROR;
-    }
-    if (objc < 4) {
-	Tcl_WrongNumArgs(interp, 3, objv, "index ?-option value ...?");
-	return TCL_ERROR;
-    }
-    if (which == kCreate) {
-	return CreateWindowSegment(textPtr, interp, objc, objv);
-    }
-    ZqTextSegment *seg = WindowAt(interp, textPtr, objv[3]);
-    if (seg == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqTextEmbWindow *ew = &seg->body.ew;
-    if (which == kConfigure && objc > 5) {
-	InvalidateSegment(seg);
-	return ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4);
-    }
-    LoadWindow(seg, textPtr);
-    Tcl_Obj *result = which == kCget
-	    ? Zq_GetOptionValue(interp, ew, ew->optionTable, objv[4], textPtr->win)
-	    : Zq_GetOptionInfo(interp, ew, ew->optionTable, objc == 5 ? objv[4] : nullptr,
-		    textPtr->win);
-    if (result == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, result);
-    return TCL_OK;
+    static const ZqSubcommandRow<ZqText> rows[] = {
+	{"cget", WindowCgetCmd, 5, 5, "index option"},
+	{"configure", WindowConfigureCmd, 4, -1, "index ?-option value ...?"},
+	{"create", CreateWindowSegment, 4, -1, "index ?-option value ...?"},
+	{"names", WindowNamesCmd, 3, 3, nullptr},
+	{nullptr, nullptr},
+    };
+    return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "window option");
 }
 
 int ZqTextWindowIndex(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)

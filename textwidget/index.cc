@@ -148,7 +148,18 @@ Tcl_Obj *ZqTextNewIndexObj(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
     char buffer[30];
     int length = ZqTextPrintIndex(textPtr, indexPtr, buffer);
-    Tcl_Obj *objPtr = Tcl_NewStringObj(buffer, length);
+    return ZqTextNewIndexObjWithText(textPtr, indexPtr, buffer, length);
+}
+
+/*
+ * As ZqTextNewIndexObj, for a caller that already knows the text form (a
+ * search walking a long line knows the character offset without counting
+ * from the start of the line again).
+ */
+Tcl_Obj *ZqTextNewIndexObjWithText(ZqText *textPtr, const ZqTextIndex *indexPtr,
+	const char *text, Tcl_Size length)
+{
+    Tcl_Obj *objPtr = Tcl_NewStringObj(text, length);
     ZqTextIndex copy = *indexPtr;
     bool inRange = ZqTextIndexClamp(textPtr, &copy, 1) == 0;
     copy.textPtr = inRange ? textPtr : nullptr;

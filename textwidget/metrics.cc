@@ -8,6 +8,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/preserve.h"
 
 #include <cstdio>
 
@@ -360,6 +361,14 @@ int ZqTextMetricsPending(ZqText *textPtr)
     return textPtr->dInfoPtr && (textPtr->dInfoPtr->flags & DINFO_METRICS_BEHIND) ? 1 : 0;
 }
 
+void ZqTextKeepMeasuring(ZqText *textPtr)
+{
+    if (textPtr->dInfoPtr && textPtr->dInfoPtr->lineUpdateTimer == nullptr && textPtr->win
+	    && !(textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	StartLineTimer(textPtr);
+    }
+}
+
 void ZqTextRunAfterSync(ZqText *textPtr)
 {
     Tcl_Obj *script = textPtr->afterSyncCmd;
@@ -369,13 +378,12 @@ void ZqTextRunAfterSync(ZqText *textPtr)
     /* A queued idle run of the script finds none left and does nothing. */
     textPtr->afterSyncCmd = nullptr;
     Tcl_Interp *interp = textPtr->interp;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, "\n    (text sync)");
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
     Tcl_DecrRefCount(script);
 }
 
@@ -384,8 +392,12 @@ static void LineMetricsTimerProc(void *clientData)
     auto *textPtr = static_cast<ZqText *>(clientData);
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     dInfoPtr->lineUpdateTimer = nullptr;
+    /*
+     * An unmapped widget stops measuring until it is mapped again, unless
+     * a sync -command waits for the heights: that one must run.
+     */
     if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
-	    || !Zq_IsMapped(textPtr->win)) {
+	    || (!Zq_IsMapped(textPtr->win) && textPtr->afterSyncCmd == nullptr)) {
 	TextRelease(textPtr);
 	return;
     }

@@ -14,6 +14,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/preserve.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1143,9 +1144,8 @@ void RedisplayText(void *clientData)
 	return;
     }
     Tcl_Interp *interp = textPtr->interp;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     TextHold(textPtr);
     RedisplayBody(textPtr);
     TextRelease(textPtr);
-    Tcl_Release(interp);
 }

@@ -13,6 +13,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/preserve.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,13 +123,12 @@ static void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, double first
     Tcl_Obj *script = Tcl_DuplicateObj(command);
     Tcl_IncrRefCount(script);
     Tcl_AppendStringsToObj(script, " ", buf1, " ", buf2, (char *) nullptr);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, context);
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
     Tcl_DecrRefCount(script);
 }
 
@@ -481,13 +481,21 @@ enum ViewKind { VIEW_ERROR, VIEW_MOVETO, VIEW_PAGES, VIEW_PIXELS, VIEW_UNITS };
 static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[], double *fractionPtr, int *countPtr)
 {
-    static const char *const options[] = {"moveto", "scroll", nullptr};
-    static const char *const units[] = {"pages", "pixels", "units", nullptr};
+    struct Row {
+	const char *name;
+	ViewKind kind;
+    };
+    static const Row options[] = {
+	{"moveto", VIEW_MOVETO}, {"scroll", VIEW_UNITS}, {nullptr, VIEW_ERROR}};
+    static const Row units[] = {
+	{"pages", VIEW_PAGES}, {"pixels", VIEW_PIXELS}, {"units", VIEW_UNITS},
+	{nullptr, VIEW_ERROR}};
     int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "option", 0, &which) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "option", 0, &which)
+	    != TCL_OK) {
 	return VIEW_ERROR;
     }
-    if (which == 0) {
+    if (options[which].kind == VIEW_MOVETO) {
 	if (objc != 4) {
 	    Tcl_WrongNumArgs(interp, 3, objv, "fraction");
 	    return VIEW_ERROR;
@@ -502,10 +510,12 @@ static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc
 	return VIEW_ERROR;
     }
     int unit;
-    if (Tcl_GetIndexFromObj(interp, objv[4], units, "argument", 0, &unit) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[4], units, sizeof(Row), "argument", 0, &unit)
+	    != TCL_OK) {
 	return VIEW_ERROR;
     }
-    if (unit == 1) {
+    ViewKind kind = units[unit].kind;
+    if (kind == VIEW_PIXELS) {
 	if (Zq_GetPixelsFromObj(interp, textPtr->win, objv[3], countPtr) != TCL_OK) {
 	    return VIEW_ERROR;
 	}
@@ -516,7 +526,7 @@ static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc
 	return VIEW_ERROR;
     }
     *countPtr = static_cast<int>(d > 0 ? std::ceil(d) : std::floor(d));
-    return unit == 0 ? VIEW_PAGES : VIEW_UNITS;
+    return kind;
 }
 
 extern "C" int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,

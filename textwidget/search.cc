@@ -12,11 +12,14 @@
  */
 
 #include "text.h"
+#include "index_util.h"
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -50,15 +53,47 @@ struct SearchRecord {
  * for exact searches and characters for regular expressions; lens holds
  * the length each tree line contributed, in order.
  */
+/*
+ * One visible character segment in the line string: where its units start
+ * in the string, and where it lies in its tree line (in search units
+ * counting every segment, in bytes and in characters as indices count).
+ */
+struct Piece {
+    Tcl_Size unitStart, units;
+    std::size_t lineK;		/* which of the string's tree lines */
+    ZqTextLine *linePtr;
+    Tcl_Size posStart;		/* search units before it in its tree line */
+    Tcl_Size byteStart, charStart;
+    const char *chars;		/* the segment's bytes */
+    Tcl_Size size;
+    bool ascii;			/* one byte per character */
+    bool lastInLine;		/* holds the line's newline */
+};
+
+/*
+ * A place inside one piece, kept so that the matches of a line, met in
+ * order forward or backward, are converted in time linear in the line.
+ */
+struct PieceCursor {
+    std::size_t piece = SIZE_MAX;
+    Tcl_Size units = 0, bytes = 0, chars = 0;
+};
+
 struct LineText {
     ZqObjRef obj{Tcl_NewObj()};
     std::vector<Tcl_Size> lens;
     Tcl_Size total = 0;
+    std::vector<Piece> pieces;
+    PieceCursor cursor;
+    Tcl_Size firstLine = -1;	/* the widget line the string starts with */
 
     void Reset() {
 	obj.reset(Tcl_NewObj());
 	lens.clear();
 	total = 0;
+	firstLine = -1;
+	pieces.clear();
+	cursor = PieceCursor();
     }
     std::string_view Bytes() const {
 	Tcl_Size n = 0;
@@ -128,35 +163,81 @@ Tcl_Size SegUnits(const SearchRecord &search, const ZqTextSegment *segPtr)
 }
 
 /*
+ * Walks the segments of a tree line with the elided state of each: one
+ * walk of the toggles, so a line with many toggles costs time linear in
+ * its segments. fn(segment, byte offset, elided) is called for each.
+ */
+template <typename Fn>
+void WalkLineSegments(const SearchRecord &search, ZqTextLine *linePtr, Fn fn)
+{
+    if (search.searchElide) {
+	Tcl_Size offset = 0;
+	for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
+	    fn(seg, offset, false);
+	    offset += seg->size;
+	}
+	return;
+    }
+    ZqTextIndex index;
+    index.tree = search.textPtr->sharedTextPtr->tree;
+    index.linePtr = linePtr;
+    index.byteIndex = 0;
+    index.textPtr = search.textPtr;
+    ZqTextElideState state;
+    ZqTextIndexElided(search.textPtr, &index, &state);
+    /* The state already counts the toggles before the first byte. */
+    bool counted = true;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
+	if (seg == state.segPtr) {
+	    counted = false;
+	}
+	if (!counted && ZqSegIsToggle(seg)) {
+	    ZqTextElideCrossToggle(&state, seg, false);
+	}
+	fn(seg, offset, state.elide != 0);
+	offset += seg->size;
+    }
+    ZqTextFreeElideState(&state);
+}
+
+/*
  * Appends the visible text of one tree line to the string and returns
  * whether the line's final newline is elided. Exact searches with -nocase
- * see the text lower-cased.
+ * see the text lower-cased. The pieces record where each visible segment
+ * came from.
  */
 bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt)
 {
     std::string piece;
     bool lastElided = false;
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
+    Tcl_Size pos = 0, chars = 0, visibleUnits = 0;
+    std::size_t lineK = lt.lens.size();
+    WalkLineSegments(search, linePtr, [&](ZqTextSegment *seg, Tcl_Size offset, bool elided) {
+	Tcl_Size units = SegUnits(search, seg);
+	Tcl_Size segChars = IsChars(seg) ? (search.exact
+		? Tcl_NumUtfChars(ZqSegChars(seg), seg->size) : units) : seg->size;
 	if (IsChars(seg)) {
-	    bool elided = !search.searchElide && SegElided(search.textPtr, linePtr, offset);
 	    if (!seg->nextPtr) {
 		lastElided = elided;
 	    }
 	    if (!elided) {
+		lt.pieces.push_back({lt.total + visibleUnits, units, lineK, linePtr, pos, offset,
+			chars, ZqSegChars(seg), seg->size, segChars == seg->size,
+			seg->nextPtr == nullptr});
 		piece.append(ZqSegChars(seg), seg->size);
+		visibleUnits += units;
 	    }
 	}
-	offset += seg->size;
-    }
+	pos += units;
+	chars += segChars;
+    });
     if (search.exact && search.noCase) {
 	LowerKeepingOffsets(piece);
     }
-    Tcl_Size units = search.exact ? static_cast<Tcl_Size>(piece.size())
-	    : Tcl_NumUtfChars(piece.data(), piece.size());
     Tcl_AppendToObj(lt.obj.get(), piece.data(), piece.size());
-    lt.lens.push_back(units);
-    lt.total += units;
+    lt.lens.push_back(visibleUnits);
+    lt.total += visibleUnits;
     return lastElided;
 }
 
@@ -174,6 +255,9 @@ ZqTextLine *TextSearchAddLine(const SearchRecord &search, Tcl_Size lineNum, Line
 	return nullptr;
     }
     Tcl_Size before = lt.total;
+    if (lt.lens.empty()) {
+	lt.firstLine = lineNum;
+    }
     ZqTextLine *cur = linePtr;
     while (AppendOneLine(search, cur, lt) && lt.total > before && !search.searchElide) {
 	ZqTextLine *next = ZqBTreeNextLine(textPtr, cur);
@@ -213,16 +297,14 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &se
 	*offsetPtr = lt.total;
 	return TCL_OK;
     }
-    Tcl_Size offset = 0, segStart = 0;
-    for (ZqTextSegment *seg = index.linePtr->segPtr; seg && segStart < index.byteIndex;
-	    seg = seg->nextPtr) {
-	if (IsChars(seg) && (search.searchElide
-		|| !SegElided(textPtr, index.linePtr, segStart))) {
+    Tcl_Size offset = 0;
+    WalkLineSegments(search, index.linePtr, [&](ZqTextSegment *seg, Tcl_Size segStart,
+	    bool elided) {
+	if (segStart < index.byteIndex && IsChars(seg) && !elided) {
 	    Tcl_Size n = std::min(seg->size, index.byteIndex - segStart);
 	    offset += search.exact ? n : Tcl_NumUtfChars(ZqSegChars(seg), n);
 	}
-	segStart += seg->size;
-    }
+    });
     *linePtr = line;
     *offsetPtr = offset;
     return TCL_OK;
@@ -289,13 +371,87 @@ ZqTextIndex OffsetToIndex(const SearchRecord &search, Tcl_Size lineNum, Tcl_Size
     return index;
 }
 
+/* Moves the cursor inside its piece until it has passed `units` search units. */
+void MoveCursor(const SearchRecord &search, const Piece &pc, PieceCursor &cur, Tcl_Size units)
+{
+    auto at = [&]() { return search.exact ? cur.bytes : cur.chars; };
+    while (at() < units && cur.bytes < pc.size) {
+	const char *p = pc.chars + cur.bytes;
+	cur.bytes = std::min<Tcl_Size>(pc.size, Tcl_UtfNext(p) - pc.chars);
+	cur.chars++;
+    }
+    while (at() > units && cur.bytes > 0) {
+	const char *p = pc.chars + cur.bytes;
+	cur.bytes = Tcl_UtfPrev(p, pc.chars) - pc.chars;
+	cur.chars--;
+    }
+    cur.units = units;
+}
+
+/*
+ * The text position of a line-string offset through the pieces of the
+ * string, as OffsetToIndex finds it, and the position's line (within the
+ * widget) and character offset. Returns false when the pieces cannot
+ * tell (the caller then walks the line).
+ */
+bool PieceToIndex(const SearchRecord &search, LineText &lt, Tcl_Size lineNum, Tcl_Size offset,
+	bool atEnd, ZqTextIndex *indexPtr, Tcl_Size *lineOut, Tcl_Size *charOut)
+{
+    if (lt.firstLine != lineNum) {
+	return false;	/* a pending match of a line searched before */
+    }
+    auto found = std::lower_bound(lt.pieces.begin(), lt.pieces.end(), offset,
+	    [atEnd](const Piece &pc, Tcl_Size off) {
+		Tcl_Size end = pc.unitStart + pc.units;
+		return atEnd ? end < off : end <= off;
+	    });
+    if (found == lt.pieces.end()) {
+	return false;
+    }
+    const Piece &pc = *found;
+    Tcl_Size r = offset - pc.unitStart;
+    if (r < 0 || r > pc.units) {
+	return false;
+    }
+    indexPtr->tree = search.textPtr->sharedTextPtr->tree;
+    indexPtr->textPtr = nullptr;
+    if (pc.lastInLine && r == pc.units) {
+	/* The match ends with the line's newline: the next line's start. */
+	ZqTextLine *next = ZqBTreeNextLine(search.textPtr, pc.linePtr);
+	if (next == nullptr) {
+	    return false;
+	}
+	indexPtr->linePtr = next;
+	indexPtr->byteIndex = 0;
+	*lineOut = lineNum + static_cast<Tcl_Size>(pc.lineK) + 1;
+	*charOut = 0;
+	return true;
+    }
+    Tcl_Size bytes = r, chars = r;
+    if (!pc.ascii) {
+	std::size_t k = static_cast<std::size_t>(found - lt.pieces.begin());
+	if (lt.cursor.piece != k) {
+	    lt.cursor = PieceCursor();
+	    lt.cursor.piece = k;
+	}
+	MoveCursor(search, pc, lt.cursor, r);
+	bytes = lt.cursor.bytes;
+	chars = lt.cursor.chars;
+    }
+    indexPtr->linePtr = pc.linePtr;
+    indexPtr->byteIndex = pc.byteStart + bytes;
+    *lineOut = lineNum + static_cast<Tcl_Size>(pc.lineK);
+    *charOut = pc.charStart + chars;
+    return true;
+}
+
 /*
  * TextSearchFoundMatch: records a match at this line-string offset of line
  * lineNum, length in search units. Returns false when the match lies past
  * the stop index (the search then ends).
  */
-bool TextSearchFoundMatch(SearchRecord &search, Tcl_Size lineNum, Tcl_Size matchOffset,
-	Tcl_Size matchLength)
+bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
+	Tcl_Size matchOffset, Tcl_Size matchLength)
 {
     if (lineNum == search.stopLine) {
 	if (search.backwards ? matchOffset < search.stopOffset
@@ -310,8 +466,18 @@ bool TextSearchFoundMatch(SearchRecord &search, Tcl_Size lineNum, Tcl_Size match
 	    return false;
 	}
     }
-    ZqTextIndex start = OffsetToIndex(search, lineNum, matchOffset, false);
-    Tcl_Obj *indexObj = ZqTextNewIndexObj(search.textPtr, &start);
+    ZqTextIndex start;
+    Tcl_Size line, charIndex;
+    Tcl_Obj *indexObj;
+    if (PieceToIndex(search, lt, lineNum, matchOffset, false, &start, &line, &charIndex)) {
+	char buffer[48];
+	int n = std::snprintf(buffer, sizeof(buffer), "%" TCL_SIZE_MODIFIER "d.%"
+		TCL_SIZE_MODIFIER "d", line + 1, charIndex);
+	indexObj = ZqTextNewIndexObjWithText(search.textPtr, &start, buffer, n);
+    } else {
+	start = OffsetToIndex(search, lineNum, matchOffset, false);
+	indexObj = ZqTextNewIndexObj(search.textPtr, &start);
+    }
     if (search.all) {
 	if (!search.resultValue) {
 	    search.resultValue.reset(Tcl_NewListObj(0, nullptr));
@@ -323,7 +489,12 @@ bool TextSearchFoundMatch(SearchRecord &search, Tcl_Size lineNum, Tcl_Size match
     if (search.varName) {
 	Tcl_Size count = 0;
 	if (matchLength > 0) {
-	    ZqTextIndex end = OffsetToIndex(search, lineNum, matchOffset + matchLength, true);
+	    ZqTextIndex end;
+	    Tcl_Size endLine, endChar;
+	    if (!PieceToIndex(search, lt, lineNum, matchOffset + matchLength, true, &end,
+		    &endLine, &endChar)) {
+		end = OffsetToIndex(search, lineNum, matchOffset + matchLength, true);
+	    }
 	    count = ZqTextIndexCountChars(search.textPtr, &start, &end, ZQ_COUNT_INDICES);
 	}
 	Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
@@ -417,7 +588,7 @@ bool Searcher::PreparePattern(Tcl_Obj *patObj)
 
 void Searcher::Record(Tcl_Size lineNum, Tcl_Size start, Tcl_Size len)
 {
-    if (!TextSearchFoundMatch(search_, lineNum, start, len) || !search_.all) {
+    if (!TextSearchFoundMatch(search_, lt_, lineNum, start, len) || !search_.all) {
 	done_ = true;
     }
 }

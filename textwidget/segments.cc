@@ -493,9 +493,12 @@ int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 	    ZqBTreeCleanupLine(cleanupLine);
 	    cleanupLine = linePtr;
 	}
-	if (counted) {
-	    ZqBTreeStartTagSearch(index1Ptr, index2Ptr, tagPtr, &search);
-	}
+	/*
+	 * The search goes on from the segment after the removed toggle
+	 * instead of starting again: a changed count only affects the
+	 * summaries of this node and its ancestors, which the search has
+	 * already entered, so a line with many toggles costs one walk.
+	 */
 	state = !state;
     }
     if (state != wanted) {
@@ -521,11 +524,29 @@ int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 
 namespace {
 
+/*
+ * Whether the subtree of the node holds toggles of the tag: its summary
+ * says so, or the node is the tag's root or above it (the root has no
+ * summary of its own; it can move below a node the search climbs past
+ * while a tag range removes toggles).
+ */
+bool HoldsToggles(ZqTextNode *nodePtr, const ZqTextTag *tagPtr)
+{
+    if (FindSummary(nodePtr, tagPtr)) {
+	return true;
+    }
+    ZqTextNode *n = tagPtr->tagRootPtr;
+    while (n && n->level < nodePtr->level) {
+	n = n->parentPtr;
+    }
+    return n == nodePtr;
+}
+
 ZqTextNode *FirstChildWithSummary(ZqTextNode *nodePtr, const ZqTextTag *tagPtr,
 	Tcl_Size *linesLeft)
 {
     for (ZqTextNode *c = nodePtr->children.nodePtr; c; c = c->nextPtr) {
-	if (FindSummary(c, tagPtr)) {
+	if (HoldsToggles(c, tagPtr)) {
 	    return c;
 	}
 	if (linesLeft) {
@@ -630,7 +651,7 @@ ZqTextLine *NextNodeWithTag(ZqTextNode *nodePtr, ZqTextTagSearch *searchPtr)
 	}
 	ZqTextNode *c = nodePtr->nextPtr;
 	for (; c; c = c->nextPtr) {
-	    if (FindSummary(c, tagPtr)) {
+	    if (HoldsToggles(c, tagPtr)) {
 		break;
 	    }
 	    searchPtr->linesLeft -= c->numLines;

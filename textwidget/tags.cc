@@ -130,6 +130,25 @@ void ForEachWidgetTag(ZqText *textPtr, Fn fn)
     }
 }
 
+/*
+ * Every tag of the shared text: the table and the "sel" tag of each peer.
+ * Priorities are unique across all of them, so renumbering walks these.
+ */
+template <typename Fn>
+void ForEachSharedTag(ZqSharedText *sharedPtr, Fn fn)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&sharedPtr->tagTable, &search);
+	    h; h = Tcl_NextHashEntry(&search)) {
+	fn(static_cast<ZqTextTag *>(Tcl_GetHashValue(h)));
+    }
+    for (ZqText *peer = sharedPtr->peers; peer; peer = peer->next) {
+	if (peer->selTagPtr) {
+	    fn(peer->selTagPtr);
+	}
+    }
+}
+
 }  // namespace
 
 /* --- Making, looking up, prioritising and freeing tags -------------------- */
@@ -223,7 +242,7 @@ void TextSetTagPriority(ZqText *textPtr, ZqTextTag *tagPtr, Tcl_Size prio)
 	high = prio;
 	delta = -1;
     }
-    ForEachWidgetTag(textPtr, [&](ZqTextTag *t) {
+    ForEachSharedTag(textPtr->sharedTextPtr, [&](ZqTextTag *t) {
 	if (t != tagPtr && t->priority >= low && t->priority <= high) {
 	    t->priority += delta;
 	}
@@ -859,10 +878,14 @@ namespace {
 constexpr unsigned int kAllButtons = Button1Mask | Button2Mask | Button3Mask
 	| Button4Mask | Button5Mask;
 
+/*
+ * Whether tag bindings can run: a binding that destroyed the widget may
+ * have freed the shared text too, so the destroyed flag is read first.
+ */
 bool CanDispatch(const ZqText *textPtr)
 {
-    return textPtr->sharedTextPtr->bindingTable && textPtr->win
-	    && !(textPtr->flags & ZQ_TEXT_DESTROYED);
+    return !(textPtr->flags & ZQ_TEXT_DESTROYED) && textPtr->win
+	    && textPtr->sharedTextPtr->bindingTable;
 }
 
 /*

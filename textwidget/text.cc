@@ -154,8 +154,9 @@ ZqTextLine **LineSlot(char *record, Tcl_Size offset)
 /*
  * Sets -startline or -endline: an empty value (allowed) clears the line;
  * otherwise the value is a line number of the whole text counted from 1,
- * and a number naming no line clears it too. The old line goes to the
- * save area.
+ * and a number naming no line clears it too (for -startline, so does the
+ * empty line after the final newline: text inserted there would be lost).
+ * The old line goes to the save area.
  */
 int LineSetProc(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value, char *record,
 	Tcl_Size internalOffset, char *saveInternalPtr, int flags)
@@ -170,7 +171,12 @@ int LineSetProc(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value, char *
 	    return TCL_ERROR;
 	}
 	ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
-	if (number >= 1 && number - 1 <= ZqBTreeNumLines(tree, nullptr)) {
+	Tcl_Size lastLine = ZqBTreeNumLines(tree, nullptr);
+	if (internalOffset == TEXT_OBJ(start)) {
+	    /* The empty line after the final newline holds no text: no start there. */
+	    lastLine--;
+	}
+	if (number >= 1 && number - 1 <= lastLine) {
 	    linePtr = ZqBTreeFindLine(tree, nullptr, number - 1);
 	}
     }
@@ -356,23 +362,39 @@ void ClampMark(ZqText *textPtr, const char *name, const ZqTextIndex &first,
     ZqTextSetMark(textPtr, name, &target);
 }
 
-/*
- * Step 5 of configuration: the line range changed. Returns TCL_ERROR with
- * the message when -startline lies after -endline.
- */
-int ApplyLineRange(Tcl_Interp *interp, ZqText *textPtr)
+/* The tree line numbers of the widget's first line and end line. */
+void LineRangeNumbers(ZqText *textPtr, Tcl_Size *firstLine, Tcl_Size *endLine)
 {
-    ZqSharedText *shared = textPtr->sharedTextPtr;
-    ZqTextBTree *tree = shared->tree;
-    ZqBTreeResetClientRange(textPtr, textPtr->lineHeight);
-    Tcl_Size firstLine = textPtr->start ? ZqBTreeLinesTo(nullptr, textPtr->start) : 0;
-    Tcl_Size endLine = textPtr->end ? ZqBTreeLinesTo(nullptr, textPtr->end)
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    *firstLine = textPtr->start ? ZqBTreeLinesTo(nullptr, textPtr->start) : 0;
+    *endLine = textPtr->end ? ZqBTreeLinesTo(nullptr, textPtr->end)
 	    : ZqBTreeNumLines(tree, nullptr);
+}
+
+/* Fails with the message when -startline lies after -endline. */
+int CheckLineRange(Tcl_Interp *interp, ZqText *textPtr)
+{
+    Tcl_Size firstLine, endLine;
+    LineRangeNumbers(textPtr, &firstLine, &endLine);
     if (firstLine > endLine) {
 	ZqSetError(interp, {"ZQ", "TEXT", "INDEX_ORDER"},
 		"-startline must be less than or equal to -endline");
 	return TCL_ERROR;
     }
+    return TCL_OK;
+}
+
+/*
+ * Step 5 of configuration: the line range changed (and was checked). The
+ * view, the selection and the widget's marks are brought into it.
+ */
+void ApplyLineRange(ZqText *textPtr)
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    ZqTextBTree *tree = shared->tree;
+    ZqBTreeResetClientRange(textPtr, textPtr->lineHeight);
+    Tcl_Size firstLine, endLine;
+    LineRangeNumbers(textPtr, &firstLine, &endLine);
     Tcl_Size topLine = ZqBTreeLinesTo(nullptr, textPtr->topIndex.linePtr);
     if (topLine < firstLine || topLine > endLine) {
 	ZqTextIndex first;
@@ -388,7 +410,6 @@ int ApplyLineRange(Tcl_Interp *interp, ZqText *textPtr)
     WidgetBounds(textPtr, &first, &last);
     ClampMark(textPtr, "insert", first, last);
     ClampMark(textPtr, "current", first, last);
-    return TCL_OK;
 }
 
 /* Recomputes the two display flags of a tag from the options it sets. */
@@ -448,29 +469,38 @@ void ClaimSelection(ZqText *textPtr, bool wasExporting)
 
 void TextBlinkCursor(void *clientData);
 
-/* The steps of TextApplyOptions after the options are set; false on failure. */
+/*
+ * The steps of TextApplyOptions after the options are set; false on
+ * failure. Everything that can fail is checked first, so a failed
+ * configuration leaves the shared undo settings, the undo stack, the line
+ * range and the tab stops as they were.
+ */
 bool FinishConfiguration(Tcl_Interp *interp, ZqText *textPtr, int mask)
 {
+    if ((mask & kLineRange) && CheckLineRange(interp, textPtr) != TCL_OK) {
+	return false;
+    }
+    ZqTextTabArray *tabs = nullptr;
+    if (textPtr->tabOptionPtr) {
+	tabs = TextParseTabStops(interp, textPtr->win, textPtr->tabOptionPtr);
+	if (tabs == nullptr) {
+	    Tcl_AddErrorInfo(interp, "\n    (while processing -tabs option)");
+	    return false;
+	}
+    }
     ZqSharedText *shared = textPtr->sharedTextPtr;
     shared->undo = textPtr->undo;
     shared->maxUndo = textPtr->maxUndo;
     shared->autoSeparators = textPtr->autoSeparators;
     ZqUndoSetMaxDepth(shared->undoStack, textPtr->maxUndo);
     Zq_SetBackgroundFromBorder(textPtr->win, textPtr->border);
-    if ((mask & kLineRange) && ApplyLineRange(interp, textPtr) != TCL_OK) {
-	return false;
+    if (mask & kLineRange) {
+	ApplyLineRange(textPtr);
     }
     if (textPtr->tabArrayPtr) {
 	Tcl_Free(textPtr->tabArrayPtr);
-	textPtr->tabArrayPtr = nullptr;
     }
-    if (textPtr->tabOptionPtr) {
-	textPtr->tabArrayPtr = TextParseTabStops(interp, textPtr->win, textPtr->tabOptionPtr);
-	if (textPtr->tabArrayPtr == nullptr) {
-	    Tcl_AddErrorInfo(interp, "\n    (while processing -tabs option)");
-	    return false;
-	}
-    }
+    textPtr->tabArrayPtr = tabs;
     return true;
 }
 
@@ -488,9 +518,6 @@ int TextApplyOptions(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
     }
     if (!FinishConfiguration(interp, textPtr, mask)) {
 	Zq_RestoreSavedOptions(&saved);
-	if (mask & kLineRange) {
-	    ZqBTreeResetClientRange(textPtr, textPtr->lineHeight);
-	}
 	return TCL_ERROR;
     }
     PassSelectionOptions(textPtr);

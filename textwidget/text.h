@@ -262,6 +262,8 @@ struct ZqTextEmbWinClient {
     Zq_Window *win;
     int chunkCount;		/* chunks of this peer showing the segment */
     unsigned char displayed;	/* placed since the count last fell to 0 */
+    unsigned char createPending; /* the -create script is queued for idle time */
+    unsigned char freed;	/* let go of; the memory waits for Tcl_Release */
     ZqTextSegment *parent;	/* the window segment */
     ZqTextEmbWinClient *next;
 };
@@ -812,6 +814,8 @@ int ZqTextIndexFromObjNoCache(Tcl_Interp *interp, ZqText *textPtr,
 int ZqSharedTextIndexFromObj(Tcl_Interp *interp, ZqSharedText *sharedTextPtr,
 	Tcl_Obj *objPtr, ZqTextIndex *indexPtr);
 Tcl_Obj *ZqTextNewIndexObj(ZqText *textPtr, const ZqTextIndex *indexPtr);
+Tcl_Obj *ZqTextNewIndexObjWithText(ZqText *textPtr, const ZqTextIndex *indexPtr,
+	const char *text, Tcl_Size length);
 /* The "textindex" object type, registered by the core. */
 extern const Tcl_ObjType zqTextIndexType;
 void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
@@ -878,6 +882,8 @@ void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
 	ZqTextLine *linePtr, Tcl_Size lineCount, int action);
 void ReportMetricSync(ZqText *textPtr, int inSync);
 int ZqTextMetricsPending(ZqText *textPtr);
+/* Starts the line-metric timer when it is not running (a waiting sync -command needs it). */
+void ZqTextKeepMeasuring(ZqText *textPtr);
 
 /* ---- Scrolling and view ---- */
 
@@ -968,6 +974,10 @@ int ZqUndoRunSubAtoms(Tcl_Interp *interp, ZqUndoSubAtom *chain);
 void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
 int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
+int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
+int TextUndoEmbed(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
+void TextRecordEmbedUndo(ZqText *textPtr, const char *kind, const ZqTextIndex *indexPtr,
+	Tcl_Size objc, Tcl_Obj *const objv[]);
 int TextUndoEdit(ZqText *textPtr);
 int TextRedoEdit(ZqText *textPtr);
 void TextSendModifiedEvent(ZqText *textPtr);

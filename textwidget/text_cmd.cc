@@ -2,10 +2,11 @@
  * text_cmd.cc --
  *
  *	The widget command of text widgets: the subcommand table and the
- *	subcommands this unit carries out itself (bbox, cget, compare,
- *	configure, count, debug, delete, dlineinfo, get, index, insert,
- *	locale, peer, pendingsync, replace, sync), plus the exported test
- *	command ZqpTesttextCmd. The other subcommands live with their units.
+ *	subcommands this unit carries out itself (bbox, compare, count, debug,
+ *	delete, dlineinfo, get, index, insert, locale, peer, pendingsync,
+ *	replace, sync), plus the exported test command ZqpTesttextCmd. cget and
+ *	configure are the shared option-table rows; the other subcommands live
+ *	with their units.
  *
  *	Sections: helpers; reading subcommands; editing subcommands; count;
  *	peers, sync and debug; the dispatch table; the test command.
@@ -15,6 +16,8 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
+#include "../core/widget_command.h"
 
 #include <algorithm>
 #include <cstring>
@@ -51,15 +54,6 @@ bool Disabled(const ZqText *textPtr)
     return textPtr->state == ZQ_TEXT_STATE_DISABLED;
 }
 
-Tcl_Obj *IntList(std::initializer_list<int> values)
-{
-    Tcl_Obj *list = Tcl_NewObj();
-    for (int v : values) {
-	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(v));
-    }
-    return list;
-}
-
 /* Whether word (of at least minLength characters) abbreviates name. */
 bool Abbreviates(const char *word, const char *name, size_t minLength)
 {
@@ -81,7 +75,7 @@ int BboxCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     }
     int x, y, w, h;
     if (ZqTextCharBbox(textPtr, &index, &x, &y, &w, &h, nullptr, nullptr) == 0) {
-	Tcl_SetObjResult(interp, IntList({x, y, w, h}));
+	Tcl_SetObjResult(interp, ZqNewIntList({x, y, w, h}));
     }
     return TCL_OK;
 }
@@ -98,38 +92,9 @@ int DlineinfoCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     }
     int x, y, w, h, base;
     if (ZqTextDisplayLineInfo(textPtr, &index, &x, &y, &w, &h, &base)) {
-	Tcl_SetObjResult(interp, IntList({x, y, w, h, base}));
+	Tcl_SetObjResult(interp, ZqNewIntList({x, y, w, h, base}));
     }
     return TCL_OK;
-}
-
-int CgetCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option");
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, textPtr, textPtr->optionTable, objv[2],
-	    textPtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
-int ConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc <= 3) {
-	Tcl_Obj *info = Zq_GetOptionInfo(interp, textPtr, textPtr->optionTable,
-		objc == 3 ? objv[2] : nullptr, textPtr->win);
-	if (info == nullptr) {
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, info);
-	return TCL_OK;
-    }
-    return TextApplyOptions(interp, textPtr, objc - 2, objv + 2);
 }
 
 int CompareCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -318,6 +283,46 @@ void SelectRanges(std::vector<Range> &ranges)
     }
 }
 
+/* A range end as a line of the whole text and a byte in it: it survives edits elsewhere. */
+struct Place {
+    Tcl_Size line, byteIndex;
+};
+
+Place PlaceOf(const ZqTextIndex &index)
+{
+    return {ZqBTreeLinesTo(nullptr, index.linePtr), index.byteIndex};
+}
+
+ZqTextIndex IndexOf(ZqText *textPtr, Place place)
+{
+    ZqTextIndex index;
+    ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, nullptr, place.line, place.byteIndex,
+	    &index);
+    ZqTextIndexClamp(textPtr, &index, 0);
+    return index;
+}
+
+/*
+ * Deletes the kept ranges from the end of the text toward its start. A
+ * deletion that ends at the end of the text takes the newline before its
+ * start instead of the final one, which may merge the line an earlier range
+ * ends on, so every range is found again by line number after each
+ * deletion instead of through its old line records.
+ */
+void DeleteRanges(ZqText *textPtr, const std::vector<Range> &ranges)
+{
+    std::vector<std::pair<Place, Place>> places;
+    for (const Range &r : ranges) {
+	if (r.keep) {
+	    places.emplace_back(PlaceOf(r.first), PlaceOf(r.last));
+	}
+    }
+    for (const auto &[first, last] : places) {
+	ZqTextIndex i1 = IndexOf(textPtr, first), i2 = IndexOf(textPtr, last);
+	TextDeleteRange(nullptr, textPtr, &i1, &i2, 1);
+    }
+}
+
 int DeleteCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 3) {
@@ -351,11 +356,7 @@ int DeleteCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 	ranges.push_back(r);
     }
     SelectRanges(ranges);
-    for (Range &r : ranges) {
-	if (r.keep) {
-	    TextDeleteRange(nullptr, textPtr, &r.first, &r.last, 1);
-	}
-    }
+    DeleteRanges(textPtr, ranges);
     return TCL_OK;
 }
 
@@ -581,16 +582,21 @@ int CountCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 
 int PeerCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"create", "names", nullptr};
+    struct Row {
+	const char *name;
+	bool create;
+    };
+    static const Row options[] = {{"create", true}, {"names", false}, {nullptr, false}};
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
 	return TCL_ERROR;
     }
     int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], options, "peer option", 0, &which) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "peer option", 0,
+	    &which) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (which == 0) {
+    if (options[which].create) {
 	if (objc < 4) {
 	    Tcl_WrongNumArgs(interp, 3, objv, "pathName ?-option value ...?");
 	    return TCL_ERROR;
@@ -653,6 +659,9 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     if (!ZqTextMetricsPending(textPtr)) {
 	ZqTextCancelSync(textPtr);
 	Tcl_DoWhenIdle(TextRunSyncCommand, textPtr);
+    } else {
+	/* An unmapped widget let its metric timer stop; the command needs it. */
+	ZqTextKeepMeasuring(textPtr);
     }
     return TCL_OK;
 }
@@ -668,6 +677,15 @@ int DebugCmd(ZqText *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	if (Tcl_GetBooleanFromObj(interp, objv[2], &flag) != TCL_OK) {
 	    return TCL_ERROR;
 	}
+	/*
+	 * The flags hold for every interpreter of the process (and a failed
+	 * check ends it), so a safe interpreter may read them but not set them.
+	 */
+	if (Tcl_IsSafe(interp)) {
+	    ZqSetError(interp, {"ZQ", "SAFE", "TEXT_DEBUG"},
+		    "the debug flag cannot be set from a safe interpreter");
+	    return TCL_ERROR;
+	}
 	zqBTreeDebug = flag;
 	zqTextDebug = flag;
     }
@@ -677,18 +695,11 @@ int DebugCmd(ZqText *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 
 /* ---- The dispatch table ---------------------------------------------------------------- */
 
-typedef int (SubcommandProc)(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
-
-struct Subcommand {
-    const char *name;
-    SubcommandProc *proc;
-};
-
-const Subcommand subcommands[] = {
+const ZqSubcommandRow<ZqText> subcommands[] = {
     {"bbox", BboxCmd},
-    {"cget", CgetCmd},
+    {"cget", ZqCgetRow<ZqText>},
     {"compare", CompareCmd},
-    {"configure", ConfigureCmd},
+    {"configure", ZqConfigureRow<ZqText, TextApplyOptions>},
     {"count", CountCmd},
     {"debug", DebugCmd},
     {"delete", DeleteCmd},
@@ -728,13 +739,14 @@ static void TextRunSyncCommand(void *clientData)
     Tcl_Interp *interp = textPtr->interp;
     Tcl_Obj *script = textPtr->afterSyncCmd;
     textPtr->afterSyncCmd = nullptr;
-    Tcl_Preserve(interp);
-    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-    if (code == TCL_ERROR) {
-	Tcl_AddErrorInfo(interp, "\n    (text sync)");
-	Tcl_BackgroundException(interp, code);
+    {
+	ZqPreserved keep(interp);
+	int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+	if (code == TCL_ERROR) {
+	    Tcl_AddErrorInfo(interp, "\n    (text sync)");
+	    Tcl_BackgroundException(interp, code);
+	}
     }
-    Tcl_Release(interp);
     Tcl_DecrRefCount(script);
 }
 
@@ -746,17 +758,9 @@ void ZqTextCancelSync(ZqText *textPtr)
 int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     auto *textPtr = static_cast<ZqText *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand), "option",
-	    0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
+    /* Text records count their own references (peers share the rest). */
     TextHold(textPtr);
-    int code = subcommands[index].proc(textPtr, interp, objc, objv);
+    int code = ZqDispatchSubcommand(textPtr, interp, objc, objv, subcommands);
     TextRelease(textPtr);
     return code;
 }

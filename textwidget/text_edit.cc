@@ -299,7 +299,18 @@ int TextReplaceRange(ZqText *textPtr, Tcl_Interp *interp, const ZqTextIndex *ind
     }
     Tcl_Size line = ZqBTreeLinesTo(textPtr, index1Ptr->linePtr);
     Tcl_Size byteIndex = index1Ptr->byteIndex;
-    TextDeleteRange(nullptr, textPtr, index1Ptr, index2Ptr, viewUpdate);
+    /*
+     * A range that ends at the end keeps the final newline by stopping
+     * before it; the deletion must not take the newline before index1
+     * instead, or the new text would land on the line above.
+     */
+    ZqTextIndex index2 = *index2Ptr;
+    if (ZqBTreeLinesTo(textPtr, index2.linePtr) == ZqBTreeNumLines(shared->tree, textPtr)
+	    && ZqTextIndexCompare(index1Ptr, &index2) < 0) {
+	ZqTextIndex end = index2;
+	ZqTextIndexBackChars(textPtr, &end, 1, &index2, ZQ_COUNT_INDICES);
+    }
+    TextDeleteRange(nullptr, textPtr, index1Ptr, &index2, viewUpdate);
     ZqTextIndex index = *index1Ptr;
     index.linePtr = ZqBTreeFindLine(shared->tree, textPtr, line);
     index.byteIndex = byteIndex;

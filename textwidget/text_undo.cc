@@ -12,9 +12,12 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/subcommand.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -43,26 +46,61 @@ Tcl_Obj *Str(const char *s)
 }
 
 /*
- * Appends the scripts every chain ends with: place the insert mark, show
- * it, and set the two marks that frame the changed range.
+ * Appends the step every chain ends with: place the insert mark of the
+ * widget that made the edit, show it, and set the two marks that frame the
+ * changed range. The step is a procedure (TextUndoMarks) so that it finds
+ * the widget among the peers when it runs, instead of trusting a path name
+ * that a later, unrelated widget may have taken.
  */
-void AppendMarkScripts(ZqUndoSubAtom *chain, Tcl_Obj *path, Tcl_Obj *insertAt,
-	Tcl_Obj *i1, Tcl_Obj *i2, Tcl_WideInt markId)
+void AppendMarkScripts(ZqSharedText *shared, ZqUndoSubAtom *chain, Tcl_Obj *path,
+	Tcl_Obj *insertAt, Tcl_Obj *i1, Tcl_Obj *i2, Tcl_WideInt markId)
 {
-    char left[64], right[64];
-    std::snprintf(left, sizeof(left), "zq::undoMarkL%lld", static_cast<long long>(markId));
-    std::snprintf(right, sizeof(right), "zq::undoMarkR%lld", static_cast<long long>(markId));
-    Tcl_Obj *scripts[] = {
-	ListOf({path, Str("mark"), Str("set"), Str("insert"), insertAt}),
-	ListOf({path, Str("see"), Str("insert")}),
-	ListOf({path, Str("mark"), Str("set"), Str(left), i1}),
-	ListOf({path, Str("mark"), Str("set"), Str(right), i2}),
-	ListOf({path, Str("mark"), Str("gravity"), Str(left), Str("left")}),
-	ListOf({path, Str("mark"), Str("gravity"), Str(right), Str("right")}),
-    };
-    for (Tcl_Obj *script : scripts) {
-	ZqUndoMakeCmdSubAtom(nullptr, script, chain);
+    ZqUndoMakeSubAtom(TextUndoMarks, shared,
+	    ListOf({path, insertAt, i1, i2, Tcl_NewWideIntObj(markId)}), chain);
+}
+
+/* The live peer whose window has the path name, or null. */
+ZqText *PeerNamed(ZqSharedText *shared, const char *path)
+{
+    for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	if (peer->win && !(peer->flags & ZQ_TEXT_DESTROYED)
+		&& std::strcmp(Zq_PathName(peer->win), path) == 0) {
+	    return peer;
+	}
     }
+    return nullptr;
+}
+
+/* A live peer to set the shared range marks through: one showing the whole text first. */
+ZqText *AnyPeer(ZqSharedText *shared)
+{
+    ZqText *found = nullptr;
+    for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	if (!peer->win || (peer->flags & ZQ_TEXT_DESTROYED)) {
+	    continue;
+	}
+	if (!peer->start && !peer->end) {
+	    return peer;
+	}
+	if (!found) {
+	    found = peer;
+	}
+    }
+    return found;
+}
+
+/* A whole-text index as the peer counts it (kept inside its line range). */
+Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole)
+{
+    ZqTextIndex index;
+    if (ZqSharedTextIndexFromObj(interp, shared, whole, &index) != TCL_OK) {
+	return nullptr;
+    }
+    index.textPtr = nullptr;
+    ZqTextIndexClamp(peer, &index, 0);
+    char buf[64];
+    int n = ZqTextPrintIndex(peer, &index, buf);
+    return Tcl_NewStringObj(buf, n);
 }
 
 /* Whether the peer's widget command can take a replayed edit of the whole text. */
@@ -173,14 +211,6 @@ int ReplayStep(ZqText *textPtr, bool undoing)
 
 /* ---- The edit subcommand ------------------------------------------------------ */
 
-enum EditOption {
-    EDIT_CANUNDO, EDIT_CANREDO, EDIT_MODIFIED, EDIT_REDO, EDIT_RESET,
-    EDIT_SEPARATOR, EDIT_UNDO
-};
-const char *const editOptions[] = {
-    "canundo", "canredo", "modified", "redo", "reset", "separator", "undo", nullptr
-};
-
 /* edit modified ?boolean? */
 int EditModified(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
@@ -189,10 +219,6 @@ int EditModified(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->isDirty != 0));
 	return TCL_OK;
-    }
-    if (objc > 4) {
-	Tcl_WrongNumArgs(interp, 3, objv, "?boolean?");
-	return TCL_ERROR;
     }
     int setModified = 0;
     if (Tcl_GetBooleanFromObj(interp, objv[3], &setModified) != TCL_OK) {
@@ -232,6 +258,48 @@ int EditUndoRedo(ZqText *textPtr, Tcl_Interp *interp, bool undoing)
     return TCL_OK;
 }
 
+int EditCanundo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanUndo(shared->undoStack)));
+    return TCL_OK;
+}
+
+int EditCanredo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanRedo(shared->undoStack)));
+    return TCL_OK;
+}
+
+int EditUndo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    return EditUndoRedo(textPtr, interp, true);
+}
+
+int EditRedo(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    return EditUndoRedo(textPtr, interp, false);
+}
+
+/* edit reset: empties both stacks; <<UndoStack>> when there was a step. */
+int EditReset(ZqText *textPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqUndoRedoStack *stack = textPtr->sharedTextPtr->undoStack;
+    bool hadSteps = ZqUndoCanUndo(stack) || ZqUndoCanRedo(stack);
+    ZqUndoClearStacks(stack);
+    if (hadSteps) {
+	TextSendUndoStackEvent(textPtr);
+    }
+    return TCL_OK;
+}
+
+int EditSeparator(ZqText *textPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    ZqUndoInsertUndoSeparator(textPtr->sharedTextPtr->undoStack);
+    return TCL_OK;
+}
+
 } // namespace
 
 /*
@@ -253,10 +321,10 @@ void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
 
     ZqUndoSubAtom *insertChain = ZqUndoMakeSubAtom(TextUndoReplay, shared,
 	    ListOf({Str("insert"), i1.get(), charsObj}), nullptr);
-    AppendMarkScripts(insertChain, path.get(), i2.get(), i1.get(), i2.get(), markId);
+    AppendMarkScripts(shared, insertChain, path.get(), i2.get(), i1.get(), i2.get(), markId);
     ZqUndoSubAtom *deleteChain = ZqUndoMakeSubAtom(TextUndoReplay, shared,
 	    ListOf({Str("delete"), i1.get(), i2.get()}), nullptr);
-    AppendMarkScripts(deleteChain, path.get(), i1.get(), i1.get(), i2.get(), markId);
+    AppendMarkScripts(shared, deleteChain, path.get(), i1.get(), i1.get(), i2.get(), markId);
 
     bool couldUndo = ZqUndoCanUndo(shared->undoStack);
     bool couldRedo = ZqUndoCanRedo(shared->undoStack);
@@ -268,6 +336,98 @@ void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
     if (!couldUndo || couldRedo) {
 	TextSendUndoStackEvent(textPtr);
     }
+}
+
+/*
+ * TextRecordEmbedUndo: an embedded image or window (kind "image" or
+ * "window") was created at the index with the option words given. While
+ * undo is enabled this is a step of its own kind, so that the positions
+ * the other steps recorded stay right: undo deletes the object's byte and
+ * redo creates it again with the same options.
+ */
+void TextRecordEmbedUndo(ZqText *textPtr, const char *kind, const ZqTextIndex *indexPtr,
+	Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    ZqSharedText *shared = textPtr->sharedTextPtr;
+    if (!shared->undo || !textPtr->win) {
+	return;
+    }
+    if (shared->autoSeparators) {
+	ZqUndoInsertUndoSeparator(shared->undoStack);
+    }
+    shared->lastEditMode = ZQ_TEXT_EDIT_OTHER;
+    ZqTextIndex after;
+    ZqTextIndexForwBytes(nullptr, indexPtr, 1, &after);
+    ZqObjRef path(Str(Zq_PathName(textPtr->win)));
+    ZqObjRef i1(WholeTextIndexObj(indexPtr));
+    ZqObjRef i2(WholeTextIndexObj(&after));
+    Tcl_WideInt markId = ++shared->undoMarkId;
+
+    ZqUndoSubAtom *createChain = ZqUndoMakeSubAtom(TextUndoEmbed, shared,
+	    ListOf({Str(kind), i1.get(), Tcl_NewListObj(objc, objv)}), nullptr);
+    AppendMarkScripts(shared, createChain, path.get(), i2.get(), i1.get(), i2.get(), markId);
+    ZqUndoSubAtom *deleteChain = ZqUndoMakeSubAtom(TextUndoReplay, shared,
+	    ListOf({Str("delete"), i1.get(), i2.get()}), nullptr);
+    AppendMarkScripts(shared, deleteChain, path.get(), i1.get(), i1.get(), i2.get(), markId);
+
+    bool couldUndo = ZqUndoCanUndo(shared->undoStack);
+    bool couldRedo = ZqUndoCanRedo(shared->undoStack);
+    ZqUndoPushAction(shared->undoStack, createChain, deleteChain);
+    if (!couldUndo || couldRedo) {
+	TextSendUndoStackEvent(textPtr);
+    }
+}
+
+/* The option words without -window and its value. */
+Tcl_Obj *WithoutWindowOption(Tcl_Size n, Tcl_Obj *const words[])
+{
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (Tcl_Size i = 0; i < n; i += 2) {
+	if (i + 1 < n && std::strcmp(Tcl_GetString(words[i]), "-window") == 0) {
+	    continue;
+	}
+	Tcl_ListObjAppendElement(nullptr, list, words[i]);
+	if (i + 1 < n) {
+	    Tcl_ListObjAppendElement(nullptr, list, words[i + 1]);
+	}
+    }
+    return list;
+}
+
+/*
+ * TextUndoEmbed: the redo step of an embedded object, with the action
+ * {kind index options}; clientData is the shared text. The object is made
+ * again through a peer's widget command. A window that went away with the
+ * undone step cannot come back, so the segment is then made without it.
+ */
+int TextUndoEmbed(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
+{
+    auto *shared = static_cast<ZqSharedText *>(clientData);
+    ZqObjRef action(objPtr);
+    Tcl_Size n = 0, numOptions = 0;
+    Tcl_Obj **elems = nullptr, **options = nullptr;
+    if (Tcl_ListObjGetElements(interp, objPtr, &n, &elems) != TCL_OK || n != 3
+	    || Tcl_ListObjGetElements(interp, elems[2], &numOptions, &options) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    ZqText *peer = AnyPeer(shared);
+    if (peer == nullptr) {
+	return TCL_OK;
+    }
+    ZqObjRef index(PeerIndexObj(interp, shared, peer, elems[1]));
+    if (!index.get()) {
+	return TCL_ERROR;
+    }
+    ZqObjRef cmd(ListOf({Str(Zq_PathName(peer->win)), elems[0], Str("create"), index.get()}));
+    ZqObjRef full(Tcl_DuplicateObj(cmd.get()));
+    Tcl_ListObjReplace(nullptr, full.get(), 4, 0, numOptions, options);
+    int code = Tcl_EvalObjEx(interp, full.get(), TCL_EVAL_GLOBAL);
+    if (code != TCL_OK && std::strcmp(Tcl_GetString(elems[0]), "window") == 0) {
+	ZqObjRef rest(WithoutWindowOption(numOptions, options));
+	Tcl_ListObjAppendList(nullptr, cmd.get(), rest.get());
+	code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+    }
+    return code;
 }
 
 /*
@@ -297,6 +457,59 @@ int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
     ZqObjRef copy(Tcl_DuplicateObj(objPtr));
     Tcl_ListObjGetElements(nullptr, copy.get(), &n, &elems);
     return ReplayDirect(interp, shared, n, elems);
+}
+
+/*
+ * TextUndoMarks: the last step of every chain; clientData is the shared
+ * text and the action {path insertIndex index1 index2 markId} with indices
+ * counted in the whole text. The widget that made the edit gets its insert
+ * mark placed and shown, when it still is a peer of this text; the marks
+ * zq::undoMarkL<id> and zq::undoMarkR<id> frame the range. The scripts go
+ * through the peer's widget command with indices as that peer counts them.
+ */
+int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
+{
+    auto *shared = static_cast<ZqSharedText *>(clientData);
+    Tcl_Size n = 0;
+    Tcl_Obj **elems = nullptr;
+    if (Tcl_ListObjGetElements(interp, objPtr, &n, &elems) != TCL_OK || n != 5) {
+	return TCL_ERROR;
+    }
+    ZqObjRef action(objPtr);	/* the list outlives shimmering of its words */
+    ZqText *owner = PeerNamed(shared, Tcl_GetString(elems[0]));
+    ZqText *peer = owner ? owner : AnyPeer(shared);
+    if (peer == nullptr) {
+	return TCL_OK;
+    }
+    ZqObjRef path(Str(Zq_PathName(peer->win)));
+    ZqObjRef insertAt(PeerIndexObj(interp, shared, peer, elems[1]));
+    ZqObjRef i1(PeerIndexObj(interp, shared, peer, elems[2]));
+    ZqObjRef i2(PeerIndexObj(interp, shared, peer, elems[3]));
+    if (!insertAt.get() || !i1.get() || !i2.get()) {
+	return TCL_ERROR;
+    }
+    char left[64], right[64];
+    std::snprintf(left, sizeof(left), "zq::undoMarkL%s", Tcl_GetString(elems[4]));
+    std::snprintf(right, sizeof(right), "zq::undoMarkR%s", Tcl_GetString(elems[4]));
+    std::vector<ZqObjRef> scripts;
+    if (owner) {
+	scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("set"), Str("insert"),
+		insertAt.get()}));
+	scripts.emplace_back(ListOf({path.get(), Str("see"), Str("insert")}));
+    }
+    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("set"), Str(left), i1.get()}));
+    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("set"), Str(right), i2.get()}));
+    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("gravity"), Str(left),
+	    Str("left")}));
+    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("gravity"), Str(right),
+	    Str("right")}));
+    for (ZqObjRef &script : scripts) {
+	int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+	if (code != TCL_OK) {
+	    return code;
+	}
+    }
+    return TCL_OK;
 }
 
 int TextUndoEdit(ZqText *textPtr)
@@ -361,45 +574,15 @@ void TextNoteEdit(ZqSharedText *sharedTextPtr)
 int ZqTextEditCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int option = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[2], editOptions, "edit option", 0,
-	    &option) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (option != EDIT_MODIFIED && objc != 3) {
-	Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	return TCL_ERROR;
-    }
-    ZqSharedText *shared = textPtr->sharedTextPtr;
-    ZqUndoRedoStack *stack = shared->undoStack;
-    switch (static_cast<EditOption>(option)) {
-    case EDIT_CANUNDO:
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanUndo(stack)));
-	return TCL_OK;
-    case EDIT_CANREDO:
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(shared->undo && ZqUndoCanRedo(stack)));
-	return TCL_OK;
-    case EDIT_MODIFIED:
-	return EditModified(textPtr, interp, objc, objv);
-    case EDIT_REDO:
-	return EditUndoRedo(textPtr, interp, false);
-    case EDIT_RESET: {
-	bool hadSteps = ZqUndoCanUndo(stack) || ZqUndoCanRedo(stack);
-	ZqUndoClearStacks(stack);
-	if (hadSteps) {
-	    TextSendUndoStackEvent(textPtr);
-	}
-	return TCL_OK;
-    }
-    case EDIT_SEPARATOR:
-	ZqUndoInsertUndoSeparator(stack);
-	return TCL_OK;
-    case EDIT_UNDO:
-	return EditUndoRedo(textPtr, interp, true);
-    }
-    return TCL_OK;
+    static const ZqSubcommandRow<ZqText> rows[] = {
+	{"canundo", EditCanundo, 3, 3, nullptr},
+	{"canredo", EditCanredo, 3, 3, nullptr},
+	{"modified", EditModified, 3, 4, "?boolean?"},
+	{"redo", EditRedo, 3, 3, nullptr},
+	{"reset", EditReset, 3, 3, nullptr},
+	{"separator", EditSeparator, 3, 3, nullptr},
+	{"undo", EditUndo, 3, 3, nullptr},
+	{nullptr, nullptr},
+    };
+    return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "edit option");
 }

@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <climits>
@@ -274,13 +275,12 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     if (flags & TCL_TRACE_UNSETS) {
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    /* Other traces of the variable may destroy the widget meanwhile. */
-	    Tcl_Preserve(butPtr);
+	    ZqPreserved keep(butPtr);
 	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(butPtr), -1),
 		    TCL_GLOBAL_ONLY);
 	    if (!(butPtr->flags & ZQ_BUTTON_DELETING)) {
 		TraceVariable(butPtr, name.get(), TextVarProc);
 	    }
-	    Tcl_Release(butPtr);
 	}
 	return nullptr;
     }
@@ -528,60 +528,6 @@ int ConfigureButton(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc,
 
 /* ---- The widget command ------------------------------------------------------ */
 
-enum Subcommand {
-    kCget, kConfigure, kDeselect, kFlash, kInvoke, kSelect, kToggle
-};
-
-struct SubcommandRow {
-    const char *name;
-    Subcommand which;
-};
-
-const SubcommandRow labelRows[] = {{"cget", kCget}, {"configure", kConfigure}, {nullptr, kCget}};
-const SubcommandRow buttonRows[] = {
-    {"cget", kCget}, {"configure", kConfigure}, {"flash", kFlash}, {"invoke", kInvoke},
-    {nullptr, kCget}
-};
-const SubcommandRow checkRows[] = {
-    {"cget", kCget}, {"configure", kConfigure}, {"deselect", kDeselect}, {"flash", kFlash},
-    {"invoke", kInvoke}, {"select", kSelect}, {"toggle", kToggle}, {nullptr, kCget}
-};
-const SubcommandRow radioRows[] = {
-    {"cget", kCget}, {"configure", kConfigure}, {"deselect", kDeselect}, {"flash", kFlash},
-    {"invoke", kInvoke}, {"select", kSelect}, {nullptr, kCget}
-};
-const SubcommandRow *const kindRows[] = {labelRows, buttonRows, checkRows, radioRows};
-
-int ConfigureSubcommand(ZqButton *butPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc > 3) {
-	return ConfigureButton(interp, butPtr, objc - 2, objv + 2);
-    }
-    Tcl_Obj *info = Zq_GetOptionInfo(interp, butPtr, butPtr->optionTable,
-	    objc == 3 ? objv[2] : nullptr, butPtr->win);
-    if (info == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, info);
-    return TCL_OK;
-}
-
-int CgetSubcommand(ZqButton *butPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option");
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, butPtr, butPtr->optionTable, objv[2],
-	    butPtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
 /*
  * Blinks the widget: four switches between normal and active, each drawn
  * at once and shown for 50 ms. The state ends as it began.
@@ -652,60 +598,55 @@ int InvokeButton(ZqButton *butPtr)
     return TCL_OK;
 }
 
-int RunSubcommand(ZqButton *butPtr, Tcl_Interp *interp, Subcommand which)
+int FlashAction(Tcl_Interp *, ZqButton *butPtr)
 {
-    switch (which) {
-    case kDeselect:
-	return Deselect(interp, butPtr);
-    case kFlash:
-	Flash(butPtr);
-	return TCL_OK;
-    case kInvoke:
-	return butPtr->state == ZQ_BUTTON_STATE_DISABLED ? TCL_OK : InvokeButton(butPtr);
-    case kSelect:
-	return SetSelectionVariable(interp, butPtr, butPtr->onValuePtr);
-    case kToggle:
-	return Toggle(interp, butPtr);
-    default:
-	return TCL_OK;
-    }
+    Flash(butPtr);
+    return TCL_OK;
 }
 
-int DispatchWidgetCmd(ZqButton *butPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
+int InvokeAction(Tcl_Interp *, ZqButton *butPtr)
 {
-    const SubcommandRow *rows = kindRows[butPtr->kind];
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(SubcommandRow), "option", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Subcommand which = rows[index].which;
-    if (which == kCget) {
-	return CgetSubcommand(butPtr, interp, objc, objv);
-    }
-    if (which == kConfigure) {
-	return ConfigureSubcommand(butPtr, interp, objc, objv);
-    }
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, rows[index].name);
-	return TCL_ERROR;
-    }
-    return RunSubcommand(butPtr, interp, which);
+    return butPtr->state == ZQ_BUTTON_STATE_DISABLED ? TCL_OK : InvokeButton(butPtr);
 }
+
+int SelectAction(Tcl_Interp *interp, ZqButton *butPtr)
+{
+    return SetSelectionVariable(interp, butPtr, butPtr->onValuePtr);
+}
+
+/* A subcommand without arguments: "pathName name" runs the action. */
+template <int (*Action)(Tcl_Interp *, ZqButton *)>
+int NoArgsCmd(ZqButton *butPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return Action(interp, butPtr);
+}
+
+using ButtonRow = ZqSubcommandRow<ZqButton>;
+constexpr ButtonRow kCget = {"cget", ZqCgetRow<ZqButton>};
+constexpr ButtonRow kConfigure = {"configure", ZqConfigureRow<ZqButton, ConfigureButton>};
+constexpr ButtonRow kDeselect = {"deselect", NoArgsCmd<Deselect>};
+constexpr ButtonRow kFlash = {"flash", NoArgsCmd<FlashAction>};
+constexpr ButtonRow kInvoke = {"invoke", NoArgsCmd<InvokeAction>};
+constexpr ButtonRow kSelect = {"select", NoArgsCmd<SelectAction>};
+constexpr ButtonRow kToggle = {"toggle", NoArgsCmd<Toggle>};
+constexpr ButtonRow kEnd = {nullptr, nullptr};
+
+const ButtonRow labelRows[] = {kCget, kConfigure, kEnd};
+const ButtonRow buttonRows[] = {kCget, kConfigure, kFlash, kInvoke, kEnd};
+const ButtonRow checkRows[] = {
+    kCget, kConfigure, kDeselect, kFlash, kInvoke, kSelect, kToggle, kEnd
+};
+const ButtonRow radioRows[] = {kCget, kConfigure, kDeselect, kFlash, kInvoke, kSelect, kEnd};
+const ButtonRow *const kindRows[] = {labelRows, buttonRows, checkRows, radioRows};
 
 int ButtonWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(butPtr);
-    int code = DispatchWidgetCmd(butPtr, interp, objc, objv);
-    Tcl_Release(butPtr);
-    return code;
+    return ZqWidgetCommand(butPtr, interp, objc, objv, kindRows[butPtr->kind]);
 }
 
 /* ---- Events and lifecycle ------------------------------------------------------ */
@@ -838,20 +779,7 @@ int CreateButtonWidget(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
     ZqButton *butPtr = NewRecord(interp, win, kind, table);
     Zq_SetClassProcs(win, &buttonClass, butPtr);
     Zq_CreateEventHandler(win, kButtonEventMask, ButtonEventProc, butPtr);
-    Tcl_Preserve(butPtr);
-    int code = Zq_InitOptions(interp, butPtr, table, win);
-    if (code == TCL_OK) {
-	code = ConfigureButton(interp, butPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && butPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    }
-    Tcl_Release(butPtr);
-    return code;
+    return ZqConfigureNewWidget<ZqButton, ConfigureButton>(interp, butPtr, objc, objv);
 }
 
 } // namespace
@@ -897,15 +825,6 @@ int ZqCheckbuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 int ZqRadiobuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return CreateButtonWidget(interp, objc, objv, ZQ_BUTTON_KIND_RADIO);
-}
-
-ZqButton *ZqButtonFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != ButtonWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqButton *>(info.objClientData2);
 }
 
 } // extern "C"

@@ -146,14 +146,11 @@ int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value);
  * image made from a built-in SVG template with these colours. selectColor
  * and disabledColor may be null (the border's background stands in). An
  * image that cannot be made is reported as a background error and not
- * drawn. Menu entries call it too (exported for tests).
+ * drawn. Menu entries call it too.
  */
 ZQ_EXTERN void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
 	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
 	ZqColor *disabledColor, int mode, int disabled, int kind);
-
-/* The record behind a button widget command, or null (exported for tests). */
-ZQ_EXTERN ZqButton *ZqButtonFromCommand(Tcl_Interp *interp, const char *commandName);
 
 #ifdef __cplusplus
 }

@@ -12,6 +12,7 @@
 
 #include "button.h"
 
+#include "../core/preserve.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
 
@@ -591,7 +592,7 @@ void ZqpDisplayButton(void *clientData)
     if (win == nullptr || !Zq_IsMapped(win) || butPtr->normalTextGC == nullptr) {
 	return;
     }
-    Tcl_Preserve(butPtr);
+    ZqPreserved keep(butPtr);
     Look look = ChooseLook(butPtr);
     int W = std::max(look.winWidth, 1), H = std::max(look.winHeight, 1);
     Pixmap pixmap = Zq_GetPixmap(butPtr->display, Zq_WindowId(win), W, H, Zq_Depth(win));
@@ -608,5 +609,4 @@ void ZqpDisplayButton(void *clientData)
 		static_cast<unsigned>(W), static_cast<unsigned>(H), 0, 0);
     }
     Zq_FreePixmap(butPtr->display, pixmap);
-    Tcl_Release(butPtr);
 }

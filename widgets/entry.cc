@@ -14,7 +14,7 @@
 #include "entry_internal.h"
 
 #include "../core/errors.h"
-#include "../core/subcommand.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
 
@@ -258,7 +258,7 @@ int CreateEntry(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int ki
     Zq_CreateEventHandler(win, mask, EntryEventProc, e);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, EntryFetchSelection, e, XA_STRING);
     /* Held while scripts (validation, traces) may run and destroy the window. */
-    Tcl_Preserve(e);
+    ZqPreserved keep(e);
     int code = Zq_InitOptions(interp, e, e->optionTable, win);
     if (code == TCL_OK) {
 	code = ZqConfigureEntry(interp, e, objc - 2, objv + 2);
@@ -275,25 +275,14 @@ int CreateEntry(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int ki
     } else {
 	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
     }
-    Tcl_Release(e);
     return code;
 }
 
 /* ---- Subcommands ------------------------------------------------------------- */
 
-bool WrongArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size want,
-	const char *usage)
-{
-    if (objc == want) {
-	return false;
-    }
-    Tcl_WrongNumArgs(interp, 2, objv, usage);
-    return true;
-}
-
 int BboxCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, "index")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_WideInt index;
@@ -305,43 +294,13 @@ int BboxCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
     }
     int x = 0, y = 0, w = 0, h = 0;
     Zq_CharBbox(e->textLayout, index, &x, &y, &w, &h);
-    Tcl_Obj *r[4] = {Tcl_NewIntObj(x + e->layoutX), Tcl_NewIntObj(y + e->layoutY),
-	Tcl_NewIntObj(w), Tcl_NewIntObj(h)};
-    Tcl_SetObjResult(interp, Tcl_NewListObj(4, r));
+    Tcl_SetObjResult(interp, ZqNewIntList({x + e->layoutX, y + e->layoutY, w, h}));
     return TCL_OK;
-}
-
-int CgetCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (WrongArgs(interp, objc, objv, 3, "option")) {
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, e, e->optionTable, objv[2], e->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
-int ConfigureCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc <= 3) {
-	Tcl_Obj *info = Zq_GetOptionInfo(interp, e, e->optionTable,
-		objc == 3 ? objv[2] : nullptr, e->win);
-	if (info == nullptr) {
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, info);
-	return TCL_OK;
-    }
-    return ZqConfigureEntry(interp, e, objc - 2, objv + 2);
 }
 
 int DeleteCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc < 3 || objc > 4) {
-	Tcl_WrongNumArgs(interp, 2, objv, "firstIndex ?lastIndex?");
+    if (ZqCheckArgs(interp, objc, objv, 3, 4, "firstIndex ?lastIndex?") != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_WideInt first, last;
@@ -361,7 +320,7 @@ int DeleteCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
 
 int GetCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, nullptr)) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(e->string, e->numBytes));
@@ -370,7 +329,7 @@ int GetCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int IcursorCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, "pos")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "pos") != TCL_OK) {
 	return TCL_ERROR;
     }
     if (ZqGetEntryIndex(interp, e, objv[2], &e->insertPos) != TCL_OK) {
@@ -382,15 +341,14 @@ int IcursorCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 
 int IdentifyCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 4, "x y")) {
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "x y") != TCL_OK) {
 	return TCL_ERROR;
     }
-    int x, y;
-    if (Tcl_GetIntFromObj(interp, objv[2], &x) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[3], &y) != TCL_OK) {
+    int xy[2];
+    if (ZqGetInts(interp, objv + 2, 2, xy) != TCL_OK) {
 	return TCL_ERROR;
     }
-    int element = ZqSpinboxElementAt(e, x, y);
+    int element = ZqSpinboxElementAt(e, xy[0], xy[1]);
     if (element != ZQ_SPIN_NONE) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(ZqSpinboxElementName(element), -1));
     }
@@ -399,7 +357,7 @@ int IdentifyCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 
 int IndexCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, "string")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "string") != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_WideInt index;
@@ -414,7 +372,7 @@ int IndexCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 
 int InsertCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 4, "index text")) {
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "index text") != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_WideInt index;
@@ -427,11 +385,12 @@ int InsertCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
     return TCL_OK;
 }
 
+/* The spinbox elements a script may name, in the order of ZQ_SPIN_BUTTONDOWN, UP, NONE. */
 const char *const elementWords[] = {"buttondown", "buttonup", "none", nullptr};
 
 int InvokeCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, "elemName")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "elemName") != TCL_OK) {
 	return TCL_ERROR;
     }
     int element;
@@ -446,7 +405,7 @@ int InvokeCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
 
 int ScanCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 4, "mark|dragto x")) {
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "mark|dragto x") != TCL_OK) {
 	return TCL_ERROR;
     }
     int x;
@@ -470,8 +429,7 @@ int ScanCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 
 int SetCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc > 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "?string?");
+    if (ZqCheckArgs(interp, objc, objv, 2, 3, "?string?") != TCL_OK) {
 	return TCL_ERROR;
     }
     if (objc == 3) {
@@ -485,7 +443,7 @@ int SetCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 
 int ValidateCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, nullptr)) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     int saved = e->validate;
@@ -505,8 +463,6 @@ int XviewCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 
 /* selection ... */
 
-const char *const elementSelectWords[] = {"buttondown", "buttonup", "none", nullptr};
-
 int SelectionElement(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc > 4) {
@@ -519,7 +475,7 @@ int SelectionElement(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_OK;
     }
     int element;
-    if (Tcl_GetIndexFromObj(interp, objv[3], elementSelectWords, "selection element", 0,
+    if (Tcl_GetIndexFromObj(interp, objv[3], elementWords, "selection element", 0,
 	    &element) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -610,24 +566,26 @@ int SelectionAtIndex(ZqEntry *e, Tcl_Interp *interp, SelectionOption option,
 
 int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const entryWords[] = {
-	"adjust", "clear", "from", "present", "range", "to", nullptr};
-    static const SelectionOption entryCodes[] = {kAdjust, kClear, kFrom, kPresent, kRange, kTo};
-    static const char *const spinWords[] = {
-	"adjust", "clear", "element", "from", "present", "range", "to", nullptr};
-    static const SelectionOption spinCodes[] = {
-	kAdjust, kClear, kElement, kFrom, kPresent, kRange, kTo};
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?index?");
+    struct Row {
+	const char *name;
+	SelectionOption option;
+    };
+    static const Row entryRows[] = {
+	{"adjust", kAdjust}, {"clear", kClear}, {"from", kFrom}, {"present", kPresent},
+	{"range", kRange}, {"to", kTo}, {nullptr, kAdjust}};
+    static const Row spinRows[] = {
+	{"adjust", kAdjust}, {"clear", kClear}, {"element", kElement}, {"from", kFrom},
+	{"present", kPresent}, {"range", kRange}, {"to", kTo}, {nullptr, kAdjust}};
+    if (ZqCheckArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "option ?index?") != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool spin = ZqEntryIsSpinbox(e);
+    const Row *rows = ZqEntryIsSpinbox(e) ? spinRows : entryRows;
     int row;
-    if (Tcl_GetIndexFromObj(interp, objv[2], spin ? spinWords : entryWords,
-	    "selection option", 0, &row) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "selection option", 0,
+	    &row) != TCL_OK) {
 	return TCL_ERROR;
     }
-    SelectionOption option = spin ? spinCodes[row] : entryCodes[row];
+    SelectionOption option = rows[row].option;
     if (option == kPresent) {
 	if (objc != 3) {
 	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
@@ -653,16 +611,12 @@ int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 
 /* ---- The widget command ---------------------------------------------------- */
 
-typedef int (SubcommandProc)(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[]);
+using EntryRow = ZqSubcommandRow<ZqEntry>;
+constexpr EntryRow kCget = {"cget", ZqCgetRow<ZqEntry>};
+constexpr EntryRow kConfigure = {"configure", ZqConfigureRow<ZqEntry, ZqConfigureEntry>};
 
-struct SubcommandRow {
-    const char *name;
-    SubcommandProc *proc;
-};
-
-const SubcommandRow entryRows[] = {
-    {"bbox", BboxCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd},
+const EntryRow entryRows[] = {
+    {"bbox", BboxCmd}, kCget, kConfigure,
     {"delete", DeleteCmd}, {"get", GetCmd}, {"icursor", IcursorCmd},
     {"index", IndexCmd}, {"insert", InsertCmd}, {"scan", ScanCmd},
     {"selection", SelectionCmd}, {"validate", ValidateCmd}, {"xview", XviewCmd},
@@ -670,8 +624,8 @@ const SubcommandRow entryRows[] = {
 };
 static_assert(std::size(entryRows) == 13);
 
-const SubcommandRow spinboxRows[] = {
-    {"bbox", BboxCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd},
+const EntryRow spinboxRows[] = {
+    {"bbox", BboxCmd}, kCget, kConfigure,
     {"delete", DeleteCmd}, {"get", GetCmd}, {"icursor", IcursorCmd},
     {"identify", IdentifyCmd}, {"index", IndexCmd}, {"insert", InsertCmd},
     {"invoke", InvokeCmd}, {"scan", ScanCmd}, {"selection", SelectionCmd},
@@ -684,20 +638,7 @@ int EntryWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *e = static_cast<ZqEntry *>(clientData);
-    const SubcommandRow *rows = ZqEntryIsSpinbox(e) ? spinboxRows : entryRows;
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(SubcommandRow), "option", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(e);
-    int code = rows[index].proc(e, interp, objc, objv);
-    Tcl_Release(e);
-    return code;
+    return ZqWidgetCommand(e, interp, objc, objv, ZqEntryIsSpinbox(e) ? spinboxRows : entryRows);
 }
 
 /* ---- Selection ---------------------------------------------------------------- */
@@ -808,19 +749,18 @@ void EntryEventProc(void *clientData, XEvent *eventPtr)
 	ZqEntryEventuallyRedraw(e);
 	e->flags |= ZQ_ENTRY_BORDER_NEEDED;
 	break;
-    case ConfigureNotify:
-	Tcl_Preserve(e);
+    case ConfigureNotify: {
+	ZqPreserved keep(e);
 	e->flags |= ZQ_ENTRY_UPDATE_SCROLLBAR;
 	ZqEntryComputeGeometry(e);
 	ZqEntryEventuallyRedraw(e);
-	Tcl_Release(e);
 	break;
+    }
     case FocusIn:
     case FocusOut:
 	if (eventPtr->xfocus.detail != NotifyInferior) {
-	    Tcl_Preserve(e);
+	    ZqPreserved keep(e);
 	    ZqEntryFocusProc(e, eventPtr->type == FocusIn);
-	    Tcl_Release(e);
 	}
 	break;
     case DestroyNotify:
@@ -874,15 +814,6 @@ int ZqEntryCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 int ZqSpinboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return CreateEntry(interp, objc, objv, ZQ_ENTRY_KIND_SPINBOX);
-}
-
-ZqEntry *ZqEntryFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != EntryWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqEntry *>(info.objClientData2);
 }
 
 } // extern "C"

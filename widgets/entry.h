@@ -150,9 +150,6 @@ typedef struct ZqSpinbox {
 int ZqEntryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 int ZqSpinboxCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
-/* The record behind an entry or spinbox widget command, or null (tests). */
-ZQ_EXTERN ZqEntry *ZqEntryFromCommand(Tcl_Interp *interp, const char *commandName);
-
 #ifdef __cplusplus
 }
 #endif

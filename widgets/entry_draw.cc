@@ -14,6 +14,7 @@
 
 #include "../core/widget_utils.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
 
@@ -367,22 +368,22 @@ bool RunScrollCommand(ZqEntry *e)
     Tcl_Obj *script = Tcl_DuplicateObj(e->scrollCmdObj);
     Tcl_IncrRefCount(script);
     Tcl_AppendStringsToObj(script, " ", a, " ", b, nullptr);
-    Tcl_Preserve(e);
-    Tcl_Preserve(interp);
-    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-    Tcl_DecrRefCount(script);
-    if (code != TCL_OK) {
-	char line[200];
-	std::snprintf(line, sizeof(line),
-		"\n    (horizontal scrolling command executed by %.150s)", Zq_PathName(e->win));
-	Tcl_AddErrorInfo(interp, line);
-	Tcl_BackgroundException(interp, code);
+    ZqPreserved keep(e);
+    {
+	ZqPreserved keepInterp(interp);
+	int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+	Tcl_DecrRefCount(script);
+	if (code != TCL_OK) {
+	    char line[200];
+	    std::snprintf(line, sizeof(line),
+		    "\n    (horizontal scrolling command executed by %.150s)",
+		    Zq_PathName(e->win));
+	    Tcl_AddErrorInfo(interp, line);
+	    Tcl_BackgroundException(interp, code);
+	}
+	Tcl_ResetResult(interp);
     }
-    Tcl_ResetResult(interp);
-    Tcl_Release(interp);
-    bool alive = !ZqEntryDead(e) && Zq_IsMapped(e->win);
-    Tcl_Release(e);
-    return alive;
+    return !ZqEntryDead(e) && Zq_IsMapped(e->win);
 }
 
 int LineX(ZqEntry *e, Tcl_WideInt index)

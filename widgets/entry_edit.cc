@@ -10,6 +10,7 @@
 #include "entry_internal.h"
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
 #include "../core/value_objs.h"
 
 #include <algorithm>
@@ -414,9 +415,8 @@ char *ZqEntryTextVarProc(void *clientData, Tcl_Interp *interp, const char *, con
 	return nullptr;
     }
     const char *value = Tcl_GetVar2(interp, name, nullptr, TCL_GLOBAL_ONLY);
-    Tcl_Preserve(e);
+    ZqPreserved keep(e);
     ZqEntrySetValue(e, value ? value : "");
-    Tcl_Release(e);
     return nullptr;
 }
 
@@ -484,7 +484,7 @@ int ZqEntryValidateChange(ZqEntry *e, const char *change, const char *newValue,
     Tcl_DStringInit(&script);
     ZqExpandPercents(e, Tcl_GetString(e->validateCmdObj), change, newValue, index, reason,
 	    &script);
-    Tcl_Preserve(e);
+    ZqPreserved keep(e);
     int code = EvalValidation(e, Tcl_DStringValue(&script));
     Tcl_DStringFree(&script);
     if (e->validate == ZQ_VALIDATE_NONE
@@ -492,7 +492,6 @@ int ZqEntryValidateChange(ZqEntry *e, const char *change, const char *newValue,
 	code = TCL_ERROR;
     }
     if (ZqEntryDead(e)) {
-	Tcl_Release(e);
 	return TCL_ERROR;
     }
     if (code == TCL_ERROR) {
@@ -506,12 +505,10 @@ int ZqEntryValidateChange(ZqEntry *e, const char *change, const char *newValue,
 		code = TCL_ERROR;
 	    }
 	    if (ZqEntryDead(e)) {
-		Tcl_Release(e);
 		return TCL_ERROR;
 	    }
 	}
     }
     e->flags &= ~ZQ_ENTRY_VALIDATING;
-    Tcl_Release(e);
     return code;
 }

@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
 
@@ -335,19 +336,14 @@ bool IsCreateOnly(const ZqFrame *framePtr, Tcl_Obj *wordObj)
     return IsPrefix(word, "-visual");
 }
 
-int ConfigureSubcommand(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
+/*
+ * Configuration after creation: the options that only creation may set
+ * are refused, then the pairs apply.
+ */
+int ReconfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc <= 3) {
-	Tcl_Obj *info = Zq_GetOptionInfo(interp, framePtr, framePtr->optionTable,
-		objc == 3 ? objv[2] : nullptr, framePtr->win);
-	if (info == nullptr) {
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, info);
-	return TCL_OK;
-    }
-    for (Tcl_Size i = 2; i < objc; i++) {
+    for (Tcl_Size i = 0; i < objc; i++) {
 	if (IsCreateOnly(framePtr, objv[i])) {
 	    const char *word = Tcl_GetString(objv[i]);
 	    ZqSetError(interp, {"ZQ", "FRAME", "CREATE_ONLY"},
@@ -355,52 +351,19 @@ int ConfigureSubcommand(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
 	    return TCL_ERROR;
 	}
     }
-    return ConfigureFrame(interp, framePtr, objc - 2, objv + 2);
+    return ConfigureFrame(interp, framePtr, objc, objv);
 }
 
-int DispatchWidgetCmd(ZqFrame *framePtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    enum Subcommand { kCget, kConfigure, kNumSubcommands };
-    struct Row {
-	const char *name;
-	Subcommand which;
-    };
-    static const Row rows[] = {{"cget", kCget}, {"configure", kConfigure}, {nullptr, kCget}};
-    static_assert(sizeof(rows) / sizeof(rows[0]) == kNumSubcommands + 1);
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), "option", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (rows[index].which == kConfigure) {
-	return ConfigureSubcommand(framePtr, interp, objc, objv);
-    }
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option");
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, framePtr, framePtr->optionTable, objv[2],
-	    framePtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
+const ZqSubcommandRow<ZqFrame> subcommands[] = {
+    {"cget", ZqCgetRow<ZqFrame>},
+    {"configure", ZqConfigureRow<ZqFrame, ReconfigureFrame>},
+    {nullptr, nullptr},
+};
 
 int FrameWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *framePtr = static_cast<ZqFrame *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(framePtr);
-    int code = DispatchWidgetCmd(framePtr, interp, objc, objv);
-    Tcl_Release(framePtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqFrame *>(clientData), interp, objc, objv, subcommands);
 }
 
 /* ---- Configuration ---------------------------------------------------------- */
@@ -672,13 +635,12 @@ void FrameCmdDeletedProc(void *clientData)
 void MapFrame(void *clientData)
 {
     auto *framePtr = static_cast<ZqFrame *>(clientData);
-    Tcl_Preserve(framePtr);
+    ZqPreserved keep(framePtr);
     while (framePtr->win && Tcl_DoOneEvent(TCL_IDLE_EVENTS)) {
     }
     if (framePtr->win) {
 	Zq_MapWindow(framePtr->win);
     }
-    Tcl_Release(framePtr);
 }
 
 /* Creation steps after the window exists: record, command, handlers, options. */

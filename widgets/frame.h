@@ -87,7 +87,7 @@ int ZqLabelframeCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
  */
 ZQ_EXTERN void ZqRetypeFrame(Zq_Window *win);
 
-/* The compiled option table of a kind, for this thread (exported for tests). */
+/* The compiled option table of a kind, for this thread. */
 ZQ_EXTERN Zq_OptionTable *ZqFrameOptionTable(Tcl_Interp *interp, int kind);
 
 /* The record behind a frame widget command, or null for any other command. */

@@ -14,8 +14,8 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
-#include "../core/subcommand.h"
 #include "../core/value_objs.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
@@ -527,18 +527,6 @@ int ZqConfigureListbox(Tcl_Interp *interp, ZqListbox *listPtr, Tcl_Size objc,
 
 /* ---- The widget command --------------------------------------------------------------- */
 
-using SubProc = int(ZqListbox *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
-
-bool WrongArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size minimum,
-	Tcl_Size maximum, const char *text)
-{
-    if (objc < minimum || objc > maximum) {
-	Tcl_WrongNumArgs(interp, 2, objv, text);
-	return true;
-    }
-    return false;
-}
-
 void SetIntResult(Tcl_Interp *interp, Tcl_WideInt value)
 {
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(value));
@@ -547,7 +535,7 @@ void SetIntResult(Tcl_Interp *interp, Tcl_WideInt value)
 int ActivateCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, 3, "index")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], false, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -559,38 +547,10 @@ int ActivateCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     return TCL_OK;
 }
 
-int CgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (WrongArgs(interp, objc, objv, 3, 3, "option")) {
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, listPtr, listPtr->optionTable, objv[2],
-	    listPtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
-int ConfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc > 3) {
-	return ZqConfigureListbox(interp, listPtr, objc - 2, objv + 2);
-    }
-    Tcl_Obj *info = Zq_GetOptionInfo(interp, listPtr, listPtr->optionTable,
-	    objc == 3 ? objv[2] : nullptr, listPtr->win);
-    if (info == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, info);
-    return TCL_OK;
-}
-
 int CurselectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, 2, nullptr)) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *result = Tcl_NewObj();
@@ -608,7 +568,7 @@ int CurselectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 int ParseRange(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	int *firstPtr, int *lastPtr)
 {
-    if (WrongArgs(interp, objc, objv, 3, 4, "firstIndex ?lastIndex?")
+    if (ZqCheckArgs(interp, objc, objv, 3, 4, "firstIndex ?lastIndex?") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], false, firstPtr) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -663,7 +623,7 @@ int GetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 int IndexCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, 3, "index")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], true, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -676,7 +636,7 @@ int IndexCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 int InsertCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?element ...?")
+    if (ZqCheckArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?element ...?") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], true, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -727,7 +687,7 @@ int ZqListboxConfigureItem(Tcl_Interp *interp, ZqListbox *listPtr, ZqListboxItem
 
 int ItemcgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 4, 4, "index option")) {
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "index option") != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqListboxItemAttrs *attrs = ZqListboxItemRecord(listPtr, interp, objv[2]);
@@ -746,7 +706,7 @@ int ItemcgetCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 int ItemconfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?-option value ...?")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "index ?-option value ...?") != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqListboxItemAttrs *attrs = ZqListboxItemRecord(listPtr, interp, objv[2]);
@@ -768,7 +728,7 @@ int ItemconfigureCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 int NearestCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int y;
-    if (WrongArgs(interp, objc, objv, 3, 3, "y")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "y") != TCL_OK
 	    || Tcl_GetIntFromObj(interp, objv[2], &y) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -787,12 +747,17 @@ int ScanCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	    || Tcl_GetIntFromObj(interp, objv[4], &y) != TCL_OK) {
 	return TCL_ERROR;
     }
-    static const char *const words[] = {"dragto", "mark", nullptr};
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], words, "option", 0, &which) != TCL_OK) {
+    struct Row {
+	const char *name;
+	bool drag;
+    };
+    static const Row rows[] = {{"dragto", true}, {"mark", false}, {nullptr, false}};
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (which == 0) {
+    if (rows[index].drag) {
 	ZqListboxScanDrag(listPtr, x, y);
     } else {
 	listPtr->scanMarkX = x;
@@ -805,23 +770,18 @@ int ScanCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 
 int SizeCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, 2, nullptr)) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     SetIntResult(interp, listPtr->nElements);
     return TCL_OK;
 }
 
-struct SubcommandRow {
-    const char *name;
-    SubProc *proc;
-};
-
-const SubcommandRow subcommands[] = {
+const ZqSubcommandRow<ZqListbox> subcommands[] = {
     {"activate", ActivateCmd},
     {"bbox", ZqListboxBboxCmd},
-    {"cget", CgetCmd},
-    {"configure", ConfigureCmd},
+    {"cget", ZqCgetRow<ZqListbox>},
+    {"configure", ZqConfigureRow<ZqListbox, ZqConfigureListbox>},
     {"curselection", CurselectionCmd},
     {"delete", DeleteCmd},
     {"get", GetCmd},
@@ -842,11 +802,8 @@ const SubcommandRow subcommands[] = {
 int ZqListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *listPtr = static_cast<ZqListbox *>(clientData);
-    Tcl_Preserve(listPtr);
-    int code = ZqDispatchSubcommand(listPtr, interp, objc, objv, subcommands);
-    Tcl_Release(listPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqListbox *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 /* ---- Creation and lifecycle -------------------------------------------------------------- */

@@ -15,6 +15,8 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
+#include "../core/subcommand.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
@@ -184,13 +186,12 @@ void RunScrollCommand(ZqListbox *listPtr, Tcl_Obj *command, double first, double
     Tcl_PrintDouble(interp, last, lastText);
     std::string script = std::string(Tcl_GetString(command)) + " " + firstText + " "
 	    + lastText;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, context);
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
 }
 
 /* Whether the display must stop after a scroll command: destroyed or unmapped. */
@@ -229,16 +230,6 @@ bool UpdateScrollbars(ZqListbox *listPtr)
 }
 
 /* ---- Subcommands -------------------------------------------------------------------- */
-
-bool WrongArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size count,
-	Tcl_Size words, const char *text)
-{
-    if (objc != count) {
-	Tcl_WrongNumArgs(interp, words, objv, text);
-	return true;
-    }
-    return false;
-}
 
 /* The new top of see: kept, moved by a third of a page at most, or centred. */
 int SeeTop(const ZqListbox *listPtr, int i)
@@ -633,7 +624,7 @@ int ZqListboxBboxCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, 2, "index")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], false, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -657,7 +648,7 @@ int ZqListboxSeeCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     int index;
-    if (WrongArgs(interp, objc, objv, 3, 2, "index")
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "index") != TCL_OK
 	    || ZqListboxParseIndex(interp, listPtr, objv[2], false, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -680,12 +671,20 @@ int ZqListboxSelectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 5 && ZqListboxParseIndex(interp, listPtr, objv[4], false, &last) != TCL_OK) {
 	return TCL_ERROR;
     }
-    static const char *const words[] = {"anchor", "clear", "includes", "set", nullptr};
-    enum { kAnchor, kClear, kIncludes, kSet };
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[2], words, "option", 0, &which) != TCL_OK) {
+    enum Op { kAnchor, kClear, kIncludes, kSet };
+    struct Row {
+	const char *name;
+	Op op;
+    };
+    static const Row rows[] = {
+	{"anchor", kAnchor}, {"clear", kClear}, {"includes", kIncludes}, {"set", kSet},
+	{nullptr, kAnchor}};
+    int index;
+    if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
+    Op which = rows[index].op;
     if ((which == kAnchor || which == kIncludes) && objc != 4) {
 	Tcl_WrongNumArgs(interp, 3, objv, "index");
 	return TCL_ERROR;
@@ -825,9 +824,8 @@ void ZqDisplayListbox(void *clientData)
 	listPtr->flags &= ~ZQ_LISTBOX_MAXWIDTH_STALE;
 	listPtr->flags |= ZQ_LISTBOX_UPDATE_H_SCROLL;
     }
-    Tcl_Preserve(listPtr);
+    ZqPreserved keep(listPtr);
     if (UpdateScrollbars(listPtr)) {
 	DrawListbox(listPtr);
     }
-    Tcl_Release(listPtr);
 }

@@ -17,6 +17,7 @@
 #include "../core/exit_handlers.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
@@ -28,6 +29,7 @@
 const char *const zqMenuEntryKindNames[] = {
     "cascade", "checkbutton", "command", "radiobutton", "separator", "tearoff", nullptr
 };
+const char *const zqMenuTypeNames[] = {"menubar", "normal", "tearoff", nullptr};
 
 namespace {
 
@@ -38,7 +40,6 @@ constexpr int kOneByte = 0x40;
 #define MOBJ(field) static_cast<Tcl_Size>(offsetof(ZqMenu, field))
 #define EOBJ(field) static_cast<Tcl_Size>(offsetof(ZqMenuEntry, field))
 
-const char *const menuTypeNames[] = {"menubar", "normal", "tearoff", nullptr};
 const char *const compoundNames[] = {
     "bottom", "center", "left", "none", "right", "top", nullptr
 };
@@ -81,7 +82,7 @@ const Zq_OptionSpec menuSpecs[] = {
     {ZQ_OPTION_STRING, "-title", "title", "Title", "",
 	MOBJ(titlePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
     {ZQ_OPTION_STRING_TABLE, "-type", "type", "Type", "normal",
-	MOBJ(menuTypePtr), -1, 0, menuTypeNames, 0},
+	MOBJ(menuTypePtr), -1, 0, zqMenuTypeNames, 0},
     {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}
 };
 
@@ -580,7 +581,7 @@ void RestoreInstances(ZqMenu *masterPtr, ZqMenu *lastPtr)
 void FirstConfiguration(ZqMenu *menuPtr)
 {
     int type = ZQ_MENU_NORMAL;
-    Tcl_GetIndexFromObj(nullptr, menuPtr->menuTypePtr, menuTypeNames, "menu type", 0, &type);
+    Tcl_GetIndexFromObj(nullptr, menuPtr->menuTypePtr, zqMenuTypeNames, "menu type", 0, &type);
     menuPtr->menuType = type;
     if (type == ZQ_MENU_TEAROFF_TYPE) {
 	ZqpMakeMenuWindow(menuPtr->win, 0);
@@ -965,7 +966,7 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
     if (menuPtr->menuFlags & ZQ_MENU_DELETION_PENDING) {
 	return;
     }
-    Tcl_Preserve(menuPtr);
+    ZqPreserved keep(menuPtr);
     menuPtr->menuFlags |= ZQ_MENU_DELETION_PENDING;
     if (menuPtr->menuRefPtr) {
 	for (ZqTopLevelMenubarNode *node = menuPtr->menuRefPtr->topLevelListPtr; node;
@@ -1013,7 +1014,6 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
 	    Zq_DestroyWindow(win);
 	}
     }
-    Tcl_Release(menuPtr);
 }
 
 int ZqSetActiveMenuEntry(ZqMenu *menuPtr, Tcl_Size index)
@@ -1072,7 +1072,7 @@ int ZqMenuCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     Zq_SetClass(win, "Menu");
     Zq_SetClassProcs(win, &menuClass, menuPtr);
     Zq_CreateEventHandler(win, kMenuEventMask, ZqMenuEventProc, menuPtr);
-    Tcl_Preserve(menuPtr);
+    ZqPreserved keep(menuPtr);
     int code = Zq_InitOptions(interp, menuPtr, data.menuTable, win);
     if (code == TCL_OK) {
 	ZqMenuReference *refPtr = ZqCreateMenuReference(interp, Zq_PathName(win));
@@ -1091,7 +1091,6 @@ int ZqMenuCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	ReattachWaiting(interp, menuPtr);
 	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
     }
-    Tcl_Release(menuPtr);
     return code;
 }
 

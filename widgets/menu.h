@@ -157,6 +157,8 @@ int ZqMenuPixels(const ZqMenu *menuPtr, Tcl_Obj *value);
 Zq_Font ZqMenuEntryFont(const ZqMenuEntry *mePtr);
 Zq_OptionTable *ZqMenuOptionTable(void);
 extern const char *const zqMenuEntryKindNames[];
+/* The menu types in the order of ZQ_MENUBAR, ZQ_MENU_NORMAL, ZQ_MENU_TEAROFF_TYPE. */
+extern const char *const zqMenuTypeNames[];
 
 /* ---- menu_cmd.cc ---- */
 int ZqMenuWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,

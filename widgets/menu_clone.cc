@@ -11,6 +11,7 @@
 
 #include "../core/bind.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
 
 #include <cstring>
 #include <string>
@@ -335,16 +336,15 @@ Tcl_Obj *ZqMakeCloneName(Tcl_Interp *interp, Tcl_Obj *parentPath, ZqMenu *menuPt
 int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 {
     Tcl_Interp *interp = menuPtr->interp;
-    static const char *const typeNames[] = {"menubar", "normal", "tearoff", nullptr};
     int type;
-    if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, typeNames, "menu type", 0, &type)
+    if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, zqMenuTypeNames, "menu type", 0, &type)
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (menuPtr->win == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_Preserve(menuPtr);
+    ZqPreserved keep(menuPtr);
     ZqObjRef words[4] = {ZqObjRef(Tcl_NewStringObj("zq::MenuDup", -1)),
 	ZqObjRef(Zq_NewWindowObj(menuPtr->win)), ZqObjRef(newName),
 	ZqObjRef(typePtr ? typePtr : Tcl_NewStringObj("normal", -1))};
@@ -367,7 +367,6 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 	CloneCascades(interp, menuPtr, clone);
 	Tcl_ResetResult(interp);
     }
-    Tcl_Release(menuPtr);
     return code;
 }
 
@@ -378,7 +377,7 @@ int ZqCascadeReachesMenu(Tcl_Interp *interp, const char *name, const char *targe
 
 void ZqDestroyMenuTree(ZqMenu *menuPtr)
 {
-    Tcl_Preserve(menuPtr);
+    ZqPreserved keep(menuPtr);
     for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
 	ZqMenuEntry *mePtr = menuPtr->entries[i];
 	if (mePtr->kind == ZQ_MENU_CASCADE) {
@@ -390,7 +389,6 @@ void ZqDestroyMenuTree(ZqMenu *menuPtr)
     if (menuPtr->win) {
 	Zq_DestroyWindow(menuPtr->win);
     }
-    Tcl_Release(menuPtr);
 }
 
 int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,

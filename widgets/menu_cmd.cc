@@ -14,6 +14,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/value_objs.h"
+#include "../core/widget_command.h"
 
 #include <cstdio>
 #include <cstring>
@@ -250,21 +251,12 @@ int DeleteSubcommand(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj
 
 /* ---- The subcommands ------------------------------------------------------ */
 
-using SubProc = int (*)(Tcl_Interp *, ZqMenu *, Tcl_Size, Tcl_Obj *const[]);
-
-struct MenuSubcommand {
-    const char *name;
-    SubProc proc;
-    int minWords, maxWords;	/* words in all, maxWords -1: any */
-    const char *usage;
-};
-
 int GetIndex(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *value, Tcl_Size *indexPtr)
 {
     return ZqParseMenuEntryIndex(interp, menuPtr, value, 0, indexPtr);
 }
 
-int ActivateSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int ActivateSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -280,51 +272,41 @@ int ActivateSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const ob
     return ZqSetActiveMenuEntry(menuPtr, index);
 }
 
-int AddSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const objv[])
+int AddSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return AddOrInsert(interp, menuPtr, nullptr, objc - 2, objv + 2);
 }
 
-int InsertSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const objv[])
+int InsertSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return AddOrInsert(interp, menuPtr, objv[2], objc - 3, objv + 3);
 }
 
-int SetResultFrom(Tcl_Interp *interp, Tcl_Obj *value)
+int CgetSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
+    return ZqOptionValueResult(interp, menuPtr, ZqMenuOptionTable(), objv[2], menuPtr->win);
 }
 
-int CgetSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
-{
-    return SetResultFrom(interp, Zq_GetOptionValue(interp, menuPtr,
-	    ZqMenuOptionTable(), objv[2], menuPtr->win));
-}
-
-int ConfigureSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const objv[])
+int ConfigureSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc > 3) {
 	return ZqConfigureMenuInstances(interp, menuPtr, objc - 2, objv + 2);
     }
-    return SetResultFrom(interp, Zq_GetOptionInfo(interp, menuPtr,
-	    ZqMenuOptionTable(), objc == 3 ? objv[2] : nullptr, menuPtr->win));
+    return ZqOptionInfoResult(interp, menuPtr, ZqMenuOptionTable(),
+	    objc == 3 ? objv[2] : nullptr, menuPtr->win);
 }
 
-int CloneSub(Tcl_Interp *, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const objv[])
+int CloneSub(ZqMenu *menuPtr, Tcl_Interp *, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return ZqCloneMenu(menuPtr, objv[2], objc == 4 ? objv[3] : nullptr);
 }
 
-int DeleteSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const objv[])
+int DeleteSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return DeleteSubcommand(interp, menuPtr, objc, objv);
 }
 
-int EntrycgetSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int EntrycgetSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -334,14 +316,11 @@ int EntrycgetSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const o
 	return TCL_OK;
     }
     ZqMenuEntry *mePtr = menuPtr->entries[index];
-    Tcl_Preserve(mePtr);
-    int code = SetResultFrom(interp, Zq_GetOptionValue(interp, mePtr, mePtr->optionTable,
-	    objv[3], menuPtr->win));
-    Tcl_Release(mePtr);
-    return code;
+    ZqPreserved keep(mePtr);
+    return ZqOptionValueResult(interp, mePtr, mePtr->optionTable, objv[3], menuPtr->win);
 }
 
-int EntryconfigureSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc,
+int EntryconfigureSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     Tcl_Size index;
@@ -352,19 +331,15 @@ int EntryconfigureSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc,
 	return TCL_OK;
     }
     ZqMenuEntry *mePtr = menuPtr->entries[index];
-    Tcl_Preserve(mePtr);
-    int code;
+    ZqPreserved keep(mePtr);
     if (objc <= 4) {
-	code = SetResultFrom(interp, Zq_GetOptionInfo(interp, mePtr, mePtr->optionTable,
-		objc == 4 ? objv[3] : nullptr, menuPtr->win));
-    } else {
-	code = ZqConfigureEntryEverywhere(menuPtr, index, objc - 3, objv + 3);
+	return ZqOptionInfoResult(interp, mePtr, mePtr->optionTable,
+		objc == 4 ? objv[3] : nullptr, menuPtr->win);
     }
-    Tcl_Release(mePtr);
-    return code;
+    return ZqConfigureEntryEverywhere(menuPtr, index, objc - 3, objv + 3);
 }
 
-int IdSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int IdSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -378,7 +353,7 @@ int IdSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
-int IndexSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int IndexSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -390,7 +365,7 @@ int IndexSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[
     return TCL_OK;
 }
 
-int InvokeSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int InvokeSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -399,7 +374,7 @@ int InvokeSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv
     return ZqInvokeMenuEntry(interp, menuPtr, index);
 }
 
-int PostSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const objv[])
+int PostSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int x, y;
     Tcl_Size index = -1;
@@ -415,7 +390,7 @@ int PostSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc, Tcl_Obj *const o
     return ZqpPostMenu(interp, menuPtr, x, y, index);
 }
 
-int PostcascadeSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int PostcascadeSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -426,7 +401,7 @@ int PostcascadeSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const
     return ZqPostCascadeOf(interp, menuPtr, mePtr);
 }
 
-int TypeSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int TypeSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, objv[2], &index) != TCL_OK) {
@@ -439,7 +414,7 @@ int TypeSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[]
     return TCL_OK;
 }
 
-int UnpostSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const[])
+int UnpostSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
     if (menuPtr->win) {
 	Zq_UnmapWindow(menuPtr->win);
@@ -463,17 +438,17 @@ int PositionSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *value, bool wantX)
     return TCL_OK;
 }
 
-int XpositionSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int XpositionSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     return PositionSub(interp, menuPtr, objv[2], true);
 }
 
-int YpositionSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size, Tcl_Obj *const objv[])
+int YpositionSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     return PositionSub(interp, menuPtr, objv[2], false);
 }
 
-const MenuSubcommand subcommands[] = {
+const ZqSubcommandRow<ZqMenu> subcommands[] = {
     {"activate", ActivateSub, 3, 3, "index"},
     {"add", AddSub, 3, -1, "type ?-option value ...?"},
     {"cget", CgetSub, 3, 3, "option"},
@@ -492,7 +467,7 @@ const MenuSubcommand subcommands[] = {
     {"unpost", UnpostSub, 2, 2, nullptr},
     {"xposition", XpositionSub, 3, 3, "index"},
     {"yposition", YpositionSub, 3, 3, "index"},
-    {nullptr, nullptr, 0, 0, nullptr}
+    {nullptr, nullptr},
 };
 
 } // namespace
@@ -554,7 +529,7 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
     if (mePtr->state == ZQ_ENTRY_DISABLED) {
 	return TCL_OK;
     }
-    Tcl_Preserve(mePtr);
+    ZqPreserved keep(mePtr);
     ZqObjRef command(mePtr->commandPtr);
     ZqObjRef name(mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON
 	    ? mePtr->namePtr : nullptr);
@@ -578,32 +553,13 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
     if (code == TCL_OK && command.get() && menuPtr->numEntries > 0) {
 	code = Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL);
     }
-    Tcl_Release(mePtr);
     return code;
 }
 
 int ZqMenuWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *menuPtr = static_cast<ZqMenu *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int which;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(MenuSubcommand),
-	    "option", 0, &which) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    const MenuSubcommand &row = subcommands[which];
-    if (objc < row.minWords || (row.maxWords >= 0 && objc > row.maxWords)) {
-	Tcl_WrongNumArgs(interp, 2, objv, row.usage);
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(menuPtr);
-    int code = row.proc(interp, menuPtr, objc, objv);
-    Tcl_Release(menuPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqMenu *>(clientData), interp, objc, objv, subcommands);
 }
 
 } // extern "C"

@@ -14,6 +14,7 @@
 
 #include "button.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -869,14 +870,13 @@ int ZqPostCascadeOf(Tcl_Interp *interp, ZqMenu *menuPtr, ZqMenuEntry *mePtr)
     ZqObjRef post(Tcl_NewStringObj("post", -1));
     ZqObjRef xObj(Tcl_NewIntObj(x)), yObj(Tcl_NewIntObj(y));
     Tcl_Obj *words[4] = {name.get(), post.get(), xObj.get(), yObj.get()};
-    Tcl_Preserve(mePtr);
+    ZqPreserved keep(mePtr);
     int code = Tcl_EvalObjv(interp, 4, words, 0);
     if (code != TCL_OK) {
 	menuPtr->postedCascade = nullptr;
     } else {
 	ZqScheduleMenuRedraw(menuPtr, mePtr);
     }
-    Tcl_Release(mePtr);
     return code;
 }
 

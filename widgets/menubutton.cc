@@ -14,6 +14,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
@@ -271,41 +272,16 @@ int ConfigureMenubutton(Tcl_Interp *interp, ZqMenuButton *mbPtr, Tcl_Size objc,
 
 /* ---- Widget command and events ---------------------------------------------- */
 
+const ZqSubcommandRow<ZqMenuButton> subcommands[] = {
+    {"cget", ZqCgetRow<ZqMenuButton>},
+    {"configure", ZqConfigureRow<ZqMenuButton, ConfigureMenubutton>},
+    {nullptr, nullptr},
+};
+
 int WidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    auto *mbPtr = static_cast<ZqMenuButton *>(clientData);
-    static const char *const options[] = {"cget", "configure", nullptr};
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int which;
-    if (Tcl_GetIndexFromObj(interp, objv[1], options, "option", 0, &which) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(mbPtr);
-    int code = TCL_OK;
-    Tcl_Obj *result = nullptr;
-    if (which == 0) {
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 1, objv, "cget option");
-	    code = TCL_ERROR;
-	} else {
-	    result = Zq_GetOptionValue(interp, mbPtr, mbPtr->optionTable, objv[2], mbPtr->win);
-	    code = result ? TCL_OK : TCL_ERROR;
-	}
-    } else if (objc <= 3) {
-	result = Zq_GetOptionInfo(interp, mbPtr, mbPtr->optionTable, objc == 3 ? objv[2] : nullptr,
-		mbPtr->win);
-	code = result ? TCL_OK : TCL_ERROR;
-    } else {
-	code = ConfigureMenubutton(interp, mbPtr, objc - 2, objv + 2);
-    }
-    if (result) {
-	Tcl_SetObjResult(interp, result);
-    }
-    Tcl_Release(mbPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqMenuButton *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 void FreeGC(ZqMenuButton *mbPtr, GC *slot)
@@ -727,20 +703,7 @@ int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     mbPtr->anchor = ZQ_ANCHOR_CENTER;
     mbPtr->justify = ZQ_JUSTIFY_CENTER;
     Zq_CreateEventHandler(win, kEventMask, EventProc, mbPtr);
-    Tcl_Preserve(mbPtr);
-    int code = Zq_InitOptions(interp, mbPtr, table, win);
-    if (code == TCL_OK) {
-	code = ConfigureMenubutton(interp, mbPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && mbPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    }
-    Tcl_Release(mbPtr);
-    return code;
+    return ZqConfigureNewWidget<ZqMenuButton, ConfigureMenubutton>(interp, mbPtr, objc, objv);
 }
 
 } // extern "C"

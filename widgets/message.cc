@@ -14,6 +14,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
@@ -146,13 +147,12 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     if (flags & TCL_TRACE_UNSETS) {
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    /* Other traces of the variable may destroy the widget meanwhile. */
-	    Tcl_Preserve(msgPtr);
+	    ZqPreserved keep(msgPtr);
 	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(msgPtr), -1),
 		    TCL_GLOBAL_ONLY);
 	    if (!(msgPtr->flags & ZQ_MESSAGE_DELETING)) {
 		TraceTextVar(msgPtr, name.get());
 	    }
-	    Tcl_Release(msgPtr);
 	}
 	return nullptr;
     }
@@ -306,62 +306,17 @@ void DisplayMessage(void *clientData)
 
 /* ---- The widget command ----------------------------------------------------------- */
 
-int ConfigureSubcommand(ZqMessage *msgPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc > 3) {
-	return ConfigureMessage(interp, msgPtr, objc - 2, objv + 2);
-    }
-    Tcl_Obj *info = Zq_GetOptionInfo(interp, msgPtr, msgPtr->optionTable,
-	    objc == 3 ? objv[2] : nullptr, msgPtr->win);
-    if (info == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, info);
-    return TCL_OK;
-}
-
-int CgetSubcommand(ZqMessage *msgPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option");
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, msgPtr, msgPtr->optionTable, objv[2],
-	    msgPtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
+const ZqSubcommandRow<ZqMessage> subcommands[] = {
+    {"cget", ZqCgetRow<ZqMessage>},
+    {"configure", ZqConfigureRow<ZqMessage, ConfigureMessage>},
+    {nullptr, nullptr},
+};
 
 int MessageWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    enum Subcommand { kCget, kConfigure, kNumSubcommands };
-    struct Row {
-	const char *name;
-	Subcommand which;
-    };
-    static const Row rows[] = {{"cget", kCget}, {"configure", kConfigure}, {nullptr, kCget}};
-    static_assert(sizeof(rows) / sizeof(rows[0]) == kNumSubcommands + 1);
-    auto *msgPtr = static_cast<ZqMessage *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(Row), "option", 0,
-	    &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(msgPtr);
-    int code = rows[index].which == kCget ? CgetSubcommand(msgPtr, interp, objc, objv)
-	    : ConfigureSubcommand(msgPtr, interp, objc, objv);
-    Tcl_Release(msgPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqMessage *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 /* ---- Events and lifecycle ------------------------------------------------------------ */
@@ -505,30 +460,7 @@ int ZqMessageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     ZqMessage *msgPtr = NewRecord(interp, win);
     Zq_SetClassProcs(win, &messageClass, msgPtr);
     Zq_CreateEventHandler(win, kMessageEventMask, MessageEventProc, msgPtr);
-    Tcl_Preserve(msgPtr);
-    int code = Zq_InitOptions(interp, msgPtr, msgPtr->optionTable, win);
-    if (code == TCL_OK) {
-	code = ConfigureMessage(interp, msgPtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && msgPtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
-	/* A trace on the text variable may have destroyed the window meanwhile. */
-	Tcl_SetObjResult(interp, msgPtr->win ? Zq_NewWindowObj(win) : objv[1]);
-    }
-    Tcl_Release(msgPtr);
-    return code;
-}
-
-ZqMessage *ZqMessageFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != MessageWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqMessage *>(info.objClientData2);
+    return ZqConfigureNewWidget<ZqMessage, ConfigureMessage>(interp, msgPtr, objc, objv);
 }
 
 } // extern "C"

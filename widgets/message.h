@@ -57,9 +57,6 @@ int ZqMessageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 /* GCs, layout and a redraw after options or fonts changed; the class procedure. */
 void ZqMessageWorldChanged(void *instanceData);
 
-/* The record behind a message widget command, or null (exported for tests). */
-ZQ_EXTERN ZqMessage *ZqMessageFromCommand(Tcl_Interp *interp, const char *commandName);
-
 #ifdef __cplusplus
 }
 #endif

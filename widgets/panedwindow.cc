@@ -16,6 +16,7 @@
 
 #include "../core/errors.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <cstddef>
@@ -512,41 +513,7 @@ int ConfigurePanedWindow(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Size objc
 
 int AddCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "widget ?widget ...?");
-	return TCL_ERROR;
-    }
     return ConfigurePanes(pwPtr, interp, objc, objv);
-}
-
-int CgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option");
-	return TCL_ERROR;
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, pwPtr, pwPtr->optionTable, objv[2],
-	    pwPtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
-int ConfigureCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc > 3) {
-	return ConfigurePanedWindow(interp, pwPtr, objc - 2, objv + 2);
-    }
-    Tcl_Obj *info = Zq_GetOptionInfo(interp, pwPtr, pwPtr->optionTable,
-	    objc == 3 ? objv[2] : nullptr, pwPtr->win);
-    if (info == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, info);
-    return TCL_OK;
 }
 
 /*
@@ -556,10 +523,6 @@ int ConfigureCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 int ForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "widget ?widget ...?");
-	return TCL_ERROR;
-    }
     int forgotten = 0;
     for (Tcl_Size i = 2; i < objc; i++) {
 	Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(objv[i]), pwPtr->win);
@@ -589,13 +552,9 @@ int IdentifyCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
     return ZqPanedWindowIdentify(pwPtr, interp, x, y);
 }
 
-int PanecgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
+int PanecgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size,
 	Tcl_Obj *const objv[])
 {
-    if (objc != 4) {
-	Tcl_WrongNumArgs(interp, 2, objv, "pane option");
-	return TCL_ERROR;
-    }
     Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(objv[2]), pwPtr->win);
     if (win == nullptr) {
 	return TCL_ERROR;
@@ -616,10 +575,6 @@ int PanecgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 int PaneconfigureCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "pane ?-option value ...?");
-	return TCL_ERROR;
-    }
     if (objc > 4) {
 	return ConfigurePanes(pwPtr, interp, objc, objv);
     }
@@ -651,19 +606,15 @@ int PanesCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[
     return TCL_OK;
 }
 
-struct Subcommand {
-    const char *name;
-    int (*proc)(ZqPanedWindow *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
-};
-
-const Subcommand subcommands[] = {
-    {"add", AddCmd},
-    {"cget", CgetCmd},
-    {"configure", ConfigureCmd},
-    {"forget", ForgetCmd},
+/* The rows with word counts have them checked here; the others check their own. */
+const ZqSubcommandRow<ZqPanedWindow> subcommands[] = {
+    {"add", AddCmd, 3, -1, "widget ?widget ...?"},
+    {"cget", ZqCgetRow<ZqPanedWindow>},
+    {"configure", ZqConfigureRow<ZqPanedWindow, ConfigurePanedWindow>},
+    {"forget", ForgetCmd, 3, -1, "widget ?widget ...?"},
     {"identify", IdentifyCmd},
-    {"panecget", PanecgetCmd},
-    {"paneconfigure", PaneconfigureCmd},
+    {"panecget", PanecgetCmd, 4, 4, "pane option"},
+    {"paneconfigure", PaneconfigureCmd, 3, -1, "pane ?-option value ...?"},
     {"panes", PanesCmd},
     {"proxy", ZqPanedWindowProxyCmd},
     {"sash", ZqPanedWindowSashCmd},
@@ -673,20 +624,8 @@ const Subcommand subcommands[] = {
 int PanedWindowWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand),
-	    "command", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(pwPtr);
-    int code = subcommands[index].proc(pwPtr, interp, objc, objv);
-    Tcl_Release(pwPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqPanedWindow *>(clientData), interp, objc, objv,
+	    subcommands, "command");
 }
 
 /* ---- Configuration ------------------------------------------------------------ */

@@ -13,6 +13,8 @@
 #include "panedwindow.h"
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
+#include "../core/subcommand.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -362,7 +364,7 @@ void ZqArrangePanes(void *clientData)
     if (pwPtr->numPanes == 0 || pwPtr->win == nullptr) {
 	return;
     }
-    Tcl_Preserve(pwPtr);
+    ZqPreserved keep(pwPtr);
     ArrangeState s;
     s.horizontal = Horizontal(pwPtr);
     s.m = Metrics(pwPtr);
@@ -390,7 +392,6 @@ void ZqArrangePanes(void *clientData)
 	    sashesAfter--;
 	}
     }
-    Tcl_Release(pwPtr);
 }
 
 /* ---- Sash movement ------------------------------------------------------------- */
@@ -506,21 +507,6 @@ int SashIndex(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Obj *obj, Tcl_Size *
     return TCL_OK;
 }
 
-Tcl_Obj *PairObj(int a, int b)
-{
-    Tcl_Obj *pair[2] = {Tcl_NewIntObj(a), Tcl_NewIntObj(b)};
-    return Tcl_NewListObj(2, pair);
-}
-
-int GetTwoInts(Tcl_Interp *interp, Tcl_Obj *const objv[], int *aPtr, int *bPtr)
-{
-    if (Tcl_GetIntFromObj(interp, objv[0], aPtr) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[1], bPtr) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
 enum SashOp { kSashCoord, kSashDragto, kSashMark, kSashPlace, kNumSashOps };
 
 /* The argument shape of each sash operation, for the wrong-arguments message. */
@@ -576,17 +562,18 @@ int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc
     }
     ZqPane *panePtr = pwPtr->panes[index];
     if (op == kSashCoord) {
-	Tcl_SetObjResult(interp, PairObj(panePtr->sashx, panePtr->sashy));
+	Tcl_SetObjResult(interp, ZqNewIntList({panePtr->sashx, panePtr->sashy}));
 	return TCL_OK;
     }
     if (op == kSashMark && objc == 4) {
-	Tcl_SetObjResult(interp, PairObj(panePtr->markx, panePtr->marky));
+	Tcl_SetObjResult(interp, ZqNewIntList({panePtr->markx, panePtr->marky}));
 	return TCL_OK;
     }
-    int x, y;
-    if (GetTwoInts(interp, objv + 4, &x, &y) != TCL_OK) {
+    int xy[2];
+    if (ZqGetInts(interp, objv + 4, 2, xy) != TCL_OK) {
 	return TCL_ERROR;
     }
+    int x = xy[0], y = xy[1];
     if (op == kSashMark) {
 	panePtr->markx = x;
 	panePtr->marky = y;
@@ -677,64 +664,50 @@ void PlaceProxy(ZqPanedWindow *pwPtr, int x, int y)
     Zq_MaintainGeometry(proxy, win, x, y, width, height);
 }
 
+/* proxy coord: where the proxy bar is. */
+int ProxyCoordCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, ZqNewIntList({pwPtr->proxyx, pwPtr->proxyy}));
+    return TCL_OK;
+}
+
+/*
+ * proxy forget: maintenance ends even while the proxy is unmapped (the
+ * panedwindow itself unmapped), so that it does not come back with a
+ * later map.
+ */
+int ProxyForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    if (Zq_Window *proxy = ZqPanedWindowProxy(pwPtr)) {
+	Zq_UnmaintainGeometry(proxy, pwPtr->win);
+	Zq_UnmapWindow(proxy);
+    }
+    return TCL_OK;
+}
+
+/* proxy place x y */
+int ProxyPlaceCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+{
+    int xy[2];
+    if (ZqGetInts(interp, objv + 3, 2, xy) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    PlaceProxy(pwPtr, xy[0], xy[1]);
+    return TCL_OK;
+}
+
 } // namespace
 
 int ZqPanedWindowProxyCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    enum ProxyOp { kCoord, kForget, kPlace, kNumProxyOps };
-    struct Row {
-	const char *name;
-	ProxyOp op;
+    static const ZqSubcommandRow<ZqPanedWindow> rows[] = {
+	{"coord", ProxyCoordCmd, 3, 3, nullptr},
+	{"forget", ProxyForgetCmd, 3, 3, nullptr},
+	{"place", ProxyPlaceCmd, 5, 5, "x y"},
+	{nullptr, nullptr},
     };
-    static const Row rows[] = {
-	{"coord", kCoord}, {"forget", kForget}, {"place", kPlace}, {nullptr, kCoord},
-    };
-    static_assert(sizeof(rows) / sizeof(rows[0]) == kNumProxyOps + 1);
-    if (objc < 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "option ?arg ...?");
-	return TCL_ERROR;
-    }
-    int which;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0,
-	    &which) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    switch (rows[which].op) {
-    case kCoord:
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	    return TCL_ERROR;
-	}
-	Tcl_SetObjResult(interp, PairObj(pwPtr->proxyx, pwPtr->proxyy));
-	return TCL_OK;
-    case kForget:
-	if (objc != 3) {
-	    Tcl_WrongNumArgs(interp, 3, objv, nullptr);
-	    return TCL_ERROR;
-	}
-	/*
-	 * Maintenance ends even while the proxy is unmapped (the panedwindow
-	 * itself unmapped), so that it does not come back with a later map.
-	 */
-	if (Zq_Window *proxy = ZqPanedWindowProxy(pwPtr)) {
-	    Zq_UnmaintainGeometry(proxy, pwPtr->win);
-	    Zq_UnmapWindow(proxy);
-	}
-	return TCL_OK;
-    default: {
-	int x, y;
-	if (objc != 5) {
-	    Tcl_WrongNumArgs(interp, 3, objv, "x y");
-	    return TCL_ERROR;
-	}
-	if (GetTwoInts(interp, objv + 3, &x, &y) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	PlaceProxy(pwPtr, x, y);
-	return TCL_OK;
-    }
-    }
+    return ZqDispatchWord(pwPtr, interp, objc, objv, 2, rows);
 }
 
 /* ---- Display ------------------------------------------------------------------- */
@@ -752,11 +725,9 @@ void ZqDisplayPanedWindow(void *clientData)
 	return;
     }
     if (pwPtr->flags & ZQ_PW_REQUESTED_RELAYOUT) {
-	Tcl_Preserve(pwPtr);
+	ZqPreserved keep(pwPtr);
 	ZqArrangePanes(pwPtr);
-	bool gone = pwPtr->win == nullptr;
-	Tcl_Release(pwPtr);
-	if (gone || !Zq_IsMapped(win)) {
+	if (pwPtr->win == nullptr || !Zq_IsMapped(win)) {
 	    return;
 	}
     }

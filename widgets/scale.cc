@@ -15,6 +15,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <cstddef>
@@ -202,9 +203,8 @@ char *ScaleVariableTrace(void *clientData, Tcl_Interp *interp, const char *, con
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    TraceVariable(scalePtr);
 	    scalePtr->flags |= ZQ_SCALE_NEVER_SET;
-	    Tcl_Preserve(scalePtr);
+	    ZqPreserved keep(scalePtr);
 	    ZqScaleSetValue(scalePtr, scalePtr->value, 1, 0);
-	    Tcl_Release(scalePtr);
 	}
 	return nullptr;
     }
@@ -213,7 +213,7 @@ char *ScaleVariableTrace(void *clientData, Tcl_Interp *interp, const char *, con
     }
     char *result = nullptr;
     double number;
-    Tcl_Preserve(scalePtr);
+    ZqPreserved keep(scalePtr);
     if (!VariableNumber(scalePtr, &number)) {
 	SetVariable(scalePtr, scalePtr->value);
 	result = const_cast<char *>(kNonNumeric);
@@ -222,7 +222,6 @@ char *ScaleVariableTrace(void *clientData, Tcl_Interp *interp, const char *, con
 	ZqScaleSetValue(scalePtr, scalePtr->value, 1, 0);
     }
     ZqScaleEventuallyRedraw(scalePtr, ZQ_SCALE_REDRAW_SLIDER);
-    Tcl_Release(scalePtr);
     return result;
 }
 
@@ -234,6 +233,10 @@ void ApplyOptions(ZqScale *scalePtr)
     double number;
     if (scalePtr->varNameObj && VariableNumber(scalePtr, &number)) {
 	scalePtr->value = ZqScaleRoundValue(scalePtr, number);
+    }
+    /* A read trace on the variable may have destroyed the widget. */
+    if (scalePtr->flags & ZQ_SCALE_DELETED) {
+	return;
     }
     if (scalePtr->resolution > 0) {
 	scalePtr->toValue = ZqScaleRoundValue(scalePtr, scalePtr->toValue);
@@ -299,8 +302,10 @@ int ConfigureScale(Tcl_Interp *interp, ZqScale *scalePtr, Tcl_Size objc,
 	Zq_FreeSavedOptions(&saved);
     }
     ApplyOptions(scalePtr);
-    ZqScaleSetValue(scalePtr, scalePtr->value, 0, 1);
-    RelinkVariable(scalePtr);
+    if (!(scalePtr->flags & ZQ_SCALE_DELETED)) {
+	ZqScaleSetValue(scalePtr, scalePtr->value, 0, 1);
+	RelinkVariable(scalePtr);
+    }
     if (!(scalePtr->flags & ZQ_SCALE_DELETED)) {
 	ZqScaleWorldChanged(scalePtr);
     }
@@ -309,61 +314,12 @@ int ConfigureScale(Tcl_Interp *interp, ZqScale *scalePtr, Tcl_Size objc,
 
 /* ---- The widget command ----------------------------------------------------------------- */
 
-enum Subcommand { kCget, kConfigure, kCoords, kGet, kIdentify, kSet, kNumSubcommands };
-
-struct SubcommandRow {
-    const char *name;
-    Subcommand which;
-};
-
-const SubcommandRow subcommandRows[] = {
-    {"cget", kCget}, {"configure", kConfigure}, {"coords", kCoords}, {"get", kGet},
-    {"identify", kIdentify}, {"set", kSet}, {nullptr, kCget}
-};
-static_assert(std::size(subcommandRows) == kNumSubcommands + 1);
-
-int WrongArgs(Tcl_Interp *interp, Tcl_Obj *const objv[], const char *usage)
-{
-    Tcl_WrongNumArgs(interp, 1, objv, usage);
-    return TCL_ERROR;
-}
-
-int CgetSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc != 3) {
-	return WrongArgs(interp, objv, "cget option");
-    }
-    Tcl_Obj *value = Zq_GetOptionValue(interp, scalePtr, scalePtr->optionTable, objv[2],
-	    scalePtr->win);
-    if (value == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, value);
-    return TCL_OK;
-}
-
-int ConfigureSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
-{
-    if (objc > 3) {
-	return ConfigureScale(interp, scalePtr, objc - 2, objv + 2);
-    }
-    Tcl_Obj *info = Zq_GetOptionInfo(interp, scalePtr, scalePtr->optionTable,
-	    objc == 3 ? objv[2] : nullptr, scalePtr->win);
-    if (info == nullptr) {
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, info);
-    return TCL_OK;
-}
-
 /* coords ?value?: the point at the slider's centre for the value. */
 int CoordsSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc > 3) {
-	return WrongArgs(interp, objv, "coords ?value?");
+    if (ZqCheckArgs(interp, objc, objv, 2, 3, "?value?") != TCL_OK) {
+	return TCL_ERROR;
     }
     double value = scalePtr->value;
     if (objc == 3 && Tcl_GetDoubleFromObj(interp, objv[2], &value) != TCL_OK) {
@@ -380,8 +336,7 @@ int CoordsSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	x = along;
 	y = scalePtr->horizTroughY + across;
     }
-    Tcl_Obj *point[2] = {Tcl_NewIntObj(x), Tcl_NewIntObj(y)};
-    Tcl_SetObjResult(interp, Tcl_NewListObj(2, point));
+    Tcl_SetObjResult(interp, ZqNewIntList({x, y}));
     return TCL_OK;
 }
 
@@ -390,16 +345,16 @@ int GetSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     if (objc != 2 && objc != 4) {
-	return WrongArgs(interp, objv, "get ?x y?");
+	Tcl_WrongNumArgs(interp, 2, objv, "?x y?");
+	return TCL_ERROR;
     }
     double value = scalePtr->value;
     if (objc == 4) {
-	int x, y;
-	if (Tcl_GetIntFromObj(interp, objv[2], &x) != TCL_OK
-		|| Tcl_GetIntFromObj(interp, objv[3], &y) != TCL_OK) {
+	int xy[2];
+	if (ZqGetInts(interp, objv + 2, 2, xy) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	value = ZqScalePixelToValue(scalePtr, x, y);
+	value = ZqScalePixelToValue(scalePtr, xy[0], xy[1]);
     }
     Tcl_SetObjResult(interp, FormattedValue(scalePtr, value));
     return TCL_OK;
@@ -409,24 +364,21 @@ int IdentifySubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     static const char *const elementNames[] = {"", "trough1", "slider", "trough2"};
-    if (objc != 4) {
-	return WrongArgs(interp, objv, "identify x y");
-    }
-    int x, y;
-    if (Tcl_GetIntFromObj(interp, objv[2], &x) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[3], &y) != TCL_OK) {
+    int xy[2];
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "x y") != TCL_OK
+	    || ZqGetInts(interp, objv + 2, 2, xy) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(elementNames[ZqpScaleElementAt(scalePtr, x, y)],
-	    -1));
+    int element = ZqpScaleElementAt(scalePtr, xy[0], xy[1]);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(elementNames[element], -1));
     return TCL_OK;
 }
 
 int SetSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc != 3) {
-	return WrongArgs(interp, objv, "set value");
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "value") != TCL_OK) {
+	return TCL_ERROR;
     }
     double value;
     if (Tcl_GetDoubleFromObj(interp, objv[2], &value) != TCL_OK) {
@@ -438,26 +390,21 @@ int SetSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
     return TCL_OK;
 }
 
+const ZqSubcommandRow<ZqScale> subcommands[] = {
+    {"cget", ZqCgetRow<ZqScale>},
+    {"configure", ZqConfigureRow<ZqScale, ConfigureScale>},
+    {"coords", CoordsSubcommand},
+    {"get", GetSubcommand},
+    {"identify", IdentifySubcommand},
+    {"set", SetSubcommand},
+    {nullptr, nullptr},
+};
+
 int ScaleWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    typedef int (SubcommandProc)(ZqScale *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
-    static SubcommandProc *const procs[] = {CgetSubcommand, ConfigureSubcommand,
-	CoordsSubcommand, GetSubcommand, IdentifySubcommand, SetSubcommand};
-    static_assert(std::size(procs) == kNumSubcommands);
-    auto *scalePtr = static_cast<ZqScale *>(clientData);
-    if (objc < 2) {
-	return WrongArgs(interp, objv, "option ?arg ...?");
-    }
-    int index;
-    if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommandRows, sizeof(SubcommandRow),
-	    "option", 0, &index) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Tcl_Preserve(scalePtr);
-    int code = procs[subcommandRows[index].which](scalePtr, interp, objc, objv);
-    Tcl_Release(scalePtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqScale *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 /* ---- Events and lifecycle ------------------------------------------------------------------ */
@@ -606,32 +553,13 @@ int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     ZqScale *scalePtr = NewRecord(interp, win);
     Zq_SetClassProcs(win, &scaleClass, scalePtr);
     Zq_CreateEventHandler(win, kScaleEventMask, ScaleEventProc, scalePtr);
-    Tcl_Preserve(scalePtr);
-    int code = Zq_InitOptions(interp, scalePtr, scalePtr->optionTable, win);
+    ZqPreserved keep(scalePtr);
+    int code = ZqConfigureNewWidget<ZqScale, ConfigureScale>(interp, scalePtr, objc, objv);
     if (code == TCL_OK) {
-	code = ConfigureScale(interp, scalePtr, objc - 2, objv + 2);
-    }
-    if (code != TCL_OK && scalePtr->win) {
-	Tcl_InterpState error = Tcl_SaveInterpState(interp, code);
-	Zq_DestroyWindow(win);
-	code = Tcl_RestoreInterpState(interp, error);
-    } else if (code == TCL_OK) {
 	/* The initial value does not run -command. */
 	scalePtr->flags &= ~ZQ_SCALE_INVOKE_COMMAND;
-	/* A trace on the variable may have destroyed the window meanwhile. */
-	Tcl_SetObjResult(interp, scalePtr->win ? Zq_NewWindowObj(win) : objv[1]);
     }
-    Tcl_Release(scalePtr);
     return code;
-}
-
-ZqScale *ZqScaleFromCommand(Tcl_Interp *interp, const char *commandName)
-{
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != ScaleWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqScale *>(info.objClientData2);
 }
 
 } // extern "C"

@@ -112,9 +112,6 @@ void ZqScaleEventuallyRedraw(ZqScale *scalePtr, int what);
  */
 void ZqScaleSetValue(ZqScale *scalePtr, double value, int setVar, int invoke);
 
-/* The record behind a scale widget command, or null (exported for tests). */
-ZQ_EXTERN ZqScale *ZqScaleFromCommand(Tcl_Interp *interp, const char *commandName);
-
 /* ---- Value arithmetic (scale_value.cc) ---- */
 
 /* A value rounded to a multiple of resolution counted from origin (none for resolution <= 0). */
@@ -140,7 +137,7 @@ typedef struct ZqScaleFormatInput {
  * Writes the printf format for tick labels (forTicks) or for the value
  * into the buffer of ZQ_SCALE_FORMAT_SIZE bytes: fixed-point or
  * exponential with as many digits as the range, resolution, -digits or
- * tick interval call for (exported for tests).
+ * tick interval call for.
  */
 ZQ_EXTERN void ZqScaleComputeFormat(const ZqScaleFormatInput *input, int forTicks,
 	char *format);

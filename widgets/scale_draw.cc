@@ -12,6 +12,8 @@
 
 #include "scale.h"
 
+#include "../core/obj_ref.h"
+#include "../core/preserve.h"
 #include "../resources/color.h"
 
 #include <algorithm>
@@ -397,17 +399,14 @@ void InvokeCommand(ZqScale *scalePtr)
     Tcl_Interp *interp = scalePtr->interp;
     char value[ZQ_SCALE_VALUE_SIZE];
     ZqScaleFormatValue(scalePtr->valueFormat, scalePtr->value, value);
-    Tcl_Obj *script = Tcl_DuplicateObj(scalePtr->commandObj);
-    Tcl_IncrRefCount(script);
-    Tcl_AppendStringsToObj(script, " ", value, nullptr);
-    Tcl_Preserve(interp);
-    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+    ZqObjRef script(Tcl_DuplicateObj(scalePtr->commandObj));
+    Tcl_AppendStringsToObj(script.get(), " ", value, nullptr);
+    ZqPreserved keep(interp);
+    int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
     if (code == TCL_ERROR) {
 	Tcl_AddErrorInfo(interp, "\n    (command executed by scale)");
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
-    Tcl_DecrRefCount(script);
 }
 
 void DrawInto(ZqScale *scalePtr, const Canvas &c, const Area &area)
@@ -435,7 +434,7 @@ void ZqpDisplayScale(void *clientData)
 {
     auto *scalePtr = static_cast<ZqScale *>(clientData);
     scalePtr->flags &= ~ZQ_SCALE_REDRAW_PENDING;
-    Tcl_Preserve(scalePtr);
+    ZqPreserved keep(scalePtr);
     if ((scalePtr->flags & ZQ_SCALE_INVOKE_COMMAND) && scalePtr->commandObj && scalePtr->win
 	    && Zq_IsMapped(scalePtr->win)) {
 	scalePtr->flags &= ~ZQ_SCALE_INVOKE_COMMAND;
@@ -445,7 +444,6 @@ void ZqpDisplayScale(void *clientData)
     if ((scalePtr->flags & ZQ_SCALE_DELETED) || win == nullptr || !Zq_IsMapped(win)
 	    || scalePtr->textGC == nullptr) {
 	scalePtr->flags &= ~ZQ_SCALE_REDRAW_ALL;
-	Tcl_Release(scalePtr);
 	return;
     }
     Canvas c;
@@ -465,7 +463,6 @@ void ZqpDisplayScale(void *clientData)
     }
     Zq_FreePixmap(scalePtr->display, pixmap);
     scalePtr->flags &= ~ZQ_SCALE_REDRAW_ALL;
-    Tcl_Release(scalePtr);
 }
 
 /* ---- The hit test -------------------------------------------------------------------- */

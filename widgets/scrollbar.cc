@@ -9,7 +9,7 @@
 
 #include "scrollbar.h"
 
-#include "../core/subcommand.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -89,28 +89,6 @@ int ZqConfigureScrollbar(Tcl_Interp *interp, ZqScrollbar *scrollPtr, Tcl_Size ob
 
 /* ---- The widget command ------------------------------------------------------ */
 
-using SubProc = int(ZqScrollbar *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
-
-bool WrongArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], Tcl_Size count,
-	const char *text)
-{
-    if (objc != count) {
-	Tcl_WrongNumArgs(interp, 1, objv, text);
-	return true;
-    }
-    return false;
-}
-
-/* Two integers after the subcommand. */
-int TwoInts(Tcl_Interp *interp, Tcl_Obj *const objv[], int *a, int *b)
-{
-    if (Tcl_GetIntFromObj(interp, objv[2], a) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[3], b) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    return TCL_OK;
-}
-
 /* The length along the scrollbar that the slider can travel. */
 int UsableLength(const ZqScrollbar *scrollPtr)
 {
@@ -128,7 +106,7 @@ int ActivateCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	return TCL_OK;
     }
-    if (WrongArgs(interp, objc, objv, 3, "activate element")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "element") != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Size length;
@@ -150,7 +128,7 @@ int ActivateCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 
 int CgetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 3, "cget option")) {
+    if (ZqCheckArgs(interp, objc, objv, 3, 3, "option") != TCL_OK) {
 	return TCL_ERROR;
     }
     return Zq_ConfigureValue(interp, scrollPtr->win, configSpecs, scrollPtr,
@@ -169,13 +147,13 @@ int ConfigureCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 
 int DeltaCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    int dx, dy;
-    if (WrongArgs(interp, objc, objv, 4, "delta xDelta yDelta")
-	    || TwoInts(interp, objv, &dx, &dy) != TCL_OK) {
+    int delta[2];
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "xDelta yDelta") != TCL_OK
+	    || ZqGetInts(interp, objv + 2, 2, delta) != TCL_OK) {
 	return TCL_ERROR;
     }
     int usable = UsableLength(scrollPtr);
-    int distance = scrollPtr->vertical ? dy : dx;
+    int distance = delta[scrollPtr->vertical ? 1 : 0];
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(usable == 0 ? 0.0
 	    : static_cast<double>(distance) / usable));
     return TCL_OK;
@@ -184,13 +162,13 @@ int DeltaCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
 int FractionCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    int x, y;
-    if (WrongArgs(interp, objc, objv, 4, "fraction x y")
-	    || TwoInts(interp, objv, &x, &y) != TCL_OK) {
+    int xy[2];
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "x y") != TCL_OK
+	    || ZqGetInts(interp, objv + 2, 2, xy) != TCL_OK) {
 	return TCL_ERROR;
     }
     int usable = UsableLength(scrollPtr);
-    int along = (scrollPtr->vertical ? y : x) - (scrollPtr->inset + scrollPtr->arrowLength);
+    int along = xy[scrollPtr->vertical ? 1 : 0] - (scrollPtr->inset + scrollPtr->arrowLength);
     double fraction = usable == 0 ? 0.0 : static_cast<double>(along) / usable;
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(std::clamp(fraction, 0.0, 1.0)));
     return TCL_OK;
@@ -198,7 +176,7 @@ int FractionCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 
 int GetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (WrongArgs(interp, objc, objv, 2, "get")) {
+    if (ZqCheckArgs(interp, objc, objv, 2, 2, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *pair[2] = {Tcl_NewDoubleObj(scrollPtr->firstFraction),
@@ -210,12 +188,12 @@ int GetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 int IdentifyCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    int x, y;
-    if (WrongArgs(interp, objc, objv, 4, "identify x y")
-	    || TwoInts(interp, objv, &x, &y) != TCL_OK) {
+    int xy[2];
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "x y") != TCL_OK
+	    || ZqGetInts(interp, objv + 2, 2, xy) != TCL_OK) {
 	return TCL_ERROR;
     }
-    int element = ZqpScrollbarElementAt(scrollPtr, x, y);
+    int element = ZqpScrollbarElementAt(scrollPtr, xy[0], xy[1]);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(elementNames[element], -1));
     return TCL_OK;
 }
@@ -223,7 +201,7 @@ int IdentifyCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 int SetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     double first, last;
-    if (WrongArgs(interp, objc, objv, 4, "set firstFraction lastFraction")
+    if (ZqCheckArgs(interp, objc, objv, 4, 4, "firstFraction lastFraction") != TCL_OK
 	    || Tcl_GetDoubleFromObj(interp, objv[2], &first) != TCL_OK
 	    || Tcl_GetDoubleFromObj(interp, objv[3], &last) != TCL_OK) {
 	return TCL_ERROR;
@@ -237,12 +215,7 @@ int SetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
     return TCL_OK;
 }
 
-struct SubcommandRow {
-    const char *name;
-    SubProc *proc;
-};
-
-const SubcommandRow subcommands[] = {
+const ZqSubcommandRow<ZqScrollbar> subcommands[] = {
     {"activate", ActivateCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd},
     {"delta", DeltaCmd}, {"fraction", FractionCmd}, {"get", GetCmd},
     {"identify", IdentifyCmd}, {"set", SetCmd}, {nullptr, nullptr},
@@ -251,11 +224,8 @@ const SubcommandRow subcommands[] = {
 int ZqScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
-    Tcl_Preserve(scrollPtr);
-    int code = ZqDispatchSubcommand(scrollPtr, interp, objc, objv, subcommands);
-    Tcl_Release(scrollPtr);
-    return code;
+    return ZqWidgetCommand(static_cast<ZqScrollbar *>(clientData), interp, objc, objv,
+	    subcommands);
 }
 
 void ZqScrollbarCmdDeleted(void *clientData)

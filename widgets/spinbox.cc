@@ -23,7 +23,6 @@
 namespace {
 
 constexpr double kEpsilon = 1e-9;
-constexpr size_t kMinFormatBuf = 27;
 /* Widths and precisions past this are cut by snprintf rather than allocated. */
 constexpr long long kMaxFormatBuf = 4096;
 

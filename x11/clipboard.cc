@@ -62,8 +62,8 @@ Tcl_Size ClipHandler(void *clientData, Tcl_Size offset, char *buffer, Tcl_Size m
  */
 Tcl_Size ClipAppHandler(void *clientData, Tcl_Size offset, char *buffer, Tcl_Size maxBytes)
 {
-    auto *d = static_cast<ZqDisplay *>(clientData);
-    const char *name = d->clipboardWriter ? d->clipboardWriter->winPtr->nameUid : "";
+    ZqMainInfo *writer = ZqSelState(static_cast<ZqDisplay *>(clientData))->clipboardWriter;
+    const char *name = writer ? writer->winPtr->nameUid : "";
     Tcl_Size length = static_cast<Tcl_Size>(std::strlen(name));
     if (offset >= length) {
 	return 0;
@@ -82,26 +82,28 @@ Tcl_Size ClipWindowHandler(void *, Tcl_Size, char *buffer, Tcl_Size)
 
 void ClipLostProc(void *clientData)
 {
-    static_cast<ZqDisplay *>(clientData)->clipboardOwned = 0;
+    ZqSelState(static_cast<ZqDisplay *>(clientData))->clipboardOwned = 0;
 }
 
 void FreeTarget(ZqDisplay *d, ZqClipTarget *target)
 {
+    ZqSelDisplay *sel = ZqSelState(d);
     for (ZqClipBuffer *b = target->firstBuffer; b;) {
 	ZqClipBuffer *next = b->next;
 	Tcl_Free(b->text);
 	Tcl_Free(b);
 	b = next;
     }
-    Zq_DeleteSelHandler(d->clipboardWindow, d->atomClipboard, target->type);
+    Zq_DeleteSelHandler(sel->clipboardWindow, sel->atomClipboard, target->type);
     Tcl_Free(target);
 }
 
 void TakeOwnership(ZqDisplay *d)
 {
-    if (!d->clipboardOwned) {
-	Zq_OwnSelection(d->clipboardWindow, d->atomClipboard, ClipLostProc, d);
-	d->clipboardOwned = 1;
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (!sel->clipboardOwned) {
+	Zq_OwnSelection(sel->clipboardWindow, sel->atomClipboard, ClipLostProc, d);
+	sel->clipboardOwned = 1;
     }
 }
 
@@ -198,14 +200,14 @@ int GetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    if (win->dispPtr->atomMultiple == None) {
+    if (ZqSelState(win->dispPtr)->atomMultiple == None) {
 	ZqSelInit(win);
     }
     Tcl_Obj *typeName = i < objc ? objv[i] : values[1];
     Atom type = typeName ? Zq_InternAtom(win, Tcl_GetString(typeName)) : XA_STRING;
     Tcl_DString bytes;
     Tcl_DStringInit(&bytes);
-    int code = Zq_GetSelection(interp, win, win->dispPtr->atomClipboard, type,
+    int code = Zq_GetSelection(interp, win, ZqSelState(win->dispPtr)->atomClipboard, type,
 	    GatherPortion, &bytes);
     if (code == TCL_OK) {
 	/* Decoded once at the end, so a character split between portions survives. */
@@ -237,8 +239,9 @@ static_assert(std::size(subcommands) == 4, "three subcommands and the end mark")
 void ZqClipForgetApplication(ZqMainInfo *mainPtr)
 {
     ZqDisplay *d = mainPtr->winPtr->dispPtr;
-    if (d->clipboardWriter == mainPtr) {
-	d->clipboardWriter = nullptr;
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->clipboardWriter == mainPtr) {
+	sel->clipboardWriter = nullptr;
     }
 }
 
@@ -257,9 +260,10 @@ extern "C" {
  */
 int ZqClipInit(Tcl_Interp *, ZqDisplay *d)
 {
-    d->clipboardOwned = 0;
-    d->clipboardWriter = nullptr;
-    d->clipboardTargets = nullptr;
+    ZqSelDisplay *sel = ZqSelState(d);
+    sel->clipboardOwned = 0;
+    sel->clipboardWriter = nullptr;
+    sel->clipboardTargets = nullptr;
     Zq_Window *win = ZqAllocWindow(d, DefaultScreen(d->connection), nullptr);
     Tcl_Preserve(win);
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
@@ -267,13 +271,13 @@ int ZqClipInit(Tcl_Interp *, ZqDisplay *d)
     win->atts.override_redirect = True;
     win->dirtyAtts |= CWOverrideRedirect;
     Zq_MakeWindowExist(win);
-    d->clipboardWindow = win;
-    if (d->atomMultiple == None) {
+    sel->clipboardWindow = win;
+    if (sel->atomMultiple == None) {
 	ZqSelInit(win);
     }
-    Zq_CreateSelHandler(win, d->atomClipboard, d->atomApplication, ClipAppHandler, d,
+    Zq_CreateSelHandler(win, sel->atomClipboard, sel->atomApplication, ClipAppHandler, d,
 	    XA_STRING);
-    Zq_CreateSelHandler(win, d->atomClipboard, d->atomWindow, ClipWindowHandler, d,
+    Zq_CreateSelHandler(win, sel->atomClipboard, sel->atomWindow, ClipWindowHandler, d,
 	    XA_STRING);
     return TCL_OK;
 }
@@ -282,15 +286,16 @@ int ZqClipInit(Tcl_Interp *, ZqDisplay *d)
 int Zq_ClipboardClear(Tcl_Interp *interp, Zq_Window *win)
 {
     ZqDisplay *d = win->dispPtr;
-    if (d->clipboardWindow == nullptr) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->clipboardWindow == nullptr) {
 	ZqClipInit(interp, d);
     }
-    while (ZqClipTarget *target = d->clipboardTargets) {
-	d->clipboardTargets = target->next;
+    while (ZqClipTarget *target = sel->clipboardTargets) {
+	sel->clipboardTargets = target->next;
 	FreeTarget(d, target);
     }
     TakeOwnership(d);
-    d->clipboardWriter = win->mainPtr;
+    sel->clipboardWriter = win->mainPtr;
     return TCL_OK;
 }
 
@@ -299,12 +304,13 @@ int Zq_ClipboardAppend(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom forma
 	const char *buffer)
 {
     ZqDisplay *d = win->dispPtr;
-    if (d->clipboardWriter != win->mainPtr || d->clipboardWindow == nullptr) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->clipboardWriter != win->mainPtr || sel->clipboardWindow == nullptr) {
 	Zq_ClipboardClear(interp, win);
     } else {
 	TakeOwnership(d);
     }
-    ZqClipTarget *target = d->clipboardTargets;
+    ZqClipTarget *target = sel->clipboardTargets;
     while (target && target->type != type) {
 	target = target->next;
     }
@@ -317,9 +323,9 @@ int Zq_ClipboardAppend(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom forma
     }
     if (target == nullptr) {
 	target = static_cast<ZqClipTarget *>(Tcl_Alloc(sizeof(ZqClipTarget)));
-	*target = ZqClipTarget{type, format, nullptr, nullptr, d->clipboardTargets};
-	d->clipboardTargets = target;
-	Zq_CreateSelHandler(d->clipboardWindow, d->atomClipboard, type, ClipHandler,
+	*target = ZqClipTarget{type, format, nullptr, nullptr, sel->clipboardTargets};
+	sel->clipboardTargets = target;
+	Zq_CreateSelHandler(sel->clipboardWindow, sel->atomClipboard, type, ClipHandler,
 		target, format);
     }
     auto *b = static_cast<ZqClipBuffer *>(Tcl_Alloc(sizeof(ZqClipBuffer)));
@@ -342,21 +348,22 @@ int Zq_ClipboardAppend(Tcl_Interp *interp, Zq_Window *win, Atom type, Atom forma
  */
 void ZqClipCleanup(ZqDisplay *d)
 {
-    Zq_Window *clipWin = d->clipboardWindow;
+    ZqSelDisplay *sel = ZqSelState(d);
+    Zq_Window *clipWin = sel->clipboardWindow;
     if (clipWin == nullptr) {
 	return;
     }
-    while (ZqClipTarget *target = d->clipboardTargets) {
-	d->clipboardTargets = target->next;
+    while (ZqClipTarget *target = sel->clipboardTargets) {
+	sel->clipboardTargets = target->next;
 	FreeTarget(d, target);
     }
-    Zq_DeleteSelHandler(clipWin, d->atomClipboard, d->atomApplication);
-    Zq_DeleteSelHandler(clipWin, d->atomClipboard, d->atomWindow);
+    Zq_DeleteSelHandler(clipWin, sel->atomClipboard, sel->atomApplication);
+    Zq_DeleteSelHandler(clipWin, sel->atomClipboard, sel->atomWindow);
     Zq_DestroyWindow(clipWin);
     Tcl_Release(clipWin);
-    d->clipboardWindow = nullptr;
-    d->clipboardWriter = nullptr;
-    d->clipboardOwned = 0;
+    sel->clipboardWindow = nullptr;
+    ZqSelState(d)->clipboardWriter = nullptr;
+    ZqSelState(d)->clipboardOwned = 0;
 }
 
 } // extern "C"

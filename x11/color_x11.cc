@@ -6,6 +6,7 @@
  *	list of stressed colormaps.
  */
 
+#include "../core/errors.h"
 #include "../resources/color.h"
 
 #include <cctype>
@@ -204,10 +205,8 @@ ZqColor *NewRecord(const XColor &color)
  */
 void FreePixelQuietly(Display *display, Colormap colormap, unsigned long pixel)
 {
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1,
-	    nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     XFreeColors(display, colormap, &pixel, 1, 0);
-    Zq_DeleteErrorHandler(handler);
 }
 
 } // namespace

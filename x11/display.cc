@@ -5,9 +5,10 @@
  *	input method that comes and goes while a connection is open.
  */
 
-#include "display.h"
+#include "../core/display.h"
+#include "selection_state.h"
 
-#include "event_source.h"
+#include "../core/platform.h"
 #include "../core/event.h"
 #include "../core/hooks.h"
 
@@ -180,6 +181,7 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
 	XSync(dispPtr->connection, False);
 	XCloseDisplay(dispPtr->connection);
     }
+    ZqSelStateFree(dispPtr);
 }
 
 } // extern "C"

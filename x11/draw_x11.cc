@@ -8,7 +8,7 @@
 
 #include "../resources/draw.h"
 #include "../images/premultiply.h"
-#include "display.h"
+#include "../core/display.h"
 
 #include <X11/extensions/Xrender.h>
 

@@ -9,7 +9,7 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/window.h"
 
@@ -36,17 +36,6 @@ ThreadData *Tsd()
 {
     return static_cast<ThreadData *>(Tcl_GetThreadData(&dataKey, sizeof(ThreadData)));
 }
-
-class SwallowErrors {
-public:
-    explicit SwallowErrors(Display *display)
-	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
-    ~SwallowErrors() { Zq_DeleteErrorHandler(handler_); }
-    SwallowErrors(const SwallowErrors &) = delete;
-    SwallowErrors &operator=(const SwallowErrors &) = delete;
-private:
-    Zq_ErrorHandler handler_;
-};
 
 Container *ByEmbedded(Zq_Window *win)
 {
@@ -133,7 +122,7 @@ void RunIdleCallbacks()
 void ContainerEventProc(void *clientData, XEvent *eventPtr)
 {
     auto *container = static_cast<Zq_Window *>(clientData);
-    SwallowErrors guard(container->display);
+    ZqXErrorScope guard(container->display);
     /* The parent member sits at the same place in these substructure events. */
     Window parentId = eventPtr->type == DestroyNotify ? eventPtr->xdestroywindow.event
 	    : eventPtr->xcreatewindow.parent;
@@ -186,7 +175,7 @@ void ContainerStructureProc(void *clientData, XEvent *eventPtr)
 	    ZqDoConfigureNotify(record->embeddedPtr);
 	}
 	if (record->wrapper != None) {
-	    SwallowErrors guard(container->display);
+	    ZqXErrorScope guard(container->display);
 	    XMoveResizeWindow(container->display, record->wrapper, 0, 0,
 		    static_cast<unsigned>(container->changes.width),
 		    static_cast<unsigned>(container->changes.height));
@@ -205,7 +194,7 @@ void ContainerFocusProc(void *clientData, XEvent *eventPtr)
 	return;
     }
     Display *display = record->parentPtr->display;
-    SwallowErrors guard(display);
+    ZqXErrorScope guard(display);
     XSetInputFocus(display, record->wrapper, RevertToParent, CurrentTime);
 }
 
@@ -257,12 +246,11 @@ extern "C" int Zq_UseWindow(Tcl_Interp *interp, Zq_Window *win, const char *stri
 	    *static_cast<bool *>(clientData) = true;
 	    return 0;
 	};
-	Zq_ErrorHandler h = Zq_CreateErrorHandler(win->display, -1, -1, -1, note, &failed);
+	ZqXErrorScope watch(Zq_CreateErrorHandler(win->display, -1, -1, -1, note, &failed));
 	if (!XGetWindowAttributes(win->display, parent, &parentAtts)) {
 	    failed = true;
 	}
 	XSync(win->display, False);
-	Zq_DeleteErrorHandler(h);
     }
     if (failed) {
 	ZqSetError(interp, {"ZQ", "EMBED", "NO_TARGET"},

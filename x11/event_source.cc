@@ -6,7 +6,8 @@
  *	events into the interpreter's queue, and a bounded wait for events.
  */
 
-#include "event_source.h"
+#include "../core/display.h"
+#include "../core/platform.h"
 
 #include "../core/exit_handlers.h"
 #include "../core/hooks.h"

@@ -7,7 +7,9 @@
  *	moving of the X input focus.
  */
 
-#include "display.h"
+#include "../core/display.h"
+#include "../core/errors.h"
+#include "../core/platform.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -206,6 +208,12 @@ KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
     return LevelKeysym(key->display, key->keycode, group);
 }
 
+void ZqpRefreshKeyboardMapping(ZqDisplay *dispPtr, XEvent *eventPtr)
+{
+    XRefreshKeyboardMapping(&eventPtr->xmapping);
+    dispPtr->keymapStale = 1;
+}
+
 void ZqpInitKeymapInfo(ZqDisplay *dispPtr)
 {
     Display *display = dispPtr->connection;
@@ -299,9 +307,10 @@ Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force)
     if (win->window == None) {
 	Tcl_Panic("ChangeXFocus got null X window");
     }
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XSetInputFocus(display, win->window, RevertToParent, CurrentTime);
-    Zq_DeleteErrorHandler(handler);
+    {
+	ZqXErrorScope swallow(display);
+	XSetInputFocus(display, win->window, RevertToParent, CurrentTime);
+    }
     Tcl_WideUInt serial = NextRequest(display);
     XNoOp(display);
     XUngrabServer(display);

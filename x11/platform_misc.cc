@@ -1,19 +1,72 @@
 /*
  * platform_misc.cc --
  *
- *	Small X11 services of the generic layer: busy windows, pixmaps,
- *	window ids given as text, the server description, the user's idle
- *	time and the region of an image's opaque pixels.
+ *	Small X11 services of the generic layer: the bell, the screen saver,
+ *	synchronous requests, the server's resource database, busy windows,
+ *	pixmaps, window ids given as text, the server description, the user's
+ *	idle time and the region of an image's opaque pixels.
  */
 
+#include "../core/display.h"
+#include "../core/errors.h"
+#include "../core/platform.h"
 #include "../core/x_limits.h"
-#include "platform_misc.h"
 
 #include "../core/obj_ref.h"
 
+#include <X11/Xatom.h>
 #include <X11/extensions/scrnsaver.h>
 
+namespace {
+
+/* RESOURCE_MANAGER is read up to this many 32-bit units (400,000 bytes). */
+constexpr long kMaxResourceUnits = 100000;
+
+} // namespace
+
 extern "C" {
+
+void ZqpBell(Zq_Window *win, int nice)
+{
+    Display *display = win->display;
+    ZqXErrorScope swallow(display);
+    XBell(display, 0);
+    if (!nice) {
+	XForceScreenSaver(display, ScreenSaverReset);
+    }
+    XFlush(display);
+}
+
+void ZqpResetScreenSaver(ZqDisplay *dispPtr)
+{
+    XForceScreenSaver(dispPtr->connection, ScreenSaverReset);
+}
+
+void ZqpSynchronize(Zq_Window *win)
+{
+    XSynchronize(win->display, True);
+}
+
+int ZqpGetResourceManager(Display *display, Tcl_DString *textPtr)
+{
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long numItems = 0, bytesAfter = 0;
+    unsigned char *data = nullptr;
+    int result = XGetWindowProperty(display, RootWindow(display, 0),
+	    XA_RESOURCE_MANAGER, 0, kMaxResourceUnits, False, XA_STRING,
+	    &actualType, &actualFormat, &numItems, &bytesAfter, &data);
+    bool found = result == Success && actualType == XA_STRING
+	    && actualFormat == 8 && data != nullptr;
+    if (found) {
+	Tcl_DStringAppend(textPtr, reinterpret_cast<char *>(data),
+		static_cast<Tcl_Size>(numItems));
+    }
+    if (data != nullptr) {
+	XFree(data);
+    }
+    return found ? 1 : 0;
+}
 
 Pixmap Zq_GetPixmap(Display *display, Drawable d, int width, int height, int depth)
 {

@@ -11,6 +11,7 @@
 #include "selection.h"
 
 #include "errors.h"
+#include "../core/preserve.h"
 
 #include <cstddef>
 #include <cstring>
@@ -91,7 +92,7 @@ void FreeOwnership(ZqSelOwnership *o)
 
 void EnsureSelInit(Zq_Window *win)
 {
-    if (win->dispPtr->atomMultiple == None) {
+    if (ZqSelState(win->dispPtr)->atomMultiple == None) {
 	ZqSelInit(win);
     }
 }
@@ -173,8 +174,8 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
     if (interp == nullptr) {
 	return -1;
     }
-    Tcl_Preserve(rec);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(rec);
+    ZqPreserved keepInterp(interp);
     Tcl_Size split = 0;
     if (offset == rec->byteOffset) {
 	split = static_cast<Tcl_Size>(std::strlen(rec->splitBytes));
@@ -198,8 +199,6 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
 	Tcl_BackgroundException(interp, code);
     }
     Tcl_RestoreInterpState(interp, state);
-    Tcl_Release(interp);
-    Tcl_Release(rec);
     return count;
 }
 
@@ -208,7 +207,7 @@ void LostScript(void *clientData)
 {
     auto *rec = static_cast<LostCommand *>(clientData);
     Tcl_Interp *interp = rec->interp;
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
     Tcl_ResetResult(interp);
     int code = Tcl_EvalObjEx(interp, rec->command, TCL_EVAL_GLOBAL);
@@ -217,7 +216,6 @@ void LostScript(void *clientData)
     }
     Tcl_RestoreInterpState(interp, state);
     FreeLostCommand(rec);
-    Tcl_Release(interp);
 }
 
 /* Appends a target name to the TARGETS text as a list element. */
@@ -279,7 +277,7 @@ void ZqSelSetInProgress(ZqSelInProgress *head)
 
 ZqSelOwnership *ZqSelFindOwnership(ZqDisplay *dispPtr, Atom selection)
 {
-    for (ZqSelOwnership *o = dispPtr->ownedSelections; o; o = o->next) {
+    for (ZqSelOwnership *o = ZqSelState(dispPtr)->ownedSelections; o; o = o->next) {
 	if (o->selection == selection) {
 	    return o;
 	}
@@ -316,7 +314,7 @@ Tcl_Size ZqSelCallHandler(ZqSelHandler *handler, Tcl_Size offset, char *buffer,
 void ZqSelClearEvent(Zq_Window *win, XEvent *eventPtr)
 {
     ZqDisplay *dispPtr = win->dispPtr;
-    ZqSelOwnership **link = &dispPtr->ownedSelections;
+    ZqSelOwnership **link = &ZqSelState(dispPtr)->ownedSelections;
     while (*link && (*link)->selection != eventPtr->xselectionclear.selection) {
 	link = &(*link)->next;
     }
@@ -336,7 +334,7 @@ Tcl_Size ZqSelDefaultSelection(ZqSelOwnership *ownership, Atom target,
 {
     Zq_Window *win = ownership->owner;
     ZqDisplay *dispPtr = win->dispPtr;
-    if (target == dispPtr->atomTimestamp) {
+    if (target == ZqSelState(dispPtr)->atomTimestamp) {
 	if (maxBytes < 20) {
 	    return -1;
 	}
@@ -344,15 +342,15 @@ Tcl_Size ZqSelDefaultSelection(ZqSelOwnership *ownership, Atom target,
 	return std::snprintf(buffer, maxBytes, "0x%x",
 		static_cast<unsigned>(ownership->time));
     }
-    if (target == dispPtr->atomTargets) {
+    if (target == ZqSelState(dispPtr)->atomTargets) {
 	if (maxBytes < 50) {
 	    return -1;
 	}
 	std::string text = "MULTIPLE TARGETS TIMESTAMP ZQ_APPLICATION ZQ_WINDOW";
 	for (ZqSelHandler *h = win->selHandlerList; h; h = h->next) {
 	    if (h->selection != ownership->selection
-		    || h->target == dispPtr->atomApplication
-		    || h->target == dispPtr->atomWindow) {
+		    || h->target == ZqSelState(dispPtr)->atomApplication
+		    || h->target == ZqSelState(dispPtr)->atomWindow) {
 		continue;
 	    }
 	    AppendTargetName(text, Zq_GetAtomName(win, h->target));
@@ -360,18 +358,33 @@ Tcl_Size ZqSelDefaultSelection(ZqSelOwnership *ownership, Atom target,
 	*typePtr = XA_ATOM;
 	return CopyIfFits(text, buffer, maxBytes);
     }
-    if (target == dispPtr->atomApplication) {
+    if (target == ZqSelState(dispPtr)->atomApplication) {
 	if (win->mainPtr == nullptr) {
 	    return -1;
 	}
 	*typePtr = XA_STRING;
 	return CopyIfFits(win->mainPtr->winPtr->nameUid, buffer, maxBytes);
     }
-    if (target == dispPtr->atomWindow) {
+    if (target == ZqSelState(dispPtr)->atomWindow) {
 	*typePtr = XA_STRING;
 	return CopyIfFits(win->pathName ? win->pathName : "", buffer, maxBytes);
     }
     return -1;
+}
+
+ZqSelDisplay *ZqSelState(ZqDisplay *dispPtr)
+{
+    if (dispPtr->selectionState == nullptr) {
+	dispPtr->selectionState = static_cast<ZqSelDisplay *>(Tcl_Alloc(sizeof(ZqSelDisplay)));
+	std::memset(dispPtr->selectionState, 0, sizeof(ZqSelDisplay));
+    }
+    return dispPtr->selectionState;
+}
+
+void ZqSelStateFree(ZqDisplay *dispPtr)
+{
+    Tcl_Free(dispPtr->selectionState);
+    dispPtr->selectionState = nullptr;
 }
 
 extern "C" {
@@ -379,17 +392,18 @@ extern "C" {
 void ZqSelInit(Zq_Window *win)
 {
     ZqDisplay *d = win->dispPtr;
-    d->atomMultiple = Zq_InternAtom(win, "MULTIPLE");
-    d->atomIncr = Zq_InternAtom(win, "INCR");
-    d->atomTargets = Zq_InternAtom(win, "TARGETS");
-    d->atomTimestamp = Zq_InternAtom(win, "TIMESTAMP");
-    d->atomText = Zq_InternAtom(win, "TEXT");
-    d->atomCompoundText = Zq_InternAtom(win, "COMPOUND_TEXT");
-    d->atomApplication = Zq_InternAtom(win, "ZQ_APPLICATION");
-    d->atomWindow = Zq_InternAtom(win, "ZQ_WINDOW");
-    d->atomClipboard = Zq_InternAtom(win, "CLIPBOARD");
-    d->atomAtomPair = Zq_InternAtom(win, "ATOM_PAIR");
-    d->atomUtf8String = Zq_InternAtom(win, "UTF8_STRING");
+    ZqSelDisplay *sel = ZqSelState(d);
+    sel->atomMultiple = Zq_InternAtom(win, "MULTIPLE");
+    sel->atomIncr = Zq_InternAtom(win, "INCR");
+    sel->atomTargets = Zq_InternAtom(win, "TARGETS");
+    sel->atomTimestamp = Zq_InternAtom(win, "TIMESTAMP");
+    sel->atomText = Zq_InternAtom(win, "TEXT");
+    sel->atomCompoundText = Zq_InternAtom(win, "COMPOUND_TEXT");
+    sel->atomApplication = Zq_InternAtom(win, "ZQ_APPLICATION");
+    sel->atomWindow = Zq_InternAtom(win, "ZQ_WINDOW");
+    sel->atomClipboard = Zq_InternAtom(win, "CLIPBOARD");
+    sel->atomAtomPair = Zq_InternAtom(win, "ATOM_PAIR");
+    sel->atomUtf8String = Zq_InternAtom(win, "UTF8_STRING");
 }
 
 /*
@@ -412,7 +426,7 @@ void Zq_CreateSelHandler(Zq_Window *win, Atom selection, Atom target,
     h->clientData = clientData;
     h->itemSize = format == XA_STRING ? 8 : 32;
 
-    Atom utf8 = win->dispPtr->atomUtf8String;
+    Atom utf8 = ZqSelState(win->dispPtr)->atomUtf8String;
     if (target != XA_STRING || utf8 == None || ZqSelFindHandler(win, selection, utf8)) {
 	return;
     }
@@ -437,7 +451,7 @@ void Zq_DeleteSelHandler(Zq_Window *win, Atom selection, Atom target)
     Zq_SelectionHandlerProc *proc = h->proc;
     int itemSize = h->itemSize;
     RemoveHandler(win, h);
-    Atom utf8 = win->dispPtr->atomUtf8String;
+    Atom utf8 = ZqSelState(win->dispPtr)->atomUtf8String;
     if (target != XA_STRING || utf8 == None) {
 	return;
     }
@@ -463,8 +477,8 @@ void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc,
     if (o == nullptr) {
 	o = static_cast<ZqSelOwnership *>(Tcl_Alloc(sizeof(ZqSelOwnership)));
 	o->selection = selection;
-	o->next = dispPtr->ownedSelections;
-	dispPtr->ownedSelections = o;
+	o->next = ZqSelState(dispPtr)->ownedSelections;
+	ZqSelState(dispPtr)->ownedSelections = o;
     } else if (o->lostProc && o->owner != win) {
 	previousProc = o->lostProc;
 	previousData = o->clientData;
@@ -486,7 +500,7 @@ void Zq_ClearSelection(Zq_Window *win, Atom selection)
 {
     EnsureSelInit(win);
     ZqDisplay *dispPtr = win->dispPtr;
-    ZqSelOwnership **link = &dispPtr->ownedSelections;
+    ZqSelOwnership **link = &ZqSelState(dispPtr)->ownedSelections;
     while (*link && (*link)->selection != selection) {
 	link = &(*link)->next;
     }
@@ -562,7 +576,7 @@ void ZqSelDeadWindow(Zq_Window *win)
 	RemoveHandler(win, win->selHandlerList);
     }
     ZqDisplay *dispPtr = win->dispPtr;
-    for (ZqSelOwnership **link = &dispPtr->ownedSelections; *link;) {
+    for (ZqSelOwnership **link = &ZqSelState(dispPtr)->ownedSelections; *link;) {
 	ZqSelOwnership *o = *link;
 	if (o->owner == win) {
 	    *link = o->next;

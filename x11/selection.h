@@ -9,7 +9,8 @@
 #ifndef ZQ_X11_SELECTION_H
 #define ZQ_X11_SELECTION_H
 
-#include "display.h"
+#include "../core/display.h"
+#include "selection_state.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>

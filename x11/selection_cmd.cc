@@ -191,7 +191,7 @@ int OwnCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 	}
 	ZqSelOwnership *o = ZqSelFindOwnership(win->dispPtr,
 		AtomOr(win, opts.selection, XA_PRIMARY));
-	if (o && o->owner != win->dispPtr->clipboardWindow && o->owner->pathName) {
+	if (o && o->owner != ZqSelState(win->dispPtr)->clipboardWindow && o->owner->pathName) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj(o->owner->pathName, -1));
 	}
 	return TCL_OK;

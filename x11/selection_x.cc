@@ -12,6 +12,7 @@
 #include "selection.h"
 
 #include "errors.h"
+#include "../core/preserve.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -79,10 +80,11 @@ XferThreadData *GetXferData()
 /* The encoding used for a text type of the display, or null for none. */
 const char *EncodingFor(ZqDisplay *d, Atom type)
 {
-    if (type == d->atomUtf8String) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (type == sel->atomUtf8String) {
 	return "utf-8";
     }
-    if (type == d->atomCompoundText) {
+    if (type == sel->atomCompoundText) {
 	return "iso2022";
     }
     if (type == XA_STRING) {
@@ -93,8 +95,9 @@ const char *EncodingFor(ZqDisplay *d, Atom type)
 
 bool IsTextType(ZqDisplay *d, Atom type)
 {
-    return type == XA_STRING || type == d->atomText || type == d->atomUtf8String
-	    || type == d->atomCompoundText;
+    ZqSelDisplay *sel = ZqSelState(d);
+    return type == XA_STRING || type == sel->atomText || type == sel->atomUtf8String
+	    || type == sel->atomCompoundText;
 }
 
 /*
@@ -223,14 +226,8 @@ void FailRetrieval(Retrieval *r, std::initializer_list<const char *> code,
 /* Hands one portion to the receive procedure, the interpreter preserved. */
 int Deliver(Retrieval *r, const std::string &text)
 {
-    if (r->interp) {
-	Tcl_Preserve(r->interp);
-    }
-    int code = r->proc(r->clientData, r->interp, text.c_str());
-    if (r->interp) {
-	Tcl_Release(r->interp);
-    }
-    return code;
+    ZqPreserved keep(r->interp);
+    return r->proc(r->clientData, r->interp, text.c_str());
 }
 
 void RetrievalTick(void *clientData)
@@ -363,6 +360,7 @@ void ReceiveProperty(Retrieval *r)
 {
     Zq_Window *win = r->window;
     ZqDisplay *d = win->dispPtr;
+    ZqSelDisplay *sel = ZqSelState(d);
     Property prop(win->display, win->window, r->property, False, AnyPropertyType);
     if (!prop.ok || prop.type == None) {
 	return;
@@ -372,7 +370,7 @@ void ReceiveProperty(Retrieval *r)
 	return;
     }
     const char *text = reinterpret_cast<const char *>(prop.data);
-    if (prop.type == d->atomIncr) {
+    if (prop.type == sel->atomIncr) {
 	ReceiveIncremental(r);
 	return;
     }
@@ -384,7 +382,7 @@ void ReceiveProperty(Retrieval *r)
 	    return;
 	}
 	std::string value;
-	if (prop.type == d->atomUtf8String) {
+	if (prop.type == sel->atomUtf8String) {
 	    value.assign(text, prop.count);
 	} else {
 	    const char *enc = EncodingFor(d, prop.type);
@@ -432,9 +430,10 @@ Outcome StoreValue(Zq_Window *owner, Window requestor, Atom property, Atom type,
 	const char *data, Tcl_Size length)
 {
     ZqDisplay *d = owner->dispPtr;
+    ZqSelDisplay *sel = ZqSelState(d);
     Display *display = owner->display;
-    if (type == d->atomUtf8String || type == XA_STRING || type == d->atomCompoundText) {
-	std::string bytes = type == d->atomUtf8String ? std::string(data, length) : [&] {
+    if (type == sel->atomUtf8String || type == XA_STRING || type == sel->atomCompoundText) {
+	std::string bytes = type == sel->atomUtf8String ? std::string(data, length) : [&] {
 	    std::string out;
 	    Tcl_EncodingState state = nullptr;
 	    Convert(false, EncodingFor(d, type), data, length,
@@ -505,8 +504,8 @@ Outcome ConvertPair(ZqSelOwnership *o, Window requestor, Atom target, Atom prope
     }
     conv.offset = 0;
     incrCount++;
-    XChangeProperty(owner->display, requestor, property, owner->dispPtr->atomIncr, 32,
-	    PropModeReplace, reinterpret_cast<const unsigned char *>(&total), 1);
+    XChangeProperty(owner->display, requestor, property,
+	    ZqSelState(owner->dispPtr)->atomIncr, 32, PropModeReplace, reinterpret_cast<const unsigned char *>(&total), 1);
     return Outcome::Incremental;
 }
 
@@ -515,11 +514,12 @@ bool ReadPairs(Zq_Window *owner, const XSelectionRequestEvent &req, Atom propert
 	std::vector<Atom> &pairs)
 {
     ZqDisplay *d = owner->dispPtr;
-    if (req.target != d->atomMultiple) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (req.target != sel->atomMultiple) {
 	pairs = {req.target, property};
 	return true;
     }
-    Property prop(owner->display, req.requestor, req.property, False, d->atomAtomPair);
+    Property prop(owner->display, req.requestor, req.property, False, sel->atomAtomPair);
     if (!prop.ok || prop.after != 0 || prop.format != 32 || prop.count == 0) {
 	return false;
     }
@@ -561,9 +561,10 @@ void FinishIncremental(IncrAnswer &a)
 	Tcl_DeleteTimerHandler(a.timer);
     }
     Display *display = a.owner->display;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XSelectInput(display, a.requestor, NoEventMask);
-    Zq_DeleteErrorHandler(eh);
+    {
+	ZqXErrorScope swallow(display);
+	XSelectInput(display, a.requestor, NoEventMask);
+    }
     for (IncrAnswer **link = &GetXferData()->answers; *link; link = &(*link)->next) {
 	if (*link == &a) {
 	    *link = a.next;
@@ -576,57 +577,59 @@ void FinishIncremental(IncrAnswer &a)
 void AnswerRequest(Zq_Window *win, const XSelectionRequestEvent &req)
 {
     Display *display = win->display;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XSelectionEvent reply{};
-    reply.type = SelectionNotify;
-    reply.send_event = True;
-    reply.display = req.display;
-    reply.requestor = req.requestor;
-    reply.selection = req.selection;
-    reply.target = req.target;
-    reply.time = req.time;
-    reply.property = req.property != None ? req.property : req.target;
-
     IncrAnswer a{};
-    a.selection = req.selection;
-    a.requestor = req.requestor;
-    ZqSelOwnership *o = ZqSelFindOwnership(win->dispPtr, req.selection);
-    bool multiple = req.target == win->dispPtr->atomMultiple;
-    if (o == nullptr || !ReadPairs(o ? o->owner : win, req, reply.property, a.pairs)) {
-	reply.property = None;
-	o = nullptr;
-    }
-    if (o) {
-	a.owner = o->owner;
-	a.time = o->time;
-	a.conversions.resize(a.pairs.size() / 2, Conversion{-1, nullptr, {}});
-	for (size_t i = 0; i < a.conversions.size(); i++) {
-	    Outcome out = ConvertPair(o, req.requestor, a.pairs[2 * i], a.pairs[2 * i + 1],
-		    a.conversions[i], a.incrCount);
-	    if (out == Outcome::Fatal) {
-		reply.property = None;
-		XSendEvent(display, req.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
-		Zq_DeleteErrorHandler(eh);
-		return;
+    {
+	ZqXErrorScope swallow(display);
+	XSelectionEvent reply{};
+	reply.type = SelectionNotify;
+	reply.send_event = True;
+	reply.display = req.display;
+	reply.requestor = req.requestor;
+	reply.selection = req.selection;
+	reply.target = req.target;
+	reply.time = req.time;
+	reply.property = req.property != None ? req.property : req.target;
+
+	a.selection = req.selection;
+	a.requestor = req.requestor;
+	ZqSelOwnership *o = ZqSelFindOwnership(win->dispPtr, req.selection);
+	bool multiple = req.target == ZqSelState(win->dispPtr)->atomMultiple;
+	if (o == nullptr || !ReadPairs(o ? o->owner : win, req, reply.property, a.pairs)) {
+	    reply.property = None;
+	    o = nullptr;
+	}
+	if (o) {
+	    a.owner = o->owner;
+	    a.time = o->time;
+	    a.conversions.resize(a.pairs.size() / 2, Conversion{-1, nullptr, {}});
+	    for (size_t i = 0; i < a.conversions.size(); i++) {
+		Outcome out = ConvertPair(o, req.requestor, a.pairs[2 * i], a.pairs[2 * i + 1],
+			a.conversions[i], a.incrCount);
+		if (out == Outcome::Fatal) {
+		    reply.property = None;
+		    XSendEvent(display, req.requestor, False, 0,
+			    reinterpret_cast<XEvent *>(&reply));
+		    return;
+		}
+		if (out == Outcome::Refused) {
+		    a.pairs[2 * i + 1] = None;
+		}
 	    }
-	    if (out == Outcome::Refused) {
-		a.pairs[2 * i + 1] = None;
+	    if (a.incrCount > 0) {
+		RunIncremental(a);
+	    }
+	    if (multiple) {
+		std::vector<long> items(a.pairs.begin(), a.pairs.end());
+		XChangeProperty(display, req.requestor, req.property,
+			ZqSelState(win->dispPtr)->atomAtomPair, 32, PropModeReplace,
+			reinterpret_cast<const unsigned char *>(items.data()),
+			static_cast<int>(items.size()));
+	    } else {
+		reply.property = a.pairs[1];
 	    }
 	}
-	if (a.incrCount > 0) {
-	    RunIncremental(a);
-	}
-	if (multiple) {
-	    std::vector<long> items(a.pairs.begin(), a.pairs.end());
-	    XChangeProperty(display, req.requestor, req.property, win->dispPtr->atomAtomPair,
-		    32, PropModeReplace, reinterpret_cast<const unsigned char *>(items.data()),
-		    static_cast<int>(items.size()));
-	} else {
-	    reply.property = a.pairs[1];
-	}
+	XSendEvent(display, req.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
     }
-    XSendEvent(display, req.requestor, False, 0, reinterpret_cast<XEvent *>(&reply));
-    Zq_DeleteErrorHandler(eh);
     if (a.incrCount > 0 || a.timer) {
 	FinishIncremental(a);
     }
@@ -664,27 +667,28 @@ void SendChunk(IncrAnswer &a, size_t index)
     buffer[length] = '\0';
     Display *display = a.owner->display;
     ZqDisplay *d = a.owner->dispPtr;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    if (const char *enc = EncodingFor(d, h->format)) {
-	int flags = (conv.offset == 0 ? TCL_ENCODING_START : 0)
-		| (length < ZQ_SEL_PORTION ? TCL_ENCODING_END : 0);
-	std::string bytes;
-	Tcl_Size used = Convert(false, enc, buffer, length, flags, &conv.state, bytes);
-	if (length - used > 3) {
-	    Tcl_Panic("selection conversion left too many bytes unconverted");
+    {
+	ZqXErrorScope swallow(display);
+	if (const char *enc = EncodingFor(d, h->format)) {
+	    int flags = (conv.offset == 0 ? TCL_ENCODING_START : 0)
+		    | (length < ZQ_SEL_PORTION ? TCL_ENCODING_END : 0);
+	    std::string bytes;
+	    Tcl_Size used = Convert(false, enc, buffer, length, flags, &conv.state, bytes);
+	    if (length - used > 3) {
+		Tcl_Panic("selection conversion left too many bytes unconverted");
+	    }
+	    conv.pending.assign(buffer + used, length - used);
+	    XChangeProperty(display, a.requestor, property, h->format, 8, PropModeReplace,
+		    reinterpret_cast<const unsigned char *>(bytes.data()),
+		    static_cast<int>(bytes.size()));
+	} else {
+	    std::vector<long> items;
+	    TextToItems(a.owner, h->format, buffer, items);
+	    XChangeProperty(display, a.requestor, property, h->format, 32, PropModeReplace,
+		    reinterpret_cast<const unsigned char *>(items.data()),
+		    static_cast<int>(items.size()));
 	}
-	conv.pending.assign(buffer + used, length - used);
-	XChangeProperty(display, a.requestor, property, h->format, 8, PropModeReplace,
-		reinterpret_cast<const unsigned char *>(bytes.data()),
-		static_cast<int>(bytes.size()));
-    } else {
-	std::vector<long> items;
-	TextToItems(a.owner, h->format, buffer, items);
-	XChangeProperty(display, a.requestor, property, h->format, 32, PropModeReplace,
-		reinterpret_cast<const unsigned char *>(items.data()),
-		static_cast<int>(items.size()));
     }
-    Zq_DeleteErrorHandler(eh);
     if (length >= ZQ_SEL_PORTION) {
 	conv.offset += fresh;
     } else if (length == 0) {
@@ -708,7 +712,8 @@ int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom t
 	Zq_SelectionReceiveProc *proc, void *clientData)
 {
     ZqDisplay *d = win->dispPtr;
-    if (d->clipboardWindow == nullptr) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->clipboardWindow == nullptr) {
 	int code = ZqClipInit(interp, d);
 	if (code != TCL_OK) {
 	    return code;
@@ -716,7 +721,7 @@ int ZqSelGetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom t
     }
     Retrieval r{};
     r.interp = interp;
-    r.window = d->clipboardWindow;
+    r.window = sel->clipboardWindow;
     r.selection = selection;
     r.property = ChooseProperty(r.window, selection);
     r.target = target;
@@ -754,7 +759,7 @@ void ZqSelEventProc(Zq_Window *win, XEvent *eventPtr)
 	ZqSelClearEvent(win, eventPtr);
 	break;
     case SelectionRequest:
-	if (win->dispPtr->atomMultiple == None) {
+	if (ZqSelState(win->dispPtr)->atomMultiple == None) {
 	    ZqSelInit(win);
 	}
 	AnswerRequest(win, eventPtr->xselectionrequest);

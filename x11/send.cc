@@ -11,10 +11,13 @@
  *	registering names; the send command; the diagnostic command.
  */
 
-#include "display.h"
+#include "../core/display.h"
+#include "selection_state.h"
 
-#include "errors.h"
+#include "../core/errors.h"
 #include "../core/hooks.h"
+#include "../core/preserve.h"
+#include "../core/subcommand.h"
 
 #include <X11/Xatom.h>
 #include <atomic>
@@ -90,10 +93,11 @@ Window RegistryRoot(ZqDisplay *d)
 
 NameRegistry RegOpen(ZqDisplay *d, bool lock)
 {
+    ZqSelDisplay *sel = ZqSelState(d);
     EnsureCommWindow(d);
     NameRegistry reg{d, lock, false, {}};
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     if (lock) {
 	XGrabServer(display);
     }
@@ -101,7 +105,7 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    int status = XGetWindowProperty(display, RegistryRoot(d), d->atomRegistry, 0,
+    int status = XGetWindowProperty(display, RegistryRoot(d), sel->atomRegistry, 0,
 	    kPropertyUnits, False, XA_STRING, &type, &format, &count, &after, &data);
     if (status == Success && type == XA_STRING && format == 8) {
 	reg.data.assign(reinterpret_cast<char *>(data), count);
@@ -109,13 +113,12 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
 	    reg.data.push_back('\0');
 	}
     } else if (status != Success || type != None) {
-	XDeleteProperty(display, RegistryRoot(d), d->atomRegistry);
+	XDeleteProperty(display, RegistryRoot(d), sel->atomRegistry);
 	XSync(display, False);
     }
     if (data) {
 	XFree(data);
     }
-    Zq_DeleteErrorHandler(eh);
     return reg;
 }
 
@@ -123,12 +126,12 @@ void RegClose(NameRegistry &reg)
 {
     ZqDisplay *d = reg.dispPtr;
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     if (reg.modified) {
 	if (!reg.locked) {
 	    Tcl_Panic("The name registry was modified without being locked!");
 	}
-	XChangeProperty(display, RegistryRoot(d), d->atomRegistry, XA_STRING, 8,
+	XChangeProperty(display, RegistryRoot(d), ZqSelState(d)->atomRegistry, XA_STRING, 8,
 		PropModeReplace, reinterpret_cast<const unsigned char *>(reg.data.data()),
 		static_cast<int>(reg.data.size()));
     }
@@ -136,7 +139,6 @@ void RegClose(NameRegistry &reg)
 	XUngrabServer(display);
     }
     XFlush(display);
-    Zq_DeleteErrorHandler(eh);
 }
 
 /* Calls f(offset, length, id text, name) for every entry until it returns false. */
@@ -206,13 +208,13 @@ void RegDeleteName(NameRegistry &reg, std::string_view name)
 bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
 {
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(display);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
-    int status = XGetWindowProperty(display, id, d->atomAppName, 0, kPropertyUnits,
-	    False, XA_STRING, &type, &format, &count, &after, &data);
+    int status = XGetWindowProperty(display, id, ZqSelState(d)->atomAppName, 0,
+	    kPropertyUnits, False, XA_STRING, &type, &format, &count, &after, &data);
     bool live = false;
     if (status != Success || type != None) {
 	if (status == Success && type == XA_STRING && format == 8) {
@@ -234,14 +236,14 @@ bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
     if (data) {
 	XFree(data);
     }
-    Zq_DeleteErrorHandler(eh);
     return live;
 }
 
 /* Rewrites the names registered by the thread on the communication window. */
 void UpdateCommNames(ZqDisplay *d)
 {
-    if (d->commWindow == nullptr) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->commWindow == nullptr) {
 	return;
     }
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
@@ -252,7 +254,7 @@ void UpdateCommNames(ZqDisplay *d)
     }
     Tcl_Size length = 0;
     const char *text = Tcl_GetStringFromObj(list, &length);
-    XChangeProperty(d->connection, d->commWindow->window, d->atomAppName, XA_STRING, 8,
+    XChangeProperty(d->connection, sel->commWindow->window, sel->atomAppName, XA_STRING, 8,
 	    PropModeReplace, reinterpret_cast<const unsigned char *>(text),
 	    static_cast<int>(length));
     Tcl_DecrRefCount(list);
@@ -373,8 +375,8 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	return TCL_ERROR;
     }
     Tcl_Interp *interp = ri->interp;
-    Tcl_Preserve(ri);
-    Tcl_Preserve(interp);
+    ZqPreserved keep(ri);
+    ZqPreserved keepInterp(interp);
     const std::string &script = m.fields['s' - 'a'];
     int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
@@ -391,8 +393,6 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	}
     }
     Tcl_ResetResult(interp);
-    Tcl_Release(interp);
-    Tcl_Release(ri);
     return code;
 }
 
@@ -436,11 +436,12 @@ void HandleCommand(ZqDisplay *d, const Message &m)
 	reply.push_back('\0');
     }
     Display *display = d->connection;
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr);
-    XChangeProperty(display, sender, d->atomComm, XA_STRING, 8, PropModeAppend,
-	    reinterpret_cast<const unsigned char *>(reply.data()),
-	    static_cast<int>(reply.size()));
-    Zq_DeleteErrorHandler(eh);
+    {
+	ZqXErrorScope swallow(display);
+	XChangeProperty(display, sender, ZqSelState(d)->atomComm, XA_STRING, 8, PropModeAppend,
+		reinterpret_cast<const unsigned char *>(reply.data()),
+		static_cast<int>(reply.size()));
+    }
     XFlush(display);
 }
 
@@ -451,6 +452,7 @@ void HandleCommand(ZqDisplay *d, const Message &m)
  */
 bool TakeCommProperty(ZqDisplay *d, std::string &out)
 {
+    ZqSelDisplay *sel = ZqSelState(d);
     Display *display = d->connection;
     long units = kPropertyUnits;
     for (;;) {
@@ -458,7 +460,7 @@ bool TakeCommProperty(ZqDisplay *d, std::string &out)
 	int format = 0;
 	unsigned long count = 0, after = 0;
 	unsigned char *data = nullptr;
-	if (XGetWindowProperty(display, d->commWindow->window, d->atomComm, 0, units, True,
+	if (XGetWindowProperty(display, sel->commWindow->window, sel->atomComm, 0, units, True,
 		AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
 	    return false;
 	}
@@ -481,9 +483,10 @@ bool TakeCommProperty(ZqDisplay *d, std::string &out)
 void SendEventProc(void *clientData, XEvent *eventPtr)
 {
     auto *d = static_cast<ZqDisplay *>(clientData);
+    ZqSelDisplay *sel = ZqSelState(d);
     const XPropertyEvent &ev = eventPtr->xproperty;
-    if (ev.type != PropertyNotify || ev.atom != d->atomComm || ev.state != PropertyNewValue
-	    || d->commWindow == nullptr) {
+    if (ev.type != PropertyNotify || ev.atom != sel->atomComm || ev.state != PropertyNewValue
+	    || sel->commWindow == nullptr) {
 	return;
     }
     std::string data;
@@ -510,7 +513,8 @@ void SendEventProc(void *clientData, XEvent *eventPtr)
 
 void EnsureCommWindow(ZqDisplay *d)
 {
-    if (d->commWindow) {
+    ZqSelDisplay *sel = ZqSelState(d);
+    if (sel->commWindow) {
 	return;
     }
     Zq_Window *win = ZqAllocWindow(d, DefaultScreen(d->connection), nullptr);
@@ -521,10 +525,10 @@ void EnsureCommWindow(ZqDisplay *d)
     win->dirtyAtts |= CWOverrideRedirect;
     Zq_CreateEventHandler(win, PropertyChangeMask, SendEventProc, d);
     Zq_MakeWindowExist(win);
-    d->commWindow = win;
-    d->atomComm = Zq_InternAtom(win, "Comm");
-    d->atomRegistry = Zq_InternAtom(win, "InterpRegistry");
-    d->atomAppName = Zq_InternAtom(win, "ZQ_APPLICATION");
+    sel->commWindow = win;
+    sel->atomComm = Zq_InternAtom(win, "Comm");
+    sel->atomRegistry = Zq_InternAtom(win, "InterpRegistry");
+    sel->atomAppName = Zq_InternAtom(win, "ZQ_APPLICATION");
 }
 
 /* --- Registering names ---------------------------------------------------- */
@@ -549,7 +553,8 @@ bool NameInUse(NameRegistry &reg, const std::string &candidate)
     if (id == 0) {
 	return false;
     }
-    bool inUse = id == d->commWindow->window ? FindRegistered(d, candidate) != nullptr
+    bool ours = id == ZqSelState(d)->commWindow->window;
+    bool inUse = ours ? FindRegistered(d, candidate) != nullptr
 	    : ValidateName(d, candidate, id, true);
     if (!inUse) {
 	RegDeleteName(reg, candidate);
@@ -572,7 +577,7 @@ void SendDeleteProc(void *clientData)
 {
     auto *ri = static_cast<RegisteredInterp *>(clientData);
     ZqDisplay *d = ri->dispPtr;
-    bool live = d && DisplayIsOpen(d) && d->commWindow;
+    bool live = d && DisplayIsOpen(d) && ZqSelState(d)->commWindow;
     if (live && ri->name) {
 	NameRegistry reg = RegOpen(d, true);
 	RegDeleteName(reg, ri->name);
@@ -611,8 +616,8 @@ Zq_RestrictAction SendRestrictProc(void *, XEvent *eventPtr)
 	return ZQ_DEFER_EVENT;
     }
     for (ZqDisplay *d = ZqGetDisplayList(); d; d = d->next) {
-	if (d->commWindow && eventPtr->xany.display == d->connection
-		&& eventPtr->xproperty.window == d->commWindow->window) {
+	if (ZqSelState(d)->commWindow && eventPtr->xany.display == d->connection
+		&& eventPtr->xproperty.window == ZqSelState(d)->commWindow->window) {
 	    return ZQ_PROCESS_EVENT;
 	}
     }
@@ -623,8 +628,8 @@ Zq_RestrictAction SendRestrictProc(void *, XEvent *eventPtr)
 int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &script)
 {
     Tcl_Interp *other = target->interp;
-    Tcl_Preserve(target);
-    Tcl_Preserve(other);
+    ZqPreserved keep(target);
+    ZqPreserved keepOther(other);
     int code = Tcl_EvalEx(other, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
     if (other != interp) {
@@ -638,8 +643,6 @@ int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &s
 	Tcl_SetObjResult(interp, Tcl_GetObjResult(other));
 	Tcl_ResetResult(other);
     }
-    Tcl_Release(other);
-    Tcl_Release(target);
     return code;
 }
 
@@ -695,6 +698,7 @@ int FinishSend(Tcl_Interp *interp, PendingCommand &p)
 int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 	const std::string &script, bool async)
 {
+    ZqSelDisplay *sel = ZqSelState(d);
     NameRegistry reg = RegOpen(d, false);
     Window target = RegFindName(reg, name);
     RegClose(reg);
@@ -709,7 +713,7 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
     request.push_back('\0');
     if (!async) {
 	char line[64];
-	std::snprintf(line, sizeof(line), "-r %lx %d", d->commWindow->window, serial);
+	std::snprintf(line, sizeof(line), "-r %lx %d", sel->commWindow->window, serial);
 	request += line;
 	request.push_back('\0');
     }
@@ -728,16 +732,17 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 	tsd->pending = &p;
     }
     /* Without a procedure the handler swallows the error of a dead target. */
-    Zq_ErrorHandler eh = Zq_CreateErrorHandler(d->connection, -1, -1, -1,
-	    async ? nullptr : SendErrorProc, async ? nullptr : &p);
-    XChangeProperty(d->connection, target, d->atomComm, XA_STRING, 8, PropModeAppend,
-	    reinterpret_cast<const unsigned char *>(request.data()),
-	    static_cast<int>(request.size()));
-    if (!async) {
-	/* A closed handler no longer calls its procedure: hear the error first. */
-	XSync(d->connection, False);
+    {
+	ZqXErrorScope watch(Zq_CreateErrorHandler(d->connection, -1, -1, -1,
+		async ? nullptr : SendErrorProc, async ? nullptr : &p));
+	XChangeProperty(d->connection, target, ZqSelState(d)->atomComm, XA_STRING, 8, PropModeAppend,
+		reinterpret_cast<const unsigned char *>(request.data()),
+		static_cast<int>(request.size()));
+	if (!async) {
+	    /* A closed handler no longer calls its procedure: hear the error first. */
+	    XSync(d->connection, False);
+	}
     }
-    Zq_DeleteErrorHandler(eh);
     if (async) {
 	XFlush(d->connection);
 	Tcl_ResetResult(interp);
@@ -749,17 +754,24 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 
 int SendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"-async", "-displayof", "--", nullptr};
-    enum { kAsync, kDisplayof, kEnd };
+    enum Option { kAsync, kDisplayof, kEnd };
+    struct Row {
+	const char *name;
+	Option option;
+    };
+    static const Row options[] = {
+	{"-async", kAsync}, {"-displayof", kDisplayof}, {"--", kEnd}, {nullptr, kEnd}};
     Zq_Window *win = Zq_MainWindow(interp);
     bool async = false;
     Tcl_Size i = 1;
     while (i + 1 < objc && Tcl_GetString(objv[i])[0] == '-') {
-	int index = 0;
-	if (Tcl_GetIndexFromObj(interp, objv[i], options, "option", 0, &index) != TCL_OK) {
+	int row = 0;
+	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options, sizeof(Row), "option", 0, &row)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	i++;
+	Option index = options[row].option;
 	if (index == kEnd) {
 	    break;
 	}
@@ -802,7 +814,7 @@ Window TestWindowId(ZqDisplay *d, const char *word)
 	return RegistryRoot(d);
     }
     if (std::strcmp(word, "comm") == 0) {
-	return d->commWindow->window;
+	return ZqSelState(d)->commWindow->window;
     }
     return std::strtoul(word, nullptr, 0);
 }
@@ -844,6 +856,37 @@ int TestProp(Tcl_Interp *interp, ZqDisplay *d, Tcl_Size objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
+/* testsend bogus: a registry property of the wrong type. */
+int TestBogusCmd(ZqDisplay *d, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
+{
+    long items[6] = {};
+    const char *text = "This is bogus information";
+    for (int k = 0; k < 6; k++) {
+	std::memcpy(&items[k], text + 4 * k, 4);
+    }
+    XChangeProperty(d->connection, RegistryRoot(d), ZqSelState(d)->atomRegistry, XA_INTEGER, 32,
+	    PropModeReplace, reinterpret_cast<const unsigned char *>(items), 6);
+    XSync(d->connection, False);
+    return TCL_OK;
+}
+
+/* testsend serial: the serial the next request will carry. */
+int TestSerialCmd(ZqDisplay *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(requestSerial.load() + 1));
+    return TCL_OK;
+}
+
+/* testsend prop window name ?value?: reads or writes a raw STRING property. */
+int TestPropCmd(ZqDisplay *d, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 4 && objc != 5) {
+	Tcl_WrongNumArgs(interp, 1, objv, "prop window name ?value ?");
+	return TCL_ERROR;
+    }
+    return TestProp(interp, d, objc, objv);
+}
+
 } // namespace
 
 extern "C" {
@@ -879,7 +922,7 @@ const char *Zq_SetAppName(Zq_Window *win, const char *name)
 	candidate = std::string(name) + " #" + std::to_string(n);
     }
     char id[32];
-    std::snprintf(id, sizeof(id), "%lx ", d->commWindow->window);
+    std::snprintf(id, sizeof(id), "%lx ", ZqSelState(d)->commWindow->window);
     std::string entry = id + candidate;
     entry.push_back('\0');
     reg.data.insert(0, entry);
@@ -918,55 +961,41 @@ int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
 
 void ZqSendCleanup(ZqDisplay *d)
 {
-    Zq_Window *win = d->commWindow;
+    ZqSelDisplay *sel = ZqSelState(d);
+    Zq_Window *win = sel->commWindow;
     if (win == nullptr) {
 	return;
     }
     Zq_DeleteEventHandler(win, PropertyChangeMask, SendEventProc, d);
     Zq_DestroyWindow(win);
     Tcl_Release(win);
-    d->commWindow = nullptr;
+    sel->commWindow = nullptr;
 }
 
 /* Diagnostics: bogus registry data, raw STRING properties, the next serial. */
 int ZqpTestsendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    static const char *const options[] = {"bogus", "prop", "serial", nullptr};
-    enum { kBogus, kProp, kSerial };
+    static const ZqSubcommandRow<ZqDisplay> rows[] = {
+	{"bogus", TestBogusCmd},
+	{"prop", TestPropCmd},
+	{"serial", TestSerialCmd},
+	{nullptr, nullptr},
+    };
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
 	return TCL_ERROR;
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[1], options, "option", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[1], rows, sizeof(rows[0]), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Window *win = Zq_MainWindow(interp);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    ZqDisplay *d = win->dispPtr;
-    EnsureCommWindow(d);
-    if (index == kBogus) {
-	long items[6] = {};
-	const char *text = "This is bogus information";
-	for (int k = 0; k < 6; k++) {
-	    std::memcpy(&items[k], text + 4 * k, 4);
-	}
-	XChangeProperty(d->connection, RegistryRoot(d), d->atomRegistry, XA_INTEGER, 32,
-		PropModeReplace, reinterpret_cast<const unsigned char *>(items), 6);
-	XSync(d->connection, False);
-	return TCL_OK;
-    }
-    if (index == kSerial) {
-	Tcl_SetObjResult(interp, Tcl_NewIntObj(requestSerial.load() + 1));
-	return TCL_OK;
-    }
-    if (objc != 4 && objc != 5) {
-	Tcl_WrongNumArgs(interp, 1, objv, "prop window name ?value ?");
-	return TCL_ERROR;
-    }
-    return TestProp(interp, d, objc, objv);
+    EnsureCommWindow(win->dispPtr);
+    return rows[index].proc(win->dispPtr, interp, objc, objv);
 }
 
 } // extern "C"

@@ -21,6 +21,7 @@
 #include "zqIntDecls.h"
 #include "../core/errors.h"
 #include "../core/focus.h"
+#include "../core/preserve.h"
 
 #include <X11/Xatom.h>
 
@@ -118,22 +119,10 @@ Display *IconDisplay(const ZqTrayIcon *icon)
     return Zq_Display(icon->iconWindow);
 }
 
-/* Runs the rest of a scope with X errors on the display swallowed. */
-class SwallowXErrors {
-public:
-    explicit SwallowXErrors(Display *display)
-	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
-    ~SwallowXErrors() { Zq_DeleteErrorHandler(handler_); }
-    SwallowXErrors(const SwallowXErrors &) = delete;
-    SwallowXErrors &operator=(const SwallowXErrors &) = delete;
-private:
-    Zq_ErrorHandler handler_;
-};
-
 /* Reads a 32-bit property of one item from a foreign window; false if none. */
 bool ReadOneItem(Display *display, Window window, Atom property, Atom type, long *valuePtr)
 {
-    SwallowXErrors guard(display);
+    ZqXErrorScope guard(display);
     Atom actualType = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -177,7 +166,7 @@ XClientMessageEvent OpcodeMessage(ZqTrayIcon *icon, long opcode, long a, long b,
 
 void SendDockRequest(ZqTrayIcon *icon)
 {
-    SwallowXErrors guard(IconDisplay(icon));
+    ZqXErrorScope guard(IconDisplay(icon));
     XClientMessageEvent message = OpcodeMessage(icon, kRequestDock,
 	    static_cast<long>(icon->wrapperId), 0, 0);
     message.window = icon->manager;
@@ -192,7 +181,7 @@ void WriteXembedInfo(ZqTrayIcon *icon)
 	return;
     }
     long info[2] = {0, icon->visible ? 1 : 0};
-    SwallowXErrors guard(IconDisplay(icon));
+    ZqXErrorScope guard(IconDisplay(icon));
     XChangeProperty(IconDisplay(icon), icon->wrapperId, icon->atomXembedInfo,
 	    icon->atomXembedInfo, 32, PropModeReplace,
 	    reinterpret_cast<unsigned char *>(info), 2);
@@ -651,11 +640,11 @@ void ZqpTrayIconEvent(void *clientData, XEvent *eventPtr)
     case ButtonRelease:
     case MotionNotify:
     case EnterNotify:
-    case LeaveNotify:
-	Tcl_Preserve(icon);
+    case LeaveNotify: {
+	ZqPreserved keep(icon);
 	ZqpTrayIconForwardEvent(icon, eventPtr);
-	Tcl_Release(icon);
 	break;
+    }
     default:
 	break;
     }
@@ -717,9 +706,8 @@ int ZqpTrayIconGenericHandler(void *clientData, XEvent *eventPtr)
 	icon->manager = announced;
 	ZQU_AddInput(IconDisplay(icon), icon->manager, StructureNotifyMask);
 	if (icon->dockedManager == None) {
-	    Tcl_Preserve(icon);
+	    ZqPreserved keep(icon);
 	    ZqpTrayIconUpdate(icon, kMaskDock);
-	    Tcl_Release(icon);
 	}
     }
     return 0;
@@ -797,7 +785,7 @@ int32_t ZqpTrayIconBalloon(ZqTrayIcon *icon, Tcl_Obj *textObj, long timeout)
     Tcl_FreeEncoding(encoding);
 
     Display *display = IconDisplay(icon);
-    SwallowXErrors guard(display);
+    ZqXErrorScope guard(display);
     XClientMessageEvent begin = OpcodeMessage(icon, kBeginMessage, timeout,
 	    static_cast<long>(bytes), id);
     SendTrayMessage(icon, icon->dockedManager, begin);
@@ -824,7 +812,7 @@ void ZqpTrayIconCancelBalloon(ZqTrayIcon *icon, int32_t id)
     if (icon->messageCounter < 0) {
 	icon->messageCounter = 0;
     }
-    SwallowXErrors guard(IconDisplay(icon));
+    ZqXErrorScope guard(IconDisplay(icon));
     XClientMessageEvent cancel = OpcodeMessage(icon, kCancelMessage, id, 0, 0);
     SendTrayMessage(icon, icon->dockedManager, cancel);
     XFlush(IconDisplay(icon));
@@ -1009,10 +997,8 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	    "subcommand", 0, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_Preserve(icon);
-    int code = iconSubcommands[index].proc(icon, interp, objc, objv);
-    Tcl_Release(icon);
-    return code;
+    ZqPreserved keep(icon);
+    return iconSubcommands[index].proc(icon, interp, objc, objv);
 }
 
 /* The icon's command went away (renamed to nothing): the icon goes too. */
@@ -1136,12 +1122,11 @@ extern "C" ZQ_EXPORT void ZQU_AddInput(Display *display, Window window, long mas
     if (window == None) {
 	return;
     }
-    Zq_ErrorHandler handler = Zq_CreateErrorHandler(display, BadWindow, -1, -1, nullptr, nullptr);
+    ZqXErrorScope swallow(Zq_CreateErrorHandler(display, BadWindow, -1, -1, nullptr, nullptr));
     XWindowAttributes attributes;
     if (XGetWindowAttributes(display, window, &attributes)) {
 	XSelectInput(display, window, attributes.your_event_mask | mask);
     }
-    Zq_DeleteErrorHandler(handler);
 }
 
 int ZqpSysTrayInit(Tcl_Interp *interp)

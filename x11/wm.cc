@@ -13,7 +13,8 @@
 #include "wm.h"
 #include "../core/x_limits.h"
 
-#include "display.h"
+#include "../core/display.h"
+#include "../core/errors.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -48,11 +49,6 @@ struct SystemText {
     ~SystemText() { Tcl_DStringFree(&ds); }
     char *get() { return Tcl_DStringValue(&ds); }
 };
-
-void SwallowErrorsBegin(Zq_Window *win, Zq_ErrorHandler &h)
-{
-    h = Zq_CreateErrorHandler(win->display, -1, -1, -1, nullptr, nullptr);
-}
 
 } // namespace
 
@@ -125,16 +121,17 @@ void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr)
     Zq_Window *win = wmPtr->winPtr;
     wmPtr->flags &= ~WM_VROOT_OFFSET_STALE;
     if (wmPtr->vRoot != None) {
-	Zq_ErrorHandler h;
-	SwallowErrorsBegin(win, h);
 	Window root;
 	int x = 0, y = 0;
 	unsigned int w = 0, hgt = 0, bd = 0, depth = 0;
-	Status status = XGetGeometry(win->display, wmPtr->vRoot, &root, &x, &y,
-		&w, &hgt, &bd, &depth);
+	Status status;
+	{
+	    ZqXErrorScope guard(win->display);
+	    status = XGetGeometry(win->display, wmPtr->vRoot, &root, &x, &y, &w, &hgt, &bd,
+		    &depth);
+	}
 	ZqWmTrace(win->dispPtr, "UpdateVRootGeometry: x = %d, y = %d, width = %d, "
 		"height = %d, status = %d", x, y, w, hgt, status);
-	Zq_DeleteErrorHandler(h);
 	if (status) {
 	    wmPtr->vRootX = x;
 	    wmPtr->vRootY = y;
@@ -915,12 +912,10 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
     if (Zq_Window *wrapper = wmPtr->wrapperPtr) {
 	if (win->window != None) {
 	    /* Another client may have destroyed the wrapper and this window in it. */
-	    Zq_ErrorHandler h;
-	    SwallowErrorsBegin(win, h);
+	    ZqXErrorScope guard(win->display);
 	    XUnmapWindow(win->display, win->window);
 	    XReparentWindow(win->display, win->window,
 		    RootWindow(win->display, win->screenNum), 0, 0);
-	    Zq_DeleteErrorHandler(h);
 	}
 	wmPtr->wrapperPtr = nullptr;
 	Zq_DeleteEventHandler(wrapper, StructureNotifyMask | PropertyChangeMask,

@@ -12,7 +12,6 @@
 
 #include "zqIntDecls.h"
 #include "../core/focus.h"
-#include "../widgets/frame.h"
 
 #include <cstddef>
 
@@ -144,6 +143,27 @@ int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 
 typedef int (ZqWmSubProc)(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
+
+/* Helpers of the wm subcommands: whether the top-level was ever mapped ... */
+inline bool ZqWmMappedBefore(const ZqWmInfo *wmPtr)
+{
+    return !(wmPtr->flags & WM_NEVER_MAPPED);
+}
+
+/* ... "wrong # args" after "wm subcommand", returning TCL_ERROR ... */
+inline int ZqWmUsage(Tcl_Interp *interp, Tcl_Obj *const objv[], const char *usage)
+{
+    Tcl_WrongNumArgs(interp, 2, objv, usage);
+    return TCL_ERROR;
+}
+
+/* ... and whether a word is the empty string. */
+inline bool ZqWmIsEmpty(Tcl_Obj *obj)
+{
+    Tcl_Size length = 0;
+    Tcl_GetStringFromObj(obj, &length);
+    return length == 0;
+}
 ZqWmSubProc ZqWmDeiconifyCmd, ZqWmForgetCmd, ZqWmIconbadgeCmd, ZqWmIconifyCmd,
 	ZqWmIconphotoCmd, ZqWmIconwindowCmd, ZqWmManageCmd, ZqWmProtocolCmd,
 	ZqWmStackorderCmd, ZqWmStateCmd, ZqWmTransientCmd, ZqWmWithdrawCmd;

@@ -11,8 +11,10 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/preserve.h"
+#include "../core/subcommand.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -27,43 +29,6 @@ namespace {
 
 /* ---------------------------------------------------------------- */
 /* Helpers                                                           */
-
-bool MappedBefore(ZqWmInfo *wmPtr)
-{
-    return !(wmPtr->flags & WM_NEVER_MAPPED);
-}
-
-int Usage(Tcl_Interp *interp, Tcl_Obj *const objv[], const char *usage)
-{
-    Tcl_WrongNumArgs(interp, 2, objv, usage);
-    return TCL_ERROR;
-}
-
-bool IsEmpty(Tcl_Obj *obj)
-{
-    Tcl_Size length = 0;
-    Tcl_GetStringFromObj(obj, &length);
-    return length == 0;
-}
-
-Tcl_Obj *IntList(std::initializer_list<int> values)
-{
-    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (int v : values) {
-	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(v));
-    }
-    return list;
-}
-
-int GetInts(Tcl_Interp *interp, Tcl_Obj *const objv[], int count, int *out)
-{
-    for (int i = 0; i < count; i++) {
-	if (Tcl_GetIntFromObj(interp, objv[i], &out[i]) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-    }
-    return TCL_OK;
-}
 
 char *CopyString(Tcl_Obj *obj)
 {
@@ -92,19 +57,19 @@ int AspectCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
 	if (wmPtr->sizeHintsFlags & PAspect) {
-	    Tcl_SetObjResult(interp, IntList({wmPtr->minAspect.x, wmPtr->minAspect.y,
+	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->minAspect.x, wmPtr->minAspect.y,
 		    wmPtr->maxAspect.x, wmPtr->maxAspect.y}));
 	}
 	return TCL_OK;
     }
     if (objc != 7) {
-	return Usage(interp, objv, "window ?minNumer minDenom maxNumer maxDenom?");
+	return ZqWmUsage(interp, objv, "window ?minNumer minDenom maxNumer maxDenom?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->sizeHintsFlags &= ~PAspect;
     } else {
 	int v[4];
-	if (GetInts(interp, objv + 3, 4, v) != TCL_OK) {
+	if (ZqGetInts(interp, objv + 3, 4, v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (v[0] <= 0 || v[1] <= 0 || v[2] <= 0 || v[3] <= 0) {
@@ -194,7 +159,7 @@ int AttributesCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	return TCL_OK;
     }
     if (objc % 2 == 0) {
-	return Usage(interp, objv, "window ?-attribute ?value ...??");
+	return ZqWmUsage(interp, objv, "window ?-attribute ?value ...??");
     }
     for (Tcl_Size i = 3; i < objc; i += 2) {
 	if (Tcl_GetIndexFromObj(interp, objv[i], attributeNames, "attribute", 0,
@@ -215,19 +180,19 @@ int ClientCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?name?");
+	return ZqWmUsage(interp, objv, "window ?name?");
     }
     Tcl_Free(wmPtr->clientMachine);
     wmPtr->clientMachine = nullptr;
-    if (IsEmpty(objv[3])) {
-	if (MappedBefore(wmPtr)) {
+    if (ZqWmIsEmpty(objv[3])) {
+	if (ZqWmMappedBefore(wmPtr)) {
 	    XDeleteProperty(win->display, WrapperOf(wmPtr),
 		    Zq_InternAtom(win, "WM_CLIENT_MACHINE"));
 	}
 	return TCL_OK;
     }
     wmPtr->clientMachine = CopyString(objv[3]);
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishClientMachine(win);
     }
     return TCL_OK;
@@ -238,7 +203,7 @@ int ColormapwindowsCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3 && objc != 4) {
-	return Usage(interp, objv, "window ?windowList?");
+	return ZqWmUsage(interp, objv, "window ?windowList?");
     }
     Zq_MakeWindowExist(win);
     ZqWmCreateWrapper(win);
@@ -302,14 +267,14 @@ int CommandCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?value?");
+	return ZqWmUsage(interp, objv, "window ?value?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	if (wmPtr->cmdArgv) {
 	    Tcl_Free(wmPtr->cmdArgv);
 	    wmPtr->cmdArgv = nullptr;
 	    wmPtr->cmdArgc = 0;
-	    if (MappedBefore(wmPtr)) {
+	    if (ZqWmMappedBefore(wmPtr)) {
 		XDeleteProperty(win->display, WrapperOf(wmPtr),
 			Zq_InternAtom(win, "WM_COMMAND"));
 	    }
@@ -324,7 +289,7 @@ int CommandCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     Tcl_Free(wmPtr->cmdArgv);
     wmPtr->cmdArgc = argc;
     wmPtr->cmdArgv = argv;
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishCommand(win);
     }
     return TCL_OK;
@@ -336,19 +301,24 @@ int CommandCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 int FocusmodelCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
-    static const char *const models[] = {"active", "passive", nullptr};
+    struct Row {
+	const char *name;
+	bool passive;
+    };
+    static const Row models[] = {{"active", false}, {"passive", true}, {nullptr, false}};
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(wmPtr->hints.input ? "passive" : "active", -1));
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?active|passive?");
+	return ZqWmUsage(interp, objv, "window ?active|passive?");
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], models, "argument", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[3], models, sizeof(Row), "argument", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    wmPtr->hints.input = index == 1;
+    wmPtr->hints.input = models[index].passive;
     ZqWmPublishHints(win);
     return TCL_OK;
 }
@@ -356,7 +326,7 @@ int FocusmodelCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 int FrameCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Window id = wmPtr->reparent != None ? wmPtr->reparent : win->window;
@@ -415,9 +385,9 @@ int GeometryCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?newGeometry?");
+	return ZqWmUsage(interp, objv, "window ?newGeometry?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->width = wmPtr->height = -1;
 	ScheduleUpdate(wmPtr);
 	return TCL_OK;
@@ -450,15 +420,15 @@ int GridCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
 	if (wmPtr->sizeHintsFlags & PBaseSize) {
-	    Tcl_SetObjResult(interp, IntList({wmPtr->reqGridWidth, wmPtr->reqGridHeight,
+	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->reqGridWidth, wmPtr->reqGridHeight,
 		    wmPtr->widthInc, wmPtr->heightInc}));
 	}
 	return TCL_OK;
     }
     if (objc != 7) {
-	return Usage(interp, objv, "window ?baseWidth baseHeight widthInc heightInc?");
+	return ZqWmUsage(interp, objv, "window ?baseWidth baseHeight widthInc heightInc?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	/* Gridding is off: nothing is measured in grid units any more. */
 	wmPtr->gridWin = nullptr;
 	wmPtr->sizeHintsFlags &= ~PBaseSize;
@@ -471,7 +441,7 @@ int GridCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	wmPtr->widthInc = wmPtr->heightInc = 1;
     } else {
 	int v[4];
-	if (GetInts(interp, objv + 3, 4, v) != TCL_OK) {
+	if (ZqGetInts(interp, objv + 3, 4, v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	static const char *const messages[] = {"baseWidth can't be < 0",
@@ -498,9 +468,9 @@ int GroupCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?pathName?");
+	return ZqWmUsage(interp, objv, "window ?pathName?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->hints.flags &= ~WindowGroupHint;
 	Tcl_Free(wmPtr->leaderName);
 	wmPtr->leaderName = nullptr;
@@ -537,9 +507,9 @@ int IconPixmapCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?bitmap?");
+	return ZqWmUsage(interp, objv, "window ?bitmap?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	if (wmPtr->hints.flags & flag) {
 	    Zq_FreeBitmap(win->display, wmPtr->hints.*member);
 	}
@@ -574,7 +544,7 @@ int IconnameCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc > 4) {
-	return Usage(interp, objv, "window ?newName?");
+	return ZqWmUsage(interp, objv, "window ?newName?");
     }
     if (objc == 3) {
 	if (wmPtr->iconName) {
@@ -584,7 +554,7 @@ int IconnameCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     }
     Tcl_Free(wmPtr->iconName);
     wmPtr->iconName = CopyString(objv[3]);
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishTitle(win);
     }
     return TCL_OK;
@@ -595,18 +565,18 @@ int IconpositionCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
 	if (wmPtr->hints.flags & IconPositionHint) {
-	    Tcl_SetObjResult(interp, IntList({wmPtr->hints.icon_x, wmPtr->hints.icon_y}));
+	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->hints.icon_x, wmPtr->hints.icon_y}));
 	}
 	return TCL_OK;
     }
     if (objc != 5) {
-	return Usage(interp, objv, "window ?x y?");
+	return ZqWmUsage(interp, objv, "window ?x y?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->hints.flags &= ~IconPositionHint;
     } else {
 	int v[2];
-	if (GetInts(interp, objv + 3, 2, v) != TCL_OK) {
+	if (ZqGetInts(interp, objv + 3, 2, v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	wmPtr->hints.icon_x = v[0];
@@ -636,11 +606,11 @@ int MaxsizeCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     if (objc == 3) {
 	int w = 0, h = 0;
 	ZqWmGetMaxSize(wmPtr, &w, &h);
-	Tcl_SetObjResult(interp, IntList({w, h}));
+	Tcl_SetObjResult(interp, ZqNewIntList({w, h}));
 	return TCL_OK;
     }
     if (objc != 5) {
-	return Usage(interp, objv, "window ?width height?");
+	return ZqWmUsage(interp, objv, "window ?width height?");
     }
     int w = 0, h = 0;
     if (GetTwoDistances(win, interp, objv, w, h) != TCL_OK) {
@@ -661,11 +631,11 @@ int MinsizeCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
-	Tcl_SetObjResult(interp, IntList({wmPtr->minWidth, wmPtr->minHeight}));
+	Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->minWidth, wmPtr->minHeight}));
 	return TCL_OK;
     }
     if (objc != 5) {
-	return Usage(interp, objv, "window ?width height?");
+	return ZqWmUsage(interp, objv, "window ?width height?");
     }
     int w = 0, h = 0;
     if (GetTwoDistances(win, interp, objv, w, h) != TCL_OK) {
@@ -686,7 +656,7 @@ int OverrideredirectCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?boolean?");
+	return ZqWmUsage(interp, objv, "window ?boolean?");
     }
     int flag = 0;
     if (Tcl_GetBooleanFromObj(interp, objv[3], &flag) != TCL_OK) {
@@ -710,7 +680,11 @@ int FromCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	int userBit, int programBit)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
-    static const char *const sources[] = {"program", "user", nullptr};
+    struct Row {
+	const char *name;
+	bool user;
+    };
+    static const Row sources[] = {{"program", false}, {"user", true}, {nullptr, false}};
     if (objc == 3) {
 	if (wmPtr->sizeHintsFlags & userBit) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj("user", -1));
@@ -720,17 +694,18 @@ int FromCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?user|program?");
+	return ZqWmUsage(interp, objv, "window ?user|program?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->sizeHintsFlags &= ~(userBit | programBit);
     } else {
 	int index = 0;
-	if (Tcl_GetIndexFromObj(interp, objv[3], sources, "argument", 0, &index) != TCL_OK) {
+	if (Tcl_GetIndexFromObjStruct(interp, objv[3], sources, sizeof(Row), "argument", 0,
+		&index) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	wmPtr->sizeHintsFlags &= ~(userBit | programBit);
-	wmPtr->sizeHintsFlags |= index == 1 ? userBit : programBit;
+	wmPtr->sizeHintsFlags |= sources[index].user ? userBit : programBit;
     }
     ScheduleUpdate(wmPtr);
     return TCL_OK;
@@ -750,12 +725,12 @@ int ResizableCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
-	Tcl_SetObjResult(interp, IntList({!(wmPtr->flags & WM_WIDTH_NOT_RESIZABLE),
+	Tcl_SetObjResult(interp, ZqNewIntList({!(wmPtr->flags & WM_WIDTH_NOT_RESIZABLE),
 		!(wmPtr->flags & WM_HEIGHT_NOT_RESIZABLE)}));
 	return TCL_OK;
     }
     if (objc != 5) {
-	return Usage(interp, objv, "window ?width height?");
+	return ZqWmUsage(interp, objv, "window ?width height?");
     }
     int w = 0, h = 0;
     if (Tcl_GetBooleanFromObj(interp, objv[3], &w) != TCL_OK
@@ -774,7 +749,7 @@ int TitleCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc > 4) {
-	return Usage(interp, objv, "window ?newTitle?");
+	return ZqWmUsage(interp, objv, "window ?newTitle?");
     }
     if (objc == 3) {
 	const char *title = wmPtr->title ? wmPtr->title : win->nameUid;
@@ -783,7 +758,7 @@ int TitleCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     }
     Tcl_Free(wmPtr->title);
     wmPtr->title = CopyString(objv[3]);
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishTitle(win);
     }
     return TCL_OK;
@@ -875,8 +850,6 @@ int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	return TCL_ERROR;
     }
     /* The record must outlive scripts the subcommand may run. */
-    Tcl_Preserve(win);
-    int code = proc(win, interp, objc, objv);
-    Tcl_Release(win);
-    return code;
+    ZqPreserved keep(win);
+    return proc(win, interp, objc, objv);
 }

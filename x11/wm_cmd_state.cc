@@ -12,8 +12,9 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/modules.h"
 #include "../core/obj_ref.h"
 #include "../core/window.h"
 
@@ -25,24 +26,6 @@
 #include <vector>
 
 namespace {
-
-bool MappedBefore(ZqWmInfo *wmPtr)
-{
-    return !(wmPtr->flags & WM_NEVER_MAPPED);
-}
-
-int Usage(Tcl_Interp *interp, Tcl_Obj *const objv[], const char *usage)
-{
-    Tcl_WrongNumArgs(interp, 2, objv, usage);
-    return TCL_ERROR;
-}
-
-bool IsEmpty(Tcl_Obj *obj)
-{
-    Tcl_Size length = 0;
-    Tcl_GetStringFromObj(obj, &length);
-    return length == 0;
-}
 
 int CommunicationError(Tcl_Interp *interp, const char *what)
 {
@@ -66,7 +49,7 @@ int ZqWmDeiconifyCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "DEICONIFY", "ICON"},
@@ -89,7 +72,7 @@ int ZqWmIconifyCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     if (win->atts.override_redirect) {
 	ZqSetError(interp, {"ZQ", "WM", "ICONIFY", "OVERRIDE_REDIRECT"},
@@ -123,7 +106,7 @@ int ZqWmWithdrawCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc != 3) {
-	return Usage(interp, objv, "window");
+	return ZqWmUsage(interp, objv, "window");
     }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "WITHDRAW", "ICON"},
@@ -158,13 +141,18 @@ const char *StateName(Zq_Window *win)
 int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
-    static const char *const states[] = {"iconic", "normal", "withdrawn", nullptr};
+    struct Row {
+	const char *name;
+	int state;
+    };
+    static const Row states[] = {{"iconic", IconicState}, {"normal", NormalState},
+	{"withdrawn", WithdrawnState}, {nullptr, 0}};
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(StateName(win), -1));
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?state?");
+	return ZqWmUsage(interp, objv, "window ?state?");
     }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "STATE", "ICON"},
@@ -173,10 +161,12 @@ int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], states, "argument", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[3], states, sizeof(Row), "argument", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (index == 0) {
+    int state = states[index].state;
+    if (state == IconicState) {
 	if (win->atts.override_redirect) {
 	    ZqSetError(interp, {"ZQ", "WM", "STATE", "OVERRIDE_REDIRECT"},
 		    "can't iconify \"%s\": override-redirect flag is set", win->pathName);
@@ -190,7 +180,7 @@ int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	if (!ZqpWmSetState(win, IconicState)) {
 	    return CommunicationError(interp, "iconify");
 	}
-    } else if (index == 1) {
+    } else if (state == NormalState) {
 	wmPtr->flags &= ~WM_WITHDRAWN;
 	ZqpWmSetState(win, NormalState);
     } else {
@@ -234,11 +224,11 @@ int ZqWmTransientCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?window?");
+	return ZqWmUsage(interp, objv, "window ?window?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	DropContainer(win);
-	if (MappedBefore(wmPtr)) {
+	if (ZqWmMappedBefore(wmPtr)) {
 	    XDeleteProperty(win->display, wmPtr->wrapperPtr->window,
 		    Zq_InternAtom(win, "WM_TRANSIENT_FOR"));
 	}
@@ -278,7 +268,7 @@ int ZqWmTransientCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	ZqWmAddContainerWatch(win, container);
 	wmPtr->containerPtr = container;
     }
-    if (!MappedBefore(wmPtr)) {
+    if (!ZqWmMappedBefore(wmPtr)) {
 	return TCL_OK;
     }
     if (container->flags & ZQ_MAPPED) {
@@ -319,9 +309,9 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 4) {
-	return Usage(interp, objv, "window ?pathName?");
+	return ZqWmUsage(interp, objv, "window ?pathName?");
     }
-    if (IsEmpty(objv[3])) {
+    if (ZqWmIsEmpty(objv[3])) {
 	wmPtr->hints.flags &= ~IconWindowHint;
 	ReleaseIconWindow(wmPtr);
 	ZqWmPublishHints(win);
@@ -352,7 +342,7 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     wmPtr->hints.flags |= IconWindowHint;
     wmPtr->icon = icon;
     iPtr->iconFor = win;
-    if (!iPtr->withdrawn && MappedBefore(iPtr)) {
+    if (!iPtr->withdrawn && ZqWmMappedBefore(iPtr)) {
 	if (!XWithdrawWindow(icon->display, iPtr->wrapperPtr->window, icon->screenNum)) {
 	    return CommunicationError(interp, "withdraw");
 	}
@@ -429,12 +419,12 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc < 4) {
-	return Usage(interp, objv, "window ?-default? image1 ?image2 ...?");
+	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
     }
     bool isDefault = std::string_view(Tcl_GetString(objv[3])) == "-default";
     Tcl_Size first = isDefault ? 4 : 3;
     if (first >= objc) {
-	return Usage(interp, objv, "window ?-default? image1 ?image2 ...?");
+	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
     }
     std::vector<int> sizes;
     for (Tcl_Size i = first; i < objc; i++) {
@@ -490,7 +480,7 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	wmPtr->iconDataPtr = data;
 	wmPtr->iconDataSize = static_cast<int>(count);
     }
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishIcon(win);
     }
     return TCL_OK;
@@ -499,7 +489,7 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 int ZqWmIconbadgeCmd(Zq_Window *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 4) {
-	return Usage(interp, objv, "window badge");
+	return ZqWmUsage(interp, objv, "window badge");
     }
     Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
     ZqObjRef ref(cmd);
@@ -517,7 +507,7 @@ int ZqWmProtocolCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc > 5) {
-	return Usage(interp, objv, "window ?name? ?command?");
+	return ZqWmUsage(interp, objv, "window ?name? ?command?");
     }
     if (objc == 3) {
 	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
@@ -562,7 +552,7 @@ int ZqWmProtocolCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	p->nextPtr = wmPtr->protPtr;
 	wmPtr->protPtr = p;
     }
-    if (MappedBefore(wmPtr)) {
+    if (ZqWmMappedBefore(wmPtr)) {
 	ZqWmPublishProtocols(win);
     }
     return TCL_OK;
@@ -597,7 +587,7 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	XGetWindowAttributes(win->display, win->window, &atts);
 	XReparentWindow(win->display, win->window, wmPtr->wrapperPtr->window, atts.x, atts.y);
     }
-    ZqRetypeFrame(win);
+    ZqModulesTopLevelChanged(win);
     return TCL_OK;
 }
 
@@ -627,7 +617,7 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	XReparentWindow(win->display, win->window, win->parentPtr->window, atts.x, atts.y);
     }
     Zq_ManageGeometry(win, nullptr, nullptr);
-    ZqRetypeFrame(win);
+    ZqModulesTopLevelChanged(win);
     return TCL_OK;
 }
 
@@ -651,7 +641,7 @@ int ZqWmStackorderCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (objc != 5) {
-	return Usage(interp, objv, "window ?isabove|isbelow window?");
+	return ZqWmUsage(interp, objv, "window ?isabove|isbelow window?");
     }
     Zq_Window *other = nullptr;
     if (ZqGetWindowFromObj(interp, win, objv[4], &other) != TCL_OK) {
@@ -680,12 +670,17 @@ int ZqWmStackorderCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	if (order[i] == other) otherIndex = i;
     }
     Tcl_Free(order);
-    static const char *const relations[] = {"isabove", "isbelow", nullptr};
+    struct Row {
+	const char *name;
+	bool above;
+    };
+    static const Row relations[] = {{"isabove", true}, {"isbelow", false}, {nullptr, false}};
     int index = 0;
-    if (Tcl_GetIndexFromObj(interp, objv[3], relations, "argument", 0, &index) != TCL_OK) {
+    if (Tcl_GetIndexFromObjStruct(interp, objv[3], relations, sizeof(Row), "argument", 0,
+	    &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    bool result = index == 0 ? winIndex > otherIndex : winIndex < otherIndex;
+    bool result = relations[index].above ? winIndex > otherIndex : winIndex < otherIndex;
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(result));
     return TCL_OK;
 }

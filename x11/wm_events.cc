@@ -9,7 +9,9 @@
 #include "wm.h"
 #include "../core/x_limits.h"
 
-#include "display.h"
+#include "../core/display.h"
+#include "../core/errors.h"
+#include "../core/preserve.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -17,18 +19,6 @@
 #include <string_view>
 
 namespace {
-
-/* Swallows every X error on a display while it lives. */
-class SwallowErrors {
-public:
-    explicit SwallowErrors(Display *display)
-	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
-    ~SwallowErrors() { Zq_DeleteErrorHandler(handler_); }
-    SwallowErrors(const SwallowErrors &) = delete;
-    SwallowErrors &operator=(const SwallowErrors &) = delete;
-private:
-    Zq_ErrorHandler handler_;
-};
 
 Window RootOrVRoot(ZqWmInfo *wmPtr)
 {
@@ -44,7 +34,7 @@ bool ComputeReparentGeometry(ZqWmInfo *wmPtr)
 {
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
-    SwallowErrors guard(win->display);
+    ZqXErrorScope guard(win->display);
     int xOffset = 0, yOffset = 0;
     Window child;
     Bool ok = XTranslateCoordinates(win->display, wrapper->window, wmPtr->reparent,
@@ -149,7 +139,7 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     }
     int innerHeight = wrapper->changes.height - wmPtr->menuHeight;
     {
-	SwallowErrors guard(win->display);
+	ZqXErrorScope guard(win->display);
 	XMoveResizeWindow(win->display, win->window, 0, ZqXCoord(wmPtr->menuHeight),
 		ZqXSize(wrapper->changes.width), ZqXSize(innerHeight));
     }
@@ -185,7 +175,7 @@ void ReadVirtualRoot(ZqWmInfo *wmPtr)
 {
     Zq_Window *win = wmPtr->winPtr;
     wmPtr->vRoot = None;
-    SwallowErrors guard(win->display);
+    ZqXErrorScope guard(win->display);
     for (const char *name : {"__WM_ROOT", "__SWM_ROOT"}) {
 	Atom type = None;
 	int format = 0;
@@ -224,7 +214,7 @@ void ReparentEvent(ZqWmInfo *wmPtr, const XReparentEvent &ev)
     }
     Window ancestor = ev.parent;
     {
-	SwallowErrors guard(win->display);
+	ZqXErrorScope guard(win->display);
 	for (;;) {
 	    Window root, parent;
 	    Window *children = nullptr;
@@ -252,7 +242,7 @@ void MapEvent(ZqWmInfo *wmPtr, XEvent *eventPtr, bool mapped)
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
     /* Another client may have destroyed the wrapper, and the top-level in it. */
-    SwallowErrors guard(win->display);
+    ZqXErrorScope guard(win->display);
     if (mapped) {
 	wrapper->flags |= ZQ_MAPPED;
 	win->flags |= ZQ_MAPPED;
@@ -308,7 +298,7 @@ void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr)
     switch (eventPtr->type) {
     case DestroyNotify:
 	if (wmPtr->wrapperPtr && !(wmPtr->wrapperPtr->flags & ZQ_ALREADY_DEAD)) {
-	    SwallowErrors guard(win->display);
+	    ZqXErrorScope guard(win->display);
 	    ZqWmTrace(win->dispPtr, "TopLevelEventProc: %s deleted", win->pathName);
 	    Zq_DestroyWindow(win);
 	}
@@ -362,8 +352,8 @@ extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
 	    continue;
 	}
 	Tcl_Interp *interp = p->interp;
-	Tcl_Preserve(p);
-	Tcl_Preserve(interp);
+	ZqPreserved keep(p);
+	ZqPreserved keepInterp(interp);
 	const char *name = Zq_GetAtomName(win, protocol);
 	int code = Tcl_EvalEx(interp, p->command, -1, TCL_EVAL_GLOBAL);
 	if (code != TCL_OK) {
@@ -371,8 +361,6 @@ extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
 		    "\n    (command for \"%s\" window manager protocol)", name));
 	    Tcl_BackgroundException(interp, code);
 	}
-	Tcl_Release(interp);
-	Tcl_Release(p);
 	return;
     }
     if (protocol == Zq_InternAtom(win, "WM_DELETE_WINDOW")) {

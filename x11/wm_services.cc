@@ -12,7 +12,8 @@
 
 #include "wm.h"
 
-#include "display.h"
+#include "../core/display.h"
+#include "../core/errors.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -24,17 +25,6 @@
 #include <vector>
 
 namespace {
-
-class SwallowErrors {
-public:
-    explicit SwallowErrors(Display *display)
-	: handler_(Zq_CreateErrorHandler(display, -1, -1, -1, nullptr, nullptr)) {}
-    ~SwallowErrors() { Zq_DeleteErrorHandler(handler_); }
-    SwallowErrors(const SwallowErrors &) = delete;
-    SwallowErrors &operator=(const SwallowErrors &) = delete;
-private:
-    Zq_ErrorHandler handler_;
-};
 
 /* ---------------------------------------------------------------- */
 /* Geometry managers                                                 */
@@ -267,7 +257,7 @@ extern "C" Zq_Window *Zq_CoordsToWindow(int rootX, int rootY, Zq_Window *ref)
 	    break;
 	}
     }
-    SwallowErrors guard(ref->display);
+    ZqXErrorScope guard(ref->display);
     int x = rootX, y = rootY;
     for (;;) {
 	int nx = 0, ny = 0;

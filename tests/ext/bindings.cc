@@ -10,7 +10,7 @@
 #include "zqIntDecls.h"
 #include "core/window.h"
 #include "core/bind_internal.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <cstring>

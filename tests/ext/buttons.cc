@@ -9,6 +9,7 @@
 
 #include "zqIntDecls.h"
 #include "widgets/button.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <initializer_list>
@@ -96,7 +97,7 @@ int Indicator(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc, Tcl_Obj *cons
 	    return TCL_ERROR;
 	}
     }
-    ZqpDrawIndicator(butPtr->win, butPtr->display, static_cast<Drawable>(drawable), v[0], v[1],
+    ZQ_INTERNAL(ZqpDrawIndicator)(butPtr->win, butPtr->display, static_cast<Drawable>(drawable), v[0], v[1],
 	    butPtr->normalBorder, butPtr->normalFg, colors[0], colors[1], v[2], v[3], v[4]);
     for (ZqColor *c : colors) {
 	if (c) {
@@ -118,7 +119,8 @@ int ButtonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
 	return TCL_ERROR;
     }
-    ZqButton *butPtr = ZqButtonFromCommand(interp, Tcl_GetString(objv[2]));
+    auto *butPtr = static_cast<ZqButton *>(ZqTestWidgetRecord(interp, Tcl_GetString(objv[2]),
+	    {"Label", "Button", "Checkbutton", "Radiobutton"}));
     if (butPtr == nullptr || butPtr->win == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("no button widget \"%s\"", Tcl_GetString(objv[2])));
 	return TCL_ERROR;

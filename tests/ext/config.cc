@@ -144,13 +144,6 @@ const Zq_OptionSpec optTemplate[] = {
     {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, chainedTemplate, 0},
 };
 
-/* A second, small template: a different option table for the same element. */
-const Zq_OptionSpec smallTemplate[] = {
-    {ZQ_OPTION_STRING, "-background", nullptr, nullptr, "", OBJ(0), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", nullptr, nullptr, "0", OBJ(1), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-};
-
 #undef OBJ
 #undef INT
 

@@ -8,6 +8,7 @@
 
 #include "zqIntDecls.h"
 #include "widgets/entry.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <string_view>
@@ -63,7 +64,8 @@ int EntryCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "info path");
 	return TCL_ERROR;
     }
-    ZqEntry *e = ZqEntryFromCommand(interp, Tcl_GetString(objv[2]));
+    auto *e = static_cast<ZqEntry *>(ZqTestWidgetRecord(interp, Tcl_GetString(objv[2]),
+	    {"Entry", "Spinbox"}));
     if (e == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("not an entry: %s", Tcl_GetString(objv[2])));
 	return TCL_ERROR;

@@ -10,7 +10,7 @@
 #include "zqIntDecls.h"
 #include "core/focus.h"
 #include "core/window.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <X11/XKBlib.h>

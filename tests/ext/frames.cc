@@ -12,6 +12,7 @@
 #include "core/widget_utils.h"
 #include "core/window.h"
 #include "widgets/frame.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <chrono>
@@ -91,7 +92,7 @@ int Mono(Tcl_Interp *interp, int kind)
     win->depth = 1;
     ZqLabelframe record;
     std::memset(&record, 0, sizeof(record));
-    Zq_OptionTable *table = ZqFrameOptionTable(interp, kind);
+    Zq_OptionTable *table = ZQ_INTERNAL(ZqFrameOptionTable)(interp, kind);
     int code = Zq_InitOptions(interp, &record, table, win);
     if (code == TCL_OK) {
 	Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
@@ -126,7 +127,7 @@ int Retype(Tcl_Interp *interp, Zq_Window *win, const char *how)
     } else {
 	win->flags &= ~ZQ_TOP_LEVEL;
     }
-    ZqRetypeFrame(win);
+    ZQ_INTERNAL(ZqRetypeFrame)(win);
     win->flags = (win->flags & ~ZQ_TOP_LEVEL) | saved;
     Tcl_SetObjResult(interp, Tcl_NewIntObj(static_cast<ZqFrame *>(win->instanceData)->kind));
     return TCL_OK;
@@ -225,7 +226,7 @@ int FrameCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_OK;
     case SCALED: {
 	int pixels = -1;
-	if (ZqGetScaledPixelsFromObj(interp, win, objv[3], &pixels) != TCL_OK) {
+	if (ZQ_INTERNAL(ZqGetScaledPixelsFromObj)(interp, win, objv[3], &pixels) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Tcl_SetObjResult(interp, Tcl_NewIntObj(pixels));

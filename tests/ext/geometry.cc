@@ -11,7 +11,8 @@
 #include "zqIntDecls.h"
 #include "core/busy.h"
 #include "core/window.h"
-#include "x11/display.h"
+#include "core/display.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <chrono>
@@ -256,7 +257,7 @@ int GeomCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 /* zqtest::busy ...: the busy subcommand of the zq ensemble, called directly */
 int BusyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    return ZqBusyCmd(Zq_MainWindow(interp), interp, objc, objv);
+    return ZQ_INTERNAL(ZqBusyCmd)(Zq_MainWindow(interp), interp, objc, objv);
 }
 
 /*

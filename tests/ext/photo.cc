@@ -10,6 +10,7 @@
 #include "zqIntDecls.h"
 #include "images/photo.h"
 #include "images/premultiply.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <cstring>
@@ -209,7 +210,7 @@ int PremultiplyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     XImage image{};
     image.data = reinterpret_cast<char *>(src);
     image.bytes_per_line = 4;
-    ZqPremultiplyRGBA(&image, 0, 0, 1, 1, out, 4);
+    ZQ_INTERNAL(ZqPremultiplyRGBA)(&image, 0, 0, 1, 1, out, 4);
     Tcl_SetObjResult(interp, IntList({out[0], out[1], out[2], out[3]}));
     return TCL_OK;
 }

@@ -13,9 +13,10 @@
  */
 
 #include "zqIntDecls.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "resources/color.h"
 #include "resources/draw.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <X11/Xproto.h>
@@ -468,7 +469,7 @@ int BorderDraw(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const
     } else if (kind == "hbevel" && count == 7) {
 	Zq_3DHorizontalBevel(win, drawable, border, a[0], a[1], a[2], a[3], a[4], a[5], a[6], relief);
     } else if (kind == "frame" && count == 2) {
-	ZqpDrawFrameBackground(win, drawable, border, a[0], a[1], relief);
+	ZQ_INTERNAL(ZqpDrawFrameBackground)(win, drawable, border, a[0], a[1], relief);
     } else {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("bad draw call", -1));
 	return TCL_ERROR;
@@ -910,7 +911,7 @@ int CompositeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     image.depth = 32;
     image.bytes_per_line = w * 4;
     image.bits_per_pixel = 32;
-    int code = ZqpCompositeRGBAImage(win->display, drawable, None, &image, 0, 0, a[2], a[3], w, h);
+    int code = ZQ_INTERNAL(ZqpCompositeRGBAImage)(win->display, drawable, None, &image, 0, 0, a[2], a[3], w, h);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(code));
     return TCL_OK;
 }
@@ -939,8 +940,8 @@ int ScrollCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 }
 
 /*
- * zqtest::drainexpose win: drops the window's pending exposures (there is
- * no X event source yet to take them), returning how many there were.
+ * zqtest::drainexpose win: drops the window's exposures waiting in the X
+ * queue, so that a test sees only those it causes; returns how many.
  */
 int DrainExposeCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {

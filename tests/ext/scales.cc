@@ -9,6 +9,7 @@
 #include "zqIntDecls.h"
 #include "widgets/message.h"
 #include "widgets/scale.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <initializer_list>
@@ -56,7 +57,7 @@ int ScaleInfoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 	Tcl_WrongNumArgs(interp, 1, objv, "path");
 	return TCL_ERROR;
     }
-    ZqScale *s = ZqScaleFromCommand(interp, Tcl_GetString(objv[1]));
+    auto *s = static_cast<ZqScale *>(ZqTestWidgetRecord(interp, Tcl_GetString(objv[1]), {"Scale"}));
     if (s == nullptr || s->win == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("no scale \"%s\"", Tcl_GetString(objv[1])));
 	return TCL_ERROR;
@@ -85,7 +86,7 @@ int MessageInfoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	Tcl_WrongNumArgs(interp, 1, objv, "path");
 	return TCL_ERROR;
     }
-    ZqMessage *m = ZqMessageFromCommand(interp, Tcl_GetString(objv[1]));
+    auto *m = static_cast<ZqMessage *>(ZqTestWidgetRecord(interp, Tcl_GetString(objv[1]), {"Message"}));
     if (m == nullptr || m->win == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("no message \"%s\"", Tcl_GetString(objv[1])));
 	return TCL_ERROR;

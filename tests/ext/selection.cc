@@ -193,14 +193,17 @@ int ClipInfoCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     if (main == nullptr) {
 	return TCL_ERROR;
     }
-    ZqDisplay *d = main->dispPtr;
+    /* The record is made on the first selection or clipboard use. */
+    static const ZqSelDisplay unused{};
+    const ZqSelDisplay *sel = main->dispPtr->selectionState
+	    ? main->dispPtr->selectionState : &unused;
     Tcl_Obj *dict = Tcl_NewDictObj();
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("owned", -1),
-	    Tcl_NewIntObj(d->clipboardOwned));
+	    Tcl_NewIntObj(sel->clipboardOwned));
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("writer", -1), Tcl_NewStringObj(
-	    d->clipboardWriter ? d->clipboardWriter->winPtr->nameUid : "", -1));
+	    sel->clipboardWriter ? sel->clipboardWriter->winPtr->nameUid : "", -1));
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("window", -1),
-	    Tcl_NewIntObj(d->clipboardWindow != nullptr));
+	    Tcl_NewIntObj(sel->clipboardWindow != nullptr));
     Tcl_SetObjResult(interp, dict);
     return TCL_OK;
 }
@@ -237,7 +240,49 @@ int AppNameCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/*
+ * zqtest::selowner selection: the X window that owns the selection (0 for
+ * none) and whether it is a window of this application, as {id ours}.
+ */
+int SelOwnerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    if (main == nullptr || objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "selection");
+	return TCL_ERROR;
+    }
+    ::Window owner = XGetSelectionOwner(main->display, Zq_InternAtom(main, Tcl_GetString(objv[1])));
+    Tcl_Obj *pair[2] = {Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(owner)),
+	Tcl_NewBooleanObj(owner != None && Zq_IdToWindow(main->display, owner) != nullptr)};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
+    return TCL_OK;
+}
+
+int IgnoreError(void *, XErrorEvent *)
+{
+    return 0;
+}
+
+/* zqtest::xwindowexists id: whether the X server still has the window. */
+int XWindowExistsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    Tcl_WideInt id = 0;
+    if (main == nullptr || objc != 2 || Tcl_GetWideIntFromObj(interp, objv[1], &id) != TCL_OK) {
+	Tcl_WrongNumArgs(interp, 1, objv, "id");
+	return TCL_ERROR;
+    }
+    XWindowAttributes attributes;
+    Zq_ErrorHandler handler = Zq_CreateErrorHandler(main->display, -1, -1, -1, IgnoreError, nullptr);
+    Status found = XGetWindowAttributes(main->display, static_cast<::Window>(id), &attributes);
+    Zq_DeleteErrorHandler(handler);
+    Tcl_SetObjResult(interp, Tcl_NewBooleanObj(found != 0));
+    return TCL_OK;
+}
+
 ZqTestCommand selHandlerCmd("::zqtest::selhandler", SelHandlerCmd);
+ZqTestCommand xWindowExistsCmd("::zqtest::xwindowexists", XWindowExistsCmd);
+ZqTestCommand selOwnerCmd("::zqtest::selowner", SelOwnerCmd);
 ZqTestCommand selLogCmd("::zqtest::sellog", SelLogCmd);
 ZqTestCommand selPortionsCmd("::zqtest::selportions", SelPortionsCmd);
 ZqTestCommand selClearCmd("::zqtest::selclear", SelClearCmd);

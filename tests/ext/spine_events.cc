@@ -11,7 +11,7 @@
 #include "core/window.h"
 #include "core/event.h"
 #include "core/obj_ref.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <X11/Xatom.h>

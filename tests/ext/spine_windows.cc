@@ -10,7 +10,7 @@
 #include "zqIntDecls.h"
 #include "core/window.h"
 #include "core/event.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <chrono>

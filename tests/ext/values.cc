@@ -9,14 +9,14 @@
  *	values and applications (windowvalue, newwindowobj, application,
  *	destroymain); atoms (atom, atomname, rawatom); error handlers
  *	(errhandler, xrequest); visuals and colormaps (visual, colormap);
- *	stand-in window records (fakewindow); object types (objtype).
+ *	bare window records (fakewindow); object types (objtype).
  */
 
 #include "zqIntDecls.h"
 #include "core/window.h"
 #include "core/display_caches.h"
 #include "core/value_objs.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <X11/Xproto.h>
@@ -179,34 +179,14 @@ int ApplicationCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     return TCL_OK;
 }
 
-/*
- * Zq_DestroyWindow as an extension binds it, from its slot (54) of the
- * exported table; null while the slot is still empty.
- */
-using DestroyWindowProc = void (*)(Zq_Window *);
-
-DestroyWindowProc DestroyWindowFromTable()
-{
-    auto *slots = reinterpret_cast<void (*const *)(void)>(&zqStubs.Zq_MainLoop);
-    return reinterpret_cast<DestroyWindowProc>(slots[54]);
-}
-
-/*
- * zqtest::destroymain ?-interp p?: destroys the application's main window;
- * zqtest::destroymain available: whether the library exports the call.
- */
+/* zqtest::destroymain ?-interp p?: destroys the application's main window. */
 int DestroyMainCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    DestroyWindowProc destroy = DestroyWindowFromTable();
-    if (objc == 2 && std::strcmp(Tcl_GetString(objv[1]), "available") == 0) {
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(destroy != nullptr));
-	return TCL_OK;
-    }
     Target t;
-    if (destroy == nullptr || !ParseTarget(interp, objc, objv, t)) {
+    if (!ParseTarget(interp, objc, objv, t)) {
 	return TCL_ERROR;
     }
-    destroy(t.main);
+    Zq_DestroyWindow(t.main);
     return TCL_OK;
 }
 
@@ -508,9 +488,9 @@ int ColormapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 }
 
 /*
- * Window records made by the tests in an application, standing in for
- * the window creation that is not built yet: a record on a chosen screen,
- * optionally with a visual and a real X window.
+ * Bare window records that the tests make in an application: a record on
+ * a chosen screen, optionally with a visual and a real X window, without
+ * the parent, name and class that window creation gives.
  */
 struct FakeWindow {
     Zq_Window *win;

@@ -9,7 +9,7 @@
 #include "zqIntDecls.h"
 #include "core/window.h"
 #include "core/views.h"
-#include "x11/display.h"
+#include "core/display.h"
 #include "registry.h"
 
 #include <cstring>

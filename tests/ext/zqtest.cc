@@ -5,7 +5,7 @@
  *	see. Never installed.
  */
 
-#include "zqIntDecls.h"
+#include "core/stub_structs.h"
 #include "core/window.h"
 #include "registry.h"
 

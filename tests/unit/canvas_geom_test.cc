@@ -1,3 +1,6 @@
+/* Unit tests of the canvas geometry helpers: distances and area tests of
+ * segments, polygons and ovals. */
+
 #include <gtest/gtest.h>
 
 #include "canvaswidget/canvas_util.h"

@@ -1,3 +1,6 @@
+/* Unit tests of colour names: the short #rgb form and the printed form of
+ * a record without a name. */
+
 #include <gtest/gtest.h>
 
 #include "resources/color.h"

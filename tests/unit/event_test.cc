@@ -1,3 +1,6 @@
+/* Unit tests of the event tables: the mask each event type selects and the
+ * button masks that scripts see. */
+
 #include <gtest/gtest.h>
 
 #include "core/event.h"

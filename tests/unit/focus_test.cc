@@ -1,7 +1,10 @@
+/* Unit tests of the per-display focus records: remembering, splitting off
+ * and dropping the focus of toplevels and dead windows. */
+
 #include <gtest/gtest.h>
 
 #include "core/focus.h"
-#include "x11/display.h"
+#include "core/display.h"
 
 namespace {
 

@@ -1,3 +1,6 @@
+/* Unit tests of font descriptions: XLFD fields and failures, PostScript
+ * names and the bounds of rotated text. */
+
 #include <gtest/gtest.h>
 
 #include "resources/bidi.h"

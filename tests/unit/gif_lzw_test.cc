@@ -1,3 +1,6 @@
+/* Unit tests of the GIF LZW coder: round trips at every code size, a
+ * hand-made stream, and corrupt data that must stop inside the tables. */
+
 #include <gtest/gtest.h>
 
 #include "images/gif_lzw.h"

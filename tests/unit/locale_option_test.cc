@@ -1,3 +1,6 @@
+/* Unit tests of the -locale option value: canonical and compact forms,
+ * invalid values and their errors. */
+
 #include <gtest/gtest.h>
 
 #include "core/locale_option.h"

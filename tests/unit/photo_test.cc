@@ -1,3 +1,6 @@
+/* Unit tests of photo images: palettes, format name matching and growing
+ * the pixel storage. */
+
 #include <gtest/gtest.h>
 
 #include "images/photo.h"
@@ -43,7 +46,7 @@ namespace {
 struct BareModel {
     ZqPhotoModel m{};
     BareModel() { m.validRegion = XCreateRegion(); m.gamma = 1.0; }
-    ~BareModel() { Tcl_Free(m.pix32); XDestroyRegion(m.validRegion); }
+    ~BareModel() { ZqPhotoFreeStorage(&m); XDestroyRegion(m.validRegion); }
     int Put(std::vector<unsigned char> rgba, int bw, int bh, int x, int y, int w, int h,
 	    int rule = ZQ_PHOTO_COMPOSITE_SET) {
 	Zq_PhotoImageBlock b{rgba.data(), bw, bh, 4 * bw, 4, {0, 1, 2, 3}};

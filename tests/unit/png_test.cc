@@ -1,3 +1,6 @@
+/* Unit tests of the PNG coder: unfiltering, the Adam7 passes and the colour
+ * type the writer chooses. */
+
 #include <gtest/gtest.h>
 
 #include "images/png.h"

@@ -1,3 +1,6 @@
+/* Unit tests of the scale's values: rounding to the resolution and the
+ * formats of values and ticks. */
+
 #include <gtest/gtest.h>
 
 #include "widgets/scale.h"

@@ -1,3 +1,6 @@
+/* Unit tests of the SVG photo format: sizes at scales, non-matching text,
+ * option errors and the parse cache. */
+
 #include <gtest/gtest.h>
 
 #include "images/svg_format.h"

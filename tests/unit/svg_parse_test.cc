@@ -1,3 +1,6 @@
+/* Unit tests of the SVG tokenizer and parser: tags, attributes, content and
+ * the element stack. */
+
 #include <gtest/gtest.h>
 
 #include "images/svg_internal.h"

@@ -1,3 +1,6 @@
+/* Unit tests of SVG path data: number separators, arc flags, command rules
+ * and control points. */
+
 #include <gtest/gtest.h>
 
 #include "images/svg_internal.h"

@@ -1,8 +1,14 @@
+/* Unit tests of the SVG rasterizer: coverage, fill rules and gradients. */
+
 #include <gtest/gtest.h>
 
 #include "svg_test_support.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -249,4 +255,33 @@ TEST(SvgStroke, DashingOfAVeryLongPathEnds)
     SvgPixels px = Render16("<line x1=\"0\" y1=\"5\" x2=\"10000000\" y2=\"5\" "
 	    "stroke=\"#000000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>");
     EXPECT_EQ(RowAlphas(px, 5), "255 0 255 0 255 0 255 0 255 0 255 0 255 0 255 0");
+}
+
+/*
+ * Large pictures are rendered in bands: the rows of a band, rendered with
+ * one row above and below, are those of a render of the whole picture.
+ */
+TEST(SvgRaster, BandsMatchTheWholeRender)
+{
+    const std::string doc = SvgDoc(
+	    "<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+	    "<stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#0000ff\"/>"
+	    "</linearGradient></defs>"
+	    "<circle cx=\"20\" cy=\"30\" r=\"17.3\" fill=\"url(#g)\"/>"
+	    "<path d=\"M3 2 L37 55 L9 58 Z\" fill=\"none\" stroke=\"#00ff00\" stroke-width=\"2.5\"/>",
+	    40, 60);
+    const int w = 40, h = 60, bandRows = 7;
+    SvgPixels whole = RenderSvg(doc, w, h);
+    SvgImagePtr image = ParseSvgText(doc);
+    SvgRasterizer *r = SvgCreateRasterizer();
+    std::vector<unsigned char> band(static_cast<size_t>(bandRows + 2) * w * 4);
+    for (int top = 0; top < h; top += bandRows) {
+	int from = std::max(top - 1, 0), to = std::min(top + bandRows + 1, h);
+	SvgRasterizeRows(r, image.get(), 1.0f, band.data(), w, from, to - from, w * 4);
+	for (int y = top; y < std::min(top + bandRows, h); y++) {
+	    ASSERT_EQ(std::memcmp(band.data() + static_cast<size_t>(y - from) * w * 4,
+		    whole.At(0, y), static_cast<size_t>(w) * 4), 0) << "row " << y;
+	}
+    }
+    SvgDeleteRasterizer(r);
 }

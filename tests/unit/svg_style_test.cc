@@ -1,3 +1,6 @@
+/* Unit tests of SVG style values: colours, numbers in any locale,
+ * coordinates and units. */
+
 #include <gtest/gtest.h>
 
 #include "images/svg_internal.h"

@@ -1,3 +1,5 @@
+/* Unit tests of Uids: equal strings share one address, per thread. */
+
 #include <gtest/gtest.h>
 
 #include "zq.h"

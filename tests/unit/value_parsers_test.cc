@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "zq.h"
-#include "resources/value_parsers.h"
+#include "core/distance.h"
 #include "value_objs.h"
 #include "unit_support.h"
 

@@ -1,3 +1,5 @@
+/* Unit tests of the widget helpers: state maps and scroll arguments. */
+
 #include <gtest/gtest.h>
 
 #include "core/widget_utils.h"

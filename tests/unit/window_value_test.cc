@@ -9,7 +9,7 @@
 #include "zq.h"
 #include "window.h"
 #include "value_objs.h"
-#include "resources/value_parsers.h"
+#include "core/distance.h"
 #include "unit_support.h"
 
 #include <cstring>

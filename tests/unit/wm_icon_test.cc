@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "x11/platform_misc.h"
+#include "core/platform.h"
 #include "x11/wm.h"
 
 #include <climits>

@@ -5,18 +5,17 @@
  *	subsystem reads it; the X11 layer builds it and closes it.
  */
 
-#ifndef ZQ_X11_DISPLAY_H
-#define ZQ_X11_DISPLAY_H
+#ifndef ZQ_CORE_DISPLAY_H
+#define ZQ_CORE_DISPLAY_H
 
-#include "zqIntDecls.h"
+#include "zq.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 struct ZqErrorHandlerRec;
-struct ZqSelOwnership;
-struct ZqClipTarget;
+struct ZqSelDisplay;
 struct ZqStressedCmap;
 struct ZqColormapRec;
 struct ZqWmInfo;
@@ -97,28 +96,7 @@ struct ZqDisplay {
     Tcl_HashTable placeContainers;
     Tcl_HashTable placeContents;
 
-    struct ZqSelOwnership *ownedSelections;
-    Atom atomMultiple;
-    Atom atomIncr;
-    Atom atomTargets;
-    Atom atomTimestamp;
-    Atom atomText;
-    Atom atomCompoundText;
-    Atom atomApplication;
-    Atom atomWindow;
-    Atom atomClipboard;
-    Atom atomUtf8String;
-    Atom atomAtomPair;
-
-    Zq_Window *clipboardWindow;
-    int clipboardOwned;
-    ZqMainInfo *clipboardWriter;
-    struct ZqClipTarget *clipboardTargets;
-
-    Zq_Window *commWindow;
-    Atom atomComm;
-    Atom atomRegistry;
-    Atom atomAppName;
+    struct ZqSelDisplay *selectionState;	/* x11/selection_state.h */
 
     struct ZqWmInfo *wmRecords;
     struct ZqColormapRec *colormaps;

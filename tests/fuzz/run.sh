@@ -1,0 +1,55 @@
+#!/bin/sh
+# Builds the libFuzzer targets with clang-14 (into build-fuzz/) and runs each
+# for a fixed time, first over its seeds and the inputs that once failed.
+# Fails on any crash, sanitizer report, timeout (10 s for one input) or
+# allocation over 256 MB; the failing input is copied into
+# tests/fuzz/regressions/TARGET/ to be kept as a regression case.
+#   tests/fuzz/run.sh [SECONDS_PER_TARGET] [TARGET ...]
+set -u
+root=$(cd "$(dirname "$0")/../.." && pwd)
+fuzz=$root/tests/fuzz
+build=$root/build-fuzz
+seconds=${1:-30}
+[ $# -gt 0 ] && shift
+targets=${*:-"png png_nocrc gif ppm svg default xbm"}
+
+command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is needed" >&2; exit 1; }
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DZQ_FUZZ=ON \
+    -DZQ_BUILD_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null || exit 1
+for t in $targets; do
+    cmake --build "$build" --target "zq_fuzz_$t" >/dev/null || exit 1
+done
+
+work=$(mktemp -d /tmp/zq-fuzz.XXXXXX)
+trap 'rm -rf "$work"' EXIT
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+status=0
+passed=0
+failed=0
+for t in $targets; do
+    seeds=${t%_nocrc}
+    mkdir -p "$work/$t" "$fuzz/regressions/$t"
+    log=$work/$t.log
+    "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=256 \
+	-malloc_limit_mb=256 -dict="$fuzz/$seeds.dict" -artifact_prefix="$work/$t-" \
+	-print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" "$fuzz/regressions/$t" \
+	>"$log" 2>&1
+    code=$?
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    if [ $code -eq 0 ]; then
+	echo "fuzz $t: ok, ${runs:-?} inputs in ${seconds}s"
+	passed=$((passed + 1))
+    else
+	echo "fuzz $t: FAILED (exit $code)"
+	grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20
+	for a in "$work/$t"-*; do
+	    [ -f "$a" ] && cp "$a" "$fuzz/regressions/$t/" \
+		&& echo "  kept $(basename "$a") in tests/fuzz/regressions/$t/"
+	done
+	failed=$((failed + 1))
+	status=1
+    fi
+done
+echo "fuzz: $passed passed, $failed failed"
+exit $status

@@ -1,0 +1,249 @@
+/*
+ * element.cc --
+ *
+ *	Element classes of the themed set: registration in a theme, lookup by
+ *	name with the dotted-suffix and parent-theme fallbacks, and the option
+ *	resolution that runs before each size, draw and redraw-key call: the
+ *	widget's own option of the same name, then the nearest matching style
+ *	map, then the nearest style default, then the element's default.
+ */
+
+#include "element.h"
+#include "package.h"
+#include "resource_cache.h"
+#include "theme.h"
+#include "errors.h"
+#include "zqIntDecls.h"
+
+#include <cstring>
+
+namespace {
+
+void NullElementSize(void *, void *, Zq_Window *, Zqs_State, int *, int *, Zqs_Padding *)
+{
+}
+
+void NullElementDraw(void *, void *, Zq_Window *, Drawable, Zqs_Box, Zqs_State)
+{
+}
+
+const Zqs_ElementOptionSpec nullElementOptions[] = {{nullptr, ZQ_OPTION_STRING, 0, nullptr}};
+
+int CountOptions(const Zqs_ElementSpec *spec)
+{
+    int count = 0;
+    while (spec->options && spec->options[count].optionName) {
+	++count;
+    }
+    return count;
+}
+
+Tcl_Obj *&RecordSlot(void *record, Tcl_Size offset)
+{
+    return *reinterpret_cast<Tcl_Obj **>(static_cast<char *>(record) + offset);
+}
+
+/* Whether a widget row may feed an element option: exact name, value object, types agree. */
+bool RowFeedsOption(const Zq_OptionSpec *row, const Zqs_ElementOptionSpec &option)
+{
+    return row && row->valueOffset >= 0 && std::strcmp(row->name, option.optionName) == 0
+	    && (row->type == option.type || row->type == ZQ_OPTION_STRING
+		    || option.type == ZQ_OPTION_STRING);
+}
+
+/* The widget rows feeding each element option, built on first use with the table. */
+const std::vector<const Zq_OptionSpec *> &WidgetRows(Zqs_ElementClass *eclass,
+	Zq_OptionTable *table)
+{
+    auto [it, isNew] = eclass->widgetOptions.try_emplace(table);
+    if (isNew) {
+	it->second.assign(static_cast<size_t>(eclass->nResources), nullptr);
+	for (int i = 0; table && i < eclass->nResources; i++) {
+	    const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
+	    const Zq_OptionSpec *row = ZqGetOptionSpec(option.optionName, table);
+	    it->second[static_cast<size_t>(i)] = RowFeedsOption(row, option) ? row : nullptr;
+	}
+    }
+    return it->second;
+}
+
+/* Lets the resource cache allocate colours, fonts and borders; null when it cannot. */
+Tcl_Obj *UseResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType type,
+	Tcl_Obj *value)
+{
+    switch (type) {
+    case ZQ_OPTION_COLOR:
+	return Zqs_UseColor(cache, win, value);
+    case ZQ_OPTION_FONT:
+	return Zqs_UseFont(cache, win, value);
+    case ZQ_OPTION_BORDER:
+	return Zqs_UseBorder(cache, win, value);
+    default:
+	return value;
+    }
+}
+
+/* The value of one element option by the order of precedence. */
+Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, Zqs_Style *style, void *record,
+	const Zq_OptionSpec *row, Zqs_State state)
+{
+    const char *name = eclass->spec->options[i].optionName;
+    Tcl_Obj *mapped = style ? Zqs_StyleMap(style, name, state) : nullptr;
+    if (row && record) {
+	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
+	    return widgetValue;
+	}
+    }
+    if (mapped) {
+	return mapped;
+    }
+    if (Tcl_Obj *styleDefault = style ? Zqs_StyleDefault(style, name) : nullptr) {
+	return styleDefault;
+    }
+    return eclass->defaultValues[i];
+}
+
+/*
+ * Fills the class's element record for one call. False when a colour, font
+ * or border could not be allocated: the element is then neither measured
+ * nor drawn. An option with no value at all is stored as null.
+ */
+bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state)
+{
+    const std::vector<const Zq_OptionSpec *> &rows = WidgetRows(eclass, table);
+    Zqs_ResourceCache *cache = style ? style->cache : nullptr;
+    if (cache == nullptr && eclass->nResources > 0) {
+	cache = Zqs_GetResourceCache(Zq_Interp(win));
+    }
+    for (int i = 0; i < eclass->nResources; i++) {
+	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
+	Tcl_Obj *value = ChooseValue(eclass, i, style, record, rows[static_cast<size_t>(i)], state);
+	if (value && cache) {
+	    value = UseResource(cache, win, option.type, value);
+	    if (value == nullptr) {
+		return false;
+	    }
+	}
+	RecordSlot(eclass->elementRecord, option.offset) = value;
+    }
+    return true;
+}
+
+} // namespace
+
+const Zqs_ElementSpec ZqsNullElementSpec = {
+    ZQS_ELEMENTSPEC_VERSION, 0, nullElementOptions, NullElementSize, NullElementDraw
+};
+
+extern "C" {
+
+Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, const char *name,
+	const Zqs_ElementSpec *spec, void *clientData)
+{
+    if (spec->version != ZQS_ELEMENTSPEC_VERSION) {
+	ZqSetError(interp, {"ZQS", "REGISTER_ELEMENT", "VERSION"},
+		"Internal error: Zqs_RegisterElement (%s): invalid version", name);
+	return nullptr;
+    }
+    int isNew = 0;
+    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&theme->elementTable, name, &isNew);
+    if (!isNew) {
+	if (interp) {
+	    Tcl_ResetResult(interp);
+	}
+	ZqSetError(interp, {"ZQS", "REGISTER_ELEMENT", "DUPE"}, "Duplicate element %s", name);
+	return nullptr;
+    }
+    auto *eclass = new Zqs_ElementClass{};
+    eclass->name = static_cast<const char *>(Tcl_GetHashKey(&theme->elementTable, entry));
+    eclass->spec = spec;
+    eclass->clientData = clientData;
+    size_t recordSize = spec->elementSize > 0 ? spec->elementSize : 1;
+    eclass->elementRecord = Tcl_Alloc(recordSize);
+    std::memset(eclass->elementRecord, 0, recordSize);
+    eclass->nResources = CountOptions(spec);
+    eclass->defaultValues = new Tcl_Obj *[static_cast<size_t>(eclass->nResources) + 1]();
+    for (int i = 0; i < eclass->nResources; i++) {
+	if (const char *text = spec->options[i].defaultValue) {
+	    eclass->defaultValues[i] = Tcl_NewStringObj(text, -1);
+	    Tcl_IncrRefCount(eclass->defaultValues[i]);
+	}
+    }
+    Tcl_SetHashValue(entry, eclass);
+    return eclass;
+}
+
+int Zqs_RegisterElementSpec(Zqs_Theme *theme, const char *name, const Zqs_ElementSpec *spec,
+	void *clientData)
+{
+    return Zqs_RegisterElement(nullptr, theme, name, spec, clientData) ? TCL_OK : TCL_ERROR;
+}
+
+Zqs_ElementClass *Zqs_GetElement(Zqs_Theme *theme, const char *name)
+{
+    Zqs_Theme *last = theme;
+    for (Zqs_Theme *t = theme; t; t = t->parent) {
+	for (const char *suffix = name; suffix; ) {
+	    if (Tcl_HashEntry *entry = Tcl_FindHashEntry(&t->elementTable, suffix)) {
+		return static_cast<Zqs_ElementClass *>(Tcl_GetHashValue(entry));
+	    }
+	    const char *dot = std::strchr(suffix, '.');
+	    suffix = dot ? dot + 1 : nullptr;
+	}
+	last = t;
+    }
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&last->elementTable, "");
+    return entry ? static_cast<Zqs_ElementClass *>(Tcl_GetHashValue(entry)) : nullptr;
+}
+
+const char *Zqs_ElementClassName(Zqs_ElementClass *eclass)
+{
+    return eclass->name;
+}
+
+void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
+	int *heightPtr, Zqs_Padding *paddingPtr)
+{
+    *widthPtr = *heightPtr = 0;
+    *paddingPtr = Zqs_MakePadding(0, 0, 0, 0);
+    if (ResolveOptions(eclass, style, record, table, win, state)) {
+	eclass->spec->size(eclass->clientData, eclass->elementRecord, win, state, widthPtr,
+		heightPtr, paddingPtr);
+    }
+}
+
+void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state)
+{
+    if (b.width <= 0 || b.height <= 0) {
+	return;
+    }
+    if (ResolveOptions(eclass, style, record, table, win, state)) {
+	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
+    }
+}
+
+void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, Zqs_Box b, int key[2])
+{
+    key[0] = key[1] = 0;
+    if (eclass->redrawKeyProc && ResolveOptions(eclass, style, record, table, win, state)) {
+	eclass->redrawKeyProc(eclass->clientData, eclass->elementRecord, win, b, state, key);
+    }
+}
+
+} // extern "C"
+
+void ZqsFreeElementClass(Zqs_ElementClass *eclass)
+{
+    for (int i = 0; i < eclass->nResources; i++) {
+	if (eclass->defaultValues[i]) {
+	    Tcl_DecrRefCount(eclass->defaultValues[i]);
+	}
+    }
+    delete[] eclass->defaultValues;
+    Tcl_Free(eclass->elementRecord);
+    delete eclass;
+}

@@ -1,0 +1,52 @@
+/*
+ * element.h --
+ *
+ *	Element classes: registered element specifications with their client
+ *	data, and the resolution of an element's options (widget value, style
+ *	map, style default, element default) before each size and draw call.
+ */
+
+#ifndef ZQS_ELEMENT_H
+#define ZQS_ELEMENT_H
+
+#include "zqs.h"
+
+#include <unordered_map>
+#include <vector>
+
+/* Two ints that differ whenever the element would look different (see draw_cache.h). */
+typedef void (Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
+	Zq_Window *win, Zqs_Box box, Zqs_State state, int key[2]);
+
+struct Zqs_ElementClass {
+    const char *name;		/* the element table's key */
+    const Zqs_ElementSpec *spec;
+    void *clientData;
+    void *elementRecord;	/* resolved option values go here */
+    int nResources;
+    Tcl_Obj **defaultValues;	/* one per option; null where none */
+    /* Per widget option table: the widget row that feeds each element option. */
+    std::unordered_map<const Zq_OptionTable *, std::vector<const Zq_OptionSpec *>> widgetOptions;
+    int drawCacheMode;
+    Zqs_ElementRedrawKeyProc *redrawKeyProc;
+};
+
+/* The element class that draws the name: suffixes, then parent themes, then the null element. */
+ZQ_EXTERN Zqs_ElementClass *Zqs_GetElement(Zqs_Theme *theme, const char *name);
+ZQ_EXTERN const char *Zqs_ElementClassName(Zqs_ElementClass *eclass);
+
+ZQ_EXTERN void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
+	int *heightPtr, Zqs_Padding *paddingPtr);
+ZQ_EXTERN void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state);
+ZQ_EXTERN void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, Zqs_Box b, int key[2]);
+
+/* Frees a class with its defaults, option cache and record buffer. */
+void ZqsFreeElementClass(Zqs_ElementClass *eclass);
+
+/* The shared null element: no options, sizes to nothing, draws nothing. */
+extern const Zqs_ElementSpec ZqsNullElementSpec;
+
+#endif

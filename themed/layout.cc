@@ -1,0 +1,363 @@
+/*
+ * layout.cc --
+ *
+ *	Layout instances: nodes bound to element classes for one widget,
+ *	measured and placed like a packer (each node takes a parcel from one
+ *	side of the cavity its earlier siblings left), drawn through the draw
+ *	cache, hit-tested and found by name. Sibling lists are walked without
+ *	recursion; only nesting recurses.
+ */
+
+#include "layout.h"
+#include "draw_cache.h"
+#include "element.h"
+#include "theme.h"
+#include "errors.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Size {
+    int width, height;
+};
+
+int ClampSum(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, const ZqsTemplateNode *tmpl)
+{
+    Zqs_LayoutNode *first = nullptr, *last = nullptr;
+    for (; tmpl; tmpl = tmpl->next) {
+	auto *node = new Zqs_LayoutNode{};
+	node->flags = tmpl->flags;
+	node->eclass = Zqs_GetElement(theme, tmpl->name);
+	node->child = BuildNodes(theme, tmpl->child);
+	(last ? last->next : first) = node;
+	last = node;
+    }
+    return first;
+}
+
+void FreeNodes(Zqs_LayoutNode *node)
+{
+    while (node) {
+	Zqs_LayoutNode *next = node->next;
+	FreeNodes(node->child);
+	Zqs_FreeDrawCache(node->drawCache);
+	delete node;
+	node = next;
+    }
+}
+
+Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_Window *win,
+	Zqs_LayoutNode *root)
+{
+    return new Zqs_Layout{style, record, table, win, root};
+}
+
+void ElementSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, int *w, int *h,
+	Zqs_Padding *padding)
+{
+    Zqs_ElementSize(node->eclass, layout->style, layout->record, layout->optionTable,
+	    layout->win, state, w, h, padding);
+}
+
+Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state);
+
+/* A node's requested size: its element (state | node state) around its children (state). */
+Size NodeSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Padding *padding)
+{
+    int ew = 0, eh = 0;
+    ElementSize(layout, node, state | node->state, &ew, &eh, padding);
+    Size children = ListSize(layout, node->child, state);
+    return Size{
+	std::max(ClampSum(int64_t{padding->left} + padding->right + children.width), ew),
+	std::max(ClampSum(int64_t{padding->top} + padding->bottom + children.height), eh)};
+}
+
+/* Side-flagged nodes add their extent to the rest of the list; others overlap it. */
+Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state)
+{
+    std::vector<Zqs_LayoutNode *> nodes;
+    for (Zqs_LayoutNode *node = first; node; node = node->next) {
+	nodes.push_back(node);
+    }
+    Size rest{0, 0};
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+	Zqs_Padding padding;
+	Size own = NodeSize(layout, *it, state, &padding);
+	unsigned int flags = (*it)->flags;
+	rest.width = flags & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT)
+		? ClampSum(int64_t{own.width} + rest.width) : std::max(own.width, rest.width);
+	rest.height = flags & (ZQS_SIDE_TOP | ZQS_SIDE_BOTTOM)
+		? ClampSum(int64_t{own.height} + rest.height) : std::max(own.height, rest.height);
+    }
+    return rest;
+}
+
+/* The parcel a node takes from the cavity by its flags. */
+Zqs_Box ChooseParcel(Zqs_Box *cavity, unsigned int flags, Size size)
+{
+    if (flags & ZQS_NODE_EXPAND) {
+	return *cavity;
+    }
+    if (flags & ZQS_SIDE_TOP) {
+	return Zqs_PackBox(cavity, size.width, size.height, ZQS_PACK_TOP);
+    }
+    if (flags & ZQS_SIDE_LEFT) {
+	return Zqs_PackBox(cavity, size.width, size.height, ZQS_PACK_LEFT);
+    }
+    if (flags & ZQS_SIDE_BOTTOM) {
+	return Zqs_PackBox(cavity, size.width, size.height, ZQS_PACK_BOTTOM);
+    }
+    if (flags & ZQS_SIDE_RIGHT) {
+	return Zqs_PackBox(cavity, size.width, size.height, ZQS_PACK_RIGHT);
+    }
+    return *cavity;
+}
+
+void PlaceList(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Box cavity)
+{
+    for (; node; node = node->next) {
+	Zqs_Padding padding;
+	Size size = NodeSize(layout, node, state, &padding);
+	Zqs_Box parcel = ChooseParcel(&cavity, node->flags, size);
+	node->parcel = Zqs_StickBox(parcel, size.width, size.height, node->flags & ZQS_STICKY_NESW);
+	if (node->child) {
+	    PlaceList(layout, node->child, state, Zqs_PadBox(node->parcel, padding));
+	}
+    }
+}
+
+void DrawList(Zqs_DrawContext *context, Zqs_LayoutNode *node, Zqs_State state)
+{
+    for (; node; node = node->next) {
+	Zqs_State childState = node->flags & ZQS_NODE_UNIT ? state | node->state : state;
+	bool childrenFirst = (node->flags & ZQS_NODE_BORDER) != 0;
+	if (childrenFirst) {
+	    DrawList(context, node->child, childState);
+	}
+	Zqs_DrawCachedElement(context, node->eclass, &node->drawCache, node->parcel,
+		state | node->state);
+	if (!childrenFirst) {
+	    DrawList(context, node->child, childState);
+	}
+    }
+}
+
+Zqs_LayoutNode *IdentifyList(Zqs_LayoutNode *node, int x, int y)
+{
+    Zqs_LayoutNode *found = nullptr;
+    for (; node; node = node->next) {
+	if (!Zqs_BoxContains(node->parcel, x, y)) {
+	    continue;
+	}
+	found = node;
+	if (node->child && !(node->flags & ZQS_NODE_UNIT)) {
+	    if (Zqs_LayoutNode *deeper = IdentifyList(node->child, x, y)) {
+		found = deeper;
+	    }
+	}
+    }
+    return found;
+}
+
+/* A node matches when its class name after the last dot equals the name. */
+bool NodeNameMatches(const Zqs_LayoutNode *node, const char *name)
+{
+    if (node->eclass == nullptr) {
+	return false;
+    }
+    const char *className = node->eclass->name;
+    const char *dot = std::strrchr(className, '.');
+    return std::strcmp(dot ? dot + 1 : className, name) == 0;
+}
+
+Zqs_LayoutNode *FindInList(Zqs_LayoutNode *node, const char *name)
+{
+    for (; node; node = node->next) {
+	if (NodeNameMatches(node, name)) {
+	    return node;
+	}
+	if (Zqs_LayoutNode *inChildren = FindInList(node->child, name)) {
+	    return inChildren;
+	}
+    }
+    return nullptr;
+}
+
+Zqs_Padding PaddingInStateZero(Zqs_Layout *layout, Zqs_LayoutNode *node)
+{
+    int w = 0, h = 0;
+    Zqs_Padding padding;
+    ElementSize(layout, node, 0, &w, &h, &padding);
+    return padding;
+}
+
+} // namespace
+
+extern "C" {
+
+Zqs_Layout *Zqs_CreateLayout(Tcl_Interp *interp, Zqs_Theme *theme, const char *styleName,
+	void *record, Zq_OptionTable *table, Zq_Window *win)
+{
+    Zqs_Style *style = Zqs_GetStyle(theme, styleName);
+    ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, styleName);
+    if (tmpl == nullptr) {
+	ZqSetError(interp, {"ZQS", "LOOKUP", "LAYOUT", styleName}, "Layout %s not found",
+		styleName);
+	return nullptr;
+    }
+    auto *background = new Zqs_LayoutNode{};
+    background->flags = ZQS_STICKY_NESW;
+    background->eclass = Zqs_GetElement(theme, "background");
+    background->next = BuildNodes(theme, tmpl);
+    return NewLayout(style, record, table, win, background);
+}
+
+Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout *parent,
+	const char *suffix, Zq_OptionTable *table)
+{
+    std::string styleName = std::string(parent->style->name) + suffix;
+    Zqs_Style *style = Zqs_GetStyle(theme, styleName.c_str());
+    ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, styleName.c_str());
+    if (tmpl == nullptr) {
+	ZqSetError(interp, {"ZQS", "LOOKUP", "LAYOUT", styleName.c_str()}, "Layout %s not found",
+		styleName.c_str());
+	return nullptr;
+    }
+    return NewLayout(style, nullptr, table, parent->win, BuildNodes(theme, tmpl));
+}
+
+void Zqs_RebindSublayout(Zqs_Layout *layout, void *record)
+{
+    layout->record = record;
+}
+
+void Zqs_FreeLayout(Zqs_Layout *layout)
+{
+    if (layout) {
+	FreeNodes(layout->root);
+	delete layout;
+    }
+}
+
+Zqs_Style *Zqs_LayoutStyle(Zqs_Layout *layout)
+{
+    return layout->style;
+}
+
+Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Zqs_State state)
+{
+    return Zqs_QueryStyle(layout->style, layout->record, layout->optionTable, optionName, state);
+}
+
+void Zqs_LayoutSize(Zqs_Layout *layout, Zqs_State state, int *widthPtr, int *heightPtr)
+{
+    Size size = ListSize(layout, layout->root, state);
+    *widthPtr = size.width;
+    *heightPtr = size.height;
+}
+
+void Zqs_PlaceLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b)
+{
+    PlaceList(layout, layout->root, state, b);
+}
+
+/* Draws every node in one pass, so cached elements see what was drawn below them. */
+void Zqs_DrawLayout(Zqs_Layout *layout, Zqs_State state, Drawable d)
+{
+    Zqs_DrawContext *context = Zqs_CreateDrawContext(layout->style, layout->record,
+	    layout->optionTable, layout->win, d);
+    DrawList(context, layout->root, state);
+    Zqs_FreeDrawContext(context);
+}
+
+Zqs_LayoutNode *Zqs_IdentifyNode(Zqs_Layout *layout, int x, int y)
+{
+    return IdentifyList(layout->root, x, y);
+}
+
+Zqs_LayoutNode *Zqs_FindNode(Zqs_Layout *layout, const char *name)
+{
+    return FindInList(layout->root, name);
+}
+
+void Zqs_LayoutNodeReqSize(Zqs_Layout *layout, Zqs_LayoutNode *node, int *widthPtr,
+	int *heightPtr)
+{
+    Zqs_Padding padding;
+    Size size = NodeSize(layout, node, 0, &padding);
+    *widthPtr = size.width;
+    *heightPtr = size.height;
+}
+
+void Zqs_PlaceLayoutNode(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_Box b)
+{
+    node->parcel = b;
+    if (node->child) {
+	PlaceList(layout, node->child, 0, Zqs_PadBox(b, PaddingInStateZero(layout, node)));
+    }
+}
+
+Zqs_Box Zqs_ClientRegion(Zqs_Layout *layout, const char *name)
+{
+    Zqs_LayoutNode *node = Zqs_FindNode(layout, name);
+    if (node == nullptr) {
+	return Zqs_MakeBox(0, 0, Zq_Width(layout->win), Zq_Height(layout->win));
+    }
+    return Zqs_PadBox(node->parcel, PaddingInStateZero(layout, node));
+}
+
+const char *Zqs_LayoutNodeName(Zqs_LayoutNode *node)
+{
+    return node->eclass ? node->eclass->name : "";
+}
+
+Zqs_Box Zqs_LayoutNodeParcel(Zqs_LayoutNode *node)
+{
+    return node->parcel;
+}
+
+Zqs_Padding Zqs_LayoutNodeInternalPadding(Zqs_Layout *layout, Zqs_LayoutNode *node)
+{
+    return PaddingInStateZero(layout, node);
+}
+
+Zqs_Box Zqs_LayoutNodeInternalParcel(Zqs_Layout *layout, Zqs_LayoutNode *node)
+{
+    return Zqs_PadBox(node->parcel, PaddingInStateZero(layout, node));
+}
+
+/* Replaces the node's flags with the side and sticky bits of the anchor. */
+void Zqs_AnchorLayoutNode(Zqs_LayoutNode *node, Zq_Anchor anchor)
+{
+    static const unsigned int anchorFlags[] = {
+	ZQS_SIDE_TOP,				/* n */
+	ZQS_SIDE_RIGHT | ZQS_STICKY_N,		/* ne */
+	ZQS_SIDE_RIGHT,				/* e */
+	ZQS_SIDE_RIGHT | ZQS_STICKY_S,		/* se */
+	ZQS_SIDE_BOTTOM,			/* s */
+	ZQS_SIDE_LEFT | ZQS_STICKY_S,		/* sw */
+	ZQS_SIDE_LEFT,				/* w */
+	ZQS_SIDE_LEFT | ZQS_STICKY_N,		/* nw */
+	0,					/* center */
+    };
+    bool known = anchor >= ZQ_ANCHOR_N && anchor <= ZQ_ANCHOR_CENTER;
+    node->flags = known ? anchorFlags[anchor] : ZQS_SIDE_LEFT;
+}
+
+void Zqs_ChangeElementState(Zqs_LayoutNode *node, unsigned int set, unsigned int clear)
+{
+    node->state = (node->state | set) & ~clear;
+}
+
+} // extern "C"

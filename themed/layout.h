@@ -1,0 +1,81 @@
+/*
+ * layout.h --
+ *
+ *	Layouts: templates (trees of element names with placement flags, from
+ *	compiled rows or the list form of `style layout`) and instances built
+ *	from them for one widget, which are sized, placed, drawn and hit-tested
+ *	like a packer.
+ */
+
+#ifndef ZQS_LAYOUT_H
+#define ZQS_LAYOUT_H
+
+#include "zqs.h"
+
+struct Zqs_DrawCache;
+
+/* A node of a layout template. */
+struct ZqsTemplateNode {
+    char *name;
+    unsigned int flags;
+    ZqsTemplateNode *next;
+    ZqsTemplateNode *child;
+};
+
+/* A node of a layout instance. */
+struct Zqs_LayoutNode {
+    unsigned int flags;
+    Zqs_ElementClass *eclass;
+    Zqs_State state;		/* the node's own bits */
+    Zqs_Box parcel;
+    Zqs_LayoutNode *next;
+    Zqs_LayoutNode *child;
+    Zqs_DrawCache *drawCache;	/* null until first drawn through the cache */
+};
+
+struct Zqs_Layout {
+    Zqs_Style *style;
+    void *record;
+    Zq_OptionTable *optionTable;
+    Zq_Window *win;
+    Zqs_LayoutNode *root;
+};
+
+/* Templates. */
+ZQ_EXTERN ZqsTemplateNode *Zqs_BuildLayoutTemplate(const Zqs_LayoutTemplate *rows);
+ZQ_EXTERN ZqsTemplateNode *Zqs_ParseLayoutTemplate(Tcl_Interp *interp, Tcl_Obj *objPtr);
+ZQ_EXTERN Tcl_Obj *Zqs_UnparseLayoutTemplate(ZqsTemplateNode *node);
+ZQ_EXTERN void Zqs_RegisterLayouts(Zqs_Theme *theme, const Zqs_LayoutTemplate *table);
+ZQ_EXTERN void Zqs_SetStyleLayout(Zqs_Theme *theme, const char *styleName,
+	ZqsTemplateNode *layoutTemplate);
+ZQ_EXTERN ZqsTemplateNode *Zqs_FindLayoutTemplate(Zqs_Theme *theme, const char *styleName);
+void ZqsFreeLayoutTemplate(ZqsTemplateNode *node);
+
+/* Instances. */
+ZQ_EXTERN Zqs_Layout *Zqs_CreateLayout(Tcl_Interp *interp, Zqs_Theme *theme,
+	const char *styleName, void *record, Zq_OptionTable *table, Zq_Window *win);
+ZQ_EXTERN Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme,
+	Zqs_Layout *parent, const char *suffix, Zq_OptionTable *table);
+ZQ_EXTERN void Zqs_RebindSublayout(Zqs_Layout *layout, void *record);
+ZQ_EXTERN void Zqs_FreeLayout(Zqs_Layout *layout);
+ZQ_EXTERN Zqs_Style *Zqs_LayoutStyle(Zqs_Layout *layout);
+ZQ_EXTERN Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Zqs_State state);
+
+ZQ_EXTERN void Zqs_LayoutSize(Zqs_Layout *layout, Zqs_State state, int *widthPtr, int *heightPtr);
+ZQ_EXTERN void Zqs_PlaceLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b);
+ZQ_EXTERN void Zqs_DrawLayout(Zqs_Layout *layout, Zqs_State state, Drawable d);
+ZQ_EXTERN Zqs_LayoutNode *Zqs_IdentifyNode(Zqs_Layout *layout, int x, int y);
+ZQ_EXTERN Zqs_LayoutNode *Zqs_FindNode(Zqs_Layout *layout, const char *name);
+
+ZQ_EXTERN void Zqs_LayoutNodeReqSize(Zqs_Layout *layout, Zqs_LayoutNode *node,
+	int *widthPtr, int *heightPtr);
+ZQ_EXTERN void Zqs_PlaceLayoutNode(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_Box b);
+ZQ_EXTERN Zqs_Box Zqs_ClientRegion(Zqs_Layout *layout, const char *name);
+ZQ_EXTERN const char *Zqs_LayoutNodeName(Zqs_LayoutNode *node);
+ZQ_EXTERN Zqs_Box Zqs_LayoutNodeParcel(Zqs_LayoutNode *node);
+ZQ_EXTERN Zqs_Padding Zqs_LayoutNodeInternalPadding(Zqs_Layout *layout, Zqs_LayoutNode *node);
+ZQ_EXTERN Zqs_Box Zqs_LayoutNodeInternalParcel(Zqs_Layout *layout, Zqs_LayoutNode *node);
+ZQ_EXTERN void Zqs_AnchorLayoutNode(Zqs_LayoutNode *node, Zq_Anchor anchor);
+ZQ_EXTERN void Zqs_ChangeElementState(Zqs_LayoutNode *node, unsigned int set, unsigned int clear);
+
+#endif

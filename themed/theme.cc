@@ -1,0 +1,286 @@
+/*
+ * theme.cc --
+ *
+ *	Themes and styles of the themed set: creating themes with their root
+ *	style, finding or creating styles with their dotted parents, option
+ *	defaults and state maps looked up along the style chain, using a theme
+ *	and announcing changes once per idle period through "zqs::ThemeChanged".
+ */
+
+#include "theme.h"
+#include "blink.h"
+#include "element.h"
+#include "layout.h"
+#include "package.h"
+#include "errors.h"
+#include "zqIntDecls.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+/* Styles nest at most this deep; deeper dotted prefixes share the root style. */
+constexpr size_t maxStyleDepth = 64;
+
+int ThemeEnabled(Zqs_Theme *, void *)
+{
+    return 1;
+}
+
+Zqs_Style *NewStyle(const char *name, Zqs_Style *parent, Zqs_ResourceCache *cache)
+{
+    auto *style = new Zqs_Style{};
+    style->name = name;
+    Tcl_InitHashTable(&style->settingsTable, TCL_STRING_KEYS);
+    Tcl_InitHashTable(&style->defaultsTable, TCL_STRING_KEYS);
+    style->parentStyle = parent;
+    style->cache = cache;
+    return style;
+}
+
+/* Releases every value of a table of reference-holding values and deletes it. */
+void FreeValueTable(Tcl_HashTable *table)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(table, &search); entry;
+	    entry = Tcl_NextHashEntry(&search)) {
+	Tcl_DecrRefCount(static_cast<Tcl_Obj *>(Tcl_GetHashValue(entry)));
+    }
+    Tcl_DeleteHashTable(table);
+}
+
+void FreeStyle(Zqs_Style *style)
+{
+    FreeValueTable(&style->settingsTable);
+    FreeValueTable(&style->defaultsTable);
+    ZqsFreeLayoutTemplate(style->layoutTemplate);
+    delete style;
+}
+
+Tcl_Obj *FindValue(Tcl_HashTable *table, const char *optionName)
+{
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(table, optionName);
+    return entry ? static_cast<Tcl_Obj *>(Tcl_GetHashValue(entry)) : nullptr;
+}
+
+/* Evaluates "zqs::ThemeChanged" once for all changes of an idle period. */
+void ThemeChangedProc(void *clientData)
+{
+    auto *package = static_cast<Zqs_StylePackage *>(clientData);
+    Tcl_Interp *interp = package->interp;
+    Tcl_Preserve(interp);
+    int code = Tcl_EvalEx(interp, "zqs::ThemeChanged", -1, TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_BackgroundException(interp, code);
+    }
+    package->themeChangePending = 0;
+    Tcl_Release(interp);
+}
+
+} // namespace
+
+extern "C" {
+
+Zqs_Theme *Zqs_CreateTheme(Tcl_Interp *interp, const char *name, Zqs_Theme *parent)
+{
+    Zqs_StylePackage *package = ZqsGetStylePackage(interp);
+    if (package == nullptr) {
+	return nullptr;
+    }
+    int isNew = 0;
+    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&package->themeTable, name, &isNew);
+    if (!isNew) {
+	ZqSetError(interp, {"ZQS", "THEME", "EXISTS"}, "Theme %s already exists", name);
+	return nullptr;
+    }
+    auto *theme = new Zqs_Theme{};
+    theme->parent = parent ? parent : package->defaultTheme;
+    Tcl_InitHashTable(&theme->elementTable, TCL_STRING_KEYS);
+    Tcl_InitHashTable(&theme->styleTable, TCL_STRING_KEYS);
+    theme->enabledProc = ThemeEnabled;
+    theme->cache = package->cache;
+    Tcl_HashEntry *rootEntry = Tcl_CreateHashEntry(&theme->styleTable, ".", &isNew);
+    theme->rootStyle = NewStyle(static_cast<const char *>(Tcl_GetHashKey(&theme->styleTable,
+	    rootEntry)), nullptr, theme->cache);
+    Tcl_SetHashValue(rootEntry, theme->rootStyle);
+    Tcl_SetHashValue(entry, theme);
+    return theme;
+}
+
+Zqs_Theme *Zqs_GetTheme(Tcl_Interp *interp, const char *name)
+{
+    Zqs_StylePackage *package = ZqsGetStylePackage(interp);
+    Tcl_HashEntry *entry = package ? Tcl_FindHashEntry(&package->themeTable, name) : nullptr;
+    if (entry == nullptr) {
+	ZqSetError(interp, {"ZQS", "LOOKUP", "THEME", name}, "theme \"%s\" does not exist", name);
+	return nullptr;
+    }
+    return static_cast<Zqs_Theme *>(Tcl_GetHashValue(entry));
+}
+
+Zqs_Theme *Zqs_GetDefaultTheme(Tcl_Interp *interp)
+{
+    Zqs_StylePackage *package = ZqsGetStylePackage(interp);
+    return package ? package->defaultTheme : nullptr;
+}
+
+Zqs_Theme *Zqs_GetCurrentTheme(Tcl_Interp *interp)
+{
+    Zqs_StylePackage *package = ZqsGetStylePackage(interp);
+    return package ? package->currentTheme : nullptr;
+}
+
+void Zqs_SetThemeEnabledProc(Zqs_Theme *theme, Zqs_ThemeEnabledProc *proc, void *clientData)
+{
+    theme->enabledProc = proc;
+    theme->enabledData = clientData;
+}
+
+Zqs_ResourceCache *Zqs_GetResourceCache(Tcl_Interp *interp)
+{
+    Zqs_StylePackage *package = ZqsGetStylePackage(interp);
+    return package ? package->cache : nullptr;
+}
+
+/*
+ * Finds the style, or creates it and every missing style its dotted name
+ * falls back to: a.b.c has the parent b.c, whose parent is c, whose parent
+ * is the root style. Never null.
+ */
+Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
+{
+    std::vector<const char *> missing;
+    Zqs_Style *found = theme->rootStyle;
+    for (const char *suffix = name; suffix; ) {
+	Tcl_HashEntry *entry = Tcl_FindHashEntry(&theme->styleTable, suffix);
+	if (entry) {
+	    found = static_cast<Zqs_Style *>(Tcl_GetHashValue(entry));
+	    break;
+	}
+	missing.push_back(suffix);
+	const char *dot = std::strchr(suffix, '.');
+	suffix = dot && missing.size() < maxStyleDepth ? dot + 1 : nullptr;
+    }
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+	int isNew = 0;
+	Tcl_HashEntry *entry = Tcl_CreateHashEntry(&theme->styleTable, *it, &isNew);
+	const char *key = static_cast<const char *>(Tcl_GetHashKey(&theme->styleTable, entry));
+	found = NewStyle(key, found, found->cache);
+	Tcl_SetHashValue(entry, found);
+    }
+    return found;
+}
+
+const char *Zqs_StyleName(Zqs_Style *style)
+{
+    return style->name;
+}
+
+Tcl_Obj *Zqs_StyleDefault(Zqs_Style *style, const char *optionName)
+{
+    for (; style; style = style->parentStyle) {
+	if (Tcl_Obj *value = FindValue(&style->defaultsTable, optionName)) {
+	    return value;
+	}
+    }
+    return nullptr;
+}
+
+Tcl_Obj *Zqs_StyleMap(Zqs_Style *style, const char *optionName, Zqs_State state)
+{
+    for (; style; style = style->parentStyle) {
+	if (Tcl_Obj *map = FindValue(&style->settingsTable, optionName)) {
+	    return Zqs_StateMapLookup(nullptr, map, state);
+	}
+    }
+    return nullptr;
+}
+
+Tcl_Obj *Zqs_QueryStyle(Zqs_Style *style, void *record, Zq_OptionTable *table,
+	const char *optionName, Zqs_State state)
+{
+    const Zq_OptionSpec *row = table ? ZqGetOptionSpec(optionName, table) : nullptr;
+    if (row && record && row->valueOffset >= 0 && std::strcmp(row->name, optionName) == 0) {
+	Tcl_Obj *value = *reinterpret_cast<Tcl_Obj **>(static_cast<char *>(record)
+		+ row->valueOffset);
+	if (value) {
+	    return value;
+	}
+    }
+    if (style == nullptr) {
+	return nullptr;
+    }
+    if (Tcl_Obj *mapped = Zqs_StyleMap(style, optionName, state)) {
+	return mapped;
+    }
+    return Zqs_StyleDefault(style, optionName);
+}
+
+/* Cancels a pending announcement; the flag stays set so none is scheduled again. */
+void ZqsCancelThemeChanged(Tcl_Interp *interp)
+{
+    Zqs_StylePackage *package = ZqsGetStylePackage(interp);
+    if (package && package->themeChangePending) {
+	Tcl_CancelIdleCall(ThemeChangedProc, package);
+    }
+}
+
+} // extern "C"
+
+const char *ZqsThemeName(Zqs_StylePackage *package, Zqs_Theme *theme)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(&package->themeTable, &search); entry;
+	    entry = Tcl_NextHashEntry(&search)) {
+	if (Tcl_GetHashValue(entry) == theme) {
+	    return static_cast<const char *>(Tcl_GetHashKey(&package->themeTable, entry));
+	}
+    }
+    return nullptr;
+}
+
+void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme)
+{
+    while (theme && !theme->enabledProc(theme, theme->enabledData)) {
+	theme = theme->parent;
+    }
+    if (theme == nullptr) {
+	Tcl_Panic("No themes available?");
+    }
+    package->currentTheme = theme;
+    ZqsAnnounceThemeChange(package);
+}
+
+void ZqsAnnounceThemeChange(Zqs_StylePackage *package)
+{
+    ZqsSetBlinkCursorTimes(package->interp);
+    if (!package->themeChangePending) {
+	Tcl_DoWhenIdle(ThemeChangedProc, package);
+	package->themeChangePending = 1;
+    }
+}
+
+/* Cancels an announcement still scheduled when the package goes. */
+void ZqsCancelThemeChangedOnFree(Zqs_StylePackage *package)
+{
+    if (package->themeChangePending) {
+	Tcl_CancelIdleCall(ThemeChangedProc, package);
+    }
+}
+
+void ZqsFreeTheme(Zqs_Theme *theme)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(&theme->elementTable, &search); entry;
+	    entry = Tcl_NextHashEntry(&search)) {
+	ZqsFreeElementClass(static_cast<Zqs_ElementClass *>(Tcl_GetHashValue(entry)));
+    }
+    Tcl_DeleteHashTable(&theme->elementTable);
+    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(&theme->styleTable, &search); entry;
+	    entry = Tcl_NextHashEntry(&search)) {
+	FreeStyle(static_cast<Zqs_Style *>(Tcl_GetHashValue(entry)));
+    }
+    Tcl_DeleteHashTable(&theme->styleTable);
+    delete theme;
+}

@@ -1,0 +1,65 @@
+/*
+ * theme.h --
+ *
+ *	Themes and styles: themes hold element classes and styles and fall back
+ *	to a parent theme; styles hold option defaults, state maps and a layout
+ *	template and fall back to a parent style. Theme changes are announced
+ *	once per idle period.
+ */
+
+#ifndef ZQS_THEME_H
+#define ZQS_THEME_H
+
+#include "zqs.h"
+
+struct ZqsTemplateNode;
+struct Zqs_StylePackage;
+
+struct Zqs_Theme {
+    Zqs_Theme *parent;		/* null only for "default" */
+    Tcl_HashTable elementTable;	/* name -> Zqs_ElementClass */
+    Tcl_HashTable styleTable;	/* name -> Zqs_Style */
+    Zqs_Style *rootStyle;	/* "." */
+    Zqs_ThemeEnabledProc *enabledProc;
+    void *enabledData;
+    Zqs_ResourceCache *cache;
+};
+
+struct Zqs_Style {
+    const char *name;		/* the style table's key */
+    Tcl_HashTable settingsTable;	/* option -> state map value */
+    Tcl_HashTable defaultsTable;	/* option -> value */
+    ZqsTemplateNode *layoutTemplate;
+    Zqs_Style *parentStyle;
+    Zqs_ResourceCache *cache;
+};
+
+ZQ_EXTERN void Zqs_SetThemeEnabledProc(Zqs_Theme *theme, Zqs_ThemeEnabledProc *proc,
+	void *clientData);
+ZQ_EXTERN Zqs_ResourceCache *Zqs_GetResourceCache(Tcl_Interp *interp);
+
+/* The style of that name in the theme, created with its parents on first use. */
+ZQ_EXTERN Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name);
+ZQ_EXTERN const char *Zqs_StyleName(Zqs_Style *style);
+/* The nearest default of the option from the style up its parents, or null. */
+ZQ_EXTERN Tcl_Obj *Zqs_StyleDefault(Zqs_Style *style, const char *optionName);
+/* The nearest style with a map for the option decides; null when none matches. */
+ZQ_EXTERN Tcl_Obj *Zqs_StyleMap(Zqs_Style *style, const char *optionName, Zqs_State state);
+/* Widget value, then the nearest matching map, then the nearest default. */
+ZQ_EXTERN Tcl_Obj *Zqs_QueryStyle(Zqs_Style *style, void *record, Zq_OptionTable *table,
+	const char *optionName, Zqs_State state);
+
+/* The name the theme is registered under, or null. */
+const char *ZqsThemeName(Zqs_StylePackage *package, Zqs_Theme *theme);
+/* Makes the first enabled theme up the chain current and announces it. */
+void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme);
+/* Re-reads the blink times and schedules one "zqs::ThemeChanged" at idle. */
+void ZqsAnnounceThemeChange(Zqs_StylePackage *package);
+
+/* Cancels a theme-change announcement still scheduled (package deletion). */
+void ZqsCancelThemeChangedOnFree(Zqs_StylePackage *package);
+
+/* Frees a theme with its element classes and styles (package deletion). */
+void ZqsFreeTheme(Zqs_Theme *theme);
+
+#endif
