@@ -119,6 +119,38 @@ bool PopStepStart(ZqUndoAtom **list, ZqUndoAtom **atomPtr)
     return true;
 }
 
+/* Runs one step of a chain at global level and returns its code. */
+int RunSubAtom(Tcl_Interp *interp, ZqUndoSubAtom *sub)
+{
+    if (sub->funcPtr) {
+	return sub->funcPtr(interp, sub->clientData, sub->action);
+    }
+    if (!sub->command) {
+	return Tcl_EvalObjEx(interp, sub->action, TCL_EVAL_GLOBAL);
+    }
+    Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
+    Tcl_IncrRefCount(cmd);
+    Tcl_GetCommandFullName(interp, sub->command, cmd);
+    if (sub->action) {
+	Tcl_ListObjAppendList(nullptr, cmd, sub->action);
+    }
+    int code = Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL);
+    Tcl_DecrRefCount(cmd);
+    return code;
+}
+
+/*
+ * Runs a chain as ZqUndoRunSubAtoms does, but stops once a step freed the
+ * stack: the later steps' client data (the text) went with it.
+ */
+void RunChain(ZqUndoRedoStack *stack, ZqUndoSubAtom *sub)
+{
+    int code = TCL_OK;
+    for (; sub && code == TCL_OK && !stack->freePending; sub = sub->next) {
+	code = RunSubAtom(stack->interp, sub);
+    }
+}
+
 /*
  * Moves the step whose first atom is given from one list to the other,
  * running each atom's chain (revert or apply) before it moves. The
@@ -129,7 +161,7 @@ void MoveStep(ZqUndoRedoStack *stack, ZqUndoAtom *atom, ZqUndoAtom **from,
 {
     stack->running++;
     while (atom && atom->type == ZQ_UNDO_ACTION) {
-	ZqUndoRunSubAtoms(stack->interp, revert ? atom->revert : atom->apply);
+	RunChain(stack, revert ? atom->revert : atom->apply);
 	if (stack->freePending) {
 	    /* A step freed the stack: its lists are empty, drop this atom too. */
 	    FreeAtom(atom);
@@ -195,20 +227,7 @@ int ZqUndoRunSubAtoms(Tcl_Interp *interp, ZqUndoSubAtom *sub)
 {
     int code = TCL_OK;
     for (; sub && code == TCL_OK; sub = sub->next) {
-	if (sub->funcPtr) {
-	    code = sub->funcPtr(interp, sub->clientData, sub->action);
-	} else if (sub->command) {
-	    Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
-	    Tcl_IncrRefCount(cmd);
-	    Tcl_GetCommandFullName(interp, sub->command, cmd);
-	    if (sub->action) {
-		Tcl_ListObjAppendList(nullptr, cmd, sub->action);
-	    }
-	    code = Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL);
-	    Tcl_DecrRefCount(cmd);
-	} else {
-	    code = Tcl_EvalObjEx(interp, sub->action, TCL_EVAL_GLOBAL);
-	}
+	code = RunSubAtom(interp, sub);
     }
     return code;
 }
