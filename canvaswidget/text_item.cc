@@ -733,12 +733,14 @@ Tcl_Size TextGetSelection(Zq_Canvas *, Zq_Item *item, Tcl_Size offset, char *buf
 {
     ZqTextItem *text = AsText(item);
     Zq_CanvasTextInfo *info = text->textInfo;
-    if (info->selectionFirst < 0 || info->selectionFirst > info->selectionLast) {
+    // A selection reaching "end" names the position after the last character.
+    Tcl_Size last = std::min(info->selectionLast, NumChars(text) - 1);
+    if (info->selectionFirst < 0 || info->selectionFirst > last) {
 	return 0;
     }
     const char *string = TextString(text);
     Tcl_Size from = ByteOffset(string, info->selectionFirst);
-    Tcl_Size to = ByteOffset(string, info->selectionLast + 1);
+    Tcl_Size to = ByteOffset(string, last + 1);
     Tcl_Size available = to - from - offset;
     Tcl_Size count = std::max<Tcl_Size>(0, std::min(available, maxBytes));
     if (count > 0) {
