@@ -272,10 +272,14 @@ int TextCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size ob
 		"wrong # coordinates: expected 0 or 2, got %td", static_cast<ptrdiff_t>(objc));
 	return TCL_ERROR;
     }
-    if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[0], &text->x) != TCL_OK
-	    || Zq_CanvasGetCoordFromObj(interp, canvas, objv[1], &text->y) != TCL_OK) {
+    // Both numbers are parsed before either is stored: a failure keeps the old point.
+    double x, y;
+    if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[0], &x) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(interp, canvas, objv[1], &y) != TCL_OK) {
 	return TCL_ERROR;
     }
+    text->x = x;
+    text->y = y;
     ComputeTextBbox(canvas, text);
     return TCL_OK;
 }
