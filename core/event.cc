@@ -53,6 +53,7 @@ struct EventThreadData {
     Zq_RestrictProc *restrictProc;
     void *restrictArg;
     bool listsFreedAtExit;	/* the exit handler below is registered */
+    bool queueFreedAtExit;	/* FreeQueuedEvents is registered */
 };
 
 /* The queued form of a window event. */
@@ -423,6 +424,22 @@ int WindowEventProc(Tcl_Event *evPtr, int flags)
     return 1;
 }
 
+/* Queued window events that never ran give back what they hold (key text, user data). */
+int DropQueuedWindowEvent(Tcl_Event *evPtr, void *)
+{
+    if (evPtr->proc != WindowEventProc) {
+	return 0;
+    }
+    ZqFreeEventData(&reinterpret_cast<ZqWindowEvent *>(evPtr)->event);
+    return 1;
+}
+
+void FreeQueuedEvents(void *)
+{
+    Tcl_DeleteEvents(DropQueuedWindowEvent, nullptr);
+    GetEventData()->queueFreedAtExit = false;
+}
+
 void DelayedMotionProc(void *clientData)
 {
     auto *dispPtr = static_cast<ZqDisplay *>(clientData);
@@ -619,6 +636,11 @@ void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position)
     ZqDisplay *dispPtr = ThreadDisplayOf(eventPtr->xany.display);
     if (dispPtr == nullptr) {
 	return;
+    }
+    EventThreadData *tsd = GetEventData();
+    if (!tsd->queueFreedAtExit) {
+	tsd->queueFreedAtExit = true;
+	ZqCreateThreadExitHandler(FreeQueuedEvents, nullptr);
     }
     bool collapse = (dispPtr->flags & ZQ_DISPLAY_MOTION_COLLAPSE) != 0;
     if (collapse && position == TCL_QUEUE_TAIL && dispPtr->delayedMotion) {

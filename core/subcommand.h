@@ -90,14 +90,14 @@ int ZqDispatchSubcommand(Data *data, Tcl_Interp *interp, Tcl_Size objc,
  */
 template <typename Row>
 int ZqLookupSubcommand(Tcl_Interp *interp, Tcl_Obj *word, const Row *rows,
-	const char *const advertised[], int *indexPtr)
+	const char *const advertised[], int *indexPtr, const char *what = "option")
 {
-    if (Tcl_GetIndexFromObjStruct(nullptr, word, rows, sizeof(Row), "option", 0,
+    if (Tcl_GetIndexFromObjStruct(nullptr, word, rows, sizeof(Row), what, 0,
 	    indexPtr) == TCL_OK) {
 	return TCL_OK;
     }
     int unused;
-    Tcl_GetIndexFromObj(interp, word, advertised, "option", 0, &unused);
+    Tcl_GetIndexFromObj(interp, word, advertised, what, 0, &unused);
     return TCL_ERROR;
 }
 

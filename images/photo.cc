@@ -424,6 +424,14 @@ void ZqPhotoMemoryError(Tcl_Interp *interp)
  */
 void ZqPhotoRescanAlpha(ZqPhotoModel *model)
 {
+    /*
+     * The bit is set whenever some pixel has partial alpha: when it is
+     * clear there is nothing to find, and a large photo is not read
+     * through after every resize.
+     */
+    if (!(model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
+	return;
+    }
     model->flags &= ~ZQ_PHOTO_COMPLEX_ALPHA;
     if (model->pix32 == nullptr) {
 	return;
@@ -672,12 +680,14 @@ int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
     bool whole = model->pix32 == nullptr && model->userWidth == 0 && model->userHeight == 0
 	    && x == 0 && y == 0 && width > 0 && height > 0 && width == block->width
 	    && height == block->height && l.photoLayout && block->offset[0] == 0
-	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET
-	    && ZqPhotoResize(model, 0, 0) == TCL_OK;
+	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET;
     if (!whole) {
 	return Zq_PhotoPutBlock(interp, model, block, x, y, width, height, rule);
     }
-    /* What growing an empty photo and putting the block would leave. */
+    /*
+     * What growing an empty photo (whose valid region is empty) and putting
+     * the block would leave.
+     */
     *taken = true;
     model->pix32 = block->pixelPtr;
     model->width = width;

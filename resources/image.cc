@@ -11,8 +11,8 @@
 #include "image.h"
 
 #include "../core/errors.h"
-#include "../core/preserve.h"
 #include "../core/exit_handlers.h"
+#include "../core/preserve.h"
 #include "../core/window.h"
 #include "../core/display.h"
 

@@ -120,6 +120,45 @@ void CompleteBaseChunk(void)
  * limit). Tabs take no width; a newline stops. Returns the bytes that fit
  * and leaves the x reached in *nextXPtr.
  */
+/*
+ * Runs longer than this are measured and drawn in windows of their text
+ * with some context on either side, not against the whole run: a long
+ * logical line is one run, and handing all of it to the renderer for every
+ * piece made each display line cost time in the length of the line.
+ */
+constexpr Tcl_Size kWholeContext = 4096;
+constexpr Tcl_Size kContextMargin = 256;
+constexpr Tcl_Size kMeasureWindow = 2048;
+
+static Tcl_Size CharStartAtOrBefore(const char *string, Tcl_Size pos)
+{
+    while (pos > 0 && (static_cast<unsigned char>(string[pos]) & 0xC0) == 0x80) {
+	pos--;
+    }
+    return pos;
+}
+
+static Tcl_Size CharStartAtOrAfter(const char *string, Tcl_Size length, Tcl_Size pos)
+{
+    while (pos < length && (static_cast<unsigned char>(string[pos]) & 0xC0) == 0x80) {
+	pos++;
+    }
+    return pos;
+}
+
+/* The part of the run handed to the renderer as context for bytes [from, to). */
+static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tcl_Size to,
+	Tcl_Size *startPtr, Tcl_Size *endPtr)
+{
+    if (length <= kWholeContext) {
+	*startPtr = 0;
+	*endPtr = length;
+	return;
+    }
+    *startPtr = CharStartAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin));
+    *endPtr = CharStartAtOrAfter(string, length, std::min(length, to + kContextMargin));
+}
+
 static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	Tcl_Size end, int startX, int maxX, int *nextXPtr)
 {
@@ -144,8 +183,12 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	if (string[pos] == '\n') {
 	    break;
 	}
+	Tcl_Size pieceLast = last;
+	if (length > kWholeContext && last - pos > kMeasureWindow) {
+	    pieceLast = CharStartAtOrAfter(string, last, pos + kMeasureWindow);
+	}
 	Tcl_Size pieceEnd = pos;
-	while (pieceEnd < last && string[pieceEnd] != '\t' && string[pieceEnd] != '\n') {
+	while (pieceEnd < pieceLast && string[pieceEnd] != '\t' && string[pieceEnd] != '\n') {
 	    pieceEnd++;
 	}
 	int limit = -1;
@@ -153,8 +196,10 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	    limit = std::max(0, maxX - x);
 	}
 	int width = 0;
-	int fit = Zq_MeasureCharsInContext(font, string, length, pos, pieceEnd - pos,
-		limit, 0, &width);
+	Tcl_Size ctxStart, ctxEnd;
+	ContextWindow(string, length, pos, pieceEnd, &ctxStart, &ctxEnd);
+	int fit = Zq_MeasureCharsInContext(font, string + ctxStart, ctxEnd - ctxStart,
+		pos - ctxStart, pieceEnd - pos, limit, 0, &width);
 	x += width;
 	pos += fit;
 	if (pos < pieceEnd) {
@@ -388,6 +433,15 @@ void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int b
     int runX = x + ci->baseChunkPtr->x - chunkPtr->x;
     int baseY = y + baseline - sv->offset;
     Tcl_Size first = ci->baseOffset + skip;
+    if (length > kWholeContext) {
+	/* A long run is drawn from this chunk's start, with context after it. */
+	Tcl_Size ctxEnd = CharStartAtOrAfter(string, length,
+		std::min(length, first + count + kContextMargin));
+	string += ci->baseOffset;
+	length = ctxEnd - ci->baseOffset;
+	first -= ci->baseOffset;
+	runX = x;
+    }
     Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, string, length,
 	    first, count, runX, baseY);
     if (sv->underline) {

@@ -764,6 +764,21 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
 {
     Tcl_Size maxBytes = lay.segPtr->size - lay.byteOffset;
     *endsInTab = false;
+    /*
+     * A chunk is offered a window of a long segment, not all of it: the
+     * chunk copies what it is offered into its run, and a display line of
+     * a long logical line would otherwise cost time in the line's length.
+     * Further chunks continue the run where this one stops.
+     */
+    constexpr Tcl_Size kOfferWindow = 4096;
+    if (lay.segPtr->typePtr == &zqTextCharType && maxBytes > kOfferWindow) {
+	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;
+	Tcl_Size cut = kOfferWindow;
+	while (cut < maxBytes && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) {
+	    cut++;
+	}
+	maxBytes = cut;
+    }
     if (lay.segPtr->typePtr == &zqTextCharType && !stylePtr->sValuePtr->elide
 	    && lay.justify == ZQ_JUSTIFY_LEFT) {
 	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;

@@ -16,6 +16,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/subcommand.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -1008,10 +1009,16 @@ enum SearchSwitch {
     SW_NOCASE, SW_NOLINESTOP, SW_OVERLAP, SW_REGEXP, SW_STRICT
 };
 
-const char *const switchesWithHidden[] = {
-    "--", "-all", "-backwards", "-count", "-elide", "-exact", "-forwards",
-    "-hidden", "-nocase", "-nolinestop", "-overlap", "-regexp", "-strictlimits",
-    nullptr
+struct SwitchRow {
+    const char *name;
+    SearchSwitch which;
+};
+const SwitchRow switchesWithHidden[] = {
+    {"--", SW_END}, {"-all", SW_ALL}, {"-backwards", SW_BACK}, {"-count", SW_COUNT},
+    {"-elide", SW_ELIDE}, {"-exact", SW_EXACT}, {"-forwards", SW_FWD},
+    {"-hidden", SW_HIDDEN}, {"-nocase", SW_NOCASE}, {"-nolinestop", SW_NOLINESTOP},
+    {"-overlap", SW_OVERLAP}, {"-regexp", SW_REGEXP}, {"-strictlimits", SW_STRICT},
+    {nullptr, SW_END}
 };
 
 /* The same words as scripts are told of them ("-hidden" is kept quiet). */
@@ -1029,13 +1036,12 @@ Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	if (Tcl_GetString(objv[i])[0] != '-') {
 	    break;
 	}
-	int which = 0;
-	if (Tcl_GetIndexFromObj(nullptr, objv[i], switchesWithHidden, "switch", 0,
-		&which) != TCL_OK) {
-	    Tcl_GetIndexFromObj(interp, objv[i], switchesShown, "switch", 0, &which);
+	int row = 0;
+	if (ZqLookupSubcommand(interp, objv[i], switchesWithHidden, switchesShown, &row,
+		"switch") != TCL_OK) {
 	    return -1;
 	}
-	switch (static_cast<SearchSwitch>(which)) {
+	switch (switchesWithHidden[row].which) {
 	case SW_END: return i + 1;
 	case SW_ALL: search.all = true; break;
 	case SW_BACK: search.backwards = true; break;

@@ -18,6 +18,7 @@
 #include "text.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 /* --- Segment allocation and the character type --------------------------- */
@@ -378,13 +379,22 @@ void InsertToggle(ZqTextIndex *indexPtr, ZqTextTag *tagPtr, bool on)
     }
 }
 
-void UnlinkSegment(ZqTextLine *linePtr, ZqTextSegment *segPtr)
+/*
+ * Unlinks the segment, looking for it from the segment `from` (which lies
+ * before it in the line) or from the line's start; returns the segment
+ * that preceded it (null when it was first).
+ */
+ZqTextSegment *UnlinkSegmentAfter(ZqTextLine *linePtr, ZqTextSegment *segPtr,
+	ZqTextSegment *from)
 {
-    ZqTextSegment **link = &linePtr->segPtr;
+    ZqTextSegment *prev = from;
+    ZqTextSegment **link = from ? &from->nextPtr : &linePtr->segPtr;
     while (*link != segPtr) {
+	prev = *link;
 	link = &(*link)->nextPtr;
     }
     *link = segPtr->nextPtr;
+    return prev;
 }
 
 /*
@@ -477,13 +487,20 @@ int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
     }
     ZqTextLine *cleanupLine = index1Ptr->linePtr;
     bool anyFound = false;
+    /* A segment before the next toggle of this line, where unlinking looks from. */
+    ZqTextLine *hintLine = nullptr;
+    ZqTextSegment *hint = nullptr;
     ZqTextTagSearch search;
     ZqBTreeStartTagSearch(index1Ptr, index2Ptr, tagPtr, &search);
     while (ZqBTreeNextTag(&search)) {
 	anyFound = true;
 	ZqTextSegment *segPtr = search.segPtr;
 	ZqTextLine *linePtr = search.curIndex.linePtr;
-	UnlinkSegment(linePtr, segPtr);
+	if (linePtr != hintLine) {
+	    hintLine = linePtr;
+	    hint = nullptr;
+	}
+	hint = UnlinkSegmentAfter(linePtr, segPtr, hint);
 	bool counted = segPtr->body.toggle.inNodeCounts != 0;
 	if (counted) {
 	    ChangeNodeToggleCount(linePtr->parentPtr, tagPtr, -1);
@@ -970,14 +987,14 @@ ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
 {
     std::vector<ZqTextTag *> tags;
     std::vector<Tcl_Size> counts;
+    std::unordered_map<ZqTextTag *, std::size_t> slot;	/* tag -> its place in tags */
     tags.reserve(10);
     counts.reserve(10);
     WalkTogglesBefore(indexPtr, [&](ZqTextTag *tagPtr, Tcl_Size n) {
-	for (std::size_t i = 0; i < tags.size(); i++) {
-	    if (tags[i] == tagPtr) {
-		counts[i] += n;
-		return;
-	    }
+	auto [it, isNew] = slot.emplace(tagPtr, tags.size());
+	if (!isNew) {
+	    counts[it->second] += n;
+	    return;
 	}
 	tags.push_back(tagPtr);
 	counts.push_back(n);

@@ -43,6 +43,7 @@ export ZqsSetBlinkCursorOffTime
 export ZqsBlinkCursor
 export ZqsCancelRedisplay
 export Zqs_SetElementDrawCache
+export Zqs_FreeDrawCache
 export Zqs_CreateLayout
 export Zqs_FreeLayout
 export Zqs_LayoutSize

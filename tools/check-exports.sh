@@ -13,12 +13,12 @@ status=0
 extra=$(comm -23 "$tmp/exported" "$tmp/listed")
 missing=$(comm -13 "$tmp/exported" "$tmp/listed")
 if [ -n "$extra" ]; then
-    echo "exported but not in core/zq.decls:" $extra >&2
+    echo "exported but not in core/zq.map (from the .decls lists):" $extra >&2
     status=1
 fi
 if [ -n "$missing" ]; then
-    echo "in core/zq.decls but not exported:" $missing >&2
+    echo "in core/zq.map but not exported:" $missing >&2
     status=1
 fi
-[ $status -eq 0 ] && echo "exports: $(wc -l < "$tmp/exported") names, all from core/zq.decls"
+[ $status -eq 0 ] && echo "exports: $(wc -l < "$tmp/exported") names, all listed in core/zq.map"
 exit $status

@@ -12,8 +12,8 @@
 #	functions (the themed set's table of themed/zqs.decls included), the
 #	tables and the entry points named on 'export' lines, and nothing else;
 #	the second, for the themed set's table, include/zqsDecls.h and
-#	themed/zqs_stubs.c. A table's layout is its slot order; a slot whose
-#	function is not built yet is an empty pointer slot of the same size.
+#	themed/zqs_stubs.c. A table's layout is its slot order; a missing
+#	index is an empty slot.
 
 proc readDecls {file} {
     global exports

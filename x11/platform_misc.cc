@@ -70,8 +70,9 @@ int ZqpGetResourceManager(Display *display, Tcl_DString *textPtr)
 
 Pixmap Zq_GetPixmap(Display *display, Drawable d, int width, int height, int depth)
 {
-    return XCreatePixmap(display, d, static_cast<unsigned>(width),
-	    static_cast<unsigned>(height), static_cast<unsigned>(depth));
+    /* Sizes come from script values: keep them in the protocol's range. */
+    return XCreatePixmap(display, d, ZqXSize(width), ZqXSize(height),
+	    static_cast<unsigned>(depth));
 }
 
 void Zq_FreePixmap(Display *display, Pixmap pixmap)

@@ -19,7 +19,9 @@
 #include "internal.h"
 #include "registry.h"
 
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -515,6 +517,74 @@ int ArrowSizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/* --- benchmarks ---------------------------------------------------------------- */
+
+void ForgetDrawCaches(Zqs_LayoutNode *node)
+{
+    for (; node; node = node->next) {
+	Zqs_FreeDrawCache(node->drawCache);
+	node->drawCache = nullptr;
+	ForgetDrawCaches(node->child);
+    }
+}
+
+/*
+ * zqtest::zqs bench query win option state count: nanoseconds per lookup.
+ * zqtest::zqs bench draw win count warm|cold: microseconds per layout draw
+ * into a pixmap, with the draw caches kept or emptied before each draw.
+ */
+int BenchCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    const std::string what = objc >= 4 ? Tcl_GetString(objv[2]) : "";
+    TestLayout *entry = objc >= 4 ? FindLayout(interp, objv[3]) : nullptr;
+    if (entry == nullptr || (what != "query" && what != "draw")) {
+	return TCL_ERROR;
+    }
+    using Clock = std::chrono::steady_clock;
+    if (what == "query") {
+	Zqs_State state = 0;
+	int count = 0;
+	if (objc != 7 || StateArg(interp, objc, objv, 5, &state) != TCL_OK
+		|| Tcl_GetIntFromObj(interp, objv[6], &count) != TCL_OK || count < 1) {
+	    return TCL_ERROR;
+	}
+	const char *option = Tcl_GetString(objv[4]);
+	volatile uintptr_t sink = 0;
+	auto start = Clock::now();
+	for (int i = 0; i < count; i++) {
+	    sink = sink + reinterpret_cast<uintptr_t>(Zqs_QueryOption(entry->layout, option, state));
+	}
+	std::chrono::duration<double, std::nano> elapsed = Clock::now() - start;
+	Tcl_SetObjResult(interp, Tcl_NewDoubleObj(elapsed.count() / count));
+	return TCL_OK;
+    }
+    int count = 0;
+    if (objc != 6 || Tcl_GetIntFromObj(interp, objv[4], &count) != TCL_OK || count < 1) {
+	return TCL_ERROR;
+    }
+    bool cold = std::strcmp(Tcl_GetString(objv[5]), "cold") == 0;
+    Zq_Window *win = entry->win;
+    Zq_MakeWindowExist(win);
+    Display *display = Zq_Display(win);
+    int w = Zq_Width(win), h = Zq_Height(win);
+    Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), w, h, Zq_Depth(win));
+    Zqs_PlaceLayout(entry->layout, 0, Zqs_MakeBox(0, 0, w, h));
+    Zqs_DrawLayout(entry->layout, 0, pixmap);
+    XSync(display, False);
+    auto start = Clock::now();
+    for (int i = 0; i < count; i++) {
+	if (cold) {
+	    ForgetDrawCaches(entry->layout->root);
+	}
+	Zqs_DrawLayout(entry->layout, 0, pixmap);
+    }
+    XSync(display, False);
+    std::chrono::duration<double, std::micro> elapsed = Clock::now() - start;
+    Zq_FreePixmap(display, pixmap);
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(elapsed.count() / count));
+    return TCL_OK;
+}
+
 /* --- the exported table --------------------------------------------------------- */
 
 /* zqtest::zqs stubs: the header of the table both package names carry, and some slots. */
@@ -578,6 +648,7 @@ int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (what == "stubs") return StubsCmd(interp, objc, objv);
     if (what == "glyph") return GlyphCmd(interp, objc, objv);
     if (what == "arrowsize") return ArrowSizeCmd(interp, objc, objv);
+    if (what == "bench") return BenchCmd(interp, objc, objv);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown subcommand \"%s\"", what.c_str()));
     return TCL_ERROR;
 }

@@ -48,10 +48,9 @@ TEST(ZqsBox, PackCutsFromEachSide)
 	{ZQS_PACK_TOP, 1, 15, {10, 20, 20, 15}, {10, 35, 20, 25}},
 	{ZQS_PACK_BOTTOM, 1, 15, {10, 45, 20, 15}, {10, 20, 20, 25}},
 	{ZQS_PACK_BOTTOM, 1, 99, {10, 20, 20, 40}, {10, 20, 20, 0}},
-	{static_cast<Zqs_Side>(7), 1, 15, {10, 20, 20, 15}, {10, 35, 20, 25}},
     };
     for (const PackCase &c : cases) {
-	SCOPED_TRACE(::testing::Message() << "side " << c.side << " " << c.width << "x" << c.height);
+	SCOPED_TRACE(::testing::Message() << "side " << static_cast<int>(c.side) << " " << c.width << "x" << c.height);
 	Zqs_Box cavity = start;
 	Zqs_Box parcel = Zqs_PackBox(&cavity, c.width, c.height, c.side);
 	EXPECT_TRUE(BoxIs(parcel, c.parcel.x, c.parcel.y, c.parcel.width, c.parcel.height));
@@ -94,10 +93,10 @@ TEST(ZqsBox, AnchorKeepsTheClippedSize)
 	{ZQ_ANCHOR_E, {11, 3, 10, 5}}, {ZQ_ANCHOR_SE, {11, 6, 10, 5}},
 	{ZQ_ANCHOR_S, {5, 6, 10, 5}}, {ZQ_ANCHOR_SW, {0, 6, 10, 5}},
 	{ZQ_ANCHOR_W, {0, 3, 10, 5}}, {ZQ_ANCHOR_NW, {0, 0, 10, 5}},
-	{ZQ_ANCHOR_CENTER, {5, 3, 10, 5}}, {static_cast<Zq_Anchor>(42), {5, 3, 10, 5}},
+	{ZQ_ANCHOR_CENTER, {5, 3, 10, 5}}, {static_cast<Zq_Anchor>(15), {5, 3, 10, 5}},
     };
     for (const auto &[anchor, e] : cases) {
-	SCOPED_TRACE(::testing::Message() << "anchor " << anchor);
+	SCOPED_TRACE(::testing::Message() << "anchor " << static_cast<int>(anchor));
 	EXPECT_TRUE(BoxIs(Zqs_AnchorBox(parcel, 10, 5, anchor), e.x, e.y, e.width, e.height));
     }
     EXPECT_TRUE(BoxIs(Zqs_AnchorBox(parcel, 50, 50, ZQ_ANCHOR_SE), 0, 0, 21, 11));

@@ -1,0 +1,53 @@
+# shrink.tcl --
+#
+#	Shrinks a failing fuzzer log: replays smaller and smaller parts of it
+#	in a child nelm and keeps each cut after which the replay still fails
+#	(a sanitizer report, an X error, a crash or a hang).
+#
+#	tclsh9.0 shrink.tcl NELM LOG OUT
+
+lassign $argv nelm logFile outFile
+set fuzzer [file join [file dirname [file normalize [info script]]] fuzz.tcl]
+
+proc readLog {file} {
+    set f [open $file]
+    set lines [lsearch -all -inline -not [split [read $f] \n] {}]
+    close $f
+    return $lines
+}
+
+# Whether a replay of the lines fails.
+proc fails {lines} {
+    global nelm fuzzer outFile
+    set trial $outFile.trial
+    set f [open $trial w]
+    puts $f [join $lines \n]
+    close $f
+    set code [catch {exec timeout 300 $nelm $fuzzer -replay $trial 2>@1} out]
+    return [expr {$code != 0 || [regexp {Sanitizer|runtime error:|X Error} $out]}]
+}
+
+set lines [readLog $logFile]
+if {![fails $lines]} {
+    puts stderr "the log does not fail when replayed"
+    exit 1
+}
+set chunk [expr {max([llength $lines] / 2, 1)}]
+while {$chunk >= 1} {
+    set start 0
+    while {$start < [llength $lines]} {
+	set trial [lreplace $lines $start [expr {$start + $chunk - 1}]]
+	if {[llength $trial] > 0 && [fails $trial]} {
+	    set lines $trial
+	    puts "[llength $lines] calls left"
+	} else {
+	    incr start $chunk
+	}
+    }
+    set chunk [expr {$chunk / 2}]
+}
+set f [open $outFile w]
+puts $f [join $lines \n]
+close $f
+file delete $outFile.trial
+puts "[llength $lines] calls in $outFile"
