@@ -315,11 +315,14 @@ int ArcCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size obj
 		"wrong # coordinates: expected 0 or 4, got %td", static_cast<ptrdiff_t>(objc));
 	return TCL_ERROR;
     }
+    // All four numbers are parsed before any is stored: a failure keeps the old box.
+    double box[4];
     for (int i = 0; i < 4; i++) {
-	if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[i], &arc->box[i]) != TCL_OK) {
+	if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[i], &box[i]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
+    memcpy(arc->box, box, sizeof(box));
     memcpy(arc->chordPoints, arc->box, sizeof(arc->box));
     ArcComputeGeometry(canvas, arc);
     return TCL_OK;

@@ -166,7 +166,10 @@ void SelectTo(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size index)
 {
     Zq_CanvasTextInfo &t = canvas->textInfo;
     if (t.selectionItem == nullptr) {
-	Zq_OwnSelection(canvas->window, XA_PRIMARY, LoseSelection, canvas);
+	// A safe interpreter keeps its selection to itself: other clients never see it.
+	if (!Tcl_IsSafe(canvas->interp)) {
+	    Zq_OwnSelection(canvas->window, XA_PRIMARY, LoseSelection, canvas);
+	}
     } else if (t.selectionItem != item) {
 	ZqCanvasRedrawItem(canvas, t.selectionItem);
     }

@@ -168,6 +168,9 @@ int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq
 	    *w = 0;
 	}
     }
+    // The dash offset in pixels is worked out here, at configuration (and when
+    // the world changes), not on every draw.
+    RecomputeDashOffset(canvas, o);
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::ConfigGC);
     if (look.hidden || look.color == nullptr) {
 	return 0;
@@ -181,7 +184,6 @@ int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq
 	mask |= GCStipple | GCFillStyle;
     }
     if (look.dash->number != 0) {
-	RecomputeDashOffset(canvas, o);
 	gcValues->line_style = LineOnOffDash;
 	gcValues->dash_offset = o->dashOffset;
 	gcValues->dashes = ZqDashBytes(look.dash)[0];
@@ -194,7 +196,6 @@ int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq
  * Returns 1 when a stipple origin was set. */
 int Zq_ChangeOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
 {
-    RecomputeDashOffset(canvas, o);
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::DrawGC);
     if (look.hidden || look.color == nullptr || o->gc == nullptr) {
 	return 0;
@@ -231,7 +232,6 @@ int Zq_ChangeOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
 /* Restores the GC after drawing; 1 when a stipple origin was reset. */
 int Zq_ResetOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
 {
-    RecomputeDashOffset(canvas, o);
     OutlineLook look = ChooseLook(canvas, item, o, WidthRule::DrawGC);
     if (look.hidden || look.color == nullptr || o->gc == nullptr) {
 	return 0;

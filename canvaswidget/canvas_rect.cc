@@ -145,11 +145,14 @@ int CoordsRectOval(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Siz
 		"wrong # coordinates: expected 0 or 4, got %td", static_cast<ptrdiff_t>(objc));
 	return TCL_ERROR;
     }
+    // All four numbers are parsed before any is stored: a failure keeps the old box.
+    double box[4];
     for (int i = 0; i < 4; i++) {
-	if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[i], &r->box[i]) != TCL_OK) {
+	if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[i], &box[i]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
+    std::copy(std::begin(box), std::end(box), std::begin(r->box));
     ComputeBounds(canvas, r);
     return TCL_OK;
 }

@@ -52,10 +52,14 @@ int ZqPointItemCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 		"wrong # coordinates: expected 0 or 2, got %td", static_cast<ptrdiff_t>(objc));
 	return TCL_ERROR;
     }
-    if (Zq_CanvasGetCoordFromObj(interp, canvas, words[0], x) != TCL_OK
-	    || Zq_CanvasGetCoordFromObj(interp, canvas, words[1], y) != TCL_OK) {
+    // Both numbers are parsed before either is stored: a failure keeps the old point.
+    double newX, newY;
+    if (Zq_CanvasGetCoordFromObj(interp, canvas, words[0], &newX) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(interp, canvas, words[1], &newY) != TCL_OK) {
 	return TCL_ERROR;
     }
+    *x = newX;
+    *y = newY;
     return TCL_OK;
 }
 

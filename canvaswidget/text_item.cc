@@ -272,10 +272,14 @@ int TextCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size ob
 		"wrong # coordinates: expected 0 or 2, got %td", static_cast<ptrdiff_t>(objc));
 	return TCL_ERROR;
     }
-    if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[0], &text->x) != TCL_OK
-	    || Zq_CanvasGetCoordFromObj(interp, canvas, objv[1], &text->y) != TCL_OK) {
+    // Both numbers are parsed before either is stored: a failure keeps the old point.
+    double x, y;
+    if (Zq_CanvasGetCoordFromObj(interp, canvas, objv[0], &x) != TCL_OK
+	    || Zq_CanvasGetCoordFromObj(interp, canvas, objv[1], &y) != TCL_OK) {
 	return TCL_ERROR;
     }
+    text->x = x;
+    text->y = y;
     ComputeTextBbox(canvas, text);
     return TCL_OK;
 }
@@ -733,12 +737,14 @@ Tcl_Size TextGetSelection(Zq_Canvas *, Zq_Item *item, Tcl_Size offset, char *buf
 {
     ZqTextItem *text = AsText(item);
     Zq_CanvasTextInfo *info = text->textInfo;
-    if (info->selectionFirst < 0 || info->selectionFirst > info->selectionLast) {
+    // A selection reaching "end" names the position after the last character.
+    Tcl_Size last = std::min(info->selectionLast, NumChars(text) - 1);
+    if (info->selectionFirst < 0 || info->selectionFirst > last) {
 	return 0;
     }
     const char *string = TextString(text);
     Tcl_Size from = ByteOffset(string, info->selectionFirst);
-    Tcl_Size to = ByteOffset(string, info->selectionLast + 1);
+    Tcl_Size to = ByteOffset(string, last + 1);
     Tcl_Size available = to - from - offset;
     Tcl_Size count = std::max<Tcl_Size>(0, std::min(available, maxBytes));
     if (count > 0) {

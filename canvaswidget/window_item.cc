@@ -299,7 +299,11 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
 	    Zq_Class(child), Zq_PathName(child), static_cast<int>(w), static_cast<int>(h), x, y);
     Tcl_IncrRefCount(text);
     Tcl_ResetResult(interp);
-    Tcl_Obj *script = Tcl_ObjPrintf("%s postscript -prolog 0", Zq_PathName(child));
+    // A list of words: the child's path is never parsed as script text.
+    Tcl_Obj *words[] = {Tcl_NewStringObj(Zq_PathName(child), -1),
+	    Tcl_NewStringObj("postscript", -1), Tcl_NewStringObj("-prolog", -1),
+	    Tcl_NewStringObj("0", -1)};
+    Tcl_Obj *script = Tcl_NewListObj(4, words);
     Tcl_IncrRefCount(script);
     int code = Tcl_EvalObjEx(interp, script, 0);
     Tcl_DecrRefCount(script);

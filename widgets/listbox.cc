@@ -912,6 +912,9 @@ void ZqListboxFree(void *memPtr)
     if (listPtr->listObj) {
 	Tcl_DecrRefCount(listPtr->listObj);
     }
+    if (listPtr->selectionText) {
+	Tcl_DecrRefCount(listPtr->selectionText);
+    }
     Tcl_DeleteHashTable(listPtr->selection);
     Tcl_Free(listPtr->selection);
     Tcl_HashSearch search;

@@ -89,6 +89,7 @@ typedef struct ZqListbox {
     Pixmap gray;
     int flags;
     int justify;
+    Tcl_Obj *selectionText;		/* the joined selection of the retrieval in progress */
 } ZqListbox;
 
 /* The class command listbox (client data unused). */

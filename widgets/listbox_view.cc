@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -576,6 +577,38 @@ void ZqListboxSelectRange(ZqListbox *listPtr, int first, int last, bool select)
     }
 }
 
+namespace {
+
+/* The selected items' texts, one a line, in index order. */
+Tcl_Obj *JoinSelectedItems(const ZqListbox *listPtr)
+{
+    Tcl_Obj *joined = Tcl_NewObj();
+    bool first = true;
+    for (int i = 0; i < Count(listPtr); i++) {
+	if (!IsSelected(listPtr, i)) {
+	    continue;
+	}
+	if (!first) {
+	    Tcl_AppendToObj(joined, "\n", 1);
+	}
+	first = false;
+	Tcl_Size length;
+	const char *text = ItemText(listPtr, i, &length);
+	Tcl_AppendToObj(joined, text, length);
+    }
+    return joined;
+}
+
+void ReleaseSelectionText(ZqListbox *listPtr)
+{
+    if (listPtr->selectionText) {
+	Tcl_DecrRefCount(listPtr->selectionText);
+	listPtr->selectionText = nullptr;
+    }
+}
+
+} // namespace
+
 Tcl_Size ZqListboxSelectionHandler(void *clientData, Tcl_Size offset, char *buffer,
 	Tcl_Size maxBytes)
 {
@@ -583,29 +616,27 @@ Tcl_Size ZqListboxSelectionHandler(void *clientData, Tcl_Size offset, char *buff
     if (!ZqListboxExports(listPtr)) {
 	return -1;
     }
-    std::string joined;
-    bool first = true;
-    for (int i = 0; i < Count(listPtr); i++) {
-	if (!IsSelected(listPtr, i)) {
-	    continue;
-	}
-	if (!first) {
-	    joined += '\n';
-	}
-	first = false;
-	Tcl_Size length;
-	const char *text = ItemText(listPtr, i, &length);
-	joined.append(text, static_cast<size_t>(length));
+    // The text is joined once, at the first portion of a retrieval, and kept
+    // until its last portion: each portion costs its own size only.
+    if (offset == 0 || listPtr->selectionText == nullptr) {
+	ReleaseSelectionText(listPtr);
+	listPtr->selectionText = JoinSelectedItems(listPtr);
+	Tcl_IncrRefCount(listPtr->selectionText);
     }
-    if (joined.empty()) {
+    Tcl_Size total;
+    const char *joined = Tcl_GetStringFromObj(listPtr->selectionText, &total);
+    if (total == 0) {
+	ReleaseSelectionText(listPtr);
 	return -1;
     }
-    Tcl_Size total = static_cast<Tcl_Size>(joined.size());
     Tcl_Size count = offset >= total ? 0 : std::min(total - offset, maxBytes);
     if (count > 0) {
-	joined.copy(buffer, static_cast<size_t>(count), static_cast<size_t>(offset));
+	std::memcpy(buffer, joined + offset, static_cast<size_t>(count));
     }
     buffer[count] = '\0';
+    if (count < maxBytes) {
+	ReleaseSelectionText(listPtr);
+    }
     return count;
 }
 

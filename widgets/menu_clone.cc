@@ -10,6 +10,7 @@
 #include "menu.h"
 
 #include "../core/bind.h"
+#include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 
@@ -333,6 +334,29 @@ Tcl_Obj *ZqMakeCloneName(Tcl_Interp *interp, Tcl_Obj *parentPath, ZqMenu *menuPt
     return Tcl_NewStringObj(name.c_str(), -1);
 }
 
+namespace {
+
+/*
+ * zq::MenuDup returned without making a usable clone: a window it made under
+ * the new name goes away again, and the failure says what was asked.
+ */
+void RejectClone(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *newName,
+	bool existedBefore)
+{
+    const char *name = Tcl_GetString(newName);
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (!existedBefore && mainWin != nullptr) {
+	if (Zq_Window *made = Zq_NameToWindow(nullptr, name, mainWin);
+		made != nullptr && made != menuPtr->win) {
+	    Zq_DestroyWindow(made);
+	}
+    }
+    ZqSetError(interp, {"ZQ", "MENU", "CLONE"},
+	    "zq::MenuDup made no clone of \"%s\" named \"%s\"", menuPtr->win ? Zq_PathName(menuPtr->win) : "", name);
+}
+
+} // namespace
+
 int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 {
     Tcl_Interp *interp = menuPtr->interp;
@@ -345,7 +369,9 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 	return TCL_ERROR;
     }
     ZqPreserved keep(menuPtr);
-    ZqObjRef words[4] = {ZqObjRef(Tcl_NewStringObj("zq::MenuDup", -1)),
+    bool existedBefore = WindowExists(interp, Tcl_GetString(newName));
+    // Fully qualified: a zq::MenuDup of the caller's namespace never makes the clone.
+    ZqObjRef words[4] = {ZqObjRef(Tcl_NewStringObj("::zq::MenuDup", -1)),
 	ZqObjRef(Zq_NewWindowObj(menuPtr->win)), ZqObjRef(newName),
 	ZqObjRef(typePtr ? typePtr : Tcl_NewStringObj("normal", -1))};
     Tcl_Obj *objv[4] = {words[0].get(), words[1].get(), words[2].get(), words[3].get()};
@@ -355,6 +381,7 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
     if (code == TCL_OK && (clone == nullptr || clone == menuPtr || clone->win == nullptr
 	    || menuPtr->win == nullptr || clone->numEntries != menuPtr->numEntries
 	    || clone->nextInstancePtr || clone->masterMenuPtr != clone)) {
+	RejectClone(interp, menuPtr, newName, existedBefore);
 	code = TCL_ERROR;
     }
     if (code == TCL_OK) {

@@ -536,7 +536,7 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
     int code = TCL_OK;
     if (mePtr->kind == ZQ_MENU_TEAROFF && menuPtr->win) {
 	/* The path goes in as one word: a path name is never parsed as script. */
-	ZqObjRef procName(Tcl_NewStringObj("zq::TearOffMenu", -1));
+	ZqObjRef procName(Tcl_NewStringObj("::zq::TearOffMenu", -1));
 	ZqObjRef path(Zq_NewWindowObj(menuPtr->win));
 	Tcl_Obj *words[2] = {procName.get(), path.get()};
 	code = Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL);

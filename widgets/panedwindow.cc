@@ -517,16 +517,24 @@ int AddCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 }
 
 /*
- * Forgets the named panes. A name that is no window is passed over; its
- * lookup message stays as the result, but the command succeeds.
+ * Forgets the named panes. Every name must be a window: a name that is none
+ * fails the command before any pane is forgotten. A window that is no pane
+ * is passed over.
  */
 int ForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    int forgotten = 0;
+    std::vector<Zq_Window *> windows;
     for (Tcl_Size i = 2; i < objc; i++) {
 	Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(objv[i]), pwPtr->win);
-	ZqPane *panePtr = win ? FindPane(pwPtr, win) : nullptr;
+	if (win == nullptr) {
+	    return TCL_ERROR;
+	}
+	windows.push_back(win);
+    }
+    int forgotten = 0;
+    for (Zq_Window *win : windows) {
+	ZqPane *panePtr = FindPane(pwPtr, win);
 	if (panePtr == nullptr) {
 	    continue;
 	}
