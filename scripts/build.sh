@@ -1,9 +1,10 @@
 #!/bin/sh
 # Installs what is missing, then configures and builds Zq.
-#   scripts/build.sh [--sanitize|--clang]
-# builds in build/ (build-asan/ with --sanitize, build-clang/ with clang).
+#   scripts/build.sh [--sanitize|--sanitize-purify|--clang]
+# builds in build/ (build-asan/ with --sanitize, build-asan-purify/ with
+# --sanitize-purify, build-clang/ with clang).
 # ZQ_CMAKE_FLAGS adds configure options (CI: -DZQ_WERROR=ON -Werror=dev).
-# The sanitizer build runs on a pool-free Tcl (built with -DPURIFY by
+# --sanitize-purify runs on a pool-free Tcl (built with -DPURIFY by
 # install-deps.sh), so AddressSanitizer sees every Tcl allocation.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,6 +14,9 @@ deps=
 case "${1:-}" in
 --sanitize)
     dir=$root/build-asan
+    flags="-DZQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug" ;;
+--sanitize-purify)
+    dir=$root/build-asan-purify
     deps=--purify
     purify=${ZQ_TCL_PURIFY_PREFIX:-${ZQ_TCL_PREFIX:-/opt/zq-deps/tcl9.0}-purify}
     flags="-DZQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZQ_TCL_PREFIX=$purify" ;;
