@@ -110,19 +110,8 @@ ZqTextSummary *FindSummary(const ZqTextNode *nodePtr, const ZqTextTag *tagPtr)
 template <typename Fn>
 void ForEachTag(const ZqTextBTree *tree, Fn fn)
 {
-    ZqSharedText *sharedPtr = tree->sharedTextPtr;
-    if (!sharedPtr) {
-	return;
-    }
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&sharedPtr->tagTable, &search);
-	    h; h = Tcl_NextHashEntry(&search)) {
-	fn(static_cast<ZqTextTag *>(Tcl_GetHashValue(h)));
-    }
-    for (ZqText *peer = sharedPtr->peers; peer; peer = peer->next) {
-	if (peer->selTagPtr) {
-	    fn(peer->selTagPtr);
-	}
+    if (tree->sharedTextPtr) {
+	ZqForEachTextTag(tree->sharedTextPtr, fn);
     }
 }
 

@@ -130,25 +130,6 @@ void ForEachWidgetTag(ZqText *textPtr, Fn fn)
     }
 }
 
-/*
- * Every tag of the shared text: the table and the "sel" tag of each peer.
- * Priorities are unique across all of them, so renumbering walks these.
- */
-template <typename Fn>
-void ForEachSharedTag(ZqSharedText *sharedPtr, Fn fn)
-{
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&sharedPtr->tagTable, &search);
-	    h; h = Tcl_NextHashEntry(&search)) {
-	fn(static_cast<ZqTextTag *>(Tcl_GetHashValue(h)));
-    }
-    for (ZqText *peer = sharedPtr->peers; peer; peer = peer->next) {
-	if (peer->selTagPtr) {
-	    fn(peer->selTagPtr);
-	}
-    }
-}
-
 }  // namespace
 
 /* --- Making, looking up, prioritising and freeing tags -------------------- */
@@ -242,7 +223,7 @@ void TextSetTagPriority(ZqText *textPtr, ZqTextTag *tagPtr, Tcl_Size prio)
 	high = prio;
 	delta = -1;
     }
-    ForEachSharedTag(textPtr->sharedTextPtr, [&](ZqTextTag *t) {
+    ZqForEachTextTag(textPtr->sharedTextPtr, [&](ZqTextTag *t) {
 	if (t != tagPtr && t->priority >= low && t->priority <= high) {
 	    t->priority += delta;
 	}

@@ -1008,4 +1008,23 @@ int ZqTextWindowIndex(ZqText *textPtr, const char *name,
 void ZqTextEmbWinRemoveClient(Tcl_HashEntry *hPtr,
 	ZqTextEmbWinClient *client);
 
+/*
+ * Calls fn for every tag of a shared text: the shared table, then each
+ * widget's own "sel" tag. Priorities are unique across all of them.
+ */
+template <typename Fn>
+void ZqForEachTextTag(ZqSharedText *sharedPtr, Fn fn)
+{
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&sharedPtr->tagTable, &search);
+	    h; h = Tcl_NextHashEntry(&search)) {
+	fn(static_cast<ZqTextTag *>(Tcl_GetHashValue(h)));
+    }
+    for (ZqText *peer = sharedPtr->peers; peer; peer = peer->next) {
+	if (peer->selTagPtr) {
+	    fn(peer->selTagPtr);
+	}
+    }
+}
+
 #endif

@@ -140,15 +140,17 @@ int RunSubAtom(Tcl_Interp *interp, ZqUndoSubAtom *sub)
 }
 
 /*
- * Runs a chain as ZqUndoRunSubAtoms does, but stops once a step freed the
- * stack: the later steps' client data (the text) went with it.
+ * Runs the chain's steps in order, stopping at the first result other than
+ * TCL_OK, which is returned, or once *stop is set (a step freed the stack,
+ * and the later steps' client data, the text, went with it).
  */
-void RunChain(ZqUndoRedoStack *stack, ZqUndoSubAtom *sub)
+int RunChain(Tcl_Interp *interp, ZqUndoSubAtom *sub, const int *stop)
 {
     int code = TCL_OK;
-    for (; sub && code == TCL_OK && !stack->freePending; sub = sub->next) {
-	code = RunSubAtom(stack->interp, sub);
+    for (; sub && code == TCL_OK && !(stop && *stop); sub = sub->next) {
+	code = RunSubAtom(interp, sub);
     }
+    return code;
 }
 
 /*
@@ -161,7 +163,7 @@ void MoveStep(ZqUndoRedoStack *stack, ZqUndoAtom *atom, ZqUndoAtom **from,
 {
     stack->running++;
     while (atom && atom->type == ZQ_UNDO_ACTION) {
-	RunChain(stack, revert ? atom->revert : atom->apply);
+	RunChain(stack->interp, revert ? atom->revert : atom->apply, &stack->freePending);
 	if (stack->freePending) {
 	    /* A step freed the stack: its lists are empty, drop this atom too. */
 	    FreeAtom(atom);
@@ -225,11 +227,7 @@ void TrimToMaxDepth(ZqUndoRedoStack *stack)
  */
 int ZqUndoRunSubAtoms(Tcl_Interp *interp, ZqUndoSubAtom *sub)
 {
-    int code = TCL_OK;
-    for (; sub && code == TCL_OK; sub = sub->next) {
-	code = RunSubAtom(interp, sub);
-    }
-    return code;
+    return RunChain(interp, sub, nullptr);
 }
 
 ZqUndoSubAtom *ZqUndoMakeCmdSubAtom(Tcl_Command command, Tcl_Obj *actionScript,
