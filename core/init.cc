@@ -102,13 +102,14 @@ const char initScript[] =
 /*
  * Sets zq_library to the script folder beside this shared library (lib/zq9.1
  * in the build tree and in the install alike) when neither the variable nor
- * ZQ_LIBRARY names one. The library search then starts there instead of
- * first trying to mount this shared library as an archive, which reads the
- * whole file.
+ * ZQ_LIBRARY names one and the application has no zqInit of its own. The
+ * library search then starts there instead of first trying to mount this
+ * shared library as an archive, which reads the whole file.
  */
 void PresetLibraryDirectory(Tcl_Interp *interp)
 {
-    if (Tcl_IsSafe(interp)
+    Tcl_CmdInfo ownInit;
+    if (Tcl_IsSafe(interp) || Tcl_GetCommandInfo(interp, "zqInit", &ownInit)
 	    || Tcl_GetVar2(interp, "zq_library", nullptr, TCL_GLOBAL_ONLY) != nullptr
 	    || Tcl_GetVar2(interp, "env", "ZQ_LIBRARY", TCL_GLOBAL_ONLY) != nullptr) {
 	return;
