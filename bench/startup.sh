@@ -11,5 +11,5 @@ runs=${2:-21}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cc -shared -fPIC -O2 -o "$work/xreply_count.so" "$here/xreply_count.c" -ldl
+cp "$dir/bench/zq_xreply_count.so" "$work/xreply_count.so"
 "$here/../tests/with-display.sh" python3 "$here/startup.py" "$dir" "$runs" "$work"
