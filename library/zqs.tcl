@@ -42,3 +42,9 @@ proc ::zqs::ThemeChanged {} {
 	}
     }
 }
+
+# Class bindings of the themed widgets (the entry's first: the combobox and
+# the spinbox build on them).
+source [file join $::zq::library zqs entry.tcl]
+source [file join $::zq::library zqs combobox.tcl]
+source [file join $::zq::library zqs spinbox.tcl]
