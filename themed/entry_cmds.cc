@@ -29,7 +29,7 @@ int SelectionClearCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 3, objv, "");
+	Tcl_WrongNumArgs(interp, 3, objv, nullptr);
 	return TCL_ERROR;
     }
     ZqsEntry *entry = Entry(record);
@@ -42,7 +42,7 @@ int SelectionPresentCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 3, objv, "");
+	Tcl_WrongNumArgs(interp, 3, objv, nullptr);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(Entry(record)->selectFirst >= 0));
@@ -132,7 +132,8 @@ int ZqsEntryDeleteCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 
 int ZqsEntryGetCommand(void *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (ZqCheckArgs(interp, objc, objv, 2, 2, "") != TCL_OK) {
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 2, objv, nullptr);
 	return TCL_ERROR;
     }
     ZqsEntry *entry = Entry(record);
@@ -188,7 +189,8 @@ int ZqsEntryInsertCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 int ZqsEntryValidateCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (ZqCheckArgs(interp, objc, objv, 2, 2, "") != TCL_OK) {
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 2, objv, nullptr);
 	return TCL_ERROR;
     }
     ZqsEntry *entry = Entry(record);
