@@ -32,9 +32,13 @@ char *CopyString(const char *text, size_t length)
     return copy;
 }
 
-/* The byte offset of character index in text. */
-size_t ByteOffset(const char *text, Tcl_WideInt index)
+/* The byte offset of character index in text; an ASCII text needs no walk. */
+size_t ByteOffset(const char *text, Tcl_WideInt numBytes, Tcl_WideInt numChars,
+	Tcl_WideInt index)
 {
+    if (numBytes == numChars) {
+	return static_cast<size_t>(index);
+    }
     return static_cast<size_t>(Tcl_UtfAtIndex(text, index) - text);
 }
 
@@ -297,10 +301,11 @@ void DropEmptySelection(ZqsEntry *entry)
 
 /* ---- Replacing and committing the text ------------------------------------------- */
 
-void ZqsEntrySetText(ZqsEntry *entry, const char *text)
+namespace {
+
+/* Replaces the text by one whose byte and character counts are known. */
+void ReplaceText(ZqsEntry *entry, const char *text, size_t numBytes, Tcl_WideInt numChars)
 {
-    size_t numBytes = std::strlen(text);
-    Tcl_WideInt numChars = Tcl_NumUtfChars(text, static_cast<Tcl_Size>(numBytes));
     if (entry->core.flags & ZQS_ENTRY_VALIDATING) {
 	entry->core.flags |= ZQS_ENTRY_TEXT_REPLACED;
     }
@@ -323,9 +328,10 @@ void ZqsEntrySetText(ZqsEntry *entry, const char *text)
     Tcl_Free(oldText);
 }
 
-int ZqsEntryCommitText(ZqsEntry *entry, const char *text)
+/* Replaces the text and writes the linked variable (ZqsEntryCommitText). */
+int CommitText(ZqsEntry *entry, const char *text, size_t numBytes, Tcl_WideInt numChars)
 {
-    ZqsEntrySetText(entry, text);
+    ReplaceText(entry, text, numBytes, numChars);
     if (entry->textVariableObj == nullptr || Tcl_GetString(entry->textVariableObj)[0] == '\0') {
 	return TCL_OK;
     }
@@ -346,6 +352,25 @@ int ZqsEntryCommitText(ZqsEntry *entry, const char *text)
 	ZqsEntrySetText(entry, copy.c_str());
     }
     return TCL_OK;
+}
+
+Tcl_WideInt CountChars(const char *text, size_t numBytes)
+{
+    return Tcl_NumUtfChars(text, static_cast<Tcl_Size>(numBytes));
+}
+
+} // namespace
+
+void ZqsEntrySetText(ZqsEntry *entry, const char *text)
+{
+    size_t numBytes = std::strlen(text);
+    ReplaceText(entry, text, numBytes, CountChars(text, numBytes));
+}
+
+int ZqsEntryCommitText(ZqsEntry *entry, const char *text)
+{
+    size_t numBytes = std::strlen(text);
+    return CommitText(entry, text, numBytes, CountChars(text, numBytes));
 }
 
 /* ---- Indices ----------------------------------------------------------------------- */
@@ -390,8 +415,8 @@ int ZqsEntryInsert(ZqsEntry *entry, Tcl_WideInt i, const char *text)
     if (added == 0) {
 	return TCL_OK;
     }
-    Tcl_WideInt c = Tcl_NumUtfChars(text, static_cast<Tcl_Size>(added));
-    size_t at = ByteOffset(entry->text, i);
+    Tcl_WideInt c = CountChars(text, added);
+    size_t at = ByteOffset(entry->text, entry->numBytes, entry->numChars, i);
     std::string proposed(entry->text, at);
     proposed.append(text, added).append(entry->text + at);
     ZqPreserved keep(entry);
@@ -409,7 +434,7 @@ int ZqsEntryInsert(ZqsEntry *entry, Tcl_WideInt i, const char *text)
     shift(&entry->selectLast, i + 1);
     shift(&entry->xscroll.first, i + 1);
     DropEmptySelection(entry);
-    return ZqsEntryCommitText(entry, proposed.c_str());
+    return CommitText(entry, proposed.data(), proposed.size(), entry->numChars + c);
 }
 
 int ZqsEntryDelete(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last)
@@ -418,8 +443,8 @@ int ZqsEntryDelete(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last)
     if (count <= 0) {
 	return TCL_OK;
     }
-    size_t from = ByteOffset(entry->text, first);
-    size_t to = from + ByteOffset(entry->text + from, count);
+    size_t from = ByteOffset(entry->text, entry->numBytes, entry->numChars, first);
+    size_t to = ByteOffset(entry->text, entry->numBytes, entry->numChars, first + count);
     std::string proposed(entry->text, from);
     proposed.append(entry->text + to);
     ZqPreserved keep(entry);
@@ -432,5 +457,5 @@ int ZqsEntryDelete(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last)
     ShiftForDelete(&entry->selectLast, first, count);
     ShiftForDelete(&entry->xscroll.first, first, count);
     DropEmptySelection(entry);
-    return ZqsEntryCommitText(entry, proposed.c_str());
+    return CommitText(entry, proposed.data(), proposed.size(), entry->numChars - count);
 }
