@@ -8,6 +8,7 @@
 
 #include "image_element.h"
 #include "package.h"
+#include "themes.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -15,7 +16,15 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
     ZqsImageInit(interp);
+
+    /* The widget classes register here, after the label elements and the
+     * image factory and before the themes derived from "default". */
+
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
