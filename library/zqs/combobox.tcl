@@ -184,7 +184,7 @@ proc ::zqs::combobox::Press {cb x y} {
 	Unpost $cb
 	return
     }
-    if {[$cb identify element $x $y] eq "downarrow" || [$cb instate readonly]} {
+    if {[OnArrow $cb $x $y]} {
 	focus $cb
 	Post $cb
 	return
@@ -241,6 +241,25 @@ proc ::zqs::combobox::KeyEscape {cb} {
 }
 
 bind TCombobox <Button-1> {::zqs::combobox::Press %W %x %y}
+# Quick clicks on the arrow (anywhere when read-only) toggle the list like single ones.
+proc ::zqs::combobox::OnArrow {cb x y} {
+    expr {[lindex [split [$cb identify element $x $y] .] end] eq "downarrow"
+	|| [$cb instate readonly]}
+}
+bind TCombobox <Double-Button-1> {
+    if {[::zqs::combobox::OnArrow %W %x %y]} {
+	::zqs::combobox::Press %W %x %y
+    } else {
+	::zqs::entry::DoubleClick %W %x
+    }
+}
+bind TCombobox <Triple-Button-1> {
+    if {[::zqs::combobox::OnArrow %W %x %y]} {
+	::zqs::combobox::Press %W %x %y
+    } else {
+	::zqs::entry::TripleClick %W
+    }
+}
 bind TCombobox <Down> {::zqs::combobox::KeyDown %W}
 bind TCombobox <Up> {::zqs::combobox::KeyUp %W}
 bind TCombobox <Alt-Down> {::zqs::combobox::Post %W}

@@ -93,7 +93,8 @@ proc ::zqs::spinbox::Repeat {sb dir delay} {
 proc ::zqs::spinbox::Press {sb x y} {
     variable repeat
     variable firstDelay
-    set element [$sb identify element $x $y]
+    # The element's generic part: Spinbox.uparrow and a theme's own uparrow alike.
+    set element [lindex [split [$sb identify element $x $y] .] end]
     if {$element ni {uparrow downarrow}} {
 	::zqs::entry::Press $sb $x
 	return
@@ -115,7 +116,26 @@ proc ::zqs::spinbox::Release {sb} {
     ::zqs::entry::Release $sb
 }
 
+# Whether x y is on an arrow: quick clicks there step, they select no words.
+proc ::zqs::spinbox::OnArrow {sb x y} {
+    expr {[lindex [split [$sb identify element $x $y] .] end] in {uparrow downarrow}}
+}
+
 bind TSpinbox <Button-1> {::zqs::spinbox::Press %W %x %y}
+bind TSpinbox <Double-Button-1> {
+    if {[::zqs::spinbox::OnArrow %W %x %y]} {
+	::zqs::spinbox::Press %W %x %y
+    } else {
+	::zqs::entry::DoubleClick %W %x
+    }
+}
+bind TSpinbox <Triple-Button-1> {
+    if {[::zqs::spinbox::OnArrow %W %x %y]} {
+	::zqs::spinbox::Press %W %x %y
+    } else {
+	::zqs::entry::TripleClick %W
+    }
+}
 bind TSpinbox <ButtonRelease-1> {::zqs::spinbox::Release %W}
 bind TSpinbox <Up> {::zqs::spinbox::Spin %W 1}
 bind TSpinbox <Down> {::zqs::spinbox::Spin %W -1}
