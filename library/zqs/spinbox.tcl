@@ -49,10 +49,13 @@ proc ::zqs::spinbox::NextValue {sb text dir} {
     return [Format $sb $value]
 }
 
-# Formats a number by -format, else as an integer when the steps are whole.
+# Formats a number by -format, else as an integer when the steps are whole. A
+# format with a width or precision of four digits or more is not used: it
+# would make strings of that size at every step.
 proc ::zqs::spinbox::Format {sb value} {
     set format [$sb cget -format]
-    if {$format ne "" && ![catch {format $format $value} text]} {
+    if {$format ne "" && ![regexp {[0-9]{4,}} $format]
+	    && ![catch {format $format $value} text]} {
 	return $text
     }
     set increment [$sb cget -increment]
