@@ -102,11 +102,19 @@ proc ::zqs::combobox::Post {cb} {
     raise $top
     set posted($cb) 1
     $cb state pressed
-    zqwait visibility $top
-    # Pointer events anywhere go to the list window, so a click elsewhere
-    # takes the list down; a global grab another client holds leaves a local one.
-    if {[catch {grab -global $top}]} {
-	catch {grab $top}
+    GrabList $cb
+}
+
+# Pointer events anywhere go to the posted list, so a click elsewhere takes
+# it down; a global grab another client holds leaves a local one. A list
+# not yet on the screen cannot be grabbed: that is tried again a while.
+proc ::zqs::combobox::GrabList {cb {tries 100}} {
+    if {![winfo exists $cb] || ![IsPosted $cb]} {
+	return
+    }
+    set top [Popdown $cb]
+    if {[catch {grab -global $top}] && [catch {grab $top}] && $tries > 0} {
+	after 20 [list ::zqs::combobox::GrabList $cb [incr tries -1]]
     }
 }
 
