@@ -42,3 +42,12 @@ proc ::zqs::ThemeChanged {} {
 	}
     }
 }
+
+# The class bindings and procedures of the themed widgets in zqs/, one file
+# per line.
+foreach file {
+    button.tcl
+} {
+    source [file join $::zq::library zqs $file]
+}
+unset file

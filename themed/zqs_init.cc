@@ -9,6 +9,7 @@
 #include "button.h"
 #include "image_element.h"
 #include "package.h"
+#include "themes.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -16,9 +17,17 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
+
+    /* The other widget classes register here, in the prescribed order, before
+     * the themes derived from "default". */
+
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
