@@ -43,8 +43,21 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# Class bindings of the themed widgets (the entry's first: the combobox and
-# the spinbox build on them).
-source [file join $::zq::library zqs entry.tcl]
-source [file join $::zq::library zqs combobox.tcl]
-source [file join $::zq::library zqs spinbox.tcl]
+# The style settings of the four built-in themes.
+apply {{} {
+    foreach file {theme_common theme_default theme_alt theme_classic theme_clam} {
+	uplevel #0 [list source [file join $::zq::library zqs $file.tcl]]
+    }
+}}
+
+# The class bindings and procedures of the themed widgets in zqs/, one file
+# per line.
+foreach file {
+    button.tcl
+    entry.tcl
+    combobox.tcl
+    spinbox.tcl
+} {
+    source [file join $::zq::library zqs $file]
+}
+unset file
