@@ -7,7 +7,6 @@
  */
 
 #include "entry.h"
-#include "element.h"
 #include "package.h"
 #include "theme.h"
 #include "blink.h"
