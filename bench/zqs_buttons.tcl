@@ -73,9 +73,9 @@ for {set r 0} {$r < $rounds} {incr r} {
 set ct [median [dict get $create themed]]
 set cc [median [dict get $create classic]]
 puts [format "create %d buttons (median of %d): themed %.1f ms, classic %.1f ms, ratio %.2f" \
-    $count $rounds [expr {$ct / 1000.0}] [expr {$cc / 1000.0}] [expr {$ct / $cc}]]
+    $count $rounds [expr {$ct / 1000.0}] [expr {$cc / 1000.0}] [expr {double($ct) / $cc}]]
 set rt [median [dict get $redraw themed]]
 set rc [median [dict get $redraw classic]]
 puts [format "redisplay one button (median of %d x %d): themed %.1f us, classic %.1f us, ratio %.2f" \
-    $rounds $redraws $rt $rc [expr {$rt / $rc}]]
+    $rounds $redraws $rt $rc [expr {double($rt) / $rc}]]
 exit
