@@ -6,8 +6,11 @@
  *	and themes, then the packages "Zqs" and "zqs" with the exported table.
  */
 
+#include "button.h"
+#include "entry.h"
 #include "image_element.h"
 #include "package.h"
+#include "themes.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -15,7 +18,14 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
+    ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
+    ZqsButtonInit(interp);
+    ZqsEntryInit(interp);
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
