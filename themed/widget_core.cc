@@ -381,6 +381,9 @@ Zqs_Layout *Zqs_WidgetGetOrientedLayout(Tcl_Interp *interp, Zqs_Theme *theme, vo
 int Zqs_WidgetSize(void *record, int *widthPtr, int *heightPtr)
 {
     Zqs_WidgetCore *core = Core(record);
+    if (core->layout == nullptr) {
+	return 0;	/* no layout yet: a failed -style during creation */
+    }
     Zqs_LayoutSize(core->layout, core->state, widthPtr, heightPtr);
     return 1;
 }
@@ -388,6 +391,9 @@ int Zqs_WidgetSize(void *record, int *widthPtr, int *heightPtr)
 void Zqs_WidgetDoLayout(void *record)
 {
     Zqs_WidgetCore *core = Core(record);
+    if (core->layout == nullptr) {
+	return;
+    }
     Zqs_PlaceLayout(core->layout, core->state,
 	    Zqs_MakeBox(0, 0, Zq_Width(core->win), Zq_Height(core->win)));
 }
@@ -395,7 +401,9 @@ void Zqs_WidgetDoLayout(void *record)
 void Zqs_WidgetDisplay(void *record, Drawable d)
 {
     Zqs_WidgetCore *core = Core(record);
-    Zqs_DrawLayout(core->layout, core->state, d);
+    if (core->layout) {
+	Zqs_DrawLayout(core->layout, core->state, d);
+    }
 }
 
 /* ---- Shared subcommands --------------------------------------------------- */
