@@ -315,7 +315,10 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
 	if (core->flags & ZQS_WIDGET_DESTROYED) {
 	    SetDestroyedError(interp);
 	} else {
+	    /* Destroy bindings must not replace the creation's error. */
+	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
 	    Zq_DestroyWindow(core->win);
+	    Tcl_RestoreInterpState(interp, error);
 	}
 	Tcl_Release(core);
 	return TCL_ERROR;
@@ -378,6 +381,9 @@ Zqs_Layout *Zqs_WidgetGetOrientedLayout(Tcl_Interp *interp, Zqs_Theme *theme, vo
 int Zqs_WidgetSize(void *record, int *widthPtr, int *heightPtr)
 {
     Zqs_WidgetCore *core = Core(record);
+    if (core->layout == nullptr) {
+	return 0;	/* no layout yet: a failed -style during creation */
+    }
     Zqs_LayoutSize(core->layout, core->state, widthPtr, heightPtr);
     return 1;
 }
@@ -385,6 +391,9 @@ int Zqs_WidgetSize(void *record, int *widthPtr, int *heightPtr)
 void Zqs_WidgetDoLayout(void *record)
 {
     Zqs_WidgetCore *core = Core(record);
+    if (core->layout == nullptr) {
+	return;
+    }
     Zqs_PlaceLayout(core->layout, core->state,
 	    Zqs_MakeBox(0, 0, Zq_Width(core->win), Zq_Height(core->win)));
 }
@@ -392,7 +401,9 @@ void Zqs_WidgetDoLayout(void *record)
 void Zqs_WidgetDisplay(void *record, Drawable d)
 {
     Zqs_WidgetCore *core = Core(record);
-    Zqs_DrawLayout(core->layout, core->state, d);
+    if (core->layout) {
+	Zqs_DrawLayout(core->layout, core->state, d);
+    }
 }
 
 /* ---- Shared subcommands --------------------------------------------------- */

@@ -11,6 +11,7 @@
 #include "themed/blink.h"
 #include "themed/layout.h"
 #include "themed/package.h"
+#include "themed/theme.h"
 #include "themed/widget_core.h"
 #include "internal.h"
 #include "registry.h"
@@ -268,6 +269,24 @@ int NodeStateCmd(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc, Tcl_Ob
     return TCL_OK;
 }
 
+/* zqtest::zqsw oriented pathName orient: the style of the oriented layout the
+ * widget would get in the current theme. */
+int OrientedCmd(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 4) {
+	return TCL_ERROR;
+    }
+    Zqs_Layout *layout = ZQ_INTERNAL(Zqs_WidgetGetOrientedLayout)(interp,
+	    Zqs_GetCurrentTheme(interp), core, objv[3]);
+    if (layout == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(
+	    ZQ_INTERNAL(Zqs_StyleName)(ZQ_INTERNAL(Zqs_LayoutStyle)(layout)), -1));
+    ZQ_INTERNAL(Zqs_FreeLayout)(layout);
+    return TCL_OK;
+}
+
 int ZqswCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 3) {
@@ -292,6 +311,7 @@ int ZqswCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_OK;
     }
     if (what == "nodestate") return NodeStateCmd(interp, core, objc, objv);
+    if (what == "oriented") return OrientedCmd(interp, core, objc, objv);
     if (what == "flags") {
 	Tcl_SetObjResult(interp, Tcl_NewIntObj(static_cast<int>(core->flags)));
 	return TCL_OK;
