@@ -42,3 +42,9 @@ proc ::zqs::ThemeChanged {} {
 	}
     }
 }
+
+# The themed widgets' procedures and class bindings, one file per widget.
+source [file join $::zq::library zqs progressbar.tcl]
+source [file join $::zq::library zqs scale.tcl]
+source [file join $::zq::library zqs scrollbar.tcl]
+source [file join $::zq::library zqs toggleswitch.tcl]
