@@ -55,7 +55,7 @@ typedef void (Zqs_TraceProc)(void *clientData, const char *value);
 typedef struct Zqs_TraceHandle {
     Tcl_Interp *interp;		/* null: the trace vanished, the trace procedure frees it */
     Tcl_Obj *varnameObj;	/* a private copy of the name, holding a reference */
-    Zqs_TraceProc *callback;
+    Zqs_TraceProc *callback;	/* null once the trace vanished with the interpreter */
     void *clientData;
 } Zqs_TraceHandle;
 
