@@ -44,6 +44,8 @@ proc ::zqs::ThemeChanged {} {
 }
 
 # The themed widgets' procedures and class bindings, one file per widget.
+source [file join $::zq::library zqs notebook.tcl]
+source [file join $::zq::library zqs panedwindow.tcl]
 source [file join $::zq::library zqs progressbar.tcl]
 source [file join $::zq::library zqs scale.tcl]
 source [file join $::zq::library zqs scrollbar.tcl]

@@ -7,7 +7,9 @@
  */
 
 #include "image_element.h"
+#include "notebook.h"
 #include "package.h"
+#include "panedwindow.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -16,6 +18,8 @@ int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
     ZqsImageInit(interp);
+    ZqsNotebookInit(interp);
+    ZqsPanedInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
