@@ -28,6 +28,7 @@ bind TPanedwindow <ButtonRelease-1> {::zqs::panedwindow::Release %W %x %y}
 bind TPanedwindow <Motion> {::zqs::panedwindow::Hover %W %x %y}
 bind TPanedwindow <Leave> {::zqs::panedwindow::ResetCursor %W}
 bind TPanedwindow <<EnteredChild>> {::zqs::panedwindow::ResetCursor %W}
+bind TPanedwindow <Destroy> {::zqs::panedwindow::Forget %W}
 
 # The pointer's coordinate along the panedwindow's orientation.
 proc ::zqs::panedwindow::Along {w x y} {
@@ -91,4 +92,16 @@ proc ::zqs::panedwindow::ResetCursor {w} {
 	$w configure -cursor $Cursor(saved)
     }
     set Cursor(widget) {}
+}
+
+# A destroyed panedwindow leaves no drag or cursor state behind.
+proc ::zqs::panedwindow::Forget {w} {
+    variable Cursor
+    variable Drag
+    if {$Drag(widget) eq $w} {
+	set Drag(widget) {}
+    }
+    if {$Cursor(widget) eq $w} {
+	set Cursor(widget) {}
+    }
 }
