@@ -10,6 +10,7 @@
 #include "notebook.h"
 #include "package.h"
 #include "panedwindow.h"
+#include "themes.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -17,9 +18,17 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
     ZqsImageInit(interp);
+
+    /* The widget classes register here, after the label elements and the
+     * image factory and before the themes derived from "default". */
     ZqsNotebookInit(interp);
     ZqsPanedInit(interp);
+
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
