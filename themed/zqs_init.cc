@@ -6,6 +6,7 @@
  *	and themes, then the packages "Zqs" and "zqs" with the exported table.
  */
 
+#include "button.h"
 #include "image_element.h"
 #include "notebook.h"
 #include "package.h"
@@ -19,13 +20,11 @@ int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
     ZqsDefaultThemeInit(interp);
+    ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
-
-    /* The widget classes register here, after the label elements and the
-     * image factory and before the themes derived from "default". */
+    ZqsButtonInit(interp);
     ZqsNotebookInit(interp);
     ZqsPanedInit(interp);
-
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);
