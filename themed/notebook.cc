@@ -410,6 +410,9 @@ void ZqsNotebookDoLayout(void *record)
 void ZqsNotebookDisplay(void *record, Drawable d)
 {
     auto *nb = static_cast<ZqsNotebook *>(record);
+    if (nb->core.layout == nullptr) {
+	return;
+    }
     ZqsNotebookStyle style;
     ZqsNotebookReadStyle(nb, &style);
     Zqs_DrawLayout(nb->core.layout, nb->core.state, d);

@@ -89,31 +89,47 @@ int RequestedLength(Paned *pw, Zq_Window *win)
 
 /* --- sash positions ---------------------------------------------------------------- */
 
-/* Pushes sash i and, where they come too close, the sashes before it up; never below 0. */
+/*
+ * Puts sash i at pos, pushing the sashes before it up where they would come
+ * closer than one sash thickness; the first never goes below 0. Returns
+ * where sash i went. A loop, not a recursion, so any number of panes is safe.
+ */
 int ShoveUp(Paned *pw, Tcl_Size i, int pos)
 {
-    int t = pw->sashThickness;
-    if (i == 0) {
-	pos = std::max(pos, 0);
-    } else if (pos < PaneAt(pw, i - 1)->sashPos + t) {
-	pos = ClampExtent(static_cast<long long>(ShoveUp(pw, i - 1, pos - t)) + t);
+    long long t = pw->sashThickness, p = pos;
+    Tcl_Size j = i;
+    while (j > 0 && p < PaneAt(pw, j - 1)->sashPos + t) {
+	p -= t;
+	j--;
     }
-    PaneAt(pw, i)->sashPos = pos;
-    return pos;
+    if (j == 0) {
+	p = std::max<long long>(p, 0);
+    }
+    for (; j <= i; j++, p += t) {
+	PaneAt(pw, j)->sashPos = ClampExtent(p);
+    }
+    return PaneAt(pw, i)->sashPos;
 }
 
-/* Pushes sash i and the sashes after it down; the far end of the last pane stays. */
+/*
+ * Puts sash i at pos, pushing the sashes after it down; the far end of the
+ * last pane does not move, so the push stops there. Returns where sash i went.
+ */
 int ShoveDown(Paned *pw, Tcl_Size i, int pos)
 {
-    int t = pw->sashThickness;
-    if (i == Zqs_NumberContent(pw->mgr) - 1) {
-	pos = PaneAt(pw, i)->sashPos;
-    } else if (PaneAt(pw, i + 1)->sashPos < static_cast<long long>(pos) + t) {
-	pos = ClampExtent(static_cast<long long>(ShoveDown(pw, i + 1, ClampExtent(
-		static_cast<long long>(pos) + t))) - t);
+    long long t = pw->sashThickness, p = pos;
+    Tcl_Size last = Zqs_NumberContent(pw->mgr) - 1, j = i;
+    while (j != last && PaneAt(pw, j + 1)->sashPos < p + t) {
+	p += t;
+	j++;
     }
-    PaneAt(pw, i)->sashPos = pos;
-    return pos;
+    if (j == last) {
+	p = PaneAt(pw, last)->sashPos;
+    }
+    for (; j >= i; j--, p -= t) {
+	PaneAt(pw, j)->sashPos = ClampExtent(p);
+    }
+    return PaneAt(pw, i)->sashPos;
 }
 
 /* Makes the panes' requested sizes what the sashes give them now. */
