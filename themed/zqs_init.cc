@@ -6,8 +6,10 @@
  *	and themes, then the packages "Zqs" and "zqs" with the exported table.
  */
 
+#include "frame.h"
 #include "image_element.h"
 #include "package.h"
+#include "separator.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -16,6 +18,8 @@ int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
     ZqsImageInit(interp);
+    ZqsFrameInit(interp);
+    ZqsSeparatorInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
