@@ -42,3 +42,6 @@ proc ::zqs::ThemeChanged {} {
 	}
     }
 }
+
+# The class bindings of the themed widgets, one file each in zqs/.
+source [file join $::zq::library zqs sizegrip.tcl]

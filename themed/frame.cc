@@ -18,6 +18,7 @@
 #include "widget_core.h"
 #include "errors.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace {
@@ -150,6 +151,17 @@ constexpr int kLabelBottom = ZQS_SIDE_BOTTOM;
 constexpr int kLabelSides = kLabelLeft | kLabelRight | kLabelTop | kLabelBottom;
 constexpr int kDefaultAnchor = kLabelTop | ZQS_STICKY_W;
 
+/*
+ * Border widths and label sizes are kept within the X protocol's sizes, so
+ * that the sums made of them stay far from overflowing an int.
+ */
+constexpr int kMaxExtent = 32767;
+
+int Extent(long long value)
+{
+    return static_cast<int>(std::clamp<long long>(value, 0, kMaxExtent));
+}
+
 /* The values read from the layout at each size and layout computation. */
 struct LabelframeStyle {
     int borderWidth;
@@ -176,7 +188,7 @@ LabelframeStyle ReadStyle(ZqsLabelframe *lf)
     if (Tcl_Obj *v = Zqs_QueryOption(layout, "-borderwidth", 0)) {
 	int bw;
 	if (Zq_GetPixelsFromObj(nullptr, win, v, &bw) == TCL_OK) {
-	    s.borderWidth = bw;
+	    s.borderWidth = std::clamp(bw, 0, kMaxExtent);
 	}
     }
     if (Tcl_Obj *v = Zqs_QueryOption(layout, "-padding", 0)) {
@@ -213,8 +225,8 @@ void LabelSize(ZqsLabelframe *lf, const LabelframeStyle &s, int *widthPtr, int *
     } else if (lf->labelLayout) {
 	Zqs_LayoutSize(lf->labelLayout, 0, &width, &height);
     }
-    *widthPtr = width + s.labelMargins.left + s.labelMargins.right;
-    *heightPtr = height + s.labelMargins.top + s.labelMargins.bottom;
+    *widthPtr = Extent(0LL + width + s.labelMargins.left + s.labelMargins.right);
+    *heightPtr = Extent(0LL + height + s.labelMargins.top + s.labelMargins.bottom);
 }
 
 /* The side of the label for the box arithmetic. */
@@ -239,19 +251,20 @@ int LabelframeSize(void *record, int *, int *)
     LabelframeStyle s = ReadStyle(lf);
     int labelWidth, labelHeight;
     LabelSize(lf, s, &labelWidth, &labelHeight);
-    Zqs_Padding m = Zqs_AddPadding(s.padding, Zqs_UniformPadding(s.borderWidth));
+    int bw = s.borderWidth;
+    int left = s.padding.left + bw, right = s.padding.right + bw;
+    int top = s.padding.top + bw, bottom = s.padding.bottom + bw;
     switch (LabelSide(s.labelAnchor)) {
-    case ZQS_PACK_LEFT: m.left += labelWidth; break;
-    case ZQS_PACK_RIGHT: m.right += labelWidth; break;
-    case ZQS_PACK_BOTTOM: m.bottom += labelHeight; break;
-    default: m.top += labelHeight; break;
+    case ZQS_PACK_LEFT: left += labelWidth; break;
+    case ZQS_PACK_RIGHT: right += labelWidth; break;
+    case ZQS_PACK_BOTTOM: bottom += labelHeight; break;
+    default: top += labelHeight; break;
     }
     /* Each call sends a <Configure> at once, whose bindings may destroy the widget. */
     Tcl_Preserve(lf);
-    Zq_SetInternalBorderEx(lf->frame.core.win, m.left, m.right, m.top, m.bottom);
+    Zq_SetInternalBorderEx(lf->frame.core.win, left, right, top, bottom);
     if (!Destroyed(lf)) {
-	Zq_SetMinimumRequestSize(lf->frame.core.win, 2 * s.borderWidth + labelWidth,
-		2 * s.borderWidth + labelHeight);
+	Zq_SetMinimumRequestSize(lf->frame.core.win, 2 * bw + labelWidth, 2 * bw + labelHeight);
     }
     Tcl_Release(lf);
     return 0;
