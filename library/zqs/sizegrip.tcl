@@ -37,6 +37,8 @@ proc ::zqs::sizegrip::Press {w rootX rootY} {
     set grid [wm grid $top]
     if {[llength $grid] == 4} {
 	lassign $grid -> -> incX incY
+	set incX [expr {max(1, $incX)}]
+	set incY [expr {max(1, $incY)}]
     }
     array set Drag [list toplevel $top pressX $rootX pressY $rootY \
 	width $width height $height incX $incX incY $incY]
@@ -45,7 +47,7 @@ proc ::zqs::sizegrip::Press {w rootX rootY} {
 # ::zqs::sizegrip::Motion --
 #
 #	Resizes the toplevel by the pointer's movement since the press, in
-#	whole geometry units and never below one unit.
+#	whole geometry units (partial ones dropped) and never below one unit.
 
 proc ::zqs::sizegrip::Motion {w rootX rootY} {
     variable Drag
@@ -57,12 +59,22 @@ proc ::zqs::sizegrip::Motion {w rootX rootY} {
     set width $Drag(width)
     set height $Drag(height)
     if {$resizeX} {
-	set width [expr {max(1, $width + ($rootX - $Drag(pressX)) / $Drag(incX))}]
+	set width [expr {max(1, $width + [Units $rootX pressX incX])}]
     }
     if {$resizeY} {
-	set height [expr {max(1, $height + ($rootY - $Drag(pressY)) / $Drag(incY))}]
+	set height [expr {max(1, $height + [Units $rootY pressY incY])}]
     }
     wm geometry $top ${width}x$height
+}
+
+# ::zqs::sizegrip::Units --
+#
+#	The whole geometry units the pointer moved along one axis since the
+#	press, partial ones dropped (toward zero).
+
+proc ::zqs::sizegrip::Units {root pressKey incKey} {
+    variable Drag
+    expr {int(double($root - $Drag($pressKey)) / $Drag($incKey))}
 }
 
 # ::zqs::sizegrip::Release --
