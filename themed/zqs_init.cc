@@ -6,6 +6,7 @@
  *	and themes, then the packages "Zqs" and "zqs" with the exported table.
  */
 
+#include "button.h"
 #include "frame.h"
 #include "image_element.h"
 #include "package.h"
@@ -17,7 +18,9 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
+    ZqsButtonInit(interp);
     ZqsFrameInit(interp);
     ZqsSeparatorInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
