@@ -11,6 +11,7 @@
 #include "image_element.h"
 #include "package.h"
 #include "separator.h"
+#include "themes.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -18,11 +19,15 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
     ZqsFrameInit(interp);
     ZqsSeparatorInit(interp);
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
