@@ -7,10 +7,12 @@
  */
 
 #include "button.h"
+#include "frame.h"
 #include "image_element.h"
 #include "notebook.h"
 #include "package.h"
 #include "panedwindow.h"
+#include "separator.h"
 #include "themes.h"
 #include "../core/modules.h"
 
@@ -23,8 +25,10 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
+    ZqsFrameInit(interp);
     ZqsNotebookInit(interp);
     ZqsPanedInit(interp);
+    ZqsSeparatorInit(interp);
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);

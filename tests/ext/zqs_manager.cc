@@ -231,7 +231,20 @@ int Operate(Tcl_Interp *interp, int sub, TestContainer *tc, Tcl_Size objc, Tcl_O
     }
 }
 
+/* The window's internal border (left right top bottom) and minimum requested size. */
+int Borders(Tcl_Interp *interp, Zq_Window *win)
+{
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (int v : {win->internalBorderLeft, win->internalBorderRight, win->internalBorderTop,
+	    win->internalBorderBottom, win->minReqWidth, win->minReqHeight}) {
+	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(v));
+    }
+    Tcl_SetObjResult(interp, list);
+    return TCL_OK;
+}
+
 /*
+ * zqtest::manager borders window: its internal border and minimum size.
  * zqtest::manager create|insert|forget|reorder|unmap|index|content|mapped|
  * log|sizechanged|layoutchanged|request|delete container ?arg ...?, and
  * zqtest::manager maintainable window container.
@@ -240,8 +253,8 @@ int ManagerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"insert", "forget", "reorder", "unmap", "index",
 	"content", "mapped", "log", "sizechanged", "layoutchanged", "request", "delete",
-	"create", "maintainable", nullptr};
-    enum { CREATE = 12, MAINTAINABLE = 13 };
+	"create", "maintainable", "borders", nullptr};
+    enum { CREATE = 12, MAINTAINABLE = 13, BORDERS = 14 };
     int sub;
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "subcommand container ?arg ...?");
@@ -261,6 +274,10 @@ int ManagerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	}
 	Tcl_SetObjResult(interp, Tcl_NewIntObj(1));
 	return TCL_OK;
+    }
+    if (sub == BORDERS) {
+	Zq_Window *win = Find(interp, objv[2]);
+	return win ? Borders(interp, win) : TCL_ERROR;
     }
     if (sub == CREATE) {
 	Zq_Window *win = Find(interp, objv[2]);
