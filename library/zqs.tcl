@@ -43,6 +43,13 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
+# The style settings of the four built-in themes.
+apply {{} {
+    foreach file {theme_common theme_default theme_alt theme_classic theme_clam} {
+	uplevel #0 [list source [file join $::zq::library zqs $file.tcl]]
+    }
+}}
+
 # The themed widgets' procedures and class bindings, one file per widget.
 source [file join $::zq::library zqs notebook.tcl]
 source [file join $::zq::library zqs panedwindow.tcl]
