@@ -51,6 +51,7 @@ apply {{} {
 }}
 
 # The themed widgets' procedures and class bindings, one file per widget.
+source [file join $::zq::library zqs button.tcl]
 source [file join $::zq::library zqs notebook.tcl]
 source [file join $::zq::library zqs panedwindow.tcl]
 source [file join $::zq::library zqs progressbar.tcl]
