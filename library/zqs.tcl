@@ -50,12 +50,18 @@ apply {{} {
     }
 }}
 
-# The themed widgets' procedures and class bindings, one file per widget.
-source [file join $::zq::library zqs button.tcl]
-source [file join $::zq::library zqs notebook.tcl]
-source [file join $::zq::library zqs panedwindow.tcl]
-source [file join $::zq::library zqs progressbar.tcl]
-source [file join $::zq::library zqs scale.tcl]
-source [file join $::zq::library zqs scrollbar.tcl]
-source [file join $::zq::library zqs sizegrip.tcl]
-source [file join $::zq::library zqs toggleswitch.tcl]
+# The class bindings and procedures of the themed widgets in zqs/, one file
+# per line.
+foreach file {
+    button.tcl
+    notebook.tcl
+    panedwindow.tcl
+    progressbar.tcl
+    scale.tcl
+    scrollbar.tcl
+    sizegrip.tcl
+    toggleswitch.tcl
+} {
+    source [file join $::zq::library zqs $file]
+}
+unset file
