@@ -43,5 +43,19 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# The class bindings of the themed widgets, one file each in zqs/.
-source [file join $::zq::library zqs sizegrip.tcl]
+# The style settings of the four built-in themes.
+apply {{} {
+    foreach file {theme_common theme_default theme_alt theme_classic theme_clam} {
+	uplevel #0 [list source [file join $::zq::library zqs $file.tcl]]
+    }
+}}
+
+# The class bindings and procedures of the themed widgets in zqs/, one file
+# per line.
+foreach file {
+    button.tcl
+    sizegrip.tcl
+} {
+    source [file join $::zq::library zqs $file]
+}
+unset file
