@@ -5,6 +5,11 @@
  *	sashes of the theme's thickness, sharing the window's length by their
  *	requested sizes and weights; `sashpos` moves a sash. Also the sash and
  *	grip elements of the default theme.
+ *
+ *	Sections: records and option templates; sash positions (the sharing
+ *	rule and the pushing of sashes); content-manager procedures; panes;
+ *	subcommands; class procedures; sash and grip elements; layouts and
+ *	registration.
  */
 
 #include "panedwindow.h"
