@@ -57,6 +57,13 @@ foreach file {
     entry.tcl
     combobox.tcl
     spinbox.tcl
+    notebook.tcl
+    panedwindow.tcl
+    progressbar.tcl
+    scale.tcl
+    scrollbar.tcl
+    sizegrip.tcl
+    toggleswitch.tcl
 } {
     source [file join $::zq::library zqs $file]
 }

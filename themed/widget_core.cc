@@ -34,7 +34,8 @@ void UpdateGeometry(Zqs_WidgetCore *core)
 {
     int width = 1, height = 1;
     const Zqs_WidgetSpec *spec = core->widgetSpec;
-    if (spec->sizeProc && spec->sizeProc(core, &width, &height)) {
+    if (spec->sizeProc && spec->sizeProc(core, &width, &height)
+	    && !(core->flags & ZQS_WIDGET_DESTROYED)) {
 	Zq_GeometryRequest(core->win, width, height);
     }
 }
@@ -323,10 +324,18 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
 	Tcl_Release(core);
 	return TCL_ERROR;
     }
-    Tcl_Release(core);
+    /* Size procedures that set an internal border run <Configure> bindings. */
     UpdateGeometry(core);
-    Zq_MakeWindowExist(core->win);
+    if (!(core->flags & ZQS_WIDGET_DESTROYED)) {
+	Zq_MakeWindowExist(core->win);
+    }
+    if (core->flags & ZQS_WIDGET_DESTROYED) {
+	SetDestroyedError(interp);
+	Tcl_Release(core);
+	return TCL_ERROR;
+    }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(Zq_PathName(core->win), -1));
+    Tcl_Release(core);
     return TCL_OK;
 }
 

@@ -8,8 +8,12 @@
 
 #include "button.h"
 #include "entry.h"
+#include "frame.h"
 #include "image_element.h"
+#include "notebook.h"
 #include "package.h"
+#include "panedwindow.h"
+#include "separator.h"
 #include "themes.h"
 #include "../core/modules.h"
 
@@ -23,6 +27,10 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
     ZqsEntryInit(interp);
+    ZqsFrameInit(interp);
+    ZqsNotebookInit(interp);
+    ZqsPanedInit(interp);
+    ZqsSeparatorInit(interp);
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);
