@@ -51,16 +51,22 @@ namespace {
 void RecomputeLayout(void *clientData);
 void ContentEventHandler(void *clientData, XEvent *eventPtr);
 
-/* Keeps the manager and its widget record alive across calls that run scripts. */
+/*
+ * Keeps the manager, its widget record and its container window alive
+ * across calls that run scripts.
+ */
 class ManagerHold {
 public:
-    explicit ManagerHold(Zqs_Manager *mgr) : mgr_(mgr), data_(mgr->managerData)
+    explicit ManagerHold(Zqs_Manager *mgr)
+	: mgr_(mgr), data_(mgr->managerData), container_(mgr->container)
     {
 	Tcl_Preserve(mgr_);
 	Tcl_Preserve(data_);
+	Tcl_Preserve(container_);
     }
     ~ManagerHold()
     {
+	Tcl_Release(container_);
 	Tcl_Release(data_);
 	Tcl_Release(mgr_);
     }
@@ -71,6 +77,7 @@ public:
 private:
     Zqs_Manager *mgr_;
     void *data_;
+    Zq_Window *container_;
 };
 
 /* Keeps a window record alive while scripts may destroy the window. */
@@ -374,6 +381,7 @@ void Zqs_UnmapContent(Zqs_Manager *mgr, Tcl_Size index)
     Zqs_Content *c = mgr->content[index];
     Zq_Window *win = c->window;
     c->flags &= ~kContentMapped;
+    ManagerHold hold(mgr);
     WindowHold winHold(win);
     Zq_UnmaintainGeometry(win, mgr->container);
     if (!winHold.Dead()) {
