@@ -246,6 +246,21 @@ void FreeManager(void *blockPtr)
     Tcl_Free(mgr);
 }
 
+/*
+ * Whether the window is the container or one of its ancestors: placing it
+ * inside the container would move the container along with it, and the
+ * two would chase each other for ever.
+ */
+bool IsAncestor(Zq_Window *win, Zq_Window *container)
+{
+    for (Zq_Window *w = container; w; w = Zq_Parent(w)) {
+	if (w == win) {
+	    return true;
+	}
+    }
+    return false;
+}
+
 /* Whether the window is a top-level window (the start of a hierarchy). */
 bool IsTop(Zq_Window *win)
 {
@@ -463,7 +478,7 @@ int Zqs_GetContentIndexFromObj(Tcl_Interp *interp, Zqs_Manager *mgr, Tcl_Obj *ob
 int Zqs_Maintainable(Tcl_Interp *interp, Zq_Window *win, Zq_Window *container)
 {
     Zq_Window *parent = Zq_Parent(win);
-    if (win != container && !IsTop(win)) {
+    if (!IsTop(win) && !IsAncestor(win, container)) {
 	if (parent == container) {
 	    return 1;
 	}
