@@ -432,6 +432,9 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
 {
     auto *lf = static_cast<ZqsLabelframe *>(record);
     Zq_Window *win = lf->frame.core.win;
+    if (Destroyed(lf)) {
+	return TCL_OK;	/* a binding run by the teardown; the core reports it */
+    }
     if ((mask & kLabelWidgetChanged) && lf->labelWidget
 	    && !Zqs_Maintainable(interp, lf->labelWidget, win)) {
 	return TCL_ERROR;

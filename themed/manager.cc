@@ -51,16 +51,22 @@ namespace {
 void RecomputeLayout(void *clientData);
 void ContentEventHandler(void *clientData, XEvent *eventPtr);
 
-/* Keeps the manager and its widget record alive across calls that run scripts. */
+/*
+ * Keeps the manager, its widget record and its container window alive
+ * across calls that run scripts.
+ */
 class ManagerHold {
 public:
-    explicit ManagerHold(Zqs_Manager *mgr) : mgr_(mgr), data_(mgr->managerData)
+    explicit ManagerHold(Zqs_Manager *mgr)
+	: mgr_(mgr), data_(mgr->managerData), container_(mgr->container)
     {
 	Tcl_Preserve(mgr_);
 	Tcl_Preserve(data_);
+	Tcl_Preserve(container_);
     }
     ~ManagerHold()
     {
+	Tcl_Release(container_);
 	Tcl_Release(data_);
 	Tcl_Release(mgr_);
     }
@@ -71,6 +77,7 @@ public:
 private:
     Zqs_Manager *mgr_;
     void *data_;
+    Zq_Window *container_;
 };
 
 /* Keeps a window record alive while scripts may destroy the window. */
@@ -239,6 +246,21 @@ void FreeManager(void *blockPtr)
     Tcl_Free(mgr);
 }
 
+/*
+ * Whether the window is the container or one of its ancestors: placing it
+ * inside the container would move the container along with it, and the
+ * two would chase each other for ever.
+ */
+bool IsAncestor(Zq_Window *win, Zq_Window *container)
+{
+    for (Zq_Window *w = container; w; w = Zq_Parent(w)) {
+	if (w == win) {
+	    return true;
+	}
+    }
+    return false;
+}
+
 /* Whether the window is a top-level window (the start of a hierarchy). */
 bool IsTop(Zq_Window *win)
 {
@@ -374,6 +396,7 @@ void Zqs_UnmapContent(Zqs_Manager *mgr, Tcl_Size index)
     Zqs_Content *c = mgr->content[index];
     Zq_Window *win = c->window;
     c->flags &= ~kContentMapped;
+    ManagerHold hold(mgr);
     WindowHold winHold(win);
     Zq_UnmaintainGeometry(win, mgr->container);
     if (!winHold.Dead()) {
@@ -455,7 +478,7 @@ int Zqs_GetContentIndexFromObj(Tcl_Interp *interp, Zqs_Manager *mgr, Tcl_Obj *ob
 int Zqs_Maintainable(Tcl_Interp *interp, Zq_Window *win, Zq_Window *container)
 {
     Zq_Window *parent = Zq_Parent(win);
-    if (win != container && !IsTop(win)) {
+    if (!IsTop(win) && !IsAncestor(win, container)) {
 	if (parent == container) {
 	    return 1;
 	}

@@ -79,8 +79,9 @@ ZQ_EXTERN int Zqs_GetContentIndexFromObj(Tcl_Interp *interp, Zqs_Manager *mgr,
 
 /*
  * 1 when the window may become content of the container: a child of the
- * container or of one of its ancestors below the nearest top-level window.
- * Else 0 with an error in interp (when given).
+ * container or of one of its ancestors below the nearest top-level window,
+ * and not itself the container or one of its ancestors. Else 0 with an
+ * error in interp (when given).
  */
 ZQ_EXTERN int Zqs_Maintainable(Tcl_Interp *interp, Zq_Window *win, Zq_Window *container);
 

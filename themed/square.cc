@@ -161,7 +161,9 @@ extern "C" {
 int ZqsSquareInit(Tcl_Interp *interp)
 {
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
-    Zqs_RegisterElement(interp, theme, "square", &squareElementSpec, nullptr);
+    if (Zqs_RegisterElement(interp, theme, "square", &squareElementSpec, nullptr) == nullptr) {
+	return TCL_ERROR;	/* registered already */
+    }
     Zqs_RegisterLayout(theme, "TSquare", squareLayout);
     Tcl_CreateObjCommand2(interp, "::zqs::square", Zqs_CreateWidget,
 	    const_cast<Zqs_WidgetSpec *>(&squareWidgetSpec), nullptr);

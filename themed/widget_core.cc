@@ -58,9 +58,12 @@ bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
 void WidgetWorldChanged(void *clientData)
 {
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
+    /* The size procedure may run <Configure> bindings that destroy the widget. */
+    Tcl_Preserve(core);
     ReplaceLayout(core->interp, core);
     UpdateGeometry(core);
     Zqs_RedisplayWidget(core);
+    Tcl_Release(core);
 }
 
 /*
