@@ -8,6 +8,7 @@
 
 #include "button.h"
 #include "image_element.h"
+#include "treeview.h"
 #include "package.h"
 #include "../core/modules.h"
 
@@ -19,6 +20,7 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
+    ZqsTreeview_Init(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
