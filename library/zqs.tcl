@@ -42,3 +42,6 @@ proc ::zqs::ThemeChanged {} {
 	}
     }
 }
+
+# The themed widgets' procedures and class bindings, one file per widget.
+source [file join $::zq::library zqs treeview.tcl]

@@ -1098,6 +1098,9 @@ void TreeviewInitializeProc(Tcl_Interp *interp, void *record)
     tv->root = NewItem();
     Zq_InitOptions(interp, tv->root, tv->itemOptionTable, tv->core.win);
     tv->root->tagset = Zqs_GetTagSetFromObj(nullptr, tv->tagTable, nullptr);
+    /* The root is shown open (the layout opens it again before numbering), so
+     * that the top-level items count as visible before the first display. */
+    tv->root->state |= ZQS_STATE_OPEN;
     int isNew;
     tv->root->entryPtr = Tcl_CreateHashEntry(&tv->items, "", &isNew);
     Tcl_SetHashValue(tv->root->entryPtr, tv->root);

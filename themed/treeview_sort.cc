@@ -470,24 +470,34 @@ struct SearchSpec {
     Tcl_RegExp regexp = nullptr;
 };
 
-int ParseSearchOptions(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+const char *const searchOptions[] = {
+    "-all", "-ascii", "-backwards", "-cell", "-columns", "-dictionary", "-exact",
+    "-forwards", "-glob", "-hidden", "-integer", "-nocase", "-not", "-real", "-recurse",
+    "-recursive", "-regexp", "-start", "-stop", "-unicode", "-wraparound", nullptr
+};
+
+bool IsSearchOption(Tcl_Obj *word)
+{
+    int index;
+    return Tcl_GetIndexFromObjStruct(nullptr, word, searchOptions, sizeof(char *), "option", 0,
+	    &index) == TCL_OK;
+}
+
+/* Options are the words from..to - 1; a value must come before the word at to. */
+int ParseSearchOptions(Tcl_Interp *interp, Tcl_Size from, Tcl_Size to, Tcl_Obj *const objv[],
 	SearchSpec &spec)
 {
-    static const char *const options[] = {
-	"-all", "-ascii", "-backwards", "-cell", "-columns", "-dictionary", "-exact",
-	"-forwards", "-glob", "-hidden", "-integer", "-nocase", "-not", "-real", "-recurse",
-	"-recursive", "-regexp", "-start", "-stop", "-unicode", "-wraparound", nullptr
-    };
+    const char *const *options = searchOptions;
     enum { O_ALL, O_ASCII, O_BACKWARDS, O_CELL, O_COLUMNS, O_DICTIONARY, O_EXACT, O_FORWARDS,
 	O_GLOB, O_HIDDEN, O_INTEGER, O_NOCASE, O_NOT, O_REAL, O_RECURSE, O_RECURSIVE,
 	O_REGEXP, O_START, O_STOP, O_UNICODE, O_WRAP };
-    for (Tcl_Size i = 3; i < objc - 1; i++) {
+    for (Tcl_Size i = from; i < to; i++) {
 	int option;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options, sizeof(char *), "option", 0,
 		&option) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	bool hasValue = i + 1 < objc - 1;
+	bool hasValue = i + 1 < to;
 	switch (option) {
 	case O_ALL: spec.all = true; break;
 	case O_ASCII: case O_UNICODE: spec.type = TYPE_STRING; break;
@@ -841,8 +851,14 @@ TREEVIEW_COMMAND(TreeviewSearchCommand)
     SearchSpec spec;
     spec.tv = tv;
     spec.interp = interp;
-    spec.parent = TreeviewFindItem(interp, tv, objv[2]);
-    if (spec.parent == nullptr || ParseSearchOptions(interp, objc, objv, spec) != TCL_OK) {
+    /* The parent comes first, or after the options when the first word is one. */
+    bool parentFirst = !IsSearchOption(objv[2]);
+    Tcl_Obj *parentObj = parentFirst ? objv[2] : objv[objc - 2];
+    Tcl_Size optionsFrom = parentFirst ? 3 : 2;
+    Tcl_Size optionsTo = parentFirst ? objc - 1 : objc - 2;
+    spec.parent = TreeviewFindItem(interp, tv, parentObj);
+    if (spec.parent == nullptr || ParseSearchOptions(interp, optionsFrom, optionsTo, objv, spec)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (spec.parent->children == nullptr) {

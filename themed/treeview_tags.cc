@@ -194,9 +194,11 @@ TREEVIEW_COMMAND(TagBindCommand)
     }
     const char *sequence = Tcl_GetString(objv[4]);
     if (objc == 5) {
+	Tcl_ResetResult(interp);
 	const char *script = Zq_GetBinding(interp, tv->bindingTable, tag, sequence);
 	if (script == nullptr) {
-	    return TCL_ERROR;
+	    /* Nothing bound leaves no message; a sequence that does not parse leaves one. */
+	    return Tcl_GetString(Tcl_GetObjResult(interp))[0] ? TCL_ERROR : TCL_OK;
 	}
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(script, -1));
 	return TCL_OK;
