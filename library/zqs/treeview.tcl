@@ -136,13 +136,12 @@ proc ::zqs::treeview::Release {w x y} {
 
 # ::zqs::treeview::DoubleClick --
 #
-#	A double click on an item (not on its indicator, which the press
-#	already toggled) opens or closes it.
+#	A double click on an item opens or closes it (on the indicator this is
+#	the second of two quick clicks, each of which toggles it).
 
 proc ::zqs::treeview::DoubleClick {w x y} {
     set where [$w identify $x $y]
-    if {[lindex $where 0] in {item row cell}
-	    && ![string match *indicator [lindex $where 2]]} {
+    if {[lindex $where 0] in {item row cell}} {
 	Toggle $w [lindex $where 1]
     }
 }
