@@ -8,8 +8,9 @@
 
 #include "button.h"
 #include "image_element.h"
-#include "treeview.h"
 #include "package.h"
+#include "themes.h"
+#include "treeview.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -17,10 +18,18 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
     ZqsTreeview_Init(interp);
+
+    /* The other widget classes register here, in the prescribed order, before
+     * the themes derived from "default". */
+
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
