@@ -113,9 +113,13 @@ Tcl_WideInt IdentifyColumn(TreeviewWidget *tv, int x, long long *x0Ptr)
     return -1;
 }
 
-/* The shown item at y, or null. */
+/* The shown item at y, or null. The numbering is brought up to date first:
+ * a binding may have deleted items since the last one. */
 TreeviewItem *IdentifyRow(TreeviewWidget *tv, int y)
 {
+    if (tv->renumber) {
+	UpdateRowPositions(tv);
+    }
     if (y < tv->treeArea.y) {
 	return nullptr;
     }
