@@ -88,4 +88,9 @@ void ZqCancelIdleCall(Tcl_IdleProc *proc, void *clientData)
     std::list<Call>::iterator it = found->second;
     it->owner->erase(it);
     q.index.erase(found);
+    /* Nothing left to run: give back Tcl's idle handler too (Tcl frees none at exit). */
+    if (q.scheduled && q.pending.empty()) {
+	q.scheduled = false;
+	Tcl_CancelIdleCall(RunQueue, nullptr);
+    }
 }

@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -341,6 +342,26 @@ int ZqInitInterp(Tcl_Interp *interp)
     return TCL_OK;
 }
 
+/*
+ * The geometry managers' per-display tables. Their windows are gone by now,
+ * so the tables are empty, but a table that once grew holds a bucket array.
+ */
+void FreeGeometryTables(ZqDisplay *dispPtr)
+{
+    auto free = [](int &ready, std::initializer_list<Tcl_HashTable *> tables) {
+	if (ready) {
+	    for (Tcl_HashTable *table : tables) {
+		Tcl_DeleteHashTable(table);
+	    }
+	    ready = 0;
+	}
+    };
+    free(dispPtr->gridReady, {&dispPtr->gridTable});
+    free(dispPtr->packReady, {&dispPtr->packTable});
+    free(dispPtr->placeReady, {&dispPtr->placeContainers, &dispPtr->placeContents});
+    free(dispPtr->maintainReady, {&dispPtr->maintainedWindows});
+}
+
 void CloseDisplay(ZqDisplay *dispPtr)
 {
     /* The modules' state (clipboard, resource caches), then the connection. */
@@ -350,6 +371,7 @@ void CloseDisplay(ZqDisplay *dispPtr)
     ZqFreeErrorHandlers(dispPtr);
     ZqFreeAtomCache(dispPtr);
     ZqFreeColormapRecords(dispPtr);
+    FreeGeometryTables(dispPtr);
     Tcl_DeleteHashTable(&dispPtr->windowTable);
     Tcl_Free(dispPtr);
 }

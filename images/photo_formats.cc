@@ -9,6 +9,7 @@
 #include "photo_formats.h"
 
 #include "../core/errors.h"
+#include "../core/exit_handlers.h"
 
 #include <cstring>
 #include <strings.h>
@@ -52,7 +53,7 @@ void Register(Format *&head, const Format *format)
     FormatLists *lists = Lists();
     if (!lists->exitHandlerRegistered) {
 	lists->exitHandlerRegistered = 1;
-	Tcl_CreateThreadExitHandler(FreeFormats, nullptr);
+	ZqCreateThreadExitHandler(FreeFormats, nullptr);
     }
     auto *copy = static_cast<Format *>(Tcl_Alloc(sizeof(Format)));
     *copy = *format;

@@ -54,6 +54,9 @@ apply {{} {
 # per line.
 foreach file {
     button.tcl
+    entry.tcl
+    combobox.tcl
+    spinbox.tcl
     treeview.tcl
 } {
     source [file join $::zq::library zqs $file]

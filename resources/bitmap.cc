@@ -13,6 +13,7 @@
 #include "predef_bitmaps.h"
 
 #include "../core/errors.h"
+#include "../core/exit_handlers.h"
 
 #include <cstdio>
 #include <cstring>
@@ -70,7 +71,7 @@ BitmapThreadData *ThreadData()
     if (!tsd->initialized) {
 	tsd->initialized = 1;
 	Tcl_InitHashTable(&tsd->predefTable, TCL_STRING_KEYS);
-	Tcl_CreateThreadExitHandler(FreePredefTable, tsd);
+	ZqCreateThreadExitHandler(FreePredefTable, tsd);
 	for (const Predefined &p : predefined) {
 	    Zq_DefineBitmap(nullptr, p.name, p.bits, p.width, p.height);
 	}

@@ -5,6 +5,7 @@
  */
 
 #include "zq.h"
+#include "../core/exit_handlers.h"
 
 namespace {
 
@@ -32,7 +33,11 @@ extern "C" Zq_Uid Zq_GetUid(const char *string)
 	    Tcl_GetThreadData(&uidKey, sizeof(UidThreadData)));
     if (!data->initialized) {
 	Tcl_InitHashTable(&data->table, TCL_STRING_KEYS);
-	Tcl_CreateThreadExitHandler(FreeUidTable, data);
+	/*
+	 * On the toolkit's own exit list, which runs after the windows are
+	 * destroyed at exit: their class names and binding tags are uids.
+	 */
+	ZqCreateThreadExitHandler(FreeUidTable, data);
 	data->initialized = 1;
     }
     int isNew = 0;

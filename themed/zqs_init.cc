@@ -7,6 +7,7 @@
  */
 
 #include "button.h"
+#include "entry.h"
 #include "image_element.h"
 #include "package.h"
 #include "themes.h"
@@ -22,11 +23,12 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
-    ZqsTreeview_Init(interp);
+    ZqsEntryInit(interp);
 
     /* The other widget classes register here, in the prescribed order, before
      * the themes derived from "default". */
 
+    ZqsTreeview_Init(interp);
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);

@@ -83,6 +83,7 @@ Tcl_Obj *Describe(Zq_Window *win, XEvent *ev)
 	addInt(ev->xmotion.y);
 	break;
     default:
+	Tcl_DecrRefCount(l);
 	return nullptr;
     }
     return l;
@@ -101,8 +102,10 @@ void LogProc(void *clientData, XEvent *ev)
 	return;
     }
     if (Tcl_Obj *entry = Describe(rec->win, ev)) {
+	Tcl_IncrRefCount(entry);
 	Tcl_SetVar2Ex(rec->interp, "::zqtest::flog", nullptr, entry,
 		TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+	Tcl_DecrRefCount(entry);
     }
 }
 

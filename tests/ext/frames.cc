@@ -107,9 +107,11 @@ int Mono(Tcl_Interp *interp, int kind)
 	Tcl_IncrRefCount(bgObj);
 	Tcl_Obj *info = Zq_GetOptionInfo(interp, &record, table, bgObj, win);
 	Tcl_DecrRefCount(bgObj);
+	Tcl_IncrRefCount(info);
 	Tcl_Obj *deflt = nullptr;
 	Tcl_ListObjIndex(nullptr, info, 3, &deflt);
 	Tcl_ListObjAppendElement(nullptr, result, deflt);
+	Tcl_DecrRefCount(info);
 	Tcl_SetObjResult(interp, result);
     }
     Zq_FreeConfigOptions(&record, table, win);
