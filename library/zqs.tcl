@@ -64,6 +64,7 @@ foreach file {
     scrollbar.tcl
     sizegrip.tcl
     toggleswitch.tcl
+    treeview.tcl
 } {
     source [file join $::zq::library zqs $file]
 }

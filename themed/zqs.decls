@@ -62,3 +62,9 @@ export ZqsDefaultIndicatorImage
 export ZqsAltIndicatorImage
 export ZqsClamIndicatorImage
 export ZqsDefaultSliderImage
+export TreeviewCountItems
+export GetPrevItem
+export GetNextItem
+export GetBetweenList
+export TreeviewOpenRecursive
+export TreeviewHideRecursive

@@ -15,6 +15,7 @@
 #include "panedwindow.h"
 #include "separator.h"
 #include "themes.h"
+#include "treeview.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -31,6 +32,7 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsNotebookInit(interp);
     ZqsPanedInit(interp);
     ZqsSeparatorInit(interp);
+    ZqsTreeview_Init(interp);
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);
