@@ -120,27 +120,44 @@ bool RealFocusChange(const XEvent *eventPtr)
     return detail == NotifyAncestor || detail == NotifyInferior || detail == NotifyNonlinear;
 }
 
+/*
+ * One registration: the handler's client data. Its DestroyNotify branch
+ * reads only this record, never the widget's, which the widget core's own
+ * handler may have freed already.
+ */
+struct CursorClient {
+    Zqs_WidgetCore *core;
+    Tcl_Interp *interp;
+    Zq_Window *win;
+};
+
+constexpr unsigned long cursorEventMask = FocusChangeMask | StructureNotifyMask;
+
 void CursorEventProc(void *clientData, XEvent *eventPtr)
 {
-    auto *core = static_cast<Zqs_WidgetCore *>(clientData);
-    ZqsCursorManager *manager = GetZqsCursorManager(core->interp);
+    auto *client = static_cast<CursorClient *>(clientData);
+    ZqsCursorManager *manager = GetZqsCursorManager(client->interp);
     switch (eventPtr->type) {
     case FocusIn:
 	if (RealFocusChange(eventPtr)) {
-	    ClaimCursor(manager, core);
+	    ClaimCursor(manager, client->core);
 	}
 	break;
     case FocusOut:
 	if (RealFocusChange(eventPtr)) {
-	    LoseCursor(manager, core);
+	    LoseCursor(manager, client->core);
 	}
 	break;
     case DestroyNotify:
-	if (manager->owner == core) {
-	    LoseCursor(manager, core);
+	if (manager->owner == client->core) {
+	    manager->owner = nullptr;
+	    if (manager->timer) {
+		Tcl_DeleteTimerHandler(manager->timer);
+		manager->timer = nullptr;
+	    }
 	}
-	Zq_DeleteEventHandler(core->win, FocusChangeMask | StructureNotifyMask, CursorEventProc,
-		core);
+	Zq_DeleteEventHandler(client->win, cursorEventMask, CursorEventProc, client);
+	delete client;
 	break;
     default:
 	break;
@@ -153,7 +170,8 @@ extern "C" {
 
 void ZqsBlinkCursor(Zqs_WidgetCore *core)
 {
-    Zq_CreateEventHandler(core->win, FocusChangeMask | StructureNotifyMask, CursorEventProc, core);
+    auto *client = new CursorClient{core, core->interp, core->win};
+    Zq_CreateEventHandler(core->win, cursorEventMask, CursorEventProc, client);
 }
 
 void ZqsSetBlinkCursorOnTime(Tcl_Interp *interp, int milliseconds)

@@ -6,6 +6,7 @@
  *	and themes, then the packages "Zqs" and "zqs" with the exported table.
  */
 
+#include "button.h"
 #include "image_element.h"
 #include "package.h"
 #include "../core/modules.h"
@@ -15,7 +16,9 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
+    ZqsButtonInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
