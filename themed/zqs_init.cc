@@ -9,6 +9,7 @@
 #include "button.h"
 #include "image_element.h"
 #include "package.h"
+#include "value_widgets.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -19,6 +20,10 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
+    ZqsProgressbarInit(interp);
+    ZqsScaleInit(interp);
+    ZqsScrollbarInit(interp);
+    ZqsToggleswitchInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
