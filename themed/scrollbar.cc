@@ -157,7 +157,7 @@ int ScrollbarGetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 {
     auto *sb = static_cast<ZqsScrollbar *>(clientData);
     if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 2, objv, "");
+	Tcl_WrongNumArgs(interp, 2, objv, nullptr);
 	return TCL_ERROR;
     }
     Tcl_Obj *fractions[2] = {Tcl_NewDoubleObj(sb->first), Tcl_NewDoubleObj(sb->last)};
