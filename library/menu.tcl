@@ -150,7 +150,10 @@ proc ::zq::MenuUnpostAll {} {
 	    catch {$menu postcascade none}
 	    catch {$menu unpost}
 	}
-	$mb configure -relief $Priv(mbRelief) -state normal
+	# A themed menubutton only shows the press in its state.
+	if {[catch {$mb state !pressed}]} {
+	    $mb configure -relief $Priv(mbRelief) -state normal
+	}
     }
     set bar $Priv(menuBar)
     set Priv(menuBar) {}

@@ -83,16 +83,39 @@ constexpr int traceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS
 
 char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags);
 
-void FreeTraceHandle(Zqs_TraceHandle *h)
+void FreeTraceMemory(void *clientData)
 {
+    auto *h = static_cast<Zqs_TraceHandle *>(clientData);
     Tcl_DecrRefCount(h->varnameObj);
     Tcl_Free(h);
 }
 
-const char *GlobalValue(Tcl_Interp *interp, Tcl_Obj *name)
+/* Frees the handle once nobody reports through it any more; it calls back no more. */
+void FreeTraceHandle(Zqs_TraceHandle *h)
 {
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, name, nullptr, TCL_GLOBAL_ONLY);
-    return value ? Tcl_GetString(value) : nullptr;
+    h->callback = nullptr;
+    Tcl_EventuallyFree(h, FreeTraceMemory);
+}
+
+/*
+ * Calls the callback with the variable's value. Reading the variable runs
+ * its read traces, which may destroy the widget and untrace this handle:
+ * the callback is then not called.
+ */
+void ReportValue(Zqs_TraceHandle *h, Tcl_Interp *interp)
+{
+    Tcl_Preserve(h);
+    Tcl_Obj *value = Tcl_ObjGetVar2(interp, h->varnameObj, nullptr, TCL_GLOBAL_ONLY);
+    if (value) {
+	Tcl_IncrRefCount(value);
+    }
+    if (h->callback && h->interp) {
+	h->callback(h->clientData, value ? Tcl_GetString(value) : nullptr);
+    }
+    if (value) {
+	Tcl_DecrRefCount(value);
+    }
+    Tcl_Release(h);
 }
 
 char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
@@ -113,7 +136,7 @@ char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const cha
 	return nullptr;
     }
     if (!Tcl_InterpDeleted(interp)) {
-	h->callback(h->clientData, GlobalValue(interp, h->varnameObj));
+	ReportValue(h, interp);
     }
     return nullptr;
 }
@@ -395,10 +418,9 @@ void Zqs_UntraceVariable(Zqs_TraceHandle *h)
 
 int Zqs_FireTrace(Zqs_TraceHandle *h)
 {
-    if (h->interp == nullptr || h->callback == nullptr) {
-	return TCL_OK;
+    if (h->interp && h->callback) {
+	ReportValue(h, h->interp);
     }
-    h->callback(h->clientData, GlobalValue(h->interp, h->varnameObj));
     return TCL_OK;
 }
 
