@@ -43,6 +43,18 @@ struct ZqMainInfo {
     Tcl_ObjCmdProc *savedUpdateProc;
     Tcl_ObjCmdProc2 *savedUpdateProc2;
     Tcl_WideUInt applicationSerial;	/* Unique among the thread's applications. */
+    /*
+     * Kept for the themed set, zero until first written. The notebook stores
+     * its tab position and tab placement (layout placement bits: sides
+     * 0x10-0x80, sticky w 0x1, e 0x2, n 0x4, s 0x8) for the tab elements;
+     * the default theme's trough stores the inner box of the groove it drew
+     * last, which the slider beside it fills up to its centre.
+     */
+    int themedTabPosition;
+    int themedTabPlacement;
+    struct ZqThemedTroughBox {
+	int x, y, width, height;
+    } themedTroughBox;
 };
 
 /* The window module's per-thread record. */

@@ -44,6 +44,7 @@ proc ::zqs::ThemeChanged {} {
 }
 
 # The themed widgets' procedures and class bindings, one file per widget.
+source [file join $::zq::library zqs button.tcl]
 source [file join $::zq::library zqs progressbar.tcl]
 source [file join $::zq::library zqs scale.tcl]
 source [file join $::zq::library zqs scrollbar.tcl]

@@ -9,6 +9,7 @@
 #include "button.h"
 #include "image_element.h"
 #include "package.h"
+#include "themes.h"
 #include "value_widgets.h"
 #include "../core/modules.h"
 
@@ -17,6 +18,7 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    ZqsDefaultThemeInit(interp);
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
     ZqsButtonInit(interp);
@@ -24,6 +26,9 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsScaleInit(interp);
     ZqsScrollbarInit(interp);
     ZqsToggleswitchInit(interp);
+    ZqsAltThemeInit(interp);
+    ZqsClassicThemeInit(interp);
+    ZqsClamThemeInit(interp);
     Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
