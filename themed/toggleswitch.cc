@@ -194,19 +194,10 @@ void TextVariableChanged(void *clientData, const char *value)
 
 /* ---- Widget procedures --------------------------------------------------- */
 
-/*
- * Makes the elements and layouts through the script library (a failure
- * goes to the background error handler), the knob at its minimum, and the
- * widget's path as the default -variable.
- */
-void ToggleswitchInitialize(Tcl_Interp *interp, void *record)
+/* The knob at its minimum and the widget's path as the default -variable. */
+void ToggleswitchInitialize(Tcl_Interp *, void *record)
 {
     auto *ts = static_cast<ZqsToggleswitch *>(record);
-    int code = Tcl_EvalEx(interp, "zqs::toggleswitch::CondMakeElements", -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_BackgroundException(interp, code);
-    }
-    Tcl_ResetResult(interp);
     ts->minimum = 0.0;
     ts->maximum = 20.0;
     ZqsReplaceObj(ts->minObj, Tcl_NewDoubleObj(ts->minimum));
@@ -490,11 +481,28 @@ const Zqs_WidgetSpec toggleswitchWidgetSpec = {
     Zqs_WidgetDisplay,
 };
 
+/*
+ * The class command. The script library makes the elements and layouts
+ * first (a failure goes to the background error handler and creation goes
+ * on); it runs before the window exists, so nothing the script does can
+ * take the window away while the widget core builds the widget.
+ */
+int ToggleswitchClassCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    int code = Tcl_EvalEx(interp, "zqs::toggleswitch::CondMakeElements", -1, TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_ResetResult(interp);
+    return Zqs_CreateWidget(clientData, interp, objc, objv);
+}
+
 } // namespace
 
 int ZqsToggleswitchInit(Tcl_Interp *interp)
 {
-    Tcl_CreateObjCommand2(interp, "::zqs::toggleswitch", Zqs_CreateWidget,
+    Tcl_CreateObjCommand2(interp, "::zqs::toggleswitch", ToggleswitchClassCommand,
 	    const_cast<Zqs_WidgetSpec *>(&toggleswitchWidgetSpec), nullptr);
     return TCL_OK;
 }
