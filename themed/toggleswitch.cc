@@ -342,7 +342,7 @@ int ToggleswitchGetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_SetObjResult(interp, ts->knobObj);
 	return TCL_OK;
     }
-    double f = ZqsClampFraction(static_cast<double>(x - track.origin()) / track.span());
+    double f = ZqsClampFraction((static_cast<double>(x) - track.origin()) / track.span());
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj((ts->maximum - ts->minimum) * f + ts->minimum));
     return TCL_OK;
 }
