@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "../core/errors.h"
+#include "../core/idle_queue.h"
 #include "../core/preserve.h"
 
 #include <algorithm>
@@ -478,7 +479,7 @@ void DestroyNotified(Zq_Canvas *canvas)
 	Tcl_DeleteCommandFromToken(canvas->interp, canvas->widgetCmd);
     }
     if (canvas->flags & ZQ_CANVAS_REDRAW_PENDING) {
-	Tcl_CancelIdleCall(DisplayCanvas, canvas);
+	ZqCancelIdleCall(DisplayCanvas, canvas);
     }
     Tcl_EventuallyFree(canvas, DestroyCanvas);
 }
@@ -635,7 +636,7 @@ void ZqCanvasScheduleRedisplay(Zq_Canvas *canvas)
 {
     if (canvas->window && !(canvas->flags & ZQ_CANVAS_REDRAW_PENDING)) {
 	canvas->flags |= ZQ_CANVAS_REDRAW_PENDING;
-	Tcl_DoWhenIdle(DisplayCanvas, canvas);
+	ZqQueueIdleCall(DisplayCanvas, canvas);
     }
 }
 

@@ -43,9 +43,22 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# The themed widgets' procedures and class bindings, one file per widget.
-source [file join $::zq::library zqs button.tcl]
-source [file join $::zq::library zqs progressbar.tcl]
-source [file join $::zq::library zqs scale.tcl]
-source [file join $::zq::library zqs scrollbar.tcl]
-source [file join $::zq::library zqs toggleswitch.tcl]
+# The style settings of the four built-in themes.
+apply {{} {
+    foreach file {theme_common theme_default theme_alt theme_classic theme_clam} {
+	uplevel #0 [list source [file join $::zq::library zqs $file.tcl]]
+    }
+}}
+
+# The class bindings and procedures of the themed widgets in zqs/, one file
+# per line.
+foreach file {
+    button.tcl
+    progressbar.tcl
+    scale.tcl
+    scrollbar.tcl
+    toggleswitch.tcl
+} {
+    source [file join $::zq::library zqs $file]
+}
+unset file

@@ -8,6 +8,7 @@
 
 #include "../core/errors.h"
 #include "../resources/color.h"
+#include "../resources/truecolor.h"
 
 #include <cctype>
 #include <cstring>
@@ -209,9 +210,21 @@ void FreePixelQuietly(Display *display, Colormap colormap, unsigned long pixel)
     XFreeColors(display, colormap, &pixel, 1, 0);
 }
 
+/* Allocates a colour cell, or computes the pixel on a TrueColor visual. */
+Bool AllocColor(Zq_Window *win, Colormap colormap, XColor *color)
+{
+    if (ZqComputesPixels(win->visual) && colormap == Zq_Colormap(win)) {
+	ZqComputePixel(win->visual, color);
+	return True;
+    }
+    return XAllocColor(Zq_Display(win), colormap, color);
+}
+
 } // namespace
 
 extern "C" {
+
+
 
 Status ZqParseColor(Display *display, Colormap colormap, const char *name,
 	XColor *colorPtr)
@@ -255,7 +268,7 @@ ZqColor *ZqpGetColor(Zq_Window *win, const char *name)
 	    return nullptr;
 	}
 	XColor wanted = color;
-	if (XAllocColor(display, colormap, &color)) {
+	if (AllocColor(win, colormap, &color)) {
 	    DeleteStressedCmap(win->dispPtr, colormap);
 	} else {
 	    FindClosestColor(win, &wanted, &color);
@@ -286,7 +299,7 @@ ZqColor *ZqpGetColorByValue(Zq_Window *win, const XColor *colorPtr)
     color.blue = colorPtr->blue;
     color.flags = DoRed | DoGreen | DoBlue;
     XColor wanted = color;
-    if (XAllocColor(Zq_Display(win), Zq_Colormap(win), &color)) {
+    if (AllocColor(win, Zq_Colormap(win), &color)) {
 	DeleteStressedCmap(win->dispPtr, Zq_Colormap(win));
     } else {
 	FindClosestColor(win, &wanted, &color);
@@ -300,7 +313,7 @@ void ZqpFreeColor(ZqColor *colorPtr)
     Display *display = DisplayOfScreen(screen);
     int visualClass = colorPtr->visual->c_class;
     unsigned long pixel = colorPtr->color.pixel;
-    if (visualClass != StaticGray && visualClass != StaticColor
+    if (visualClass != StaticGray && visualClass != StaticColor && visualClass != TrueColor
 	    && pixel != BlackPixelOfScreen(screen) && pixel != WhitePixelOfScreen(screen)) {
 	FreePixelQuietly(display, colorPtr->colormap, pixel);
     }

@@ -10,6 +10,7 @@
 
 #include "zqIntDecls.h"
 #include "zqs.h"
+#include "core/window.h"
 #include "themed/blink.h"
 #include "themed/draw_cache.h"
 #include "themed/element.h"
@@ -251,7 +252,11 @@ int LayoutCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return entry.layout ? TCL_OK : TCL_ERROR;
 }
 
-/* zqtest::zqs draw win ?state?: places the layout at the window's size and draws it. */
+/*
+ * zqtest::zqs draw win ?state? ?clearColour?: places the layout at the
+ * window's size and draws it, into a pixmap first filled with the clear
+ * colour when one is given.
+ */
 int DrawCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     TestLayout *entry = objc >= 3 ? FindLayout(interp, objv[2]) : nullptr;
@@ -264,6 +269,16 @@ int DrawCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Display *display = Zq_Display(win);
     int w = Zq_Width(win), h = Zq_Height(win);
     Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), w, h, Zq_Depth(win));
+    if (objc > 4) {
+	ZqColor *clear = Zq_AllocColorFromObj(interp, win, objv[4]);
+	if (clear == nullptr) {
+	    Zq_FreePixmap(display, pixmap);
+	    return TCL_ERROR;
+	}
+	XFillRectangle(display, pixmap, Zq_GCForColor(clear, pixmap), 0, 0,
+		static_cast<unsigned>(w), static_cast<unsigned>(h));
+	Zq_FreeColorFromObj(win, objv[4]);
+    }
     ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
     ZQ_INTERNAL(Zqs_DrawLayout)(entry->layout, state, pixmap);
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
@@ -612,6 +627,31 @@ int StubsCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/*
+ * zqtest::zqs appfields ?tabPosition tabPlacement?: the themed fields of the
+ * application record, after setting the notebook's two when given.
+ */
+int AppFieldsCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = static_cast<Zq_Window *>(Zq_MainWindow(interp));
+    int position = 0, placement = 0;
+    if (main == nullptr || (objc != 2 && objc != 4) || (objc == 4
+	    && (Tcl_GetIntFromObj(interp, objv[2], &position) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[3], &placement) != TCL_OK))) {
+	Tcl_WrongNumArgs(interp, 2, objv, "?tabPosition tabPlacement?");
+	return TCL_ERROR;
+    }
+    ZqMainInfo *info = main->mainPtr;
+    if (objc == 4) {
+	info->themedTabPosition = position;
+	info->themedTabPlacement = placement;
+    }
+    const auto &b = info->themedTroughBox;
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("tabposition %d tabplacement %d troughbox {%d %d %d %d}",
+	    info->themedTabPosition, info->themedTabPlacement, b.x, b.y, b.width, b.height));
+    return TCL_OK;
+}
+
 int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 2) {
@@ -649,6 +689,7 @@ int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (what == "glyph") return GlyphCmd(interp, objc, objv);
     if (what == "arrowsize") return ArrowSizeCmd(interp, objc, objv);
     if (what == "bench") return BenchCmd(interp, objc, objv);
+    if (what == "appfields") return AppFieldsCmd(interp, objc, objv);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown subcommand \"%s\"", what.c_str()));
     return TCL_ERROR;
 }
