@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -210,6 +211,35 @@ void FreePixelQuietly(Display *display, Colormap colormap, unsigned long pixel)
     XFreeColors(display, colormap, &pixel, 1, 0);
 }
 
+/*
+ * The exact colours of the names the server's colour database has given
+ * this display, so that a name asked for again on a TrueColor visual costs
+ * no round trip. Dropped when the display closes.
+ */
+using NamedColors = std::unordered_map<std::string, XColor>;
+std::unordered_map<Display *, NamedColors> &NamedColorCache()
+{
+    thread_local std::unordered_map<Display *, NamedColors> cache;
+    return cache;
+}
+
+/* The exact colour of a name from the server (once per display). */
+bool LookupNamedColor(Display *display, Colormap colormap, const char *name, XColor *exact)
+{
+    NamedColors &names = NamedColorCache()[display];
+    auto found = names.find(name);
+    if (found != names.end()) {
+	*exact = found->second;
+	return true;
+    }
+    XColor screen;
+    if (!XLookupColor(display, colormap, name, exact, &screen)) {
+	return false;
+    }
+    names.emplace(name, *exact);
+    return true;
+}
+
 /* Allocates a colour cell, or computes the pixel on a TrueColor visual. */
 Bool AllocColor(Zq_Window *win, Colormap colormap, XColor *color)
 {
@@ -253,6 +283,7 @@ int ZqpCmapStressed(Zq_Window *win, Colormap colormap)
 
 void ZqFreeStressedColormaps(ZqDisplay *dispPtr)
 {
+    NamedColorCache().erase(dispPtr->connection);
     while (dispPtr->stressedColormaps) {
 	DeleteStressedCmap(dispPtr, dispPtr->stressedColormaps->colormap);
     }
@@ -277,6 +308,16 @@ ZqColor *ZqpGetColor(Zq_Window *win, const char *name)
     }
     if (std::strlen(name) >= kMaxNameLength) {
 	return nullptr;
+    }
+    if (ZqComputesPixels(win->visual) && colormap == Zq_Colormap(win)) {
+	if (!LookupNamedColor(display, colormap, name, &color)) {
+	    return nullptr;
+	}
+	/* The record keeps the exact colour and the pixel that shows it. */
+	XColor shown = color;
+	ZqComputePixel(win->visual, &shown);
+	color.pixel = shown.pixel;
+	return NewRecord(color);
     }
     XColor screenColor;
     if (XAllocNamedColor(display, colormap, name, &screenColor, &color)) {
