@@ -9,6 +9,7 @@
 
 #include "widget_core.h"
 #include "layout.h"
+#include "../core/idle_queue.h"
 
 #include <algorithm>
 #include <string>
@@ -289,7 +290,7 @@ void Zqs_ScrollbarUpdate(Zqs_ScrollHandle *h, Tcl_WideInt first, Tcl_WideInt las
     info->last = last;
     info->total = newTotal;
     if (!(h->flags & ZQS_SCROLL_UPDATE_PENDING)) {
-	Tcl_DoWhenIdle(UpdateScrollbarProc, h);
+	ZqQueueIdleCall(UpdateScrollbarProc, h);
 	h->flags |= ZQS_SCROLL_UPDATE_PENDING;
     }
 }
@@ -367,7 +368,7 @@ void Zqs_ScrollTo(Zqs_ScrollHandle *h, Tcl_WideInt newFirst, int updateFirst)
 void Zqs_FreeScrollHandle(Zqs_ScrollHandle *h)
 {
     if (h->flags & ZQS_SCROLL_UPDATE_PENDING) {
-	Tcl_CancelIdleCall(UpdateScrollbarProc, h);
+	ZqCancelIdleCall(UpdateScrollbarProc, h);
     }
     Tcl_Free(h);
 }

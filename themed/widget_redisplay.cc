@@ -9,6 +9,7 @@
 #include "widget_core.h"
 #include "package.h"
 #include "errors.h"
+#include "idle_queue.h"
 
 namespace {
 
@@ -50,7 +51,7 @@ void Zqs_RedisplayWidget(Zqs_WidgetCore *core)
     if (core->flags & (ZQS_REDISPLAY_PENDING | ZQS_WIDGET_DESTROYED)) {
 	return;
     }
-    Tcl_DoWhenIdle(DrawWidget, core);
+    ZqQueueIdleCall(DrawWidget, core);
     core->flags |= ZQS_REDISPLAY_PENDING;
 }
 
@@ -72,7 +73,7 @@ void Zqs_CheckStateOption(Zqs_WidgetCore *core, Tcl_Obj *value)
 void ZqsCancelRedisplay(Zqs_WidgetCore *core)
 {
     if (core->flags & ZQS_REDISPLAY_PENDING) {
-	Tcl_CancelIdleCall(DrawWidget, core);
+	ZqCancelIdleCall(DrawWidget, core);
 	core->flags &= ~ZQS_REDISPLAY_PENDING;
     }
 }
