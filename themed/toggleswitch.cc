@@ -153,6 +153,19 @@ void SizeFromStyle(ZqsToggleswitch *ts)
     }
 }
 
+/*
+ * The first step of every configure: a change of the size or the label
+ * renames a toggleswitch style, a new -style sets the size.
+ */
+void FollowStyle(Tcl_Interp *interp, ZqsToggleswitch *ts, int mask)
+{
+    if (mask & ZQS_GEOMETRY_CHANGED) {
+	DeriveStyle(interp, ts);
+    } else if (mask & ZQS_STYLE_CHANGED) {
+	SizeFromStyle(ts);
+    }
+}
+
 /* ---- Linked variables ---------------------------------------------------- */
 
 /* The variable holds -onvalue (selected, knob at the maximum) or anything else. */
@@ -173,8 +186,6 @@ void VariableChanged(void *clientData, const char *value)
     }
     Zqs_RedisplayWidget(&ts->core);
 }
-
-void FollowStyle(Tcl_Interp *interp, ZqsToggleswitch *ts, int mask);
 
 /*
  * The text variable becomes -text; the style follows (a label appears or
@@ -220,19 +231,6 @@ void ToggleswitchCleanup(void *record)
 	    Tcl_DecrRefCount(*slot);
 	    *slot = nullptr;
 	}
-    }
-}
-
-/*
- * The first step of every configure: a change of the size or the label
- * renames a toggleswitch style, a new -style sets the size.
- */
-void FollowStyle(Tcl_Interp *interp, ZqsToggleswitch *ts, int mask)
-{
-    if (mask & ZQS_GEOMETRY_CHANGED) {
-	DeriveStyle(interp, ts);
-    } else if (mask & ZQS_STYLE_CHANGED) {
-	SizeFromStyle(ts);
     }
 }
 
