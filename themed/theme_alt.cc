@@ -232,7 +232,7 @@ const Zqs_ElementOptionSpec thumbOptions[] = {
 void ThumbSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
     auto *e = static_cast<ThumbElement *>(record);
-    int width = Pixels(win, e->width, 14);
+    int width = std::max(0, Pixels(win, e->width, 14));
     bool vertical = Orient(e->orient) == ZQS_ORIENT_VERTICAL;
     *w = vertical ? width : 8;
     *h = vertical ? 8 : width;
@@ -273,7 +273,7 @@ const Zqs_ElementOptionSpec sliderOptions[] = {
 void SliderSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
     auto *e = static_cast<SliderElement *>(record);
-    int a = 2 * Pixels(win, e->borderWidth, 2) + Pixels(win, e->thickness, 15);
+    int a = std::max(0, 2 * Pixels(win, e->borderWidth, 2) + Pixels(win, e->thickness, 15));
     bool vertical = Orient(e->orient) == ZQS_ORIENT_VERTICAL;
     *w = vertical ? a : a / 2;
     *h = vertical ? a / 2 : a;

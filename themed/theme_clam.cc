@@ -245,7 +245,8 @@ void ThumbDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 void SliderSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
     auto *e = static_cast<ScrollbarElement *>(record);
-    int length = Pixels(win, e->sliderLength, 30), thickness = Pixels(win, e->arrowSize, 12);
+    int length = std::max(0, Pixels(win, e->sliderLength, 30));
+    int thickness = std::max(0, Pixels(win, e->arrowSize, 12));
     bool vertical = Orient(e->orient) == ZQS_ORIENT_VERTICAL;
     *w = vertical ? thickness : length;
     *h = vertical ? length : thickness;

@@ -357,7 +357,8 @@ const Zqs_ElementOptionSpec sliderOptions[] = {
 void SliderSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
     auto *e = static_cast<SliderElement *>(record);
-    int length = Pixels(win, e->length, 30), thickness = Pixels(win, e->thickness, 15);
+    int length = std::max(0, Pixels(win, e->length, 30));
+    int thickness = std::max(0, Pixels(win, e->thickness, 15));
     bool vertical = Orient(e->orient) == ZQS_ORIENT_VERTICAL;
     *w = vertical ? thickness : length;
     *h = vertical ? length : thickness;
@@ -424,7 +425,7 @@ void SashSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w,
 {
     auto *e = static_cast<SashElement *>(record);
     int thickness = Pixels(win, e->thickness, 6), pad = Pixels(win, e->pad, 2);
-    int size = std::max(2 * pad + Pixels(win, e->handleSize, 8), thickness);
+    int size = std::max({2 * pad + Pixels(win, e->handleSize, 8), thickness, 0});
     (IsVerticalSash(clientData) ? *w : *h) = size;
 }
 

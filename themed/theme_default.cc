@@ -334,7 +334,7 @@ const Zqs_ElementOptionSpec thumbOptions[] = {
 void ThumbSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
     auto *e = static_cast<ThumbElement *>(record);
-    int width = Pixels(win, e->width, 0);
+    int width = std::max(0, Pixels(win, e->width, 0));
     bool vertical = Orient(e->orient) == ZQS_ORIENT_VERTICAL;
     *w = vertical ? width : 10;
     *h = vertical ? 10 : width;
@@ -429,8 +429,9 @@ const Zqs_ElementOptionSpec pbarOptions[] = {
 void PbarSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
     auto *e = static_cast<PbarElement *>(record);
-    int bw = Pixels(win, e->borderWidth, 1);
-    int thickness = Pixels(win, e->thickness, 15), barSize = Pixels(win, e->barSize, 30);
+    int bw = std::max(0, Pixels(win, e->borderWidth, 1));
+    int thickness = std::max(0, Pixels(win, e->thickness, 15));
+    int barSize = std::max(0, Pixels(win, e->barSize, 30));
     bool vertical = Orient(e->orient) == ZQS_ORIENT_VERTICAL;
     *w = 2 * bw + (vertical ? thickness : barSize);
     *h = 2 * bw + (vertical ? barSize : thickness);
