@@ -315,7 +315,10 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
 	if (core->flags & ZQS_WIDGET_DESTROYED) {
 	    SetDestroyedError(interp);
 	} else {
+	    /* Destroy bindings must not replace the creation's error. */
+	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
 	    Zq_DestroyWindow(core->win);
+	    Tcl_RestoreInterpState(interp, error);
 	}
 	Tcl_Release(core);
 	return TCL_ERROR;
