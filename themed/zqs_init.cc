@@ -16,6 +16,7 @@
 #include "separator.h"
 #include "themes.h"
 #include "treeview.h"
+#include "value_widgets.h"
 #include "../core/modules.h"
 
 extern "C" {
@@ -31,7 +32,11 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsFrameInit(interp);
     ZqsNotebookInit(interp);
     ZqsPanedInit(interp);
+    ZqsProgressbarInit(interp);
+    ZqsScaleInit(interp);
+    ZqsScrollbarInit(interp);
     ZqsSeparatorInit(interp);
+    ZqsToggleswitchInit(interp);
     ZqsTreeview_Init(interp);
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);

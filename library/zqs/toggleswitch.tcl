@@ -27,26 +27,44 @@ bind Toggleswitch <B1-Motion> {::zqs::toggleswitch::Motion %W %x}
 bind Toggleswitch <ButtonRelease-1> {::zqs::toggleswitch::Release %W %x %y}
 bind Toggleswitch <space> {::zqs::toggleswitch::Toggle %W}
 bind Toggleswitch <<Invoke>> {::zqs::toggleswitch::Toggle %W}
+bind Toggleswitch <<ThemeChanged>> {::zqs::toggleswitch::ThemeChanged %W}
 
 # ::zqs::toggleswitch::CondMakeElements --
 #
 #	Called when a toggleswitch is created: makes the elements and the
 #	layouts Toggleswitch1..3 and ToggleswitchEx1..3 in the theme in use
-#	unless that theme already has them. Each layout has a node ending in
-#	"trough" with one ending in "slider" inside; the Ex layouts add the
-#	text on the left.
+#	unless that theme already has them, and returns whether it made any.
+#	Each layout has a node ending in "trough" with one ending in "slider"
+#	inside; the Ex layouts add the text on the left.
 
 proc ::zqs::toggleswitch::CondMakeElements {} {
     set have [::zqs::style element names]
+    set made 0
     foreach size {1 2 3} {
 	if {"Toggleswitch$size.trough" ni $have} {
 	    MakeElements $size
+	    set made 1
 	}
 	foreach style [list Toggleswitch$size ToggleswitchEx$size] {
 	    if {[catch {::zqs::style layout $style}]} {
 		MakeLayout $style $size
+		set made 1
 	    }
 	}
+    }
+    return $made
+}
+
+# ::zqs::toggleswitch::ThemeChanged --
+#
+#	A theme put in use after the switch was made may lack its elements;
+#	that theme's own trough and slider would then stand in for them. The
+#	first switch to see the change makes them and rebuilds its layout;
+#	the switches after it build theirs with the new elements.
+
+proc ::zqs::toggleswitch::ThemeChanged {w} {
+    if {[CondMakeElements]} {
+	$w configure -style [$w cget -style]
     }
 }
 
