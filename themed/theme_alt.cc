@@ -435,17 +435,14 @@ void FieldArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, i
 	Zqs_Padding *)
 {
     auto *e = static_cast<ArrowElement *>(record);
-    ZqsArrowSize(ZqsArrowCount(e->arrowSize, 4), DirectionOf(clientData), win, w, h);
-    Zqs_Padding p = ArrowPadding(win, e->arrowPadding);
-    *w += p.left + p.right;
-    *h += p.top + p.bottom;
+    ArrowBoxSize(win, e->arrowSize, DirectionOf(clientData), ArrowPadding(win, e->arrowPadding), false, w, h);
 }
 
-void ArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State state, int *w, int *h,
-	Zqs_Padding *pad)
+void ArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
+	Zqs_Padding *)
 {
-    FieldArrowSize(clientData, record, win, state, w, h, pad);
-    *w = *h = std::max(*w, *h);
+    auto *e = static_cast<ArrowElement *>(record);
+    ArrowBoxSize(win, e->arrowSize, DirectionOf(clientData), ArrowPadding(win, e->arrowPadding), true, w, h);
 }
 
 /* The filled, bevelled box of an arrow; returns the box the glyph goes in. */

@@ -338,17 +338,14 @@ void FieldArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, i
 	Zqs_Padding *)
 {
     auto *e = static_cast<ScrollbarElement *>(record);
-    ZqsArrowSize(ZqsArrowCount(e->arrowSize, 4), DirectionOf(clientData), win, w, h);
-    Zqs_Padding p = Padding(win, e->arrowPadding);
-    *w += p.left + p.right;
-    *h += p.top + p.bottom;
+    ArrowBoxSize(win, e->arrowSize, DirectionOf(clientData), Padding(win, e->arrowPadding), false, w, h);
 }
 
-void ArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State state, int *w, int *h,
-	Zqs_Padding *pad)
+void ArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
+	Zqs_Padding *)
 {
-    FieldArrowSize(clientData, record, win, state, w, h, pad);
-    *w = *h = std::max(*w, *h);
+    auto *e = static_cast<ScrollbarElement *>(record);
+    ArrowBoxSize(win, e->arrowSize, DirectionOf(clientData), Padding(win, e->arrowPadding), true, w, h);
 }
 
 /* A framed box with a chevron centred in it. */

@@ -302,10 +302,7 @@ void FieldArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, i
 	Zqs_Padding *)
 {
     auto *e = static_cast<ArrowElement *>(record);
-    ZqsArrowSize(ZqsArrowCount(e->arrowSize, 4), DirectionOf(clientData), win, w, h);
-    Zqs_Padding p = Padding(win, e->arrowPadding);
-    *w += p.left + p.right;
-    *h += p.top + p.bottom;
+    ArrowBoxSize(win, e->arrowSize, DirectionOf(clientData), Padding(win, e->arrowPadding), false, w, h);
 }
 
 void FieldArrowDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_Box b,

@@ -6,6 +6,8 @@
  */
 
 #include "theme_draw.h"
+#include "glyphs.h"
+#include "themes.h"
 #include "../core/window.h"
 #include "../core/widget_utils.h"
 #include "../core/x_limits.h"
@@ -86,6 +88,17 @@ Zqs_Padding Padding(Zq_Window *win, Tcl_Obj *value)
     }
     auto side = [](short v) { return static_cast<int>(std::max<short>(v, 0)); };
     return Zqs_MakePadding(side(p.left), side(p.top), side(p.right), side(p.bottom));
+}
+
+void ArrowBoxSize(Zq_Window *win, Tcl_Obj *arrowSize, int direction, Zqs_Padding padding,
+	bool square, int *w, int *h)
+{
+    ZqsArrowSize(ZqsArrowCount(arrowSize, 4), direction, win, w, h);
+    *w += padding.left + padding.right;
+    *h += padding.top + padding.bottom;
+    if (square) {
+	*w = *h = std::max(*w, *h);
+    }
 }
 
 Zqs_Padding Uniform(int n)

@@ -59,6 +59,14 @@ inline int DirectionOf(void *clientData)
     return static_cast<int>(reinterpret_cast<intptr_t>(clientData));
 }
 
+/*
+ * The natural size of an arrow glyph of -arrowsize (4 when it does not
+ * convert) in the direction, plus the padding; square makes both sides the
+ * larger one.
+ */
+void ArrowBoxSize(Zq_Window *win, Tcl_Obj *arrowSize, int direction, Zqs_Padding padding,
+	bool square, int *w, int *h);
+
 /* Size and draw procedures that do nothing. */
 void NoSize(void *, void *, Zq_Window *, Zqs_State, int *, int *, Zqs_Padding *);
 void NoDraw(void *, void *, Zq_Window *, Drawable, Zqs_Box, Zqs_State);
