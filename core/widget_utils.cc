@@ -73,23 +73,6 @@ bool IsAbbrevOf(const char *word, const char *full)
     return length > 0 && word[0] == full[0] && std::strncmp(word, full, length) == 0;
 }
 
-/*
- * Rounds a scroll count away from zero into count. A count that is not
- * finite or does not fit an int is refused: returns false with a message.
- */
-bool ScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr)
-{
-    double rounded = value > 0 ? std::ceil(value) : std::floor(value);
-    if (!std::isfinite(rounded) || rounded < static_cast<double>(INT_MIN)
-	    || rounded > static_cast<double>(INT_MAX)) {
-	ZqSetError(interp, {"ZQ", "VALUE", "SCROLL_COUNT"},
-		"scroll count \"%s\" is out of range", text);
-	return false;
-    }
-    *countPtr = static_cast<int>(rounded);
-    return true;
-}
-
 int ScrollUnitsResult(Tcl_Interp *interp, const char *word)
 {
     if (IsAbbrevOf(word, "pages")) {
@@ -117,6 +100,23 @@ void StringWrongArgs(Tcl_Interp *interp, const char **argv, const char *rest)
 }
 
 } // namespace
+
+/*
+ * Rounds a scroll count away from zero into count. A count that is not
+ * finite or does not fit an int is refused: returns false with a message.
+ */
+bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr)
+{
+    double rounded = value > 0 ? std::ceil(value) : std::floor(value);
+    if (!std::isfinite(rounded) || rounded < static_cast<double>(INT_MIN)
+	    || rounded > static_cast<double>(INT_MAX)) {
+	ZqSetError(interp, {"ZQ", "VALUE", "SCROLL_COUNT"},
+		"scroll count \"%s\" is out of range", text);
+	return false;
+    }
+    *countPtr = static_cast<int>(rounded);
+    return true;
+}
 
 extern "C" {
 
@@ -183,7 +183,7 @@ int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv,
 	if (Tcl_GetDouble(interp, argv[3], &number) != TCL_OK) {
 	    return ZQ_SCROLL_ERROR;
 	}
-	if (!ScrollCount(interp, argv[3], number, stepsPtr)) {
+	if (!ZqScrollCount(interp, argv[3], number, stepsPtr)) {
 	    return ZQ_SCROLL_ERROR;
 	}
 	return ScrollUnitsResult(interp, argv[4]);
@@ -221,7 +221,7 @@ int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 	if (fractionPtr != nullptr) {
 	    *fractionPtr = number;
 	}
-	if (!ScrollCount(interp, Tcl_GetString(objv[3]), number, stepsPtr)) {
+	if (!ZqScrollCount(interp, Tcl_GetString(objv[3]), number, stepsPtr)) {
 	    return ZQ_SCROLL_ERROR;
 	}
 	return ScrollUnitsResult(interp, Tcl_GetString(objv[4]));

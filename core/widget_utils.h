@@ -26,6 +26,13 @@ extern "C" {
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
 
 /*
+ * Rounds a scroll count away from zero into count. A count that is not
+ * finite or does not fit an int is refused: returns false with "scroll
+ * count ... is out of range" and {ZQ VALUE SCROLL_COUNT} in the interpreter.
+ */
+bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr);
+
+/*
  * The first step of a widget class command "class pathName ?-option value
  * ...?": checks that there is a path name and creates the widget's window
  * for it in the interpreter's application. Returns null with an error in
