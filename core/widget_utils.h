@@ -26,6 +26,16 @@ extern "C" {
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
 
 /*
+ * Whether an insertion cursor with these on and off times (milliseconds)
+ * blinks: a time of 0 or less means a steady cursor, so no blink timer is
+ * ever armed with a delay of 0 or less.
+ */
+static inline bool ZqCursorBlinks(int onTime, int offTime)
+{
+    return onTime > 0 && offTime > 0;
+}
+
+/*
  * Rounds a scroll count away from zero into count. A count that is not
  * finite or does not fit an int is refused: returns false with "scroll
  * count ... is out of range" and {ZQ VALUE SCROLL_COUNT} in the interpreter.

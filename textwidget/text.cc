@@ -19,6 +19,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
 
@@ -672,14 +673,15 @@ void TextBlinkCursor(void *clientData)
     auto *textPtr = static_cast<ZqText *>(clientData);
     textPtr->insertBlinkHandler = nullptr;
     bool focused = textPtr->flags & ZQ_TEXT_GOT_FOCUS;
-    if (focused && textPtr->state == ZQ_TEXT_STATE_NORMAL && textPtr->insertOffTime != 0) {
+    bool blinks = ZqCursorBlinks(textPtr->insertOnTime, textPtr->insertOffTime);
+    if (focused && textPtr->state == ZQ_TEXT_STATE_NORMAL && blinks) {
 	textPtr->flags ^= ZQ_TEXT_INSERT_ON;
 	int delay = (textPtr->flags & ZQ_TEXT_INSERT_ON) ? textPtr->insertOnTime
 		: textPtr->insertOffTime;
 	textPtr->insertBlinkHandler = Tcl_CreateTimerHandler(delay, TextBlinkCursor, textPtr);
     } else {
 	if ((focused || textPtr->insertUnfocussed == ZQ_TEXT_INSERT_NONE)
-		&& ((textPtr->flags & ZQ_TEXT_INSERT_ON) || textPtr->insertOffTime != 0)) {
+		&& ((textPtr->flags & ZQ_TEXT_INSERT_ON) || blinks)) {
 	    return;
 	}
 	textPtr->flags |= ZQ_TEXT_INSERT_ON;
@@ -708,7 +710,7 @@ void FocusChanged(ZqText *textPtr, XEvent *eventPtr)
     textPtr->insertBlinkHandler = nullptr;
     if (eventPtr->type == FocusIn) {
 	textPtr->flags |= ZQ_TEXT_GOT_FOCUS | ZQ_TEXT_INSERT_ON;
-	if (textPtr->insertOffTime != 0) {
+	if (ZqCursorBlinks(textPtr->insertOnTime, textPtr->insertOffTime)) {
 	    textPtr->insertBlinkHandler = Tcl_CreateTimerHandler(textPtr->insertOnTime,
 		    TextBlinkCursor, textPtr);
 	}

@@ -643,7 +643,7 @@ void ZqEntryFocusProc(ZqEntry *e, bool gained)
     }
     if (gained) {
 	e->flags |= ZQ_ENTRY_GOT_FOCUS | ZQ_ENTRY_CURSOR_ON;
-	if (e->insertOffTime != 0) {
+	if (ZqCursorBlinks(e->insertOnTime, e->insertOffTime)) {
 	    e->blinkTimer = Tcl_CreateTimerHandler(e->insertOnTime, ZqEntryBlinkProc, e);
 	}
 	if (e->validate == ZQ_VALIDATE_ALL || e->validate == ZQ_VALIDATE_FOCUS
@@ -665,7 +665,8 @@ void ZqEntryBlinkProc(void *clientData)
     auto *e = static_cast<ZqEntry *>(clientData);
     e->blinkTimer = nullptr;
     if (ZqEntryDead(e) || e->state != ZQ_ENTRY_STATE_NORMAL
-	    || !(e->flags & ZQ_ENTRY_GOT_FOCUS) || e->insertOffTime == 0) {
+	    || !(e->flags & ZQ_ENTRY_GOT_FOCUS)
+	    || !ZqCursorBlinks(e->insertOnTime, e->insertOffTime)) {
 	return;
     }
     if (e->flags & ZQ_ENTRY_CURSOR_ON) {
