@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
+#include "widget_utils.h"
 
 #include <climits>
 #include <cmath>
@@ -338,7 +339,7 @@ int ConvertNumber(Tcl_Interp *interp, const Zq_OptionSpec *spec, Tcl_Obj *valueP
 	return TCL_OK;
     }
     double d;
-    if (Tcl_GetDoubleFromObj(parseInterp, valuePtr, &d) != TCL_OK) {
+    if (ZqGetFiniteDoubleFromObj(parseInterp, valuePtr, &d) != TCL_OK) {
 	if (nullOk) {
 	    ZqSetError(interp, {"TCL", "VALUE", "NUMBER"},
 		    "expected floating-point number or \"\" but got \"%.50s\"", text);

@@ -259,6 +259,21 @@ void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY,
     }
 }
 
+int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, Tcl_Obj *value, double *doublePtr)
+{
+    double d;
+    if (Tcl_GetDoubleFromObj(interp, value, &d) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (!std::isfinite(d)) {
+	ZqSetError(interp, {"TCL", "VALUE", "NUMBER"},
+		"expected finite floating-point number but got \"%.50s\"", Tcl_GetString(value));
+	return TCL_ERROR;
+    }
+    *doublePtr = d;
+    return TCL_OK;
+}
+
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value)
 {
     int length = std::snprintf(buffer, size, format, value);
@@ -395,4 +410,20 @@ Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	return nullptr;
     }
     return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+}
+
+std::string ZqFormatDoubleString(const char *format, double value)
+{
+    char small[64];
+    int length = ZqFormatDouble(small, sizeof small, format, value);
+    if (length < 0) {
+	return std::string();
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+	return std::string(small, static_cast<size_t>(length));
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    ZqFormatDouble(text.data(), text.size(), format, value);
+    text.resize(static_cast<size_t>(length));
+    return text;
 }

@@ -26,6 +26,14 @@ extern "C" {
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
 
 /*
+ * A double option value: like Tcl_GetDoubleFromObj, but an infinite value
+ * is refused too ("expected finite floating-point number but got ...",
+ * {TCL VALUE NUMBER}); no option means anything at infinity, and sizes,
+ * angles and steps computed from one overflow.
+ */
+int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, Tcl_Obj *value, double *doublePtr);
+
+/*
  * Whether an insertion cursor with these on and off times (milliseconds)
  * blinks: a time of 0 or less means a steady cursor, so no blink timer is
  * ever armed with a delay of 0 or less.
@@ -85,6 +93,14 @@ extern const Tcl_ObjType zqStateKeyObjType;
 #endif
 
 #ifdef __cplusplus
+#include <string>
+
+/*
+ * A double formatted with a printf format as ZqFormatDouble does, in a
+ * string as long as the output: a value is never cut to fit a buffer.
+ */
+std::string ZqFormatDoubleString(const char *format, double value);
+
 /*
  * Widget distances (borders, padding, sizes) as drawing arithmetic uses
  * them: bounded so that sums of several, doubled, still fit an int.

@@ -25,11 +25,10 @@ namespace {
 /* The pixel widths of -from and -to formatted with a format; the larger one. */
 int WidestEnd(const ZqScale *scalePtr, const char *format)
 {
-    char buffer[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(format, scalePtr->fromValue, buffer);
-    int from = Zq_TextWidth(scalePtr->font, buffer, -1);
-    ZqScaleFormatValue(format, scalePtr->toValue, buffer);
-    return std::max(from, Zq_TextWidth(scalePtr->font, buffer, -1));
+    std::string from = ZqScaleFormatValue(format, scalePtr->fromValue);
+    std::string to = ZqScaleFormatValue(format, scalePtr->toValue);
+    return std::max(Zq_TextWidth(scalePtr->font, from.c_str(), -1),
+	    Zq_TextWidth(scalePtr->font, to.c_str(), -1));
 }
 
 int LabelWidth(const ZqScale *scalePtr)
@@ -213,8 +212,8 @@ void FillRect(const ZqScale *scalePtr, Drawable d, GC gc, int x, int y, int w, i
 void DrawVerticalValue(ZqScale *scalePtr, const Canvas &c, const char *format, double value,
 	int rightX)
 {
-    char text[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(format, value, text);
+    std::string formatted = ZqScaleFormatValue(format, value);
+    const char *text = formatted.c_str();
     int inset = scalePtr->inset;
     int y = ZqScaleValueToPixel(scalePtr, value) + c.fm.ascent / 2;
     y = std::max(y, inset + 2 + c.fm.ascent);
@@ -234,8 +233,8 @@ void DrawVerticalValue(ZqScale *scalePtr, const Canvas &c, const char *format, d
 void DrawHorizontalValue(ZqScale *scalePtr, const Canvas &c, const char *format, double value,
 	int topY)
 {
-    char text[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(format, value, text);
+    std::string formatted = ZqScaleFormatValue(format, value);
+    const char *text = formatted.c_str();
     int inset = scalePtr->inset;
     int tw = Zq_TextWidth(scalePtr->font, text, -1);
     int x = ZqScaleValueToPixel(scalePtr, value) - tw / 2;
@@ -278,9 +277,8 @@ void DrawTicks(ZqScale *scalePtr, const Canvas &c)
     if (scalePtr->orient == ZQ_SCALE_VERTICAL) {
 	room = c.H / std::max(scalePtr->fontHeight, 1);
     } else {
-	char text[ZQ_SCALE_VALUE_SIZE];
-	ZqScaleFormatValue(scalePtr->tickFormat, from, text);
-	room = c.W / std::max(Zq_TextWidth(scalePtr->font, text, -1), 1);
+	std::string text = ZqScaleFormatValue(scalePtr->tickFormat, from);
+	room = c.W / std::max(Zq_TextWidth(scalePtr->font, text.c_str(), -1), 1);
     }
     room = std::max(room, 1);
     if (count > room) {
@@ -397,10 +395,9 @@ Area RedrawArea(const ZqScale *scalePtr, const Canvas &c)
 void InvokeCommand(ZqScale *scalePtr)
 {
     Tcl_Interp *interp = scalePtr->interp;
-    char value[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(scalePtr->valueFormat, scalePtr->value, value);
+    std::string value = ZqScaleFormatValue(scalePtr->valueFormat, scalePtr->value);
     ZqObjRef script(Tcl_DuplicateObj(scalePtr->commandObj));
-    Tcl_AppendStringsToObj(script.get(), " ", value, nullptr);
+    Tcl_AppendStringsToObj(script.get(), " ", value.c_str(), nullptr);
     ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
     if (code == TCL_ERROR) {
