@@ -13,6 +13,7 @@
 #include "button.h"
 
 #include "../core/preserve.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
 
@@ -595,7 +596,8 @@ void ZqpDisplayButton(void *clientData)
     ZqPreserved keep(butPtr);
     Look look = ChooseLook(butPtr);
     int W = std::max(look.winWidth, 1), H = std::max(look.winHeight, 1);
-    Pixmap pixmap = Zq_GetPixmap(butPtr->display, Zq_WindowId(win), W, H, Zq_Depth(win));
+    ZqDrawBuffer buffer(win, W, H);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, look.border, 0, 0, W, H, 0, ZQ_RELIEF_FLAT);
     Placed placed = DrawContent(butPtr, look, pixmap);
     DrawIndicator(butPtr, look, pixmap, placed);
@@ -605,8 +607,6 @@ void ZqpDisplayButton(void *clientData)
 	DrawDisabledLook(butPtr, look, pixmap, placed);
 	DrawRelief(butPtr, look, pixmap, hl);
 	DrawHighlight(butPtr, pixmap, hl);
-	XCopyArea(butPtr->display, pixmap, Zq_WindowId(win), butPtr->copyGC, 0, 0,
-		static_cast<unsigned>(W), static_cast<unsigned>(H), 0, 0);
+	buffer.CopyToWindow(butPtr->copyGC, 0, 0, W, H, 0, 0);
     }
-    Zq_FreePixmap(butPtr->display, pixmap);
 }

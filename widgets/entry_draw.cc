@@ -15,6 +15,7 @@
 #include "../core/widget_utils.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
 
@@ -523,7 +524,8 @@ void ZqDisplayEntry(void *clientData)
     }
     Zq_Window *win = e->win;
     int width = std::max(Zq_Width(win), 1), height = std::max(Zq_Height(win), 1);
-    Pixmap pixmap = Zq_GetPixmap(e->display, Zq_WindowId(win), width, height, Zq_Depth(win));
+    ZqDrawBuffer buffer(win, width, height);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, StateBorder(e), 0, 0, width, height, 0, ZQ_RELIEF_FLAT);
     bool showSelection = Zq_AlwaysShowSelection(win) || (e->flags & ZQ_ENTRY_GOT_FOCUS);
     Zq_FontMetrics fm;
@@ -542,9 +544,7 @@ void ZqDisplayEntry(void *clientData)
 	DrawButtons(e, pixmap);
     }
     DrawFrame(e, pixmap);
-    XCopyArea(e->display, pixmap, Zq_WindowId(win), e->textGC, 0, 0,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    Zq_FreePixmap(e->display, pixmap);
+    buffer.CopyToWindow(e->textGC, 0, 0, width, height, 0, 0);
     e->flags &= ~ZQ_ENTRY_BORDER_NEEDED;
 }
 

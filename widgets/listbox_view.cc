@@ -18,6 +18,7 @@
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
 #include "../core/widget_utils.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 
 #include <X11/Xatom.h>
@@ -390,8 +391,8 @@ void DrawListbox(ZqListbox *listPtr)
 {
     Zq_Window *win = listPtr->win;
     int width = std::max(Zq_Width(win), 1), height = std::max(Zq_Height(win), 1);
-    Pixmap pixmap = Zq_GetPixmap(listPtr->display, Zq_WindowId(win), width, height,
-	    Zq_Depth(win));
+    ZqDrawBuffer buffer(win, width, height);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, listPtr->normalBorder, 0, 0, width, height, 0,
 	    ZQ_RELIEF_FLAT);
     int sbw = SelBorderWidth(listPtr);
@@ -404,9 +405,7 @@ void DrawListbox(ZqListbox *listPtr)
 	DrawLine(listPtr, pixmap, i, &prevSelected, leftGap, rightGap, fm);
     }
     DrawFrame(listPtr, pixmap);
-    XCopyArea(listPtr->display, pixmap, Zq_WindowId(win), listPtr->textGC, 0, 0,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    Zq_FreePixmap(listPtr->display, pixmap);
+    buffer.CopyToWindow(listPtr->textGC, 0, 0, width, height, 0, 0);
 }
 
 void ConfigureNotified(ZqListbox *listPtr)

@@ -14,6 +14,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 
 #include <algorithm>
@@ -449,16 +450,12 @@ void ZqpDisplayScale(void *clientData)
     c.bw = ZqScalePixels(scalePtr, scalePtr->borderWidthObj);
     c.width = ZqScalePixels(scalePtr, scalePtr->widthObj);
     Zq_GetFontMetrics(scalePtr->font, &c.fm);
-    Pixmap pixmap = Zq_GetPixmap(scalePtr->display, Zq_WindowId(win), c.W, c.H, Zq_Depth(win));
-    c.d = pixmap;
+    ZqDrawBuffer buffer(win, c.W, c.H);
+    c.d = buffer.drawable();
     Area area = RedrawArea(scalePtr, c);
     DrawInto(scalePtr, c, area);
-    if (area.width > 0 && area.height > 0) {
-	XCopyArea(scalePtr->display, pixmap, Zq_WindowId(win), scalePtr->copyGC, area.x, area.y,
-		static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), area.x,
-		area.y);
-    }
-    Zq_FreePixmap(scalePtr->display, pixmap);
+    buffer.CopyToWindow(scalePtr->copyGC, area.x, area.y, area.width, area.height, area.x,
+	    area.y);
     scalePtr->flags &= ~ZQ_SCALE_REDRAW_ALL;
 }
 
