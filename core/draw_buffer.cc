@@ -9,6 +9,24 @@
 
 #include <algorithm>
 
+ZqArea ZqOnScreenArea(Zq_Window *win)
+{
+    int rootX = 0, rootY = 0;
+    Zq_GetRootCoords(win, &rootX, &rootY);
+    Screen *screen = Zq_Screen(win);
+    auto span = [](int root, int size, int screenSize, int *from, int *to) {
+	long long a = std::max(0LL, -static_cast<long long>(root));
+	long long b = std::min(static_cast<long long>(size),
+		static_cast<long long>(screenSize) - root);
+	*from = static_cast<int>(a);
+	*to = static_cast<int>(std::max(a, b));
+    };
+    ZqArea area;
+    span(rootX, Zq_Width(win), WidthOfScreen(screen), &area.x1, &area.x2);
+    span(rootY, Zq_Height(win), HeightOfScreen(screen), &area.y1, &area.y2);
+    return area;
+}
+
 ZqDrawBuffer::ZqDrawBuffer(Zq_Window *win, int width, int height)
     : display_(Zq_Display(win)), window_(Zq_WindowId(win))
 {

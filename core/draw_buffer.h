@@ -15,6 +15,19 @@
 /* Buffers of more pixels than this (64 MB at 32 bits) are not made. */
 constexpr long long kZqMaxDrawBufferPixels = 4096LL * 4096LL;
 
+/* A rectangle of window coordinates, x2 and y2 exclusive. */
+struct ZqArea {
+    int x1, y1, x2, y2;
+};
+
+/*
+ * The part of the window that lies on its screen, in window coordinates.
+ * Nothing outside it can be seen: the server exposes that part when it
+ * comes into view, so a window larger than the screen is never drawn
+ * larger than the screen.
+ */
+ZqArea ZqOnScreenArea(Zq_Window *win);
+
 class ZqDrawBuffer {
 public:
     /* A pixmap of width x height for the window (each at least 1), or the window. */
