@@ -246,7 +246,10 @@ int StoreOne(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *spec,
 	return StoreParsed<int>(record, spec, [&](int *v) { return Tcl_GetIntFromObj(interp, value, v); });
     case ZQ_CONFIG_DOUBLE:
 	return StoreParsed<double>(record, spec,
-		[&](double *v) { return ZqGetFiniteDoubleFromObj(interp, value, v); });
+		[&](double *v) {
+		    const char *name = spec->name ? spec->name : "";
+		    return ZqGetFiniteDoubleFromObj(interp, name + (name[0] == '-'), value, v);
+		});
     case ZQ_CONFIG_STRING:
 	return StoreString(record, spec, value, isNull);
     case ZQ_CONFIG_UID:

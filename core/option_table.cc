@@ -339,12 +339,17 @@ int ConvertNumber(Tcl_Interp *interp, const Zq_OptionSpec *spec, Tcl_Obj *valueP
 	return TCL_OK;
     }
     double d;
-    if (ZqGetFiniteDoubleFromObj(parseInterp, valuePtr, &d) != TCL_OK) {
+    if (Tcl_GetDoubleFromObj(parseInterp, valuePtr, &d) != TCL_OK) {
 	if (nullOk) {
 	    ZqSetError(interp, {"TCL", "VALUE", "NUMBER"},
 		    "expected floating-point number or \"\" but got \"%.50s\"", text);
 	}
 	return TCL_ERROR;
+    }
+    if (std::isinf(d)) {
+	/* Sets the message of the refusal. */
+	const char *name = spec->name ? spec->name : "";
+	return ZqGetFiniteDoubleFromObj(interp, name + (name[0] == '-'), valuePtr, &d);
     }
     out.internal.d = d;
     return TCL_OK;

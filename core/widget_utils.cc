@@ -259,15 +259,16 @@ void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY,
     }
 }
 
-int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, Tcl_Obj *value, double *doublePtr)
+int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, const char *name, Tcl_Obj *value,
+	double *doublePtr)
 {
     double d;
     if (Tcl_GetDoubleFromObj(interp, value, &d) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (!std::isfinite(d)) {
-	ZqSetError(interp, {"TCL", "VALUE", "NUMBER"},
-		"expected finite floating-point number but got \"%.50s\"", Tcl_GetString(value));
+    if (std::isinf(d)) {
+	ZqSetError(interp, {"ZQ", "VALUE", "FINITE"},
+		"bad %s value \"%.50s\": must be a finite number", name, Tcl_GetString(value));
 	return TCL_ERROR;
     }
     *doublePtr = d;

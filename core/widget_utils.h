@@ -27,11 +27,13 @@ int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
 
 /*
  * A double option value: like Tcl_GetDoubleFromObj, but an infinite value
- * is refused too ("expected finite floating-point number but got ...",
- * {TCL VALUE NUMBER}); no option means anything at infinity, and sizes,
- * angles and steps computed from one overflow.
+ * is refused too with "bad NAME value \"...\": must be a finite number"
+ * and {ZQ VALUE FINITE}; no option means anything at infinity, and sizes,
+ * angles and steps computed from one overflow. name is the option's name
+ * without its dash.
  */
-int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, Tcl_Obj *value, double *doublePtr);
+int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, const char *name, Tcl_Obj *value,
+	double *doublePtr);
 
 /*
  * Whether an insertion cursor with these on and off times (milliseconds)

@@ -16,6 +16,8 @@
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
+#include "../core/int_limits.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <climits>
@@ -155,7 +157,7 @@ int SizeOption(const ZqButton *butPtr, Tcl_Obj *value, bool pixels)
     } else if (Tcl_GetIntFromObj(nullptr, value, &n) != TCL_OK) {
 	n = 0;
     }
-    return n;
+    return ZqBoundWidgetPixels(n);
 }
 
 /* The combined size of an image and a text placed by -compound. */
@@ -267,8 +269,8 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	    h += 2 * padY;
 	}
     } else {
-	w = width > 0 ? width * avg : butPtr->textWidth;
-	h = height > 0 ? height * fm.linespace : butPtr->textHeight;
+	w = width > 0 ? ZqBoundWidgetPixels(ZqSatMul(width, avg)) : butPtr->textWidth;
+	h = height > 0 ? ZqBoundWidgetPixels(ZqSatMul(height, fm.linespace)) : butPtr->textHeight;
 	if (width > 0 && height > 0 && IsAngledLabel(butPtr)) {
 	    ZqComputeRotatedBounds(&w, &h, nullptr, nullptr, butPtr->angle);
 	}
@@ -283,8 +285,8 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	w += 2;
 	h += 2;
     }
-    Zq_GeometryRequest(win, w + butPtr->indicatorSpace + 2 * butPtr->inset,
-	    h + 2 * butPtr->inset);
+    Zq_GeometryRequest(win, ZqSatAdd(w, butPtr->indicatorSpace + 2 * butPtr->inset),
+	    ZqSatAdd(h, 2 * butPtr->inset));
     Zq_SetInternalBorder(win, butPtr->inset);
 }
 

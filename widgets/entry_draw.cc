@@ -18,6 +18,7 @@
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -330,13 +331,13 @@ void ZqEntryComputeGeometry(ZqEntry *e)
     }
     int content;
     if (e->prefWidth > 0) {
-	content = e->prefWidth * e->avgWidth;
+	content = ZqBoundWidgetPixels(ZqSatMul(e->prefWidth, e->avgWidth));
     } else {
 	content = textWidth > 0 ? textWidth : e->avgWidth;
     }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(e->font, &fm);
-    Zq_GeometryRequest(e->win, 2 * e->inset + e->buttonWidth + content,
+    Zq_GeometryRequest(e->win, ZqSatAdd(2 * e->inset + e->buttonWidth, content),
 	    2 * e->inset + fm.linespace);
 }
 

@@ -18,6 +18,7 @@
 #include "../core/widget_utils.h"
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <climits>
@@ -610,8 +611,8 @@ void ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr)
 	Zq_FontMetrics fm;
 	Zq_GetFontMetrics(mbPtr->font, &fm);
 	int avg = Zq_TextWidth(mbPtr->font, "0", 1);
-	width = mbPtr->width > 0 ? mbPtr->width * avg : mbPtr->textWidth;
-	height = mbPtr->height > 0 ? mbPtr->height * fm.linespace : mbPtr->textHeight;
+	width = mbPtr->width > 0 ? ZqBoundWidgetPixels(ZqSatMul(mbPtr->width, avg)) : mbPtr->textWidth;
+	height = mbPtr->height > 0 ? ZqBoundWidgetPixels(ZqSatMul(mbPtr->height, fm.linespace)) : mbPtr->textHeight;
 	width += 2 * padX;
 	height += 2 * padY;
     }
