@@ -546,7 +546,7 @@ int Pixels(ZqText *textPtr, Tcl_Obj *value)
     if (value && textPtr->win) {
 	Zq_GetPixelsFromObj(nullptr, textPtr->win, value, &pixels);
     }
-    return pixels;
+    return ZqTextBoundPixels(pixels);
 }
 
 } // namespace
