@@ -5,6 +5,7 @@
 #include "canvas_util.h"
 
 #include "../resources/color.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -86,7 +87,7 @@ void RecomputeDashOffset(Zq_Canvas *canvas, Zq_Outline *o)
     if (o->dashOffsetValue != nullptr && Zq_GetPixelsFromObj(nullptr, canvas->window, o->dashOffsetValue, &offset) != TCL_OK) {
 	offset = 0;
     }
-    o->dashOffset = offset;
+    o->dashOffset = ZqBoundWidgetPixels(offset);
 }
 
 /*

@@ -736,7 +736,8 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "INDEX", "scan option", word, (char *) nullptr);
 	return TCL_ERROR;
     }
-    int newOffset = gain * (dInfoPtr->scanMarkX - x) + dInfoPtr->scanMarkXPixel;
+    int newOffset = ZqClampToInt(static_cast<long long>(gain)
+	    * (static_cast<long long>(dInfoPtr->scanMarkX) - x) + dInfoPtr->scanMarkXPixel);
     int limit = dInfoPtr->x + dInfoPtr->maxLength - dInfoPtr->maxX + 1;
     if (newOffset < 0) {
 	newOffset = 0;
@@ -748,10 +749,12 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	dInfoPtr->scanMarkX = x;
     }
     dInfoPtr->newXPixelOffset = newOffset;
-    int total = gain * (dInfoPtr->scanMarkY - y);
+    int total = ZqClampToInt(static_cast<long long>(gain)
+	    * (static_cast<long long>(dInfoPtr->scanMarkY) - y));
     if (total != dInfoPtr->scanTotalYScroll) {
 	ZqTextIndex before = textPtr->topIndex;
-	ScrollByPixels(textPtr, total - dInfoPtr->scanTotalYScroll);
+	ScrollByPixels(textPtr, ZqClampToInt(static_cast<long long>(total)
+		- dInfoPtr->scanTotalYScroll));
 	if (ZqTextIndexCompare(&before, &textPtr->topIndex) == 0) {
 	    dInfoPtr->scanMarkY = y;
 	    dInfoPtr->scanTotalYScroll = 0;

@@ -17,6 +17,7 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/widget_utils.h"
@@ -574,8 +575,8 @@ void TextRecomputeGeometry(ZqText *textPtr, int mask)
     }
     int frame = highlight + border;
     Zq_GeometryRequest(textPtr->win,
-	    2 * frame + textPtr->charWidth * textPtr->width + 2 * padX,
-	    2 * frame + lines * (spacing1 + fm.linespace + spacing3) + 2 * padY);
+	    ZqSatAdd(2 * frame + 2 * padX, ZqSatMul(textPtr->charWidth, textPtr->width)),
+	    ZqSatAdd(2 * frame + 2 * padY, ZqSatMul(lines, spacing1 + fm.linespace + spacing3)));
     Zq_SetInternalBorderEx(textPtr->win, frame + padX, frame + padX, frame + padY,
 	    frame + padY);
     if (textPtr->setGrid) {

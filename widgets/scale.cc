@@ -525,7 +525,7 @@ int ZqScalePixels(const ZqScale *scalePtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, scalePtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqScaleEventuallyRedraw(ZqScale *scalePtr, int what)
