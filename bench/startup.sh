@@ -1,31 +1,15 @@
 #!/bin/sh
-# Start-up benchmark: nelm running a script that creates "." and exits,
-# against tclsh9.0 running exit (the floor). Prints both means and their
-# ratio.
+# Start-up benchmark on a private display started with -noreset: nelm
+# creating a button, packing it, updating and exiting, against tclsh9.0
+# running exit (the floor). Runs them in turn and prints the medians of
+# wall and cpu time, the median of the paired wall ratios, nelm's peak
+# memory and the X requests that waited for a reply.
 #   bench/startup.sh BUILD_DIR [RUNS]
 set -eu
-dir=$1
-runs=${2:-50}
-tclsh=$(sed -n 's/^TCLSH:FILEPATH=//p' "$dir/CMakeCache.txt")
-script=$(mktemp --suffix=.tcl)
-echo 'exit 0' > "$script"
-
-mean_ms() {
-    start=$(date +%s%N)
-    i=0
-    while [ $i -lt "$runs" ]; do
-        "$@" >/dev/null
-        i=$((i + 1))
-    done
-    end=$(date +%s%N)
-    echo $(( (end - start) / runs / 1000 ))
-}
-
-# Warm the caches once.
-"$dir/bin/nelm" "$script"; "$tclsh" "$script"
-nelm_us=$(mean_ms "$dir/bin/nelm" "$script")
-tclsh_us=$(mean_ms "$tclsh" "$script")
-rm -f "$script"
-echo "nelm:  ${nelm_us} us per start"
-echo "tclsh: ${tclsh_us} us per start"
-awk -v a="$nelm_us" -v b="$tclsh_us" 'BEGIN { printf "ratio: %.2f\n", a / b }'
+dir=$(cd "$1" && pwd)
+runs=${2:-21}
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp "$dir/bench/zq_xreply_count.so" "$work/xreply_count.so"
+"$here/../tests/with-display.sh" python3 "$here/startup.py" "$dir" "$runs" "$work"

@@ -17,6 +17,7 @@
 
 #include "../core/draw_buffer.h"
 #include "../core/errors.h"
+#include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/widget_utils.h"
@@ -505,7 +506,7 @@ void DestroyNotified(Zq_Canvas *canvas)
 	Tcl_DeleteCommandFromToken(canvas->interp, canvas->widgetCmd);
     }
     if (canvas->flags & ZQ_CANVAS_REDRAW_PENDING) {
-	Tcl_CancelIdleCall(DisplayCanvas, canvas);
+	ZqCancelIdleCall(DisplayCanvas, canvas);
     }
     Tcl_EventuallyFree(canvas, DestroyCanvas);
 }
@@ -663,7 +664,7 @@ void ZqCanvasScheduleRedisplay(Zq_Canvas *canvas)
 {
     if (canvas->window && !(canvas->flags & ZQ_CANVAS_REDRAW_PENDING)) {
 	canvas->flags |= ZQ_CANVAS_REDRAW_PENDING;
-	Tcl_DoWhenIdle(DisplayCanvas, canvas);
+	ZqQueueIdleCall(DisplayCanvas, canvas);
     }
 }
 

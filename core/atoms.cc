@@ -60,6 +60,17 @@ void EnterAtom(ZqDisplay *dispPtr, Atom atom, const char *name)
     }
 }
 
+/*
+ * The atoms every application interns while it starts (application
+ * registry, window-manager title and protocols): asked for in one request
+ * instead of one round trip each.
+ */
+const char *const startupAtoms[] = {
+    "Comm", "InterpRegistry", "ZQ_APPLICATION", "UTF8_STRING", "_NET_WM_NAME",
+    "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_PROTOCOLS", "_NET_WM_STATE",
+};
+constexpr int kStartupAtomCount = sizeof(startupAtoms) / sizeof(startupAtoms[0]);
+
 void InitAtomCache(ZqDisplay *dispPtr)
 {
     dispPtr->atomsReady = 1;
@@ -67,6 +78,15 @@ void InitAtomCache(ZqDisplay *dispPtr)
     Tcl_InitHashTable(&dispPtr->nameByAtom, TCL_ONE_WORD_KEYS);
     for (Atom atom = 1; atom <= XA_LAST_PREDEFINED; atom++) {
 	EnterAtom(dispPtr, atom, predefinedAtoms[atom - 1]);
+    }
+    Atom atoms[kStartupAtomCount];
+    if (XInternAtoms(dispPtr->connection, const_cast<char **>(startupAtoms),
+	    kStartupAtomCount, False, atoms) != 0) {
+	for (int i = 0; i < kStartupAtomCount; i++) {
+	    if (atoms[i] != None) {
+		EnterAtom(dispPtr, atoms[i], startupAtoms[i]);
+	    }
+	}
     }
 }
 

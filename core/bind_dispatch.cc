@@ -649,6 +649,27 @@ std::string SubstitutePercents(const PercentContext &c, const std::string &scrip
     return out;
 }
 
+/*
+ * The value to evaluate for a matched sequence: a script without % is the
+ * same every time, so it is kept as one value whose byte code Tcl compiles
+ * once; a script with % is substituted for this event.
+ */
+ZqObjRef ScriptToRun(const PercentContext &c, ZqPatternSequence *ps)
+{
+    const std::string &script = ps->script;
+    if (script.find('%') != std::string::npos) {
+	std::string substituted = SubstitutePercents(c, script);
+	return ZqObjRef(Tcl_NewStringObj(substituted.data(),
+		static_cast<Tcl_Size>(substituted.size())));
+    }
+    Tcl_Size length = 0;
+    const char *kept = ps->compiled ? Tcl_GetStringFromObj(ps->compiled.get(), &length) : nullptr;
+    if (kept == nullptr || std::string_view(kept, static_cast<size_t>(length)) != script) {
+	ps->compiled.reset(Tcl_NewStringObj(script.data(), static_cast<Tcl_Size>(script.size())));
+    }
+    return ZqObjRef(ps->compiled.get());
+}
+
 /* ---- Evaluation ---------------------------------------------------------- */
 
 /* Runs ::zq::ScreenChanged with the screen's name as its one argument. */
@@ -668,7 +689,7 @@ void RunScreenChanged(Tcl_Interp *interp, ZqDisplay *dispPtr, int screen)
 
 /* Evaluates the scripts in order at global level; nothing of the table is used. */
 void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
-	const std::vector<std::string> &scripts)
+	const std::vector<ZqObjRef> &scripts)
 {
     /* A deleted interpreter's windows go at tear-down: nothing can run or report there. */
     if (Tcl_InterpDeleted(interp)) {
@@ -684,13 +705,12 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	RunScreenChanged(interp, win->dispPtr, win->screenNum);
     }
     ZqPreserved keepBinding(bi);
-    for (const std::string &script : scripts) {
+    for (const ZqObjRef &script : scripts) {
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth++;
 	}
 	Tcl_AllowExceptions(interp);
-	int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
-		TCL_EVAL_GLOBAL);
+	int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth--;
 	}
@@ -809,12 +829,12 @@ extern "C" void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr,
 	    }
 	}
     }
-    std::vector<std::string> scripts;
+    std::vector<ZqObjRef> scripts;
     for (Tcl_Size k = 0; k < numObjects; k++) {
 	bests[k] = MatchObject(env, bi, objectPtr[k], bests[k], newSize);
 	if (bests[k] != nullptr) {
 	    PercentContext context{win, eventPtr, slot, scripts.size()};
-	    scripts.push_back(SubstitutePercents(context, bests[k]->script));
+	    scripts.push_back(ScriptToRun(context, bests[k]));
 	}
     }
     table->levelCount = CleanPromotions(table, newSize, slot->event);

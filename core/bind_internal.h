@@ -12,6 +12,7 @@
 
 #include "window.h"
 #include "event_records.h"
+#include "obj_ref.h"
 
 #include <cstdint>
 #include <string>
@@ -107,6 +108,7 @@ struct ZqPatternSequence {
     bool indexed = false;	/* has a first-level promotion entry */
     bool usesModifiers = false;
     std::string script;		/* empty while not bound (never stored empty) */
+    ZqObjRef compiled;		/* the script as a value, kept with its byte code */
     const void *object = nullptr;
     ZqPatternSequence *nextSeqPtr = nullptr;	/* same first-pattern key */
     ZqPatternKey key{};		/* the pattern-table entry heading the chain */

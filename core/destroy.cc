@@ -81,8 +81,11 @@ void DestroyChildren(Zq_Window *win)
 	    win->childList = child->nextPtr;
 	    if (win->childList == nullptr) {
 		win->lastChildPtr = nullptr;
+	    } else {
+		win->childList->prevPtr = nullptr;
 	    }
 	    child->parentPtr = nullptr;
+	    child->nextPtr = child->prevPtr = nullptr;
 	}
     }
 }
@@ -176,13 +179,8 @@ void ZqUnlinkWindow(Zq_Window *win)
     if (parent == nullptr) {
 	return;
     }
-    Zq_Window *prev = nullptr;
-    Zq_Window *cur = parent->childList;
-    while (cur && cur != win) {
-	prev = cur;
-	cur = cur->nextPtr;
-    }
-    if (cur == nullptr) {
+    Zq_Window *prev = win->prevPtr;
+    if (prev ? prev->nextPtr != win : parent->childList != win) {
 	Tcl_Panic("UnlinkWindow couldn't find child in parent");
     }
     if (prev) {
@@ -190,10 +188,14 @@ void ZqUnlinkWindow(Zq_Window *win)
     } else {
 	parent->childList = win->nextPtr;
     }
+    if (win->nextPtr) {
+	win->nextPtr->prevPtr = prev;
+    }
     if (parent->lastChildPtr == win) {
 	parent->lastChildPtr = prev;
     }
     win->nextPtr = nullptr;
+    win->prevPtr = nullptr;
 }
 
 /*

@@ -22,6 +22,9 @@
 #include "modules.h"
 #include "platform.h"
 
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -95,6 +98,41 @@ const char initScript[] =
     "    }\n"
     "}\n"
     "zqInit";
+
+/*
+ * Sets zq_library to the script folder beside this shared library (lib/zq9.1
+ * in the build tree and in the install alike) when neither the variable nor
+ * ZQ_LIBRARY names one and the application has no zqInit of its own. The
+ * library search then starts there instead of first trying to mount this
+ * shared library as an archive, which reads the whole file.
+ */
+void PresetLibraryDirectory(Tcl_Interp *interp)
+{
+    Tcl_CmdInfo ownInit;
+    if (Tcl_IsSafe(interp) || Tcl_GetCommandInfo(interp, "zqInit", &ownInit)
+	    || Tcl_GetVar2(interp, "zq_library", nullptr, TCL_GLOBAL_ONLY) != nullptr
+	    || Tcl_GetVar2(interp, "env", "ZQ_LIBRARY", TCL_GLOBAL_ONLY) != nullptr) {
+	return;
+    }
+    Dl_info info;
+    if (dladdr(reinterpret_cast<void *>(&PresetLibraryDirectory), &info) == 0
+	    || info.dli_fname == nullptr) {
+	return;
+    }
+    std::string dir(info.dli_fname);
+    std::string_view scriptDir(ZQ_CONFIG_SCRIPTDIR);
+    size_t slash = dir.rfind('/');
+    size_t scriptSlash = scriptDir.rfind('/');
+    if (slash == std::string::npos || scriptSlash == std::string_view::npos) {
+	return;
+    }
+    dir.resize(slash + 1);
+    dir.append(scriptDir.substr(scriptSlash + 1));
+    if (access((dir + "/zq.tcl").c_str(), R_OK) != 0) {
+	return;
+    }
+    Tcl_SetVar2(interp, "zq_library", nullptr, dir.c_str(), TCL_GLOBAL_ONLY);
+}
 
 /*
  * The argument vector of a safe interpreter comes from "::safe::ZqInit",
@@ -294,6 +332,7 @@ int ZqInitInterp(Tcl_Interp *interp)
 	return code;
     }
     ZqpInit(interp);
+    PresetLibraryDirectory(interp);
     code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	return code;

@@ -88,6 +88,12 @@ void ZqpDisplayFileProc(void *clientData, int mask);
 void ZqpTransferXEvents(Display *display);
 /* Carries out the pointer warp the display has pending. */
 void ZqpWarpPointer(ZqDisplay *dispPtr);
+/*
+ * Opens the display's input method the first time it is asked for (it is
+ * only used once a script turns input methods on) and listens for one to
+ * appear when none is running; later calls do nothing.
+ */
+void ZqpOpenInputMethod(ZqDisplay *dispPtr);
 
 #ifdef __cplusplus
 }

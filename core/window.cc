@@ -122,6 +122,7 @@ bool NameWindow(Tcl_Interp *interp, Zq_Window *win, Zq_Window *parent,
 {
     win->parentPtr = parent;
     win->nextPtr = nullptr;
+    win->prevPtr = parent->lastChildPtr;
     if (parent->childList == nullptr) {
 	parent->childList = win;
     } else {

@@ -63,17 +63,20 @@ void RelinkBeside(Zq_Window *win, int aboveBelow, Zq_Window *other)
     ZqUnlinkWindow(win);
     if (aboveBelow == Above) {
 	win->nextPtr = other->nextPtr;
+	win->prevPtr = other;
+	if (other->nextPtr) {
+	    other->nextPtr->prevPtr = win;
+	}
 	other->nextPtr = win;
 	if (parent->lastChildPtr == other) {
 	    parent->lastChildPtr = win;
 	}
 	return;
     }
-    Zq_Window *prev = nullptr;
-    for (Zq_Window *cur = parent->childList; cur != other; cur = cur->nextPtr) {
-	prev = cur;
-    }
+    Zq_Window *prev = other->prevPtr;
     win->nextPtr = other;
+    win->prevPtr = prev;
+    other->prevPtr = win;
     (prev ? prev->nextPtr : parent->childList) = win;
 }
 

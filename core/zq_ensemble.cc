@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "display.h"
+#include "platform.h"
 
 #include <climits>
 #include <cmath>
@@ -293,8 +294,11 @@ int ZqUseinputmethodsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	}
 	if (!on) {
 	    dispPtr->flags &= ~ZQ_DISPLAY_INPUT_METHODS;
-	} else if (dispPtr->inputMethod != nullptr) {
-	    dispPtr->flags |= ZQ_DISPLAY_INPUT_METHODS;
+	} else {
+	    ZqpOpenInputMethod(dispPtr);
+	    if (dispPtr->inputMethod != nullptr) {
+		dispPtr->flags |= ZQ_DISPLAY_INPUT_METHODS;
+	    }
 	}
     }
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(dispPtr->flags & ZQ_DISPLAY_INPUT_METHODS));

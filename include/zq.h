@@ -127,6 +127,7 @@ struct Zq_Window {
     int ximGeneration;
     char *geomMgrName;
     Zq_Window *maintainerPtr;
+    Zq_Window *prevPtr;		/* previous sibling, so unlinking takes constant time */
 };
 
 /*

@@ -8,6 +8,7 @@
  */
 
 #include "xft_font.h"
+#include "truecolor.h"
 
 #include <climits>
 #include <cmath>
@@ -50,7 +51,7 @@ const XRenderColor &LookupColor(ZqXftFont *fontPtr, Display *display, GC gc)
     }
     XColor xc;
     xc.pixel = values.foreground;
-    XQueryColor(display, fontPtr->colormap, &xc);
+    ZqQueryColor(display, fontPtr->visual, fontPtr->colormap, &xc);
     ZqColorEntry &e = fontPtr->colors[slot];
     e.pixel = values.foreground;
     e.renderColor = {xc.red, xc.green, xc.blue, 0xFFFF};

@@ -18,7 +18,9 @@ namespace {
 
 /*
  * Counts the X errors of the requests made while it lives; the display is
- * synchronized before it answers, so every reply has arrived.
+ * synchronized before it answers, so every reply has arrived. The trap
+ * synchronizes again when it ends only if requests were made (Requested)
+ * since the last answer.
  */
 class FontErrorTrap {
 public:
@@ -26,13 +28,17 @@ public:
 	handler_ = Zq_CreateErrorHandler(display_, -1, -1, -1, CountError, &errors_);
     }
     ~FontErrorTrap() {
-	XSync(display_, False);
+	if (!synced_) {
+	    XSync(display_, False);
+	}
 	Zq_DeleteErrorHandler(handler_);
     }
     bool Seen() {
 	XSync(display_, False);
+	synced_ = true;
 	return errors_ > 0;
     }
+    void Requested() { synced_ = false; }
     FontErrorTrap(const FontErrorTrap &) = delete;
     FontErrorTrap &operator=(const FontErrorTrap &) = delete;
 
@@ -44,6 +50,7 @@ private:
     Display *display_;
     Zq_ErrorHandler handler_;
     int errors_ = 0;
+    bool synced_ = false;
 };
 
 double PatternSize(FcPattern *pattern)
@@ -247,20 +254,26 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     BuildFaces(fontPtr);
     ResetCaches(fontPtr);
 
+    /* Both requests are checked with one round trip. */
     XftFont *face0;
+    bool failed;
     {
 	FontErrorTrap trap(win->display);
 	face0 = ZqpOpenFace(fontPtr, 0, 0.0);
-	if (face0 == nullptr || trap.Seen()) {
-	    ReleaseFontResources(fontPtr);
-	    return false;
+	if (face0 != nullptr) {
+	    fontPtr->font.serverFont = XLoadFont(win->display, "fixed");
 	}
-	fontPtr->font.serverFont = XLoadFont(win->display, "fixed");
-	if (trap.Seen()) {
+	failed = face0 == nullptr || trap.Seen();
+	if (failed && fontPtr->font.serverFont != None) {
+	    /* Which request failed is unknown: unloading a bad id only adds an error here. */
+	    XUnloadFont(win->display, fontPtr->font.serverFont);
 	    fontPtr->font.serverFont = None;
-	    ReleaseFontResources(fontPtr);
-	    return false;
+	    trap.Requested();
 	}
+    }
+    if (failed) {
+	ReleaseFontResources(fontPtr);
+	return false;
     }
     ZqpGetFaceAttributes(win, face0, &fontPtr->font.attributes);
     int spacing = 0;

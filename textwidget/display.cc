@@ -11,6 +11,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/idle_queue.h"
 
 #include <algorithm>
 #include <cstring>
@@ -415,7 +416,7 @@ void ZqTextFreeDInfo(ZqText *textPtr)
 	Zq_FreeGC(textPtr->display, dInfoPtr->scrollGC);
     }
     if (dInfoPtr->flags & DINFO_REDRAW_QUEUED) {
-	Tcl_CancelIdleCall(RedisplayText, textPtr);
+	ZqCancelIdleCall(RedisplayText, textPtr);
     }
     textPtr->dInfoPtr = nullptr;
     /* Each timer held a reference on the widget; give it back. */

@@ -14,6 +14,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/idle_queue.h"
 #include "../core/preserve.h"
 
 #include <algorithm>
@@ -29,7 +30,7 @@ void ZqTextQueueRedisplay(ZqText *textPtr)
 	return;
     }
     dInfoPtr->flags |= DINFO_REDRAW_QUEUED;
-    Tcl_DoWhenIdle(RedisplayText, textPtr);
+    ZqQueueIdleCall(RedisplayText, textPtr);
 }
 
 /* The queued redisplay with the list marked stale and a repick due. */

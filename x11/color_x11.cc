@@ -8,10 +8,12 @@
 
 #include "../core/errors.h"
 #include "../resources/color.h"
+#include "../resources/truecolor.h"
 
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -209,9 +211,50 @@ void FreePixelQuietly(Display *display, Colormap colormap, unsigned long pixel)
     XFreeColors(display, colormap, &pixel, 1, 0);
 }
 
+/*
+ * The exact colours of the names the server's colour database has given
+ * this display, so that a name asked for again on a TrueColor visual costs
+ * no round trip. Dropped when the display closes.
+ */
+using NamedColors = std::unordered_map<std::string, XColor>;
+std::unordered_map<Display *, NamedColors> &NamedColorCache()
+{
+    thread_local std::unordered_map<Display *, NamedColors> cache;
+    return cache;
+}
+
+/* The exact colour of a name from the server (once per display). */
+bool LookupNamedColor(Display *display, Colormap colormap, const char *name, XColor *exact)
+{
+    NamedColors &names = NamedColorCache()[display];
+    auto found = names.find(name);
+    if (found != names.end()) {
+	*exact = found->second;
+	return true;
+    }
+    XColor screen;
+    if (!XLookupColor(display, colormap, name, exact, &screen)) {
+	return false;
+    }
+    names.emplace(name, *exact);
+    return true;
+}
+
+/* Allocates a colour cell, or computes the pixel on a TrueColor visual. */
+Bool AllocColor(Zq_Window *win, Colormap colormap, XColor *color)
+{
+    if (ZqComputesPixels(win->visual) && colormap == Zq_Colormap(win)) {
+	ZqComputePixel(win->visual, color);
+	return True;
+    }
+    return XAllocColor(Zq_Display(win), colormap, color);
+}
+
 } // namespace
 
 extern "C" {
+
+
 
 Status ZqParseColor(Display *display, Colormap colormap, const char *name,
 	XColor *colorPtr)
@@ -240,6 +283,7 @@ int ZqpCmapStressed(Zq_Window *win, Colormap colormap)
 
 void ZqFreeStressedColormaps(ZqDisplay *dispPtr)
 {
+    NamedColorCache().erase(dispPtr->connection);
     while (dispPtr->stressedColormaps) {
 	DeleteStressedCmap(dispPtr, dispPtr->stressedColormaps->colormap);
     }
@@ -255,7 +299,7 @@ ZqColor *ZqpGetColor(Zq_Window *win, const char *name)
 	    return nullptr;
 	}
 	XColor wanted = color;
-	if (XAllocColor(display, colormap, &color)) {
+	if (AllocColor(win, colormap, &color)) {
 	    DeleteStressedCmap(win->dispPtr, colormap);
 	} else {
 	    FindClosestColor(win, &wanted, &color);
@@ -264,6 +308,16 @@ ZqColor *ZqpGetColor(Zq_Window *win, const char *name)
     }
     if (std::strlen(name) >= kMaxNameLength) {
 	return nullptr;
+    }
+    if (ZqComputesPixels(win->visual) && colormap == Zq_Colormap(win)) {
+	if (!LookupNamedColor(display, colormap, name, &color)) {
+	    return nullptr;
+	}
+	/* The record keeps the exact colour and the pixel that shows it. */
+	XColor shown = color;
+	ZqComputePixel(win->visual, &shown);
+	color.pixel = shown.pixel;
+	return NewRecord(color);
     }
     XColor screenColor;
     if (XAllocNamedColor(display, colormap, name, &screenColor, &color)) {
@@ -286,7 +340,7 @@ ZqColor *ZqpGetColorByValue(Zq_Window *win, const XColor *colorPtr)
     color.blue = colorPtr->blue;
     color.flags = DoRed | DoGreen | DoBlue;
     XColor wanted = color;
-    if (XAllocColor(Zq_Display(win), Zq_Colormap(win), &color)) {
+    if (AllocColor(win, Zq_Colormap(win), &color)) {
 	DeleteStressedCmap(win->dispPtr, Zq_Colormap(win));
     } else {
 	FindClosestColor(win, &wanted, &color);
@@ -300,7 +354,7 @@ void ZqpFreeColor(ZqColor *colorPtr)
     Display *display = DisplayOfScreen(screen);
     int visualClass = colorPtr->visual->c_class;
     unsigned long pixel = colorPtr->color.pixel;
-    if (visualClass != StaticGray && visualClass != StaticColor
+    if (visualClass != StaticGray && visualClass != StaticColor && visualClass != TrueColor
 	    && pixel != BlackPixelOfScreen(screen) && pixel != WhitePixelOfScreen(screen)) {
 	FreePixelQuietly(display, colorPtr->colormap, pixel);
     }

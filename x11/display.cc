@@ -129,6 +129,23 @@ void IMInstantiateProc(Display *display, XPointer clientData, XPointer)
 
 extern "C" {
 
+void ZqpOpenInputMethod(ZqDisplay *dispPtr)
+{
+    if (dispPtr->flags & ZQ_DISPLAY_IM_TRIED) {
+	return;
+    }
+    dispPtr->flags |= ZQ_DISPLAY_IM_TRIED;
+    OpenIM(dispPtr);
+    /*
+     * Listen for an input method only while none is open: the destroy
+     * callback of an open method starts listening again, and registering
+     * while one is open costs Xlib a second parse of the compose tables.
+     */
+    if (dispPtr->inputMethod == nullptr) {
+	RegisterInstantiateCallback(dispPtr);
+    }
+}
+
 ZqDisplay *ZqpOpenDisplay(const char *displayName)
 {
     int major = 1, minor = 0, event = 0, error = 0, reason = 0;
@@ -141,15 +158,6 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     std::memset(dispPtr, 0, sizeof(ZqDisplay));
     dispPtr->connection = display;
     XSetLocaleModifiers("");
-    OpenIM(dispPtr);
-    /*
-     * Listen for an input method only while none is open: the destroy
-     * callback of an open method starts listening again, and registering
-     * while one is open costs Xlib a second parse of the compose tables.
-     */
-    if (dispPtr->inputMethod == nullptr) {
-	RegisterInstantiateCallback(dispPtr);
-    }
     Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
 	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);

@@ -11,6 +11,7 @@
 #include "icu.h"
 
 #include "../core/errors.h"
+#include "build_config.h"
 
 #include <dlfcn.h>
 
@@ -78,29 +79,40 @@ void Bind(Fn &slot, void *handle, const char *name, const char *suffix)
     slot = reinterpret_cast<Fn>(Resolve(handle, name, suffix));
 }
 
-/* Tries the versions from 79 down to 59; the library is never unloaded. */
+/* Binds the entry points of one version; false (and closed) when one is missing. */
+bool TryVersion(int version)
+{
+    char file[32];
+    std::snprintf(file, sizeof file, "libicuuc.so.%d", version);
+    void *handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return false;
+    char suffix[8];
+    std::snprintf(suffix, sizeof suffix, "_%d", version);
+    if (Resolve(handle, "ubrk_open", suffix) == nullptr) suffix[0] = '\0';
+    Bind(icu.open, handle, "ubrk_open", suffix);
+    Bind(icu.close, handle, "ubrk_close", suffix);
+    Bind(icu.preceding, handle, "ubrk_preceding", suffix);
+    Bind(icu.following, handle, "ubrk_following", suffix);
+    Bind(icu.previous, handle, "ubrk_previous", suffix);
+    Bind(icu.next, handle, "ubrk_next", suffix);
+    Bind(icu.setText, handle, "ubrk_setText", suffix);
+    Bind(icu.canonicalize, handle, "uloc_canonicalize", suffix);
+    icuLoaded = icu.open && icu.close && icu.preceding && icu.following
+	    && icu.previous && icu.next && icu.setText;
+    if (!icuLoaded) dlclose(handle);
+    return icuLoaded;
+}
+
+/*
+ * Tries the version the toolkit was built against first (one open on the
+ * usual system), then the versions from 79 down to 59; the library is never
+ * unloaded.
+ */
 void LoadIcu()
 {
+    if (ZQ_ICU_BUILD_VERSION > 0 && TryVersion(ZQ_ICU_BUILD_VERSION)) return;
     for (int version = 79; version >= 59; version--) {
-	char file[32];
-	std::snprintf(file, sizeof file, "libicuuc.so.%d", version);
-	void *handle = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-	if (handle == nullptr) continue;
-	char suffix[8];
-	std::snprintf(suffix, sizeof suffix, "_%d", version);
-	if (Resolve(handle, "ubrk_open", suffix) == nullptr) suffix[0] = '\0';
-	Bind(icu.open, handle, "ubrk_open", suffix);
-	Bind(icu.close, handle, "ubrk_close", suffix);
-	Bind(icu.preceding, handle, "ubrk_preceding", suffix);
-	Bind(icu.following, handle, "ubrk_following", suffix);
-	Bind(icu.previous, handle, "ubrk_previous", suffix);
-	Bind(icu.next, handle, "ubrk_next", suffix);
-	Bind(icu.setText, handle, "ubrk_setText", suffix);
-	Bind(icu.canonicalize, handle, "uloc_canonicalize", suffix);
-	icuLoaded = icu.open && icu.close && icu.preceding && icu.following
-		&& icu.previous && icu.next && icu.setText;
-	if (icuLoaded) return;
-	dlclose(handle);
+	if (version != ZQ_ICU_BUILD_VERSION && TryVersion(version)) return;
     }
 }
 

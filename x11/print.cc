@@ -7,10 +7,10 @@
  */
 
 #include "platform_services.h"
+#include "cups_api.h"
 #include "errors.h"
 #include "obj_ref.h"
 
-#include <cups/cups.h>
 
 #include <algorithm>
 #include <array>
@@ -20,12 +20,18 @@
 
 namespace {
 
+/* The loaded library; the command checks that it loaded before any use. */
+const ZqCupsApi &Api()
+{
+    return *ZqCups();
+}
+
 /* Owners of what libcups hands out. */
 struct DestFree {
-    void operator()(cups_dest_t *dest) const { cupsFreeDests(1, dest); }
+    void operator()(cups_dest_t *dest) const { Api().freeDests(1, dest); }
 };
 struct DestInfoFree {
-    void operator()(cups_dinfo_t *info) const { cupsFreeDestInfo(info); }
+    void operator()(cups_dinfo_t *info) const { Api().freeDestInfo(info); }
 };
 using DestPtr = std::unique_ptr<cups_dest_t, DestFree>;
 using DestInfoPtr = std::unique_ptr<cups_dinfo_t, DestInfoFree>;
@@ -35,10 +41,10 @@ public:
     CupsOptions() = default;
     CupsOptions(const CupsOptions &) = delete;
     CupsOptions &operator=(const CupsOptions &) = delete;
-    ~CupsOptions() { cupsFreeOptions(count_, options_); }
+    ~CupsOptions() { Api().freeOptions(count_, options_); }
 
     void Add(const char *name, const char *value) {
-	count_ = cupsAddOption(name, value, count_, &options_);
+	count_ = Api().addOption(name, value, count_, &options_);
     }
     int count() const { return count_; }
     cups_option_t *options() const { return options_; }
@@ -66,7 +72,7 @@ bool IppSucceeded(ipp_status_t status)
 /* ::zq::print::cups defaultprinter: further words are ignored. */
 int DefaultPrinter(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+    DestPtr dest(Api().getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
     if (dest) {
 	Tcl_SetObjResult(interp, DestKey(dest.get()));
     } else {
@@ -83,7 +89,7 @@ int GetPrinters(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     cups_dest_t *dests = nullptr;
-    int count = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+    int count = Api().getDests2(CUPS_HTTP_DEFAULT, &dests);
     Tcl_Obj *result = Tcl_NewDictObj();
     for (int i = 0; i < count; i++) {
 	const cups_dest_t &dest = dests[i];
@@ -95,7 +101,7 @@ int GetPrinters(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	}
 	Tcl_DictObjPut(nullptr, result, DestKey(&dest), options);
     }
-    cupsFreeDests(count, dests);
+    Api().freeDests(count, dests);
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
 }
@@ -305,7 +311,7 @@ void CollectOptions(const PrintSettings &s, CupsOptions &options)
 /* Reports a failed step with the print service's own text. */
 int CupsError(Tcl_Interp *interp, const char *step, const char *format)
 {
-    ZqSetError(interp, {"ZQ", "PRINT", step}, format, cupsLastErrorString());
+    ZqSetError(interp, {"ZQ", "PRINT", step}, format, Api().lastErrorString());
     return TCL_ERROR;
 }
 
@@ -316,19 +322,19 @@ int CupsError(Tcl_Interp *interp, const char *step, const char *format)
 int SendDocument(Tcl_Interp *interp, cups_dest_t *dest, cups_dinfo_t *info,
 	int jobId, const char *format, const unsigned char *bytes, Tcl_Size length)
 {
-    if (cupsStartDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, "(stdin)",
+    if (Api().startDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, "(stdin)",
 	    format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
 	return CupsError(interp, "START", "Error starting document: \"%s\"");
     }
-    if (cupsWriteRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char *>(bytes),
+    if (Api().writeRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char *>(bytes),
 	    static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
 	/* Finishing reads the server's answer, so the connection stays usable. */
 	ZqSetError(interp, {"ZQ", "PRINT", "WRITE"}, "Error writing data: \"%s\"",
-		cupsLastErrorString());
-	cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info);
+		Api().lastErrorString());
+	Api().finishDestDocument(CUPS_HTTP_DEFAULT, dest, info);
 	return TCL_ERROR;
     }
-    if (!IppSucceeded(cupsFinishDestDocument(CUPS_HTTP_DEFAULT, dest, info))) {
+    if (!IppSucceeded(Api().finishDestDocument(CUPS_HTTP_DEFAULT, dest, info))) {
 	return CupsError(interp, "FINISH", "Error finishing document: \"%s\"");
     }
     return TCL_OK;
@@ -351,7 +357,7 @@ int Print(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     const char *printer = Tcl_GetString(objv[2]);
     const char *slash = std::strchr(printer, '/');
     Tcl_DStringAppend(&name, printer, slash ? slash - printer : -1);
-    DestPtr dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, Tcl_DStringValue(&name),
+    DestPtr dest(Api().getNamedDest(CUPS_HTTP_DEFAULT, Tcl_DStringValue(&name),
 	    slash ? slash + 1 : nullptr));
     Tcl_DStringFree(&name);
     if (!dest) {
@@ -375,15 +381,15 @@ int Print(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     const char *title = settings.title ? settings.title : "Zq print job";
     const char *format = settings.format ? settings.format : "application/octet-stream";
 
-    DestInfoPtr info(cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
+    DestInfoPtr info(Api().copyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
     int jobId = 0;
-    if (!IppSucceeded(cupsCreateDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(),
+    if (!IppSucceeded(Api().createDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(),
 	    &jobId, title, options.count(), options.options()))) {
 	return CupsError(interp, "CREATE", "Error creating job: \"%s\"");
     }
     if (SendDocument(interp, dest.get(), info.get(), jobId, format, bytes,
 	    length) != TCL_OK) {
-	cupsCancelDestJob(CUPS_HTTP_DEFAULT, dest.get(), jobId);
+	Api().cancelDestJob(CUPS_HTTP_DEFAULT, dest.get(), jobId);
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, Tcl_NewIntObj(jobId));
@@ -413,6 +419,11 @@ int PrintCupsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand),
 	    "subcommand", 0, &index) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (ZqCups() == nullptr) {
+	ZqSetError(interp, {"ZQ", "PRINT", "NO_CUPS"},
+		"cannot load the CUPS library (libcups.so.2)");
 	return TCL_ERROR;
     }
     return subcommands[index].proc(interp, objc, objv);

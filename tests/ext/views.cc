@@ -10,6 +10,8 @@
 #include "core/window.h"
 #include "core/views.h"
 #include "core/display.h"
+#include "core/platform.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <cstring>
@@ -78,6 +80,7 @@ int HasInputMethodCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	}
 	return TCL_ERROR;
     }
+    ZQ_INTERNAL(ZqpOpenInputMethod)(win->dispPtr);
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(win->dispPtr->inputMethod != nullptr));
     return TCL_OK;
 }
