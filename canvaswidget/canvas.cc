@@ -15,9 +15,12 @@
 #include <X11/Xatom.h>
 #include <cstdint>
 
+#include "../core/draw_buffer.h"
 #include "../core/errors.h"
 #include "../core/idle_queue.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +28,13 @@
 #include <cstring>
 
 namespace {
+
+/*
+ * Scroll origins and scroll-region edges stay within this many pixels of
+ * 0, so that sums of them with window sizes, insets and increments (all
+ * bounded far lower) never overflow an int.
+ */
+constexpr int kMaxCanvasOrigin = 1 << 29;
 
 /* ---- Option table ---------------------------------------------------------- */
 
@@ -116,7 +126,7 @@ int Pixels(const Zq_Canvas *canvas, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, canvas->window, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void DisplayCanvas(void *clientData);
@@ -176,6 +186,9 @@ int ParseScrollRegion(Tcl_Interp *interp, Zq_Canvas *canvas)
 	Tcl_DecrRefCount(canvas->regionObj);
 	canvas->regionObj = nullptr;
 	return TCL_ERROR;
+    }
+    for (int &value : values) {
+	value = std::clamp(value, -kMaxCanvasOrigin, kMaxCanvasOrigin);
     }
     canvas->scrollX1 = values[0];
     canvas->scrollY1 = values[1];
@@ -275,15 +288,29 @@ void DrawItemsIntoPixmap(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
     Zq_FreePixmap(canvas->display, pixmap);
 }
 
+/*
+ * Redraws the damaged area within the window's border and on the screen,
+ * in bands whose pixmaps stay within the drawing-buffer budget.
+ */
 void RepaintDamage(Zq_Canvas *canvas)
 {
     Zq_Window *win = canvas->window;
-    int x1 = std::max(canvas->xOrigin + canvas->inset, canvas->redrawX1);
-    int y1 = std::max(canvas->yOrigin + canvas->inset, canvas->redrawY1);
-    int x2 = std::min(canvas->xOrigin + Zq_Width(win) - canvas->inset, canvas->redrawX2);
-    int y2 = std::min(canvas->yOrigin + Zq_Height(win) - canvas->inset, canvas->redrawY2);
-    if (x2 > x1 && y2 > y1) {
-	DrawItemsIntoPixmap(canvas, x1, y1, x2, y2);
+    ZqArea seen = ZqOnScreenArea(win);
+    int x1 = std::max({canvas->xOrigin + canvas->inset, canvas->redrawX1,
+	    canvas->xOrigin + seen.x1});
+    int y1 = std::max({canvas->yOrigin + canvas->inset, canvas->redrawY1,
+	    canvas->yOrigin + seen.y1});
+    int x2 = std::min({canvas->xOrigin + Zq_Width(win) - canvas->inset, canvas->redrawX2,
+	    canvas->xOrigin + seen.x2});
+    int y2 = std::min({canvas->yOrigin + Zq_Height(win) - canvas->inset, canvas->redrawY2,
+	    canvas->yOrigin + seen.y2});
+    if (x2 <= x1 || y2 <= y1) {
+	return;
+    }
+    int band = static_cast<int>(std::clamp<long long>(kZqMaxDrawBufferPixels / (x2 - x1), 1,
+	    y2 - y1));
+    for (int top = y1; top < y2; top += band) {
+	DrawItemsIntoPixmap(canvas, x1, top, x2, std::min(top + band, y2));
     }
 }
 
@@ -605,16 +632,17 @@ int ViewCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 	    : canvas->yScrollIncrementObj);
     switch (Zq_GetScrollInfoObj(interp, objc, objv, &fraction, &count)) {
     case ZQ_SCROLL_MOVETO:
-	newOrigin = r1 - canvas->inset + static_cast<int>((r2 - r1) * fraction + 0.5);
+	newOrigin = ZqClampDoubleToInt(r1 - canvas->inset
+		+ std::floor(static_cast<double>(r2 - r1) * fraction + 0.5));
 	break;
     case ZQ_SCROLL_PAGES:
-	newOrigin = static_cast<int>(count * 0.9 * (size - 2 * canvas->inset) + origin);
+	newOrigin = ZqClampDoubleToInt(count * 0.9 * (size - 2 * canvas->inset) + origin);
 	break;
     case ZQ_SCROLL_UNITS:
 	if (increment > 0) {
-	    newOrigin = origin + count * increment;
+	    newOrigin = ZqClampToInt(origin + static_cast<long long>(count) * increment);
 	} else {
-	    newOrigin = static_cast<int>(count * 0.1 * (size - 2 * canvas->inset) + origin);
+	    newOrigin = ZqClampDoubleToInt(count * 0.1 * (size - 2 * canvas->inset) + origin);
 	}
 	break;
     default:
@@ -707,6 +735,9 @@ void ZqCanvasSetOrigin(Zq_Canvas *canvas, int xOrigin, int yOrigin)
     if (win == nullptr) {
 	return;
     }
+    /* Origins leave room to add a window's size and margins without overflow. */
+    xOrigin = std::clamp(xOrigin, -kMaxCanvasOrigin, kMaxCanvasOrigin);
+    yOrigin = std::clamp(yOrigin, -kMaxCanvasOrigin, kMaxCanvasOrigin);
     int xInc = Pixels(canvas, canvas->xScrollIncrementObj);
     int yInc = Pixels(canvas, canvas->yScrollIncrementObj);
     xOrigin = SnapToIncrement(xOrigin, xInc, canvas->inset);
@@ -820,8 +851,12 @@ int ZqCanvasScanCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	canvas->scanY = y;
 	canvas->scanYOrigin = canvas->yOrigin;
     } else {
-	ZqCanvasSetOrigin(canvas, canvas->scanXOrigin + gain * (canvas->scanX - x),
-		canvas->scanYOrigin + gain * (canvas->scanY - y));
+	auto dragged = [gain](int origin, int mark, int now) {
+	    return ZqClampToInt(origin + static_cast<long long>(gain)
+		    * (static_cast<long long>(mark) - now));
+	};
+	ZqCanvasSetOrigin(canvas, dragged(canvas->scanXOrigin, canvas->scanX, x),
+		dragged(canvas->scanYOrigin, canvas->scanY, y));
     }
     return TCL_OK;
 }

@@ -15,6 +15,7 @@
 
 #include "../core/errors.h"
 #include "../core/preserve.h"
+#include "../core/widget_utils.h"
 
 #include <cstring>
 #include <vector>
@@ -200,7 +201,7 @@ void BlinkProc(void *clientData)
 {
     auto *canvas = static_cast<Zq_Canvas *>(clientData);
     Zq_CanvasTextInfo &t = canvas->textInfo;
-    if (!t.hasFocus || canvas->insertOffTime == 0) {
+    if (!t.hasFocus || !ZqCursorBlinks(canvas->insertOnTime, canvas->insertOffTime)) {
 	return;
     }
     t.cursorVisible = !t.cursorVisible;
@@ -326,7 +327,7 @@ void ZqCanvasFocus(Zq_Canvas *canvas, int gotFocus)
     if (gotFocus) {
 	t.hasFocus = 1;
 	t.cursorVisible = 1;
-	if (canvas->insertOffTime != 0) {
+	if (ZqCursorBlinks(canvas->insertOnTime, canvas->insertOffTime)) {
 	    canvas->insertBlinkHandler = Tcl_CreateTimerHandler(canvas->insertOffTime,
 		    BlinkProc, canvas);
 	}

@@ -6,6 +6,7 @@
  * paths; polygon filling. */
 
 #include "canvas_util.h"
+#include "../resources/poly_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -668,10 +669,10 @@ void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints, Display *
 		&points[i].y);
     }
     if (gc != nullptr && numPoints > 3) {
-	XFillPolygon(display, drawable, gc, points, numPoints, Complex, CoordModeOrigin);
+	ZqFillPolygonBounded(display, drawable, gc, points, numPoints, Complex);
     }
     if (outlineGC != nullptr) {
-	XDrawLines(display, drawable, outlineGC, points, numPoints, CoordModeOrigin);
+	ZqDrawPolyline(display, drawable, outlineGC, points, numPoints);
     }
 }
 

@@ -5,7 +5,9 @@
 #include "canvas_util.h"
 
 #include "../resources/color.h"
+#include "../core/widget_utils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
 #include <cstdlib>
@@ -85,24 +87,38 @@ void RecomputeDashOffset(Zq_Canvas *canvas, Zq_Outline *o)
     if (o->dashOffsetValue != nullptr && Zq_GetPixelsFromObj(nullptr, canvas->window, o->dashOffsetValue, &offset) != TCL_OK) {
 	offset = 0;
     }
-    o->dashOffset = offset;
+    o->dashOffset = ZqBoundWidgetPixels(offset);
 }
 
-/* The dash lengths to put on a GC or in PostScript; 0 when none. */
+/*
+ * The most dash lengths one list may have: an X dash list must fit one
+ * request of the smallest size every server takes (4096 words), and its
+ * count is a 16-bit field. Longer lists are cut at an even length.
+ */
+constexpr int kMaxDashLengths = 16000;
+
+/*
+ * The dash lengths to put on a GC or in PostScript; 0 when none. X takes
+ * lengths of 1 to 255, so longer pattern lengths (wide lines) are drawn
+ * and printed as 255.
+ */
 int DashLengths(const Zq_Dash *dash, double width, int *lengths)
 {
+    int n = 0;
     if (dash->number > 0) {
 	const char *bytes = ZqDashBytes(dash);
 	for (int i = 0; i < dash->number; i++) {
 	    lengths[i] = static_cast<unsigned char>(bytes[i]);
 	}
-	return dash->number;
+	n = dash->number;
+    } else if (dash->number < 0) {
+	int w = static_cast<int>(std::clamp(width + 0.5, 1.0, 255.0));
+	n = ZqDashPatternLengths(ZqDashBytes(dash), -dash->number, w, lengths);
+	for (int i = 0; i < n; i++) {
+	    lengths[i] = std::min(lengths[i], 255);
+	}
     }
-    if (dash->number < 0) {
-	int w = static_cast<int>(width + 0.5);
-	return ZqDashPatternLengths(ZqDashBytes(dash), -dash->number, w < 1 ? 1 : w, lengths);
-    }
-    return 0;
+    return n > kMaxDashLengths ? kMaxDashLengths : n;
 }
 
 /* True when the GC already holds the dash list from Zq_ConfigOutlineGC. */

@@ -9,6 +9,7 @@
 
 #include "../core/errors.h"
 #include "../core/value_objs.h"
+#include "../resources/poly_draw.h"
 
 #include <algorithm>
 #include <climits>
@@ -316,11 +317,10 @@ void DrawSmoothed(Zq_Canvas *canvas, ZqPolygonShape *p, Display *display, Drawab
     }
     int count = p->smooth->coordProc(canvas, p->xy, n, p->splineSteps, points, nullptr);
     if (p->fill.fillContext != nullptr) {
-	XFillPolygon(display, drawable, p->fill.fillContext, points, count, Complex,
-		CoordModeOrigin);
+	ZqFillPolygonBounded(display, drawable, p->fill.fillContext, points, count, Complex);
     }
     if (p->outline.gc != nullptr) {
-	XDrawLines(display, drawable, p->outline.gc, points, count, CoordModeOrigin);
+	ZqDrawPolyline(display, drawable, p->outline.gc, points, count);
     }
 }
 

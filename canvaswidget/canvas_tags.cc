@@ -109,8 +109,18 @@ Zq_Uid BareTag(ZqTagSearch *s)
     return Zq_GetUid(s->rewritebuffer);
 }
 
-int CompileExpr(Tcl_Interp *interp, ZqTagSearch *s, ZqTagSearchExpr *expr)
+/*
+ * Parentheses nest at most this deep: compiling and evaluating recurse once
+ * per level, and the stack must hold every level.
+ */
+constexpr int kMaxTagExprDepth = 1000;
+
+int CompileExpr(Tcl_Interp *interp, ZqTagSearch *s, ZqTagSearchExpr *expr, int depth = 0)
 {
+    if (depth > kMaxTagExprDepth) {
+	return SearchError(interp, "COMPLEXITY",
+		"tag search expression nested too deeply");
+    }
     const SearchUids &u = Uids();
     bool expectOperand = true, negate = false, sawOperand = false;
     while (s->stringIndex < s->stringLength) {
@@ -136,7 +146,7 @@ int CompileExpr(Tcl_Interp *interp, ZqTagSearch *s, ZqTagSearchExpr *expr)
 	    if (c == '(') {
 		s->stringIndex++;
 		Emit(expr, negate ? u.negParenUid : u.parenUid);
-		if (CompileExpr(interp, s, expr) != TCL_OK) {
+		if (CompileExpr(interp, s, expr, depth + 1) != TCL_OK) {
 		    return TCL_ERROR;
 		}
 	    } else {

@@ -18,6 +18,7 @@
 #include "../core/errors.h"
 #include "../core/value_objs.h"
 #include "../core/widget_utils.h"
+#include "../resources/poly_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -606,7 +607,7 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
     }
     GC gc = line->outline.gc;
     if (points.size() >= 2) {
-	XDrawLines(display, drawable, gc, points.data(), points.size(), CoordModeOrigin);
+	ZqDrawPolyline(display, drawable, gc, points.data(), points.size());
     } else if (points.size() == 1) {
 	unsigned d = static_cast<unsigned>(ZqTrunc(w + 0.5));
 	if (d < 2) {

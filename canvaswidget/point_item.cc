@@ -65,7 +65,8 @@ int ZqPointItemCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 
 int ZqRoundCoord(double value)
 {
-    return static_cast<int>(value >= 0 ? std::floor(value + 0.5) : -std::floor(-value + 0.5));
+    /* Within ZqTrunc's bounds, so boxes built from it never overflow. */
+    return ZqTrunc(value >= 0 ? std::floor(value + 0.5) : -std::floor(-value + 0.5));
 }
 
 void ZqAnchorTopLeft(int anchor, int x, int y, int width, int height, int *left, int *top)

@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/value_objs.h"
 #include "../resources/color.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <climits>
@@ -160,7 +161,7 @@ int OptionPixels(Zq_Canvas *canvas, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, canvas->window, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 /* Refreshes the insertion and selection widths from the canvas options. */

@@ -13,6 +13,7 @@
 
 #include "errors.h"
 #include "obj_ref.h"
+#include "widget_utils.h"
 
 #include <climits>
 #include <cstdio>
@@ -244,7 +245,11 @@ int StoreOne(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *spec,
     case ZQ_CONFIG_INT:
 	return StoreParsed<int>(record, spec, [&](int *v) { return Tcl_GetIntFromObj(interp, value, v); });
     case ZQ_CONFIG_DOUBLE:
-	return StoreParsed<double>(record, spec, [&](double *v) { return Tcl_GetDoubleFromObj(interp, value, v); });
+	return StoreParsed<double>(record, spec,
+		[&](double *v) {
+		    const char *name = spec->name ? spec->name : "";
+		    return ZqGetFiniteDoubleFromObj(interp, name + (name[0] == '-'), value, v);
+		});
     case ZQ_CONFIG_STRING:
 	return StoreString(record, spec, value, isNull);
     case ZQ_CONFIG_UID:

@@ -20,6 +20,12 @@ struct _XDisplay;
 struct ZqErrorHandlerRec;
 
 /*
+ * Installs (once per process) the Xlib error hook that routes errors to the
+ * toolkit's handlers; done when the first display opens.
+ */
+void ZqInstallErrorHook();
+
+/*
  * Swallows every X error of the requests made on the display while the
  * scope lives (errors that arrive later for those requests are still
  * swallowed). The second form takes over a handler made with its own

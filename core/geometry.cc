@@ -15,6 +15,7 @@
 #include "errors.h"
 #include "window.h"
 #include "display.h"
+#include "x_limits.h"
 
 #include <clocale>
 #include <cstdio>
@@ -190,12 +191,9 @@ void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientDat
 
 void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight)
 {
-    if (reqWidth < 1) {
-	reqWidth = 1;
-    }
-    if (reqHeight < 1) {
-	reqHeight = 1;
-    }
+    /* No X window is larger; managers then sum requests without overflow. */
+    reqWidth = static_cast<int>(ZqXSize(reqWidth));
+    reqHeight = static_cast<int>(ZqXSize(reqHeight));
     if (reqWidth == win->reqWidth && reqHeight == win->reqHeight) {
 	return;
     }

@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
+#include "widget_utils.h"
 
 #include <climits>
 #include <cmath>
@@ -344,6 +345,11 @@ int ConvertNumber(Tcl_Interp *interp, const Zq_OptionSpec *spec, Tcl_Obj *valueP
 		    "expected floating-point number or \"\" but got \"%.50s\"", text);
 	}
 	return TCL_ERROR;
+    }
+    if (std::isinf(d)) {
+	/* Sets the message of the refusal. */
+	const char *name = spec->name ? spec->name : "";
+	return ZqGetFiniteDoubleFromObj(interp, name + (name[0] == '-'), valuePtr, &d);
     }
     out.internal.d = d;
     return TCL_OK;

@@ -503,33 +503,6 @@ int CheckNewContainer(Tcl_Interp *interp, Zq_Window *win, Zq_Window *w)
 }
 
 /*
- * Refuses relative values that are not finite: they give no position.
- * Unset sizes (NaN) pass.
- */
-int CheckFinite(Tcl_Interp *interp, const PlaceContent *p)
-{
-    const struct {
-	const char *name;
-	double value;
-	Tcl_Obj *word;
-    } checks[] = {
-	{"relx", p->relX, p->relXObj},
-	{"rely", p->relY, p->relYObj},
-	{"relwidth", p->relWidth, p->relWidthObj},
-	{"relheight", p->relHeight, p->relHeightObj},
-    };
-    for (const auto &check : checks) {
-	if (std::isinf(check.value)) {
-	    ZqSetError(interp, {"ZQ", "VALUE", "PLACE_REL"},
-		    "bad %s value \"%s\": must be a finite number", check.name,
-		    check.word ? Tcl_GetString(check.word) : "");
-	    return TCL_ERROR;
-	}
-    }
-    return TCL_OK;
-}
-
-/*
  * Refuses relative values that put the window outside the coordinate
  * range with the container's current size.
  */
@@ -620,8 +593,7 @@ int ConfigureContent(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj 
 	return TCL_ERROR;
     }
     Zq_Window *target = nullptr;
-    if (CheckFinite(interp, p) != TCL_OK
-	    || ChooseContainer(interp, p, mask & kInChanged, &target) != TCL_OK
+    if (ChooseContainer(interp, p, mask & kInChanged, &target) != TCL_OK
 	    || (target && CheckRange(interp, p, target) != TCL_OK)) {
 	Zq_RestoreSavedOptions(&saved);
 	if (!existing) {

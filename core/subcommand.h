@@ -13,6 +13,8 @@
 
 #include <tcl.h>
 
+#include "widget_utils.h"
+
 #include <initializer_list>
 
 /* The procedure of a subcommand of a command whose client data is a Data. */
@@ -126,13 +128,21 @@ inline Tcl_Obj *ZqNewIntList(std::initializer_list<int> values)
     return list;
 }
 
-/* Reads count integers from the words into out; TCL_ERROR at the first bad one. */
+/*
+ * Reads count integers (points, sizes, counts) from the words into out;
+ * TCL_ERROR at the first bad one. Integers past the widget pixel bound
+ * are brought to it: they lie far off any window, and arithmetic on them
+ * must not wrap.
+ */
 inline int ZqGetInts(Tcl_Interp *interp, Tcl_Obj *const words[], int count, int *out)
 {
     for (int i = 0; i < count; i++) {
-	if (Tcl_GetIntFromObj(interp, words[i], &out[i]) != TCL_OK) {
+	Tcl_WideInt value;
+	if (Tcl_GetWideIntFromObj(interp, words[i], &value) != TCL_OK) {
 	    return TCL_ERROR;
 	}
+	out[i] = static_cast<int>(value < -kZqWidgetPixelBound ? -kZqWidgetPixelBound
+		: value > kZqWidgetPixelBound ? kZqWidgetPixelBound : value);
     }
     return TCL_OK;
 }

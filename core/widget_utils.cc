@@ -73,23 +73,6 @@ bool IsAbbrevOf(const char *word, const char *full)
     return length > 0 && word[0] == full[0] && std::strncmp(word, full, length) == 0;
 }
 
-/*
- * Rounds a scroll count away from zero into count. A count that is not
- * finite or does not fit an int is refused: returns false with a message.
- */
-bool ScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr)
-{
-    double rounded = value > 0 ? std::ceil(value) : std::floor(value);
-    if (!std::isfinite(rounded) || rounded < static_cast<double>(INT_MIN)
-	    || rounded > static_cast<double>(INT_MAX)) {
-	ZqSetError(interp, {"ZQ", "VALUE", "SCROLL_COUNT"},
-		"scroll count \"%s\" is out of range", text);
-	return false;
-    }
-    *countPtr = static_cast<int>(rounded);
-    return true;
-}
-
 int ScrollUnitsResult(Tcl_Interp *interp, const char *word)
 {
     if (IsAbbrevOf(word, "pages")) {
@@ -117,6 +100,23 @@ void StringWrongArgs(Tcl_Interp *interp, const char **argv, const char *rest)
 }
 
 } // namespace
+
+/*
+ * Rounds a scroll count away from zero into count. A count that is not
+ * finite or does not fit an int is refused: returns false with a message.
+ */
+bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr)
+{
+    double rounded = value > 0 ? std::ceil(value) : std::floor(value);
+    if (!std::isfinite(rounded) || rounded < static_cast<double>(INT_MIN)
+	    || rounded > static_cast<double>(INT_MAX)) {
+	ZqSetError(interp, {"ZQ", "VALUE", "SCROLL_COUNT"},
+		"scroll count \"%s\" is out of range", text);
+	return false;
+    }
+    *countPtr = static_cast<int>(rounded);
+    return true;
+}
 
 extern "C" {
 
@@ -183,7 +183,7 @@ int Zq_GetScrollInfo(Tcl_Interp *interp, Tcl_Size argc, const char **argv,
 	if (Tcl_GetDouble(interp, argv[3], &number) != TCL_OK) {
 	    return ZQ_SCROLL_ERROR;
 	}
-	if (!ScrollCount(interp, argv[3], number, stepsPtr)) {
+	if (!ZqScrollCount(interp, argv[3], number, stepsPtr)) {
 	    return ZQ_SCROLL_ERROR;
 	}
 	return ScrollUnitsResult(interp, argv[4]);
@@ -221,7 +221,7 @@ int Zq_GetScrollInfoObj(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 	if (fractionPtr != nullptr) {
 	    *fractionPtr = number;
 	}
-	if (!ScrollCount(interp, Tcl_GetString(objv[3]), number, stepsPtr)) {
+	if (!ZqScrollCount(interp, Tcl_GetString(objv[3]), number, stepsPtr)) {
 	    return ZQ_SCROLL_ERROR;
 	}
 	return ScrollUnitsResult(interp, Tcl_GetString(objv[4]));
@@ -257,6 +257,22 @@ void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY,
 	*yPtr = top + (height - innerHeight - top - bottom) / 2;
 	break;
     }
+}
+
+int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, const char *name, Tcl_Obj *value,
+	double *doublePtr)
+{
+    double d;
+    if (Tcl_GetDoubleFromObj(interp, value, &d) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (std::isinf(d)) {
+	ZqSetError(interp, {"ZQ", "VALUE", "FINITE"},
+		"bad %s value \"%.50s\": must be a finite number", name, Tcl_GetString(value));
+	return TCL_ERROR;
+    }
+    *doublePtr = d;
+    return TCL_OK;
 }
 
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value)
@@ -395,4 +411,20 @@ Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	return nullptr;
     }
     return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+}
+
+std::string ZqFormatDoubleString(const char *format, double value)
+{
+    char small[64];
+    int length = ZqFormatDouble(small, sizeof small, format, value);
+    if (length < 0) {
+	return std::string();
+    }
+    if (static_cast<size_t>(length) < sizeof small) {
+	return std::string(small, static_cast<size_t>(length));
+    }
+    std::string text(static_cast<size_t>(length) + 1, '\0');
+    ZqFormatDouble(text.data(), text.size(), format, value);
+    text.resize(static_cast<size_t>(length));
+    return text;
 }

@@ -26,6 +26,33 @@ extern "C" {
 int ZqFormatDouble(char *buffer, size_t size, const char *format, double value);
 
 /*
+ * A double option value: like Tcl_GetDoubleFromObj, but an infinite value
+ * is refused too with "bad NAME value \"...\": must be a finite number"
+ * and {ZQ VALUE FINITE}; no option means anything at infinity, and sizes,
+ * angles and steps computed from one overflow. name is the option's name
+ * without its dash.
+ */
+int ZqGetFiniteDoubleFromObj(Tcl_Interp *interp, const char *name, Tcl_Obj *value,
+	double *doublePtr);
+
+/*
+ * Whether an insertion cursor with these on and off times (milliseconds)
+ * blinks: a time of 0 or less means a steady cursor, so no blink timer is
+ * ever armed with a delay of 0 or less.
+ */
+static inline bool ZqCursorBlinks(int onTime, int offTime)
+{
+    return onTime > 0 && offTime > 0;
+}
+
+/*
+ * Rounds a scroll count away from zero into count. A count that is not
+ * finite or does not fit an int is refused: returns false with "scroll
+ * count ... is out of range" and {ZQ VALUE SCROLL_COUNT} in the interpreter.
+ */
+bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr);
+
+/*
  * The first step of a widget class command "class pathName ?-option value
  * ...?": checks that there is a path name and creates the widget's window
  * for it in the interpreter's application. Returns null with an error in
@@ -68,6 +95,14 @@ extern const Tcl_ObjType zqStateKeyObjType;
 #endif
 
 #ifdef __cplusplus
+#include <string>
+
+/*
+ * A double formatted with a printf format as ZqFormatDouble does, in a
+ * string as long as the output: a value is never cut to fit a buffer.
+ */
+std::string ZqFormatDoubleString(const char *format, double value);
+
 /*
  * Widget distances (borders, padding, sizes) as drawing arithmetic uses
  * them: bounded so that sums of several, doubled, still fit an int.

@@ -73,6 +73,7 @@ ZqDisplay *FindOrOpenDisplay(Tcl_Interp *interp, const char *screenName,
 		"couldn't connect to display \"%s\"", screenName);
 	return nullptr;
     }
+    ZqInstallErrorHook();
     dispPtr->next = tsd->displayList;
     tsd->displayList = dispPtr;
     dispPtr->latestTimestamp = CurrentTime;

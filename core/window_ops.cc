@@ -164,8 +164,8 @@ void Zq_ConfigureWindow(Zq_Window *win, unsigned int valueMask, XWindowChanges *
     }
     if (valueMask & CWX) win->changes.x = valuePtr->x;
     if (valueMask & CWY) win->changes.y = valuePtr->y;
-    if (valueMask & CWWidth) win->changes.width = valuePtr->width;
-    if (valueMask & CWHeight) win->changes.height = valuePtr->height;
+    if (valueMask & CWWidth) win->changes.width = ZqXStoredSize(valuePtr->width);
+    if (valueMask & CWHeight) win->changes.height = ZqXStoredSize(valuePtr->height);
     if (valueMask & CWBorderWidth) win->changes.border_width = valuePtr->border_width;
     if (win->window != None) {
 	XWindowChanges bounded = *valuePtr;
@@ -191,8 +191,8 @@ void Zq_MoveWindow(Zq_Window *win, int x, int y)
 
 void Zq_ResizeWindow(Zq_Window *win, int width, int height)
 {
-    win->changes.width = width;
-    win->changes.height = height;
+    win->changes.width = ZqXStoredSize(width);
+    win->changes.height = ZqXStoredSize(height);
     if (win->window != None) {
 	XResizeWindow(win->display, win->window, ZqXSize(width), ZqXSize(height));
     }
@@ -203,8 +203,8 @@ void Zq_MoveResizeWindow(Zq_Window *win, int x, int y, int width, int height)
 {
     win->changes.x = x;
     win->changes.y = y;
-    win->changes.width = width;
-    win->changes.height = height;
+    win->changes.width = ZqXStoredSize(width);
+    win->changes.height = ZqXStoredSize(height);
     if (win->window != None) {
 	XMoveResizeWindow(win->display, win->window, ZqXCoord(x), ZqXCoord(y),
 		ZqXSize(width), ZqXSize(height));

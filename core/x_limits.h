@@ -19,6 +19,16 @@ inline unsigned ZqXSize(int value)
     return value < 1 ? 1u : value > 32767 ? 32767u : static_cast<unsigned>(value);
 }
 
+/*
+ * A window size as the window record keeps it: never larger than X can
+ * make it (so widgets draw for the size the window has), while 0 and
+ * below stay as geometry managers gave them.
+ */
+inline int ZqXStoredSize(int value)
+{
+    return value > 32767 ? 32767 : value;
+}
+
 inline unsigned ZqXBorderWidth(int value)
 {
     return value < 0 ? 0u : value > 32767 ? 32767u : static_cast<unsigned>(value);

@@ -4,15 +4,19 @@
  *	X error handlers. Protocol errors arrive long after the request that
  *	caused them, so code brackets requests that may fail with a handler
  *	covering a range of request serials; one process-wide Xlib hook routes
- *	each error to the handlers whose range and codes match.
+ *	each error to the handlers whose range and codes match, and turns one
+ *	that none takes into a background error rather than Xlib's exit.
  */
 
 #include "display_caches.h"
 #include "errors.h"
 
 #include "display.h"
+#include "window.h"
 
+#include <cstdio>
 #include <mutex>
+#include <string>
 
 
 namespace {
@@ -22,6 +26,8 @@ namespace {
  * saved once by the first handler creation of the process.
  */
 XErrorHandler previousHandler = nullptr;
+/* Xlib's own handler, which prints the error and ends the process. */
+XErrorHandler xlibDefaultHandler = nullptr;
 std::once_flag hookInstalled;
 
 constexpr int kCleanupInterval = 10;
@@ -40,6 +46,44 @@ bool IsKnownWindow(ZqDisplay *dispPtr, XID id)
     return Zq_IdToWindow(dispPtr->connection, id) != nullptr;
 }
 
+/* The interpreter of an application on the display, or null. */
+Tcl_Interp *InterpOfDisplay(Display *display)
+{
+    for (ZqMainInfo *m = ZqGetWindowThreadData()->mainWindowList; m; m = m->nextPtr) {
+	if (m->winPtr != nullptr && m->winPtr->display == display && m->interp != nullptr) {
+	    return m->interp;
+	}
+    }
+    return nullptr;
+}
+
+/*
+ * An error of one of the toolkit's displays that no handler took: the
+ * request it answers cannot be made safe beforehand (another client
+ * destroyed a resource, the server ran out of memory). It becomes a
+ * background error of an application on the display instead of ending
+ * the process; the interpreter's own result is left as it was. Runs
+ * inside Xlib's error callback, so it makes no X request.
+ */
+void ReportUntakenError(Display *display, const XErrorEvent *e)
+{
+    Tcl_Interp *interp = InterpOfDisplay(display);
+    if (interp == nullptr) {
+	return;
+    }
+    char text[160];
+    XGetErrorText(display, e->error_code, text, sizeof text);
+    std::string error = std::to_string(e->error_code);
+    std::string request = std::to_string(e->request_code);
+    std::string minor = std::to_string(e->minor_code);
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    ZqSetError(interp, {"ZQ", "X", "ERROR", error.c_str(), request.c_str(), minor.c_str()},
+	    "X error %s (request %d.%d, resource 0x%lx)", text, e->request_code,
+	    e->minor_code, e->resourceid);
+    Tcl_BackgroundException(interp, TCL_ERROR);
+    Tcl_RestoreInterpState(interp, saved);
+}
+
 /* The hook Xlib calls for every protocol error of every display. */
 int ErrorHook(Display *display, XErrorEvent *errEventPtr)
 {
@@ -56,6 +100,10 @@ int ErrorHook(Display *display, XErrorEvent *errEventPtr)
 	if (errEventPtr->error_code == BadWindow
 		&& IsKnownWindow(dispPtr, errEventPtr->resourceid)) {
 	    /* The server destroyed it before we heard: nothing to report. */
+	    return 0;
+	}
+	if (previousHandler == nullptr || previousHandler == xlibDefaultHandler) {
+	    ReportUntakenError(display, errEventPtr);
 	    return 0;
 	}
     }
@@ -85,6 +133,16 @@ void CleanUpHandlers(ZqDisplay *dispPtr, const ZqErrorHandlerRec *closed)
 
 } // namespace
 
+void ZqInstallErrorHook()
+{
+    std::call_once(hookInstalled, [] {
+	previousHandler = XSetErrorHandler(ErrorHook);
+	/* Installing none puts Xlib's own back; taking it over again names it. */
+	XSetErrorHandler(nullptr);
+	xlibDefaultHandler = XSetErrorHandler(ErrorHook);
+    });
+}
+
 extern "C" {
 
 Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request,
@@ -94,9 +152,7 @@ Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request,
     if (dispPtr == nullptr) {
 	Tcl_Panic("Unknown display passed to Zq_CreateErrorHandler");
     }
-    std::call_once(hookInstalled, [] {
-	previousHandler = XSetErrorHandler(ErrorHook);
-    });
+    ZqInstallErrorHook();
     auto *h = static_cast<ZqErrorHandlerRec *>(Tcl_Alloc(sizeof(ZqErrorHandlerRec)));
     h->dispPtr = dispPtr;
     h->firstRequest = NextRequest(display);

@@ -72,7 +72,8 @@ XftFont *OpenFallback(ZqXftFont *fontPtr, const char *family, const FcMatrix *ma
     if (matrix) {
 	FcPatternAddMatrix(p, FC_MATRIX, matrix);
     }
-    FcPattern *match = XftFontMatch(fontPtr->display, fontPtr->screenNumber, p, nullptr);
+    FcResult result = FcResultNoMatch;
+    FcPattern *match = XftFontMatch(fontPtr->display, fontPtr->screenNumber, p, &result);
     FcPatternDestroy(p);
     if (match == nullptr) {
 	return nullptr;
@@ -203,6 +204,26 @@ void PlatformUnderline(ZqXftFont *fontPtr)
 }
 
 /*
+ * Glyphs travel to the server as one image each: a face whose glyphs would
+ * not fit a request (or would take seconds and hundreds of megabytes to
+ * render) is opened at the largest size that does. Sizes in points.
+ */
+constexpr double kMaxFontPixels = 1000.0;
+
+void ClampPatternSize(FcPattern *pattern, int dpi)
+{
+    double size;
+    if (FcPatternGetDouble(pattern, FC_SIZE, 0, &size) != FcResultMatch || dpi <= 0) {
+	return;
+    }
+    double largest = kMaxFontPixels * 72.0 / dpi;
+    if (!(size <= largest)) {
+	FcPatternDel(pattern, FC_SIZE);
+	FcPatternAddDouble(pattern, FC_SIZE, largest);
+    }
+}
+
+/*
  * Fills a fresh record from the sorted set of the pattern: opens face 0,
  * reads its attributes and metrics. Returns false (resources released)
  * on failure. Owns the pattern from here on.
@@ -221,6 +242,7 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     FcPatternDel(pattern, FC_PIXEL_SIZE);
     FcPatternDel(pattern, FC_DPI);
     FcPatternAddDouble(pattern, FC_DPI, dpi);
+    ClampPatternSize(pattern, dpi);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     XftDefaultSubstitute(win->display, win->screenNum, pattern);
     FcResult result;

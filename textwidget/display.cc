@@ -31,7 +31,7 @@ int ZqTextPixelsOf(ZqText *textPtr, Tcl_Obj *objPtr)
     if (Zq_GetPixelsFromObj(nullptr, textPtr->win, objPtr, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqTextBoundPixels(pixels);
 }
 
 void ZqTextDebugAppend(ZqText *textPtr, const char *varName, const char *element)

@@ -48,7 +48,7 @@ int Pixels(Zq_Window *win, Tcl_Obj *value)
     if (value && win) {
 	Zq_GetPixelsFromObj(nullptr, win, value, &pixels);
     }
-    return pixels;
+    return ZqTextBoundPixels(pixels);
 }
 
 /* The index of a segment in its line. */

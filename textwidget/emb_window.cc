@@ -61,7 +61,7 @@ int Pixels(Zq_Window *win, Tcl_Obj *value)
     if (value && win) {
 	Zq_GetPixelsFromObj(nullptr, win, value, &pixels);
     }
-    return pixels;
+    return ZqTextBoundPixels(pixels);
 }
 
 ZqTextEmbWinClient *FindClient(ZqTextSegment *seg, const ZqText *textPtr)

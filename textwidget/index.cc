@@ -14,7 +14,9 @@
 
 #include "index_util.h"
 #include "errors.h"
+#include "../core/int_limits.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -207,15 +209,20 @@ static const char *WordEnd(const char *p)
     return p;
 }
 
-/* A number read with strtol in base 0; false when none is there. */
+/*
+ * A number read with strtol in base 0; false when none is there. Numbers
+ * past the int range become the largest count either way (never INT_MIN,
+ * so a count can always be negated), which lands on the text's first or
+ * last position.
+ */
 static bool ReadNumber(const char *p, int *valuePtr, const char **endPtr)
 {
     char *end;
-    long value = strtol(p, &end, 0);
+    long long value = strtoll(p, &end, 0);
     if (end == p) {
 	return false;
     }
-    *valuePtr = static_cast<int>(value);
+    *valuePtr = std::max(ZqClampToInt(value), -INT_MAX);
     *endPtr = end;
     return true;
 }
@@ -449,8 +456,12 @@ static void MoveDisplayLines(ZqText *textPtr, ZqTextIndex *indexPtr,
 	ZqTextDisplayLineBounds(textPtr, indexPtr, 1, &xOffset);
 	while (steps-- > 0) {
 	    ZqTextDisplayLineBounds(textPtr, indexPtr, 1, nullptr);
+	    ZqTextIndex before = *indexPtr;
 	    ZqTextIndexForwChars(textPtr, indexPtr, 1, indexPtr,
 		    ZQ_COUNT_DISPLAY_INDICES);
+	    if (ZqTextIndexCompare(&before, indexPtr) == 0) {
+		break;
+	    }
 	}
     } else {
 	ZqTextDisplayLineBounds(textPtr, indexPtr, 0, &xOffset);

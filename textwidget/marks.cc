@@ -522,6 +522,8 @@ extern "C" void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *,
     Zq_GetPixelsFromObj(nullptr, win, textPtr->insertWidthObj, &insertWidth);
     Zq_GetPixelsFromObj(nullptr, win, textPtr->insertBorderWidthObj,
 	    &insertBorderWidth);
+    insertWidth = ZqTextBoundPixels(insertWidth);
+    insertBorderWidth = ZqTextBoundPixels(insertBorderWidth);
     int half = insertWidth / 2;
     int rightSide = half, extraWidth = 0;
     if (textPtr->insertCursorType) {

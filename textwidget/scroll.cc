@@ -13,7 +13,9 @@
  */
 
 #include "display_internal.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -406,10 +408,11 @@ static void ScrollByPixels(ZqText *textPtr, int pixels)
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     if (pixels < 0) {
 	int topHeight = MeasureLine(textPtr, textPtr->topIndex).height;
-	FindTopAbove(textPtr, textPtr->topIndex, topHeight - pixels - dInfoPtr->topPixelOffset,
+	FindTopAbove(textPtr, textPtr->topIndex,
+		ZqClampToInt(static_cast<long long>(topHeight) - pixels - dInfoPtr->topPixelOffset),
 		&textPtr->topIndex, &dInfoPtr->newTopPixelOffset);
     } else if (pixels > 0) {
-	int d = pixels + dInfoPtr->topPixelOffset;
+	int d = ZqSatAdd(pixels, dInfoPtr->topPixelOffset);
 	dInfoPtr->newTopPixelOffset = 0;
 	ZqTextIndex index = textPtr->topIndex;
 	for (;;) {
@@ -451,7 +454,7 @@ static void ScrollByLines(ZqText *textPtr, int count)
 	    }
 	}
     } else if (count < 0) {
-	int remaining = -count;
+	int remaining = count == INT_MIN ? INT_MAX : -count;
 	ZqTextIndex stop = index;
 	ZqTextIndex groupStart = ZqTextGroupStart(textPtr, index);
 	for (;;) {
@@ -525,7 +528,9 @@ static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc
     if (Tcl_GetDoubleFromObj(interp, objv[3], &d) != TCL_OK) {
 	return VIEW_ERROR;
     }
-    *countPtr = static_cast<int>(d > 0 ? std::ceil(d) : std::floor(d));
+    if (!ZqScrollCount(interp, Tcl_GetString(objv[3]), d, countPtr)) {
+	return VIEW_ERROR;
+    }
     return kind;
 }
 
@@ -548,14 +553,15 @@ extern "C" int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc
 	dInfoPtr->newXPixelOffset = static_cast<int>(dInfoPtr->maxLength * fraction + 0.5);
 	break;
     case VIEW_PAGES:
-	dInfoPtr->newXPixelOffset += count * std::max(1, dInfoPtr->maxX - dInfoPtr->x
-		- 2 * textPtr->charWidth);
+	dInfoPtr->newXPixelOffset = ZqSatAdd(dInfoPtr->newXPixelOffset, ZqSatMul(count,
+		std::max(1, dInfoPtr->maxX - dInfoPtr->x - 2 * textPtr->charWidth)));
 	break;
     case VIEW_UNITS:
-	dInfoPtr->newXPixelOffset += count * textPtr->charWidth;
+	dInfoPtr->newXPixelOffset = ZqSatAdd(dInfoPtr->newXPixelOffset,
+		ZqSatMul(count, textPtr->charWidth));
 	break;
     case VIEW_PIXELS:
-	dInfoPtr->newXPixelOffset += count;
+	dInfoPtr->newXPixelOffset = ZqSatAdd(dInfoPtr->newXPixelOffset, count);
 	break;
     }
     MarkStale(textPtr, DINFO_STALE);
@@ -637,7 +643,7 @@ int ZqTextYviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 	ScrollByPixels(textPtr, count);
 	break;
     case VIEW_PAGES:
-	ScrollByPixels(textPtr, count * PageHeight(textPtr));
+	ScrollByPixels(textPtr, ZqSatMul(count, PageHeight(textPtr)));
 	break;
     case VIEW_UNITS:
 	ScrollByLines(textPtr, count);
@@ -730,7 +736,8 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "INDEX", "scan option", word, (char *) nullptr);
 	return TCL_ERROR;
     }
-    int newOffset = gain * (dInfoPtr->scanMarkX - x) + dInfoPtr->scanMarkXPixel;
+    int newOffset = ZqClampToInt(static_cast<long long>(gain)
+	    * (static_cast<long long>(dInfoPtr->scanMarkX) - x) + dInfoPtr->scanMarkXPixel);
     int limit = dInfoPtr->x + dInfoPtr->maxLength - dInfoPtr->maxX + 1;
     if (newOffset < 0) {
 	newOffset = 0;
@@ -742,10 +749,12 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	dInfoPtr->scanMarkX = x;
     }
     dInfoPtr->newXPixelOffset = newOffset;
-    int total = gain * (dInfoPtr->scanMarkY - y);
+    int total = ZqClampToInt(static_cast<long long>(gain)
+	    * (static_cast<long long>(dInfoPtr->scanMarkY) - y));
     if (total != dInfoPtr->scanTotalYScroll) {
 	ZqTextIndex before = textPtr->topIndex;
-	ScrollByPixels(textPtr, total - dInfoPtr->scanTotalYScroll);
+	ScrollByPixels(textPtr, ZqClampToInt(static_cast<long long>(total)
+		- dInfoPtr->scanTotalYScroll));
 	if (ZqTextIndexCompare(&before, &textPtr->topIndex) == 0) {
 	    dInfoPtr->scanMarkY = y;
 	    dInfoPtr->scanTotalYScroll = 0;

@@ -17,8 +17,10 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
 
@@ -545,7 +547,7 @@ int Pixels(ZqText *textPtr, Tcl_Obj *value)
     if (value && textPtr->win) {
 	Zq_GetPixelsFromObj(nullptr, textPtr->win, value, &pixels);
     }
-    return pixels;
+    return ZqTextBoundPixels(pixels);
 }
 
 } // namespace
@@ -573,8 +575,8 @@ void TextRecomputeGeometry(ZqText *textPtr, int mask)
     }
     int frame = highlight + border;
     Zq_GeometryRequest(textPtr->win,
-	    2 * frame + textPtr->charWidth * textPtr->width + 2 * padX,
-	    2 * frame + lines * (spacing1 + fm.linespace + spacing3) + 2 * padY);
+	    ZqSatAdd(2 * frame + 2 * padX, ZqSatMul(textPtr->charWidth, textPtr->width)),
+	    ZqSatAdd(2 * frame + 2 * padY, ZqSatMul(lines, spacing1 + fm.linespace + spacing3)));
     Zq_SetInternalBorderEx(textPtr->win, frame + padX, frame + padX, frame + padY,
 	    frame + padY);
     if (textPtr->setGrid) {
@@ -672,14 +674,15 @@ void TextBlinkCursor(void *clientData)
     auto *textPtr = static_cast<ZqText *>(clientData);
     textPtr->insertBlinkHandler = nullptr;
     bool focused = textPtr->flags & ZQ_TEXT_GOT_FOCUS;
-    if (focused && textPtr->state == ZQ_TEXT_STATE_NORMAL && textPtr->insertOffTime != 0) {
+    bool blinks = ZqCursorBlinks(textPtr->insertOnTime, textPtr->insertOffTime);
+    if (focused && textPtr->state == ZQ_TEXT_STATE_NORMAL && blinks) {
 	textPtr->flags ^= ZQ_TEXT_INSERT_ON;
 	int delay = (textPtr->flags & ZQ_TEXT_INSERT_ON) ? textPtr->insertOnTime
 		: textPtr->insertOffTime;
 	textPtr->insertBlinkHandler = Tcl_CreateTimerHandler(delay, TextBlinkCursor, textPtr);
     } else {
 	if ((focused || textPtr->insertUnfocussed == ZQ_TEXT_INSERT_NONE)
-		&& ((textPtr->flags & ZQ_TEXT_INSERT_ON) || textPtr->insertOffTime != 0)) {
+		&& ((textPtr->flags & ZQ_TEXT_INSERT_ON) || blinks)) {
 	    return;
 	}
 	textPtr->flags |= ZQ_TEXT_INSERT_ON;
@@ -708,7 +711,7 @@ void FocusChanged(ZqText *textPtr, XEvent *eventPtr)
     textPtr->insertBlinkHandler = nullptr;
     if (eventPtr->type == FocusIn) {
 	textPtr->flags |= ZQ_TEXT_GOT_FOCUS | ZQ_TEXT_INSERT_ON;
-	if (textPtr->insertOffTime != 0) {
+	if (ZqCursorBlinks(textPtr->insertOnTime, textPtr->insertOffTime)) {
 	    textPtr->insertBlinkHandler = Tcl_CreateTimerHandler(textPtr->insertOnTime,
 		    TextBlinkCursor, textPtr);
 	}

@@ -30,6 +30,16 @@
 
 /* --- 1. Constants and small enums ------------------------------------------ */
 
+/*
+ * A distance option of the text or of a tag (spacing, padding, margins,
+ * borders, offsets) in pixels, kept within what an X window can show, so
+ * that line heights and their sums stay far from int overflow.
+ */
+inline int ZqTextBoundPixels(int pixels)
+{
+    return pixels < -32767 ? -32767 : pixels > 32767 ? 32767 : pixels;
+}
+
 /* Flags of ZqText. */
 enum {
     ZQ_TEXT_GOT_SELECTION = 0x1,	/* the widget owns PRIMARY */

@@ -793,7 +793,7 @@ int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, butPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqButtonEventuallyRedraw(ZqButton *butPtr)

@@ -13,8 +13,11 @@
 #include "button.h"
 
 #include "../core/preserve.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
+#include "../core/int_limits.h"
+#include "../core/widget_utils.h"
 
 #include <algorithm>
 #include <climits>
@@ -154,7 +157,7 @@ int SizeOption(const ZqButton *butPtr, Tcl_Obj *value, bool pixels)
     } else if (Tcl_GetIntFromObj(nullptr, value, &n) != TCL_OK) {
 	n = 0;
     }
-    return n;
+    return ZqBoundWidgetPixels(n);
 }
 
 /* The combined size of an image and a text placed by -compound. */
@@ -266,8 +269,8 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	    h += 2 * padY;
 	}
     } else {
-	w = width > 0 ? width * avg : butPtr->textWidth;
-	h = height > 0 ? height * fm.linespace : butPtr->textHeight;
+	w = width > 0 ? ZqBoundWidgetPixels(ZqSatMul(width, avg)) : butPtr->textWidth;
+	h = height > 0 ? ZqBoundWidgetPixels(ZqSatMul(height, fm.linespace)) : butPtr->textHeight;
 	if (width > 0 && height > 0 && IsAngledLabel(butPtr)) {
 	    ZqComputeRotatedBounds(&w, &h, nullptr, nullptr, butPtr->angle);
 	}
@@ -282,8 +285,8 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	w += 2;
 	h += 2;
     }
-    Zq_GeometryRequest(win, w + butPtr->indicatorSpace + 2 * butPtr->inset,
-	    h + 2 * butPtr->inset);
+    Zq_GeometryRequest(win, ZqSatAdd(w, butPtr->indicatorSpace + 2 * butPtr->inset),
+	    ZqSatAdd(h, 2 * butPtr->inset));
     Zq_SetInternalBorder(win, butPtr->inset);
 }
 
@@ -595,7 +598,8 @@ void ZqpDisplayButton(void *clientData)
     ZqPreserved keep(butPtr);
     Look look = ChooseLook(butPtr);
     int W = std::max(look.winWidth, 1), H = std::max(look.winHeight, 1);
-    Pixmap pixmap = Zq_GetPixmap(butPtr->display, Zq_WindowId(win), W, H, Zq_Depth(win));
+    ZqDrawBuffer buffer(win, W, H);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, look.border, 0, 0, W, H, 0, ZQ_RELIEF_FLAT);
     Placed placed = DrawContent(butPtr, look, pixmap);
     DrawIndicator(butPtr, look, pixmap, placed);
@@ -605,8 +609,6 @@ void ZqpDisplayButton(void *clientData)
 	DrawDisabledLook(butPtr, look, pixmap, placed);
 	DrawRelief(butPtr, look, pixmap, hl);
 	DrawHighlight(butPtr, pixmap, hl);
-	XCopyArea(butPtr->display, pixmap, Zq_WindowId(win), butPtr->copyGC, 0, 0,
-		static_cast<unsigned>(W), static_cast<unsigned>(H), 0, 0);
+	buffer.CopyToWindow(butPtr->copyGC, 0, 0, W, H, 0, 0);
     }
-    Zq_FreePixmap(butPtr->display, pixmap);
 }

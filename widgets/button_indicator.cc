@@ -11,9 +11,11 @@
 #include "../core/widget_utils.h"
 #include "../resources/border.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -23,6 +25,12 @@ constexpr const char *kLight = "LIGHTT";
 constexpr const char *kInterior = "INTROR";
 constexpr const char *kIndicator = "INDCTR";
 constexpr size_t kPlaceholderLength = 6;
+/*
+ * Indicators grow with the scaling up to this factor (128 pixels); past it
+ * they are made at this size rather than taking seconds and hundreds of
+ * megabytes per image.
+ */
+constexpr double kMaxIndicatorScale = 8.0;
 
 const char checkOff[] =
     "<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
@@ -132,33 +140,28 @@ void IgnoreChange(void *, int, int, int, int, int, int) {}
  * Makes the named image from the filled template by evaluating the photo
  * creation script at global level. A failure goes to the background
  * error handler; nothing is made then. Returns whether the script ran
- * without error.
+ * without error. Past the largest indicator scaling the format names that
+ * scale instead of $::zq::svgFmt.
  */
-bool MakeIndicatorImage(Tcl_Interp *interp, const char *name, const char *templateText,
-	const IndicatorColors &c)
+bool MakeIndicatorImage(Tcl_Interp *interp, const std::string &name, const char *templateText,
+	const IndicatorColors &c, double scale)
 {
-    static const char format[] = "image create photo %s -format $::zq::svgFmt -data {%s}";
-    size_t svgSize = std::strlen(templateText) + 1;
-    auto *svg = static_cast<char *>(Tcl_AttemptAlloc(svgSize));
-    size_t scriptSize = sizeof(format) + std::strlen(name) + svgSize;
-    auto *script = static_cast<char *>(Tcl_AttemptAlloc(scriptSize));
-    bool made = false;
-    if (svg && script) {
-	std::memcpy(svg, templateText, svgSize);
-	FillPlaceholder(svg, kDark, c.dark);
-	FillPlaceholder(svg, kLight, c.light);
-	FillPlaceholder(svg, kInterior, c.interior);
-	FillPlaceholder(svg, kIndicator, c.indicator);
-	std::snprintf(script, scriptSize, format, name, svg);
-	int code = Tcl_EvalEx(interp, script, -1, TCL_EVAL_GLOBAL);
-	if (code != TCL_OK) {
-	    Tcl_BackgroundException(interp, code);
-	}
-	made = code == TCL_OK;
+    std::string svg(templateText);
+    FillPlaceholder(svg.data(), kDark, c.dark);
+    FillPlaceholder(svg.data(), kLight, c.light);
+    FillPlaceholder(svg.data(), kInterior, c.interior);
+    FillPlaceholder(svg.data(), kIndicator, c.indicator);
+    std::string format = "$::zq::svgFmt";
+    if (scale > kMaxIndicatorScale) {
+	format = "{svg -scale " + std::to_string(kMaxIndicatorScale) + "}";
     }
-    Tcl_Free(svg);
-    Tcl_Free(script);
-    return made;
+    std::string script = "image create photo " + name + " -format " + format + " -data {"
+	    + svg + "}";
+    int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_BackgroundException(interp, code);
+    }
+    return code == TCL_OK;
 }
 
 } // namespace
@@ -172,22 +175,24 @@ void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x
 	return;
     }
     bool menu = kind == ZQ_INDICATOR_CHECK_MENU || kind == ZQ_INDICATOR_RADIO_MENU;
-    int size = static_cast<int>(std::round(ZqGetScalingPct(win) * (menu ? 8 : 16)));
+    double scale = ZqGetScalingPct(win);
+    int size = static_cast<int>(
+	    std::round(std::clamp(scale, 0.0, kMaxIndicatorScale) * (menu ? 8 : 16)));
     const char *templateText = templates[kind][mode == ZQ_INDICATOR_OFF ? 0 : 1];
     IndicatorColors c = ColorsFor(win, border, indicatorColor, selectColor, disabledColor,
 	    mode, disabled);
     static const char unused[] = "XXXXXX";
-    char name[60];
-    std::snprintf(name, sizeof(name), "::zq::icons::indicator%d_%d_%s_%s_%s_%s", size, kind,
-	    menu ? unused : c.dark, menu ? unused : c.light, menu ? unused : c.interior,
-	    mode == ZQ_INDICATOR_OFF ? unused : c.indicator);
+    std::string name = "::zq::icons::indicator" + std::to_string(size) + "_"
+	    + std::to_string(kind) + "_" + (menu ? unused : c.dark) + "_"
+	    + (menu ? unused : c.light) + "_" + (menu ? unused : c.interior) + "_"
+	    + (mode == ZQ_INDICATOR_OFF ? unused : c.indicator);
 
     /* The caller's result stays as it was, whatever the lookups leave. */
     Tcl_Interp *interp = Zq_Interp(win);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    Zq_Image image = Zq_GetImage(interp, win, name, IgnoreChange, nullptr);
-    if (image == nullptr && MakeIndicatorImage(interp, name, templateText, c)) {
-	image = Zq_GetImage(interp, win, name, IgnoreChange, nullptr);
+    Zq_Image image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
+    if (image == nullptr && MakeIndicatorImage(interp, name, templateText, c, scale)) {
+	image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
     }
     Tcl_RestoreInterpState(interp, saved);
     if (image) {

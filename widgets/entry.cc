@@ -236,9 +236,6 @@ ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 	sb->selElement = sb->curElement = ZQ_SPIN_NONE;
 	sb->fromValue = 0.0;
 	sb->toValue = 100.0;
-	sb->formatBufSize = 27;
-	sb->formatBuf = static_cast<char *>(Tcl_Alloc(sb->formatBufSize));
-	sb->formatBuf[0] = '\0';
     }
     return e;
 }
@@ -702,7 +699,6 @@ void FreeEntry(void *memPtr)
 	if (sb->listObj) {
 	    Tcl_DecrRefCount(sb->listObj);
 	}
-	Tcl_Free(sb->formatBuf);
 	Tcl_Free(sb->valueFormat);
     }
     Zq_FreeConfigOptions(e, e->optionTable, e->win);

@@ -136,8 +136,6 @@ typedef struct ZqSpinbox {
     int selElement, curElement;
     int repeatDelay, repeatInterval;
     double fromValue, toValue, increment;
-    char *formatBuf;		/* owned, formatBufSize bytes */
-    size_t formatBufSize;
     Tcl_Obj *formatObj;
     char *valueFormat;		/* the printf form in use, owned */
     char digitFormat[16];

@@ -15,8 +15,10 @@
 #include "../core/widget_utils.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -329,13 +331,13 @@ void ZqEntryComputeGeometry(ZqEntry *e)
     }
     int content;
     if (e->prefWidth > 0) {
-	content = e->prefWidth * e->avgWidth;
+	content = ZqBoundWidgetPixels(ZqSatMul(e->prefWidth, e->avgWidth));
     } else {
 	content = textWidth > 0 ? textWidth : e->avgWidth;
     }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(e->font, &fm);
-    Zq_GeometryRequest(e->win, 2 * e->inset + e->buttonWidth + content,
+    Zq_GeometryRequest(e->win, ZqSatAdd(2 * e->inset + e->buttonWidth, content),
 	    2 * e->inset + fm.linespace);
 }
 
@@ -523,7 +525,8 @@ void ZqDisplayEntry(void *clientData)
     }
     Zq_Window *win = e->win;
     int width = std::max(Zq_Width(win), 1), height = std::max(Zq_Height(win), 1);
-    Pixmap pixmap = Zq_GetPixmap(e->display, Zq_WindowId(win), width, height, Zq_Depth(win));
+    ZqDrawBuffer buffer(win, width, height);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, StateBorder(e), 0, 0, width, height, 0, ZQ_RELIEF_FLAT);
     bool showSelection = Zq_AlwaysShowSelection(win) || (e->flags & ZQ_ENTRY_GOT_FOCUS);
     Zq_FontMetrics fm;
@@ -542,9 +545,7 @@ void ZqDisplayEntry(void *clientData)
 	DrawButtons(e, pixmap);
     }
     DrawFrame(e, pixmap);
-    XCopyArea(e->display, pixmap, Zq_WindowId(win), e->textGC, 0, 0,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    Zq_FreePixmap(e->display, pixmap);
+    buffer.CopyToWindow(e->textGC, 0, 0, width, height, 0, 0);
     e->flags &= ~ZQ_ENTRY_BORDER_NEEDED;
 }
 
@@ -643,7 +644,7 @@ void ZqEntryFocusProc(ZqEntry *e, bool gained)
     }
     if (gained) {
 	e->flags |= ZQ_ENTRY_GOT_FOCUS | ZQ_ENTRY_CURSOR_ON;
-	if (e->insertOffTime != 0) {
+	if (ZqCursorBlinks(e->insertOnTime, e->insertOffTime)) {
 	    e->blinkTimer = Tcl_CreateTimerHandler(e->insertOnTime, ZqEntryBlinkProc, e);
 	}
 	if (e->validate == ZQ_VALIDATE_ALL || e->validate == ZQ_VALIDATE_FOCUS
@@ -665,7 +666,8 @@ void ZqEntryBlinkProc(void *clientData)
     auto *e = static_cast<ZqEntry *>(clientData);
     e->blinkTimer = nullptr;
     if (ZqEntryDead(e) || e->state != ZQ_ENTRY_STATE_NORMAL
-	    || !(e->flags & ZQ_ENTRY_GOT_FOCUS) || e->insertOffTime == 0) {
+	    || !(e->flags & ZQ_ENTRY_GOT_FOCUS)
+	    || !ZqCursorBlinks(e->insertOnTime, e->insertOffTime)) {
 	return;
     }
     if (e->flags & ZQ_ENTRY_CURSOR_ON) {

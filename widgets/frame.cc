@@ -238,6 +238,11 @@ int SetVisualAndColormap(Tcl_Interp *interp, Zq_Window *win, const EarlyOptions 
     if (colormapName && colormapName[0] == '\0') {
 	colormapName = nullptr;
     }
+    struct {
+	Visual *visual;
+	int depth;
+	Colormap colormap;
+    } inherited = {win->visual, win->depth, win->atts.colormap};
     Colormap colormap = None;
     if (visualName) {
 	int depth = 0;
@@ -251,6 +256,12 @@ int SetVisualAndColormap(Tcl_Interp *interp, Zq_Window *win, const EarlyOptions 
     if (colormapName) {
 	colormap = Zq_GetColormap(interp, win, colormapName);
 	if (colormap == None) {
+	    /*
+	     * The half-made window is destroyed next, which creates it in
+	     * X first: it must not pair the new visual with a colormap of
+	     * another one.
+	     */
+	    Zq_SetWindowVisual(win, inherited.visual, inherited.depth, inherited.colormap);
 	    return TCL_ERROR;
 	}
 	Zq_SetWindowColormap(win, colormap);

@@ -10,10 +10,12 @@
 #include "frame_internal.h"
 
 #include "../core/window.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -322,13 +324,12 @@ void ZqDisplayFrame(void *clientData)
 	return;
     }
     bool labelled = ZqFrameHasLabel(framePtr);
-    Pixmap pixmap = None;
-    Drawable drawable = Zq_WindowId(win);
+    /* Only a label or a background image needs the buffer; a plain frame draws in place. */
+    std::optional<ZqDrawBuffer> buffer;
     if (labelled || framePtr->bgimg) {
-	pixmap = Zq_GetPixmap(framePtr->display, Zq_WindowId(win),
-		std::max(Zq_Width(win), 1), std::max(Zq_Height(win), 1), Zq_Depth(win));
-	drawable = pixmap;
+	buffer.emplace(win, Zq_Width(win), Zq_Height(win));
     }
+    Drawable drawable = buffer ? buffer->drawable() : Zq_WindowId(win);
     if (labelled) {
 	DrawLabelframe(AsLabelframe(framePtr), drawable, hl, bd);
     } else {
@@ -337,12 +338,8 @@ void ZqDisplayFrame(void *clientData)
 	    DrawBackgroundImage(framePtr, drawable, bd + hl);
 	}
     }
-    if (pixmap != None) {
-	int w = Zq_Width(win) - 2 * hl, h = Zq_Height(win) - 2 * hl;
-	if (w > 0 && h > 0) {
-	    XCopyArea(framePtr->display, pixmap, Zq_WindowId(win), framePtr->copyGC, hl, hl,
-		    static_cast<unsigned>(w), static_cast<unsigned>(h), hl, hl);
-	}
-	Zq_FreePixmap(framePtr->display, pixmap);
+    if (buffer) {
+	buffer->CopyToWindow(framePtr->copyGC, hl, hl, Zq_Width(win) - 2 * hl,
+		Zq_Height(win) - 2 * hl, hl, hl);
     }
 }

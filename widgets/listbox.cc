@@ -856,7 +856,7 @@ int ZqListboxPixels(const ZqListbox *listPtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, listPtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqListboxEventuallyRedraw(ZqListbox *listPtr)

@@ -18,7 +18,9 @@
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
 #include "../core/widget_utils.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
+#include "../core/int_limits.h"
 
 #include <X11/Xatom.h>
 
@@ -390,8 +392,8 @@ void DrawListbox(ZqListbox *listPtr)
 {
     Zq_Window *win = listPtr->win;
     int width = std::max(Zq_Width(win), 1), height = std::max(Zq_Height(win), 1);
-    Pixmap pixmap = Zq_GetPixmap(listPtr->display, Zq_WindowId(win), width, height,
-	    Zq_Depth(win));
+    ZqDrawBuffer buffer(win, width, height);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, listPtr->normalBorder, 0, 0, width, height, 0,
 	    ZQ_RELIEF_FLAT);
     int sbw = SelBorderWidth(listPtr);
@@ -404,9 +406,7 @@ void DrawListbox(ZqListbox *listPtr)
 	DrawLine(listPtr, pixmap, i, &prevSelected, leftGap, rightGap, fm);
     }
     DrawFrame(listPtr, pixmap);
-    XCopyArea(listPtr->display, pixmap, Zq_WindowId(win), listPtr->textGC, 0, 0,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    Zq_FreePixmap(listPtr->display, pixmap);
+    buffer.CopyToWindow(listPtr->textGC, 0, 0, width, height, 0, 0);
 }
 
 void ConfigureNotified(ZqListbox *listPtr)
@@ -466,8 +466,9 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
     int widthUnits = listPtr->width > 0 ? listPtr->width
 	    : std::max((listPtr->maxWidth + unit - 1) / unit, 1);
     int heightLines = listPtr->height > 0 ? listPtr->height : std::max(Count(listPtr), 1);
-    Zq_GeometryRequest(listPtr->win, widthUnits * unit + 2 * sbw + 2 * listPtr->inset,
-	    heightLines * listPtr->lineHeight + 2 * listPtr->inset);
+    Zq_GeometryRequest(listPtr->win,
+	    ZqSatAdd(ZqSatMul(widthUnits, unit), 2 * sbw + 2 * listPtr->inset),
+	    ZqSatAdd(ZqSatMul(heightLines, listPtr->lineHeight), 2 * listPtr->inset));
     Zq_SetInternalBorder(listPtr->win, listPtr->inset);
     if (updateGrid) {
 	if (listPtr->setGrid) {
@@ -502,7 +503,7 @@ void ZqListboxSetTop(ZqListbox *listPtr, int index)
 void ZqListboxSetXOffset(ZqListbox *listPtr, int offset)
 {
     int unit = listPtr->xScrollUnit;
-    offset = std::max(std::min(offset + unit / 2, MaxOffset(listPtr)), 0);
+    offset = std::max(std::min(ZqSatAdd(offset, unit / 2), MaxOffset(listPtr)), 0);
     offset -= offset % unit;
     if (offset != listPtr->xOffset) {
 	listPtr->xOffset = offset;
@@ -513,7 +514,8 @@ void ZqListboxSetXOffset(ZqListbox *listPtr, int offset)
 
 void ZqListboxScanDrag(ZqListbox *listPtr, int x, int y)
 {
-    int top = listPtr->scanMarkYIndex - (10 * (y - listPtr->scanMarkY)) / listPtr->lineHeight;
+    int top = ZqClampToInt(listPtr->scanMarkYIndex
+	    - 10 * (static_cast<long long>(y) - listPtr->scanMarkY) / listPtr->lineHeight);
     int maxTop = Count(listPtr) - listPtr->fullLines;
     if (top > maxTop) {
 	top = listPtr->scanMarkYIndex = maxTop;
@@ -524,7 +526,8 @@ void ZqListboxScanDrag(ZqListbox *listPtr, int x, int y)
     }
     ZqListboxSetTop(listPtr, top);
 
-    int offset = listPtr->scanMarkXOffset - 10 * (x - listPtr->scanMarkX);
+    int offset = ZqClampToInt(listPtr->scanMarkXOffset
+	    - 10 * (static_cast<long long>(x) - listPtr->scanMarkX));
     int maxOffset = MaxOffset(listPtr);
     if (offset > maxOffset) {
 	offset = listPtr->scanMarkXOffset = maxOffset;
@@ -750,7 +753,7 @@ int ZqListboxXviewCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	if (Tcl_GetIntFromObj(interp, objv[2], &n) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	ZqListboxSetXOffset(listPtr, n * unit);
+	ZqListboxSetXOffset(listPtr, ZqSatMul(n, unit));
 	return TCL_OK;
     }
     double fraction;
@@ -758,15 +761,15 @@ int ZqListboxXviewCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     int offset = listPtr->xOffset;
     switch (Zq_GetScrollInfoObj(interp, objc, objv, &fraction, &steps)) {
     case ZQ_SCROLL_MOVETO:
-	offset = static_cast<int>(fraction * listPtr->maxWidth + 0.5);
+	offset = ZqClampDoubleToInt(std::floor(fraction * listPtr->maxWidth + 0.5));
 	break;
     case ZQ_SCROLL_PAGES: {
 	int page = TextAreaWidth(listPtr) / unit;
-	offset += page < 3 ? steps * unit : steps * unit * (page - 2);
+	offset = ZqSatAdd(offset, ZqSatMul(ZqSatMul(steps, unit), page < 3 ? 1 : page - 2));
 	break;
     }
     case ZQ_SCROLL_UNITS:
-	offset += steps * unit;
+	offset = ZqSatAdd(offset, ZqSatMul(steps, unit));
 	break;
     default:
 	return TCL_ERROR;
@@ -796,13 +799,14 @@ int ZqListboxYviewCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     int top = listPtr->topIndex;
     switch (Zq_GetScrollInfoObj(interp, objc, objv, &fraction, &steps)) {
     case ZQ_SCROLL_MOVETO:
-	top = static_cast<int>(listPtr->nElements * fraction + 0.5);
+	top = ZqClampDoubleToInt(std::floor(listPtr->nElements * fraction + 0.5));
 	break;
     case ZQ_SCROLL_PAGES:
-	top += listPtr->fullLines < 3 ? steps : steps * (listPtr->fullLines - 2);
+	top = ZqSatAdd(top, ZqSatMul(steps,
+		listPtr->fullLines < 3 ? 1 : listPtr->fullLines - 2));
 	break;
     case ZQ_SCROLL_UNITS:
-	top += steps;
+	top = ZqSatAdd(top, steps);
 	break;
     default:
 	return TCL_ERROR;

@@ -16,6 +16,7 @@
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/widget_utils.h"
+#include "../core/draw_buffer.h"
 
 #include <algorithm>
 #include <climits>
@@ -622,12 +623,11 @@ void FillFlat(ZqMenu *menuPtr, Zq_3DBorder border, int x, int y, int w, int h)
 void DisplayEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, int flags)
 {
     Zq_Window *win = menuPtr->win;
-    Pixmap pixmap = Zq_GetPixmap(menuPtr->display, Zq_WindowId(win), mePtr->width,
-	    mePtr->height, Zq_Depth(win));
-    DrawMenuEntry(mePtr, pixmap, 0, 0, mePtr->width, mePtr->height, flags);
-    XCopyArea(menuPtr->display, pixmap, Zq_WindowId(win), menuPtr->textGC, 0, 0,
-	    mePtr->width, mePtr->height, mePtr->x, mePtr->y);
-    Zq_FreePixmap(menuPtr->display, pixmap);
+    ZqDrawBuffer buffer(win, mePtr->width, mePtr->height);
+    int x = buffer.onWindow() ? mePtr->x : 0, y = buffer.onWindow() ? mePtr->y : 0;
+    DrawMenuEntry(mePtr, buffer.drawable(), x, y, mePtr->width, mePtr->height, flags);
+    buffer.CopyToWindow(menuPtr->textGC, 0, 0, mePtr->width, mePtr->height, mePtr->x,
+	    mePtr->y);
 }
 
 void DisplayIdle(void *clientData)

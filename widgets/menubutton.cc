@@ -16,7 +16,9 @@
 #include "../core/option_table.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <climits>
@@ -609,8 +611,8 @@ void ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr)
 	Zq_FontMetrics fm;
 	Zq_GetFontMetrics(mbPtr->font, &fm);
 	int avg = Zq_TextWidth(mbPtr->font, "0", 1);
-	width = mbPtr->width > 0 ? mbPtr->width * avg : mbPtr->textWidth;
-	height = mbPtr->height > 0 ? mbPtr->height * fm.linespace : mbPtr->textHeight;
+	width = mbPtr->width > 0 ? ZqBoundWidgetPixels(ZqSatMul(mbPtr->width, avg)) : mbPtr->textWidth;
+	height = mbPtr->height > 0 ? ZqBoundWidgetPixels(ZqSatMul(mbPtr->height, fm.linespace)) : mbPtr->textHeight;
 	width += 2 * padX;
 	height += 2 * padY;
     }
@@ -643,7 +645,8 @@ void ZqpDisplayMenuButton(void *clientData)
 	gc = mbPtr->disabledGC;
     }
     int W = Zq_Width(win), H = Zq_Height(win);
-    Pixmap pixmap = Zq_GetPixmap(mbPtr->display, Zq_WindowId(win), W, H, Zq_Depth(win));
+    ZqDrawBuffer buffer(win, W, H);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, border, 0, 0, W, H, 0, ZQ_RELIEF_FLAT);
     XRectangle imageBox = DrawContent(mbPtr, pixmap, gc);
     int inset = mbPtr->inset;
@@ -672,8 +675,7 @@ void ZqpDisplayMenuButton(void *clientData)
 		: mbPtr->highlightBgColorPtr;
 	Zq_DrawFocusHighlight(win, Zq_GCForColor(color, pixmap), hl, pixmap);
     }
-    XCopyArea(mbPtr->display, pixmap, Zq_WindowId(win), mbPtr->normalTextGC, 0, 0, W, H, 0, 0);
-    Zq_FreePixmap(mbPtr->display, pixmap);
+    buffer.CopyToWindow(mbPtr->normalTextGC, 0, 0, W, H, 0, 0);
 }
 
 int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])

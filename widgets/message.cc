@@ -246,8 +246,8 @@ void ComputeMessageGeometry(ZqMessage *msgPtr)
 	wrap = WidthOfScreen(Zq_Screen(win)) / 2;
 	step = WidthOfScreen(Zq_Screen(win)) / 4;
     }
-    int band = std::max(msgPtr->aspect / 10, 5);
-    int low = msgPtr->aspect - band, high = msgPtr->aspect + band;
+    int64_t band = std::max(msgPtr->aspect / 10, 5);
+    int64_t low = msgPtr->aspect - band, high = msgPtr->aspect + band;
     Zq_FreeTextLayout(msgPtr->textLayout);
     int W, H;
     for (;;) {

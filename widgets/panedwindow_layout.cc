@@ -15,6 +15,7 @@
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
+#include "../core/draw_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -736,8 +737,8 @@ void ZqDisplayPanedWindow(void *clientData)
 	}
     }
     int width = std::max(1, Zq_Width(win)), height = std::max(1, Zq_Height(win));
-    Pixmap pixmap = Zq_GetPixmap(pwPtr->display, Zq_WindowId(win), width, height,
-	    Zq_Depth(win));
+    ZqDrawBuffer buffer(win, width, height);
+    Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, pwPtr->background, 0, 0, width, height,
 	    ZqPanedWindowPixels(pwPtr, pwPtr->borderWidthPtr), pwPtr->relief);
 
@@ -760,9 +761,7 @@ void ZqDisplayPanedWindow(void *clientData)
 		    panePtr->handley, m.handleSize, m.handleSize, 1, ZQ_RELIEF_RAISED);
 	}
     }
-    XCopyArea(pwPtr->display, pixmap, Zq_WindowId(win), pwPtr->gc, 0, 0,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    Zq_FreePixmap(pwPtr->display, pixmap);
+    buffer.CopyToWindow(pwPtr->gc, 0, 0, width, height, 0, 0);
 }
 
 /* The idle display of the proxy bar: a filled bevel in the proxy's colours. */
@@ -775,15 +774,13 @@ void ZqDisplayProxyWindow(void *clientData)
 	return;
     }
     int width = std::max(1, Zq_Width(proxy)), height = std::max(1, Zq_Height(proxy));
-    Pixmap pixmap = Zq_GetPixmap(pwPtr->display, Zq_WindowId(proxy), width, height,
-	    Zq_Depth(proxy));
+    ZqDrawBuffer buffer(proxy, width, height);
+    Drawable pixmap = buffer.drawable();
     Zq_3DBorder border = pwPtr->proxyBackground ? pwPtr->proxyBackground
 	    : pwPtr->background;
     int relief = pwPtr->proxyRelief != ZQ_RELIEF_NULL ? pwPtr->proxyRelief
 	    : pwPtr->sashRelief;
     Zq_Fill3DRectangle(proxy, pixmap, border, 0, 0, width, height,
 	    ZqPanedWindowPixels(pwPtr, pwPtr->proxyBorderWidthPtr), relief);
-    XCopyArea(pwPtr->display, pixmap, Zq_WindowId(proxy), pwPtr->gc, 0, 0,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height), 0, 0);
-    Zq_FreePixmap(pwPtr->display, pixmap);
+    buffer.CopyToWindow(pwPtr->gc, 0, 0, width, height, 0, 0);
 }

@@ -121,9 +121,8 @@ void UntraceVariable(ZqScale *scalePtr)
 /* The current value as formatted text. */
 Tcl_Obj *FormattedValue(const ZqScale *scalePtr, double value)
 {
-    char buffer[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(scalePtr->valueFormat, value, buffer);
-    return Tcl_NewStringObj(buffer, -1);
+    std::string text = ZqScaleFormatValue(scalePtr->valueFormat, value);
+    return Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()));
 }
 
 /*
@@ -526,7 +525,7 @@ int ZqScalePixels(const ZqScale *scalePtr, Tcl_Obj *value)
 	    || Zq_GetPixelsFromObj(nullptr, scalePtr->win, value, &pixels) != TCL_OK) {
 	return 0;
     }
-    return pixels;
+    return ZqBoundWidgetPixels(pixels);
 }
 
 void ZqScaleEventuallyRedraw(ZqScale *scalePtr, int what)

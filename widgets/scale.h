@@ -37,9 +37,6 @@ enum { ZQ_SCALE_OUTSIDE, ZQ_SCALE_TROUGH1, ZQ_SCALE_SLIDER, ZQ_SCALE_TROUGH2 };
 /* Room for a printf format of one double. */
 #define ZQ_SCALE_FORMAT_SIZE 16
 
-/* Room for one formatted value: at most 26 characters. */
-#define ZQ_SCALE_VALUE_SIZE 27
-
 typedef struct ZqScale {
     Zq_Window *win;		/* null once the window is destroyed */
     Display *display;
@@ -142,9 +139,6 @@ typedef struct ZqScaleFormatInput {
 ZQ_EXTERN void ZqScaleComputeFormat(const ZqScaleFormatInput *input, int forTicks,
 	char *format);
 
-/* Formats a value with one of the scale's formats into a ZQ_SCALE_VALUE_SIZE buffer. */
-void ZqScaleFormatValue(const char *format, double value, char *buffer);
-
 /* The pixel (along the trough) of the slider's centre for a value. */
 int ZqScaleValueToPixel(const ZqScale *scalePtr, double value);
 
@@ -162,6 +156,13 @@ int ZqpScaleElementAt(ZqScale *scalePtr, int x, int y);
 
 #ifdef __cplusplus
 }
+#endif
+
+#ifdef __cplusplus
+#include <string>
+
+/* A value formatted with one of the scale's formats, as long as it needs. */
+std::string ZqScaleFormatValue(const char *format, double value);
 #endif
 
 #endif

@@ -14,6 +14,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/draw_buffer.h"
 #include "../resources/color.h"
 
 #include <algorithm>
@@ -25,11 +26,10 @@ namespace {
 /* The pixel widths of -from and -to formatted with a format; the larger one. */
 int WidestEnd(const ZqScale *scalePtr, const char *format)
 {
-    char buffer[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(format, scalePtr->fromValue, buffer);
-    int from = Zq_TextWidth(scalePtr->font, buffer, -1);
-    ZqScaleFormatValue(format, scalePtr->toValue, buffer);
-    return std::max(from, Zq_TextWidth(scalePtr->font, buffer, -1));
+    std::string from = ZqScaleFormatValue(format, scalePtr->fromValue);
+    std::string to = ZqScaleFormatValue(format, scalePtr->toValue);
+    return std::max(Zq_TextWidth(scalePtr->font, from.c_str(), -1),
+	    Zq_TextWidth(scalePtr->font, to.c_str(), -1));
 }
 
 int LabelWidth(const ZqScale *scalePtr)
@@ -213,8 +213,8 @@ void FillRect(const ZqScale *scalePtr, Drawable d, GC gc, int x, int y, int w, i
 void DrawVerticalValue(ZqScale *scalePtr, const Canvas &c, const char *format, double value,
 	int rightX)
 {
-    char text[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(format, value, text);
+    std::string formatted = ZqScaleFormatValue(format, value);
+    const char *text = formatted.c_str();
     int inset = scalePtr->inset;
     int y = ZqScaleValueToPixel(scalePtr, value) + c.fm.ascent / 2;
     y = std::max(y, inset + 2 + c.fm.ascent);
@@ -234,8 +234,8 @@ void DrawVerticalValue(ZqScale *scalePtr, const Canvas &c, const char *format, d
 void DrawHorizontalValue(ZqScale *scalePtr, const Canvas &c, const char *format, double value,
 	int topY)
 {
-    char text[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(format, value, text);
+    std::string formatted = ZqScaleFormatValue(format, value);
+    const char *text = formatted.c_str();
     int inset = scalePtr->inset;
     int tw = Zq_TextWidth(scalePtr->font, text, -1);
     int x = ZqScaleValueToPixel(scalePtr, value) - tw / 2;
@@ -278,9 +278,8 @@ void DrawTicks(ZqScale *scalePtr, const Canvas &c)
     if (scalePtr->orient == ZQ_SCALE_VERTICAL) {
 	room = c.H / std::max(scalePtr->fontHeight, 1);
     } else {
-	char text[ZQ_SCALE_VALUE_SIZE];
-	ZqScaleFormatValue(scalePtr->tickFormat, from, text);
-	room = c.W / std::max(Zq_TextWidth(scalePtr->font, text, -1), 1);
+	std::string text = ZqScaleFormatValue(scalePtr->tickFormat, from);
+	room = c.W / std::max(Zq_TextWidth(scalePtr->font, text.c_str(), -1), 1);
     }
     room = std::max(room, 1);
     if (count > room) {
@@ -397,10 +396,9 @@ Area RedrawArea(const ZqScale *scalePtr, const Canvas &c)
 void InvokeCommand(ZqScale *scalePtr)
 {
     Tcl_Interp *interp = scalePtr->interp;
-    char value[ZQ_SCALE_VALUE_SIZE];
-    ZqScaleFormatValue(scalePtr->valueFormat, scalePtr->value, value);
+    std::string value = ZqScaleFormatValue(scalePtr->valueFormat, scalePtr->value);
     ZqObjRef script(Tcl_DuplicateObj(scalePtr->commandObj));
-    Tcl_AppendStringsToObj(script.get(), " ", value, nullptr);
+    Tcl_AppendStringsToObj(script.get(), " ", value.c_str(), nullptr);
     ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
     if (code == TCL_ERROR) {
@@ -452,16 +450,12 @@ void ZqpDisplayScale(void *clientData)
     c.bw = ZqScalePixels(scalePtr, scalePtr->borderWidthObj);
     c.width = ZqScalePixels(scalePtr, scalePtr->widthObj);
     Zq_GetFontMetrics(scalePtr->font, &c.fm);
-    Pixmap pixmap = Zq_GetPixmap(scalePtr->display, Zq_WindowId(win), c.W, c.H, Zq_Depth(win));
-    c.d = pixmap;
+    ZqDrawBuffer buffer(win, c.W, c.H);
+    c.d = buffer.drawable();
     Area area = RedrawArea(scalePtr, c);
     DrawInto(scalePtr, c, area);
-    if (area.width > 0 && area.height > 0) {
-	XCopyArea(scalePtr->display, pixmap, Zq_WindowId(win), scalePtr->copyGC, area.x, area.y,
-		static_cast<unsigned>(area.width), static_cast<unsigned>(area.height), area.x,
-		area.y);
-    }
-    Zq_FreePixmap(scalePtr->display, pixmap);
+    buffer.CopyToWindow(scalePtr->copyGC, area.x, area.y, area.width, area.height, area.x,
+	    area.y);
     scalePtr->flags &= ~ZQ_SCALE_REDRAW_ALL;
 }
 

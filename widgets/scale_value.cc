@@ -132,9 +132,9 @@ void ZqScaleComputeFormat(const ZqScaleFormatInput *in, int forTicks, char *form
     }
 }
 
-void ZqScaleFormatValue(const char *format, double value, char *buffer)
+std::string ZqScaleFormatValue(const char *format, double value)
 {
-    ZqFormatDouble(buffer, ZQ_SCALE_VALUE_SIZE, format, value);
+    return ZqFormatDoubleString(format, value);
 }
 
 namespace {

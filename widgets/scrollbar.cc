@@ -168,8 +168,9 @@ int FractionCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     int usable = UsableLength(scrollPtr);
-    int along = xy[scrollPtr->vertical ? 1 : 0] - (scrollPtr->inset + scrollPtr->arrowLength);
-    double fraction = usable == 0 ? 0.0 : static_cast<double>(along) / usable;
+    double along = static_cast<double>(xy[scrollPtr->vertical ? 1 : 0])
+	    - (scrollPtr->inset + scrollPtr->arrowLength);
+    double fraction = usable == 0 ? 0.0 : along / usable;
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(std::clamp(fraction, 0.0, 1.0)));
     return TCL_OK;
 }

@@ -9,6 +9,7 @@
 #include "scrollbar.h"
 
 #include "../resources/color.h"
+#include "../core/draw_buffer.h"
 
 #include <algorithm>
 #include <cstring>
@@ -190,7 +191,8 @@ void ZqpDisplayScrollbar(void *clientData)
     int h = ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj);
     int i = scrollPtr->inset;
     int W = std::max(Zq_Width(win), 1), H = std::max(Zq_Height(win), 1);
-    Pixmap pixmap = Zq_GetPixmap(scrollPtr->display, Zq_WindowId(win), W, H, Zq_Depth(win));
+    ZqDrawBuffer buffer(win, W, H);
+    Drawable pixmap = buffer.drawable();
     if (h > 0) {
 	ZqColor *color = (scrollPtr->flags & ZQ_SCROLLBAR_GOT_FOCUS)
 		? scrollPtr->highlightColorPtr : scrollPtr->highlightBgColorPtr;
@@ -204,7 +206,5 @@ void ZqpDisplayScrollbar(void *clientData)
     }
     DrawArrows(scrollPtr, pixmap, W, H, eb);
     DrawSlider(scrollPtr, pixmap, W, H, eb);
-    XCopyArea(scrollPtr->display, pixmap, Zq_WindowId(win), scrollPtr->copyGC, 0, 0,
-	    static_cast<unsigned>(W), static_cast<unsigned>(H), 0, 0);
-    Zq_FreePixmap(scrollPtr->display, pixmap);
+    buffer.CopyToWindow(scrollPtr->copyGC, 0, 0, W, H, 0, 0);
 }

@@ -23,8 +23,24 @@
 namespace {
 
 constexpr double kEpsilon = 1e-9;
-/* Widths and precisions past this are cut by snprintf rather than allocated. */
-constexpr long long kMaxFormatBuf = 4096;
+/*
+ * A -format whose width and precision ask for more characters than this is
+ * refused: formatting it would take seconds and megabytes for no use.
+ */
+constexpr long long kMaxFormatChars = 400;
+
+/* Whether the text has a run of more than nine digits (past what %d reads safely). */
+bool HasLongNumber(const char *text)
+{
+    int run = 0;
+    for (const char *p = text; *p; p++) {
+	run = (*p >= '0' && *p <= '9') ? run + 1 : 0;
+	if (run > 9) {
+	    return true;
+	}
+    }
+    return false;
+}
 
 bool SameText(Tcl_Obj *a, Tcl_Obj *b)
 {
@@ -35,14 +51,15 @@ bool SameText(Tcl_Obj *a, Tcl_Obj *b)
 
 /*
  * Checks a -format value: one "%" conversion with a width and/or
- * precision, ending in "f". Returns the buffer size its output needs, or
- * -1 when the value is not such a format. A second "%" is refused, since
+ * precision, ending in "f". Returns the characters its width and
+ * precision ask for, or -1 when the value is not such a format. A second "%" is refused, since
  * the value is handed to printf with one double.
  */
 long long FormatNeeds(const char *fmt)
 {
     size_t len = std::strlen(fmt);
-    if (len < 2 || fmt[0] != '%' || fmt[len - 1] != 'f' || std::strchr(fmt + 1, '%')) {
+    if (len < 2 || fmt[0] != '%' || fmt[len - 1] != 'f' || std::strchr(fmt + 1, '%')
+	    || HasLongNumber(fmt)) {
 	return -1;
     }
     std::string fs(len + 1, '\0');
@@ -66,15 +83,10 @@ int CheckFormat(Tcl_Interp *interp, ZqSpinbox *sb)
 {
     const char *fmt = Tcl_GetString(sb->formatObj);
     long long needs = FormatNeeds(fmt);
-    if (needs < 0) {
+    if (needs < 0 || needs > kMaxFormatChars) {
 	ZqSetError(interp, {"ZQ", "SPINBOX", "FORMAT_SANITY"},
 		"bad spinbox format specifier \"%s\"", fmt);
 	return TCL_ERROR;
-    }
-    size_t size = static_cast<size_t>(std::min(needs, kMaxFormatBuf));
-    if (size > sb->formatBufSize) {
-	sb->formatBuf = static_cast<char *>(Tcl_Realloc(sb->formatBuf, size));
-	sb->formatBufSize = size;
     }
     return TCL_OK;
 }
@@ -109,9 +121,7 @@ const char *ValueFormat(ZqSpinbox *sb)
 /* Prints the number with the value format and applies it. */
 int ApplyNumber(ZqEntry *e, double value)
 {
-    ZqSpinbox *sb = ZqAsSpinbox(e);
-    ZqFormatDouble(sb->formatBuf, sb->formatBufSize, ValueFormat(sb), value);
-    std::string text(sb->formatBuf);
+    std::string text = ZqFormatDoubleString(ValueFormat(ZqAsSpinbox(e)), value);
     return ZqEntryValueChanged(e, text.c_str());
 }
 
