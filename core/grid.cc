@@ -14,6 +14,7 @@
 #include "geometry.h"
 #include "grid_internal.h"
 #include "geometry_content.h"
+#include "x_limits.h"
 #include "errors.h"
 #include "preserve.h"
 #include "value_objs.h"
@@ -302,8 +303,9 @@ void ArrangeGrid(void *clientData)
 	    c->internalBorderRight});
     int height = ClampSum({SolveAxis(container, kRows), c->internalBorderTop,
 	    c->internalBorderBottom});
-    width = std::max(width, c->minReqWidth);
-    height = std::max(height, c->minReqHeight);
+    /* Compared as the request will store them, or a size past X's limit asks forever. */
+    width = static_cast<int>(ZqXSize(std::max(width, c->minReqWidth)));
+    height = static_cast<int>(ZqXSize(std::max(height, c->minReqHeight)));
     if ((width != c->reqWidth || height != c->reqHeight)
 	    && !(container->flags & kDontPropagate)) {
 	Zq_GeometryRequest(c, width, height);

@@ -12,6 +12,7 @@
 #include "subcommand.h"
 #include "geometry.h"
 #include "geometry_content.h"
+#include "x_limits.h"
 #include "errors.h"
 #include "preserve.h"
 #include "value_objs.h"
@@ -336,6 +337,9 @@ void ArrangePacking(void *clientData)
 
     int maxWidth, maxHeight;
     NeededSize(container, &maxWidth, &maxHeight);
+    /* Compared as the request will store them, or a size past X's limit asks forever. */
+    maxWidth = static_cast<int>(ZqXSize(maxWidth));
+    maxHeight = static_cast<int>(ZqXSize(maxHeight));
     if ((maxWidth != c->reqWidth || maxHeight != c->reqHeight)
 	    && !(container->flags & kDontPropagate)) {
 	Zq_GeometryRequest(c, maxWidth, maxHeight);

@@ -165,10 +165,18 @@ proc ::fuzz::replay {logFile} {
     set f [open $logFile]
     set lines [split [read $f] \n]
     close $f
+    # A logged call whose words hold newlines spans several lines.
+    set entry {}
     foreach line $lines {
-	if {$line ne {}} {
-	    call [lindex $line 0]
+	append entry $line
+	if {![info complete $entry]} {
+	    append entry \n
+	    continue
 	}
+	if {$entry ne {}} {
+	    call [lindex $entry 0]
+	}
+	set entry {}
     }
     call update
 }
