@@ -3,13 +3,15 @@
  *
  *	Idle redisplay of a themed widget: the widget is laid out and drawn
  *	into a fresh pixmap of the window's size, which is then copied to the
- *	window at once, so the window never shows a partly drawn widget.
+ *	window at once, so the window never shows a partly drawn widget (a
+ *	window past the buffer budget is drawn onto the window itself).
  */
 
 #include "widget_core.h"
 #include "package.h"
 #include "errors.h"
 #include "idle_queue.h"
+#include "draw_buffer.h"
 
 namespace {
 
@@ -23,22 +25,20 @@ void DrawWidget(void *clientData)
     }
     Display *display = Zq_Display(win);
     ZqXErrorScope errors(display);
-    Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), Zq_Width(win), Zq_Height(win),
-	    Zq_Depth(win));
+    /* A window past the buffer budget is drawn straight onto the window. */
+    ZqDrawBuffer buffer(win, Zq_Width(win), Zq_Height(win));
     const Zqs_WidgetSpec *spec = core->widgetSpec;
     if (spec->layoutProc) {
 	spec->layoutProc(core);
     }
     if (spec->displayProc) {
-	spec->displayProc(core, pixmap);
+	spec->displayProc(core, buffer.drawable());
     }
     XGCValues values;
     values.function = GXcopy;
     values.graphics_exposures = False;
     GC gc = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
-    XCopyArea(display, pixmap, Zq_WindowId(win), gc, 0, 0,
-	    static_cast<unsigned>(Zq_Width(win)), static_cast<unsigned>(Zq_Height(win)), 0, 0);
-    Zq_FreePixmap(display, pixmap);
+    buffer.CopyToWindow(gc, 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
     Zq_FreeGC(display, gc);
 }
 
