@@ -424,6 +424,15 @@ Tcl_Size Zqs_NumberContent(Zqs_Manager *mgr)
     return mgr->count;
 }
 
+Tcl_Obj *ZqsContentWindowList(Zqs_Manager *mgr)
+{
+    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
+    for (Tcl_Size i = 0; i < mgr->count; i++) {
+	Tcl_ListObjAppendElement(nullptr, list, Zq_NewWindowObj(Zqs_ContentWindow(mgr, i)));
+    }
+    return list;
+}
+
 void *Zqs_ContentData(Zqs_Manager *mgr, Tcl_Size index)
 {
     return mgr->content[index]->clientData;

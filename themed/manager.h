@@ -66,6 +66,8 @@ ZQ_EXTERN void Zqs_ManagerSizeChanged(Zqs_Manager *mgr);
 ZQ_EXTERN Tcl_Size Zqs_NumberContent(Zqs_Manager *mgr);
 ZQ_EXTERN void *Zqs_ContentData(Zqs_Manager *mgr, Tcl_Size index);
 ZQ_EXTERN Zq_Window *Zqs_ContentWindow(Zqs_Manager *mgr, Tcl_Size index);
+/* A new list of the content windows in order (the tabs and panes subcommands). */
+ZQ_EXTERN Tcl_Obj *ZqsContentWindowList(Zqs_Manager *mgr);
 /* The window's position in the list, or -1. */
 ZQ_EXTERN Tcl_Size Zqs_ContentIndex(Zqs_Manager *mgr, Zq_Window *win);
 

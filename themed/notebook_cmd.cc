@@ -406,12 +406,7 @@ int TabsCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	Tcl_WrongNumArgs(interp, 2, objv, "");
 	return TCL_ERROR;
     }
-    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    Tcl_Size count = Zqs_NumberContent(nb->mgr);
-    for (Tcl_Size i = 0; i < count; i++) {
-	Tcl_ListObjAppendElement(nullptr, list, Zq_NewWindowObj(Zqs_ContentWindow(nb->mgr, i)));
-    }
-    Tcl_SetObjResult(interp, list);
+    Tcl_SetObjResult(interp, ZqsContentWindowList(nb->mgr));
     return TCL_OK;
 }
 

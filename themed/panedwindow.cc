@@ -435,12 +435,7 @@ int PanesCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	Tcl_WrongNumArgs(interp, 2, objv, "");
 	return TCL_ERROR;
     }
-    Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    Tcl_Size count = Zqs_NumberContent(pw->mgr);
-    for (Tcl_Size i = 0; i < count; i++) {
-	Tcl_ListObjAppendElement(nullptr, list, Zq_NewWindowObj(Zqs_ContentWindow(pw->mgr, i)));
-    }
-    Tcl_SetObjResult(interp, list);
+    Tcl_SetObjResult(interp, ZqsContentWindowList(pw->mgr));
     return TCL_OK;
 }
 
