@@ -291,7 +291,7 @@ const Zqs_ElementOptionSpec imageElementOptions[] = {
     {nullptr, ZQ_OPTION_STRING, 0, nullptr}
 };
 
-/* Builds the specification and selects the image for the state; false: no image. */
+/* Builds the image list and picks the image for the state; false: no image. */
 bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 {
     image->imageSpec = nullptr;

@@ -97,7 +97,7 @@ ZQ_EXTERN void Zqs_RelayoutWidget(Zqs_WidgetCore *core);
 /* Cancels a pending redisplay (teardown). */
 ZQ_EXTERN void ZqsCancelRedisplay(Zqs_WidgetCore *core);
 
-/* Default procedures for the specification's slots. */
+/* Default procedures for the slots of a widget class record. */
 ZQ_EXTERN void Zqs_NullInitialize(Tcl_Interp *interp, void *record);
 ZQ_EXTERN void Zqs_NullCleanup(void *record);
 ZQ_EXTERN int Zqs_CoreConfigure(Tcl_Interp *interp, void *record, int mask);

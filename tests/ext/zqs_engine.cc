@@ -107,7 +107,7 @@ void SwatchKey(void *clientData, void *record, Zq_Window *, Zqs_Box, Zqs_State, 
 	    Tcl_GetString(swatch->color)) & 0x7fffffff) : 0;
 }
 
-/* The swatch specification with the class's own default colour. */
+/* The swatch element's description (options, procedures) with the class's own default colour. */
 void FillSpec(SwatchClass *swatch)
 {
     for (int i = 0; i < 5; i++) {

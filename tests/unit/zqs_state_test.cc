@@ -1,6 +1,6 @@
 /*
- * Widget states of the themed set: parsing and printing state
- * specifications, state maps and state tables.
+ * Widget states of the themed set: parsing and printing state values,
+ * state maps and state tables.
  */
 
 #include <gtest/gtest.h>
