@@ -74,27 +74,20 @@ proc ::zq::EntryKeySelect {w new} {
     ::zq::EntrySeeInsert $w
 }
 
-# The start of the word before index i, and the end of the word after it.
-proc ::zq::EntryWordStart {w i} {
-    set text [$w get]
-    if {[$w cget -show] ne ""} {
-	return 0
-    }
-    while {$i > 0 && ![string is wordchar [string index $text [expr {$i - 1}]]]} {
+# In a string: the start of the word before index i, and the end of the
+# word after it (the classic and the themed entry both move by these).
+proc ::zq::WordStartIn {text i} {
+    while {$i > 0 && ![string is wordchar [string index $text $i-1]]} {
 	incr i -1
     }
-    while {$i > 0 && [string is wordchar [string index $text [expr {$i - 1}]]]} {
+    while {$i > 0 && [string is wordchar [string index $text $i-1]]} {
 	incr i -1
     }
     return $i
 }
 
-proc ::zq::EntryWordEnd {w i} {
-    set text [$w get]
+proc ::zq::WordEndIn {text i} {
     set n [string length $text]
-    if {[$w cget -show] ne ""} {
-	return $n
-    }
     while {$i < $n && ![string is wordchar [string index $text $i]]} {
 	incr i
     }
@@ -102,6 +95,21 @@ proc ::zq::EntryWordEnd {w i} {
 	incr i
     }
     return $i
+}
+
+# The same in an entry; a masked entry is one word.
+proc ::zq::EntryWordStart {w i} {
+    if {[$w cget -show] ne ""} {
+	return 0
+    }
+    return [::zq::WordStartIn [$w get] $i]
+}
+
+proc ::zq::EntryWordEnd {w i} {
+    if {[$w cget -show] ne ""} {
+	return [string length [$w get]]
+    }
+    return [::zq::WordEndIn [$w get] $i]
 }
 
 # The word around index i: {first last}.

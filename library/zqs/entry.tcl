@@ -79,29 +79,14 @@ proc ::zqs::entry::WordStart {w i} {
     if {![Revealable $w]} {
 	return 0
     }
-    set text [$w get]
-    while {$i > 0 && ![string is wordchar [string index $text $i-1]]} {
-	incr i -1
-    }
-    while {$i > 0 && [string is wordchar [string index $text $i-1]]} {
-	incr i -1
-    }
-    return $i
+    return [::zq::WordStartIn [$w get] $i]
 }
 
 proc ::zqs::entry::WordEnd {w i} {
-    set text [$w get]
-    set n [string length $text]
     if {![Revealable $w]} {
-	return $n
+	return [string length [$w get]]
     }
-    while {$i < $n && ![string is wordchar [string index $text $i]]} {
-	incr i
-    }
-    while {$i < $n && [string is wordchar [string index $text $i]]} {
-	incr i
-    }
-    return $i
+    return [::zq::WordEndIn [$w get] $i]
 }
 
 # The word around index i as {first last}.

@@ -45,13 +45,21 @@ proc ::zqs::scrollbar::Command {w args} {
     }
 }
 
-proc ::zqs::scrollbar::Press {w x y} {
+# Makes w the scrollbar the pointer works on; 0 when it is disabled.
+proc ::zqs::scrollbar::Claim {w} {
     variable Press
     if {[$w instate disabled]} {
-	return
+	return 0
     }
     Forget $Press(widget)
     set Press(widget) $w
+    return 1
+}
+
+proc ::zqs::scrollbar::Press {w x y} {
+    if {![Claim $w]} {
+	return
+    }
     set element [$w identify $x $y]
     switch -glob -- $element {
 	*uparrow - *leftarrow {
@@ -80,12 +88,9 @@ proc ::zqs::scrollbar::Press {w x y} {
 #	Button 2: the thumb's start goes to the pointer, and a drag begins.
 
 proc ::zqs::scrollbar::Jump {w x y} {
-    variable Press
-    if {[$w instate disabled]} {
+    if {![Claim $w]} {
 	return
     }
-    Forget $Press(widget)
-    set Press(widget) $w
     Command $w moveto [$w fraction $x $y]
     if {[winfo exists $w]} {
 	BeginDrag $w $x $y
