@@ -174,10 +174,13 @@ public:
 
     bool Ready() const { return masked_ || draw_ != nullptr; }
 
-    /* Queues a glyph; positions outside the X coordinate range are off
-     * every drawable and are left out. */
+    /* Queues a glyph at the nearest pixel, so a text drawn at positions
+     * a whole number of pixels apart looks the same; positions outside
+     * the X coordinate range are off every drawable and are left out. */
     void Add(XftFont *font, unsigned glyph, double x, double y) {
-	if (x < SHRT_MIN || x > SHRT_MAX || y < SHRT_MIN || y > SHRT_MAX) return;
+	x = std::floor(x + 0.5);
+	y = std::floor(y + 0.5);
+	if (!(x >= SHRT_MIN && x <= SHRT_MAX && y >= SHRT_MIN && y <= SHRT_MAX)) return;
 	XftGlyphFontSpec spec{font, glyph, static_cast<short>(x), static_cast<short>(y)};
 	if (masked_) {
 	    AddMasked(spec);
@@ -374,7 +377,7 @@ void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font,
 		XftFont *rot = ZqpOpenFace(fontPtr, f, angle);
 		unsigned glyph = rot ? XftCharIndex(display, rot, ch) : 0;
 		if (glyph == 0) continue;
-		td.Add(rot, glyph, static_cast<int>(x + pen * c), static_cast<int>(y - pen * s));
+		td.Add(rot, glyph, x + pen * c, y - pen * s);
 		XftFont *flat = ZqpOpenFace(fontPtr, f, 0.0);
 		pen += flat ? Advance(fontPtr, flat, glyph) : 0;
 		break;
@@ -390,8 +393,7 @@ void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font,
 	int face = (g.face < 0 || g.face >= fontPtr->faceCount) ? 0 : g.face;
 	XftFont *rot = ZqpOpenFace(fontPtr, face, angle);
 	if (rot == nullptr || g.glyph == 0) continue;
-	td.Add(rot, g.glyph, static_cast<int>(x + g.x * c + g.y * s),
-		static_cast<int>(y - g.x * s + g.y * c));
+	td.Add(rot, g.glyph, x + g.x * c + g.y * s, y - g.x * s + g.y * c);
     }
 }
 
