@@ -207,7 +207,7 @@ private:
 	int64_t rows = std::max<int64_t>(row + 1,
 		std::min<int64_t>(height_, 2 * int64_t(rows_)));
 	size_t old = static_cast<size_t>(rows_) * pitch_, size = static_cast<size_t>(rows) * pitch_;
-	auto *grown = static_cast<unsigned char *>(std::realloc(bytes_, size));
+	auto *grown = static_cast<unsigned char *>(ZqGrowPixelRows(bytes_, size));
 	if (grown == nullptr) {
 	    return false;
 	}

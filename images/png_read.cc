@@ -36,7 +36,7 @@ bool zqPngFuzzSkipCrc = false;
 
 namespace {
 
-constexpr int kPiece = 1024;	/* input is taken and checked in pieces of this size */
+constexpr int kPiece = 32768;	/* input is taken and checked in pieces of this size */
 
 constexpr unsigned char kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -573,7 +573,7 @@ unsigned char *KeptRow(Tcl_Interp *interp, PngImage *png, bool *failed)
     if (row >= png->rowsAllocated) {
 	int64_t rows = std::max<int64_t>(row + 1,
 		std::min<int64_t>(png->keepRows, 2 * int64_t(png->rowsAllocated)));
-	void *grown = std::realloc(png->block.pixelPtr, static_cast<size_t>(rows) * png->block.pitch);
+	void *grown = ZqGrowPixelRows(png->block.pixelPtr, static_cast<size_t>(rows) * png->block.pitch);
 	if (grown == nullptr) {
 	    ZqSetError(interp, {"ZQ", "MALLOC"}, "memory allocation failed");
 	    *failed = true;
