@@ -7,6 +7,7 @@
 #include "gif_lzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zqgif {
 
@@ -143,6 +144,101 @@ void DecodeLzwRuns(int c, const SubBlockSource &source, const RunSink &sink)
 	    return;
 	}
     }
+}
+
+namespace {
+
+inline void PutColor(unsigned char *out, int64_t at, const uint32_t colors[256], unsigned index)
+{
+    std::memcpy(out + at * 4, &colors[index], 4);
+}
+
+} // namespace
+
+int64_t DecodeLzwPixels(int c, const SubBlockSource &source, const uint32_t colors[256],
+	unsigned char *out, int64_t count)
+{
+    if (c < 0 || c > 12) {
+	return 0;
+    }
+    uint16_t prefix[MAX_CODES] = {};
+    unsigned char suffix[MAX_CODES] = {};
+    uint16_t length[MAX_CODES] = {};
+    for (int i = 0; i < (1 << c) && i < MAX_CODES; i++) {
+	suffix[i] = static_cast<unsigned char>(i);
+	length[i] = 1;
+    }
+    const int clearCode = 1 << c;
+    const int endCode = clearCode + 1;
+    const int firstFree = clearCode + 2;
+    int nextFree = firstFree;
+    int codeWidth = c + 1;
+    int oldCode = -1;
+    unsigned firstChar = 0;
+    int64_t done = 0;
+    CodeReader reader(source);
+
+    while (done < count) {
+	int code = reader.Next(codeWidth);
+	if (code < 0 || code > nextFree || code == endCode) {
+	    break;
+	}
+	if (code == clearCode) {
+	    codeWidth = c + 1;
+	    nextFree = firstFree;
+	    oldCode = -1;
+	    continue;
+	}
+	if (oldCode < 0) {
+	    if (code >= clearCode) {
+		break;		/* no string defined yet for this code */
+	    }
+	    oldCode = code;
+	    firstChar = suffix[code];
+	    PutColor(out, done++, colors, firstChar);
+	    continue;
+	}
+	int inCode = code;
+	int64_t last = done + length[code] - 1;	/* where the string's last index goes */
+	if (code == nextFree) {
+	    if (nextFree > MAX_CODES - 1) {
+		break;
+	    }
+	    /* The string of the old code followed by its own first index. */
+	    code = oldCode;
+	    last = done + length[code];
+	    if (last < count) {
+		PutColor(out, last, colors, firstChar);
+	    }
+	    last--;
+	}
+	int64_t end = last + (inCode == code ? 1 : 2);
+	/* Indices past the last pixel are walked over, not written. */
+	int64_t at = last;
+	for (; code > clearCode && at >= count; at--) {
+	    code = prefix[code];
+	}
+	for (; code > clearCode; at--) {
+	    PutColor(out, at, colors, suffix[code]);
+	    code = prefix[code];
+	}
+	firstChar = suffix[code];
+	if (at < count) {
+	    PutColor(out, at, colors, firstChar);
+	}
+	done = std::min(end, count);
+	if (nextFree <= MAX_CODES - 1) {
+	    prefix[nextFree] = static_cast<uint16_t>(oldCode);
+	    suffix[nextFree] = static_cast<unsigned char>(firstChar);
+	    length[nextFree] = static_cast<uint16_t>(length[oldCode] + 1);
+	    nextFree++;
+	}
+	oldCode = inCode;
+	if (nextFree >= (1 << codeWidth) && nextFree < MAX_CODES) {
+	    codeWidth++;
+	}
+    }
+    return done;
 }
 
 void DecodeLzw(int c, const SubBlockSource &source, const IndexSink &sink)
