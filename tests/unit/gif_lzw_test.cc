@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -33,21 +34,27 @@ Encoded Compress(const std::vector<unsigned char> &indices, int minCodeSize)
     return out;
 }
 
+/* Reads sub-blocks (count byte + bytes each, no terminator needed) out of blocks. */
+zqgif::SubBlockSource SubBlocks(const std::vector<unsigned char> &blocks)
+{
+    auto at = std::make_shared<size_t>(0);
+    return [&blocks, at](unsigned char *buffer) {
+	if (*at >= blocks.size() || blocks[*at] == 0) {
+	    return 0;
+	}
+	int n = blocks[(*at)++];
+	for (int i = 0; i < n; i++) {
+	    buffer[i] = *at < blocks.size() ? blocks[(*at)++] : 0;
+	}
+	return n;
+    };
+}
+
 /* Decodes sub-blocks (count byte + bytes each, no terminator needed). */
 std::vector<unsigned char> Decode(const std::vector<unsigned char> &blocks, int minCodeSize,
 	size_t limit = SIZE_MAX)
 {
-    size_t at = 0;
-    auto source = [&](unsigned char *buffer) {
-	if (at >= blocks.size() || blocks[at] == 0) {
-	    return 0;
-	}
-	int n = blocks[at++];
-	for (int i = 0; i < n; i++) {
-	    buffer[i] = at < blocks.size() ? blocks[at++] : 0;
-	}
-	return n;
-    };
+    zqgif::SubBlockSource source = SubBlocks(blocks);
     std::vector<unsigned char> out;
     zqgif::DecodeLzw(minCodeSize, source, [&](unsigned char i) {
 	out.push_back(i);
@@ -63,17 +70,7 @@ std::vector<unsigned char> Decode(const std::vector<unsigned char> &blocks, int 
 std::vector<unsigned char> DecodePixels(const std::vector<unsigned char> &blocks,
 	int minCodeSize, int64_t count)
 {
-    size_t at = 0;
-    auto source = [&](unsigned char *buffer) {
-	if (at >= blocks.size() || blocks[at] == 0) {
-	    return 0;
-	}
-	int n = blocks[at++];
-	for (int i = 0; i < n; i++) {
-	    buffer[i] = at < blocks.size() ? blocks[at++] : 0;
-	}
-	return n;
-    };
+    zqgif::SubBlockSource source = SubBlocks(blocks);
     uint32_t colors[256];
     for (int i = 0; i < 256; i++) {
 	unsigned char bytes[4] = {static_cast<unsigned char>(i), 0xA5, 0x5A, 0xFF};
