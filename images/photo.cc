@@ -704,7 +704,10 @@ int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
 	ZqImgPhotoInstanceSetSize(i);
     }
     UpdateValidRegion(model, 0, 0, width, height, l);
-    RescanRect(model, 0, 0, width, height);
+    /* With the hint there is no alpha from 1 to 254 to look for. */
+    if (!l.hint) {
+	RescanRect(model, 0, 0, width, height);
+    }
     DitherRect(model, 0, 0, width, height);
     Changed(model, 0, 0, width, height);
     return TCL_OK;
