@@ -68,10 +68,34 @@ struct Box {
 
 constexpr Box kEverywhere{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
 
+/* The widest need of one part of a column and how many entries need that much. */
+struct Widest {
+    int width = 0, count = 0;
+    void Add(int need)
+    {
+	if (need > width) {
+	    width = need;
+	    count = 1;
+	} else if (need == width) {
+	    count++;
+	}
+    }
+    /* Follows one entry's need from old to now; false when the widest changes. */
+    bool Follow(int old, int now)
+    {
+	if (now > width || (old == width && now < width && count == 1)) {
+	    return false;
+	}
+	count += (now == width) - (old == width);
+	return true;
+    }
+};
+
 /* One column of a vertical menu: its first entry, place and widest parts. */
 struct MenuColumn {
     Tcl_Size start;
-    int x, width, indicator, label, accel;
+    int x, width;
+    Widest indicator, label, accel;
 };
 
 /* Entries whose options changed wait here to be measured; beyond this many, all are. */
@@ -268,11 +292,11 @@ void MeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, const Metrics &m)
 /* Gives the entries of a column its place and widths; returns the next column's x. */
 int CloseColumn(ZqMenu *menuPtr, MenuColumn &col, Tcl_Size end, int abw, int M, bool last)
 {
-    int labelWidth = (col.accel > 0 ? M : 0) + col.label;
-    col.width = col.indicator + col.accel + labelWidth + 2 * abw;
+    int labelWidth = (col.accel.width > 0 ? M : 0) + col.label.width;
+    col.width = col.indicator.width + col.accel.width + labelWidth + 2 * abw;
     for (Tcl_Size i = col.start; i < end; i++) {
 	ZqMenuEntry *mePtr = menuPtr->entries[i];
-	mePtr->indicatorSpace = col.indicator;
+	mePtr->indicatorSpace = col.indicator.width;
 	mePtr->labelWidth = labelWidth;
 	mePtr->width = col.width;
 	mePtr->x = col.x;
@@ -292,19 +316,19 @@ void PlaceStandardEntries(ZqMenu *menuPtr, const Metrics &m)
     Zq_Font menuFont = Zq_GetFontFromObj(menuPtr->win, menuPtr->fontPtr);
     int M = menuFont ? Zq_TextWidth(menuFont, "M", 1) : 0;
     layout.columns.clear();
-    MenuColumn col{0, m.bw, 0, 0, 0, 0};
+    MenuColumn col{0, m.bw, 0, {}, {}, {}};
     int y = m.bw, windowHeight = 0;
     for (Tcl_Size j = 0; j < menuPtr->numEntries; j++) {
 	ZqMenuEntry *mePtr = menuPtr->entries[j];
 	if (j > 0 && mePtr->columnBreak) {
 	    int x = CloseColumn(menuPtr, col, j, m.abw, M, false);
 	    layout.columns.push_back(col);
-	    col = MenuColumn{j, x, 0, 0, 0, 0};
+	    col = MenuColumn{j, x, 0, {}, {}, {}};
 	    y = m.bw;
 	}
-	col.indicator = std::max(col.indicator, mePtr->needIndicator);
-	col.label = std::max(col.label, mePtr->needLabel);
-	col.accel = std::max(col.accel, mePtr->needAccel);
+	col.indicator.Add(mePtr->needIndicator);
+	col.label.Add(mePtr->needLabel);
+	col.accel.Add(mePtr->needAccel);
 	mePtr->height = mePtr->needHeight;
 	mePtr->y = y;
 	y += mePtr->height;
@@ -321,17 +345,11 @@ void PlaceStandardEntries(ZqMenu *menuPtr, const Metrics &m)
 }
 
 /* The column of the last layout that holds entry index i. */
-const MenuColumn &ColumnOf(const ZqMenuLayout &layout, Tcl_Size i)
+MenuColumn &ColumnOf(ZqMenuLayout &layout, Tcl_Size i)
 {
     auto after = std::upper_bound(layout.columns.begin(), layout.columns.end(), i,
 	    [](Tcl_Size index, const MenuColumn &c) { return index < c.start; });
     return *(after - 1);
-}
-
-/* Whether a part's need moving from old to now changes a column whose widest is widest. */
-bool NeedMovesColumn(int old, int now, int widest)
-{
-    return now > widest || (now < old && old == widest);
 }
 
 /*
@@ -341,7 +359,7 @@ bool NeedMovesColumn(int old, int now, int widest)
  */
 bool RemeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, const Metrics &m)
 {
-    const ZqMenuLayout &layout = LayoutOf(menuPtr);
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
     int oldHeight = mePtr->needHeight, oldLabel = mePtr->needLabel;
     int oldAccel = mePtr->needAccel, oldIndicator = mePtr->needIndicator;
     char oldBreak = mePtr->measuredBreak;
@@ -350,10 +368,10 @@ bool RemeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, const Metrics &m)
 	    || mePtr->needHeight != oldHeight || mePtr->measuredBreak != oldBreak) {
 	return true;
     }
-    const MenuColumn &col = ColumnOf(layout, mePtr->index);
-    return NeedMovesColumn(oldLabel, mePtr->needLabel, col.label)
-	    || NeedMovesColumn(oldAccel, mePtr->needAccel, col.accel)
-	    || NeedMovesColumn(oldIndicator, mePtr->needIndicator, col.indicator);
+    MenuColumn &col = ColumnOf(layout, mePtr->index);
+    return !(col.label.Follow(oldLabel, mePtr->needLabel)
+	    && col.accel.Follow(oldAccel, mePtr->needAccel)
+	    && col.indicator.Follow(oldIndicator, mePtr->needIndicator));
 }
 
 /*
