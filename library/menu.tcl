@@ -107,6 +107,18 @@ proc ::zq::MbPost {w {traverse 0} {pressX {}} {pressY {}}} {
     set Priv(postedMb) $w
     set Priv(mbRelief) [$w cget -relief]
     $w configure -relief raised -state active
+    MbShowMenu $w $menu $traverse $pressX $pressY
+}
+
+# ::zq::MbShowMenu --
+#
+#	Posts menu beside menubutton w (classic or themed) and gives it the
+#	grab and the focus; with traverse its first entry becomes active,
+#	else the press at the root point (pressX, pressY) that posted it is
+#	remembered until its release.
+
+proc ::zq::MbShowMenu {w menu traverse pressX pressY} {
+    variable Priv
     update idletasks
     lassign [MbPostPoint $w $menu] x y
     if {[catch {$menu post $x $y} message]} {
