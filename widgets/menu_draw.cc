@@ -5,9 +5,12 @@
  *	the event handler of menu windows, the layout of vertical menus and of
  *	menubars (with the help cascade last), the drawing of one entry, and
  *	posting a menu at a point or a cascade's submenu beside its entry.
+ *	A vertical menu keeps its entries' measured sizes and its columns
+ *	between layouts, and redraws only damaged or changed entries that can
+ *	be seen, so a re-post or a change of one entry costs what changed.
  *
- *	Sections: scheduling; sizes; vertical layout; menubar layout; entry
- *	drawing; display; events; posting.
+ *	Sections: scheduling; layout and redisplay state; sizes; vertical
+ *	layout; menubar layout; entry drawing; display; events; posting.
  */
 
 #include "menu.h"
