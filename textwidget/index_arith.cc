@@ -15,6 +15,7 @@
  */
 
 #include "index_util.h"
+#include "../core/int_limits.h"
 
 #include <cstdio>
 #include <vector>
@@ -296,7 +297,7 @@ extern "C" int ZqTextIndexForwBytes(const ZqText *textPtr,
 	const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
 {
     *dstPtr = *srcPtr;
-    dstPtr->byteIndex += count;
+    dstPtr->byteIndex = ZqSatAddWide(dstPtr->byteIndex, count);
     if (count < 0) {
 	BackOverLines(textPtr, dstPtr);
 	return 0;
@@ -323,10 +324,10 @@ extern "C" int ZqTextIndexBackBytes(const ZqText *textPtr,
 	const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
 {
     if (count < 0) {
-	return ZqTextIndexForwBytes(textPtr, srcPtr, -count, dstPtr);
+	return ZqTextIndexForwBytes(textPtr, srcPtr, ZqNegateWide(count), dstPtr);
     }
     *dstPtr = *srcPtr;
-    dstPtr->byteIndex -= count;
+    dstPtr->byteIndex = ZqSatAddWide(dstPtr->byteIndex, -count);
     return BackOverLines(textPtr, dstPtr);
 }
 
@@ -451,7 +452,7 @@ static bool ForwInLine(ZqTextSegment *segPtr, Tcl_Size offset,
 	    continue;
 	}
 	if (type & ZQ_COUNT_INDICES) {
-	    if (*countPtr + offset < segPtr->size) {
+	    if (*countPtr < segPtr->size - offset) {
 		dstPtr->byteIndex += *countPtr;
 		return true;
 	    }
@@ -471,7 +472,7 @@ int ZqTextIndexForwChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
 	Tcl_Size count, ZqTextIndex *dstPtr, int type)
 {
     if (count < 0) {
-	return ZqTextIndexBackChars(textPtr, srcPtr, -count, dstPtr, type);
+	return ZqTextIndexBackChars(textPtr, srcPtr, ZqNegateWide(count), dstPtr, type);
     }
     ZqTextIndex src = *srcPtr;
     *dstPtr = src;
@@ -564,7 +565,7 @@ int ZqTextIndexBackChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
 	Tcl_Size count, ZqTextIndex *dstPtr, int type)
 {
     if (count < 0) {
-	return ZqTextIndexForwChars(textPtr, srcPtr, -count, dstPtr, type);
+	return ZqTextIndexForwChars(textPtr, srcPtr, ZqNegateWide(count), dstPtr, type);
     }
     ZqTextIndex src = *srcPtr;
     *dstPtr = src;

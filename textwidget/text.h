@@ -40,6 +40,12 @@ inline int ZqTextBoundPixels(int pixels)
     return pixels < -32767 ? -32767 : pixels > 32767 ? 32767 : pixels;
 }
 
+/*
+ * A byte or character offset beyond every line: an index made with it
+ * lands on the line's final newline ("line.end").
+ */
+constexpr Tcl_Size ZQ_TEXT_LINE_END = TCL_SIZE_MAX;
+
 /* Flags of ZqText. */
 enum {
     ZQ_TEXT_GOT_SELECTION = 0x1,	/* the widget owns PRIMARY */
