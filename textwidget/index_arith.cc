@@ -150,7 +150,8 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
  * the top of the widget's text; returns the pixels of the offset left over
  * inside that display line.
  */
-int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr)
+int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
+	ZqTextIndex *indexPtr)
 {
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     indexPtr->tree = tree;
@@ -159,7 +160,7 @@ int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr)
     if (pixels < 0) {
 	pixels = 0;
     }
-    int total = ZqBTreeTotalPixels(tree, textPtr);
+    Tcl_WideInt total = ZqBTreeTotalPixels(tree, textPtr);
     if (total <= 0) {
 	/* Nothing measured yet: the widget's first line. */
 	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, 0);

@@ -213,7 +213,7 @@ struct ZqTextNode {
     } children;
     int numChildren;
     int numLines;		/* lines below this node */
-    int *numPixels;		/* per pixel slot, sum of the line heights */
+    Tcl_WideInt *numPixels;	/* per pixel slot, sum of the line heights */
 };
 
 /* The height of a line in one widget and the metric epoch it was measured in. */
@@ -754,10 +754,10 @@ Tcl_Size ZqBTreeLinesTo(const ZqText *textPtr, ZqTextLine *linePtr);
 ZqTextLine *ZqBTreeNextLine(const ZqText *textPtr, ZqTextLine *linePtr);
 ZqTextLine *ZqBTreePreviousLine(const ZqText *textPtr, ZqTextLine *linePtr);
 ZqTextLine *ZqBTreeFindPixelLine(ZqTextBTree *tree, const ZqText *textPtr,
-	int pixels, int *pixelOffset);
-int ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr);
-int ZqBTreeTotalPixels(ZqTextBTree *tree, const ZqText *textPtr);
-int ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int height,
+	Tcl_WideInt pixels, int *pixelOffset);
+Tcl_WideInt ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr);
+Tcl_WideInt ZqBTreeTotalPixels(ZqTextBTree *tree, const ZqText *textPtr);
+Tcl_WideInt ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int height,
 	int mergedLines);
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string);
@@ -836,7 +836,8 @@ Tcl_Obj *ZqTextNewIndexObjWithText(ZqText *textPtr, const ZqTextIndex *indexPtr,
 extern const Tcl_ObjType zqTextIndexType;
 void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	Tcl_Size lineIndex, Tcl_Size charIndex, ZqTextIndex *indexPtr);
-int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr);
+int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
+	ZqTextIndex *indexPtr);
 int ZqTextIndexCompare(const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr);
 ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *indexPtr,
@@ -913,7 +914,7 @@ void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr,
 	int pickPlace);
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr,
 	int end, int *xPtr);
-int ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
+Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
 int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels);
 void ZqTextPixelToIndex(ZqText *textPtr, int x, int y, ZqTextIndex *indexPtr,
 	int *nearest);
