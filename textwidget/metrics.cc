@@ -11,6 +11,7 @@
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
 
+#include <algorithm>
 #include <cstdio>
 
 static void LineMetricsTimerProc(void *clientData);
@@ -65,9 +66,10 @@ static void StoreHeight(ZqText *textPtr, ZqTextLine *linePtr, int height, int me
  * linePtr (one line, or several joined by elided newlines) from the index
  * on, adding to pixelHeight, and stores the height on linePtr, the joined
  * lines getting 0. The index is byte 0 of linePtr or, in a later round,
- * where the earlier one stopped (moved to the start of its display line). With partial
- * set it stops after kPartialLines display lines and leaves the index
- * where it stopped; *completePtr tells whether the whole group was done.
+ * where the earlier one stopped (moved to the start of its display line).
+ * With partial set it stops after kPartialLines display lines and leaves
+ * the index where it stopped; *completePtr tells whether the whole group
+ * was done.
  * Returns the number of display lines of non-zero height measured.
  */
 static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
@@ -78,8 +80,9 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	ZqTextDisplayLineBounds(textPtr, indexPtr, 0, nullptr);
     }
     /* A measurement resumed further down the group has passed its joins. */
-    Tcl_Size joined = ZqBTreeLinesTo(textPtr, indexPtr->linePtr) - ZqBTreeLinesTo(textPtr, linePtr);
-    int counted = 0, merged = joined > 0 ? static_cast<int>(joined) : 0, lines = 0;
+    Tcl_Size joined = ZqBTreeLinesTo(textPtr, indexPtr->linePtr)
+	    - ZqBTreeLinesTo(textPtr, linePtr);
+    int counted = 0, merged = ZqClampToInt(std::max<Tcl_Size>(joined, 0)), lines = 0;
     bool complete = true;
     for (;;) {
 	Tcl_Size bytes = 0;
@@ -131,18 +134,24 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
     return counted;
 }
 
-/*
- * The first line of the group the line belongs to: the line itself unless
- * the newline before it is elided and joins it to an earlier display line.
- */
-static ZqTextLine *GroupStartLine(ZqText *textPtr, ZqTextLine *linePtr)
+/* Byte 0 of the line. */
+static ZqTextIndex LineStartIndex(ZqText *textPtr, ZqTextLine *linePtr)
 {
     ZqTextIndex index;
     index.tree = textPtr->sharedTextPtr->tree;
     index.linePtr = linePtr;
     index.byteIndex = 0;
     index.textPtr = nullptr;
-    return ZqTextGroupStart(textPtr, index).linePtr;
+    return index;
+}
+
+/*
+ * The first line of the group the line belongs to: the line itself unless
+ * the newline before it is elided and joins it to an earlier display line.
+ */
+static ZqTextLine *GroupStartLine(ZqText *textPtr, ZqTextLine *linePtr)
+{
+    return ZqTextGroupStart(textPtr, LineStartIndex(textPtr, linePtr)).linePtr;
 }
 
 int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
@@ -151,10 +160,7 @@ int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeig
     ZqTextIndex index;
     if (indexPtr == nullptr || indexPtr->byteIndex == 0) {
 	linePtr = GroupStartLine(textPtr, indexPtr ? indexPtr->linePtr : linePtr);
-	index.tree = textPtr->sharedTextPtr->tree;
-	index.linePtr = linePtr;
-	index.byteIndex = 0;
-	index.textPtr = nullptr;
+	index = LineStartIndex(textPtr, linePtr);
 	pixelHeight = indexPtr ? pixelHeight : 0;
     } else {
 	index = *indexPtr;
@@ -211,11 +217,7 @@ Tcl_Size ZqTextCountDisplayLines(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     Tcl_Size count = 0;
     for (ZqTextLine *line = GroupStartLine(textPtr, a.linePtr); line && line != stopPtr;
 	    line = ZqBTreeNextLine(textPtr, line)) {
-	ZqTextIndex index;
-	index.tree = textPtr->sharedTextPtr->tree;
-	index.linePtr = line;
-	index.byteIndex = 0;
-	index.textPtr = nullptr;
+	ZqTextIndex index = LineStartIndex(textPtr, line);
 	bool complete;
 	if (ZqTextIsLineStart(textPtr, &index)) {
 	    count += MeasureFrom(textPtr, line, 0, &index, false, &complete);
@@ -238,11 +240,7 @@ static bool MeasureStaleLine(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size budg
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     linePtr = GroupStartLine(textPtr, linePtr);
-    ZqTextIndex index;
-    index.tree = textPtr->sharedTextPtr->tree;
-    index.linePtr = linePtr;
-    index.byteIndex = 0;
-    index.textPtr = nullptr;
+    ZqTextIndex index = LineStartIndex(textPtr, linePtr);
     int height = 0;
     bool partial = budget >= 0;
     if (partial && dInfoPtr->metricEpoch == textPtr->sharedTextPtr->stateEpoch
