@@ -188,7 +188,8 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
 	XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
 		nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
 	Tcl_DeleteFileHandler(ConnectionNumber(dispPtr->connection));
-	XSync(dispPtr->connection, False);
+	/* XCloseDisplay makes the server catch up itself, errors reported:
+	 * a sync of our own before it would be one more round trip. */
 	XCloseDisplay(dispPtr->connection);
     }
     ZqSelStateFree(dispPtr);
