@@ -105,15 +105,17 @@ ZqProbeResult DefinesAll(const MappedFile &file, std::span<const char *const> sy
 	const ElfW(Shdr) &strtab = sections[dynsym.sh_link];
 	const auto *syms = file.At<ElfW(Sym)>(dynsym.sh_offset, dynsym.sh_size / sizeof(ElfW(Sym)));
 	const auto *names = file.At<char>(strtab.sh_offset, strtab.sh_size);
-	if (!syms || !names || strtab.sh_size == 0) return ZqProbeResult::Unknown;
+	if (!syms || !names || strtab.sh_size == 0 || names[strtab.sh_size - 1] != '\0') {
+	    return ZqProbeResult::Unknown;
+	}
 	size_t found = 0;
 	std::vector<bool> seen(symbols.size());
-	for (uint64_t s = 0; s < dynsym.sh_size / sizeof(ElfW(Sym)); s++) {
+	uint64_t count = dynsym.sh_size / sizeof(ElfW(Sym));
+	for (uint64_t s = 0; s < count && found < symbols.size(); s++) {
 	    if (syms[s].st_shndx == SHN_UNDEF || syms[s].st_name >= strtab.sh_size) continue;
 	    const char *name = names + syms[s].st_name;
-	    size_t room = strtab.sh_size - syms[s].st_name;
 	    for (size_t k = 0; k < symbols.size(); k++) {
-		if (!seen[k] && strnlen(name, room) < room && std::strcmp(name, symbols[k]) == 0) {
+		if (!seen[k] && name[0] == symbols[k][0] && std::strcmp(name, symbols[k]) == 0) {
 		    seen[k] = true;
 		    found++;
 		}
@@ -131,7 +133,9 @@ bool SearchPath(std::vector<std::pair<std::string, unsigned>> &dirs)
     if (dladdr(reinterpret_cast<void *>(&SearchPath), &info) == 0 || !info.dli_fname) {
 	return false;
     }
+    /* Linked into a program rather than a shared library: the program's paths. */
     void *self = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (!self) self = dlopen(nullptr, RTLD_LAZY);
     if (!self) return false;
     Dl_serinfo size;
     bool ok = dlinfo(self, RTLD_DI_SERINFOSIZE, &size) == 0;
@@ -208,7 +212,16 @@ bool Loaded(const char *soname)
 ZqProbeResult ZqProbeLibrary(const char *soname, std::span<const char *const> symbols)
 {
     if (std::strchr(soname, '/')) return ZqProbeResult::Unknown;
-    if (Loaded(soname)) return ZqProbeResult::Present;
+    if (Loaded(soname)) {
+	void *handle = dlopen(soname, RTLD_LAZY | RTLD_NOLOAD);
+	if (!handle) return ZqProbeResult::Unknown;
+	bool all = true;
+	for (const char *symbol : symbols) {
+	    all = all && dlsym(handle, symbol) != nullptr;
+	}
+	dlclose(handle);
+	return all ? ZqProbeResult::Present : ZqProbeResult::Lacking;
+    }
     const ElfW(Ehdr) *own = OwnHeader();
     std::vector<std::pair<std::string, unsigned>> dirs;
     if (!own || !SearchPath(dirs)) return ZqProbeResult::Unknown;
