@@ -18,15 +18,43 @@ def tclsh_of(build_dir):
     raise SystemExit("no TCLSH in the build's cache")
 
 
+LAUNCHER = None
+
+
 def run(argv, env=None):
-    """Wall seconds, cpu seconds and peak KiB of one run of argv."""
+    """Wall seconds, cpu seconds and peak KiB of one run of argv.
+
+    The peak comes from a small launcher: the kernel counts the memory a
+    child had before exec (here Python's) in its peak."""
     start = time.monotonic()
-    child = subprocess.Popen(argv, stdout=subprocess.DEVNULL, env=env)
+    child = subprocess.Popen([LAUNCHER] + argv, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE, env=env)
+    errors = child.stderr.read()
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.monotonic() - start
     if status != 0:
-        raise SystemExit(f"{argv[0]} failed with status {status}")
-    return wall, usage.ru_utime + usage.ru_stime, usage.ru_maxrss
+        raise SystemExit(f"{argv[0]} failed with status {status}: {errors.decode()}")
+    peak = int(errors.decode().split()[-1])
+    return wall, usage.ru_utime + usage.ru_stime, peak
+
+
+def paired(a_argv, b_argv, runs):
+    """Runs a and b in turn; their rows and the paired wall ratios a/b."""
+    run(a_argv), run(b_argv)  # warm the caches
+    a, b = [], []
+    for _ in range(runs):
+        a.append(run(a_argv))
+        b.append(run(b_argv))
+    return a, b, [x[0] / y[0] for x, y in zip(a, b)]
+
+
+def med(rows, i):
+    return statistics.median(r[i] for r in rows)
+
+
+def show(name, rows):
+    print(f"{name}  wall {med(rows, 0) * 1000:.1f} ms  cpu {med(rows, 1) * 1000:.1f} ms"
+          f"  peak {med(rows, 2) / 1024:.1f} MiB")
 
 
 def main():
@@ -37,27 +65,27 @@ def main():
         f.write(HELLO)
     with open(empty, "w") as f:
         f.write("exit\n")
+    global LAUNCHER
+    LAUNCHER = os.path.join(build_dir, "bench", "zq_peak_rss")
     nelm = [os.path.join(build_dir, "bin", "nelm"), hello]
     tclsh = [tclsh_of(build_dir), empty]
-    run(nelm), run(tclsh)  # warm the caches
-    a, b = [], []
-    for _ in range(runs):
-        a.append(run(nelm))
-        b.append(run(tclsh))
-    ratios = [x[0] / y[0] for x, y in zip(a, b)]
-    med = lambda rows, i: statistics.median(r[i] for r in rows)
+    a, b, ratios = paired(nelm, tclsh, runs)
     env = dict(os.environ, LD_PRELOAD=os.path.join(work, "xreply_count.so"),
                XREPLY_COUNT_FILE=os.path.join(work, "replies"))
-    run(nelm, env)
+    subprocess.run(nelm, stdout=subprocess.DEVNULL, env=env, check=True)
     with open(os.path.join(work, "replies")) as f:
         replies = int(f.read())
     print(f"runs: {runs} pairs (medians)")
-    print(f"nelm hello:  wall {med(a, 0) * 1000:.1f} ms  cpu {med(a, 1) * 1000:.1f} ms"
-          f"  peak {med(a, 2) / 1024:.1f} MiB")
-    print(f"tclsh exit:  wall {med(b, 0) * 1000:.1f} ms  cpu {med(b, 1) * 1000:.1f} ms"
-          f"  peak {med(b, 2) / 1024:.1f} MiB")
+    show("nelm hello: ", a)
+    show("tclsh exit: ", b)
     print(f"wall ratio nelm/tclsh (median of pairs): {statistics.median(ratios):.2f}")
     print(f"X requests that waited for a reply (start-up and exit): {replies}")
+    fltk = os.path.join(build_dir, "bench", "zq_fltk_hello")
+    if os.path.exists(fltk):
+        a, c, ratios = paired(nelm, [fltk], runs)
+        show("nelm hello: ", a)
+        show("fltk hello: ", c)
+        print(f"wall ratio nelm/fltk (median of pairs): {statistics.median(ratios):.2f}")
 
 
 main()

@@ -45,7 +45,15 @@ size_t DefaultTags(Zq_Window *win, const void *tags[4])
     if (top && top != win) {
 	tags[n++] = top->pathName;
     }
-    tags[n++] = Zq_GetUid("all");
+    ZqBindInfo *bi = win->mainPtr ? win->mainPtr->bindInfo : nullptr;
+    if (bi == nullptr) {
+	tags[n++] = Zq_GetUid("all");
+    } else {
+	if (bi->allUid == nullptr) {
+	    bi->allUid = Zq_GetUid("all");
+	}
+	tags[n++] = bi->allUid;
+    }
     return n;
 }
 

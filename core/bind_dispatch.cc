@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -650,23 +651,65 @@ std::string SubstitutePercents(const PercentContext &c, const std::string &scrip
 }
 
 /*
+ * Whether the script is one command of plain words: no character in it
+ * means anything to Tcl's parser but the spaces between the words, so its
+ * list of words is the same command.
+ */
+bool PlainCommand(std::string_view script)
+{
+    bool word = false;
+    for (char c : script) {
+	if (c == ' ' || c == '\t') {
+	    continue;
+	}
+	bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+		|| std::strchr("_:.,-+=@/<>!?*^~", c) != nullptr;
+	if (!plain || c == '\0') {
+	    return false;
+	}
+	word = true;
+    }
+    return word;
+}
+
+/* The words of a plain command as a list value without a string. */
+Tcl_Obj *CommandWords(std::string_view script)
+{
+    Tcl_Obj *words = Tcl_NewListObj(0, nullptr);
+    size_t at = 0;
+    while (at < script.size()) {
+	size_t start = script.find_first_not_of(" \t", at);
+	if (start == std::string_view::npos) {
+	    break;
+	}
+	size_t end = std::min(script.find_first_of(" \t", start), script.size());
+	Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(script.data() + start,
+		static_cast<Tcl_Size>(end - start)));
+	at = end;
+    }
+    return words;
+}
+
+/*
  * The value to evaluate for a matched sequence: a script without % is the
- * same every time, so it is kept as one value whose byte code Tcl compiles
- * once; a script with % is substituted for this event.
+ * same every time, so it is kept as one value (cleared when the script
+ * changes): a plain command as its list of words, which Tcl invokes at once,
+ * else the script, whose byte code Tcl compiles once. A script with % is
+ * substituted for this event.
  */
 ZqObjRef ScriptToRun(const PercentContext &c, ZqPatternSequence *ps)
 {
+    if (ps->compiled) {
+	return ZqObjRef(ps->compiled.get());
+    }
     const std::string &script = ps->script;
     if (script.find('%') != std::string::npos) {
 	std::string substituted = SubstitutePercents(c, script);
 	return ZqObjRef(Tcl_NewStringObj(substituted.data(),
 		static_cast<Tcl_Size>(substituted.size())));
     }
-    Tcl_Size length = 0;
-    const char *kept = ps->compiled ? Tcl_GetStringFromObj(ps->compiled.get(), &length) : nullptr;
-    if (kept == nullptr || std::string_view(kept, static_cast<size_t>(length)) != script) {
-	ps->compiled.reset(Tcl_NewStringObj(script.data(), static_cast<Tcl_Size>(script.size())));
-    }
+    ps->compiled.reset(PlainCommand(script) ? CommandWords(script)
+	    : Tcl_NewStringObj(script.data(), static_cast<Tcl_Size>(script.size())));
     return ZqObjRef(ps->compiled.get());
 }
 

@@ -190,6 +190,7 @@ struct ZqBindInfo {
     bool deleted = false;
     Time lastEventTime = 0;
     Tcl_WideInt lastCurrentTime = 0;	/* local clock, milliseconds */
+    Zq_Uid allUid = nullptr;		/* "all", the last default binding tag */
 };
 
 /* The local clock in milliseconds. */

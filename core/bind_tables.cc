@@ -236,6 +236,7 @@ unsigned long Zq_CreateBinding(Tcl_Interp *interp, Zq_BindingTable bindingTable,
     } else {
 	psPtr->script = script;
     }
+    psPtr->compiled.reset();
     if (table->levels.size() < psPtr->pats.size()) {
 	table->levels.resize(psPtr->pats.size());
     }

@@ -43,29 +43,23 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# The style settings of the four built-in themes.
-apply {{} {
-    foreach file {theme_common theme_default theme_alt theme_classic theme_clam} {
-	uplevel #0 [list source [file join $::zq::library zqs $file.tcl]]
-    }
-}}
-
-# The class bindings and procedures of the themed widgets in zqs/, one file
-# per line.
-foreach file {
-    button.tcl
-    entry.tcl
-    combobox.tcl
-    spinbox.tcl
-    notebook.tcl
-    panedwindow.tcl
-    progressbar.tcl
-    scale.tcl
-    scrollbar.tcl
-    sizegrip.tcl
-    toggleswitch.tcl
-    treeview.tcl
-} {
-    source [file join $::zq::library zqs $file]
-}
-unset file
+# The style settings of the four built-in themes, then the class bindings
+# and procedures of the themed widgets, one file per line (each line of this
+# form is replaced by the file's text when the library is built).
+source [file join $::zq::library zqs theme_common.tcl]
+source [file join $::zq::library zqs theme_default.tcl]
+source [file join $::zq::library zqs theme_alt.tcl]
+source [file join $::zq::library zqs theme_classic.tcl]
+source [file join $::zq::library zqs theme_clam.tcl]
+source [file join $::zq::library zqs button.tcl]
+source [file join $::zq::library zqs entry.tcl]
+source [file join $::zq::library zqs combobox.tcl]
+source [file join $::zq::library zqs spinbox.tcl]
+source [file join $::zq::library zqs notebook.tcl]
+source [file join $::zq::library zqs panedwindow.tcl]
+source [file join $::zq::library zqs progressbar.tcl]
+source [file join $::zq::library zqs scale.tcl]
+source [file join $::zq::library zqs scrollbar.tcl]
+source [file join $::zq::library zqs sizegrip.tcl]
+source [file join $::zq::library zqs toggleswitch.tcl]
+source [file join $::zq::library zqs treeview.tcl]

@@ -59,7 +59,9 @@ unsigned long TextValues(const ZqButton *butPtr, unsigned long fg, unsigned long
 
 /*
  * The stipple GC greys out a disabled widget in the background colour; it
- * is made again when that colour changed, so that a new -background shows.
+ * is made when first drawn with (the "gray50" bitmap it takes costs a
+ * client library load on some systems) and again when that colour changed,
+ * so that a new -background shows.
  */
 void UpdateStippleGC(ZqButton *butPtr)
 {
@@ -96,7 +98,9 @@ void UpdateGCs(ZqButton *butPtr)
 		BorderPixel(butPtr->activeBorder), &values);
 	ReplaceGC(butPtr, &butPtr->activeTextGC, mask, &values);
     }
-    UpdateStippleGC(butPtr);
+    if (butPtr->stippleGC) {
+	UpdateStippleGC(butPtr);
+    }
     mask = TextValues(butPtr, butPtr->disabledFg ? butPtr->disabledFg->color.pixel : bg, bg,
 	    &values);
     ReplaceGC(butPtr, &butPtr->disabledGC, mask, &values);
@@ -525,6 +529,10 @@ void DrawDisabledLook(ZqButton *butPtr, const Look &look, Drawable d, const Plac
 {
     if (butPtr->state != ZQ_BUTTON_STATE_DISABLED
 	    || (butPtr->disabledFg && !placed.haveImage)) {
+	return;
+    }
+    UpdateStippleGC(butPtr);
+    if (butPtr->stippleGC == nullptr) {
 	return;
     }
     bool selectTint = (butPtr->flags & ZQ_BUTTON_SELECTED) && !butPtr->indicatorOn

@@ -135,6 +135,9 @@ void ZqpOpenInputMethod(ZqDisplay *dispPtr)
 	return;
     }
     dispPtr->flags |= ZQ_DISPLAY_IM_TRIED;
+    /* Xlib's locale set-up is made here, at the first use of input methods,
+     * not at display open: nothing else reads the modifiers. */
+    XSetLocaleModifiers("");
     OpenIM(dispPtr);
     /*
      * Listen for an input method only while none is open: the destroy
@@ -157,7 +160,6 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     auto *dispPtr = static_cast<ZqDisplay *>(Tcl_Alloc(sizeof(ZqDisplay)));
     std::memset(dispPtr, 0, sizeof(ZqDisplay));
     dispPtr->connection = display;
-    XSetLocaleModifiers("");
     Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
 	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);
@@ -186,7 +188,8 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
 	XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
 		nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
 	Tcl_DeleteFileHandler(ConnectionNumber(dispPtr->connection));
-	XSync(dispPtr->connection, False);
+	/* XCloseDisplay makes the server catch up itself, errors reported:
+	 * a sync of our own before it would be one more round trip. */
 	XCloseDisplay(dispPtr->connection);
     }
     ZqSelStateFree(dispPtr);

@@ -4,26 +4,33 @@
  *	Where grapheme clusters and words begin and end in a string, through
  *	ICU's break iterators. ICU's common library is loaded by its system
  *	name through the dynamic loader (system paths only, never the current
- *	directory), once per process, and stays loaded: commands in several
- *	interpreters and threads may use it at any time.
+ *	directory), once per process, on the first call of a command, and stays
+ *	loaded: commands in several interpreters and threads may use it at any
+ *	time. The commands exist when the loader would find the library with
+ *	its entry points, which is read from the file without loading it.
  */
 
 #include "icu.h"
 
 #include "../core/errors.h"
 #include "build_config.h"
+#include "library_probe.h"
 
 #include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string>
 
 namespace {
 
 typedef void UBreakIterator;
 typedef int UErrorCode;
 enum { kIcuCharacter = 0, kIcuWord = 1, kIcuDone = -1 };
+/* ICU's status for a resource that cannot be found: the library failed to load. */
+constexpr UErrorCode kIcuMissingResource = 2;
 
 struct IcuEntryPoints {
     UBreakIterator *(*open)(int, const char *, const unsigned short *, int, UErrorCode *);
@@ -38,7 +45,10 @@ struct IcuEntryPoints {
 
 IcuEntryPoints icu;
 bool icuLoaded = false;
-std::once_flag icuOnce;
+bool icuFound = false;		/* The commands exist (the library may load later). */
+int icuFoundVersion = 0;	/* The version found, 0 when it was loaded to be found. */
+std::once_flag icuProbeOnce;
+std::once_flag icuLoadOnce;
 
 /* Flags of the five commands. */
 enum : unsigned { kWord = 1, kForwards = 4, kWordEnd = 8 };
@@ -103,16 +113,59 @@ bool TryVersion(int version)
     return icuLoaded;
 }
 
-/*
- * Tries the version the toolkit was built against first (one open on the
- * usual system), then the versions from 79 down to 59; the library is never
- * unloaded.
- */
+/* The versions to try in order: the one built against first, then 79 down to 59. */
+template <typename Try>
+bool ForEachVersion(Try tryVersion)
+{
+    if (ZQ_ICU_BUILD_VERSION > 0 && tryVersion(ZQ_ICU_BUILD_VERSION)) return true;
+    for (int version = 79; version >= 59; version--) {
+	if (version != ZQ_ICU_BUILD_VERSION && tryVersion(version)) return true;
+    }
+    return false;
+}
+
+/* Loads the library: the version found first, else the first that loads. */
 void LoadIcu()
 {
-    if (ZQ_ICU_BUILD_VERSION > 0 && TryVersion(ZQ_ICU_BUILD_VERSION)) return;
-    for (int version = 79; version >= 59; version--) {
-	if (version != ZQ_ICU_BUILD_VERSION && TryVersion(version)) return;
+    if (icuFoundVersion > 0 && TryVersion(icuFoundVersion)) return;
+    ForEachVersion(TryVersion);
+}
+
+/*
+ * Whether the loader would find one version's library defining the entry
+ * points (with the version suffix, or all without it); Unknown when the
+ * search cannot be followed here.
+ */
+ZqProbeResult ProbeVersion(int version)
+{
+    static const char *const names[] = {"ubrk_open", "ubrk_close", "ubrk_preceding",
+	    "ubrk_following", "ubrk_previous", "ubrk_next", "ubrk_setText"};
+    char file[32];
+    std::snprintf(file, sizeof file, "libicuuc.so.%d", version);
+    std::string suffixed[std::size(names)];
+    const char *symbols[std::size(names)];
+    for (size_t i = 0; i < std::size(names); i++) {
+	suffixed[i] = std::string(names[i]) + "_" + std::to_string(version);
+	symbols[i] = suffixed[i].c_str();
+    }
+    ZqProbeResult found = ZqProbeLibrary(file, symbols);
+    return found == ZqProbeResult::Lacking ? ZqProbeLibrary(file, names) : found;
+}
+
+/* Decides whether the commands exist, loading the library only where it must. */
+void FindIcu()
+{
+    bool unknown = false;
+    icuFound = ForEachVersion([&unknown](int version) {
+	ZqProbeResult found = ProbeVersion(version);
+	unknown = found == ZqProbeResult::Unknown;
+	if (found == ZqProbeResult::Present) icuFoundVersion = version;
+	return found == ZqProbeResult::Present || unknown;
+    });
+    if (unknown) {
+	icuFoundVersion = 0;
+	std::call_once(icuLoadOnce, LoadIcu);
+	icuFound = icuLoaded;
     }
 }
 
@@ -196,6 +249,7 @@ int BoundaryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	Tcl_WrongNumArgs(interp, 1, objv, "str start ?locale?");
 	return TCL_ERROR;
     }
+    std::call_once(icuLoadOnce, LoadIcu);
     char locale[128] = "";
     if (objc == 4) {
 	const char *word = Tcl_GetString(objv[3]);
@@ -223,8 +277,8 @@ int BoundaryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 		"integer?[+-]integer?, end?[+-]integer?, or \"\"", Tcl_GetString(objv[2]));
 	return TCL_ERROR;
     }
-    UErrorCode status = 0;
-    UBreakIterator *it = icu.open((flags & kWord) ? kIcuWord : kIcuCharacter,
+    UErrorCode status = icuLoaded ? 0 : kIcuMissingResource;
+    UBreakIterator *it = !icuLoaded ? nullptr : icu.open((flags & kWord) ? kIcuWord : kIcuCharacter,
 	    locale[0] ? locale : nullptr, nullptr, 0, &status);
     if (status <= 0 && it) icu.setText(it, text, units, &status);
     if (status > 0 || it == nullptr) {
@@ -251,8 +305,8 @@ int BoundaryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 
 int ZqpIcuInit(Tcl_Interp *interp)
 {
-    std::call_once(icuOnce, LoadIcu);
-    if (!icuLoaded) {
+    std::call_once(icuProbeOnce, FindIcu);
+    if (!icuFound) {
 	return TCL_OK;
     }
     for (const BoundaryCommand &cmd : boundaryCommands) {

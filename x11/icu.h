@@ -10,8 +10,9 @@
 #include <tcl.h>
 
 /*
- * Loads ICU once per process (when present) and creates the five
- * boundary commands in the interpreter. Returns TCL_OK either way.
+ * Creates the five boundary commands in the interpreter when the system
+ * has ICU (decided once per process; the library loads on the first call).
+ * Returns TCL_OK either way.
  */
 int ZqpIcuInit(Tcl_Interp *interp);
 

@@ -1,12 +1,13 @@
 /*
  * notify.cc --
  *
- *	Desktop notifications through libnotify, which is not linked but
- *	loaded when the first interpreter initializes the platform: the
- *	command "::zq::sysnotify::_sysnotify title message".
+ *	Desktop notifications through libnotify, which is not linked: the
+ *	command "::zq::sysnotify::_sysnotify title message" exists when the
+ *	system has the library, which is loaded on the first notification.
  */
 
 #include "platform_services.h"
+#include "library_probe.h"
 #include "notify_loader.h"
 #include "zqIntDecls.h"
 
@@ -39,6 +40,7 @@ struct NotifyFunctions {
  */
 struct NotifyLibrary {
     std::mutex lock;
+    bool tried = false;		/* A load was attempted (it is never repeated). */
     void *handle = nullptr;
     NotifyFunctions functions;
     uint32_t useCount = 0;	/* Initializations not yet matched by a delete. */
@@ -63,6 +65,7 @@ void Lookup(void *handle, const char *name, Fn &slot)
  */
 void LoadLibrary(NotifyLibrary &library)
 {
+    library.tried = true;
     library.handle = ZqLoadFirstLibrary(zqNotifyLibraryNames, [](const char *name) {
 	return dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
     });
@@ -77,11 +80,40 @@ void LoadLibrary(NotifyLibrary &library)
     Lookup(library.handle, "g_object_unref", f.unref);
 }
 
+/* The entry points, loading the library on the first call. */
 NotifyFunctions CurrentFunctions()
 {
     NotifyLibrary &library = Library();
     std::lock_guard guard(library.lock);
+    if (!library.tried) {
+	LoadLibrary(library);
+    }
     return library.functions;
+}
+
+/*
+ * Whether the library the loader would find first under the names tried in
+ * order defines notify_init, read from the file without loading it. Where
+ * the loader's search cannot be followed the library is loaded now. Called
+ * with the lock held.
+ */
+bool LibraryAvailable(NotifyLibrary &library)
+{
+    static const char *const symbols[] = {"notify_init"};
+    if (library.tried) {
+	return library.functions.init != nullptr;
+    }
+    for (const char *name : zqNotifyLibraryNames) {
+	ZqProbeResult found = ZqProbeLibrary(name, symbols);
+	if (found == ZqProbeResult::Unknown) {
+	    LoadLibrary(library);
+	    return library.functions.init != nullptr;
+	}
+	if (found != ZqProbeResult::Missing) {
+	    return found == ZqProbeResult::Present;
+	}
+    }
+    return false;
 }
 
 /* The text in UTF-8 as libnotify wants it; the caller frees the string. */
@@ -140,8 +172,9 @@ int ZqpSysNotifyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 }
 
 /*
- * The command's delete procedure: the last one ends libnotify's session,
- * but the library stays loaded for the next interpreter.
+ * The command's delete procedure: the last one ends libnotify's session
+ * (when it was loaded), but the library stays loaded for the next
+ * interpreter.
  */
 void ZqpSysNotifyDeleteProc(void *)
 {
@@ -160,11 +193,8 @@ int ZqpSysNotifyInit(Tcl_Interp *interp)
     {
 	NotifyLibrary &library = Library();
 	std::lock_guard guard(library.lock);
-	if (library.useCount == 0 && library.handle == nullptr) {
-	    LoadLibrary(library);
-	}
+	haveInit = LibraryAvailable(library);
 	library.useCount++;
-	haveInit = library.functions.init != nullptr;
     }
     if (haveInit) {
 	Tcl_CreateObjCommand2(interp, "::zq::sysnotify::_sysnotify", ZqpSysNotifyCmd,
