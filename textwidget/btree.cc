@@ -17,8 +17,10 @@
  */
 
 #include "text.h"
+#include "index_util.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 int zqBTreeDebug = 0;
@@ -345,6 +347,7 @@ ZqTextBTree *ZqBTreeNew(ZqSharedText *sharedTextPtr)
 /* Frees the tree with all its nodes, lines, segments and summaries. */
 void ZqBTreeFree(ZqTextBTree *tree)
 {
+    ZqTextLinesChanging changing;
     DestroyNode(tree->rootPtr);
     Tcl_Free(tree->startEnd);
     Tcl_Free(tree->startEndRef);
@@ -762,6 +765,11 @@ void ZqBTreeCleanupLine(ZqTextLine *linePtr)
 /* Links a segment (mark, image, window) at the index. */
 void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
 {
+    /* Marks and toggles (size 0) leave the line's size alone. */
+    std::optional<ZqTextLinesChanging> changing;
+    if (segPtr->size != 0) {
+	changing.emplace();
+    }
     ZqTextSegment *prevPtr = SplitSeg(indexPtr);
     LinkAfter(indexPtr->linePtr, prevPtr, segPtr);
     CleanupLine(indexPtr->linePtr);
@@ -774,6 +782,10 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
 /* Unlinks a segment from its line; the caller frees it. */
 void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 {
+    std::optional<ZqTextLinesChanging> changing;
+    if (segPtr->size != 0) {
+	changing.emplace();
+    }
     if (linePtr->segPtr == segPtr) {
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
@@ -799,6 +811,7 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string)
 {
+    ZqTextLinesChanging changing;
     tree->stateEpoch++;
     ZqTextSegment *prevPtr = SplitSeg(indexPtr);
     ZqTextLine *linePtr = indexPtr->linePtr;
@@ -945,6 +958,7 @@ ZqTextNode *RemoveLine(ZqTextBTree *tree, ZqTextLine *linePtr,
 void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 	ZqTextIndex *index2Ptr)
 {
+    ZqTextLinesChanging changing;
     tree->stateEpoch++;
     ZqTextLine *line1 = index1Ptr->linePtr;
     ZqTextLine *line2 = index2Ptr->linePtr;

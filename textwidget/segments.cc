@@ -1028,6 +1028,10 @@ ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
 int ZqTextIndexElided(const ZqText *, const ZqTextIndex *indexPtr,
 	ZqTextElideState *infoPtr)
 {
+    /* Without a tag that sets -elide nothing is elided. */
+    if (infoPtr == nullptr && indexPtr->tree->sharedTextPtr->elideTags == 0) {
+	return 0;
+    }
     ZqTextElideState local;
     bool temporary = (infoPtr == nullptr);
     if (temporary) {
