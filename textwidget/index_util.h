@@ -21,7 +21,9 @@ struct ZqTextLineBytesMemo {
     Tcl_Size bytes = 0;
 };
 inline thread_local unsigned long long zqTextLineGeneration = 1;
-inline thread_local ZqTextLineBytesMemo zqTextLineBytesMemo;
+/* A few lines, so that walks crossing from one line to the next keep both. */
+inline thread_local ZqTextLineBytesMemo zqTextLineBytesMemo[4];
+inline thread_local unsigned zqTextLineBytesNext = 0;
 
 /*
  * Held by every B-tree change that adds or removes bytes or lines; sizes
@@ -37,16 +39,17 @@ struct ZqTextLinesChanging {
 /* Bytes of a line: the sum of its segments' sizes. */
 inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
 {
-    ZqTextLineBytesMemo &memo = zqTextLineBytesMemo;
-    if (memo.linePtr == linePtr && memo.generation == zqTextLineGeneration) {
-	return memo.bytes;
+    for (const ZqTextLineBytesMemo &memo : zqTextLineBytesMemo) {
+	if (memo.linePtr == linePtr && memo.generation == zqTextLineGeneration) {
+	    return memo.bytes;
+	}
     }
     Tcl_Size bytes = 0;
     for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
 	    segPtr = segPtr->nextPtr) {
 	bytes += segPtr->size;
     }
-    memo = {linePtr, zqTextLineGeneration, bytes};
+    zqTextLineBytesMemo[zqTextLineBytesNext++ % 4] = {linePtr, zqTextLineGeneration, bytes};
     return bytes;
 }
 
