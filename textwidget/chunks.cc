@@ -457,11 +457,15 @@ Tcl_Size DrawnCount(const ZqTextDispChunk *chunkPtr)
 }
 
 /*
- * Whether the text holds a character that the bidirectional algorithm may
- * move: a strong right-to-left one or an explicit direction control.
+ * Whether the renderer may draw the text out of logical order: it is not
+ * simple text (measured glyph by glyph) and holds a strong right-to-left
+ * character or an explicit direction control.
  */
 bool MayReorder(const char *p, Tcl_Size n)
 {
+    if (n > INT_MAX || ZqpIsSimpleText(p, static_cast<int>(n))) {
+	return false;
+    }
     const char *end = p + n;
     while (p < end) {
 	if (static_cast<unsigned char>(*p) < 0x80) {
@@ -513,6 +517,40 @@ bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> 
     return !clusters.empty();
 }
 
+/*
+ * The layout x ranges the chunk's drawn characters cover, left to right,
+ * when its run is drawn in visual order; false for logical order.
+ */
+bool VisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
+{
+    thread_local std::vector<ZqCharCluster> clusters;
+    if (!VisualClusters(chunkPtr, clusters)) {
+	return false;
+    }
+    std::sort(clusters.begin(), clusters.end(),
+	    [](const ZqCharCluster &a, const ZqCharCluster &b) { return a.left < b.left; });
+    size_t first = spans.size();
+    for (const ZqCharCluster &c : clusters) {
+	if (spans.size() > first && c.left <= spans.back().right) {
+	    spans.back().right = std::max(spans.back().right, c.right);
+	} else {
+	    spans.push_back({c.left, c.right});
+	}
+    }
+    return true;
+}
+
+/* An underline of the font's offset and thickness under width pixels from x. */
+void LineUnder(Display *display, Drawable dst, GC gc, Zq_Font font, int x, int width,
+	int baseY)
+{
+    const auto *fontPtr = reinterpret_cast<const ZqFont *>(font);
+    if (width > 0 && fontPtr->underlineThickness > 0) {
+	XFillRectangle(display, dst, gc, x, baseY + fontPtr->underlineOffset,
+		static_cast<unsigned>(width), static_cast<unsigned>(fontPtr->underlineThickness));
+    }
+}
+
 void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int baseline,
 	Display *display, Drawable dst, int)
 {
@@ -546,15 +584,33 @@ void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int b
     int baseY = y + baseline - sv->offset;
     Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, string, length,
 	    first, count, runX, baseY);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(sv->tkfont, &fm);
+    int overY = baseY - fm.descent - (3 * fm.ascent) / 10;
+    thread_local std::vector<ZqTextSpan> spans;
+    spans.clear();
+    if ((sv->underline || sv->overstrike) && skip == 0 && VisualSpans(chunkPtr, spans)) {
+	/* Lines under or through the letters where they were drawn. */
+	for (const ZqTextSpan &span : spans) {
+	    int left = x + span.left - chunkPtr->x;
+	    if (sv->underline) {
+		LineUnder(display, dst, stylePtr->ulGC, sv->tkfont, left, span.right - span.left,
+			baseY);
+	    }
+	    if (sv->overstrike) {
+		LineUnder(display, dst, stylePtr->ovGC, sv->tkfont, left, span.right - span.left,
+			overY);
+	    }
+	}
+	return;
+    }
     if (sv->underline) {
 	Zq_UnderlineCharsInContext(display, dst, stylePtr->ulGC, sv->tkfont, string,
 		length, runX, baseY, first, first + count);
     }
     if (sv->overstrike) {
-	Zq_FontMetrics fm;
-	Zq_GetFontMetrics(sv->tkfont, &fm);
 	Zq_UnderlineCharsInContext(display, dst, stylePtr->ovGC, sv->tkfont, string,
-		length, runX, baseY - fm.descent - (3 * fm.ascent) / 10, first, first + count);
+		length, runX, overY, first, first + count);
     }
 }
 
@@ -737,23 +793,15 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
 
 void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
 {
-    thread_local std::vector<ZqCharCluster> clusters;
     int right = chunkPtr->x + chunkPtr->width;
-    if (!VisualClusters(chunkPtr, clusters)) {
+    size_t first = spans.size();
+    if (!VisualSpans(chunkPtr, spans)) {
 	spans.push_back({chunkPtr->x, right});
 	return;
     }
-    std::sort(clusters.begin(), clusters.end(),
-	    [](const ZqCharCluster &a, const ZqCharCluster &b) { return a.left < b.left; });
     int glyphs = 0;
-    size_t first = spans.size();
-    for (const ZqCharCluster &c : clusters) {
-	glyphs += c.right - c.left;
-	if (spans.size() > first && c.left <= spans.back().right) {
-	    spans.back().right = std::max(spans.back().right, c.right);
-	} else {
-	    spans.push_back({c.left, c.right});
-	}
+    for (size_t i = first; i < spans.size(); i++) {
+	glyphs += spans[i].right - spans[i].left;
     }
     /* What the chunk has beyond its glyphs (a tab, room to the wrap limit). */
     if (chunkPtr->x + glyphs < right) {
