@@ -791,11 +791,33 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
     return chunkPtr;
 }
 
-void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
+/*
+ * Whether the characters of a chunk of a long run lie wholly outside the
+ * layout x range [left, right). A long run is drawn chunk by chunk from
+ * each chunk's x with some context after it, so its characters stay
+ * between that x and the chunk's end plus the width of the context.
+ */
+static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int right)
+{
+    const char *string;
+    Tcl_Size length;
+    if (!RunString(chunkPtr, &string, &length) || length <= kWholeContext) {
+	return false;
+    }
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
+    long long reach = static_cast<long long>(kContextMargin) * 2 * (fm.ascent + fm.descent);
+    return chunkPtr->x >= right
+	    || chunkPtr->x + static_cast<long long>(chunkPtr->width) + reach <= left;
+}
+
+void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visibleRight,
+	std::vector<ZqTextSpan> &spans)
 {
     int right = chunkPtr->x + chunkPtr->width;
     size_t first = spans.size();
-    if (!VisualSpans(chunkPtr, spans)) {
+    if ((ZqTextIsCharChunk(chunkPtr) && LongRunChunkOutside(chunkPtr, visibleLeft, visibleRight))
+	    || !VisualSpans(chunkPtr, spans)) {
 	spans.push_back({chunkPtr->x, right});
 	return;
     }

@@ -90,14 +90,16 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
  * is not drawn); ZqTextVisualChunkAt the chunk of the same run whose
  * characters cover layout x (the chunk itself when none does or the run
  * is in logical order); ZqTextChunkSpans appends the layout x ranges the
- * chunk covers (its box for a chunk in logical order).
+ * chunk covers (its box for a chunk in logical order, or for one that
+ * cannot show between visibleLeft and visibleRight).
  */
 struct ZqTextSpan {
     int left, right;
 };
 bool ZqTextCaretX(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, int *xPtr);
 ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x);
-void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans);
+void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visibleRight,
+	std::vector<ZqTextSpan> &spans);
 
 /*
  * Tab stops of one display line: the line's tab array and tab style, the

@@ -627,14 +627,14 @@ struct BgRun {
  * order): the first run starts at 0, the last reaches the visible right
  * end, and each starts where the one before it ends.
  */
-std::vector<BgRun> BackgroundRuns(const ZqTextDLine *dlPtr, int rightLimit)
+std::vector<BgRun> BackgroundRuns(const ZqTextDLine *dlPtr, int leftLimit, int rightLimit)
 {
     std::vector<BgRun> pieces;
     std::vector<ZqTextSpan> spans;
     bool visual = false;
     for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
 	spans.clear();
-	ZqTextChunkSpans(chunkPtr, spans);
+	ZqTextChunkSpans(chunkPtr, leftLimit, rightLimit, spans);
 	visual = visual || spans.size() != 1 || spans[0].left != chunkPtr->x;
 	for (const ZqTextSpan &span : spans) {
 	    pieces.push_back({span.left, span.right, chunkPtr->stylePtr});
@@ -743,7 +743,7 @@ static void DisplayLineBackground(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLi
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
     int rightLimit = dInfoPtr->maxX - dInfoPtr->x + dInfoPtr->curXPixelOffset;
-    std::vector<BgRun> runs = BackgroundRuns(dlPtr, rightLimit);
+    std::vector<BgRun> runs = BackgroundRuns(dlPtr, dInfoPtr->curXPixelOffset, rightLimit);
     for (const BgRun &run : runs) {
 	const ZqTextStyleValues *sv = run.stylePtr->sValuePtr;
 	int bw = sv->borderWidth;
