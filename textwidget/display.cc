@@ -409,6 +409,7 @@ void ZqTextFreeDInfo(ZqText *textPtr)
     ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
     dInfoPtr->dLinesInvalidated = 1;
     Tcl_DeleteHashTable(&dInfoPtr->styleTable);
+    ZqTextFreeLineStarts(dInfoPtr);
     if (dInfoPtr->copyGC != nullptr) {
 	Zq_FreeGC(textPtr->display, dInfoPtr->copyGC);
     }

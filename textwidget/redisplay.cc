@@ -265,6 +265,7 @@ void RelayoutText(ZqText *textPtr, int mask)
     }
     dInfoPtr->copyGC = newGC;
     ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
+    ZqTextForgetLineStarts(textPtr);
     ComputeTextArea(textPtr);
     if (textPtr->topIndex.linePtr != nullptr && !ZqTextIsLineStart(textPtr, &textPtr->topIndex)) {
 	ZqTextDisplayLineBounds(textPtr, &textPtr->topIndex, 0, nullptr);
