@@ -25,7 +25,7 @@ namespace {
 /* The client data of a character chunk. */
 struct CharInfo {
     ZqTextDispChunk *baseChunkPtr;	/* first chunk of the run, or null */
-    int baseOffset;			/* this chunk's bytes in the run string */
+    Tcl_Size baseOffset;		/* this chunk's bytes in the run string */
     Tcl_Size numBytes;			/* bytes to draw (no final newline) */
     int rtl;				/* right-to-left */
     const char *chars;			/* into the run string once complete */
@@ -295,7 +295,7 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
     }
     chunkPtr->clientData = ci;
     Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
-    ci->baseOffset = static_cast<int>(Tcl_DStringLength(run));
+    ci->baseOffset = Tcl_DStringLength(run);
     Tcl_DStringAppend(run, p, maxBytes);
     return ci;
 }

@@ -15,6 +15,7 @@
 
 #include "display_internal.h"
 #include "../core/idle_queue.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
 
 #include <algorithm>
@@ -386,7 +387,7 @@ static int WalkFromTop(ZqText *textPtr)
 	prevPtr = dlPtr;
 	dlPtr->y = y;
 	y += dlPtr->height;
-	sum.height += dlPtr->height;
+	sum.height = ZqSatAdd(sum.height, dlPtr->height);
 	sum.merged += dlPtr->logicalLinesMerged;
 	if (dlPtr->byteCount <= 0) {
 	    break;
@@ -458,7 +459,7 @@ static int FillFromAbove(ZqText *textPtr, int spaceLeft)
 	BuildRange(textPtr, groupStart, stop, lines);
 	int total = 0, merged = 0;
 	for (ZqTextDLine *dlPtr : lines) {
-	    total += dlPtr->height;
+	    total = ZqSatAdd(total, dlPtr->height);
 	    merged += dlPtr->logicalLinesMerged;
 	}
 	ZqTextLinePixels &px = groupStart.linePtr->pixels[textPtr->pixelReference];
