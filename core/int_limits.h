@@ -1,8 +1,9 @@
 /*
  * int_limits.h --
  *
- *	Saturating int arithmetic for values that come from scripts: sums,
- *	products and doubles are brought into the int range instead of wrapping.
+ *	Saturating arithmetic for values that come from scripts: sums,
+ *	products and doubles are brought into the int range (or, for 64-bit
+ *	offsets and counts, the 64-bit range) instead of wrapping.
  */
 
 #ifndef ZQ_CORE_INT_LIMITS_H
@@ -40,6 +41,25 @@ inline int ZqSatAdd(int a, int b)
 inline int ZqSatMul(int a, int b)
 {
     return ZqClampToInt(static_cast<long long>(a) * b);
+}
+
+/*
+ * A 64-bit sum (offsets, counts, pixel totals) kept within
+ * -LLONG_MAX .. LLONG_MAX, so that the result can always be negated.
+ */
+inline long long ZqSatAddWide(long long a, long long b)
+{
+    long long sum;
+    if (__builtin_add_overflow(a, b, &sum) || sum == LLONG_MIN) {
+	return b > 0 ? LLONG_MAX : -LLONG_MAX;
+    }
+    return sum;
+}
+
+/* The negation of a 64-bit value; LLONG_MIN gives LLONG_MAX. */
+inline long long ZqNegateWide(long long value)
+{
+    return value == LLONG_MIN ? LLONG_MAX : -value;
 }
 
 #endif

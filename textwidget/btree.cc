@@ -45,7 +45,7 @@ ZqTextNode *NewNode(const ZqTextBTree *tree, Tcl_Size level)
     auto *nodePtr = AllocZeroed<ZqTextNode>();
     nodePtr->level = level;
     if (tree->pixelReferences > 0) {
-	nodePtr->numPixels = AllocZeroed<int>(tree->pixelReferences);
+	nodePtr->numPixels = AllocZeroed<Tcl_WideInt>(tree->pixelReferences);
     }
     return nodePtr;
 }
@@ -181,10 +181,10 @@ struct SlotFill {
 void FillSlot(ZqTextNode *nodePtr, SlotFill &fill, int oldCount)
 {
     if (fill.newCount > oldCount) {
-	nodePtr->numPixels = static_cast<int *>(
-		Tcl_Realloc(nodePtr->numPixels, sizeof(int) * fill.newCount));
+	nodePtr->numPixels = static_cast<Tcl_WideInt *>(Tcl_Realloc(
+		nodePtr->numPixels, sizeof(Tcl_WideInt) * fill.newCount));
     }
-    int total = 0;
+    Tcl_WideInt total = 0;
     if (nodePtr->level == 0) {
 	for (ZqTextLine *l = nodePtr->children.linePtr; l; l = l->nextPtr) {
 	    if (fill.newCount > oldCount) {
@@ -257,8 +257,8 @@ void CopySlot(ZqTextNode *nodePtr, int from, int to)
 
 void ShrinkSlots(ZqTextNode *nodePtr, int count)
 {
-    nodePtr->numPixels = static_cast<int *>(
-	    Tcl_Realloc(nodePtr->numPixels, sizeof(int) * count));
+    nodePtr->numPixels = static_cast<Tcl_WideInt *>(
+	    Tcl_Realloc(nodePtr->numPixels, sizeof(Tcl_WideInt) * count));
     if (nodePtr->level == 0) {
 	for (ZqTextLine *l = nodePtr->children.linePtr; l; l = l->nextPtr) {
 	    l->pixels = static_cast<ZqTextLinePixels *>(Tcl_Realloc(
@@ -559,7 +559,7 @@ ZqTextLine *ZqBTreePreviousLine(const ZqText *textPtr, ZqTextLine *linePtr)
  * to the widget's range; *pixelOffset gets the offset within the line.
  */
 ZqTextLine *ZqBTreeFindPixelLine(ZqTextBTree *tree, const ZqText *textPtr,
-	int pixels, int *pixelOffset)
+	Tcl_WideInt pixels, int *pixelOffset)
 {
     int slot = textPtr->pixelReference;
     ZqTextNode *nodePtr = tree->rootPtr;
@@ -599,17 +599,18 @@ ZqTextLine *ZqBTreeFindPixelLine(ZqTextBTree *tree, const ZqText *textPtr,
 	}
     }
     if (pixelOffset) {
-	*pixelOffset = pixels;
+	/* At most the line's height, an int. */
+	*pixelOffset = static_cast<int>(pixels);
     }
     return linePtr;
 }
 
 /* The widget's pixel offset of the line's top. */
-int ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr)
+Tcl_WideInt ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr)
 {
     int slot = textPtr->pixelReference;
     ZqTextNode *nodePtr = linePtr->parentPtr;
-    int index = 0;
+    Tcl_WideInt index = 0;
     for (ZqTextLine *l = nodePtr->children.linePtr; l != linePtr;
 	    l = l->nextPtr) {
 	if (!l) {
@@ -631,7 +632,7 @@ int ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr)
 }
 
 /* The widget's pixel height of the whole text. */
-int ZqBTreeTotalPixels(ZqTextBTree *tree, const ZqText *textPtr)
+Tcl_WideInt ZqBTreeTotalPixels(ZqTextBTree *tree, const ZqText *textPtr)
 {
     return tree->rootPtr->numPixels[textPtr->pixelReference];
 }
@@ -640,7 +641,7 @@ namespace {
 
 void SetOneLinePixels(ZqTextLine *linePtr, int slot, int height)
 {
-    int change = height - linePtr->pixels[slot].height;
+    Tcl_WideInt change = static_cast<Tcl_WideInt>(height) - linePtr->pixels[slot].height;
     if (change == 0) {
 	return;
     }
@@ -656,7 +657,7 @@ void SetOneLinePixels(ZqTextLine *linePtr, int slot, int height)
  * Stores the widget's height of the line (and 0 for the merged lines that
  * follow it); returns the widget's new total. The epoch is the caller's.
  */
-int ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int height,
+Tcl_WideInt ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int height,
 	int mergedLines)
 {
     int slot = textPtr->pixelReference;
@@ -818,9 +819,9 @@ void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
     ZqTextLine *curLinePtr = linePtr;
 
     int refs = tree->pixelReferences;
-    int localChanges[5] = {0, 0, 0, 0, 0};
-    std::vector<int> heapChanges;
-    int *changes = localChanges;
+    Tcl_WideInt localChanges[5] = {0, 0, 0, 0, 0};
+    std::vector<Tcl_WideInt> heapChanges;
+    Tcl_WideInt *changes = localChanges;
     if (refs > 5) {
 	heapChanges.assign(refs, 0);
 	changes = heapChanges.data();
@@ -1358,7 +1359,7 @@ void CheckNodeConsistency(const ZqTextBTree *tree, ZqTextNode *nodePtr)
 		nodePtr->numChildren);
     }
     int refs = tree->pixelReferences;
-    std::vector<int> pixels(refs, 0);
+    std::vector<Tcl_WideInt> pixels(refs, 0);
     int numChildren = 0;
     int numLines = 0;
     if (nodePtr->level == 0) {
@@ -1405,8 +1406,9 @@ void CheckNodeConsistency(const ZqTextBTree *tree, ZqTextNode *nodePtr)
     }
     for (int i = 0; i < refs; i++) {
 	if (pixels[i] != nodePtr->numPixels[i]) {
-	    Tcl_Panic("CheckNodeConsistency: mismatch in numPixels (%d %d) "
-		    "for widget (%d)", pixels[i], nodePtr->numPixels[i], i);
+	    Tcl_Panic("CheckNodeConsistency: mismatch in numPixels (%"
+		    TCL_LL_MODIFIER "d %" TCL_LL_MODIFIER "d) for widget (%d)",
+		    pixels[i], nodePtr->numPixels[i], i);
 	}
     }
     for (ZqTextSummary *s = nodePtr->summaryPtr; s; s = s->nextPtr) {

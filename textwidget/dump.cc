@@ -16,9 +16,6 @@
 
 namespace {
 
-/* Bytes that stand for "the rest of the line". */
-constexpr Tcl_Size kWholeLine = 32000000;
-
 struct DumpContext {
     ZqText *textPtr;
     Tcl_Interp *interp;
@@ -262,7 +259,7 @@ bool DumpRange(DumpContext &ctx, const ZqTextIndex &index1, const ZqTextIndex &i
     ZqTextLine *linePtr = index1.linePtr;
     Tcl_Size first = index1.byteIndex;
     for (;;) {
-	Tcl_Size endByte = lineno == endLine ? index2.byteIndex : kWholeLine;
+	Tcl_Size endByte = lineno == endLine ? index2.byteIndex : ZQ_TEXT_LINE_END;
 	if (TextDumpLine(ctx, linePtr, first, endByte, lineno)) {
 	    if (Destroyed(textPtr)) {
 		return false;

@@ -265,7 +265,7 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     ZqTextBTree *tree = shared->tree;
     Tcl_Size numLines = ZqBTreeNumLines(tree, textPtr);
     if (numLines > 0 && ZqBTreeLinesTo(textPtr, index.linePtr) == numLines) {
-	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, 1000000, &index);
+	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, ZQ_TEXT_LINE_END, &index);
     }
     ZqTextSegment *seg = ZqTextAllocSegment(&zqTextEmbImageType, 1, sizeof(ZqTextEmbImage));
     ZqTextEmbImage *ei = &seg->body.ei;

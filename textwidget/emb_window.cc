@@ -576,7 +576,7 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextBTree *tree = shared->tree;
     Tcl_Size numLines = ZqBTreeNumLines(tree, textPtr);
     if (numLines > 0 && ZqBTreeLinesTo(textPtr, index.linePtr) == numLines) {
-	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, 1000000, &index);
+	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, ZQ_TEXT_LINE_END, &index);
     }
     ZqTextSegment *seg = ZqTextAllocSegment(&zqTextEmbWindowType, 1, sizeof(ZqTextEmbWindow));
     ZqTextEmbWindow *ew = &seg->body.ew;

@@ -210,19 +210,19 @@ static const char *WordEnd(const char *p)
 }
 
 /*
- * A number read with strtol in base 0; false when none is there. Numbers
- * past the int range become the largest count either way (never INT_MIN,
- * so a count can always be negated), which lands on the text's first or
- * last position.
+ * A number read with strtol in base 0; false when none is there. Line,
+ * character and count numbers are 64-bit: past that range they become the
+ * largest value either way (never the smallest, so a count can always be
+ * negated), which lands on the text's first or last position.
  */
-static bool ReadNumber(const char *p, int *valuePtr, const char **endPtr)
+static bool ReadNumber(const char *p, Tcl_Size *valuePtr, const char **endPtr)
 {
     char *end;
     long long value = strtoll(p, &end, 0);
     if (end == p) {
 	return false;
     }
-    *valuePtr = std::max(ZqClampToInt(value), -INT_MAX);
+    *valuePtr = static_cast<Tcl_Size>(std::max(value, -LLONG_MAX));
     *endPtr = end;
     return true;
 }
@@ -325,14 +325,15 @@ static Parsed ParseTagForm(Tcl_Interp *interp, IndexParse &ip,
 static Parsed ParsePixelForm(IndexParse &ip, const char **pPtr)
 {
     const char *p = *pPtr + 1;
-    int x, y;
+    Tcl_Size x, y;
     if (ip.textPtr == nullptr || !ReadNumber(p, &x, &p) || *p != ',') {
 	return Parsed::Bad;
     }
     if (!ReadNumber(p + 1, &y, &p)) {
 	return Parsed::Bad;
     }
-    ZqTextPixelToIndex(ip.textPtr, x, y, ip.indexPtr, nullptr);
+    ZqTextPixelToIndex(ip.textPtr, ZqClampToInt(x), ZqClampToInt(y), ip.indexPtr,
+	    nullptr);
     *pPtr = p;
     return Parsed::Ok;
 }
@@ -341,18 +342,18 @@ static Parsed ParsePixelForm(IndexParse &ip, const char **pPtr)
 static Parsed ParseLineCharForm(IndexParse &ip, const char **pPtr)
 {
     const char *p = *pPtr;
-    int line, charIndex;
+    Tcl_Size line, charIndex;
     if (!ReadNumber(p, &line, &p) || *p != '.') {
 	return Parsed::Bad;
     }
     p++;
     if (strncmp(p, "end", 3) == 0) {
-	charIndex = 1000000;
+	charIndex = ZQ_TEXT_LINE_END;
 	p += 3;
     } else if (!ReadNumber(p, &charIndex, &p)) {
 	return Parsed::Bad;
     }
-    ZqTextMakeCharIndex(ip.sharedTextPtr->tree, ip.textPtr, line - 1L,
+    ZqTextMakeCharIndex(ip.sharedTextPtr->tree, ip.textPtr, line - 1,
 	    charIndex, ip.indexPtr);
     ip.canCache = true;
     *pPtr = p;
@@ -441,7 +442,7 @@ static void ToVisible(const ZqText *textPtr, ZqTextIndex *indexPtr)
 
 /* "+N display lines" / "-N display lines". */
 static void MoveDisplayLines(ZqText *textPtr, ZqTextIndex *indexPtr,
-	bool minus, int count)
+	bool minus, Tcl_Size count)
 {
     if (ZqTextIndexElided(textPtr, indexPtr, nullptr)) {
 	ToVisible(textPtr, indexPtr);
@@ -450,7 +451,7 @@ static void MoveDisplayLines(ZqText *textPtr, ZqTextIndex *indexPtr,
 	return;
     }
     bool backward = (minus && count > 0) || (!minus && count < 0);
-    long steps = count < 0 ? -static_cast<long>(count) : count;
+    Tcl_Size steps = count < 0 ? -count : count;
     int xOffset = 0;
     if (!backward) {
 	ZqTextDisplayLineBounds(textPtr, indexPtr, 1, &xOffset);
@@ -485,7 +486,7 @@ static Parsed ApplyCount(IndexParse &ip, const char **pPtr)
 {
     const char *p = *pPtr;
     bool minus = *p == '-';
-    int count;
+    Tcl_Size count;
     if (!ReadNumber(SkipSpace(p + 1), &count, &p)) {
 	return Parsed::Bad;
     }
@@ -530,8 +531,8 @@ static Parsed ApplyCount(IndexParse &ip, const char **pPtr)
 	if (sub == Sub::Visible && ip.textPtr) {
 	    MoveDisplayLines(ip.textPtr, indexPtr, minus, count);
 	} else {
-	    Tcl_Size line = ZqBTreeLinesTo(ip.textPtr, indexPtr->linePtr)
-		    + (minus ? -static_cast<Tcl_Size>(count) : count);
+	    Tcl_Size line = ZqSatAddWide(ZqBTreeLinesTo(ip.textPtr, indexPtr->linePtr),
+		    minus ? -count : count);
 	    ZqTextMakeByteIndex(ip.sharedTextPtr->tree, ip.textPtr,
 		    line < 0 ? 0 : line, indexPtr->byteIndex, indexPtr);
 	}

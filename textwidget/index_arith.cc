@@ -15,6 +15,7 @@
  */
 
 #include "index_util.h"
+#include "../core/int_limits.h"
 
 #include <cstdio>
 #include <vector>
@@ -149,7 +150,8 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
  * the top of the widget's text; returns the pixels of the offset left over
  * inside that display line.
  */
-int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr)
+int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
+	ZqTextIndex *indexPtr)
 {
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     indexPtr->tree = tree;
@@ -158,7 +160,7 @@ int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr)
     if (pixels < 0) {
 	pixels = 0;
     }
-    int total = ZqBTreeTotalPixels(tree, textPtr);
+    Tcl_WideInt total = ZqBTreeTotalPixels(tree, textPtr);
     if (total <= 0) {
 	/* Nothing measured yet: the widget's first line. */
 	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, 0);
@@ -296,7 +298,7 @@ extern "C" int ZqTextIndexForwBytes(const ZqText *textPtr,
 	const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
 {
     *dstPtr = *srcPtr;
-    dstPtr->byteIndex += count;
+    dstPtr->byteIndex = ZqSatAddWide(dstPtr->byteIndex, count);
     if (count < 0) {
 	BackOverLines(textPtr, dstPtr);
 	return 0;
@@ -323,10 +325,10 @@ extern "C" int ZqTextIndexBackBytes(const ZqText *textPtr,
 	const ZqTextIndex *srcPtr, Tcl_Size count, ZqTextIndex *dstPtr)
 {
     if (count < 0) {
-	return ZqTextIndexForwBytes(textPtr, srcPtr, -count, dstPtr);
+	return ZqTextIndexForwBytes(textPtr, srcPtr, ZqNegateWide(count), dstPtr);
     }
     *dstPtr = *srcPtr;
-    dstPtr->byteIndex -= count;
+    dstPtr->byteIndex = ZqSatAddWide(dstPtr->byteIndex, -count);
     return BackOverLines(textPtr, dstPtr);
 }
 
@@ -451,7 +453,7 @@ static bool ForwInLine(ZqTextSegment *segPtr, Tcl_Size offset,
 	    continue;
 	}
 	if (type & ZQ_COUNT_INDICES) {
-	    if (*countPtr + offset < segPtr->size) {
+	    if (*countPtr < segPtr->size - offset) {
 		dstPtr->byteIndex += *countPtr;
 		return true;
 	    }
@@ -471,7 +473,7 @@ int ZqTextIndexForwChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
 	Tcl_Size count, ZqTextIndex *dstPtr, int type)
 {
     if (count < 0) {
-	return ZqTextIndexBackChars(textPtr, srcPtr, -count, dstPtr, type);
+	return ZqTextIndexBackChars(textPtr, srcPtr, ZqNegateWide(count), dstPtr, type);
     }
     ZqTextIndex src = *srcPtr;
     *dstPtr = src;
@@ -564,7 +566,7 @@ int ZqTextIndexBackChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
 	Tcl_Size count, ZqTextIndex *dstPtr, int type)
 {
     if (count < 0) {
-	return ZqTextIndexForwChars(textPtr, srcPtr, -count, dstPtr, type);
+	return ZqTextIndexForwChars(textPtr, srcPtr, ZqNegateWide(count), dstPtr, type);
     }
     ZqTextIndex src = *srcPtr;
     *dstPtr = src;

@@ -8,6 +8,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
 
 #include <cstdio>
@@ -78,7 +79,8 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	int mergedHere = 0;
 	int height = CalculateDisplayLineHeight(textPtr, indexPtr, &bytes, &mergedHere);
 	if (height > 0) {
-	    pixelHeight += height;
+	    /* A line of very many display lines stops at the largest height. */
+	    pixelHeight = ZqSatAdd(pixelHeight, height);
 	    counted++;
 	}
 	merged += mergedHere;

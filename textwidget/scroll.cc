@@ -142,14 +142,14 @@ static void SetFractionsResult(Tcl_Interp *interp, double first, double last)
 }
 
 /* Pixels from the top of the text to the top of the first display line. */
-static int FirstLineOffset(ZqText *textPtr)
+static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
 {
     ZqTextDLine *firstPtr = textPtr->dInfoPtr->dLinePtr;
     if (ZqTextIsLineStart(textPtr, &firstPtr->index)) {
 	return ZqBTreePixelsTo(textPtr, firstPtr->index.linePtr);
     }
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, firstPtr->index);
-    int offset = ZqBTreePixelsTo(textPtr, groupStart.linePtr)
+    Tcl_WideInt offset = ZqBTreePixelsTo(textPtr, groupStart.linePtr)
 	    + groupStart.linePtr->pixels[textPtr->pixelReference].height;
     /* Less the display lines from the first one to the end of its group. */
     ZqTextDLine *dlPtr = firstPtr;
@@ -180,12 +180,13 @@ void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report)
     if (dInfoPtr->dLinePtr == nullptr) {
 	return;
     }
-    int total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
+    Tcl_WideInt total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
     double first = 0.0, last = 1.0;
     if (total > 0) {
-	int offset = FirstLineOffset(textPtr);
-	first = (offset + dInfoPtr->topPixelOffset) / static_cast<double>(total);
-	int bottom = offset;
+	Tcl_WideInt offset = FirstLineOffset(textPtr);
+	first = static_cast<double>(offset + dInfoPtr->topPixelOffset)
+		/ static_cast<double>(total);
+	Tcl_WideInt bottom = offset;
 	for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
 	    if (dlPtr->y + dlPtr->height > dInfoPtr->maxY) {
 		bottom += dInfoPtr->maxY - dlPtr->y;
@@ -193,13 +194,13 @@ void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report)
 	    }
 	    bottom += dlPtr->height;
 	}
-	last = std::min(bottom, total) / static_cast<double>(total);
+	last = static_cast<double>(std::min(bottom, total)) / static_cast<double>(total);
     }
     if (!report) {
 	SetFractionsResult(interp, first, last);
 	return;
     }
-    double epsilon = 0.3 / (total + 1);
+    double epsilon = 0.3 / (static_cast<double>(total) + 1);
     if (std::fabs(first - dInfoPtr->yScrollFirst) < epsilon
 	    && std::fabs(last - dInfoPtr->yScrollLast) < epsilon) {
 	return;
@@ -630,11 +631,13 @@ int ZqTextYviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 	return TCL_ERROR;
     case VIEW_MOVETO: {
 	fraction = std::clamp(fraction, 0.0, 1.0);
-	int total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
+	Tcl_WideInt total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
 	ZqTextIndex index = FirstIndex(textPtr);
 	int offset = 0;
 	if (total > 0) {
-	    int pixel = std::min(static_cast<int>(total * fraction + 0.5), total - 1);
+	    Tcl_WideInt pixel = std::min(
+		    static_cast<Tcl_WideInt>(static_cast<double>(total) * fraction + 0.5),
+		    total - 1);
 	    offset = ZqTextIndexAtPixel(textPtr, pixel, &index);
 	}
 	ZqTextSetTopIndex(textPtr, &index, offset);
@@ -831,7 +834,7 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
 }
 
-int ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
+Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
     ZqTextIndex index = *indexPtr;
     ZqTextDisplayLineBounds(textPtr, &index, 0, nullptr);
@@ -839,7 +842,7 @@ int ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
 	return ZqBTreePixelsTo(textPtr, index.linePtr);
     }
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, index);
-    int pixels = ZqBTreePixelsTo(textPtr, groupStart.linePtr);
+    Tcl_WideInt pixels = ZqBTreePixelsTo(textPtr, groupStart.linePtr);
     for (const LineStart &line : LinesBetween(textPtr, groupStart, index)) {
 	pixels += line.height;
     }
@@ -893,6 +896,15 @@ static void IndexAtLineX(ZqText *textPtr, ZqTextDLine *dlPtr, int x, ZqTextIndex
 	}
 	*indexPtr = next;
 	c = c->nextPtr;
+    }
+    ZqTextDispChunk *shown = ZqTextVisualChunkAt(c, lx);
+    if (shown != c) {
+	/* Drawing put the character under x in another chunk of the run. */
+	Tcl_Size before = 0;
+	for (c = dlPtr->chunkPtr; c != shown; c = c->nextPtr) {
+	    before += c->numBytes;
+	}
+	*indexPtr = Advance(textPtr, dlPtr->index, before);
     }
     if (c->numBytes >= 2 && c->measureProc != nullptr) {
 	*indexPtr = Advance(textPtr, *indexPtr, c->measureProc(c, lx));

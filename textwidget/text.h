@@ -40,6 +40,12 @@ inline int ZqTextBoundPixels(int pixels)
     return pixels < -32767 ? -32767 : pixels > 32767 ? 32767 : pixels;
 }
 
+/*
+ * A byte or character offset beyond every line: an index made with it
+ * lands on the line's final newline ("line.end").
+ */
+constexpr Tcl_Size ZQ_TEXT_LINE_END = TCL_SIZE_MAX;
+
 /* Flags of ZqText. */
 enum {
     ZQ_TEXT_GOT_SELECTION = 0x1,	/* the widget owns PRIMARY */
@@ -208,7 +214,7 @@ struct ZqTextNode {
     } children;
     int numChildren;
     int numLines;		/* lines below this node */
-    int *numPixels;		/* per pixel slot, sum of the line heights */
+    Tcl_WideInt *numPixels;	/* per pixel slot, sum of the line heights */
 };
 
 /* The height of a line in one widget and the metric epoch it was measured in. */
@@ -751,10 +757,10 @@ Tcl_Size ZqBTreeLinesTo(const ZqText *textPtr, ZqTextLine *linePtr);
 ZqTextLine *ZqBTreeNextLine(const ZqText *textPtr, ZqTextLine *linePtr);
 ZqTextLine *ZqBTreePreviousLine(const ZqText *textPtr, ZqTextLine *linePtr);
 ZqTextLine *ZqBTreeFindPixelLine(ZqTextBTree *tree, const ZqText *textPtr,
-	int pixels, int *pixelOffset);
-int ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr);
-int ZqBTreeTotalPixels(ZqTextBTree *tree, const ZqText *textPtr);
-int ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int height,
+	Tcl_WideInt pixels, int *pixelOffset);
+Tcl_WideInt ZqBTreePixelsTo(const ZqText *textPtr, ZqTextLine *linePtr);
+Tcl_WideInt ZqBTreeTotalPixels(ZqTextBTree *tree, const ZqText *textPtr);
+Tcl_WideInt ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int height,
 	int mergedLines);
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string);
@@ -833,7 +839,8 @@ Tcl_Obj *ZqTextNewIndexObjWithText(ZqText *textPtr, const ZqTextIndex *indexPtr,
 extern const Tcl_ObjType zqTextIndexType;
 void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	Tcl_Size lineIndex, Tcl_Size charIndex, ZqTextIndex *indexPtr);
-int ZqTextIndexAtPixel(ZqText *textPtr, int pixels, ZqTextIndex *indexPtr);
+int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
+	ZqTextIndex *indexPtr);
 int ZqTextIndexCompare(const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr);
 ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *indexPtr,
@@ -910,7 +917,7 @@ void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr,
 	int pickPlace);
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr,
 	int end, int *xPtr);
-int ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
+Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
 
 /*
  * Remembered display-line starts of one logical line (line_starts.cc). An

@@ -113,7 +113,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     ZqTextBTree *tree = shared->tree;
     Tcl_Size numLines = ZqBTreeNumLines(tree, textPtr);
     if (numLines > 0 && ZqBTreeLinesTo(textPtr, index->linePtr) == numLines) {
-	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, 1000000, index);
+	ZqTextMakeByteIndex(tree, textPtr, numLines - 1, ZQ_TEXT_LINE_END, index);
     }
     Tcl_Size length;
     const char *chars = Tcl_GetStringFromObj(charsObj, &length);

@@ -222,6 +222,34 @@ TEST_F(TextBTree, PixelLookupEdges)
     EXPECT_EQ(Index(1, 0).linePtr->pixels[0].height, 0);
 }
 
+/* Heights near the int limit: node totals and lookups are 64-bit. */
+TEST_F(TextBTree, PixelTotalsPastThirtyTwoBits)
+{
+    constexpr int kHeight = 1 << 30;
+    constexpr Tcl_Size kLines = 3000;
+    ZqBTreeSetLinePixels(&widgets[0], Index(0, 0).linePtr, kHeight, 0);
+    /* New lines start with the height of the line they were split from. */
+    Insert(0, 0, std::string(kLines, '\n').c_str());
+    ASSERT_EQ(ZqBTreeNumLines(tree, nullptr), kLines + 1);
+    ZqBTreeSetLinePixels(&widgets[0], Index(kLines + 1, 0).linePtr, 0, 0);
+    const Tcl_WideInt total = (kLines + 1) * Tcl_WideInt{kHeight};
+    EXPECT_EQ(ZqBTreeTotalPixels(tree, &widgets[0]), total);
+    for (Tcl_Size n : {Tcl_Size{0}, Tcl_Size{2}, Tcl_Size{1999}, kLines}) {
+	ZqTextLine *l = Index(n, 0).linePtr;
+	EXPECT_EQ(ZqBTreePixelsTo(&widgets[0], l), n * Tcl_WideInt{kHeight});
+	int offset = -1;
+	EXPECT_EQ(ZqBTreeFindPixelLine(tree, &widgets[0],
+		n * Tcl_WideInt{kHeight} + 5, &offset), l) << n;
+	EXPECT_EQ(offset, 5);
+    }
+    EXPECT_EQ(ZqBTreeFindPixelLine(tree, &widgets[0], total, nullptr), nullptr);
+    EXPECT_EQ(ZqBTreeSetLinePixels(&widgets[0], Index(7, 0).linePtr, 1, 0),
+	    total - kHeight + 1);
+    Delete(10, 0, 2010, 0);
+    EXPECT_EQ(ZqBTreeTotalPixels(tree, &widgets[0]),
+	    total - kHeight + 1 - 2000 * Tcl_WideInt{kHeight});
+}
+
 TEST_F(TextBTree, WidgetRangesAndClients)
 {
     Insert(0, 0, "0\n1\n2\n3\n4\n5\n");

@@ -88,12 +88,17 @@ protected:
 	shared.stateEpoch++;
 	ZqBTreeDeleteRange(shared.tree, &from, &to);
     }
-    void AddEmbedded(Tcl_Size line, Tcl_Size byte) {
+    /*
+     * An embedded segment; a size above 1 stands for that many embedded
+     * positions in a row, so that offsets past 32 bits can be tested
+     * without gigabytes of text.
+     */
+    void AddEmbedded(Tcl_Size line, Tcl_Size byte, Tcl_Size size = 1) {
 	ZqTextSegment *segPtr = static_cast<ZqTextSegment *>(
 		Tcl_Alloc(ZqSegAllocSize(sizeof(ZqTextEmbImage))));
 	memset(segPtr, 0, ZqSegAllocSize(sizeof(ZqTextEmbImage)));
 	segPtr->typePtr = &embeddedType;
-	segPtr->size = 1;
+	segPtr->size = size;
 	ZqTextIndex index = At(line, byte);
 	ZqBTreeAddSegment(segPtr, &index);
     }
@@ -435,6 +440,65 @@ TEST_F(TextIndexTest, CountTypesAndEmbeddedSegments)
     EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &end, ZQ_COUNT_INDICES), 6);
     EXPECT_EQ(ZqTextIndexByteDistance(nullptr, &start, &end), 7);
     EXPECT_EQ(ZqTextIndexByteDistance(nullptr, &end, &start), 7);
+}
+
+/*
+ * "ab", 5,000,000,000 embedded positions, "cd", then "next"; end is 3.0.
+ * Every offset, count and line number past 32 bits keeps its value, and
+ * counts beyond the text stop at its first or last position.
+ */
+TEST_F(TextIndexTest, OffsetsAndCountsPastThirtyTwoBits)
+{
+    constexpr Tcl_Size kHuge = 5000000000;
+    Insert(0, 0, "abcd\nnext");
+    AddEmbedded(0, 2, kHuge);
+    ZqTextIndex start = At(0, 0), lineEnd = At(0, kHuge + 4), moved{};
+    EXPECT_EQ(lineEnd.byteIndex, kHuge + 4);
+    EXPECT_EQ(Print(lineEnd), "1.5000000004");
+    EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &lineEnd, ZQ_COUNT_INDICES),
+	    kHuge + 4);
+    EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &lineEnd, ZQ_COUNT_CHARS), 4);
+    EXPECT_EQ(ZqTextIndexByteDistance(nullptr, &lineEnd, &start), kHuge + 4);
+
+    ZqTextIndex second = At(1, 0);
+    EXPECT_EQ(ZqTextIndexForwBytes(nullptr, &start, kHuge + 3, &moved), 0);
+    EXPECT_EQ(Print(moved), "1.5000000003");
+    EXPECT_EQ(ZqTextIndexForwBytes(nullptr, &start, kHuge + 5, &moved), 0);
+    EXPECT_EQ(Print(moved), "2.0");
+    EXPECT_EQ(ZqTextIndexBackBytes(nullptr, &second, kHuge + 5, &moved), 0);
+    EXPECT_EQ(Print(moved), "1.0");
+    EXPECT_EQ(ZqTextIndexBackBytes(nullptr, &second, kHuge + 6, &moved), 1);
+    EXPECT_EQ(Print(moved), "1.0");
+    /* the extreme counts neither wrap nor fail to negate */
+    EXPECT_EQ(ZqTextIndexForwBytes(nullptr, &second, TCL_SIZE_MAX, &moved), 1);
+    EXPECT_EQ(Print(moved), "3.0");
+    EXPECT_EQ(ZqTextIndexBackBytes(nullptr, &start, -TCL_SIZE_MAX - 1, &moved), 1);
+    EXPECT_EQ(Print(moved), "3.0");
+    ZqTextIndexForwChars(nullptr, &lineEnd, -TCL_SIZE_MAX - 1, &moved, ZQ_COUNT_INDICES);
+    EXPECT_EQ(Print(moved), "1.0");
+    ZqTextIndexBackChars(nullptr, &start, -TCL_SIZE_MAX - 1, &moved, ZQ_COUNT_INDICES);
+    EXPECT_EQ(Print(moved), "3.0");
+
+    const std::vector<std::pair<const char *, const char *>> cases = {
+	{"1.end", "1.5000000004"}, {"1.5000000003", "1.5000000003"},
+	{"1.99999999999", "1.5000000004"}, {"1.0 lineend", "1.5000000004"},
+	{"1.0 + 5000000001 indices", "1.5000000001"},
+	{"1.0 + 5000000001 chars", "1.5000000001"},
+	{"1.0 + 3 any chars", "1.5000000003"},
+	{"1.end - 4294967297 indices", "1.705032707"},
+	{"2.0 - 5000000000 chars", "1.5"}, {"2.0 - 5000000005 chars", "1.0"},
+	{"1.0 + 9223372036854775807 chars", "3.0"},
+	{"1.0 + 99999999999999999999 chars", "3.0"},
+	{"2.4 - 99999999999999999999 chars", "1.0"},
+	{"2.4 + -99999999999999999999 chars", "1.0"},
+	{"1.0 - -99999999999999999999 indices", "3.0"},
+	{"1.3 + 4294967296 lines", "3.0"}, {"2.3 - 4294967296 lines", "1.3"},
+	{"1.0 + 99999999999999999999 lines", "3.0"},
+	{"4294967297.0", "3.0"}, {"-4294967297.3", "1.0"},
+    };
+    for (const auto &[string, expected] : cases) {
+	EXPECT_EQ(Parse(string), expected) << string;
+    }
 }
 
 /*
