@@ -524,6 +524,9 @@ static void ElideWalkToggle(ZqTextElideState *st, const ZqTextSegment *segPtr)
  */
 static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr)
 {
+    if (textPtr->sharedTextPtr->elideTags == 0) {
+	return false;
+    }
     ZqTextElideState state;
     if (!ZqTextIndexElided(textPtr, lineStartPtr, &state)) {
 	ZqTextFreeElideState(&state);
