@@ -372,6 +372,10 @@ static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lin
     if (dInfoPtr == nullptr) {
 	return;
     }
+    if (action == ZQ_TEXT_INVALIDATE_ONLY || linePtr == nullptr) {
+	/* Sizes changed without an edit: remembered display lines may be wrong. */
+	ZqTextForgetLineStarts(textPtr);
+    }
     if (linePtr == nullptr) {
 	if (++dInfoPtr->lineMetricUpdateEpoch == 0) {
 	    dInfoPtr->lineMetricUpdateEpoch = 1;

@@ -13,6 +13,7 @@
  */
 
 #include "display_internal.h"
+#include "index_util.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/widget_utils.h"
@@ -799,11 +800,19 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
 	return;
     }
     ZqTextIndex start = ZqTextGroupStart(textPtr, *indexPtr);
+    /* A logical line of its own may start from a remembered display line. */
+    bool single = start.linePtr == indexPtr->linePtr;
+    if (single) {
+	start.byteIndex = ZqTextNearestLineStart(textPtr, indexPtr);
+    }
     ZqTextDLine *dlPtr;
     ZqTextIndex next;
     for (;;) {
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
+	if (single && next.linePtr == start.linePtr && dlPtr->logicalLinesMerged == 0) {
+	    ZqTextNoteLineStart(textPtr, &start, next.byteIndex);
+	}
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
 	    break;
@@ -867,14 +876,35 @@ static void IndexAtLineX(ZqText *textPtr, ZqTextDLine *dlPtr, int x, ZqTextIndex
     if (c == nullptr || lx <= 0) {
 	return;
     }
+    /*
+     * Chunks that stay inside the current logical line move the index by
+     * plain addition: advancing through the B-tree would sum the line's
+     * segments once per chunk, quadratic in a long line.
+     */
+    Tcl_Size lineBytes = ZqTextLineBytes(indexPtr->linePtr);
     while (lx >= c->x + c->width) {
-	ZqTextIndex next = Advance(textPtr, *indexPtr, c->numBytes);
+	ZqTextIndex next = *indexPtr;
+	if (c->nextPtr != nullptr && next.byteIndex + c->numBytes < lineBytes) {
+	    next.byteIndex += c->numBytes;
+	} else {
+	    next = Advance(textPtr, *indexPtr, c->numBytes);
+	    lineBytes = ZqTextLineBytes(next.linePtr);
+	}
 	if (c->nextPtr == nullptr || ZqTextIsPastLastLine(textPtr, &next)) {
 	    ZqTextIndexBackChars(textPtr, &next, 1, indexPtr, ZQ_COUNT_INDICES);
 	    return;
 	}
 	*indexPtr = next;
 	c = c->nextPtr;
+    }
+    ZqTextDispChunk *shown = ZqTextVisualChunkAt(c, lx);
+    if (shown != c) {
+	/* Drawing put the character under x in another chunk of the run. */
+	Tcl_Size before = 0;
+	for (c = dlPtr->chunkPtr; c != shown; c = c->nextPtr) {
+	    before += c->numBytes;
+	}
+	*indexPtr = Advance(textPtr, dlPtr->index, before);
     }
     if (c->numBytes >= 2 && c->measureProc != nullptr) {
 	*indexPtr = Advance(textPtr, *indexPtr, c->measureProc(c, lx));

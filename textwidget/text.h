@@ -171,6 +171,7 @@ typedef struct ZqTextTag ZqTextTag;
 typedef struct ZqTextTabArray ZqTextTabArray;
 typedef struct ZqTextDInfo ZqTextDInfo;
 typedef struct ZqTextDLine ZqTextDLine;
+typedef struct ZqTextLineStarts ZqTextLineStarts;
 typedef struct ZqTextStyle ZqTextStyle;
 typedef struct ZqTextEmbWinClient ZqTextEmbWinClient;
 typedef struct ZqUndoRedoStack ZqUndoRedoStack;
@@ -611,6 +612,7 @@ struct ZqTextDInfo {
     Tcl_Size lastMetricUpdateLine;
     Tcl_TimerToken lineUpdateTimer;
     Tcl_TimerToken scrollbarTimer;
+    ZqTextLineStarts *lineStarts;	/* display-line starts of one logical line, or null */
 };
 
 /* --- 6. The shared text and the widget -------------------------------------- */
@@ -625,6 +627,7 @@ struct ZqSharedText {
     Tcl_HashTable imageTable;	/* name -> image segment */
     Zq_BindingTable bindingTable; /* tag bindings, or null */
     Tcl_Size stateEpoch;	/* bumped by edits, range and elide changes */
+    Tcl_Size elideTags;		/* tags whose -elide is set */
     int imageCount;		/* suffix counter for image names */
     ZqUndoRedoStack *undoStack;
     int maxUndo;
@@ -918,6 +921,20 @@ void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr,
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr,
 	int end, int *xPtr);
 Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
+
+/*
+ * Remembered display-line starts of one logical line (line_starts.cc). An
+ * edit inside one line keeps the starts well before it: call the first half
+ * before the B-tree changes (withinLine: the edit adds or removes no
+ * newline) and the second once it has changed.
+ */
+Tcl_Size ZqTextNearestLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr);
+void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart);
+void ZqTextForgetLineStarts(ZqText *textPtr);
+void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr);
+void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *indexPtr,
+	bool withinLine);
+void ZqTextLineStartsAfterEdit(ZqSharedText *shared);
 int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels);
 void ZqTextPixelToIndex(ZqText *textPtr, int x, int y, ZqTextIndex *indexPtr,
 	int *nearest);

@@ -10,6 +10,7 @@
 
 #include "text.h"
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -116,6 +117,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     }
     Tcl_Size length;
     const char *chars = Tcl_GetStringFromObj(charsObj, &length);
+    ZqTextLineStartsBeforeEdit(shared, index, std::memchr(chars, '\n', length) == nullptr);
 
     ViewResets resets;
     for (ZqText *p = shared->peers; p; p = p->next) {
@@ -132,6 +134,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     ZqBTreeInsertText(tree, index, chars);
 
     ZqTextIndex end;
+    ZqTextLineStartsAfterEdit(shared);
     ZqTextIndexForwBytes(nullptr, index, length, &end);
     if (length > 0) {
 	RecordEdit(shared, textPtr, charsObj, ZQ_TEXT_EDIT_INSERT, index, &end);
@@ -249,6 +252,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	Tcl_Free(tags);
 	line2--;
     }
+    ZqTextLineStartsBeforeEdit(shared, &i1, i1.linePtr == i2.linePtr);
     UntagRange(shared, i1, i2);
     ZqTextChanged(shared, textPtr, &i1, &i2);
 
@@ -271,6 +275,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	ZqBTreeDeleteRange(tree, &i1, &i2);
 	TextNoteEdit(shared);
     }
+    ZqTextLineStartsAfterEdit(shared);
     resets.forEach([&](const ViewReset &r) {
 	if (r.peer != textPtr) {
 	    ResetView(r.peer, tree, r.line, r.byteIndex, true);

@@ -75,6 +75,9 @@ protected:
 		Tcl_GetHashKey(&shared.tagTable, h));
 	tagPtr->priority = shared.numTags++;
 	tagPtr->elide = elide;
+	if (elide >= 0) {
+	    shared.elideTags++;	/* what tag configure counts */
+	}
 	Tcl_SetHashValue(h, tagPtr);
 	return tagPtr;
     }
@@ -373,6 +376,7 @@ TEST_F(TextBTree, ElisionWithMoreThanTheLocalPriorities)
     ZqTextTag *high = tags.back();
     low->elide = 1;
     high->elide = 0;
+    shared.elideTags += 2;
     Tag(low, 0, 1, 0, 8, 1);
     Tag(high, 0, 4, 0, 6, 1);
     ZqTextElideState state;
