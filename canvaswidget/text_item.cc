@@ -424,11 +424,16 @@ int TextConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
 
 /* ---- Display ---------------------------------------------------------------- */
 
-/* Fills the rotated rectangle (layout frame, relative to the draw origin). */
+/*
+ * Fills the rotated rectangle (layout frame, relative to the draw origin).
+ * The corners run counter-clockwise on the screen, so a 3-D outline lies
+ * inside the rectangle (its left side) and looks raised; outside, it would
+ * reach past the item's box and stay behind when the selection moves.
+ */
 void FillRotatedRect(Zq_Canvas *canvas, ZqTextItem *text, Drawable drawable, double x1,
 	double y1, double x2, double y2, Zq_3DBorder border, int borderWidth, GC gc)
 {
-    const double corners[4][2] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}};
+    const double corners[4][2] = {{x1, y1}, {x1, y2}, {x2, y2}, {x2, y1}};
     XPoint points[4];
     for (int i = 0; i < 4; i++) {
 	double cx, cy;

@@ -9,9 +9,16 @@
 #ifndef ZQ_CORE_X_LIMITS_H
 #define ZQ_CORE_X_LIMITS_H
 
-inline int ZqXCoord(int value)
+/* A position, also from a 64-bit sum. */
+inline int ZqXCoord(long long value)
 {
-    return value < -32768 ? -32768 : value > 32767 ? 32767 : value;
+    return value < -32768 ? -32768 : value > 32767 ? 32767 : static_cast<int>(value);
+}
+
+/* A length that may be 0 (a pane, a request not yet made), from a 64-bit sum. */
+inline int ZqXLength(long long value)
+{
+    return value < 0 ? 0 : value > 32767 ? 32767 : static_cast<int>(value);
 }
 
 inline unsigned ZqXSize(int value)

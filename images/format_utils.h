@@ -10,7 +10,10 @@
 #include "../core/errors.h"
 
 #include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <sys/mman.h>
 #include <tcl.h>
 
 /*
@@ -40,6 +43,30 @@ inline Tcl_WideInt ZqChannelBytesLeft(Tcl_Channel chan)
     Tcl_WideInt end = Tcl_Seek(chan, 0, SEEK_END);
     Tcl_Seek(chan, here, SEEK_SET);
     return end < here ? -1 : end - here;
+}
+
+/*
+ * realloc for the rows a reader decodes into (and a photo may take over as
+ * its storage, so they stay malloc'd). Large buffers ask for huge pages
+ * where the system offers them on request: a decoded picture then costs a
+ * page fault every 2 MB instead of every 4 KB, which dominates filling
+ * fresh memory on some machines. Pages still come only as rows are
+ * written. Null when the memory cannot be had (old is then kept).
+ */
+inline void *ZqGrowPixelRows(void *old, size_t bytes)
+{
+    void *grown = std::realloc(old, bytes);
+#ifdef MADV_HUGEPAGE
+    constexpr size_t kHuge = size_t(2) << 20;
+    if (grown != nullptr && bytes >= 2 * kHuge) {
+	auto start = (reinterpret_cast<uintptr_t>(grown) + kHuge - 1) & ~(kHuge - 1);
+	auto end = (reinterpret_cast<uintptr_t>(grown) + bytes) & ~(kHuge - 1);
+	if (end > start) {
+	    madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+	}
+    }
+#endif
+    return grown;
 }
 
 #endif

@@ -190,6 +190,10 @@ public:
     }
     /* Rows up to the last one the data reached. */
     int reached() const { return reached_; }
+    /* Marks the first rows as reached (written by the caller through data()). */
+    void Reach(int rows) { reached_ = std::max(reached_, rows); }
+    /* Whether there is room for every row already. */
+    bool HasAllRows() const { return rows_ == height_; }
     /* Clears the bytes of a reached row from the given byte on. */
     void ClearRest(int row, size_t from)
     {
@@ -207,7 +211,7 @@ private:
 	int64_t rows = std::max<int64_t>(row + 1,
 		std::min<int64_t>(height_, 2 * int64_t(rows_)));
 	size_t old = static_cast<size_t>(rows_) * pitch_, size = static_cast<size_t>(rows) * pitch_;
-	auto *grown = static_cast<unsigned char *>(std::realloc(bytes_, size));
+	auto *grown = static_cast<unsigned char *>(ZqGrowPixelRows(bytes_, size));
 	if (grown == nullptr) {
 	    return false;
 	}
@@ -447,7 +451,17 @@ struct GifReader {
 	    }
 	    return n;
 	};
-	zqgif::DecodeLzwRuns(c, sourceBlocks, sink);
+	bool whole = clip.x == 0 && clip.y == 0 && clip.width == width && clip.height == height;
+	if (out && !interlaced && whole && out->HasAllRows()) {
+	    /* Rows in order, all of them kept, room for all: pixels go straight in. */
+	    int64_t count = int64_t(width) * height;
+	    int64_t written = zqgif::DecodeLzwPixels(c, sourceBlocks, colors, out->data(), count);
+	    out->Reach(static_cast<int>((written + width - 1) / width));
+	    row = static_cast<int>(written / width);
+	    column = static_cast<int>(written % width);
+	} else {
+	    zqgif::DecodeLzwRuns(c, sourceBlocks, sink);
+	}
 	if (out && !interlaced && row >= clip.y && row < clip.y + clip.height
 		&& column < clipRight) {
 	    /* Rows come in order: only the row decoding stopped in is incomplete. */

@@ -7,6 +7,7 @@
 #include "gif_lzw.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace zqgif {
 
@@ -63,6 +64,79 @@ private:
     int bitCount_ = 0;
 };
 
+/*
+ * The string table of a decoder and its code width: NextCode gives the
+ * codes to decode with clear codes handled, Add makes the entry of each
+ * new string. Each entry knows its string's length, so a string is
+ * written from its last index back to its first.
+ */
+class LzwTable {
+public:
+    explicit LzwTable(int c)
+	: clearCode(1 << c), minCodeSize_(c), nextFree_(clearCode + 2), codeWidth_(c + 1)
+    {
+	for (int i = 0; i < clearCode && i < MAX_CODES; i++) {
+	    suffix[i] = static_cast<unsigned char>(i);
+	    length[i] = 1;
+	}
+    }
+
+    /*
+     * The next code to decode, or -1 when decoding stops: the data ended,
+     * the end code, or a code the table cannot have (beyond the next free
+     * entry, a string code before any string, a full table).
+     */
+    int NextCode(CodeReader &reader)
+    {
+	for (;;) {
+	    int code = reader.Next(codeWidth_);
+	    if (code < 0 || code > nextFree_ || code == clearCode + 1) {
+		return -1;
+	    }
+	    if (code != clearCode) {
+		bool undefined = oldCode < 0 && code >= clearCode;
+		bool full = code == nextFree_ && nextFree_ > MAX_CODES - 1;
+		return undefined || full ? -1 : code;
+	    }
+	    codeWidth_ = minCodeSize_ + 1;
+	    nextFree_ = clearCode + 2;
+	    oldCode = -1;
+	}
+    }
+
+    /* Whether the code is the entry about to be made: the old string and its first index. */
+    bool IsNext(int code) const { return code == nextFree_; }
+
+    /* Makes the entry old string + firstChar and takes code as the old one. */
+    void Add(int code, unsigned firstChar)
+    {
+	if (nextFree_ <= MAX_CODES - 1) {
+	    prefix[nextFree_] = static_cast<uint16_t>(oldCode);
+	    suffix[nextFree_] = static_cast<unsigned char>(firstChar);
+	    length[nextFree_] = static_cast<uint16_t>(length[oldCode] + 1);
+	    nextFree_++;
+	}
+	oldCode = code;
+	if (nextFree_ >= (1 << codeWidth_) && nextFree_ < MAX_CODES) {
+	    codeWidth_++;
+	}
+    }
+
+    const int clearCode;
+    uint16_t prefix[MAX_CODES] = {};
+    unsigned char suffix[MAX_CODES] = {};
+    uint16_t length[MAX_CODES] = {};
+    int oldCode = -1;		/* the code before, -1 after a clear */
+
+private:
+    int minCodeSize_, nextFree_, codeWidth_;
+};
+
+inline void PutColor(unsigned char *out, int64_t at, const uint32_t colors[256], unsigned index)
+{
+    std::memcpy(out + at * 4, &colors[index], 4);
+}
+
 } // namespace
 
 void DecodeLzwRuns(int c, const SubBlockSource &source, const RunSink &sink)
@@ -70,79 +144,94 @@ void DecodeLzwRuns(int c, const SubBlockSource &source, const RunSink &sink)
     if (c < 0 || c > 12) {
 	return;
     }
-    /* Each table entry knows its string's length, so strings are written forwards. */
-    uint16_t prefix[MAX_CODES] = {};
-    unsigned char suffix[MAX_CODES] = {};
-    uint16_t length[MAX_CODES] = {};
+    LzwTable t(c);
     unsigned char run[MAX_CODES + 1];
-    for (int i = 0; i < (1 << c) && i < MAX_CODES; i++) {
-	suffix[i] = static_cast<unsigned char>(i);
-	length[i] = 1;
-    }
-    const int clearCode = 1 << c;
-    const int endCode = clearCode + 1;
-    const int firstFree = clearCode + 2;
-    int nextFree = firstFree;
-    int codeWidth = c + 1;
-    int oldCode = -1;
-    int firstChar = 0;
+    unsigned firstChar = 0;
     CodeReader reader(source);
-
     for (;;) {
-	int code = reader.Next(codeWidth);
-	if (code < 0 || code > nextFree || code == endCode) {
+	int code = t.NextCode(reader);
+	if (code < 0) {
 	    return;
 	}
-	if (code == clearCode) {
-	    codeWidth = c + 1;
-	    nextFree = firstFree;
-	    oldCode = -1;
-	    continue;
-	}
-	if (oldCode < 0) {
-	    if (code >= clearCode) {
-		return;		/* no string defined yet for this code */
-	    }
-	    oldCode = firstChar = code;
-	    run[0] = suffix[code];
+	if (t.oldCode < 0) {
+	    t.oldCode = code;
+	    firstChar = t.suffix[code];
+	    run[0] = static_cast<unsigned char>(firstChar);
 	    if (!sink(run, 1)) {
 		return;
 	    }
 	    continue;
 	}
 	int inCode = code;
-	int count = 0;
-	if (code == nextFree) {
-	    if (nextFree > MAX_CODES - 1) {
-		return;
-	    }
-	    /* The string of the old code followed by its own first index. */
-	    code = oldCode;
-	    count = length[code] + 1;
+	int count = t.length[code];
+	if (t.IsNext(code)) {
+	    code = t.oldCode;
+	    count = t.length[code] + 1;
 	    run[count - 1] = static_cast<unsigned char>(firstChar);
-	} else {
-	    count = length[code];
 	}
-	for (int at = length[code] - 1; code > clearCode; at--) {
-	    run[at] = suffix[code];
-	    code = prefix[code];
+	for (int at = t.length[code] - 1; code > t.clearCode; at--) {
+	    run[at] = t.suffix[code];
+	    code = t.prefix[code];
 	}
-	firstChar = suffix[code];
+	firstChar = t.suffix[code];
 	run[0] = static_cast<unsigned char>(firstChar);
-	if (nextFree <= MAX_CODES - 1) {
-	    prefix[nextFree] = static_cast<uint16_t>(oldCode);
-	    suffix[nextFree] = static_cast<unsigned char>(firstChar);
-	    length[nextFree] = static_cast<uint16_t>(length[oldCode] + 1);
-	    nextFree++;
-	}
-	oldCode = inCode;
-	if (nextFree >= (1 << codeWidth) && nextFree < MAX_CODES) {
-	    codeWidth++;
-	}
+	t.Add(inCode, firstChar);
 	if (!sink(run, count)) {
 	    return;
 	}
     }
+}
+
+int64_t DecodeLzwPixels(int c, const SubBlockSource &source, const uint32_t colors[256],
+	unsigned char *out, int64_t count)
+{
+    if (c < 0 || c > 12) {
+	return 0;
+    }
+    LzwTable t(c);
+    unsigned firstChar = 0;
+    int64_t done = 0;
+    CodeReader reader(source);
+    while (done < count) {
+	int code = t.NextCode(reader);
+	if (code < 0) {
+	    break;
+	}
+	if (t.oldCode < 0) {
+	    t.oldCode = code;
+	    firstChar = t.suffix[code];
+	    PutColor(out, done++, colors, firstChar);
+	    continue;
+	}
+	int inCode = code;
+	int64_t last = done + t.length[code] - 1;	/* where the string's last index goes */
+	if (t.IsNext(code)) {
+	    /* The string of the old code followed by its own first index. */
+	    code = t.oldCode;
+	    last = done + t.length[code];
+	    if (last < count) {
+		PutColor(out, last, colors, firstChar);
+	    }
+	    last--;
+	}
+	int64_t end = last + (inCode == code ? 1 : 2);
+	/* Indices past the last pixel are walked over, not written. */
+	int64_t at = last;
+	for (; code > t.clearCode && at >= count; at--) {
+	    code = t.prefix[code];
+	}
+	for (; code > t.clearCode; at--) {
+	    PutColor(out, at, colors, t.suffix[code]);
+	    code = t.prefix[code];
+	}
+	firstChar = t.suffix[code];
+	if (at < count) {
+	    PutColor(out, at, colors, firstChar);
+	}
+	done = std::min(end, count);
+	t.Add(inCode, firstChar);
+    }
+    return done;
 }
 
 void DecodeLzw(int c, const SubBlockSource &source, const IndexSink &sink)

@@ -35,6 +35,15 @@ using RunSink = std::function<bool(const unsigned char *indices, int count)>;
  */
 void DecodeLzwRuns(int minCodeSize, const SubBlockSource &source, const RunSink &sink);
 
+/*
+ * The same, writing each index's 4-byte colour from colors straight into
+ * out (pixels laid end to end, RGBA bytes) by walking the string table
+ * backwards from each string's last index: no string is assembled first.
+ * Stops after count pixels. Returns the pixels written.
+ */
+int64_t DecodeLzwPixels(int minCodeSize, const SubBlockSource &source, const uint32_t colors[256],
+	unsigned char *out, int64_t count);
+
 /* The same, one index at a time. */
 void DecodeLzw(int minCodeSize, const SubBlockSource &source, const IndexSink &sink);
 

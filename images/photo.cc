@@ -677,18 +677,24 @@ int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
 {
     *taken = false;
     BlockLayout l = Classify(block, rule);
-    bool whole = model->pix32 == nullptr && model->userWidth == 0 && model->userHeight == 0
-	    && x == 0 && y == 0 && width > 0 && height > 0 && width == block->width
-	    && height == block->height && l.photoLayout && block->offset[0] == 0
-	    && block->pitch == 4 * width && l.rule == ZQ_PHOTO_COMPOSITE_SET;
+    bool fitsEmpty = model->pix32 == nullptr && model->userWidth == 0 && model->userHeight == 0;
+    bool fitsSize = model->width == width && model->height == height;
+    bool whole = (fitsEmpty || fitsSize) && x == 0 && y == 0 && width > 0 && height > 0
+	    && width == block->width && height == block->height && l.photoLayout
+	    && block->offset[0] == 0 && block->pitch == 4 * width
+	    && l.rule == ZQ_PHOTO_COMPOSITE_SET;
     if (!whole) {
 	return Zq_PhotoPutBlock(interp, model, block, x, y, width, height, rule);
     }
     /*
-     * What growing an empty photo (whose valid region is empty) and putting
-     * the block would leave.
+     * What putting the block over every pixel would leave: the old pixels,
+     * their valid region and their alpha state all go.
      */
     *taken = true;
+    std::free(model->pix32);
+    XDestroyRegion(model->validRegion);
+    model->validRegion = XCreateRegion();
+    model->flags &= ~ZQ_PHOTO_COMPLEX_ALPHA;
     model->pix32 = block->pixelPtr;
     model->width = width;
     model->height = height;
@@ -698,7 +704,10 @@ int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
 	ZqImgPhotoInstanceSetSize(i);
     }
     UpdateValidRegion(model, 0, 0, width, height, l);
-    RescanRect(model, 0, 0, width, height);
+    /* With the hint there is no alpha from 1 to 254 to look for. */
+    if (!l.hint) {
+	RescanRect(model, 0, 0, width, height);
+    }
     DitherRect(model, 0, 0, width, height);
     Changed(model, 0, 0, width, height);
     return TCL_OK;

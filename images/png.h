@@ -54,6 +54,14 @@ struct PngImage {
     bool streamEnded = false;		/* the compressed stream has ended */
     std::vector<unsigned char> line, priorLine;	/* the line assembled, the one before */
     int lineFill = 0;			/* bytes of line assembled so far */
+    /*
+     * Where the bytes after the filter byte of the current line go (null
+     * before the line starts): the kept row itself when its pixels are the
+     * line's bytes (direct), else line after its filter byte.
+     */
+    unsigned char *lineData = nullptr;
+    bool lineDirect = false;		/* the current line goes straight into its row */
+    bool priorDirect = false;		/* the line before went straight into its row */
 
     int paletteLength = 0;		/* entries given by PLTE */
     unsigned char palette[256][4];	/* red, green, blue, alpha */

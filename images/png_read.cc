@@ -25,6 +25,10 @@
 #include <strings.h>
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #ifdef ZQ_FUZZ_BUILD
 /* Set by a fuzzing target so that mutated data gets past the CRC checks. */
 bool zqPngFuzzSkipCrc = false;
@@ -32,7 +36,7 @@ bool zqPngFuzzSkipCrc = false;
 
 namespace {
 
-constexpr int kPiece = 1024;	/* input is taken and checked in pieces of this size */
+constexpr int kPiece = 32768;	/* input is taken and checked in pieces of this size */
 
 constexpr unsigned char kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -569,7 +573,7 @@ unsigned char *KeptRow(Tcl_Interp *interp, PngImage *png, bool *failed)
     if (row >= png->rowsAllocated) {
 	int64_t rows = std::max<int64_t>(row + 1,
 		std::min<int64_t>(png->keepRows, 2 * int64_t(png->rowsAllocated)));
-	void *grown = std::realloc(png->block.pixelPtr, static_cast<size_t>(rows) * png->block.pitch);
+	void *grown = ZqGrowPixelRows(png->block.pixelPtr, static_cast<size_t>(rows) * png->block.pitch);
 	if (grown == nullptr) {
 	    ZqSetError(interp, {"ZQ", "MALLOC"}, "memory allocation failed");
 	    *failed = true;
@@ -693,21 +697,26 @@ void AdvanceLine(PngImage *png)
     png->complete = png->currentLine >= png->block.height;
 }
 
-/* Unfilters the complete line and stores its pixels. */
-int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
+/*
+ * Whether lines go straight into their kept rows: 8-bit RGBA, not
+ * interlaced, has a filtered line that is exactly a row of photo pixels.
+ */
+bool DirectLayout(const PngImage *png)
 {
-    unsigned char *line = png->line.data();
-    int firstRow = png->phase != 0 ? ZqPngPassGeometry(png->phase).firstRow : 0;
-    /* The line before is of the same pass unless this is the pass's first row. */
-    const unsigned char *prior = png->currentLine <= firstRow ? nullptr : png->priorLine.data();
-    if (!ZqPngUnfilter(line[0], line + 1, prior ? prior + 1 : nullptr, png->phaseSize - 1,
-	    png->bytesPerPixel)) {
-	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"}, "invalid filter type %d",
-		line[0]);
-	return TCL_ERROR;
-    }
-    if (png->complete || png->currentLine >= png->block.height) {
-	return Fail(interp, "DATA_OVERFLOW", "PNG image data overflow");
+    return png->colorType == 6 && png->bitDepth == 8 && png->interlace == 0;
+}
+
+/*
+ * Chooses where the line that starts now is inflated to: its kept row when
+ * the layout allows, else the line buffer. TCL_ERROR when the row's
+ * storage cannot be had.
+ */
+int BeginLine(Tcl_Interp *interp, PngImage *png)
+{
+    png->lineDirect = false;
+    png->lineData = png->line.data() + 1;
+    if (!DirectLayout(png) || png->complete) {
+	return TCL_OK;
     }
     bool failed = false;
     unsigned char *row = KeptRow(interp, png, &failed);
@@ -715,7 +724,50 @@ int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
 	return TCL_ERROR;
     }
     if (row != nullptr) {
-	StoreLine(png, line + 1, row);
+	png->lineDirect = true;
+	png->lineData = row;
+    }
+    return TCL_OK;
+}
+
+/* The unfiltered line before the current one in the same pass, or null. */
+const unsigned char *PriorLine(const PngImage *png)
+{
+    int firstRow = png->phase != 0 ? ZqPngPassGeometry(png->phase).firstRow : 0;
+    if (png->currentLine <= firstRow) {
+	return nullptr;
+    }
+    if (png->priorDirect) {
+	/* Direct lines are never interlaced: the row before is in the buffer. */
+	return png->block.pixelPtr + int64_t(png->currentLine - 1 - png->keepTop) * png->block.pitch;
+    }
+    return png->priorLine.data() + 1;
+}
+
+/* Unfilters the complete line and stores its pixels. */
+int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
+{
+    unsigned char filterType = png->line[0];
+    if (!ZqPngUnfilter(filterType, png->lineData, PriorLine(png), png->phaseSize - 1,
+	    png->bytesPerPixel)) {
+	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"}, "invalid filter type %d",
+		filterType);
+	return TCL_ERROR;
+    }
+    if (png->complete || png->currentLine >= png->block.height) {
+	return Fail(interp, "DATA_OVERFLOW", "PNG image data overflow");
+    }
+    png->priorDirect = png->lineDirect;
+    if (!png->lineDirect) {
+	bool failed = false;
+	unsigned char *row = KeptRow(interp, png, &failed);
+	if (failed) {
+	    return TCL_ERROR;
+	}
+	if (row != nullptr) {
+	    StoreLine(png, png->line.data() + 1, row);
+	}
+	std::swap(png->line, png->priorLine);
     }
     AdvanceLine(png);
     return TCL_OK;
@@ -724,28 +776,38 @@ int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
 /*
  * Inflates what input the inflater holds, decoding each line once
  * complete. Output is drained until the stream ends even after the last
- * row, so that a line too many is an overflow.
+ * row, so that a line too many is an overflow. The filter byte always
+ * goes to the line buffer; the rest to lineData.
  */
 int InflateLines(Tcl_Interp *interp, PngImage *png)
 {
     z_stream *z = png->inflater;
     while (!png->streamEnded) {
-	z->next_out = png->line.data() + png->lineFill;
-	z->avail_out = static_cast<uInt>(png->phaseSize - png->lineFill);
+	if (png->lineData == nullptr && BeginLine(interp, png) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (png->lineFill == 0) {
+	    z->next_out = png->line.data();
+	    z->avail_out = static_cast<uInt>(png->lineDirect ? 1 : png->phaseSize);
+	} else {
+	    z->next_out = png->lineData + png->lineFill - 1;
+	    z->avail_out = static_cast<uInt>(png->phaseSize - png->lineFill);
+	}
+	uInt room = z->avail_out;
 	int code = inflate(z, Z_NO_FLUSH);
 	if (code == Z_STREAM_END) {
 	    png->streamEnded = true;
 	} else if (code != Z_OK && code != Z_BUF_ERROR) {
 	    return Fail(interp, "INFLATE", "invalid compressed data in PNG data");
 	}
-	png->lineFill = png->phaseSize - static_cast<int>(z->avail_out);
+	png->lineFill += static_cast<int>(room - z->avail_out);
 	if (png->lineFill == png->phaseSize) {
 	    if (PngDecodeLine(interp, png) != TCL_OK) {
 		return TCL_ERROR;
 	    }
-	    std::swap(png->line, png->priorLine);
 	    png->lineFill = 0;
-	} else if (z->avail_in == 0 || code == Z_BUF_ERROR) {
+	    png->lineData = nullptr;
+	} else if (z->avail_out != 0 && (z->avail_in == 0 || code == Z_BUF_ERROR)) {
 	    break;		/* the input is used up */
 	}
     }
@@ -1062,35 +1124,27 @@ inline unsigned char Paeth(int a, int b, int c)
     return static_cast<unsigned char>(pb <= pc ? b : c);
 }
 
-} // namespace
-
 /*
- * Each filter runs over the first pixel (no left neighbour) and then over
- * the rest without per-byte tests; a missing prior line counts as zeros.
+ * Byte by byte: each filter runs over the first pixel (no left neighbour)
+ * and then over the rest without per-byte tests; a missing prior line
+ * counts as zeros.
  */
-bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *prior,
+void UnfilterBytes(int filterType, unsigned char *line, const unsigned char *prior,
 	int length, int bpp)
 {
     int head = std::min(bpp, length);
     switch (filterType) {
-    case 0:
-	return true;
     case 1:
 	for (int i = bpp; i < length; i++) {
 	    line[i] = static_cast<unsigned char>(line[i] + line[i - bpp]);
 	}
-	return true;
-    case 2:
-	for (int i = 0; prior && i < length; i++) {
-	    line[i] = static_cast<unsigned char>(line[i] + prior[i]);
-	}
-	return true;
+	return;
     case 3:
 	if (prior == nullptr) {
 	    for (int i = bpp; i < length; i++) {
 		line[i] = static_cast<unsigned char>(line[i] + (line[i - bpp] >> 1));
 	    }
-	    return true;
+	    return;
 	}
 	for (int i = 0; i < head; i++) {
 	    line[i] = static_cast<unsigned char>(line[i] + (prior[i] >> 1));
@@ -1098,15 +1152,8 @@ bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *pri
 	for (int i = bpp; i < length; i++) {
 	    line[i] = static_cast<unsigned char>(line[i] + ((line[i - bpp] + prior[i]) >> 1));
 	}
-	return true;
+	return;
     case 4:
-	if (prior == nullptr) {
-	    /* Up and up-left are 0: the predictor is the left byte. */
-	    for (int i = bpp; i < length; i++) {
-		line[i] = static_cast<unsigned char>(line[i] + line[i - bpp]);
-	    }
-	    return true;
-	}
 	for (int i = 0; i < head; i++) {
 	    line[i] = static_cast<unsigned char>(line[i] + prior[i]);
 	}
@@ -1114,10 +1161,141 @@ bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *pri
 	    line[i] = static_cast<unsigned char>(line[i]
 		    + Paeth(line[i - bpp], prior[i], prior[i - bpp]));
 	}
-	return true;
+	return;
     default:
+	return;
+    }
+}
+
+#ifdef __SSE2__
+
+/*
+ * Pixel by pixel for 3- and 4-byte pixels: the samples of a pixel are
+ * predicted together in one register, as the left neighbour of each pixel
+ * is the pixel just decoded. Starting from a zero left pixel handles the
+ * first pixel like the others.
+ */
+template <int Bpp>
+__m128i LoadPixel(const unsigned char *p)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, p, Bpp);
+    return _mm_cvtsi32_si128(static_cast<int>(v));
+}
+
+template <int Bpp>
+void StorePixel(unsigned char *p, __m128i v)
+{
+    auto x = static_cast<uint32_t>(_mm_cvtsi128_si32(v));
+    std::memcpy(p, &x, Bpp);
+}
+
+template <int Bpp>
+void UnfilterSub(unsigned char *line, int length)
+{
+    __m128i a = _mm_setzero_si128();
+    for (int i = 0; i + Bpp <= length; i += Bpp) {
+	a = _mm_add_epi8(a, LoadPixel<Bpp>(line + i));
+	StorePixel<Bpp>(line + i, a);
+    }
+}
+
+template <int Bpp>
+void UnfilterAverage(unsigned char *line, const unsigned char *prior, int length)
+{
+    const __m128i one = _mm_set1_epi8(1);
+    __m128i a = _mm_setzero_si128();
+    for (int i = 0; i + Bpp <= length; i += Bpp) {
+	__m128i b = LoadPixel<Bpp>(prior + i);
+	/* The rounded-up average less the rounding bit is the floor of (a + b) / 2. */
+	__m128i average = _mm_sub_epi8(_mm_avg_epu8(a, b),
+		_mm_and_si128(_mm_xor_si128(a, b), one));
+	a = _mm_add_epi8(LoadPixel<Bpp>(line + i), average);
+	StorePixel<Bpp>(line + i, a);
+    }
+}
+
+inline __m128i Select(__m128i mask, __m128i ifSet, __m128i ifClear)
+{
+    return _mm_or_si128(_mm_and_si128(mask, ifSet), _mm_andnot_si128(mask, ifClear));
+}
+
+inline __m128i Absolute16(__m128i v)
+{
+    return _mm_max_epi16(v, _mm_sub_epi16(_mm_setzero_si128(), v));
+}
+
+template <int Bpp>
+void UnfilterPaeth(unsigned char *line, const unsigned char *prior, int length)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i a = zero, c = zero;		/* left and upper-left, 16 bits a sample */
+    for (int i = 0; i + Bpp <= length; i += Bpp) {
+	__m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prior + i), zero);
+	__m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
+	__m128i pa = Absolute16(bc), pb = Absolute16(ac),
+		pc = Absolute16(_mm_add_epi16(bc, ac));
+	__m128i notA = _mm_or_si128(_mm_cmpgt_epi16(pa, pb), _mm_cmpgt_epi16(pa, pc));
+	__m128i predictor = Select(notA, Select(_mm_cmpgt_epi16(pb, pc), c, b), a);
+	__m128i x = _mm_add_epi8(LoadPixel<Bpp>(line + i), _mm_packus_epi16(predictor, zero));
+	StorePixel<Bpp>(line + i, x);
+	a = _mm_unpacklo_epi8(x, zero);
+	c = b;
+    }
+}
+
+template <int Bpp>
+bool UnfilterPixels(int filterType, unsigned char *line, const unsigned char *prior,
+	int length)
+{
+    if (filterType == 1 || (filterType == 4 && prior == nullptr)) {
+	UnfilterSub<Bpp>(line, length);
+    } else if (filterType == 3 && prior != nullptr) {
+	UnfilterAverage<Bpp>(line, prior, length);
+    } else if (filterType == 4) {
+	UnfilterPaeth<Bpp>(line, prior, length);
+    } else {
 	return false;
     }
+    return true;
+}
+
+#endif
+
+} // namespace
+
+/*
+ * Up adds the line before byte by byte (the compiler makes that word-wide);
+ * the filters with a left neighbour work a pixel at a time on 3- and
+ * 4-byte pixels, a byte at a time otherwise. Paeth without a line before
+ * predicts from the left byte alone: it is Sub.
+ */
+bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *prior,
+	int length, int bpp)
+{
+    if (filterType < 0 || filterType > 4) {
+	return false;
+    }
+    if (filterType == 0 || (filterType == 2 && prior == nullptr)) {
+	return true;
+    }
+    if (filterType == 2) {
+	for (int i = 0; i < length; i++) {
+	    line[i] = static_cast<unsigned char>(line[i] + prior[i]);
+	}
+	return true;
+    }
+    if (filterType == 4 && prior == nullptr) {
+	filterType = 1;
+    }
+#ifdef __SSE2__
+    if ((bpp == 4 && UnfilterPixels<4>(filterType, line, prior, length))
+	    || (bpp == 3 && UnfilterPixels<3>(filterType, line, prior, length))) {
+	return true;
+    }
+#endif
+    UnfilterBytes(filterType, line, prior, length, bpp);
+    return true;
 }
 
 const ZqPngPass &ZqPngPassGeometry(int pass)

@@ -288,8 +288,11 @@ bool SizeOverflows(int width, int height, int destX, int destY)
 	    || static_cast<long long>(destY) + height > INT_MAX;
 }
 
-/* Bytes of rendered pixels held at once: larger pictures are rendered in bands. */
-constexpr int64_t kBandBytes = int64_t(32) << 20;
+/*
+ * Bytes of rendered pixels held at once: larger pictures are rendered in
+ * bands (each band walks every shape again, so they are not made smaller).
+ */
+constexpr int64_t kBandBytes = int64_t(4) << 20;
 
 /*
  * Renders rows [top, top + rows) of the w by h picture into band and puts

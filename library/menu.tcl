@@ -9,7 +9,12 @@
 #	cascade posts that cascade. While a menu is posted it holds the grab
 #	and the focus: moving the pointer activates the entry under it and
 #	posts the submenu of a cascade entry, a release over an entry invokes
-#	it, a press outside every posted menu unposts them all. Keys: Up and
+#	it, a press outside every posted menu unposts them all, also outside
+#	the application (the grab is global while it can be had). A click
+#	on a menubutton leaves its menu posted even where the menu covers the
+#	button (-direction flush): the release that ends the posting press
+#	invokes nothing until the pointer has moved away from the press.
+#	Keys: Up and
 #	Down move between entries, Right posts the active cascade (or moves
 #	to the next menubar cascade), Left goes back one level (or to the
 #	previous menubar cascade), Return and space invoke, Escape goes back
@@ -23,10 +28,13 @@
 #	    menuBar	the menubar whose cascade is posted, or ""
 #	    menuGrab	the window that holds the grab for the posted menus, or ""
 #	    menuFocus	the window that had the focus before posting, or ""
+#	    mbPress	root x and y of the press that posted a menubutton's menu,
+#			while its release is still to come and the pointer stayed
+#			near; else ""
 
 namespace eval ::zq {
     variable Priv
-    foreach {key value} {postedMb {} mbRelief {} menuBar {} menuGrab {} menuFocus {}} {
+    foreach {key value} {postedMb {} mbRelief {} menuBar {} menuGrab {} menuFocus {} mbPress {}} {
 	if {![info exists Priv($key)]} {
 	    set Priv($key) $value
 	}
@@ -35,7 +43,7 @@ namespace eval ::zq {
 
 bind Menubutton <Enter> {::zq::MbEnter %W}
 bind Menubutton <Leave> {::zq::MbLeave %W}
-bind Menubutton <ButtonPress-1> {::zq::MbPost %W; break}
+bind Menubutton <ButtonPress-1> {::zq::MbPost %W 0 %X %Y; break}
 bind Menubutton <Key-space> {::zq::MbPost %W 1; break}
 bind Menubutton <<Invoke>> {::zq::MbPost %W 1; break}
 
@@ -81,9 +89,11 @@ proc ::zq::MbLeave {w} {
 #
 #	Posts the -menu of menubutton w beside it as -direction says; a
 #	second press on the posted menubutton unposts it. With traverse set
-#	the menu's first entry becomes active.
+#	the menu's first entry becomes active. A press at the root point
+#	(x, y) is remembered, so that its own release does not pick the
+#	entry that a flush menu put under the pointer.
 
-proc ::zq::MbPost {w {traverse 0}} {
+proc ::zq::MbPost {w {traverse 0} {pressX {}} {pressY {}}} {
     variable Priv
     if {$Priv(postedMb) eq $w} {
 	MenuUnpostAll
@@ -97,6 +107,18 @@ proc ::zq::MbPost {w {traverse 0}} {
     set Priv(postedMb) $w
     set Priv(mbRelief) [$w cget -relief]
     $w configure -relief raised -state active
+    MbShowMenu $w $menu $traverse $pressX $pressY
+}
+
+# ::zq::MbShowMenu --
+#
+#	Posts menu beside menubutton w (classic or themed) and gives it the
+#	grab and the focus; with traverse its first entry becomes active,
+#	else the press at the root point (pressX, pressY) that posted it is
+#	remembered until its release.
+
+proc ::zq::MbShowMenu {w menu traverse pressX pressY} {
+    variable Priv
     update idletasks
     lassign [MbPostPoint $w $menu] x y
     if {[catch {$menu post $x $y} message]} {
@@ -106,6 +128,8 @@ proc ::zq::MbPost {w {traverse 0}} {
     MenuTakeGrab $menu
     if {$traverse} {
 	MenuNextEntry $menu 1
+    } elseif {$pressX ne ""} {
+	set Priv(mbPress) [list $pressX $pressY]
     }
 }
 
@@ -124,14 +148,19 @@ proc ::zq::MbPostPoint {w menu} {
 
 # ---- Posting and unposting ------------------------------------------------------
 
-# Gives the grab and the focus to w (a posted menu or a menubar).
+# Gives the grab and the focus to w (a posted menu or a menubar). The
+# grab is global, so that a press anywhere on the screen reaches the
+# menus and unposts them; while another application holds the pointer
+# it is local.
 proc ::zq::MenuTakeGrab {w} {
     variable Priv
     if {$Priv(menuGrab) eq ""} {
 	set Priv(menuFocus) [focus]
     }
     set Priv(menuGrab) $w
-    catch {grab set $w}
+    if {[catch {grab set -global $w}]} {
+	catch {grab set $w}
+    }
     focus $w
 }
 
@@ -144,6 +173,7 @@ proc ::zq::MenuUnpostAll {} {
     variable Priv
     set mb $Priv(postedMb)
     set Priv(postedMb) {}
+    set Priv(mbPress) {}
     if {$mb ne "" && [winfo exists $mb]} {
 	set menu [$mb cget -menu]
 	if {$menu ne "" && [winfo exists $menu]} {
@@ -224,6 +254,7 @@ proc ::zq::MenuForget {w} {
 
 proc ::zq::MenuMotion {w x y} {
     variable Priv
+    MbPressMoved $x $y
     set menu [MenuAt $w $x $y]
     if {$menu eq ""} {
 	return
@@ -237,6 +268,19 @@ proc ::zq::MenuMotion {w x y} {
     }
     $menu activate $index
     MenuPostActive $menu 0
+}
+
+# Forgets the posting press once the pointer is more than a few pixels
+# away from it: the press has become a drag, whose release picks.
+proc ::zq::MbPressMoved {x y} {
+    variable Priv
+    if {$Priv(mbPress) eq ""} {
+	return
+    }
+    lassign $Priv(mbPress) px py
+    if {abs($x - $px) > 3 || abs($y - $py) > 3} {
+	set Priv(mbPress) {}
+    }
 }
 
 # Posts the submenu of menu's active entry when it is a cascade, else none.
@@ -312,6 +356,12 @@ proc ::zq::MenubarStart {bar index focusSub} {
 # are not cascades are invoked (a cascade stays posted).
 proc ::zq::MenuRelease {w x y} {
     variable Priv
+    MbPressMoved $x $y
+    if {$Priv(mbPress) ne ""} {
+	# The click that posted a menubutton's menu ends: the menu stays.
+	set Priv(mbPress) {}
+	return
+    }
     set menu [MenuAt $w $x $y]
     if {$menu eq ""} {
 	return

@@ -10,6 +10,7 @@
 #include "xft_font.h"
 #include "truecolor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <vector>
@@ -62,11 +63,97 @@ const XRenderColor &LookupColor(ZqXftFont *fontPtr, Display *display, GC gc)
     return e.renderColor;
 }
 
-/* One drawing call: the Xft context, colour and clip for the drawable. */
+/* Glyphs drawn through one mask bitmap at most cover this many pixels. */
+constexpr long kMaskPixels = 1L << 22;
+
+/* A box in drawable coordinates, with 64-bit edges so sums never wrap. */
+struct PixelBox {
+    long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
+    bool Empty() const { return right <= left || bottom <= top; }
+    long Area() const { return Empty() ? 0 : (right - left) * (bottom - top); }
+    PixelBox Union(const PixelBox &o) const {
+	return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+		std::max(bottom, o.bottom)};
+    }
+    PixelBox Intersect(const PixelBox &o) const {
+	return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
+		std::min(bottom, o.bottom)};
+    }
+};
+
+/* The pixels a glyph covers when drawn at its position. */
+PixelBox GlyphBox(Display *display, const XftGlyphFontSpec &spec)
+{
+    XGlyphInfo info;
+    FT_UInt glyph = spec.glyph;
+    XftGlyphExtents(display, spec.font, &glyph, 1, &info);
+    long left = spec.x - info.x, top = spec.y - info.y;
+    return {left, top, left + info.width, top + info.height};
+}
+
+/*
+ * Draws glyphs the way the GC fills: the glyphs are drawn into a bitmap
+ * that becomes the clip mask of a copy of the GC, and the box of the
+ * glyphs is filled through it. Stipples, tiles and the foreground pixel
+ * of any visual are honoured; glyph edges are not blended. "area" bounds
+ * the glyphs and lies inside the coordinate range and the text clip.
+ */
+void FillGlyphs(Display *display, Drawable drawable, GC gc,
+	const std::vector<XftGlyphFontSpec> &specs, const PixelBox &area)
+{
+    auto width = static_cast<unsigned>(area.right - area.left);
+    auto height = static_cast<unsigned>(area.bottom - area.top);
+    Pixmap mask = XCreatePixmap(display, drawable, width, height, 1);
+    GC clear = XCreateGC(display, mask, 0, nullptr);
+    XFillRectangle(display, mask, clear, 0, 0, width, height);	/* foreground 0 */
+    XFreeGC(display, clear);
+    std::vector<XftGlyphFontSpec> moved(specs);
+    for (XftGlyphFontSpec &s : moved) {
+	s.x = static_cast<short>(s.x - area.left);
+	s.y = static_cast<short>(s.y - area.top);
+    }
+    if (XftDraw *bits = XftDrawCreateBitmap(display, mask)) {
+	if (textClipRegion) {
+	    Region clip = XCreateRegion();
+	    XUnionRegion(clip, textClipRegion, clip);
+	    XOffsetRegion(clip, static_cast<int>(-area.left), static_cast<int>(-area.top));
+	    XftDrawSetClip(bits, clip);
+	    XDestroyRegion(clip);
+	}
+	XftColor on;
+	on.pixel = 1;
+	on.color = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+	std::lock_guard<std::mutex> lock(ZqXftMutex());
+	XftDrawGlyphFontSpec(bits, &on, moved.data(), static_cast<int>(moved.size()));
+	XftDrawDestroy(bits);
+    }
+    GC fill = XCreateGC(display, drawable, 0, nullptr);
+    XCopyGC(display, gc, GCFunction | GCPlaneMask | GCForeground | GCBackground | GCFillStyle
+	    | GCTile | GCStipple | GCTileStipXOrigin | GCTileStipYOrigin | GCSubwindowMode, fill);
+    XSetClipMask(display, fill, mask);
+    XSetClipOrigin(display, fill, static_cast<int>(area.left), static_cast<int>(area.top));
+    XFillRectangle(display, drawable, fill, static_cast<int>(area.left),
+	    static_cast<int>(area.top), width, height);
+    XFreeGC(display, fill);
+    XFreePixmap(display, mask);
+}
+
+/*
+ * One drawing call: the glyphs go to Xft directly when it can draw them as
+ * the GC would (solid fill, a colour visual), else through FillGlyphs.
+ */
 class TextDraw {
 public:
     TextDraw(ZqXftFont *fontPtr, Display *display, Drawable drawable, GC gc)
-	: draw_(XftDrawCreate(display, drawable, fontPtr->visual, fontPtr->colormap)) {
+	: display_(display), drawable_(drawable), gc_(gc) {
+	XGCValues values;
+	XGetGCValues(display, gc, GCFillStyle, &values);
+	masked_ = values.fill_style != FillSolid || !ZqpBlendsColour(fontPtr->visual);
+	if (masked_) {
+	    limit_ = Limit();
+	    return;
+	}
+	draw_ = XftDrawCreate(display, drawable, fontPtr->visual, fontPtr->colormap);
 	if (draw_ == nullptr) return;
 	const XRenderColor &rc = LookupColor(fontPtr, display, gc);
 	color_.pixel = 0;
@@ -77,35 +164,77 @@ public:
 	}
     }
     ~TextDraw() {
-	if (draw_ == nullptr) return;
 	Flush();
+	if (draw_ == nullptr) return;
 	if (clipped_) XftDrawSetClip(draw_, nullptr);
 	XftDrawDestroy(draw_);
     }
     TextDraw(const TextDraw &) = delete;
     TextDraw &operator=(const TextDraw &) = delete;
 
-    bool Ready() const { return draw_ != nullptr; }
+    bool Ready() const { return masked_ || draw_ != nullptr; }
 
-    /* Queues a glyph; positions outside the X coordinate range are off
-     * every drawable and are left out. */
+    /* Queues a glyph at the nearest pixel, so a text drawn at positions
+     * a whole number of pixels apart looks the same; positions outside
+     * the X coordinate range are off every drawable and are left out. */
     void Add(XftFont *font, unsigned glyph, double x, double y) {
-	if (x < SHRT_MIN || x > SHRT_MAX || y < SHRT_MIN || y > SHRT_MAX) return;
-	specs_.push_back({font, glyph, static_cast<short>(x), static_cast<short>(y)});
+	x = std::floor(x + 0.5);
+	y = std::floor(y + 0.5);
+	if (!(x >= SHRT_MIN && x <= SHRT_MAX && y >= SHRT_MIN && y <= SHRT_MAX)) return;
+	XftGlyphFontSpec spec{font, glyph, static_cast<short>(x), static_cast<short>(y)};
+	if (masked_) {
+	    AddMasked(spec);
+	    return;
+	}
+	specs_.push_back(spec);
 	if (specs_.size() == kBatch) Flush();
     }
 
 private:
+    /* Glyphs share a mask while their box stays small; glyphs wholly
+     * outside the drawable's coordinates or the clip are dropped. */
+    void AddMasked(const XftGlyphFontSpec &spec) {
+	PixelBox box = GlyphBox(display_, spec).Intersect(limit_);
+	if (box.Empty()) return;
+	PixelBox grown = specs_.empty() ? box : area_.Union(box);
+	if (!specs_.empty() && (grown.Area() > kMaskPixels || specs_.size() == kBatch)) {
+	    Flush();
+	    grown = box;
+	}
+	specs_.push_back(spec);
+	area_ = grown;
+    }
+
+    /* Where drawing can land: the coordinate range, within the text clip. */
+    static PixelBox Limit() {
+	PixelBox limit{0, 0, SHRT_MAX, SHRT_MAX};
+	if (textClipRegion) {
+	    XRectangle r;
+	    XClipBox(textClipRegion, &r);
+	    limit = limit.Intersect({r.x, r.y, r.x + r.width, r.y + r.height});
+	}
+	return limit;
+    }
+
     void Flush() {
 	if (specs_.empty()) return;
-	std::lock_guard<std::mutex> lock(ZqXftMutex());
-	XftDrawGlyphFontSpec(draw_, &color_, specs_.data(), static_cast<int>(specs_.size()));
+	if (masked_) {
+	    FillGlyphs(display_, drawable_, gc_, specs_, area_);
+	} else {
+	    std::lock_guard<std::mutex> lock(ZqXftMutex());
+	    XftDrawGlyphFontSpec(draw_, &color_, specs_.data(), static_cast<int>(specs_.size()));
+	}
 	specs_.clear();
     }
 
-    XftDraw *draw_;
+    Display *display_;
+    Drawable drawable_;
+    GC gc_;
+    bool masked_ = false;
+    XftDraw *draw_ = nullptr;
     XftColor color_{};
     bool clipped_ = false;
+    PixelBox limit_, area_;
     std::vector<XftGlyphFontSpec> specs_;
 };
 
@@ -248,7 +377,7 @@ void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font,
 		XftFont *rot = ZqpOpenFace(fontPtr, f, angle);
 		unsigned glyph = rot ? XftCharIndex(display, rot, ch) : 0;
 		if (glyph == 0) continue;
-		td.Add(rot, glyph, static_cast<int>(x + pen * c), static_cast<int>(y - pen * s));
+		td.Add(rot, glyph, x + pen * c, y - pen * s);
 		XftFont *flat = ZqpOpenFace(fontPtr, f, 0.0);
 		pen += flat ? Advance(fontPtr, flat, glyph) : 0;
 		break;
@@ -264,8 +393,7 @@ void ZqDrawAngledChars(Display *display, Drawable drawable, GC gc, Zq_Font font,
 	int face = (g.face < 0 || g.face >= fontPtr->faceCount) ? 0 : g.face;
 	XftFont *rot = ZqpOpenFace(fontPtr, face, angle);
 	if (rot == nullptr || g.glyph == 0) continue;
-	td.Add(rot, g.glyph, static_cast<int>(x + g.x * c + g.y * s),
-		static_cast<int>(y - g.x * s + g.y * c));
+	td.Add(rot, g.glyph, x + g.x * c + g.y * s, y - g.x * s + g.y * c);
     }
 }
 

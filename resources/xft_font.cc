@@ -245,6 +245,11 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     ClampPatternSize(pattern, dpi);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     XftDefaultSubstitute(win->display, win->screenNum, pattern);
+    if (!ZqpBlendsColour(win->visual)) {
+	/* Glyphs are drawn through a bitmap there: hinted mono shapes read best. */
+	FcPatternDel(pattern, FC_ANTIALIAS);
+	FcPatternAddBool(pattern, FC_ANTIALIAS, FcFalse);
+    }
     FcResult result;
     fontPtr->fontSet = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
     if (fontPtr->fontSet == nullptr || fontPtr->fontSet->nfont == 0) {

@@ -102,6 +102,16 @@ struct ZqXftFont {
     int16_t *advanceCache;	/* kZqAdvanceCacheSize entries, -1 unknown */
 };
 
+/*
+ * Whether Xft can blend glyphs in colour on the visual: only where pixels
+ * are colour values. Elsewhere (an 8-bit PseudoColor screen) text is drawn
+ * through a bitmap of its glyphs with the GC's foreground pixel.
+ */
+inline bool ZqpBlendsColour(const Visual *visual)
+{
+    return visual != nullptr && (visual->c_class == TrueColor || visual->c_class == DirectColor);
+}
+
 /* The process-wide lock around Xft font opening, closing and drawing. */
 std::mutex &ZqXftMutex();
 

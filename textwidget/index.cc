@@ -348,13 +348,16 @@ static Parsed ParseLineCharForm(IndexParse &ip, const char **pPtr)
     }
     p++;
     if (strncmp(p, "end", 3) == 0) {
-	charIndex = ZQ_TEXT_LINE_END;
+	/* The final newline, found by segment sizes, not characters. */
+	ZqTextMakeByteIndex(ip.sharedTextPtr->tree, ip.textPtr, line - 1,
+		ZQ_TEXT_LINE_END, ip.indexPtr);
 	p += 3;
-    } else if (!ReadNumber(p, &charIndex, &p)) {
+    } else if (ReadNumber(p, &charIndex, &p)) {
+	ZqTextMakeCharIndex(ip.sharedTextPtr->tree, ip.textPtr, line - 1,
+		charIndex, ip.indexPtr);
+    } else {
 	return Parsed::Bad;
     }
-    ZqTextMakeCharIndex(ip.sharedTextPtr->tree, ip.textPtr, line - 1,
-	    charIndex, ip.indexPtr);
     ip.canCache = true;
     *pPtr = p;
     return Parsed::Ok;

@@ -11,6 +11,7 @@
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
 
+#include <algorithm>
 #include <cstdio>
 
 static void LineMetricsTimerProc(void *clientData);
@@ -61,18 +62,27 @@ static void StoreHeight(ZqText *textPtr, ZqTextLine *linePtr, int height, int me
 }
 
 /*
- * Measures the display lines of a logical line from the index (moved to
- * the start of its display line) on, adding to pixelHeight. With partial
- * set it stops after kPartialLines display lines and leaves the index
- * where it stopped; *completePtr tells whether the whole line was done.
+ * Measures the display lines of the group of logical lines that starts at
+ * linePtr (one line, or several joined by elided newlines) from the index
+ * on, adding to pixelHeight, and stores the height on linePtr, the joined
+ * lines getting 0. The index is byte 0 of linePtr or, in a later round,
+ * where the earlier one stopped (moved to the start of its display line).
+ * With partial set it stops after kPartialLines display lines and leaves
+ * the index where it stopped; *completePtr tells whether the whole group
+ * was done.
  * Returns the number of display lines of non-zero height measured.
  */
 static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	ZqTextIndex *indexPtr, bool partial, bool *completePtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    ZqTextDisplayLineBounds(textPtr, indexPtr, 0, nullptr);
-    int counted = 0, merged = 0, lines = 0;
+    if (indexPtr->byteIndex > 0) {
+	ZqTextDisplayLineBounds(textPtr, indexPtr, 0, nullptr);
+    }
+    /* A measurement resumed further down the group has passed its joins. */
+    Tcl_Size joined = ZqBTreeLinesTo(textPtr, indexPtr->linePtr)
+	    - ZqBTreeLinesTo(textPtr, linePtr);
+    int counted = 0, merged = ZqClampToInt(std::max<Tcl_Size>(joined, 0)), lines = 0;
     bool complete = true;
     for (;;) {
 	Tcl_Size bytes = 0;
@@ -124,16 +134,34 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
     return counted;
 }
 
+/* Byte 0 of the line. */
+static ZqTextIndex LineStartIndex(ZqText *textPtr, ZqTextLine *linePtr)
+{
+    ZqTextIndex index;
+    index.tree = textPtr->sharedTextPtr->tree;
+    index.linePtr = linePtr;
+    index.byteIndex = 0;
+    index.textPtr = nullptr;
+    return index;
+}
+
+/*
+ * The first line of the group the line belongs to: the line itself unless
+ * the newline before it is elided and joins it to an earlier display line.
+ */
+static ZqTextLine *GroupStartLine(ZqText *textPtr, ZqTextLine *linePtr)
+{
+    return ZqTextGroupStart(textPtr, LineStartIndex(textPtr, linePtr)).linePtr;
+}
+
 int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	const ZqTextIndex *indexPtr, int partial)
 {
     ZqTextIndex index;
-    if (indexPtr == nullptr) {
-	index.tree = textPtr->sharedTextPtr->tree;
-	index.linePtr = linePtr;
-	index.byteIndex = 0;
-	index.textPtr = nullptr;
-	pixelHeight = 0;
+    if (indexPtr == nullptr || indexPtr->byteIndex == 0) {
+	linePtr = GroupStartLine(textPtr, indexPtr ? indexPtr->linePtr : linePtr);
+	index = LineStartIndex(textPtr, linePtr);
+	pixelHeight = indexPtr ? pixelHeight : 0;
     } else {
 	index = *indexPtr;
     }
@@ -141,20 +169,82 @@ int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeig
     return MeasureFrom(textPtr, linePtr, pixelHeight, &index, partial != 0, &complete);
 }
 
-/* Measures one line that is out of date; returns false when stopped inside it. */
+/*
+ * The display lines of the index's group of logical lines that lie before
+ * its display line.
+ */
+static Tcl_Size DisplayLinesBefore(ZqText *textPtr, const ZqTextIndex &index)
+{
+    ZqTextIndex start = index;
+    ZqTextDisplayLineBounds(textPtr, &start, 0, nullptr);
+    ZqTextIndex cur = ZqTextGroupStart(textPtr, index);
+    Tcl_Size count = 0;
+    while (ZqTextIndexCompare(&cur, &start) < 0) {
+	ZqTextIndex end = cur;
+	ZqTextDisplayLineBounds(textPtr, &end, 1, nullptr);
+	ZqTextIndex next;
+	ZqTextIndexForwBytes(textPtr, &end, 1, &next);
+	if (ZqTextIndexCompare(&next, &cur) <= 0) {
+	    break;
+	}
+	cur = next;
+	count++;
+    }
+    return count;
+}
+
+/*
+ * Display lines from the first index to the second (negative when the
+ * first is after the second): those of every group of logical lines from
+ * the first index's group up to the second index's, less those before
+ * each index within its group. Groups are measured once, from their first
+ * line; lines joined to them by elided newlines add nothing of their own.
+ */
+Tcl_Size ZqTextCountDisplayLines(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr)
+{
+    int order = ZqTextIndexCompare(index1Ptr, index2Ptr);
+    if (order == 0) {
+	return 0;
+    }
+    const ZqTextIndex &a = order < 0 ? *index1Ptr : *index2Ptr;
+    const ZqTextIndex &b = order < 0 ? *index2Ptr : *index1Ptr;
+    if (ZqTextIsPastLastLine(textPtr, &a)) {
+	return 0;
+    }
+    bool bOnLastLine = ZqTextIsPastLastLine(textPtr, &b);
+    ZqTextLine *stopPtr = bOnLastLine ? b.linePtr : GroupStartLine(textPtr, b.linePtr);
+    Tcl_Size count = 0;
+    for (ZqTextLine *line = GroupStartLine(textPtr, a.linePtr); line && line != stopPtr;
+	    line = ZqBTreeNextLine(textPtr, line)) {
+	ZqTextIndex index = LineStartIndex(textPtr, line);
+	bool complete;
+	if (ZqTextIsLineStart(textPtr, &index)) {
+	    count += MeasureFrom(textPtr, line, 0, &index, false, &complete);
+	}
+    }
+    count -= DisplayLinesBefore(textPtr, a);
+    if (!bOnLastLine) {
+	count += DisplayLinesBefore(textPtr, b);
+    }
+    return order < 0 ? count : -count;
+}
+
+/*
+ * Measures one line that is out of date, as part of its group; returns
+ * false when stopped inside the group (the place is kept for the next
+ * round).
+ */
 static bool MeasureStaleLine(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size budget,
 	Tcl_Size *unitsPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    ZqTextIndex index;
-    index.tree = textPtr->sharedTextPtr->tree;
-    index.linePtr = linePtr;
-    index.byteIndex = 0;
-    index.textPtr = nullptr;
+    linePtr = GroupStartLine(textPtr, linePtr);
+    ZqTextIndex index = LineStartIndex(textPtr, linePtr);
     int height = 0;
     bool partial = budget >= 0;
     if (partial && dInfoPtr->metricEpoch == textPtr->sharedTextPtr->stateEpoch
-	    && dInfoPtr->metricIndex.linePtr == linePtr) {
+	    && dInfoPtr->metricLinePtr == linePtr) {
 	index = dInfoPtr->metricIndex;
 	height = dInfoPtr->metricPixelHeight;
     } else {
@@ -165,6 +255,7 @@ static bool MeasureStaleLine(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size budg
     *unitsPtr += kDisplayLineCost * counted;
     if (!complete) {
 	dInfoPtr->metricIndex = index;
+	dInfoPtr->metricLinePtr = linePtr;
 	dInfoPtr->metricEpoch = textPtr->sharedTextPtr->stateEpoch;
 	dInfoPtr->metricPixelHeight = linePtr->pixels[textPtr->pixelReference].height;
 	return false;

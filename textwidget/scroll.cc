@@ -573,9 +573,9 @@ extern "C" int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc
 /* Places the word of yview: a line number (from 0) or an index. */
 static int PlaceWord(Tcl_Interp *interp, ZqText *textPtr, Tcl_Obj *word, int pick)
 {
-    int line;
+    Tcl_WideInt line;
     ZqTextIndex index;
-    if (Tcl_GetIntFromObj(nullptr, word, &line) == TCL_OK) {
+    if (Tcl_GetWideIntFromObj(nullptr, word, &line) == TCL_OK) {
 	ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, textPtr, line, 0, &index);
 	index.textPtr = nullptr;
 	pick = 0;

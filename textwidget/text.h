@@ -606,6 +606,7 @@ struct ZqTextDInfo {
     int lineMetricUpdateEpoch;
     Tcl_Size currentMetricUpdateLine;
     ZqTextIndex metricIndex;
+    ZqTextLine *metricLinePtr;	/* first line of the partly measured group */
     int metricPixelHeight;
     Tcl_Size metricEpoch;
     Tcl_Size lastMetricUpdateLine;
@@ -895,6 +896,8 @@ int CalculateDisplayLineHeight(ZqText *textPtr, const ZqTextIndex *indexPtr,
 	Tcl_Size *byteCountPtr, int *mergedLinePtr);
 int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr,
 	int pixelHeight, const ZqTextIndex *indexPtr, int partial);
+Tcl_Size ZqTextCountDisplayLines(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr);
 Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum,
 	Tcl_Size endLine, Tcl_Size budget);
 void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,

@@ -447,53 +447,6 @@ CountOption LookupCountOption(const char *word)
     }
 }
 
-/* The display lines of an index's logical line that lie before its display line. */
-Tcl_Size DisplayLinesBefore(ZqText *textPtr, const ZqTextIndex &index)
-{
-    ZqTextIndex start = index;
-    ZqTextDisplayLineBounds(textPtr, &start, 0, nullptr);
-    ZqTextIndex cur = index;
-    cur.byteIndex = 0;
-    Tcl_Size count = 0;
-    while (ZqTextIndexCompare(&cur, &start) < 0) {
-	ZqTextIndex end = cur;
-	ZqTextDisplayLineBounds(textPtr, &end, 1, nullptr);
-	ZqTextIndex next;
-	ZqTextIndexForwBytes(textPtr, &end, 1, &next);
-	if (ZqTextIndexCompare(&next, &cur) <= 0) {
-	    break;
-	}
-	cur = next;
-	count++;
-    }
-    return count;
-}
-
-Tcl_Size CountDisplayLines(ZqText *textPtr, const ZqTextIndex &i1, const ZqTextIndex &i2)
-{
-    int order = ZqTextIndexCompare(&i1, &i2);
-    if (order == 0) {
-	return 0;
-    }
-    const ZqTextIndex &a = order < 0 ? i1 : i2;
-    const ZqTextIndex &b = order < 0 ? i2 : i1;
-    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
-    Tcl_Size numLines = ZqBTreeNumLines(tree, textPtr);
-    if (ZqBTreeLinesTo(textPtr, a.linePtr) == numLines) {
-	return 0;
-    }
-    Tcl_Size count = 0;
-    for (ZqTextLine *line = a.linePtr; line && line != b.linePtr;
-	    line = ZqBTreeNextLine(textPtr, line)) {
-	count += ZqTextMeasureLogicalLine(textPtr, line, 0, nullptr, 0);
-    }
-    count -= DisplayLinesBefore(textPtr, a);
-    if (ZqBTreeLinesTo(textPtr, b.linePtr) != numLines) {
-	count += DisplayLinesBefore(textPtr, b);
-    }
-    return order < 0 ? count : -count;
-}
-
 int XOffset(ZqText *textPtr, const ZqTextIndex &index)
 {
     ZqTextIndex copy = index;
@@ -521,7 +474,7 @@ Tcl_Size CountValue(ZqText *textPtr, CountOption option, const ZqTextIndex &i1,
 	}
 	return ZqTextPixelsAbove(textPtr, &i2) - ZqTextPixelsAbove(textPtr, &i1);
     }
-    case kDisplayLines: return CountDisplayLines(textPtr, i1, i2);
+    case kDisplayLines: return ZqTextCountDisplayLines(textPtr, &i1, &i2);
     default: return 0;
     }
 }

@@ -9,22 +9,17 @@
 
 #include "box.h"
 #include "errors.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 
 namespace {
 
-int Clamp(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
-
 /* Half of a non-negative or negative difference, truncated toward zero. */
 int Half(int64_t value)
 {
-    return Clamp(value / 2);
+    return ZqClampToInt(value / 2);
 }
 
 /* Splits the value as a list of at most four elements. */
@@ -113,23 +108,23 @@ Zqs_Box Zqs_PackBox(Zqs_Box *cavity, int width, int height, Zqs_Side side)
     switch (side) {
     case ZQS_PACK_LEFT:
 	parcel = Zqs_MakeBox(cavity->x, cavity->y, w, cavity->height);
-	cavity->x = Clamp(int64_t{cavity->x} + w);
-	cavity->width = Clamp(int64_t{cavity->width} - w);
+	cavity->x = ZqClampToInt(int64_t{cavity->x} + w);
+	cavity->width = ZqClampToInt(int64_t{cavity->width} - w);
 	break;
     case ZQS_PACK_RIGHT:
-	cavity->width = Clamp(int64_t{cavity->width} - w);
-	parcel = Zqs_MakeBox(Clamp(int64_t{cavity->x} + cavity->width), cavity->y, w,
+	cavity->width = ZqClampToInt(int64_t{cavity->width} - w);
+	parcel = Zqs_MakeBox(ZqClampToInt(int64_t{cavity->x} + cavity->width), cavity->y, w,
 		cavity->height);
 	break;
     case ZQS_PACK_BOTTOM:
-	cavity->height = Clamp(int64_t{cavity->height} - h);
-	parcel = Zqs_MakeBox(cavity->x, Clamp(int64_t{cavity->y} + cavity->height),
+	cavity->height = ZqClampToInt(int64_t{cavity->height} - h);
+	parcel = Zqs_MakeBox(cavity->x, ZqClampToInt(int64_t{cavity->y} + cavity->height),
 		cavity->width, h);
 	break;
     default:
 	parcel = Zqs_MakeBox(cavity->x, cavity->y, cavity->width, h);
-	cavity->y = Clamp(int64_t{cavity->y} + h);
-	cavity->height = Clamp(int64_t{cavity->height} - h);
+	cavity->y = ZqClampToInt(int64_t{cavity->y} + h);
+	cavity->height = ZqClampToInt(int64_t{cavity->height} - h);
 	break;
     }
     return parcel;
@@ -142,15 +137,15 @@ Zqs_Box Zqs_StickBox(Zqs_Box parcel, int width, int height, unsigned int sticky)
     int64_t dx = int64_t{parcel.width} - w, dy = int64_t{parcel.height} - h;
     Zqs_Box box = parcel;
     switch (sticky & (ZQS_STICKY_W | ZQS_STICKY_E)) {
-    case 0: box.x = Clamp(parcel.x + int64_t{Half(dx)}); box.width = w; break;
+    case 0: box.x = ZqClampToInt(parcel.x + int64_t{Half(dx)}); box.width = w; break;
     case ZQS_STICKY_W: box.width = w; break;
-    case ZQS_STICKY_E: box.x = Clamp(parcel.x + dx); box.width = w; break;
+    case ZQS_STICKY_E: box.x = ZqClampToInt(parcel.x + dx); box.width = w; break;
     default: break;
     }
     switch (sticky & (ZQS_STICKY_N | ZQS_STICKY_S)) {
-    case 0: box.y = Clamp(parcel.y + int64_t{Half(dy)}); box.height = h; break;
+    case 0: box.y = ZqClampToInt(parcel.y + int64_t{Half(dy)}); box.height = h; break;
     case ZQS_STICKY_N: box.height = h; break;
-    case ZQS_STICKY_S: box.y = Clamp(parcel.y + dy); box.height = h; break;
+    case ZQS_STICKY_S: box.y = ZqClampToInt(parcel.y + dy); box.height = h; break;
     default: break;
     }
     return box;
@@ -173,7 +168,7 @@ Zqs_Box Zqs_AnchorBox(Zqs_Box parcel, int width, int height, Zq_Anchor anchor)
     case ZQ_ANCHOR_NW: x = 0; y = 0; break;
     default:           x = dx / 2; y = dy / 2; break;
     }
-    return Zqs_MakeBox(Clamp(parcel.x + x), Clamp(parcel.y + y), w, h);
+    return Zqs_MakeBox(ZqClampToInt(parcel.x + x), ZqClampToInt(parcel.y + y), w, h);
 }
 
 Zqs_Box Zqs_PlaceBox(Zqs_Box *cavity, int width, int height, Zqs_Side side, unsigned int sticky)
@@ -186,15 +181,15 @@ Zqs_Box Zqs_PadBox(Zqs_Box box, Zqs_Padding padding)
 {
     int64_t width = int64_t{box.width} - padding.left - padding.right;
     int64_t height = int64_t{box.height} - padding.top - padding.bottom;
-    return Zqs_MakeBox(Clamp(int64_t{box.x} + padding.left), Clamp(int64_t{box.y} + padding.top),
-	    Clamp(std::max<int64_t>(width, 1)), Clamp(std::max<int64_t>(height, 1)));
+    return Zqs_MakeBox(ZqClampToInt(int64_t{box.x} + padding.left), ZqClampToInt(int64_t{box.y} + padding.top),
+	    ZqClampToInt(std::max<int64_t>(width, 1)), ZqClampToInt(std::max<int64_t>(height, 1)));
 }
 
 Zqs_Box Zqs_ExpandBox(Zqs_Box box, Zqs_Padding padding)
 {
-    return Zqs_MakeBox(Clamp(int64_t{box.x} - padding.left), Clamp(int64_t{box.y} - padding.top),
-	    Clamp(int64_t{box.width} + padding.left + padding.right),
-	    Clamp(int64_t{box.height} + padding.top + padding.bottom));
+    return Zqs_MakeBox(ZqClampToInt(int64_t{box.x} - padding.left), ZqClampToInt(int64_t{box.y} - padding.top),
+	    ZqClampToInt(int64_t{box.width} + padding.left + padding.right),
+	    ZqClampToInt(int64_t{box.height} + padding.top + padding.bottom));
 }
 
 /* Each side is truncated to 16 bits (paddings wrap). */

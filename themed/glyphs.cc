@@ -12,6 +12,7 @@
  */
 
 #include "glyphs.h"
+#include "int_limits.h"
 #include "widget_utils.h"
 
 #include <cmath>
@@ -258,8 +259,8 @@ void ZqsArrowSize(int n, int direction, Zq_Window *win, int *widthPtr, int *heig
 	NaturalArrowSize(n, direction, widthPtr, heightPtr);
     }
     double scaling = ZqGetScalingPct(win);
-    *widthPtr = static_cast<int>(std::ceil(*widthPtr * scaling));
-    *heightPtr = static_cast<int>(std::ceil(*heightPtr * scaling));
+    *widthPtr = ZqClampDoubleToInt(std::ceil(*widthPtr * scaling));
+    *heightPtr = ZqClampDoubleToInt(std::ceil(*heightPtr * scaling));
 }
 
 Zq_Image ZqsArrowImage(int n, int direction, const XColor *color, Zq_Window *win)

@@ -13,9 +13,9 @@
 #include "element.h"
 #include "theme.h"
 #include "errors.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -26,11 +26,6 @@ namespace {
 struct Size {
     int width, height;
 };
-
-int ClampSum(int64_t value)
-{
-    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
-}
 
 Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, const ZqsTemplateNode *tmpl)
 {
@@ -79,8 +74,8 @@ Size NodeSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Pad
     ElementSize(layout, node, state | node->state, &ew, &eh, padding);
     Size children = ListSize(layout, node->child, state);
     return Size{
-	std::max(ClampSum(int64_t{padding->left} + padding->right + children.width), ew),
-	std::max(ClampSum(int64_t{padding->top} + padding->bottom + children.height), eh)};
+	std::max(ZqClampToInt(int64_t{padding->left} + padding->right + children.width), ew),
+	std::max(ZqClampToInt(int64_t{padding->top} + padding->bottom + children.height), eh)};
 }
 
 /* Side-flagged nodes add their extent to the rest of the list; others overlap it. */
@@ -96,9 +91,9 @@ Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state)
 	Size own = NodeSize(layout, *it, state, &padding);
 	unsigned int flags = (*it)->flags;
 	rest.width = flags & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT)
-		? ClampSum(int64_t{own.width} + rest.width) : std::max(own.width, rest.width);
+		? ZqClampToInt(int64_t{own.width} + rest.width) : std::max(own.width, rest.width);
 	rest.height = flags & (ZQS_SIDE_TOP | ZQS_SIDE_BOTTOM)
-		? ClampSum(int64_t{own.height} + rest.height) : std::max(own.height, rest.height);
+		? ZqClampToInt(int64_t{own.height} + rest.height) : std::max(own.height, rest.height);
     }
     return rest;
 }

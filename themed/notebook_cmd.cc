@@ -10,9 +10,9 @@
 #include "layout.h"
 #include "package.h"
 #include "errors.h"
+#include "../core/int_limits.h"
 
 #include <cerrno>
-#include <climits>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -74,7 +74,7 @@ const char *ReadInt(const char *p, int *valuePtr)
     if (end == p || *p == '\0') {
 	return nullptr;
     }
-    *valuePtr = static_cast<int>(value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : value);
+    *valuePtr = ZqClampToInt(value);
     return end;
 }
 

@@ -18,6 +18,7 @@
 #include "layout.h"
 #include "package.h"
 #include "errors.h"
+#include "../core/x_limits.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -26,13 +27,10 @@
 
 namespace {
 
-/* Largest length the panedwindow computes with, so sums never overflow an int. */
-constexpr long long kMaxExtent = 1 << 20;
-
-int ClampExtent(long long value)
-{
-    return static_cast<int>(std::clamp(value, -kMaxExtent, kMaxExtent));
-}
+/*
+ * Sash positions stay within X's coordinate range and lengths (panes,
+ * sashes, requests) within its sizes; sums of them are made in 64 bits.
+ */
 
 /* --- records and option templates ------------------------------------------------ */
 
@@ -111,7 +109,7 @@ int ShoveUp(Paned *pw, Tcl_Size i, int pos)
 	p = std::max<long long>(p, 0);
     }
     for (; j <= i; j++, p += t) {
-	PaneAt(pw, j)->sashPos = ClampExtent(p);
+	PaneAt(pw, j)->sashPos = ZqXCoord(p);
     }
     return PaneAt(pw, i)->sashPos;
 }
@@ -132,7 +130,7 @@ int ShoveDown(Paned *pw, Tcl_Size i, int pos)
 	p = PaneAt(pw, last)->sashPos;
     }
     for (; j >= i; j--, p -= t) {
-	PaneAt(pw, j)->sashPos = ClampExtent(p);
+	PaneAt(pw, j)->sashPos = ZqXCoord(p);
     }
     return PaneAt(pw, i)->sashPos;
 }
@@ -144,7 +142,7 @@ void AdjustPanes(Paned *pw)
     Tcl_Size count = Zqs_NumberContent(pw->mgr);
     for (Tcl_Size i = 0; i < count; i++) {
 	Pane *pane = PaneAt(pw, i);
-	pane->reqSize = ClampExtent(std::max<long long>(pane->sashPos - pos, 0));
+	pane->reqSize = ZqXLength(pane->sashPos - pos);
 	pos = static_cast<long long>(pane->sashPos) + pw->sashThickness;
     }
 }
@@ -179,7 +177,7 @@ void PlaceSashes(Paned *pw, int width, int height)
 	long long extra = std::min(weight, remainder);
 	remainder -= extra;
 	long long size = std::max<long long>(pane->reqSize + delta * weight + extra, 0);
-	pane->sashPos = ClampExtent(pos + size);
+	pane->sashPos = ZqXCoord(pos + size);
 	pos = static_cast<long long>(pane->sashPos) + pw->sashThickness;
     }
     ShoveUp(pw, count - 1, available);
@@ -198,13 +196,13 @@ int PanedSize(void *record, int *widthPtr, int *heightPtr)
 	along += PaneAt(pw, i)->reqSize;
 	across = std::max<long long>(across, Vertical(pw) ? Zq_ReqWidth(win) : Zq_ReqHeight(win));
     }
-    *widthPtr = ClampExtent(Vertical(pw) ? across : along);
-    *heightPtr = ClampExtent(Vertical(pw) ? along : across);
+    *widthPtr = ZqXLength(Vertical(pw) ? across : along);
+    *heightPtr = ZqXLength(Vertical(pw) ? along : across);
     if (pw->width > 0) {
-	*widthPtr = ClampExtent(pw->width);
+	*widthPtr = ZqXLength(pw->width);
     }
     if (pw->height > 0) {
-	*heightPtr = ClampExtent(pw->height);
+	*heightPtr = ZqXLength(pw->height);
     }
     return 1;
 }
@@ -460,7 +458,7 @@ int SashposCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
     }
     Pane *pane = PaneAt(pw, index);
     if (objc == 4) {
-	int pos = ClampExtent(newPos);
+	int pos = ZqXCoord(newPos);
 	if (pos < pane->sashPos) {
 	    ShoveUp(pw, index, pos);
 	} else {
@@ -549,7 +547,7 @@ Zqs_Layout *PanedGetLayout(Tcl_Interp *interp, Zqs_Theme *theme, void *record)
     int width = 0, height = 0;
     Zqs_RebindSublayout(sashLayout, pw);
     Zqs_LayoutSize(sashLayout, 0, &width, &height);
-    pw->sashThickness = ClampExtent(Vertical(pw) ? height : width);
+    pw->sashThickness = ZqXLength(Vertical(pw) ? height : width);
     if (pw->sashLayout) {
 	Zqs_FreeLayout(pw->sashLayout);
     }
@@ -595,7 +593,7 @@ void SashSize(void *, void *record, Zq_Window *win, Zqs_State, int *widthPtr, in
 	    || Zq_GetPixelsFromObj(nullptr, win, sash->thicknessObj, &thickness) != TCL_OK) {
 	thickness = 5;
     }
-    *widthPtr = *heightPtr = ClampExtent(std::max(thickness, 0));
+    *widthPtr = *heightPtr = ZqXLength(thickness);
 }
 
 void SashDraw(void *, void *, Zq_Window *, Drawable, Zqs_Box, Zqs_State)
@@ -624,7 +622,7 @@ int GripSize(GripElement *grip, Zq_Window *win)
 	    || Zq_GetPixelsFromObj(nullptr, win, grip->gripSizeObj, &size) != TCL_OK) {
 	size = 20;
     }
-    return ClampExtent(std::max(size, 0));
+    return ZqXLength(size);
 }
 
 /* Client data 0: hgrip (a grip along x), 1: vgrip. */

@@ -9,6 +9,7 @@
 #include "layout.h"
 #include "package.h"
 #include "value_widgets.h"
+#include "../core/int_limits.h"
 #include "widget_core.h"
 
 #include <algorithm>
@@ -78,8 +79,8 @@ void ScrollbarDoLayout(void *record)
     int length = vertical ? parcel.height : parcel.width;
     int minSize = vertical ? reqHeight : reqWidth;
     int span = length - minSize;
-    int start = ZqsTruncToInt(sb->first * span);
-    int end = std::clamp(minSize + ZqsTruncToInt(sb->last * span), 0, length);
+    int start = ZqClampDoubleToInt(sb->first * span);
+    int end = std::clamp(ZqSatAdd(minSize, ZqClampDoubleToInt(sb->last * span)), 0, length);
     start = std::clamp(start, 0, end);
     Zqs_Box box = parcel;
     if (vertical) {

@@ -15,6 +15,7 @@
 #include "glyphs.h"
 #include "layout.h"
 #include "theme.h"
+#include "../core/int_limits.h"
 #include "../core/widget_utils.h"
 #include "../core/x_limits.h"
 
@@ -36,15 +37,14 @@ int TreeviewColumnWidths(TreeviewWidget *tv)
     tv->titleWidth = 0;
     for (Tcl_WideInt i = TreeviewStartIndex(tv); i < tv->nDisplayColumns; i++) {
 	if (i == tv->titleColumns) {
-	    tv->titleWidth = static_cast<int>(std::min(width, 0x7fffffffLL));
+	    tv->titleWidth = ZqClampToInt(width);
 	}
 	width += tv->displayColumns[i]->width;
     }
-    width = std::clamp(width, -0x7fffffffLL, 0x7fffffffLL);
     if (tv->titleColumns >= tv->nDisplayColumns) {
-	tv->titleWidth = static_cast<int>(width);
+	tv->titleWidth = ZqClampToInt(width);
     }
-    return static_cast<int>(width);
+    return ZqClampToInt(width);
 }
 
 namespace {
@@ -418,8 +418,7 @@ void DrawItem(TreeviewWidget *tv, TreeviewItem *item, Drawable d)
 {
     long long row = item->rowPos >= tv->titleRows ? item->rowPos - tv->yscroll.first
 	    : item->rowPos;
-    RowGeometry geom = {ZqXCoord(static_cast<int>(std::clamp(
-	    tv->treeArea.y + row * tv->rowHeight, -32768LL, 32767LL))),
+    RowGeometry geom = {ZqXCoord(tv->treeArea.y + row * tv->rowHeight),
 	    static_cast<int>(std::min(32767LL, 1LL * tv->rowHeight * item->height))};
     RowRecords rows;
     Zqs_State base = ItemDrawState(tv, item);
@@ -502,7 +501,7 @@ void DrawHeadings(TreeviewWidget *tv, Drawable d)
     for (Tcl_WideInt i = std::max(start, tv->titleColumns); i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
 	if (x + col->width > tv->titleWidth && x < 32767) {
-	    DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(static_cast<int>(x)), area.y, col->width,
+	    DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(x), area.y, col->width,
 		    area.height), bg, d);
 	}
 	x += col->width;
@@ -510,7 +509,7 @@ void DrawHeadings(TreeviewWidget *tv, Drawable d)
     long long tx = area.x;
     for (Tcl_WideInt i = start; i < tv->titleColumns && i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
-	DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(static_cast<int>(tx)), area.y, col->width,
+	DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(tx), area.y, col->width,
 		area.height), bg, d);
 	tx += col->width;
     }

@@ -13,6 +13,7 @@
 #include "layout.h"
 #include "package.h"
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -61,10 +62,10 @@ int TreeviewBoundingBox(TreeviewWidget *tv, TreeviewItem *item, TreeviewColumn *
 	    : item->rowPos;
     long long xfirst = tv->xscroll.first;
     Zqs_Box box;
-    box.y = static_cast<int>(tv->treeArea.y + row * RowHeight(tv));
-    box.height = RowHeight(tv) * item->height;
+    box.y = ZqClampToInt(tv->treeArea.y + row * RowHeight(tv));
+    box.height = ZqSatMul(RowHeight(tv), item->height);
     if (column == nullptr) {
-	box.x = static_cast<int>(tv->treeArea.x - xfirst);
+	box.x = ZqClampToInt(tv->treeArea.x - xfirst);
 	box.width = TreeviewColumnWidths(tv);
 	*boxPtr = box;
 	return 1;
@@ -77,12 +78,12 @@ int TreeviewBoundingBox(TreeviewWidget *tv, TreeviewItem *item, TreeviewColumn *
     for (Tcl_WideInt i = TreeviewStartIndex(tv); i < index; i++) {
 	x += tv->displayColumns[i]->width;
     }
-    box.x = static_cast<int>(x);
+    box.x = ZqClampToInt(x);
     box.width = column->width;
     if (column == &tv->column0) {
-	int shift = tv->indent * std::max(0, item->depth - 1);
-	box.x += shift;
-	box.width -= shift;
+	long long shift = static_cast<long long>(tv->indent) * std::max(0, item->depth - 1);
+	box.x = ZqClampToInt(box.x + shift);
+	box.width = ZqClampToInt(box.width - shift);
     }
     *boxPtr = box;
     return 1;

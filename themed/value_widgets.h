@@ -12,7 +12,6 @@
 #include "zqs.h"
 
 #include <cmath>
-#include <limits>
 
 /* Each creates its class command and registers its layouts in "default". */
 int ZqsProgressbarInit(Tcl_Interp *interp);
@@ -55,21 +54,6 @@ inline int ZqsFractionOf(double fraction, int length)
 	return 0;
     }
     return static_cast<int>(ZqsClampFraction(fraction) * length);
-}
-
-/* A double within the range of int (not a number: 0), truncated. */
-inline int ZqsTruncToInt(double value)
-{
-    if (std::isnan(value)) {
-	return 0;
-    }
-    if (value <= static_cast<double>(std::numeric_limits<int>::min())) {
-	return std::numeric_limits<int>::min();
-    }
-    if (value >= static_cast<double>(std::numeric_limits<int>::max())) {
-	return std::numeric_limits<int>::max();
-    }
-    return static_cast<int>(value);
 }
 
 /* Stores a new value in a record's value slot, releasing the old one. */

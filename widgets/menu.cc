@@ -21,6 +21,7 @@
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -387,10 +388,7 @@ void TraceEntry(ZqMenuEntry *mePtr)
 
 void ImageChanged(void *clientData, int, int, int, int, int, int)
 {
-    auto *mePtr = static_cast<ZqMenuEntry *>(clientData);
-    if (mePtr->menuPtr->win) {
-	ZqScheduleMenuGeometry(mePtr->menuPtr);
-    }
+    ZqScheduleEntryGeometry(static_cast<ZqMenuEntry *>(clientData));
 }
 
 void SelectImageChanged(void *clientData, int, int, int, int, int, int)
@@ -499,6 +497,18 @@ void Renumber(ZqMenu *menuPtr, Tcl_Size from)
     for (Tcl_Size i = from; i < menuPtr->numEntries; i++) {
 	menuPtr->entries[i]->index = static_cast<int>(i);
     }
+}
+
+/* Makes room for one more entry pointer; the array grows by halves, so appends cost O(1). */
+void ReserveEntrySlot(ZqMenu *menuPtr)
+{
+    if (menuPtr->numEntries < menuPtr->entryCapacity) {
+	return;
+    }
+    Tcl_Size capacity = std::max<Tcl_Size>(8, menuPtr->entryCapacity + menuPtr->entryCapacity / 2);
+    menuPtr->entries = static_cast<ZqMenuEntry **>(
+	    Tcl_Realloc(menuPtr->entries, sizeof(ZqMenuEntry *) * capacity));
+    menuPtr->entryCapacity = capacity;
 }
 
 /* ---- Entry variables ---------------------------------------------------- */
@@ -778,7 +788,9 @@ void ZqRemoveEntryAt(ZqMenu *menuPtr, Tcl_Size index)
     if (menuPtr->numEntries == 0) {
 	Tcl_Free(menuPtr->entries);
 	menuPtr->entries = nullptr;
+	menuPtr->entryCapacity = 0;
     }
+    ZqMenuEntriesChanged(menuPtr);
     if (menuPtr->active == index) {
 	menuPtr->active = -1;
     } else if (menuPtr->active > index) {
@@ -835,11 +847,6 @@ int ZqConfigureMenuInstances(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc,
 ZqMenuEntry *ZqCreateMenuEntry(ZqMenu *menuPtr, Tcl_Size index, int kind)
 {
     MenuThreadData &data = threadData;
-    auto **newEntries = static_cast<ZqMenuEntry **>(
-	    Tcl_Alloc(sizeof(ZqMenuEntry *) * (menuPtr->numEntries + 1)));
-    for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
-	newEntries[i < index ? i : i + 1] = menuPtr->entries[i];
-    }
     auto *mePtr = static_cast<ZqMenuEntry *>(Tcl_Alloc(sizeof(ZqMenuEntry)));
     std::memset(mePtr, 0, sizeof(ZqMenuEntry));
     mePtr->kind = kind;
@@ -852,16 +859,15 @@ ZqMenuEntry *ZqCreateMenuEntry(ZqMenu *menuPtr, Tcl_Size index, int kind)
     if (Zq_InitOptions(menuPtr->interp, mePtr, mePtr->optionTable, menuPtr->win) != TCL_OK) {
 	Zq_FreeConfigOptions(mePtr, mePtr->optionTable, menuPtr->win);
 	Tcl_Free(mePtr);
-	Tcl_Free(newEntries);
 	return nullptr;
     }
-    newEntries[index] = mePtr;
-    if (menuPtr->entries) {
-	Tcl_Free(menuPtr->entries);
-    }
-    menuPtr->entries = newEntries;
+    ReserveEntrySlot(menuPtr);
+    std::memmove(&menuPtr->entries[index + 1], &menuPtr->entries[index],
+	    sizeof(ZqMenuEntry *) * (menuPtr->numEntries - index));
+    menuPtr->entries[index] = mePtr;
     menuPtr->numEntries++;
     Renumber(menuPtr, index);
+    ZqMenuEntriesChanged(menuPtr);
     if (menuPtr->active >= index) {
 	menuPtr->active++;
     }
@@ -901,7 +907,7 @@ int ZqApplyEntryOptions(ZqMenuEntry *mePtr, Tcl_Size objc, Tcl_Obj *const objv[]
 	return Tcl_RestoreInterpState(interp, error);
     }
     Zq_FreeSavedOptions(&saved);
-    ZqScheduleMenuGeometry(menuPtr);
+    ZqScheduleEntryGeometry(mePtr);
     return TCL_OK;
 }
 
@@ -1004,6 +1010,8 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
     Tcl_Free(menuPtr->entries);
     menuPtr->entries = nullptr;
     menuPtr->numEntries = 0;
+    menuPtr->entryCapacity = 0;
+    ZqFreeMenuLayout(menuPtr);
     FreeDrawResources(menuPtr);
     Tcl_DeleteHashTable(&menuPtr->entryTable);
     Zq_FreeConfigOptions(menuPtr, MenuTable(), menuPtr->win);

@@ -38,6 +38,7 @@ enum { ZQ_ENTRY_ACTIVE, ZQ_ENTRY_DISABLED, ZQ_ENTRY_NORMAL };
 #define ZQ_ENTRY_SELECTED		0x1
 #define ZQ_ENTRY_NEEDS_REDISPLAY	0x2
 #define ZQ_ENTRY_LAST_COLUMN		0x4
+#define ZQ_ENTRY_MEASURE_STALE		0x8	/* waits in the layout's list to be measured */
 #define ZQ_ENTRY_HELP_MENU		0x40000000
 
 typedef struct ZqMenu ZqMenu;
@@ -83,7 +84,13 @@ typedef struct ZqMenuEntry {
     ZqMenuReference *childMenuRefPtr;
     struct ZqMenuEntry *nextCascadePtr;
     Tcl_Size indicatorSize;
+    /* The entry's measured needs, kept between layouts (menu_draw.cc). */
+    int needHeight, needLabel, needAccel, needIndicator;
+    char measuredBreak;
 } ZqMenuEntry;
+
+/* The layout and redisplay state kept between idle calls (menu_draw.cc). */
+typedef struct ZqMenuLayout ZqMenuLayout;
 
 /* One menu instance (the master or a clone). */
 struct ZqMenu {
@@ -125,6 +132,8 @@ struct ZqMenu {
     int activeRelief;
     Tcl_HashTable entryTable;
     int idCounter;
+    Tcl_Size entryCapacity;	/* slots allocated in entries */
+    ZqMenuLayout *layout;	/* null until the first layout */
 };
 
 /* A toplevel whose -menu names a menu. */
@@ -182,6 +191,9 @@ int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
 /* ---- menu_draw.cc ---- */
 void ZqScheduleMenuGeometry(ZqMenu *menuPtr);
 void ZqMenuGeometryNow(ZqMenu *menuPtr);
+void ZqScheduleEntryGeometry(ZqMenuEntry *mePtr);
+void ZqMenuEntriesChanged(ZqMenu *menuPtr);
+void ZqFreeMenuLayout(ZqMenu *menuPtr);
 void ZqScheduleMenuRedraw(ZqMenu *menuPtr, ZqMenuEntry *mePtr);
 void ZqMenuEventProc(void *clientData, XEvent *eventPtr);
 void ZqCancelMenuIdle(ZqMenu *menuPtr);

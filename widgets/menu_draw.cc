@@ -5,9 +5,12 @@
  *	the event handler of menu windows, the layout of vertical menus and of
  *	menubars (with the help cascade last), the drawing of one entry, and
  *	posting a menu at a point or a cascade's submenu beside its entry.
+ *	A vertical menu keeps its entries' measured sizes and its columns
+ *	between layouts, and redraws only damaged or changed entries that can
+ *	be seen, so a re-post or a change of one entry costs what changed.
  *
- *	Sections: scheduling; sizes; vertical layout; menubar layout; entry
- *	drawing; display; events; posting.
+ *	Sections: scheduling; layout and redisplay state; sizes; vertical
+ *	layout; menubar layout; entry drawing; display; events; posting.
  */
 
 #include "menu.h"
@@ -23,6 +26,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,10 +43,112 @@ double Scale(const ZqMenu *menuPtr)
     return ZqGetScreenScaling(menuPtr->win);
 }
 
+/* ---- Layout and redisplay state ---------------------------------------------- */
+
+/* A rectangle [x0, x1) x [y0, y1) in window coordinates. */
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    void Add(const Box &b)
+    {
+	if (b.Empty()) {
+	    return;
+	}
+	if (Empty()) {
+	    *this = b;
+	    return;
+	}
+	x0 = std::min(x0, b.x0);
+	y0 = std::min(y0, b.y0);
+	x1 = std::max(x1, b.x1);
+	y1 = std::max(y1, b.y1);
+    }
+    Box Cut(const Box &b) const
+    {
+	return Box{std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)};
+    }
+};
+
+constexpr Box kEverywhere{INT_MIN / 2, INT_MIN / 2, INT_MAX / 2, INT_MAX / 2};
+
+/* The widest need of one part of a column and how many entries need that much. */
+struct Widest {
+    int width = 0, count = 0;
+    void Add(int need)
+    {
+	if (need > width) {
+	    width = need;
+	    count = 1;
+	} else if (need == width) {
+	    count++;
+	}
+    }
+    /* Follows one entry's need from old to now; false when the widest changes. */
+    bool Follow(int old, int now)
+    {
+	if (now > width || (old == width && now < width && count == 1)) {
+	    return false;
+	}
+	count += (now == width) - (old == width);
+	return true;
+    }
+};
+
+/* One column of a vertical menu: its first entry, place and widest parts. */
+struct MenuColumn {
+    Tcl_Size start;
+    int x, width;
+    Widest indicator, label, accel;
+};
+
+/* Entries whose options changed wait here to be measured; beyond this many, all are. */
+constexpr size_t kMaxStaleEntries = 64;
+
+} // namespace
+
+/*
+ * What a vertical menu keeps between idle calls so that its cost follows
+ * what changed: whether every entry's needs are measured (else all are at
+ * the next layout), the entries measured since, the columns of the last
+ * layout, and what waits to be redrawn (a damaged area and a range of
+ * entries flagged one by one).
+ */
+struct ZqMenuLayout {
+    bool measured = false;
+    bool laidOut = false;
+    std::vector<ZqMenuEntry *> stale;
+    std::vector<MenuColumn> columns;
+    Box damage;
+    Tcl_Size dirtyFirst = 0, dirtyLast = -1;
+};
+
+namespace {
+
+ZqMenuLayout &LayoutOf(ZqMenu *menuPtr)
+{
+    if (menuPtr->layout == nullptr) {
+	menuPtr->layout = new ZqMenuLayout;
+    }
+    return *menuPtr->layout;
+}
+
+/* The whole window waits to be redrawn. */
 void FlagAll(ZqMenu *menuPtr)
 {
-    for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
-	menuPtr->entries[i]->entryFlags |= ZQ_ENTRY_NEEDS_REDISPLAY;
+    LayoutOf(menuPtr).damage = kEverywhere;
+}
+
+/* One entry waits to be redrawn. */
+void FlagEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr)
+{
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
+    mePtr->entryFlags |= ZQ_ENTRY_NEEDS_REDISPLAY;
+    Tcl_Size i = mePtr->index;
+    if (layout.dirtyFirst > layout.dirtyLast) {
+	layout.dirtyFirst = layout.dirtyLast = i;
+    } else {
+	layout.dirtyFirst = std::min(layout.dirtyFirst, i);
+	layout.dirtyLast = std::max(layout.dirtyLast, i);
     }
 }
 
@@ -135,19 +241,67 @@ void IndicatorSize(ZqMenuEntry *mePtr, int bw, int *wPtr, int *hPtr)
 
 /* ---- Vertical layout --------------------------------------------------------- */
 
-struct Column {
-    int x, start, indicator = 0, label = 0, accel = 0;
+/* The menu-wide values that entry sizes depend on. */
+struct Metrics {
+    int bw, abw, pad;
 };
 
-void CloseColumn(ZqMenu *menuPtr, Column &col, Tcl_Size end, int abw, int M, bool last)
+Metrics MenuMetrics(ZqMenu *menuPtr)
 {
-    int labelWidth = (col.accel > 0 ? M : 0) + col.label;
-    int width = col.indicator + col.accel + labelWidth + 2 * abw;
+    return Metrics{ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr),
+	ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr), Rnd(2 * Scale(menuPtr))};
+}
+
+/*
+ * Measures one entry of a vertical menu: its height and what it needs of
+ * its column's indicator, label and accelerator parts, kept in the entry.
+ */
+void MeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, const Metrics &m)
+{
+    Zq_Font font = ZqMenuEntryFont(mePtr);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    int lineSpace = fm.ascent + fm.descent;
+    int margin = mePtr->hideMargin ? 0 : m.pad;
+    mePtr->entryFlags &= ~ZQ_ENTRY_MEASURE_STALE;
+    mePtr->measuredBreak = mePtr->columnBreak;
+    mePtr->needLabel = mePtr->needAccel = mePtr->needIndicator = 0;
+    if (mePtr->kind == ZQ_MENU_TEAROFF) {
+	bool normal = menuPtr->menuType == ZQ_MENU_NORMAL;
+	mePtr->height = normal ? lineSpace : 0;
+	mePtr->needLabel = normal ? Zq_TextWidth(font, "W", 1) : 0;
+    } else if (mePtr->kind == ZQ_MENU_SEPARATOR) {
+	mePtr->height = lineSpace;
+    } else {
+	int w, h;
+	LabelSize(mePtr, font, fm, &w, &h);
+	mePtr->height = std::max(h, lineSpace);
+	mePtr->needLabel = w + margin;
+	int accel = 0;
+	if (mePtr->kind == ZQ_MENU_CASCADE) {
+	    accel = 2 * Rnd(4 * Scale(menuPtr)) + 2;
+	} else if (mePtr->accelPtr && menuPtr->menuType != ZQ_MENUBAR) {
+	    accel = Zq_TextWidth(font, Tcl_GetString(mePtr->accelPtr), mePtr->accelLength);
+	}
+	mePtr->needAccel = accel + margin;
+	int iw, ih;
+	IndicatorSize(mePtr, m.bw, &iw, &ih);
+	mePtr->needIndicator = iw + margin;
+	mePtr->height = m.pad + 2 * m.abw + std::max(mePtr->height, ih);
+    }
+    mePtr->needHeight = mePtr->height;
+}
+
+/* Gives the entries of a column its place and widths; returns the next column's x. */
+int CloseColumn(ZqMenu *menuPtr, MenuColumn &col, Tcl_Size end, int abw, int M, bool last)
+{
+    int labelWidth = (col.accel.width > 0 ? M : 0) + col.label.width;
+    col.width = col.indicator.width + col.accel.width + labelWidth + 2 * abw;
     for (Tcl_Size i = col.start; i < end; i++) {
 	ZqMenuEntry *mePtr = menuPtr->entries[i];
-	mePtr->indicatorSpace = col.indicator;
+	mePtr->indicatorSpace = col.indicator.width;
 	mePtr->labelWidth = labelWidth;
-	mePtr->width = width;
+	mePtr->width = col.width;
 	mePtr->x = col.x;
 	if (last) {
 	    mePtr->entryFlags |= ZQ_ENTRY_LAST_COLUMN;
@@ -155,78 +309,105 @@ void CloseColumn(ZqMenu *menuPtr, Column &col, Tcl_Size end, int abw, int M, boo
 	    mePtr->entryFlags &= ~ZQ_ENTRY_LAST_COLUMN;
 	}
     }
-    col.x += width;
+    return col.x + col.width;
 }
 
-/* Sizes one ordinary entry and widens the column's parts. */
-void MeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, Column &col, int pad, int bw, int abw)
+/* Stacks the measured entries in columns (arithmetic only) and sets the total size. */
+void PlaceStandardEntries(ZqMenu *menuPtr, const Metrics &m)
 {
-    Zq_Font font = ZqMenuEntryFont(mePtr);
-    Zq_FontMetrics fm;
-    Zq_GetFontMetrics(font, &fm);
-    int lineSpace = fm.ascent + fm.descent;
-    int margin = mePtr->hideMargin ? 0 : pad;
-    if (mePtr->kind == ZQ_MENU_TEAROFF) {
-	bool normal = menuPtr->menuType == ZQ_MENU_NORMAL;
-	mePtr->height = normal ? lineSpace : 0;
-	if (normal) {
-	    col.label = std::max(col.label, Zq_TextWidth(font, "W", 1));
-	}
-	return;
-    }
-    if (mePtr->kind == ZQ_MENU_SEPARATOR) {
-	mePtr->height = lineSpace;
-	return;
-    }
-    int w, h;
-    LabelSize(mePtr, font, fm, &w, &h);
-    mePtr->height = h;
-    col.label = std::max(col.label, w + margin);
-    int accel = 0;
-    double s = Scale(menuPtr);
-    if (mePtr->kind == ZQ_MENU_CASCADE) {
-	accel = 2 * Rnd(4 * s) + 2;
-    } else if (mePtr->accelPtr && menuPtr->menuType != ZQ_MENUBAR) {
-	accel = Zq_TextWidth(font, Tcl_GetString(mePtr->accelPtr), mePtr->accelLength);
-    }
-    col.accel = std::max(col.accel, accel + margin);
-    mePtr->height = std::max(mePtr->height, lineSpace);
-    int iw, ih;
-    IndicatorSize(mePtr, bw, &iw, &ih);
-    col.indicator = std::max(col.indicator, iw + margin);
-    mePtr->height = pad + 2 * abw + std::max(mePtr->height, ih);
-}
-
-void ComputeStandardGeometry(ZqMenu *menuPtr)
-{
-    int bw = ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr);
-    int abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
-    int pad = Rnd(2 * Scale(menuPtr));
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
     Zq_Font menuFont = Zq_GetFontFromObj(menuPtr->win, menuPtr->fontPtr);
     int M = menuFont ? Zq_TextWidth(menuFont, "M", 1) : 0;
-    Column col;
-    col.x = bw;
-    col.start = 0;
-    int y = bw, windowHeight = 0;
+    layout.columns.clear();
+    MenuColumn col{0, m.bw, 0, {}, {}, {}};
+    int y = m.bw, windowHeight = 0;
     for (Tcl_Size j = 0; j < menuPtr->numEntries; j++) {
 	ZqMenuEntry *mePtr = menuPtr->entries[j];
 	if (j > 0 && mePtr->columnBreak) {
-	    CloseColumn(menuPtr, col, j, abw, M, false);
-	    col.indicator = col.label = col.accel = 0;
-	    y = bw;
-	    col.start = static_cast<int>(j);
+	    int x = CloseColumn(menuPtr, col, j, m.abw, M, false);
+	    layout.columns.push_back(col);
+	    col = MenuColumn{j, x, 0, {}, {}, {}};
+	    y = m.bw;
 	}
-	MeasureEntry(menuPtr, mePtr, col, pad, bw, abw);
+	col.indicator.Add(mePtr->needIndicator);
+	col.label.Add(mePtr->needLabel);
+	col.accel.Add(mePtr->needAccel);
+	mePtr->height = mePtr->needHeight;
 	mePtr->y = y;
 	y += mePtr->height;
 	windowHeight = std::max(windowHeight, y);
     }
-    CloseColumn(menuPtr, col, menuPtr->numEntries, abw, M, true);
-    menuPtr->totalWidth = std::max(1, col.x + bw);
-    menuPtr->totalHeight = std::max(1, windowHeight + bw);
+    int right = CloseColumn(menuPtr, col, menuPtr->numEntries, m.abw, M, true);
+    layout.columns.push_back(col);
+    layout.laidOut = true;
+    menuPtr->totalWidth = std::max(1, right + m.bw);
+    menuPtr->totalHeight = std::max(1, windowHeight + m.bw);
     if (menuPtr->numEntries == 0) {
-	menuPtr->totalWidth = std::max(1, 2 * bw + 2 * abw);
+	menuPtr->totalWidth = std::max(1, 2 * m.bw + 2 * m.abw);
     }
+}
+
+/* The column of the last layout that holds entry index i. */
+MenuColumn &ColumnOf(ZqMenuLayout &layout, Tcl_Size i)
+{
+    auto after = std::upper_bound(layout.columns.begin(), layout.columns.end(), i,
+	    [](Tcl_Size index, const MenuColumn &c) { return index < c.start; });
+    return *(after - 1);
+}
+
+/*
+ * Measures an entry again after its own options changed; true when the
+ * layout must be redone (its height, column break or a column width
+ * changed), false when only the entry itself needs redrawing.
+ */
+bool RemeasureEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, const Metrics &m)
+{
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
+    int oldHeight = mePtr->needHeight, oldLabel = mePtr->needLabel;
+    int oldAccel = mePtr->needAccel, oldIndicator = mePtr->needIndicator;
+    char oldBreak = mePtr->measuredBreak;
+    MeasureEntry(menuPtr, mePtr, m);
+    if (!layout.laidOut || mePtr->index >= menuPtr->numEntries
+	    || mePtr->needHeight != oldHeight || mePtr->measuredBreak != oldBreak) {
+	return true;
+    }
+    MenuColumn &col = ColumnOf(layout, mePtr->index);
+    return !(col.label.Follow(oldLabel, mePtr->needLabel)
+	    && col.accel.Follow(oldAccel, mePtr->needAccel)
+	    && col.indicator.Follow(oldIndicator, mePtr->needIndicator));
+}
+
+/*
+ * Lays a vertical menu out. Entries are measured again only when their
+ * own options changed, or all of them after a change of the menu; the
+ * placing is redone only when a size or column changed. Returns whether
+ * the places changed (else only the remeasured entries are flagged).
+ */
+bool ComputeStandardGeometry(ZqMenu *menuPtr)
+{
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
+    Metrics m = MenuMetrics(menuPtr);
+    bool place = !layout.laidOut;
+    if (!layout.measured) {
+	for (Tcl_Size j = 0; j < menuPtr->numEntries; j++) {
+	    MeasureEntry(menuPtr, menuPtr->entries[j], m);
+	}
+	layout.measured = true;
+	place = true;
+    } else {
+	for (ZqMenuEntry *mePtr : layout.stale) {
+	    if (RemeasureEntry(menuPtr, mePtr, m)) {
+		place = true;
+	    } else {
+		FlagEntry(menuPtr, mePtr);
+	    }
+	}
+    }
+    layout.stale.clear();
+    if (place) {
+	PlaceStandardEntries(menuPtr, m);
+    }
+    return place;
 }
 
 /* ---- Menubar layout ------------------------------------------------------------ */
@@ -630,6 +811,136 @@ void DisplayEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, int flags)
 	    mePtr->y);
 }
 
+/* What one redisplay of a menu draws with. */
+struct Painter {
+    ZqMenu *menuPtr;
+    Zq_3DBorder border;
+    int bw, W, H, flags;
+
+    /* Draws an entry with a positive size, and right of it when it ends a row. */
+    void Entry(ZqMenuEntry *mePtr) const
+    {
+	mePtr->entryFlags &= ~ZQ_ENTRY_NEEDS_REDISPLAY;
+	if (mePtr->width <= 0 || mePtr->height <= 0) {
+	    return;
+	}
+	DisplayEntry(menuPtr, mePtr, flags);
+	if (mePtr->entryFlags & ZQ_ENTRY_LAST_COLUMN) {
+	    int right = mePtr->x + mePtr->width;
+	    FillFlat(menuPtr, border, right, mePtr->y, W - bw - right, mePtr->height);
+	}
+    }
+};
+
+Box EntryBox(const ZqMenuEntry *mePtr)
+{
+    return Box{mePtr->x, mePtr->y, mePtr->x + mePtr->width, mePtr->y + mePtr->height};
+}
+
+/* The part of the menu's window inside its virtual root: all that can be seen. */
+Box VisiblePart(ZqMenu *menuPtr)
+{
+    Zq_Window *win = menuPtr->win;
+    int rx, ry, vx, vy, vw, vh;
+    Zq_GetRootCoords(win, &rx, &ry);
+    Zq_GetVRootGeometry(win, &vx, &vy, &vw, &vh);
+    Box window{0, 0, Zq_Width(win), Zq_Height(win)};
+    return window.Cut(Box{vx - rx, vy - ry, vx + vw - rx, vy + vh - ry});
+}
+
+/* Draws the entries of a vertical menu that meet the area, column by column. */
+void PaintArea(const Painter &p, const ZqMenuLayout &layout, const Box &area)
+{
+    ZqMenu *menuPtr = p.menuPtr;
+    Tcl_Size n = menuPtr->numEntries;
+    for (size_t c = 0; c < layout.columns.size(); c++) {
+	const MenuColumn &col = layout.columns[c];
+	bool last = c + 1 == layout.columns.size();
+	Tcl_Size end = last ? n : std::min(n, layout.columns[c + 1].start);
+	int right = last ? p.W : col.x + col.width;
+	if (col.start >= end || col.x >= area.x1 || right <= area.x0) {
+	    continue;
+	}
+	ZqMenuEntry **first = menuPtr->entries + col.start, **stop = menuPtr->entries + end;
+	ZqMenuEntry **it = std::partition_point(first, stop,
+		[&](const ZqMenuEntry *e) { return e->y + e->height <= area.y0; });
+	for (; it != stop && (*it)->y < area.y1; ++it) {
+	    p.Entry(*it);
+	}
+    }
+}
+
+/* Fills what no entry covers: below each column and right of the last. */
+void PaintMargins(const Painter &p, const ZqMenuLayout &layout)
+{
+    ZqMenu *menuPtr = p.menuPtr;
+    Tcl_Size n = menuPtr->numEntries;
+    if (n == 0) {
+	FillFlat(menuPtr, p.border, p.bw, p.bw, p.W - 2 * p.bw, p.H - 2 * p.bw);
+	return;
+    }
+    for (size_t c = 1; c < layout.columns.size() && layout.columns[c].start < n; c++) {
+	ZqMenuEntry *prev = menuPtr->entries[layout.columns[c].start - 1];
+	int bottom = prev->y + prev->height;
+	FillFlat(menuPtr, p.border, prev->x, bottom, prev->width, p.H - p.bw - bottom);
+    }
+    ZqMenuEntry *last = menuPtr->entries[n - 1];
+    int bottom = last->y + last->height, right = last->x + last->width;
+    FillFlat(menuPtr, p.border, last->x, bottom, last->width, p.H - p.bw - bottom);
+    FillFlat(menuPtr, p.border, right, bottom, p.W - right - p.bw, p.H - bottom - p.bw);
+}
+
+/*
+ * Redraws a vertical menu: the entries that meet the damaged area and the
+ * entries flagged one by one, only where the window can be seen (a part
+ * that comes into view later is exposed then).
+ */
+void DisplayStandard(const Painter &p, ZqMenuLayout &layout)
+{
+    ZqMenu *menuPtr = p.menuPtr;
+    Box visible = VisiblePart(menuPtr);
+    Box area = layout.damage.Cut(visible);
+    bool margins = !layout.damage.Empty();
+    layout.damage = Box{};
+    if (!area.Empty() && layout.laidOut) {
+	PaintArea(p, layout, area);
+    }
+    Tcl_Size last = std::min(layout.dirtyLast, menuPtr->numEntries - 1);
+    for (Tcl_Size i = layout.dirtyFirst; i <= last; i++) {
+	ZqMenuEntry *mePtr = menuPtr->entries[i];
+	if (!(mePtr->entryFlags & ZQ_ENTRY_NEEDS_REDISPLAY)) {
+	    continue;
+	}
+	if (EntryBox(mePtr).Cut(visible).Empty()) {
+	    mePtr->entryFlags &= ~ZQ_ENTRY_NEEDS_REDISPLAY;
+	} else {
+	    p.Entry(mePtr);
+	}
+    }
+    layout.dirtyFirst = 0;
+    layout.dirtyLast = -1;
+    if (margins) {
+	PaintMargins(p, layout);
+	Zq_Draw3DRectangle(menuPtr->win, Zq_WindowId(menuPtr->win), p.border, 0, 0, p.W, p.H,
+		p.bw, menuPtr->relief);
+    }
+}
+
+/* Redraws a menubar whole: its few entries on a freshly filled background. */
+void DisplayMenubar(const Painter &p, ZqMenuLayout &layout)
+{
+    ZqMenu *menuPtr = p.menuPtr;
+    FillFlat(menuPtr, p.border, p.bw, p.bw, p.W - 2 * p.bw, p.H - 2 * p.bw);
+    for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
+	p.Entry(menuPtr->entries[i]);
+    }
+    layout.damage = Box{};
+    layout.dirtyFirst = 0;
+    layout.dirtyLast = -1;
+    Zq_Draw3DRectangle(menuPtr->win, Zq_WindowId(menuPtr->win), p.border, 0, 0, p.W, p.H, p.bw,
+	    menuPtr->relief);
+}
+
 void DisplayIdle(void *clientData)
 {
     auto *menuPtr = static_cast<ZqMenu *>(clientData);
@@ -638,45 +949,21 @@ void DisplayIdle(void *clientData)
     if (win == nullptr || !Zq_IsMapped(win) || menuPtr->textGC == nullptr) {
 	return;
     }
-    Zq_3DBorder border = Zq_Get3DBorderFromObj(win, menuPtr->borderPtr);
-    int bw = ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr);
-    int W = Zq_Width(win), H = Zq_Height(win);
-    bool menubar = menuPtr->menuType == ZQ_MENUBAR;
-    if (menubar) {
-	FillFlat(menuPtr, border, bw, bw, W - 2 * bw, H - 2 * bw);
+    /* Places first: a layout still to come would move what is drawn now. */
+    ZqMenuGeometryNow(menuPtr);
+    if (menuPtr->menuFlags & ZQ_MENU_REDRAW_PENDING) {
+	Tcl_CancelIdleCall(DisplayIdle, menuPtr);
+	menuPtr->menuFlags &= ~ZQ_MENU_REDRAW_PENDING;
     }
-    int flags = 1 | (Zq_StrictMotif(win) ? 4 : 0);
-    for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
-	ZqMenuEntry *mePtr = menuPtr->entries[i];
-	if (!menubar && !(mePtr->entryFlags & ZQ_ENTRY_NEEDS_REDISPLAY)) {
-	    continue;
-	}
-	mePtr->entryFlags &= ~ZQ_ENTRY_NEEDS_REDISPLAY;
-	if (mePtr->width <= 0 || mePtr->height <= 0) {
-	    continue;
-	}
-	DisplayEntry(menuPtr, mePtr, flags);
-	if (mePtr->entryFlags & ZQ_ENTRY_LAST_COLUMN) {
-	    int right = mePtr->x + mePtr->width;
-	    FillFlat(menuPtr, border, right, mePtr->y, W - bw - right, mePtr->height);
-	}
-	if (!menubar && i > 0 && mePtr->columnBreak) {
-	    ZqMenuEntry *prev = menuPtr->entries[i - 1];
-	    int bottom = prev->y + prev->height;
-	    FillFlat(menuPtr, border, prev->x, bottom, prev->width, H - bw - bottom);
-	}
+    Painter p{menuPtr, Zq_Get3DBorderFromObj(win, menuPtr->borderPtr),
+	ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr), Zq_Width(win), Zq_Height(win),
+	1 | (Zq_StrictMotif(win) ? 4 : 0)};
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
+    if (menuPtr->menuType == ZQ_MENUBAR) {
+	DisplayMenubar(p, layout);
+    } else {
+	DisplayStandard(p, layout);
     }
-    if (!menubar) {
-	if (menuPtr->numEntries == 0) {
-	    FillFlat(menuPtr, border, bw, bw, W - 2 * bw, H - 2 * bw);
-	} else {
-	    ZqMenuEntry *last = menuPtr->entries[menuPtr->numEntries - 1];
-	    int bottom = last->y + last->height, right = last->x + last->width;
-	    FillFlat(menuPtr, border, last->x, bottom, last->width, H - bw - bottom);
-	    FillFlat(menuPtr, border, right, bottom, W - right - bw, H - bottom - bw);
-	}
-    }
-    Zq_Draw3DRectangle(win, Zq_WindowId(win), border, 0, 0, W, H, bw, menuPtr->relief);
 }
 
 void GeometryIdle(void *clientData)
@@ -689,8 +976,9 @@ void GeometryIdle(void *clientData)
     }
     if (menuPtr->menuType == ZQ_MENUBAR) {
 	ComputeMenubarGeometry(menuPtr);
-    } else {
-	ComputeStandardGeometry(menuPtr);
+    } else if (!ComputeStandardGeometry(menuPtr)) {
+	ScheduleDisplay(menuPtr);
+	return;
     }
     if (menuPtr->totalWidth != Zq_ReqWidth(win) || menuPtr->totalHeight != Zq_ReqHeight(win)) {
 	Zq_GeometryRequest(win, menuPtr->totalWidth, menuPtr->totalHeight);
@@ -700,6 +988,15 @@ void GeometryIdle(void *clientData)
 }
 
 /* ---- Posting ------------------------------------------------------------------ */
+
+/* Schedules a layout that finds out by itself whether anything changed. */
+void ScheduleRecheck(ZqMenu *menuPtr)
+{
+    if (menuPtr->win && !(menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING)) {
+	menuPtr->menuFlags |= ZQ_MENU_RESIZE_PENDING;
+	Tcl_DoWhenIdle(GeometryIdle, menuPtr);
+    }
+}
 
 int RunPostCommand(ZqMenu *menuPtr)
 {
@@ -725,10 +1022,41 @@ extern "C" {
 
 void ZqScheduleMenuGeometry(ZqMenu *menuPtr)
 {
-    if (menuPtr->win && !(menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING)) {
-	menuPtr->menuFlags |= ZQ_MENU_RESIZE_PENDING;
-	Tcl_DoWhenIdle(GeometryIdle, menuPtr);
+    ZqMenuEntriesChanged(menuPtr);
+}
+
+void ZqMenuEntriesChanged(ZqMenu *menuPtr)
+{
+    if (ZqMenuLayout *layout = menuPtr->layout) {
+	layout->measured = false;
+	layout->stale.clear();
     }
+    ScheduleRecheck(menuPtr);
+}
+
+void ZqScheduleEntryGeometry(ZqMenuEntry *mePtr)
+{
+    ZqMenu *menuPtr = mePtr->menuPtr;
+    if (menuPtr->win == nullptr) {
+	return;
+    }
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
+    if (layout.measured && !(mePtr->entryFlags & ZQ_ENTRY_MEASURE_STALE)) {
+	if (layout.stale.size() < kMaxStaleEntries) {
+	    mePtr->entryFlags |= ZQ_ENTRY_MEASURE_STALE;
+	    layout.stale.push_back(mePtr);
+	} else {
+	    layout.measured = false;
+	    layout.stale.clear();
+	}
+    }
+    ScheduleRecheck(menuPtr);
+}
+
+void ZqFreeMenuLayout(ZqMenu *menuPtr)
+{
+    delete menuPtr->layout;
+    menuPtr->layout = nullptr;
 }
 
 void ZqMenuGeometryNow(ZqMenu *menuPtr)
@@ -745,7 +1073,7 @@ void ZqScheduleMenuRedraw(ZqMenu *menuPtr, ZqMenuEntry *mePtr)
 	return;
     }
     if (mePtr) {
-	mePtr->entryFlags |= ZQ_ENTRY_NEEDS_REDISPLAY;
+	FlagEntry(menuPtr, mePtr);
     } else {
 	FlagAll(menuPtr);
     }
@@ -768,12 +1096,21 @@ void ZqMenuEventProc(void *clientData, XEvent *eventPtr)
     auto *menuPtr = static_cast<ZqMenu *>(clientData);
     switch (eventPtr->type) {
     case Expose:
-	if (eventPtr->xexpose.count == 0) {
-	    ZqScheduleMenuRedraw(menuPtr, nullptr);
+	if (menuPtr->win) {
+	    const XExposeEvent &e = eventPtr->xexpose;
+	    LayoutOf(menuPtr).damage.Add(Box{e.x, e.y, e.x + e.width, e.y + e.height});
+	    if (e.count == 0) {
+		ScheduleDisplay(menuPtr);
+	    }
 	}
 	break;
     case ConfigureNotify:
-	ZqScheduleMenuGeometry(menuPtr);
+	/* A menubar's rows follow its width; a vertical menu only moved or was resized. */
+	if (menuPtr->menuType == ZQ_MENUBAR) {
+	    ZqScheduleMenuGeometry(menuPtr);
+	} else {
+	    ScheduleRecheck(menuPtr);
+	}
 	ZqScheduleMenuRedraw(menuPtr, nullptr);
 	break;
     case DestroyNotify:
@@ -790,6 +1127,7 @@ void ZqMenuEventProc(void *clientData, XEvent *eventPtr)
 		Tcl_DeleteCommandFromToken(menuPtr->interp, cmd);
 	    }
 	    ZqCancelMenuIdle(menuPtr);
+	    ZqFreeMenuLayout(menuPtr);
 	    Tcl_EventuallyFree(menuPtr, TCL_DYNAMIC);
 	}
 	break;

@@ -14,13 +14,80 @@
 
 #include "../core/obj_ref.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
 #include <X11/Xatom.h>
+#include <X11/Xregion.h>
 #include <X11/extensions/scrnsaver.h>
 
 namespace {
 
 /* RESOURCE_MANAGER is read up to this many 32-bit units (400,000 bytes). */
 constexpr long kMaxResourceUnits = 100000;
+
+/* Appends the runs of non-zero alpha of one row, as boxes one row high. */
+void AppendRowRuns(std::vector<BOX> &boxes, const unsigned char *line, unsigned int x,
+	unsigned int y, unsigned int width, unsigned int pixelStride)
+{
+    unsigned int col = 0;
+    while (col < width) {
+	while (col < width && line[static_cast<size_t>(col) * pixelStride] == 0) {
+	    col++;
+	}
+	unsigned int start = col;
+	while (col < width && line[static_cast<size_t>(col) * pixelStride] != 0) {
+	    col++;
+	}
+	if (col > start) {
+	    boxes.push_back(BOX{static_cast<short>(x + start), static_cast<short>(x + col),
+		    static_cast<short>(y), static_cast<short>(y + 1)});
+	}
+    }
+}
+
+/*
+ * Whether the boxes from rowStart on (one row) have the same columns as
+ * the band before them (from bandStart) and that band ends where they
+ * begin: they then only make it a row taller.
+ */
+bool ExtendsBand(const std::vector<BOX> &boxes, size_t bandStart, size_t rowStart)
+{
+    size_t count = boxes.size() - rowStart;
+    if (rowStart - bandStart != count || count == 0
+	    || boxes[bandStart].y2 != boxes[rowStart].y1) {
+	return false;
+    }
+    for (size_t i = 0; i < count; i++) {
+	if (boxes[bandStart + i].x1 != boxes[rowStart + i].x1
+		|| boxes[bandStart + i].x2 != boxes[rowStart + i].x2) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/* A region made of boxes already in banded order (rows top down, x sorted). */
+Region BandedRegion(const std::vector<BOX> &boxes)
+{
+    Region made = XCreateRegion();
+    auto *rects = static_cast<BOX *>(std::realloc(made->rects, boxes.size() * sizeof(BOX)));
+    if (rects == nullptr) {
+	return made;
+    }
+    std::memcpy(rects, boxes.data(), boxes.size() * sizeof(BOX));
+    made->rects = rects;
+    made->size = made->numRects = static_cast<long>(boxes.size());
+    made->extents = BOX{boxes.front().x1, boxes.front().x2, boxes.front().y1, boxes.back().y2};
+    for (const BOX &b : boxes) {
+	made->extents.x1 = std::min(made->extents.x1, b.x1);
+	made->extents.x2 = std::max(made->extents.x2, b.x2);
+    }
+    return made;
+}
+
 
 } // namespace
 
@@ -177,29 +244,36 @@ void ZqpGetBusyParent(Zq_Window *held, Zq_Window *, Window *parentIdPtr, Zq_Wind
     *parentIdPtr = parent->window;
 }
 
+
+/*
+ * The rows' runs are laid out directly in the region's banded form, rows
+ * with the same runs as the row above joining its band, and the result is
+ * united with the region once: adding them one rectangle at a time would
+ * copy the whole region for each run.
+ */
 void ZqpBuildRegionFromAlphaData(Region region, unsigned int x, unsigned int y,
 	unsigned int width, unsigned int height, const unsigned char *data,
 	unsigned int pixelStride, unsigned int lineStride)
 {
+    std::vector<BOX> boxes;
+    size_t bandStart = 0;
     for (unsigned int row = 0; row < height; row++) {
-	const unsigned char *line = data + static_cast<size_t>(row) * lineStride;
-	unsigned int col = 0;
-	while (col < width) {
-	    while (col < width && line[static_cast<size_t>(col) * pixelStride] == 0) {
-		col++;
+	size_t rowStart = boxes.size();
+	AppendRowRuns(boxes, data + static_cast<size_t>(row) * lineStride, x, y + row, width,
+		pixelStride);
+	if (ExtendsBand(boxes, bandStart, rowStart)) {
+	    for (size_t i = bandStart; i < rowStart; i++) {
+		boxes[i].y2++;
 	    }
-	    unsigned int start = col;
-	    while (col < width && line[static_cast<size_t>(col) * pixelStride] != 0) {
-		col++;
-	    }
-	    if (col > start) {
-		XRectangle rect;
-		rect.x = static_cast<short>(x + start);
-		rect.y = static_cast<short>(y + row);
-		rect.width = static_cast<unsigned short>(col - start);
-		rect.height = 1;
-		XUnionRectWithRegion(&rect, region, region);
-	    }
+	    boxes.resize(rowStart);
+	} else if (boxes.size() > rowStart) {
+	    bandStart = rowStart;
 	}
     }
+    if (boxes.empty()) {
+	return;
+    }
+    Region made = BandedRegion(boxes);
+    XUnionRegion(made, region, region);
+    XDestroyRegion(made);
 }

@@ -33,7 +33,7 @@ unset class
 
 bind TMenubutton <Enter> {::zqs::button::Enter %W}
 bind TMenubutton <Leave> {::zqs::button::Leave %W}
-bind TMenubutton <ButtonPress-1> {::zqs::menubutton::Post %W; break}
+bind TMenubutton <ButtonPress-1> {::zqs::menubutton::Post %W 0 %X %Y; break}
 bind TMenubutton <Key-space> {::zqs::menubutton::Post %W 1; break}
 bind TMenubutton <<Invoke>> {::zqs::menubutton::Post %W 1; break}
 
@@ -126,11 +126,12 @@ proc ::zqs::button::Forget {w} {
 #	Posts the -menu of mb next to it on the side -direction names and
 #	gives the menu the grab and the focus, as the classic menubutton
 #	does; a press on the menubutton whose menu is posted unposts it. With
-#	traverse the menu's first entry becomes active (keyboard posting).
+#	traverse the menu's first entry becomes active (keyboard posting);
+#	a press at the root point (pressX, pressY) posts as on the classic one.
 
 namespace eval ::zqs::menubutton {}
 
-proc ::zqs::menubutton::Post {mb {traverse 0}} {
+proc ::zqs::menubutton::Post {mb {traverse 0} {pressX {}} {pressY {}}} {
     upvar #0 ::zq::Priv Priv
     if {$Priv(postedMb) eq $mb} {
 	::zq::MenuUnpostAll
@@ -144,14 +145,5 @@ proc ::zqs::menubutton::Post {mb {traverse 0}} {
     set Priv(postedMb) $mb
     set Priv(mbRelief) {}
     $mb state pressed
-    update idletasks
-    lassign [::zq::MbPostPoint $mb $menu] x y
-    if {[catch {$menu post $x $y} message]} {
-	::zq::MenuUnpostAll
-	return -code error $message
-    }
-    ::zq::MenuTakeGrab $menu
-    if {$traverse} {
-	::zq::MenuNextEntry $menu 1
-    }
+    ::zq::MbShowMenu $mb $menu $traverse $pressX $pressY
 }

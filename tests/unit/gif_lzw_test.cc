@@ -5,6 +5,9 @@
 
 #include "images/gif_lzw.h"
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -31,21 +34,27 @@ Encoded Compress(const std::vector<unsigned char> &indices, int minCodeSize)
     return out;
 }
 
+/* Reads sub-blocks (count byte + bytes each, no terminator needed) out of blocks. */
+zqgif::SubBlockSource SubBlocks(const std::vector<unsigned char> &blocks)
+{
+    auto at = std::make_shared<size_t>(0);
+    return [&blocks, at](unsigned char *buffer) {
+	if (*at >= blocks.size() || blocks[*at] == 0) {
+	    return 0;
+	}
+	int n = blocks[(*at)++];
+	for (int i = 0; i < n; i++) {
+	    buffer[i] = *at < blocks.size() ? blocks[(*at)++] : 0;
+	}
+	return n;
+    };
+}
+
 /* Decodes sub-blocks (count byte + bytes each, no terminator needed). */
 std::vector<unsigned char> Decode(const std::vector<unsigned char> &blocks, int minCodeSize,
 	size_t limit = SIZE_MAX)
 {
-    size_t at = 0;
-    auto source = [&](unsigned char *buffer) {
-	if (at >= blocks.size() || blocks[at] == 0) {
-	    return 0;
-	}
-	int n = blocks[at++];
-	for (int i = 0; i < n; i++) {
-	    buffer[i] = at < blocks.size() ? blocks[at++] : 0;
-	}
-	return n;
-    };
+    zqgif::SubBlockSource source = SubBlocks(blocks);
     std::vector<unsigned char> out;
     zqgif::DecodeLzw(minCodeSize, source, [&](unsigned char i) {
 	out.push_back(i);
@@ -54,7 +63,59 @@ std::vector<unsigned char> Decode(const std::vector<unsigned char> &blocks, int 
     return out;
 }
 
+/*
+ * Decodes straight into pixels whose colour is the index in the first byte
+ * (a marker in the others), at most count of them; returns the indices.
+ */
+std::vector<unsigned char> DecodePixels(const std::vector<unsigned char> &blocks,
+	int minCodeSize, int64_t count)
+{
+    zqgif::SubBlockSource source = SubBlocks(blocks);
+    uint32_t colors[256];
+    for (int i = 0; i < 256; i++) {
+	unsigned char bytes[4] = {static_cast<unsigned char>(i), 0xA5, 0x5A, 0xFF};
+	std::memcpy(&colors[i], bytes, 4);
+    }
+    /* One pixel more than asked for shows that nothing is written past count. */
+    std::vector<unsigned char> pixels(static_cast<size_t>(count + 1) * 4, 0x11);
+    int64_t written = zqgif::DecodeLzwPixels(minCodeSize, source, colors, pixels.data(), count);
+    std::vector<unsigned char> indices;
+    for (int64_t i = 0; i < written; i++) {
+	EXPECT_EQ(pixels[4 * i + 1], 0xA5);
+	indices.push_back(pixels[4 * i]);
+    }
+    EXPECT_EQ(pixels[4 * count], 0x11) << "written past the last pixel";
+    return indices;
+}
+
 } // namespace
+
+TEST(GifLzw, PixelDecoderGivesTheIndicesOfTheStringDecoder)
+{
+    std::mt19937 random(5);
+    for (int round = 0; round < 200; round++) {
+	int bits = 1 + static_cast<int>(random() % 8);
+	size_t length = 1 + random() % 6000;
+	std::vector<unsigned char> indices(length);
+	for (size_t i = 0; i < length; i++) {
+	    indices[i] = static_cast<unsigned char>(round % 2 && i > 0 && random() % 8
+		    ? indices[i - 1] : random() % (1u << bits));
+	}
+	std::vector<unsigned char> blocks = Compress(indices, std::max(bits, 2)).bytes;
+	if (round % 4 == 3) {
+	    /* Corrupt data: both decoders stop at the same place. */
+	    for (int k = 0; k < 5; k++) {
+		blocks[1 + random() % (blocks.size() - 1)] ^= static_cast<unsigned char>(random());
+	    }
+	}
+	std::vector<unsigned char> expected = Decode(blocks, std::max(bits, 2));
+	EXPECT_EQ(DecodePixels(blocks, std::max(bits, 2), int64_t(length) + 50), expected);
+	/* A picture smaller than the data: decoding stops inside a string. */
+	int64_t cut = 1 + static_cast<int64_t>(random() % length);
+	expected.resize(std::min<size_t>(expected.size(), static_cast<size_t>(cut)));
+	EXPECT_EQ(DecodePixels(blocks, std::max(bits, 2), cut), expected) << "cut " << cut;
+    }
+}
 
 TEST(GifLzw, RoundTripsStreamsOfEveryCodeSizeAndLength)
 {

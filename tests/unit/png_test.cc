@@ -6,6 +6,7 @@
 #include "images/png.h"
 #include "unit_support.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,6 +45,43 @@ TEST(PngUnfilter, UndoesEachFilterWithTheLeftDistanceAndPriorLine)
     Bytes line = {1, 2};
     EXPECT_FALSE(ZqPngUnfilter(5, line.data(), nullptr, 2, 1));
     EXPECT_FALSE(ZqPngUnfilter(255, line.data(), nullptr, 2, 1));
+}
+
+/* The filters as the format defines them, one byte at a time. */
+void ReferenceUnfilter(int filter, Bytes &line, const Bytes &prior, int bpp)
+{
+    for (size_t i = 0; i < line.size(); i++) {
+	int a = i >= size_t(bpp) ? line[i - bpp] : 0;
+	int b = prior.empty() ? 0 : prior[i];
+	int c = i >= size_t(bpp) && !prior.empty() ? prior[i - bpp] : 0;
+	int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+	int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+	const int predictor[5] = {0, a, b, (a + b) / 2, paeth};
+	line[i] = static_cast<unsigned char>(line[i] + predictor[filter]);
+    }
+}
+
+TEST(PngUnfilter, PixelWideFiltersMatchTheByteDefinition)
+{
+    unsigned seed = 12345;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0xff; };
+    for (int bpp : {1, 2, 3, 4, 6, 8}) {
+	for (int filter = 0; filter <= 4; filter++) {
+	    for (bool withPrior : {false, true}) {
+		for (int length : {bpp, bpp * 7, bpp * 64}) {
+		    Bytes line(length), prior(withPrior ? length : 0);
+		    for (auto &v : line) v = static_cast<unsigned char>(next());
+		    for (auto &v : prior) v = static_cast<unsigned char>(next());
+		    Bytes expected = line;
+		    ReferenceUnfilter(filter, expected, prior, bpp);
+		    ASSERT_TRUE(ZqPngUnfilter(filter, line.data(),
+			    withPrior ? prior.data() : nullptr, length, bpp));
+		    EXPECT_EQ(line, expected) << "filter " << filter << " bpp " << bpp
+			    << " prior " << withPrior << " length " << length;
+		}
+	    }
+	}
+    }
 }
 
 TEST(PngAdam7, PassColumnsFollowTheStartAndStepOfEachPass)

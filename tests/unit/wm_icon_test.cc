@@ -97,3 +97,44 @@ TEST(AlphaRegion, RunsOfOpaquePixelsPerRow)
 	    (std::vector<std::string>{"....", "###."}));
     EXPECT_EQ(RegionOf({}, 0, 0), std::vector<std::string>{});
 }
+
+TEST(AlphaRegion, MatchesTheUnionOfEveryOpaqueRunAddedToARegionAlreadyHeld)
+{
+    unsigned seed = 3;
+    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 16) & 0xff; };
+    for (int round = 0; round < 40; round++) {
+	unsigned width = 1 + next() % 40, height = 1 + next() % 30;
+	/* Rows repeat often, so that bands of several rows form. */
+	std::vector<unsigned char> rgba(4 * width * height);
+	for (unsigned y = 0; y < height; y++) {
+	    for (unsigned x = 0; x < width; x++) {
+		unsigned char a = (round % 3 == 0) ? (next() % 3 ? 255 : 0)
+			: ((x / (1 + round % 5) + y / (1 + round % 4)) % 3 ? 200 : 0);
+		rgba[4 * (y * width + x) + 3] = (y > 0 && next() % 2)
+			? rgba[4 * ((y - 1) * width + x) + 3] : a;
+	    }
+	}
+	XRectangle held{static_cast<short>(next() % 30), static_cast<short>(next() % 30), 7, 5};
+	Region built = XCreateRegion(), expected = XCreateRegion();
+	XUnionRectWithRegion(&held, built, built);
+	XUnionRectWithRegion(&held, expected, expected);
+	ZqpBuildRegionFromAlphaData(built, 5, 8, width, height, rgba.data() + 3, 4, 4 * width);
+	for (unsigned y = 0; y < height; y++) {
+	    for (unsigned x = 0; x < width; x++) {
+		if (rgba[4 * (y * width + x) + 3] != 0) {
+		    XRectangle pixel{static_cast<short>(5 + x), static_cast<short>(8 + y), 1, 1};
+		    XUnionRectWithRegion(&pixel, expected, expected);
+		}
+	    }
+	}
+	EXPECT_TRUE(XEqualRegion(built, expected)) << "round " << round;
+	for (int py = 0; py < 45; py++) {
+	    for (int px = 0; px < 50; px++) {
+		ASSERT_EQ(XPointInRegion(built, px, py), XPointInRegion(expected, px, py))
+			<< "round " << round << " at " << px << "," << py;
+	    }
+	}
+	XDestroyRegion(built);
+	XDestroyRegion(expected);
+    }
+}
