@@ -17,8 +17,10 @@
  */
 
 #include "text.h"
+#include "index_util.h"
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 int zqBTreeDebug = 0;
@@ -345,6 +347,7 @@ ZqTextBTree *ZqBTreeNew(ZqSharedText *sharedTextPtr)
 /* Frees the tree with all its nodes, lines, segments and summaries. */
 void ZqBTreeFree(ZqTextBTree *tree)
 {
+    ZqTextLinesChanging changing;
     DestroyNode(tree->rootPtr);
     Tcl_Free(tree->startEnd);
     Tcl_Free(tree->startEndRef);
@@ -740,6 +743,55 @@ void CleanupLine(ZqTextLine *linePtr)
     }
 }
 
+/*
+ * CleanupLine for a change inside one line between the byte offsets first
+ * and last, the rest of the line being clean already: a segment's cleanup
+ * looks only at the segments after it up to the next one with bytes, so
+ * the passes start at the last segment with bytes before first and stop
+ * after the segments that start at last.
+ */
+void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+{
+    ZqTextSegment *anchorPtr = nullptr;	/* stays: the passes start after it */
+    Tcl_Size anchorEnd = 0;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *prevPtr = nullptr, *segPtr = linePtr->segPtr;
+	    segPtr && offset < first; prevPtr = segPtr, segPtr = segPtr->nextPtr) {
+	if (segPtr->size > 0) {
+	    anchorPtr = prevPtr;
+	    anchorEnd = offset;
+	}
+	offset += segPtr->size;
+    }
+    bool changed = true;
+    while (changed) {
+	changed = false;
+	ZqTextSegment *prevPtr = anchorPtr;
+	ZqTextSegment *segPtr = anchorPtr ? anchorPtr->nextPtr : linePtr->segPtr;
+	offset = anchorEnd;
+	while (segPtr && offset <= last) {
+	    if (segPtr->typePtr->cleanupProc) {
+		ZqTextSegment *res = segPtr->typePtr->cleanupProc(segPtr, linePtr);
+		if (res != segPtr) {
+		    changed = true;
+		    if (prevPtr) {
+			prevPtr->nextPtr = res;
+		    } else {
+			linePtr->segPtr = res;
+		    }
+		    segPtr = res;
+		    if (!segPtr) {
+			break;
+		    }
+		}
+	    }
+	    offset += segPtr->size;
+	    prevPtr = segPtr;
+	    segPtr = segPtr->nextPtr;
+	}
+    }
+}
+
 void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
 	ZqTextSegment *segPtr)
 {
@@ -763,6 +815,11 @@ void ZqBTreeCleanupLine(ZqTextLine *linePtr)
 /* Links a segment (mark, image, window) at the index. */
 void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
 {
+    /* Marks and toggles (size 0) leave the line's size alone. */
+    std::optional<ZqTextLinesChanging> changing;
+    if (segPtr->size != 0) {
+	changing.emplace();
+    }
     ZqTextSegment *prevPtr = SplitSeg(indexPtr);
     LinkAfter(indexPtr->linePtr, prevPtr, segPtr);
     CleanupLine(indexPtr->linePtr);
@@ -775,6 +832,10 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
 /* Unlinks a segment from its line; the caller frees it. */
 void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 {
+    std::optional<ZqTextLinesChanging> changing;
+    if (segPtr->size != 0) {
+	changing.emplace();
+    }
     if (linePtr->segPtr == segPtr) {
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
@@ -800,6 +861,7 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string)
 {
+    ZqTextLinesChanging changing;
     tree->stateEpoch++;
     ZqTextSegment *prevPtr = SplitSeg(indexPtr);
     ZqTextLine *linePtr = indexPtr->linePtr;
@@ -843,9 +905,12 @@ void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 
     ZqTextMarkLinesUnmeasured(tree->sharedTextPtr, nullptr, linePtr, newLines,
 	    ZQ_TEXT_INVALIDATE_INSERT);
-    CleanupLine(linePtr);
     if (curLinePtr != linePtr) {
+	CleanupLine(linePtr);
 	CleanupLine(curLinePtr);
+    } else {
+	CleanupNear(linePtr, indexPtr->byteIndex,
+		indexPtr->byteIndex + static_cast<Tcl_Size>(std::strlen(string)));
     }
 
     ZqTextNode *nodePtr = curLinePtr->parentPtr;
@@ -946,6 +1011,7 @@ ZqTextNode *RemoveLine(ZqTextBTree *tree, ZqTextLine *linePtr,
 void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 	ZqTextIndex *index2Ptr)
 {
+    ZqTextLinesChanging changing;
     tree->stateEpoch++;
     ZqTextLine *line1 = index1Ptr->linePtr;
     ZqTextLine *line2 = index2Ptr->linePtr;
@@ -998,9 +1064,10 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 	survivor2 = RemoveLine(tree, line2, line1);
 	removedLines++;
 	Rebalance(tree, survivor2);
+	CleanupLine(line1);
+    } else {
+	CleanupNear(line1, index1Ptr->byteIndex, index1Ptr->byteIndex);
     }
-
-    CleanupLine(line1);
     if (TreeNextLine(line1)) {
 	ZqTextMarkLinesUnmeasured(tree->sharedTextPtr, nullptr, line1,
 		removedLines, ZQ_TEXT_INVALIDATE_DELETE);

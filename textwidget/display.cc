@@ -11,6 +11,7 @@
  */
 
 #include "display_internal.h"
+#include "index_util.h"
 #include "../core/idle_queue.h"
 
 #include <algorithm>
@@ -55,15 +56,6 @@ void ZqTextDebugAppendIndex(ZqText *textPtr, const char *varName,
 }
 
 /* The number of bytes of a line. */
-static Tcl_Size LineBytes(const ZqTextLine *linePtr)
-{
-    Tcl_Size bytes = 0;
-    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr; segPtr = segPtr->nextPtr) {
-	bytes += segPtr->size;
-    }
-    return bytes;
-}
-
 static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr);
 
 bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
@@ -77,7 +69,7 @@ bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
     }
     ZqTextIndex prev = *indexPtr;
     prev.linePtr = prevPtr;
-    prev.byteIndex = LineBytes(prevPtr) - 1;
+    prev.byteIndex = ZqTextLineBytes(prevPtr) - 1;
     if (!ZqTextIndexElided(textPtr, &prev, nullptr)) {
 	return true;
     }
@@ -532,6 +524,9 @@ static void ElideWalkToggle(ZqTextElideState *st, const ZqTextSegment *segPtr)
  */
 static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tcl_Size *bytesPtr)
 {
+    if (textPtr->sharedTextPtr->elideTags == 0) {
+	return false;
+    }
     ZqTextElideState state;
     if (!ZqTextIndexElided(textPtr, lineStartPtr, &state)) {
 	ZqTextFreeElideState(&state);

@@ -10,14 +10,46 @@
 
 #include "text.h"
 
+/*
+ * The size of the line last summed, remembered until any B-tree of the
+ * thread next adds or removes bytes or lines: a long line is walked once,
+ * not once for every index moved along it.
+ */
+struct ZqTextLineBytesMemo {
+    const ZqTextLine *linePtr = nullptr;
+    unsigned long long generation = 0;
+    Tcl_Size bytes = 0;
+};
+inline thread_local unsigned long long zqTextLineGeneration = 1;
+/* A few lines, so that walks crossing from one line to the next keep both. */
+inline thread_local ZqTextLineBytesMemo zqTextLineBytesMemo[4];
+inline thread_local unsigned zqTextLineBytesNext = 0;
+
+/*
+ * Held by every B-tree change that adds or removes bytes or lines; sizes
+ * remembered before or during the change are forgotten when it ends.
+ */
+struct ZqTextLinesChanging {
+    ZqTextLinesChanging() { zqTextLineGeneration++; }
+    ~ZqTextLinesChanging() { zqTextLineGeneration++; }
+    ZqTextLinesChanging(const ZqTextLinesChanging &) = delete;
+    ZqTextLinesChanging &operator=(const ZqTextLinesChanging &) = delete;
+};
+
 /* Bytes of a line: the sum of its segments' sizes. */
 inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
 {
+    for (const ZqTextLineBytesMemo &memo : zqTextLineBytesMemo) {
+	if (memo.linePtr == linePtr && memo.generation == zqTextLineGeneration) {
+	    return memo.bytes;
+	}
+    }
     Tcl_Size bytes = 0;
     for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
 	    segPtr = segPtr->nextPtr) {
 	bytes += segPtr->size;
     }
+    zqTextLineBytesMemo[zqTextLineBytesNext++ % 4] = {linePtr, zqTextLineGeneration, bytes};
     return bytes;
 }
 

@@ -16,6 +16,7 @@
  */
 
 #include "text.h"
+#include "index_util.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -337,12 +338,8 @@ bool BackOnePosition(ZqTextIndex *indexPtr)
 	if (!prev) {
 	    return false;
 	}
-	Tcl_Size size = 0;
-	for (ZqTextSegment *s = prev->segPtr; s; s = s->nextPtr) {
-	    size += s->size;
-	}
 	indexPtr->linePtr = prev;
-	indexPtr->byteIndex = size - 1;
+	indexPtr->byteIndex = ZqTextLineBytes(prev) - 1;
 	return true;
     }
     Tcl_Size start;
@@ -1028,6 +1025,10 @@ ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
 int ZqTextIndexElided(const ZqText *, const ZqTextIndex *indexPtr,
 	ZqTextElideState *infoPtr)
 {
+    /* Without a tag that sets -elide nothing is elided. */
+    if (infoPtr == nullptr && indexPtr->tree->sharedTextPtr->elideTags == 0) {
+	return 0;
+    }
     ZqTextElideState local;
     bool temporary = (infoPtr == nullptr);
     if (temporary) {

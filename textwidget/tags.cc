@@ -270,6 +270,9 @@ void TextFreeTag(ZqText *textPtr, ZqTextTag *tagPtr)
 	    *bitmap = None;
 	}
     }
+    if (tagPtr->elide >= 0) {
+	textPtr->sharedTextPtr->elideTags--;
+    }
     Zq_FreeConfigOptions(tagPtr, tagPtr->optionTable, textPtr->win);
     Zq_DeleteOptionTable(tagPtr->optionTable);
     Tcl_Free(tagPtr->tabArrayPtr);
@@ -557,10 +560,12 @@ int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_SetObjResult(interp, info);
 	return TCL_OK;
     }
+    int oldElide = tagPtr->elide;
     if (Zq_SetOptions(interp, tagPtr, tagPtr->optionTable, objc - 4, objv + 4,
 	    textPtr->win, nullptr, nullptr) != TCL_OK) {
 	return TCL_ERROR;
     }
+    textPtr->sharedTextPtr->elideTags += (tagPtr->elide >= 0) - (oldElide >= 0);
     Tcl_Free(tagPtr->tabArrayPtr);
     tagPtr->tabArrayPtr = nullptr;
     if (tagPtr->tabStringPtr) {

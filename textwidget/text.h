@@ -627,6 +627,7 @@ struct ZqSharedText {
     Tcl_HashTable imageTable;	/* name -> image segment */
     Zq_BindingTable bindingTable; /* tag bindings, or null */
     Tcl_Size stateEpoch;	/* bumped by edits, range and elide changes */
+    Tcl_Size elideTags;		/* tags whose -elide is set */
     int imageCount;		/* suffix counter for image names */
     ZqUndoRedoStack *undoStack;
     int maxUndo;
