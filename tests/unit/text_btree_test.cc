@@ -75,6 +75,9 @@ protected:
 		Tcl_GetHashKey(&shared.tagTable, h));
 	tagPtr->priority = shared.numTags++;
 	tagPtr->elide = elide;
+	if (elide >= 0) {
+	    shared.elideTags++;	/* as configuring -elide counts it */
+	}
 	Tcl_SetHashValue(h, tagPtr);
 	return tagPtr;
     }
