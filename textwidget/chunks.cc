@@ -755,6 +755,26 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
  * (backgrounds, the cursor, boxes, clicks) asks these where it was drawn.
  */
 
+/*
+ * Whether the characters of a chunk of a long run lie wholly outside the
+ * layout x range [left, right). A long run is drawn chunk by chunk from
+ * each chunk's x with some context after it, so its characters stay
+ * between that x and the chunk's end plus the width of the context.
+ */
+static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int right)
+{
+    const char *string;
+    Tcl_Size length;
+    if (!RunString(chunkPtr, &string, &length) || length <= kWholeContext) {
+	return false;
+    }
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
+    long long reach = static_cast<long long>(kContextMargin) * 2 * (fm.ascent + fm.descent);
+    return chunkPtr->x >= right
+	    || chunkPtr->x + static_cast<long long>(chunkPtr->width) + reach <= left;
+}
+
 bool ZqTextCaretX(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, int *xPtr)
 {
     thread_local std::vector<ZqCharCluster> clusters;
@@ -778,8 +798,13 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
     }
     ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
     for (ZqTextDispChunk *p = basePtr; p != nullptr; p = p->nextPtr) {
-	if (!ZqTextIsCharChunk(p) || Info(p) == nullptr || Info(p)->baseChunkPtr != basePtr
-		|| !VisualClusters(p, clusters)) {
+	if (!ZqTextIsCharChunk(p) || Info(p) == nullptr) {
+	    continue;
+	}
+	if (Info(p)->baseChunkPtr != basePtr) {
+	    break;	/* the run is over */
+	}
+	if (LongRunChunkOutside(p, x, x + 1) || !VisualClusters(p, clusters)) {
 	    continue;
 	}
 	for (const ZqCharCluster &c : clusters) {
@@ -791,25 +816,6 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
     return chunkPtr;
 }
 
-/*
- * Whether the characters of a chunk of a long run lie wholly outside the
- * layout x range [left, right). A long run is drawn chunk by chunk from
- * each chunk's x with some context after it, so its characters stay
- * between that x and the chunk's end plus the width of the context.
- */
-static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int right)
-{
-    const char *string;
-    Tcl_Size length;
-    if (!RunString(chunkPtr, &string, &length) || length <= kWholeContext) {
-	return false;
-    }
-    Zq_FontMetrics fm;
-    Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
-    long long reach = static_cast<long long>(kContextMargin) * 2 * (fm.ascent + fm.descent);
-    return chunkPtr->x >= right
-	    || chunkPtr->x + static_cast<long long>(chunkPtr->width) + reach <= left;
-}
 
 void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visibleRight,
 	std::vector<ZqTextSpan> &spans)
