@@ -191,6 +191,9 @@ struct ZqBindInfo {
     Time lastEventTime = 0;
     Tcl_WideInt lastCurrentTime = 0;	/* local clock, milliseconds */
     Zq_Uid allUid = nullptr;		/* "all", the last default binding tag */
+    /* The last event text `event generate` parsed whole and its pattern. */
+    std::string generatedText;
+    ZqEventPattern generatedPattern;
 };
 
 /* The local clock in milliseconds. */
