@@ -92,7 +92,7 @@ bool Subset(uint64_t a, uint64_t b)
 struct BestMatch {
     ZqPatternSequence *psPtr = nullptr;
     uint64_t finalMask = 0;
-    std::vector<uint32_t> masks;
+    const std::vector<uint32_t> *masks = nullptr;	/* the entry's, valid during the walk */
     ZqPatternSequence *physical = nullptr;
 };
 
@@ -109,10 +109,11 @@ int64_t CompareMatch(const ZqPatternSequence *s, const std::vector<uint32_t> &ma
 	return d;
     }
     int64_t sum = 0;
-    size_t n = std::max(masks.size(), best.masks.size());
+    const std::vector<uint32_t> &bestMasks = *best.masks;
+    size_t n = std::max(masks.size(), bestMasks.size());
     for (size_t j = 0; j < n; j++) {
 	uint64_t sj = j < masks.size() ? masks[j] : 0;
-	uint64_t bj = j < best.masks.size() ? best.masks[j] : 0;
+	uint64_t bj = j < bestMasks.size() ? bestMasks[j] : 0;
 	sum += Subset(bj, sj) - Subset(sj, bj);
     }
     return sum + Subset(best.finalMask, finalMask) - Subset(finalMask, best.finalMask);
@@ -262,7 +263,7 @@ ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
 	    if (cmp > 0 || (cmp == 0 && s->number > best.psPtr->number)) {
 		best.psPtr = s;
 		best.finalMask = mask;
-		best.masks = e->modMasks;
+		best.masks = &e->modMasks;
 		best.physical = ph;
 	    }
 	} else if (successor == nullptr) {
