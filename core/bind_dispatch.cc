@@ -18,10 +18,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 
 namespace {
 
 constexpr size_t kObjectsOnStack = 32;
+/* The scripts of one event kept without an allocation (a window has a few tags). */
+constexpr size_t kScriptsOnStack = 8;
 constexpr long kRepeatTimeMs = 500;
 constexpr int kRepeatDistance = 5;
 
@@ -89,7 +92,7 @@ bool Subset(uint64_t a, uint64_t b)
 struct BestMatch {
     ZqPatternSequence *psPtr = nullptr;
     uint64_t finalMask = 0;
-    std::vector<uint32_t> masks;
+    const std::vector<uint32_t> *masks = nullptr;	/* the entry's, valid during the walk */
     ZqPatternSequence *physical = nullptr;
 };
 
@@ -106,10 +109,11 @@ int64_t CompareMatch(const ZqPatternSequence *s, const std::vector<uint32_t> &ma
 	return d;
     }
     int64_t sum = 0;
-    size_t n = std::max(masks.size(), best.masks.size());
+    const std::vector<uint32_t> &bestMasks = *best.masks;
+    size_t n = std::max(masks.size(), bestMasks.size());
     for (size_t j = 0; j < n; j++) {
 	uint64_t sj = j < masks.size() ? masks[j] : 0;
-	uint64_t bj = j < best.masks.size() ? best.masks[j] : 0;
+	uint64_t bj = j < bestMasks.size() ? bestMasks[j] : 0;
 	sum += Subset(bj, sj) - Subset(sj, bj);
     }
     return sum + Subset(best.finalMask, finalMask) - Subset(finalMask, best.finalMask);
@@ -259,7 +263,7 @@ ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
 	    if (cmp > 0 || (cmp == 0 && s->number > best.psPtr->number)) {
 		best.psPtr = s;
 		best.finalMask = mask;
-		best.masks = e->modMasks;
+		best.masks = &e->modMasks;
 		best.physical = ph;
 	    }
 	} else if (successor == nullptr) {
@@ -732,7 +736,7 @@ void RunScreenChanged(Tcl_Interp *interp, ZqDisplay *dispPtr, int screen)
 
 /* Evaluates the scripts in order at global level; nothing of the table is used. */
 void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
-	const std::vector<ZqObjRef> &scripts)
+	std::span<const ZqObjRef> scripts)
 {
     /* A deleted interpreter's windows go at tear-down: nothing can run or report there. */
     if (Tcl_InterpDeleted(interp)) {
@@ -740,6 +744,7 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
     }
     ZqPreserved keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    ZqBindInfoHold keepBinding(bi);
     ZqDisplay *oldDisplay = bi ? bi->curDisplay : nullptr;
     int oldScreen = bi ? bi->curScreen : -1;
     if (bi && (win->dispPtr != bi->curDisplay || win->screenNum != bi->curScreen)) {
@@ -747,7 +752,6 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	bi->curScreen = win->screenNum;
 	RunScreenChanged(interp, win->dispPtr, win->screenNum);
     }
-    ZqPreserved keepBinding(bi);
     for (const ZqObjRef &script : scripts) {
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth++;
@@ -872,16 +876,23 @@ extern "C" void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr,
 	    }
 	}
     }
-    std::vector<ZqObjRef> scripts;
+    ZqObjRef scriptsOnStack[kScriptsOnStack];
+    std::vector<ZqObjRef> scriptsOnHeap;
+    ZqObjRef *scripts = scriptsOnStack;
+    if (static_cast<size_t>(numObjects) > kScriptsOnStack) {
+	scriptsOnHeap.resize(static_cast<size_t>(numObjects));
+	scripts = scriptsOnHeap.data();
+    }
+    size_t scriptCount = 0;
     for (Tcl_Size k = 0; k < numObjects; k++) {
 	bests[k] = MatchObject(env, bi, objectPtr[k], bests[k], newSize);
 	if (bests[k] != nullptr) {
-	    PercentContext context{win, eventPtr, slot, scripts.size()};
-	    scripts.push_back(ScriptToRun(context, bests[k]));
+	    PercentContext context{win, eventPtr, slot, scriptCount};
+	    scripts[scriptCount++] = ScriptToRun(context, bests[k]);
 	}
     }
     table->levelCount = CleanPromotions(table, newSize, slot->event);
-    if (!scripts.empty()) {
-	EvaluateScripts(table->interp, win, bi, scripts);
+    if (scriptCount != 0) {
+	EvaluateScripts(table->interp, win, bi, std::span<const ZqObjRef>(scripts, scriptCount));
     }
 }

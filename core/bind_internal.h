@@ -191,6 +191,31 @@ struct ZqBindInfo {
     Time lastEventTime = 0;
     Tcl_WideInt lastCurrentTime = 0;	/* local clock, milliseconds */
     Zq_Uid allUid = nullptr;		/* "all", the last default binding tag */
+    int holds = 0;			/* dispatches in progress that use it */
+    /* The last event text `event generate` parsed whole and its pattern. */
+    std::string generatedText;
+    ZqEventPattern generatedPattern;
+};
+
+/*
+ * Keeps an application's binding state while a dispatch uses it: freeing it
+ * waits for the last hold. A plain count, since the state belongs to one
+ * interpreter's thread.
+ */
+class ZqBindInfoHold {
+public:
+    explicit ZqBindInfoHold(ZqBindInfo *bi) : bi_(bi) { if (bi_) bi_->holds++; }
+    ZqBindInfoHold(const ZqBindInfoHold &) = delete;
+    ZqBindInfoHold &operator=(const ZqBindInfoHold &) = delete;
+    ~ZqBindInfoHold()
+    {
+	if (bi_ && --bi_->holds == 0 && bi_->deleted) {
+	    delete bi_;
+	}
+    }
+
+private:
+    ZqBindInfo *bi_;
 };
 
 /* The local clock in milliseconds. */

@@ -47,11 +47,6 @@ void UnlinkFromObject(ZqBindingTableRec *table, ZqPatternSequence *psPtr)
     }
 }
 
-void FreeBindInfo(void *blockPtr)
-{
-    delete static_cast<ZqBindInfo *>(blockPtr);
-}
-
 } // namespace
 
 void ZqPromotionList::Append(ZqPromotionEntry *e)
@@ -318,7 +313,7 @@ void ZqBindInit(ZqMainInfo *mainPtr)
 
 /*
  * Frees the application's binding table and virtual events. The binding
- * state itself is freed once no dispatch in progress preserves it.
+ * state itself is freed once no dispatch in progress holds it.
  */
 void ZqBindFree(ZqMainInfo *mainPtr)
 {
@@ -332,7 +327,9 @@ void ZqBindFree(ZqMainInfo *mainPtr)
 	bi->nameTable.clear();
 	bi->deleted = true;
 	mainPtr->bindInfo = nullptr;
-	Tcl_EventuallyFree(bi, FreeBindInfo);
+	if (bi->holds == 0) {
+	    delete bi;
+	}
     }
 }
 

@@ -639,6 +639,42 @@ Zq_Window *GenerateTarget(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *windo
     return win;
 }
 
+/*
+ * The one pattern of generate's event text. A script generating the same
+ * event again and again parses it once: the pattern depends only on the
+ * text, and the uid of a virtual event's name lives as long as the thread.
+ */
+int GeneratedPattern(Tcl_Interp *interp, ZqBindInfo *bi, Tcl_Obj *textObj, ZqEventPattern &pat)
+{
+    Tcl_Size length = 0;
+    const char *text = Tcl_GetStringFromObj(textObj, &length);
+    std::string_view textView(text, static_cast<size_t>(length));
+    if (!bi->generatedText.empty() && textView == bi->generatedText) {
+	pat = bi->generatedPattern;
+	return TCL_OK;
+    }
+    const char *p = text;
+    unsigned long mask = 0;
+    uint32_t count = ZqParsePattern(interp, &p, &pat, &mask);
+    if (count == 0) {
+	return TCL_ERROR;
+    }
+    if (count != 1) {
+	ZqSetError(interp, {"ZQ", "EVENT", "BAD_MODIFIER"},
+		"Double, Triple, or Quadruple modifier not allowed");
+	return TCL_ERROR;
+    }
+    if (*p != '\0') {
+	ZqSetError(interp, {"ZQ", "EVENT", "MULTIPLE"}, "only one event specification allowed");
+	return TCL_ERROR;
+    }
+    if (p == text + length) {
+	bi->generatedText.assign(textView);
+	bi->generatedPattern = pat;
+    }
+    return TCL_OK;
+}
+
 int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 4) {
@@ -653,20 +689,8 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	return TCL_ERROR;
     }
     bool toRoot = Tcl_GetCharLength(objv[2]) == 0;
-    const char *p = Tcl_GetString(objv[3]);
     ZqEventPattern pat;
-    unsigned long mask = 0;
-    uint32_t count = ZqParsePattern(interp, &p, &pat, &mask);
-    if (count == 0) {
-	return TCL_ERROR;
-    }
-    if (count != 1) {
-	ZqSetError(interp, {"ZQ", "EVENT", "BAD_MODIFIER"},
-		"Double, Triple, or Quadruple modifier not allowed");
-	return TCL_ERROR;
-    }
-    if (*p != '\0') {
-	ZqSetError(interp, {"ZQ", "EVENT", "MULTIPLE"}, "only one event specification allowed");
+    if (GeneratedPattern(interp, BindInfoOf(mainWin), objv[3], pat) != TCL_OK) {
 	return TCL_ERROR;
     }
     Window eventWindow = toRoot ? RootWindow(g.target->display, g.target->screenNum)
