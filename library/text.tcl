@@ -446,7 +446,10 @@ proc ::zq::TextUndoRedoProcessMarks {w} {
 	    $w mark unset $mark
 	}
     }
-    set ranges [lsort -command [list ::zq::text::CompareRanges $w] $ranges]
+    # Tcl 9.0 leaks its copies when lsort -command is given an empty list.
+    if {[llength $ranges] > 1} {
+	set ranges [lsort -command [list ::zq::text::CompareRanges $w] $ranges]
+    }
     set merged {}
     foreach range $ranges {
 	lassign $range first last
