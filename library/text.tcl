@@ -446,10 +446,15 @@ proc ::zq::TextUndoRedoProcessMarks {w} {
 	    $w mark unset $mark
 	}
     }
-    # Tcl 9.0 leaks its copies when lsort -command is given an empty list.
-    if {[llength $ranges] > 1} {
-	set ranges [lsort -command [list ::zq::text::CompareRanges $w] $ranges]
+    # Sorted by line, then character: two stable integer sorts (lsort
+    # -command loses its command list on an empty list in Tcl 9.0).
+    set keyed {}
+    foreach range $ranges {
+	lappend keyed [list {*}[split [lindex $range 0] .] $range]
     }
+    set ranges [lmap item [lsort -integer -index 0 [lsort -integer -index 1 $keyed]] {
+	lindex $item 2
+    }]
     set merged {}
     foreach range $ranges {
 	lassign $range first last
@@ -464,11 +469,3 @@ proc ::zq::TextUndoRedoProcessMarks {w} {
     return $merged
 }
 
-proc ::zq::text::CompareRanges {w a b} {
-    set first [lindex $a 0]
-    set other [lindex $b 0]
-    if {[$w compare $first < $other]} {
-	return -1
-    }
-    expr {[$w compare $first > $other] ? 1 : 0}
-}

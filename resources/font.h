@@ -12,6 +12,8 @@
 #include "zqIntDecls.h"
 #include "window.h"
 
+#include <vector>
+
 /* Requested or actual attributes of a font. */
 struct ZqFontAttributes {
     Zq_Uid family;		/* null when not given */
@@ -116,6 +118,25 @@ double ZqScreenPixelsPerPoint(Screen *screen);
 int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
 	int maxPixels, int flags, int *lengthPtr);
 bool ZqpIsSimpleText(const char *text, int numBytes);
+
+/*
+ * One cluster of drawn text: source bytes [start, end) whose glyphs cover
+ * the pixels [left, right), measured from where the source string begins,
+ * and whether the cluster runs right to left.
+ */
+struct ZqCharCluster {
+    int start, end;
+    int left, right;
+    bool rightToLeft;
+};
+
+/*
+ * The clusters of the bytes [rangeStart, rangeStart + rangeLength) of the
+ * source where Zq_DrawCharsInContext places them (bidirectional runs in
+ * visual order), in the order of their first byte (text_shape.cc).
+ */
+void ZqCharClustersInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, std::vector<ZqCharCluster> &clusters);
 
 /* The font command (font_cmd.cc). */
 int ZqFontCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,

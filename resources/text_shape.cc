@@ -585,6 +585,57 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
     return count;
 }
 
+/* Simple text: one cluster per character, advancing from the string's start. */
+void SimpleClusters(ZqXftFont *fontPtr, const char *source, int start, int end,
+	std::vector<ZqCharCluster> &clusters)
+{
+    int pen = 0;
+    for (int i = 0; i < end;) {
+	uint32_t c;
+	int len = Step(source + i, end - i, &c);
+	int advance = ZqpCharAdvance(fontPtr, c);
+	if (i >= start) {
+	    clusters.push_back({i, i + len, pen, pen + advance, false});
+	}
+	pen += advance;
+	i += len;
+    }
+}
+
+/* Shaped text: the glyphs of one byte span joined into one cluster. */
+void ShapedClusters(ZqXftFont *fontPtr, const char *source, int numBytes, int start,
+	int end, std::vector<ZqCharCluster> &clusters)
+{
+    thread_local ZqShapedText shaped;
+    if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped)) {
+	return;
+    }
+    for (const ZqGlyph &g : shaped.glyphs) {
+	int gEnd = g.byteOffset + g.byteLength;
+	if (gEnd <= start || g.byteOffset >= end) continue;
+	clusters.push_back({g.byteOffset, gEnd, g.x, g.x + g.advance, g.rightToLeft != 0});
+    }
+    std::stable_sort(clusters.begin(), clusters.end(),
+	    [](const ZqCharCluster &a, const ZqCharCluster &b) {
+		return a.start < b.start || (a.start == b.start && a.end < b.end);
+	    });
+    size_t out = 0;
+    for (size_t i = 0; i < clusters.size(); i++) {
+	ZqCharCluster &last = clusters[out > 0 ? out - 1 : 0];
+	const ZqCharCluster &c = clusters[i];
+	if (out > 0 && last.start == c.start && last.end == c.end) {
+	    if (c.right > c.left) {
+		bool empty = last.right <= last.left;
+		last.left = empty ? c.left : std::min(last.left, c.left);
+		last.right = empty ? c.right : std::max(last.right, c.right);
+	    }
+	} else {
+	    clusters[out++] = c;
+	}
+    }
+    clusters.resize(out);
+}
+
 } // namespace
 
 /*
@@ -613,6 +664,24 @@ int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
     }
     *lengthPtr = width;
     return count;
+}
+
+void ZqCharClustersInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, std::vector<ZqCharCluster> &clusters)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    clusters.clear();
+    int n = static_cast<int>(numBytes);
+    int start = static_cast<int>(rangeStart);
+    int end = static_cast<int>(std::min(numBytes, rangeStart + rangeLength));
+    if (source == nullptr || start < 0 || start >= end) {
+	return;
+    }
+    if (ZqpIsSimpleText(source, n)) {
+	SimpleClusters(fontPtr, source, start, end, clusters);
+    } else {
+	ShapedClusters(fontPtr, source, n, start, end, clusters);
+    }
 }
 
 extern "C" {

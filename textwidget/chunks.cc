@@ -18,6 +18,7 @@
 #include <cmath>
 #include <clocale>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -406,6 +407,150 @@ bool RunString(const ZqTextDispChunk *chunkPtr, const char **stringPtr, Tcl_Size
     return true;
 }
 
+/*
+ * Where the renderer gets a chunk's bytes: the context string, the first
+ * byte to draw in it, and the x (of the chunk drawn at x) where the
+ * string begins. A long run is drawn from this chunk's start, with some
+ * context after it; a short one as a whole.
+ */
+struct DrawPlace {
+    const char *string;
+    Tcl_Size length;
+    Tcl_Size first;
+    int originX;
+};
+
+DrawPlace PlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Size count)
+{
+    CharInfo *ci = Info(chunkPtr);
+    DrawPlace place{nullptr, 0, 0, x};
+    if (!RunString(chunkPtr, &place.string, &place.length)) {
+	return place;
+    }
+    place.first = ci->baseOffset + skip;
+    place.originX = x + ci->baseChunkPtr->x - chunkPtr->x;
+    if (place.length > kWholeContext) {
+	Tcl_Size ctxEnd = CharStartAtOrAfter(place.string, place.length,
+		std::min(place.length, place.first + count + kContextMargin));
+	place.string += ci->baseOffset;
+	place.length = ctxEnd - ci->baseOffset;
+	place.first -= ci->baseOffset;
+	place.originX = x;
+    }
+    return place;
+}
+
+/* The bytes of the chunk that are drawn: without a final newline or tab. */
+Tcl_Size DrawnCount(const ZqTextDispChunk *chunkPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    const char *string;
+    Tcl_Size length;
+    if (ci == nullptr || !RunString(chunkPtr, &string, &length)) {
+	return 0;
+    }
+    Tcl_Size count = ci->numBytes;
+    if (count > 0 && string[ci->baseOffset + count - 1] == '\t') {
+	count--;
+    }
+    return count;
+}
+
+/*
+ * Whether the renderer may draw the text out of logical order: it is not
+ * simple text (measured glyph by glyph) and holds a strong right-to-left
+ * character or an explicit direction control.
+ */
+bool MayReorder(const char *p, Tcl_Size n)
+{
+    if (n > INT_MAX || ZqpIsSimpleText(p, static_cast<int>(n))) {
+	return false;
+    }
+    const char *end = p + n;
+    while (p < end) {
+	if (static_cast<unsigned char>(*p) < 0x80) {
+	    p++;
+	    continue;
+	}
+	int c;
+	p += Tcl_UtfToUniChar(p, &c);
+	if (c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
+		|| StrongDirection(c) == 1) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/* Whether the chunk's run is drawn in an order other than the logical one. */
+bool InVisualOrder(const ZqTextDispChunk *chunkPtr)
+{
+    Tcl_Size count = DrawnCount(chunkPtr);
+    DrawPlace place = PlaceOf(chunkPtr, chunkPtr->x, 0, count);
+    return count > 0 && place.string != nullptr && MayReorder(place.string, place.length);
+}
+
+/*
+ * The clusters of the chunk's drawn bytes where drawing puts them: byte
+ * offsets in the chunk and layout x. False (and nothing) when the run's
+ * drawing keeps logical order, so that plain measuring places it.
+ */
+bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> &clusters)
+{
+    clusters.clear();
+    if (!ZqTextIsCharChunk(chunkPtr)) {
+	return false;
+    }
+    if (!InVisualOrder(chunkPtr)) {
+	return false;
+    }
+    Tcl_Size count = DrawnCount(chunkPtr);
+    DrawPlace place = PlaceOf(chunkPtr, chunkPtr->x, 0, count);
+    ZqCharClustersInContext(ChunkFont(chunkPtr), place.string, place.length, place.first,
+	    count, clusters);
+    for (ZqCharCluster &c : clusters) {
+	c.start = static_cast<int>(std::max<Tcl_Size>(0, c.start - place.first));
+	c.end = static_cast<int>(std::min<Tcl_Size>(count, c.end - place.first));
+	c.left += place.originX;
+	c.right += place.originX;
+    }
+    return !clusters.empty();
+}
+
+/*
+ * The layout x ranges the chunk's drawn characters cover, left to right,
+ * when its run is drawn in visual order; false for logical order.
+ */
+bool VisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
+{
+    thread_local std::vector<ZqCharCluster> clusters;
+    if (!VisualClusters(chunkPtr, clusters)) {
+	return false;
+    }
+    std::sort(clusters.begin(), clusters.end(),
+	    [](const ZqCharCluster &a, const ZqCharCluster &b) { return a.left < b.left; });
+    size_t first = spans.size();
+    for (const ZqCharCluster &c : clusters) {
+	if (spans.size() > first && c.left <= spans.back().right) {
+	    spans.back().right = std::max(spans.back().right, c.right);
+	} else {
+	    spans.push_back({c.left, c.right});
+	}
+    }
+    return true;
+}
+
+/* An underline of the font's offset and thickness under width pixels from x. */
+void LineUnder(Display *display, Drawable dst, GC gc, Zq_Font font, int x, int width,
+	int baseY)
+{
+    const auto *fontPtr = reinterpret_cast<const ZqFont *>(font);
+    if (width > 0 && fontPtr->underlineThickness > 0) {
+	XFillRectangle(display, dst, gc, x, baseY + fontPtr->underlineOffset,
+		static_cast<unsigned>(width), static_cast<unsigned>(fontPtr->underlineThickness));
+    }
+}
+
 void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int baseline,
 	Display *display, Drawable dst, int)
 {
@@ -419,7 +564,8 @@ void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int b
 	return;
     }
     Tcl_Size skip = 0;
-    if (x < 0) {
+    if (x < 0 && !InVisualOrder(chunkPtr)) {
+	/* Bytes wholly left of the window; in visual order they may show. */
 	int reached;
 	skip = MeasureCharRun(chunkPtr, 0, ci->numBytes, x, 0, &reached);
     }
@@ -430,29 +576,41 @@ void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int b
     if (count <= 0) {
 	return;
     }
-    int runX = x + ci->baseChunkPtr->x - chunkPtr->x;
+    DrawPlace place = PlaceOf(chunkPtr, x, skip, count);
+    string = place.string;
+    length = place.length;
+    Tcl_Size first = place.first;
+    int runX = place.originX;
     int baseY = y + baseline - sv->offset;
-    Tcl_Size first = ci->baseOffset + skip;
-    if (length > kWholeContext) {
-	/* A long run is drawn from this chunk's start, with context after it. */
-	Tcl_Size ctxEnd = CharStartAtOrAfter(string, length,
-		std::min(length, first + count + kContextMargin));
-	string += ci->baseOffset;
-	length = ctxEnd - ci->baseOffset;
-	first -= ci->baseOffset;
-	runX = x;
-    }
     Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, string, length,
 	    first, count, runX, baseY);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(sv->tkfont, &fm);
+    int overY = baseY - fm.descent - (3 * fm.ascent) / 10;
+    thread_local std::vector<ZqTextSpan> spans;
+    spans.clear();
+    if ((sv->underline || sv->overstrike) && skip == 0 && VisualSpans(chunkPtr, spans)) {
+	/* Lines under or through the letters where they were drawn. */
+	for (const ZqTextSpan &span : spans) {
+	    int left = x + span.left - chunkPtr->x;
+	    if (sv->underline) {
+		LineUnder(display, dst, stylePtr->ulGC, sv->tkfont, left, span.right - span.left,
+			baseY);
+	    }
+	    if (sv->overstrike) {
+		LineUnder(display, dst, stylePtr->ovGC, sv->tkfont, left, span.right - span.left,
+			overY);
+	    }
+	}
+	return;
+    }
     if (sv->underline) {
 	Zq_UnderlineCharsInContext(display, dst, stylePtr->ulGC, sv->tkfont, string,
 		length, runX, baseY, first, first + count);
     }
     if (sv->overstrike) {
-	Zq_FontMetrics fm;
-	Zq_GetFontMetrics(sv->tkfont, &fm);
 	Zq_UnderlineCharsInContext(display, dst, stylePtr->ovGC, sv->tkfont, string,
-		length, runX, baseY - fm.descent - (3 * fm.ascent) / 10, first, first + count);
+		length, runX, overY, first, first + count);
     }
 }
 
@@ -486,14 +644,60 @@ void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
     chunkPtr->clientData = nullptr;
 }
 
+/* The first byte of the cluster under x, or of the one nearest to it. */
+Tcl_Size ClusterAt(const std::vector<ZqCharCluster> &clusters, int x)
+{
+    const ZqCharCluster *best = &clusters.front();
+    int bestDistance = INT_MAX;
+    for (const ZqCharCluster &c : clusters) {
+	int distance = x < c.left ? c.left - x : (x >= c.right ? x - c.right + 1 : 0);
+	if (distance < bestDistance) {
+	    best = &c;
+	    bestDistance = distance;
+	}
+    }
+    return best->start;
+}
+
 Tcl_Size CharChunkPointToByte(ZqTextDispChunk *chunkPtr, int x)
 {
+    thread_local std::vector<ZqCharCluster> clusters;
+    if (VisualClusters(chunkPtr, clusters)) {
+	return std::min<Tcl_Size>(ClusterAt(clusters, x), std::max<Tcl_Size>(0,
+		chunkPtr->numBytes - 1));
+    }
     CharInfo *ci = Info(chunkPtr);
     if (ci != nullptr && ci->rtl) {
 	x = 2 * chunkPtr->x + chunkPtr->width - x;
     }
     int reached;
     return MeasureCharRun(chunkPtr, 0, chunkPtr->numBytes - 1, chunkPtr->x, x, &reached);
+}
+
+/*
+ * The box of bytes [byte, charEnd) where drawing placed them, for a run
+ * drawn in visual order; false for a run in logical order.
+ */
+bool VisualByteBox(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, Tcl_Size charEnd,
+	int *xPtr, int *widthPtr)
+{
+    thread_local std::vector<ZqCharCluster> clusters;
+    if (!VisualClusters(chunkPtr, clusters)) {
+	return false;
+    }
+    int left = INT_MAX, right = INT_MIN;
+    for (const ZqCharCluster &c : clusters) {
+	if (c.end > byte && c.start < charEnd) {
+	    left = std::min(left, c.left);
+	    right = std::max(right, c.right);
+	}
+    }
+    if (left > right) {
+	return false;
+    }
+    *xPtr = left;
+    *widthPtr = std::max(1, right - left);
+    return true;
 }
 
 void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y, int,
@@ -514,6 +718,9 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
 		    - (string + ci->baseOffset + byte);
 	}
 	charEnd = std::min(charEnd, drawn);
+    }
+    if (byte < drawn && VisualByteBox(chunkPtr, byte, charEnd, xPtr, widthPtr)) {
+	return;
     }
     int startX;
     MeasureCharRun(chunkPtr, 0, byte, chunkPtr->x, -1, &startX);
@@ -538,6 +745,69 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
 }
 
 } // namespace
+
+/* --- Visual placement ---------------------------------------------------------- */
+
+/*
+ * Drawing shapes a run of chunks as one string, so a run holding
+ * right-to-left text shows its characters in visual order, not in the
+ * order of the chunks' logical boxes. What shows or picks a character
+ * (backgrounds, the cursor, boxes, clicks) asks these where it was drawn.
+ */
+
+bool ZqTextCaretX(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, int *xPtr)
+{
+    thread_local std::vector<ZqCharCluster> clusters;
+    if (!VisualClusters(chunkPtr, clusters)) {
+	return false;
+    }
+    for (const ZqCharCluster &c : clusters) {
+	if (c.start <= byte && byte < c.end) {
+	    *xPtr = c.rightToLeft ? c.right : c.left;
+	    return true;
+	}
+    }
+    return false;
+}
+
+ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
+{
+    thread_local std::vector<ZqCharCluster> clusters;
+    if (!VisualClusters(chunkPtr, clusters)) {
+	return chunkPtr;
+    }
+    ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    for (ZqTextDispChunk *p = basePtr; p != nullptr; p = p->nextPtr) {
+	if (!ZqTextIsCharChunk(p) || Info(p) == nullptr || Info(p)->baseChunkPtr != basePtr
+		|| !VisualClusters(p, clusters)) {
+	    continue;
+	}
+	for (const ZqCharCluster &c : clusters) {
+	    if (c.left <= x && x < c.right) {
+		return p;
+	    }
+	}
+    }
+    return chunkPtr;
+}
+
+void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
+{
+    int right = chunkPtr->x + chunkPtr->width;
+    size_t first = spans.size();
+    if (!VisualSpans(chunkPtr, spans)) {
+	spans.push_back({chunkPtr->x, right});
+	return;
+    }
+    int glyphs = 0;
+    for (size_t i = first; i < spans.size(); i++) {
+	glyphs += spans[i].right - spans[i].left;
+    }
+    /* What the chunk has beyond its glyphs (a tab, room to the wrap limit). */
+    if (chunkPtr->x + glyphs < right) {
+	spans.push_back({chunkPtr->x + glyphs, right});
+    }
+}
 
 /* --- Tabs ---------------------------------------------------------------------- */
 

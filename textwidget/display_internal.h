@@ -14,6 +14,8 @@
 #include "../resources/color.h"
 #include "../resources/font.h"
 
+#include <vector>
+
 /* ---- display.cc ---- */
 
 /* The style for the character at the index, with a new reference. */
@@ -79,6 +81,23 @@ void CompleteBaseChunk(void);
 bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
 /* Whether the chunk is a character chunk. */
 bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
+
+/*
+ * Where drawing put the characters of a run that holds right-to-left
+ * text (the run is shaped as one string in visual order):
+ * ZqTextCaretX gives the layout x of the leading edge of the chunk's
+ * character at byte (false when the run is in logical order or the byte
+ * is not drawn); ZqTextVisualChunkAt the chunk of the same run whose
+ * characters cover layout x (the chunk itself when none does or the run
+ * is in logical order); ZqTextChunkSpans appends the layout x ranges the
+ * chunk covers (its box for a chunk in logical order).
+ */
+struct ZqTextSpan {
+    int left, right;
+};
+bool ZqTextCaretX(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, int *xPtr);
+ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x);
+void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans);
 
 /*
  * Tab stops of one display line: the line's tab array and tab style, the

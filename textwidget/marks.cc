@@ -530,8 +530,10 @@ extern "C" void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *,
 	ZqTextIndex index;
 	int bx, by, bw, bh, charWidth = 0, cursorWidth = 0;
 	ZqTextMarkIndex(textPtr, textPtr->insertMarkPtr, &index);
-	ZqTextCharBbox(textPtr, &index, &bx, &by, &bw, &bh, &charWidth,
-		&cursorWidth);
+	if (ZqTextCharBbox(textPtr, &index, &bx, &by, &bw, &bh, &charWidth,
+		&cursorWidth) == 0) {
+	    x = bx;	/* the block covers the character where it was drawn */
+	}
 	rightSide = charWidth + half;
 	extraWidth = cursorWidth;
     }

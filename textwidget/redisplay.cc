@@ -621,19 +621,41 @@ struct BgRun {
     ZqTextStyle *stylePtr;
 };
 
-/* The background runs of a line; the last reaches the visible right end. */
+/*
+ * The background runs of a line, left to right, where drawing shows the
+ * chunks (characters of a run with right-to-left text stand in visual
+ * order): the first run starts at 0, the last reaches the visible right
+ * end, and each starts where the one before it ends.
+ */
 std::vector<BgRun> BackgroundRuns(const ZqTextDLine *dlPtr, int rightLimit)
 {
+    std::vector<BgRun> pieces;
+    std::vector<ZqTextSpan> spans;
+    bool visual = false;
+    for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	spans.clear();
+	ZqTextChunkSpans(chunkPtr, spans);
+	visual = visual || spans.size() != 1 || spans[0].left != chunkPtr->x;
+	for (const ZqTextSpan &span : spans) {
+	    pieces.push_back({span.left, span.right, chunkPtr->stylePtr});
+	}
+    }
+    if (visual) {
+	std::stable_sort(pieces.begin(), pieces.end(),
+		[](const BgRun &a, const BgRun &b) { return a.left < b.left; });
+    }
     std::vector<BgRun> runs;
     int left = 0;
-    for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
-	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
-	if (nextPtr != nullptr && SameBackground(chunkPtr->stylePtr, nextPtr->stylePtr)) {
-	    continue;
+    for (size_t i = 0; i < pieces.size(); i++) {
+	bool last = i + 1 == pieces.size();
+	if (!runs.empty() && SameBackground(runs.back().stylePtr, pieces[i].stylePtr)) {
+	    BgRun &run = runs.back();
+	    run.right = last ? std::max(run.left, rightLimit) : std::max(run.right, pieces[i].right);
+	} else {
+	    int right = last ? rightLimit : pieces[i].right;
+	    runs.push_back({left, std::max(left, right), pieces[i].stylePtr});
 	}
-	int right = nextPtr ? chunkPtr->x + chunkPtr->width : rightLimit;
-	runs.push_back({left, std::max(left, right), chunkPtr->stylePtr});
-	left = right;
+	left = runs.back().right;
     }
     return runs;
 }
@@ -818,6 +840,22 @@ static void DrawBlockCursorChars(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int
 }
 
 /*
+ * The layout x of the insert cursor's chunk: where drawing put the leading
+ * edge of the character after it (the right edge of a right-to-left one).
+ */
+static int InsertCursorX(const ZqTextDispChunk *insertPtr)
+{
+    for (const ZqTextDispChunk *c = insertPtr->nextPtr; c; c = c->nextPtr) {
+	if (c->numBytes == 0) {
+	    continue;
+	}
+	int x;
+	return ZqTextCaretX(c, 0, &x) ? x : insertPtr->x;
+    }
+    return insertPtr->x;
+}
+
+/*
  * Draws one display line into the pixmap and copies it to the window.
  * Returns false when drawing must stop (the widget died or lines were
  * freed by a display procedure).
@@ -848,8 +886,8 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
     if (textPtr->state == ZQ_TEXT_STATE_NORMAL) {
 	for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
 	    if (c->displayProc == ZqTextInsertDisplayProc) {
-		c->displayProc(textPtr, c, xOff + c->x, y, height, baseline, display, pixmap,
-			screenY);
+		c->displayProc(textPtr, c, xOff + InsertCursorX(c), y, height, baseline,
+			display, pixmap, screenY);
 	    }
 	}
     }

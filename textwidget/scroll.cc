@@ -873,6 +873,14 @@ static void IndexAtLineX(ZqText *textPtr, ZqTextDLine *dlPtr, int x, ZqTextIndex
 	*indexPtr = next;
 	c = c->nextPtr;
     }
+    ZqTextDispChunk *shown = ZqTextVisualChunkAt(c, lx);
+    if (shown != c) {
+	/* Drawing put the character under x in another chunk of the run. */
+	*indexPtr = dlPtr->index;
+	for (c = dlPtr->chunkPtr; c != shown; c = c->nextPtr) {
+	    *indexPtr = Advance(textPtr, *indexPtr, c->numBytes);
+	}
+    }
     if (c->numBytes >= 2 && c->measureProc != nullptr) {
 	*indexPtr = Advance(textPtr, *indexPtr, c->measureProc(c, lx));
     }
