@@ -24,7 +24,9 @@ done
 
 work=$(mktemp -d /tmp/zq-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+# A smaller quarantine than the default 256 MB, so that the RSS limit
+# measures memory the readers hold, not freed blocks kept to catch reuse.
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:quarantine_size_mb=64
 export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
