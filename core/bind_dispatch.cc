@@ -15,6 +15,7 @@
 #include "preserve.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -375,8 +376,8 @@ void CountRepeats(ZqEventSlot *slot, const XEvent *ev)
     case ButtonPress:
     case ButtonRelease:
 	if (Near(old.xbutton.time, ev->xbutton.time)
-		&& std::abs(old.xbutton.x - ev->xbutton.x) <= kRepeatDistance
-		&& std::abs(old.xbutton.y - ev->xbutton.y) <= kRepeatDistance) {
+		&& std::abs(int64_t{old.xbutton.x} - ev->xbutton.x) <= kRepeatDistance
+		&& std::abs(int64_t{old.xbutton.y} - ev->xbutton.y) <= kRepeatDistance) {
 	    slot->repeatSame = old.xbutton.button == ev->xbutton.button
 		    ? slot->repeatSame + 1 : 1;
 	    slot->repeatAny++;

@@ -274,7 +274,7 @@ void MainLoop()
     Zq_MainLoop();
 }
 
-int ZqInitInterp(Tcl_Interp *interp)
+int InitSteps(Tcl_Interp *interp)
 {
     InitOptions options;
     std::vector<Tcl_ArgvInfo> table = BuildOptionTable(options);
@@ -284,7 +284,6 @@ int ZqInitInterp(Tcl_Interp *interp)
     Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
     ZqAccessibility_Init(interp);
     ZqModulesRegisterObjTypes();
-    ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     Tcl_ResetResult(interp);
 
     ZqObjRef argvObj;
@@ -335,11 +334,23 @@ int ZqInitInterp(Tcl_Interp *interp)
     ZqpInit(interp);
     PresetLibraryDirectory(interp);
     code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	return code;
+    return code;
+}
+
+/*
+ * Runs the start-up steps, then puts the windows' and displays' clean-up on
+ * the thread's exit list once (last, so it runs before what the steps
+ * registered): also after a start-up that failed once the display was open.
+ */
+int ZqInitInterp(Tcl_Interp *interp)
+{
+    int code = InitSteps(interp);
+    ZqWindowThreadData *tsd = ZqGetWindowThreadData();
+    if (code == TCL_OK || tsd->displayList) {
+	ZqDeleteThreadExitHandler(ZqThreadWindowsCleanup, tsd);
+	ZqCreateThreadExitHandler(ZqThreadWindowsCleanup, tsd);
     }
-    ZqCreateThreadExitHandler(ZqThreadWindowsCleanup, tsd);
-    return TCL_OK;
+    return code;
 }
 
 /*

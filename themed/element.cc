@@ -14,6 +14,7 @@
 #include "theme.h"
 #include "errors.h"
 #include "zqIntDecls.h"
+#include "../core/option_table.h"
 
 #include <cstring>
 
@@ -55,7 +56,10 @@ bool RowFeedsOption(const Zq_OptionSpec *row, const Zqs_ElementOptionSpec &optio
 const std::vector<const Zq_OptionSpec *> &WidgetRows(Zqs_ElementClass *eclass,
 	Zq_OptionTable *table)
 {
-    auto [it, isNew] = eclass->widgetOptions.try_emplace(table);
+    const Zq_OptionSpec *firstRow =
+	    table && table->numOptions > 0 ? table->options[0].specPtr : nullptr;
+    auto [it, isNew] = eclass->widgetOptions.try_emplace(
+	    firstRow ? static_cast<const void *>(firstRow) : table);
     if (isNew) {
 	it->second.assign(static_cast<size_t>(eclass->nResources), nullptr);
 	for (int i = 0; table && i < eclass->nResources; i++) {

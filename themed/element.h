@@ -26,7 +26,9 @@ struct Zqs_ElementClass {
     int nResources;
     Tcl_Obj **defaultValues;	/* one per option; null where none */
     /* Per widget option table: the widget row that feeds each element option. */
-    std::unordered_map<const Zq_OptionTable *, std::vector<const Zq_OptionSpec *>> widgetOptions;
+    /* Keyed by the table's template (a table freed with its last widget
+     * may come back at the same address for another widget class). */
+    std::unordered_map<const void *, std::vector<const Zq_OptionSpec *>> widgetOptions;
     int drawCacheMode;
     Zqs_ElementRedrawKeyProc *redrawKeyProc;
 };

@@ -451,6 +451,10 @@ void NotebookCleanup(void *record)
 	    | LeaveWindowMask, ZqsNotebookEventHandler, nb);
     Zqs_DeleteManager(nb->mgr);
     nb->mgr = nullptr;
+    /* The tabs that used the tables went with the manager. */
+    Zq_DeleteOptionTable(nb->tabTable);
+    Zq_DeleteOptionTable(nb->tabElementTable);
+    nb->tabTable = nb->tabElementTable = nullptr;
     if (nb->tabLayout) {
 	Zqs_FreeLayout(nb->tabLayout);
 	nb->tabLayout = nullptr;

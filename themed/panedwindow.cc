@@ -518,6 +518,8 @@ void PanedCleanup(void *record)
     Zq_DeleteEventHandler(pw->core.win, LeaveWindowMask, PanedEventProc, pw);
     Zqs_DeleteManager(pw->mgr);
     pw->mgr = nullptr;
+    Zq_DeleteOptionTable(pw->paneTable);	/* the panes that used it are gone */
+    pw->paneTable = nullptr;
 }
 
 int PanedPostConfigure(Tcl_Interp *, void *record, int mask)

@@ -1140,6 +1140,12 @@ void TreeviewCleanupProc(void *record)
     tv->nShown = tv->shownCapacity = 0;
     Zqs_FreeScrollHandle(tv->xscrollHandle);
     Zqs_FreeScrollHandle(tv->yscrollHandle);
+    /* Items and columns, which used the tables, are freed above. */
+    for (Zq_OptionTable **table : {&tv->itemOptionTable, &tv->columnOptionTable,
+	    &tv->headingOptionTable, &tv->displayOptionTable}) {
+	Zq_DeleteOptionTable(*table);
+	*table = nullptr;
+    }
 }
 
 /* ---- The class and its subcommands ---------------------------------------------------------- */

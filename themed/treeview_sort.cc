@@ -344,7 +344,10 @@ int SortChildren(SortRecord &rec, TreeviewItem *parent)
 int SortTree(SortRecord &rec, TreeviewItem *parent)
 {
     int code = SortChildren(rec, parent);
-    for (TreeviewItem *it = parent->children; rec.recurse && it && code == TCL_OK;
+    if (code != TCL_OK || !rec.recurse) {
+	return code;	/* a failed sort may have seen the items freed */
+    }
+    for (TreeviewItem *it = parent->children; it && code == TCL_OK;
 	    it = TreeviewNextInSubtree(parent, it)) {
 	if (it->children) {
 	    code = SortChildren(rec, it);

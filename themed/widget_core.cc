@@ -143,6 +143,8 @@ void DestroyWidget(Zqs_WidgetCore *core)
 	Zqs_FreeLayout(core->layout);
 	core->layout = nullptr;
     }
+    Zq_DeleteOptionTable(core->optionTable);	/* the layout was its last user */
+    core->optionTable = nullptr;
     ZqsCancelRedisplay(core);
     core->win = nullptr;
     if (Tcl_Command command = core->widgetCmd) {

@@ -765,6 +765,12 @@ void ZqRetypeFrame(Zq_Window *win)
 	}
     } else if (!Zq_IsTopLevel(win) && framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL) {
 	framePtr->kind = ZQ_FRAME_KIND_FRAME;
+	/* A frame has no -menu: its table would never free the value. */
+	if (framePtr->menuName) {
+	    Zq_SetWindowMenubar(framePtr->interp, win, framePtr->menuName, nullptr);
+	    Tcl_DecrRefCount(framePtr->menuName);
+	    framePtr->menuName = nullptr;
+	}
     }
     framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
 }

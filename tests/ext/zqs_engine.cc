@@ -142,6 +142,7 @@ struct TestLayout {
     Zqs_Layout *layout = nullptr;
     TestRecord record{};
     Zq_Window *win = nullptr;
+    Zq_OptionTable *table = nullptr;	/* one reference, given back with the layout */
 };
 std::map<std::string, TestLayout> layouts;
 
@@ -160,6 +161,10 @@ void FreeTestLayout(TestLayout &entry)
     ZQ_INTERNAL(Zqs_FreeLayout)(entry.layout);
     entry.layout = nullptr;
     ClearRecord(entry.record);
+    if (entry.table) {
+	Zq_DeleteOptionTable(entry.table);
+	entry.table = nullptr;
+    }
 }
 
 Zq_Window *Window(Tcl_Interp *interp, Tcl_Obj *path)
@@ -240,6 +245,7 @@ int LayoutCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     TestLayout &entry = layouts[Zq_PathName(win)];
     FreeTestLayout(entry);
     entry.win = win;
+    entry.table = table;
     for (Tcl_Size i = 4; i < objc; i += 2) {
 	const char *option = Tcl_GetString(objv[i]);
 	Tcl_Obj **slot = std::strcmp(option, "-color") == 0 ? &entry.record.color

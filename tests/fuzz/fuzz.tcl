@@ -13,7 +13,10 @@
 namespace eval ::fuzz {
     variable classes {button label checkbutton radiobutton entry spinbox listbox
 	scale scrollbar frame labelframe toplevel message menubutton menu canvas
-	text panedwindow}
+	text panedwindow zqs::button zqs::label zqs::checkbutton zqs::radiobutton
+	zqs::menubutton zqs::entry zqs::combobox zqs::spinbox zqs::frame zqs::labelframe
+	zqs::notebook zqs::panedwindow zqs::progressbar zqs::scale zqs::scrollbar
+	zqs::separator zqs::sizegrip zqs::toggleswitch zqs::treeview}
     variable events {<Enter> <Leave> <Motion> <ButtonPress-1> <ButtonRelease-1>
 	<ButtonPress-3> <KeyPress-a> <KeyRelease-a> <KeyPress-Return> <FocusIn>
 	<FocusOut> <Configure> <Map> <Unmap> <Expose> <MouseWheel> <Activate>

@@ -3,7 +3,9 @@
 # for a fixed time, first over its seeds and the inputs that once failed.
 # Fails on any crash, sanitizer report, timeout (10 s for one input) or
 # allocation over 256 MB; the failing input is copied into
-# tests/fuzz/regressions/TARGET/ to be kept as a regression case.
+# tests/fuzz/regressions/TARGET/ to be kept as a regression case. The
+# targets for command parsers (font, option, event, textindex, tagexpr)
+# start the toolkit and run on a display of their own.
 #   tests/fuzz/run.sh [SECONDS_PER_TARGET] [TARGET ...]
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -11,7 +13,7 @@ fuzz=$root/tests/fuzz
 build=$root/build-fuzz
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
-targets=${*:-"png png_nocrc gif ppm svg default xbm"}
+targets=${*:-"png png_nocrc gif ppm svg default xbm font option event textindex tagexpr"}
 
 command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is needed" >&2; exit 1; }
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DZQ_FUZZ=ON \
@@ -22,7 +24,10 @@ done
 
 work=$(mktemp -d /tmp/zq-fuzz.XXXXXX)
 trap 'rm -rf "$work"' EXIT
-export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1
+# A smaller quarantine than the default 256 MB, so that the RSS limit
+# measures memory the readers hold, not freed blocks kept to catch reuse.
+export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:quarantine_size_mb=64
+export LSAN_OPTIONS=suppressions=$root/tests/lsan.supp:print_suppressions=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 status=0
 passed=0
@@ -31,7 +36,11 @@ for t in $targets; do
     seeds=${t%_nocrc}
     mkdir -p "$work/$t" "$fuzz/regressions/$t"
     log=$work/$t.log
-    "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=256 \
+    display=
+    case $t in
+    font|option|event|textindex|tagexpr) display=$root/tests/with-display.sh ;;
+    esac
+    $display "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=256 \
 	-malloc_limit_mb=256 -dict="$fuzz/$seeds.dict" -artifact_prefix="$work/$t-" \
 	-print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" "$fuzz/regressions/$t" \
 	>"$log" 2>&1
