@@ -822,7 +822,9 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
     }
     ZqTextSegment *prevPtr = SplitSeg(indexPtr);
     LinkAfter(indexPtr->linePtr, prevPtr, segPtr);
-    CleanupLine(indexPtr->linePtr);
+    /* The rest of the line is clean: only the new segment's neighbours can merge. */
+    CleanupNear(indexPtr->linePtr, indexPtr->byteIndex,
+	    indexPtr->byteIndex + segPtr->size);
     if (zqBTreeDebug) {
 	ZqBTreeCheck(indexPtr->tree);
     }
@@ -836,19 +838,23 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     if (segPtr->size != 0) {
 	changing.emplace();
     }
+    Tcl_Size offset = 0;	/* where the segment started */
     if (linePtr->segPtr == segPtr) {
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
 	ZqTextSegment *prevPtr = linePtr->segPtr;
 	while (prevPtr && prevPtr->nextPtr != segPtr) {
+	    offset += prevPtr->size;
 	    prevPtr = prevPtr->nextPtr;
 	}
 	if (!prevPtr) {
 	    Tcl_Panic("ZqBTreeRemoveSegment couldn't find segment");
 	}
+	offset += prevPtr->size;
 	prevPtr->nextPtr = segPtr->nextPtr;
     }
-    CleanupLine(linePtr);
+    /* The rest of the line is clean: only the segments around the gap can merge. */
+    CleanupNear(linePtr, offset, offset);
 }
 
 /* --- Insertion ----------------------------------------------------------- */
@@ -858,7 +864,23 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
  * line, the new lines stay in the index's node and start with the old
  * line's heights (to be measured again).
  */
+static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
+	const char *string);
+
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
+	const char *string)
+{
+    /* Text without a newline grows a line of known size by its length. */
+    ZqTextLine *linePtr = indexPtr->linePtr;
+    Tcl_Size before = std::strchr(string, '\n') ? -1 : ZqTextLineBytesKnown(linePtr);
+    InsertTextInLines(tree, indexPtr, string);
+    if (before >= 0) {
+	ZqTextRememberLineBytes(linePtr,
+		before + static_cast<Tcl_Size>(std::strlen(string)));
+    }
+}
+
+static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string)
 {
     ZqTextLinesChanging changing;
