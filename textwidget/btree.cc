@@ -680,7 +680,33 @@ Tcl_WideInt ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int heigh
  * position goes after its left-gravity segments and before the first
  * right-gravity one.
  */
-ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
+namespace {
+
+/*
+ * Where a cleanup after a change inside a line starts: the passes begin
+ * after anchorPtr (at the line's start when null), which ends at byte
+ * anchorEnd and stays as it is.
+ */
+struct CleanupStart {
+    ZqTextSegment *anchorPtr = nullptr;
+    Tcl_Size anchorEnd = 0;
+};
+
+/* Notes a segment met at offset before the change at first. */
+inline void TrackCleanupStart(CleanupStart *startPtr, ZqTextSegment *prevPtr,
+	const ZqTextSegment *segPtr, Tcl_Size offset)
+{
+    if (startPtr && segPtr->size > 0) {
+	startPtr->anchorPtr = prevPtr;
+	startPtr->anchorEnd = offset;
+    }
+}
+
+/*
+ * SplitSeg that also fills *startPtr (when given) for a cleanup of a
+ * change at the index, so that the cleanup need not walk there again.
+ */
+ZqTextSegment *SplitSegAt(ZqTextIndex *indexPtr, CleanupStart *startPtr)
 {
     ZqTextLine *linePtr = indexPtr->linePtr;
     Tcl_Size count = indexPtr->byteIndex;
@@ -691,6 +717,7 @@ ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
 	    if (count == 0) {
 		return prevPtr;
 	    }
+	    TrackCleanupStart(startPtr, prevPtr, segPtr, indexPtr->byteIndex - count);
 	    ZqTextSegment *first = segPtr->typePtr->splitProc(segPtr, count);
 	    if (prevPtr) {
 		prevPtr->nextPtr = first;
@@ -702,10 +729,26 @@ ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
 	if (segPtr->size == 0 && count == 0 && !segPtr->typePtr->leftGravity) {
 	    return prevPtr;
 	}
+	if (count > 0) {
+	    TrackCleanupStart(startPtr, prevPtr, segPtr, indexPtr->byteIndex - count);
+	}
 	count -= segPtr->size;
     }
     Tcl_Panic("SplitSeg reached end of line!");
     return nullptr;
+}
+
+}  // namespace
+
+/*
+ * Splits the segment at the index; returns the segment before the
+ * insertion point, or null at the start of the line. Text inserted at a
+ * position goes after its left-gravity segments and before the first
+ * right-gravity one.
+ */
+ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
+{
+    return SplitSegAt(indexPtr, nullptr);
 }
 
 namespace {
@@ -750,25 +793,14 @@ void CleanupLine(ZqTextLine *linePtr)
  * the passes start at the last segment with bytes before first and stop
  * after the segments that start at last.
  */
-void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last)
 {
-    ZqTextSegment *anchorPtr = nullptr;	/* stays: the passes start after it */
-    Tcl_Size anchorEnd = 0;
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *prevPtr = nullptr, *segPtr = linePtr->segPtr;
-	    segPtr && offset < first; prevPtr = segPtr, segPtr = segPtr->nextPtr) {
-	if (segPtr->size > 0) {
-	    anchorPtr = prevPtr;
-	    anchorEnd = offset;
-	}
-	offset += segPtr->size;
-    }
     bool changed = true;
     while (changed) {
 	changed = false;
-	ZqTextSegment *prevPtr = anchorPtr;
-	ZqTextSegment *segPtr = anchorPtr ? anchorPtr->nextPtr : linePtr->segPtr;
-	offset = anchorEnd;
+	ZqTextSegment *prevPtr = start.anchorPtr;
+	ZqTextSegment *segPtr = prevPtr ? prevPtr->nextPtr : linePtr->segPtr;
+	Tcl_Size offset = start.anchorEnd;
 	while (segPtr && offset <= last) {
 	    if (segPtr->typePtr->cleanupProc) {
 		ZqTextSegment *res = segPtr->typePtr->cleanupProc(segPtr, linePtr);
@@ -790,6 +822,18 @@ void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
 	    segPtr = segPtr->nextPtr;
 	}
     }
+}
+
+void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+{
+    CleanupStart start;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *prevPtr = nullptr, *segPtr = linePtr->segPtr;
+	    segPtr && offset < first; prevPtr = segPtr, segPtr = segPtr->nextPtr) {
+	TrackCleanupStart(&start, prevPtr, segPtr, offset);
+	offset += segPtr->size;
+    }
+    CleanupAfter(linePtr, start, last);
 }
 
 void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
@@ -820,11 +864,11 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
     if (segPtr->size != 0) {
 	changing.emplace();
     }
-    ZqTextSegment *prevPtr = SplitSeg(indexPtr);
+    CleanupStart start;
+    ZqTextSegment *prevPtr = SplitSegAt(indexPtr, &start);
     LinkAfter(indexPtr->linePtr, prevPtr, segPtr);
     /* The rest of the line is clean: only the new segment's neighbours can merge. */
-    CleanupNear(indexPtr->linePtr, indexPtr->byteIndex,
-	    indexPtr->byteIndex + segPtr->size);
+    CleanupAfter(indexPtr->linePtr, start, indexPtr->byteIndex + segPtr->size);
     if (zqBTreeDebug) {
 	ZqBTreeCheck(indexPtr->tree);
     }
@@ -838,23 +882,28 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     if (segPtr->size != 0) {
 	changing.emplace();
     }
+    CleanupStart start;
     Tcl_Size offset = 0;	/* where the segment started */
     if (linePtr->segPtr == segPtr) {
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
+	ZqTextSegment *beforePtr = nullptr;
 	ZqTextSegment *prevPtr = linePtr->segPtr;
 	while (prevPtr && prevPtr->nextPtr != segPtr) {
+	    TrackCleanupStart(&start, beforePtr, prevPtr, offset);
 	    offset += prevPtr->size;
+	    beforePtr = prevPtr;
 	    prevPtr = prevPtr->nextPtr;
 	}
 	if (!prevPtr) {
 	    Tcl_Panic("ZqBTreeRemoveSegment couldn't find segment");
 	}
+	TrackCleanupStart(&start, beforePtr, prevPtr, offset);
 	offset += prevPtr->size;
 	prevPtr->nextPtr = segPtr->nextPtr;
     }
     /* The rest of the line is clean: only the segments around the gap can merge. */
-    CleanupNear(linePtr, offset, offset);
+    CleanupAfter(linePtr, start, offset);
 }
 
 /* --- Insertion ----------------------------------------------------------- */
@@ -885,7 +934,8 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 {
     ZqTextLinesChanging changing;
     tree->stateEpoch++;
-    ZqTextSegment *prevPtr = SplitSeg(indexPtr);
+    CleanupStart start;
+    ZqTextSegment *prevPtr = SplitSegAt(indexPtr, &start);
     ZqTextLine *linePtr = indexPtr->linePtr;
     ZqTextLine *curLinePtr = linePtr;
 
@@ -931,7 +981,7 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	CleanupLine(linePtr);
 	CleanupLine(curLinePtr);
     } else {
-	CleanupNear(linePtr, indexPtr->byteIndex,
+	CleanupAfter(linePtr, start,
 		indexPtr->byteIndex + static_cast<Tcl_Size>(std::strlen(string)));
     }
 
