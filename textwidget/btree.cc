@@ -906,6 +906,31 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     CleanupAfter(linePtr, start, offset);
 }
 
+/*
+ * Whether removing the zero-size segment and adding it again at the index
+ * would leave the line as it is: the segment is at that byte, no
+ * right-gravity segment of that byte comes before it, and the segment
+ * after it is one an insertion stops at.
+ */
+bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPtr)
+{
+    const Tcl_Size at = indexPtr->byteIndex;
+    Tcl_Size offset = 0;
+    for (const ZqTextSegment *s = indexPtr->linePtr->segPtr; s && offset <= at;
+	    s = s->nextPtr) {
+	if (s == segPtr) {
+	    const ZqTextSegment *next = s->nextPtr;
+	    return offset == at && s->size == 0 && next
+		    && (next->size > 0 || !next->typePtr->leftGravity);
+	}
+	if (offset == at && s->size == 0 && !s->typePtr->leftGravity) {
+	    return false;
+	}
+	offset += s->size;
+    }
+    return false;
+}
+
 /* --- Insertion ----------------------------------------------------------- */
 
 /*
