@@ -850,6 +850,12 @@ void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
 
 }  // namespace
 
+/* Cleanup after a change between two byte offsets of an otherwise clean line. */
+void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+{
+    CleanupNear(linePtr, first, last);
+}
+
 /* Runs cleanup passes on a line (also used by the tag toggles). */
 void ZqBTreeCleanupLine(ZqTextLine *linePtr)
 {

@@ -773,6 +773,7 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr);
 bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPtr);
 /* Runs the segments' cleanup procedures on a line until nothing changes. */
 void ZqBTreeCleanupLine(ZqTextLine *linePtr);
+void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last);
 void ZqBTreeCheck(ZqTextBTree *tree);
 
 /* ---- Segments and tag toggles (segments.cc) ---- */
