@@ -754,44 +754,13 @@ ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
 namespace {
 
 /*
- * Runs the cleanup procedures of the line's segments in whole passes until
- * a pass changes nothing.
- */
-void CleanupLine(ZqTextLine *linePtr)
-{
-    bool changed = true;
-    while (changed) {
-	changed = false;
-	ZqTextSegment *prevPtr = nullptr;
-	ZqTextSegment *segPtr = linePtr->segPtr;
-	while (segPtr) {
-	    if (segPtr->typePtr->cleanupProc) {
-		ZqTextSegment *res = segPtr->typePtr->cleanupProc(segPtr, linePtr);
-		if (res != segPtr) {
-		    changed = true;
-		    if (prevPtr) {
-			prevPtr->nextPtr = res;
-		    } else {
-			linePtr->segPtr = res;
-		    }
-		    segPtr = res;
-		    if (!segPtr) {
-			break;
-		    }
-		}
-	    }
-	    prevPtr = segPtr;
-	    segPtr = segPtr->nextPtr;
-	}
-    }
-}
-
-/*
- * CleanupLine for a change inside one line between the byte offsets first
- * and last, the rest of the line being clean already: a segment's cleanup
- * looks only at the segments after it up to the next one with bytes, so
- * the passes start at the last segment with bytes before first and stop
- * after the segments that start at last.
+ * Runs the cleanup procedures of the segments after start.anchorPtr up to
+ * those that start at byte last, in passes until a pass changes nothing.
+ * After a change inside one line between the byte offsets first and last,
+ * the rest of the line being clean already, that is enough: a segment's
+ * cleanup looks only at the segments after it up to the next one with
+ * bytes, so the passes can start at the last segment with bytes before
+ * first.
  */
 void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last)
 {
@@ -824,6 +793,13 @@ void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last)
     }
 }
 
+/* Whole passes over the line until a pass changes nothing. */
+void CleanupLine(ZqTextLine *linePtr)
+{
+    CleanupAfter(linePtr, CleanupStart{}, TCL_SIZE_MAX);
+}
+
+/* CleanupAfter for a change between first and last, finding the start. */
 void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
 {
     CleanupStart start;
