@@ -39,16 +39,16 @@ proc fresh {size args} {
 }
 
 # Inserts the line in stretches of step bytes, every other one tagged;
-# tagFormat gives the tag of the stretch at byte i (one insert command, so
-# that building the line does not parse an index per tag).
+# tagFormat gives the tag of the stretch at byte i. The stretches go in
+# from the last to the first, each at 1.0, so that building the line does
+# not walk the part already built once per stretch.
 proc insertTagged {size step tagFormat} {
     set line [longLine $size]
-    set words {}
-    for {set i 0} {$i < $size} {incr i $step} {
+    set start [expr {(($size - 1) / $step) * $step}]
+    for {set i $start} {$i >= 0} {incr i -$step} {
 	set tags [expr {($i / $step) % 2 ? {} : [format $tagFormat $i]}]
-	lappend words [string range $line $i [expr {$i + $step - 1}]] $tags
+	.t insert 1.0 [string range $line $i [expr {$i + $step - 1}]] $tags
     }
-    .t insert 1.0 {*}$words
 }
 
 # Gives the line tag t on every other 100-byte stretch: size/100 toggles.

@@ -680,7 +680,33 @@ Tcl_WideInt ZqBTreeSetLinePixels(ZqText *textPtr, ZqTextLine *linePtr, int heigh
  * position goes after its left-gravity segments and before the first
  * right-gravity one.
  */
-ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
+namespace {
+
+/*
+ * Where a cleanup after a change inside a line starts: the passes begin
+ * after anchorPtr (at the line's start when null), which ends at byte
+ * anchorEnd and stays as it is.
+ */
+struct CleanupStart {
+    ZqTextSegment *anchorPtr = nullptr;
+    Tcl_Size anchorEnd = 0;
+};
+
+/* Notes a segment met at offset before the change at first. */
+inline void TrackCleanupStart(CleanupStart *startPtr, ZqTextSegment *prevPtr,
+	const ZqTextSegment *segPtr, Tcl_Size offset)
+{
+    if (startPtr && segPtr->size > 0) {
+	startPtr->anchorPtr = prevPtr;
+	startPtr->anchorEnd = offset;
+    }
+}
+
+/*
+ * SplitSeg that also fills *startPtr (when given) for a cleanup of a
+ * change at the index, so that the cleanup need not walk there again.
+ */
+ZqTextSegment *SplitSegAt(ZqTextIndex *indexPtr, CleanupStart *startPtr)
 {
     ZqTextLine *linePtr = indexPtr->linePtr;
     Tcl_Size count = indexPtr->byteIndex;
@@ -691,6 +717,7 @@ ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
 	    if (count == 0) {
 		return prevPtr;
 	    }
+	    TrackCleanupStart(startPtr, prevPtr, segPtr, indexPtr->byteIndex - count);
 	    ZqTextSegment *first = segPtr->typePtr->splitProc(segPtr, count);
 	    if (prevPtr) {
 		prevPtr->nextPtr = first;
@@ -702,73 +729,47 @@ ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
 	if (segPtr->size == 0 && count == 0 && !segPtr->typePtr->leftGravity) {
 	    return prevPtr;
 	}
+	if (count > 0) {
+	    TrackCleanupStart(startPtr, prevPtr, segPtr, indexPtr->byteIndex - count);
+	}
 	count -= segPtr->size;
     }
     Tcl_Panic("SplitSeg reached end of line!");
     return nullptr;
 }
 
+}  // namespace
+
+/*
+ * Splits the segment at the index; returns the segment before the
+ * insertion point, or null at the start of the line. Text inserted at a
+ * position goes after its left-gravity segments and before the first
+ * right-gravity one.
+ */
+ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr)
+{
+    return SplitSegAt(indexPtr, nullptr);
+}
+
 namespace {
 
 /*
- * Runs the cleanup procedures of the line's segments in whole passes until
- * a pass changes nothing.
+ * Runs the cleanup procedures of the segments after start.anchorPtr up to
+ * those that start at byte last, in passes until a pass changes nothing.
+ * After a change inside one line between the byte offsets first and last,
+ * the rest of the line being clean already, that is enough: a segment's
+ * cleanup looks only at the segments after it up to the next one with
+ * bytes, so the passes can start at the last segment with bytes before
+ * first.
  */
-void CleanupLine(ZqTextLine *linePtr)
+void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last)
 {
     bool changed = true;
     while (changed) {
 	changed = false;
-	ZqTextSegment *prevPtr = nullptr;
-	ZqTextSegment *segPtr = linePtr->segPtr;
-	while (segPtr) {
-	    if (segPtr->typePtr->cleanupProc) {
-		ZqTextSegment *res = segPtr->typePtr->cleanupProc(segPtr, linePtr);
-		if (res != segPtr) {
-		    changed = true;
-		    if (prevPtr) {
-			prevPtr->nextPtr = res;
-		    } else {
-			linePtr->segPtr = res;
-		    }
-		    segPtr = res;
-		    if (!segPtr) {
-			break;
-		    }
-		}
-	    }
-	    prevPtr = segPtr;
-	    segPtr = segPtr->nextPtr;
-	}
-    }
-}
-
-/*
- * CleanupLine for a change inside one line between the byte offsets first
- * and last, the rest of the line being clean already: a segment's cleanup
- * looks only at the segments after it up to the next one with bytes, so
- * the passes start at the last segment with bytes before first and stop
- * after the segments that start at last.
- */
-void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
-{
-    ZqTextSegment *anchorPtr = nullptr;	/* stays: the passes start after it */
-    Tcl_Size anchorEnd = 0;
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *prevPtr = nullptr, *segPtr = linePtr->segPtr;
-	    segPtr && offset < first; prevPtr = segPtr, segPtr = segPtr->nextPtr) {
-	if (segPtr->size > 0) {
-	    anchorPtr = prevPtr;
-	    anchorEnd = offset;
-	}
-	offset += segPtr->size;
-    }
-    bool changed = true;
-    while (changed) {
-	changed = false;
-	ZqTextSegment *prevPtr = anchorPtr;
-	ZqTextSegment *segPtr = anchorPtr ? anchorPtr->nextPtr : linePtr->segPtr;
-	offset = anchorEnd;
+	ZqTextSegment *prevPtr = start.anchorPtr;
+	ZqTextSegment *segPtr = prevPtr ? prevPtr->nextPtr : linePtr->segPtr;
+	Tcl_Size offset = start.anchorEnd;
 	while (segPtr && offset <= last) {
 	    if (segPtr->typePtr->cleanupProc) {
 		ZqTextSegment *res = segPtr->typePtr->cleanupProc(segPtr, linePtr);
@@ -792,6 +793,25 @@ void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
     }
 }
 
+/* Whole passes over the line until a pass changes nothing. */
+void CleanupLine(ZqTextLine *linePtr)
+{
+    CleanupAfter(linePtr, CleanupStart{}, TCL_SIZE_MAX);
+}
+
+/* CleanupAfter for a change between first and last, finding the start. */
+void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+{
+    CleanupStart start;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *prevPtr = nullptr, *segPtr = linePtr->segPtr;
+	    segPtr && offset < first; prevPtr = segPtr, segPtr = segPtr->nextPtr) {
+	TrackCleanupStart(&start, prevPtr, segPtr, offset);
+	offset += segPtr->size;
+    }
+    CleanupAfter(linePtr, start, last);
+}
+
 void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
 	ZqTextSegment *segPtr)
 {
@@ -805,6 +825,12 @@ void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
 }
 
 }  // namespace
+
+/* Cleanup after a change between two byte offsets of an otherwise clean line. */
+void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+{
+    CleanupNear(linePtr, first, last);
+}
 
 /* Runs cleanup passes on a line (also used by the tag toggles). */
 void ZqBTreeCleanupLine(ZqTextLine *linePtr)
@@ -820,9 +846,11 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
     if (segPtr->size != 0) {
 	changing.emplace();
     }
-    ZqTextSegment *prevPtr = SplitSeg(indexPtr);
+    CleanupStart start;
+    ZqTextSegment *prevPtr = SplitSegAt(indexPtr, &start);
     LinkAfter(indexPtr->linePtr, prevPtr, segPtr);
-    CleanupLine(indexPtr->linePtr);
+    /* The rest of the line is clean: only the new segment's neighbours can merge. */
+    CleanupAfter(indexPtr->linePtr, start, indexPtr->byteIndex + segPtr->size);
     if (zqBTreeDebug) {
 	ZqBTreeCheck(indexPtr->tree);
     }
@@ -836,19 +864,53 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     if (segPtr->size != 0) {
 	changing.emplace();
     }
+    CleanupStart start;
+    Tcl_Size offset = 0;	/* where the segment started */
     if (linePtr->segPtr == segPtr) {
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
+	ZqTextSegment *beforePtr = nullptr;
 	ZqTextSegment *prevPtr = linePtr->segPtr;
 	while (prevPtr && prevPtr->nextPtr != segPtr) {
+	    TrackCleanupStart(&start, beforePtr, prevPtr, offset);
+	    offset += prevPtr->size;
+	    beforePtr = prevPtr;
 	    prevPtr = prevPtr->nextPtr;
 	}
 	if (!prevPtr) {
 	    Tcl_Panic("ZqBTreeRemoveSegment couldn't find segment");
 	}
+	TrackCleanupStart(&start, beforePtr, prevPtr, offset);
+	offset += prevPtr->size;
 	prevPtr->nextPtr = segPtr->nextPtr;
     }
-    CleanupLine(linePtr);
+    /* The rest of the line is clean: only the segments around the gap can merge. */
+    CleanupAfter(linePtr, start, offset);
+}
+
+/*
+ * Whether removing the zero-size segment and adding it again at the index
+ * would leave the line as it is: the segment is at that byte, no
+ * right-gravity segment of that byte comes before it, and the segment
+ * after it is one an insertion stops at.
+ */
+bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPtr)
+{
+    const Tcl_Size at = indexPtr->byteIndex;
+    Tcl_Size offset = 0;
+    for (const ZqTextSegment *s = indexPtr->linePtr->segPtr; s && offset <= at;
+	    s = s->nextPtr) {
+	if (s == segPtr) {
+	    const ZqTextSegment *next = s->nextPtr;
+	    return offset == at && s->size == 0 && next
+		    && (next->size > 0 || !next->typePtr->leftGravity);
+	}
+	if (offset == at && s->size == 0 && !s->typePtr->leftGravity) {
+	    return false;
+	}
+	offset += s->size;
+    }
+    return false;
 }
 
 /* --- Insertion ----------------------------------------------------------- */
@@ -858,12 +920,29 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
  * line, the new lines stay in the index's node and start with the old
  * line's heights (to be measured again).
  */
+static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
+	const char *string);
+
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
+	const char *string)
+{
+    /* Text without a newline grows a line of known size by its length. */
+    ZqTextLine *linePtr = indexPtr->linePtr;
+    Tcl_Size before = std::strchr(string, '\n') ? -1 : ZqTextLineBytesKnown(linePtr);
+    InsertTextInLines(tree, indexPtr, string);
+    if (before >= 0) {
+	ZqTextRememberLineBytes(linePtr,
+		before + static_cast<Tcl_Size>(std::strlen(string)));
+    }
+}
+
+static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string)
 {
     ZqTextLinesChanging changing;
     tree->stateEpoch++;
-    ZqTextSegment *prevPtr = SplitSeg(indexPtr);
+    CleanupStart start;
+    ZqTextSegment *prevPtr = SplitSegAt(indexPtr, &start);
     ZqTextLine *linePtr = indexPtr->linePtr;
     ZqTextLine *curLinePtr = linePtr;
 
@@ -909,7 +988,7 @@ void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	CleanupLine(linePtr);
 	CleanupLine(curLinePtr);
     } else {
-	CleanupNear(linePtr, indexPtr->byteIndex,
+	CleanupAfter(linePtr, start,
 		indexPtr->byteIndex + static_cast<Tcl_Size>(std::strlen(string)));
     }
 

@@ -36,20 +36,35 @@ struct ZqTextLinesChanging {
     ZqTextLinesChanging &operator=(const ZqTextLinesChanging &) = delete;
 };
 
-/* Bytes of a line: the sum of its segments' sizes. */
-inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
+/* The remembered size of the line, or -1 when it would have to be summed. */
+inline Tcl_Size ZqTextLineBytesKnown(const ZqTextLine *linePtr)
 {
     for (const ZqTextLineBytesMemo &memo : zqTextLineBytesMemo) {
 	if (memo.linePtr == linePtr && memo.generation == zqTextLineGeneration) {
 	    return memo.bytes;
 	}
     }
+    return -1;
+}
+
+/* Remembers the size of a line a change has just given it. */
+inline void ZqTextRememberLineBytes(const ZqTextLine *linePtr, Tcl_Size bytes)
+{
+    zqTextLineBytesMemo[zqTextLineBytesNext++ % 4] = {linePtr, zqTextLineGeneration, bytes};
+}
+
+/* Bytes of a line: the sum of its segments' sizes. */
+inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
+{
+    if (Tcl_Size known = ZqTextLineBytesKnown(linePtr); known >= 0) {
+	return known;
+    }
     Tcl_Size bytes = 0;
     for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
 	    segPtr = segPtr->nextPtr) {
 	bytes += segPtr->size;
     }
-    zqTextLineBytesMemo[zqTextLineBytesNext++ % 4] = {linePtr, zqTextLineGeneration, bytes};
+    ZqTextRememberLineBytes(linePtr, bytes);
     return bytes;
 }
 

@@ -177,6 +177,10 @@ extern "C" ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name,
     }
     bool isInsert = slot == &textPtr->insertMarkPtr;
     ZqTextIndex where = *indexPtr;
+    if (segPtr && !isInsert && ZqBTreeSegmentStays(segPtr, &where)) {
+	/* Moving it would put it back where it is (the pointer's mark, mostly). */
+	return segPtr;
+    }
     if (segPtr) {
 	if (isInsert) {
 	    ZqTextIndex old;

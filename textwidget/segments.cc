@@ -18,6 +18,7 @@
 #include "text.h"
 #include "index_util.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -523,9 +524,16 @@ int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 	}
 	return 0;
     }
-    ZqBTreeCleanupLine(cleanupLine);
-    if (cleanupLine != index2Ptr->linePtr) {
-	ZqBTreeCleanupLine(index2Ptr->linePtr);
+    if (cleanupLine == index1Ptr->linePtr && cleanupLine == index2Ptr->linePtr) {
+	/* All changes lie between the two ends, the rest of the line is clean. */
+	ZqBTreeCleanupNear(cleanupLine,
+		std::min(index1Ptr->byteIndex, index2Ptr->byteIndex),
+		std::max(index1Ptr->byteIndex, index2Ptr->byteIndex));
+    } else {
+	ZqBTreeCleanupLine(cleanupLine);
+	if (cleanupLine != index2Ptr->linePtr) {
+	    ZqBTreeCleanupLine(index2Ptr->linePtr);
+	}
     }
     tree->stateEpoch++;
     if (zqBTreeDebug) {

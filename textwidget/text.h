@@ -770,8 +770,10 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 ZqTextSegment *SplitSeg(ZqTextIndex *indexPtr);
 void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr);
 void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr);
+bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPtr);
 /* Runs the segments' cleanup procedures on a line until nothing changes. */
 void ZqBTreeCleanupLine(ZqTextLine *linePtr);
+void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last);
 void ZqBTreeCheck(ZqTextBTree *tree);
 
 /* ---- Segments and tag toggles (segments.cc) ---- */
