@@ -34,9 +34,7 @@ proc dispatchRound {} {
     }
     return $us
 }
-proc median {values} {
-    lindex [lsort -real $values] [expr {[llength $values] / 2}]
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 set floors {}
 set dispatches {}

@@ -6,9 +6,7 @@
 
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 21}]
 
-proc median {values} {
-    lindex [lsort -real $values] [expr {[llength $values] / 2}]
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 canvas .c -width 600 -height 600 -highlightthickness 0
 pack .c

@@ -8,16 +8,7 @@
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 5}]
 set sizes [expr {$argc > 1 ? [lindex $argv 1] : {10000 100000 1000000}}]
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    lindex $sorted [expr {[llength $sorted] / 2}]
-}
-
-proc ms {script} {
-    set start [clock microseconds]
-    uplevel 1 $script
-    expr {([clock microseconds] - $start) / 1000.0}
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 foreach n $sizes {
     destroy .l

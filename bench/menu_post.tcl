@@ -10,16 +10,7 @@
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 7}]
 set sizes [expr {$argc > 1 ? [lindex $argv 1] : {200 2000 20000}}]
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    lindex $sorted [expr {[llength $sorted] / 2}]
-}
-
-proc ms {script} {
-    set start [clock microseconds]
-    uplevel 1 $script
-    expr {([clock microseconds] - $start) / 1000.0}
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 # An update whose last request the server has carried out.
 proc flush {} {

@@ -14,9 +14,7 @@ set rounds [expr {$argc > 0 ? [lindex $argv 0] : 9}]
 set piece [string repeat "abcdefghi " 102][string range "abcd" 0 3]
 set sizes {10240 1048576}
 
-proc median {values} {
-    lindex [lsort -real $values] [expr {[llength $values] / 2}]
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 zqs::entry .e -width 40
 pack .e

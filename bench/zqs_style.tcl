@@ -15,10 +15,7 @@ set ext [expr {[info exists env(ZQ_TEST_EXT)] ? $env(ZQ_TEST_EXT)
     : [file join [file dirname [info script]] .. build tests libzqtest.so]}]
 load $ext Zqtest
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    lindex $sorted [expr {[llength $sorted] / 2}]
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 # --- option lookups ----------------------------------------------------------
 zqs::style theme create bench

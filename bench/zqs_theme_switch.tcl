@@ -14,10 +14,7 @@ set count [expr {$argc > 0 ? [lindex $argv 0] : 1000}]
 set rounds [expr {$argc > 1 ? [lindex $argv 1] : 11}]
 set columns 25
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    lindex $sorted [expr {[llength $sorted] / 2}]
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 # Waits for idle work and then for a reply from the server, which comes only
 # after every request before it has been carried out.

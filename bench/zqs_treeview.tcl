@@ -13,10 +13,7 @@
 set rounds [expr {$argc > 0 ? [lindex $argv 0] : 5}]
 set sizes [expr {$argc > 1 ? [lindex $argv 1] : {10000 100000}}]
 
-proc median {values} {
-    set sorted [lsort -real $values]
-    lindex $sorted [expr {[llength $sorted] / 2}]
-}
+source [file join [file dirname [info script]] timing.tcl]
 
 # Milliseconds of one evaluation of the script at global level.
 proc ms {script} {
