@@ -251,13 +251,7 @@ int IdentifyCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     static const char *const whatNames[] = {"element", "tab", nullptr};
     auto *nb = static_cast<ZqsNotebook *>(clientData);
     int what = 0, x = 0, y = 0;
-    if (objc < 4 || objc > 5) {
-	Tcl_WrongNumArgs(interp, 2, objv, "?what? x y");
-	return TCL_ERROR;
-    }
-    if ((objc == 5 && Tcl_GetIndexFromObj(interp, objv[2], whatNames, "option", 0, &what)
-	    != TCL_OK) || Tcl_GetIntFromObj(interp, objv[objc - 2], &x) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[objc - 1], &y) != TCL_OK) {
+    if (ZqsIdentifyArguments(interp, objc, objv, whatNames, &what, &x, &y) != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqsNotebookStyle style;

@@ -239,24 +239,39 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
     return TCL_OK;
 }
 
-TREEVIEW_COMMAND(TreeviewDeleteCommand)
+/*
+ * The one argument of delete and detach: a list of items, none of them the
+ * root (which cannot be verb-ed). TCL_ERROR with the message otherwise.
+ */
+static int ItemsArgument(Tcl_Interp *interp, TreeviewWidget *tv, Tcl_Size objc,
+	Tcl_Obj *const objv[], const char *verb, ItemList *list)
 {
-    TreeviewWidget *tv = Tv(clientData);
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 2, objv, "items");
 	return TCL_ERROR;
     }
+    list->items = GetItemListFromObj(interp, tv, objv[2]);
+    if (list->items == nullptr) {
+	return TCL_ERROR;
+    }
+    for (TreeviewItem **it = list->items; *it; it++) {
+	if (*it == tv->root) {
+	    ZqSetError(interp, {"ZQS", "TREE", "ROOT"}, "Cannot %s root item", verb);
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
+TREEVIEW_COMMAND(TreeviewDeleteCommand)
+{
+    TreeviewWidget *tv = Tv(clientData);
     ItemList list;
-    list.items = GetItemListFromObj(interp, tv, objv[2]);
-    if (list.items == nullptr) {
+    if (ItemsArgument(interp, tv, objc, objv, "delete", &list) != TCL_OK) {
 	return TCL_ERROR;
     }
     bool selectionChanged = false;
     for (TreeviewItem **it = list.items; *it; it++) {
-	if (*it == tv->root) {
-	    ZqSetError(interp, {"ZQS", "TREE", "ROOT"}, "Cannot delete root item");
-	    return TCL_ERROR;
-	}
 	if (((*it)->state & ZQS_STATE_SELECTED) || (*it)->selObj) {
 	    selectionChanged = true;
 	}
@@ -286,20 +301,9 @@ TREEVIEW_COMMAND(TreeviewDeleteCommand)
 TREEVIEW_COMMAND(TreeviewDetachCommand)
 {
     TreeviewWidget *tv = Tv(clientData);
-    if (objc != 3) {
-	Tcl_WrongNumArgs(interp, 2, objv, "items");
-	return TCL_ERROR;
-    }
     ItemList list;
-    list.items = GetItemListFromObj(interp, tv, objv[2]);
-    if (list.items == nullptr) {
+    if (ItemsArgument(interp, tv, objc, objv, "detach", &list) != TCL_OK) {
 	return TCL_ERROR;
-    }
-    for (TreeviewItem **it = list.items; *it; it++) {
-	if (*it == tv->root) {
-	    ZqSetError(interp, {"ZQS", "TREE", "ROOT"}, "Cannot detach root item");
-	    return TCL_ERROR;
-	}
     }
     for (TreeviewItem **it = list.items; *it; it++) {
 	TreeviewUnlinkItem(tv, *it);

@@ -535,3 +535,21 @@ int Zqs_WidgetStyleCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 } // extern "C"
+
+int ZqsIdentifyArguments(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	const char *const whatNames[], int *whatPtr, int *xPtr, int *yPtr)
+{
+    if (objc < 4 || objc > 5) {
+	Tcl_WrongNumArgs(interp, 2, objv, "?what? x y");
+	return TCL_ERROR;
+    }
+    if (objc == 5 && Tcl_GetIndexFromObj(interp, objv[2], whatNames, "option", 0, whatPtr)
+	    != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (Tcl_GetIntFromObj(interp, objv[objc - 2], xPtr) != TCL_OK
+	    || Tcl_GetIntFromObj(interp, objv[objc - 1], yPtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}

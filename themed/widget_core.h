@@ -126,6 +126,10 @@ ZQ_EXTERN int Zqs_WidgetInstateCommand(void *clientData, Tcl_Interp *interp, Tcl
 	Tcl_Obj *const objv[]);
 ZQ_EXTERN int Zqs_WidgetIdentifyCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
+/* The arguments of a widget's "identify ?what? x y", read left to right;
+ * *whatPtr keeps its value when what is left out. */
+int ZqsIdentifyArguments(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	const char *const whatNames[], int *whatPtr, int *xPtr, int *yPtr);
 ZQ_EXTERN int Zqs_WidgetStyleCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
