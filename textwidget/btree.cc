@@ -855,6 +855,9 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
 	ZqBTreeCheck(indexPtr->tree);
     }
     indexPtr->tree->stateEpoch++;
+    if (ZqSegIsMark(segPtr)) {
+	ZqTextRememberMarkOffset(segPtr, indexPtr->byteIndex);
+    }
 }
 
 /* Unlinks a segment from its line; the caller frees it. */
@@ -863,6 +866,9 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     std::optional<ZqTextLinesChanging> changing;
     if (segPtr->size != 0) {
 	changing.emplace();
+    }
+    if (ZqSegIsMark(segPtr)) {
+	ZqTextForgetMarkOffset(segPtr);
     }
     CleanupStart start;
     Tcl_Size offset = 0;	/* where the segment started */
@@ -898,6 +904,11 @@ bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPt
 {
     const Tcl_Size at = indexPtr->byteIndex;
     Tcl_Size offset = 0;
+    if (ZqTextMarkOffsetKnown(segPtr, &offset)
+	    && (offset != at || segPtr->body.mark.linePtr != indexPtr->linePtr)) {
+	return false;
+    }
+    offset = 0;
     for (const ZqTextSegment *s = indexPtr->linePtr->segPtr; s && offset <= at;
 	    s = s->nextPtr) {
 	if (s == segPtr) {
@@ -923,17 +934,69 @@ bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPt
 static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string);
 
+namespace {
+
+/*
+ * The widgets' insert and current marks of one line whose offsets are
+ * known before text without a newline goes into that line: they stay
+ * known afterwards. Text inserted at a mark's byte goes before a
+ * right-gravity mark (insertion stops at the first one there); where it
+ * goes relative to a left-gravity mark at that byte depends on the marks
+ * around it, so that offset is left to be found again.
+ */
+class ShiftedMarks {
+public:
+    void Collect(ZqSharedText *sharedTextPtr, const ZqTextLine *linePtr)
+    {
+	for (ZqText *p = sharedTextPtr ? sharedTextPtr->peers : nullptr; p; p = p->next) {
+	    for (ZqTextSegment *markPtr : {p->insertMarkPtr, p->currentMarkPtr}) {
+		Tcl_Size offset;
+		if (markPtr && markPtr->body.mark.linePtr == linePtr
+			&& ZqTextMarkOffsetKnown(markPtr, &offset)) {
+		    marks_.push_back({markPtr, offset});
+		}
+	    }
+	}
+    }
+    void Shift(Tcl_Size at, Tcl_Size length)
+    {
+	for (const Known &k : marks_) {
+	    if (k.offset > at || (k.offset == at
+		    && k.markPtr->typePtr == &zqTextRightMarkType)) {
+		ZqTextRememberMarkOffset(k.markPtr, k.offset + length);
+	    } else if (k.offset < at) {
+		ZqTextRememberMarkOffset(k.markPtr, k.offset);
+	    }
+	}
+    }
+
+private:
+    struct Known {
+	ZqTextSegment *markPtr;
+	Tcl_Size offset;
+    };
+    std::vector<Known> marks_;
+};
+
+}  // namespace
+
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string)
 {
     /* Text without a newline grows a line of known size by its length. */
     ZqTextLine *linePtr = indexPtr->linePtr;
-    Tcl_Size before = std::strchr(string, '\n') ? -1 : ZqTextLineBytesKnown(linePtr);
-    InsertTextInLines(tree, indexPtr, string);
-    if (before >= 0) {
-	ZqTextRememberLineBytes(linePtr,
-		before + static_cast<Tcl_Size>(std::strlen(string)));
+    bool oneLine = std::strchr(string, '\n') == nullptr;
+    Tcl_Size before = oneLine ? ZqTextLineBytesKnown(linePtr) : -1;
+    ShiftedMarks shifted;
+    if (oneLine) {
+	shifted.Collect(tree->sharedTextPtr, linePtr);
     }
+    InsertTextInLines(tree, indexPtr, string);
+    Tcl_Size length = static_cast<Tcl_Size>(std::strlen(string));
+    if (before >= 0) {
+	ZqTextRememberLineBytes(linePtr, before + length);
+    }
+    shifted.Shift(indexPtr->byteIndex, length);
 }
 
 static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,

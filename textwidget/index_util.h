@@ -68,6 +68,33 @@ inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
     return bytes;
 }
 
+inline bool ZqSegIsMark(const ZqTextSegment *segPtr);
+
+/*
+ * A mark's remembered offset in its line: known while no change moved
+ * bytes in any line since it was noted (adding or removing marks and
+ * toggles moves none).
+ */
+inline bool ZqTextMarkOffsetKnown(const ZqTextSegment *markPtr, Tcl_Size *offsetPtr)
+{
+    if (!ZqSegIsMark(markPtr) || markPtr->body.mark.knownGeneration != zqTextLineGeneration) {
+	return false;
+    }
+    *offsetPtr = markPtr->body.mark.knownOffset;
+    return true;
+}
+
+inline void ZqTextRememberMarkOffset(ZqTextSegment *markPtr, Tcl_Size offset)
+{
+    markPtr->body.mark.knownOffset = offset;
+    markPtr->body.mark.knownGeneration = zqTextLineGeneration;
+}
+
+inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
+{
+    markPtr->body.mark.knownGeneration = 0;
+}
+
 inline bool ZqSegIsChars(const ZqTextSegment *segPtr)
 {
     return segPtr->typePtr == &zqTextCharType;

@@ -223,8 +223,12 @@ void ZqTextMarkIndex(ZqText *textPtr, ZqTextSegment *markPtr,
 {
     indexPtr->tree = textPtr->sharedTextPtr->tree;
     indexPtr->linePtr = markPtr->body.mark.linePtr;
-    indexPtr->byteIndex =
-	    ZqTextSegmentOffset(markPtr, markPtr->body.mark.linePtr);
+    Tcl_Size offset;
+    if (!ZqTextMarkOffsetKnown(markPtr, &offset)) {
+	offset = ZqTextSegmentOffset(markPtr, markPtr->body.mark.linePtr);
+	ZqTextRememberMarkOffset(markPtr, offset);
+    }
+    indexPtr->byteIndex = offset;
     indexPtr->textPtr = nullptr;
 }
 

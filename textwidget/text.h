@@ -244,6 +244,11 @@ typedef struct ZqTextMarkSeg {
     /* Marks: the text whose mark table holds hPtr (the widget that made a
      * named mark may be gone while the mark lives on). */
     ZqSharedText *sharedTextPtr;
+    /* The byte offset in the line where the mark was last found, valid
+     * while knownGeneration is the thread's line generation (index_util.h):
+     * finding a mark in a long line then needs no walk from its start. */
+    Tcl_Size knownOffset;
+    unsigned long long knownGeneration;
 } ZqTextMarkSeg;
 
 /* Body of an image segment (size always 1). */
