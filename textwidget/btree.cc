@@ -869,6 +869,9 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     }
     if (ZqSegIsMark(segPtr)) {
 	ZqTextForgetMarkOffset(segPtr);
+	if (ZqSharedText *shared = segPtr->body.mark.sharedTextPtr) {
+	    shared->tree->markRemovals++;
+	}
     }
     CleanupStart start;
     Tcl_Size offset = 0;	/* where the segment started */
@@ -886,12 +889,22 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 	if (!prevPtr) {
 	    Tcl_Panic("ZqBTreeRemoveSegment couldn't find segment");
 	}
+	if (ZqSegIsMark(prevPtr)) {
+	    /* Its next segment changes: whether it stays must be found again. */
+	    prevPtr->body.mark.staysEpoch = 0;
+	}
 	TrackCleanupStart(&start, beforePtr, prevPtr, offset);
 	offset += prevPtr->size;
 	prevPtr->nextPtr = segPtr->nextPtr;
     }
     /* The rest of the line is clean: only the segments around the gap can merge. */
     CleanupAfter(linePtr, start, offset);
+}
+
+/* Changes with every change of any line's segments, marks included. */
+static Tcl_Size SegmentsEpoch(const ZqTextBTree *tree)
+{
+    return tree->stateEpoch + tree->markRemovals;
 }
 
 /*
@@ -904,17 +917,28 @@ bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPt
 {
     const Tcl_Size at = indexPtr->byteIndex;
     Tcl_Size offset = 0;
-    if (ZqTextMarkOffsetKnown(segPtr, &offset)
-	    && (offset != at || segPtr->body.mark.linePtr != indexPtr->linePtr)) {
-	return false;
+    const Tcl_Size epoch = SegmentsEpoch(indexPtr->tree);
+    if (ZqTextMarkOffsetKnown(segPtr, &offset)) {
+	if (offset != at || segPtr->body.mark.linePtr != indexPtr->linePtr) {
+	    return false;
+	}
+	if (segPtr->body.mark.staysEpoch == epoch + 1) {
+	    return true;
+	}
     }
     offset = 0;
     for (const ZqTextSegment *s = indexPtr->linePtr->segPtr; s && offset <= at;
 	    s = s->nextPtr) {
 	if (s == segPtr) {
 	    const ZqTextSegment *next = s->nextPtr;
-	    return offset == at && s->size == 0 && next
+	    bool stays = offset == at && s->size == 0 && next
 		    && (next->size > 0 || !next->typePtr->leftGravity);
+	    if (stays && ZqSegIsMark(segPtr)) {
+		auto *markPtr = const_cast<ZqTextSegment *>(segPtr);
+		ZqTextRememberMarkOffset(markPtr, at);
+		markPtr->body.mark.staysEpoch = epoch + 1;
+	    }
+	    return stays;
 	}
 	if (offset == at && s->size == 0 && !s->typePtr->leftGravity) {
 	    return false;
@@ -936,6 +960,7 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 
 namespace {
 
+
 /*
  * The widgets' insert and current marks of one line whose offsets are
  * known before text without a newline goes into that line: they stay
@@ -946,19 +971,26 @@ namespace {
  */
 class ShiftedMarks {
 public:
-    void Collect(ZqSharedText *sharedTextPtr, const ZqTextLine *linePtr)
+    void Collect(ZqTextBTree *tree, const ZqTextLine *linePtr)
     {
+	ZqSharedText *sharedTextPtr = tree->sharedTextPtr;
 	for (ZqText *p = sharedTextPtr ? sharedTextPtr->peers : nullptr; p; p = p->next) {
 	    for (ZqTextSegment *markPtr : {p->insertMarkPtr, p->currentMarkPtr}) {
 		Tcl_Size offset;
 		if (markPtr && markPtr->body.mark.linePtr == linePtr
 			&& ZqTextMarkOffsetKnown(markPtr, &offset)) {
-		    marks_.push_back({markPtr, offset});
+		    bool stays = markPtr->body.mark.staysEpoch == SegmentsEpoch(tree) + 1;
+		    marks_.push_back({markPtr, offset, stays});
 		}
 	    }
 	}
     }
-    void Shift(Tcl_Size at, Tcl_Size length)
+    /*
+     * A mark that stayed where it was set keeps doing so: the inserted
+     * text puts no zero-size segment before it at its byte, and its next
+     * segment stays or becomes the inserted text.
+     */
+    void Shift(ZqTextBTree *tree, Tcl_Size at, Tcl_Size length)
     {
 	for (const Known &k : marks_) {
 	    if (k.offset > at || (k.offset == at
@@ -966,7 +998,10 @@ public:
 		ZqTextRememberMarkOffset(k.markPtr, k.offset + length);
 	    } else if (k.offset < at) {
 		ZqTextRememberMarkOffset(k.markPtr, k.offset);
+	    } else {
+		continue;
 	    }
+	    k.markPtr->body.mark.staysEpoch = k.stays ? SegmentsEpoch(tree) + 1 : 0;
 	}
     }
 
@@ -974,6 +1009,7 @@ private:
     struct Known {
 	ZqTextSegment *markPtr;
 	Tcl_Size offset;
+	bool stays;
     };
     std::vector<Known> marks_;
 };
@@ -989,14 +1025,14 @@ void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
     Tcl_Size before = oneLine ? ZqTextLineBytesKnown(linePtr) : -1;
     ShiftedMarks shifted;
     if (oneLine) {
-	shifted.Collect(tree->sharedTextPtr, linePtr);
+	shifted.Collect(tree, linePtr);
     }
     InsertTextInLines(tree, indexPtr, string);
     Tcl_Size length = static_cast<Tcl_Size>(std::strlen(string));
     if (before >= 0) {
 	ZqTextRememberLineBytes(linePtr, before + length);
     }
-    shifted.Shift(indexPtr->byteIndex, length);
+    shifted.Shift(tree, indexPtr->byteIndex, length);
 }
 
 static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,

@@ -93,6 +93,7 @@ inline void ZqTextRememberMarkOffset(ZqTextSegment *markPtr, Tcl_Size offset)
 inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
 {
     markPtr->body.mark.knownGeneration = 0;
+    markPtr->body.mark.staysEpoch = 0;
 }
 
 inline bool ZqSegIsChars(const ZqTextSegment *segPtr)

@@ -190,6 +190,7 @@ struct ZqTextBTree {
     int clients;		/* widgets registered with ZqBTreeAddClient */
     int pixelReferences;	/* pixel slots in every node and line */
     Tcl_Size stateEpoch;	/* bumped by every structural change */
+    Tcl_Size markRemovals;	/* marks unlinked (not counted in stateEpoch) */
     ZqSharedText *sharedTextPtr;
     int startEndCount;		/* entries of the three arrays below */
     ZqTextLine **startEnd;	/* -startline and -endline lines of widgets */
@@ -249,6 +250,9 @@ typedef struct ZqTextMarkSeg {
      * finding a mark in a long line then needs no walk from its start. */
     Tcl_Size knownOffset;
     unsigned long long knownGeneration;
+    /* The tree's segment epoch (btree.cc) plus one when setting the mark at its known
+     * offset was last found to leave it where it is (ZqBTreeSegmentStays). */
+    Tcl_Size staysEpoch;
 } ZqTextMarkSeg;
 
 /* Body of an image segment (size always 1). */
