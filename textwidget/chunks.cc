@@ -73,6 +73,20 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr)
     return chunkPtr->displayProc == DrawCharChunk;
 }
 
+bool ZqTextChunkIsPlain(const ZqTextDispChunk *chunkPtr)
+{
+    if (!ZqTextIsCharChunk(chunkPtr) || chunkPtr->clientData == nullptr) {
+	return false;
+    }
+    const CharInfo *ci = Info(chunkPtr);
+    if (ci->chars == nullptr || ci->rtl || ci->numBytes > INT_MAX) {
+	return false;
+    }
+    size_t n = static_cast<size_t>(ci->numBytes);
+    return std::memchr(ci->chars, '\t', n) == nullptr
+	    && ZqpIsSimpleText(ci->chars, static_cast<int>(n));
+}
+
 bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr)
 {
     if (currentBase == nullptr) {

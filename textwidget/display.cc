@@ -13,8 +13,10 @@
 #include "display_internal.h"
 #include "index_util.h"
 #include "../core/idle_queue.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -402,6 +404,7 @@ void ZqTextFreeDInfo(ZqText *textPtr)
     dInfoPtr->dLinesInvalidated = 1;
     Tcl_DeleteHashTable(&dInfoPtr->styleTable);
     ZqTextFreeLineStarts(dInfoPtr);
+    ZqTextFreeWideLine(dInfoPtr);
     if (dInfoPtr->copyGC != nullptr) {
 	Zq_FreeGC(textPtr->display, dInfoPtr->copyGC);
     }
@@ -662,13 +665,18 @@ struct LineLayout {
     ZqTextSegment *breakSegPtr = nullptr;
     Tcl_Size breakSegOffset = 0;
     bool elideRun = false;	/* the last chunk is elided and still growing */
+    /* Where a walk over part of a line stops: at this byte, or at the
+     * first chunk that starts at or right of this x. */
+    Tcl_Size stopByte = -1;
+    int stopX = INT_MAX;
 };
 
-/* Positions the walk at the display line's index (marks there included). */
-static void StartWalk(LineLayout &lay)
+/* Positions the walk at the byte of the display line's logical line (marks there included). */
+static void StartWalkAt(LineLayout &lay, Tcl_Size byte)
 {
     lay.curIndex = lay.dlPtr->index;
-    Tcl_Size offset = lay.curIndex.byteIndex;
+    lay.curIndex.byteIndex = byte;
+    Tcl_Size offset = byte;
     ZqTextSegment *segPtr = lay.curIndex.linePtr->segPtr;
     while (offset > 0 && offset >= segPtr->size) {
 	offset -= segPtr->size;
@@ -760,6 +768,9 @@ static void ReadLineSettings(LineLayout &lay, const ZqTextStyleValues *sv)
 static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool *endsInTab)
 {
     Tcl_Size maxBytes = lay.segPtr->size - lay.byteOffset;
+    if (lay.stopByte >= 0) {
+	maxBytes = std::min(maxBytes, lay.stopByte - lay.curIndex.byteIndex);
+    }
     *endsInTab = false;
     /*
      * A chunk is offered a window of a long segment, not all of it: the
@@ -874,6 +885,9 @@ static void WalkChunks(LineLayout &lay)
 	if (lay.segPtr == nullptr) {
 	    /* The logical line ended after a chunk that is not elided. */
 	    lay.reachedEnd = true;
+	    break;
+	}
+	if ((lay.stopByte >= 0 && lay.curIndex.byteIndex >= lay.stopByte) || lay.x >= lay.stopX) {
 	    break;
 	}
 	if (lay.segPtr->typePtr->layoutProc == nullptr) {
@@ -1031,20 +1045,335 @@ static void FinishLine(LineLayout &lay)
     dlPtr->length = lay.lastChunkPtr->x + lay.lastChunkPtr->width;
 }
 
-ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)
+/* --- Long unwrapped lines laid out in part ------------------------------------- */
+
+/*
+ * A long line laid out with -wrap none, all plain characters, is laid out
+ * only around the view: a stand-in chunk covers the characters before the
+ * part laid out and another those after it, with the widths the widget
+ * remembers for them (wide_line.cc). What asks a stand-in about its
+ * characters gets the answer of the whole line laid out.
+ */
+constexpr Tcl_Size kWideLineBytes = 8192;	/* shorter lines are laid out whole */
+constexpr Tcl_Size kWidePointSpacing = 1024;	/* bytes between remembered places */
+
+static void FreeOneLine(ZqText *textPtr, ZqTextDLine *dlPtr);
+static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLeft,
+	bool inPart);
+
+static bool IsCursorChunk(const ZqTextDispChunk *chunkPtr)
+{
+    return chunkPtr->displayProc == ZqTextInsertDisplayProc && chunkPtr->numBytes == 0
+	    && chunkPtr->width == 0;
+}
+
+static void AddToPoint(ZqTextWidePoint &point, const ZqTextDispChunk *chunkPtr)
+{
+    point.ascent = std::max(point.ascent, chunkPtr->minAscent);
+    point.descent = std::max(point.descent, chunkPtr->minDescent);
+    point.minHeight = std::max(point.minHeight, chunkPtr->minHeight);
+    const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
+    point.relief |= sv->borderWidth > 0 && sv->relief != 0;
+}
+
+/*
+ * The places of the chunks from the first one, which starts at byte: one
+ * every kWidePointSpacing bytes from the first, which is points' last.
+ * Returns the byte after the chunks, or -1 when one is not plain.
+ */
+static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
+	std::vector<ZqTextWidePoint> &points)
+{
+    for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
+	if (!ZqTextChunkIsPlain(chunkPtr) && !IsCursorChunk(chunkPtr)) {
+	    return -1;
+	}
+	if (chunkPtr->numBytes > 0 && byte >= points.back().byte + kWidePointSpacing) {
+	    points.push_back({byte, chunkPtr->x, 0, 0, 0, false});
+	}
+	AddToPoint(points.back(), chunkPtr);
+	byte += chunkPtr->numBytes;
+    }
+    return byte;
+}
+
+/* Remembers a long line just laid out whole when it qualifies. */
+static void NoteWideLine(const LineLayout &lay)
+{
+    const ZqTextDLine *dlPtr = lay.dlPtr;
+    const ZqTextDispChunk *firstPtr = dlPtr->chunkPtr;
+    if (lay.wrapMode != ZQ_TEXT_WRAP_NONE || lay.justify != ZQ_JUSTIFY_LEFT
+	    || dlPtr->logicalLinesMerged != 0 || dlPtr->byteCount < kWideLineBytes
+	    || firstPtr == nullptr || lay.textPtr->dInfoPtr == nullptr) {
+	return;
+    }
+    std::vector<ZqTextWidePoint> points{{0, firstPtr->x, 0, 0, 0, false}};
+    if (CollectPoints(firstPtr, 0, points) != dlPtr->byteCount) {
+	return;
+    }
+    ZqTextWideLine *cache = ZqTextWideLineReset(lay.textPtr, dlPtr->index.linePtr);
+    cache->points = std::move(points);
+    cache->bytes = dlPtr->byteCount;
+    cache->length = dlPtr->length;
+    cache->reachedEnd = lay.reachedEnd;
+}
+
+/* Lays out the line's chunks from the remembered place on, as LineLayout does. */
+static void WalkFromPoint(LineLayout &lay, const ZqTextWidePoint &point)
+{
+    lay.noCharsYet = false;
+    lay.wrapMode = ZQ_TEXT_WRAP_NONE;
+    lay.maxX = -1;
+    lay.justify = ZQ_JUSTIFY_LEFT;
+    lay.x = point.x;
+    StartWalkAt(lay, point.byte);
+    WalkChunks(lay);
+    CompleteBaseChunk();
+}
+
+/*
+ * Measures the stretch an edit changed: from the place before it to the
+ * first place after it, which with all places after it moves by what the
+ * stretch's width changed. Returns false when the stretch is not plain.
+ */
+static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextWideLine *cache)
+{
+    std::vector<ZqTextWidePoint> &points = cache->points;
+    auto next = static_cast<std::size_t>(cache->shiftFrom);
+    if (next == 0 || next > points.size()) {
+	return false;
+    }
+    bool toEnd = next == points.size();
+    ZqTextDLine temp{};
+    temp.index = lineStart;
+    LineLayout lay;
+    lay.textPtr = textPtr;
+    lay.dlPtr = &temp;
+    lay.stopByte = toEnd ? -1 : points[next].byte;
+    ZqTextWidePoint from = points[next - 1];
+    WalkFromPoint(lay, from);
+    std::vector<ZqTextWidePoint> stretch{{from.byte, from.x, 0, 0, 0, false}};
+    Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch);
+    int endX = lay.x;
+    for (ZqTextDispChunk *chunkPtr = temp.chunkPtr; chunkPtr != nullptr;) {
+	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
+	FreeChunk(textPtr, chunkPtr);
+	chunkPtr = nextPtr;
+    }
+    if (end != (toEnd ? cache->bytes : points[next].byte) || (toEnd && !lay.reachedEnd)) {
+	return false;
+    }
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(next - 1));
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(next - 1), stretch.begin(),
+	    stretch.end());
+    next += stretch.size() - 1;
+    if (toEnd) {
+	cache->length = endX;
+    } else {
+	int shift = endX - points[next].x;
+	for (std::size_t i = next; i < points.size(); i++) {
+	    points[i].x += shift;
+	}
+	cache->length += shift;
+    }
+    cache->shiftFrom = -1;
+    return true;
+}
+
+/* What a stand-in chunk needs to ask the whole line. */
+struct StandInInfo {
+    ZqText *textPtr;
+    ZqTextIndex lineStart;
+    Tcl_Size firstByte;		/* the stand-in's first byte in the line */
+};
+
+static void StandInDraw(ZqText *, ZqTextDispChunk *, int, int, int, int, Display *, Drawable,
+	int)
+{
+    /* Always out of view. */
+}
+
+static void StandInForget(ZqText *, ZqTextDispChunk *chunkPtr)
+{
+    Tcl_Free(chunkPtr->clientData);
+    chunkPtr->clientData = nullptr;
+}
+
+static ZqTextDLine *WholeLineOf(const StandInInfo *info)
+{
+    ZqTextIndex index = info->lineStart;
+    return BuildLine(info->textPtr, &index, 0, false);
+}
+
+/* The byte under layout x, as finding the index at x in the whole line gives it. */
+static Tcl_Size StandInPoint(ZqTextDispChunk *chunkPtr, int x)
+{
+    const auto *info = static_cast<const StandInInfo *>(chunkPtr->clientData);
+    ZqTextDLine *wholePtr = WholeLineOf(info);
+    Tcl_Size byte = 0;
+    for (ZqTextDispChunk *c = wholePtr->chunkPtr; c != nullptr; c = c->nextPtr) {
+	if (x < c->x + c->width || c->nextPtr == nullptr) {
+	    if (c->numBytes >= 2 && c->measureProc != nullptr) {
+		byte += c->measureProc(c, x);
+	    }
+	    break;
+	}
+	byte += c->numBytes;
+    }
+    FreeOneLine(info->textPtr, wholePtr);
+    return std::clamp<Tcl_Size>(byte - info->firstByte, 0, chunkPtr->numBytes - 1);
+}
+
+/* The box of the byte, from the chunk that holds it in the whole line. */
+static void StandInBox(ZqText *textPtr, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
+	int height, int baseline, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
+{
+    const auto *info = static_cast<const StandInInfo *>(chunkPtr->clientData);
+    ZqTextDLine *wholePtr = WholeLineOf(info);
+    Tcl_Size offset = info->firstByte + byte;
+    *xPtr = chunkPtr->x;
+    *yPtr = y;
+    *widthPtr = *heightPtr = 0;
+    for (ZqTextDispChunk *c = wholePtr->chunkPtr; c != nullptr; c = c->nextPtr) {
+	if (offset < c->numBytes) {
+	    if (c->bboxProc != nullptr) {
+		c->bboxProc(textPtr, c, offset, y, height, baseline, xPtr, yPtr, widthPtr,
+			heightPtr);
+	    }
+	    break;
+	}
+	offset -= c->numBytes;
+    }
+    FreeOneLine(textPtr, wholePtr);
+}
+
+/* A stand-in for bytes of the line from firstByte on, with the line's style and metrics. */
+static ZqTextDispChunk *MakeStandIn(ZqText *textPtr, const ZqTextDLine *dlPtr,
+	const ZqTextWidePoint &lineMax, Tcl_Size firstByte, Tcl_Size bytes, int x, int width)
+{
+    auto *chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
+    std::memset(chunkPtr, 0, sizeof(*chunkPtr));
+    chunkPtr->stylePtr = ZqTextGetStyle(textPtr, &dlPtr->index);
+    chunkPtr->displayProc = StandInDraw;
+    chunkPtr->undisplayProc = StandInForget;
+    chunkPtr->measureProc = StandInPoint;
+    chunkPtr->bboxProc = StandInBox;
+    chunkPtr->x = x;
+    chunkPtr->width = width;
+    chunkPtr->numBytes = bytes;
+    chunkPtr->breakIndex = -1;
+    chunkPtr->minAscent = lineMax.ascent;
+    chunkPtr->minDescent = lineMax.descent;
+    chunkPtr->minHeight = lineMax.minHeight;
+    auto *info = static_cast<StandInInfo *>(Tcl_Alloc(sizeof(StandInInfo)));
+    *info = {textPtr, dlPtr->index, firstByte};
+    chunkPtr->clientData = info;
+    return chunkPtr;
+}
+
+/* The largest metrics of all places, relief when any has it. */
+static ZqTextWidePoint LineMax(const std::vector<ZqTextWidePoint> &points)
+{
+    ZqTextWidePoint max{0, 0, 0, 0, 0, false};
+    for (const ZqTextWidePoint &p : points) {
+	max.ascent = std::max(max.ascent, p.ascent);
+	max.descent = std::max(max.descent, p.descent);
+	max.minHeight = std::max(max.minHeight, p.minHeight);
+	max.relief |= p.relief;
+    }
+    return max;
+}
+
+/*
+ * Lays out the remembered line around the view that starts at layout x
+ * viewLeft. Returns false (the line left without chunks) when the line no
+ * longer qualifies.
+ */
+static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cache,
+	int viewLeft)
+{
+    if (cache->shiftFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache)) {
+	return false;
+    }
+    const std::vector<ZqTextWidePoint> &points = cache->points;
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    long long width = std::max(0, dInfoPtr->maxX - dInfoPtr->x);
+    long long margin = std::max(width, 256LL);
+    int left = ZqClampToInt(viewLeft - margin);
+    auto after = std::upper_bound(points.begin(), points.end(), left,
+	    [](int x, const ZqTextWidePoint &p) { return x < p.x; });
+    const ZqTextWidePoint &start = after == points.begin() ? points.front() : *(after - 1);
+    ZqTextWidePoint lineMax = LineMax(points);
+
+    LineLayout lay;
+    lay.textPtr = textPtr;
+    lay.dlPtr = dlPtr;
+    lay.stopX = ZqClampToInt(viewLeft + width + margin);
+    if (start.byte > 0) {
+	lay.lastChunkPtr = dlPtr->chunkPtr = MakeStandIn(textPtr, dlPtr, lineMax, 0, start.byte,
+		points.front().x, start.x - points.front().x);
+    }
+    WalkFromPoint(lay, start);
+    Tcl_Size shownEnd = lay.curIndex.byteIndex;
+    bool plain = true;
+    for (ZqTextDispChunk *c = start.byte > 0 ? dlPtr->chunkPtr->nextPtr : dlPtr->chunkPtr;
+	    c != nullptr; c = c->nextPtr) {
+	plain &= ZqTextChunkIsPlain(c) || IsCursorChunk(c);
+    }
+    if (!lay.reachedEnd && plain && shownEnd < cache->bytes && lay.x <= cache->length) {
+	ZqTextDispChunk *tailPtr = MakeStandIn(textPtr, dlPtr, lineMax, shownEnd,
+		cache->bytes - shownEnd, lay.x, cache->length - lay.x);
+	lay.lastChunkPtr->nextPtr = tailPtr;
+	lay.lastChunkPtr = tailPtr;
+    } else if (!lay.reachedEnd) {
+	plain = false;
+    }
+    if (!plain || lay.lastChunkPtr == nullptr) {
+	ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr;
+	while (chunkPtr != nullptr) {
+	    ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
+	    FreeChunk(textPtr, chunkPtr);
+	    chunkPtr = nextPtr;
+	}
+	dlPtr->chunkPtr = nullptr;
+	return false;
+    }
+    lay.reachedEnd = cache->reachedEnd;
+    dlPtr->lMarginWidth = points.front().x;
+    FinishLine(lay);
+    if (lineMax.relief) {
+	dlPtr->flags |= DLINE_HAS_RELIEF;
+    }
+    dlPtr->builtLeft = start.byte > 0 ? start.x : INT_MIN;
+    dlPtr->builtRight = shownEnd < cache->bytes ? lay.x : INT_MAX;
+    return true;
+}
+
+static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLeft,
+	bool inPart)
 {
     auto *dlPtr = static_cast<ZqTextDLine *>(Tcl_Alloc(sizeof(ZqTextDLine)));
     std::memset(dlPtr, 0, sizeof(*dlPtr));
     dlPtr->index = *indexPtr;
     dlPtr->flags = DLINE_FRESH | DLINE_NEEDS_REDRAW;
+    dlPtr->builtLeft = INT_MIN;
+    dlPtr->builtRight = INT_MAX;
     if (indexPtr->byteIndex == 0 && LayoutElidedLine(textPtr, dlPtr)) {
 	return dlPtr;
+    }
+    if (indexPtr->byteIndex == 0 && inPart) {
+	if (ZqTextWideLine *cache = ZqTextWideLineFor(textPtr, indexPtr->linePtr)) {
+	    if (BuildInPart(textPtr, dlPtr, cache, viewLeft)) {
+		return dlPtr;
+	    }
+	    ZqTextForgetWideLine(textPtr);
+	}
     }
 
     LineLayout lay;
     lay.textPtr = textPtr;
     lay.dlPtr = dlPtr;
-    StartWalk(lay);
+    StartWalkAt(lay, indexPtr->byteIndex);
     WalkChunks(lay);
     CompleteBaseChunk();
     if (lay.noCharsYet) {
@@ -1064,7 +1393,44 @@ ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)
 	SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
     }
     FinishLine(lay);
+    if (indexPtr->byteIndex == 0 && inPart) {
+	NoteWideLine(lay);
+    }
     return dlPtr;
+}
+
+ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)
+{
+    return BuildLine(textPtr, indexPtr, textPtr->dInfoPtr->newXPixelOffset, true);
+}
+
+bool ZqTextWidenLines(ZqText *textPtr, int left)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    long long right = static_cast<long long>(left) + std::max(0, dInfoPtr->maxX - dInfoPtr->x);
+    bool any = false;
+    ZqTextDLine *prevPtr = nullptr;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr != nullptr;
+	    prevPtr = dlPtr, dlPtr = dlPtr->nextPtr) {
+	if (dlPtr->builtLeft <= left && right <= dlPtr->builtRight) {
+	    continue;
+	}
+	ZqTextIndex index = dlPtr->index;
+	ZqTextDLine *freshPtr = BuildLine(textPtr, &index, left, true);
+	freshPtr->y = dlPtr->y;
+	freshPtr->oldY = dlPtr->oldY;
+	freshPtr->flags = dlPtr->flags | DLINE_NEEDS_REDRAW;
+	freshPtr->nextPtr = dlPtr->nextPtr;
+	if (prevPtr == nullptr) {
+	    dInfoPtr->dLinePtr = freshPtr;
+	} else {
+	    prevPtr->nextPtr = freshPtr;
+	}
+	FreeOneLine(textPtr, dlPtr);
+	dlPtr = freshPtr;
+	any = true;
+    }
+    return any;
 }
 
 /* --- Releasing display lines -------------------------------------------------- */

@@ -51,6 +51,52 @@ inline bool ZqTextChunkElided(const ZqTextDispChunk *chunkPtr)
     return chunkPtr->displayProc == nullptr;
 }
 
+/*
+ * Rebuilds the display lines laid out only in part whose laid-out x range
+ * does not hold the view from layout x left on; returns whether any was.
+ */
+bool ZqTextWidenLines(ZqText *textPtr, int left);
+
+/* ---- wide_line.cc ---- */
+
+/*
+ * A place in a long unwrapped line: its byte, its x (the widths of the
+ * characters before it added to the left margin) and the largest font
+ * metrics and relief of the chunks from it to the next place.
+ */
+struct ZqTextWidePoint {
+    Tcl_Size byte;
+    int x;
+    int ascent, descent, minHeight;
+    bool relief;
+};
+
+/*
+ * One long logical line laid out as a single display line whose chunks are
+ * all plain characters (simple text, no tabs, left justified, nothing
+ * elided or embedded): the x of a byte is the sum of the widths of the
+ * characters before it, so places before an edit keep their x and places
+ * after it move by one amount. shiftFrom is the first place (or the end
+ * when it equals the number of places) whose x, like the length, is off by
+ * the unmeasured change of an edit, -1 when none is. Valid while the shared
+ * text's state epoch is the one stored.
+ */
+struct ZqTextWideLine {
+    ZqTextLine *linePtr = nullptr;
+    Tcl_Size epoch = -1;
+    ZqTextLine *heldLine = nullptr;	/* set between the two halves of an edit */
+    std::vector<ZqTextWidePoint> points;	/* from byte 0 on */
+    Tcl_Size bytes = 0;
+    int length = 0;
+    Tcl_Size shiftFrom = -1;
+    bool reachedEnd = false;
+};
+
+/* The widget's valid record of the line, or null. */
+ZqTextWideLine *ZqTextWideLineFor(ZqText *textPtr, const ZqTextLine *linePtr);
+/* An empty record of the line, valid now. */
+ZqTextWideLine *ZqTextWideLineReset(ZqText *textPtr, ZqTextLine *linePtr);
+
 /* ---- redisplay.cc ---- */
 
 /* Queues the idle redisplay unless queued; sets DINFO_REDRAW_QUEUED. */
@@ -81,6 +127,12 @@ void CompleteBaseChunk(void);
 bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
 /* Whether the chunk is a character chunk. */
 bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
+/*
+ * Whether the character chunk's width is the sum of its characters'
+ * widths whatever surrounds it: simple text, left to right, no tab. Only
+ * once its run is complete.
+ */
+bool ZqTextChunkIsPlain(const ZqTextDispChunk *chunkPtr);
 
 /*
  * Where drawing put the characters of a run that holds right-to-left

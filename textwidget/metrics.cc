@@ -375,6 +375,7 @@ static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lin
     if (action == ZQ_TEXT_INVALIDATE_ONLY || linePtr == nullptr) {
 	/* Sizes changed without an edit: remembered display lines may be wrong. */
 	ZqTextForgetLineStarts(textPtr);
+	ZqTextForgetWideLine(textPtr);
     }
     if (linePtr == nullptr) {
 	if (++dInfoPtr->lineMetricUpdateEpoch == 0) {

@@ -128,6 +128,10 @@ static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     }
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     ZqTextIndex end = index2Ptr ? *index2Ptr : EndIndex(textPtr);
+    if (index1Ptr == nullptr) {
+	/* The tag's options or priority changed: widths may have too. */
+	ZqTextForgetWideLine(textPtr);
+    }
     if (tagPtr->affectsDisplayGeometry) {
 	ZqTextLine *firstLine = index1Ptr ? index1Ptr->linePtr : ZqBTreeFindLine(tree, textPtr, 0);
 	if (firstLine != nullptr) {
@@ -267,6 +271,7 @@ void RelayoutText(ZqText *textPtr, int mask)
     dInfoPtr->copyGC = newGC;
     ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
     ZqTextForgetLineStarts(textPtr);
+    ZqTextForgetWideLine(textPtr);
     ComputeTextArea(textPtr);
     if (textPtr->topIndex.linePtr != nullptr && !ZqTextIsLineStart(textPtr, &textPtr->topIndex)) {
 	ZqTextDisplayLineBounds(textPtr, &textPtr->topIndex, 0, nullptr);
@@ -565,6 +570,8 @@ static void UpdateHorizontal(ZqText *textPtr)
 	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
 	}
     }
+    /* Lines laid out in part around another view are laid out around this one. */
+    ZqTextWidenLines(textPtr, offset);
 }
 
 void UpdateDisplayInfo(ZqText *textPtr)

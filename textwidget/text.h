@@ -172,6 +172,7 @@ typedef struct ZqTextTabArray ZqTextTabArray;
 typedef struct ZqTextDInfo ZqTextDInfo;
 typedef struct ZqTextDLine ZqTextDLine;
 typedef struct ZqTextLineStarts ZqTextLineStarts;
+typedef struct ZqTextWideLine ZqTextWideLine;
 typedef struct ZqTextStyle ZqTextStyle;
 typedef struct ZqTextEmbWinClient ZqTextEmbWinClient;
 typedef struct ZqUndoRedoStack ZqUndoRedoStack;
@@ -587,6 +588,7 @@ struct ZqTextDLine {
     Zq_3DBorder rMarginColor;
     int rMarginWidth;
     int length;			/* x of the right end of the last chunk */
+    int builtLeft, builtRight;	/* the layout x range laid out in chunks of their own */
     ZqTextDispChunk *chunkPtr;
     ZqTextDLine *nextPtr;
     int flags;			/* DLINE_* */
@@ -622,6 +624,7 @@ struct ZqTextDInfo {
     Tcl_TimerToken lineUpdateTimer;
     Tcl_TimerToken scrollbarTimer;
     ZqTextLineStarts *lineStarts;	/* display-line starts of one logical line, or null */
+    ZqTextWideLine *wideLine;	/* where one long unwrapped line's characters lie, or null */
 };
 
 /* --- 6. The shared text and the widget -------------------------------------- */
@@ -946,6 +949,17 @@ void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr);
 void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *indexPtr,
 	bool withinLine);
 void ZqTextLineStartsAfterEdit(ZqSharedText *shared);
+/*
+ * The record of where one long unwrapped line's characters lie
+ * (wide_line.cc): forgotten, freed, and kept around an edit that replaces
+ * [from, to) by inserted bytes (to null: the edit ends in another line),
+ * which it follows inside one line.
+ */
+void ZqTextForgetWideLine(ZqText *textPtr);
+void ZqTextFreeWideLine(ZqTextDInfo *dInfoPtr);
+void ZqTextWideLineBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
+	const ZqTextIndex *toPtr, Tcl_Size inserted);
+void ZqTextWideLineAfterEdit(ZqSharedText *shared);
 int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels);
 void ZqTextPixelToIndex(ZqText *textPtr, int x, int y, ZqTextIndex *indexPtr,
 	int *nearest);

@@ -117,7 +117,9 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     }
     Tcl_Size length;
     const char *chars = Tcl_GetStringFromObj(charsObj, &length);
-    ZqTextLineStartsBeforeEdit(shared, index, std::memchr(chars, '\n', length) == nullptr);
+    bool oneLine = std::memchr(chars, '\n', length) == nullptr;
+    ZqTextLineStartsBeforeEdit(shared, index, oneLine);
+    ZqTextWideLineBeforeEdit(shared, index, oneLine ? index : nullptr, length);
 
     ViewResets resets;
     for (ZqText *p = shared->peers; p; p = p->next) {
@@ -135,6 +137,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
 
     ZqTextIndex end;
     ZqTextLineStartsAfterEdit(shared);
+    ZqTextWideLineAfterEdit(shared);
     ZqTextIndexForwBytes(nullptr, index, length, &end);
     if (length > 0) {
 	RecordEdit(shared, textPtr, charsObj, ZQ_TEXT_EDIT_INSERT, index, &end);
@@ -253,6 +256,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	line2--;
     }
     ZqTextLineStartsBeforeEdit(shared, &i1, i1.linePtr == i2.linePtr);
+    ZqTextWideLineBeforeEdit(shared, &i1, &i2, 0);
     UntagRange(shared, i1, i2);
     ZqTextChanged(shared, textPtr, &i1, &i2);
 
@@ -276,6 +280,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	TextNoteEdit(shared);
     }
     ZqTextLineStartsAfterEdit(shared);
+    ZqTextWideLineAfterEdit(shared);
     resets.forEach([&](const ViewReset &r) {
 	if (r.peer != textPtr) {
 	    ResetView(r.peer, tree, r.line, r.byteIndex, true);
