@@ -128,10 +128,6 @@ static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     }
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     ZqTextIndex end = index2Ptr ? *index2Ptr : EndIndex(textPtr);
-    if (index1Ptr == nullptr) {
-	/* The tag's options or priority changed: widths may have too. */
-	ZqTextForgetWideLine(textPtr);
-    }
     if (tagPtr->affectsDisplayGeometry) {
 	ZqTextLine *firstLine = index1Ptr ? index1Ptr->linePtr : ZqBTreeFindLine(tree, textPtr, 0);
 	if (firstLine != nullptr) {

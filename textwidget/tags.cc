@@ -385,6 +385,10 @@ Tcl_Obj *SortedNames(Tcl_Size numTags, ZqTextTag **tags)
 
 void RedrawTagEverywhere(ZqText *textPtr, ZqTextTag *tagPtr)
 {
+    /* The tag's options, priority or existence changed: widths may have too. */
+    for (ZqText *peer = textPtr->sharedTextPtr->peers; peer; peer = peer->next) {
+	ZqTextForgetWideLine(peer);
+    }
     RedrawTagRange(textPtr->sharedTextPtr, textPtr, nullptr, nullptr, tagPtr, 1);
 }
 
