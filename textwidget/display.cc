@@ -678,7 +678,14 @@ static void StartWalkAt(LineLayout &lay, Tcl_Size byte)
     lay.curIndex.byteIndex = byte;
     Tcl_Size offset = byte;
     ZqTextSegment *segPtr = lay.curIndex.linePtr->segPtr;
+    if (offset > 0) {
+	/* The tags at the line's start, kept up to date on the way. */
+	ZqTextIndex lineStart = lay.curIndex;
+	lineStart.byteIndex = 0;
+	lay.tags.Start(lay.textPtr, &lineStart);
+    }
     while (offset > 0 && offset >= segPtr->size) {
+	lay.tags.Cross(lay.textPtr, segPtr);
 	offset -= segPtr->size;
 	segPtr = segPtr->nextPtr;
     }
