@@ -665,6 +665,43 @@ std::vector<BgRun> BackgroundRuns(const ZqTextDLine *dlPtr, int leftLimit, int r
     return runs;
 }
 
+/*
+ * Clips a stretch [x, x + width) of a line's drawing (window x) to what can
+ * show, with slack for bevel corners: X coordinates are 16 bits, so a
+ * stretch far to the side of a very wide line would wrap into view. False
+ * when nothing of it is left.
+ */
+bool ClipToWindow(const ZqText *textPtr, int slack, long long &x, long long &width)
+{
+    long long low = -static_cast<long long>(slack);
+    long long high = static_cast<long long>(Zq_Width(textPtr->win)) + slack;
+    long long right = std::min(x + width, high);
+    x = std::max(x, low);
+    width = right - x;
+    return width > 0;
+}
+
+/* A vertical bevel, left out when it lies wholly outside the window. */
+void VerticalBevel(ZqText *textPtr, Drawable dst, Zq_3DBorder border, long long x, int y,
+	int width, int height, int leftBevel, int relief)
+{
+    if (x + width > 0 && x < Zq_Width(textPtr->win)) {
+	Zq_3DVerticalBevel(textPtr->win, dst, border, static_cast<int>(x), y, width, height,
+		leftBevel, relief);
+    }
+}
+
+/* A horizontal bevel, clipped to the window (its corners lie outside). */
+
+void HorizontalBevel(ZqText *textPtr, Drawable dst, Zq_3DBorder border, long long x, int y,
+	long long width, int height, int leftIn, int rightIn, int topBevel, int relief)
+{
+    if (ClipToWindow(textPtr, height + 2, x, width)) {
+	Zq_3DHorizontalBevel(textPtr->win, dst, border, static_cast<int>(x), y,
+		static_cast<int>(width), height, leftIn, rightIn, topBevel, relief);
+    }
+}
+
 /* The neighbour's chunk ends: the right end of a chunk, unbounded for the last. */
 int ChunkEnd(const ZqTextDispChunk *chunkPtr)
 {
@@ -685,9 +722,8 @@ bool Matches(const ZqTextDispChunk *chunkPtr, const ZqTextStyle *stylePtr)
  * of one relief spanning several lines get one outline.
  */
 void DrawReliefEdge(ZqText *textPtr, const std::vector<BgRun> &runs,
-	const ZqTextDLine *neighbour, bool top, int xOff, int lineHeight, Drawable dst)
+	const ZqTextDLine *neighbour, bool top, long long xOff, int lineHeight, Drawable dst)
 {
-    Zq_Window *win = textPtr->win;
     const ZqTextDispChunk *nb = neighbour ? neighbour->chunkPtr : nullptr;
     while (nb != nullptr && nb->nextPtr != nullptr && nb->x + nb->width <= 0) {
 	nb = nb->nextPtr;
@@ -708,24 +744,26 @@ void DrawReliefEdge(ZqText *textPtr, const std::vector<BgRun> &runs,
 	    if (matchLeft && !matchRight) {
 		int w = std::min(bw, G - X);
 		if (draw && w > 0) {
-		    Zq_3DVerticalBevel(win, dst, sv->border, xOff + G - w, by, w, bw, 0, sv->relief);
+		    VerticalBevel(textPtr, dst, sv->border, xOff + G - w, by, w, bw, 0, sv->relief);
 		}
 		X = G - w;
 		leftIn = top ? 0 : 1;
 	    } else if (matchRight && !matchLeft) {
 		int w = std::min(bw, R - G);
 		if (draw && w > 0) {
-		    Zq_3DVerticalBevel(win, dst, sv->border, xOff + G, by, w, bw, 1, sv->relief);
-		    Zq_3DHorizontalBevel(win, dst, sv->border, xOff + X, by, G + w - X, bw,
-			    leftIn, top ? 0 : 1, top ? 1 : 0, sv->relief);
+		    VerticalBevel(textPtr, dst, sv->border, xOff + G, by, w, bw, 1, sv->relief);
+		    HorizontalBevel(textPtr, dst, sv->border, xOff + X, by,
+			    static_cast<long long>(G) + w - X, bw, leftIn, top ? 0 : 1, top ? 1 : 0,
+			    sv->relief);
 		}
 	    }
 	    nb = nb->nextPtr;
 	    continue;
 	}
 	if (!matchLeft && draw && R > X) {
-	    Zq_3DHorizontalBevel(win, dst, sv->border, xOff + X, by, R - X, bw,
-		    leftIn, top ? 1 : 0, top ? 1 : 0, sv->relief);
+	    HorizontalBevel(textPtr, dst, sv->border, xOff + X, by,
+		    static_cast<long long>(R) - X, bw, leftIn, top ? 1 : 0, top ? 1 : 0,
+		    sv->relief);
 	}
 	X = R;
 	leftIn = top ? 1 : 0;
@@ -746,25 +784,26 @@ static void DisplayLineBackground(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLi
 	Drawable pixmap)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
+    long long xOff = static_cast<long long>(dInfoPtr->x) - dInfoPtr->curXPixelOffset;
     int rightLimit = dInfoPtr->maxX - dInfoPtr->x + dInfoPtr->curXPixelOffset;
     std::vector<BgRun> runs = BackgroundRuns(dlPtr, dInfoPtr->curXPixelOffset, rightLimit);
     for (const BgRun &run : runs) {
 	const ZqTextStyleValues *sv = run.stylePtr->sValuePtr;
 	int bw = sv->borderWidth;
 	if (run.stylePtr->bgGC != nullptr) {
-	    int left = std::max(xOff + run.left, -bw);
-	    int width = std::min(xOff + run.right - left, 32767);
-	    if (width > 0) {
-		XFillRectangle(textPtr->display, pixmap, run.stylePtr->bgGC, left, 0,
-			static_cast<unsigned>(width), static_cast<unsigned>(dlPtr->height));
+	    long long left = std::max<long long>(xOff + run.left, -bw);
+	    long long width = xOff + run.right - left;
+	    if (ClipToWindow(textPtr, bw, left, width)) {
+		XFillRectangle(textPtr->display, pixmap, run.stylePtr->bgGC,
+			static_cast<int>(left), 0, static_cast<unsigned>(width),
+			static_cast<unsigned>(dlPtr->height));
 	    }
 	}
 	if (sv->relief != 0 && sv->border != nullptr && bw > 0) {
 	    int w = std::min(bw, run.right - run.left);
-	    Zq_3DVerticalBevel(textPtr->win, pixmap, sv->border, xOff + run.left, 0, w,
-		    dlPtr->height, 1, sv->relief);
-	    Zq_3DVerticalBevel(textPtr->win, pixmap, sv->border, xOff + run.right - w, 0, w,
+	    VerticalBevel(textPtr, pixmap, sv->border, xOff + run.left, 0, w, dlPtr->height, 1,
+		    sv->relief);
+	    VerticalBevel(textPtr, pixmap, sv->border, xOff + run.right - w, 0, w,
 		    dlPtr->height, 0, sv->relief);
 	}
     }
