@@ -545,7 +545,8 @@ extern "C" void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *,
 	rightSide = charWidth + half;
 	extraWidth = cursorWidth;
     }
-    if (x + rightSide < 0) {
+    if (x + rightSide < 0 || x - half > Zq_Width(win)) {
+	/* Out of view (far to the right it would wrap round in X's 16 bits). */
 	Zq_SetCaretPos(win, 0, 0, height);
 	return;
     }
