@@ -57,6 +57,27 @@ inline bool ZqTextChunkElided(const ZqTextDispChunk *chunkPtr)
  */
 bool ZqTextWidenLines(ZqText *textPtr, int left);
 
+/*
+ * A per-line cache (line_starts.cc, wide_line.cc) is held across an edit
+ * it follows: unusable from the edit's start, valid again at its end.
+ */
+template <typename Cache>
+void ZqTextHoldCache(Cache *cache)
+{
+    cache->heldLine = cache->linePtr;
+    cache->linePtr = nullptr;
+}
+
+template <typename Cache>
+void ZqTextReleaseCache(Cache *cache, Tcl_Size epoch)
+{
+    if (cache != nullptr && cache->heldLine != nullptr) {
+	cache->linePtr = cache->heldLine;
+	cache->heldLine = nullptr;
+	cache->epoch = epoch;
+    }
+}
+
 /* ---- wide_line.cc ---- */
 
 /*

@@ -106,19 +106,13 @@ void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *indexPt
 	auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
 	starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
 	/* Unusable until the edit is done; its own invalidations forget it. */
-	cache->heldLine = cache->linePtr;
-	cache->linePtr = nullptr;
+	ZqTextHoldCache(cache);
     }
 }
 
 void ZqTextLineStartsAfterEdit(ZqSharedText *shared)
 {
     for (ZqText *peer = shared->peers; peer; peer = peer->next) {
-	ZqTextLineStarts *cache = peer->dInfoPtr ? peer->dInfoPtr->lineStarts : nullptr;
-	if (cache != nullptr && cache->heldLine != nullptr) {
-	    cache->linePtr = cache->heldLine;
-	    cache->heldLine = nullptr;
-	    cache->epoch = shared->stateEpoch;
-	}
+	ZqTextReleaseCache(peer->dInfoPtr ? peer->dInfoPtr->lineStarts : nullptr, shared->stateEpoch);
     }
 }

@@ -104,19 +104,13 @@ void ZqTextWideLineBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
 	    continue;
 	}
 	/* Unusable until the edit is done; its own invalidations forget it. */
-	cache->heldLine = cache->linePtr;
-	cache->linePtr = nullptr;
+	ZqTextHoldCache(cache);
     }
 }
 
 void ZqTextWideLineAfterEdit(ZqSharedText *shared)
 {
     for (ZqText *peer = shared->peers; peer; peer = peer->next) {
-	ZqTextWideLine *cache = peer->dInfoPtr ? peer->dInfoPtr->wideLine : nullptr;
-	if (cache != nullptr && cache->heldLine != nullptr) {
-	    cache->linePtr = cache->heldLine;
-	    cache->heldLine = nullptr;
-	    cache->epoch = shared->stateEpoch;
-	}
+	ZqTextReleaseCache(peer->dInfoPtr ? peer->dInfoPtr->wideLine : nullptr, shared->stateEpoch);
     }
 }
