@@ -614,25 +614,54 @@ public:
     Tcl_Size Count() const { return static_cast<Tcl_Size>(active_.size()); }
 
 private:
+    /*
+     * A few tags are found by looking through them; past kFewTags the
+     * places of the tags are kept in a map (empty while there are few).
+     */
+    static constexpr std::size_t kFewTags = 16;
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    std::size_t Find(ZqTextTag *tagPtr) const
+    {
+	if (where_.empty()) {
+	    auto it = std::find(active_.begin(), active_.end(), tagPtr);
+	    return it == active_.end() ? kNone : static_cast<std::size_t>(it - active_.begin());
+	}
+	auto it = where_.find(tagPtr);
+	return it == where_.end() ? kNone : it->second;
+    }
     void Add(ZqTextTag *tagPtr)
     {
-	if (where_.emplace(tagPtr, active_.size()).second) {
-	    active_.push_back(tagPtr);
+	if (Find(tagPtr) != kNone) {
+	    return;
+	}
+	active_.push_back(tagPtr);
+	if (!where_.empty()) {
+	    where_.emplace(tagPtr, active_.size() - 1);
+	} else if (active_.size() > kFewTags) {
+	    for (std::size_t i = 0; i < active_.size(); i++) {
+		where_.emplace(active_[i], i);
+	    }
 	}
     }
     void Remove(ZqTextTag *tagPtr)
     {
-	auto it = where_.find(tagPtr);
-	if (it == where_.end()) {
+	std::size_t k = Find(tagPtr);
+	if (k == kNone) {
 	    return;
 	}
-	std::size_t k = it->second;
-	where_.erase(it);
-	if (k + 1 != active_.size()) {
-	    active_[k] = active_.back();
+	active_[k] = active_.back();
+	active_.pop_back();
+	if (where_.empty()) {
+	    return;
+	}
+	where_.erase(tagPtr);
+	if (k < active_.size()) {
 	    where_[active_[k]] = k;
 	}
-	active_.pop_back();
+	if (active_.size() <= kFewTags / 2) {
+	    where_.clear();
+	}
     }
 
     bool ready_ = false;
