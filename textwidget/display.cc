@@ -7,7 +7,8 @@
  *
  * Sections: helpers; styles; display information; elided chunks; the
  * layout of a display line (whole-line elision, the chunk walk, breaking,
- * justification and height); releasing lines.
+ * justification and height); long unwrapped lines laid out in part;
+ * releasing lines.
  */
 
 #include "display_internal.h"
