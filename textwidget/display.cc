@@ -1336,6 +1336,8 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     long long width = std::max(0, dInfoPtr->maxX - dInfoPtr->x);
     long long margin = std::max(width, 256LL);
+    /* A view asked for left of the line's start is moved there when shown. */
+    viewLeft = std::max(viewLeft, 0);
     int left = ZqClampToInt(viewLeft - margin);
     auto after = std::upper_bound(points.begin(), points.end(), left,
 	    [](int x, const ZqTextWidePoint &p) { return x < p.x; });
@@ -1360,7 +1362,11 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     if (!lay.reachedEnd && plain && shownEnd < cache->bytes && lay.x <= cache->length) {
 	ZqTextDispChunk *tailPtr = MakeStandIn(textPtr, dlPtr, lineMax, shownEnd,
 		cache->bytes - shownEnd, lay.x, cache->length - lay.x);
-	lay.lastChunkPtr->nextPtr = tailPtr;
+	if (lay.lastChunkPtr == nullptr) {
+	    dlPtr->chunkPtr = tailPtr;
+	} else {
+	    lay.lastChunkPtr->nextPtr = tailPtr;
+	}
 	lay.lastChunkPtr = tailPtr;
     } else if (!lay.reachedEnd) {
 	plain = false;
