@@ -520,6 +520,16 @@ void ZqDropDelayedMotion(ZqDisplay *dispPtr)
     }
 }
 
+/* Frees a handler record, or marks the window block's slot free when it is that. */
+static void FreeHandler(Zq_Window *win, ZqEventHandler *h)
+{
+    if (h == ZqHandlerSlot(win)) {
+	*h = {0, nullptr, nullptr, nullptr};
+    } else {
+	Tcl_Free(h);
+    }
+}
+
 extern "C" {
 
 void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask,
@@ -537,7 +547,10 @@ void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask,
     if (found) {
 	return;
     }
-    auto *h = static_cast<ZqEventHandler *>(Tcl_Alloc(sizeof(ZqEventHandler)));
+    ZqEventHandler *h = ZqHandlerSlot(win);
+    if (h->proc != nullptr) {
+	h = static_cast<ZqEventHandler *>(Tcl_Alloc(sizeof(ZqEventHandler)));
+    }
     *h = {mask, proc, clientData, nullptr};
     (last ? last->nextPtr : win->handlerList) = h;
 }
@@ -556,7 +569,7 @@ void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask,
 	    }
 	}
 	(prev ? prev->nextPtr : win->handlerList) = h->nextPtr;
-	Tcl_Free(h);
+	FreeHandler(win, h);
 	return;
     }
 }
@@ -571,7 +584,7 @@ void ZqEventDeadWindow(Zq_Window *win)
 		ip->nextHandler = nullptr;
 	    }
 	}
-	Tcl_Free(h);
+	FreeHandler(win, h);
     }
     for (InProgress *ip = tsd->pending; ip; ip = ip->next) {
 	if (ip->win == win) {

@@ -22,6 +22,21 @@ struct ZqEventHandler {
     ZqEventHandler *nextPtr;
 };
 
+/*
+ * A window record's block has room for one handler record after the
+ * window (most windows have exactly one handler): the slot is free while
+ * its proc is null. Only records from ZqAllocWindow have it.
+ */
+struct ZqWindowBlock {
+    Zq_Window win;
+    ZqEventHandler firstHandler;
+};
+
+inline ZqEventHandler *ZqHandlerSlot(Zq_Window *win)
+{
+    return &reinterpret_cast<ZqWindowBlock *>(win)->firstHandler;
+}
+
 /* The mask that selects which handlers see an event (0: none). */
 unsigned long ZqEventMaskOf(const XEvent *eventPtr);
 
