@@ -257,6 +257,7 @@ void SetText(ZqButton *butPtr, Tcl_Obj *value)
 	Tcl_DecrRefCount(butPtr->textPtr);
     }
     butPtr->textPtr = value;
+    ZqDropStringIndex(value);
 }
 
 const char *TextOf(const ZqButton *butPtr)
@@ -492,6 +493,7 @@ int CheckSize(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj **slotPtr, const cha
 int ApplyOptions(Tcl_Interp *interp, ZqButton *butPtr)
 {
     SetWindowBackground(butPtr);
+    ZqDropStringIndex(butPtr->textPtr);
     if (IsToggle(butPtr) && (SyncSelectionVariable(interp, butPtr) != TCL_OK
 	    || (butPtr->flags & ZQ_BUTTON_DELETING))) {
 	return TCL_ERROR;
