@@ -255,7 +255,8 @@ void ImageIndicator(ZqButton *butPtr, int h)
 {
     if (HasIndicator(butPtr)) {
 	butPtr->toggle.indicatorSpace = h;
-	butPtr->toggle.indicatorDiameter = h * (butPtr->kind == ZQ_BUTTON_KIND_CHECK ? 65 : 75) / 100;
+	int percent = butPtr->kind == ZQ_BUTTON_KIND_CHECK ? 65 : 75;
+	butPtr->toggle.indicatorDiameter = h * percent / 100;
     }
 }
 
@@ -607,8 +608,9 @@ void DrawIndicator(ZqButton *butPtr, const Look &look, Drawable d, const Placed 
     }
     int mode = (butPtr->flags & ZQ_BUTTON_SELECTED) ? ZQ_INDICATOR_ON
 	    : (butPtr->flags & ZQ_BUTTON_TRISTATE) ? ZQ_INDICATOR_TRISTATE : ZQ_INDICATOR_OFF;
-    ZqColor *select = butPtr->toggle.selectBorder ? Zq_3DBorderColor(butPtr->toggle.selectBorder) : nullptr;
-    ZqpDrawIndicator(butPtr->win, Zq_Display(butPtr->win), d, placed.x - butPtr->toggle.indicatorSpace / 2,
+    const ZqButtonToggle &toggle = butPtr->toggle;
+    ZqColor *select = toggle.selectBorder ? Zq_3DBorderColor(toggle.selectBorder) : nullptr;
+    ZqpDrawIndicator(butPtr->win, Zq_Display(butPtr->win), d, placed.x - toggle.indicatorSpace / 2,
 	    look.winHeight / 2, look.border, butPtr->normalFg, select, butPtr->disabledFg, mode,
 	    butPtr->state == ZQ_BUTTON_STATE_DISABLED,
 	    butPtr->kind == ZQ_BUTTON_KIND_CHECK ? ZQ_INDICATOR_CHECK : ZQ_INDICATOR_RADIO);

@@ -100,7 +100,8 @@ int Indicator(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc, Tcl_Obj *cons
 	    return TCL_ERROR;
 	}
     }
-    ZQ_INTERNAL(ZqpDrawIndicator)(butPtr->win, Zq_Display(butPtr->win), static_cast<Drawable>(drawable), v[0], v[1],
+    ZQ_INTERNAL(ZqpDrawIndicator)(butPtr->win, Zq_Display(butPtr->win),
+	    static_cast<Drawable>(drawable), v[0], v[1],
 	    butPtr->normalBorder, butPtr->normalFg, colors[0], colors[1], v[2], v[3], v[4]);
     for (ZqColor *c : colors) {
 	if (c) {
