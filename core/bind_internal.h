@@ -66,8 +66,25 @@ const ZqBindNames &ZqGetBindNames();
 extern const ZqModifierName zqModifierNames[43];
 extern const ZqEventName zqEventNames[31];
 
+/* The kind bit of each event type, indexed by type. */
+inline constexpr uint32_t zqKindOfType[ZqLastEvent] = {
+    0, 0,
+    ZQ_KIND_KEY, ZQ_KIND_KEY, ZQ_KIND_BUTTON, ZQ_KIND_BUTTON, ZQ_KIND_MOTION,
+    ZQ_KIND_CROSSING, ZQ_KIND_CROSSING, ZQ_KIND_FOCUS, ZQ_KIND_FOCUS,
+    0, ZQ_KIND_EXPOSE, ZQ_KIND_EXPOSE, 0, ZQ_KIND_VISIBILITY, ZQ_KIND_CREATE,
+    ZQ_KIND_DESTROY, ZQ_KIND_UNMAP, ZQ_KIND_MAP, ZQ_KIND_MAP_REQUEST,
+    ZQ_KIND_REPARENT, ZQ_KIND_CONFIGURE, ZQ_KIND_CONFIG_REQUEST,
+    ZQ_KIND_GRAVITY, ZQ_KIND_RESIZE_REQUEST, ZQ_KIND_CIRCULATE, 0,
+    ZQ_KIND_PROPERTY, 0, 0, 0, ZQ_KIND_COLORMAP, 0, 0,
+    ZQ_KIND_VIRTUAL, ZQ_KIND_ACTIVATE, ZQ_KIND_ACTIVATE, ZQ_KIND_WHEEL,
+    ZQ_KIND_WHEEL
+};
+
 /* The kind bit of an event type (0 for types out of range). */
-uint32_t ZqEventKindOf(unsigned type);
+inline uint32_t ZqEventKindOf(unsigned type)
+{
+    return type < ZqLastEvent ? zqKindOfType[type] : 0;
+}
 
 /* Button numbers as patterns store them: 1-3, then script n as n + 4. */
 unsigned long ZqButtonMaskOf(uint64_t storedButton);

@@ -383,7 +383,7 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
     }
     /* Released on every way out, a swallowed event included. */
     /* Keeps the application's interpreter alive while its window is served. */
-    ZqPreserved guard(win->mainPtr ? win->mainPtr->interp : nullptr);
+    ZqInterpHold guard(win->mainPtr ? win->mainPtr->interp : nullptr);
     if (win->mainPtr && !RunFilters(win, eventPtr, mask)) {
 	return;
     }

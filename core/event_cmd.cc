@@ -620,10 +620,18 @@ void RecordWarp(Generation &g, bool toRoot)
     }
 }
 
+/* Whether the value is the empty string (without looking at its characters). */
+bool IsEmptyText(Tcl_Obj *obj)
+{
+    Tcl_Size length = 0;
+    Tcl_GetStringFromObj(obj, &length);
+    return length == 0;
+}
+
 /* The target window of generate, or null with the message set. */
 Zq_Window *GenerateTarget(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *windowObj)
 {
-    if (Tcl_GetCharLength(windowObj) == 0) {
+    if (IsEmptyText(windowObj)) {
 	return mainWin;
     }
     Zq_Window *win = nullptr;
@@ -688,7 +696,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     if (g.target == nullptr) {
 	return TCL_ERROR;
     }
-    bool toRoot = Tcl_GetCharLength(objv[2]) == 0;
+    bool toRoot = g.target == mainWin && IsEmptyText(objv[2]);
     ZqEventPattern pat;
     if (GeneratedPattern(interp, BindInfoOf(mainWin), objv[3], pat) != TCL_OK) {
 	return TCL_ERROR;
@@ -704,8 +712,8 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     if (ApplyOptions(interp, g, objc - 4, objv + 4) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_ResetResult(interp);
     if (g.event.xany.window == None) {
+	Tcl_ResetResult(interp);
 	return TCL_OK;
     }
     if (g.userData != nullptr) {
@@ -742,8 +750,8 @@ int ZqNameOrIdToWindow(Tcl_Interp *interp, Zq_Window *reference, Tcl_Obj *textOb
 {
     const char *text = Tcl_GetString(textObj);
     if (text[0] == '.') {
-	*winPtrPtr = Zq_NameToWindow(interp, text, reference);
-	return *winPtrPtr ? TCL_OK : TCL_ERROR;
+	/* The value keeps the window it names while no window of the application dies. */
+	return ZqGetWindowFromObj(interp, reference, textObj, winPtrPtr);
     }
     Window id = None;
     Zq_Window *win = nullptr;
