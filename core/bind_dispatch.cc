@@ -218,13 +218,10 @@ void Promote(ZqBindingTableRec *table, ZqPromotionList *successor,
  * With 'physical', sequences without object are virtual-event definitions
  * and *physical receives the object's binding of the matched event.
  */
-ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
+ZqPatternSequence *MatchEntries(const MatchEnv &env, ZqPromotionList *list,
 	ZqPromotionList *successor, size_t i, const void *object,
 	ZqPatternSequence **physical)
 {
-    if (list == nullptr) {
-	return nullptr;
-    }
     const XEvent &ev = env.slot->event;
     BestMatch best;
     for (ZqPromotionEntry *e = list->first; e; e = e->next) {
@@ -282,6 +279,17 @@ ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
 	*physical = best.physical;
     }
     return best.psPtr;
+}
+
+/* MatchEntries for a list that may be missing or empty (most are): no call then. */
+inline ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
+	ZqPromotionList *successor, size_t i, const void *object,
+	ZqPatternSequence **physical)
+{
+    if (list == nullptr || list->empty()) {
+	return nullptr;
+    }
+    return MatchEntries(env, list, successor, i, object, physical);
 }
 
 ZqPromotionList *FindList(ZqPatternIndex &index, const void *object,

@@ -12,6 +12,7 @@
 #include "platform.h"
 #include "focus.h"
 #include "bind_internal.h"
+#include "event.h"
 
 #include "errors.h"
 #include "display.h"
@@ -724,7 +725,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	RecordWarp(g, toRoot);
     }
     if (g.position < 0) {
-	Zq_HandleEvent(&g.event);
+	ZqHandleEventFor(&g.event, g.target);
     } else {
 	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));
     }
