@@ -295,8 +295,7 @@ inline ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
 ZqPromotionList *FindList(ZqPatternIndex &index, const void *object,
 	uint32_t type, uint64_t detail)
 {
-    auto entry = index.listTable.find(ZqPatternKey{object, type, static_cast<uintptr_t>(detail)});
-    return entry == index.listTable.end() ? nullptr : &entry->second;
+    return index.listTable.Find(ZqPatternKey{object, type, static_cast<uintptr_t>(detail)});
 }
 
 /* ---- Bookkeeping ------------------------------------------------------- */

@@ -155,10 +155,63 @@ struct ZqPromotionList {
     void Remove(ZqPromotionEntry *e);
 };
 
+/*
+ * The first-level promotion lists of an index by key, looked up for every
+ * tag of every event: open addressing in a power-of-two table, so that a
+ * lookup is a multiply and a few compares. Lists are only added (until
+ * Clear); growing moves them, so no list is held across an insertion.
+ */
+class ZqListTable {
+public:
+    ZqPromotionList *Find(const ZqPatternKey &key)
+    {
+	if (slots_.empty()) {
+	    return nullptr;
+	}
+	for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+	    Slot &slot = slots_[i];
+	    if (!slot.used) {
+		return nullptr;
+	    }
+	    if (slot.key == key) {
+		return &slot.list;
+	    }
+	}
+    }
+    /* The key's list, made empty when it has none. */
+    ZqPromotionList &operator[](const ZqPatternKey &key);
+    template <typename Visit> void ForEachList(Visit visit)
+    {
+	for (Slot &slot : slots_) {
+	    if (slot.used) {
+		visit(slot.list);
+	    }
+	}
+    }
+    void Clear();
+
+private:
+    struct Slot {
+	ZqPatternKey key{};
+	ZqPromotionList list;
+	bool used = false;
+    };
+    size_t Home(const ZqPatternKey &key) const
+    {
+	uint64_t h = reinterpret_cast<uintptr_t>(key.object) * 0x9E3779B97F4A7C15ULL;
+	h ^= (static_cast<uint64_t>(key.detail) + key.eventType) * 0xC2B2AE3D27D4EB4FULL;
+	return static_cast<size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
+    }
+    void Grow();
+
+    std::vector<Slot> slots_;	/* empty, or a power of two at most half used */
+    size_t count_ = 0;
+};
+
 /* The patterns of one binding table, or of the virtual events. */
 struct ZqPatternIndex {
     std::unordered_map<ZqPatternKey, ZqPatternSequence *, ZqPatternKeyHash> patternTable;
-    std::unordered_map<ZqPatternKey, ZqPromotionList, ZqPatternKeyHash> listTable;
+    ZqListTable listTable;
     ZqPromotionList pool;
     uint32_t counter = 0;
 

@@ -49,6 +49,45 @@ void UnlinkFromObject(ZqBindingTableRec *table, ZqPatternSequence *psPtr)
 
 } // namespace
 
+ZqPromotionList &ZqListTable::operator[](const ZqPatternKey &key)
+{
+    if (ZqPromotionList *list = Find(key)) {
+	return *list;
+    }
+    if (2 * (count_ + 1) > slots_.size()) {
+	Grow();
+    }
+    size_t i = Home(key);
+    while (slots_[i].used) {
+	i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i].key = key;
+    slots_[i].used = true;
+    count_++;
+    return slots_[i].list;
+}
+
+void ZqListTable::Grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+    for (Slot &slot : old) {
+	if (slot.used) {
+	    size_t i = Home(slot.key);
+	    while (slots_[i].used) {
+		i = (i + 1) & (slots_.size() - 1);
+	    }
+	    slots_[i] = slot;
+	}
+    }
+}
+
+void ZqListTable::Clear()
+{
+    std::vector<Slot>().swap(slots_);
+    count_ = 0;
+}
+
 void ZqPromotionList::Append(ZqPromotionEntry *e)
 {
     e->next = nullptr;
@@ -106,14 +145,14 @@ void ZqPatternIndex::Clear()
 	}
     }
     patternTable.clear();
-    for (auto &[key, list] : listTable) {
+    listTable.ForEachList([](ZqPromotionList &list) {
 	while (!list.empty()) {
 	    ZqPromotionEntry *e = list.first;
 	    list.Remove(e);
 	    delete e;
 	}
-    }
-    listTable.clear();
+    });
+    listTable.Clear();
     while (!pool.empty()) {
 	ZqPromotionEntry *e = pool.first;
 	pool.Remove(e);
@@ -142,11 +181,10 @@ void ZqIndexSequence(ZqPatternIndex *index, ZqPatternSequence *psPtr)
 
 void ZqUnindexSequence(ZqPatternIndex *index, ZqPatternSequence *psPtr)
 {
-    auto entry = index->listTable.find(psPtr->key);
-    if (entry != index->listTable.end()) {
-	for (ZqPromotionEntry *e = entry->second.first; e; e = e->next) {
+    if (ZqPromotionList *list = index->listTable.Find(psPtr->key)) {
+	for (ZqPromotionEntry *e = list->first; e; e = e->next) {
 	    if (e->psPtr == psPtr) {
-		index->ReleaseEntry(entry->second, e);
+		index->ReleaseEntry(*list, e);
 		break;
 	    }
 	}
