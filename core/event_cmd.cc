@@ -629,12 +629,9 @@ bool IsEmptyText(Tcl_Obj *obj)
     return length == 0;
 }
 
-/* The target window of generate, or null with the message set. */
+/* The target window of generate named by a non-empty word, or null with the message set. */
 Zq_Window *GenerateTarget(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *windowObj)
 {
-    if (IsEmptyText(windowObj)) {
-	return mainWin;
-    }
     Zq_Window *win = nullptr;
     if (ZqNameOrIdToWindow(interp, mainWin, windowObj, &win) != TCL_OK) {
 	return nullptr;
@@ -693,11 +690,12 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     Generation g;
     g.mainWin = mainWin;
     g.eventText = objv[3];
-    g.target = GenerateTarget(interp, mainWin, objv[2]);
+    /* An empty window word sends the event to the root window. */
+    bool toRoot = IsEmptyText(objv[2]);
+    g.target = toRoot ? mainWin : GenerateTarget(interp, mainWin, objv[2]);
     if (g.target == nullptr) {
 	return TCL_ERROR;
     }
-    bool toRoot = g.target == mainWin && IsEmptyText(objv[2]);
     ZqEventPattern pat;
     if (GeneratedPattern(interp, BindInfoOf(mainWin), objv[3], pat) != TCL_OK) {
 	return TCL_ERROR;
