@@ -627,9 +627,14 @@ void ZqHandleEventFor(XEvent *eventPtr, Zq_Window *target)
 	return;
     }
     EventThreadData *tsd = GetEventData();
-    bool consumed = InvokeHandlers(tsd, tsd->generic, [&](GenericHandler *h) {
-	return h->proc(h->clientData, eventPtr);
-    });
+    bool consumed = false;
+    if (tsd->generic.first != nullptr) {
+	/* A generic handler may destroy the target: find the window by id then. */
+	target = nullptr;
+	consumed = InvokeHandlers(tsd, tsd->generic, [&](GenericHandler *h) {
+	    return h->proc(h->clientData, eventPtr);
+	});
+    }
     if (!consumed && !RefreshMapping(eventPtr)) {
 	DispatchToWindow(tsd, eventPtr, ZqEventMaskOf(eventPtr), target);
     }
