@@ -128,6 +128,7 @@ struct MatchEnv {
     ZqEventSlot *slot;
     bool modifierKeyEvent;
     uint64_t state;		/* the current state, Meta and Alt resolved */
+    bool detailed;		/* the event has a detail that sequences are filed under */
 };
 
 uint64_t ResolveModifiers(uint64_t mask, const ZqDisplay *dispPtr)
@@ -836,9 +837,7 @@ ZqPatternSequence *MatchObject(const MatchEnv &env, ZqBindInfo *bi, const void *
     ZqBindingTableRec *table = env.table;
     const XEvent &ev = env.slot->event;
     uint32_t type = static_cast<uint32_t>(ev.type);
-    uint32_t kind = ZqEventKindOf(type);
-    bool detailed = env.slot->detail != 0 && (kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON
-	    | ZQ_KIND_VIRTUAL | ZQ_KIND_MOTION));
+    bool detailed = env.detailed;
     ZqPromotionList *level0 = &table->levels[0];
     ZqPatternSequence *inDetail = MatchList(env, detailed ? FindList(table->index,
 	    object, type, env.slot->detail) : nullptr, level0, 0, object, nullptr);
@@ -919,7 +918,9 @@ extern "C" void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr,
 
     MatchEnv env{table, dispPtr, slot,
 	    kind == ZQ_KIND_KEY && IsModifierKeycode(dispPtr, eventPtr->xkey.keycode),
-	    ResolveModifiers(table->curModState, dispPtr)};
+	    ResolveModifiers(table->curModState, dispPtr),
+	    slot->detail != 0 && (kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON | ZQ_KIND_VIRTUAL
+		    | ZQ_KIND_MOTION))};
     /* The best promoted entry of each object: none to look for when no level holds one. */
     ZqPatternSequence *onStack[kObjectsOnStack];
     std::vector<ZqPatternSequence *> onHeap;
