@@ -159,7 +159,8 @@ struct ZqPromotionList {
  * The first-level promotion lists of an index by key, looked up for every
  * tag of every event: open addressing in a power-of-two table, so that a
  * lookup is a multiply and a few compares. Lists are only added (until
- * Clear); growing moves them, so no list is held across an insertion.
+ * Clear); growing moves them, so no list is held across an insertion. A
+ * slot is free while its key has event type 0, which no pattern has.
  */
 class ZqListTable {
 public:
@@ -170,7 +171,7 @@ public:
 	}
 	for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
 	    Slot &slot = slots_[i];
-	    if (!slot.used) {
+	    if (slot.key.eventType == 0) {
 		return nullptr;
 	    }
 	    if (slot.key == key) {
@@ -178,12 +179,12 @@ public:
 	    }
 	}
     }
-    /* The key's list, made empty when it has none. */
+    /* The key's list, made empty when it has none (the key's event type is not 0). */
     ZqPromotionList &operator[](const ZqPatternKey &key);
     template <typename Visit> void ForEachList(Visit visit)
     {
 	for (Slot &slot : slots_) {
-	    if (slot.used) {
+	    if (slot.key.eventType != 0) {
 		visit(slot.list);
 	    }
 	}
@@ -194,7 +195,6 @@ private:
     struct Slot {
 	ZqPatternKey key{};
 	ZqPromotionList list;
-	bool used = false;
     };
     size_t Home(const ZqPatternKey &key) const
     {
@@ -202,9 +202,10 @@ private:
 	h ^= (static_cast<uint64_t>(key.detail) + key.eventType) * 0xC2B2AE3D27D4EB4FULL;
 	return static_cast<size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
     }
+    void Place(const Slot &slot);
     void Grow();
 
-    std::vector<Slot> slots_;	/* empty, or a power of two at most half used */
+    std::vector<Slot> slots_;	/* empty, or a power of two at most three quarters used */
     size_t count_ = 0;
 };
 
