@@ -46,6 +46,14 @@ unsigned long ZqEventMaskOf(const XEvent *eventPtr);
  */
 void ZqFreeEventData(XEvent *eventPtr);
 
+/*
+ * Zq_HandleEvent for an event its caller made for a live window (event
+ * generate): when no generic handler runs first (one could destroy the
+ * window), the window is taken as the event's while it owns the X window the
+ * event names, which spares the lookup by id.
+ */
+void ZqHandleEventFor(XEvent *eventPtr, Zq_Window *target);
+
 /* Drops a display's delayed motion event and its idle callback. */
 void ZqDropDelayedMotion(ZqDisplay *dispPtr);
 
