@@ -185,8 +185,12 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
 	dispPtr->inputMethod = nullptr;
     }
     if (dispPtr->connection) {
-	XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
-		nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
+	/* Only a display that tried input methods can have registered the
+	 * callback; unregistering otherwise would load Xlib's locale tables. */
+	if (dispPtr->flags & ZQ_DISPLAY_IM_TRIED) {
+	    XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
+		    nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
+	}
 	Tcl_DeleteFileHandler(ConnectionNumber(dispPtr->connection));
 	/* XCloseDisplay makes the server catch up itself, errors reported:
 	 * a sync of our own before it would be one more round trip. */
