@@ -4,7 +4,8 @@
  *	The X11 half of fonts: fontconfig sorts the faces that match a request
  *	(best first, the rest serve as fallbacks for missing characters), Xft
  *	opens each face lazily, unrotated or rotated. Also lists families and
- *	reports the attributes of faces.
+ *	reports the attributes of faces. Fontconfig's configuration is loaded
+ *	on a thread of its own while the application starts.
  */
 
 #include "xft_font.h"
@@ -12,9 +13,85 @@
 #include "../core/widget_utils.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace {
+
+/*
+ * Loading fontconfig's configuration (parsing every configuration file,
+ * reading the font caches) is the largest single step of start-up and
+ * needs nothing of the application: it runs on a thread started with the
+ * first application, while the script library is read, and everything
+ * that asks fontconfig waits for it first. Never freed: a detached thread
+ * may still use it while the process exits.
+ */
+struct FontConfigLoad {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool finished = false;
+};
+
+FontConfigLoad &TheLoad()
+{
+    static auto *load = new FontConfigLoad;
+    return *load;
+}
+
+void FinishLoad(FontConfigLoad &load)
+{
+    {
+	std::lock_guard<std::mutex> lock(load.mutex);
+	load.finished = true;
+    }
+    load.done.notify_all();
+}
+
+/* Waits for the load, or loads here when nothing started it. */
+void WaitFontConfig()
+{
+    FontConfigLoad &load = TheLoad();
+    std::unique_lock<std::mutex> lock(load.mutex);
+    if (!load.started) {
+	load.started = true;
+	lock.unlock();
+	FcInit();
+	FinishLoad(load);
+	return;
+    }
+    load.done.wait(lock, [&load] { return load.finished; });
+}
+
+/* Tcl's exit runs this: the process never ends under a running load. */
+void WaitFontConfigAtExit(void *)
+{
+    WaitFontConfig();
+}
+
+void StartFontConfig()
+{
+    FontConfigLoad &load = TheLoad();
+    {
+	std::lock_guard<std::mutex> lock(load.mutex);
+	if (load.started) {
+	    return;
+	}
+	load.started = true;
+    }
+    Tcl_CreateExitHandler(WaitFontConfigAtExit, nullptr);
+    try {
+	std::thread([&load] {
+	    FcInit();
+	    FinishLoad(load);
+	}).detach();
+    } catch (const std::system_error &) {
+	FcInit();
+	FinishLoad(load);
+    }
+}
 
 /*
  * Counts the X errors of the requests made while it lives; the display is
@@ -357,11 +434,12 @@ int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c)
 
 void ZqpFontPkgInit(ZqMainInfo *)
 {
-    FcInit();
+    StartFontConfig();
 }
 
 ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name)
 {
+    WaitFontConfig();
     FcPattern *pattern = XftXlfdParse(name, FcFalse, FcFalse);
     if (pattern == nullptr) {
 	return nullptr;
@@ -373,6 +451,7 @@ ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name)
 ZqFont *ZqpOpenFontByAttributes(ZqFont *existing, Zq_Window *win,
 	const ZqFontAttributes *faPtr)
 {
+    WaitFontConfig();
     const char *family = (faPtr->family && faPtr->family[0]) ? faPtr->family : "sans-serif";
     double size = faPtr->size > 0 ? faPtr->size
 	    : faPtr->size < 0 ? ZqPixelSizeToPoints(win, faPtr->size) : 12.0;
@@ -496,6 +575,7 @@ void ZqpGetCharAttributes(Zq_Window *win, Zq_Font font, int c, ZqFontAttributes 
 
 void ZqpListFontFamilies(Tcl_Interp *interp, Zq_Window *win)
 {
+    WaitFontConfig();
     FcFontSet *list = XftListFonts(win->display, win->screenNum,
 	    static_cast<const char *>(nullptr), FC_FAMILY, static_cast<const char *>(nullptr));
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
