@@ -9,6 +9,7 @@
  */
 
 #include "xft_font.h"
+#include "shaping_libraries.h"
 
 #include "../core/widget_utils.h"
 
@@ -207,9 +208,13 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
 	ZqXftFace &face = fontPtr->faces[i];
 	CloseXftFont(display, face.rotatedFont);
 	CloseXftFont(display, face.unrotatedFont);
-	if (face.hbFont) hb_font_destroy(face.hbFont);
-	if (face.hbFace) hb_face_destroy(face.hbFace);
-	if (face.hbBlob) hb_blob_destroy(face.hbBlob);
+	if (face.hbReady) {
+	    /* The objects exist, so the library is loaded. */
+	    const ZqHarfBuzz *hb = ZqHarfBuzzCalls();
+	    hb->fontDestroy(face.hbFont);
+	    hb->faceDestroy(face.hbFace);
+	    hb->blobDestroy(face.hbBlob);
+	}
 	if (face.charset) FcCharSetDestroy(face.charset);
     }
     Tcl_Free(fontPtr->faces);
@@ -224,7 +229,7 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
     if (fontPtr->fontSet) FcFontSetDestroy(fontPtr->fontSet);
     fontPtr->fontSet = nullptr;
     if (fontPtr->shaping) {
-	if (fontPtr->shaping->buffer) hb_buffer_destroy(fontPtr->shaping->buffer);
+	if (fontPtr->shaping->buffer) ZqHarfBuzzCalls()->bufferDestroy(fontPtr->shaping->buffer);
 	delete fontPtr->shaping;
 	fontPtr->shaping = nullptr;
     }
@@ -251,8 +256,7 @@ void BuildFaces(ZqXftFont *fontPtr)
 
 void ResetCaches(ZqXftFont *fontPtr)
 {
-    fontPtr->shaping = new ZqShapeContext;
-    fontPtr->shaping->buffer = hb_buffer_create();
+    fontPtr->shaping = new ZqShapeContext;	/* Its buffer comes with the first shaping. */
     for (ZqFaceCacheEntry &e : fontPtr->faceCache) {
 	e.codePoint = 0xFFFFFFFFu;
 	e.face = 0;
