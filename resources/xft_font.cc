@@ -72,7 +72,9 @@ void WaitFontConfigAtExit(void *)
     WaitFontConfig();
 }
 
-void StartFontConfig()
+} // namespace
+
+void ZqpStartFontConfig()
 {
     FontConfigLoad &load = TheLoad();
     {
@@ -93,6 +95,8 @@ void StartFontConfig()
 	FinishLoad(load);
     }
 }
+
+namespace {
 
 /*
  * Counts the X errors of the requests made while it lives; the display is
@@ -438,7 +442,7 @@ int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c)
 
 void ZqpFontPkgInit(ZqMainInfo *)
 {
-    StartFontConfig();
+    ZqpStartFontConfig();
 }
 
 ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name)
