@@ -2,9 +2,9 @@
  * lazy_library.h --
  *
  *	An optional library reached through the dynamic loader on first use:
- *	loaded by its soname (only the loader's own paths are searched) at
- *	most once per process, never unloaded, its entry points resolved into
- *	a table of the caller's.
+ *	loaded by the first of its sonames that loads (bare names, so only the
+ *	loader's own paths are searched) at most once per process, never
+ *	unloaded, its entry points resolved into a table of the caller's.
  */
 
 #ifndef ZQ_RESOURCES_LAZY_LIBRARY_H
@@ -13,6 +13,7 @@
 #include <dlfcn.h>
 
 #include <mutex>
+#include <span>
 
 /* Resolves one entry point into its slot; false when the library lacks it. */
 template <typename Fn>
@@ -28,14 +29,18 @@ bool ZqResolveSymbol(void *handle, const char *name, Fn &slot)
  * library per table type.
  */
 template <typename Table>
-const Table *ZqLoadLibraryOnce(const char *soname, bool (*resolve)(void *, Table &))
+const Table *ZqLoadLibraryOnce(std::span<const char *const> sonames,
+	bool (*resolve)(void *, Table &))
 {
     static std::once_flag once;
     static Table table;
     static bool ready = false;
     std::call_once(once, [&] {
-	if (void *handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-	    ready = resolve(handle, table);
+	for (const char *soname : sonames) {
+	    if (void *handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+		ready = resolve(handle, table);
+		return;
+	    }
 	}
     });
     return ready ? &table : nullptr;

@@ -50,10 +50,12 @@ bool ResolveFriBidi(void *h, ZqFriBidi &t)
 
 const ZqHarfBuzz *ZqHarfBuzzCalls()
 {
-    return ZqLoadLibraryOnce<ZqHarfBuzz>("libharfbuzz.so.0", ResolveHarfBuzz);
+    static const char *const names[] = {"libharfbuzz.so.0"};
+    return ZqLoadLibraryOnce<ZqHarfBuzz>(names, ResolveHarfBuzz);
 }
 
 const ZqFriBidi *ZqFriBidiCalls()
 {
-    return ZqLoadLibraryOnce<ZqFriBidi>("libfribidi.so.0", ResolveFriBidi);
+    static const char *const names[] = {"libfribidi.so.0"};
+    return ZqLoadLibraryOnce<ZqFriBidi>(names, ResolveFriBidi);
 }

@@ -190,8 +190,8 @@ void Zq_UpdatePointer(Zq_Window *, int, int, int)
 long Zq_GetUserInactiveTime(Display *dpy)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    const ScreenSaverCalls *ss = ZqLoadLibraryOnce<ScreenSaverCalls>("libXss.so.1",
-	    ResolveScreenSaver);
+    static const char *const names[] = {"libXss.so.1"};
+    const ScreenSaverCalls *ss = ZqLoadLibraryOnce<ScreenSaverCalls>(names, ResolveScreenSaver);
     if (ss == nullptr || !ss->queryExtension(dpy, &eventBase, &errorBase)
 	    || !ss->queryVersion(dpy, &major, &minor)) {
 	return -1;
