@@ -128,6 +128,7 @@ struct MatchEnv {
     ZqEventSlot *slot;
     bool modifierKeyEvent;
     uint64_t state;		/* the current state, Meta and Alt resolved */
+    bool detailed;		/* the event has a detail that sequences are filed under */
 };
 
 uint64_t ResolveModifiers(uint64_t mask, const ZqDisplay *dispPtr)
@@ -218,13 +219,10 @@ void Promote(ZqBindingTableRec *table, ZqPromotionList *successor,
  * With 'physical', sequences without object are virtual-event definitions
  * and *physical receives the object's binding of the matched event.
  */
-ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
+ZqPatternSequence *MatchEntries(const MatchEnv &env, ZqPromotionList *list,
 	ZqPromotionList *successor, size_t i, const void *object,
 	ZqPatternSequence **physical)
 {
-    if (list == nullptr) {
-	return nullptr;
-    }
     const XEvent &ev = env.slot->event;
     BestMatch best;
     for (ZqPromotionEntry *e = list->first; e; e = e->next) {
@@ -284,11 +282,21 @@ ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
     return best.psPtr;
 }
 
+/* MatchEntries for a list that may be missing or empty (most are): no call then. */
+inline ZqPatternSequence *MatchList(const MatchEnv &env, ZqPromotionList *list,
+	ZqPromotionList *successor, size_t i, const void *object,
+	ZqPatternSequence **physical)
+{
+    if (list == nullptr || list->empty()) {
+	return nullptr;
+    }
+    return MatchEntries(env, list, successor, i, object, physical);
+}
+
 ZqPromotionList *FindList(ZqPatternIndex &index, const void *object,
 	uint32_t type, uint64_t detail)
 {
-    auto entry = index.listTable.find(ZqPatternKey{object, type, static_cast<uintptr_t>(detail)});
-    return entry == index.listTable.end() ? nullptr : &entry->second;
+    return index.listTable.Find(ZqPatternKey{object, type, static_cast<uintptr_t>(detail)});
 }
 
 /* ---- Bookkeeping ------------------------------------------------------- */
@@ -702,21 +710,57 @@ Tcl_Obj *CommandWords(std::string_view script)
  * else the script, whose byte code Tcl compiles once. A script with % is
  * substituted for this event.
  */
-ZqObjRef ScriptToRun(const PercentContext &c, ZqPatternSequence *ps)
+Tcl_Obj *ScriptToRun(const PercentContext &c, ZqPatternSequence *ps)
 {
     if (ps->compiled) {
-	return ZqObjRef(ps->compiled.get());
+	return ps->compiled.get();
     }
     const std::string &script = ps->script;
     if (script.find('%') != std::string::npos) {
 	std::string substituted = SubstitutePercents(c, script);
-	return ZqObjRef(Tcl_NewStringObj(substituted.data(),
-		static_cast<Tcl_Size>(substituted.size())));
+	return Tcl_NewStringObj(substituted.data(), static_cast<Tcl_Size>(substituted.size()));
     }
     ps->compiled.reset(PlainCommand(script) ? CommandWords(script)
 	    : Tcl_NewStringObj(script.data(), static_cast<Tcl_Size>(script.size())));
-    return ZqObjRef(ps->compiled.get());
+    return ps->compiled.get();
 }
+
+/*
+ * The scripts chosen for one event, each with a reference of its own until
+ * the dispatch ends (a script may rebind, which drops the kept value).
+ */
+class ChosenScripts {
+public:
+    explicit ChosenScripts(size_t capacity)
+    {
+	if (capacity > kScriptsOnStack) {
+	    onHeap_.resize(capacity);
+	    objs_ = onHeap_.data();
+	}
+    }
+    ~ChosenScripts()
+    {
+	for (size_t i = 0; i < count_; i++) {
+	    Tcl_DecrRefCount(objs_[i]);
+	}
+    }
+    ChosenScripts(const ChosenScripts &) = delete;
+    ChosenScripts &operator=(const ChosenScripts &) = delete;
+
+    void Add(Tcl_Obj *script)
+    {
+	Tcl_IncrRefCount(script);
+	objs_[count_++] = script;
+    }
+    size_t Count() const { return count_; }
+    std::span<Tcl_Obj *const> All() const { return {objs_, count_}; }
+
+private:
+    Tcl_Obj *onStack_[kScriptsOnStack];
+    std::vector<Tcl_Obj *> onHeap_;
+    Tcl_Obj **objs_ = onStack_;
+    size_t count_ = 0;
+};
 
 /* ---- Evaluation ---------------------------------------------------------- */
 
@@ -737,13 +781,13 @@ void RunScreenChanged(Tcl_Interp *interp, ZqDisplay *dispPtr, int screen)
 
 /* Evaluates the scripts in order at global level; nothing of the table is used. */
 void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
-	std::span<const ZqObjRef> scripts)
+	std::span<Tcl_Obj *const> scripts)
 {
     /* A deleted interpreter's windows go at tear-down: nothing can run or report there. */
     if (Tcl_InterpDeleted(interp)) {
 	return;
     }
-    ZqPreserved keep(interp);
+    ZqInterpHold keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     ZqBindInfoHold keepBinding(bi);
     ZqDisplay *oldDisplay = bi ? bi->curDisplay : nullptr;
@@ -753,12 +797,12 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	bi->curScreen = win->screenNum;
 	RunScreenChanged(interp, win->dispPtr, win->screenNum);
     }
-    for (const ZqObjRef &script : scripts) {
+    for (Tcl_Obj *script : scripts) {
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth++;
 	}
 	Tcl_AllowExceptions(interp);
-	int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+	int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth--;
 	}
@@ -793,14 +837,13 @@ ZqPatternSequence *MatchObject(const MatchEnv &env, ZqBindInfo *bi, const void *
     ZqBindingTableRec *table = env.table;
     const XEvent &ev = env.slot->event;
     uint32_t type = static_cast<uint32_t>(ev.type);
-    uint32_t kind = ZqEventKindOf(type);
-    bool detailed = env.slot->detail != 0 && (kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON
-	    | ZQ_KIND_VIRTUAL | ZQ_KIND_MOTION));
+    bool detailed = env.detailed;
     ZqPromotionList *level0 = &table->levels[0];
     ZqPatternSequence *inDetail = MatchList(env, detailed ? FindList(table->index,
 	    object, type, env.slot->detail) : nullptr, level0, 0, object, nullptr);
-    ZqPatternSequence *general = MatchList(env, FindList(table->index, object, type, 0),
-	    level0, 0, object, nullptr);
+    /* A virtual pattern is always filed under its name: it has no general list. */
+    ZqPatternSequence *general = type == ZqVirtualEvent ? nullptr
+	    : MatchList(env, FindList(table->index, object, type, 0), level0, 0, object, nullptr);
     if (!level0->empty()) {
 	newSize = std::max<size_t>(newSize, 1);
     }
@@ -825,6 +868,26 @@ ZqPatternSequence *MatchObject(const MatchEnv &env, ZqBindInfo *bi, const void *
 	best = physical;
     }
     return best;
+}
+
+/* Matches the promoted entries of every level for each object (the best kept per object). */
+void MatchPromoted(const MatchEnv &env, Tcl_Size numObjects, void **objectPtr,
+	ZqPatternSequence **promoted, size_t &newSize)
+{
+    ZqBindingTableRec *table = env.table;
+    for (Tcl_Size k = 0; k < numObjects; k++) {
+	for (size_t i = table->levelCount; i >= 1; i--) {
+	    ZqPromotionList *successor = i < table->levels.size() ? &table->levels[i] : nullptr;
+	    ZqPatternSequence *r = MatchList(env, &table->levels[i - 1], successor, i,
+		    objectPtr[k], nullptr);
+	    if (Outranks(promoted[k], r)) {
+		promoted[k] = r;
+	    }
+	    if (successor && !successor->empty()) {
+		newSize = std::max(newSize, i + 1);
+	    }
+	}
+    }
 }
 
 } // namespace
@@ -855,45 +918,34 @@ extern "C" void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr,
 
     MatchEnv env{table, dispPtr, slot,
 	    kind == ZQ_KIND_KEY && IsModifierKeycode(dispPtr, eventPtr->xkey.keycode),
-	    ResolveModifiers(table->curModState, dispPtr)};
-    ZqPatternSequence *onStack[kObjectsOnStack] = {};
+	    ResolveModifiers(table->curModState, dispPtr),
+	    slot->detail != 0 && (kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON | ZQ_KIND_VIRTUAL
+		    | ZQ_KIND_MOTION))};
+    /* The best promoted entry of each object: none to look for when no level holds one. */
+    ZqPatternSequence *onStack[kObjectsOnStack];
     std::vector<ZqPatternSequence *> onHeap;
-    ZqPatternSequence **bests = onStack;
-    if (static_cast<size_t>(numObjects) > kObjectsOnStack) {
-	onHeap.assign(static_cast<size_t>(numObjects), nullptr);
-	bests = onHeap.data();
-    }
+    ZqPatternSequence **promoted = nullptr;
     size_t newSize = 0;
-    for (Tcl_Size k = 0; k < numObjects && table->levelCount > 0; k++) {
-	for (size_t i = table->levelCount; i >= 1; i--) {
-	    ZqPromotionList *successor = i < table->levels.size() ? &table->levels[i] : nullptr;
-	    ZqPatternSequence *r = MatchList(env, &table->levels[i - 1], successor, i,
-		    objectPtr[k], nullptr);
-	    if (Outranks(bests[k], r)) {
-		bests[k] = r;
-	    }
-	    if (successor && !successor->empty()) {
-		newSize = std::max(newSize, i + 1);
-	    }
+    if (table->levelCount > 0) {
+	promoted = onStack;
+	if (static_cast<size_t>(numObjects) > kObjectsOnStack) {
+	    onHeap.resize(static_cast<size_t>(numObjects));
+	    promoted = onHeap.data();
 	}
+	std::fill_n(promoted, numObjects, nullptr);
+	MatchPromoted(env, numObjects, objectPtr, promoted, newSize);
     }
-    ZqObjRef scriptsOnStack[kScriptsOnStack];
-    std::vector<ZqObjRef> scriptsOnHeap;
-    ZqObjRef *scripts = scriptsOnStack;
-    if (static_cast<size_t>(numObjects) > kScriptsOnStack) {
-	scriptsOnHeap.resize(static_cast<size_t>(numObjects));
-	scripts = scriptsOnHeap.data();
-    }
-    size_t scriptCount = 0;
+    ChosenScripts scripts(static_cast<size_t>(numObjects));
     for (Tcl_Size k = 0; k < numObjects; k++) {
-	bests[k] = MatchObject(env, bi, objectPtr[k], bests[k], newSize);
-	if (bests[k] != nullptr) {
-	    PercentContext context{win, eventPtr, slot, scriptCount};
-	    scripts[scriptCount++] = ScriptToRun(context, bests[k]);
+	ZqPatternSequence *best = MatchObject(env, bi, objectPtr[k],
+		promoted ? promoted[k] : nullptr, newSize);
+	if (best != nullptr) {
+	    PercentContext context{win, eventPtr, slot, scripts.Count()};
+	    scripts.Add(ScriptToRun(context, best));
 	}
     }
     table->levelCount = CleanPromotions(table, newSize, slot->event);
-    if (scriptCount != 0) {
-	EvaluateScripts(table->interp, win, bi, std::span<const ZqObjRef>(scripts, scriptCount));
+    if (scripts.Count() != 0) {
+	EvaluateScripts(table->interp, win, bi, scripts.All());
     }
 }

@@ -66,8 +66,25 @@ const ZqBindNames &ZqGetBindNames();
 extern const ZqModifierName zqModifierNames[43];
 extern const ZqEventName zqEventNames[31];
 
+/* The kind bit of each event type, indexed by type. */
+inline constexpr uint32_t zqKindOfType[ZqLastEvent] = {
+    0, 0,
+    ZQ_KIND_KEY, ZQ_KIND_KEY, ZQ_KIND_BUTTON, ZQ_KIND_BUTTON, ZQ_KIND_MOTION,
+    ZQ_KIND_CROSSING, ZQ_KIND_CROSSING, ZQ_KIND_FOCUS, ZQ_KIND_FOCUS,
+    0, ZQ_KIND_EXPOSE, ZQ_KIND_EXPOSE, 0, ZQ_KIND_VISIBILITY, ZQ_KIND_CREATE,
+    ZQ_KIND_DESTROY, ZQ_KIND_UNMAP, ZQ_KIND_MAP, ZQ_KIND_MAP_REQUEST,
+    ZQ_KIND_REPARENT, ZQ_KIND_CONFIGURE, ZQ_KIND_CONFIG_REQUEST,
+    ZQ_KIND_GRAVITY, ZQ_KIND_RESIZE_REQUEST, ZQ_KIND_CIRCULATE, 0,
+    ZQ_KIND_PROPERTY, 0, 0, 0, ZQ_KIND_COLORMAP, 0, 0,
+    ZQ_KIND_VIRTUAL, ZQ_KIND_ACTIVATE, ZQ_KIND_ACTIVATE, ZQ_KIND_WHEEL,
+    ZQ_KIND_WHEEL
+};
+
 /* The kind bit of an event type (0 for types out of range). */
-uint32_t ZqEventKindOf(unsigned type);
+inline uint32_t ZqEventKindOf(unsigned type)
+{
+    return type < ZqLastEvent ? zqKindOfType[type] : 0;
+}
 
 /* Button numbers as patterns store them: 1-3, then script n as n + 4. */
 unsigned long ZqButtonMaskOf(uint64_t storedButton);
@@ -138,10 +155,64 @@ struct ZqPromotionList {
     void Remove(ZqPromotionEntry *e);
 };
 
+/*
+ * The first-level promotion lists of an index by key, looked up for every
+ * tag of every event: open addressing in a power-of-two table, so that a
+ * lookup is a multiply and a few compares. Lists are only added (until
+ * Clear); growing moves them, so no list is held across an insertion. A
+ * slot is free while its key has event type 0, which no pattern has.
+ */
+class ZqListTable {
+public:
+    ZqPromotionList *Find(const ZqPatternKey &key)
+    {
+	if (slots_.empty()) {
+	    return nullptr;
+	}
+	for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
+	    Slot &slot = slots_[i];
+	    if (slot.key.eventType == 0) {
+		return nullptr;
+	    }
+	    if (slot.key == key) {
+		return &slot.list;
+	    }
+	}
+    }
+    /* The key's list, made empty when it has none (the key's event type is not 0). */
+    ZqPromotionList &operator[](const ZqPatternKey &key);
+    template <typename Visit> void ForEachList(Visit visit)
+    {
+	for (Slot &slot : slots_) {
+	    if (slot.key.eventType != 0) {
+		visit(slot.list);
+	    }
+	}
+    }
+    void Clear();
+
+private:
+    struct Slot {
+	ZqPatternKey key{};
+	ZqPromotionList list;
+    };
+    size_t Home(const ZqPatternKey &key) const
+    {
+	uint64_t h = reinterpret_cast<uintptr_t>(key.object) * 0x9E3779B97F4A7C15ULL;
+	h ^= (static_cast<uint64_t>(key.detail) + key.eventType) * 0xC2B2AE3D27D4EB4FULL;
+	return static_cast<size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
+    }
+    void Place(const Slot &slot);
+    void Grow();
+
+    std::vector<Slot> slots_;	/* empty, or a power of two at most three quarters used */
+    size_t count_ = 0;
+};
+
 /* The patterns of one binding table, or of the virtual events. */
 struct ZqPatternIndex {
     std::unordered_map<ZqPatternKey, ZqPatternSequence *, ZqPatternKeyHash> patternTable;
-    std::unordered_map<ZqPatternKey, ZqPromotionList, ZqPatternKeyHash> listTable;
+    ZqListTable listTable;
     ZqPromotionList pool;
     uint32_t counter = 0;
 

@@ -75,19 +75,6 @@ constexpr uint64_t kScriptButtonBits[9] = {
     0x100, 0x200, 0x400, 0x800, 0x1000, 0x200000, 0x400000, 0x800000, 0x1000000
 };
 
-constexpr uint32_t kKindOfType[ZqLastEvent] = {
-    0, 0,
-    ZQ_KIND_KEY, ZQ_KIND_KEY, ZQ_KIND_BUTTON, ZQ_KIND_BUTTON, ZQ_KIND_MOTION,
-    ZQ_KIND_CROSSING, ZQ_KIND_CROSSING, ZQ_KIND_FOCUS, ZQ_KIND_FOCUS,
-    0, ZQ_KIND_EXPOSE, ZQ_KIND_EXPOSE, 0, ZQ_KIND_VISIBILITY, ZQ_KIND_CREATE,
-    ZQ_KIND_DESTROY, ZQ_KIND_UNMAP, ZQ_KIND_MAP, ZQ_KIND_MAP_REQUEST,
-    ZQ_KIND_REPARENT, ZQ_KIND_CONFIGURE, ZQ_KIND_CONFIG_REQUEST,
-    ZQ_KIND_GRAVITY, ZQ_KIND_RESIZE_REQUEST, ZQ_KIND_CIRCULATE, 0,
-    ZQ_KIND_PROPERTY, 0, 0, 0, ZQ_KIND_COLORMAP, 0, 0,
-    ZQ_KIND_VIRTUAL, ZQ_KIND_ACTIVATE, ZQ_KIND_ACTIVATE, ZQ_KIND_WHEEL,
-    ZQ_KIND_WHEEL
-};
-
 /* The longest field of a pattern; a longer run continues as the next one. */
 constexpr size_t kMaxFieldLength = 511;
 
@@ -383,11 +370,6 @@ const ZqBindNames &ZqGetBindNames()
 	Tcl_MutexUnlock(&namesMutex);
     }
     return *bindNames;
-}
-
-uint32_t ZqEventKindOf(unsigned type)
-{
-    return type < ZqLastEvent ? kKindOfType[type] : 0;
 }
 
 unsigned long ZqButtonMaskOf(uint64_t storedButton)

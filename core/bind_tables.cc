@@ -49,6 +49,46 @@ void UnlinkFromObject(ZqBindingTableRec *table, ZqPatternSequence *psPtr)
 
 } // namespace
 
+ZqPromotionList &ZqListTable::operator[](const ZqPatternKey &key)
+{
+    if (ZqPromotionList *list = Find(key)) {
+	return *list;
+    }
+    if (4 * (count_ + 1) > 3 * slots_.size()) {
+	Grow();
+    }
+    Place(Slot{key, {}});
+    count_++;
+    return *Find(key);
+}
+
+/* Puts the slot's key and list in the first free slot from the key's home. */
+void ZqListTable::Place(const Slot &slot)
+{
+    size_t i = Home(slot.key);
+    while (slots_[i].key.eventType != 0) {
+	i = (i + 1) & (slots_.size() - 1);
+    }
+    slots_[i] = slot;
+}
+
+void ZqListTable::Grow()
+{
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
+    for (const Slot &slot : old) {
+	if (slot.key.eventType != 0) {
+	    Place(slot);
+	}
+    }
+}
+
+void ZqListTable::Clear()
+{
+    std::vector<Slot>().swap(slots_);
+    count_ = 0;
+}
+
 void ZqPromotionList::Append(ZqPromotionEntry *e)
 {
     e->next = nullptr;
@@ -106,14 +146,14 @@ void ZqPatternIndex::Clear()
 	}
     }
     patternTable.clear();
-    for (auto &[key, list] : listTable) {
+    listTable.ForEachList([](ZqPromotionList &list) {
 	while (!list.empty()) {
 	    ZqPromotionEntry *e = list.first;
 	    list.Remove(e);
 	    delete e;
 	}
-    }
-    listTable.clear();
+    });
+    listTable.Clear();
     while (!pool.empty()) {
 	ZqPromotionEntry *e = pool.first;
 	pool.Remove(e);
@@ -142,11 +182,10 @@ void ZqIndexSequence(ZqPatternIndex *index, ZqPatternSequence *psPtr)
 
 void ZqUnindexSequence(ZqPatternIndex *index, ZqPatternSequence *psPtr)
 {
-    auto entry = index->listTable.find(psPtr->key);
-    if (entry != index->listTable.end()) {
-	for (ZqPromotionEntry *e = entry->second.first; e; e = e->next) {
+    if (ZqPromotionList *list = index->listTable.Find(psPtr->key)) {
+	for (ZqPromotionEntry *e = list->first; e; e = e->next) {
 	    if (e->psPtr == psPtr) {
-		index->ReleaseEntry(entry->second, e);
+		index->ReleaseEntry(*list, e);
 		break;
 	    }
 	}

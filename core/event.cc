@@ -356,9 +356,15 @@ bool XWindowAlive(Zq_Window *win)
 }
 
 /* Steps 5 to 13 of Zq_HandleEvent: from the window lookup on. */
-void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask)
+void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask,
+	Zq_Window *target)
 {
-    Zq_Window *win = Zq_IdToWindow(eventPtr->xany.display, eventPtr->xany.window);
+    /* A window owns the X window of its id in the table until it loses it. */
+    bool owner = target && target->window != None
+	    && target->window == eventPtr->xany.window
+	    && target->display == eventPtr->xany.display;
+    Zq_Window *win = owner ? target
+	    : Zq_IdToWindow(eventPtr->xany.display, eventPtr->xany.window);
     if (win == nullptr) {
 	if (eventPtr->type != PropertyNotify) {
 	    return;
@@ -383,7 +389,7 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
     }
     /* Released on every way out, a swallowed event included. */
     /* Keeps the application's interpreter alive while its window is served. */
-    ZqPreserved guard(win->mainPtr ? win->mainPtr->interp : nullptr);
+    ZqInterpHold guard(win->mainPtr ? win->mainPtr->interp : nullptr);
     if (win->mainPtr && !RunFilters(win, eventPtr, mask)) {
 	return;
     }
@@ -520,6 +526,16 @@ void ZqDropDelayedMotion(ZqDisplay *dispPtr)
     }
 }
 
+/* Frees a handler record, or marks the window block's slot free when it is that. */
+static void FreeHandler(Zq_Window *win, ZqEventHandler *h)
+{
+    if (h == ZqHandlerSlot(win)) {
+	*h = {0, nullptr, nullptr, nullptr};
+    } else {
+	Tcl_Free(h);
+    }
+}
+
 extern "C" {
 
 void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask,
@@ -537,7 +553,10 @@ void Zq_CreateEventHandler(Zq_Window *win, unsigned long mask,
     if (found) {
 	return;
     }
-    auto *h = static_cast<ZqEventHandler *>(Tcl_Alloc(sizeof(ZqEventHandler)));
+    ZqEventHandler *h = ZqHandlerSlot(win);
+    if (h->proc != nullptr) {
+	h = static_cast<ZqEventHandler *>(Tcl_Alloc(sizeof(ZqEventHandler)));
+    }
     *h = {mask, proc, clientData, nullptr};
     (last ? last->nextPtr : win->handlerList) = h;
 }
@@ -556,7 +575,7 @@ void Zq_DeleteEventHandler(Zq_Window *win, unsigned long mask,
 	    }
 	}
 	(prev ? prev->nextPtr : win->handlerList) = h->nextPtr;
-	Tcl_Free(h);
+	FreeHandler(win, h);
 	return;
     }
 }
@@ -571,7 +590,7 @@ void ZqEventDeadWindow(Zq_Window *win)
 		ip->nextHandler = nullptr;
 	    }
 	}
-	Tcl_Free(h);
+	FreeHandler(win, h);
     }
     for (InProgress *ip = tsd->pending; ip; ip = ip->next) {
 	if (ip->win == win) {
@@ -612,15 +631,25 @@ void Zq_DeleteClientMessageHandler(Zq_ClientMessageProc *proc)
  */
 void Zq_HandleEvent(XEvent *eventPtr)
 {
+    ZqHandleEventFor(eventPtr, nullptr);
+}
+
+void ZqHandleEventFor(XEvent *eventPtr, Zq_Window *target)
+{
     if (!TranslateWheel(eventPtr)) {
 	return;
     }
     EventThreadData *tsd = GetEventData();
-    bool consumed = InvokeHandlers(tsd, tsd->generic, [&](GenericHandler *h) {
-	return h->proc(h->clientData, eventPtr);
-    });
+    bool consumed = false;
+    if (tsd->generic.first != nullptr) {
+	/* A generic handler may destroy the target: find the window by id then. */
+	target = nullptr;
+	consumed = InvokeHandlers(tsd, tsd->generic, [&](GenericHandler *h) {
+	    return h->proc(h->clientData, eventPtr);
+	});
+    }
     if (!consumed && !RefreshMapping(eventPtr)) {
-	DispatchToWindow(tsd, eventPtr, ZqEventMaskOf(eventPtr));
+	DispatchToWindow(tsd, eventPtr, ZqEventMaskOf(eventPtr), target);
     }
     ZqFreeEventData(eventPtr);
 }

@@ -22,6 +22,21 @@ struct ZqEventHandler {
     ZqEventHandler *nextPtr;
 };
 
+/*
+ * A window record's block has room for one handler record after the
+ * window (most windows have exactly one handler): the slot is free while
+ * its proc is null. Only records from ZqAllocWindow have it.
+ */
+struct ZqWindowBlock {
+    Zq_Window win;
+    ZqEventHandler firstHandler;
+};
+
+inline ZqEventHandler *ZqHandlerSlot(Zq_Window *win)
+{
+    return &reinterpret_cast<ZqWindowBlock *>(win)->firstHandler;
+}
+
 /* The mask that selects which handlers see an event (0: none). */
 unsigned long ZqEventMaskOf(const XEvent *eventPtr);
 
@@ -30,6 +45,14 @@ unsigned long ZqEventMaskOf(const XEvent *eventPtr);
  * data of a virtual event. Safe to call twice.
  */
 void ZqFreeEventData(XEvent *eventPtr);
+
+/*
+ * Zq_HandleEvent for an event its caller made for a live window (event
+ * generate): when no generic handler runs first (one could destroy the
+ * window), the window is taken as the event's while it owns the X window the
+ * event names, which spares the lookup by id.
+ */
+void ZqHandleEventFor(XEvent *eventPtr, Zq_Window *target);
 
 /* Drops a display's delayed motion event and its idle callback. */
 void ZqDropDelayedMotion(ZqDisplay *dispPtr);

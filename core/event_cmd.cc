@@ -12,6 +12,7 @@
 #include "platform.h"
 #include "focus.h"
 #include "bind_internal.h"
+#include "event.h"
 
 #include "errors.h"
 #include "display.h"
@@ -620,12 +621,17 @@ void RecordWarp(Generation &g, bool toRoot)
     }
 }
 
-/* The target window of generate, or null with the message set. */
+/* Whether the value is the empty string (without looking at its characters). */
+bool IsEmptyText(Tcl_Obj *obj)
+{
+    Tcl_Size length = 0;
+    Tcl_GetStringFromObj(obj, &length);
+    return length == 0;
+}
+
+/* The target window of generate named by a non-empty word, or null with the message set. */
 Zq_Window *GenerateTarget(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *windowObj)
 {
-    if (Tcl_GetCharLength(windowObj) == 0) {
-	return mainWin;
-    }
     Zq_Window *win = nullptr;
     if (ZqNameOrIdToWindow(interp, mainWin, windowObj, &win) != TCL_OK) {
 	return nullptr;
@@ -684,11 +690,12 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     Generation g;
     g.mainWin = mainWin;
     g.eventText = objv[3];
-    g.target = GenerateTarget(interp, mainWin, objv[2]);
+    /* An empty window word sends the event to the root window. */
+    bool toRoot = IsEmptyText(objv[2]);
+    g.target = toRoot ? mainWin : GenerateTarget(interp, mainWin, objv[2]);
     if (g.target == nullptr) {
 	return TCL_ERROR;
     }
-    bool toRoot = Tcl_GetCharLength(objv[2]) == 0;
     ZqEventPattern pat;
     if (GeneratedPattern(interp, BindInfoOf(mainWin), objv[3], pat) != TCL_OK) {
 	return TCL_ERROR;
@@ -704,8 +711,8 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     if (ApplyOptions(interp, g, objc - 4, objv + 4) != TCL_OK) {
 	return TCL_ERROR;
     }
-    Tcl_ResetResult(interp);
     if (g.event.xany.window == None) {
+	Tcl_ResetResult(interp);
 	return TCL_OK;
     }
     if (g.userData != nullptr) {
@@ -716,7 +723,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	RecordWarp(g, toRoot);
     }
     if (g.position < 0) {
-	Zq_HandleEvent(&g.event);
+	ZqHandleEventFor(&g.event, g.target);
     } else {
 	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));
     }
@@ -742,8 +749,8 @@ int ZqNameOrIdToWindow(Tcl_Interp *interp, Zq_Window *reference, Tcl_Obj *textOb
 {
     const char *text = Tcl_GetString(textObj);
     if (text[0] == '.') {
-	*winPtrPtr = Zq_NameToWindow(interp, text, reference);
-	return *winPtrPtr ? TCL_OK : TCL_ERROR;
+	/* The value keeps the window it names while no window of the application dies. */
+	return ZqGetWindowFromObj(interp, reference, textObj, winPtrPtr);
     }
     Window id = None;
     Zq_Window *win = nullptr;

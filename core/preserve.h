@@ -27,4 +27,38 @@ private:
     void *record_;
 };
 
+/*
+ * Keeps an interpreter alive for a scope, as ZqPreserved does. A hold nested
+ * in another hold of the same interpreter on this thread (an event's
+ * dispatch, then its bindings) leans on the outer one instead of taking Tcl's
+ * process-wide preserve lock again: scopes end in reverse order, so the
+ * outer hold outlives the inner one.
+ */
+class ZqInterpHold {
+public:
+    explicit ZqInterpHold(Tcl_Interp *interp) : interp_(interp), outer_(innermost_)
+    {
+	if (interp_ == nullptr || interp_ == outer_) {
+	    interp_ = nullptr;
+	    return;
+	}
+	Tcl_Preserve(interp_);
+	innermost_ = interp_;
+    }
+    ~ZqInterpHold()
+    {
+	if (interp_) {
+	    innermost_ = outer_;
+	    Tcl_Release(interp_);
+	}
+    }
+    ZqInterpHold(const ZqInterpHold &) = delete;
+    ZqInterpHold &operator=(const ZqInterpHold &) = delete;
+
+private:
+    Tcl_Interp *interp_;	/* null when this hold took nothing */
+    Tcl_Interp *outer_;		/* the innermost held interpreter before this one */
+    static inline thread_local Tcl_Interp *innermost_ = nullptr;
+};
+
 #endif

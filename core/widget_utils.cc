@@ -400,6 +400,15 @@ void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
     Zq_QueueWindowEvent(&event.general, TCL_QUEUE_TAIL);
 }
 
+void ZqDropStringIndex(Tcl_Obj *objPtr)
+{
+    static const Tcl_ObjType *const stringType = Tcl_GetObjType("string");
+    if (objPtr && stringType && objPtr->typePtr == stringType && objPtr->refCount <= 2) {
+	Tcl_GetString(objPtr);
+	Tcl_FreeInternalRep(objPtr);
+    }
+}
+
 Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 2) {

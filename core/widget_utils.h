@@ -61,6 +61,15 @@ bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *coun
 Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
 /*
+ * Drops the character index Tcl may keep beside a value's string (its
+ * "string" representation) from a value a widget keeps only as text: the
+ * value stays the same, the index is made again if a script asks for it.
+ * Only a value held by the widget and at most one other place (the
+ * argument that brought it) is touched, so no other code is reading it.
+ */
+void ZqDropStringIndex(Tcl_Obj *objPtr);
+
+/*
  * Draws a dotted one-pixel rectangle: sets line width 1 and on-off dashes
  * of length 1 on the graphics context (which keeps them) and draws the
  * four sides so that the dots meet evenly at the corners.

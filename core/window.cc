@@ -14,6 +14,7 @@
 #include "hooks.h"
 #include "build_config.h"
 #include "display.h"
+#include "event.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -282,10 +283,17 @@ ZqDisplay *ZqGetDisplay(Display *display)
     return nullptr;
 }
 
+/*
+ * Tcl's allocator hands out blocks of powers of two with 16 bytes of its
+ * own: the window and its first handler share one 512-byte block.
+ */
+static_assert(sizeof(ZqWindowBlock) <= 496, "a window block fits a 512-byte block");
+
 Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
 {
-    auto *win = static_cast<Zq_Window *>(Tcl_Alloc(sizeof(Zq_Window)));
-    std::memset(win, 0, sizeof(Zq_Window));
+    auto *block = static_cast<ZqWindowBlock *>(Tcl_Alloc(sizeof(ZqWindowBlock)));
+    std::memset(block, 0, sizeof(ZqWindowBlock));
+    Zq_Window *win = &block->win;
     win->display = dispPtr->connection;
     win->dispPtr = dispPtr;
     win->screenNum = screenNum;

@@ -1,17 +1,110 @@
 /*
  * uid.cc --
  *
- *	Uids: strings interned once per thread and compared by address.
+ *	Uids: strings interned once per thread and compared by address. They
+ *	are never freed before the thread ends, so they are packed into
+ *	blocks and found through an open-addressing table of their addresses
+ *	(a hash entry of Tcl's costs 64 bytes a name, and every window's
+ *	name is a uid).
  */
 
 #include "zq.h"
 #include "../core/exit_handlers.h"
 
+#include <cstring>
+#include <functional>
+#include <new>
+#include <string_view>
+#include <vector>
+
 namespace {
 
+/* Strings are packed into blocks of this size (one block of Tcl's allocator). */
+constexpr size_t kBlockSize = 4096 - 16;
+/* Strings longer than this get a block of their own. */
+constexpr size_t kOwnBlockOver = kBlockSize / 8;
+
+class UidTable {
+public:
+    UidTable() = default;
+    UidTable(const UidTable &) = delete;
+    UidTable &operator=(const UidTable &) = delete;
+
+    ~UidTable()
+    {
+	for (char *block : blocks_) {
+	    Tcl_Free(block);
+	}
+    }
+
+    Zq_Uid Intern(const char *string)
+    {
+	std::string_view wanted(string);
+	if ((count_ + 1) * 4 > slots_.size() * 3) {
+	    Grow();
+	}
+	size_t i = Slot(wanted);
+	if (slots_[i] == nullptr) {
+	    slots_[i] = Store(wanted);
+	    count_++;
+	}
+	return slots_[i];
+    }
+
+private:
+    /* The slot holding this string, or the empty one where it would go. */
+    size_t Slot(std::string_view s) const
+    {
+	size_t mask = slots_.size() - 1;
+	size_t i = std::hash<std::string_view>{}(s) & mask;
+	while (slots_[i] != nullptr && s != slots_[i]) {
+	    i = (i + 1) & mask;
+	}
+	return i;
+    }
+
+    void Grow()
+    {
+	std::vector<const char *> old(slots_.empty() ? 128 : slots_.size() * 2, nullptr);
+	old.swap(slots_);
+	for (const char *uid : old) {
+	    if (uid) {
+		slots_[Slot(uid)] = uid;
+	    }
+	}
+    }
+
+    const char *Store(std::string_view s)
+    {
+	size_t size = s.size() + 1;
+	char *copy;
+	if (size > kOwnBlockOver) {
+	    copy = static_cast<char *>(Tcl_Alloc(size));
+	    blocks_.push_back(copy);
+	} else {
+	    if (size > left_) {
+		next_ = static_cast<char *>(Tcl_Alloc(kBlockSize));
+		left_ = kBlockSize;
+		blocks_.push_back(next_);
+	    }
+	    copy = next_;
+	    next_ += size;
+	    left_ -= size;
+	}
+	std::memcpy(copy, s.data(), s.size());
+	copy[s.size()] = '\0';
+	return copy;
+    }
+
+    std::vector<const char *> slots_;	/* a power of two long, at most 3/4 full */
+    size_t count_ = 0;
+    std::vector<char *> blocks_;
+    char *next_ = nullptr;		/* free room in the newest packed block */
+    size_t left_ = 0;
+};
+
 struct UidThreadData {
-    int initialized;
-    Tcl_HashTable table;
+    UidTable *table;
 };
 
 Tcl_ThreadDataKey uidKey;
@@ -19,10 +112,8 @@ Tcl_ThreadDataKey uidKey;
 void FreeUidTable(void *clientData)
 {
     auto *data = static_cast<UidThreadData *>(clientData);
-    if (data->initialized) {
-	Tcl_DeleteHashTable(&data->table);
-	data->initialized = 0;
-    }
+    delete data->table;
+    data->table = nullptr;
 }
 
 } // namespace
@@ -31,16 +122,18 @@ extern "C" Zq_Uid Zq_GetUid(const char *string)
 {
     auto *data = static_cast<UidThreadData *>(
 	    Tcl_GetThreadData(&uidKey, sizeof(UidThreadData)));
-    if (!data->initialized) {
-	Tcl_InitHashTable(&data->table, TCL_STRING_KEYS);
-	/*
-	 * On the toolkit's own exit list, which runs after the windows are
-	 * destroyed at exit: their class names and binding tags are uids.
-	 */
-	ZqCreateThreadExitHandler(FreeUidTable, data);
-	data->initialized = 1;
+    try {
+	if (data->table == nullptr) {
+	    data->table = new UidTable;
+	    /*
+	     * On the toolkit's own exit list, which runs after the windows are
+	     * destroyed at exit: their class names and binding tags are uids.
+	     */
+	    ZqCreateThreadExitHandler(FreeUidTable, data);
+	}
+	return data->table->Intern(string);
+    } catch (const std::bad_alloc &) {
+	Tcl_Panic("unable to alloc %zu bytes for a uid", std::strlen(string) + 1);
     }
-    int isNew = 0;
-    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&data->table, string, &isNew);
-    return static_cast<Zq_Uid>(Tcl_GetHashKey(&data->table, entry));
+    return nullptr;
 }

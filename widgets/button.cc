@@ -56,7 +56,7 @@ const MasterRow masterRows[] = {
     {kAll, {ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background",
 	"#000000", -1, OBJ(activeFg), ZQ_OPTION_NULL_OK, "#ffffff", 0}},
     {kAll, {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center",
-	-1, OBJ(anchor), 0, nullptr, 0}},
+	-1, OBJ(anchor), kOneByte, nullptr, 0}},
     {kAll, {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
 	-1, OBJ(normalBorder), 0, "#ffffff", 0}},
     {kAll, {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0}},
@@ -68,11 +68,11 @@ const MasterRow masterRows[] = {
     {kBtn | kChk | kRad, {ZQ_OPTION_STRING, "-command", "command", "Command", "",
 	OBJ(commandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kAll, {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none",
-	-1, OBJ(compound), 0, compoundNames, 0}},
+	-1, OBJ(compound), kOneByte, compoundNames, 0}},
     {kAll, {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
 	-1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kBtn, {ZQ_OPTION_STRING_TABLE, "-default", "default", "Default", "disabled",
-	-1, OBJ(defaultState), 0, stateNames, 0}},
+	-1, OBJ(defaultState), kOneByte, stateNames, 0}},
     {kAll, {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground",
 	"DisabledForeground", "#a3a3a3", -1, OBJ(disabledFg), ZQ_OPTION_NULL_OK, "", 0}},
     {kAll, {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0}},
@@ -93,17 +93,17 @@ const MasterRow masterRows[] = {
     {kAll, {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
 	OBJ(imagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kChk | kRad, {ZQ_OPTION_BOOLEAN, "-indicatoron", "indicatorOn", "IndicatorOn", "1",
-	-1, OBJ(indicatorOn), kOneByte, nullptr, 0}},
+	-1, OBJ(toggle.indicatorOn), kOneByte, nullptr, 0}},
     {kAll, {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "center",
-	-1, OBJ(justify), 0, nullptr, 0}},
+	-1, OBJ(justify), kOneByte, nullptr, 0}},
     {kChk | kRad, {ZQ_OPTION_RELIEF, "-offrelief", "offRelief", "OffRelief", "raised",
-	-1, OBJ(offRelief), 0, nullptr, 0}},
+	-1, OBJ(toggle.offRelief), kOneByte, nullptr, 0}},
     {kChk, {ZQ_OPTION_STRING, "-offvalue", "offValue", "Value", "0",
-	OBJ(offValuePtr), -1, 0, nullptr, 0}},
+	OBJ(toggle.offValuePtr), -1, 0, nullptr, 0}},
     {kChk, {ZQ_OPTION_STRING, "-onvalue", "onValue", "Value", "1",
-	OBJ(onValuePtr), -1, 0, nullptr, 0}},
+	OBJ(toggle.onValuePtr), -1, 0, nullptr, 0}},
     {kBtn | kChk | kRad, {ZQ_OPTION_RELIEF, "-overrelief", "overRelief", "OverRelief", "",
-	-1, OBJ(overRelief), ZQ_OPTION_NULL_OK, nullptr, 0}},
+	-1, OBJ(overRelief), ZQ_OPTION_NULL_OK | kOneByte, nullptr, 0}},
     {kBtn, {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "3m", OBJ(padXPtr), -1, 0, nullptr, 0}},
     {kLab | kChk | kRad, {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "1",
 	OBJ(padXPtr), -1, 0, nullptr, 0}},
@@ -111,19 +111,19 @@ const MasterRow masterRows[] = {
     {kLab | kChk | kRad, {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1",
 	OBJ(padYPtr), -1, 0, nullptr, 0}},
     {kBtn, {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised",
-	-1, OBJ(relief), 0, nullptr, 0}},
+	-1, OBJ(relief), kOneByte, nullptr, 0}},
     {kLab | kChk | kRad, {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
-	-1, OBJ(relief), 0, nullptr, 0}},
+	-1, OBJ(relief), kOneByte, nullptr, 0}},
     {kBtn, {ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "0",
 	-1, OBJ(repeatDelay), 0, nullptr, 0}},
     {kBtn, {ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "0",
 	-1, OBJ(repeatInterval), 0, nullptr, 0}},
     {kChk | kRad, {ZQ_OPTION_BORDER, "-selectcolor", "selectColor", "Background", "#ffffff",
-	-1, OBJ(selectBorder), ZQ_OPTION_NULL_OK, "#000000", 0}},
+	-1, OBJ(toggle.selectBorder), ZQ_OPTION_NULL_OK, "#000000", 0}},
     {kChk | kRad, {ZQ_OPTION_STRING, "-selectimage", "selectImage", "SelectImage", nullptr,
-	OBJ(selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	OBJ(toggle.selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kAll, {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
-	-1, OBJ(state), 0, stateNames, 0}},
+	-1, OBJ(state), kOneByte, stateNames, 0}},
     {kLab, {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
 	OBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kBtn | kChk | kRad, {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
@@ -134,16 +134,17 @@ const MasterRow masterRows[] = {
     {kAll, {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
 	OBJ(textVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kChk | kRad, {ZQ_OPTION_STRING, "-tristateimage", "tristateImage", "TristateImage",
-	nullptr, OBJ(tristateImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	nullptr, OBJ(toggle.tristateImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kChk | kRad, {ZQ_OPTION_STRING, "-tristatevalue", "tristateValue", "TristateValue", "",
-	OBJ(tristateValuePtr), -1, 0, nullptr, 0}},
+	OBJ(toggle.tristateValuePtr), -1, 0, nullptr, 0}},
     {kAll, {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
 	-1, OBJ(underline), ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kRad, {ZQ_OPTION_STRING, "-value", "value", "Value", "", OBJ(onValuePtr), -1, 0, nullptr, 0}},
+    {kRad, {ZQ_OPTION_STRING, "-value", "value", "Value", "",
+	OBJ(toggle.onValuePtr), -1, 0, nullptr, 0}},
     {kChk, {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "",
-	OBJ(selVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	OBJ(toggle.selVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
     {kRad, {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "selectedButton",
-	OBJ(selVarNamePtr), -1, 0, nullptr, 0}},
+	OBJ(toggle.selVarNamePtr), -1, 0, nullptr, 0}},
     {kAll, {ZQ_OPTION_STRING, "-width", "width", "Width", "0", OBJ(widthPtr), -1, 0, nullptr, 0}},
     {kAll, {ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", "0",
 	OBJ(wrapLengthPtr), -1, 0, nullptr, 0}},
@@ -236,13 +237,17 @@ void UntraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc)
 void RemoveTraces(ZqButton *butPtr)
 {
     UntraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc);
-    UntraceVariable(butPtr, butPtr->selVarNamePtr, SelVarProc);
+    if (IsToggle(butPtr)) {
+	UntraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc);
+    }
 }
 
 void AddTraces(ZqButton *butPtr)
 {
     TraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc);
-    TraceVariable(butPtr, butPtr->selVarNamePtr, SelVarProc);
+    if (IsToggle(butPtr)) {
+	TraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc);
+    }
 }
 
 /* Replaces the text (the option value) with another value. */
@@ -253,6 +258,7 @@ void SetText(ZqButton *butPtr, Tcl_Obj *value)
 	Tcl_DecrRefCount(butPtr->textPtr);
     }
     butPtr->textPtr = value;
+    ZqDropStringIndex(value);
 }
 
 const char *TextOf(const ZqButton *butPtr)
@@ -294,13 +300,13 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
 /* The selection state a variable's value gives: ZQ_BUTTON_SELECTED, _TRISTATE or 0. */
 unsigned SelectionFor(const ZqButton *butPtr, Tcl_Obj *value)
 {
-    if (SameString(value, butPtr->onValuePtr)) {
+    if (SameString(value, butPtr->toggle.onValuePtr)) {
 	return ZQ_BUTTON_SELECTED;
     }
-    if (butPtr->offValuePtr && SameString(value, butPtr->offValuePtr)) {
+    if (butPtr->toggle.offValuePtr && SameString(value, butPtr->toggle.offValuePtr)) {
 	return 0;
     }
-    return SameString(value, butPtr->tristateValuePtr) ? ZQ_BUTTON_TRISTATE : 0;
+    return SameString(value, butPtr->toggle.tristateValuePtr) ? ZQ_BUTTON_TRISTATE : 0;
 }
 
 /*
@@ -312,19 +318,19 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
     constexpr unsigned kSelection = ZQ_BUTTON_SELECTED | ZQ_BUTTON_TRISTATE;
-    if (butPtr->selVarNamePtr == nullptr) {
+    if (butPtr->toggle.selVarNamePtr == nullptr) {
 	return nullptr;
     }
     if (flags & TCL_TRACE_UNSETS) {
 	butPtr->flags &= ~kSelection;
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
-	    TraceVariable(butPtr, butPtr->selVarNamePtr, SelVarProc);
+	    TraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc);
 	}
 	ZqButtonEventuallyRedraw(butPtr);
 	return nullptr;
     }
-    Tcl_Obj *value = GetGlobal(interp, butPtr->selVarNamePtr);
-    unsigned wanted = SelectionFor(butPtr, value ? value : butPtr->tristateValuePtr);
+    Tcl_Obj *value = GetGlobal(interp, butPtr->toggle.selVarNamePtr);
+    unsigned wanted = SelectionFor(butPtr, value ? value : butPtr->toggle.tristateValuePtr);
     if ((butPtr->flags & kSelection) != wanted) {
 	butPtr->flags = (butPtr->flags & ~kSelection) | wanted;
 	ZqButtonEventuallyRedraw(butPtr);
@@ -375,22 +381,22 @@ void SetWindowBackground(ZqButton *butPtr)
  */
 int SyncSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr)
 {
-    if (butPtr->selVarNamePtr == nullptr) {
-	butPtr->selVarNamePtr = Tcl_NewStringObj(Zq_Name(butPtr->win), -1);
-	Tcl_IncrRefCount(butPtr->selVarNamePtr);
+    if (butPtr->toggle.selVarNamePtr == nullptr) {
+	butPtr->toggle.selVarNamePtr = Tcl_NewStringObj(Zq_Name(butPtr->win), -1);
+	Tcl_IncrRefCount(butPtr->toggle.selVarNamePtr);
     }
     butPtr->flags &= ~(ZQ_BUTTON_SELECTED | ZQ_BUTTON_TRISTATE);
-    if (Tcl_Obj *value = GetGlobal(interp, butPtr->selVarNamePtr)) {
+    if (Tcl_Obj *value = GetGlobal(interp, butPtr->toggle.selVarNamePtr)) {
 	butPtr->flags |= SelectionFor(butPtr, value);
 	return TCL_OK;
     }
     bool radio = butPtr->kind == ZQ_BUTTON_KIND_RADIO;
-    Tcl_Obj *initial = radio || butPtr->offValuePtr == nullptr ? Tcl_NewObj()
-	    : butPtr->offValuePtr;
-    if (SetGlobal(interp, butPtr->selVarNamePtr, initial) != TCL_OK) {
+    Tcl_Obj *initial = radio || butPtr->toggle.offValuePtr == nullptr ? Tcl_NewObj()
+	    : butPtr->toggle.offValuePtr;
+    if (SetGlobal(interp, butPtr->toggle.selVarNamePtr, initial) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (radio && butPtr->onValuePtr && Tcl_GetString(butPtr->onValuePtr)[0] == '\0') {
+    if (radio && butPtr->toggle.onValuePtr && Tcl_GetString(butPtr->toggle.onValuePtr)[0] == '\0') {
 	butPtr->flags |= ZQ_BUTTON_SELECTED;
     }
     return TCL_OK;
@@ -417,23 +423,36 @@ int ReplaceImage(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj *name, Zq_Image *
     return TCL_OK;
 }
 
+/* The image instances live in the side record, made when a name is first given. */
 int UpdateImages(Tcl_Interp *interp, ZqButton *butPtr)
 {
-    if (ReplaceImage(interp, butPtr, butPtr->imagePtr, &butPtr->image, ImageChanged) != TCL_OK
-	    || ReplaceImage(interp, butPtr, butPtr->selectImagePtr, &butPtr->selectImage,
+    bool toggle = IsToggle(butPtr);
+    Tcl_Obj *selectName = toggle ? butPtr->toggle.selectImagePtr : nullptr;
+    Tcl_Obj *tristateName = toggle ? butPtr->toggle.tristateImagePtr : nullptr;
+    if (butPtr->extra == nullptr && ZqObjIsEmpty(butPtr->imagePtr) && ZqObjIsEmpty(selectName)
+	    && ZqObjIsEmpty(tristateName)) {
+	return TCL_OK;
+    }
+    ZqButtonExtra *extra = ZqpButtonExtra(butPtr);
+    if (ReplaceImage(interp, butPtr, butPtr->imagePtr, &extra->image, ImageChanged) != TCL_OK
+	    || ReplaceImage(interp, butPtr, selectName, &extra->selectImage,
 		    SelectImageChanged) != TCL_OK) {
 	return TCL_ERROR;
     }
-    return ReplaceImage(interp, butPtr, butPtr->tristateImagePtr, &butPtr->tristateImage,
+    return ReplaceImage(interp, butPtr, tristateName, &extra->tristateImage,
 	    TristateImageChanged);
+}
+
+bool ShowsImage(const ZqButton *butPtr)
+{
+    return (butPtr->extra && butPtr->extra->image) || butPtr->bitmap != None;
 }
 
 /* The text variable's value becomes the text, or the text goes into a new variable. */
 int SyncTextVariable(Tcl_Interp *interp, ZqButton *butPtr)
 {
-    bool showsImage = butPtr->image != nullptr || butPtr->bitmap != None;
     if (butPtr->textVarNamePtr == nullptr
-	    || (showsImage && butPtr->compound == ZQ_COMPOUND_NONE)) {
+	    || (ShowsImage(butPtr) && butPtr->compound == ZQ_COMPOUND_NONE)) {
 	return TCL_OK;
     }
     if (Tcl_Obj *value = GetGlobal(interp, butPtr->textVarNamePtr)) {
@@ -451,7 +470,7 @@ int SyncTextVariable(Tcl_Interp *interp, ZqButton *butPtr)
 int CheckSize(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj **slotPtr, const char *option)
 {
     int value = 0;
-    bool pixels = butPtr->image != nullptr || butPtr->bitmap != None;
+    bool pixels = ShowsImage(butPtr);
     int code = pixels ? Zq_GetPixelsFromObj(interp, butPtr->win, *slotPtr, &value)
 	    : Tcl_GetIntFromObj(interp, *slotPtr, &value);
     if (code != TCL_OK) {
@@ -475,6 +494,7 @@ int CheckSize(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj **slotPtr, const cha
 int ApplyOptions(Tcl_Interp *interp, ZqButton *butPtr)
 {
     SetWindowBackground(butPtr);
+    ZqDropStringIndex(butPtr->textPtr);
     if (IsToggle(butPtr) && (SyncSelectionVariable(interp, butPtr) != TCL_OK
 	    || (butPtr->flags & ZQ_BUTTON_DELETING))) {
 	return TCL_ERROR;
@@ -545,7 +565,7 @@ void Flash(ZqButton *butPtr)
 	ZqpDisplayButton(butPtr);
 	Tcl_CancelIdleCall(ZqpDisplayButton, butPtr);
 	butPtr->flags &= ~ZQ_BUTTON_REDRAW_PENDING;
-	XFlush(butPtr->display);
+	XFlush(Zq_Display(butPtr->win));
 	Tcl_Sleep(50);
     }
 }
@@ -553,13 +573,13 @@ void Flash(ZqButton *butPtr)
 /* Sets the -variable to a value (the trace then updates the selection). */
 int SetSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj *value)
 {
-    return SetGlobal(interp, butPtr->selVarNamePtr, value ? value : Tcl_NewObj());
+    return SetGlobal(interp, butPtr->toggle.selVarNamePtr, value ? value : Tcl_NewObj());
 }
 
 int Deselect(Tcl_Interp *interp, ZqButton *butPtr)
 {
     if (butPtr->kind == ZQ_BUTTON_KIND_CHECK) {
-	return SetSelectionVariable(interp, butPtr, butPtr->offValuePtr);
+	return SetSelectionVariable(interp, butPtr, butPtr->toggle.offValuePtr);
     }
     if (butPtr->flags & ZQ_BUTTON_SELECTED) {
 	return SetSelectionVariable(interp, butPtr, Tcl_NewObj());
@@ -571,7 +591,7 @@ int Toggle(Tcl_Interp *interp, ZqButton *butPtr)
 {
     bool selected = butPtr->flags & ZQ_BUTTON_SELECTED;
     return SetSelectionVariable(interp, butPtr,
-	    selected ? butPtr->offValuePtr : butPtr->onValuePtr);
+	    selected ? butPtr->toggle.offValuePtr : butPtr->toggle.onValuePtr);
 }
 
 /*
@@ -586,7 +606,7 @@ int InvokeButton(ZqButton *butPtr)
     if (butPtr->kind == ZQ_BUTTON_KIND_CHECK) {
 	code = Toggle(interp, butPtr);
     } else if (butPtr->kind == ZQ_BUTTON_KIND_RADIO) {
-	code = SetSelectionVariable(interp, butPtr, butPtr->onValuePtr);
+	code = SetSelectionVariable(interp, butPtr, butPtr->toggle.onValuePtr);
     }
     if (code != TCL_OK) {
 	return code;
@@ -611,7 +631,7 @@ int InvokeAction(Tcl_Interp *, ZqButton *butPtr)
 
 int SelectAction(Tcl_Interp *interp, ZqButton *butPtr)
 {
-    return SetSelectionVariable(interp, butPtr, butPtr->onValuePtr);
+    return SetSelectionVariable(interp, butPtr, butPtr->toggle.onValuePtr);
 }
 
 /* A subcommand without arguments: "pathName name" runs the action. */
@@ -651,22 +671,6 @@ int ButtonWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 
 /* ---- Events and lifecycle ------------------------------------------------------ */
 
-void FreeGC(ZqButton *butPtr, GC *gcPtr)
-{
-    if (*gcPtr) {
-	Zq_FreeGC(butPtr->display, *gcPtr);
-	*gcPtr = nullptr;
-    }
-}
-
-void FreeImage(Zq_Image *imagePtr)
-{
-    if (*imagePtr) {
-	Zq_FreeImage(*imagePtr);
-	*imagePtr = nullptr;
-    }
-}
-
 /* Releases everything the record holds; the record itself goes when unused. */
 void DestroyNotified(ZqButton *butPtr)
 {
@@ -680,21 +684,8 @@ void DestroyNotified(ZqButton *butPtr)
 	butPtr->widgetCmd = nullptr;
 	Tcl_DeleteCommandFromToken(butPtr->interp, command);
     }
-    UntraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc);
-    FreeImage(&butPtr->image);
-    FreeImage(&butPtr->selectImage);
-    FreeImage(&butPtr->tristateImage);
-    for (GC *gcPtr : {&butPtr->normalTextGC, &butPtr->activeTextGC, &butPtr->disabledGC,
-	    &butPtr->stippleGC, &butPtr->copyGC}) {
-	FreeGC(butPtr, gcPtr);
-    }
-    if (butPtr->gray != None) {
-	Zq_FreeBitmap(butPtr->display, butPtr->gray);
-	butPtr->gray = None;
-    }
-    Zq_FreeTextLayout(butPtr->textLayout);
-    butPtr->textLayout = nullptr;
-    UntraceVariable(butPtr, butPtr->selVarNamePtr, SelVarProc);
+    RemoveTraces(butPtr);
+    ZqpFreeButtonExtra(butPtr);
     Zq_FreeConfigOptions(butPtr, butPtr->optionTable, butPtr->win);
     butPtr->win = nullptr;
     Tcl_EventuallyFree(butPtr, TCL_DYNAMIC);
@@ -748,13 +739,12 @@ void ButtonCmdDeletedProc(void *clientData)
 
 ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Zq_OptionTable *table)
 {
-    ZqButton *butPtr = ZqpCreateButton(win);
+    ZqButton *butPtr = ZqpCreateButton(kind);
     butPtr->win = win;
-    butPtr->display = Zq_Display(win);
     butPtr->interp = interp;
     butPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ButtonWidgetCmd,
 	    butPtr, ButtonCmdDeletedProc);
-    butPtr->kind = kind;
+    butPtr->kind = static_cast<unsigned char>(kind);
     butPtr->optionTable = table;
     butPtr->underline = INT_MIN;
     butPtr->state = ZQ_BUTTON_STATE_NORMAL;
@@ -763,7 +753,9 @@ ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Zq_OptionTable
     butPtr->defaultState = ZQ_BUTTON_STATE_DISABLED;
     butPtr->relief = ZQ_RELIEF_FLAT;
     butPtr->overRelief = ZQ_RELIEF_NULL;
-    butPtr->offRelief = ZQ_RELIEF_FLAT;
+    if (IsToggle(butPtr)) {
+	butPtr->toggle.offRelief = ZQ_RELIEF_FLAT;
+    }
     butPtr->compound = ZQ_COMPOUND_NONE;
     return butPtr;
 }

@@ -45,74 +45,98 @@ enum {
 /* Indicator modes of ZqpDrawIndicator. */
 enum { ZQ_INDICATOR_OFF, ZQ_INDICATOR_ON, ZQ_INDICATOR_TRISTATE };
 
-/* One label, button, checkbutton or radiobutton. */
-typedef struct ZqButton {
-    Zq_Window *win;		/* null once the window is being destroyed */
-    Display *display;
-    Tcl_Interp *interp;
-    Tcl_Command widgetCmd;
-    int kind;			/* ZQ_BUTTON_KIND_* */
-    Zq_OptionTable *optionTable;
-    Tcl_Obj *textPtr;		/* also the text variable's value */
-    int underline;		/* INT_MIN: none; negative: from the end */
-    Tcl_Obj *textVarNamePtr;
-    Pixmap bitmap;
-    Tcl_Obj *imagePtr;
-    Zq_Image image;
-    Tcl_Obj *selectImagePtr;
-    Zq_Image selectImage;
-    Tcl_Obj *tristateImagePtr;
-    Zq_Image tristateImage;
-    int state;			/* ZQ_BUTTON_STATE_* */
-    Zq_3DBorder normalBorder;
-    Zq_3DBorder activeBorder;
-    Tcl_Obj *borderWidthPtr;
-    int relief;
-    int overRelief;		/* ZQ_RELIEF_NULL when empty */
-    int offRelief;
-    Tcl_Obj *highlightWidthPtr;
-    Zq_3DBorder highlightBorder;
-    ZqColor *highlightColorPtr;
-    int inset;
-    Zq_Font font;
-    ZqColor *normalFg;
-    ZqColor *activeFg;		/* may be null */
-    ZqColor *disabledFg;	/* may be null */
+/* A laid-out text: the layout (null when only an image shows) and its box. */
+typedef struct ZqButtonText {
+    Zq_TextLayout *layout;
+    int width;
+    int height;
+    int xOffset;		/* the rotated layout's origin in its box */
+    int yOffset;
+} ZqButtonText;
+
+/*
+ * What only a drawn widget or one showing an image needs, made on first
+ * use: the GCs, the text layout drawn and the image instances.
+ */
+typedef struct ZqButtonExtra {
     GC normalTextGC;
     GC activeTextGC;
     GC disabledGC;
     GC stippleGC;
-    Pixmap gray;
     GC copyGC;
+    Pixmap gray;
+    Zq_Image image;
+    Zq_Image selectImage;
+    Zq_Image tristateImage;
+    ZqButtonText text;		/* valid while laidOut is set */
+    int laidOut;
+} ZqButtonExtra;
+
+/* The fields of checkbuttons and radiobuttons only. */
+typedef struct ZqButtonToggle {
+    Tcl_Obj *selVarNamePtr;
+    Tcl_Obj *onValuePtr;
+    Tcl_Obj *offValuePtr;	/* null for radiobuttons */
+    Tcl_Obj *tristateValuePtr;
+    Tcl_Obj *selectImagePtr;
+    Tcl_Obj *tristateImagePtr;
+    Zq_3DBorder selectBorder;	/* may be null */
+    int indicatorSpace;
+    int indicatorDiameter;
+    signed char offRelief;
+    char indicatorOn;
+} ZqButtonToggle;
+
+/*
+ * One label, button, checkbutton or radiobutton. The record is allocated
+ * only as far as its kind uses it: a label ends after angle, a button
+ * after repeatInterval; only the toggles have the toggle part. Fields of
+ * another kind's part are never read.
+ */
+typedef struct ZqButton {
+    Zq_Window *win;		/* null once the window is being destroyed */
+    Tcl_Interp *interp;
+    Tcl_Command widgetCmd;
+    Zq_OptionTable *optionTable;
+    ZqButtonExtra *extra;	/* null until first needed */
+    Tcl_Obj *textPtr;		/* also the text variable's value */
+    Tcl_Obj *textVarNamePtr;
+    Tcl_Obj *imagePtr;
+    Pixmap bitmap;
+    Zq_3DBorder normalBorder;
+    Zq_3DBorder activeBorder;
+    Zq_3DBorder highlightBorder;
+    Tcl_Obj *borderWidthPtr;
+    Tcl_Obj *highlightWidthPtr;
+    ZqColor *highlightColorPtr;
+    Zq_Font font;
+    ZqColor *normalFg;
+    ZqColor *activeFg;		/* may be null */
+    ZqColor *disabledFg;	/* may be null */
     Tcl_Obj *widthPtr;
     Tcl_Obj *heightPtr;
     Tcl_Obj *wrapLengthPtr;
     Tcl_Obj *padXPtr;
     Tcl_Obj *padYPtr;
-    int anchor;
-    int justify;
-    char indicatorOn;
-    Zq_3DBorder selectBorder;	/* may be null */
-    int textWidth;
-    int textHeight;
-    Zq_TextLayout *textLayout;
-    double angle;		/* -textangle, labels only */
-    int xOffset;		/* the rotated layout's origin in its box */
-    int yOffset;
-    int indicatorSpace;
-    int indicatorDiameter;
-    int defaultState;		/* ZQ_BUTTON_STATE_* */
-    Tcl_Obj *selVarNamePtr;
-    Tcl_Obj *onValuePtr;
-    Tcl_Obj *offValuePtr;	/* null for radiobuttons */
-    Tcl_Obj *tristateValuePtr;
     Zq_Cursor cursor;
     Tcl_Obj *takeFocusPtr;
-    Tcl_Obj *commandPtr;
-    int compound;		/* ZQ_COMPOUND_* */
-    int repeatDelay;
-    int repeatInterval;
+    int underline;		/* INT_MIN: none; negative: from the end */
+    unsigned char kind;		/* ZQ_BUTTON_KIND_* */
+    signed char state;		/* ZQ_BUTTON_STATE_* */
+    signed char relief;
+    signed char overRelief;	/* ZQ_RELIEF_NULL when empty */
+    signed char anchor;
+    signed char justify;
+    signed char compound;	/* ZQ_COMPOUND_* */
+    signed char defaultState;	/* ZQ_BUTTON_STATE_*; disabled but in buttons */
     unsigned int flags;
+    union {
+	double angle;		/* labels: -textangle */
+	Tcl_Obj *commandPtr;	/* the other kinds */
+    };
+    int repeatDelay;		/* buttons and toggles */
+    int repeatInterval;
+    ZqButtonToggle toggle;	/* checkbuttons and radiobuttons */
 } ZqButton;
 
 /* The class commands label, button, checkbutton and radiobutton. */
@@ -123,8 +147,14 @@ int ZqCheckbuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 int ZqRadiobuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
-/* A new record from the interpreter's allocator, all zero; the caller fills it. */
-ZqButton *ZqpCreateButton(Zq_Window *win);
+/* A new record of a kind from the interpreter's allocator, all zero; the caller fills it. */
+ZqButton *ZqpCreateButton(int kind);
+
+/* The side record, made (all zero) when first asked for. */
+ZqButtonExtra *ZqpButtonExtra(ZqButton *butPtr);
+
+/* Frees the side record and what it holds. */
+void ZqpFreeButtonExtra(ZqButton *butPtr);
 
 /* GCs, geometry and a redraw after options or fonts changed; the class procedure. */
 void ZqButtonWorldChanged(void *instanceData);

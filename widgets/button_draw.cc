@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -32,7 +33,7 @@ void ReplaceGC(ZqButton *butPtr, GC *gcPtr, unsigned long mask, XGCValues *value
 {
     GC gc = Zq_GetGC(butPtr->win, mask, values);
     if (*gcPtr) {
-	Zq_FreeGC(butPtr->display, *gcPtr);
+	Zq_FreeGC(Zq_Display(butPtr->win), *gcPtr);
     }
     *gcPtr = gc;
 }
@@ -63,50 +64,67 @@ unsigned long TextValues(const ZqButton *butPtr, unsigned long fg, unsigned long
  * client library load on some systems) and again when that colour changed,
  * so that a new -background shows.
  */
-void UpdateStippleGC(ZqButton *butPtr)
+void UpdateStippleGC(ZqButton *butPtr, ZqButtonExtra *extra)
 {
     unsigned long pixel = BorderPixel(butPtr->normalBorder);
-    if (butPtr->stippleGC) {
+    if (extra->stippleGC) {
 	XGCValues current;
-	XGetGCValues(butPtr->display, butPtr->stippleGC, GCForeground, &current);
+	XGetGCValues(Zq_Display(butPtr->win), extra->stippleGC, GCForeground, &current);
 	if (current.foreground == pixel) {
 	    return;
 	}
     }
-    if (butPtr->gray == None) {
-	butPtr->gray = Zq_GetBitmap(nullptr, butPtr->win, "gray50");
+    if (extra->gray == None) {
+	extra->gray = Zq_GetBitmap(nullptr, butPtr->win, "gray50");
     }
     XGCValues values;
     values.foreground = pixel;
     unsigned long mask = GCForeground;
-    if (butPtr->gray != None) {
+    if (extra->gray != None) {
 	values.fill_style = FillStippled;
-	values.stipple = butPtr->gray;
+	values.stipple = extra->gray;
 	mask |= GCFillStyle | GCStipple;
     }
-    ReplaceGC(butPtr, &butPtr->stippleGC, mask, &values);
+    ReplaceGC(butPtr, &extra->stippleGC, mask, &values);
 }
 
-void UpdateGCs(ZqButton *butPtr)
+/* The text GCs; made when the widget is first drawn, then kept up to date. */
+void UpdateGCs(ZqButton *butPtr, ZqButtonExtra *extra)
 {
     XGCValues values;
     unsigned long bg = BorderPixel(butPtr->normalBorder);
     unsigned long mask = TextValues(butPtr, butPtr->normalFg->color.pixel, bg, &values);
-    ReplaceGC(butPtr, &butPtr->normalTextGC, mask, &values);
+    ReplaceGC(butPtr, &extra->normalTextGC, mask, &values);
     if (butPtr->activeFg) {
 	mask = TextValues(butPtr, butPtr->activeFg->color.pixel,
 		BorderPixel(butPtr->activeBorder), &values);
-	ReplaceGC(butPtr, &butPtr->activeTextGC, mask, &values);
+	ReplaceGC(butPtr, &extra->activeTextGC, mask, &values);
     }
-    if (butPtr->stippleGC) {
-	UpdateStippleGC(butPtr);
+    if (extra->stippleGC) {
+	UpdateStippleGC(butPtr, extra);
     }
     mask = TextValues(butPtr, butPtr->disabledFg ? butPtr->disabledFg->color.pixel : bg, bg,
 	    &values);
-    ReplaceGC(butPtr, &butPtr->disabledGC, mask, &values);
-    if (butPtr->copyGC == nullptr) {
+    ReplaceGC(butPtr, &extra->disabledGC, mask, &values);
+    if (extra->copyGC == nullptr) {
 	values.graphics_exposures = False;
-	butPtr->copyGC = Zq_GetGC(butPtr->win, GCGraphicsExposures, &values);
+	extra->copyGC = Zq_GetGC(butPtr->win, GCGraphicsExposures, &values);
+    }
+}
+
+void FreeGC(Display *display, GC *gcPtr)
+{
+    if (*gcPtr) {
+	Zq_FreeGC(display, *gcPtr);
+	*gcPtr = nullptr;
+    }
+}
+
+void FreeImage(Zq_Image *imagePtr)
+{
+    if (*imagePtr) {
+	Zq_FreeImage(*imagePtr);
+	*imagePtr = nullptr;
     }
 }
 
@@ -117,7 +135,20 @@ bool IsToggle(const ZqButton *butPtr)
 
 bool HasIndicator(const ZqButton *butPtr)
 {
-    return IsToggle(butPtr) && butPtr->indicatorOn;
+    return IsToggle(butPtr) && butPtr->toggle.indicatorOn;
+}
+
+/* The room left of the content for the indicator (toggles only). */
+int IndicatorSpace(const ZqButton *butPtr)
+{
+    return IsToggle(butPtr) ? butPtr->toggle.indicatorSpace : 0;
+}
+
+/* Whether a selected toggle without indicator shows its select colour. */
+bool ShowsSelectColor(const ZqButton *butPtr)
+{
+    return IsToggle(butPtr) && (butPtr->flags & ZQ_BUTTON_SELECTED)
+	    && !butPtr->toggle.indicatorOn && butPtr->toggle.selectBorder;
 }
 
 bool IsAngledLabel(const ZqButton *butPtr)
@@ -131,22 +162,22 @@ bool IsAngledLabel(const ZqButton *butPtr)
 bool ContentImageSize(const ZqButton *butPtr, int *widthPtr, int *heightPtr)
 {
     *widthPtr = *heightPtr = 0;
-    if (butPtr->image) {
-	Zq_SizeOfImage(butPtr->image, widthPtr, heightPtr);
+    if (butPtr->extra && butPtr->extra->image) {
+	Zq_SizeOfImage(butPtr->extra->image, widthPtr, heightPtr);
 	return true;
     }
     if (butPtr->bitmap != None) {
-	Zq_SizeOfBitmap(butPtr->display, butPtr->bitmap, widthPtr, heightPtr);
+	Zq_SizeOfBitmap(Zq_Display(butPtr->win), butPtr->bitmap, widthPtr, heightPtr);
 	return true;
     }
     return false;
 }
 
 /* Whether both an image and a text are shown. */
-bool ShowsImageAndText(const ZqButton *butPtr, bool haveImage)
+bool ShowsImageAndText(const ZqButton *butPtr, const ZqButtonText &text, bool haveImage)
 {
-    return haveImage && butPtr->compound != ZQ_COMPOUND_NONE && butPtr->textWidth > 0
-	    && butPtr->textHeight > 0;
+    return haveImage && butPtr->compound != ZQ_COMPOUND_NONE && text.width > 0
+	    && text.height > 0;
 }
 
 /* -width or -height: pixels with an image or bitmap, else characters or lines. */
@@ -165,10 +196,10 @@ int SizeOption(const ZqButton *butPtr, Tcl_Obj *value, bool pixels)
 }
 
 /* The combined size of an image and a text placed by -compound. */
-void CompoundSize(const ZqButton *butPtr, int iw, int ih, int padX, int padY, int *wPtr,
-	int *hPtr)
+void CompoundSize(const ZqButton *butPtr, const ZqButtonText &text, int iw, int ih, int padX,
+	int padY, int *wPtr, int *hPtr)
 {
-    int tw = butPtr->textWidth, th = butPtr->textHeight;
+    int tw = text.width, th = text.height;
     switch (butPtr->compound) {
     case ZQ_COMPOUND_BOTTOM: case ZQ_COMPOUND_TOP:
 	*wPtr = std::max(iw, tw);
@@ -185,32 +216,47 @@ void CompoundSize(const ZqButton *butPtr, int iw, int ih, int padX, int padY, in
     }
 }
 
-/* Lays out the text (unless only an image shows) into the record. */
-void LayOutText(ZqButton *butPtr, bool haveImage)
+/* Lays out the text, unless only an image shows; the caller frees the layout. */
+ZqButtonText LayOutText(const ZqButton *butPtr, bool haveImage)
 {
-    Zq_FreeTextLayout(butPtr->textLayout);
-    butPtr->textLayout = nullptr;
-    butPtr->textWidth = butPtr->textHeight = 0;
-    butPtr->xOffset = butPtr->yOffset = 0;
+    ZqButtonText box = {nullptr, 0, 0, 0, 0};
     if (haveImage && butPtr->compound == ZQ_COMPOUND_NONE) {
-	return;
+	return box;
     }
     const char *text = butPtr->textPtr ? Tcl_GetString(butPtr->textPtr) : "";
-    butPtr->textLayout = Zq_ComputeTextLayout(butPtr->font, text, -1,
-	    ZqButtonPixels(butPtr, butPtr->wrapLengthPtr), butPtr->justify, 0,
-	    &butPtr->textWidth, &butPtr->textHeight);
+    box.layout = Zq_ComputeTextLayout(butPtr->font, text, -1,
+	    ZqButtonPixels(butPtr, butPtr->wrapLengthPtr), butPtr->justify, 0, &box.width,
+	    &box.height);
     if (IsAngledLabel(butPtr)) {
-	ZqComputeRotatedBounds(&butPtr->textWidth, &butPtr->textHeight, &butPtr->xOffset,
-		&butPtr->yOffset, butPtr->angle);
+	ZqComputeRotatedBounds(&box.width, &box.height, &box.xOffset, &box.yOffset,
+		butPtr->angle);
     }
+    return box;
+}
+
+/*
+ * Keeps a new layout in the side record when there is one (a drawn widget
+ * or one with images); an undrawn widget needs only its size and drops it.
+ */
+void KeepLayout(ZqButton *butPtr, const ZqButtonText &box)
+{
+    ZqButtonExtra *extra = butPtr->extra;
+    if (extra == nullptr) {
+	Zq_FreeTextLayout(box.layout);
+	return;
+    }
+    Zq_FreeTextLayout(extra->text.layout);
+    extra->text = box;
+    extra->laidOut = 1;
 }
 
 /* The indicator's room and size for content of height h beside an image. */
 void ImageIndicator(ZqButton *butPtr, int h)
 {
     if (HasIndicator(butPtr)) {
-	butPtr->indicatorSpace = h;
-	butPtr->indicatorDiameter = h * (butPtr->kind == ZQ_BUTTON_KIND_CHECK ? 65 : 75) / 100;
+	butPtr->toggle.indicatorSpace = h;
+	int percent = butPtr->kind == ZQ_BUTTON_KIND_CHECK ? 65 : 75;
+	butPtr->toggle.indicatorDiameter = h * percent / 100;
     }
 }
 
@@ -218,11 +264,50 @@ void ImageIndicator(ZqButton *butPtr, int h)
 
 /* ---- Entry points: allocation, world change, geometry ------------------------------ */
 
-ZqButton *ZqpCreateButton(Zq_Window *)
+/*
+ * Tcl's allocator hands out blocks of powers of two with 16 bytes of its
+ * own: a label or button record under 240 bytes takes a 256-byte block.
+ */
+static_assert(offsetof(ZqButton, toggle) <= 240, "a button record fits a 256-byte block");
+
+ZqButton *ZqpCreateButton(int kind)
 {
-    auto *butPtr = static_cast<ZqButton *>(Tcl_Alloc(sizeof(ZqButton)));
-    std::memset(butPtr, 0, sizeof(ZqButton));
+    size_t size = kind == ZQ_BUTTON_KIND_LABEL ? offsetof(ZqButton, repeatDelay)
+	    : kind == ZQ_BUTTON_KIND_BUTTON ? offsetof(ZqButton, toggle) : sizeof(ZqButton);
+    auto *butPtr = static_cast<ZqButton *>(Tcl_Alloc(size));
+    std::memset(butPtr, 0, size);
     return butPtr;
+}
+
+ZqButtonExtra *ZqpButtonExtra(ZqButton *butPtr)
+{
+    if (butPtr->extra == nullptr) {
+	butPtr->extra = static_cast<ZqButtonExtra *>(Tcl_Alloc(sizeof(ZqButtonExtra)));
+	std::memset(butPtr->extra, 0, sizeof(ZqButtonExtra));
+    }
+    return butPtr->extra;
+}
+
+void ZqpFreeButtonExtra(ZqButton *butPtr)
+{
+    ZqButtonExtra *extra = butPtr->extra;
+    if (extra == nullptr) {
+	return;
+    }
+    butPtr->extra = nullptr;
+    Display *display = Zq_Display(butPtr->win);
+    for (Zq_Image *imagePtr : {&extra->image, &extra->selectImage, &extra->tristateImage}) {
+	FreeImage(imagePtr);
+    }
+    for (GC *gcPtr : {&extra->normalTextGC, &extra->activeTextGC, &extra->disabledGC,
+	    &extra->stippleGC, &extra->copyGC}) {
+	FreeGC(display, gcPtr);
+    }
+    if (extra->gray != None) {
+	Zq_FreeBitmap(display, extra->gray);
+    }
+    Zq_FreeTextLayout(extra->text.layout);
+    Tcl_Free(extra);
 }
 
 void ZqButtonWorldChanged(void *instanceData)
@@ -231,7 +316,9 @@ void ZqButtonWorldChanged(void *instanceData)
     if (butPtr->win == nullptr) {
 	return;
     }
-    UpdateGCs(butPtr);
+    if (butPtr->extra && butPtr->extra->normalTextGC) {
+	UpdateGCs(butPtr, butPtr->extra);
+    }
     ZqpComputeButtonGeometry(butPtr);
     ZqButtonEventuallyRedraw(butPtr);
 }
@@ -246,21 +333,23 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
     int bw = ZqButtonPixels(butPtr, butPtr->borderWidthPtr);
     int padX = ZqButtonPixels(butPtr, butPtr->padXPtr);
     int padY = ZqButtonPixels(butPtr, butPtr->padYPtr);
-    butPtr->inset = hl + bw + (butPtr->defaultState != ZQ_BUTTON_STATE_DISABLED ? 5 : 0);
-    butPtr->indicatorSpace = 0;
+    int inset = hl + bw + (butPtr->defaultState != ZQ_BUTTON_STATE_DISABLED ? 5 : 0);
+    if (IsToggle(butPtr)) {
+	butPtr->toggle.indicatorSpace = 0;
+    }
     int iw, ih;
     bool haveImage = ContentImageSize(butPtr, &iw, &ih);
     int width = SizeOption(butPtr, butPtr->widthPtr, haveImage);
     int height = SizeOption(butPtr, butPtr->heightPtr, haveImage);
-    LayOutText(butPtr, haveImage);
+    ZqButtonText text = LayOutText(butPtr, haveImage);
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(butPtr->font, &fm);
     int avg = Zq_TextWidth(butPtr->font, "0", 1);
     int w, h;
     if (haveImage) {
-	bool both = ShowsImageAndText(butPtr, haveImage);
+	bool both = ShowsImageAndText(butPtr, text, haveImage);
 	if (both) {
-	    CompoundSize(butPtr, iw, ih, padX, padY, &w, &h);
+	    CompoundSize(butPtr, text, iw, ih, padX, padY, &w, &h);
 	} else {
 	    w = iw;
 	    h = ih;
@@ -273,14 +362,14 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	    h += 2 * padY;
 	}
     } else {
-	w = width > 0 ? ZqBoundWidgetPixels(ZqSatMul(width, avg)) : butPtr->textWidth;
-	h = height > 0 ? ZqBoundWidgetPixels(ZqSatMul(height, fm.linespace)) : butPtr->textHeight;
+	w = width > 0 ? ZqBoundWidgetPixels(ZqSatMul(width, avg)) : text.width;
+	h = height > 0 ? ZqBoundWidgetPixels(ZqSatMul(height, fm.linespace)) : text.height;
 	if (width > 0 && height > 0 && IsAngledLabel(butPtr)) {
 	    ZqComputeRotatedBounds(&w, &h, nullptr, nullptr, butPtr->angle);
 	}
 	if (HasIndicator(butPtr)) {
-	    butPtr->indicatorDiameter = fm.linespace;
-	    butPtr->indicatorSpace = avg + fm.linespace;
+	    butPtr->toggle.indicatorDiameter = fm.linespace;
+	    butPtr->toggle.indicatorSpace = avg + fm.linespace;
 	}
 	w += 2 * padX;
 	h += 2 * padY;
@@ -289,9 +378,10 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	w += 2;
 	h += 2;
     }
-    Zq_GeometryRequest(win, ZqSatAdd(w, butPtr->indicatorSpace + 2 * butPtr->inset),
-	    ZqSatAdd(h, 2 * butPtr->inset));
-    Zq_SetInternalBorder(win, butPtr->inset);
+    KeepLayout(butPtr, text);
+    Zq_GeometryRequest(win, ZqSatAdd(w, IndicatorSpace(butPtr) + 2 * inset),
+	    ZqSatAdd(h, 2 * inset));
+    Zq_SetInternalBorder(win, inset);
 }
 
 namespace {
@@ -314,28 +404,28 @@ struct Placed {
     int x = 0;			/* left of the content, right of the indicator */
 };
 
-Look ChooseLook(const ZqButton *butPtr)
+Look ChooseLook(const ZqButton *butPtr, const ZqButtonExtra *extra)
 {
     Look look;
     bool motif = Zq_StrictMotif(butPtr->win);
     look.border = butPtr->normalBorder;
-    look.gc = butPtr->normalTextGC;
+    look.gc = extra->normalTextGC;
     if (butPtr->state == ZQ_BUTTON_STATE_ACTIVE && !motif) {
 	look.border = butPtr->activeBorder;
-	look.gc = butPtr->activeTextGC ? butPtr->activeTextGC : butPtr->normalTextGC;
+	look.gc = extra->activeTextGC ? extra->activeTextGC : extra->normalTextGC;
     } else if (butPtr->state == ZQ_BUTTON_STATE_DISABLED && butPtr->disabledFg) {
-	look.gc = butPtr->disabledGC;
+	look.gc = extra->disabledGC;
     }
     bool selected = butPtr->flags & ZQ_BUTTON_SELECTED;
-    if (selected && butPtr->selectBorder && !butPtr->indicatorOn) {
-	look.border = butPtr->selectBorder;
+    if (ShowsSelectColor(butPtr)) {
+	look.border = butPtr->toggle.selectBorder;
     }
     look.relief = butPtr->relief;
-    if (IsToggle(butPtr) && !butPtr->indicatorOn) {
+    if (IsToggle(butPtr) && !butPtr->toggle.indicatorOn) {
 	if (selected) {
 	    look.relief = ZQ_RELIEF_SUNKEN;
 	} else if (butPtr->overRelief != butPtr->relief) {
-	    look.relief = butPtr->offRelief;
+	    look.relief = butPtr->toggle.offRelief;
 	}
     }
     look.winWidth = Zq_Width(butPtr->win);
@@ -381,11 +471,12 @@ void DrawImage(const ZqButton *butPtr, const Look &look, Drawable d, Placed &pla
 {
     FitToWindow(&placed.imageX, &placed.imageWidth, look.winWidth);
     FitToWindow(&placed.imageY, &placed.imageHeight, look.winHeight);
-    Zq_Image image = butPtr->image;
-    if (butPtr->selectImage && (butPtr->flags & ZQ_BUTTON_SELECTED)) {
-	image = butPtr->selectImage;
-    } else if (butPtr->tristateImage && (butPtr->flags & ZQ_BUTTON_TRISTATE)) {
-	image = butPtr->tristateImage;
+    const ZqButtonExtra *extra = butPtr->extra;
+    Zq_Image image = extra->image;
+    if (extra->selectImage && (butPtr->flags & ZQ_BUTTON_SELECTED)) {
+	image = extra->selectImage;
+    } else if (extra->tristateImage && (butPtr->flags & ZQ_BUTTON_TRISTATE)) {
+	image = extra->tristateImage;
     }
     if (placed.imageWidth <= 0 || placed.imageHeight <= 0) {
 	return;
@@ -395,11 +486,12 @@ void DrawImage(const ZqButton *butPtr, const Look &look, Drawable d, Placed &pla
 		placed.imageY);
 	return;
     }
-    XSetClipOrigin(butPtr->display, look.gc, placed.imageX, placed.imageY);
-    XCopyPlane(butPtr->display, butPtr->bitmap, d, look.gc, 0, 0,
+    Display *display = Zq_Display(butPtr->win);
+    XSetClipOrigin(display, look.gc, placed.imageX, placed.imageY);
+    XCopyPlane(display, butPtr->bitmap, d, look.gc, 0, 0,
 	    static_cast<unsigned>(placed.imageWidth), static_cast<unsigned>(placed.imageHeight),
 	    placed.imageX, placed.imageY, 1);
-    XSetClipOrigin(butPtr->display, look.gc, 0, 0);
+    XSetClipOrigin(display, look.gc, 0, 0);
 }
 
 /* The -underline index counted from the start (INT_MIN stays: none). */
@@ -413,34 +505,35 @@ int UnderlineIndex(const ZqButton *butPtr)
     return static_cast<int>(Tcl_NumUtfChars(text, -1)) + u;
 }
 
-void DrawText(const ZqButton *butPtr, const Look &look, Drawable d, int x, int y)
+void DrawText(const ZqButton *butPtr, const ZqButtonText &text, const Look &look, Drawable d,
+	int x, int y)
 {
-    if (butPtr->textLayout == nullptr) {
+    if (text.layout == nullptr) {
 	return;
     }
+    Display *display = Zq_Display(butPtr->win);
     int u = UnderlineIndex(butPtr);
     if (IsAngledLabel(butPtr)) {
-	x += butPtr->xOffset;
-	y += butPtr->yOffset;
-	ZqDrawAngledTextLayout(butPtr->display, d, look.gc, butPtr->textLayout, x, y,
-		butPtr->angle, 0, -1);
+	x += text.xOffset;
+	y += text.yOffset;
+	ZqDrawAngledTextLayout(display, d, look.gc, text.layout, x, y, butPtr->angle, 0, -1);
 	if (u != INT_MIN) {
-	    ZqUnderlineAngledTextLayout(butPtr->display, d, look.gc, butPtr->textLayout, x, y,
-		    butPtr->angle, u);
+	    ZqUnderlineAngledTextLayout(display, d, look.gc, text.layout, x, y, butPtr->angle,
+		    u);
 	}
 	return;
     }
-    Zq_DrawTextLayout(butPtr->display, d, look.gc, butPtr->textLayout, x, y, 0, -1);
+    Zq_DrawTextLayout(display, d, look.gc, text.layout, x, y, 0, -1);
     if (u != INT_MIN) {
-	Zq_UnderlineTextLayout(butPtr->display, d, look.gc, butPtr->textLayout, x, y, u);
+	Zq_UnderlineTextLayout(display, d, look.gc, text.layout, x, y, u);
     }
 }
 
 /* Offsets of the image and the text inside their combined box (W by H). */
-void CompoundOffsets(const ZqButton *butPtr, int iw, int ih, int W, int H, const Look &look,
-	int *ix, int *iy, int *tx, int *ty)
+void CompoundOffsets(const ZqButton *butPtr, const ZqButtonText &text, int iw, int ih, int W,
+	int H, const Look &look, int *ix, int *iy, int *tx, int *ty)
 {
-    int tw = butPtr->textWidth, th = butPtr->textHeight;
+    int tw = text.width, th = text.height;
     switch (butPtr->compound) {
     case ZQ_COMPOUND_BOTTOM:
 	*ix = (W - iw) / 2; *iy = th + look.padY; *tx = (W - tw) / 2; *ty = 0;
@@ -465,30 +558,32 @@ Placed DrawContent(const ZqButton *butPtr, const Look &look, Drawable d)
 {
     Placed placed;
     int iw, ih;
+    const ZqButtonText &text = butPtr->extra->text;
     placed.haveImage = ContentImageSize(butPtr, &iw, &ih);
-    bool both = ShowsImageAndText(butPtr, placed.haveImage);
+    bool both = ShowsImageAndText(butPtr, text, placed.haveImage);
     int W = iw, H = ih, padX = 0, padY = 0;
     if (both) {
-	CompoundSize(butPtr, iw, ih, look.padX, look.padY, &W, &H);
+	CompoundSize(butPtr, text, iw, ih, look.padX, look.padY, &W, &H);
     } else if (!placed.haveImage) {
-	W = butPtr->textWidth;
-	H = butPtr->textHeight;
+	W = text.width;
+	H = text.height;
     }
     if (both || !placed.haveImage) {
 	padX = look.padX;
 	padY = look.padY;
     }
     int x, y, dx, dy;
-    ZqComputeAnchor(butPtr->anchor, butPtr->win, padX, padY, W + butPtr->indicatorSpace, H,
-	    &x, &y);
-    x += butPtr->indicatorSpace;
+    int space = IndicatorSpace(butPtr);
+    ZqComputeAnchor(static_cast<Zq_Anchor>(butPtr->anchor), butPtr->win, padX, padY, W + space,
+	    H, &x, &y);
+    x += space;
     placed.x = x;
     ReliefShift(butPtr, look, placed.haveImage ? iw : 0, placed.haveImage ? ih : 0, &dx, &dy);
     x += dx;
     y += dy;
     int ix = 0, iy = 0, tx = 0, ty = 0;
     if (both) {
-	CompoundOffsets(butPtr, iw, ih, W, H, look, &ix, &iy, &tx, &ty);
+	CompoundOffsets(butPtr, text, iw, ih, W, H, look, &ix, &iy, &tx, &ty);
     }
     if (placed.haveImage) {
 	placed.imageX = x + ix;
@@ -498,7 +593,7 @@ Placed DrawContent(const ZqButton *butPtr, const Look &look, Drawable d)
 	DrawImage(butPtr, look, d, placed);
     }
     if (both || !placed.haveImage) {
-	DrawText(butPtr, look, d, x + tx, y + ty);
+	DrawText(butPtr, text, look, d, x + tx, y + ty);
     }
     return placed;
 }
@@ -508,13 +603,14 @@ Placed DrawContent(const ZqButton *butPtr, const Look &look, Drawable d)
 void DrawIndicator(ZqButton *butPtr, const Look &look, Drawable d, const Placed &placed)
 {
     int bw = ZqButtonPixels(butPtr, butPtr->borderWidthPtr);
-    if (!HasIndicator(butPtr) || butPtr->indicatorDiameter <= 2 * bw) {
+    if (!HasIndicator(butPtr) || butPtr->toggle.indicatorDiameter <= 2 * bw) {
 	return;
     }
     int mode = (butPtr->flags & ZQ_BUTTON_SELECTED) ? ZQ_INDICATOR_ON
 	    : (butPtr->flags & ZQ_BUTTON_TRISTATE) ? ZQ_INDICATOR_TRISTATE : ZQ_INDICATOR_OFF;
-    ZqColor *select = butPtr->selectBorder ? Zq_3DBorderColor(butPtr->selectBorder) : nullptr;
-    ZqpDrawIndicator(butPtr->win, butPtr->display, d, placed.x - butPtr->indicatorSpace / 2,
+    const ZqButtonToggle &toggle = butPtr->toggle;
+    ZqColor *select = toggle.selectBorder ? Zq_3DBorderColor(toggle.selectBorder) : nullptr;
+    ZqpDrawIndicator(butPtr->win, Zq_Display(butPtr->win), d, placed.x - toggle.indicatorSpace / 2,
 	    look.winHeight / 2, look.border, butPtr->normalFg, select, butPtr->disabledFg, mode,
 	    butPtr->state == ZQ_BUTTON_STATE_DISABLED,
 	    butPtr->kind == ZQ_BUTTON_KIND_CHECK ? ZQ_INDICATOR_CHECK : ZQ_INDICATOR_RADIO);
@@ -531,25 +627,27 @@ void DrawDisabledLook(ZqButton *butPtr, const Look &look, Drawable d, const Plac
 	    || (butPtr->disabledFg && !placed.haveImage)) {
 	return;
     }
-    UpdateStippleGC(butPtr);
-    if (butPtr->stippleGC == nullptr) {
+    ZqButtonExtra *extra = butPtr->extra;
+    UpdateStippleGC(butPtr, extra);
+    GC stipple = extra->stippleGC;
+    if (stipple == nullptr) {
 	return;
     }
-    bool selectTint = (butPtr->flags & ZQ_BUTTON_SELECTED) && !butPtr->indicatorOn
-	    && butPtr->selectBorder;
+    Display *display = Zq_Display(butPtr->win);
+    bool selectTint = ShowsSelectColor(butPtr);
     if (selectTint) {
-	XSetForeground(butPtr->display, butPtr->stippleGC, BorderPixel(butPtr->selectBorder));
+	XSetForeground(display, stipple, BorderPixel(butPtr->toggle.selectBorder));
     }
     if (butPtr->disabledFg) {
-	XFillRectangle(butPtr->display, d, butPtr->stippleGC, placed.imageX, placed.imageY,
+	XFillRectangle(display, d, stipple, placed.imageX, placed.imageY,
 		static_cast<unsigned>(std::max(placed.imageWidth, 0)),
 		static_cast<unsigned>(std::max(placed.imageHeight, 0)));
     } else {
-	XFillRectangle(butPtr->display, d, butPtr->stippleGC, 0, 0,
+	XFillRectangle(display, d, stipple, 0, 0,
 		static_cast<unsigned>(look.winWidth), static_cast<unsigned>(look.winHeight));
     }
     if (selectTint) {
-	XSetForeground(butPtr->display, butPtr->stippleGC, BorderPixel(butPtr->normalBorder));
+	XSetForeground(display, stipple, BorderPixel(butPtr->normalBorder));
     }
 }
 
@@ -600,11 +698,19 @@ void ZqpDisplayButton(void *clientData)
     auto *butPtr = static_cast<ZqButton *>(clientData);
     butPtr->flags &= ~ZQ_BUTTON_REDRAW_PENDING;
     Zq_Window *win = butPtr->win;
-    if (win == nullptr || !Zq_IsMapped(win) || butPtr->normalTextGC == nullptr) {
+    if (win == nullptr || !Zq_IsMapped(win)) {
 	return;
     }
     ZqPreserved keep(butPtr);
-    Look look = ChooseLook(butPtr);
+    ZqButtonExtra *extra = ZqpButtonExtra(butPtr);
+    if (extra->normalTextGC == nullptr) {
+	UpdateGCs(butPtr, extra);
+    }
+    if (!extra->laidOut) {
+	int iw, ih;
+	KeepLayout(butPtr, LayOutText(butPtr, ContentImageSize(butPtr, &iw, &ih)));
+    }
+    Look look = ChooseLook(butPtr, extra);
     int W = std::max(look.winWidth, 1), H = std::max(look.winHeight, 1);
     ZqDrawBuffer buffer(win, W, H);
     Drawable pixmap = buffer.drawable();
@@ -617,6 +723,6 @@ void ZqpDisplayButton(void *clientData)
 	DrawDisabledLook(butPtr, look, pixmap, placed);
 	DrawRelief(butPtr, look, pixmap, hl);
 	DrawHighlight(butPtr, pixmap, hl);
-	buffer.CopyToWindow(butPtr->copyGC, 0, 0, W, H, 0, 0);
+	buffer.CopyToWindow(butPtr->extra->copyGC, 0, 0, W, H, 0, 0);
     }
 }

@@ -9,6 +9,7 @@
 #include "unit_support.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -194,6 +195,43 @@ TEST(Keysyms, CharactersAndNames)
     EXPECT_STREQ(ZqKeysymToString(0x10E0000), "U000E0000");
     EXPECT_STREQ(ZqKeysymToString(XK_Return), "Return");
     EXPECT_EQ(ZqKeysymToString(0x1000085), nullptr);
+}
+
+/*
+ * The promotion-list table keeps every key's own list through growth, with
+ * keys that differ in one field only (the virtual index's keys have no
+ * object), and finds nothing after Clear.
+ */
+TEST(ListTable, KeysKeepTheirListsThroughGrowth)
+{
+    ZqListTable table;
+    static char objects[50];
+    std::vector<ZqPatternKey> keys;
+    for (int i = 0; i < 50; i++) {
+	keys.push_back({&objects[i], ZqVirtualEvent, 0});
+	keys.push_back({&objects[i], KeyPress, static_cast<uintptr_t>(i)});
+	keys.push_back({nullptr, ButtonPress, static_cast<uintptr_t>(i)});
+    }
+    EXPECT_EQ(table.Find(keys[0]), nullptr);
+    std::vector<ZqPromotionEntry> marks(keys.size());
+    for (size_t i = 0; i < keys.size(); i++) {
+	table[keys[i]].Append(&marks[i]);
+	EXPECT_EQ(&table[keys[i]], table.Find(keys[i]));
+    }
+    size_t lists = 0;
+    table.ForEachList([&](ZqPromotionList &) { lists++; });
+    EXPECT_EQ(lists, keys.size());
+    for (size_t i = 0; i < keys.size(); i++) {
+	ZqPromotionList *list = table.Find(keys[i]);
+	ASSERT_NE(list, nullptr) << i;
+	EXPECT_EQ(list->first, &marks[i]) << i;
+	EXPECT_EQ(list->last, &marks[i]) << i;
+    }
+    EXPECT_EQ(table.Find({&objects[0], KeyPress, 99}), nullptr);
+    EXPECT_EQ(table.Find({nullptr, ButtonPress, 50}), nullptr);
+    table.Clear();
+    EXPECT_EQ(table.Find(keys[1]), nullptr);
+    table.ForEachList([&](ZqPromotionList &) { ADD_FAILURE(); });
 }
 
 } // namespace

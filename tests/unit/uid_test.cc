@@ -5,6 +5,7 @@
 #include "zq.h"
 
 #include <string>
+#include <vector>
 
 TEST(Uid, EqualStringsShareOneAddress)
 {
@@ -14,6 +15,24 @@ TEST(Uid, EqualStringsShareOneAddress)
     EXPECT_EQ(Zq_GetUid(a.c_str()), Zq_GetUid(b.c_str()));
     EXPECT_STREQ(Zq_GetUid(a.c_str()), "Button");
     EXPECT_NE(Zq_GetUid("Button"), Zq_GetUid("button"));
+}
+
+TEST(Uid, StayTheSameAcrossTableGrowthForShortLongAndEmptyStrings)
+{
+    std::vector<std::string> names = {"", std::string(3000, 'x'), std::string(600, 'y')};
+    for (int i = 0; i < 20000; i++) {
+	names.push_back(".f" + std::to_string(i % 7) + ".b" + std::to_string(i));
+    }
+    std::vector<Zq_Uid> first;
+    for (const std::string &name : names) {
+	first.push_back(Zq_GetUid(name.c_str()));
+    }
+    for (size_t i = 0; i < names.size(); i++) {
+	std::string copy = names[i];
+	ASSERT_EQ(Zq_GetUid(copy.c_str()), first[i]) << names[i];
+	ASSERT_EQ(std::string(first[i]), names[i]);
+    }
+    EXPECT_NE(first[3], first[4]);
 }
 
 namespace {
