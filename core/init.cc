@@ -135,6 +135,60 @@ void PresetLibraryDirectory(Tcl_Interp *interp)
     Tcl_SetVar2(interp, "zq_library", nullptr, dir.c_str(), TCL_GLOBAL_ONLY);
 }
 
+/* Whether dir/tclIndex exists: an index the autoloader would read. */
+bool HasIndex(Tcl_Obj *dir)
+{
+    Tcl_Obj *index = Tcl_NewStringObj("tclIndex", -1);
+    ZqObjRef indexRef(index);
+    Tcl_Obj *path = Tcl_FSJoinToPath(dir, 1, &index);
+    ZqObjRef pathRef(path);
+    return Tcl_FSAccess(path, F_OK) == 0;
+}
+
+/*
+ * Defines tcl_findLibrary before the init script calls it, by evaluating
+ * what the autoloader would for it (Tcl's auto.tcl through
+ * "::tcl::Pkg::source"): found through the autoloader, it would first read
+ * the index of every folder on auto_path, which costs more than the rest
+ * of the library search. Only when the default library search will run and
+ * Tcl's own library is the only folder on auto_path with an index, so the
+ * autoloader could find no other definition. Nothing changes on failure:
+ * the init script then finds the command the usual way.
+ */
+void PreloadFindLibrary(Tcl_Interp *interp)
+{
+    Tcl_CmdInfo info;
+    if (Tcl_IsSafe(interp) || Tcl_GetCommandInfo(interp, "zqInit", &info)
+	    || Tcl_GetCommandInfo(interp, "tcl_findLibrary", &info)
+	    || !Tcl_GetCommandInfo(interp, "::tcl::Pkg::source", &info)) {
+	return;
+    }
+    Tcl_Obj *library = Tcl_GetVar2Ex(interp, "tcl_library", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Obj *autoPath = Tcl_GetVar2Ex(interp, "auto_path", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Size count = 0;
+    Tcl_Obj **dirs = nullptr;
+    if (library == nullptr || autoPath == nullptr
+	    || Tcl_ListObjGetElements(nullptr, autoPath, &count, &dirs) != TCL_OK) {
+	return;
+    }
+    for (Tcl_Size i = 0; i < count; i++) {
+	if (std::strcmp(Tcl_GetString(dirs[i]), Tcl_GetString(library)) != 0
+		&& HasIndex(dirs[i])) {
+	    return;
+	}
+    }
+    Tcl_Obj *name = Tcl_NewStringObj("auto.tcl", -1);
+    ZqObjRef nameRef(name);
+    Tcl_Obj *file = Tcl_FSJoinToPath(library, 1, &name);
+    Tcl_Obj *cmd = Tcl_NewStringObj("::tcl::Pkg::source", -1);
+    ZqObjRef cmdRef(cmd);
+    Tcl_ListObjAppendElement(nullptr, cmd, file);
+    if (Tcl_FSAccess(file, R_OK) != 0
+	    || Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL) != TCL_OK) {
+	Tcl_ResetResult(interp);
+    }
+}
+
 /*
  * The argument vector of a safe interpreter comes from "::safe::ZqInit",
  * evaluated in the nearest ancestor that is not safe.
@@ -333,6 +387,7 @@ int InitSteps(Tcl_Interp *interp)
     }
     ZqpInit(interp);
     PresetLibraryDirectory(interp);
+    PreloadFindLibrary(interp);
     code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     return code;
 }

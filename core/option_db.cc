@@ -494,11 +494,24 @@ int AddFromString(Tcl_Interp *interp, Zq_Window *win, const char *src,
     return TCL_OK;
 }
 
-/* Reads an option file (UTF-8) and adds its entries at the priority. */
+/* Sets the result to a file error with the system's reason, given an interpreter. */
+void FileError(Tcl_Interp *interp, const char *what, const char *fileName)
+{
+    if (interp != nullptr) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s \"%s\": %s", what,
+		fileName, Tcl_PosixError(interp)));
+    }
+}
+
+/*
+ * Reads an option file (UTF-8) and adds its entries at the priority. The
+ * interpreter may be null (the start-up defaults): errors are then only
+ * returned, not described.
+ */
 int ReadOptionFile(Tcl_Interp *interp, Zq_Window *win, const char *fileName,
 	int priority)
 {
-    if (Tcl_IsSafe(interp)) {
+    if (interp != nullptr && Tcl_IsSafe(interp)) {
 	ZqSetError(interp, {"ZQ", "SAFE", "OPTION_FILE"},
 		"can't read options from a file in a safe interpreter");
 	return TCL_ERROR;
@@ -516,8 +529,7 @@ int ReadOptionFile(Tcl_Interp *interp, Zq_Window *win, const char *fileName,
     Tcl_Channel chan = Tcl_OpenFileChannel(nullptr, realName, "r", 0);
     Tcl_DStringFree(&native);
     if (chan == nullptr) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("couldn't open \"%s\": %s",
-		fileName, Tcl_PosixError(interp)));
+	FileError(interp, "couldn't open", fileName);
 	return TCL_ERROR;
     }
     Tcl_SetChannelOption(nullptr, chan, "-encoding", "utf-8");
@@ -525,8 +537,7 @@ int ReadOptionFile(Tcl_Interp *interp, Zq_Window *win, const char *fileName,
     Tcl_IncrRefCount(contents);
     if (Tcl_ReadChars(chan, contents, -1, 0) == TCL_IO_FAILURE) {
 	Tcl_DecrRefCount(contents);
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error reading file \"%s\": %s",
-		fileName, Tcl_PosixError(interp)));
+	FileError(interp, "error reading file", fileName);
 	Tcl_Close(nullptr, chan);
 	return TCL_ERROR;
     }
@@ -562,16 +573,14 @@ void LoadDefaults(Zq_Window *win)
     *mainPtr->optionRoot = ZqOptionElement{nullptr, {nullptr}, 0, kNode};
     RootArray(mainPtr) = NewArray(kRootArraySize);
 
-    Tcl_Interp *tempInterp = Tcl_CreateInterp();
+    /* No interpreter takes the errors: making one costs more than all
+     * the rest of the start-up's option work. */
     std::string text;
     if (ResourceManagerText(win->display, text)) {
-	AddFromString(tempInterp, win, text.c_str(), ZQ_USER_DEFAULT_PRIO);
-    } else if (Tcl_EvalEx(tempInterp, "file tildeexpand ~/.Xdefaults", -1,
-	    TCL_EVAL_GLOBAL) == TCL_OK) {
-	std::string fileName = Tcl_GetStringResult(tempInterp);
-	ReadOptionFile(tempInterp, win, fileName.c_str(), ZQ_USER_DEFAULT_PRIO);
+	AddFromString(nullptr, win, text.c_str(), ZQ_USER_DEFAULT_PRIO);
+    } else {
+	ReadOptionFile(nullptr, win, "~/.Xdefaults", ZQ_USER_DEFAULT_PRIO);
     }
-    Tcl_DeleteInterp(tempInterp);
 }
 
 /* ---------------------------------------------------------------------- */

@@ -4,11 +4,11 @@
  *	Visual runs of one line of bidirectional text over GNU FriBidi:
  *	FriBidi resolves the embedding levels (rules up to I2 and the line
  *	rule L1); the runs of equal level are then reordered by rule L2.
+ *	Without FriBidi no runs are made (the text is taken as one run).
  */
 
 #include "bidi.h"
-
-#include <fribidi.h>
+#include "shaping_libraries.h"
 
 #include <algorithm>
 
@@ -55,21 +55,22 @@ void ReorderRuns(std::vector<ZqBidiRun> &runs)
 bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &runs)
 {
     runs.clear();
-    if (length <= 0) {
+    const ZqFriBidi *fb = ZqFriBidiCalls();
+    if (length <= 0 || fb == nullptr) {
 	return false;
     }
     std::vector<FriBidiCharType> types(static_cast<size_t>(length));
     std::vector<FriBidiBracketType> brackets(static_cast<size_t>(length));
     std::vector<FriBidiLevel> levels(static_cast<size_t>(length));
     const auto *chars = reinterpret_cast<const FriBidiChar *>(text);
-    fribidi_get_bidi_types(chars, length, types.data());
-    fribidi_get_bracket_types(chars, length, types.data(), brackets.data());
+    fb->getBidiTypes(chars, length, types.data());
+    fb->getBracketTypes(chars, length, types.data(), brackets.data());
     FriBidiParType base = FRIBIDI_PAR_ON;
-    if (fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length,
+    if (fb->getParEmbeddingLevelsEx(types.data(), brackets.data(), length,
 	    &base, levels.data()) == 0) {
 	return false;
     }
-    if (fribidi_reorder_line(0, types.data(), length, 0, base, levels.data(),
+    if (fb->reorderLine(0, types.data(), length, 0, base, levels.data(),
 	    nullptr, nullptr) == 0) {
 	return false;
     }

@@ -4,7 +4,8 @@
  *	Measuring and shaping. Text made only of characters from common
  *	alphabetic and symbol blocks is measured one glyph per character;
  *	other text is shaped: bidirectional runs, items of one script and one
- *	face, each shaped with HarfBuzz in the context of the whole string.
+ *	face, each shaped with HarfBuzz in the context of the whole string
+ *	(without HarfBuzz, one glyph per character as for simple text).
  *	Every buffer grows with the text, so what is measured is what is drawn.
  *
  *	Sections: decoding and simple text; faces and advances; shaping;
@@ -13,6 +14,7 @@
 
 #include "xft_font.h"
 #include "bidi.h"
+#include "shaping_libraries.h"
 
 #include <algorithm>
 #include <cmath>
@@ -250,17 +252,17 @@ struct Item {
 };
 
 /* Cuts the run [start, end) of code points into items of one script and face. */
-void MakeItems(ZqXftFont *fontPtr, const Decoded &d, int start, int end,
-	std::vector<Item> &items)
+void MakeItems(const ZqHarfBuzz &hb, ZqXftFont *fontPtr, const Decoded &d, int start,
+	int end, std::vector<Item> &items)
 {
-    hb_unicode_funcs_t *uf = hb_unicode_funcs_get_default();
+    hb_unicode_funcs_t *uf = hb.unicodeFuncsGetDefault();
     items.clear();
     int p = start;
     while (p < end) {
 	hb_script_t script = HB_SCRIPT_COMMON;
 	int faceFrom = p;
 	for (int k = p; k < end; k++) {
-	    hb_script_t s = hb_unicode_script(uf, d.cps[static_cast<size_t>(k)]);
+	    hb_script_t s = hb.unicodeScript(uf, d.cps[static_cast<size_t>(k)]);
 	    if (IsRealScript(s)) {
 		script = s;
 		faceFrom = k;
@@ -271,7 +273,7 @@ void MakeItems(ZqXftFont *fontPtr, const Decoded &d, int start, int end,
 	int q = p + 1;
 	while (q < end) {
 	    uint32_t c = d.cps[static_cast<size_t>(q)];
-	    hb_script_t s = hb_unicode_script(uf, c);
+	    hb_script_t s = hb.unicodeScript(uf, c);
 	    if (ItemFace(fontPtr, c) != face || (s != script && IsRealScript(s))) {
 		break;
 	    }
@@ -283,7 +285,7 @@ void MakeItems(ZqXftFont *fontPtr, const Decoded &d, int start, int end,
 }
 
 /* Makes the face's HarfBuzz objects on first use; false when they fail. */
-bool PrepareHarfBuzz(ZqXftFont *fontPtr, int index)
+bool PrepareHarfBuzz(const ZqHarfBuzz &hb, ZqXftFont *fontPtr, int index)
 {
     ZqXftFace &face = fontPtr->faces[index];
     if (face.hbReady) {
@@ -297,22 +299,22 @@ bool PrepareHarfBuzz(ZqXftFont *fontPtr, int index)
     if (FcPatternGetInteger(face.source, FC_INDEX, 0, &faceIndex) != FcResultMatch) {
 	faceIndex = 0;
     }
-    hb_blob_t *blob = hb_blob_create_from_file_or_fail(reinterpret_cast<const char *>(file));
+    hb_blob_t *blob = hb.blobCreateFromFileOrFail(reinterpret_cast<const char *>(file));
     if (blob == nullptr) {
 	return false;
     }
-    hb_face_t *hbFace = hb_face_create(blob, static_cast<unsigned>(faceIndex));
-    hb_font_t *hbFont = hb_font_create(hbFace);
-    if (hb_face_get_glyph_count(hbFace) == 0) {
-	hb_font_destroy(hbFont);
-	hb_face_destroy(hbFace);
-	hb_blob_destroy(blob);
+    hb_face_t *hbFace = hb.faceCreate(blob, static_cast<unsigned>(faceIndex));
+    hb_font_t *hbFont = hb.fontCreate(hbFace);
+    if (hb.faceGetGlyphCount(hbFace) == 0) {
+	hb.fontDestroy(hbFont);
+	hb.faceDestroy(hbFace);
+	hb.blobDestroy(blob);
 	return false;
     }
     if (XftFont *xf = ZqpOpenFace(fontPtr, index, 0.0)) {
 	int height = xf->ascent + xf->descent;
-	hb_font_set_scale(hbFont, height * 64, height * 64);
-	hb_font_set_ppem(hbFont, static_cast<unsigned>(height), static_cast<unsigned>(height));
+	hb.fontSetScale(hbFont, height * 64, height * 64);
+	hb.fontSetPpem(hbFont, static_cast<unsigned>(height), static_cast<unsigned>(height));
     }
     face.hbBlob = blob;
     face.hbFace = hbFace;
@@ -355,26 +357,26 @@ int ClusterLength(const hb_glyph_info_t *info, unsigned count, unsigned j,
 
 /* Shapes one item and appends its glyphs at the string pen; returns the
  * item's advance. */
-int ShapeItem(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
-	int byteStart, int byteEnd, const Item &item, bool rtl, int pen,
-	ZqShapedText *out)
+int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
+	const char *text, int n, int byteStart, int byteEnd, const Item &item, bool rtl,
+	int pen, ZqShapedText *out)
 {
-    if (!PrepareHarfBuzz(fontPtr, item.face)) {
+    if (!PrepareHarfBuzz(hb, fontPtr, item.face)) {
 	return 0;
     }
     ZqXftFace &face = fontPtr->faces[item.face];
     hb_buffer_t *buf = ctx->buffer;
-    hb_buffer_clear_contents(buf);
-    hb_buffer_add_utf8(buf, text, n, static_cast<unsigned>(byteStart), byteEnd - byteStart);
-    hb_buffer_set_direction(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
-    hb_buffer_set_script(buf, item.script);
-    hb_buffer_set_language(buf, hb_language_from_string("", -1));
-    hb_buffer_set_cluster_level(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
-    hb_shape(face.hbFont, buf, nullptr, 0);
+    hb.bufferClearContents(buf);
+    hb.bufferAddUtf8(buf, text, n, static_cast<unsigned>(byteStart), byteEnd - byteStart);
+    hb.bufferSetDirection(buf, rtl ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+    hb.bufferSetScript(buf, item.script);
+    hb.bufferSetLanguage(buf, hb.languageFromString("", -1));
+    hb.bufferSetClusterLevel(buf, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_GRAPHEMES);
+    hb.shape(face.hbFont, buf, nullptr, 0);
 
     unsigned count = 0;
-    hb_glyph_info_t *info = hb_buffer_get_glyph_infos(buf, &count);
-    hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(buf, &count);
+    hb_glyph_info_t *info = hb.bufferGetGlyphInfos(buf, &count);
+    hb_glyph_position_t *pos = hb.bufferGetGlyphPositions(buf, &count);
     XftFont *xf = face.unrotatedFont;
     int itemPen = 0;
     for (unsigned j = 0; j < count; j++) {
@@ -394,8 +396,8 @@ int ShapeItem(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
     return itemPen;
 }
 
-void ShapeRuns(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
-	const Decoded &d, ZqShapedText *out)
+void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
+	const char *text, int n, const Decoded &d, ZqShapedText *out)
 {
     const int count = static_cast<int>(d.cps.size());
     std::vector<ZqBidiRun> runs;
@@ -411,7 +413,7 @@ void ShapeRuns(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
 	int runEnd = run.offset + run.length;
 	if (d.StartOf(run.offset) >= d.ends[static_cast<size_t>(runEnd - 1)]) continue;
 	bool rtl = run.level & 1;
-	MakeItems(fontPtr, d, run.offset, runEnd, items);
+	MakeItems(hb, fontPtr, d, run.offset, runEnd, items);
 	if (rtl) std::reverse(items.begin(), items.end());
 	for (const Item &item : items) {
 	    int byteStart = d.StartOf(item.start);
@@ -419,7 +421,7 @@ void ShapeRuns(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
 	    if (byteStart >= byteEnd || item.face < 0 || item.face >= fontPtr->faceCount) {
 		continue;
 	    }
-	    pen += ShapeItem(ctx, fontPtr, text, n, byteStart, byteEnd, item, rtl, pen, out);
+	    pen += ShapeItem(hb, ctx, fontPtr, text, n, byteStart, byteEnd, item, rtl, pen, out);
 	}
     }
 }
@@ -429,12 +431,15 @@ void ShapeRuns(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text, int n,
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
 	int n, ZqShapedText *out)
 {
-    if (ctx == nullptr || ctx->buffer == nullptr || text == nullptr || n <= 0
-	    || out == nullptr) {
+    if (ctx == nullptr || text == nullptr || n <= 0 || out == nullptr) {
 	return false;
     }
     out->glyphs.clear();
-    if (ZqpIsSimpleText(text, n)) {
+    const ZqHarfBuzz *hb = ZqpIsSimpleText(text, n) ? nullptr : ZqHarfBuzzCalls();
+    if (hb != nullptr && ctx->buffer == nullptr) {
+	ctx->buffer = hb->bufferCreate();
+    }
+    if (hb == nullptr || ctx->buffer == nullptr) {
 	ShapeSimple(fontPtr, text, n, out);
 	return true;
     }
@@ -450,7 +455,7 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
     thread_local Decoded decoded;
     Decode(text, n, decoded);
     if (!decoded.cps.empty()) {
-	ShapeRuns(ctx, fontPtr, text, n, decoded, out);
+	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, out);
     }
     if (n <= kZqShapeCacheBytes) {
 	ZqShapeSlot &slot = ctx->slots[ctx->nextSlot];

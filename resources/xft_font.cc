@@ -4,15 +4,97 @@
  *	The X11 half of fonts: fontconfig sorts the faces that match a request
  *	(best first, the rest serve as fallbacks for missing characters), Xft
  *	opens each face lazily, unrotated or rotated. Also lists families and
- *	reports the attributes of faces.
+ *	reports the attributes of faces. Fontconfig's configuration is loaded
+ *	on a thread of its own while the application starts.
  */
 
 #include "xft_font.h"
+#include "shaping_libraries.h"
 
 #include "../core/widget_utils.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+/*
+ * Loading fontconfig's configuration (parsing every configuration file,
+ * reading the font caches) is the largest single step of start-up and
+ * needs nothing of the application: it runs on a thread started with the
+ * first application, while the script library is read, and everything
+ * that asks fontconfig waits for it first. Never freed: a detached thread
+ * may still use it while the process exits.
+ */
+struct FontConfigLoad {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool started = false;
+    bool finished = false;
+};
+
+FontConfigLoad &TheLoad()
+{
+    static auto *load = new FontConfigLoad;
+    return *load;
+}
+
+void FinishLoad(FontConfigLoad &load)
+{
+    {
+	std::lock_guard<std::mutex> lock(load.mutex);
+	load.finished = true;
+    }
+    load.done.notify_all();
+}
+
+/* Waits for the load, or loads here when nothing started it. */
+void WaitFontConfig()
+{
+    FontConfigLoad &load = TheLoad();
+    std::unique_lock<std::mutex> lock(load.mutex);
+    if (!load.started) {
+	load.started = true;
+	lock.unlock();
+	FcInit();
+	FinishLoad(load);
+	return;
+    }
+    load.done.wait(lock, [&load] { return load.finished; });
+}
+
+/* Tcl's exit runs this: the process never ends under a running load. */
+void WaitFontConfigAtExit(void *)
+{
+    WaitFontConfig();
+}
+
+} // namespace
+
+void ZqpStartFontConfig()
+{
+    FontConfigLoad &load = TheLoad();
+    {
+	std::lock_guard<std::mutex> lock(load.mutex);
+	if (load.started) {
+	    return;
+	}
+	load.started = true;
+    }
+    Tcl_CreateExitHandler(WaitFontConfigAtExit, nullptr);
+    try {
+	std::thread([&load] {
+	    FcInit();
+	    FinishLoad(load);
+	}).detach();
+    } catch (const std::system_error &) {
+	FcInit();
+	FinishLoad(load);
+    }
+}
 
 namespace {
 
@@ -130,9 +212,13 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
 	ZqXftFace &face = fontPtr->faces[i];
 	CloseXftFont(display, face.rotatedFont);
 	CloseXftFont(display, face.unrotatedFont);
-	if (face.hbFont) hb_font_destroy(face.hbFont);
-	if (face.hbFace) hb_face_destroy(face.hbFace);
-	if (face.hbBlob) hb_blob_destroy(face.hbBlob);
+	if (face.hbReady) {
+	    /* The objects exist, so the library is loaded. */
+	    const ZqHarfBuzz *hb = ZqHarfBuzzCalls();
+	    hb->fontDestroy(face.hbFont);
+	    hb->faceDestroy(face.hbFace);
+	    hb->blobDestroy(face.hbBlob);
+	}
 	if (face.charset) FcCharSetDestroy(face.charset);
     }
     Tcl_Free(fontPtr->faces);
@@ -147,7 +233,7 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
     if (fontPtr->fontSet) FcFontSetDestroy(fontPtr->fontSet);
     fontPtr->fontSet = nullptr;
     if (fontPtr->shaping) {
-	if (fontPtr->shaping->buffer) hb_buffer_destroy(fontPtr->shaping->buffer);
+	if (fontPtr->shaping->buffer) ZqHarfBuzzCalls()->bufferDestroy(fontPtr->shaping->buffer);
 	delete fontPtr->shaping;
 	fontPtr->shaping = nullptr;
     }
@@ -174,8 +260,7 @@ void BuildFaces(ZqXftFont *fontPtr)
 
 void ResetCaches(ZqXftFont *fontPtr)
 {
-    fontPtr->shaping = new ZqShapeContext;
-    fontPtr->shaping->buffer = hb_buffer_create();
+    fontPtr->shaping = new ZqShapeContext;	/* Its buffer comes with the first shaping. */
     for (ZqFaceCacheEntry &e : fontPtr->faceCache) {
 	e.codePoint = 0xFFFFFFFFu;
 	e.face = 0;
@@ -357,11 +442,12 @@ int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c)
 
 void ZqpFontPkgInit(ZqMainInfo *)
 {
-    FcInit();
+    ZqpStartFontConfig();
 }
 
 ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name)
 {
+    WaitFontConfig();
     FcPattern *pattern = XftXlfdParse(name, FcFalse, FcFalse);
     if (pattern == nullptr) {
 	return nullptr;
@@ -373,6 +459,7 @@ ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name)
 ZqFont *ZqpOpenFontByAttributes(ZqFont *existing, Zq_Window *win,
 	const ZqFontAttributes *faPtr)
 {
+    WaitFontConfig();
     const char *family = (faPtr->family && faPtr->family[0]) ? faPtr->family : "sans-serif";
     double size = faPtr->size > 0 ? faPtr->size
 	    : faPtr->size < 0 ? ZqPixelSizeToPoints(win, faPtr->size) : 12.0;
@@ -496,6 +583,7 @@ void ZqpGetCharAttributes(Zq_Window *win, Zq_Font font, int c, ZqFontAttributes 
 
 void ZqpListFontFamilies(Tcl_Interp *interp, Zq_Window *win)
 {
+    WaitFontConfig();
     FcFontSet *list = XftListFonts(win->display, win->screenNum,
 	    static_cast<const char *>(nullptr), FC_FAMILY, static_cast<const char *>(nullptr));
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);

@@ -117,6 +117,8 @@ std::mutex &ZqXftMutex();
 
 /* Font creation (xft_font.cc). */
 void ZqpFontPkgInit(ZqMainInfo *mainPtr);
+/* Starts loading fontconfig's configuration on a thread of its own, once per process. */
+void ZqpStartFontConfig();
 ZqFont *ZqpOpenFontByName(Zq_Window *win, const char *name);
 ZqFont *ZqpOpenFontByAttributes(ZqFont *existing, Zq_Window *win,
 	const ZqFontAttributes *faPtr);

@@ -11,6 +11,7 @@
 #include "../core/platform.h"
 #include "../core/event.h"
 #include "../core/hooks.h"
+#include "../resources/xft_font.h"
 
 #include <X11/XKBlib.h>
 #include <cstring>
@@ -152,6 +153,9 @@ void ZqpOpenInputMethod(ZqDisplay *dispPtr)
 ZqDisplay *ZqpOpenDisplay(const char *displayName)
 {
     int major = 1, minor = 0, event = 0, error = 0, reason = 0;
+    /* The fonts will be needed: their configuration loads while the
+     * connection is made and the script library is read. */
+    ZqpStartFontConfig();
     Display *display = XkbOpenDisplay(displayName, &event, &error,
 	    &major, &minor, &reason);
     if (display == nullptr) {
@@ -185,8 +189,12 @@ void ZqpCloseDisplay(ZqDisplay *dispPtr)
 	dispPtr->inputMethod = nullptr;
     }
     if (dispPtr->connection) {
-	XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
-		nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
+	/* Only a display that tried input methods can have registered the
+	 * callback; unregistering otherwise would load Xlib's locale tables. */
+	if (dispPtr->flags & ZQ_DISPLAY_IM_TRIED) {
+	    XUnregisterIMInstantiateCallback(dispPtr->connection, nullptr, nullptr,
+		    nullptr, IMInstantiateProc, reinterpret_cast<XPointer>(dispPtr));
+	}
 	Tcl_DeleteFileHandler(ConnectionNumber(dispPtr->connection));
 	/* XCloseDisplay makes the server catch up itself, errors reported:
 	 * a sync of our own before it would be one more round trip. */

@@ -92,38 +92,121 @@ FileKind KindOf(const MappedFile &file, const ElfW(Ehdr) &own)
     return FileKind::Usable;
 }
 
+/* The dynamic symbol table of a file, its names and its GNU hash table when it has one. */
+struct DynamicSymbols {
+    const ElfW(Sym) *syms = nullptr;
+    uint64_t count = 0;
+    const char *names = nullptr;
+    uint64_t namesSize = 0;
+    const uint32_t *hash = nullptr;	/* Header words of .gnu.hash, or null. */
+    uint64_t hashSize = 0;		/* Its size in bytes. */
+
+    const char *Name(const ElfW(Sym) &sym) const
+    {
+	return sym.st_name < namesSize ? names + sym.st_name : nullptr;
+    }
+    bool Defines(uint64_t index, const char *name) const
+    {
+	const char *own = Name(syms[index]);
+	return syms[index].st_shndx != SHN_UNDEF && own && std::strcmp(own, name) == 0;
+    }
+};
+
+/* Finds the tables through the section headers; false when they are unusable. */
+bool ReadDynamicSymbols(const MappedFile &file, DynamicSymbols &out)
+{
+    const auto *eh = file.At<ElfW(Ehdr)>(0);
+    if (eh->e_shentsize != sizeof(ElfW(Shdr))) return false;
+    const auto *sections = file.At<ElfW(Shdr)>(eh->e_shoff, eh->e_shnum);
+    if (!sections) return false;
+    unsigned dynsymIndex = eh->e_shnum;
+    for (unsigned i = 0; i < eh->e_shnum; i++) {
+	if (sections[i].sh_type == SHT_DYNSYM && dynsymIndex == eh->e_shnum) dynsymIndex = i;
+    }
+    if (dynsymIndex == eh->e_shnum || sections[dynsymIndex].sh_link >= eh->e_shnum) return false;
+    const ElfW(Shdr) &dynsym = sections[dynsymIndex];
+    const ElfW(Shdr) &strtab = sections[dynsym.sh_link];
+    out.count = dynsym.sh_size / sizeof(ElfW(Sym));
+    out.syms = file.At<ElfW(Sym)>(dynsym.sh_offset, out.count);
+    out.names = file.At<char>(strtab.sh_offset, strtab.sh_size);
+    out.namesSize = strtab.sh_size;
+    if (!out.syms || !out.names || strtab.sh_size == 0 || out.names[strtab.sh_size - 1] != '\0') {
+	return false;
+    }
+    for (unsigned i = 0; i < eh->e_shnum; i++) {
+	if (sections[i].sh_type == SHT_GNU_HASH && sections[i].sh_link == dynsymIndex) {
+	    out.hash = file.At<uint32_t>(sections[i].sh_offset, sections[i].sh_size / 4);
+	    out.hashSize = out.hash ? sections[i].sh_size : 0;
+	    break;
+	}
+    }
+    return true;
+}
+
+/* Every defined symbol is checked against every name: for files without a hash table. */
+bool ScanDefinesAll(const DynamicSymbols &table, std::span<const char *const> symbols)
+{
+    size_t found = 0;
+    std::vector<bool> seen(symbols.size());
+    for (uint64_t s = 0; s < table.count && found < symbols.size(); s++) {
+	for (size_t k = 0; k < symbols.size(); k++) {
+	    if (!seen[k] && table.Defines(s, symbols[k])) {
+		seen[k] = true;
+		found++;
+	    }
+	}
+    }
+    return found == symbols.size();
+}
+
+/*
+ * Looks one name up through the GNU hash table, as the loader does: only
+ * the pages of the table and the few entries on the name's chain are read,
+ * not the whole symbol table. Every index is checked against the file.
+ */
+bool HashDefines(const DynamicSymbols &table, const char *name)
+{
+    const uint32_t *words = table.hash;
+    uint64_t wordCount = table.hashSize / 4;
+    if (wordCount < 4) return false;
+    uint32_t bucketCount = words[0], symOffset = words[1], bloomSize = words[2], shift = words[3];
+    constexpr uint32_t kBits = sizeof(ElfW(Addr)) * 8;
+    uint64_t bloomWords = uint64_t{bloomSize} * (sizeof(ElfW(Addr)) / 4);
+    if (bucketCount == 0 || bloomSize == 0 || 4 + bloomWords + bucketCount > wordCount) return false;
+    uint32_t h = 5381;
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; c++) {
+	h = h * 33 + *c;
+    }
+    ElfW(Addr) bloom;
+    std::memcpy(&bloom, words + 4 + (h / kBits % bloomSize) * (sizeof(ElfW(Addr)) / 4), sizeof bloom);
+    ElfW(Addr) mask = (ElfW(Addr){1} << (h % kBits)) | (ElfW(Addr){1} << ((h >> shift) % kBits));
+    if ((bloom & mask) != mask) return false;
+    const uint32_t *buckets = words + 4 + bloomWords;
+    const uint32_t *chain = buckets + bucketCount;
+    uint64_t chainCount = wordCount - (4 + bloomWords + bucketCount);
+    for (uint64_t index = buckets[h % bucketCount]; index >= symOffset && index < table.count
+	    && index - symOffset < chainCount; index++) {
+	uint32_t other = chain[index - symOffset];
+	if ((other | 1) == (h | 1) && table.Defines(index, name)) return true;
+	if (other & 1) break;
+    }
+    return false;
+}
+
 /* Whether the file's dynamic symbol table defines every name; Unknown without one. */
 ZqProbeResult DefinesAll(const MappedFile &file, std::span<const char *const> symbols)
 {
-    const auto *eh = file.At<ElfW(Ehdr)>(0);
-    if (eh->e_shentsize != sizeof(ElfW(Shdr))) return ZqProbeResult::Unknown;
-    const auto *sections = file.At<ElfW(Shdr)>(eh->e_shoff, eh->e_shnum);
-    if (!sections) return ZqProbeResult::Unknown;
-    for (unsigned i = 0; i < eh->e_shnum; i++) {
-	const ElfW(Shdr) &dynsym = sections[i];
-	if (dynsym.sh_type != SHT_DYNSYM || dynsym.sh_link >= eh->e_shnum) continue;
-	const ElfW(Shdr) &strtab = sections[dynsym.sh_link];
-	const auto *syms = file.At<ElfW(Sym)>(dynsym.sh_offset, dynsym.sh_size / sizeof(ElfW(Sym)));
-	const auto *names = file.At<char>(strtab.sh_offset, strtab.sh_size);
-	if (!syms || !names || strtab.sh_size == 0 || names[strtab.sh_size - 1] != '\0') {
-	    return ZqProbeResult::Unknown;
+    DynamicSymbols table;
+    if (!ReadDynamicSymbols(file, table)) return ZqProbeResult::Unknown;
+    bool all = true;
+    if (table.hash) {
+	for (const char *symbol : symbols) {
+	    all = all && HashDefines(table, symbol);
 	}
-	size_t found = 0;
-	std::vector<bool> seen(symbols.size());
-	uint64_t count = dynsym.sh_size / sizeof(ElfW(Sym));
-	for (uint64_t s = 0; s < count && found < symbols.size(); s++) {
-	    if (syms[s].st_shndx == SHN_UNDEF || syms[s].st_name >= strtab.sh_size) continue;
-	    const char *name = names + syms[s].st_name;
-	    for (size_t k = 0; k < symbols.size(); k++) {
-		if (!seen[k] && name[0] == symbols[k][0] && std::strcmp(name, symbols[k]) == 0) {
-		    seen[k] = true;
-		    found++;
-		}
-	    }
-	}
-	return found == symbols.size() ? ZqProbeResult::Present : ZqProbeResult::Lacking;
+    } else {
+	all = ScanDefinesAll(table, symbols);
     }
-    return ZqProbeResult::Unknown;
+    return all ? ZqProbeResult::Present : ZqProbeResult::Lacking;
 }
 
 /* The directories a dlopen from this library searches, each with its origin flags. */

@@ -4,7 +4,8 @@
  *	Small X11 services of the generic layer: the bell, the screen saver,
  *	synchronous requests, the server's resource database, busy windows,
  *	pixmaps, window ids given as text, the server description, the user's
- *	idle time and the region of an image's opaque pixels.
+ *	idle time (through libXss, loaded when first asked) and the region of
+ *	an image's opaque pixels.
  */
 
 #include "../core/display.h"
@@ -13,6 +14,7 @@
 #include "../core/x_limits.h"
 
 #include "../core/obj_ref.h"
+#include "../resources/lazy_library.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -27,6 +29,22 @@ namespace {
 
 /* RESOURCE_MANAGER is read up to this many 32-bit units (400,000 bytes). */
 constexpr long kMaxResourceUnits = 100000;
+
+/* The screen-saver extension's client calls: only the idle time needs them. */
+struct ScreenSaverCalls {
+    decltype(&XScreenSaverQueryExtension) queryExtension;
+    decltype(&XScreenSaverQueryVersion) queryVersion;
+    decltype(&XScreenSaverAllocInfo) allocInfo;
+    decltype(&XScreenSaverQueryInfo) queryInfo;
+};
+
+bool ResolveScreenSaver(void *h, ScreenSaverCalls &t)
+{
+    return ZqResolveSymbol(h, "XScreenSaverQueryExtension", t.queryExtension)
+	    && ZqResolveSymbol(h, "XScreenSaverQueryVersion", t.queryVersion)
+	    && ZqResolveSymbol(h, "XScreenSaverAllocInfo", t.allocInfo)
+	    && ZqResolveSymbol(h, "XScreenSaverQueryInfo", t.queryInfo);
+}
 
 /* Appends the runs of non-zero alpha of one row, as boxes one row high. */
 void AppendRowRuns(std::vector<BOX> &boxes, const unsigned char *line, unsigned int x,
@@ -172,16 +190,18 @@ void Zq_UpdatePointer(Zq_Window *, int, int, int)
 long Zq_GetUserInactiveTime(Display *dpy)
 {
     int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (!XScreenSaverQueryExtension(dpy, &eventBase, &errorBase)
-	    || !XScreenSaverQueryVersion(dpy, &major, &minor)) {
+    static const char *const names[] = {"libXss.so.1"};
+    const ScreenSaverCalls *ss = ZqLoadLibraryOnce<ScreenSaverCalls>(names, ResolveScreenSaver);
+    if (ss == nullptr || !ss->queryExtension(dpy, &eventBase, &errorBase)
+	    || !ss->queryVersion(dpy, &major, &minor)) {
 	return -1;
     }
-    XScreenSaverInfo *info = XScreenSaverAllocInfo();
+    XScreenSaverInfo *info = ss->allocInfo();
     if (info == nullptr) {
 	Tcl_Panic("Out of memory: XScreenSaverAllocInfo failed in Zq_GetUserInactiveTime");
     }
     long result = -1;
-    if (XScreenSaverQueryInfo(dpy, DefaultRootWindow(dpy), info)) {
+    if (ss->queryInfo(dpy, DefaultRootWindow(dpy), info)) {
 	result = static_cast<long>(info->idle);
     }
     XFree(info);

@@ -1,0 +1,49 @@
+/*
+ * lazy_library.h --
+ *
+ *	An optional library reached through the dynamic loader on first use:
+ *	loaded by the first of its sonames that loads (bare names, so only the
+ *	loader's own paths are searched) at most once per process, never
+ *	unloaded, its entry points resolved into a table of the caller's.
+ */
+
+#ifndef ZQ_RESOURCES_LAZY_LIBRARY_H
+#define ZQ_RESOURCES_LAZY_LIBRARY_H
+
+#include <dlfcn.h>
+
+#include <mutex>
+#include <span>
+
+/* Resolves one entry point into its slot; false when the library lacks it. */
+template <typename Fn>
+bool ZqResolveSymbol(void *handle, const char *name, Fn &slot)
+{
+    slot = reinterpret_cast<Fn>(dlsym(handle, name));
+    return slot != nullptr;
+}
+
+/*
+ * The table of one library, filled by the first call from any thread;
+ * null when the library cannot be loaded or lacks an entry point. One
+ * library per table type.
+ */
+template <typename Table>
+const Table *ZqLoadLibraryOnce(std::span<const char *const> sonames,
+	bool (*resolve)(void *, Table &))
+{
+    static std::once_flag once;
+    static Table table;
+    static bool ready = false;
+    std::call_once(once, [&] {
+	for (const char *soname : sonames) {
+	    if (void *handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
+		ready = resolve(handle, table);
+		return;
+	    }
+	}
+    });
+    return ready ? &table : nullptr;
+}
+
+#endif
