@@ -128,17 +128,10 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	}
 	const char *start = ZqSegChars(segPtr);
 	const char *end = start + segPtr->size;
-	for (const char *p = start; p < end; ) {
-	    if (charIndex == 0) {
-		return;
-	    }
-	    const char *next = Tcl_UtfNext(p);
-	    if (next > end) {
-		next = end;
-	    }
-	    indexPtr->byteIndex += next - p;
-	    charIndex--;
-	    p = next;
+	const char *p = ZqTextSkipChars(start, end, &charIndex);
+	indexPtr->byteIndex += p - start;
+	if (p < end) {
+	    return;
 	}
     }
     /* Past the end of the line: its final newline. */
@@ -480,19 +473,12 @@ static bool ForwInLine(ZqTextSegment *segPtr, Tcl_Size offset,
 	    continue;
 	}
 	if (ZqSegIsChars(segPtr)) {
-	    const char *start = ZqSegChars(segPtr);
-	    const char *end = start + segPtr->size;
-	    for (const char *p = start + offset; p < end; ) {
-		if (*countPtr == 0) {
-		    return true;
-		}
-		const char *next = Tcl_UtfNext(p);
-		if (next > end) {
-		    next = end;
-		}
-		dstPtr->byteIndex += next - p;
-		(*countPtr)--;
-		p = next;
+	    const char *from = ZqSegChars(segPtr) + offset;
+	    const char *end = ZqSegChars(segPtr) + segPtr->size;
+	    const char *p = ZqTextSkipChars(from, end, countPtr);
+	    dstPtr->byteIndex += p - from;
+	    if (p < end) {
+		return true;
 	    }
 	    continue;
 	}

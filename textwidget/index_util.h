@@ -97,6 +97,31 @@ inline Tcl_Size ZqTextCountUtfChars(const char *p, Tcl_Size numBytes)
     return count;
 }
 
+/*
+ * Moves p forward over at most *countPtr characters, not past end, and
+ * takes them off the count; ASCII runs go eight bytes at a time.
+ */
+inline const char *ZqTextSkipChars(const char *p, const char *end, Tcl_Size *countPtr)
+{
+    Tcl_Size count = *countPtr;
+    while (count > 0 && p < end) {
+	if (count >= 8 && end - p >= 8) {
+	    std::uint64_t word;
+	    std::memcpy(&word, p, 8);
+	    if ((word & 0x8080808080808080ull) == 0) {
+		p += 8;
+		count -= 8;
+		continue;
+	    }
+	}
+	const char *next = static_cast<unsigned char>(*p) < 0x80 ? p + 1 : Tcl_UtfNext(p);
+	p = next > end ? end : next;
+	count--;
+    }
+    *countPtr = count;
+    return p;
+}
+
 inline bool ZqSegIsChars(const ZqTextSegment *segPtr)
 {
     return segPtr->typePtr == &zqTextCharType;
