@@ -8,6 +8,7 @@
  */
 
 #include "text.h"
+#include "index_util.h"
 
 #include "../core/obj_ref.h"
 
@@ -22,6 +23,8 @@ struct DumpContext {
     int what;			/* ZQ_DUMP_* bits */
     Tcl_Obj *command;		/* script, or null to collect */
     ZqObjRef items{Tcl_NewListObj(0, nullptr)};
+    /* Items come in order: a line's characters are counted once. */
+    ZqTextIndexPrinter printer{textPtr};
 };
 
 bool Destroyed(const ZqText *textPtr)
@@ -37,7 +40,7 @@ bool TextDumpItem(DumpContext &ctx, const char *key, Tcl_Obj *value,
 	const ZqTextIndex *indexPtr)
 {
     char buf[64];
-    int n = ZqTextPrintIndex(ctx.textPtr, indexPtr, buf);
+    int n = ctx.printer.Print(indexPtr, buf);
     Tcl_Obj *words[] = {Tcl_NewStringObj(key, -1), value, Tcl_NewStringObj(buf, n)};
     if (!ctx.command) {
 	for (Tcl_Obj *w : words) {
@@ -56,7 +59,11 @@ bool TextDumpItem(DumpContext &ctx, const char *key, Tcl_Obj *value,
 	Tcl_AddErrorInfo(ctx.interp, "\n    (segment dumping command executed by text)");
 	Tcl_BackgroundException(ctx.interp, code);
     }
-    return Destroyed(ctx.textPtr) || ZqBTreeEpoch(ctx.textPtr->sharedTextPtr->tree) != epoch;
+    if (Destroyed(ctx.textPtr) || ZqBTreeEpoch(ctx.textPtr->sharedTextPtr->tree) != epoch) {
+	ctx.printer.Forget();
+	return true;
+    }
+    return false;
 }
 
 /* The name a mark is reported under; null for another peer's own marks. */
@@ -148,6 +155,19 @@ bool Resume(DumpContext &ctx, ZqTextLine *&linePtr, Tcl_Size lineno, ZqTextSegme
 }
 
 /*
+ * The index of a byte of the line where a segment (or, in the first one,
+ * the range) starts: a character boundary inside the line, so it needs no
+ * checking against the line's segments.
+ */
+void SegmentIndex(ZqTextBTree *tree, ZqTextLine *linePtr, Tcl_Size byteIndex,
+	ZqTextIndex *indexPtr)
+{
+    indexPtr->tree = tree;
+    indexPtr->linePtr = linePtr;
+    indexPtr->byteIndex = byteIndex;
+}
+
+/*
  * TextDumpLine: reports the items of line lineno from firstByte up to
  * endByte. Returns whether a script changed the text or destroyed the
  * widget.
@@ -168,12 +188,12 @@ bool TextDumpLine(DumpContext &ctx, ZqTextLine *linePtr, Tcl_Size firstByte,
 	    if ((ctx.what & ZQ_DUMP_TEXT) && offset + seg->size > firstByte) {
 		Tcl_Size first = std::max(firstByte, offset) - offset;
 		Tcl_Size last = std::min(seg->size, endByte - offset);
-		ZqTextMakeByteIndex(tree, textPtr, lineno, offset + first, &index);
+		SegmentIndex(tree, linePtr, offset + first, &index);
 		itemChanged = TextDumpItem(ctx, "text",
 			Tcl_NewStringObj(ZqSegChars(seg) + first, last - first), &index);
 	    }
 	} else if (offset >= firstByte) {
-	    ZqTextMakeByteIndex(tree, textPtr, lineno, offset, &index);
+	    SegmentIndex(tree, linePtr, offset, &index);
 	    itemChanged = DumpOtherSegment(ctx, seg, index);
 	}
 	if (!itemChanged) {

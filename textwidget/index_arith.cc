@@ -128,17 +128,10 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	}
 	const char *start = ZqSegChars(segPtr);
 	const char *end = start + segPtr->size;
-	for (const char *p = start; p < end; ) {
-	    if (charIndex == 0) {
-		return;
-	    }
-	    const char *next = Tcl_UtfNext(p);
-	    if (next > end) {
-		next = end;
-	    }
-	    indexPtr->byteIndex += next - p;
-	    charIndex--;
-	    p = next;
+	const char *p = ZqTextSkipChars(start, end, &charIndex);
+	indexPtr->byteIndex += p - start;
+	if (p < end) {
+	    return;
 	}
     }
     /* Past the end of the line: its final newline. */
@@ -183,9 +176,17 @@ int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
 static Tcl_Size SegmentChars(const ZqTextSegment *segPtr, Tcl_Size bytes)
 {
     if (ZqSegIsChars(segPtr)) {
-	return Tcl_NumUtfChars(ZqSegChars(segPtr), bytes);
+	return ZqTextCountUtfChars(ZqSegChars(segPtr), bytes);
     }
     return bytes;
+}
+
+/* Writes "line.char" into the buffer (at least 30 bytes); returns its length. */
+static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
+{
+    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
+	    TCL_SIZE_MODIFIER "d", line, charIndex);
+    return length < 30 ? length : 29;
 }
 
 /*
@@ -206,10 +207,46 @@ extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
     if (segPtr) {
 	charIndex += SegmentChars(segPtr, numBytes);
     }
-    Tcl_Size line = ZqBTreeLinesTo(textPtr, indexPtr->linePtr) + 1;
-    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
-	    TCL_SIZE_MODIFIER "d", line, charIndex);
-    return length < 30 ? length : 29;
+    return FormatIndex(ZqBTreeLinesTo(textPtr, indexPtr->linePtr) + 1, charIndex, string);
+}
+
+/*
+ * As ZqTextPrintIndex, going on from the place printed last when the
+ * index lies in the same line at or after it.
+ */
+int ZqTextIndexPrinter::Print(const ZqTextIndex *indexPtr, char *string)
+{
+    /* Characters of bytes [from, to) of a segment. */
+    auto chars = [](const ZqTextSegment *segPtr, Tcl_Size from, Tcl_Size to) {
+	return ZqSegIsChars(segPtr)
+		? ZqTextCountUtfChars(ZqSegChars(segPtr) + from, to - from) : to - from;
+    };
+    Tcl_Size target = indexPtr->byteIndex;
+    if (indexPtr->linePtr != linePtr_ || target < segStart_ + inner_) {
+	linePtr_ = indexPtr->linePtr;
+	lineNumber_ = ZqBTreeLinesTo(textPtr_, linePtr_) + 1;
+	segPtr_ = linePtr_->segPtr;
+	segStart_ = charsBefore_ = inner_ = innerChars_ = 0;
+    }
+    while (segPtr_ && target - segStart_ > segPtr_->size) {
+	charsBefore_ += innerChars_ + chars(segPtr_, inner_, segPtr_->size);
+	segStart_ += segPtr_->size;
+	segPtr_ = segPtr_->nextPtr;
+	inner_ = innerChars_ = 0;
+    }
+    if (segPtr_) {
+	Tcl_Size offset = target - segStart_;
+	innerChars_ += chars(segPtr_, inner_, offset);
+	inner_ = offset;
+    }
+    return FormatIndex(lineNumber_, charsBefore_ + innerChars_, string);
+}
+
+Tcl_Obj *ZqTextIndexPrinter::NewObj(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    char buffer[30];
+    int length = Print(indexPtr, buffer);
+    return ZqTextNewIndexObjWithText(textPtr, indexPtr, buffer, length);
 }
 
 /* -1, 0 or 1 as the first index lies before, at or after the second. */
@@ -436,19 +473,12 @@ static bool ForwInLine(ZqTextSegment *segPtr, Tcl_Size offset,
 	    continue;
 	}
 	if (ZqSegIsChars(segPtr)) {
-	    const char *start = ZqSegChars(segPtr);
-	    const char *end = start + segPtr->size;
-	    for (const char *p = start + offset; p < end; ) {
-		if (*countPtr == 0) {
-		    return true;
-		}
-		const char *next = Tcl_UtfNext(p);
-		if (next > end) {
-		    next = end;
-		}
-		dstPtr->byteIndex += next - p;
-		(*countPtr)--;
-		p = next;
+	    const char *from = ZqSegChars(segPtr) + offset;
+	    const char *end = ZqSegChars(segPtr) + segPtr->size;
+	    const char *p = ZqTextSkipChars(from, end, countPtr);
+	    dstPtr->byteIndex += p - from;
+	    if (p < end) {
+		return true;
 	    }
 	    continue;
 	}
@@ -631,22 +661,6 @@ Tcl_Size ZqTextIndexByteDistance(const ZqText *textPtr,
     return TextIndexCountBytesOrdered(textPtr, index1Ptr, index2Ptr);
 }
 
-/*
- * Characters among the bytes: ASCII runs are counted directly, the rest
- * from the first multi-byte lead on by the host's UTF-8 counter.
- */
-static Tcl_Size CountUtfChars(const char *p, Tcl_Size numBytes)
-{
-    Tcl_Size count = 0;
-    while (count < numBytes && static_cast<unsigned char>(p[count]) < 0xC0) {
-	count++;
-    }
-    if (count < numBytes) {
-	count += Tcl_NumUtfChars(p + count, numBytes - count);
-    }
-    return count;
-}
-
 /* Positions a segment contributes over bytes [from, to) of it. */
 static Tcl_Size SegmentPositions(const ZqTextSegment *segPtr, Tcl_Size from,
 	Tcl_Size to, int type)
@@ -655,7 +669,7 @@ static Tcl_Size SegmentPositions(const ZqTextSegment *segPtr, Tcl_Size from,
 	return 0;
     }
     if (ZqSegIsChars(segPtr)) {
-	return CountUtfChars(ZqSegChars(segPtr) + from, to - from);
+	return ZqTextCountUtfChars(ZqSegChars(segPtr) + from, to - from);
     }
     return (type & ZQ_COUNT_INDICES) ? to - from : 0;
 }

@@ -10,6 +10,9 @@
 
 #include "text.h"
 
+#include <cstdint>
+#include <cstring>
+
 /*
  * The size of the line last summed, remembered until any B-tree of the
  * thread next adds or removes bytes or lines: a long line is walked once,
@@ -96,6 +99,57 @@ inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
     markPtr->body.mark.staysEpoch = 0;
 }
 
+/*
+ * Characters among the bytes: ASCII runs are skipped eight bytes at a
+ * time and counted directly (as are stray continuation bytes before the
+ * first lead byte), the rest from the first multi-byte lead on by the
+ * host's UTF-8 counter.
+ */
+inline Tcl_Size ZqTextCountUtfChars(const char *p, Tcl_Size numBytes)
+{
+    Tcl_Size count = 0;
+    while (count + 8 <= numBytes) {
+	std::uint64_t word;
+	std::memcpy(&word, p + count, 8);
+	if ((word & 0x8080808080808080ull) != 0) {
+	    break;
+	}
+	count += 8;
+    }
+    while (count < numBytes && static_cast<unsigned char>(p[count]) < 0xC0) {
+	count++;
+    }
+    if (count < numBytes) {
+	count += Tcl_NumUtfChars(p + count, numBytes - count);
+    }
+    return count;
+}
+
+/*
+ * Moves p forward over at most *countPtr characters, not past end, and
+ * takes them off the count; ASCII runs go eight bytes at a time.
+ */
+inline const char *ZqTextSkipChars(const char *p, const char *end, Tcl_Size *countPtr)
+{
+    Tcl_Size count = *countPtr;
+    while (count > 0 && p < end) {
+	if (count >= 8 && end - p >= 8) {
+	    std::uint64_t word;
+	    std::memcpy(&word, p, 8);
+	    if ((word & 0x8080808080808080ull) == 0) {
+		p += 8;
+		count -= 8;
+		continue;
+	    }
+	}
+	const char *next = static_cast<unsigned char>(*p) < 0x80 ? p + 1 : Tcl_UtfNext(p);
+	p = next > end ? end : next;
+	count--;
+    }
+    *countPtr = count;
+    return p;
+}
+
 inline bool ZqSegIsChars(const ZqTextSegment *segPtr)
 {
     return segPtr->typePtr == &zqTextCharType;
@@ -121,6 +175,33 @@ inline bool ZqSegIsMark(const ZqTextSegment *segPtr)
  */
 void ZqTextElideCrossToggle(ZqTextElideState *statePtr,
 	const ZqTextSegment *segPtr, bool backward);
+
+/*
+ * Prints the text form "line.char" of indices met in order along the text
+ * (as ZqTextPrintIndex does): a walk that reports many places of one long
+ * line counts its characters once instead of from the line's start for
+ * every place. The text must not change while a printer is in use, or
+ * Forget() must be called after it changed.
+ */
+class ZqTextIndexPrinter {
+public:
+    explicit ZqTextIndexPrinter(const ZqText *textPtr) : textPtr_(textPtr) {}
+    /* Writes the index into the buffer (at least 30 bytes); returns its length. */
+    int Print(const ZqTextIndex *indexPtr, char *string);
+    /* A new value for the index, as ZqTextNewIndexObj makes it. */
+    Tcl_Obj *NewObj(ZqText *textPtr, const ZqTextIndex *indexPtr);
+    void Forget() { linePtr_ = nullptr; }
+
+private:
+    const ZqText *textPtr_;
+    ZqTextLine *linePtr_ = nullptr;	/* line of the last index, or none */
+    Tcl_Size lineNumber_ = 0;
+    const ZqTextSegment *segPtr_ = nullptr;	/* segment reached, null past the end */
+    Tcl_Size segStart_ = 0;	/* its byte offset in the line */
+    Tcl_Size charsBefore_ = 0;	/* characters before it */
+    Tcl_Size inner_ = 0;	/* bytes of it counted ... */
+    Tcl_Size innerChars_ = 0;	/* ... as this many characters */
+};
 
 /*
  * Whether the character at the index is a word character; embedded images

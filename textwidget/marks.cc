@@ -478,6 +478,9 @@ static int MarkUnset(ZqText *textPtr, Tcl_Interp *, Tcl_Size objc,
 	ZqBTreeRemoveSegment(segPtr, segPtr->body.mark.linePtr);
 	Tcl_DeleteHashEntry(hPtr);
 	Tcl_Free(segPtr);
+	/* A walk that holds segments (a dump running scripts) must see that
+	 * one went away. */
+	textPtr->sharedTextPtr->tree->stateEpoch++;
     }
     return TCL_OK;
 }

@@ -19,8 +19,8 @@
 #include "../core/subcommand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -82,7 +82,9 @@ struct PieceCursor {
 
 struct LineText {
     ZqObjRef obj{Tcl_NewObj()};
+    Tcl_Size capacity = 0;	/* bytes the string has room for */
     std::vector<Tcl_Size> lens;
+    std::vector<Tcl_Size> lineChars;	/* positions of each tree line, as indices count */
     Tcl_Size total = 0;
     std::vector<Piece> pieces;
     PieceCursor cursor;
@@ -90,11 +92,34 @@ struct LineText {
 
     void Reset() {
 	obj.reset(Tcl_NewObj());
+	capacity = 0;
 	lens.clear();
+	lineChars.clear();
 	total = 0;
 	firstLine = -1;
 	pieces.clear();
 	cursor = PieceCursor();
+    }
+    /*
+     * Appends the bytes of the pieces from the first given on, sized once
+     * (room doubles when lines are added), copied once.
+     */
+    char *AppendPieces(std::size_t first, Tcl_Size bytes) {
+	Tcl_Size old = 0;
+	Tcl_GetStringFromObj(obj.get(), &old);
+	Tcl_Size need = old + bytes;
+	if (need > capacity) {
+	    capacity = std::max(need, capacity * 2);
+	    Tcl_SetObjLength(obj.get(), capacity);
+	}
+	Tcl_SetObjLength(obj.get(), need);
+	char *start = Tcl_GetString(obj.get()) + old;
+	char *dst = start;
+	for (std::size_t k = first; k < pieces.size(); k++) {
+	    std::memcpy(dst, pieces[k].chars, pieces[k].size);
+	    dst += pieces[k].size;
+	}
+	return start;
     }
     std::string_view Bytes() const {
 	Tcl_Size n = 0;
@@ -133,25 +158,26 @@ bool SegElided(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size byteOffset)
  * for one) stays as it is, so that byte offsets in the string keep
  * matching the text.
  */
-void LowerKeepingOffsets(std::string &text)
+void LowerKeepingOffsets(char *p, const char *end)
 {
-    std::string out;
-    out.reserve(text.size());
-    const char *p = text.data();
-    const char *end = p + text.size();
     while (p < end) {
+	unsigned char b = static_cast<unsigned char>(*p);
+	if (b < 0x80) {
+	    if (b >= 'A' && b <= 'Z') {
+		*p = static_cast<char>(b - 'A' + 'a');
+	    }
+	    p++;
+	    continue;
+	}
 	int ch = 0;
 	Tcl_Size n = Tcl_UtfToUniChar(p, &ch);
 	char buf[8];
 	Tcl_Size m = Tcl_UniCharToUtf(Tcl_UniCharToLower(ch), buf);
 	if (m == n) {
-	    out.append(buf, m);
-	} else {
-	    out.append(p, n);
+	    std::memcpy(p, buf, m);
 	}
 	p += n;
     }
-    text.swap(out);
 }
 
 /* Size of a segment in the units of the search (bytes or characters). */
@@ -160,7 +186,7 @@ Tcl_Size SegUnits(const SearchRecord &search, const ZqTextSegment *segPtr)
     if (search.exact || !IsChars(segPtr)) {
 	return segPtr->size;
     }
-    return Tcl_NumUtfChars(ZqSegChars(segPtr), segPtr->size);
+    return ZqTextCountUtfChars(ZqSegChars(segPtr), segPtr->size);
 }
 
 /*
@@ -203,21 +229,23 @@ void WalkLineSegments(const SearchRecord &search, ZqTextLine *linePtr, Fn fn)
 }
 
 /*
- * Appends the visible text of one tree line to the string and returns
- * whether the line's final newline is elided. Exact searches with -nocase
- * see the text lower-cased. The pieces record where each visible segment
- * came from.
+ * Appends the visible text of one tree line to the string (only its
+ * pieces and length when copyText is false) and returns whether the
+ * line's final newline is elided. Exact searches with -nocase see the
+ * text lower-cased. The pieces record where each visible segment came
+ * from.
  */
-bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt)
+bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt,
+	bool copyText)
 {
-    std::string piece;
     bool lastElided = false;
-    Tcl_Size pos = 0, chars = 0, visibleUnits = 0;
+    Tcl_Size pos = 0, chars = 0, visibleUnits = 0, visibleBytes = 0;
     std::size_t lineK = lt.lens.size();
+    std::size_t firstPiece = lt.pieces.size();
     WalkLineSegments(search, linePtr, [&](ZqTextSegment *seg, Tcl_Size offset, bool elided) {
-	Tcl_Size units = SegUnits(search, seg);
-	Tcl_Size segChars = IsChars(seg) ? (search.exact
-		? Tcl_NumUtfChars(ZqSegChars(seg), seg->size) : units) : seg->size;
+	Tcl_Size segChars = IsChars(seg)
+		? ZqTextCountUtfChars(ZqSegChars(seg), seg->size) : seg->size;
+	Tcl_Size units = search.exact ? seg->size : segChars;
 	if (IsChars(seg)) {
 	    if (!seg->nextPtr) {
 		lastElided = elided;
@@ -226,18 +254,21 @@ bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt
 		lt.pieces.push_back({lt.total + visibleUnits, units, lineK, linePtr, pos, offset,
 			chars, ZqSegChars(seg), seg->size, segChars == seg->size,
 			seg->nextPtr == nullptr});
-		piece.append(ZqSegChars(seg), seg->size);
 		visibleUnits += units;
+		visibleBytes += seg->size;
 	    }
 	}
 	pos += units;
 	chars += segChars;
     });
-    if (search.exact && search.noCase) {
-	LowerKeepingOffsets(piece);
+    if (copyText) {
+	char *text = lt.AppendPieces(firstPiece, visibleBytes);
+	if (search.exact && search.noCase) {
+	    LowerKeepingOffsets(text, text + visibleBytes);
+	}
     }
-    Tcl_AppendToObj(lt.obj.get(), piece.data(), piece.size());
     lt.lens.push_back(visibleUnits);
+    lt.lineChars.push_back(chars);
     lt.total += visibleUnits;
     return lastElided;
 }
@@ -245,10 +276,11 @@ bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt
 /*
  * TextSearchAddLine: appends line lineNum to the string, joining the
  * following lines while a line's newline is elided (each joined line adds
- * one to *joinedPtr when given). Returns the line, or none past the end.
+ * one to *joinedPtr when given). Without copyText only the lengths are
+ * gathered. Returns the line, or none past the end.
  */
 ZqTextLine *TextSearchAddLine(const SearchRecord &search, Tcl_Size lineNum, LineText &lt,
-	Tcl_Size *joinedPtr)
+	Tcl_Size *joinedPtr, bool copyText = true)
 {
     ZqText *textPtr = search.textPtr;
     ZqTextLine *linePtr = ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr, lineNum);
@@ -260,7 +292,7 @@ ZqTextLine *TextSearchAddLine(const SearchRecord &search, Tcl_Size lineNum, Line
 	lt.firstLine = lineNum;
     }
     ZqTextLine *cur = linePtr;
-    while (AppendOneLine(search, cur, lt) && lt.total > before && !search.searchElide) {
+    while (AppendOneLine(search, cur, lt, copyText) && lt.total > before && !search.searchElide) {
 	ZqTextLine *next = ZqBTreeNextLine(textPtr, cur);
 	if (!next || ++lineNum >= search.numLines) {
 	    break;
@@ -294,7 +326,7 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &se
     if (line >= search.numLines) {
 	LineText lt;
 	*linePtr = search.numLines - 1;
-	TextSearchAddLine(search, *linePtr, lt, nullptr);
+	TextSearchAddLine(search, *linePtr, lt, nullptr, false);
 	*offsetPtr = lt.total;
 	return TCL_OK;
     }
@@ -303,7 +335,7 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &se
 	    bool elided) {
 	if (segStart < index.byteIndex && IsChars(seg) && !elided) {
 	    Tcl_Size n = std::min(seg->size, index.byteIndex - segStart);
-	    offset += search.exact ? n : Tcl_NumUtfChars(ZqSegChars(seg), n);
+	    offset += search.exact ? n : ZqTextCountUtfChars(ZqSegChars(seg), n);
 	}
     });
     *linePtr = line;
@@ -447,6 +479,26 @@ bool PieceToIndex(const SearchRecord &search, LineText &lt, Tcl_Size lineNum, Tc
 }
 
 /*
+ * Positions, as indices count them (elided characters, images and
+ * windows included), from line1.char1 to the later line2.char2, both in
+ * the string's lines or at the start of the line after them. Returns -1
+ * when a line between lies outside the string.
+ */
+Tcl_Size CountInString(const LineText &lt, Tcl_Size line1, Tcl_Size char1, Tcl_Size line2,
+	Tcl_Size char2)
+{
+    Tcl_Size count = char2 - char1;
+    for (Tcl_Size l = line1; l < line2; l++) {
+	std::size_t k = static_cast<std::size_t>(l - lt.firstLine);
+	if (l < lt.firstLine || k >= lt.lineChars.size()) {
+	    return -1;
+	}
+	count += lt.lineChars[k];
+    }
+    return count;
+}
+
+/*
  * TextSearchFoundMatch: records a match at this line-string offset of line
  * lineNum, length in search units. Returns false when the match lies past
  * the stop index (the search then ends).
@@ -470,11 +522,14 @@ bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
     ZqTextIndex start;
     Tcl_Size line, charIndex;
     Tcl_Obj *indexObj;
-    if (PieceToIndex(search, lt, lineNum, matchOffset, false, &start, &line, &charIndex)) {
+    bool startInPieces = PieceToIndex(search, lt, lineNum, matchOffset, false, &start, &line,
+	    &charIndex);
+    if (startInPieces) {
 	char buffer[48];
-	int n = std::snprintf(buffer, sizeof(buffer), "%" TCL_SIZE_MODIFIER "d.%"
-		TCL_SIZE_MODIFIER "d", line + 1, charIndex);
-	indexObj = ZqTextNewIndexObjWithText(search.textPtr, &start, buffer, n);
+	char *p = std::to_chars(buffer, buffer + 24, line + 1).ptr;
+	*p++ = '.';
+	p = std::to_chars(p, buffer + sizeof(buffer), charIndex).ptr;
+	indexObj = ZqTextNewIndexObjWithText(search.textPtr, &start, buffer, p - buffer);
     } else {
 	start = OffsetToIndex(search, lineNum, matchOffset, false);
 	indexObj = ZqTextNewIndexObj(search.textPtr, &start);
@@ -492,11 +547,18 @@ bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
 	if (matchLength > 0) {
 	    ZqTextIndex end;
 	    Tcl_Size endLine, endChar;
+	    count = -1;
 	    if (!PieceToIndex(search, lt, lineNum, matchOffset + matchLength, true, &end,
 		    &endLine, &endChar)) {
 		end = OffsetToIndex(search, lineNum, matchOffset + matchLength, true);
+	    } else if (startInPieces) {
+		/* Both ends are known by line and character: no walk from
+		 * the start of the line. */
+		count = CountInString(lt, line, charIndex, endLine, endChar);
 	    }
-	    count = ZqTextIndexCountChars(search.textPtr, &start, &end, ZQ_COUNT_INDICES);
+	    if (count < 0) {
+		count = ZqTextIndexCountChars(search.textPtr, &start, &end, ZQ_COUNT_INDICES);
+	    }
 	}
 	Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
 	if (search.all) {
@@ -568,7 +630,7 @@ bool Searcher::PreparePattern(Tcl_Obj *patObj)
 	const char *s = Tcl_GetStringFromObj(patObj, &n);
 	pattern_.assign(s, n);
 	if (search_.noCase) {
-	    LowerKeepingOffsets(pattern_);
+	    LowerKeepingOffsets(pattern_.data(), pattern_.data() + pattern_.size());
 	}
 	std::size_t nl = pattern_.find('\n');
 	if (nl != std::string::npos && nl + 1 < pattern_.size()) {

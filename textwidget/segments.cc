@@ -37,26 +37,38 @@ ZqTextSegment *ZqTextAllocSegment(const ZqSegType *typePtr, Tcl_Size size,
     return segPtr;
 }
 
-/* A new character segment holding a copy of the bytes and a NUL. */
+/*
+ * A new character segment holding a copy of the bytes and a NUL. Only the
+ * header is cleared: the body is written whole.
+ */
 ZqTextSegment *ZqTextMakeCharSeg(const char *bytes, Tcl_Size numBytes)
 {
-    ZqTextSegment *segPtr = ZqTextAllocSegment(&zqTextCharType, numBytes,
-	    static_cast<std::size_t>(numBytes) + 1);
+    auto *segPtr = static_cast<ZqTextSegment *>(
+	    Tcl_Alloc(ZqSegAllocSize(static_cast<std::size_t>(numBytes) + 1)));
+    std::memset(static_cast<void *>(segPtr), 0, offsetof(ZqTextSegment, body));
+    segPtr->typePtr = &zqTextCharType;
+    segPtr->size = numBytes;
     std::memcpy(ZqSegChars(segPtr), bytes, numBytes);
+    ZqSegChars(segPtr)[numBytes] = '\0';
     return segPtr;
 }
 
 namespace {
 
-/* Two new segments holding the bytes before and from the offset. */
+/*
+ * Two segments holding the bytes before and from the offset. The first
+ * is the segment itself cut short, so only the second part is copied.
+ */
 ZqTextSegment *CharSplitProc(ZqTextSegment *segPtr, Tcl_Size index)
 {
-    ZqTextSegment *first = ZqTextMakeCharSeg(ZqSegChars(segPtr), index);
     ZqTextSegment *second = ZqTextMakeCharSeg(ZqSegChars(segPtr) + index,
 	    segPtr->size - index);
-    first->nextPtr = second;
     second->nextPtr = segPtr->nextPtr;
-    Tcl_Free(segPtr);
+    auto *first = static_cast<ZqTextSegment *>(Tcl_Realloc(segPtr,
+	    ZqSegAllocSize(static_cast<std::size_t>(index) + 1)));
+    first->size = index;
+    ZqSegChars(first)[index] = '\0';
+    first->nextPtr = second;
     return first;
 }
 
@@ -66,22 +78,37 @@ int CharDeleteProc(ZqTextSegment *segPtr, ZqTextLine *, int)
     return 0;
 }
 
-/* Merges the segment with a following character segment. */
+/*
+ * Merges the segment with the whole run of character segments after it,
+ * in one step: the segment grows (in place where the allocator can) and
+ * each following one is copied once, so merging the pieces of a long line
+ * costs time linear in its bytes however many pieces it has.
+ */
 ZqTextSegment *CharCleanupProc(ZqTextSegment *segPtr, ZqTextLine *)
 {
-    ZqTextSegment *next = segPtr->nextPtr;
-    if (!next || next->typePtr != &zqTextCharType) {
+    ZqTextSegment *after = segPtr->nextPtr;
+    Tcl_Size total = segPtr->size;
+    while (after && after->typePtr == &zqTextCharType) {
+	total += after->size;
+	after = after->nextPtr;
+    }
+    if (after == segPtr->nextPtr) {
 	return segPtr;
     }
-    ZqTextSegment *merged = ZqTextAllocSegment(&zqTextCharType,
-	    segPtr->size + next->size,
-	    static_cast<std::size_t>(segPtr->size + next->size) + 1);
-    std::memcpy(ZqSegChars(merged), ZqSegChars(segPtr), segPtr->size);
-    std::memcpy(ZqSegChars(merged) + segPtr->size, ZqSegChars(next),
-	    next->size);
-    merged->nextPtr = next->nextPtr;
-    Tcl_Free(segPtr);
-    Tcl_Free(next);
+    Tcl_Size kept = segPtr->size;
+    auto *merged = static_cast<ZqTextSegment *>(Tcl_Realloc(segPtr,
+	    ZqSegAllocSize(static_cast<std::size_t>(total) + 1)));
+    char *dst = ZqSegChars(merged) + kept;
+    for (ZqTextSegment *s = merged->nextPtr; s != after;) {
+	ZqTextSegment *next = s->nextPtr;
+	std::memcpy(dst, ZqSegChars(s), s->size);
+	dst += s->size;
+	Tcl_Free(s);
+	s = next;
+    }
+    *dst = '\0';
+    merged->size = total;
+    merged->nextPtr = after;
     return merged;
 }
 

@@ -15,6 +15,7 @@
  */
 
 #include "text.h"
+#include "index_util.h"
 
 #include "errors.h"
 
@@ -800,22 +801,22 @@ int TagRanges(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (tagPtr) {
 	ZqTextIndex first = WidgetStart(textPtr);
 	ZqTextIndex last = WidgetEnd(textPtr);
+	/* The toggles come in order: each line's characters are counted once. */
+	ZqTextIndexPrinter printer(textPtr);
 	Tcl_Size count = 0;
 	if (ZqBTreeIsTagged(&first, tagPtr)) {
-	    Tcl_ListObjAppendElement(nullptr, list,
-		    ZqTextNewIndexObj(textPtr, &first));
+	    Tcl_ListObjAppendElement(nullptr, list, printer.NewObj(textPtr, &first));
 	    count++;
 	}
 	ZqTextTagSearch search;
 	ZqBTreeStartTagSearch(&first, &last, tagPtr, &search);
 	while (ZqBTreeNextTag(&search)) {
 	    Tcl_ListObjAppendElement(nullptr, list,
-		    ZqTextNewIndexObj(textPtr, &search.curIndex));
+		    printer.NewObj(textPtr, &search.curIndex));
 	    count++;
 	}
 	if (count & 1) {
-	    Tcl_ListObjAppendElement(nullptr, list,
-		    ZqTextNewIndexObj(textPtr, &last));
+	    Tcl_ListObjAppendElement(nullptr, list, printer.NewObj(textPtr, &last));
 	}
     }
     Tcl_SetObjResult(interp, list);

@@ -443,6 +443,85 @@ TEST_F(TextIndexTest, CountTypesAndEmbeddedSegments)
 }
 
 /*
+ * The fast character counting and skipping agree with Tcl's own UTF-8
+ * walk on ASCII runs of every length, multi-byte characters and
+ * malformed bytes (stray continuation bytes, cut-off sequences).
+ */
+TEST(TextUtfRuns, CountingAndSkippingAgreeWithTcl)
+{
+    const char *pieces[] = {"a", "abcdefgh", "abcdefghijklmnopq", "\xc3\xa9", "\xe2\x82\xac",
+	"\xf0\x9f\x98\x80", "\x80", "\xbf\xbf", "\xe2\x82", "\xc3", "\n", "\xc0\x80"};
+    unsigned seed = 12345;
+    for (int round = 0; round < 2000; round++) {
+	std::string text;
+	int n = 1 + static_cast<int>((seed = seed * 1103515245 + 12345) >> 16) % 12;
+	for (int k = 0; k < n; k++) {
+	    seed = seed * 1103515245 + 12345;
+	    text += pieces[(seed >> 16) % (sizeof(pieces) / sizeof(pieces[0]))];
+	}
+	Tcl_Size size = static_cast<Tcl_Size>(text.size());
+	EXPECT_EQ(ZqTextCountUtfChars(text.c_str(), size), Tcl_NumUtfChars(text.c_str(), size))
+		<< text;
+	for (Tcl_Size want = 0; want <= size + 1; want++) {
+	    const char *p = text.c_str(), *end = p + size;
+	    Tcl_Size left = want;
+	    while (left > 0 && p < end) {
+		const char *next = Tcl_UtfNext(p);
+		p = next > end ? end : next;
+		left--;
+	    }
+	    Tcl_Size count = want;
+	    EXPECT_EQ(ZqTextSkipChars(text.c_str(), end, &count), p) << text << " " << want;
+	    EXPECT_EQ(count, left);
+	}
+    }
+}
+
+/*
+ * The index printer gives what ZqTextPrintIndex gives, for places met in
+ * order along a line of ASCII runs, wide characters, embedded segments
+ * and toggles, for places met out of order, and after Forget.
+ */
+TEST_F(TextIndexTest, PrinterAgreesWithPrintIndex)
+{
+    std::string line;
+    for (int i = 0; i < 40; i++) {
+	line += "abcdefghijk\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80xy";
+    }
+    Insert(0, 0, (line + "\nsecond\n").c_str());
+    ZqTextTag *tag = Tag("t");
+    for (Tcl_Size byte = 3; byte < 900; byte += 37) {
+	AddEmbedded(0, byte);
+	TagRange(tag, At(0, byte + 5), At(0, byte + 20));
+    }
+    std::vector<ZqTextIndex> places;
+    for (Tcl_Size byte = 0; byte < 1200; byte++) {
+	ZqTextIndex index = At(0, byte);
+	if (places.empty() || index.byteIndex != places.back().byteIndex) {
+	    places.push_back(index);
+	}
+    }
+    places.push_back(At(1, 3));
+    places.push_back(At(1, 0));
+    ZqTextIndexPrinter printer(nullptr);
+    char buffer[30];
+    for (const ZqTextIndex &index : places) {
+	printer.Print(&index, buffer);
+	EXPECT_EQ(buffer, Print(index)) << index.byteIndex;
+    }
+    unsigned seed = 7;
+    for (int i = 0; i < 500; i++) {
+	seed = seed * 1103515245 + 12345;
+	const ZqTextIndex &index = places[(seed >> 16) % places.size()];
+	if (i % 50 == 0) {
+	    printer.Forget();
+	}
+	printer.Print(&index, buffer);
+	EXPECT_EQ(buffer, Print(index)) << index.byteIndex;
+    }
+}
+
+/*
  * "ab", 5,000,000,000 embedded positions, "cd", then "next"; end is 3.0.
  * Every offset, count and line number past 32 bits keeps its value, and
  * counts beyond the text stop at its first or last position.
