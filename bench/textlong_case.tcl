@@ -9,7 +9,7 @@ lassign $argv size case run
 set unit "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij "
 set line [string range [string repeat $unit [expr {$size / [string length $unit] + 1}]] 0 $size-1]
 text .t
-if {$case in {exact regexp count}} {
+if {$case in {exact regexp count findnext findprev}} {
     .t insert 1.0 $line
 } else {
     # Every other 100-byte stretch tagged t: size/100 toggles. The
@@ -28,7 +28,35 @@ set script [dict get {
     remove {.t tag remove t 1.0 end}
     ranges {.t tag ranges t}
     dump {.t dump -all 1.0 end}
+    nextrange {
+	for {set k 0} {$k < 50} {incr k} {
+	    set i [lindex [set r [.t tag nextrange t $i]] 1]
+	}
+    }
+    prevrange {
+	for {set k 0} {$k < 50} {incr k} {
+	    set i [lindex [set r [.t tag prevrange t $i]] 0]
+	}
+    }
+    findnext {
+	for {set k 0} {$k < 50} {incr k} {
+	    set i [.t search match "$i + 1c" end]
+	}
+    }
+    findprev {
+	for {set k 0} {$k < 50} {incr k} {
+	    set i [.t search -backwards match "$i - 1c" 1.0]
+	}
+    }
 } $case]
+# The stepping cases (50 steps from the middle of the line) take their
+# first step in both runs, so that reading the start index is not counted.
+set i [.t index 1.[expr {$size / 2}]]
+switch $case {
+    nextrange - prevrange {set i [lindex [.t tag $case t $i] [expr {$case eq "prevrange" ? 0 : 1}]]}
+    findnext {set i [.t search match $i end]}
+    findprev {set i [.t search -backwards match $i 1.0]}
+}
 # The regular expression is compiled (and kept) in both runs.
 text .pre
 .pre search -regexp {m\w+h} 1.0

@@ -2,7 +2,9 @@
 # Instructions, counted by callgrind, of text widget commands on one long
 # line of 10 KB, 100 KB and 1 MB: search -all (exact, regexp, regexp with
 # -count, -count over elided stretches), tag remove over size/100 toggles,
-# tag ranges and dump -all of that line. Only instructions inside the
+# tag ranges and dump -all of that line, and 50 steps of a script walking
+# from the middle of the line (tag nextrange, tag prevrange, search
+# forwards and backwards for the next match). Only instructions inside the
 # widget's search, tag and dump subcommands are counted, and each figure
 # is the run with the command less the run that only sets the text up;
 # the last columns are the ratios 1 MB / 100 KB and 1 MB / 10 KB (10 and
@@ -11,7 +13,7 @@
 set -eu
 dir=$(cd "$1" && pwd)
 shift
-cases=${*:-exact regexp count elided remove ranges dump}
+cases=${*:-exact regexp count elided remove ranges dump nextrange prevrange findnext findprev}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

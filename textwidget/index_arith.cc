@@ -17,6 +17,7 @@
 #include "index_util.h"
 #include "../core/int_limits.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -172,21 +173,138 @@ int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
     return 0;
 }
 
-/* Characters of a segment: UTF-8 characters, or its size for others. */
-static Tcl_Size SegmentChars(const ZqTextSegment *segPtr, Tcl_Size bytes)
-{
-    if (ZqSegIsChars(segPtr)) {
-	return ZqTextCountUtfChars(ZqSegChars(segPtr), bytes);
-    }
-    return bytes;
-}
-
 /* Writes "line.char" into the buffer (at least 30 bytes); returns its length. */
 static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
 {
     int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
 	    TCL_SIZE_MODIFIER "d", line, charIndex);
     return length < 30 ? length : 29;
+}
+
+namespace {
+
+/*
+ * Places whose character offset in their line was last found, kept until
+ * any segment of any line changes: printing indices one after the other
+ * along a long line (a find-next loop of a script, tag nextrange and
+ * prevrange) counts the characters between them, not from the line's
+ * start every time.
+ */
+struct KnownPlace {
+    const ZqTextBTree *tree = nullptr;
+    unsigned long long generation = 0;
+    Tcl_Size epoch = 0;
+    const ZqTextLine *linePtr = nullptr;
+    const ZqTextSegment *segPtr = nullptr;	/* segment holding the place */
+    Tcl_Size segStart = 0;	/* its byte offset in the line */
+    Tcl_Size charsBefore = 0;	/* characters before it */
+    Tcl_Size inner = 0;		/* bytes of it before the place ... */
+    Tcl_Size innerChars = 0;	/* ... as this many characters */
+
+    Tcl_Size Byte() const { return segStart + inner; }
+    Tcl_Size Chars() const { return charsBefore + innerChars; }
+};
+thread_local KnownPlace knownPlaces[4];
+thread_local unsigned knownPlaceNext = 0;
+
+Tcl_Size SegmentsEpochOf(const ZqTextBTree *tree)
+{
+    return tree->stateEpoch + tree->markRemovals;
+}
+
+/* Characters of bytes [from, to) of a segment. */
+Tcl_Size CharsOf(const ZqTextSegment *segPtr, Tcl_Size from, Tcl_Size to)
+{
+    return ZqSegIsChars(segPtr)
+	    ? ZqTextCountUtfChars(ZqSegChars(segPtr) + from, to - from) : to - from;
+}
+
+/* Moves a place forward along its line to the byte target. */
+void WalkForward(KnownPlace &place, Tcl_Size target)
+{
+    while (place.segPtr && target - place.segStart > place.segPtr->size) {
+	place.charsBefore += place.innerChars
+		+ CharsOf(place.segPtr, place.inner, place.segPtr->size);
+	place.segStart += place.segPtr->size;
+	place.segPtr = place.segPtr->nextPtr;
+	place.inner = place.innerChars = 0;
+    }
+    if (place.segPtr) {
+	Tcl_Size offset = std::min(target - place.segStart, place.segPtr->size);
+	place.innerChars += CharsOf(place.segPtr, place.inner, offset);
+	place.inner = offset;
+    }
+}
+
+/*
+ * The known place of the line nearest the byte target: the last at or
+ * before it, else the first after it; null when none is known.
+ */
+const KnownPlace *NearestKnown(const ZqTextIndex *indexPtr)
+{
+    const KnownPlace *before = nullptr, *after = nullptr;
+    Tcl_Size target = indexPtr->byteIndex;
+    for (const KnownPlace &k : knownPlaces) {
+	if (k.linePtr != indexPtr->linePtr || k.tree != indexPtr->tree
+		|| k.generation != zqTextLineGeneration
+		|| k.epoch != SegmentsEpochOf(indexPtr->tree)) {
+	    continue;
+	}
+	if (k.Byte() <= target) {
+	    if (!before || k.Byte() > before->Byte()) {
+		before = &k;
+	    }
+	} else if (!after || k.Byte() < after->Byte()) {
+	    after = &k;
+	}
+    }
+    return before ? before : after;
+}
+
+} // namespace
+
+/*
+ * Characters before the index in its line. Starts from a known place of
+ * the line: forward from one at or before the index, or back from one
+ * after it (the segments before the index are then only summed by size).
+ */
+Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr)
+{
+    const Tcl_Size target = indexPtr->byteIndex;
+    const KnownPlace *known = indexPtr->tree ? NearestKnown(indexPtr) : nullptr;
+    KnownPlace place;
+    if (known && known->Byte() <= target) {
+	place = *known;
+	WalkForward(place, target);
+    } else {
+	place.linePtr = indexPtr->linePtr;
+	place.segPtr = indexPtr->linePtr->segPtr;
+	if (known) {
+	    /* Find the index's segment by sizes, then count up to the known
+	     * place and take that from its characters. */
+	    while (place.segPtr && target - place.segStart > place.segPtr->size) {
+		place.segStart += place.segPtr->size;
+		place.segPtr = place.segPtr->nextPtr;
+	    }
+	    Tcl_Size offset = place.segPtr ? target - place.segStart : 0;
+	    KnownPlace walk = place;
+	    walk.inner = offset;
+	    WalkForward(walk, known->Byte());
+	    Tcl_Size between = walk.Chars();
+	    place.inner = offset;
+	    place.innerChars = place.segPtr ? CharsOf(place.segPtr, 0, offset) : 0;
+	    place.charsBefore = known->Chars() - between - place.innerChars;
+	} else {
+	    WalkForward(place, target);
+	}
+    }
+    if (indexPtr->tree) {
+	place.tree = indexPtr->tree;
+	place.generation = zqTextLineGeneration;
+	place.epoch = SegmentsEpochOf(indexPtr->tree);
+	knownPlaces[knownPlaceNext++ % 4] = place;
+    }
+    return place.Chars();
 }
 
 /*
@@ -196,18 +314,8 @@ static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
 extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
 	const ZqTextIndex *indexPtr, char *string)
 {
-    Tcl_Size numBytes = indexPtr->byteIndex;
-    Tcl_Size charIndex = 0;
-    const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr;
-    while (segPtr && numBytes > segPtr->size) {
-	charIndex += SegmentChars(segPtr, segPtr->size);
-	numBytes -= segPtr->size;
-	segPtr = segPtr->nextPtr;
-    }
-    if (segPtr) {
-	charIndex += SegmentChars(segPtr, numBytes);
-    }
-    return FormatIndex(ZqBTreeLinesTo(textPtr, indexPtr->linePtr) + 1, charIndex, string);
+    return FormatIndex(ZqBTreeLinesTo(textPtr, indexPtr->linePtr) + 1,
+	    ZqTextCharsBefore(indexPtr), string);
 }
 
 /*
@@ -216,11 +324,7 @@ extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
  */
 int ZqTextIndexPrinter::Print(const ZqTextIndex *indexPtr, char *string)
 {
-    /* Characters of bytes [from, to) of a segment. */
-    auto chars = [](const ZqTextSegment *segPtr, Tcl_Size from, Tcl_Size to) {
-	return ZqSegIsChars(segPtr)
-		? ZqTextCountUtfChars(ZqSegChars(segPtr) + from, to - from) : to - from;
-    };
+    auto chars = CharsOf;
     Tcl_Size target = indexPtr->byteIndex;
     if (indexPtr->linePtr != linePtr_ || target < segStart_ + inner_) {
 	linePtr_ = indexPtr->linePtr;

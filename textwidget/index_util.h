@@ -177,6 +177,13 @@ void ZqTextElideCrossToggle(ZqTextElideState *statePtr,
 	const ZqTextSegment *segPtr, bool backward);
 
 /*
+ * Characters before the index in its line (as its text form counts them),
+ * counted from the nearest place of the line found lately while no segment
+ * changed, so that indices met along a long line cost the distance between.
+ */
+Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr);
+
+/*
  * Prints the text form "line.char" of indices met in order along the text
  * (as ZqTextPrintIndex does): a walk that reports many places of one long
  * line counts its characters once instead of from the line's start for
