@@ -41,6 +41,8 @@ struct SearchRecord {
     bool backwards = false;
     bool searchElide = false;
     Tcl_Size startLine = 0, startOffset = 0;
+    ZqTextIndex startIndex{};	/* the start index, when it lies in startLine */
+    bool startInLine = false;
     Tcl_Size stopLine = -1, stopOffset = 0;	/* stopLine -1: no stop index */
     Tcl_Size numLines = 0;
     Tcl_Obj *varName = nullptr;
@@ -498,6 +500,49 @@ Tcl_Size CountInString(const LineText &lt, Tcl_Size line1, Tcl_Size char1, Tcl_S
     return count;
 }
 
+/* Whether a match at this line-string offset lies past the stop index. */
+bool BeyondStop(const SearchRecord &search, Tcl_Size lineNum, Tcl_Size matchOffset,
+	Tcl_Size matchLength)
+{
+    if (lineNum != search.stopLine) {
+	return false;
+    }
+    if (search.backwards ? matchOffset < search.stopOffset
+	    : matchOffset >= search.stopOffset) {
+	return true;
+    }
+    /* Offsets and the length are in the same unit, so a match of
+     * multi-byte characters is judged by where it really ends. */
+    Tcl_Size end = matchOffset + matchLength;
+    return search.strictLimits && (search.backwards ? end <= search.stopOffset
+	    : end > search.stopOffset);
+}
+
+/* Stores the index of a match (and its count) as the search's result. */
+void StoreResult(SearchRecord &search, Tcl_Obj *indexObj, Tcl_Size count)
+{
+    if (search.all) {
+	if (!search.resultValue) {
+	    search.resultValue.reset(Tcl_NewListObj(0, nullptr));
+	}
+	Tcl_ListObjAppendElement(nullptr, search.resultValue.get(), indexObj);
+    } else {
+	search.resultValue.reset(indexObj);
+    }
+    if (!search.varName) {
+	return;
+    }
+    Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
+    if (search.all) {
+	if (!search.countValue) {
+	    search.countValue.reset(Tcl_NewListObj(0, nullptr));
+	}
+	Tcl_ListObjAppendElement(nullptr, search.countValue.get(), countObj);
+    } else {
+	search.countValue.reset(countObj);
+    }
+}
+
 /*
  * TextSearchFoundMatch: records a match at this line-string offset of line
  * lineNum, length in search units. Returns false when the match lies past
@@ -506,18 +551,8 @@ Tcl_Size CountInString(const LineText &lt, Tcl_Size line1, Tcl_Size char1, Tcl_S
 bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
 	Tcl_Size matchOffset, Tcl_Size matchLength)
 {
-    if (lineNum == search.stopLine) {
-	if (search.backwards ? matchOffset < search.stopOffset
-		: matchOffset >= search.stopOffset) {
-	    return false;
-	}
-	/* Offsets and the length are in the same unit, so a match of
-	 * multi-byte characters is judged by where it really ends. */
-	Tcl_Size end = matchOffset + matchLength;
-	if (search.strictLimits && (search.backwards ? end <= search.stopOffset
-		: end > search.stopOffset)) {
-	    return false;
-	}
+    if (BeyondStop(search, lineNum, matchOffset, matchLength)) {
+	return false;
     }
     ZqTextIndex start;
     Tcl_Size line, charIndex;
@@ -534,16 +569,8 @@ bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
 	start = OffsetToIndex(search, lineNum, matchOffset, false);
 	indexObj = ZqTextNewIndexObj(search.textPtr, &start);
     }
-    if (search.all) {
-	if (!search.resultValue) {
-	    search.resultValue.reset(Tcl_NewListObj(0, nullptr));
-	}
-	Tcl_ListObjAppendElement(nullptr, search.resultValue.get(), indexObj);
-    } else {
-	search.resultValue.reset(indexObj);
-    }
+    Tcl_Size count = 0;
     if (search.varName) {
-	Tcl_Size count = 0;
 	if (matchLength > 0) {
 	    ZqTextIndex end;
 	    Tcl_Size endLine, endChar;
@@ -560,17 +587,217 @@ bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
 		count = ZqTextIndexCountChars(search.textPtr, &start, &end, ZQ_COUNT_INDICES);
 	    }
 	}
-	Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
-	if (search.all) {
-	    if (!search.countValue) {
-		search.countValue.reset(Tcl_NewListObj(0, nullptr));
-	    }
-	    Tcl_ListObjAppendElement(nullptr, search.countValue.get(), countObj);
-	} else {
-	    search.countValue.reset(countObj);
+    }
+    StoreResult(search, indexObj, count);
+    return true;
+}
+
+/* ---- One exact step from the start index --------------------------------- */
+
+/*
+ * A single exact search (without -all) looks first at the start line from
+ * the start index on (forward) or back from it: the visible text there is
+ * read in chunks growing from the start index, so that a find-next loop of
+ * a script along a long line pays for the distance to each match, not for
+ * the whole line every step.
+ */
+enum class StepResult { Unhandled, Found, NotFound };
+
+/* A visible run of a character segment: its bytes [from, to) in the line. */
+struct VisibleRun {
+    Tcl_Size visStart;		/* line-string offset of byte from */
+    Tcl_Size from, to;
+    const char *lineBytes;	/* the segment's bytes, less its byte offset */
+};
+
+class StartLineStep {
+public:
+    StartLineStep(SearchRecord &search, const std::string &pattern)
+	: search_(search), pattern_(pattern) {}
+    StepResult Run();
+
+private:
+    bool CollectRuns();
+    std::size_t RunAt(Tcl_Size vis) const;
+    char ByteAt(Tcl_Size vis) const;
+    Tcl_Size Align(Tcl_Size vis, bool down) const;
+    void Copy(Tcl_Size lo, Tcl_Size hi, std::string &out) const;
+    Tcl_Size FindForward();
+    Tcl_Size FindBackward();
+    ZqTextIndex IndexAt(Tcl_Size vis, bool atEnd) const;
+    void Store(Tcl_Size at);
+
+    SearchRecord &search_;
+    const std::string &pattern_;
+    std::vector<VisibleRun> runs_;
+    Tcl_Size total_ = 0;	/* visible bytes of the line */
+};
+
+bool StartLineStep::CollectRuns()
+{
+    const ZqTextIndex &start = search_.startIndex;
+    bool lastElided = false;
+    WalkLineSegments(search_, start.linePtr, [&](ZqTextSegment *seg, Tcl_Size offset,
+	    bool elided) {
+	if (!seg->nextPtr) {
+	    lastElided = elided;
+	}
+	if (IsChars(seg) && !elided && seg->size > 0) {
+	    runs_.push_back({total_, offset, offset + seg->size, ZqSegChars(seg) - offset});
+	    total_ += seg->size;
+	}
+    });
+    /* A hidden newline joins the next line to this one: left to the full search. */
+    return !lastElided || search_.searchElide;
+}
+
+/* The run holding line-string offset vis (the last run for the end). */
+std::size_t StartLineStep::RunAt(Tcl_Size vis) const
+{
+    auto it = std::upper_bound(runs_.begin(), runs_.end(), vis,
+	    [](Tcl_Size v, const VisibleRun &r) { return v < r.visStart; });
+    return static_cast<std::size_t>(it - runs_.begin()) - 1;
+}
+
+char StartLineStep::ByteAt(Tcl_Size vis) const
+{
+    const VisibleRun &r = runs_[RunAt(vis)];
+    return r.lineBytes[r.from + vis - r.visStart];
+}
+
+/* Moves an offset inside a multi-byte character to that character's start
+ * (down) or past its end. */
+Tcl_Size StartLineStep::Align(Tcl_Size vis, bool down) const
+{
+    auto inside = [&](Tcl_Size v) {
+	return v > 0 && v < total_ && (static_cast<unsigned char>(ByteAt(v)) & 0xC0) == 0x80;
+    };
+    while (inside(vis)) {
+	vis += down ? -1 : 1;
+    }
+    return vis;
+}
+
+/* Copies the visible text [lo, hi), lower-cased as the search sees it. */
+void StartLineStep::Copy(Tcl_Size lo, Tcl_Size hi, std::string &out) const
+{
+    out.clear();
+    for (std::size_t k = lo < hi ? RunAt(lo) : runs_.size(); k < runs_.size(); k++) {
+	const VisibleRun &r = runs_[k];
+	Tcl_Size a = std::max(lo, r.visStart), b = std::min(hi, r.visStart + r.to - r.from);
+	if (a >= hi) {
+	    break;
+	}
+	out.append(r.lineBytes + r.from + (a - r.visStart), b - a);
+    }
+    if (search_.noCase) {
+	LowerKeepingOffsets(out.data(), out.data() + out.size());
+    }
+}
+
+/* The first match at or after the start offset, or -1. */
+Tcl_Size StartLineStep::FindForward()
+{
+    const Tcl_Size plen = static_cast<Tcl_Size>(pattern_.size());
+    std::string text;
+    Tcl_Size lo = search_.startOffset;
+    for (Tcl_Size chunk = std::max<Tcl_Size>(4096, 2 * plen);; chunk *= 2) {
+	Tcl_Size hi = Align(std::min(total_, lo + chunk), false);
+	Copy(lo, hi, text);
+	std::size_t f = text.find(pattern_);
+	if (f != std::string::npos) {
+	    return lo + static_cast<Tcl_Size>(f);
+	}
+	if (hi >= total_) {
+	    return -1;
+	}
+	/* A match may start in the last plen-1 bytes read. */
+	lo = Align(std::max(lo, hi - plen + 1), true);
+    }
+}
+
+/* The last match starting before the start offset (and at or after the
+ * stop offset on the stop line), or -1. */
+Tcl_Size StartLineStep::FindBackward()
+{
+    const Tcl_Size plen = static_cast<Tcl_Size>(pattern_.size());
+    const Tcl_Size first = search_.stopLine == search_.startLine ? search_.stopOffset : 0;
+    const Tcl_Size last = std::min(total_, search_.startOffset);
+    if (last <= first || (search_.strictLimits && last - first < plen)) {
+	return -1;
+    }
+    std::string text;
+    Tcl_Size hi = Align(std::min(total_, last - 1 + plen), false);
+    for (Tcl_Size chunk = std::max<Tcl_Size>(4096, 2 * plen);; chunk *= 2) {
+	Tcl_Size lo = Align(std::max(first, last - chunk), true);
+	Copy(lo, hi, text);
+	std::size_t f = text.rfind(pattern_, static_cast<std::size_t>(last - 1 - lo));
+	if (f != std::string::npos && lo + static_cast<Tcl_Size>(f) >= first) {
+	    return lo + static_cast<Tcl_Size>(f);
+	}
+	if (lo <= first) {
+	    return -1;
+	}
+	/* Matches starting at lo or later were all seen. */
+	hi = Align(std::min(total_, lo - 1 + plen), false);
+	if (hi <= lo) {
+	    hi = lo;
 	}
     }
-    return true;
+}
+
+/*
+ * The text position of a line-string offset: the visible byte there, or
+ * with atEnd the position right after the byte before it.
+ */
+ZqTextIndex StartLineStep::IndexAt(Tcl_Size vis, bool atEnd) const
+{
+    const VisibleRun &r = runs_[RunAt(atEnd ? vis - 1 : vis)];
+    ZqTextIndex index = search_.startIndex;
+    index.textPtr = nullptr;
+    index.byteIndex = r.from + (vis - r.visStart);
+    return index;
+}
+
+void StartLineStep::Store(Tcl_Size at)
+{
+    const Tcl_Size plen = static_cast<Tcl_Size>(pattern_.size());
+    ZqTextIndex start = IndexAt(at, false);
+    Tcl_Obj *indexObj = ZqTextNewIndexObj(search_.textPtr, &start);
+    Tcl_Size count = 0;
+    if (search_.varName && plen > 0) {
+	/* Characters as indices count them, elided ones included; a match
+	 * ending with the newline ends at the next line's start, one
+	 * position after the newline. */
+	ZqTextIndex end = IndexAt(at + plen, true);
+	count = ZqTextCharsBefore(&end) - ZqTextCharsBefore(&start);
+    }
+    StoreResult(search_, indexObj, count);
+}
+
+StepResult StartLineStep::Run()
+{
+    if (!search_.startInLine || !CollectRuns()) {
+	return StepResult::Unhandled;
+    }
+    const Tcl_Size plen = static_cast<Tcl_Size>(pattern_.size());
+    Tcl_Size at;
+    if (search_.backwards) {
+	at = FindBackward();
+    } else {
+	if (search_.startOffset >= total_
+		|| (search_.strictLimits && total_ - search_.startOffset < plen)) {
+	    return StepResult::NotFound;
+	}
+	at = FindForward();
+    }
+    if (at < 0) {
+	return StepResult::NotFound;
+    }
+    if (!BeyondStop(search_, search_.startLine, at, plen)) {
+	Store(at);
+    }
+    return StepResult::Found;
 }
 
 /* ---- The search core --------------------------------------------------------- */
@@ -1013,6 +1240,21 @@ int Searcher::Run(Tcl_Obj *patObj)
     Tcl_Size lineNum = search_.startLine;
     Tcl_Size carry = -1;
     int passes = 0;
+    if (search_.exact && !search_.all && firstNewline_ < 0 && !pattern_.empty()) {
+	switch (StartLineStep(search_, pattern_).Run()) {
+	case StepResult::Found:
+	    return code_;
+	case StepResult::NotFound:
+	    /* The start line's first part is searched: go on from the next line. */
+	    passes = 1;
+	    if (!MoveOn(lineNum, LineResult(), carry)) {
+		return code_;
+	    }
+	    break;
+	case StepResult::Unhandled:
+	    break;
+	}
+    }
     while (!done_) {
 	lt_.Reset();
 	LineResult res;
@@ -1182,6 +1424,8 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	    &search.startOffset, &start) != TCL_OK) {
 	return TCL_ERROR;
     }
+    search.startIndex = start;
+    search.startInLine = ZqBTreeLinesTo(textPtr, start.linePtr) == search.startLine;
     if (objc - i == 3) {
 	const ZqTextIndex *stopPtr = ZqTextIndexFromObj(interp, textPtr, objv[i + 2]);
 	if (!stopPtr) {
