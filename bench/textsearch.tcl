@@ -54,4 +54,28 @@ report "$steps undos" [lindex [time {
 report "$steps redos" [lindex [time {
     for {set i 0} {$i < $steps} {incr i} { .t edit redo }
 }] 0]
+# Script loops stepping along one 1 MB line from its middle (every other
+# 100 characters tagged t): 200 steps of find-next forwards and backwards
+# and of tag nextrange and prevrange walks.
+text .long
+.long insert 1.0 [string repeat "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " 20000]
+for {set i 0} {$i < 1000000} {incr i 200} {
+    .long tag add t 1.$i 1.[expr {$i + 100}]
+}
+report "1 MB line: 200 find-next steps" [best {
+    set i 1.500000
+    for {set k 0} {$k < 200} {incr k} {set i [.long search match "$i + 1c" end]}
+}]
+report "1 MB line: 200 find-previous steps" [best {
+    set i 1.500000
+    for {set k 0} {$k < 200} {incr k} {set i [.long search -backwards match $i 1.0]}
+}]
+report "1 MB line: 200 tag nextrange steps" [best {
+    set i 1.500000
+    for {set k 0} {$k < 200} {incr k} {set i [lindex [.long tag nextrange t $i] 1]}
+}]
+report "1 MB line: 200 tag prevrange steps" [best {
+    set i 1.500000
+    for {set k 0} {$k < 200} {incr k} {set i [lindex [.long tag prevrange t $i] 0]}
+}]
 exit

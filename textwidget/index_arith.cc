@@ -94,93 +94,6 @@ extern "C" ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree,
     return indexPtr;
 }
 
-/*
- * Fills *indexPtr with the position of the given character of the line;
- * embedded images and windows count as one character. An offset past the
- * line gives its final newline.
- */
-void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
-	Tcl_Size lineIndex, Tcl_Size charIndex, ZqTextIndex *indexPtr)
-{
-    indexPtr->tree = tree;
-    if (lineIndex < 0) {
-	lineIndex = 0;
-	charIndex = 0;
-    }
-    if (charIndex < 0) {
-	charIndex = 0;
-    }
-    indexPtr->byteIndex = 0;
-    indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, lineIndex);
-    if (indexPtr->linePtr == nullptr) {
-	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr,
-		ZqBTreeNumLines(tree, textPtr));
-	return;
-    }
-    for (const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr; segPtr;
-	    segPtr = segPtr->nextPtr) {
-	if (!ZqSegIsChars(segPtr)) {
-	    if (charIndex < segPtr->size) {
-		return;
-	    }
-	    charIndex -= segPtr->size;
-	    indexPtr->byteIndex += segPtr->size;
-	    continue;
-	}
-	const char *start = ZqSegChars(segPtr);
-	const char *end = start + segPtr->size;
-	const char *p = ZqTextSkipChars(start, end, &charIndex);
-	indexPtr->byteIndex += p - start;
-	if (p < end) {
-	    return;
-	}
-    }
-    /* Past the end of the line: its final newline. */
-    indexPtr->byteIndex -= 1;
-}
-
-/*
- * Fills *indexPtr with byte 0 of the display line at the pixel offset from
- * the top of the widget's text; returns the pixels of the offset left over
- * inside that display line.
- */
-int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
-	ZqTextIndex *indexPtr)
-{
-    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
-    indexPtr->tree = tree;
-    indexPtr->textPtr = textPtr;
-    indexPtr->byteIndex = 0;
-    if (pixels < 0) {
-	pixels = 0;
-    }
-    Tcl_WideInt total = ZqBTreeTotalPixels(tree, textPtr);
-    if (total <= 0) {
-	/* Nothing measured yet: the widget's first line. */
-	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, 0);
-	return 0;
-    }
-    int offset = 0;
-    if (pixels >= total) {
-	indexPtr->linePtr = ZqBTreeFindPixelLine(tree, textPtr, total - 1,
-		&offset);
-	return offset;
-    }
-    indexPtr->linePtr = ZqBTreeFindPixelLine(tree, textPtr, pixels, &offset);
-    if (offset > 0) {
-	return ZqTextWalkDownPixels(textPtr, indexPtr, offset);
-    }
-    return 0;
-}
-
-/* Writes "line.char" into the buffer (at least 30 bytes); returns its length. */
-static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
-{
-    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
-	    TCL_SIZE_MODIFIER "d", line, charIndex);
-    return length < 30 ? length : 29;
-}
-
 namespace {
 
 /*
@@ -261,7 +174,132 @@ const KnownPlace *NearestKnown(const ZqTextIndex *indexPtr)
     return before ? before : after;
 }
 
+/*
+ * The known place of the line with the most characters before it, at
+ * most charIndex, lying on a character boundary; null when none.
+ */
+const KnownPlace *KnownBeforeChar(const ZqTextBTree *tree, const ZqTextLine *linePtr,
+	Tcl_Size charIndex)
+{
+    const KnownPlace *best = nullptr;
+    for (const KnownPlace &k : knownPlaces) {
+	if (k.linePtr != linePtr || k.tree != tree || k.generation != zqTextLineGeneration
+		|| k.epoch != SegmentsEpochOf(tree) || !k.segPtr || k.Chars() > charIndex) {
+	    continue;
+	}
+	bool midChar = ZqSegIsChars(k.segPtr) && k.inner > 0 && k.inner < k.segPtr->size
+		&& (static_cast<unsigned char>(ZqSegChars(k.segPtr)[k.inner]) & 0xC0) == 0x80;
+	if (!midChar && (!best || k.Chars() > best->Chars())) {
+	    best = &k;
+	}
+    }
+    return best;
+}
+
 } // namespace
+
+/*
+ * Fills *indexPtr with the position of the given character of the line;
+ * embedded images and windows count as one character. An offset past the
+ * line gives its final newline.
+ */
+void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
+	Tcl_Size lineIndex, Tcl_Size charIndex, ZqTextIndex *indexPtr)
+{
+    indexPtr->tree = tree;
+    if (lineIndex < 0) {
+	lineIndex = 0;
+	charIndex = 0;
+    }
+    if (charIndex < 0) {
+	charIndex = 0;
+    }
+    indexPtr->byteIndex = 0;
+    indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, lineIndex);
+    if (indexPtr->linePtr == nullptr) {
+	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr,
+		ZqBTreeNumLines(tree, textPtr));
+	return;
+    }
+    /* Go on from a place of the line found lately, when one is known. */
+    const ZqTextSegment *first = indexPtr->linePtr->segPtr;
+    Tcl_Size inner = 0;
+    if (const KnownPlace *known = KnownBeforeChar(tree, indexPtr->linePtr, charIndex)) {
+	first = known->segPtr;
+	inner = known->inner;
+	indexPtr->byteIndex = known->segStart;
+	charIndex -= known->charsBefore + known->innerChars;
+	if (inner == first->size) {
+	    indexPtr->byteIndex += inner;
+	    first = first->nextPtr;
+	    inner = 0;
+	}
+    }
+    for (const ZqTextSegment *segPtr = first; segPtr; segPtr = segPtr->nextPtr) {
+	if (!ZqSegIsChars(segPtr)) {
+	    if (charIndex < segPtr->size) {
+		return;
+	    }
+	    charIndex -= segPtr->size;
+	    indexPtr->byteIndex += segPtr->size;
+	    continue;
+	}
+	const char *start = ZqSegChars(segPtr) + inner;
+	const char *end = ZqSegChars(segPtr) + segPtr->size;
+	indexPtr->byteIndex += inner;
+	inner = 0;
+	const char *p = ZqTextSkipChars(start, end, &charIndex);
+	indexPtr->byteIndex += p - start;
+	if (p < end) {
+	    return;
+	}
+    }
+    /* Past the end of the line: its final newline. */
+    indexPtr->byteIndex -= 1;
+}
+
+/*
+ * Fills *indexPtr with byte 0 of the display line at the pixel offset from
+ * the top of the widget's text; returns the pixels of the offset left over
+ * inside that display line.
+ */
+int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
+	ZqTextIndex *indexPtr)
+{
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    indexPtr->tree = tree;
+    indexPtr->textPtr = textPtr;
+    indexPtr->byteIndex = 0;
+    if (pixels < 0) {
+	pixels = 0;
+    }
+    Tcl_WideInt total = ZqBTreeTotalPixels(tree, textPtr);
+    if (total <= 0) {
+	/* Nothing measured yet: the widget's first line. */
+	indexPtr->linePtr = ZqBTreeFindLine(tree, textPtr, 0);
+	return 0;
+    }
+    int offset = 0;
+    if (pixels >= total) {
+	indexPtr->linePtr = ZqBTreeFindPixelLine(tree, textPtr, total - 1,
+		&offset);
+	return offset;
+    }
+    indexPtr->linePtr = ZqBTreeFindPixelLine(tree, textPtr, pixels, &offset);
+    if (offset > 0) {
+	return ZqTextWalkDownPixels(textPtr, indexPtr, offset);
+    }
+    return 0;
+}
+
+/* Writes "line.char" into the buffer (at least 30 bytes); returns its length. */
+static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
+{
+    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
+	    TCL_SIZE_MODIFIER "d", line, charIndex);
+    return length < 30 ? length : 29;
+}
+
 
 /*
  * Characters before the index in its line. Starts from a known place of

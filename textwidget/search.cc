@@ -326,10 +326,15 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &se
     *indexOut = index;
     Tcl_Size line = ZqBTreeLinesTo(textPtr, index.linePtr);
     if (line >= search.numLines) {
-	LineText lt;
+	/* The visible units of the last line (no line follows to join). */
 	*linePtr = search.numLines - 1;
-	TextSearchAddLine(search, *linePtr, lt, nullptr, false);
-	*offsetPtr = lt.total;
+	*offsetPtr = 0;
+	WalkLineSegments(search, ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr,
+		*linePtr), [&](ZqTextSegment *seg, Tcl_Size, bool elided) {
+	    if (IsChars(seg) && !elided) {
+		*offsetPtr += SegUnits(search, seg);
+	    }
+	});
 	return TCL_OK;
     }
     Tcl_Size offset = 0;
