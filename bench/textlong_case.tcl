@@ -29,27 +29,27 @@ set script [dict get {
     ranges {.t tag ranges t}
     dump {.t dump -all 1.0 end}
     nextrange {
-	for {set k 0} {$k < 50} {incr k} {
+	for {set k 0} {$k < 20} {incr k} {
 	    set i [lindex [set r [.t tag nextrange t $i]] 1]
 	}
     }
     prevrange {
-	for {set k 0} {$k < 50} {incr k} {
+	for {set k 0} {$k < 20} {incr k} {
 	    set i [lindex [set r [.t tag prevrange t $i]] 0]
 	}
     }
     findnext {
-	for {set k 0} {$k < 50} {incr k} {
+	for {set k 0} {$k < 20} {incr k} {
 	    set i [.t search match "$i + 1c" end]
 	}
     }
     findprev {
-	for {set k 0} {$k < 50} {incr k} {
+	for {set k 0} {$k < 20} {incr k} {
 	    set i [.t search -backwards match "$i - 1c" 1.0]
 	}
     }
 } $case]
-# The stepping cases (50 steps from the middle of the line) take their
+# The stepping cases (20 steps from the middle of the line) take their
 # first step in both runs, so that reading the start index is not counted.
 set i [.t index 1.[expr {$size / 2}]]
 switch $case {

@@ -2,7 +2,7 @@
 # Instructions, counted by callgrind, of text widget commands on one long
 # line of 10 KB, 100 KB and 1 MB: search -all (exact, regexp, regexp with
 # -count, -count over elided stretches), tag remove over size/100 toggles,
-# tag ranges and dump -all of that line, and 50 steps of a script walking
+# tag ranges and dump -all of that line, and 20 steps of a script walking
 # from the middle of the line (tag nextrange, tag prevrange, search
 # forwards and backwards for the next match). Only instructions inside the
 # widget's search, tag and dump subcommands are counted, and each figure

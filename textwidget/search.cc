@@ -526,25 +526,20 @@ bool BeyondStop(const SearchRecord &search, Tcl_Size lineNum, Tcl_Size matchOffs
 /* Stores the index of a match (and its count) as the search's result. */
 void StoreResult(SearchRecord &search, Tcl_Obj *indexObj, Tcl_Size count)
 {
-    if (search.all) {
-	if (!search.resultValue) {
-	    search.resultValue.reset(Tcl_NewListObj(0, nullptr));
+    /* With -all each value joins a list, otherwise it is the value. */
+    auto store = [&search](ZqObjRef &slot, Tcl_Obj *value) {
+	if (!search.all) {
+	    slot.reset(value);
+	    return;
 	}
-	Tcl_ListObjAppendElement(nullptr, search.resultValue.get(), indexObj);
-    } else {
-	search.resultValue.reset(indexObj);
-    }
-    if (!search.varName) {
-	return;
-    }
-    Tcl_Obj *countObj = Tcl_NewWideIntObj(count);
-    if (search.all) {
-	if (!search.countValue) {
-	    search.countValue.reset(Tcl_NewListObj(0, nullptr));
+	if (!slot) {
+	    slot.reset(Tcl_NewListObj(0, nullptr));
 	}
-	Tcl_ListObjAppendElement(nullptr, search.countValue.get(), countObj);
-    } else {
-	search.countValue.reset(countObj);
+	Tcl_ListObjAppendElement(nullptr, slot.get(), value);
+    };
+    store(search.resultValue, indexObj);
+    if (search.varName) {
+	store(search.countValue, Tcl_NewWideIntObj(count));
     }
 }
 
