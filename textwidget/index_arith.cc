@@ -110,9 +110,11 @@ struct KnownPlace {
     const ZqTextLine *linePtr = nullptr;
     const ZqTextSegment *segPtr = nullptr;	/* segment holding the place */
     Tcl_Size segStart = 0;	/* its byte offset in the line */
-    Tcl_Size charsBefore = 0;	/* characters before it */
-    Tcl_Size inner = 0;		/* bytes of it before the place ... */
-    Tcl_Size innerChars = 0;	/* ... as this many characters */
+    Tcl_Size inner = 0;		/* bytes of it before the place */
+    /* Characters before the place: those before the segment and of inner
+     * bytes counted so far, and those of inner bytes counted since. */
+    Tcl_Size charsBefore = 0;
+    Tcl_Size innerChars = 0;
 
     Tcl_Size Byte() const { return segStart + inner; }
     Tcl_Size Chars() const { return charsBefore + innerChars; }
@@ -330,8 +332,7 @@ Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr)
 	    WalkForward(walk, known->Byte());
 	    Tcl_Size between = walk.Chars();
 	    place.inner = offset;
-	    place.innerChars = place.segPtr ? CharsOf(place.segPtr, 0, offset) : 0;
-	    place.charsBefore = known->Chars() - between - place.innerChars;
+	    place.charsBefore = known->Chars() - between;
 	} else {
 	    WalkForward(place, target);
 	}
