@@ -107,32 +107,73 @@ const char initScript[] =
  * library search then starts there instead of first trying to mount this
  * shared library as an archive, which reads the whole file.
  */
-void PresetLibraryDirectory(Tcl_Interp *interp)
+bool PresetLibraryDirectory(Tcl_Interp *interp)
 {
     Tcl_CmdInfo ownInit;
     if (Tcl_IsSafe(interp) || Tcl_GetCommandInfo(interp, "zqInit", &ownInit)
 	    || Tcl_GetVar2(interp, "zq_library", nullptr, TCL_GLOBAL_ONLY) != nullptr
 	    || Tcl_GetVar2(interp, "env", "ZQ_LIBRARY", TCL_GLOBAL_ONLY) != nullptr) {
-	return;
+	return false;
     }
     Dl_info info;
     if (dladdr(reinterpret_cast<void *>(&PresetLibraryDirectory), &info) == 0
 	    || info.dli_fname == nullptr) {
-	return;
+	return false;
     }
     std::string dir(info.dli_fname);
     std::string_view scriptDir(ZQ_CONFIG_SCRIPTDIR);
     size_t slash = dir.rfind('/');
     size_t scriptSlash = scriptDir.rfind('/');
     if (slash == std::string::npos || scriptSlash == std::string_view::npos) {
-	return;
+	return false;
     }
     dir.resize(slash + 1);
     dir.append(scriptDir.substr(scriptSlash + 1));
     if (access((dir + "/zq.tcl").c_str(), R_OK) != 0) {
-	return;
+	return false;
     }
-    Tcl_SetVar2(interp, "zq_library", nullptr, dir.c_str(), TCL_GLOBAL_ONLY);
+    return Tcl_SetVar2(interp, "zq_library", nullptr, dir.c_str(), TCL_GLOBAL_ONLY)
+	    != nullptr;
+}
+
+/*
+ * Sources zq.tcl from the folder in zq_library at global level: what
+ * tcl_findLibrary does when that variable names the folder, without the
+ * cost of compiling that long procedure for one call. A failure gives
+ * tcl_findLibrary's message and unsets zq_library, as it does.
+ */
+int SourcePresetLibrary(Tcl_Interp *interp)
+{
+    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "zq_library", nullptr, TCL_GLOBAL_ONLY);
+    if (dir == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqObjRef dirRef(dir);
+    Tcl_Obj *name = Tcl_NewStringObj("zq.tcl", -1);
+    ZqObjRef nameRef(name);
+    ZqObjRef file(Tcl_FSJoinToPath(dir, 1, &name));
+    Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), file.get()};
+    ZqObjRef cmd(Tcl_NewListObj(2, words));
+    int code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+    if (code == TCL_OK) {
+	Tcl_ResetResult(interp);
+	return TCL_OK;
+    }
+    ZqObjRef options(Tcl_GetReturnOptions(interp, code));
+    ZqObjRef key(Tcl_NewStringObj("-errorinfo", -1));
+    Tcl_Obj *errorInfo = nullptr;
+    Tcl_DictObjGet(nullptr, options.get(), key.get(), &errorInfo);
+    ZqObjRef dirs(Tcl_NewListObj(1, &dir));
+    Tcl_Obj *msg = Tcl_ObjPrintf(
+	    "Can't find a usable zq.tcl in the following directories: \n    %s\n\n%s: %s\n%s\n\n\n"
+	    "This probably means that zq wasn't installed properly.\n",
+	    Tcl_GetString(dirs.get()), Tcl_GetString(file.get()),
+	    Tcl_GetString(Tcl_GetObjResult(interp)),
+	    errorInfo != nullptr ? Tcl_GetString(errorInfo) : "");
+    Tcl_UnsetVar2(interp, "zq_library", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_ResetResult(interp);
+    Tcl_SetObjResult(interp, msg);
+    return TCL_ERROR;
 }
 
 /* Whether dir/tclIndex exists: an index the autoloader would read. */
@@ -386,8 +427,12 @@ int InitSteps(Tcl_Interp *interp)
 	return code;
     }
     ZqpInit(interp);
-    PresetLibraryDirectory(interp);
+    bool preset = PresetLibraryDirectory(interp);
     PreloadFindLibrary(interp);
+    Tcl_CmdInfo findLibrary;
+    if (preset && Tcl_GetCommandInfo(interp, "tcl_findLibrary", &findLibrary)) {
+	return SourcePresetLibrary(interp);
+    }
     code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     return code;
 }

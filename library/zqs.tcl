@@ -44,8 +44,7 @@ proc ::zqs::ThemeChanged {} {
 }
 
 # The style settings of the four built-in themes, then the class bindings
-# and procedures of the themed widgets, one file per line (each line of this
-# form is replaced by the file's text when the library is built).
+# and procedures of the themed widgets, one file per line.
 source [file join $::zq::library zqs theme_common.tcl]
 source [file join $::zq::library zqs theme_default.tcl]
 source [file join $::zq::library zqs theme_alt.tcl]
