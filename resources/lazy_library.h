@@ -15,12 +15,30 @@
 #include <mutex>
 #include <span>
 
+/* Opens an optional library by its bare soname, never to be unloaded. */
+inline void *ZqOpenOptionalLibrary(const char *soname)
+{
+    return dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+}
+
 /* Resolves one entry point into its slot; false when the library lacks it. */
 template <typename Fn>
 bool ZqResolveSymbol(void *handle, const char *name, Fn &slot)
 {
     slot = reinterpret_cast<Fn>(dlsym(handle, name));
     return slot != nullptr;
+}
+
+/* Returns the first non-null handle that tryLoad gives, trying names in order. */
+template <typename TryLoad>
+void *ZqLoadFirstLibrary(std::span<const char *const> names, TryLoad tryLoad)
+{
+    for (const char *name : names) {
+	if (void *handle = tryLoad(name)) {
+	    return handle;
+	}
+    }
+    return nullptr;
 }
 
 /*
@@ -36,11 +54,8 @@ const Table *ZqLoadLibraryOnce(std::span<const char *const> sonames,
     static Table table;
     static bool ready = false;
     std::call_once(once, [&] {
-	for (const char *soname : sonames) {
-	    if (void *handle = dlopen(soname, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE)) {
-		ready = resolve(handle, table);
-		return;
-	    }
+	if (void *handle = ZqLoadFirstLibrary(sonames, ZqOpenOptionalLibrary)) {
+	    ready = resolve(handle, table);
 	}
     });
     return ready ? &table : nullptr;

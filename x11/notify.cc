@@ -52,12 +52,6 @@ NotifyLibrary &Library()
     return library;
 }
 
-template <typename Fn>
-void Lookup(void *handle, const char *name, Fn &slot)
-{
-    slot = reinterpret_cast<Fn>(dlsym(handle, name));
-}
-
 /*
  * Loads libnotify by its bare names, so that the system's dynamic loader
  * searches only its own paths and never the current directory. Called with
@@ -66,18 +60,16 @@ void Lookup(void *handle, const char *name, Fn &slot)
 void LoadLibrary(NotifyLibrary &library)
 {
     library.tried = true;
-    library.handle = ZqLoadFirstLibrary(zqNotifyLibraryNames, [](const char *name) {
-	return dlopen(name, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-    });
+    library.handle = ZqLoadFirstLibrary(zqNotifyLibraryNames, ZqOpenOptionalLibrary);
     if (library.handle == nullptr) {
 	return;
     }
     NotifyFunctions &f = library.functions;
-    Lookup(library.handle, "notify_init", f.init);
-    Lookup(library.handle, "notify_uninit", f.uninit);
-    Lookup(library.handle, "notify_notification_new", f.notificationNew);
-    Lookup(library.handle, "notify_notification_show", f.show);
-    Lookup(library.handle, "g_object_unref", f.unref);
+    ZqResolveSymbol(library.handle, "notify_init", f.init);
+    ZqResolveSymbol(library.handle, "notify_uninit", f.uninit);
+    ZqResolveSymbol(library.handle, "notify_notification_new", f.notificationNew);
+    ZqResolveSymbol(library.handle, "notify_notification_show", f.show);
+    ZqResolveSymbol(library.handle, "g_object_unref", f.unref);
 }
 
 /* The entry points, loading the library on the first call. */
