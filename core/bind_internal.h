@@ -13,6 +13,7 @@
 #include "window.h"
 #include "event_records.h"
 #include "obj_ref.h"
+#include "open_table.h"
 
 #include <cstdint>
 #include <string>
@@ -157,56 +158,48 @@ struct ZqPromotionList {
 
 /*
  * The first-level promotion lists of an index by key, looked up for every
- * tag of every event: open addressing in a power-of-two table, so that a
- * lookup is a multiply and a few compares. Lists are only added (until
- * Clear); growing moves them, so no list is held across an insertion. A
- * slot is free while its key has event type 0, which no pattern has.
+ * tag of every event: an open table (no division or node chase per
+ * lookup). Growing moves the lists, so no list is held across an
+ * insertion. A slot is free while its key has event type 0, which no
+ * pattern has.
  */
 class ZqListTable {
 public:
     ZqPromotionList *Find(const ZqPatternKey &key)
     {
-	if (slots_.empty()) {
-	    return nullptr;
-	}
-	for (size_t i = Home(key);; i = (i + 1) & (slots_.size() - 1)) {
-	    Slot &slot = slots_[i];
-	    if (slot.key.eventType == 0) {
-		return nullptr;
-	    }
-	    if (slot.key == key) {
-		return &slot.list;
-	    }
-	}
+	Slot *slot = table_.Find(key);
+	return slot ? &slot->list : nullptr;
     }
     /* The key's list, made empty when it has none (the key's event type is not 0). */
-    ZqPromotionList &operator[](const ZqPatternKey &key);
+    ZqPromotionList &operator[](const ZqPatternKey &key)
+    {
+	Slot &slot = table_.FindOrAdd(key);
+	slot.key = key;
+	return slot.list;
+    }
     template <typename Visit> void ForEachList(Visit visit)
     {
-	for (Slot &slot : slots_) {
-	    if (slot.key.eventType != 0) {
-		visit(slot.list);
-	    }
-	}
+	table_.ForEach([&](Slot &slot) { visit(slot.list); });
     }
-    void Clear();
+    void Clear() { table_.Clear(); }
 
 private:
     struct Slot {
 	ZqPatternKey key{};
 	ZqPromotionList list;
     };
-    size_t Home(const ZqPatternKey &key) const
-    {
-	uint64_t h = reinterpret_cast<uintptr_t>(key.object) * 0x9E3779B97F4A7C15ULL;
-	h ^= (static_cast<uint64_t>(key.detail) + key.eventType) * 0xC2B2AE3D27D4EB4FULL;
-	return static_cast<size_t>(h ^ (h >> 29)) & (slots_.size() - 1);
-    }
-    void Place(const Slot &slot);
-    void Grow();
-
-    std::vector<Slot> slots_;	/* empty, or a power of two at most three quarters used */
-    size_t count_ = 0;
+    struct SlotOps {
+	static bool Empty(const Slot &slot) { return slot.key.eventType == 0; }
+	static bool Holds(const Slot &slot, const ZqPatternKey &key) { return slot.key == key; }
+	static size_t Hash(const Slot &slot) { return Hash(slot.key); }
+	static size_t Hash(const ZqPatternKey &key)
+	{
+	    uint64_t h = reinterpret_cast<uintptr_t>(key.object) * 0x9E3779B97F4A7C15ULL;
+	    h ^= (static_cast<uint64_t>(key.detail) + key.eventType) * 0xC2B2AE3D27D4EB4FULL;
+	    return static_cast<size_t>(h ^ (h >> 29));
+	}
+    };
+    ZqOpenTable<Slot, SlotOps> table_;
 };
 
 /* The patterns of one binding table, or of the virtual events. */

@@ -49,46 +49,6 @@ void UnlinkFromObject(ZqBindingTableRec *table, ZqPatternSequence *psPtr)
 
 } // namespace
 
-ZqPromotionList &ZqListTable::operator[](const ZqPatternKey &key)
-{
-    if (ZqPromotionList *list = Find(key)) {
-	return *list;
-    }
-    if (4 * (count_ + 1) > 3 * slots_.size()) {
-	Grow();
-    }
-    Place(Slot{key, {}});
-    count_++;
-    return *Find(key);
-}
-
-/* Puts the slot's key and list in the first free slot from the key's home. */
-void ZqListTable::Place(const Slot &slot)
-{
-    size_t i = Home(slot.key);
-    while (slots_[i].key.eventType != 0) {
-	i = (i + 1) & (slots_.size() - 1);
-    }
-    slots_[i] = slot;
-}
-
-void ZqListTable::Grow()
-{
-    std::vector<Slot> old = std::move(slots_);
-    slots_.assign(old.empty() ? 16 : 2 * old.size(), Slot{});
-    for (const Slot &slot : old) {
-	if (slot.key.eventType != 0) {
-	    Place(slot);
-	}
-    }
-}
-
-void ZqListTable::Clear()
-{
-    std::vector<Slot>().swap(slots_);
-    count_ = 0;
-}
-
 void ZqPromotionList::Append(ZqPromotionEntry *e)
 {
     e->next = nullptr;

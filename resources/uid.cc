@@ -3,13 +3,14 @@
  *
  *	Uids: strings interned once per thread and compared by address. They
  *	are never freed before the thread ends, so they are packed into
- *	blocks and found through an open-addressing table of their addresses
+ *	blocks and found through an open table of their addresses
  *	(a hash entry of Tcl's costs 64 bytes a name, and every window's
  *	name is a uid).
  */
 
 #include "zq.h"
 #include "../core/exit_handlers.h"
+#include "../core/open_table.h"
 
 #include <cstring>
 #include <functional>
@@ -40,39 +41,19 @@ public:
     Zq_Uid Intern(const char *string)
     {
 	std::string_view wanted(string);
-	if ((count_ + 1) * 4 > slots_.size() * 3) {
-	    Grow();
+	const char *&slot = slots_.FindOrAdd(wanted);
+	if (slot == nullptr) {
+	    slot = Store(wanted);
 	}
-	size_t i = Slot(wanted);
-	if (slots_[i] == nullptr) {
-	    slots_[i] = Store(wanted);
-	    count_++;
-	}
-	return slots_[i];
+	return slot;
     }
 
 private:
-    /* The slot holding this string, or the empty one where it would go. */
-    size_t Slot(std::string_view s) const
-    {
-	size_t mask = slots_.size() - 1;
-	size_t i = std::hash<std::string_view>{}(s) & mask;
-	while (slots_[i] != nullptr && s != slots_[i]) {
-	    i = (i + 1) & mask;
-	}
-	return i;
-    }
-
-    void Grow()
-    {
-	std::vector<const char *> old(slots_.empty() ? 128 : slots_.size() * 2, nullptr);
-	old.swap(slots_);
-	for (const char *uid : old) {
-	    if (uid) {
-		slots_[Slot(uid)] = uid;
-	    }
-	}
-    }
+    struct SlotOps {
+	static bool Empty(const char *uid) { return uid == nullptr; }
+	static bool Holds(const char *uid, std::string_view s) { return s == uid; }
+	static size_t Hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+    };
 
     const char *Store(std::string_view s)
     {
@@ -96,8 +77,7 @@ private:
 	return copy;
     }
 
-    std::vector<const char *> slots_;	/* a power of two long, at most 3/4 full */
-    size_t count_ = 0;
+    ZqOpenTable<const char *, SlotOps> slots_;
     std::vector<char *> blocks_;
     char *next_ = nullptr;		/* free room in the newest packed block */
     size_t left_ = 0;

@@ -1,0 +1,102 @@
+/*
+ * open_table.h --
+ *
+ *	A hash table of slots kept in one power-of-two array, found by linear
+ *	probing from the key's home slot and never more than three quarters
+ *	full: a lookup is a hash and a few compares, with no node to chase.
+ *	Slots are only added (until Clear); growing moves them, so no slot
+ *	is held across an insertion.
+ */
+
+#ifndef ZQ_CORE_OPEN_TABLE_H
+#define ZQ_CORE_OPEN_TABLE_H
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+/*
+ * Ops says what a slot holds: static bool Empty(const Slot &), a free
+ * slot (a value-initialised Slot must be empty); static size_t Hash(key)
+ * for each key type looked up and for a full slot; static bool
+ * Holds(const Slot &, key).
+ */
+template <typename Slot, typename Ops>
+class ZqOpenTable {
+public:
+    /* The slot holding key, or null. */
+    template <typename Key> Slot *Find(const Key &key)
+    {
+	if (slots_.empty()) {
+	    return nullptr;
+	}
+	Slot &slot = slots_[Probe(key)];
+	return Ops::Empty(slot) ? nullptr : &slot;
+    }
+
+    /*
+     * The slot holding key; when none does, the free slot where it goes,
+     * which the caller fills at once so that it holds key. Only an
+     * addition can move slots.
+     */
+    template <typename Key> Slot &FindOrAdd(const Key &key)
+    {
+	if (Slot *slot = Find(key)) {
+	    return *slot;
+	}
+	if (4 * (count_ + 1) > 3 * slots_.size()) {
+	    Grow();
+	}
+	count_++;
+	return slots_[Probe(key)];
+    }
+
+    template <typename Visit> void ForEach(Visit visit)
+    {
+	for (Slot &slot : slots_) {
+	    if (!Ops::Empty(slot)) {
+		visit(slot);
+	    }
+	}
+    }
+
+    void Clear()
+    {
+	std::vector<Slot>().swap(slots_);
+	count_ = 0;
+    }
+
+private:
+    /* The slot holding key, or the free one where the probe for it stops. */
+    template <typename Key> size_t Probe(const Key &key) const
+    {
+	size_t mask = slots_.size() - 1;
+	size_t i = Ops::Hash(key) & mask;
+	while (!Ops::Empty(slots_[i]) && !Ops::Holds(slots_[i], key)) {
+	    i = (i + 1) & mask;
+	}
+	return i;
+    }
+
+    void Grow()
+    {
+	std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
+	old.swap(slots_);
+	size_t mask = slots_.size() - 1;
+	for (Slot &slot : old) {
+	    if (Ops::Empty(slot)) {
+		continue;
+	    }
+	    size_t i = Ops::Hash(slot) & mask;
+	    while (!Ops::Empty(slots_[i])) {
+		i = (i + 1) & mask;
+	    }
+	    slots_[i] = std::move(slot);
+	}
+    }
+
+    std::vector<Slot> slots_;	/* empty, or a power of two at most three quarters used */
+    size_t count_ = 0;
+};
+
+#endif
