@@ -16,6 +16,7 @@
 
 #include "errors.h"
 #include "display.h"
+#include "preserve.h"
 
 #include <algorithm>
 #include <cctype>
@@ -723,6 +724,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	RecordWarp(g, toRoot);
     }
     if (g.position < 0) {
+	ZqInterpHold running(interp, ZqCallerHolds{});
 	ZqHandleEventFor(&g.event, g.target);
     } else {
 	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));

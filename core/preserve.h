@@ -34,6 +34,8 @@ private:
  * process-wide preserve lock again: scopes end in reverse order, so the
  * outer hold outlives the inner one.
  */
+struct ZqCallerHolds {};
+
 class ZqInterpHold {
 public:
     explicit ZqInterpHold(Tcl_Interp *interp) : interp_(interp), outer_(innermost_)
@@ -43,12 +45,24 @@ public:
 	    return;
 	}
 	Tcl_Preserve(interp_);
+	preserved_ = true;
+	innermost_ = interp_;
+    }
+    /*
+     * For a command running in the interpreter: whoever evaluates in an
+     * interpreter keeps it alive (as Tcl's own callers do), so the command
+     * only marks it held for the holds nested in its scope.
+     */
+    ZqInterpHold(Tcl_Interp *interp, ZqCallerHolds) : interp_(interp), outer_(innermost_)
+    {
 	innermost_ = interp_;
     }
     ~ZqInterpHold()
     {
 	if (interp_) {
 	    innermost_ = outer_;
+	}
+	if (preserved_) {
 	    Tcl_Release(interp_);
 	}
     }
@@ -56,8 +70,9 @@ public:
     ZqInterpHold &operator=(const ZqInterpHold &) = delete;
 
 private:
-    Tcl_Interp *interp_;	/* null when this hold took nothing */
+    Tcl_Interp *interp_;	/* null when this hold left the innermost alone */
     Tcl_Interp *outer_;		/* the innermost held interpreter before this one */
+    bool preserved_ = false;	/* this hold took Tcl_Preserve */
     static inline thread_local Tcl_Interp *innermost_ = nullptr;
 };
 
