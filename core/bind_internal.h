@@ -159,9 +159,10 @@ struct ZqPromotionList {
 /*
  * The first-level promotion lists of an index by key, looked up for every
  * tag of every event: an open table (no division or node chase per
- * lookup). Growing moves the lists, so no list is held across an
- * insertion. A slot is free while its key has event type 0, which no
- * pattern has.
+ * lookup), kept at most half full since most lookups miss (most tags have
+ * no binding for a given event). Growing moves the lists, so no list is
+ * held across an insertion. A slot is free while its key has event type
+ * 0, which no pattern has.
  */
 class ZqListTable {
 public:
@@ -199,7 +200,7 @@ private:
 	    return static_cast<size_t>(h ^ (h >> 29));
 	}
     };
-    ZqOpenTable<Slot, SlotOps> table_;
+    ZqOpenTable<Slot, SlotOps, 50> table_;
 };
 
 /* The patterns of one binding table, or of the virtual events. */

@@ -3,7 +3,8 @@
  *
  *	A hash table of slots kept in one power-of-two array, found by linear
  *	probing from the key's home slot and never more than three quarters
- *	full: a lookup is a hash and a few compares, with no node to chase.
+ *	full (or less, as the user chooses): a lookup is a hash and a few
+ *	compares, with no node to chase.
  *	Slots are only added (until Clear); growing moves them, so no slot
  *	is held across an insertion.
  */
@@ -19,9 +20,11 @@
  * Ops says what a slot holds: static bool Empty(const Slot &), a free
  * slot (a value-initialised Slot must be empty); static size_t Hash(key)
  * for each key type looked up and for a full slot; static bool
- * Holds(const Slot &, key).
+ * Holds(const Slot &, key). The table grows before it is more than
+ * MaxLoadPercent full: a lookup of a missing key probes about 8 slots at
+ * 75 % and about 2 at 50 %.
  */
-template <typename Slot, typename Ops>
+template <typename Slot, typename Ops, size_t MaxLoadPercent = 75>
 class ZqOpenTable {
 public:
     /* The slot holding key, or null. */
@@ -44,7 +47,7 @@ public:
 	if (Slot *slot = Find(key)) {
 	    return *slot;
 	}
-	if (4 * (count_ + 1) > 3 * slots_.size()) {
+	if (100 * (count_ + 1) > MaxLoadPercent * slots_.size()) {
 	    Grow();
 	}
 	count_++;
@@ -95,7 +98,7 @@ private:
 	}
     }
 
-    std::vector<Slot> slots_;	/* empty, or a power of two at most three quarters used */
+    std::vector<Slot> slots_;	/* empty, or a power of two at most MaxLoadPercent used */
     size_t count_ = 0;
 };
 
