@@ -724,6 +724,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	RecordWarp(g, toRoot);
     }
     if (g.position < 0) {
+	/* The dispatch needs no hold of this interpreter: its caller keeps it. */
 	ZqInterpHold running(interp, ZqCallerHolds{});
 	ZqHandleEventFor(&g.event, g.target);
     } else {

@@ -27,6 +27,9 @@ private:
     void *record_;
 };
 
+/* Tag of the ZqInterpHold made by a command running in the interpreter it marks. */
+struct ZqCallerHolds {};
+
 /*
  * Keeps an interpreter alive for a scope, as ZqPreserved does. A hold nested
  * in another hold of the same interpreter on this thread (an event's
@@ -34,8 +37,6 @@ private:
  * process-wide preserve lock again: scopes end in reverse order, so the
  * outer hold outlives the inner one.
  */
-struct ZqCallerHolds {};
-
 class ZqInterpHold {
 public:
     explicit ZqInterpHold(Tcl_Interp *interp) : interp_(interp), outer_(innermost_)
