@@ -742,7 +742,7 @@ ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Zq_OptionTable
     ZqButton *butPtr = ZqpCreateButton(kind);
     butPtr->win = win;
     butPtr->interp = interp;
-    butPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ButtonWidgetCmd,
+    butPtr->widgetCmd = ZqCreateWidgetCommand<ButtonWidgetCmd>(interp, Zq_PathName(win),
 	    butPtr, ButtonCmdDeletedProc);
     butPtr->kind = static_cast<unsigned char>(kind);
     butPtr->optionTable = table;
