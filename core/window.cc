@@ -15,6 +15,7 @@
 #include "build_config.h"
 #include "display.h"
 #include "event.h"
+#include "record_pool.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -284,15 +285,19 @@ ZqDisplay *ZqGetDisplay(Display *display)
 }
 
 /*
- * Tcl's allocator hands out blocks of powers of two with 16 bytes of its
- * own: the window and its first handler share one 512-byte block.
+ * The window and its first handler share one record of a pool (Tcl's
+ * allocator would round the 480 bytes up to a 512-byte block).
  */
-static_assert(sizeof(ZqWindowBlock) <= 496, "a window block fits a 512-byte block");
+static ZqRecordPool windowPool(sizeof(ZqWindowBlock));
+
+void ZqFreeWindowRecord(void *win)
+{
+    windowPool.Give(win);
+}
 
 Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
 {
-    auto *block = static_cast<ZqWindowBlock *>(Tcl_Alloc(sizeof(ZqWindowBlock)));
-    std::memset(block, 0, sizeof(ZqWindowBlock));
+    auto *block = static_cast<ZqWindowBlock *>(windowPool.Take());
     Zq_Window *win = &block->win;
     win->display = dispPtr->connection;
     win->dispPtr = dispPtr;

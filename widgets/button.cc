@@ -688,7 +688,7 @@ void DestroyNotified(ZqButton *butPtr)
     ZqpFreeButtonExtra(butPtr);
     Zq_FreeConfigOptions(butPtr, butPtr->optionTable, butPtr->win);
     butPtr->win = nullptr;
-    Tcl_EventuallyFree(butPtr, TCL_DYNAMIC);
+    Tcl_EventuallyFree(butPtr, ZqpFreeButton);
 }
 
 void FocusChanged(ZqButton *butPtr, XEvent *eventPtr)
@@ -744,7 +744,6 @@ ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Zq_OptionTable
     butPtr->interp = interp;
     butPtr->widgetCmd = ZqCreateWidgetCommand<ButtonWidgetCmd>(interp, Zq_PathName(win),
 	    butPtr, ButtonCmdDeletedProc);
-    butPtr->kind = static_cast<unsigned char>(kind);
     butPtr->optionTable = table;
     butPtr->underline = INT_MIN;
     butPtr->state = ZQ_BUTTON_STATE_NORMAL;

@@ -147,8 +147,12 @@ int ZqCheckbuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 int ZqRadiobuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
-/* A new record of a kind from the interpreter's allocator, all zero; the caller fills it. */
+/*
+ * A new record of a kind, all zero but its kind; the caller fills it.
+ * ZqpFreeButton (a Tcl_FreeProc) frees it by its kind.
+ */
 ZqButton *ZqpCreateButton(int kind);
+void ZqpFreeButton(void *record);
 
 /* The side record, made (all zero) when first asked for. */
 ZqButtonExtra *ZqpButtonExtra(ZqButton *butPtr);

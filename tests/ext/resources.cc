@@ -14,6 +14,7 @@
 
 #include "zqIntDecls.h"
 #include "core/display.h"
+#include "core/window.h"
 #include "resources/color.h"
 #include "resources/draw.h"
 #include "internal.h"
@@ -128,7 +129,7 @@ int FakeWinCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    if (it->second.ownColormap != None) {
 		XFreeColormap(it->second.win->display, it->second.ownColormap);
 	    }
-	    Tcl_Free(it->second.win);
+	    ZQ_INTERNAL(ZqFreeWindowRecord)(it->second.win);
 	    fakeWindows.erase(it);
 	}
 	return TCL_OK;
