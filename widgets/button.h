@@ -95,9 +95,7 @@ typedef struct ZqButtonToggle {
  */
 typedef struct ZqButton {
     Zq_Window *win;		/* null once the window is being destroyed */
-    Tcl_Interp *interp;
-    Tcl_Command widgetCmd;
-    Zq_OptionTable *optionTable;
+    Tcl_Command widgetCmd;	/* in the window's interpreter */
     ZqButtonExtra *extra;	/* null until first needed */
     Tcl_Obj *textPtr;		/* also the text variable's value */
     Tcl_Obj *textVarNamePtr;
