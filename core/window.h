@@ -90,6 +90,7 @@ ZqWindowThreadData *ZqGetWindowThreadData(void);
  * such records do not come from Tcl's allocator.
  */
 void ZqFreeWindowRecord(void *win);
+
 void ZqThreadWindowsCleanup(void *clientData);
 
 /*
