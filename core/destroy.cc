@@ -259,7 +259,7 @@ void Zq_DestroyWindow(Zq_Window *win)
 	win->geomMgrName = nullptr;
     }
     ReleaseFromApplication(win);
-    Tcl_EventuallyFree(win, TCL_DYNAMIC);
+    Tcl_EventuallyFree(win, ZqFreeWindowRecord);
 }
 
 } // extern "C"

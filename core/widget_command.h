@@ -45,6 +45,43 @@ int ZqWidgetCommand(Record *record, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 /*
+ * Creates a widget's instance command, named by its window's path, running
+ * Proc with the record. Tcl hands every command at most INT_MAX words, and
+ * Tcl_CreateObjCommand2 only adds a record of its own per command to pass
+ * them on as Tcl_Size; registering the int form spares that record (a
+ * 64-byte block per widget). Tcl_GetCommandInfo then gives the record as
+ * objClientData and ZqIsWidgetCommand<Proc> tells whose command it is.
+ */
+template <Tcl_ObjCmdProc2 *Proc>
+int ZqWidgetCommandWords(void *record, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    return Proc(record, interp, objc, objv);
+}
+
+template <Tcl_ObjCmdProc2 *Proc>
+Tcl_Command ZqCreateWidgetCommand(Tcl_Interp *interp, const char *pathName, void *record,
+	Tcl_CmdDeleteProc *deleted)
+{
+    return Tcl_CreateObjCommand(interp, pathName, ZqWidgetCommandWords<Proc>, record, deleted);
+}
+
+template <Tcl_ObjCmdProc2 *Proc>
+bool ZqIsWidgetCommand(const Tcl_CmdInfo &info)
+{
+    return info.isNativeObjectProc == 1 && info.objProc == ZqWidgetCommandWords<Proc>;
+}
+
+/*
+ * The option table of a widget record: its optionTable field. A widget
+ * whose record keeps none declares an overload for its record type.
+ */
+template <typename Record>
+Zq_OptionTable *ZqOptionTableOf(const Record *record)
+{
+    return record->optionTable;
+}
+
+/*
  * The value of one option (cget), or the information list of one or all
  * options (configure without values), as the interpreter's result.
  * TCL_ERROR with the option table's message when the name is unknown.
@@ -54,19 +91,19 @@ int ZqOptionValueResult(Tcl_Interp *interp, void *record, Zq_OptionTable *table,
 int ZqOptionInfoResult(Tcl_Interp *interp, void *record, Zq_OptionTable *table,
 	Tcl_Obj *name, Zq_Window *win);
 
-/* "pathName cget option" for a record with optionTable and win fields. */
+/* "pathName cget option" for a record with an option table and a win field. */
 template <typename Record>
 int ZqCgetRow(Record *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (ZqCheckArgs(interp, objc, objv, 3, 3, "option") != TCL_OK) {
 	return TCL_ERROR;
     }
-    return ZqOptionValueResult(interp, record, record->optionTable, objv[2], record->win);
+    return ZqOptionValueResult(interp, record, ZqOptionTableOf(record), objv[2], record->win);
 }
 
 /*
  * "pathName configure ?option? ?value option value ...?" for a record with
- * optionTable and win fields: without values it reports, otherwise the
+ * an option table and a win field: without values it reports, otherwise the
  * widget's Configure(interp, record, objc, objv) applies the pairs.
  */
 template <typename Record,
@@ -74,7 +111,7 @@ template <typename Record,
 int ZqConfigureRow(Record *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc <= 3) {
-	return ZqOptionInfoResult(interp, record, record->optionTable,
+	return ZqOptionInfoResult(interp, record, ZqOptionTableOf(record),
 		objc == 3 ? objv[2] : nullptr, record->win);
     }
     return Configure(interp, record, objc - 2, objv + 2);
@@ -88,7 +125,7 @@ int ZqNewWidgetResult(Tcl_Interp *interp, int code, Zq_Window *win, bool alive,
 
 /*
  * The last step of the class command "class pathName ?-option value ...?"
- * for a record with optionTable and win fields: fills in the defaults,
+ * for a record with an option table and a win field: fills in the defaults,
  * applies the creation words with the widget's Configure, and on failure
  * destroys the window again, keeping the error. On success the result is
  * the path name. The record is kept alive meanwhile, since scripts run by
@@ -101,7 +138,7 @@ int ZqConfigureNewWidget(Tcl_Interp *interp, Record *record, Tcl_Size objc,
 {
     ZqPreserved keep(record);
     Zq_Window *win = record->win;
-    int code = ZqInitWidgetOptions(interp, record, record->optionTable, win);
+    int code = ZqInitWidgetOptions(interp, record, ZqOptionTableOf(record), win);
     if (code == TCL_OK) {
 	code = Configure(interp, record, objc - 2, objv + 2);
     }

@@ -15,10 +15,14 @@
 #include "build_config.h"
 #include "display.h"
 #include "event.h"
+#include "record_pool.h"
 
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -32,6 +36,56 @@ constexpr unsigned long kInitialDirtyAtts = CWBitGravity | CWEventMask | CWColor
 /* Flags of every top-level: top-level, wrapper, managed, hierarchy top. */
 constexpr unsigned int kToplevelFlags = ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER
 	| ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
+
+/*
+ * The application's table of path names holds each name in its entry, as
+ * Tcl's string keys do, but takes short entries from pools of their size
+ * class (48 or 64 bytes) instead of Tcl's 64-byte blocks.
+ */
+constexpr size_t kPathEntryHead = offsetof(Tcl_HashEntry, key);
+ZqRecordPool shortPathEntries(48);
+ZqRecordPool mediumPathEntries(64);
+
+ZqRecordPool *PathEntryPool(size_t pathLength)
+{
+    size_t size = kPathEntryHead + pathLength + 1;
+    return size <= 48 ? &shortPathEntries : size <= 64 ? &mediumPathEntries : nullptr;
+}
+
+size_t HashPath(Tcl_HashTable *, void *key)
+{
+    return std::hash<std::string_view>{}(static_cast<const char *>(key));
+}
+
+int SamePath(void *key, Tcl_HashEntry *entry)
+{
+    return std::strcmp(static_cast<const char *>(key), entry->key.string) == 0;
+}
+
+Tcl_HashEntry *AllocPathEntry(Tcl_HashTable *, void *key)
+{
+    size_t length = std::strlen(static_cast<const char *>(key));
+    ZqRecordPool *pool = PathEntryPool(length);
+    void *block = pool ? pool->Take() : Tcl_Alloc(kPathEntryHead + length + 1);
+    auto *entry = static_cast<Tcl_HashEntry *>(block);
+    std::memcpy(entry->key.string, key, length + 1);
+    Tcl_SetHashValue(entry, nullptr);
+    return entry;
+}
+
+void FreePathEntry(Tcl_HashEntry *entry)
+{
+    ZqRecordPool *pool = PathEntryPool(std::strlen(entry->key.string));
+    if (pool) {
+	pool->Give(entry);
+    } else {
+	Tcl_Free(entry);
+    }
+}
+
+const Tcl_HashKeyType pathKeyType = {
+    TCL_HASH_KEY_TYPE_VERSION, 0, HashPath, SamePath, AllocPathEntry, FreePathEntry
+};
 
 /*
  * Splits "host:0.1" into the display name "host:0" and the screen 1. The
@@ -284,15 +338,19 @@ ZqDisplay *ZqGetDisplay(Display *display)
 }
 
 /*
- * Tcl's allocator hands out blocks of powers of two with 16 bytes of its
- * own: the window and its first handler share one 512-byte block.
+ * The window and its first handler share one record of a pool (Tcl's
+ * allocator would round the 480 bytes up to a 512-byte block).
  */
-static_assert(sizeof(ZqWindowBlock) <= 496, "a window block fits a 512-byte block");
+static ZqRecordPool windowPool(sizeof(ZqWindowBlock));
+
+void ZqFreeWindowRecord(void *win)
+{
+    windowPool.Give(win);
+}
 
 Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr)
 {
-    auto *block = static_cast<ZqWindowBlock *>(Tcl_Alloc(sizeof(ZqWindowBlock)));
-    std::memset(block, 0, sizeof(ZqWindowBlock));
+    auto *block = static_cast<ZqWindowBlock *>(windowPool.Take());
     Zq_Window *win = &block->win;
     win->display = dispPtr->connection;
     win->dispPtr = dispPtr;
@@ -351,7 +409,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     mainPtr->winPtr = win;
     mainPtr->interp = interp;
     mainPtr->applicationSerial = ZqNextApplicationSerial();
-    Tcl_InitHashTable(&mainPtr->nameTable, TCL_STRING_KEYS);
+    Tcl_InitCustomHashTable(&mainPtr->nameTable, TCL_CUSTOM_TYPE_KEYS, &pathKeyType);
     zqhook::ApplicationStateInit(mainPtr);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
     LinkVariables(interp, mainPtr);

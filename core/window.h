@@ -84,6 +84,13 @@ struct ZqHalfdeadWindow {
 };
 
 ZqWindowThreadData *ZqGetWindowThreadData(void);
+
+/*
+ * Frees a record of ZqAllocWindow (a Tcl_FreeProc, for Tcl_EventuallyFree);
+ * such records do not come from Tcl's allocator.
+ */
+void ZqFreeWindowRecord(void *win);
+
 void ZqThreadWindowsCleanup(void *clientData);
 
 /*

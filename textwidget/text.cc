@@ -20,6 +20,7 @@
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
@@ -244,7 +245,7 @@ ZqText *NewWidgetRecord(ZqSharedText *shared, Zq_Window *win, Tcl_Interp *interp
     textPtr->win = win;
     textPtr->display = Zq_Display(win);
     textPtr->interp = interp;
-    textPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), TextWidgetCmd,
+    textPtr->widgetCmd = ZqCreateWidgetCommand<TextWidgetCmd>(interp, Zq_PathName(win),
 	    textPtr, TextCommandDeleted);
     if (shared == nullptr) {
 	shared = NewSharedText(interp);

@@ -14,6 +14,7 @@
 #include "element.h"
 #include "theme.h"
 #include "../core/event_records.h"
+#include "../core/widget_command.h"
 
 #include <cstddef>
 #include <cstring>
@@ -302,7 +303,7 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     core->win = win;
     core->interp = interp;
     core->widgetSpec = spec;
-    core->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), WidgetInstanceObjCmd, core,
+    core->widgetCmd = ZqCreateWidgetCommand<WidgetInstanceObjCmd>(interp, Zq_PathName(win), core,
 	    WidgetInstanceObjCmdDeleted);
     core->optionTable = Zq_CreateOptionTable(interp, spec->optionSpecs);
     Zq_SetClass(win, className ? className : spec->className);

@@ -183,6 +183,20 @@ Zq_OptionTable *KindOptionTable(Tcl_Interp *interp, int kind)
     return tables[kind];
 }
 
+} // namespace
+
+/*
+ * A button record keeps no option table: it is its kind's, which the class
+ * command made on this thread before the record (found by the widget
+ * command skeleton through this overload).
+ */
+static Zq_OptionTable *ZqOptionTableOf(const ZqButton *butPtr)
+{
+    return KindOptionTable(nullptr, butPtr->kind);
+}
+
+namespace {
+
 const char *const classNames[] = {"Label", "Button", "Checkbutton", "Radiobutton"};
 
 constexpr long kButtonEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
@@ -221,7 +235,7 @@ Tcl_Obj *GetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj)
 void TraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc)
 {
     if (nameObj) {
-	Tcl_TraceVar2(butPtr->interp, Tcl_GetString(nameObj), nullptr, kTraceFlags, proc,
+	Tcl_TraceVar2(Zq_Interp(butPtr->win), Tcl_GetString(nameObj), nullptr, kTraceFlags, proc,
 		butPtr);
     }
 }
@@ -229,7 +243,7 @@ void TraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc)
 void UntraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc)
 {
     if (nameObj) {
-	Tcl_UntraceVar2(butPtr->interp, Tcl_GetString(nameObj), nullptr, kTraceFlags, proc,
+	Tcl_UntraceVar2(Zq_Interp(butPtr->win), Tcl_GetString(nameObj), nullptr, kTraceFlags, proc,
 		butPtr);
     }
 }
@@ -521,7 +535,7 @@ int ConfigureButton(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc,
 {
     RemoveTraces(butPtr);
     Zq_SavedOptions saved;
-    bool failed = Zq_SetOptions(interp, butPtr, butPtr->optionTable, objc, objv,
+    bool failed = Zq_SetOptions(interp, butPtr, ZqOptionTableOf(butPtr), objc, objv,
 	    butPtr->win, &saved, nullptr) != TCL_OK;
     failed = failed || ApplyOptions(interp, butPtr) != TCL_OK;
     if (butPtr->flags & ZQ_BUTTON_DELETING) {
@@ -601,7 +615,7 @@ int Toggle(Tcl_Interp *interp, ZqButton *butPtr)
  */
 int InvokeButton(ZqButton *butPtr)
 {
-    Tcl_Interp *interp = butPtr->interp;
+    Tcl_Interp *interp = Zq_Interp(butPtr->win);
     int code = TCL_OK;
     if (butPtr->kind == ZQ_BUTTON_KIND_CHECK) {
 	code = Toggle(interp, butPtr);
@@ -682,13 +696,13 @@ void DestroyNotified(ZqButton *butPtr)
     if (butPtr->widgetCmd) {
 	Tcl_Command command = butPtr->widgetCmd;
 	butPtr->widgetCmd = nullptr;
-	Tcl_DeleteCommandFromToken(butPtr->interp, command);
+	Tcl_DeleteCommandFromToken(Zq_Interp(butPtr->win), command);
     }
     RemoveTraces(butPtr);
     ZqpFreeButtonExtra(butPtr);
-    Zq_FreeConfigOptions(butPtr, butPtr->optionTable, butPtr->win);
+    Zq_FreeConfigOptions(butPtr, ZqOptionTableOf(butPtr), butPtr->win);
     butPtr->win = nullptr;
-    Tcl_EventuallyFree(butPtr, TCL_DYNAMIC);
+    Tcl_EventuallyFree(butPtr, ZqpFreeButton);
 }
 
 void FocusChanged(ZqButton *butPtr, XEvent *eventPtr)
@@ -737,15 +751,12 @@ void ButtonCmdDeletedProc(void *clientData)
 
 /* ---- Creation ------------------------------------------------------------------ */
 
-ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Zq_OptionTable *table)
+ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 {
     ZqButton *butPtr = ZqpCreateButton(kind);
     butPtr->win = win;
-    butPtr->interp = interp;
-    butPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ButtonWidgetCmd,
+    butPtr->widgetCmd = ZqCreateWidgetCommand<ButtonWidgetCmd>(interp, Zq_PathName(win),
 	    butPtr, ButtonCmdDeletedProc);
-    butPtr->kind = static_cast<unsigned char>(kind);
-    butPtr->optionTable = table;
     butPtr->underline = INT_MIN;
     butPtr->state = ZQ_BUTTON_STATE_NORMAL;
     butPtr->anchor = ZQ_ANCHOR_CENTER;
@@ -766,9 +777,9 @@ int CreateButtonWidget(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_OptionTable *table = KindOptionTable(interp, kind);
+    KindOptionTable(interp, kind);
     Zq_SetClass(win, classNames[kind]);
-    ZqButton *butPtr = NewRecord(interp, win, kind, table);
+    ZqButton *butPtr = NewRecord(interp, win, kind);
     Zq_SetClassProcs(win, &buttonClass, butPtr);
     Zq_CreateEventHandler(win, kButtonEventMask, ButtonEventProc, butPtr);
     return ZqConfigureNewWidget<ZqButton, ConfigureButton>(interp, butPtr, objc, objv);

@@ -95,9 +95,7 @@ typedef struct ZqButtonToggle {
  */
 typedef struct ZqButton {
     Zq_Window *win;		/* null once the window is being destroyed */
-    Tcl_Interp *interp;
-    Tcl_Command widgetCmd;
-    Zq_OptionTable *optionTable;
+    Tcl_Command widgetCmd;	/* in the window's interpreter */
     ZqButtonExtra *extra;	/* null until first needed */
     Tcl_Obj *textPtr;		/* also the text variable's value */
     Tcl_Obj *textVarNamePtr;
@@ -147,8 +145,12 @@ int ZqCheckbuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 int ZqRadiobuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
-/* A new record of a kind from the interpreter's allocator, all zero; the caller fills it. */
+/*
+ * A new record of a kind, all zero but its kind; the caller fills it.
+ * ZqpFreeButton (a Tcl_FreeProc) frees it by its kind.
+ */
 ZqButton *ZqpCreateButton(int kind);
+void ZqpFreeButton(void *record);
 
 /* The side record, made (all zero) when first asked for. */
 ZqButtonExtra *ZqpButtonExtra(ZqButton *butPtr);

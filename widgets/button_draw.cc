@@ -13,6 +13,7 @@
 #include "button.h"
 
 #include "../core/preserve.h"
+#include "../core/record_pool.h"
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
@@ -265,18 +266,29 @@ void ImageIndicator(ZqButton *butPtr, int h)
 /* ---- Entry points: allocation, world change, geometry ------------------------------ */
 
 /*
- * Tcl's allocator hands out blocks of powers of two with 16 bytes of its
- * own: a label or button record under 240 bytes takes a 256-byte block.
+ * Records come from one pool per size (labels, buttons, toggles), so a
+ * record takes its own size and not the next power of two.
  */
-static_assert(offsetof(ZqButton, toggle) <= 240, "a button record fits a 256-byte block");
+static ZqRecordPool labelPool(offsetof(ZqButton, repeatDelay));
+static ZqRecordPool buttonPool(offsetof(ZqButton, toggle));
+static ZqRecordPool togglePool(sizeof(ZqButton));
+
+static ZqRecordPool &PoolOfKind(int kind)
+{
+    return kind == ZQ_BUTTON_KIND_LABEL ? labelPool
+	    : kind == ZQ_BUTTON_KIND_BUTTON ? buttonPool : togglePool;
+}
 
 ZqButton *ZqpCreateButton(int kind)
 {
-    size_t size = kind == ZQ_BUTTON_KIND_LABEL ? offsetof(ZqButton, repeatDelay)
-	    : kind == ZQ_BUTTON_KIND_BUTTON ? offsetof(ZqButton, toggle) : sizeof(ZqButton);
-    auto *butPtr = static_cast<ZqButton *>(Tcl_Alloc(size));
-    std::memset(butPtr, 0, size);
+    auto *butPtr = static_cast<ZqButton *>(PoolOfKind(kind).Take());
+    butPtr->kind = static_cast<unsigned char>(kind);
     return butPtr;
+}
+
+void ZqpFreeButton(void *record)
+{
+    PoolOfKind(static_cast<ZqButton *>(record)->kind).Give(record);
 }
 
 ZqButtonExtra *ZqpButtonExtra(ZqButton *butPtr)

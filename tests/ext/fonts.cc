@@ -9,6 +9,7 @@
 
 #include "zqIntDecls.h"
 #include "core/window.h"
+#include "internal.h"
 #include "resources/text_layout.h"
 #include "registry.h"
 
@@ -340,7 +341,7 @@ void RemoveChildren(Zq_Window *main)
 	}
 	if (*link) *link = child->nextPtr;
 	if (main->lastChildPtr == child) main->lastChildPtr = prev;
-	Tcl_Free(child);
+	ZQ_INTERNAL(ZqFreeWindowRecord)(child);
 	child = nullptr;
     }
 }
@@ -417,7 +418,7 @@ int FontOnScreenCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	Zq_FreeFont(font);
 	code = TCL_OK;
     }
-    Tcl_Free(win);
+    ZQ_INTERNAL(ZqFreeWindowRecord)(win);
     return code;
 }
 

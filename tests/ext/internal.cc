@@ -110,7 +110,7 @@ void *ZqTestWidgetRecord(Tcl_Interp *interp, const char *commandName,
     Zq_Window *main = Zq_MainWindow(interp);
     Tcl_CmdInfo info;
     if (main == nullptr || !Tcl_GetCommandInfo(interp, commandName, &info)
-	    || info.objClientData2 == nullptr) {
+	    || info.objClientData == nullptr) {
 	return nullptr;
     }
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&main->mainPtr->nameTable, commandName);
@@ -122,8 +122,8 @@ void *ZqTestWidgetRecord(Tcl_Interp *interp, const char *commandName,
     for (const char *name : classes) {
 	classOk = classOk || (win->classUid && std::strcmp(win->classUid, name) == 0);
     }
-    if (!classOk || *static_cast<Zq_Window **>(info.objClientData2) != win) {
+    if (!classOk || *static_cast<Zq_Window **>(info.objClientData) != win) {
 	return nullptr;
     }
-    return info.objClientData2;
+    return info.objClientData;
 }

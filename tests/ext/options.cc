@@ -8,6 +8,7 @@
 
 #include "zqIntDecls.h"
 #include "core/window.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <algorithm>
@@ -66,7 +67,7 @@ void DestroyFake(Zq_Window *win)
     ZqOptionDeadWindow(win);
     fakeWindows.erase(win->pathName);
     Tcl_Free(win->pathName);
-    Tcl_Free(win);
+    ZQ_INTERNAL(ZqFreeWindowRecord)(win);
 }
 
 /*

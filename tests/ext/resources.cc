@@ -14,6 +14,7 @@
 
 #include "zqIntDecls.h"
 #include "core/display.h"
+#include "core/window.h"
 #include "resources/color.h"
 #include "resources/draw.h"
 #include "internal.h"
@@ -128,7 +129,7 @@ int FakeWinCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    if (it->second.ownColormap != None) {
 		XFreeColormap(it->second.win->display, it->second.ownColormap);
 	    }
-	    Tcl_Free(it->second.win);
+	    ZQ_INTERNAL(ZqFreeWindowRecord)(it->second.win);
 	    fakeWindows.erase(it);
 	}
 	return TCL_OK;
@@ -810,9 +811,15 @@ int ImageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Zq_Image image = nullptr;
     switch (sub) {
     case REGISTER: {
-	static thread_local bool registered = false;
-	if (!registered) {
-	    registered = true;
+	/*
+	 * Per thread through Tcl, not thread_local: LeakSanitizer misreads the
+	 * thread-local block of a loaded library when malloc places it 16
+	 * bytes into a page, and stops with a crash of its own.
+	 */
+	static Tcl_ThreadDataKey registeredKey;
+	int *registered = static_cast<int *>(Tcl_GetThreadData(&registeredKey, sizeof(int)));
+	if (!*registered) {
+	    *registered = 1;
 	    Zq_CreateImageType(&testImageType);
 	}
 	return TCL_OK;

@@ -17,6 +17,7 @@
 #include "core/display_caches.h"
 #include "core/value_objs.h"
 #include "core/display.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <X11/Xproto.h>
@@ -515,7 +516,7 @@ int CreateFake(Tcl_Interp *interp, Zq_Window *main, Tcl_Size objc, Tcl_Obj *cons
 	    int depth = 0;
 	    Visual *visual = Zq_GetVisual(interp, win, Tcl_GetString(objv[++i]), &depth, &colormap);
 	    if (visual == nullptr) {
-		Tcl_Free(win);
+		ZQ_INTERNAL(ZqFreeWindowRecord)(win);
 		return TCL_ERROR;
 	    }
 	    win->visual = visual;
@@ -557,7 +558,7 @@ void DestroyFake(const std::string &path)
 	Zq_FreeColormap(win->display, win->atts.colormap);
     }
     XSync(win->display, False);
-    Tcl_Free(win);
+    ZQ_INTERNAL(ZqFreeWindowRecord)(win);
 }
 
 /*
