@@ -1,0 +1,119 @@
+/*
+ * class_library.cc --
+ *
+ *	Files of the script library that only bind classes and define their
+ *	procedures are sourced the first time one of their tags is needed, not
+ *	at start-up; until then the autoloader finds their procedures.
+ */
+
+#include "class_library.h"
+#include "obj_ref.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr const char kAssocKey[] = "zqLazyClasses";
+
+/* The files still waiting in an interpreter, found by the uids of their tags. */
+struct LazyClasses {
+    std::unordered_map<Zq_Uid, std::size_t> fileOfTag;
+    std::vector<std::string> files;
+};
+
+/* Tags waiting in all interpreters of the thread: none means nothing to look up. */
+thread_local std::size_t waitingTags = 0;
+
+void ForgetTags(LazyClasses *lazy, std::size_t file)
+{
+    for (auto it = lazy->fileOfTag.begin(); it != lazy->fileOfTag.end();) {
+	if (it->second == file) {
+	    it = lazy->fileOfTag.erase(it);
+	    waitingTags--;
+	} else {
+	    ++it;
+	}
+    }
+}
+
+void DeleteLazyClasses(void *clientData, Tcl_Interp *)
+{
+    auto *lazy = static_cast<LazyClasses *>(clientData);
+    waitingTags -= lazy->fileOfTag.size();
+    delete lazy;
+}
+
+/* Sources one file of the library folder at global level; errors go to bgerror. */
+void SourceLibraryFile(Tcl_Interp *interp, const std::string &file)
+{
+    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr, TCL_GLOBAL_ONLY);
+    if (dir == nullptr) {
+	return;
+    }
+    ZqObjRef dirRef(dir);
+    ZqObjRef name(Tcl_NewStringObj(file.c_str(), -1));
+    Tcl_Obj *nameObj = name.get();
+    Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
+    ZqObjRef script(Tcl_NewListObj(2, words));
+    Tcl_Preserve(interp);
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_AddErrorInfo(interp, "\n    (loading class bindings of the script library)");
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_RestoreInterpState(interp, saved);
+    Tcl_Release(interp);
+}
+
+} // namespace
+
+void ZqTakeLazyClasses(Tcl_Interp *interp)
+{
+    Tcl_Obj *list = Tcl_GetVar2Ex(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Size count = 0;
+    Tcl_Obj **words = nullptr;
+    if (list == nullptr || Tcl_ListObjGetElements(nullptr, list, &count, &words) != TCL_OK) {
+	return;
+    }
+    auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
+    if (lazy == nullptr) {
+	lazy = new LazyClasses;
+	Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
+    }
+    for (Tcl_Size i = 0; i + 1 < count; i += 2) {
+	Tcl_Size tagCount = 0;
+	Tcl_Obj **tags = nullptr;
+	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK) {
+	    continue;
+	}
+	std::size_t file = lazy->files.size();
+	lazy->files.emplace_back(Tcl_GetString(words[i]));
+	for (Tcl_Size t = 0; t < tagCount; t++) {
+	    if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tags[t])), file).second) {
+		waitingTags++;
+	    }
+	}
+    }
+    Tcl_UnsetVar2(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
+}
+
+void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)
+{
+    if (waitingTags == 0 || interp == nullptr || tag == nullptr) {
+	return;
+    }
+    auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
+    if (lazy == nullptr || Tcl_InterpDeleted(interp)) {
+	return;
+    }
+    auto found = lazy->fileOfTag.find(tag);
+    if (found == lazy->fileOfTag.end()) {
+	return;
+    }
+    std::size_t file = found->second;
+    ForgetTags(lazy, file);
+    SourceLibraryFile(interp, lazy->files[file]);
+}
