@@ -68,13 +68,24 @@ if {![interp issafe]} {
     source [file join $::zq::library fontchooser.tcl]
 }
 
-# Class bindings of the classic widgets: the button's and the menu's (which
-# binds the tag "all" too) now, the others when first needed (below).
+# Class bindings of the classic widgets: the button's now, the others when
+# first needed (below). F10 and Alt with a letter start menubar traversal
+# from any window, before any menu has loaded menu.tcl.
 source [file join $::zq::library button.tcl]
-source [file join $::zq::library menu.tcl]
 source [file join $::zq::library canvas_ps.tcl]
+bind all <Key-F10> {::zq::MenubarTraverse %W ""}
+bind all <Alt-KeyPress> {::zq::MenubarTraverse %W %A}
 
 ::zq::LazyClasses {
+    menu.tcl {Menu Menubutton} {
+	::zq::MbEnter ::zq::MbLeave ::zq::MbPost ::zq::MbShowMenu ::zq::MbPostPoint
+	::zq::MenuTakeGrab ::zq::MenuUnpostAll ::zq::MenuTop ::zq::MenuParent ::zq::MenuAt
+	::zq::MenuForget ::zq::MenuMotion ::zq::MbPressMoved ::zq::MenuPostActive ::zq::MenuLeave
+	::zq::MenuPress ::zq::MenubarStart ::zq::MenuRelease ::zq::MenuInvoke ::zq::MenuNextEntry
+	::zq::MenuEntryUsable ::zq::MenuRight ::zq::MenuLeft ::zq::MenubarStep ::zq::MenuEscape
+	::zq::MenuKey ::zq::MenuFindUnderline ::zq::MenubarTraverse ::zq::MenubarOf ::zq::MenuDup
+	::zq::TearOffMenu
+    }
     listbox.tcl {Listbox} {
 	::zq::ListboxChange ::zq::ListboxBeginSelect ::zq::ListboxMotion ::zq::ListboxStretch
 	::zq::ListboxBeginExtend ::zq::ListboxBeginToggle ::zq::ListboxAutoScan
