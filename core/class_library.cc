@@ -19,6 +19,7 @@ constexpr const char kAssocKey[] = "zqLazyClasses";
 
 /* The files still waiting in an interpreter, found by the uids of their tags. */
 struct LazyClasses {
+    ZqObjRef directory;		/* ::zq::library when the list was taken */
     std::unordered_map<Zq_Uid, std::size_t> fileOfTag;
     std::vector<std::string> files;
 };
@@ -45,14 +46,13 @@ void DeleteLazyClasses(void *clientData, Tcl_Interp *)
     delete lazy;
 }
 
-/* Sources one file of the library folder at global level; errors go to bgerror. */
-void SourceLibraryFile(Tcl_Interp *interp, const std::string &file)
+/*
+ * Sources one file of the library folder at global level, through the
+ * interpreter's "source" as the library's own files are (a safe
+ * interpreter's checks its access path); errors go to bgerror.
+ */
+void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const std::string &file)
 {
-    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr, TCL_GLOBAL_ONLY);
-    if (dir == nullptr) {
-	return;
-    }
-    ZqObjRef dirRef(dir);
     ZqObjRef name(Tcl_NewStringObj(file.c_str(), -1));
     Tcl_Obj *nameObj = name.get();
     Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
@@ -73,16 +73,20 @@ void SourceLibraryFile(Tcl_Interp *interp, const std::string &file)
 void ZqTakeLazyClasses(Tcl_Interp *interp)
 {
     Tcl_Obj *list = Tcl_GetVar2Ex(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr, TCL_GLOBAL_ONLY);
     Tcl_Size count = 0;
     Tcl_Obj **words = nullptr;
-    if (list == nullptr || Tcl_ListObjGetElements(nullptr, list, &count, &words) != TCL_OK) {
+    if (list == nullptr || dir == nullptr
+	    || Tcl_ListObjGetElements(nullptr, list, &count, &words) != TCL_OK) {
 	return;
     }
+    ZqObjRef listRef(list);
     auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
     if (lazy == nullptr) {
 	lazy = new LazyClasses;
 	Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
     }
+    lazy->directory.reset(dir);
     for (Tcl_Size i = 0; i + 1 < count; i += 2) {
 	Tcl_Size tagCount = 0;
 	Tcl_Obj **tags = nullptr;
@@ -115,5 +119,8 @@ void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)
     }
     std::size_t file = found->second;
     ForgetTags(lazy, file);
-    SourceLibraryFile(interp, lazy->files[file]);
+    // Copies: sourcing may go on after the interpreter began to go.
+    ZqObjRef dir(lazy->directory.get());
+    std::string name = lazy->files[file];
+    SourceLibraryFile(interp, dir.get(), name);
 }
