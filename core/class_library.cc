@@ -17,11 +17,17 @@ namespace {
 
 constexpr const char kAssocKey[] = "zqLazyClasses";
 
+/* A file of the library folder and the procedures it defines (a list). */
+struct LazyFile {
+    std::string name;
+    ZqObjRef procs;
+};
+
 /* The files still waiting in an interpreter, found by the uids of their tags. */
 struct LazyClasses {
     ZqObjRef directory;		/* ::zq::library when the list was taken */
     std::unordered_map<Zq_Uid, std::size_t> fileOfTag;
-    std::vector<std::string> files;
+    std::vector<LazyFile> files;
 };
 
 /* Tags waiting in all interpreters of the thread: none means nothing to look up. */
@@ -46,24 +52,65 @@ void DeleteLazyClasses(void *clientData, Tcl_Interp *)
     delete lazy;
 }
 
+int Rename(Tcl_Interp *interp, Tcl_Obj *from, Tcl_Obj *to)
+{
+    ZqObjRef words[] = {ZqObjRef(Tcl_NewStringObj("rename", -1)), ZqObjRef(from), ZqObjRef(to)};
+    Tcl_Obj *objv[] = {words[0].get(), words[1].get(), words[2].get()};
+    return Tcl_EvalObjv(interp, 3, objv, TCL_EVAL_GLOBAL);
+}
+
+/*
+ * Moves aside the procedures of the list that the application defined
+ * before their file loads, so the file's own definitions do not replace
+ * them; returns the pairs (name, place kept) for PutBack.
+ */
+std::vector<std::pair<ZqObjRef, ZqObjRef>> KeepDefined(Tcl_Interp *interp, Tcl_Obj *procs)
+{
+    std::vector<std::pair<ZqObjRef, ZqObjRef>> kept;
+    Tcl_Size count = 0;
+    Tcl_Obj **names = nullptr;
+    Tcl_ListObjGetElements(nullptr, procs, &count, &names);
+    for (Tcl_Size i = 0; i < count; i++) {
+	if (Tcl_FindCommand(interp, Tcl_GetString(names[i]), nullptr, TCL_GLOBAL_ONLY) == nullptr) {
+	    continue;
+	}
+	ZqObjRef place(Tcl_ObjPrintf("::zq::KeptWhileLoading%zu", kept.size()));
+	if (Rename(interp, names[i], place.get()) == TCL_OK) {
+	    kept.emplace_back(ZqObjRef(names[i]), std::move(place));
+	}
+    }
+    return kept;
+}
+
+void PutBack(Tcl_Interp *interp, const std::vector<std::pair<ZqObjRef, ZqObjRef>> &kept)
+{
+    ZqObjRef none(Tcl_NewObj());
+    for (const auto &[name, place] : kept) {
+	Rename(interp, name.get(), none.get());
+	Rename(interp, place.get(), name.get());
+    }
+}
+
 /*
  * Sources one file of the library folder at global level, through the
  * interpreter's "source" as the library's own files are (a safe
  * interpreter's checks its access path); errors go to bgerror.
  */
-void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const std::string &file)
+void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
 {
-    ZqObjRef name(Tcl_NewStringObj(file.c_str(), -1));
+    ZqObjRef name(Tcl_NewStringObj(file.name.c_str(), -1));
     Tcl_Obj *nameObj = name.get();
     Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
     ZqObjRef script(Tcl_NewListObj(2, words));
     Tcl_Preserve(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    auto kept = KeepDefined(interp, file.procs.get());
     int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, "\n    (loading class bindings of the script library)");
 	Tcl_BackgroundException(interp, code);
     }
+    PutBack(interp, kept);
     Tcl_RestoreInterpState(interp, saved);
     Tcl_Release(interp);
 }
@@ -87,14 +134,16 @@ void ZqTakeLazyClasses(Tcl_Interp *interp)
 	Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
     }
     lazy->directory.reset(dir);
-    for (Tcl_Size i = 0; i + 1 < count; i += 2) {
+    for (Tcl_Size i = 0; i + 2 < count; i += 3) {
 	Tcl_Size tagCount = 0;
 	Tcl_Obj **tags = nullptr;
-	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK) {
+	Tcl_Size procCount = 0;
+	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK
+		|| Tcl_ListObjLength(nullptr, words[i + 2], &procCount) != TCL_OK) {
 	    continue;
 	}
 	std::size_t file = lazy->files.size();
-	lazy->files.emplace_back(Tcl_GetString(words[i]));
+	lazy->files.push_back({Tcl_GetString(words[i]), ZqObjRef(words[i + 2])});
 	for (Tcl_Size t = 0; t < tagCount; t++) {
 	    if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tags[t])), file).second) {
 		waitingTags++;
@@ -121,6 +170,6 @@ void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)
     ForgetTags(lazy, file);
     // Copies: sourcing may go on after the interpreter began to go.
     ZqObjRef dir(lazy->directory.get());
-    std::string name = lazy->files[file];
-    SourceLibraryFile(interp, dir.get(), name);
+    LazyFile copy{lazy->files[file].name, ZqObjRef(lazy->files[file].procs.get())};
+    SourceLibraryFile(interp, dir.get(), copy);
 }

@@ -12,17 +12,18 @@
 #include "zq.h"
 
 /*
- * Takes the list "::zq::lazyClasses" (file, then the tags it binds, in
- * pairs) that the script library leaves for the library to load later, and
- * unsets it. Without the variable nothing is loaded later.
+ * Takes the list "::zq::lazyClasses" (file, the tags it binds, the
+ * procedures it defines, in threes) that the script library leaves for the
+ * library to load later, and unsets it. Without the variable nothing is
+ * loaded later.
  */
 void ZqTakeLazyClasses(Tcl_Interp *interp);
 
 /*
  * Sources the library file that binds the tag, when one is still waiting:
  * at global level, keeping the interpreter's result; an error goes to the
- * background error handler. The tag is a uid (or any string: compared by
- * its text).
+ * background error handler. Procedures of the file that the application
+ * defined already keep the application's definition. The tag is a uid.
  */
 void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag);
 

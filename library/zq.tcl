@@ -34,14 +34,16 @@ proc ::zq::ScreenChanged {screen} {
 #	each with the tags it binds and the procedures it defines, to be
 #	sourced the first time one of the tags is needed: a window of that
 #	class, bind on the tag, or the tag in a window's bindtags. The toolkit
-#	takes the list ::zq::lazyClasses (file, tags) at the end of start-up.
+#	takes the list ::zq::lazyClasses (file, tags, procedures) at the end of
+#	start-up; a procedure the application defined before its file loads
+#	keeps the application's definition.
 #	Until a file is sourced the autoloader finds its procedures: each
 #	entry of auto_index asks bind about the file's first tag, which
 #	sources the file.
 
 proc ::zq::LazyClasses {files} {
     foreach {file tags procs} $files {
-	lappend ::zq::lazyClasses $file $tags
+	lappend ::zq::lazyClasses $file $tags $procs
 	foreach name $procs {
 	    set ::auto_index($name) [list bind [lindex $tags 0]]
 	}
