@@ -302,6 +302,10 @@ void ZqsSettleTheme(Zqs_Theme *theme)
     theme->pendingSettings = nullptr;
     Zqs_StylePackage *package = theme->package;
     Tcl_Interp *interp = package->interp;
+    if (Tcl_InterpDeleted(interp)) {
+	Tcl_DecrRefCount(scripts);
+	return;
+    }
     Tcl_Preserve(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     Zqs_Theme *previous = package->currentTheme;
