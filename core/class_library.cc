@@ -115,6 +115,20 @@ void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
     Tcl_Release(interp);
 }
 
+/* Gives each procedure an auto_index entry that asks bind about the tag. */
+void AddAutoloadEntries(Tcl_Interp *interp, Tcl_Obj *procs, Tcl_Obj *tag)
+{
+    Tcl_Obj *words[] = {Tcl_NewStringObj("bind", -1), tag};
+    ZqObjRef script(Tcl_NewListObj(2, words));
+    ZqObjRef array(Tcl_NewStringObj("::auto_index", -1));
+    Tcl_Size count = 0;
+    Tcl_Obj **names = nullptr;
+    Tcl_ListObjGetElements(nullptr, procs, &count, &names);
+    for (Tcl_Size i = 0; i < count; i++) {
+	Tcl_ObjSetVar2(interp, array.get(), names[i], script.get(), TCL_GLOBAL_ONLY);
+    }
+}
+
 } // namespace
 
 void ZqTakeLazyClasses(Tcl_Interp *interp)
@@ -144,6 +158,9 @@ void ZqTakeLazyClasses(Tcl_Interp *interp)
 	}
 	std::size_t file = lazy->files.size();
 	lazy->files.push_back({Tcl_GetString(words[i]), ZqObjRef(words[i + 2])});
+	if (tagCount > 0) {
+	    AddAutoloadEntries(interp, words[i + 2], tags[0]);
+	}
 	for (Tcl_Size t = 0; t < tagCount; t++) {
 	    if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tags[t])), file).second) {
 		waitingTags++;

@@ -14,8 +14,9 @@
 /*
  * Takes the list "::zq::lazyClasses" (file, the tags it binds, the
  * procedures it defines, in threes) that the script library leaves for the
- * library to load later, and unsets it. Without the variable nothing is
- * loaded later.
+ * library to load later, gives each procedure an auto_index entry ("bind"
+ * on the file's first tag, which loads it) and unsets the list. Without the
+ * variable nothing is loaded later.
  */
 void ZqTakeLazyClasses(Tcl_Interp *interp);
 

@@ -28,27 +28,15 @@ proc ::zq::ScreenChanged {screen} {
     set Priv(screen) $screen
 }
 
-# ::zq::LazyClasses --
-#
-#	Leaves files of the library that bind classes and define procedures,
-#	each with the tags it binds and the procedures it defines, to be
-#	sourced the first time one of the tags is needed: a window of that
-#	class, bind on the tag, or the tag in a window's bindtags. The toolkit
-#	takes the list ::zq::lazyClasses (file, tags, procedures) at the end of
-#	start-up; a procedure the application defined before its file loads
-#	keeps the application's definition.
-#	Until a file is sourced the autoloader finds its procedures: each
-#	entry of auto_index asks bind about the file's first tag, which
-#	sources the file.
-
-proc ::zq::LazyClasses {files} {
-    foreach {file tags procs} $files {
-	lappend ::zq::lazyClasses $file $tags $procs
-	foreach name $procs {
-	    set ::auto_index($name) [list bind [lindex $tags 0]]
-	}
-    }
-}
+# ::zq::lazyClasses: files of the library that bind classes and define
+# procedures, each with the tags it binds and the procedures it defines. The
+# toolkit takes the list at the end of start-up and sources a file the first
+# time one of its tags is needed: a window of that class, bind on the tag, or
+# the tag in a window's bindtags. Until then the autoloader finds the file's
+# procedures: the toolkit gives each an auto_index entry asking bind about
+# the file's first tag, which sources the file. A procedure the application
+# defined before its file loads keeps the application's definition.
+set ::zq::lazyClasses {}
 
 # The named default fonts, once the application has a font command.
 if {[namespace which -command ::font] ne ""} {
@@ -78,7 +66,7 @@ source [file join $::zq::library canvas_ps.tcl]
 bind all <Key-F10> {::zq::MenubarTraverse %W ""}
 bind all <Alt-KeyPress> {::zq::MenubarTraverse %W %A}
 
-::zq::LazyClasses {
+lappend ::zq::lazyClasses {*}{
     menu.tcl {Menu Menubutton} {
 	::zq::MbEnter ::zq::MbLeave ::zq::MbPost ::zq::MbShowMenu ::zq::MbPostPoint
 	::zq::MenuTakeGrab ::zq::MenuUnpostAll ::zq::MenuTop ::zq::MenuParent ::zq::MenuAt
@@ -132,4 +120,3 @@ bind all <Alt-KeyPress> {::zq::MenubarTraverse %W %A}
 	::zq::text::SelectAll ::zq::text::Wheel ::zq::TextUndoRedoProcessMarks
     }
 }
-rename ::zq::LazyClasses {}

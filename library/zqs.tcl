@@ -51,7 +51,7 @@ source [file join $::zq::library zqs theme_default.tcl]
 source [file join $::zq::library zqs theme_alt.tcl]
 source [file join $::zq::library zqs theme_classic.tcl]
 source [file join $::zq::library zqs theme_clam.tcl]
-::zq::LazyClasses {
+lappend ::zq::lazyClasses {*}{
     zqs/button.tcl {TButton TCheckbutton TRadiobutton TMenubutton} {
 	::zqs::takefocus ::zqs::button::Enter ::zqs::button::Leave ::zqs::button::Press
 	::zqs::button::Release ::zqs::button::Activate ::zqs::button::Forget
