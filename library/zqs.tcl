@@ -43,14 +43,29 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# The style settings of the four built-in themes (run when a theme is first
-# used), then the class bindings and procedures of the themed widgets, left
-# to be sourced when first needed.
-source [file join $::zq::library zqs theme_common.tcl]
-source [file join $::zq::library zqs theme_default.tcl]
-source [file join $::zq::library zqs theme_alt.tcl]
-source [file join $::zq::library zqs theme_classic.tcl]
-source [file join $::zq::library zqs theme_clam.tcl]
+# The style settings of the four built-in themes. While the library loads,
+# the style engine keeps settings scripts until the theme is first used or
+# looked at: then the theme's file (after the one with the procedure they
+# share) is sourced, and the settings in it run at once.
+::zqs::style theme settings default {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_default.tcl]
+}
+::zqs::style theme settings alt {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_alt.tcl]
+}
+::zqs::style theme settings classic {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_classic.tcl]
+}
+::zqs::style theme settings clam {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_clam.tcl]
+}
+
+# The class bindings and procedures of the themed widgets, left to be
+# sourced when first needed.
 lappend ::zq::lazyClasses {*}{
     zqs/button.tcl {TButton TCheckbutton TRadiobutton TMenubutton} {
 	::zqs::takefocus ::zqs::button::Enter ::zqs::button::Leave ::zqs::button::Press
