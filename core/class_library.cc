@@ -151,9 +151,7 @@ void ZqTakeLazyClasses(Tcl_Interp *interp)
     for (Tcl_Size i = 0; i + 2 < count; i += 3) {
 	Tcl_Size tagCount = 0;
 	Tcl_Obj **tags = nullptr;
-	Tcl_Size procCount = 0;
-	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK
-		|| Tcl_ListObjLength(nullptr, words[i + 2], &procCount) != TCL_OK) {
+	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK) {
 	    continue;
 	}
 	std::size_t file = lazy->files.size();

@@ -315,9 +315,10 @@ void ZqsSettleTheme(Zqs_Theme *theme)
     Tcl_Obj **scriptv = nullptr;
     Tcl_ListObjGetElements(nullptr, scripts, &count, &scriptv);
     for (Tcl_Size i = 0; i < count; i++) {
-	if (Tcl_EvalObjEx(interp, scriptv[i], TCL_EVAL_GLOBAL) != TCL_OK) {
+	int code = Tcl_EvalObjEx(interp, scriptv[i], TCL_EVAL_GLOBAL);
+	if (code != TCL_OK) {
 	    Tcl_AddErrorInfo(interp, "\n    (settings of a built-in theme)");
-	    Tcl_BackgroundException(interp, TCL_ERROR);
+	    Tcl_BackgroundException(interp, code);
 	}
     }
     package->settling--;
