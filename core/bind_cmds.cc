@@ -9,6 +9,7 @@
 #include "bind.h"
 #include "bind_internal.h"
 
+#include "class_library.h"
 #include "errors.h"
 
 #include <cstring>
@@ -108,6 +109,9 @@ int ZqBindCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     if (object == nullptr) {
 	return TCL_ERROR;
     }
+    if (*static_cast<const char *>(object) != '.') {
+	ZqLoadClassLibrary(interp, static_cast<const char *>(object));
+    }
     Zq_BindingTable table = mainWin->mainPtr->bindingTable;
     if (objc == 4) {
 	const char *pattern = Tcl_GetString(objv[2]);
@@ -159,6 +163,13 @@ int ZqBindtagsCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     }
     if (count > 0) {
 	SetTags(win, count, words);
+    }
+    // A class tag given here first brings its class bindings in.
+    for (Tcl_Size i = 0; i < win->numTags; i++) {
+	auto *tag = static_cast<const char *>(win->tagPtr[i]);
+	if (tag[0] != '.') {
+	    ZqLoadClassLibrary(interp, tag);
+	}
     }
     return TCL_OK;
 }

@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "accessibility.h"
+#include "class_library.h"
 #include "exit_handlers.h"
 #include "obj_ref.h"
 #include "preserve.h"
@@ -431,9 +432,12 @@ int InitSteps(Tcl_Interp *interp)
     PreloadFindLibrary(interp);
     Tcl_CmdInfo findLibrary;
     if (preset && Tcl_GetCommandInfo(interp, "tcl_findLibrary", &findLibrary)) {
-	return SourcePresetLibrary(interp);
+	code = SourcePresetLibrary(interp);
+    } else {
+	code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     }
-    code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
+    ZqTakeLazyClasses(interp);
+    ZqModulesLibraryLoaded(interp);
     return code;
 }
 

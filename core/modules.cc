@@ -43,6 +43,15 @@ int ZqModulesInterpInit(Tcl_Interp *interp)
     return TCL_OK;
 }
 
+void ZqModulesLibraryLoaded(Tcl_Interp *interp)
+{
+    for (const ZqModule *module : zqModules) {
+	if (module->libraryLoaded) {
+	    module->libraryLoaded(interp);
+	}
+    }
+}
+
 void ZqModulesApplicationFree(Tcl_Interp *interp)
 {
     for (std::size_t i = zqModuleCount; i-- > 0;) {

@@ -42,6 +42,7 @@ struct ZqModule {
     std::size_t numObjTypes = 0;
     void (*threadInit)(void) = nullptr;		/* a thread's first top-level window */
     int (*interpInit)(Tcl_Interp *interp) = nullptr;	/* after the main window exists */
+    void (*libraryLoaded)(Tcl_Interp *interp) = nullptr;	/* after the script library */
     void (*applicationFree)(Tcl_Interp *interp) = nullptr;	/* first at tear-down */
     void (*displayClose)(ZqDisplay *dispPtr) = nullptr;	/* before the connection closes */
     void (*topLevelChanged)(Zq_Window *win) = nullptr;	/* after wm manage or wm forget */
@@ -71,6 +72,9 @@ void ZqModulesThreadInit();
 
 /* Runs every module's interpInit; stops at the first error. */
 int ZqModulesInterpInit(Tcl_Interp *interp);
+
+/* Runs every module's libraryLoaded hook, in module order (also when sourcing failed). */
+void ZqModulesLibraryLoaded(Tcl_Interp *interp);
 
 /* Runs the applicationFree hooks, in reverse module order. */
 void ZqModulesApplicationFree(Tcl_Interp *interp);

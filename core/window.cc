@@ -9,6 +9,7 @@
 #include "window.h"
 
 #include "errors.h"
+#include "class_library.h"
 #include "commands.h"
 #include "value_objs.h"
 #include "hooks.h"
@@ -556,6 +557,9 @@ void Zq_SetClass(Zq_Window *win, const char *className)
 	ZqWmSetClass(win);
     }
     ZqOptionClassChanged(win);
+    if (win->mainPtr) {
+	ZqLoadClassLibrary(win->mainPtr->interp, win->classUid);
+    }
 }
 
 void Zq_SetClassProcs(Zq_Window *win, const Zq_ClassProcs *procs, void *instanceData)

@@ -12,10 +12,20 @@
 #	    repeated	whether auto-repeat invoked the held button already
 #	    afterId	the pending auto-repeat, or ""
 #	    rest,$w	the relief $w had before the pointer or a press changed it
+#	and for the menus (menu.tcl) and the themed menubutton:
+#	    postedMb	the menubutton whose menu is posted, or ""
+#	    mbRelief	the relief that menubutton had before it was posted
+#	    menuBar	the menubar whose cascade is posted, or ""
+#	    menuGrab	the window that holds the grab for the posted menus, or ""
+#	    menuFocus	the window that had the focus before posting, or ""
+#	    mbPress	root x and y of the press that posted a menubutton's menu,
+#			while its release is still to come and the pointer stayed
+#			near; else ""
 
 namespace eval ::zq {
     variable Priv
-    foreach {key value} {window {} buttonWindow {} repeated 0 afterId {}} {
+    foreach {key value} {window {} buttonWindow {} repeated 0 afterId {}
+	    postedMb {} mbRelief {} menuBar {} menuGrab {} menuFocus {} mbPress {}} {
 	if {![info exists Priv($key)]} {
 	    set Priv($key) $value
 	}

@@ -20,26 +20,9 @@
 #	previous menubar cascade), Return and space invoke, Escape goes back
 #	one level, and a letter picks the entry whose label has it
 #	underlined. F10 and Alt with an underlined letter start on the
-#	toplevel's menubar.
-#
-#	State kept in ::zq::Priv:
-#	    postedMb	the menubutton whose menu is posted, or ""
-#	    mbRelief	the relief that menubutton had before it was posted
-#	    menuBar	the menubar whose cascade is posted, or ""
-#	    menuGrab	the window that holds the grab for the posted menus, or ""
-#	    menuFocus	the window that had the focus before posting, or ""
-#	    mbPress	root x and y of the press that posted a menubutton's menu,
-#			while its release is still to come and the pointer stayed
-#			near; else ""
-
-namespace eval ::zq {
-    variable Priv
-    foreach {key value} {postedMb {} mbRelief {} menuBar {} menuGrab {} menuFocus {} mbPress {}} {
-	if {![info exists Priv($key)]} {
-	    set Priv($key) $value
-	}
-    }
-}
+#	toplevel's menubar. The state shared with the themed menubutton is
+#	kept in ::zq::Priv (see button.tcl); F10 and Alt are bound on "all" in
+#	zq.tcl, so they work before the first menu loads this file.
 
 bind Menubutton <Enter> {::zq::MbEnter %W}
 bind Menubutton <Leave> {::zq::MbLeave %W}
@@ -60,8 +43,6 @@ bind Menu <Key-space> {::zq::MenuInvoke %W}
 bind Menu <Key-Escape> {::zq::MenuEscape %W}
 bind Menu <KeyPress> {::zq::MenuKey %W %A}
 bind Menu <Destroy> {::zq::MenuForget %W}
-bind all <Key-F10> {::zq::MenubarTraverse %W ""}
-bind all <Alt-KeyPress> {::zq::MenubarTraverse %W %A}
 
 # ---- Menubuttons ------------------------------------------------------------
 

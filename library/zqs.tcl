@@ -43,22 +43,93 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# The style settings of the four built-in themes, then the class bindings
-# and procedures of the themed widgets, one file per line.
-source [file join $::zq::library zqs theme_common.tcl]
-source [file join $::zq::library zqs theme_default.tcl]
-source [file join $::zq::library zqs theme_alt.tcl]
-source [file join $::zq::library zqs theme_classic.tcl]
-source [file join $::zq::library zqs theme_clam.tcl]
-source [file join $::zq::library zqs button.tcl]
-source [file join $::zq::library zqs entry.tcl]
-source [file join $::zq::library zqs combobox.tcl]
-source [file join $::zq::library zqs spinbox.tcl]
-source [file join $::zq::library zqs notebook.tcl]
-source [file join $::zq::library zqs panedwindow.tcl]
-source [file join $::zq::library zqs progressbar.tcl]
-source [file join $::zq::library zqs scale.tcl]
-source [file join $::zq::library zqs scrollbar.tcl]
-source [file join $::zq::library zqs sizegrip.tcl]
-source [file join $::zq::library zqs toggleswitch.tcl]
-source [file join $::zq::library zqs treeview.tcl]
+# The style settings of the four built-in themes. While the library loads,
+# the style engine keeps settings scripts until the theme is first used or
+# looked at: then the theme's file (after the one with the procedure they
+# share) is sourced, and the settings in it run at once.
+::zqs::style theme settings default {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_default.tcl]
+}
+::zqs::style theme settings alt {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_alt.tcl]
+}
+::zqs::style theme settings classic {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_classic.tcl]
+}
+::zqs::style theme settings clam {
+    source [file join $::zq::library zqs theme_common.tcl]
+    source [file join $::zq::library zqs theme_clam.tcl]
+}
+
+# The class bindings and procedures of the themed widgets, left to be
+# sourced when first needed.
+lappend ::zq::lazyClasses {*}{
+    zqs/button.tcl {TButton TCheckbutton TRadiobutton TMenubutton} {
+	::zqs::takefocus ::zqs::button::Enter ::zqs::button::Leave ::zqs::button::Press
+	::zqs::button::Release ::zqs::button::Activate ::zqs::button::Forget
+	::zqs::menubutton::Post
+    }
+    zqs/entry.tcl {TEntry} {
+	::zqs::entry::Editable ::zqs::entry::Revealable ::zqs::entry::See ::zqs::entry::SetCursor
+	::zqs::entry::KeySelect ::zqs::entry::WordStart ::zqs::entry::WordEnd
+	::zqs::entry::WordAround ::zqs::entry::Insert ::zqs::entry::Backspace ::zqs::entry::Delete
+	::zqs::entry::Copy ::zqs::entry::Paste ::zqs::entry::SelectAll ::zqs::entry::Press
+	::zqs::entry::DragTo ::zqs::entry::Drag ::zqs::entry::AutoScroll ::zqs::entry::Release
+	::zqs::entry::DoubleClick ::zqs::entry::TripleClick ::zqs::entry::ShiftPress
+	::zqs::entry::BindClass
+    }
+    zqs/combobox.tcl {TCombobox ComboboxListbox} {
+	::zqs::combobox::Popdown ::zqs::combobox::MakePopdown ::zqs::combobox::FillList
+	::zqs::combobox::Post ::zqs::combobox::GrabList ::zqs::combobox::Unpost
+	::zqs::combobox::IsPosted ::zqs::combobox::PressOutside ::zqs::combobox::Choose
+	::zqs::combobox::ChooseActive ::zqs::combobox::MoveBy ::zqs::combobox::Move1
+	::zqs::combobox::MoveUp ::zqs::combobox::Press ::zqs::combobox::Step
+	::zqs::combobox::KeyDown ::zqs::combobox::KeyUp ::zqs::combobox::KeyReturn
+	::zqs::combobox::KeyEscape ::zqs::combobox::OnArrow
+    }
+    zqs/spinbox.tcl {TSpinbox} {
+	::zqs::spinbox::NextValue ::zqs::spinbox::Format ::zqs::spinbox::Spin
+	::zqs::spinbox::Repeat ::zqs::spinbox::Press ::zqs::spinbox::Release
+	::zqs::spinbox::OnArrow ::zqs::wideSpinbox::CondMakeElements
+    }
+    zqs/notebook.tcl {TNotebook} {
+	::zqs::notebook::Press ::zqs::notebook::Cycle
+    }
+    zqs/panedwindow.tcl {TPanedwindow} {
+	::zqs::panedwindow::Along ::zqs::panedwindow::Press ::zqs::panedwindow::Drag
+	::zqs::panedwindow::Release ::zqs::panedwindow::Hover ::zqs::panedwindow::ResetCursor
+	::zqs::panedwindow::Forget
+    }
+    zqs/progressbar.tcl {TProgressbar} {
+	::zqs::progressbar::start ::zqs::progressbar::stop ::zqs::progressbar::Tick
+    }
+    zqs/scale.tcl {TScale} {
+	::zqs::scale::Press ::zqs::scale::Motion ::zqs::scale::Release ::zqs::scale::Increment
+	::zqs::scale::GoTo
+    }
+    zqs/scrollbar.tcl {TScrollbar} {
+	::zqs::scrollbar::Command ::zqs::scrollbar::Claim ::zqs::scrollbar::Press
+	::zqs::scrollbar::Jump ::zqs::scrollbar::BeginDrag ::zqs::scrollbar::Drag
+	::zqs::scrollbar::Release ::zqs::scrollbar::Repeat ::zqs::scrollbar::Forget
+	::zqs::scrollbar::Wheel
+    }
+    zqs/sizegrip.tcl {TSizegrip} {
+	::zqs::sizegrip::Press ::zqs::sizegrip::Motion ::zqs::sizegrip::Units
+	::zqs::sizegrip::Release
+    }
+    zqs/toggleswitch.tcl {Toggleswitch} {
+	::zqs::toggleswitch::CondMakeElements ::zqs::toggleswitch::ThemeChanged
+	::zqs::toggleswitch::Scaled ::zqs::toggleswitch::Photo ::zqs::toggleswitch::MakeElements
+	::zqs::toggleswitch::MakeLayout ::zqs::toggleswitch::Press ::zqs::toggleswitch::Motion
+	::zqs::toggleswitch::Release ::zqs::toggleswitch::Toggle
+    }
+    zqs/treeview.tcl {Treeview} {
+	::zqs::treeview::Press ::zqs::treeview::Motion ::zqs::treeview::Release
+	::zqs::treeview::DoubleClick ::zqs::treeview::Toggle ::zqs::treeview::Select
+	::zqs::treeview::Close ::zqs::treeview::Open ::zqs::treeview::Step ::zqs::treeview::GoTo
+	::zqs::treeview::FirstItem ::zqs::treeview::LastItem ::zqs::treeview::Page
+    }
+}

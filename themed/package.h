@@ -23,6 +23,8 @@ struct Zqs_StylePackage {
     ZqsCleanup *cleanupList;	/* newest first */
     Zqs_ResourceCache *cache;
     int themeChangePending;
+    int deferSettings;		/* while the script library loads: settings wait for first use */
+    int settling;		/* waiting settings running: no announcement */
 };
 
 /* A registered element factory. */

@@ -141,6 +141,7 @@ int StyleLayoutCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
 int EvalWithTheme(Zqs_StylePackage *package, Tcl_Interp *interp, Zqs_Theme *theme,
 	Tcl_Obj *script)
 {
+    ZqsSettleTheme(theme);
     Zqs_Theme *previous = package->currentTheme;
     package->currentTheme = theme;
     int code = Tcl_EvalObjEx(interp, script, 0);
@@ -197,6 +198,10 @@ int StyleThemeSettingsCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     if (theme == nullptr) {
 	return TCL_ERROR;
     }
+    if (package->deferSettings) {
+	ZqsDeferSettings(theme, objv[4]);
+	return TCL_OK;
+    }
     return EvalWithTheme(package, interp, theme, objv[4]);
 }
 
@@ -213,6 +218,7 @@ int StyleThemeStylesCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     if (theme == nullptr) {
 	return TCL_ERROR;
     }
+    ZqsSettleTheme(theme);
     return Zqs_EnumerateHashTable(interp, &theme->styleTable);
 }
 

@@ -100,6 +100,7 @@ Zqs_Theme *Zqs_CreateTheme(Tcl_Interp *interp, const char *name, Zqs_Theme *pare
     Tcl_InitHashTable(&theme->styleTable, TCL_STRING_KEYS);
     theme->enabledProc = ThemeEnabled;
     theme->cache = package->cache;
+    theme->package = package;
     Tcl_HashEntry *rootEntry = Tcl_CreateHashEntry(&theme->styleTable, ".", &isNew);
     theme->rootStyle = NewStyle(static_cast<const char *>(Tcl_GetHashKey(&theme->styleTable,
 	    rootEntry)), nullptr, theme->cache);
@@ -150,6 +151,9 @@ Zqs_ResourceCache *Zqs_GetResourceCache(Tcl_Interp *interp)
  */
 Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
 {
+    if (theme->pendingSettings) {
+	ZqsSettleTheme(theme);
+    }
     std::vector<const char *> missing;
     Zqs_Style *found = theme->rootStyle;
     for (const char *suffix = name; suffix; ) {
@@ -252,13 +256,76 @@ void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme)
     ZqsAnnounceThemeChange(package);
 }
 
-void ZqsAnnounceThemeChange(Zqs_StylePackage *package)
+namespace {
+
+void ScheduleThemeChanged(Zqs_StylePackage *package)
 {
-    ZqsSetBlinkCursorTimes(package->interp);
     if (!package->themeChangePending) {
 	Tcl_DoWhenIdle(ThemeChangedProc, package);
 	package->themeChangePending = 1;
     }
+}
+
+} // namespace
+
+void ZqsAnnounceThemeChange(Zqs_StylePackage *package)
+{
+    // Settings kept for first use already announced themselves when kept.
+    if (package->settling) {
+	return;
+    }
+    ZqsSetBlinkCursorTimes(package->interp);
+    ScheduleThemeChanged(package);
+}
+
+void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script)
+{
+    if (theme->pendingSettings == nullptr) {
+	theme->pendingSettings = Tcl_NewListObj(0, nullptr);
+	Tcl_IncrRefCount(theme->pendingSettings);
+    }
+    Tcl_ListObjAppendElement(nullptr, theme->pendingSettings, script);
+    ScheduleThemeChanged(theme->package);
+}
+
+/*
+ * Runs the kept scripts at global level with the theme current, as the
+ * library would have at start-up; the interpreter's result is kept and an
+ * error goes to the background error handler.
+ */
+void ZqsSettleTheme(Zqs_Theme *theme)
+{
+    Tcl_Obj *scripts = theme->pendingSettings;
+    if (scripts == nullptr) {
+	return;
+    }
+    theme->pendingSettings = nullptr;
+    Zqs_StylePackage *package = theme->package;
+    Tcl_Interp *interp = package->interp;
+    if (Tcl_InterpDeleted(interp)) {
+	Tcl_DecrRefCount(scripts);
+	return;
+    }
+    Tcl_Preserve(interp);
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    Zqs_Theme *previous = package->currentTheme;
+    package->currentTheme = theme;
+    package->settling++;
+    Tcl_Size count = 0;
+    Tcl_Obj **scriptv = nullptr;
+    Tcl_ListObjGetElements(nullptr, scripts, &count, &scriptv);
+    for (Tcl_Size i = 0; i < count; i++) {
+	int code = Tcl_EvalObjEx(interp, scriptv[i], TCL_EVAL_GLOBAL);
+	if (code != TCL_OK) {
+	    Tcl_AddErrorInfo(interp, "\n    (settings of a built-in theme)");
+	    Tcl_BackgroundException(interp, code);
+	}
+    }
+    package->settling--;
+    package->currentTheme = previous;
+    Tcl_RestoreInterpState(interp, saved);
+    Tcl_Release(interp);
+    Tcl_DecrRefCount(scripts);
 }
 
 /* Cancels an announcement still scheduled when the package goes. */
@@ -282,5 +349,8 @@ void ZqsFreeTheme(Zqs_Theme *theme)
 	FreeStyle(static_cast<Zqs_Style *>(Tcl_GetHashValue(entry)));
     }
     Tcl_DeleteHashTable(&theme->styleTable);
+    if (theme->pendingSettings) {
+	Tcl_DecrRefCount(theme->pendingSettings);
+    }
     delete theme;
 }

@@ -23,6 +23,8 @@ struct Zqs_Theme {
     Zqs_ThemeEnabledProc *enabledProc;
     void *enabledData;
     Zqs_ResourceCache *cache;
+    Zqs_StylePackage *package;
+    Tcl_Obj *pendingSettings;	/* settings scripts of the library not run yet (a list) */
 };
 
 struct Zqs_Style {
@@ -55,6 +57,14 @@ const char *ZqsThemeName(Zqs_StylePackage *package, Zqs_Theme *theme);
 void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme);
 /* Re-reads the blink times and schedules one "zqs::ThemeChanged" at idle. */
 void ZqsAnnounceThemeChange(Zqs_StylePackage *package);
+
+/*
+ * Keeps a settings script of the library for the theme's first use (what
+ * running it now would announce is scheduled now); ZqsSettleTheme runs the
+ * scripts kept, before anything reads or changes the theme's styles.
+ */
+void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script);
+void ZqsSettleTheme(Zqs_Theme *theme);
 
 /* Cancels a theme-change announcement still scheduled (package deletion). */
 void ZqsCancelThemeChangedOnFree(Zqs_StylePackage *package);

@@ -24,6 +24,9 @@ extern "C" {
 int Zqs_Init(Tcl_Interp *interp)
 {
     ZqsStylePackageInit(interp);
+    if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
+	package->deferSettings = 1;
+    }
     ZqsDefaultThemeInit(interp);
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
@@ -48,9 +51,22 @@ int Zqs_Init(Tcl_Interp *interp)
 
 } // extern "C"
 
+namespace {
+
+/* The library's own theme settings are kept for first use only while it loads. */
+void StopDeferringSettings(Tcl_Interp *interp)
+{
+    if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
+	package->deferSettings = 0;
+    }
+}
+
+} // namespace
+
 /* The themed set's registration record: its initializer and tear-down. */
 const ZqModule zqThemedModule = {
     .name = "themed",
     .interpInit = Zqs_Init,
+    .libraryLoaded = StopDeferringSettings,
     .applicationFree = ZqsCancelThemeChanged,
 };

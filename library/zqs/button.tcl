@@ -18,18 +18,21 @@ namespace eval ::zqs::button {
     }
 }
 
-foreach class {TButton TCheckbutton TRadiobutton} {
-    bind $class <Enter> {::zqs::button::Enter %W}
-    bind $class <Leave> {::zqs::button::Leave %W}
-    bind $class <ButtonPress-1> {::zqs::button::Press %W}
-    bind $class <ButtonRelease-1> {::zqs::button::Release %W}
-    bind $class <B1-Leave> {%W state !pressed}
-    bind $class <B1-Enter> {::zqs::button::Enter %W}
-    bind $class <Key-space> {::zqs::button::Activate %W}
-    bind $class <<Invoke>> {::zqs::button::Activate %W}
-    bind $class <Destroy> {::zqs::button::Forget %W}
-}
-unset class
+# Sourced when first needed, at global level: the loop keeps its variable
+# to itself.
+apply {{} {
+    foreach class {TButton TCheckbutton TRadiobutton} {
+	bind $class <Enter> {::zqs::button::Enter %W}
+	bind $class <Leave> {::zqs::button::Leave %W}
+	bind $class <ButtonPress-1> {::zqs::button::Press %W}
+	bind $class <ButtonRelease-1> {::zqs::button::Release %W}
+	bind $class <B1-Leave> {%W state !pressed}
+	bind $class <B1-Enter> {::zqs::button::Enter %W}
+	bind $class <Key-space> {::zqs::button::Activate %W}
+	bind $class <<Invoke>> {::zqs::button::Activate %W}
+	bind $class <Destroy> {::zqs::button::Forget %W}
+    }
+}}
 
 bind TMenubutton <Enter> {::zqs::button::Enter %W}
 bind TMenubutton <Leave> {::zqs::button::Leave %W}

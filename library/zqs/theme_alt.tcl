@@ -18,8 +18,10 @@ namespace eval ::zqs::theme::alt {
     }
 }
 
+# The settings run with the colours as a local variable: the theme's namespace
+# keeps only its colours, whenever the theme is first used.
 ::zqs::style theme settings alt {
-    namespace eval ::zqs::theme::alt {
+    apply {{colors} {
 	::zqs::theme::CommonSettings $colors
 	dict with colors {}
 
@@ -60,5 +62,5 @@ namespace eval ::zqs::theme::alt {
 	::zqs::style map TNotebook.Tab \
 	    -background [list selected ${-frame} active ${-active}] \
 	    -expand [list selected {1.5p 1.5p 1.5p 0}]
-    }
+    } ::zqs::theme::alt} $::zqs::theme::alt::colors
 }

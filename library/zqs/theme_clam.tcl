@@ -24,8 +24,10 @@ namespace eval ::zqs::theme::clam {
     }
 }
 
+# The settings run with the colours as a local variable: the theme's namespace
+# keeps only its colours, whenever the theme is first used.
 ::zqs::style theme settings clam {
-    namespace eval ::zqs::theme::clam {
+    apply {{colors} {
 	::zqs::theme::CommonSettings $colors
 	dict with colors {}
 
@@ -88,5 +90,5 @@ namespace eval ::zqs::theme::clam {
 	::zqs::style configure Sash -gripsize 15p
 	::zqs::style configure Heading -relief raised
 	::zqs::style map Heading -background [list active ${-lighter}]
-    }
+    } ::zqs::theme::clam} $::zqs::theme::clam::colors
 }

@@ -20,8 +20,10 @@ namespace eval ::zqs::theme::classic {
     }
 }
 
+# The settings run with the colours as a local variable: the theme's namespace
+# keeps only its colours, whenever the theme is first used.
 ::zqs::style theme settings classic {
-    namespace eval ::zqs::theme::classic {
+    apply {{colors} {
 	::zqs::theme::CommonSettings $colors
 	dict with colors {}
 
@@ -73,5 +75,5 @@ namespace eval ::zqs::theme::classic {
 	    -expand [list selected {1.5p 1.5p 1.5p 0}]
 
 	::zqs::style configure Treeview -borderwidth 2 -focuswidth 0
-    }
+    } ::zqs::theme::classic} $::zqs::theme::classic::colors
 }

@@ -23,8 +23,10 @@ namespace eval ::zqs::theme::default {
     }
 }
 
+# The settings run with the colours as a local variable: the theme's namespace
+# keeps only its colours, whenever the theme is first used.
 ::zqs::style theme settings default {
-    namespace eval ::zqs::theme::default {
+    apply {{colors} {
 	::zqs::theme::CommonSettings $colors
 	dict with colors {}
 
@@ -68,5 +70,5 @@ namespace eval ::zqs::theme::default {
 	    -background [list selected ${-frame} active ${-active}] \
 	    -highlight [list selected 1] \
 	    -expand [list selected {1.5p 1.5p 1.5p 0}]
-    }
+    } ::zqs::theme::default} $::zqs::theme::default::colors
 }

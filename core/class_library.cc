@@ -1,0 +1,190 @@
+/*
+ * class_library.cc --
+ *
+ *	Files of the script library that only bind classes and define their
+ *	procedures are sourced the first time one of their tags is needed, not
+ *	at start-up; until then the autoloader finds their procedures.
+ */
+
+#include "class_library.h"
+#include "obj_ref.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr const char kAssocKey[] = "zqLazyClasses";
+
+/* A file of the library folder and the procedures it defines (a list). */
+struct LazyFile {
+    std::string name;
+    ZqObjRef procs;
+};
+
+/* The files still waiting in an interpreter, found by the uids of their tags. */
+struct LazyClasses {
+    ZqObjRef directory;		/* ::zq::library when the list was taken */
+    std::unordered_map<Zq_Uid, std::size_t> fileOfTag;
+    std::vector<LazyFile> files;
+};
+
+/* Tags waiting in all interpreters of the thread: none means nothing to look up. */
+thread_local std::size_t waitingTags = 0;
+
+void ForgetTags(LazyClasses *lazy, std::size_t file)
+{
+    for (auto it = lazy->fileOfTag.begin(); it != lazy->fileOfTag.end();) {
+	if (it->second == file) {
+	    it = lazy->fileOfTag.erase(it);
+	    waitingTags--;
+	} else {
+	    ++it;
+	}
+    }
+}
+
+void DeleteLazyClasses(void *clientData, Tcl_Interp *)
+{
+    auto *lazy = static_cast<LazyClasses *>(clientData);
+    waitingTags -= lazy->fileOfTag.size();
+    delete lazy;
+}
+
+int Rename(Tcl_Interp *interp, Tcl_Obj *from, Tcl_Obj *to)
+{
+    ZqObjRef words[] = {ZqObjRef(Tcl_NewStringObj("rename", -1)), ZqObjRef(from), ZqObjRef(to)};
+    Tcl_Obj *objv[] = {words[0].get(), words[1].get(), words[2].get()};
+    return Tcl_EvalObjv(interp, 3, objv, TCL_EVAL_GLOBAL);
+}
+
+/*
+ * Moves aside the procedures of the list that the application defined
+ * before their file loads, so the file's own definitions do not replace
+ * them; returns the pairs (name, place kept) for PutBack.
+ */
+std::vector<std::pair<ZqObjRef, ZqObjRef>> KeepDefined(Tcl_Interp *interp, Tcl_Obj *procs)
+{
+    std::vector<std::pair<ZqObjRef, ZqObjRef>> kept;
+    Tcl_Size count = 0;
+    Tcl_Obj **names = nullptr;
+    Tcl_ListObjGetElements(nullptr, procs, &count, &names);
+    for (Tcl_Size i = 0; i < count; i++) {
+	if (Tcl_FindCommand(interp, Tcl_GetString(names[i]), nullptr, TCL_GLOBAL_ONLY) == nullptr) {
+	    continue;
+	}
+	ZqObjRef place(Tcl_ObjPrintf("::zq::KeptWhileLoading%zu", kept.size()));
+	if (Rename(interp, names[i], place.get()) == TCL_OK) {
+	    kept.emplace_back(ZqObjRef(names[i]), std::move(place));
+	}
+    }
+    return kept;
+}
+
+void PutBack(Tcl_Interp *interp, const std::vector<std::pair<ZqObjRef, ZqObjRef>> &kept)
+{
+    ZqObjRef none(Tcl_NewObj());
+    for (const auto &[name, place] : kept) {
+	Rename(interp, name.get(), none.get());
+	Rename(interp, place.get(), name.get());
+    }
+}
+
+/*
+ * Sources one file of the library folder at global level, through the
+ * interpreter's "source" as the library's own files are (a safe
+ * interpreter's checks its access path); errors go to bgerror.
+ */
+void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
+{
+    ZqObjRef name(Tcl_NewStringObj(file.name.c_str(), -1));
+    Tcl_Obj *nameObj = name.get();
+    Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
+    ZqObjRef script(Tcl_NewListObj(2, words));
+    Tcl_Preserve(interp);
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    auto kept = KeepDefined(interp, file.procs.get());
+    int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+    if (code != TCL_OK) {
+	Tcl_AddErrorInfo(interp, "\n    (loading class bindings of the script library)");
+	Tcl_BackgroundException(interp, code);
+    }
+    PutBack(interp, kept);
+    Tcl_RestoreInterpState(interp, saved);
+    Tcl_Release(interp);
+}
+
+/* Gives each procedure an auto_index entry that asks bind about the tag. */
+void AddAutoloadEntries(Tcl_Interp *interp, Tcl_Obj *procs, Tcl_Obj *tag)
+{
+    Tcl_Obj *words[] = {Tcl_NewStringObj("bind", -1), tag};
+    ZqObjRef script(Tcl_NewListObj(2, words));
+    ZqObjRef array(Tcl_NewStringObj("::auto_index", -1));
+    Tcl_Size count = 0;
+    Tcl_Obj **names = nullptr;
+    Tcl_ListObjGetElements(nullptr, procs, &count, &names);
+    for (Tcl_Size i = 0; i < count; i++) {
+	Tcl_ObjSetVar2(interp, array.get(), names[i], script.get(), TCL_GLOBAL_ONLY);
+    }
+}
+
+} // namespace
+
+void ZqTakeLazyClasses(Tcl_Interp *interp)
+{
+    Tcl_Obj *list = Tcl_GetVar2Ex(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Size count = 0;
+    Tcl_Obj **words = nullptr;
+    if (list == nullptr || dir == nullptr
+	    || Tcl_ListObjGetElements(nullptr, list, &count, &words) != TCL_OK) {
+	return;
+    }
+    ZqObjRef listRef(list);
+    auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
+    if (lazy == nullptr) {
+	lazy = new LazyClasses;
+	Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
+    }
+    lazy->directory.reset(dir);
+    for (Tcl_Size i = 0; i + 2 < count; i += 3) {
+	Tcl_Size tagCount = 0;
+	Tcl_Obj **tags = nullptr;
+	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK) {
+	    continue;
+	}
+	std::size_t file = lazy->files.size();
+	lazy->files.push_back({Tcl_GetString(words[i]), ZqObjRef(words[i + 2])});
+	if (tagCount > 0) {
+	    AddAutoloadEntries(interp, words[i + 2], tags[0]);
+	}
+	for (Tcl_Size t = 0; t < tagCount; t++) {
+	    if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tags[t])), file).second) {
+		waitingTags++;
+	    }
+	}
+    }
+    Tcl_UnsetVar2(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
+}
+
+void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)
+{
+    if (waitingTags == 0 || interp == nullptr || tag == nullptr) {
+	return;
+    }
+    auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
+    if (lazy == nullptr || Tcl_InterpDeleted(interp)) {
+	return;
+    }
+    auto found = lazy->fileOfTag.find(tag);
+    if (found == lazy->fileOfTag.end()) {
+	return;
+    }
+    std::size_t file = found->second;
+    ForgetTags(lazy, file);
+    // Copies: sourcing may go on after the interpreter began to go.
+    ZqObjRef dir(lazy->directory.get());
+    LazyFile copy{lazy->files[file].name, ZqObjRef(lazy->files[file].procs.get())};
+    SourceLibraryFile(interp, dir.get(), copy);
+}
