@@ -47,22 +47,14 @@ proc ::zqs::ThemeChanged {} {
 # the style engine keeps settings scripts until the theme is first used or
 # looked at: then the theme's file (after the one with the procedure they
 # share) is sourced, and the settings in it run at once.
-::zqs::style theme settings default {
-    source [file join $::zq::library zqs theme_common.tcl]
-    source [file join $::zq::library zqs theme_default.tcl]
-}
-::zqs::style theme settings alt {
-    source [file join $::zq::library zqs theme_common.tcl]
-    source [file join $::zq::library zqs theme_alt.tcl]
-}
-::zqs::style theme settings classic {
-    source [file join $::zq::library zqs theme_common.tcl]
-    source [file join $::zq::library zqs theme_classic.tcl]
-}
-::zqs::style theme settings clam {
-    source [file join $::zq::library zqs theme_common.tcl]
-    source [file join $::zq::library zqs theme_clam.tcl]
-}
+apply {{} {
+    foreach theme {default alt classic clam} {
+	::zqs::style theme settings $theme [string map [list @THEME@ $theme] {
+	    source [file join $::zq::library zqs theme_common.tcl]
+	    source [file join $::zq::library zqs theme_@THEME@.tcl]
+	}]
+    }
+}}
 
 # The class bindings and procedures of the themed widgets, left to be
 # sourced when first needed.
