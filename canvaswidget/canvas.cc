@@ -20,7 +20,6 @@
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
-#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -877,7 +876,7 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     auto *canvas = static_cast<Zq_Canvas *>(Tcl_Alloc(sizeof(Zq_Canvas)));
     InitRecord(canvas, interp, win);
-    canvas->widgetCmd = ZqCreateWidgetCommand<ZqCanvasWidgetCmd>(interp, Zq_PathName(win),
+    canvas->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqCanvasWidgetCmd,
 	    canvas, CanvasCmdDeleted);
     Zq_SetClass(win, "Canvas");
     Zq_SetClassProcs(win, &canvasClass, canvas);

@@ -45,33 +45,6 @@ int ZqWidgetCommand(Record *record, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 /*
- * Creates a widget's instance command, named by its window's path, running
- * Proc with the record. Tcl hands every command at most INT_MAX words, and
- * Tcl_CreateObjCommand2 only adds a record of its own per command to pass
- * them on as Tcl_Size; registering the int form spares that record (a
- * 64-byte block per widget). Tcl_GetCommandInfo then gives the record as
- * objClientData and ZqIsWidgetCommand<Proc> tells whose command it is.
- */
-template <Tcl_ObjCmdProc2 *Proc>
-int ZqWidgetCommandWords(void *record, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
-{
-    return Proc(record, interp, objc, objv);
-}
-
-template <Tcl_ObjCmdProc2 *Proc>
-Tcl_Command ZqCreateWidgetCommand(Tcl_Interp *interp, const char *pathName, void *record,
-	Tcl_CmdDeleteProc *deleted)
-{
-    return Tcl_CreateObjCommand(interp, pathName, ZqWidgetCommandWords<Proc>, record, deleted);
-}
-
-template <Tcl_ObjCmdProc2 *Proc>
-bool ZqIsWidgetCommand(const Tcl_CmdInfo &info)
-{
-    return info.isNativeObjectProc == 1 && info.objProc == ZqWidgetCommandWords<Proc>;
-}
-
-/*
  * The option table of a widget record: its optionTable field. A widget
  * whose record keeps none declares an overload for its record type.
  */

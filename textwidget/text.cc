@@ -20,7 +20,6 @@
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
-#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
@@ -245,7 +244,7 @@ ZqText *NewWidgetRecord(ZqSharedText *shared, Zq_Window *win, Tcl_Interp *interp
     textPtr->win = win;
     textPtr->display = Zq_Display(win);
     textPtr->interp = interp;
-    textPtr->widgetCmd = ZqCreateWidgetCommand<TextWidgetCmd>(interp, Zq_PathName(win),
+    textPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), TextWidgetCmd,
 	    textPtr, TextCommandDeleted);
     if (shared == nullptr) {
 	shared = NewSharedText(interp);

@@ -724,10 +724,10 @@ int ZqpTesttextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 {
     Tcl_CmdInfo info;
     if (objc < 3 || !Tcl_GetCommandInfo(interp, Tcl_GetString(objv[1]), &info)
-	    || !ZqIsWidgetCommand<TextWidgetCmd>(info)) {
+	    || info.objProc2 != TextWidgetCmd) {
 	return TCL_ERROR;
     }
-    auto *textPtr = static_cast<ZqText *>(info.objClientData);
+    auto *textPtr = static_cast<ZqText *>(info.objClientData2);
     Tcl_Size length;
     const char *word = Tcl_GetStringFromObj(objv[2], &length);
     auto is = [&](const char *name) { return std::strncmp(word, name, length) == 0; };

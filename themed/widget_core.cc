@@ -14,7 +14,6 @@
 #include "element.h"
 #include "theme.h"
 #include "../core/event_records.h"
-#include "../core/widget_command.h"
 
 #include <cstddef>
 #include <cstring>
@@ -303,7 +302,7 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     core->win = win;
     core->interp = interp;
     core->widgetSpec = spec;
-    core->widgetCmd = ZqCreateWidgetCommand<WidgetInstanceObjCmd>(interp, Zq_PathName(win), core,
+    core->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), WidgetInstanceObjCmd, core,
 	    WidgetInstanceObjCmdDeleted);
     core->optionTable = Zq_CreateOptionTable(interp, spec->optionSpecs);
     Zq_SetClass(win, className ? className : spec->className);

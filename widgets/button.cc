@@ -755,7 +755,7 @@ ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 {
     ZqButton *butPtr = ZqpCreateButton(kind);
     butPtr->win = win;
-    butPtr->widgetCmd = ZqCreateWidgetCommand<ButtonWidgetCmd>(interp, Zq_PathName(win),
+    butPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ButtonWidgetCmd,
 	    butPtr, ButtonCmdDeletedProc);
     butPtr->underline = INT_MIN;
     butPtr->state = ZQ_BUTTON_STATE_NORMAL;

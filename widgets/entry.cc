@@ -217,7 +217,7 @@ ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
     e->win = win;
     e->display = Zq_Display(win);
     e->interp = interp;
-    e->widgetCmd = ZqCreateWidgetCommand<EntryWidgetCmd>(interp, Zq_PathName(win), e,
+    e->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), EntryWidgetCmd, e,
 	    EntryCmdDeletedProc);
     e->optionTable = OptionTable(interp, kind);
     e->kind = kind;

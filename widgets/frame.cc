@@ -313,7 +313,7 @@ ZqFrame *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colorm
     framePtr->optionTable = ZqFrameOptionTable(interp, kind);
     framePtr->kind = kind;
     framePtr->colormap = colormap;
-    framePtr->widgetCmd = ZqCreateWidgetCommand<FrameWidgetCmd>(interp, Zq_PathName(win),
+    framePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), FrameWidgetCmd,
 	    framePtr, FrameCmdDeletedProc);
     return framePtr;
 }
@@ -778,11 +778,10 @@ void ZqRetypeFrame(Zq_Window *win)
 ZqFrame *ZqFrameFromCommand(Tcl_Interp *interp, const char *commandName)
 {
     Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info)
-	    || !ZqIsWidgetCommand<FrameWidgetCmd>(info)) {
+    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != FrameWidgetCmd) {
 	return nullptr;
     }
-    return static_cast<ZqFrame *>(info.objClientData);
+    return static_cast<ZqFrame *>(info.objClientData2);
 }
 
 Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName)

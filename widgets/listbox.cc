@@ -832,7 +832,7 @@ ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
     listPtr->interp = interp;
     listPtr->optionTable = tables->widget;
     listPtr->itemAttrOptionTable = tables->item;
-    listPtr->widgetCmd = ZqCreateWidgetCommand<ZqListboxWidgetCmd>(interp, Zq_PathName(win),
+    listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
 	    listPtr, ZqListboxCmdDeleted);
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
     Tcl_InitHashTable(listPtr->selection, TCL_ONE_WORD_KEYS);

@@ -18,7 +18,6 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
-#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
@@ -705,7 +704,7 @@ ZqMenu *NewMenuRecord(Tcl_Interp *interp, Zq_Window *win)
     menuPtr->win = win;
     menuPtr->display = Zq_Display(win);
     menuPtr->interp = interp;
-    menuPtr->widgetCmd = ZqCreateWidgetCommand<ZqMenuWidgetCmd>(interp, Zq_PathName(win),
+    menuPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqMenuWidgetCmd,
 	    menuPtr, [](void *clientData) {
 		auto *m = static_cast<ZqMenu *>(clientData);
 		m->widgetCmd = nullptr;

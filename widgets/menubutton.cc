@@ -691,7 +691,7 @@ int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     mbPtr->win = win;
     mbPtr->display = Zq_Display(win);
     mbPtr->interp = interp;
-    mbPtr->widgetCmd = ZqCreateWidgetCommand<WidgetCmd>(interp, Zq_PathName(win), mbPtr,
+    mbPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), WidgetCmd, mbPtr,
 	    [](void *clientData) {
 		auto *m = static_cast<ZqMenuButton *>(clientData);
 		m->widgetCmd = nullptr;

@@ -410,7 +410,7 @@ ZqMessage *NewRecord(Tcl_Interp *interp, Zq_Window *win)
     msgPtr->display = Zq_Display(win);
     msgPtr->interp = interp;
     msgPtr->optionTable = MessageOptionTable(interp);
-    msgPtr->widgetCmd = ZqCreateWidgetCommand<MessageWidgetCmd>(interp, Zq_PathName(win),
+    msgPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), MessageWidgetCmd,
 	    msgPtr, MessageCmdDeletedProc);
     msgPtr->relief = ZQ_RELIEF_FLAT;
     msgPtr->anchor = ZQ_ANCHOR_CENTER;

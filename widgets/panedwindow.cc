@@ -839,7 +839,7 @@ ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
     pwPtr->optionTable = tables->widget;
     pwPtr->paneOpts = tables->pane;
     pwPtr->proxyRelief = ZQ_RELIEF_NULL;	/* its row has no default */
-    pwPtr->widgetCmd = ZqCreateWidgetCommand<PanedWindowWidgetCmd>(interp, Zq_PathName(win),
+    pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
 	    pwPtr, PanedWindowCmdDeletedProc);
     Tcl_Preserve(win);
     return pwPtr;

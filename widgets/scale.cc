@@ -509,7 +509,7 @@ ZqScale *NewRecord(Tcl_Interp *interp, Zq_Window *win)
     scalePtr->state = ZQ_SCALE_STATE_NORMAL;
     scalePtr->sliderRelief = ZQ_RELIEF_RAISED;
     scalePtr->flags = ZQ_SCALE_NEVER_SET;
-    scalePtr->widgetCmd = ZqCreateWidgetCommand<ScaleWidgetCmd>(interp, Zq_PathName(win),
+    scalePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ScaleWidgetCmd,
 	    scalePtr, ScaleCmdDeletedProc);
     return scalePtr;
 }

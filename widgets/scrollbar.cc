@@ -327,7 +327,7 @@ extern "C" int ZqScrollbarCmd(void *clientData, Tcl_Interp *interp, Tcl_Size obj
     scrollPtr->win = win;
     scrollPtr->display = Zq_Display(win);
     scrollPtr->interp = interp;
-    scrollPtr->widgetCmd = ZqCreateWidgetCommand<ZqScrollbarWidgetCmd>(interp, Zq_PathName(win),
+    scrollPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqScrollbarWidgetCmd,
 	    scrollPtr, ZqScrollbarCmdDeleted);
     scrollPtr->activeRelief = ZQ_RELIEF_RAISED;
     if (Zq_ConfigureWidget(interp, win, configSpecs, objc - 2, objv + 2, scrollPtr, 0)

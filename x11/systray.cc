@@ -22,7 +22,6 @@
 #include "../core/errors.h"
 #include "../core/focus.h"
 #include "../core/preserve.h"
-#include "../core/widget_command.h"
 
 #include <X11/Xatom.h>
 
@@ -1106,8 +1105,8 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	    kMaskImage | kMaskDock | kForceSet) != TCL_OK) {
 	return CreationFailed(icon);
     }
-    icon->command = ZqCreateWidgetCommand<ZqpTrayIconObjCmd>(interp, Zq_PathName(icon->iconWindow),
-	    icon, ZqpTrayIconDeleteCmd);
+    icon->command = Tcl_CreateObjCommand2(interp, Zq_PathName(icon->iconWindow),
+	    ZqpTrayIconObjCmd, icon, ZqpTrayIconDeleteCmd);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(Zq_PathName(icon->iconWindow), -1));
     return TCL_OK;
 }

@@ -288,7 +288,7 @@ Zq_Canvas *CanvasOf(Tcl_Interp *interp, Tcl_Obj *path)
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a canvas", Tcl_GetString(path)));
 	return nullptr;
     }
-    return static_cast<Zq_Canvas *>(info.objClientData);
+    return static_cast<Zq_Canvas *>(info.objClientData2);
 }
 
 /* zqtest::canvasRegisterBox: registers the zqbox type (idempotent). */

@@ -110,7 +110,7 @@ void *ZqTestWidgetRecord(Tcl_Interp *interp, const char *commandName,
     Zq_Window *main = Zq_MainWindow(interp);
     Tcl_CmdInfo info;
     if (main == nullptr || !Tcl_GetCommandInfo(interp, commandName, &info)
-	    || info.objClientData == nullptr) {
+	    || info.objClientData2 == nullptr) {
 	return nullptr;
     }
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&main->mainPtr->nameTable, commandName);
@@ -122,8 +122,8 @@ void *ZqTestWidgetRecord(Tcl_Interp *interp, const char *commandName,
     for (const char *name : classes) {
 	classOk = classOk || (win->classUid && std::strcmp(win->classUid, name) == 0);
     }
-    if (!classOk || *static_cast<Zq_Window **>(info.objClientData) != win) {
+    if (!classOk || *static_cast<Zq_Window **>(info.objClientData2) != win) {
 	return nullptr;
     }
-    return info.objClientData;
+    return info.objClientData2;
 }

@@ -28,7 +28,7 @@ ZqPanedWindow *FindPanedWindow(Tcl_Interp *interp, Tcl_Obj *pathObj)
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s is no panedwindow", Zq_PathName(win)));
 	return nullptr;
     }
-    return static_cast<ZqPanedWindow *>(info.objClientData);
+    return static_cast<ZqPanedWindow *>(info.objClientData2);
 }
 
 void Put(Tcl_Obj *dict, const char *key, Tcl_Obj *value)

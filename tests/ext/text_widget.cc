@@ -50,7 +50,7 @@ ZqText *TextRecord(Tcl_Interp *interp, const char *path)
     Zq_Window *main = Zq_MainWindow(interp);
     Tcl_CmdInfo info;
     if (main == nullptr || !Tcl_GetCommandInfo(interp, path, &info)
-	    || info.objClientData == nullptr) {
+	    || info.objClientData2 == nullptr) {
 	return nullptr;
     }
     Zq_Window *win = Zq_NameToWindow(interp, path, main);
@@ -58,7 +58,7 @@ ZqText *TextRecord(Tcl_Interp *interp, const char *path)
     if (win == nullptr || std::strcmp(Zq_Class(win), "Text") != 0) {
 	return nullptr;
     }
-    auto *textPtr = static_cast<ZqText *>(info.objClientData);
+    auto *textPtr = static_cast<ZqText *>(info.objClientData2);
     return textPtr->win == win && textPtr->sharedTextPtr ? textPtr : nullptr;
 }
 

@@ -248,12 +248,12 @@ Zqs_WidgetCore *Core(Tcl_Interp *interp, Tcl_Obj *name)
     Tcl_CmdInfo info;
     Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(name), Zq_MainWindow(interp));
     if (win == nullptr || !Tcl_GetCommandInfo(interp, Tcl_GetString(name), &info)
-	    || info.objClientData == nullptr
-	    || static_cast<Zqs_WidgetCore *>(info.objClientData)->win != win) {
+	    || info.objClientData2 == nullptr
+	    || static_cast<Zqs_WidgetCore *>(info.objClientData2)->win != win) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("not a themed widget", -1));
 	return nullptr;
     }
-    return static_cast<Zqs_WidgetCore *>(info.objClientData);
+    return static_cast<Zqs_WidgetCore *>(info.objClientData2);
 }
 
 /* zqtest::zqsw nodestate pathName nodeName: the node's own state bits. */
