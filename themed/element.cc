@@ -188,6 +188,7 @@ Zqs_ElementClass *Zqs_GetElement(Zqs_Theme *theme, const char *name)
 {
     Zqs_Theme *last = theme;
     for (Zqs_Theme *t = theme; t; t = t->parent) {
+	ZqsSettleTheme(t);
 	for (const char *suffix = name; suffix; ) {
 	    if (Tcl_HashEntry *entry = Tcl_FindHashEntry(&t->elementTable, suffix)) {
 		return static_cast<Zqs_ElementClass *>(Tcl_GetHashValue(entry));

@@ -262,6 +262,7 @@ int StyleElementCreateCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     auto *factory = static_cast<ZqsFactory *>(Tcl_GetHashValue(entry));
+    ZqsSettleTheme(package->currentTheme);
     return factory->proc(interp, factory->clientData, package->currentTheme,
 	    Tcl_GetString(objv[3]), objc - 5, objv + 5);
 }
@@ -274,6 +275,7 @@ int StyleElementNamesCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_WrongNumArgs(interp, objc, objv, nullptr);
 	return TCL_ERROR;
     }
+    ZqsSettleTheme(package->currentTheme);
     return Zqs_EnumerateHashTable(interp, &package->currentTheme->elementTable);
 }
 

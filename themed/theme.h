@@ -61,7 +61,7 @@ void ZqsAnnounceThemeChange(Zqs_StylePackage *package);
 /*
  * Keeps a settings script of the library for the theme's first use (what
  * running it now would announce is scheduled now); ZqsSettleTheme runs the
- * scripts kept, before anything reads or changes the theme's styles.
+ * scripts kept, before anything reads or changes the theme's styles or elements.
  */
 void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script);
 void ZqsSettleTheme(Zqs_Theme *theme);
