@@ -8,6 +8,7 @@
 
 #include "class_library.h"
 #include "obj_ref.h"
+#include "preserve.h"
 
 #include <string>
 #include <unordered_map>
@@ -102,7 +103,7 @@ void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
     Tcl_Obj *nameObj = name.get();
     Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
     ZqObjRef script(Tcl_NewListObj(2, words));
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     auto kept = KeepDefined(interp, file.procs.get());
     int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
@@ -112,7 +113,6 @@ void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
     }
     PutBack(interp, kept);
     Tcl_RestoreInterpState(interp, saved);
-    Tcl_Release(interp);
 }
 
 /* Gives each procedure an auto_index entry that asks bind about the tag. */

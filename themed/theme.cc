@@ -14,6 +14,7 @@
 #include "package.h"
 #include "errors.h"
 #include "zqIntDecls.h"
+#include "../core/preserve.h"
 
 #include <cstring>
 #include <vector>
@@ -306,7 +307,7 @@ void ZqsSettleTheme(Zqs_Theme *theme)
 	Tcl_DecrRefCount(scripts);
 	return;
     }
-    Tcl_Preserve(interp);
+    ZqPreserved keep(interp);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     Zqs_Theme *previous = package->currentTheme;
     package->currentTheme = theme;
@@ -324,7 +325,6 @@ void ZqsSettleTheme(Zqs_Theme *theme)
     package->settling--;
     package->currentTheme = previous;
     Tcl_RestoreInterpState(interp, saved);
-    Tcl_Release(interp);
     Tcl_DecrRefCount(scripts);
 }
 
