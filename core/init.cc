@@ -137,6 +137,14 @@ bool PresetLibraryDirectory(Tcl_Interp *interp)
 	    != nullptr;
 }
 
+/* The path of a file in a folder. */
+ZqObjRef FileIn(Tcl_Obj *dir, const char *name)
+{
+    ZqObjRef nameRef(Tcl_NewStringObj(name, -1));
+    Tcl_Obj *nameObj = nameRef.get();
+    return ZqObjRef(Tcl_FSJoinToPath(dir, 1, &nameObj));
+}
+
 /*
  * Sources zq.tcl from the folder in zq_library at global level: what
  * tcl_findLibrary does when that variable names the folder, without the
@@ -150,9 +158,7 @@ int SourcePresetLibrary(Tcl_Interp *interp)
 	return TCL_ERROR;
     }
     ZqObjRef dirRef(dir);
-    Tcl_Obj *name = Tcl_NewStringObj("zq.tcl", -1);
-    ZqObjRef nameRef(name);
-    ZqObjRef file(Tcl_FSJoinToPath(dir, 1, &name));
+    ZqObjRef file = FileIn(dir, "zq.tcl");
     Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), file.get()};
     ZqObjRef cmd(Tcl_NewListObj(2, words));
     int code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
@@ -180,11 +186,7 @@ int SourcePresetLibrary(Tcl_Interp *interp)
 /* Whether dir/tclIndex exists: an index the autoloader would read. */
 bool HasIndex(Tcl_Obj *dir)
 {
-    Tcl_Obj *index = Tcl_NewStringObj("tclIndex", -1);
-    ZqObjRef indexRef(index);
-    Tcl_Obj *path = Tcl_FSJoinToPath(dir, 1, &index);
-    ZqObjRef pathRef(path);
-    return Tcl_FSAccess(path, F_OK) == 0;
+    return Tcl_FSAccess(FileIn(dir, "tclIndex").get(), F_OK) == 0;
 }
 
 /*
@@ -219,13 +221,11 @@ void PreloadFindLibrary(Tcl_Interp *interp)
 	    return;
 	}
     }
-    Tcl_Obj *name = Tcl_NewStringObj("auto.tcl", -1);
-    ZqObjRef nameRef(name);
-    Tcl_Obj *file = Tcl_FSJoinToPath(library, 1, &name);
+    ZqObjRef file = FileIn(library, "auto.tcl");
     Tcl_Obj *cmd = Tcl_NewStringObj("::tcl::Pkg::source", -1);
     ZqObjRef cmdRef(cmd);
-    Tcl_ListObjAppendElement(nullptr, cmd, file);
-    if (Tcl_FSAccess(file, R_OK) != 0
+    Tcl_ListObjAppendElement(nullptr, cmd, file.get());
+    if (Tcl_FSAccess(file.get(), R_OK) != 0
 	    || Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL) != TCL_OK) {
 	Tcl_ResetResult(interp);
     }
