@@ -74,6 +74,15 @@ inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
 inline bool ZqSegIsMark(const ZqTextSegment *segPtr);
 
 /*
+ * Changes with every change of any line's segments, marks included (their
+ * removal is not counted in stateEpoch).
+ */
+inline Tcl_Size ZqTextSegmentsEpoch(const ZqTextBTree *tree)
+{
+    return tree->stateEpoch + tree->markRemovals;
+}
+
+/*
  * A mark's remembered offset in its line: known while no change moved
  * bytes in any line since it was noted (adding or removing marks and
  * toggles moves none).
