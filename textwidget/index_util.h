@@ -108,6 +108,14 @@ inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
     markPtr->body.mark.staysEpoch = 0;
 }
 
+/* Whether the eight bytes from p are all ASCII. */
+inline bool ZqTextAsciiWord(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
 /*
  * Characters among the bytes: ASCII runs are skipped eight bytes at a
  * time and counted directly (as are stray continuation bytes before the
@@ -117,12 +125,7 @@ inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
 inline Tcl_Size ZqTextCountUtfChars(const char *p, Tcl_Size numBytes)
 {
     Tcl_Size count = 0;
-    while (count + 8 <= numBytes) {
-	std::uint64_t word;
-	std::memcpy(&word, p + count, 8);
-	if ((word & 0x8080808080808080ull) != 0) {
-	    break;
-	}
+    while (count + 8 <= numBytes && ZqTextAsciiWord(p + count)) {
 	count += 8;
     }
     while (count < numBytes && static_cast<unsigned char>(p[count]) < 0xC0) {
@@ -142,14 +145,10 @@ inline const char *ZqTextSkipChars(const char *p, const char *end, Tcl_Size *cou
 {
     Tcl_Size count = *countPtr;
     while (count > 0 && p < end) {
-	if (count >= 8 && end - p >= 8) {
-	    std::uint64_t word;
-	    std::memcpy(&word, p, 8);
-	    if ((word & 0x8080808080808080ull) == 0) {
-		p += 8;
-		count -= 8;
-		continue;
-	    }
+	if (count >= 8 && end - p >= 8 && ZqTextAsciiWord(p)) {
+	    p += 8;
+	    count -= 8;
+	    continue;
 	}
 	const char *next = static_cast<unsigned char>(*p) < 0x80 ? p + 1 : Tcl_UtfNext(p);
 	p = next > end ? end : next;
