@@ -901,12 +901,6 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     CleanupAfter(linePtr, start, offset);
 }
 
-/* Changes with every change of any line's segments, marks included. */
-static Tcl_Size SegmentsEpoch(const ZqTextBTree *tree)
-{
-    return tree->stateEpoch + tree->markRemovals;
-}
-
 /*
  * Whether removing the zero-size segment and adding it again at the index
  * would leave the line as it is: the segment is at that byte, no
@@ -917,7 +911,7 @@ bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPt
 {
     const Tcl_Size at = indexPtr->byteIndex;
     Tcl_Size offset = 0;
-    const Tcl_Size epoch = SegmentsEpoch(indexPtr->tree);
+    const Tcl_Size epoch = ZqTextSegmentsEpoch(indexPtr->tree);
     if (ZqTextMarkOffsetKnown(segPtr, &offset)) {
 	if (offset != at || segPtr->body.mark.linePtr != indexPtr->linePtr) {
 	    return false;
@@ -979,7 +973,7 @@ public:
 		Tcl_Size offset;
 		if (markPtr && markPtr->body.mark.linePtr == linePtr
 			&& ZqTextMarkOffsetKnown(markPtr, &offset)) {
-		    bool stays = markPtr->body.mark.staysEpoch == SegmentsEpoch(tree) + 1;
+		    bool stays = markPtr->body.mark.staysEpoch == ZqTextSegmentsEpoch(tree) + 1;
 		    marks_.push_back({markPtr, offset, stays});
 		}
 	    }
@@ -1001,7 +995,7 @@ public:
 	    } else {
 		continue;
 	    }
-	    k.markPtr->body.mark.staysEpoch = k.stays ? SegmentsEpoch(tree) + 1 : 0;
+	    k.markPtr->body.mark.staysEpoch = k.stays ? ZqTextSegmentsEpoch(tree) + 1 : 0;
 	}
     }
 

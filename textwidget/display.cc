@@ -468,6 +468,16 @@ static void FreeChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
     Tcl_Free(chunkPtr);
 }
 
+/* Frees a list of chunks from the first on. */
+static void FreeChunks(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
+{
+    while (chunkPtr != nullptr) {
+	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
+	FreeChunk(textPtr, chunkPtr);
+	chunkPtr = nextPtr;
+    }
+}
+
 /* --- Layout of one display line ----------------------------------------------- */
 
 /* Whether the segment is a toggle of a tag that has an -elide setting. */
@@ -1192,11 +1202,7 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     std::vector<ZqTextWidePoint> stretch{{from.byte, from.x, 0, 0, 0, false}};
     Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch);
     int endX = lay.x;
-    for (ZqTextDispChunk *chunkPtr = temp.chunkPtr; chunkPtr != nullptr;) {
-	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
-	FreeChunk(textPtr, chunkPtr);
-	chunkPtr = nextPtr;
-    }
+    FreeChunks(textPtr, temp.chunkPtr);
     if (end != (toEnd ? cache->bytes : points[next].byte) || (toEnd && !lay.reachedEnd)) {
 	return false;
     }
@@ -1372,12 +1378,7 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
 	plain = false;
     }
     if (!plain || lay.lastChunkPtr == nullptr) {
-	ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr;
-	while (chunkPtr != nullptr) {
-	    ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
-	    FreeChunk(textPtr, chunkPtr);
-	    chunkPtr = nextPtr;
-	}
+	FreeChunks(textPtr, dlPtr->chunkPtr);
 	dlPtr->chunkPtr = nullptr;
 	return false;
     }
@@ -1480,12 +1481,7 @@ bool ZqTextWidenLines(ZqText *textPtr, int left)
 
 static void FreeOneLine(ZqText *textPtr, ZqTextDLine *dlPtr)
 {
-    ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr;
-    while (chunkPtr != nullptr) {
-	ZqTextDispChunk *nextPtr = chunkPtr->nextPtr;
-	FreeChunk(textPtr, chunkPtr);
-	chunkPtr = nextPtr;
-    }
+    FreeChunks(textPtr, dlPtr->chunkPtr);
     Tcl_Free(dlPtr);
 }
 

@@ -122,11 +122,6 @@ struct KnownPlace {
 thread_local KnownPlace knownPlaces[4];
 thread_local unsigned knownPlaceNext = 0;
 
-Tcl_Size SegmentsEpochOf(const ZqTextBTree *tree)
-{
-    return tree->stateEpoch + tree->markRemovals;
-}
-
 /* Characters of bytes [from, to) of a segment. */
 Tcl_Size CharsOf(const ZqTextSegment *segPtr, Tcl_Size from, Tcl_Size to)
 {
@@ -162,7 +157,7 @@ const KnownPlace *NearestKnown(const ZqTextIndex *indexPtr)
     for (const KnownPlace &k : knownPlaces) {
 	if (k.linePtr != indexPtr->linePtr || k.tree != indexPtr->tree
 		|| k.generation != zqTextLineGeneration
-		|| k.epoch != SegmentsEpochOf(indexPtr->tree)) {
+		|| k.epoch != ZqTextSegmentsEpoch(indexPtr->tree)) {
 	    continue;
 	}
 	if (k.Byte() <= target) {
@@ -186,7 +181,7 @@ const KnownPlace *KnownBeforeChar(const ZqTextBTree *tree, const ZqTextLine *lin
     const KnownPlace *best = nullptr;
     for (const KnownPlace &k : knownPlaces) {
 	if (k.linePtr != linePtr || k.tree != tree || k.generation != zqTextLineGeneration
-		|| k.epoch != SegmentsEpochOf(tree) || !k.segPtr || k.Chars() > charIndex) {
+		|| k.epoch != ZqTextSegmentsEpoch(tree) || !k.segPtr || k.Chars() > charIndex) {
 	    continue;
 	}
 	bool midChar = ZqSegIsChars(k.segPtr) && k.inner > 0 && k.inner < k.segPtr->size
@@ -340,7 +335,7 @@ Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr)
     if (indexPtr->tree) {
 	place.tree = indexPtr->tree;
 	place.generation = zqTextLineGeneration;
-	place.epoch = SegmentsEpochOf(indexPtr->tree);
+	place.epoch = ZqTextSegmentsEpoch(indexPtr->tree);
 	knownPlaces[knownPlaceNext++ % 4] = place;
     }
     return place.Chars();
@@ -358,31 +353,16 @@ extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
 }
 
 /*
- * As ZqTextPrintIndex, going on from the place printed last when the
- * index lies in the same line at or after it.
+ * As ZqTextPrintIndex, keeping the line number while indices stay in one
+ * line; the characters are counted on from the place found last.
  */
 int ZqTextIndexPrinter::Print(const ZqTextIndex *indexPtr, char *string)
 {
-    auto chars = CharsOf;
-    Tcl_Size target = indexPtr->byteIndex;
-    if (indexPtr->linePtr != linePtr_ || target < segStart_ + inner_) {
+    if (indexPtr->linePtr != linePtr_) {
 	linePtr_ = indexPtr->linePtr;
 	lineNumber_ = ZqBTreeLinesTo(textPtr_, linePtr_) + 1;
-	segPtr_ = linePtr_->segPtr;
-	segStart_ = charsBefore_ = inner_ = innerChars_ = 0;
     }
-    while (segPtr_ && target - segStart_ > segPtr_->size) {
-	charsBefore_ += innerChars_ + chars(segPtr_, inner_, segPtr_->size);
-	segStart_ += segPtr_->size;
-	segPtr_ = segPtr_->nextPtr;
-	inner_ = innerChars_ = 0;
-    }
-    if (segPtr_) {
-	Tcl_Size offset = target - segStart_;
-	innerChars_ += chars(segPtr_, inner_, offset);
-	inner_ = offset;
-    }
-    return FormatIndex(lineNumber_, charsBefore_ + innerChars_, string);
+    return FormatIndex(lineNumber_, ZqTextCharsBefore(indexPtr), string);
 }
 
 Tcl_Obj *ZqTextIndexPrinter::NewObj(ZqText *textPtr, const ZqTextIndex *indexPtr)

@@ -74,6 +74,15 @@ inline Tcl_Size ZqTextLineBytes(const ZqTextLine *linePtr)
 inline bool ZqSegIsMark(const ZqTextSegment *segPtr);
 
 /*
+ * Changes with every change of any line's segments, marks included (their
+ * removal is not counted in stateEpoch).
+ */
+inline Tcl_Size ZqTextSegmentsEpoch(const ZqTextBTree *tree)
+{
+    return tree->stateEpoch + tree->markRemovals;
+}
+
+/*
  * A mark's remembered offset in its line: known while no change moved
  * bytes in any line since it was noted (adding or removing marks and
  * toggles moves none).
@@ -99,6 +108,14 @@ inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
     markPtr->body.mark.staysEpoch = 0;
 }
 
+/* Whether the eight bytes from p are all ASCII. */
+inline bool ZqTextAsciiWord(const char *p)
+{
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
 /*
  * Characters among the bytes: ASCII runs are skipped eight bytes at a
  * time and counted directly (as are stray continuation bytes before the
@@ -108,12 +125,7 @@ inline void ZqTextForgetMarkOffset(ZqTextSegment *markPtr)
 inline Tcl_Size ZqTextCountUtfChars(const char *p, Tcl_Size numBytes)
 {
     Tcl_Size count = 0;
-    while (count + 8 <= numBytes) {
-	std::uint64_t word;
-	std::memcpy(&word, p + count, 8);
-	if ((word & 0x8080808080808080ull) != 0) {
-	    break;
-	}
+    while (count + 8 <= numBytes && ZqTextAsciiWord(p + count)) {
 	count += 8;
     }
     while (count < numBytes && static_cast<unsigned char>(p[count]) < 0xC0) {
@@ -133,14 +145,10 @@ inline const char *ZqTextSkipChars(const char *p, const char *end, Tcl_Size *cou
 {
     Tcl_Size count = *countPtr;
     while (count > 0 && p < end) {
-	if (count >= 8 && end - p >= 8) {
-	    std::uint64_t word;
-	    std::memcpy(&word, p, 8);
-	    if ((word & 0x8080808080808080ull) == 0) {
-		p += 8;
-		count -= 8;
-		continue;
-	    }
+	if (count >= 8 && end - p >= 8 && ZqTextAsciiWord(p)) {
+	    p += 8;
+	    count -= 8;
+	    continue;
 	}
 	const char *next = static_cast<unsigned char>(*p) < 0x80 ? p + 1 : Tcl_UtfNext(p);
 	p = next > end ? end : next;
@@ -185,10 +193,9 @@ Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr);
 
 /*
  * Prints the text form "line.char" of indices met in order along the text
- * (as ZqTextPrintIndex does): a walk that reports many places of one long
- * line counts its characters once instead of from the line's start for
- * every place. The text must not change while a printer is in use, or
- * Forget() must be called after it changed.
+ * (as ZqTextPrintIndex does, its characters counted by ZqTextCharsBefore),
+ * finding each line's number once. Lines must not be added or removed
+ * while a printer is in use, or Forget() must be called after they were.
  */
 class ZqTextIndexPrinter {
 public:
@@ -203,11 +210,6 @@ private:
     const ZqText *textPtr_;
     ZqTextLine *linePtr_ = nullptr;	/* line of the last index, or none */
     Tcl_Size lineNumber_ = 0;
-    const ZqTextSegment *segPtr_ = nullptr;	/* segment reached, null past the end */
-    Tcl_Size segStart_ = 0;	/* its byte offset in the line */
-    Tcl_Size charsBefore_ = 0;	/* characters before it */
-    Tcl_Size inner_ = 0;	/* bytes of it counted ... */
-    Tcl_Size innerChars_ = 0;	/* ... as this many characters */
 };
 
 /*

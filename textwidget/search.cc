@@ -231,14 +231,12 @@ void WalkLineSegments(const SearchRecord &search, ZqTextLine *linePtr, Fn fn)
 }
 
 /*
- * Appends the visible text of one tree line to the string (only its
- * pieces and length when copyText is false) and returns whether the
- * line's final newline is elided. Exact searches with -nocase see the
+ * Appends the visible text of one tree line to the string and returns
+ * whether the line's final newline is elided. Exact searches with -nocase see the
  * text lower-cased. The pieces record where each visible segment came
  * from.
  */
-bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt,
-	bool copyText)
+bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt)
 {
     bool lastElided = false;
     Tcl_Size pos = 0, chars = 0, visibleUnits = 0, visibleBytes = 0;
@@ -263,11 +261,9 @@ bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt
 	pos += units;
 	chars += segChars;
     });
-    if (copyText) {
-	char *text = lt.AppendPieces(firstPiece, visibleBytes);
-	if (search.exact && search.noCase) {
-	    LowerKeepingOffsets(text, text + visibleBytes);
-	}
+    char *text = lt.AppendPieces(firstPiece, visibleBytes);
+    if (search.exact && search.noCase) {
+	LowerKeepingOffsets(text, text + visibleBytes);
     }
     lt.lens.push_back(visibleUnits);
     lt.lineChars.push_back(chars);
@@ -278,11 +274,10 @@ bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt
 /*
  * TextSearchAddLine: appends line lineNum to the string, joining the
  * following lines while a line's newline is elided (each joined line adds
- * one to *joinedPtr when given). Without copyText only the lengths are
- * gathered. Returns the line, or none past the end.
+ * one to *joinedPtr when given). Returns the line, or none past the end.
  */
 ZqTextLine *TextSearchAddLine(const SearchRecord &search, Tcl_Size lineNum, LineText &lt,
-	Tcl_Size *joinedPtr, bool copyText = true)
+	Tcl_Size *joinedPtr)
 {
     ZqText *textPtr = search.textPtr;
     ZqTextLine *linePtr = ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr, lineNum);
@@ -294,7 +289,7 @@ ZqTextLine *TextSearchAddLine(const SearchRecord &search, Tcl_Size lineNum, Line
 	lt.firstLine = lineNum;
     }
     ZqTextLine *cur = linePtr;
-    while (AppendOneLine(search, cur, lt, copyText) && lt.total > before && !search.searchElide) {
+    while (AppendOneLine(search, cur, lt) && lt.total > before && !search.searchElide) {
 	ZqTextLine *next = ZqBTreeNextLine(textPtr, cur);
 	if (!next || ++lineNum >= search.numLines) {
 	    break;

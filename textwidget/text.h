@@ -251,8 +251,9 @@ typedef struct ZqTextMarkSeg {
      * finding a mark in a long line then needs no walk from its start. */
     Tcl_Size knownOffset;
     unsigned long long knownGeneration;
-    /* The tree's segment epoch (btree.cc) plus one when setting the mark at its known
-     * offset was last found to leave it where it is (ZqBTreeSegmentStays). */
+    /* The tree's segment epoch (ZqTextSegmentsEpoch) plus one when setting
+     * the mark at its known offset was last found to leave it where it is
+     * (ZqBTreeSegmentStays). */
     Tcl_Size staysEpoch;
 } ZqTextMarkSeg;
 
