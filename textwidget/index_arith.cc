@@ -353,16 +353,31 @@ extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
 }
 
 /*
- * As ZqTextPrintIndex, keeping the line number while indices stay in one
- * line; the characters are counted on from the place found last.
+ * As ZqTextPrintIndex, going on from the place printed last when the
+ * index lies in the same line at or after it.
  */
 int ZqTextIndexPrinter::Print(const ZqTextIndex *indexPtr, char *string)
 {
-    if (indexPtr->linePtr != linePtr_) {
+    auto chars = CharsOf;
+    Tcl_Size target = indexPtr->byteIndex;
+    if (indexPtr->linePtr != linePtr_ || target < segStart_ + inner_) {
 	linePtr_ = indexPtr->linePtr;
 	lineNumber_ = ZqBTreeLinesTo(textPtr_, linePtr_) + 1;
+	segPtr_ = linePtr_->segPtr;
+	segStart_ = charsBefore_ = inner_ = innerChars_ = 0;
     }
-    return FormatIndex(lineNumber_, ZqTextCharsBefore(indexPtr), string);
+    while (segPtr_ && target - segStart_ > segPtr_->size) {
+	charsBefore_ += innerChars_ + chars(segPtr_, inner_, segPtr_->size);
+	segStart_ += segPtr_->size;
+	segPtr_ = segPtr_->nextPtr;
+	inner_ = innerChars_ = 0;
+    }
+    if (segPtr_) {
+	Tcl_Size offset = target - segStart_;
+	innerChars_ += chars(segPtr_, inner_, offset);
+	inner_ = offset;
+    }
+    return FormatIndex(lineNumber_, charsBefore_ + innerChars_, string);
 }
 
 Tcl_Obj *ZqTextIndexPrinter::NewObj(ZqText *textPtr, const ZqTextIndex *indexPtr)

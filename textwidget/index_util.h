@@ -193,9 +193,10 @@ Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr);
 
 /*
  * Prints the text form "line.char" of indices met in order along the text
- * (as ZqTextPrintIndex does, its characters counted by ZqTextCharsBefore),
- * finding each line's number once. Lines must not be added or removed
- * while a printer is in use, or Forget() must be called after they were.
+ * (as ZqTextPrintIndex does): a walk that reports many places of one long
+ * line counts its characters once instead of from the line's start for
+ * every place. The text must not change while a printer is in use, or
+ * Forget() must be called after it changed.
  */
 class ZqTextIndexPrinter {
 public:
@@ -210,6 +211,11 @@ private:
     const ZqText *textPtr_;
     ZqTextLine *linePtr_ = nullptr;	/* line of the last index, or none */
     Tcl_Size lineNumber_ = 0;
+    const ZqTextSegment *segPtr_ = nullptr;	/* segment reached, null past the end */
+    Tcl_Size segStart_ = 0;	/* its byte offset in the line */
+    Tcl_Size charsBefore_ = 0;	/* characters before it */
+    Tcl_Size inner_ = 0;	/* bytes of it counted ... */
+    Tcl_Size innerChars_ = 0;	/* ... as this many characters */
 };
 
 /*
