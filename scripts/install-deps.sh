@@ -13,7 +13,7 @@ TCL_PURIFY_PREFIX=${ZQ_TCL_PURIFY_PREFIX:-$TCL_PREFIX-purify}
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 
-BUILD_PKGS="g++ clang-14 cmake ninja-build pkg-config ccache libx11-dev libxft-dev
+BUILD_PKGS="g++ clang-14 clang-format-14 cmake ninja-build pkg-config ccache libx11-dev libxft-dev
   libfontconfig-dev libharfbuzz-dev libfribidi-dev libxss-dev libxrender-dev
   libxext-dev libxtst-dev libcups2-dev zlib1g-dev libgtest-dev"
 TEST_PKGS="xvfb xauth x11-utils x11-xserver-utils x11-apps netpbm xdotool openbox fonts-dejavu-core
