@@ -35,11 +35,14 @@ proc ::zq::traversal::Wants {w} {
 	return [string is true $value]
     }
     if {$value ne ""} {
-	if {[catch {uplevel #0 $value [list $w]} answer options]} {
+	set failed [catch {uplevel #0 $value [list $w]} answer options]
+	if {$failed} {
 	    after 0 [list return -options $options $answer]
-	} elseif {![winfo exists $w]} {
+	}
+	if {![winfo exists $w]} {
 	    return 0
-	} elseif {[string is boolean -strict $answer]} {
+	}
+	if {!$failed && [string is boolean -strict $answer]} {
 	    return [string is true $answer]
 	}
     }
