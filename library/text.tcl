@@ -3,8 +3,9 @@
 #	The class bindings of text widgets: typing at the insert mark, moving
 #	the insert cursor by characters, words, lines and pages, selecting
 #	with the mouse and with Shift, the clipboard events, undo and redo,
-#	and scrolling with the wheel. Also ::zq::TextUndoRedoProcessMarks,
-#	which the widget calls after each undo and redo.
+#	scrolling with the wheel, and which Tab keys stay in the text and
+#	which move the focus on. Also ::zq::TextUndoRedoProcessMarks, which
+#	the widget calls after each undo and redo.
 
 namespace eval ::zq::text {
     # Per-widget drag state: Priv(<w>,mode) is char, word or line while
@@ -400,7 +401,19 @@ bind Text <Delete> {::zq::text::DeleteForward %W}
 bind Text <BackSpace> {::zq::text::Backspace %W}
 bind Text <Return> {::zq::text::Type %W \n}
 bind Text <KP_Enter> {::zq::text::Type %W \n}
-bind Text <Tab> {::zq::text::Type %W \t; break}
+# Tab types a tab character while the text is editable; otherwise, and
+# with Shift, it moves the focus on (the bindings on "all"). Control-Tab
+# and Control-Shift-Tab always leave the text.
+bind Text <Tab> {
+    if {[::zq::text::Editable %W]} {
+	::zq::text::Type %W \t
+	break
+    }
+}
+bind Text <Shift-Tab> {# nothing}
+bind Text <Control-Tab> {::zq::traversal::Step %W 1; break}
+bind Text <Control-Shift-Tab> {::zq::traversal::Step %W -1; break}
+bind Text <Control-ISO_Left_Tab> {::zq::traversal::Step %W -1; break}
 bind Text <KeyPress> {::zq::text::TypeKey %W %A}
 
 # Keys with Control, Alt or Meta are commands, not text; the bindings above

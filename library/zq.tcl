@@ -45,6 +45,9 @@ if {[namespace which -command ::font] ne ""} {
 
 source [file join $::zq::library icons.tcl]
 
+# Keyboard traversal with Tab, bound on "all".
+source [file join $::zq::library focus.tcl]
+
 # The themed set's procedures and its glyphs' scaling variables.
 source [file join $::zq::library zqs.tcl]
 

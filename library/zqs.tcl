@@ -88,7 +88,7 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::spinbox::OnArrow ::zqs::wideSpinbox::CondMakeElements
     }
     zqs/notebook.tcl {TNotebook} {
-	::zqs::notebook::Press ::zqs::notebook::Cycle
+	::zqs::notebook::Press ::zqs::notebook::Cycle ::zqs::notebook::CycleFrom
     }
     zqs/panedwindow.tcl {TPanedwindow} {
 	::zqs::panedwindow::Along ::zqs::panedwindow::Press ::zqs::panedwindow::Drag

@@ -2,9 +2,10 @@
 #
 #	Class bindings of themed notebooks. Button 1 on a tab selects it and
 #	gives the notebook the focus (unless -takefocus is 0). With the focus,
-#	Right and Down go to the next tab, Left and Up to the previous one,
-#	and Control-Tab and Control-Shift-Tab do the same; the walk wraps
-#	around at the ends and skips tabs that are disabled or hidden.
+#	Right and Down go to the next tab, Left and Up to the previous one;
+#	the walk wraps around at the ends and skips tabs that are disabled or
+#	hidden. Control-Tab and Control-Shift-Tab do the same from the
+#	notebook or any window in its tabs (bound on "all", focus.tcl).
 
 namespace eval ::zqs::notebook {}
 
@@ -13,9 +14,6 @@ bind TNotebook <Right> {::zqs::notebook::Cycle %W 1}
 bind TNotebook <Down> {::zqs::notebook::Cycle %W 1}
 bind TNotebook <Left> {::zqs::notebook::Cycle %W -1}
 bind TNotebook <Up> {::zqs::notebook::Cycle %W -1}
-bind TNotebook <Control-Tab> {::zqs::notebook::Cycle %W [expr {%s & 1 ? -1 : 1}]}
-# Shift-Tab arrives as ISO_Left_Tab on most keyboards.
-catch {bind TNotebook <Control-ISO_Left_Tab> {::zqs::notebook::Cycle %W -1}}
 
 # ::zqs::notebook::Press --
 #
@@ -56,4 +54,35 @@ proc ::zqs::notebook::Cycle {w step} {
 	    return
 	}
     }
+}
+
+# ::zqs::notebook::CycleFrom --
+#
+#	Control-Tab in window from, which is the notebook w or lies in one of
+#	its tabs: selects the next tab in the direction of step. When the
+#	focus was in the tab left, it moves to the first window of the new
+#	tab that wants it (the notebook itself when none does), so that it
+#	never stays in a hidden window.
+
+proc ::zqs::notebook::CycleFrom {w step from} {
+    set old [$w select]
+    Cycle $w $step
+    set new [$w select]
+    if {$from eq $w || $new eq $old} {
+	return
+    }
+    # Placing the new tab's window may wait for idle time; until it is
+    # mapped nothing in it is viewable. Idle scripts may destroy anything.
+    update idletasks
+    if {![winfo exists $w]} {
+	return
+    }
+    set target ""
+    if {[winfo exists $new]} {
+	set target [::zq::traversal::First $new]
+    }
+    if {$target eq ""} {
+	set target $w
+    }
+    ::zq::traversal::To $target
 }
