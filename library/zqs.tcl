@@ -134,7 +134,7 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::combobox::MoveUp ::zqs::combobox::Press ::zqs::combobox::Step
 	::zqs::combobox::KeyDown ::zqs::combobox::KeyUp ::zqs::combobox::KeyReturn
 	::zqs::combobox::KeyEscape ::zqs::combobox::OnArrow ::zqs::combobox::Place
-	::zqs::combobox::Wheel ::zqs::combobox::ListWheel
+	::zqs::combobox::Wheel ::zqs::combobox::ListWheel ::zqs::combobox::Follow
     }
     zqs/spinbox.tcl {TSpinbox} {
 	::zqs::spinbox::NextValue ::zqs::spinbox::Format ::zqs::spinbox::Decimals

@@ -8,7 +8,8 @@
 #	makes it current and sends <<ComboboxSelected>>; Escape or a click
 #	elsewhere takes the list down. The combobox keeps the keyboard focus.
 #	At every post the list is placed from the sizes of the moment, on the
-#	screen. The wheel steps through the values as Up and Down do, or
+#	screen, and a posted list follows the combobox when it changes size
+#	or place (after a theme change, for one). The wheel steps through the values as Up and Down do, or
 #	scrolls the posted list.
 
 namespace eval ::zqs::combobox {
@@ -124,6 +125,12 @@ proc ::zqs::combobox::Place {cb} {
 	set y [expr {max(0, min($below, $screenHeight - $height))}]
     }
     wm geometry $top ${width}x$height+$x+$y
+}
+
+proc ::zqs::combobox::Follow {cb} {
+    if {[IsPosted $cb]} {
+	Place $cb
+    }
 }
 
 # Pointer events anywhere go to the posted list, so a click elsewhere takes
@@ -317,6 +324,7 @@ bind TCombobox <Return> {::zqs::combobox::KeyReturn %W}
 bind TCombobox <KP_Enter> {::zqs::combobox::KeyReturn %W}
 bind TCombobox <Escape> {::zqs::combobox::KeyEscape %W}
 bind TCombobox <MouseWheel> {::zqs::combobox::Wheel %W %D}
+bind TCombobox <Configure> {::zqs::combobox::Follow %W}
 bind TCombobox <Destroy> {
     array unset ::zqs::combobox::posted %W
     array unset ::zqs::entry::anchor %W
