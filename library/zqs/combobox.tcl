@@ -9,8 +9,8 @@
 #	elsewhere takes the list down. The combobox keeps the keyboard focus.
 #	At every post the list is placed from the sizes of the moment, on the
 #	screen, and a posted list follows the combobox when it changes size
-#	or place (after a theme change, for one). The wheel steps through the values as Up and Down do, or
-#	scrolls the posted list.
+#	or place (after a theme change, for one). The wheel steps through the
+#	values as Up and Down do, or scrolls the posted list.
 
 namespace eval ::zqs::combobox {
     # posted($cb): whether the list of $cb is up.
@@ -127,6 +127,7 @@ proc ::zqs::combobox::Place {cb} {
     wm geometry $top ${width}x$height+$x+$y
 }
 
+# A posted list moves with its combobox (bound to its <Configure>).
 proc ::zqs::combobox::Follow {cb} {
     if {[IsPosted $cb]} {
 	Place $cb
