@@ -43,40 +43,6 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
-# ::zqs::WheelUnits --
-#
-#	The whole number of units a wheel event on w scrolls or steps, for a
-#	delta of 120 a notch and perNotch units a notch; positive for a
-#	positive delta (wheel up or left). Finer deltas, from smooth wheels
-#	and touchpads, add up per window and axis until they make a unit.
-
-namespace eval ::zqs {
-    # wheelRest($w): a dict of the fraction of a unit left over per axis.
-    variable wheelRest
-    array set wheelRest {}
-}
-
-proc ::zqs::WheelUnits {w delta perNotch {axis y}} {
-    variable wheelRest
-    if {![string is entier -strict $delta]} {
-	return 0
-    }
-    set rest 0.0
-    if {[info exists wheelRest($w)]} {
-	set rest [dict getdef $wheelRest($w) $axis 0.0]
-    }
-    set total [expr {$rest + double($delta) * $perNotch / 120.0}]
-    # A rounding error must not hold back a unit the deltas add up to.
-    set units [expr {$total < 0 ? -int(-$total + 1e-9) : int($total + 1e-9)}]
-    dict set wheelRest($w) $axis [expr {$total - $units}]
-    return $units
-}
-
-proc ::zqs::WheelForget {w} {
-    variable wheelRest
-    unset -nocomplain wheelRest($w)
-}
-
 # ::zqs::Gone --
 #
 #	Runs a command that may run scripts of the application (validation,

@@ -272,7 +272,7 @@ proc ::zqs::combobox::KeyUp {cb} {
 
 # The wheel steps as the keys do: up (a positive delta) to earlier values.
 proc ::zqs::combobox::Wheel {cb delta} {
-    set units [::zqs::WheelUnits $cb $delta 1]
+    set units [::zq::WheelUnits $cb $delta 1]
     if {$units != 0 && ![$cb instate disabled] && ![IsPosted $cb]} {
 	Step $cb [expr {-$units}]
     }
@@ -280,7 +280,7 @@ proc ::zqs::combobox::Wheel {cb delta} {
 
 # The wheel over the posted list scrolls it, a row a notch.
 proc ::zqs::combobox::ListWheel {l delta} {
-    set units [::zqs::WheelUnits $l $delta 1]
+    set units [::zq::WheelUnits $l $delta 1]
     if {$units != 0} {
 	$l yview scroll [expr {-$units}] units
     }
@@ -329,7 +329,7 @@ bind TCombobox <Configure> {::zqs::combobox::Follow %W}
 bind TCombobox <Destroy> {
     array unset ::zqs::combobox::posted %W
     array unset ::zqs::entry::anchor %W
-    ::zqs::WheelForget %W
+    ::zq::WheelForget %W
 }
 
 # In the list: the row under the pointer follows it; a release on a row chooses it.
@@ -340,7 +340,7 @@ bind ComboboxListbox <Motion> {
     %W activate $zqs::combobox::row
 }
 bind ComboboxListbox <MouseWheel> {::zqs::combobox::ListWheel %W %D}
-bind ComboboxListbox <Destroy> {::zqs::WheelForget %W}
+bind ComboboxListbox <Destroy> {::zq::WheelForget %W}
 bind ComboboxListbox <ButtonRelease-1> {
     ::zqs::combobox::Choose [winfo parent [winfo parent %W]] [%W nearest %y]
 }

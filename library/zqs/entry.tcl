@@ -211,7 +211,7 @@ proc ::zqs::entry::PasteSelection {w x} {
 
 # Shift and the wheel scroll the text sideways, four characters a notch.
 proc ::zqs::entry::Wheel {w delta} {
-    set units [::zqs::WheelUnits $w $delta 4 x]
+    set units [::zq::WheelUnits $w $delta 4 x]
     if {$units != 0} {
 	$w xview scroll [expr {-$units}] units
     }
@@ -336,7 +336,7 @@ proc ::zqs::entry::BindClass {class} {
     bind $class <Shift-Button-1> {::zqs::entry::ShiftPress %W %x}
     bind $class <Destroy> {
 	array unset ::zqs::entry::anchor %W
-	::zqs::WheelForget %W
+	::zq::WheelForget %W
     }
     bind $class <Button-2> {::zqs::entry::Press2 %W %x}
     bind $class <B2-Motion> {::zqs::entry::Drag2 %W %x}

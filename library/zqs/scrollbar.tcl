@@ -33,7 +33,7 @@ bind TScrollbar <ButtonRelease-2> {::zqs::scrollbar::Release %W}
 bind TScrollbar <MouseWheel> {::zqs::scrollbar::Wheel %W %D}
 bind TScrollbar <Destroy> {
     ::zqs::scrollbar::Forget %W
-    ::zqs::WheelForget %W
+    ::zq::WheelForget %W
 }
 
 # ::zqs::scrollbar::Command --
@@ -172,7 +172,7 @@ proc ::zqs::scrollbar::Wheel {w delta} {
     if {[$w instate disabled]} {
 	return
     }
-    set units [::zqs::WheelUnits $w $delta 1]
+    set units [::zq::WheelUnits $w $delta 1]
     if {$units != 0} {
 	Command $w scroll [expr {-$units}] units
     }

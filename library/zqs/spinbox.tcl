@@ -114,7 +114,7 @@ proc ::zqs::spinbox::Spin {sb dir} {
 
 # The wheel steps as Up and Down do, a step a notch.
 proc ::zqs::spinbox::Wheel {sb delta} {
-    set units [::zqs::WheelUnits $sb $delta 1]
+    set units [::zq::WheelUnits $sb $delta 1]
     if {$units != 0} {
 	Spin $sb $units
     }

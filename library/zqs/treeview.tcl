@@ -43,7 +43,7 @@ bind Treeview <Next> {::zqs::treeview::Page %W next}
 bind Treeview <Return> {::zqs::treeview::Toggle %W [%W focus]}
 bind Treeview <MouseWheel> {::zqs::treeview::Wheel %W %D y}
 bind Treeview <Shift-MouseWheel> {::zqs::treeview::Wheel %W %D x}
-bind Treeview <Destroy> {::zqs::WheelForget %W}
+bind Treeview <Destroy> {::zq::WheelForget %W}
 
 # ::zqs::treeview::Press --
 #
@@ -373,7 +373,7 @@ proc ::zqs::treeview::Page {w direction} {
 
 proc ::zqs::treeview::Wheel {w delta axis} {
     set perNotch [expr {$axis eq "y" ? 4 : [winfo pixels $w 30p]}]
-    set units [::zqs::WheelUnits $w $delta $perNotch $axis]
+    set units [::zq::WheelUnits $w $delta $perNotch $axis]
     if {$units != 0} {
 	$w ${axis}view scroll [expr {-$units}] units
     }
