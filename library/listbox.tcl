@@ -63,12 +63,9 @@ bind Listbox <2> {
 bind Listbox <B2-Motion> {
     %W scan dragto %x %y
 }
-bind Listbox <MouseWheel> {
-    %W yview scroll [zq::ListboxWheelSteps %D] units
-}
-bind Listbox <Shift-MouseWheel> {
-    %W xview scroll [zq::ListboxWheelSteps %D] units
-}
+bind Listbox <MouseWheel> {::zq::ListboxWheel %W %D y}
+bind Listbox <Shift-MouseWheel> {::zq::ListboxWheel %W %D x}
+bind Listbox <Destroy> {::zq::WheelForget %W}
 
 # ---- Keyboard -----------------------------------------------------------
 
@@ -441,15 +438,14 @@ proc ::zq::ListboxSelectAll {w} {
     }
 }
 
-# ::zq::ListboxWheelSteps --
+# ::zq::ListboxWheel --
 #
-#	The units to scroll for a wheel delta: one for each notch (120),
-#	at least one, towards the start for positive deltas.
+#	Scrolls by the wheel along the axis (x or y): a unit a notch (120),
+#	towards the start for positive deltas; finer deltas add up.
 
-proc ::zq::ListboxWheelSteps {delta} {
-    set steps [expr {-$delta / 120}]
-    if {$steps == 0} {
-	set steps [expr {$delta > 0 ? -1 : 1}]
+proc ::zq::ListboxWheel {w delta axis} {
+    set units [WheelUnits $w $delta 1 $axis]
+    if {$units != 0} {
+	$w ${axis}view scroll [expr {-$units}] units
     }
-    return $steps
 }

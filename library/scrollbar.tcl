@@ -50,8 +50,9 @@ bind Scrollbar <2> {zq::ScrollButton2Down %W %x %y}
 bind Scrollbar <B2-Motion> {zq::ScrollDrag %W %x %y}
 bind Scrollbar <ButtonRelease-2> {zq::ScrollButtonUp %W %x %y}
 bind Scrollbar <Control-1> {zq::ScrollTopBottom %W %x %y}
-bind Scrollbar <MouseWheel> {zq::ScrollByUnits %W v [zq::ScrollWheelSteps %D]}
-bind Scrollbar <Shift-MouseWheel> {zq::ScrollByUnits %W h [zq::ScrollWheelSteps %D]}
+bind Scrollbar <MouseWheel> {zq::ScrollWheel %W v %D}
+bind Scrollbar <Shift-MouseWheel> {zq::ScrollWheel %W h %D}
+bind Scrollbar <Destroy> {::zq::WheelForget %W}
 bind Scrollbar <Up> {zq::ScrollByUnits %W v -1}
 bind Scrollbar <Down> {zq::ScrollByUnits %W v 1}
 bind Scrollbar <Control-Up> {zq::ScrollByPages %W v -1}
@@ -247,11 +248,11 @@ proc ::zq::ScrollTopBottom {w x y} {
     }
 }
 
-# The units for a wheel delta: one a notch (120), at least one.
-proc ::zq::ScrollWheelSteps {delta} {
-    set steps [expr {-$delta / 120}]
-    if {$steps == 0} {
-	set steps [expr {$delta > 0 ? -1 : 1}]
+# The wheel scrolls a unit a notch (120), back for positive deltas; finer
+# deltas add up.
+proc ::zq::ScrollWheel {w orient delta} {
+    set units [WheelUnits $w $delta 1 $orient]
+    if {$units != 0} {
+	ScrollByUnits $w $orient [expr {-$units}]
     }
-    return $steps
 }

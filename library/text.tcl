@@ -350,13 +350,13 @@ proc ::zq::text::SelectAll {w} {
 
 # ---- The wheel --------------------------------------------------------------
 
-# Scrolls by a wheel delta (120 a notch) in units of a few lines or columns.
+# Scrolls by a wheel delta, four lines or columns a notch (120); finer
+# deltas add up.
 proc ::zq::text::Wheel {w delta axis} {
-    set units [expr {$delta > 0 ? -4 : 4}]
-    if {abs($delta) < 120} {
-	set units [expr {$delta > 0 ? -1 : 1}]
+    set units [::zq::WheelUnits $w $delta 4 $axis]
+    if {$units != 0} {
+	$w $axis scroll [expr {-$units}] units
     }
-    $w $axis scroll $units units
 }
 
 # ---- The bindings -----------------------------------------------------------
@@ -431,7 +431,10 @@ bind Text <<Redo>> {::zq::text::Redo %W}
 bind Text <<SelectAll>> {::zq::text::SelectAll %W}
 bind Text <<SelectNone>> {%W tag remove sel 1.0 end}
 
-bind Text <Destroy> {::zq::text::Release %W}
+bind Text <Destroy> {
+    ::zq::text::Release %W
+    ::zq::WheelForget %W
+}
 
 # ::zq::TextUndoRedoProcessMarks --
 #

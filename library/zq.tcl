@@ -28,6 +28,41 @@ proc ::zq::ScreenChanged {screen} {
     set Priv(screen) $screen
 }
 
+# ::zq::WheelUnits --
+#
+#	The whole number of units a wheel event on w scrolls or steps, for a
+#	delta of 120 a notch and perNotch units a notch; positive for a
+#	positive delta (wheel up or left). Finer deltas, from smooth wheels
+#	and touchpads, add up per window and axis until they make a unit.
+#	The class bindings of the classic and the themed widgets share it.
+
+namespace eval ::zq {
+    # wheelRest($w): a dict of the fraction of a unit left over per axis.
+    variable wheelRest
+    array set wheelRest {}
+}
+
+proc ::zq::WheelUnits {w delta perNotch {axis y}} {
+    variable wheelRest
+    if {![string is entier -strict $delta]} {
+	return 0
+    }
+    set rest 0.0
+    if {[info exists wheelRest($w)]} {
+	set rest [dict getdef $wheelRest($w) $axis 0.0]
+    }
+    set total [expr {$rest + double($delta) * $perNotch / 120.0}]
+    # A rounding error must not hold back a unit the deltas add up to.
+    set units [expr {$total < 0 ? -int(-$total + 1e-9) : int($total + 1e-9)}]
+    dict set wheelRest($w) $axis [expr {$total - $units}]
+    return $units
+}
+
+proc ::zq::WheelForget {w} {
+    variable wheelRest
+    unset -nocomplain wheelRest($w)
+}
+
 # ::zq::lazyClasses: files of the library that bind classes and define
 # procedures, each with the tags it binds and the procedures it defines. The
 # toolkit takes the list at the end of start-up and sources a file the first
@@ -83,13 +118,13 @@ lappend ::zq::lazyClasses {*}{
 	::zq::ListboxChange ::zq::ListboxBeginSelect ::zq::ListboxMotion ::zq::ListboxStretch
 	::zq::ListboxBeginExtend ::zq::ListboxBeginToggle ::zq::ListboxAutoScan
 	::zq::ListboxCancelRepeat ::zq::ListboxUpDown ::zq::ListboxExtendUpDown ::zq::ListboxJump
-	::zq::ListboxDataExtend ::zq::ListboxCancel ::zq::ListboxSelectAll ::zq::ListboxWheelSteps
+	::zq::ListboxDataExtend ::zq::ListboxCancel ::zq::ListboxSelectAll ::zq::ListboxWheel
     }
     scrollbar.tcl {Scrollbar} {
 	::zq::ScrollCommand ::zq::ScrollOrientIs ::zq::ScrollByUnits ::zq::ScrollByPages
 	::zq::ScrollToPos ::zq::ScrollButtonDown ::zq::ScrollStep ::zq::ScrollRepeatAfter
 	::zq::ScrollRepeat ::zq::ScrollStartDrag ::zq::ScrollDrag ::zq::ScrollButtonUp
-	::zq::ScrollButton2Down ::zq::ScrollTopBottom ::zq::ScrollWheelSteps
+	::zq::ScrollButton2Down ::zq::ScrollTopBottom ::zq::ScrollWheel
     }
     entry.tcl {Entry Spinbox} {
 	::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert ::zq::EntrySetCursor

@@ -43,6 +43,24 @@ proc ::zqs::ThemeChanged {} {
     }
 }
 
+# ::zqs::Gone --
+#
+#	Runs a command that may run scripts of the application (validation,
+#	variable traces, -command) and answers whether the window w is gone
+#	afterwards: class bindings then stop quietly, and the error the
+#	widget's destruction made the command raise is dropped. Errors while
+#	w still exists pass on.
+
+proc ::zqs::Gone {w args} {
+    if {[catch {{*}$args} message options]} {
+	if {![winfo exists $w]} {
+	    return 1
+	}
+	return -options $options $message
+    }
+    expr {![winfo exists $w]}
+}
+
 # The style settings of the four built-in themes. While the library loads,
 # the style engine keeps settings scripts until the theme is first used or
 # looked at: then the theme's file (after the one with the procedure they
@@ -71,7 +89,8 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::entry::Copy ::zqs::entry::Paste ::zqs::entry::SelectAll ::zqs::entry::Press
 	::zqs::entry::DragTo ::zqs::entry::Drag ::zqs::entry::AutoScroll ::zqs::entry::Release
 	::zqs::entry::DoubleClick ::zqs::entry::TripleClick ::zqs::entry::ShiftPress
-	::zqs::entry::BindClass
+	::zqs::entry::Press2 ::zqs::entry::Drag2 ::zqs::entry::PasteSelection
+	::zqs::entry::Wheel ::zqs::entry::BindClass
     }
     zqs/combobox.tcl {TCombobox ComboboxListbox} {
 	::zqs::combobox::Popdown ::zqs::combobox::MakePopdown ::zqs::combobox::FillList
@@ -80,10 +99,12 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::combobox::ChooseActive ::zqs::combobox::MoveBy ::zqs::combobox::Move1
 	::zqs::combobox::MoveUp ::zqs::combobox::Press ::zqs::combobox::Step
 	::zqs::combobox::KeyDown ::zqs::combobox::KeyUp ::zqs::combobox::KeyReturn
-	::zqs::combobox::KeyEscape ::zqs::combobox::OnArrow
+	::zqs::combobox::KeyEscape ::zqs::combobox::OnArrow ::zqs::combobox::Place
+	::zqs::combobox::Wheel ::zqs::combobox::ListWheel ::zqs::combobox::Follow
     }
     zqs/spinbox.tcl {TSpinbox} {
-	::zqs::spinbox::NextValue ::zqs::spinbox::Format ::zqs::spinbox::Spin
+	::zqs::spinbox::NextValue ::zqs::spinbox::Format ::zqs::spinbox::Decimals
+	::zqs::spinbox::Spin ::zqs::spinbox::Wheel
 	::zqs::spinbox::Repeat ::zqs::spinbox::Press ::zqs::spinbox::Release
 	::zqs::spinbox::OnArrow ::zqs::wideSpinbox::CondMakeElements
     }
@@ -100,7 +121,7 @@ lappend ::zq::lazyClasses {*}{
     }
     zqs/scale.tcl {TScale} {
 	::zqs::scale::Press ::zqs::scale::Motion ::zqs::scale::Release ::zqs::scale::Increment
-	::zqs::scale::GoTo
+	::zqs::scale::GoTo ::zqs::scale::Wheel
     }
     zqs/scrollbar.tcl {TScrollbar} {
 	::zqs::scrollbar::Command ::zqs::scrollbar::Claim ::zqs::scrollbar::Press
@@ -123,5 +144,6 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::treeview::DoubleClick ::zqs::treeview::Toggle ::zqs::treeview::Select
 	::zqs::treeview::Close ::zqs::treeview::Open ::zqs::treeview::Step ::zqs::treeview::GoTo
 	::zqs::treeview::FirstItem ::zqs::treeview::LastItem ::zqs::treeview::Page
+	::zqs::treeview::OpenItem ::zqs::treeview::CloseItem ::zqs::treeview::Wheel
     }
 }

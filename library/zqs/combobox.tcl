@@ -7,6 +7,10 @@
 #	or the Down key, after -postcommand ran; a click or Return on a value
 #	makes it current and sends <<ComboboxSelected>>; Escape or a click
 #	elsewhere takes the list down. The combobox keeps the keyboard focus.
+#	At every post the list is placed from the sizes of the moment, on the
+#	screen, and a posted list follows the combobox when it changes size
+#	or place (after a theme change, for one). The wheel steps through the
+#	values as Up and Down do, or scrolls the posted list.
 
 namespace eval ::zqs::combobox {
     # posted($cb): whether the list of $cb is up.
@@ -89,20 +93,45 @@ proc ::zqs::combobox::Post {cb} {
     }
     set top [MakePopdown $cb]
     FillList $cb
-    update idletasks
-    set width [expr {max([winfo width $cb], [winfo reqwidth $top])}]
-    set x [winfo rootx $cb]
-    set y [expr {[winfo rooty $cb] + [winfo height $cb]}]
-    set h [winfo reqheight $top]
-    if {$y + $h > [winfo screenheight $cb]} {
-	set y [expr {max(0, [winfo rooty $cb] - $h)}]
+    # Pending layouts, among them a theme change's, settle the sizes first.
+    if {[::zqs::Gone $cb update idletasks]} {
+	return
     }
-    wm geometry $top ${width}x$h+$x+$y
+    Place $cb
     wm deiconify $top
     raise $top
     set posted($cb) 1
     $cb state pressed
     GrabList $cb
+}
+
+# Places the list below the combobox, at least as wide as it, or above it
+# when it does not fit below; kept on the screen on all four sides (over
+# the combobox when it fits on neither side).
+proc ::zqs::combobox::Place {cb} {
+    set top [Popdown $cb]
+    set screenWidth [winfo screenwidth $cb]
+    set screenHeight [winfo screenheight $cb]
+    set width [expr {min(max([winfo width $cb], [winfo reqwidth $top]), $screenWidth)}]
+    set height [expr {min([winfo reqheight $top], $screenHeight)}]
+    set x [expr {max(0, min([winfo rootx $cb], $screenWidth - $width))}]
+    set below [expr {[winfo rooty $cb] + [winfo height $cb]}]
+    set above [expr {[winfo rooty $cb] - $height}]
+    if {$below + $height <= $screenHeight} {
+	set y $below
+    } elseif {$above >= 0} {
+	set y $above
+    } else {
+	set y [expr {max(0, min($below, $screenHeight - $height))}]
+    }
+    wm geometry $top ${width}x$height+$x+$y
+}
+
+# A posted list moves with its combobox (bound to its <Configure>).
+proc ::zqs::combobox::Follow {cb} {
+    if {[IsPosted $cb]} {
+	Place $cb
+    }
 }
 
 # Pointer events anywhere go to the posted list, so a click elsewhere takes
@@ -153,7 +182,9 @@ proc ::zqs::combobox::Choose {cb index} {
     if {$index eq "" || $index < 0 || $index >= [llength [$cb cget -values]]} {
 	return
     }
-    $cb current $index
+    if {[::zqs::Gone $cb $cb current $index]} {
+	return
+    }
     $cb selection range 0 end
     $cb icursor end
     event generate $cb <<ComboboxSelected>> -when mark
@@ -200,7 +231,8 @@ proc ::zqs::combobox::Press {cb x y} {
     ::zqs::entry::Press $cb $x
 }
 
-# Steps the value with the keys while the list is down: previous or next value.
+# Steps the value with the keys or the wheel while the list is down: delta
+# values back or forward, stopping at the ends.
 proc ::zqs::combobox::Step {cb delta} {
     set values [$cb cget -values]
     if {[llength $values] == 0} {
@@ -213,7 +245,9 @@ proc ::zqs::combobox::Step {cb delta} {
 	set index [expr {max(0, min($current + $delta, [llength $values] - 1))}]
     }
     if {$index ne $current} {
-	$cb current $index
+	if {[::zqs::Gone $cb $cb current $index]} {
+	    return
+	}
 	$cb selection range 0 end
 	$cb icursor end
 	event generate $cb <<ComboboxSelected>> -when mark
@@ -233,6 +267,22 @@ proc ::zqs::combobox::KeyUp {cb} {
 	MoveBy $cb -1
     } else {
 	Step $cb -1
+    }
+}
+
+# The wheel steps as the keys do: up (a positive delta) to earlier values.
+proc ::zqs::combobox::Wheel {cb delta} {
+    set units [::zq::WheelUnits $cb $delta 1]
+    if {$units != 0 && ![$cb instate disabled] && ![IsPosted $cb]} {
+	Step $cb [expr {-$units}]
+    }
+}
+
+# The wheel over the posted list scrolls it, a row a notch.
+proc ::zqs::combobox::ListWheel {l delta} {
+    set units [::zq::WheelUnits $l $delta 1]
+    if {$units != 0} {
+	$l yview scroll [expr {-$units}] units
     }
 }
 
@@ -274,9 +324,12 @@ bind TCombobox <Alt-Down> {::zqs::combobox::Post %W}
 bind TCombobox <Return> {::zqs::combobox::KeyReturn %W}
 bind TCombobox <KP_Enter> {::zqs::combobox::KeyReturn %W}
 bind TCombobox <Escape> {::zqs::combobox::KeyEscape %W}
+bind TCombobox <MouseWheel> {::zqs::combobox::Wheel %W %D}
+bind TCombobox <Configure> {::zqs::combobox::Follow %W}
 bind TCombobox <Destroy> {
     array unset ::zqs::combobox::posted %W
     array unset ::zqs::entry::anchor %W
+    ::zq::WheelForget %W
 }
 
 # In the list: the row under the pointer follows it; a release on a row chooses it.
@@ -286,6 +339,8 @@ bind ComboboxListbox <Motion> {
     %W selection set $zqs::combobox::row
     %W activate $zqs::combobox::row
 }
+bind ComboboxListbox <MouseWheel> {::zqs::combobox::ListWheel %W %D}
+bind ComboboxListbox <Destroy> {::zq::WheelForget %W}
 bind ComboboxListbox <ButtonRelease-1> {
     ::zqs::combobox::Choose [winfo parent [winfo parent %W]] [%W nearest %y]
 }

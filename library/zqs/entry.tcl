@@ -3,7 +3,10 @@
 #	Class bindings of the themed entry (TEntry), also copied to the
 #	combobox and the spinbox: typing, moving and selecting with the keys,
 #	selecting with the mouse (click, drag with scrolling past the ends,
-#	double and triple click, Shift extension) and the clipboard keys.
+#	double and triple click, Shift extension), the clipboard keys, pasting
+#	the PRIMARY selection with mouse button 2 and scrolling with Shift and
+#	the wheel. Where an edit runs the application's scripts (validation,
+#	variable traces) that destroy the widget, the binding stops quietly.
 
 namespace eval ::zqs::entry {
     # State of the current mouse gesture, per application:
@@ -14,6 +17,9 @@ namespace eval ::zqs::entry {
     variable mode char
     variable dragX 0
     variable scan {}
+    # Where mouse button 2 went down, and whether it moved away since.
+    variable pressX2 0
+    variable moved2 0
 }
 
 # ---- Helpers ---------------------------------------------------------------------
@@ -118,11 +124,12 @@ proc ::zqs::entry::Insert {w text} {
     if {$text eq "" || ![Editable $w]} {
 	return
     }
-    if {[$w selection present]} {
-	$w delete sel.first sel.last
+    if {[$w selection present] && [::zqs::Gone $w $w delete sel.first sel.last]} {
+	return
     }
-    $w insert insert $text
-    See $w
+    if {![::zqs::Gone $w $w insert insert $text]} {
+	See $w
+    }
 }
 
 proc ::zqs::entry::Backspace {w} {
@@ -130,23 +137,25 @@ proc ::zqs::entry::Backspace {w} {
 	return
     }
     if {[$w selection present]} {
-	$w delete sel.first sel.last
+	set range {sel.first sel.last}
     } elseif {[set i [$w index insert]] > 0} {
-	$w delete [expr {$i - 1}]
+	set range [expr {$i - 1}]
+    } else {
+	return
     }
-    See $w
+    if {![::zqs::Gone $w $w delete {*}$range]} {
+	See $w
+    }
 }
 
 proc ::zqs::entry::Delete {w} {
     if {![Editable $w]} {
 	return
     }
-    if {[$w selection present]} {
-	$w delete sel.first sel.last
-    } else {
-	$w delete insert
+    set range [expr {[$w selection present] ? {sel.first sel.last} : "insert"}]
+    if {![::zqs::Gone $w $w delete {*}$range]} {
+	See $w
     }
-    See $w
 }
 
 proc ::zqs::entry::Copy {w cut} {
@@ -156,15 +165,55 @@ proc ::zqs::entry::Copy {w cut} {
     set text [string range [$w get] [$w index sel.first] [$w index sel.last]-1]
     clipboard clear -displayof $w
     clipboard append -displayof $w -- $text
-    if {$cut && [Editable $w]} {
-	$w delete sel.first sel.last
+    if {$cut && [Editable $w] && ![::zqs::Gone $w $w delete sel.first sel.last]} {
 	See $w
     }
 }
 
+# The clipboard may be this application's own, served by its scripts.
 proc ::zqs::entry::Paste {w} {
-    if {![catch {clipboard get -displayof $w} text]} {
+    if {![catch {clipboard get -displayof $w} text] && [winfo exists $w]} {
 	Insert $w $text
+    }
+}
+
+# Mouse button 2 pastes the PRIMARY selection where it is released, unless
+# the pointer moved away meanwhile; not in a safe interpreter, and not into
+# a disabled or read-only field.
+proc ::zqs::entry::Press2 {w x} {
+    variable pressX2 $x
+    variable moved2 0
+}
+
+proc ::zqs::entry::Drag2 {w x} {
+    variable pressX2
+    variable moved2
+    if {abs($x - $pressX2) > 3} {
+	set moved2 1
+    }
+}
+
+proc ::zqs::entry::PasteSelection {w x} {
+    variable moved2
+    if {$moved2 || [interp issafe] || ![Editable $w]
+	    || [catch {selection get -displayof $w} text] || ![winfo exists $w]} {
+	return
+    }
+    $w icursor @$x
+    if {[::zqs::Gone $w $w insert insert $text]} {
+	return
+    }
+    See $w
+    if {[$w cget -takefocus] ni {0 false no off}} {
+	focus $w
+    }
+}
+
+# Shift and the wheel scroll the text sideways, four characters a notch.
+proc ::zqs::entry::Wheel {w delta} {
+    set units [::zq::WheelUnits $w $delta 4 x]
+    if {$units != 0} {
+	$w xview scroll [expr {-$units}] units
     }
 }
 
@@ -285,7 +334,14 @@ proc ::zqs::entry::BindClass {class} {
     bind $class <Double-Button-1> {::zqs::entry::DoubleClick %W %x}
     bind $class <Triple-Button-1> {::zqs::entry::TripleClick %W}
     bind $class <Shift-Button-1> {::zqs::entry::ShiftPress %W %x}
-    bind $class <Destroy> {array unset ::zqs::entry::anchor %W}
+    bind $class <Destroy> {
+	array unset ::zqs::entry::anchor %W
+	::zq::WheelForget %W
+    }
+    bind $class <Button-2> {::zqs::entry::Press2 %W %x}
+    bind $class <B2-Motion> {::zqs::entry::Drag2 %W %x}
+    bind $class <ButtonRelease-2> {::zqs::entry::PasteSelection %W %x}
+    bind $class <<PasteSelection>> {::zqs::entry::PasteSelection %W %x}
 
     bind $class <Left> {::zqs::entry::SetCursor %W [expr {[%W index insert] - 1}]}
     bind $class <Right> {::zqs::entry::SetCursor %W [expr {[%W index insert] + 1}]}
@@ -332,7 +388,7 @@ proc ::zqs::entry::BindClass {class} {
     foreach sequence {<Tab> <Shift-Tab> <Return> <KP_Enter> <Escape>} {
 	bind $class $sequence {# nothing}
     }
-    bind $class <Shift-MouseWheel> {%W xview scroll [expr {%D > 0 ? -4 : 4}] units}
+    bind $class <Shift-MouseWheel> {::zqs::entry::Wheel %W %D}
 }
 
 ::zqs::entry::BindClass TEntry

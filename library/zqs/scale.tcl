@@ -4,8 +4,11 @@
 #	the trough it moves the slider to the pointer and drags from there.
 #	The widget is in the pressed state while button 1 is held. The arrow
 #	keys move the value by a hundredth of the range (Left and Up towards
-#	-from), with Control by a tenth; Home and End go to -from and -to. A
-#	disabled scale ignores all of this (its `set` does nothing).
+#	-from), with Control by a tenth; Home and End go to -from and -to. The
+#	wheel moves as Up and Down do, a hundredth of the range a notch (finer
+#	deltas a share of that). A disabled scale ignores all of this (its
+#	`set` does nothing). A -command that destroys the scale ends the
+#	binding quietly.
 #
 #	State kept in ::zqs::scale::Drag while button 1 is held:
 #	    widget	the scale being dragged
@@ -29,6 +32,7 @@ bind TScale <Control-Right> {::zqs::scale::Increment %W 0.1}
 bind TScale <Control-Down> {::zqs::scale::Increment %W 0.1}
 bind TScale <Home> {::zqs::scale::GoTo %W -from}
 bind TScale <End> {::zqs::scale::GoTo %W -to}
+bind TScale <MouseWheel> {::zqs::scale::Wheel %W %D}
 
 # ::zqs::scale::Press --
 #
@@ -51,8 +55,9 @@ proc ::zqs::scale::Press {w x y} {
 	lassign [$w coords] cx cy
 	set Drag(dx) [expr {$x - $cx}]
 	set Drag(dy) [expr {$y - $cy}]
-    } else {
-	$w set [$w get $x $y]
+    } elseif {[::zqs::Gone $w $w set [$w get $x $y]]} {
+	set Drag(widget) {}
+	return
     }
     $w state pressed
 }
@@ -88,6 +93,13 @@ proc ::zqs::scale::Increment {w fraction} {
     set from [$w cget -from]
     set to [$w cget -to]
     $w set [expr {[$w get] + ($to - $from) * $fraction}]
+}
+
+# Wheel up (a positive delta) moves towards -from, as Up does.
+proc ::zqs::scale::Wheel {w delta} {
+    if {[string is entier -strict $delta]} {
+	Increment $w [expr {-0.01 * $delta / 120.0}]
+    }
 }
 
 proc ::zqs::scale::GoTo {w option} {

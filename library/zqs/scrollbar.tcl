@@ -8,7 +8,7 @@
 #	    towards the pointer, both repeating while the button is held;
 #	  - button 1 on the thumb drags it;
 #	  - button 2 anywhere moves the thumb's start to the pointer and drags;
-#	  - the mouse wheel scrolls by units.
+#	  - the mouse wheel scrolls by units, one a notch.
 #
 #	State kept in ::zqs::scrollbar::Press while a button is held:
 #	    widget	the scrollbar ("" when none)
@@ -31,7 +31,10 @@ bind TScrollbar <ButtonPress-2> {::zqs::scrollbar::Jump %W %x %y}
 bind TScrollbar <B2-Motion> {::zqs::scrollbar::Drag %W %x %y}
 bind TScrollbar <ButtonRelease-2> {::zqs::scrollbar::Release %W}
 bind TScrollbar <MouseWheel> {::zqs::scrollbar::Wheel %W %D}
-bind TScrollbar <Destroy> {::zqs::scrollbar::Forget %W}
+bind TScrollbar <Destroy> {
+    ::zqs::scrollbar::Forget %W
+    ::zq::WheelForget %W
+}
 
 # ::zqs::scrollbar::Command --
 #
@@ -141,10 +144,10 @@ proc ::zqs::scrollbar::Repeat {w number what {delay {}}} {
     variable RepeatDelay
     variable RepeatInterval
     set Press(after) {}
-    if {$Press(widget) ne $w || ![winfo exists $w]} {
+    if {$Press(widget) ne $w || ![winfo exists $w]
+	    || [::zqs::Gone $w ::zqs::scrollbar::Command $w scroll $number $what]} {
 	return
     }
-    Command $w scroll $number $what
     if {$delay eq ""} {
 	set delay $RepeatDelay
     }
@@ -169,5 +172,8 @@ proc ::zqs::scrollbar::Wheel {w delta} {
     if {[$w instate disabled]} {
 	return
     }
-    Command $w scroll [expr {$delta > 0 ? -1 : 1}] units
+    set units [::zq::WheelUnits $w $delta 1]
+    if {$units != 0} {
+	Command $w scroll [expr {-$units}] units
+    }
 }

@@ -4,8 +4,9 @@
 #	plus stepping the value with the arrows and the Up and Down keys. A
 #	step moves through -values when it is set, else adds -increment
 #	within -from and -to (formatted by -format), wrapping with -wrap, and
-#	then runs -command. A held arrow repeats. Also the procedure that makes
-#	sure the spinbox's arrow elements exist in the theme in use.
+#	then runs -command. A held arrow repeats; the wheel steps as the Up
+#	and Down keys do. Also the procedure that makes sure the spinbox's
+#	arrow elements exist in the theme in use.
 
 namespace eval ::zqs::spinbox {
     # The pending repeat of a held arrow, and the delays of repeating.
@@ -16,7 +17,7 @@ namespace eval ::zqs::spinbox {
 
 ::zqs::entry::BindClass TSpinbox
 
-# The value after one step in direction dir (1 up, -1 down) from text.
+# The value after dir steps (positive up, negative down) from text.
 proc ::zqs::spinbox::NextValue {sb text dir} {
     set values [$sb cget -values]
     set wrap [$sb cget -wrap]
@@ -28,7 +29,7 @@ proc ::zqs::spinbox::NextValue {sb text dir} {
 	} else {
 	    incr index $dir
 	    if {$index < 0 || $index >= $n} {
-		set index [expr {$wrap ? ($index + $n) % $n : max(0, min($index, $n - 1))}]
+		set index [expr {$wrap ? $index % $n : max(0, min($index, $n - 1))}]
 	    }
 	}
 	return [lindex $values $index]
@@ -38,46 +39,84 @@ proc ::zqs::spinbox::NextValue {sb text dir} {
     set increment [$sb cget -increment]
     set value [expr {[string is double -strict $text] ? double($text) : $from}]
     set value [expr {$value + $dir * $increment}]
+    # The numbers whose decimals the value shows: the steps from -from, or
+    # the end the value stops at.
+    set grid [list $increment $from]
     # Only a real range bounds the value (-from and -to both 0 leave it free).
     if {$from < $to} {
 	if {$value > $to} {
 	    set value [expr {$wrap ? $from : $to}]
+	    lappend grid $value
 	} elseif {$value < $from} {
 	    set value [expr {$wrap ? $to : $from}]
+	    lappend grid $value
 	}
     }
-    return [Format $sb $value]
+    return [Format $sb $value $grid]
 }
 
-# Formats a number by -format, else as an integer when the steps are whole. A
-# format with a width or precision of four digits or more is not used: it
-# would make strings of that size at every step.
-proc ::zqs::spinbox::Format {sb value} {
+# Formats a number by -format, else with as many decimals as the numbers of
+# grid have at most, so that steps of 0.1 show 0.3 and not the binary
+# fraction's 0.30000000000000004. A format with a width or precision of four
+# digits or more is not used: it would make strings of that size at every
+# step; nor are fixed decimals for huge numbers or very fine steps, which
+# show as the number itself.
+proc ::zqs::spinbox::Format {sb value grid} {
     set format [$sb cget -format]
     if {$format ne "" && ![regexp {[0-9]{4,}} $format]
 	    && ![catch {format $format $value} text]} {
 	return $text
     }
-    set increment [$sb cget -increment]
-    set from [$sb cget -from]
-    if {$increment == round($increment) && $from == round($from)
-	    && abs($value) < 1e15} {
-	return [expr {wide(round($value))}]
+    set places 0
+    foreach number $grid {
+	set places [expr {max($places, [Decimals $number])}]
     }
-    return $value
+    if {abs($value) >= 1e15 || $places > 15} {
+	return $value
+    }
+    set text [format %.*f $places $value]
+    # A sum that only rounds to zero shows no sign.
+    set zero [format %.*f $places 0.0]
+    if {$text eq "-$zero"} {
+	return $zero
+    }
+    return $text
 }
 
-# One step: sets the new value and runs -command at global level.
+# The number of decimals a number has in its shortest form: 0.25 has 2,
+# 2.5e-7 has 8, 1.0 and 1e20 none.
+proc ::zqs::spinbox::Decimals {number} {
+    if {![regexp {^[0-9]*(?:\.([0-9]*))?(?:e([-+][0-9]+))?$} \
+	    [expr {abs(double($number))}] -> fraction exponent]} {
+	return 0
+    }
+    set places [string length [string trimright $fraction 0]]
+    if {$exponent ne ""} {
+	set places [expr {$places - $exponent}]
+    }
+    return [expr {max(0, $places)}]
+}
+
+# Steps dir times (positive up): sets the new value and runs -command at
+# global level. Answers whether the spinbox is still there afterwards.
 proc ::zqs::spinbox::Spin {sb dir} {
     if {![winfo exists $sb] || [$sb instate disabled]} {
-	return
+	return [winfo exists $sb]
     }
-    $sb set [NextValue $sb [$sb get] $dir]
+    if {[::zqs::Gone $sb $sb set [NextValue $sb [$sb get] $dir]]} {
+	return 0
+    }
     $sb selection clear
     $sb icursor end
     set command [$sb cget -command]
-    if {$command ne ""} {
-	uplevel #0 $command
+    expr {$command eq "" || ![::zqs::Gone $sb uplevel #0 $command]}
+}
+
+# The wheel steps as Up and Down do, a step a notch.
+proc ::zqs::spinbox::Wheel {sb delta} {
+    set units [::zq::WheelUnits $sb $delta 1]
+    if {$units != 0} {
+	Spin $sb $units
     }
 }
 
@@ -86,10 +125,9 @@ proc ::zqs::spinbox::Repeat {sb dir delay} {
     variable repeat
     variable repeatDelay
     set repeat {}
-    if {![winfo exists $sb]} {
+    if {![winfo exists $sb] || ![Spin $sb $dir]} {
 	return
     }
-    Spin $sb $dir
     set repeat [after $delay [list ::zqs::spinbox::Repeat $sb $dir $repeatDelay]]
 }
 
@@ -142,7 +180,7 @@ bind TSpinbox <Triple-Button-1> {
 bind TSpinbox <ButtonRelease-1> {::zqs::spinbox::Release %W}
 bind TSpinbox <Up> {::zqs::spinbox::Spin %W 1}
 bind TSpinbox <Down> {::zqs::spinbox::Spin %W -1}
-bind TSpinbox <MouseWheel> {::zqs::spinbox::Spin %W [expr {%D > 0 ? 1 : -1}]}
+bind TSpinbox <MouseWheel> {::zqs::spinbox::Wheel %W %D}
 
 # ::zqs::wideSpinbox::CondMakeElements --
 #

@@ -5,10 +5,14 @@
 #	toggles; multiple: a click toggles; browse and single: the item alone;
 #	none: nothing); on the open/close indicator it opens or closes the item,
 #	and a double click does the same anywhere on the item. Left closes an
-#	open item or goes to the parent, Right opens a closed one; Up, Down,
-#	Home, End, Prior and Next move the focus item and select it. Button 1
+#	open item or goes to the parent, Right opens a closed one, Return does
+#	either; Up, Down, Home, End, Prior and Next move the focus item and
+#	select it. An item the user opens becomes the focus and gets
+#	<<TreeviewOpen>> before it opens (a binding may fill in its children);
+#	one the user closes gets <<TreeviewClose>> after it closed. Button 1
 #	on a heading presses it and, released over it, runs its -command;
-#	pressed on a column separator it drags the column's right edge.
+#	pressed on a column separator it drags the column's right edge. The
+#	wheel scrolls the rows, with Shift the columns.
 #
 #	State kept in ::zqs::treeview::State while button 1 is held:
 #	    widget	the treeview the press went to
@@ -36,6 +40,10 @@ bind Treeview <Home> {::zqs::treeview::GoTo %W [::zqs::treeview::FirstItem %W]}
 bind Treeview <End> {::zqs::treeview::GoTo %W [::zqs::treeview::LastItem %W]}
 bind Treeview <Prior> {::zqs::treeview::Page %W prev}
 bind Treeview <Next> {::zqs::treeview::Page %W next}
+bind Treeview <Return> {::zqs::treeview::Toggle %W [%W focus]}
+bind Treeview <MouseWheel> {::zqs::treeview::Wheel %W %D y}
+bind Treeview <Shift-MouseWheel> {::zqs::treeview::Wheel %W %D x}
+bind Treeview <Destroy> {::zq::WheelForget %W}
 
 # ::zqs::treeview::Press --
 #
@@ -148,14 +156,48 @@ proc ::zqs::treeview::DoubleClick {w x y} {
 
 # ::zqs::treeview::Toggle --
 #
-#	Opens a closed item or closes an open one.
+#	Opens a closed item or closes an open one, as the user asked.
 
 proc ::zqs::treeview::Toggle {w item} {
-    if {[$w item $item -open]} {
-	$w item $item -open 0
-    } elseif {[$w haschildren $item]} {
-	$w item $item -open 1
+    if {$item eq ""} {
+	return
     }
+    if {[$w item $item -open]} {
+	CloseItem $w $item
+    } else {
+	OpenItem $w $item
+    }
+}
+
+# ::zqs::treeview::OpenItem, ::zqs::treeview::CloseItem --
+#
+#	Open a closed item that has children, or close an open one, for the
+#	user: the item becomes the focus, and <<TreeviewOpen>> is sent before
+#	it opens (its bindings may add children, delete the item or destroy
+#	the treeview), <<TreeviewClose>> after it closed.
+
+proc ::zqs::treeview::OpenItem {w item} {
+    if {[$w item $item -open] || ![$w haschildren $item]} {
+	return
+    }
+    if {[$w focus] ne $item} {
+	$w focus $item
+    }
+    if {[::zqs::Gone $w event generate $w <<TreeviewOpen>>] || ![$w exists $item]} {
+	return
+    }
+    $w item $item -open 1
+}
+
+proc ::zqs::treeview::CloseItem {w item} {
+    if {![$w item $item -open]} {
+	return
+    }
+    if {[$w focus] ne $item} {
+	$w focus $item
+    }
+    $w item $item -open 0
+    event generate $w <<TreeviewClose>>
 }
 
 # ::zqs::treeview::Select --
@@ -216,7 +258,7 @@ proc ::zqs::treeview::Close {w} {
 	return
     }
     if {[$w item $item -open] && [$w haschildren $item]} {
-	$w item $item -open 0
+	CloseItem $w $item
     } elseif {[$w parent $item] ne ""} {
 	GoTo $w [$w parent $item]
     }
@@ -224,8 +266,8 @@ proc ::zqs::treeview::Close {w} {
 
 proc ::zqs::treeview::Open {w} {
     set item [$w focus]
-    if {$item ne "" && [$w haschildren $item] && ![$w item $item -open]} {
-	$w item $item -open 1
+    if {$item ne ""} {
+	OpenItem $w $item
     }
 }
 
@@ -322,4 +364,17 @@ proc ::zqs::treeview::Page {w direction} {
 	set item $next
     }
     GoTo $w $item
+}
+
+# ::zqs::treeview::Wheel --
+#
+#	Scrolls by the wheel: four rows a notch (axis y), or with Shift
+#	(axis x) columns by 30 points a notch.
+
+proc ::zqs::treeview::Wheel {w delta axis} {
+    set perNotch [expr {$axis eq "y" ? 4 : [winfo pixels $w 30p]}]
+    set units [::zq::WheelUnits $w $delta $perNotch $axis]
+    if {$units != 0} {
+	$w ${axis}view scroll [expr {-$units}] units
+    }
 }
