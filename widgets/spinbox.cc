@@ -323,6 +323,26 @@ int ZqSpinboxConfigurePass(Tcl_Interp *interp, ZqEntry *e, ZqSpinboxOldOptions *
     return TCL_OK;
 }
 
+/*
+ * How many decimals write v exactly (up to 15): 2 for 0.25, 0 for 3. The
+ * decimals that the exponents alone give would show an increment of 0.25
+ * as 0.2 and make each step drift from the true value.
+ */
+int ExactDecimals(double v)
+{
+    v = std::fabs(v);
+    if (!std::isfinite(v) || v >= 1e15) {
+	return 0;
+    }
+    for (int d = 0; d < 15; d++) {
+	double scaled = v * std::pow(10.0, d);
+	if (std::fabs(scaled - std::round(scaled)) <= 1e-9 * std::max(scaled, 1.0)) {
+	    return d;
+	}
+    }
+    return 15;
+}
+
 /* The printf form for the range and increment when -format is not set. */
 void ComputeDigitFormat(ZqSpinbox *sb)
 {
@@ -345,7 +365,8 @@ void ComputeDigitFormat(ZqSpinbox *sb)
     if (lhs > rhs) {
 	std::snprintf(sb->digitFormat, sizeof(sb->digitFormat), "%%.%de", W);
     } else {
-	std::snprintf(sb->digitFormat, sizeof(sb->digitFormat), "%%.%df", F);
+	int decimals = std::max({F, ExactDecimals(sb->increment), ExactDecimals(sb->fromValue)});
+	std::snprintf(sb->digitFormat, sizeof(sb->digitFormat), "%%.%df", decimals);
     }
 }
 
