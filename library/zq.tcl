@@ -45,6 +45,11 @@ if {[namespace which -command ::font] ne ""} {
 
 source [file join $::zq::library icons.tcl]
 
+# What a safe child interpreter asks of its parent while the toolkit loads.
+if {![interp issafe]} {
+    source [file join $::zq::library safe.tcl]
+}
+
 # The themed set's procedures and its glyphs' scaling variables.
 source [file join $::zq::library zqs.tcl]
 
