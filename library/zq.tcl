@@ -45,11 +45,6 @@ if {[namespace which -command ::font] ne ""} {
 
 source [file join $::zq::library icons.tcl]
 
-# What a safe child interpreter asks of its parent while the toolkit loads.
-if {![interp issafe]} {
-    source [file join $::zq::library safe.tcl]
-}
-
 # The themed set's procedures and its glyphs' scaling variables.
 source [file join $::zq::library zqs.tcl]
 
@@ -58,9 +53,11 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
 
-# The font chooser behind "zq fontchooser" (not offered to safe interpreters).
+# The font chooser behind "zq fontchooser" (not offered to safe interpreters),
+# and what a safe child interpreter asks of its parent while the toolkit loads.
 if {![interp issafe]} {
     source [file join $::zq::library fontchooser.tcl]
+    source [file join $::zq::library safe.tcl]
 }
 
 # Class bindings of the classic widgets: the button's now, the others when
