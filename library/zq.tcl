@@ -91,9 +91,11 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
 
-# The font chooser behind "zq fontchooser" (not offered to safe interpreters).
+# The font chooser behind "zq fontchooser" (not offered to safe interpreters),
+# and what a safe child interpreter asks of its parent while the toolkit loads.
 if {![interp issafe]} {
     source [file join $::zq::library fontchooser.tcl]
+    source [file join $::zq::library safe.tcl]
 }
 
 # Class bindings of the classic widgets: the button's now, the others when

@@ -269,7 +269,17 @@ void MakeItems(const ZqHarfBuzz &hb, ZqXftFont *fontPtr, const Decoded &d, int s
 		break;
 	    }
 	}
+	/*
+	 * Leading neutral characters (spaces, punctuation, symbols) go with
+	 * the face of the script text that follows them, but only when that
+	 * face has them: an emoji or symbol from a fallback face keeps the
+	 * face it needs.
+	 */
 	int face = ItemFace(fontPtr, d.cps[static_cast<size_t>(faceFrom)]);
+	uint32_t lead = d.cps[static_cast<size_t>(p)];
+	if (faceFrom != p && !ZqpFaceHasChar(fontPtr->faces[face], lead)) {
+	    face = ItemFace(fontPtr, lead);
+	}
 	int q = p + 1;
 	while (q < end) {
 	    uint32_t c = d.cps[static_cast<size_t>(q)];
