@@ -92,10 +92,14 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
 }
 
 # The font chooser behind "zq fontchooser" (not offered to safe interpreters),
-# and what a safe child interpreter asks of its parent while the toolkit loads.
+# and what a safe child interpreter asks of its parent while the toolkit
+# loads: safe.tcl is sourced by the autoloader at the first such load, so
+# applications that never make one do not pay for it at start-up.
 if {![interp issafe]} {
     source [file join $::zq::library fontchooser.tcl]
-    source [file join $::zq::library safe.tcl]
+    namespace eval ::safe {}
+    set ::auto_index(::safe::ZqInit) [list source [file join $::zq::library safe.tcl]]
+    set ::auto_index(::safe::loadZq) $::auto_index(::safe::ZqInit)
 }
 
 # Class bindings of the classic widgets: the button's now, the others when
