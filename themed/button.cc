@@ -321,7 +321,11 @@ int SetLinkedVariable(Tcl_Interp *interp, ZqsLabelBase *base, Tcl_Obj *variable,
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
 	return TCL_ERROR;
     }
-    return Destroyed(base) ? TCL_ERROR : TCL_OK;
+    if (Destroyed(base)) {
+	ZqsSetDestroyedError(interp);
+	return TCL_ERROR;
+    }
+    return TCL_OK;
 }
 
 /* ---- Label and menubutton -------------------------------------------------------------- */

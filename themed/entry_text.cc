@@ -24,6 +24,13 @@ bool Destroyed(const ZqsEntry *entry)
     return (entry->core.flags & ZQS_WIDGET_DESTROYED) != 0;
 }
 
+/* The error of an edit whose entry a script destroyed meanwhile. */
+int DestroyedError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQS", "ENTRY", "DESTROYED"}, "widget has been destroyed");
+    return TCL_ERROR;
+}
+
 char *CopyString(const char *text, size_t length)
 {
     auto *copy = static_cast<char *>(Tcl_Alloc(length + 1));
@@ -239,8 +246,7 @@ int RunValidationScript(ZqsEntry *entry, Tcl_Obj *scriptObj, const char *optionN
     int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
 	    TCL_EVAL_GLOBAL);
     if (Destroyed(entry)) {
-	ZqSetError(interp, {"ZQS", "ENTRY", "DESTROYED"}, "widget has been destroyed");
-	return TCL_ERROR;
+	return DestroyedError(interp);
     }
     if (code == TCL_OK || code == TCL_RETURN) {
 	return TCL_OK;
@@ -342,8 +348,11 @@ int CommitText(ZqsEntry *entry, const char *text, size_t numBytes, Tcl_WideInt n
 	    Tcl_NewStringObj(entry->text, static_cast<Tcl_Size>(entry->numBytes)),
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
     entry->core.flags &= ~ZQS_ENTRY_WRITING_VARIABLE;
-    if (held == nullptr || Destroyed(entry)) {
+    if (held == nullptr) {
 	return TCL_ERROR;
+    }
+    if (Destroyed(entry)) {
+	return DestroyedError(interp);
     }
     const char *now = Tcl_GetString(held);
     if (std::strcmp(now, entry->text) != 0) {

@@ -80,6 +80,26 @@ Zqs_Box PlaceByFlags(Zqs_Box *cavity, int width, int height, unsigned int flags)
     return Zqs_StickBox(parcel, width, height, flags & ZQS_STICKY_NESW);
 }
 
+/*
+ * -tabmargins and a tab's -expand are written as for a tab row above the
+ * client area: left and right along the row, top away from the client and
+ * bottom toward it. Turns such a padding to the side the row is on, so that
+ * one setting joins the tabs to the client area on every side.
+ */
+Zqs_Padding TurnToRowSide(Zqs_Padding p, unsigned int position)
+{
+    if (position & ZQS_SIDE_BOTTOM) {
+	return Zqs_MakePadding(p.left, p.bottom, p.right, p.top);
+    }
+    if (position & ZQS_SIDE_LEFT) {
+	return Zqs_MakePadding(p.top, p.left, p.bottom, p.right);
+    }
+    if (position & ZQS_SIDE_RIGHT) {
+	return Zqs_MakePadding(p.bottom, p.left, p.top, p.right);
+    }
+    return p;
+}
+
 Tcl_Obj *QueryStyle(ZqsNotebook *nb, const char *option)
 {
     return nb->core.layout ? Zqs_QueryOption(nb->core.layout, option, 0) : nullptr;
@@ -239,7 +259,7 @@ void ZqsNotebookReadStyle(ZqsNotebook *nb, ZqsNotebookStyle *style)
 {
     style->tabPosition = ZQS_SIDE_TOP | ZQS_STICKY_W;
     ParseAnchorFlags(QueryStyle(nb, "-tabposition"), &style->tabPosition);
-    style->tabMargins = ReadPadding(nb, "-tabmargins");
+    style->tabMargins = TurnToRowSide(ReadPadding(nb, "-tabmargins"), style->tabPosition);
     style->tabPlacement = DefaultPlacement(style->tabPosition);
     ParseAnchorFlags(QueryStyle(nb, "-tabplacement"), &style->tabPlacement);
     style->tabOrient = (style->tabPlacement & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT))
@@ -387,7 +407,7 @@ void ZqsNotebookDoLayout(void *record)
 	    Zqs_GetPaddingFromObj(nullptr, win, value, &expand);
 	}
 	Zqs_Box parcel = PlaceByFlags(&row, tab->width, tab->height, style.tabPlacement);
-	tab->parcel = Zqs_ExpandBox(parcel, expand);
+	tab->parcel = Zqs_ExpandBox(parcel, TurnToRowSide(expand, style.tabPosition));
     }
 
     Zqs_Box client = cavity;

@@ -46,7 +46,7 @@ struct ZqsNotebook {
 /* The values the notebook reads from its style before it sizes, places or draws tabs. */
 struct ZqsNotebookStyle {
     unsigned int tabPosition;	/* side and sticky bits of the tab row */
-    Zqs_Padding tabMargins;
+    Zqs_Padding tabMargins;	/* turned to the side of the tab row */
     unsigned int tabPlacement;	/* side and sticky bits of each tab in the row */
     int tabOrient;		/* 0: tabs side by side, 1: stacked */
     int minTabWidth;

@@ -310,7 +310,7 @@ int ScaleSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     }
     int code = TCL_OK;
     if (scale->core.flags & ZQS_WIDGET_DESTROYED) {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj("widget has been destroyed", -1));
+	ZqsSetDestroyedError(interp);
 	code = TCL_ERROR;
     } else if (!ZqObjIsEmpty(scale->commandObj)) {
 	Tcl_Obj *script = Tcl_DuplicateObj(scale->commandObj);

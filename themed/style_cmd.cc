@@ -14,6 +14,7 @@
 #include "errors.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -246,6 +247,33 @@ int StyleThemeUseCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     return TCL_OK;
 }
 
+/*
+ * A factory sees only the words after the type, so its "wrong # args"
+ * message (Tcl_WrongNumArgs with no words) lacks the command; this puts the
+ * five words "style element create name type" in front of its usage.
+ */
+void NameCommandInUsage(Tcl_Interp *interp, Tcl_Obj *const objv[])
+{
+    static constexpr char head[] = "wrong # args: should be \"";
+    constexpr size_t headLength = sizeof head - 1;
+    Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
+    Tcl_IncrRefCount(options);
+    Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
+    Tcl_IncrRefCount(key);
+    Tcl_Obj *errorCode = nullptr;
+    Tcl_DictObjGet(nullptr, options, key, &errorCode);
+    bool wrongArgs = errorCode && std::strcmp(Tcl_GetString(errorCode), "TCL WRONGARGS") == 0;
+    Tcl_DecrRefCount(key);
+    Tcl_DecrRefCount(options);
+    std::string message = Tcl_GetString(Tcl_GetObjResult(interp));
+    if (!wrongArgs || message.size() <= headLength || message.compare(0, headLength, head) != 0
+	    || message.back() != '"') {
+	return;
+    }
+    std::string usage = message.substr(headLength, message.size() - headLength - 1);
+    Tcl_WrongNumArgs(interp, 5, objv, usage.empty() ? nullptr : usage.c_str());
+}
+
 int StyleElementCreateCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -263,8 +291,12 @@ int StyleElementCreateCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     auto *factory = static_cast<ZqsFactory *>(Tcl_GetHashValue(entry));
     ZqsSettleTheme(package->currentTheme);
-    return factory->proc(interp, factory->clientData, package->currentTheme,
+    int code = factory->proc(interp, factory->clientData, package->currentTheme,
 	    Tcl_GetString(objv[3]), objc - 5, objv + 5);
+    if (code == TCL_ERROR) {
+	NameCommandInUsage(interp, objv);
+    }
+    return code;
 }
 
 int StyleElementNamesCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -272,7 +304,7 @@ int StyleElementNamesCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 {
     auto *package = static_cast<Zqs_StylePackage *>(clientData);
     if (objc != 3) {
-	Tcl_WrongNumArgs(interp, objc, objv, nullptr);
+	Tcl_WrongNumArgs(interp, 3, objv, nullptr);
 	return TCL_ERROR;
     }
     ZqsSettleTheme(package->currentTheme);

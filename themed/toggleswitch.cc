@@ -390,7 +390,7 @@ int SetSwitch(ZqsToggleswitch *ts, Tcl_Interp *interp, bool on)
 	return TCL_ERROR;
     }
     if (ts->core.flags & ZQS_WIDGET_DESTROYED) {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj("widget has been destroyed", -1));
+	ZqsSetDestroyedError(interp);
 	return TCL_ERROR;
     }
     if (on != wasOn && !ZqObjIsEmpty(ts->commandObj)) {

@@ -205,11 +205,6 @@ int InstallOptions(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
     return TCL_OK;
 }
 
-void SetDestroyedError(Tcl_Interp *interp)
-{
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("widget has been destroyed", -1));
-}
-
 /* Restores the saved values and returns TCL_ERROR. */
 int RollBack(Zq_SavedOptions *saved)
 {
@@ -239,7 +234,7 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
     Zq_FreeSavedOptions(&saved);
     code = spec->postConfigureProc(interp, core, mask);
     if (core->flags & ZQS_WIDGET_DESTROYED) {
-	SetDestroyedError(interp);
+	ZqsSetDestroyedError(interp);
 	return TCL_ERROR;
     }
     if (code != TCL_OK) {
@@ -314,12 +309,12 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     Tcl_Preserve(core);
     int code = InstallOptions(interp, core, objc, objv);
     if (code == TCL_OK && (core->flags & ZQS_WIDGET_DESTROYED)) {
-	SetDestroyedError(interp);
+	ZqsSetDestroyedError(interp);
 	code = TCL_ERROR;
     }
     if (code != TCL_OK) {
 	if (core->flags & ZQS_WIDGET_DESTROYED) {
-	    SetDestroyedError(interp);
+	    ZqsSetDestroyedError(interp);
 	} else {
 	    /* Destroy bindings must not replace the creation's error. */
 	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
@@ -335,7 +330,7 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
 	Zq_MakeWindowExist(core->win);
     }
     if (core->flags & ZQS_WIDGET_DESTROYED) {
-	SetDestroyedError(interp);
+	ZqsSetDestroyedError(interp);
 	Tcl_Release(core);
 	return TCL_ERROR;
     }
@@ -535,6 +530,11 @@ int Zqs_WidgetStyleCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 } // extern "C"
+
+void ZqsSetDestroyedError(Tcl_Interp *interp)
+{
+    Tcl_SetObjResult(interp, Tcl_NewStringObj("widget has been destroyed", -1));
+}
 
 int ZqsIdentifyArguments(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	const char *const whatNames[], int *whatPtr, int *xPtr, int *yPtr)

@@ -81,11 +81,13 @@ namespace eval ::zqs::theme::clam {
 
 	::zqs::style configure TLabelframe -labelmargins {3p 0 3p 0}
 
+	# The selected tab stands out from the row away from the client area,
+	# whichever side the row is on.
 	::zqs::style configure TNotebook -tabmargins {1.5p 1.5p 1.5p 0}
 	::zqs::style configure TNotebook.Tab -padding {4.5p 1.5p} -background ${-darker}
 	::zqs::style map TNotebook.Tab \
 	    -background [list selected ${-frame} active ${-lighter}] \
-	    -padding [list selected {4.5p 3p 4.5p 1.5p}]
+	    -expand [list selected {0 1.5p 0 0}]
 
 	::zqs::style configure Sash -gripsize 15p
 	::zqs::style configure Heading -relief raised

@@ -59,6 +59,10 @@ proc ::zqs::theme::CommonSettings {colors} {
     ::zqs::style map Treeview \
 	-background [list disabled [dict get $c -frame] selected [dict get $c -selectbg]] \
 	-foreground [list disabled [dict get $c -disabledfg] selected [dict get $c -selectfg]]
+    # The row colour fills the whole row, so that selected rows form one
+    # block; only the focus row keeps a one-pixel margin for its ring.
+    ::zqs::style configure Row -focusthickness 0
+    ::zqs::style map Row -focusthickness [list focus 1]
     ::zqs::style configure Heading -font ZqDefaultFont -relief raised -padding 1.5p
     ::zqs::style configure Item -padding {1.5p 0}
     ::zqs::style configure Cell -padding {3p 0}

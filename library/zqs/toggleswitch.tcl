@@ -92,7 +92,9 @@ proc ::zqs::toggleswitch::Photo {name svg} {
 # ::zqs::toggleswitch::MakeElements --
 #
 #	The trough (a pill, grey when off, blue when selected, pale when
-#	disabled) and the knob (a white disc) of one size, as image elements.
+#	disabled) and the knob (a white disc) of one size, as image elements,
+#	and the gap that keeps a label off the trough: an element of a blank
+#	image that only takes its width.
 
 proc ::zqs::toggleswitch::MakeElements {size} {
     variable KnobSize
@@ -122,6 +124,12 @@ proc ::zqs::toggleswitch::MakeElements {size} {
 	disabled [dict get $knobs disabled] \
 	{active !disabled} [dict get $knobs active]] \
 	-sticky {}
+    set blank ::zqs::toggleswitch::blank
+    if {$blank ni [image names]} {
+	image create photo $blank -width 1 -height 1
+    }
+    ::zqs::style element create Toggleswitch$size.gap image $blank \
+	-width [Scaled 6] -height 0 -sticky {}
 }
 
 # ::zqs::toggleswitch::MakeLayout --
@@ -134,6 +142,7 @@ proc ::zqs::toggleswitch::MakeLayout {style size} {
     if {[string match ToggleswitchEx* $style]} {
 	set spec [list Toggleswitch.padding -sticky nswe -children [list \
 	    {*}$switch -side right \
+	    Toggleswitch$size.gap -side right \
 	    Toggleswitch.label -side left -sticky w]]
     } else {
 	set spec [list Toggleswitch.padding -sticky nswe -children $switch]
