@@ -335,6 +335,7 @@ int StateCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     put("focus", id(t.focusItem));
     put("hasfocus", Tcl_NewIntObj(t.hasFocus));
     put("cursorvisible", Tcl_NewIntObj(t.cursorVisible));
+    put("blinking", Tcl_NewIntObj(canvas->insertBlinkHandler != nullptr));
     put("selitem", id(t.selectionItem));
     put("selfirst", Tcl_NewWideIntObj(t.selectionFirst));
     put("sellast", Tcl_NewWideIntObj(t.selectionLast));

@@ -2,8 +2,8 @@
  * text_widget.cc --
  *
  *	Test commands of the text widget: the exported byte-index test
- *	command, which the library itself never registers, and a census of
- *	the shared undo stack.
+ *	command, which the library itself never registers, a census of the
+ *	shared undo stack and the state of the insertion cursor.
  */
 
 #include "registry.h"
@@ -91,5 +91,35 @@ int TextUndoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
 }
 
 ZqTestCommand textUndoCommand("::zqtest::textundo", TextUndoCmd);
+
+/*
+ * ::zqtest::textcursor pathName: the insertion cursor as the dictionary
+ * {focus 0|1 shown 0|1 blinking 0|1}, blinking being a pending blink timer.
+ */
+int TextCursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "pathName");
+	return TCL_ERROR;
+    }
+    ZqText *textPtr = TextRecord(interp, Tcl_GetString(objv[1]));
+    if (textPtr == nullptr) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a text widget",
+		Tcl_GetString(objv[1])));
+	return TCL_ERROR;
+    }
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    auto put = [&](const char *key, bool value) {
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(key, -1));
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewBooleanObj(value));
+    };
+    put("focus", textPtr->flags & ZQ_TEXT_GOT_FOCUS);
+    put("shown", textPtr->flags & ZQ_TEXT_INSERT_ON);
+    put("blinking", textPtr->insertBlinkHandler != nullptr);
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
+ZqTestCommand textCursorCommand("::zqtest::textcursor", TextCursorCmd);
 
 } // namespace

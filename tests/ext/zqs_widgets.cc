@@ -233,8 +233,15 @@ int TraceCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     if (what == "untrace") {
+	/* The handle holds a reference on its copy of the name: untrace
+	 * answers 1 when that reference went with the handle, 0 when the
+	 * handle is still alive (and so would leak). */
+	Tcl_Obj *name = h->varnameObj;
+	Tcl_IncrRefCount(name);
 	ZQ_INTERNAL(Zqs_UntraceVariable)(h);
 	traces.erase(id);
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(!Tcl_IsShared(name)));
+	Tcl_DecrRefCount(name);
 	return TCL_OK;
     }
     return ZQ_INTERNAL(Zqs_FireTrace)(h);
