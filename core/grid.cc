@@ -757,11 +757,13 @@ int PlaceWindow(ConfigureState &st, const char *name, GridRecord *g, int width,
 	if (g->row < 0) {
 	    g->row = st.defaultRow;
 	}
-	if (g->column + g->columnSpan > kMaxIndex) {
-	    return OutOfBounds(interp, true);
-	}
-	if (g->row + g->rowSpan > kMaxIndex) {
-	    return OutOfBounds(interp, false);
+	bool columnOut = g->column + g->columnSpan > kMaxIndex;
+	if (columnOut || g->row + g->rowSpan > kMaxIndex) {
+	    /* Content past the last slot would be laid out outside the slot table. */
+	    Zq_ManageGeometry(win, nullptr, nullptr);
+	    Unlink(g);
+	    win->maintainerPtr = nullptr;
+	    return OutOfBounds(interp, columnOut);
 	}
 	*defaultColumn += g->columnSpan;
     }
