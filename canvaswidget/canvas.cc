@@ -483,6 +483,7 @@ void DestroyCanvas(void *memPtr)
 	Tcl_Free(item);
     }
     canvas->lastItem = nullptr;
+    ZqCanvasFreeTagIndex(canvas);
     Tcl_DeleteHashTable(&canvas->idTable);
     if (canvas->pixmapGC) {
 	Zq_FreeGC(canvas->display, canvas->pixmapGC);
@@ -757,6 +758,19 @@ void ZqCanvasSetOrigin(Zq_Canvas *canvas, int xOrigin, int yOrigin)
     canvas->yOrigin = yOrigin;
     canvas->flags |= ZQ_CANVAS_UPDATE_SCROLLBARS;
     ZqCanvasRedrawAll(canvas);
+}
+
+Zq_Canvas *ZqCanvasOfWindow(Zq_Window *win)
+{
+    return win && win->classProcsPtr == &canvasClass ? static_cast<Zq_Canvas *>(win->instanceData)
+	    : nullptr;
+}
+
+bool ZqCanvasHoldsItem(Zq_Canvas *canvas, const Zq_Item *item)
+{
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
+	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)));
+    return entry && Tcl_GetHashValue(entry) == item;
 }
 
 void ZqCanvasWorldChanged(void *instanceData)

@@ -16,6 +16,7 @@
 #include "zqIntDecls.h"
 
 struct ZqTagSearchExpr;
+struct ZqCanvasTagIndex;
 
 /* ---- The canvas widget record ------------------------------------------ */
 
@@ -83,6 +84,7 @@ struct Zq_Canvas {
     int canvasState;		/* -state: ZQ_STATE_NORMAL or _DISABLED */
     Zq_TSOffset tsoffset;	/* -offset */
     ZqTagSearchExpr *bindTagExprs;	/* compiled expressions of bind */
+    ZqCanvasTagIndex *tagIndex;	/* holders of each tag (canvas_tag_index.cc), made on first use */
 };
 
 /* Zq_Canvas.flags. */
@@ -184,6 +186,18 @@ struct ZqTagSearch {
  */
 int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj,
 	ZqTagSearch **searchPtrPtr);
+/*
+ * The tag index (canvas_tag_index.cc): every change to the tags of an item
+ * in the display list goes through it, one tag or all of an item's at once.
+ */
+void ZqCanvasIndexTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag);
+void ZqCanvasUnindexTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag);
+void ZqCanvasIndexItemTags(Zq_Canvas *canvas, Zq_Item *item);
+void ZqCanvasUnindexItemTags(Zq_Canvas *canvas, Zq_Item *item);
+/* How many tag occurrences items hold; *solePtr: the one holder when known, else null. */
+Tcl_Size ZqCanvasTagHolders(Zq_Canvas *canvas, Zq_Uid tag, Zq_Item **solePtr);
+void ZqCanvasFreeTagIndex(Zq_Canvas *canvas);
+
 /* The first, then the following matching items in stacking order. */
 Zq_Item *ZqTagSearchFirst(ZqTagSearch *searchPtr);
 Zq_Item *ZqTagSearchNext(ZqTagSearch *searchPtr);
@@ -194,12 +208,16 @@ int ZqTagSearchEvalExpr(ZqTagSearchExpr *expr, Zq_Item *item);
 void ZqTagSearchExprDestroy(ZqTagSearchExpr *expr);
 /* The item with that identifier, through the cache, or null. */
 Zq_Item *ZqCanvasFindItemById(Zq_Canvas *canvas, Tcl_WideInt id);
+/* The canvas record of a canvas window, or null for another window. */
+Zq_Canvas *ZqCanvasOfWindow(Zq_Window *win);
+/* Whether the item is one of the canvas's (not one being created). */
+bool ZqCanvasHoldsItem(Zq_Canvas *canvas, const Zq_Item *item);
 /* find and addtag search commands: objv starts at the search word. */
 int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 	Tcl_Obj *const objv[], Tcl_Obj *newTag, Tcl_Size first,
 	ZqTagSearch **searchPtrPtr);
 /* Adds a tag to an item unless it has it (the array grows by 5). */
-void ZqCanvasAddTag(Zq_Item *item, Zq_Uid tag);
+void ZqCanvasAddTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag);
 
 /* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
 

@@ -136,7 +136,7 @@ void DeliverCrossing(Zq_Canvas *canvas, int type)
     DeliverEvent(canvas, &event);
 }
 
-void RemoveLastCurrentTag(Zq_Item *item)
+void RemoveLastCurrentTag(Zq_Canvas *canvas, Zq_Item *item)
 {
     Zq_Uid current = Zq_GetUid("current");
     for (Tcl_Size i = item->tagCount - 1; i >= 0; i--) {
@@ -144,6 +144,7 @@ void RemoveLastCurrentTag(Zq_Item *item)
 	    std::memmove(&item->tags[i], &item->tags[i + 1],
 		    (item->tagCount - i - 1) * sizeof(Zq_Uid));
 	    item->tagCount--;
+	    ZqCanvasUnindexTag(canvas, item, current);
 	    return;
 	}
     }
@@ -254,7 +255,7 @@ void ZqCanvasPickCurrentItem(Zq_Canvas *canvas, XEvent *eventPtr)
 	    canvas->flags &= ~ZQ_CANVAS_REPICK_IN_PROGRESS;
 	}
 	if (!buttonDown && canvas->currentItem == left) {
-	    RemoveLastCurrentTag(left);
+	    RemoveLastCurrentTag(canvas, left);
 	}
     }
     if (buttonDown && canvas->newCurrentItem != canvas->currentItem) {
@@ -272,7 +273,7 @@ void ZqCanvasPickCurrentItem(Zq_Canvas *canvas, XEvent *eventPtr)
     if (now == nullptr) {
 	return;
     }
-    ZqCanvasAddTag(now, Zq_GetUid("current"));
+    ZqCanvasAddTag(canvas, now, Zq_GetUid("current"));
     if (now != old && (now->redrawFlags & ZQ_ITEM_STATE_DEPENDANT)) {
 	RefreshStateLook(canvas, now);
 	ZqCanvasRedrawItem(canvas, now);

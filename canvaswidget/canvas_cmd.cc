@@ -96,6 +96,7 @@ int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_Free(item);
 	return TCL_ERROR;
     }
+    ZqCanvasIndexItemTags(canvas, item);
     int isNew;
     Tcl_HashEntry *entry = Tcl_CreateHashEntry(&canvas->idTable,
 	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)), &isNew);
@@ -250,6 +251,7 @@ int DtagCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 		std::memmove(&item->tags[i], &item->tags[i + 1],
 			(item->tagCount - i - 1) * sizeof(Zq_Uid));
 		item->tagCount--;
+		ZqCanvasUnindexTag(call.canvas, item, tag);
 	    }
 	}
     }
@@ -701,6 +703,7 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
 	Zq_DeleteAllBindings(canvas->bindingTable, item);
     }
     item->type->deleteProc(canvas, item, canvas->display);
+    ZqCanvasUnindexItemTags(canvas, item);
     if (item->tags != item->inlineTags) {
 	Tcl_Free(item->tags);
     }

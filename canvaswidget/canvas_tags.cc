@@ -287,6 +287,35 @@ Zq_Item *FindFrom(ZqTagSearch *s, Zq_Item *item)
     return nullptr;
 }
 
+/*
+ * A plain tag search from candidate (the bottom item when fromBottom) that
+ * the tag index answers without a walk: nobody holds the tag, or one known
+ * item does and it is the first match or lies below the candidate.
+ * Returns false when the list must be walked.
+ */
+bool FindByIndex(ZqTagSearch *s, Zq_Item *candidate, bool fromBottom, Zq_Item **resultPtr)
+{
+    if (s->type != kSearchTag) {
+	return false;
+    }
+    Zq_Item *sole;
+    Tcl_Size holders = ZqCanvasTagHolders(s->canvas, s->expr->uid, &sole);
+    if (holders == 0 || candidate == nullptr
+	    || (!fromBottom && sole && sole->next == candidate)) {
+	s->searchOver = 1;
+	s->currentPtr = nullptr;
+	*resultPtr = nullptr;
+	return true;
+    }
+    if (sole == nullptr || (!fromBottom && sole != candidate)) {
+	return false;
+    }
+    s->lastPtr = sole->previous;
+    s->currentPtr = sole;
+    *resultPtr = sole;
+    return true;
+}
+
 Zq_Item *FindById(ZqTagSearch *s)
 {
     Zq_Item *item = ZqCanvasFindItemById(s->canvas, static_cast<Tcl_WideInt>(s->id));
@@ -403,8 +432,13 @@ Zq_Item *ZqTagSearchFirst(ZqTagSearch *s)
     case kSearchId:
 	return FindById(s);
     default:
-	return FindFrom(s, s->canvas->firstItem);
+	break;
     }
+    Zq_Item *found, *first = s->canvas->firstItem;
+    if (FindByIndex(s, first, true, &found)) {
+	return found;
+    }
+    return FindFrom(s, first);
 }
 
 Zq_Item *ZqTagSearchNext(ZqTagSearch *s)
@@ -415,6 +449,10 @@ Zq_Item *ZqTagSearchNext(ZqTagSearch *s)
     Zq_Item *candidate = s->lastPtr ? s->lastPtr->next : s->canvas->firstItem;
     if (candidate != nullptr && candidate == s->currentPtr) {
 	candidate = candidate->next;
+    }
+    Zq_Item *found;
+    if (FindByIndex(s, candidate, false, &found)) {
+	return found;
     }
     return FindFrom(s, candidate);
 }
@@ -434,7 +472,7 @@ Zq_Item *ZqCanvasFindItemById(Zq_Canvas *canvas, Tcl_WideInt id)
     return item;
 }
 
-void ZqCanvasAddTag(Zq_Item *item, Zq_Uid tag)
+void ZqCanvasAddTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag)
 {
     if (HasTag(item, tag)) {
 	return;
@@ -449,6 +487,7 @@ void ZqCanvasAddTag(Zq_Item *item, Zq_Uid tag)
 	item->tags = tags;
     }
     item->tags[item->tagCount++] = tag;
+    ZqCanvasIndexTag(canvas, item, tag);
 }
 
 /* ---- find and addtag ------------------------------------------------------------ */
@@ -457,12 +496,13 @@ namespace {
 
 struct Found {
     Tcl_Interp *interp;
+    Zq_Canvas *canvas;
     Tcl_Obj *list;	/* find: identifiers */
     Zq_Uid tag;		/* addtag: the tag given */
     void Add(Zq_Item *item)
     {
 	if (tag) {
-	    ZqCanvasAddTag(item, tag);
+	    ZqCanvasAddTag(canvas, item, tag);
 	} else {
 	    Tcl_ListObjAppendElement(interp, list, Tcl_NewWideIntObj(item->identifier));
 	}
@@ -601,7 +641,7 @@ int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 	Tcl_WrongNumArgs(interp, first + 1, objv, row.maxArgs ? row.usage : nullptr);
 	return TCL_ERROR;
     }
-    Found found{interp, Tcl_NewListObj(0, nullptr),
+    Found found{interp, canvas, Tcl_NewListObj(0, nullptr),
 	newTag ? Zq_GetUid(Tcl_GetString(newTag)) : nullptr};
     Tcl_IncrRefCount(found.list);
     Tcl_Obj *const *rest = objv + first + 1;

@@ -200,7 +200,7 @@ int ZqCanvasPathCapacity(int numPoints)
 
 /* ---- The -tags option --------------------------------------------------- */
 
-int Zq_CanvasTagsParseProc(void *, Tcl_Interp *interp, Zq_Window *, const char *value,
+int Zq_CanvasTagsParseProc(void *, Tcl_Interp *interp, Zq_Window *win, const char *value,
 	char *record, Tcl_Size)
 {
     Zq_Item *item = reinterpret_cast<Zq_Item *>(record);
@@ -208,6 +208,12 @@ int Zq_CanvasTagsParseProc(void *, Tcl_Interp *interp, Zq_Window *, const char *
     const char **argv;
     if (Tcl_SplitList(interp, value ? value : "", &argc, &argv) != TCL_OK) {
 	return TCL_ERROR;
+    }
+    /* An item being created enters the tag index once it exists. */
+    Zq_Canvas *canvas = ZqCanvasOfWindow(win);
+    bool indexed = canvas && ZqCanvasHoldsItem(canvas, item);
+    if (indexed) {
+	ZqCanvasUnindexItemTags(canvas, item);
     }
     if (item->tagCapacity < argc) {
 	Zq_Uid *tags = static_cast<Zq_Uid *>(Tcl_Alloc(argc * sizeof(Zq_Uid)));
@@ -222,6 +228,9 @@ int Zq_CanvasTagsParseProc(void *, Tcl_Interp *interp, Zq_Window *, const char *
     }
     item->tagCount = argc;
     Tcl_Free(argv);
+    if (indexed) {
+	ZqCanvasIndexItemTags(canvas, item);
+    }
     return TCL_OK;
 }
 

@@ -6,7 +6,8 @@
  *	one, and taking a content window out of its container (which clears the
  *	maintaining container and releases the container's claim with its last
  *	content). A record has containerPtr, contentPtr, nextPtr, window, flags
- *	and abortPtr; the flag bits are the manager's own.
+ *	and abortPtr, and may have prevPtr (its list is then doubly linked);
+ *	the flag bits are the manager's own.
  */
 
 #ifndef ZQ_CORE_GEOMETRY_CONTENT_H
@@ -49,10 +50,21 @@ void ZqUnlinkContent(Record *content, unsigned claimHeldFlag, const char *manage
 	return;
     }
     Record **link = &container->contentPtr;
-    while (*link && *link != content) {
-	link = &(*link)->nextPtr;
+    if constexpr (requires { content->prevPtr; }) {
+	/* A doubly linked list leaves in one step, however long it is. */
+	if (content->prevPtr) {
+	    link = &content->prevPtr->nextPtr;
+	}
+	if (content->nextPtr) {
+	    content->nextPtr->prevPtr = content->prevPtr;
+	}
+	content->prevPtr = nullptr;
+    } else {
+	while (*link && *link != content) {
+	    link = &(*link)->nextPtr;
+	}
     }
-    if (*link == nullptr) {
+    if (*link != content) {
 	Tcl_Panic("Unlink couldn't find previous window");
     }
     *link = content->nextPtr;
@@ -104,6 +116,9 @@ void ZqDropAllContent(Record *container)
 	next = c->nextPtr;
 	c->containerPtr = nullptr;
 	c->nextPtr = nullptr;
+	if constexpr (requires { c->prevPtr; }) {
+	    c->prevPtr = nullptr;
+	}
     }
     container->contentPtr = nullptr;
     ZqGeomReleaseContent(windows, container->window, true, true);

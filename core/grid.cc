@@ -91,7 +91,7 @@ GridTable *EnsureTable(GridRecord *g)
     if (g->table == nullptr) {
 	g->table = static_cast<GridTable *>(Tcl_Alloc(sizeof(GridTable)));
 	for (GridAxis &a : g->table->axis) {
-	    a = GridAxis{NewSlots(kInitialSlots), 0, 0, kInitialSlots};
+	    a = GridAxis{NewSlots(kInitialSlots), 0, 0, kInitialSlots, nullptr, 0};
 	}
 	g->table->startX = g->table->startY = 0;
 	g->table->anchor = ZQ_ANCHOR_NW;
@@ -123,21 +123,72 @@ bool EnsureSlot(GridRecord *g, int index, int axisIndex, bool setMode)
     return true;
 }
 
-/* Recomputes the columns and rows the content occupies. */
+/*
+ * The extent of an axis is kept as a count of content windows per end
+ * (column or row plus span), so adding or removing one window costs the
+ * same however much content the container holds. Changes end by delta
+ * (+1 or -1); ends of 0 or less occupy nothing and are not counted.
+ */
+void CountEnd(GridAxis &a, int end, int delta)
+{
+    if (end <= 0) {
+	return;
+    }
+    if (end >= a.countSpace) {
+	int newSpace = end + 10;
+	auto *counts = static_cast<int *>(Tcl_Realloc(a.endCounts, sizeof(int) * newSpace));
+	std::fill(counts + a.countSpace, counts + newSpace, 0);
+	a.endCounts = counts;
+	a.countSpace = newSpace;
+    }
+    a.endCounts[end] += delta;
+    if (delta > 0) {
+	a.end = std::max(a.end, end);
+    } else {
+	while (a.end > 0 && a.endCounts[a.end] == 0) {
+	    a.end--;
+	}
+    }
+}
+
+/* Moves the window's counted ends in its container to its current cells. */
+void RecountContent(GridRecord *g)
+{
+    GridRecord *container = g->containerPtr;
+    if (container == nullptr || container->table == nullptr) {
+	return;
+    }
+    const int ends[2] = {g->column + g->columnSpan, g->row + g->rowSpan};
+    for (int axis : {kColumns, kRows}) {
+	if (ends[axis] != g->countedEnd[axis]) {
+	    GridAxis &a = container->table->axis[axis];
+	    CountEnd(a, g->countedEnd[axis], -1);
+	    CountEnd(a, ends[axis], 1);
+	    g->countedEnd[axis] = ends[axis];
+	}
+    }
+}
+
+/* Takes the window's counted ends out of its container's extent. */
+void UncountContent(GridRecord *g)
+{
+    GridRecord *container = g->containerPtr;
+    if (container && container->table) {
+	for (int axis : {kColumns, kRows}) {
+	    CountEnd(container->table->axis[axis], g->countedEnd[axis], -1);
+	}
+    }
+    g->countedEnd[kColumns] = g->countedEnd[kRows] = 0;
+}
+
+/* Makes sure the slots up to the extent the content occupies exist. */
 void SetExtent(GridRecord *container)
 {
     if (container->table == nullptr) {
 	return;
     }
-    int endCol = 0, endRow = 0;
-    for (GridRecord *c = container->contentPtr; c; c = c->nextPtr) {
-	endCol = std::max(endCol, c->column + c->columnSpan);
-	endRow = std::max(endRow, c->row + c->rowSpan);
-    }
-    container->table->axis[kColumns].end = endCol;
-    container->table->axis[kRows].end = endRow;
-    EnsureSlot(container, endCol, kColumns, false);
-    EnsureSlot(container, endRow, kRows, false);
+    EnsureSlot(container, container->table->axis[kColumns].end, kColumns, false);
+    EnsureSlot(container, container->table->axis[kRows].end, kRows, false);
 }
 
 void RequestArrange(GridRecord *container)
@@ -156,6 +207,7 @@ void AbortRunning(GridRecord *container)
 
 void Unlink(GridRecord *g)
 {
+    UncountContent(g);
     ZqUnlinkContent(g, kClaimHeld, "grid", [](GridRecord *container) {
 	RequestArrange(container);
 	AbortRunning(container);
@@ -339,8 +391,12 @@ void FreeGrid(void *memPtr)
 	Tcl_CancelIdleCall(ArrangeGrid, g);
     }
     if (g->table) {
-	Tcl_Free(g->table->axis[kColumns].slots);
-	Tcl_Free(g->table->axis[kRows].slots);
+	for (GridAxis &a : g->table->axis) {
+	    Tcl_Free(a.slots);
+	    if (a.endCounts) {
+		Tcl_Free(a.endCounts);
+	    }
+	}
 	Tcl_Free(g->table);
     }
     if (g->savedIn) {
@@ -353,6 +409,9 @@ void GridDestroyed(GridRecord *g)
 {
     if (g->containerPtr) {
 	Detach(g);
+    }
+    for (GridRecord *c = g->contentPtr; c; c = c->nextPtr) {
+	UncountContent(c);
     }
     ZqDropAllContent(g);
     ZqRetireRecord(g, &g->window->dispPtr->gridTable, kRequested, ArrangeGrid, FreeGrid);
@@ -629,6 +688,9 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
 	Detach(g);
     }
     g->nextPtr = container->contentPtr;
+    if (g->nextPtr) {
+	g->nextPtr->prevPtr = g;
+    }
     container->contentPtr = g;
     g->containerPtr = container;
     if (!ZqGeomInsideParent(win, cwin)) {
@@ -656,28 +718,16 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     return TCL_OK;
 }
 
-/* Step 4 for one window word at index i; advances the default column. */
-int ConfigureWindow(ConfigureState &st, Tcl_Size i, int *defaultColumn)
+/*
+ * Step 4 for a window record: applies the options and links the window
+ * into its container, whose extent the caller then updates (also after
+ * an error, which may leave some options applied).
+ */
+int PlaceWindow(ConfigureState &st, const char *name, GridRecord *g, int width,
+	int *defaultColumn)
 {
     Tcl_Interp *interp = st.interp;
-    const char *name = Tcl_GetString(st.objv[i]);
-    Zq_Window *win = Zq_NameToWindow(interp, name, st.mainWin);
-    if (win == nullptr) {
-	return TCL_ERROR;
-    }
-    int width = 1;
-    for (Tcl_Size k = i + 1; k < st.numPlacement && std::strcmp(Tcl_GetString(st.objv[k]), "-") == 0; k++) {
-	width++;
-    }
-    if (win->flags & ZQ_TOP_HIERARCHY) {
-	ZqSetError(interp, {"ZQ", "GEOMETRY", "TOPLEVEL"},
-		"can't manage \"%s\": it's a top-level window", name);
-	return TCL_ERROR;
-    }
-    GridRecord *g = GetGrid(win);
-    if (g == nullptr) {
-	return TCL_OK;
-    }
+    Zq_Window *win = g->window;
     GridRecord *in = nullptr;
     for (Tcl_Size k = st.numPlacement; k < st.objc; k += 2) {
 	int index;
@@ -707,17 +757,46 @@ int ConfigureWindow(ConfigureState &st, Tcl_Size i, int *defaultColumn)
 	if (g->row < 0) {
 	    g->row = st.defaultRow;
 	}
-	if (g->column + g->columnSpan > kMaxIndex) {
-	    return OutOfBounds(interp, true);
-	}
-	if (g->row + g->rowSpan > kMaxIndex) {
-	    return OutOfBounds(interp, false);
+	bool columnOut = g->column + g->columnSpan > kMaxIndex;
+	if (columnOut || g->row + g->rowSpan > kMaxIndex) {
+	    /* Content past the last slot would be laid out outside the slot table. */
+	    Zq_ManageGeometry(win, nullptr, nullptr);
+	    Unlink(g);
+	    win->maintainerPtr = nullptr;
+	    return OutOfBounds(interp, columnOut);
 	}
 	*defaultColumn += g->columnSpan;
     }
     AbortRunning(container);
     RequestArrange(container);
     return TCL_OK;
+}
+
+/* Step 4 for one window word at index i; advances the default column. */
+int ConfigureWindow(ConfigureState &st, Tcl_Size i, int *defaultColumn)
+{
+    Tcl_Interp *interp = st.interp;
+    const char *name = Tcl_GetString(st.objv[i]);
+    Zq_Window *win = Zq_NameToWindow(interp, name, st.mainWin);
+    if (win == nullptr) {
+	return TCL_ERROR;
+    }
+    int width = 1;
+    for (Tcl_Size k = i + 1; k < st.numPlacement && std::strcmp(Tcl_GetString(st.objv[k]), "-") == 0; k++) {
+	width++;
+    }
+    if (win->flags & ZQ_TOP_HIERARCHY) {
+	ZqSetError(interp, {"ZQ", "GEOMETRY", "TOPLEVEL"},
+		"can't manage \"%s\": it's a top-level window", name);
+	return TCL_ERROR;
+    }
+    GridRecord *g = GetGrid(win);
+    if (g == nullptr) {
+	return TCL_OK;
+    }
+    int result = PlaceWindow(st, name, g, width, defaultColumn);
+    RecountContent(g);
+    return result;
 }
 
 /* Step 5: the "^" words extend a window above down by one row. */
@@ -775,6 +854,7 @@ int ResolveCarets(ConfigureState &st)
 	    return OutOfBounds(interp, false);
 	}
 	found->rowSpan++;
+	RecountContent(found);
 	last = found;
 	xCount = 0;
 	i += found->columnSpan - 1;

@@ -25,6 +25,8 @@ struct GridAxis {
     int end;		/* one past the last slot occupied by content */
     int max;		/* one past the last slot with constraints */
     int space;		/* allocated slots */
+    int *endCounts;	/* [e]: content windows that end at e (occupy up to e - 1) */
+    int countSpace;	/* allocated entries of endCounts */
 };
 
 struct GridTable {
@@ -37,6 +39,7 @@ struct GridRecord {
     Zq_Window *window;
     GridRecord *containerPtr;
     GridRecord *nextPtr;
+    GridRecord *prevPtr;	/* in the container's content list */
     GridRecord *contentPtr;
     GridTable *table;
     Tcl_Obj *savedIn;
@@ -47,6 +50,7 @@ struct GridRecord {
     int doubleBw;
     int *abortPtr;
     int flags;
+    int countedEnd[2];	/* the column and row ends counted in the container, 0: none */
 };
 
 /* The window's record, made on first use; null for a dying window. */
@@ -54,8 +58,10 @@ GridRecord *GetGrid(Zq_Window *win);
 GridTable *EnsureTable(GridRecord *g);
 /* Makes sure the slot exists (set mode: it counts as constrained). */
 bool EnsureSlot(GridRecord *g, int index, int axisIndex, bool setMode);
-/* Recomputes the columns and rows that the content occupies. */
+/* Makes sure the slots up to the extent the content occupies exist. */
 void SetExtent(GridRecord *container);
+/* Counts the window's current cells in its container's extent. */
+void RecountContent(GridRecord *g);
 void RequestArrange(GridRecord *container);
 void AbortRunning(GridRecord *container);
 /* The idle arrangement of a container (client data: its record). */

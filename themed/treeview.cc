@@ -472,6 +472,7 @@ void TreeviewLinkItem(TreeviewWidget *tv, TreeviewItem *item, TreeviewItem *pare
     item->next = prev ? prev->next : parent->children;
     (prev ? prev->next : parent->children) = item;
     (item->next ? item->next->prev : parent->lastChild) = item;
+    TreeviewOrderInsert(parent, prev, item);
     TreeviewShapeChanged(tv);
 }
 
@@ -479,6 +480,7 @@ void TreeviewUnlinkItem(TreeviewWidget *tv, TreeviewItem *item)
 {
     TreeviewItem *parent = item->parent;
     if (parent) {
+	TreeviewOrderRemove(parent, item);
 	if (parent->children == item) {
 	    parent->children = item->next;
 	}

@@ -83,6 +83,12 @@ struct TreeviewItem {
     int depth;
     unsigned int walkFlags;
     TreeviewItem *deleteNext;	/* the deletion chain */
+    /* The position index of the children (treeview_order.cc) and this item's node in its parent's. */
+    TreeviewItem *orderRoot;
+    TreeviewItem *orderUp;
+    TreeviewItem *orderLeft;
+    TreeviewItem *orderRight;
+    Tcl_Size orderSize;		/* items in this node's subtree of the index */
 };
 
 /* A parsed cell identifier {item column}. */
@@ -208,6 +214,19 @@ int TreeviewDepth(TreeviewWidget *tv, TreeviewItem *item);
 void TreeviewLinkItem(TreeviewWidget *tv, TreeviewItem *item, TreeviewItem *parent,
 	TreeviewItem *prev);
 void TreeviewUnlinkItem(TreeviewWidget *tv, TreeviewItem *item);
+
+/* The position index of an owner item's children (treeview_order.cc). */
+/* Enters item, just linked after prev (null: first) among owner's children. */
+void TreeviewOrderInsert(TreeviewItem *owner, TreeviewItem *prev, TreeviewItem *item);
+/* Takes item out of owner's index (before it leaves the sibling list). */
+void TreeviewOrderRemove(TreeviewItem *owner, TreeviewItem *item);
+/* The child at position (from 0), or null outside 0..count-1. */
+TreeviewItem *TreeviewOrderAt(TreeviewItem *owner, Tcl_WideInt position);
+Tcl_WideInt TreeviewOrderCount(const TreeviewItem *owner);
+/* The position of an item among its siblings (0 for one without a parent). */
+Tcl_WideInt TreeviewOrderRank(const TreeviewItem *item);
+/* Builds owner's index again from its sibling list, after the list was reordered. */
+void TreeviewOrderRebuild(TreeviewItem *owner);
 /* Unlinks the subtree and chains its items for freeing; entries leave the table. */
 void DetachForDelete(TreeviewWidget *tv, TreeviewItem *item, TreeviewItem **chainPtr);
 void FreeItem(TreeviewItem *item);

@@ -70,20 +70,17 @@ int WalkOptions(Tcl_Interp *interp, Tcl_Size from, Tcl_Size to, Tcl_Obj *const o
 
 Tcl_WideInt CountChildren(TreeviewItem *item)
 {
-    Tcl_WideInt n = 0;
-    for (TreeviewItem *child = item->children; child; child = child->next) {
-	n++;
-    }
-    return n;
+    return TreeviewOrderCount(item);
 }
 
+/* The child at position, clamped to the first and last; null without children. */
 TreeviewItem *ChildAt(TreeviewItem *item, Tcl_WideInt position)
 {
-    TreeviewItem *child = item->children;
-    for (; child && child->next && position > 0; position--) {
-	child = child->next;
+    Tcl_WideInt count = TreeviewOrderCount(item);
+    if (count == 0) {
+	return nullptr;
     }
-    return child;
+    return TreeviewOrderAt(item, position < 0 ? 0 : position >= count ? count - 1 : position);
 }
 
 void BadIndex(Tcl_Interp *interp, Tcl_Obj *indexObj)
@@ -502,10 +499,7 @@ TREEVIEW_COMMAND(TreeviewIndexCommand)
     }
     Tcl_WideInt index = 0;
     if (objc == 3) {
-	for (TreeviewItem *prev = item->prev; prev; prev = prev->prev) {
-	    index++;
-	}
-	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(index));
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(TreeviewOrderRank(item)));
 	return TCL_OK;
     }
     static const char *const words[] = {"end", "first", "last", nullptr};

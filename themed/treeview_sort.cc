@@ -337,6 +337,7 @@ int SortChildren(SortRecord &rec, TreeviewItem *parent)
 	prev->next = nullptr;
     }
     parent->lastChild = prev;
+    TreeviewOrderRebuild(parent);
     return TCL_OK;
 }
 

@@ -24,6 +24,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -175,6 +177,35 @@ void FreeItemAttrs(ZqListbox *listPtr, Tcl_HashEntry *entry)
     Tcl_DeleteHashEntry(entry);
 }
 
+/* The one-word hash key of an index. */
+char *IndexKey(Tcl_Size index)
+{
+    return reinterpret_cast<char *>(static_cast<intptr_t>(index));
+}
+
+/*
+ * Moves the entries whose keys lie in first..last by offset: takes them
+ * all out, then puts them back under their new keys.
+ */
+void MoveExistingKeys(Tcl_HashTable *table, Tcl_Size first, Tcl_Size last, Tcl_Size offset)
+{
+    std::vector<std::pair<Tcl_Size, void *>> moved;
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(table, &search); entry;
+	    entry = Tcl_NextHashEntry(&search)) {
+	auto key = static_cast<Tcl_Size>(reinterpret_cast<intptr_t>(Tcl_GetHashKey(table, entry)));
+	if (key >= first && key <= last) {
+	    moved.emplace_back(key, Tcl_GetHashValue(entry));
+	    Tcl_DeleteHashEntry(entry);
+	}
+    }
+    for (auto [key, value] : moved) {
+	int isNew;
+	Tcl_HashEntry *entry = Tcl_CreateHashEntry(table, IndexKey(key + offset), &isNew);
+	Tcl_SetHashValue(entry, value);
+    }
+}
+
 /* Removes the selection key and the colour record of one index. */
 void ForgetIndex(ZqListbox *listPtr, Tcl_Size index)
 {
@@ -189,27 +220,32 @@ void ForgetIndex(ZqListbox *listPtr, Tcl_Size index)
 }
 
 /*
- * Moves the keys first..last of a one-word-key table by offset, in the
- * order that never overwrites an entry not yet moved.
+ * Moves the keys first..last of a one-word-key table by offset. The keys
+ * offset lands on are free or among the moved ones. A table with fewer
+ * entries than the range is walked entry by entry (so an empty one costs
+ * nothing); otherwise each index of the range is probed, in the order
+ * that never overwrites an entry not yet moved.
  */
 void ZqListboxMoveKeys(Tcl_HashTable *table, Tcl_Size first, Tcl_Size last, Tcl_Size offset)
 {
-    if (offset == 0) {
+    if (offset == 0 || first > last) {
+	return;
+    }
+    if (table->numEntries < last - first + 1) {
+	MoveExistingKeys(table, first, last, offset);
 	return;
     }
     Tcl_Size step = offset < 0 ? 1 : -1;
     Tcl_Size i = offset < 0 ? first : last;
     for (Tcl_Size n = last - first + 1; n > 0; n--, i += step) {
-	Tcl_HashEntry *entry = Tcl_FindHashEntry(table,
-		reinterpret_cast<char *>(static_cast<intptr_t>(i)));
+	Tcl_HashEntry *entry = Tcl_FindHashEntry(table, IndexKey(i));
 	if (entry == nullptr) {
 	    continue;
 	}
 	void *value = Tcl_GetHashValue(entry);
 	Tcl_DeleteHashEntry(entry);
 	int isNew;
-	entry = Tcl_CreateHashEntry(table,
-		reinterpret_cast<char *>(static_cast<intptr_t>(i + offset)), &isNew);
+	entry = Tcl_CreateHashEntry(table, IndexKey(i + offset), &isNew);
 	Tcl_SetHashValue(entry, value);
     }
 }
@@ -278,6 +314,31 @@ void AdjustAfterInsert(ZqListbox *listPtr, int index, int added)
     }
 }
 
+/* Takes the width of a new item into the widest width and its count. */
+void CountWidth(ZqListbox *listPtr, int width)
+{
+    if (width > listPtr->maxWidth) {
+	listPtr->maxWidth = width;
+	listPtr->maxWidthCount = 1;
+    } else if (width == listPtr->maxWidth && listPtr->maxWidthCount > 0) {
+	listPtr->maxWidthCount++;
+    }
+}
+
+/*
+ * For an item of the widest width being deleted: true when another item
+ * surely keeps that width (the count is known, and not stale after a new
+ * list from the variable), so the widest width need not be measured again.
+ */
+bool UncountWidest(ZqListbox *listPtr)
+{
+    if ((listPtr->flags & ZQ_LISTBOX_MAXWIDTH_STALE) || listPtr->maxWidthCount < 2) {
+	return false;
+    }
+    listPtr->maxWidthCount--;
+    return true;
+}
+
 /* Inserts the values before index (clamped to the list's ends). */
 int ZqListboxInsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -286,12 +347,12 @@ int ZqListboxInsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *
     for (Tcl_Size i = 0; i < objc; i++) {
 	Tcl_Size length;
 	const char *text = Tcl_GetStringFromObj(objv[i], &length);
-	listPtr->maxWidth = std::max(listPtr->maxWidth,
-		Zq_TextWidth(listPtr->font, text, length));
+	CountWidth(listPtr, Zq_TextWidth(listPtr->font, text, length));
     }
     ZqListboxMoveKeys(listPtr->selection, index, listPtr->nElements - 1, objc);
     ZqListboxMoveKeys(listPtr->itemAttrTable, index, listPtr->nElements - 1, objc);
     if (ReplaceItems(listPtr, index, 0, objc, objv) != TCL_OK) {
+	listPtr->maxWidthCount = 0;
 	return TCL_ERROR;
     }
     AdjustAfterInsert(listPtr, index, static_cast<int>(objc));
@@ -339,7 +400,7 @@ int ZqListboxDeleteRange(ZqListbox *listPtr, int first, int last)
     for (int i = first; i <= last; i++) {
 	ForgetIndex(listPtr, i);
 	if (!widthChanged && ItemWidth(listPtr, i) == listPtr->maxWidth) {
-	    widthChanged = true;
+	    widthChanged = !UncountWidest(listPtr);
 	}
     }
     int removed = last - first + 1;
@@ -347,6 +408,7 @@ int ZqListboxDeleteRange(ZqListbox *listPtr, int first, int last)
     ZqListboxMoveKeys(listPtr->selection, last + 1, oldLast, -removed);
     ZqListboxMoveKeys(listPtr->itemAttrTable, last + 1, oldLast, -removed);
     if (ReplaceItems(listPtr, first, removed, 0, nullptr) != TCL_OK) {
+	listPtr->maxWidthCount = 0;
 	return TCL_ERROR;
     }
     AdjustAfterDelete(listPtr, first, last);

@@ -71,6 +71,7 @@ typedef struct ZqListbox {
     int partialLine;
     char setGrid;
     int maxWidth;
+    int maxWidthCount;			/* items as wide as maxWidth; 0: not known */
     int xScrollUnit;
     int xOffset;
     Tcl_Obj *selectMode;

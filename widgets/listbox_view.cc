@@ -451,11 +451,17 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
     if (fontChanged || maxIsStale) {
 	listPtr->xScrollUnit = std::max(Zq_TextWidth(listPtr->font, "0", 1), 1);
 	listPtr->maxWidth = 0;
+	listPtr->maxWidthCount = 0;
 	for (int i = 0; i < Count(listPtr); i++) {
 	    Tcl_Size length;
 	    const char *text = ItemText(listPtr, i, &length);
-	    listPtr->maxWidth = std::max(listPtr->maxWidth,
-		    Zq_TextWidth(listPtr->font, text, length));
+	    int width = Zq_TextWidth(listPtr->font, text, length);
+	    if (width > listPtr->maxWidth) {
+		listPtr->maxWidth = width;
+		listPtr->maxWidthCount = 1;
+	    } else if (width == listPtr->maxWidth) {
+		listPtr->maxWidthCount++;
+	    }
 	}
     }
     Zq_FontMetrics fm;
