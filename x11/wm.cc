@@ -654,7 +654,8 @@ bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr)
     Tcl_Time deadline;
     Tcl_GetTime(&deadline);
     deadline.sec += kWaitSeconds;
-    while (!info.found && !(win->flags & ZQ_ALREADY_DEAD)) {
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    while (!info.found && !(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr) {
 	if (ZqUnixDoOneXEvent(&deadline) == 0) {
 	    break;
 	}
@@ -671,8 +672,8 @@ void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, ConfigureNotify, &event);
-	if (win->flags & ZQ_ALREADY_DEAD) {
-	    return;	/* a binding destroyed it: wmPtr is freed */
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return;	/* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
@@ -698,8 +699,8 @@ bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, mapped ? MapNotify : UnmapNotify, &event);
-	if (win->flags & ZQ_ALREADY_DEAD) {
-	    return false;	/* a binding destroyed it: wmPtr is freed */
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return false;	/* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
@@ -766,7 +767,7 @@ extern "C" void ZqWmMapWindow(Zq_Window *win)
     }
     wmPtr->flags |= WM_ABOUT_TO_MAP;
     ZqWmUpdateNow(win);
-    if (win->flags & ZQ_ALREADY_DEAD) {
+    if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
 	return;
     }
     wmPtr->flags &= ~WM_ABOUT_TO_MAP;
