@@ -259,7 +259,13 @@ int ConfigureCanvas(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 
 /* ---- Redisplay --------------------------------------------------------------- */
 
-void DrawItemsIntoPixmap(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
+/*
+ * Draws the items that meet the area into a pixmap and copies it to the
+ * window. A display procedure may run scripts (a window item maps its
+ * child at once): false, with nothing copied, when they destroyed the
+ * canvas or deleted items. The caller holds the canvas preserved.
+ */
+bool DrawItemsIntoPixmap(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
 {
     Zq_Window *win = canvas->window;
     constexpr int kMargin = 30;
@@ -270,6 +276,8 @@ void DrawItemsIntoPixmap(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
 	    height + 2 * kMargin, Zq_Depth(win));
     XFillRectangle(canvas->display, pixmap, canvas->pixmapGC, kMargin, kMargin,
 	    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    unsigned long mark = ZqCanvasMark(canvas);
+    bool intact = true;
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
 	bool meets = item->x1 < x2 && item->y1 < y2 && item->x2 >= x1 && item->y2 >= y1;
 	if (!meets && (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW)) {
@@ -281,18 +289,26 @@ void DrawItemsIntoPixmap(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
 	}
 	item->type->displayProc(canvas, item, canvas->display, pixmap, x1, y1, width,
 		height);
+	if (ZqCanvasChangedSince(canvas, mark)) {
+	    intact = false;
+	    break;
+	}
     }
-    XCopyArea(canvas->display, pixmap, Zq_WindowId(win), canvas->pixmapGC, kMargin,
-	    kMargin, static_cast<unsigned>(width), static_cast<unsigned>(height),
-	    x1 - canvas->xOrigin, y1 - canvas->yOrigin);
+    if (intact) {
+	XCopyArea(canvas->display, pixmap, Zq_WindowId(win), canvas->pixmapGC, kMargin,
+		kMargin, static_cast<unsigned>(width), static_cast<unsigned>(height),
+		x1 - canvas->xOrigin, y1 - canvas->yOrigin);
+    }
     Zq_FreePixmap(canvas->display, pixmap);
+    return intact;
 }
 
 /*
  * Redraws the damaged area within the window's border and on the screen,
- * in bands whose pixmaps stay within the drawing-buffer budget.
+ * in bands whose pixmaps stay within the drawing-buffer budget. False when
+ * scripts run by the items stopped the drawing (see DrawItemsIntoPixmap).
  */
-void RepaintDamage(Zq_Canvas *canvas)
+bool RepaintDamage(Zq_Canvas *canvas)
 {
     Zq_Window *win = canvas->window;
     ZqArea seen = ZqOnScreenArea(win);
@@ -305,13 +321,16 @@ void RepaintDamage(Zq_Canvas *canvas)
     int y2 = std::min({canvas->yOrigin + Zq_Height(win) - canvas->inset, canvas->redrawY2,
 	    canvas->yOrigin + seen.y2});
     if (x2 <= x1 || y2 <= y1) {
-	return;
+	return true;
     }
     int band = static_cast<int>(std::clamp<long long>(kZqMaxDrawBufferPixels / (x2 - x1), 1,
 	    y2 - y1));
     for (int top = y1; top < y2; top += band) {
-	DrawItemsIntoPixmap(canvas, x1, top, x2, std::min(top + band, y2));
+	if (!DrawItemsIntoPixmap(canvas, x1, top, x2, std::min(top + band, y2))) {
+	    return false;
+	}
     }
+    return true;
 }
 
 void DrawBorders(Zq_Canvas *canvas)
@@ -404,15 +423,22 @@ void UpdateScrollbars(Zq_Canvas *canvas)
     if (yCmd) Tcl_DecrRefCount(yCmd);
 }
 
+/*
+ * The idle redisplay. Picking the current item runs bindings and window
+ * items map their children (running theirs): the canvas is held for the
+ * whole call, which ends when it died. When items were deleted in the
+ * middle of drawing, everything is drawn again at the next idle time.
+ */
 void DisplayCanvas(void *clientData)
 {
     auto *canvas = static_cast<Zq_Canvas *>(clientData);
     if (canvas->window == nullptr) {
 	return;
     }
+    ZqPreserved keep(canvas);
+    bool drawn = true;
     if (Zq_IsMapped(canvas->window)) {
 	while (canvas->flags & ZQ_CANVAS_REPICK_NEEDED) {
-	    ZqPreserved keep(canvas);
 	    canvas->flags &= ~ZQ_CANVAS_REPICK_NEEDED;
 	    ZqCanvasPickCurrentItem(canvas, &canvas->pickEvent);
 	    if (canvas->window == nullptr) {
@@ -421,12 +447,21 @@ void DisplayCanvas(void *clientData)
 	}
 	ProcessRedrawRequests(canvas);
 	if (canvas->flags & ZQ_CANVAS_BBOX_NOT_EMPTY) {
-	    RepaintDamage(canvas);
+	    drawn = RepaintDamage(canvas);
+	    if (canvas->window == nullptr) {
+		return;
+	    }
 	}
-	DrawBorders(canvas);
+	if (drawn) {
+	    DrawBorders(canvas);
+	}
     }
     canvas->flags &= ~(ZQ_CANVAS_REDRAW_PENDING | ZQ_CANVAS_BBOX_NOT_EMPTY);
     canvas->redrawX1 = canvas->redrawY1 = canvas->redrawX2 = canvas->redrawY2 = 0;
+    if (!drawn) {
+	canvas->flags |= ZQ_CANVAS_REDRAW_BORDERS;
+	ZqCanvasRedrawAll(canvas);
+    }
     if (canvas->flags & ZQ_CANVAS_UPDATE_SCROLLBARS) {
 	UpdateScrollbars(canvas);
     }
@@ -525,6 +560,27 @@ void Exposed(Zq_Canvas *canvas, const XExposeEvent &ev)
     }
 }
 
+/*
+ * The canvas was unmapped: items that place windows hide them. Hiding a
+ * child runs its bindings, which may delete items (the walk starts again;
+ * hiding a hidden child runs none) or destroy the canvas (it ends).
+ */
+void HideWindowItems(Zq_Canvas *canvas)
+{
+    ZqPreserved keep(canvas);
+    Zq_Item *item = canvas->firstItem;
+    while (item) {
+	unsigned long mark = ZqCanvasMark(canvas);
+	if (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW) {
+	    item->type->displayProc(canvas, item, canvas->display, None, 0, 0, 0, 0);
+	}
+	if (canvas->window == nullptr) {
+	    return;
+	}
+	item = ZqCanvasChangedSince(canvas, mark) ? canvas->firstItem : item->next;
+    }
+}
+
 void CanvasEventProc(void *clientData, XEvent *eventPtr)
 {
     auto *canvas = static_cast<Zq_Canvas *>(clientData);
@@ -545,11 +601,7 @@ void CanvasEventProc(void *clientData, XEvent *eventPtr)
 	}
 	break;
     case UnmapNotify:
-	for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	    if (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW) {
-		item->type->displayProc(canvas, item, canvas->display, None, 0, 0, 0, 0);
-	    }
-	}
+	HideWindowItems(canvas);
 	break;
     case DestroyNotify:
 	DestroyNotified(canvas);
@@ -660,6 +712,12 @@ int ViewCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 } // namespace
 
 /* ---- Entry points ------------------------------------------------------------ */
+
+int ZqCanvasChangedError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQ", "CANVAS", "CHANGED"}, "canvas changed while it was drawn");
+    return TCL_ERROR;
+}
 
 void ZqCanvasScheduleRedisplay(Zq_Canvas *canvas)
 {

@@ -15,6 +15,8 @@
 #include "zq.h"
 #include "zqIntDecls.h"
 
+#include <string>
+
 struct ZqTagSearchExpr;
 struct ZqCanvasTagIndex;
 
@@ -85,6 +87,7 @@ struct Zq_Canvas {
     Zq_TSOffset tsoffset;	/* -offset */
     ZqTagSearchExpr *bindTagExprs;	/* compiled expressions of bind */
     ZqCanvasTagIndex *tagIndex;	/* holders of each tag (canvas_tag_index.cc), made on first use */
+    unsigned long itemsDeleted;	/* counts item deletions; see ZqCanvasMark */
 };
 
 /* Zq_Canvas.flags. */
@@ -104,7 +107,30 @@ inline int ZqCanvasItemState(const Zq_Canvas *canvas, const Zq_Item *item)
     return item->state == ZQ_STATE_NULL ? canvas->canvasState : item->state;
 }
 
+/*
+ * Item procedures may run scripts (a window item maps its child, whose
+ * bindings run at once), and a script may delete items or destroy the
+ * canvas. Code that holds an item across such a call keeps the canvas
+ * preserved, takes a mark before the call and, when ZqCanvasChangedSince
+ * says so afterwards, no longer touches any item it held.
+ */
+inline unsigned long ZqCanvasMark(const Zq_Canvas *canvas)
+{
+    return canvas->itemsDeleted;
+}
+
+inline bool ZqCanvasChangedSince(const Zq_Canvas *canvas, unsigned long mark)
+{
+    return canvas->window == nullptr || canvas->itemsDeleted != mark;
+}
+
 /* ---- Canvas widget (canvas.cc) ----------------------------------------- */
+
+/*
+ * The error of a drawing or PostScript run stopped because its items ran
+ * scripts that destroyed the canvas or deleted items.
+ */
+int ZqCanvasChangedError(Tcl_Interp *interp);
 
 extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp,
 	Tcl_Size objc, Tcl_Obj *const objv[]);
@@ -267,6 +293,14 @@ struct ZqPostscriptState {
 
 int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp,
 	Tcl_Size objc, Tcl_Obj *const objv[]);
+/*
+ * A name from outside (a window path or class, a font, a user's name) as
+ * it may stand in the document: every byte outside printable ASCII, and a
+ * backslash, becomes a \ooo octal escape, so that no name can end a
+ * comment line; in a name token (asName) also the space and the
+ * delimiters ()<>[]{}/% do, so that it stays one token.
+ */
+std::string ZqPsSafeText(const char *text, bool asName);
 extern "C" int ZqPostscriptXImage(Tcl_Interp *interp, Zq_Window *win,
 	Zq_PostscriptInfo psInfo, XImage *ximage, int x, int y, int width,
 	int height);

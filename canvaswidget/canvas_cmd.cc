@@ -132,17 +132,44 @@ void Unlink(Zq_Canvas *canvas, Zq_Item *item)
     item->next = item->previous = nullptr;
 }
 
-int DeleteCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+/*
+ * Deletes the items of one tagOrId. Deleting a window item runs its
+ * child's bindings; when they deleted other items the search is stale and
+ * starts again (finding only what is left); when they destroyed the canvas
+ * the command ends. False when the canvas is gone.
+ */
+bool DeleteMatching(Call &call, Tcl_Obj *tag, int *code)
 {
-    for (Tcl_Size i = 2; i < objc; i++) {
-	if (call.Scan(objv[i]) != TCL_OK) {
-	    return TCL_ERROR;
+    Zq_Canvas *canvas = call.canvas;
+    for (bool again = true; again;) {
+	again = false;
+	if ((*code = call.Scan(tag)) != TCL_OK) {
+	    return false;
 	}
 	for (Zq_Item *item = call.First(); item; item = call.Next()) {
-	    ZqCanvasDeleteItem(call.canvas, item);
+	    unsigned long mark = ZqCanvasMark(canvas) + 1;
+	    ZqCanvasDeleteItem(canvas, item);
+	    if (canvas->window == nullptr) {
+		return false;
+	    }
+	    if (ZqCanvasChangedSince(canvas, mark)) {
+		again = true;
+		break;
+	    }
 	}
     }
-    return TCL_OK;
+    return true;
+}
+
+int DeleteCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    int code = TCL_OK;
+    for (Tcl_Size i = 2; i < objc; i++) {
+	if (!DeleteMatching(call, objv[i], &code)) {
+	    break;
+	}
+    }
+    return code;
 }
 
 /* ---- Stacking order ------------------------------------------------------------ */
@@ -351,8 +378,13 @@ int ItemconfigureCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 		    objc == 4 ? Tcl_GetString(objv[3]) : nullptr, 0);
 	}
 	ZqCanvasRedrawItem(canvas, item);
+	unsigned long mark = ZqCanvasMark(canvas);
 	int code = item->type->configProc(call.interp, canvas, item, objc - 3, objv + 3,
 		ZQ_CONFIG_ARGV_ONLY);
+	if (ZqCanvasChangedSince(canvas, mark)) {
+	    /* A binding run by the change deleted items: the search is over. */
+	    return code;
+	}
 	ZqCanvasRedrawItem(canvas, item);
 	SetPickAgain(canvas);
 	if (code != TCL_OK) {
@@ -696,17 +728,19 @@ const ZqSubcommandRow<Zq_Canvas> subcommands[] = {
 
 } // namespace
 
+/*
+ * The item leaves every list and table before its type lets go of it: a
+ * window item unmaps its child there, whose bindings run at once and must
+ * find the item gone, not half deleted.
+ */
 void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
 {
     ZqCanvasRedrawItem(canvas, item);
     if (canvas->bindingTable) {
 	Zq_DeleteAllBindings(canvas->bindingTable, item);
     }
-    item->type->deleteProc(canvas, item, canvas->display);
+    canvas->itemsDeleted++;
     ZqCanvasUnindexItemTags(canvas, item);
-    if (item->tags != item->inlineTags) {
-	Tcl_Free(item->tags);
-    }
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
 	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)));
     if (entry) {
@@ -727,6 +761,10 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
     if (text.anchorItem == item) text.anchorItem = nullptr;
     if (canvas->hotPtr == item || canvas->hotPrevPtr == item) {
 	canvas->hotPtr = canvas->hotPrevPtr = nullptr;
+    }
+    item->type->deleteProc(canvas, item, canvas->display);
+    if (item->tags != item->inlineTags) {
+	Tcl_Free(item->tags);
     }
     Tcl_Free(item);
 }

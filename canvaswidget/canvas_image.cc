@@ -111,9 +111,14 @@ void RedrawRequestedItems(Zq_Canvas *canvas)
     }
 }
 
-void DrawItems(Zq_Canvas *canvas, Pixmap pixmap, int x1, int y1, int x2, int y2,
+/*
+ * Draws every item meeting the area. False when scripts run by an item (a
+ * window item maps its child) destroyed the canvas or deleted items.
+ */
+bool DrawItems(Zq_Canvas *canvas, Pixmap pixmap, int x1, int y1, int x2, int y2,
 	int pixWidth, int pixHeight)
 {
+    unsigned long mark = ZqCanvasMark(canvas);
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
 	if (ZqCanvasItemState(canvas, item) == ZQ_STATE_HIDDEN) {
 	    continue;
@@ -123,8 +128,12 @@ void DrawItems(Zq_Canvas *canvas, Pixmap pixmap, int x1, int y1, int x2, int y2,
 	if (meets || (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW)) {
 	    item->type->displayProc(canvas, item, canvas->display, pixmap, x1 - kMargin,
 		    y1 - kMargin, pixWidth, pixHeight);
+	    if (ZqCanvasChangedSince(canvas, mark)) {
+		return false;
+	    }
 	}
     }
+    return true;
 }
 
 } // namespace
@@ -183,7 +192,19 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     XFillRectangle(display, pixmap, gc, 0, 0, pixWidth, pixHeight);
     canvas->drawableXOrigin = x1 - kMargin;
     canvas->drawableYOrigin = y1 - kMargin;
-    DrawItems(canvas, pixmap, x1, y1, x2, y2, pixWidth, pixHeight);
+    bool drawn = DrawItems(canvas, pixmap, x1, y1, x2, y2, pixWidth, pixHeight);
+    /* The bindings run while drawing may also have deleted the image. */
+    if (drawn) {
+	photo = Zq_FindPhoto(interp, Tcl_GetString(objv[2]));
+    }
+    if (!drawn || photo == nullptr) {
+	XFreeGC(display, gc);
+	Zq_FreePixmap(display, pixmap);
+	if (drawn) {
+	    return TCL_ERROR;
+	}
+	return ZqCanvasChangedError(interp);
+    }
     XImage *image = XGetImage(display, pixmap, kMargin, kMargin, width, height, AllPlanes,
 	    ZPixmap);
     if (image == nullptr) {

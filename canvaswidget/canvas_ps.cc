@@ -16,6 +16,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -26,6 +27,15 @@
 #include "../resources/font.h"
 
 namespace {
+
+/* Whether ZqPsSafeText writes the byte as an escape. */
+bool NeedsEscape(unsigned char c, bool asName)
+{
+    if (c <= 0x20 || c >= 0x7f || c == '\\') {
+	return c != ' ' || asName;
+    }
+    return asName && std::strchr("()<>[]{}/%", c) != nullptr;
+}
 
 /* The interpreter result, made unshared so that output can be appended. */
 Tcl_Obj *ResultForAppend(Tcl_Interp *interp)
@@ -159,6 +169,22 @@ int ParseFontMapEntry(Tcl_Interp *interp, const char *fontName, Tcl_Obj *entry,
 
 } // namespace
 
+std::string ZqPsSafeText(const char *text, bool asName)
+{
+    std::string out;
+    for (const char *p = text; *p; p++) {
+	auto c = static_cast<unsigned char>(*p);
+	if (NeedsEscape(c, asName)) {
+	    char escape[8];
+	    std::snprintf(escape, sizeof escape, "\\%03o", c);
+	    out += escape;
+	} else {
+	    out += static_cast<char>(c);
+	}
+    }
+    return out;
+}
+
 extern "C" int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
 	Zq_Font font)
 {
@@ -181,6 +207,7 @@ extern "C" int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
 	Tcl_DStringFree(&ds);
 	size = static_cast<int>(ZqPixelSizeToPoints(psInfo->window, fontSize) + 0.5);
     }
+    psName = ZqPsSafeText(psName.c_str(), true);
     bool symbol = strcasecmp(psName.c_str(), "Symbol") == 0;
     Tcl_AppendPrintfToObj(ResultForAppend(interp), "/%s findfont %d scalefont%s setfont\n",
 	    psName.c_str(), size, symbol ? "" : " ISOEncode");
@@ -715,20 +742,25 @@ bool ItemInArea(const Zq_Item *item, const ZqPostscriptState &ps)
 }
 
 /* Lets every item in the area record its fonts; errors are ignored. */
-void FontPrepass(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps)
+int FontPrepass(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps)
 {
     ps.prepass = 1;
+    unsigned long mark = ZqCanvasMark(canvas);
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
 	if (!ItemInArea(item, ps) || item->type->postscriptProc == nullptr) {
 	    continue;
 	}
 	int code = item->type->postscriptProc(interp, canvas, item, 1);
 	Tcl_ResetResult(interp);
+	if (ZqCanvasChangedSince(canvas, mark)) {
+	    return ZqCanvasChangedError(interp);
+	}
 	if (code != TCL_OK) {
 	    break;
 	}
     }
     ps.prepass = 0;
+    return TCL_OK;
 }
 
 /* Writes the text to the channel (if any) and empties it; false on failure. */
@@ -765,9 +797,11 @@ void AppendHeader(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 {
     Tcl_AppendToObj(text, "%!PS-Adobe-3.0 EPSF-3.0\n%%Creator: Zq Canvas Widget\n", -1);
     if (!Tcl_IsSafe(interp)) {
-	Tcl_AppendPrintfToObj(text, "%%%%For: %s\n", UserFullName().c_str());
+	Tcl_AppendPrintfToObj(text, "%%%%For: %s\n",
+		ZqPsSafeText(UserFullName().c_str(), false).c_str());
     }
-    Tcl_AppendPrintfToObj(text, "%%%%Title: Window %s\n", Zq_PathName(canvas->window));
+    Tcl_AppendPrintfToObj(text, "%%%%Title: Window %s\n",
+	    ZqPsSafeText(Zq_PathName(canvas->window), false).c_str());
     time_t now = time(nullptr);
     char stamp[64];
     Tcl_AppendPrintfToObj(text, "%%%%CreationDate: %s", ctime_r(&now, stamp));
@@ -824,17 +858,26 @@ void AppendSetup(ZqPostscriptState &ps, const PageLayout &page, Tcl_Obj *text)
 	    0.0, ps.x, 0.0);
 }
 
-/* Every printable item in stacking order, each in a gsave/grestore block. */
+/*
+ * Every printable item in stacking order, each in a gsave/grestore block.
+ * A window item runs its child's postscript command, which may change the
+ * canvas: the run then fails.
+ */
 int AppendItems(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	Tcl_Obj *&text)
 {
+    unsigned long mark = ZqCanvasMark(canvas);
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
 	if (!ItemInArea(item, ps) || item->type->postscriptProc == nullptr
 		|| item->state == ZQ_STATE_HIDDEN) {
 	    continue;
 	}
 	Tcl_ResetResult(interp);
-	if (item->type->postscriptProc(interp, canvas, item, 0) != TCL_OK) {
+	int code = item->type->postscriptProc(interp, canvas, item, 0);
+	if (ZqCanvasChangedSince(canvas, mark)) {
+	    return ZqCanvasChangedError(interp);
+	}
+	if (code != TCL_OK) {
 	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
 		    "\n    (generating Postscript for item %" TCL_LL_MODIFIER "d)",
 		    static_cast<long long>(item->identifier)));
@@ -877,7 +920,9 @@ int RunPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	    || OpenOutput(interp, ps, opened) != TCL_OK) {
 	return TCL_ERROR;
     }
-    FontPrepass(interp, canvas, ps);
+    if (FontPrepass(interp, canvas, ps) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (ps.prolog) {
 	AppendHeader(interp, canvas, ps, page, prologObj, text);
 	if (!Flush(interp, ps, text)) {
@@ -917,6 +962,9 @@ int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 {
     if (Tcl_EvalEx(interp, "::zq::ensure_psenc_is_loaded", -1, TCL_EVAL_GLOBAL) != TCL_OK) {
 	return TCL_ERROR;
+    }
+    if (canvas->window == nullptr) {
+	return ZqCanvasChangedError(interp);
     }
     Tcl_Obj *prologObj = Tcl_GetVar2Ex(interp, "::zq::ps_preamble", nullptr,
 	    TCL_LEAVE_ERR_MSG);

@@ -73,17 +73,24 @@ void HideChild(ZqWindowItem *wi)
     }
 }
 
-/* Lets go of a child: no handler, no manager, not maintained, unmapped. */
+/*
+ * Lets go of a child: no handler, no manager, not maintained, unmapped.
+ * Unmapping runs the child's bindings, which may destroy it, delete the
+ * item or destroy the canvas: the item is not touched after that.
+ */
 void ReleaseChild(ZqWindowItem *wi, Zq_Window *child)
 {
     Zq_Window *canvasWin = Zq_CanvasZqwin(wi->canvas);
     Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
     Zq_ManageGeometry(child, nullptr, nullptr);
+    ZqPreserved keep(child);
     /* Once the canvas window is gone its maintenance has ended already. */
     if (canvasWin != nullptr && Zq_Parent(child) != canvasWin) {
 	Zq_UnmaintainGeometry(child, canvasWin);
     }
-    Zq_UnmapWindow(child);
+    if (!(child->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(child);
+    }
 }
 
 void WindowItemComputeBox(Zq_Canvas *canvas, ZqWindowItem *wi)
@@ -124,6 +131,11 @@ bool ChildAllowed(Zq_Window *canvasWin, Zq_Window *child)
     return true;
 }
 
+/*
+ * Releasing the old child, taking the new one from its manager and hiding
+ * it run bindings: after each the item is left alone when they deleted
+ * items or destroyed the canvas (the caller holds the canvas preserved).
+ */
 int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
 	Tcl_Obj *const objv[], int flags)
 {
@@ -134,9 +146,17 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
+    unsigned long mark = ZqCanvasMark(canvas);
     if (oldChild != wi->window) {
+	ZqPreserved keepNew(wi->window);
 	if (oldChild != nullptr) {
 	    ReleaseChild(wi, oldChild);
+	    if (ZqCanvasChangedSince(canvas, mark)) {
+		return TCL_OK;
+	    }
+	    if (wi->window != nullptr && (wi->window->flags & ZQ_ALREADY_DEAD)) {
+		wi->window = nullptr;
+	    }
 	}
 	if (wi->window != nullptr) {
 	    if (!ChildAllowed(canvasWin, wi->window)) {
@@ -149,10 +169,16 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 	    }
 	    Zq_CreateEventHandler(wi->window, StructureNotifyMask, WindowItemStructureProc, wi);
 	    Zq_ManageGeometry(wi->window, &zqCanvasGeomType, wi);
+	    if (ZqCanvasChangedSince(canvas, mark)) {
+		return TCL_OK;
+	    }
 	}
     }
     if (wi->window != nullptr && item->state == ZQ_STATE_HIDDEN) {
 	HideChild(wi);
+	if (ZqCanvasChangedSince(canvas, mark)) {
+	    return TCL_OK;
+	}
     }
     WindowItemComputeBox(canvas, wi);
     return TCL_OK;
@@ -161,9 +187,9 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 void DeleteWindowItem(Zq_Canvas *, Zq_Item *item, Display *)
 {
     auto *wi = reinterpret_cast<ZqWindowItem *>(item);
-    if (wi->window != nullptr) {
-	ReleaseChild(wi, wi->window);
+    if (Zq_Window *child = wi->window) {
 	wi->window = nullptr;
+	ReleaseChild(wi, child);
     }
 }
 
@@ -204,7 +230,9 @@ int CreateWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_S
 
 /*
  * Places the child over the item's box (called for every redraw touching
- * the box, with no drawable when the canvas is unmapped).
+ * the box, with no drawable when the canvas is unmapped). Moving and
+ * mapping the child run its bindings at once; the callers check with
+ * ZqCanvasChangedSince whether those deleted items or the canvas.
  */
 void DisplayWindowItem(Zq_Canvas *canvas, Zq_Item *item, Display *, Drawable drawable, int,
 	int, int, int)
@@ -229,8 +257,10 @@ void DisplayWindowItem(Zq_Canvas *canvas, Zq_Item *item, Display *, Drawable dra
 	    && height == Zq_Height(child)) {
 	Zq_MapWindow(child);
     } else {
+	unsigned long mark = ZqCanvasMark(canvas);
 	Zq_MoveResizeWindow(child, x, y, width, height);
-	if (wi->window != nullptr) {
+	/* The item is gone with the deleted items; a destroyed child left it. */
+	if (!ZqCanvasChangedSince(canvas, mark) && wi->window == child) {
 	    Zq_MapWindow(child);
 	}
     }
@@ -296,7 +326,9 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
     ZqAnchorPsCorner(wi->anchor, w, h, &x, &y);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     Tcl_Obj *text = Tcl_ObjPrintf("\n%%%% %s item (%s, %d x %d)\n%.15g %.15g translate\n",
-	    Zq_Class(child), Zq_PathName(child), static_cast<int>(w), static_cast<int>(h), x, y);
+	    ZqPsSafeText(Zq_Class(child), false).c_str(),
+	    ZqPsSafeText(Zq_PathName(child), false).c_str(), static_cast<int>(w),
+	    static_cast<int>(h), x, y);
     Tcl_IncrRefCount(text);
     Tcl_ResetResult(interp);
     // A list of words: the child's path is never parsed as script text.
@@ -305,9 +337,13 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
 	    Tcl_NewStringObj("0", -1)};
     Tcl_Obj *script = Tcl_NewListObj(4, words);
     Tcl_IncrRefCount(script);
+    /* The child's command may destroy it (or the canvas: the caller checks). */
+    ZqPreserved keep(child);
     int code = Tcl_EvalObjEx(interp, script, 0);
     Tcl_DecrRefCount(script);
-    if (code == TCL_OK) {
+    if (child->flags & ZQ_ALREADY_DEAD) {
+	Tcl_ResetResult(interp);
+    } else if (code == TCL_OK) {
 	Tcl_AppendPrintfToObj(text,
 		"50 dict begin\nsave\ngsave\n0 %d moveto %d 0 rlineto 0 -%d rlineto -%d 0 "
 		"rlineto closepath\n1.000 1.000 1.000 setrgbcolor AdjustColor\nfill\n"
@@ -374,17 +410,20 @@ void ZqCanvasGeomRequest(void *clientData, Zq_Window *)
 	    0, 0, 0, 0);
 }
 
-/* Another geometry manager took the child. */
+/* Another geometry manager took the child; the item lets go before its bindings run. */
 void ZqCanvasGeomLostContent(void *clientData, Zq_Window *child)
 {
     auto *wi = static_cast<ZqWindowItem *>(clientData);
     Zq_Window *canvasWin = Zq_CanvasZqwin(wi->canvas);
     Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
+    wi->window = nullptr;
+    ZqPreserved keep(child);
     if (canvasWin != nullptr && Zq_Parent(child) != canvasWin) {
 	Zq_UnmaintainGeometry(child, canvasWin);
     }
-    Zq_UnmapWindow(child);
-    wi->window = nullptr;
+    if (!(child->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(child);
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include "window.h"
 #include "display.h"
 #include "x_limits.h"
+#include "preserve.h"
 
 #include <clocale>
 #include <cstdio>
@@ -35,6 +36,7 @@ struct MaintainedContent {
 
 /* Every maintained content of one container on one display. */
 struct MaintainedContainer {
+    Zq_Window *container;
     Zq_Window *watchTop;	/* first window upward without our handler */
     int checkPending;
     MaintainedContent *contents;
@@ -58,6 +60,27 @@ MaintainedContainer *FindRecord(Zq_Window *container)
     EnsureTable(dispPtr);
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&dispPtr->maintainedWindows, container);
     return entry ? static_cast<MaintainedContainer *>(Tcl_GetHashValue(entry)) : nullptr;
+}
+
+/* The entry of a content in its container's record, or null. */
+MaintainedContent *FindEntry(Zq_Window *container, Zq_Window *content)
+{
+    MaintainedContainer *rec = FindRecord(container);
+    MaintainedContent *e = rec ? rec->contents : nullptr;
+    while (e && e->content != content) {
+	e = e->next;
+    }
+    return e;
+}
+
+/*
+ * After a call that ran bindings: whether both windows live and the
+ * content is still kept in place by this container.
+ */
+bool StillMaintained(Zq_Window *content, Zq_Window *container)
+{
+    return !(content->flags & ZQ_ALREADY_DEAD) && !(container->flags & ZQ_ALREADY_DEAD)
+	    && content->maintainerPtr == container;
 }
 
 /*
@@ -140,33 +163,59 @@ void MaintainContainerProc(void *clientData, XEvent *eventPtr)
 	    Tcl_DoWhenIdle(MaintainCheckProc, rec);
 	}
 	break;
-    case DestroyNotify:
-	/* Each call may free the record with its last entry. */
-	for (;;) {
-	    MaintainedContent *head = rec->contents;
-	    bool last = head->next == nullptr;
-	    Zq_UnmaintainGeometry(head->content, head->container);
-	    if (last) {
-		break;
-	    }
+    case DestroyNotify: {
+	/*
+	 * Each call may free the record with its last entry, and unmapping
+	 * the content runs bindings that may change the list: the record is
+	 * looked up again every time.
+	 */
+	Zq_Window *container = rec->container;
+	while ((rec = FindRecord(container)) != nullptr) {
+	    Zq_UnmaintainGeometry(rec->contents->content, container);
 	}
 	break;
+    }
     default:
 	break;
     }
 }
 
+/*
+ * Moves, shows or hides every content after its container or an ancestor
+ * changed. Each step runs bindings, which may end maintenance, destroy
+ * windows or free the record: the contents are taken first (held), and
+ * each is looked up again before its step.
+ */
 void MaintainCheckProc(void *clientData)
 {
     auto *rec = static_cast<MaintainedContainer *>(clientData);
     rec->checkPending = 0;
+    Zq_Window *container = rec->container;
+    ZqPreserved keepContainer(container);
+    std::vector<Zq_Window *> contents;
     for (MaintainedContent *e = rec->contents; e; e = e->next) {
-	int x = e->x, y = e->y;
-	bool shown = TranslateToParent(e->content, e->container, &x, &y);
-	if (x != e->content->changes.x || y != e->content->changes.y) {
-	    Zq_MoveWindow(e->content, x, y);
+	contents.push_back(e->content);
+	Tcl_Preserve(e->content);
+    }
+    for (Zq_Window *content : contents) {
+	MaintainedContent *e = (container->flags & ZQ_ALREADY_DEAD) ? nullptr
+		: FindEntry(container, content);
+	if (e == nullptr || (content->flags & ZQ_ALREADY_DEAD)) {
+	    continue;
 	}
-	ShowOrHide(e->content, shown);
+	int x = e->x, y = e->y;
+	bool shown = TranslateToParent(content, container, &x, &y);
+	if (x != content->changes.x || y != content->changes.y) {
+	    Zq_MoveWindow(content, x, y);
+	    if (FindEntry(container, content) == nullptr || (content->flags & ZQ_ALREADY_DEAD)
+		    || (container->flags & ZQ_ALREADY_DEAD)) {
+		continue;
+	    }
+	}
+	ShowOrHide(content, shown);
+    }
+    for (Zq_Window *content : contents) {
+	Tcl_Release(content);
     }
 }
 
@@ -311,14 +360,23 @@ void ZqGeomLoopError(Tcl_Interp *interp, const char *contentName, Zq_Window *con
 
 extern "C" {
 
+/*
+ * Moving the content runs its <Configure> bindings at once, which may
+ * destroy either window or hand the content to another manager: both are
+ * held, and the content is shown only while still kept here.
+ */
 void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
 	int width, int height)
 {
     content->maintainerPtr = container;
+    ZqPreserved keepContent(content), keepContainer(container);
     if (container == content->parentPtr) {
 	if (x != content->changes.x || y != content->changes.y
 		|| width != content->changes.width || height != content->changes.height) {
 	    Zq_MoveResizeWindow(content, x, y, width, height);
+	    if (!StillMaintained(content, container)) {
+		return;
+	    }
 	}
 	if (container->flags & ZQ_MAPPED) {
 	    Zq_MapWindow(content);
@@ -332,7 +390,7 @@ void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
     MaintainedContainer *rec;
     if (isNew) {
 	rec = static_cast<MaintainedContainer *>(Tcl_Alloc(sizeof(MaintainedContainer)));
-	*rec = {container, 0, nullptr};
+	*rec = {container, container, 0, nullptr};
 	Tcl_SetHashValue(hent, rec);
     } else {
 	rec = static_cast<MaintainedContainer *>(Tcl_GetHashValue(hent));
@@ -357,6 +415,9 @@ void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
     if (x != content->changes.x || y != content->changes.y
 	    || width != content->changes.width || height != content->changes.height) {
 	Zq_MoveResizeWindow(content, x, y, width, height);
+	if (!StillMaintained(content, container)) {
+	    return;
+	}
     }
     ShowOrHide(content, shown);
 }
@@ -364,7 +425,8 @@ void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
 /*
  * Ends what Zq_MaintainGeometry started. The content's maintaining
  * container is cleared only while it still names this container, so a
- * manager that already recorded a new container keeps it.
+ * manager that already recorded a new container keeps it. The content is
+ * unmapped last: its bindings run then, and may destroy either window.
  */
 void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 {
@@ -374,27 +436,22 @@ void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
     if (container == content->parentPtr) {
 	return;
     }
-    EnsureTable(container->dispPtr);
+    if (MaintainedContainer *rec = FindRecord(container)) {
+	MaintainedContent **link = &rec->contents;
+	while (*link && (*link)->content != content) {
+	    link = &(*link)->next;
+	}
+	if (MaintainedContent *entry = *link) {
+	    *link = entry->next;
+	    Zq_DeleteEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
+	    Tcl_Free(entry);
+	    if (rec->contents == nullptr) {
+		DropRecord(container, rec);
+	    }
+	}
+    }
     if (!(content->flags & ZQ_ALREADY_DEAD)) {
 	Zq_UnmapWindow(content);
-    }
-    MaintainedContainer *rec = FindRecord(container);
-    if (rec == nullptr) {
-	return;
-    }
-    MaintainedContent **link = &rec->contents;
-    while (*link && (*link)->content != content) {
-	link = &(*link)->next;
-    }
-    MaintainedContent *entry = *link;
-    if (entry == nullptr) {
-	return;
-    }
-    *link = entry->next;
-    Zq_DeleteEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
-    Tcl_Free(entry);
-    if (rec->contents == nullptr) {
-	DropRecord(container, rec);
     }
 }
 
@@ -403,8 +460,13 @@ void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
 {
     if (container != content->parentPtr) {
+	/* Unmapped there, and its bindings may have destroyed it. */
+	ZqPreserved keep(content);
 	Zq_UnmaintainGeometry(content, container);
-	content->maintainerPtr = container;
+	if (!(content->flags & ZQ_ALREADY_DEAD)) {
+	    content->maintainerPtr = container;
+	}
+	return;
     }
     Zq_UnmapWindow(content);
 }

@@ -246,12 +246,18 @@ int Advance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
     return extents.xOff;
 }
 
+/* The pixels a drawn range covers along the baseline; empty until covered. */
 struct Extent {
     int left = INT_MAX;
     int right = INT_MIN;
     void Cover(int a, int b) {
 	if (a < left) left = a;
 	if (b > right) right = b;
+    }
+    /* 0 while nothing was covered (no glyph drawn), never an overflowed span. */
+    int Width() const {
+	return right > left ? static_cast<int>(std::min<long long>(
+		static_cast<long long>(right) - left, INT_MAX)) : 0;
     }
 };
 
@@ -300,7 +306,7 @@ void DrawShapedRange(TextDraw &td, ZqXftFont *fontPtr, const char *source,
 void DrawLines(Display *display, Drawable drawable, GC gc, ZqFont *font, int y,
 	const Extent &extent)
 {
-    int width = extent.right - extent.left;
+    int width = extent.Width();
     if (width <= 0) return;
     if (font->attributes.underline) {
 	XFillRectangle(display, drawable, gc, extent.left, y + font->underlineOffset,

@@ -541,9 +541,28 @@ extern "C" int ZqIntersectAngledTextLayout(Zq_TextLayout *layout, int x, int y, 
 
 namespace {
 
+/*
+ * Whether a glyph name from ::zq::psglyphs can stand as one PostScript name:
+ * the variable is a script's to change, and a name with a space, a
+ * delimiter or a control character would end the name and run the rest.
+ */
+bool IsPsGlyphName(const char *name)
+{
+    if (*name == '\0') {
+	return false;
+    }
+    for (const char *p = name; *p; p++) {
+	auto c = static_cast<unsigned char>(*p);
+	if (c <= 0x20 || c >= 0x7f || std::strchr("()<>[]{}/%", c) != nullptr) {
+	    return false;
+	}
+    }
+    return true;
+}
+
 void AppendPsChar(Tcl_Interp *interp, std::string &out, int ch)
 {
-    if (ch < 32 || ch == '(' || ch == ')' || ch == '\\') {
+    if (ch < 32 || ch == 127 || ch == '(' || ch == ')' || ch == '\\') {
 	char buf[8];
 	std::snprintf(buf, sizeof buf, "\\%03o", ch);
 	out += buf;
@@ -553,7 +572,7 @@ void AppendPsChar(Tcl_Interp *interp, std::string &out, int ch)
 	char key[8];
 	std::snprintf(key, sizeof key, "%04X", ch);
 	const char *glyph = Tcl_GetVar2(interp, "::zq::psglyphs", key, TCL_GLOBAL_ONLY);
-	if (glyph == nullptr) return;
+	if (glyph == nullptr || !IsPsGlyphName(glyph)) return;
 	if (!out.empty() && out.back() == '(') {
 	    out.back() = '/';
 	} else {

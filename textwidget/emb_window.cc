@@ -344,7 +344,12 @@ void DrawEmbWin(ZqText *textPtr, ZqTextDispChunk *chunk, int x, int, int lineHei
     if (Zq_Parent(win) == textPtr->win) {
 	if (Zq_X(win) != windowX || Zq_Y(win) != by || Zq_Width(win) != width
 		|| Zq_Height(win) != height) {
+	    /* Its bindings run at once; the display loop checks for the text. */
+	    ZqPreserved keep(win);
 	    Zq_MoveResizeWindow(win, windowX, by, width, height);
+	    if (win->flags & ZQ_ALREADY_DEAD) {
+		return;
+	    }
 	}
 	Zq_MapWindow(win);
     } else {

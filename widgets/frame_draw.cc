@@ -11,6 +11,7 @@
 
 #include "../core/window.h"
 #include "../core/draw_buffer.h"
+#include "../core/preserve.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
 
@@ -120,7 +121,11 @@ XRectangle LabelledBorderRect(const ZqLabelframe *lf, int width, int height, int
     return r;
 }
 
-/* Places the label window on the label box (directly when it is a child). */
+/*
+ * Places the label window on the label box (directly when it is a child).
+ * Moving it runs its bindings at once, which may destroy it or the
+ * labelframe (the caller holds the record and draws nothing after).
+ */
 void PlaceLabelWindow(ZqLabelframe *lf)
 {
     Zq_Window *win = lf->frame.win, *label = lf->labelWin;
@@ -130,6 +135,10 @@ void PlaceLabelWindow(ZqLabelframe *lf)
 		|| Zq_Height(label) != lf->labelBoxHeight) {
 	    Zq_MoveResizeWindow(label, lf->labelBoxX, lf->labelBoxY, lf->labelBoxWidth,
 		    lf->labelBoxHeight);
+	    /* A destroyed label cleared labelWin; a destroyed labelframe, win. */
+	    if (lf->frame.win == nullptr || lf->labelWin != label) {
+		return;
+	    }
 	}
 	Zq_MapWindow(label);
     } else {
@@ -166,9 +175,7 @@ void DrawLabelframe(ZqLabelframe *lf, Drawable drawable, int hl, int bd)
     XRectangle r = LabelledBorderRect(lf, Zq_Width(win), Zq_Height(win), hl, bd);
     Zq_Draw3DRectangle(win, drawable, framePtr->border, r.x, r.y, r.width, r.height, bd,
 	    framePtr->relief);
-    if (lf->labelWin) {
-	PlaceLabelWindow(lf);
-    } else {
+    if (lf->labelWin == nullptr) {
 	DrawLabelText(lf, drawable);
     }
 }
@@ -341,5 +348,10 @@ void ZqDisplayFrame(void *clientData)
     if (buffer) {
 	buffer->CopyToWindow(framePtr->copyGC, hl, hl, Zq_Width(win) - 2 * hl,
 		Zq_Height(win) - 2 * hl, hl, hl);
+    }
+    /* Last, as placing the label window runs its bindings. */
+    if (labelled && AsLabelframe(framePtr)->labelWin) {
+	ZqPreserved keep(framePtr);
+	PlaceLabelWindow(AsLabelframe(framePtr));
     }
 }

@@ -260,17 +260,23 @@ void PaneUnlink(ZqPanedWindow *pwPtr, ZqPane *panePtr)
     panePtr->containerPtr = nullptr;
 }
 
-/* Lets go of a pane window that leaves this panedwindow for good. */
+/*
+ * Lets go of a pane window that leaves this panedwindow for good. The pane
+ * is gone before the window is unmapped, since that runs its bindings.
+ */
 void ReleasePaneWindow(ZqPanedWindow *pwPtr, ZqPane *panePtr)
 {
     Zq_Window *win = panePtr->win;
-    if (Zq_Parent(win) != pwPtr->win) {
-	Zq_UnmaintainGeometry(win, pwPtr->win);
-    }
     Zq_DeleteEventHandler(win, StructureNotifyMask, PaneStructureProc, panePtr);
-    Zq_UnmapWindow(win);
     PaneUnlink(pwPtr, panePtr);
     FreePane(pwPtr, panePtr);
+    ZqPreserved keep(win);
+    if (pwPtr->win && Zq_Parent(win) != pwPtr->win) {
+	Zq_UnmaintainGeometry(win, pwPtr->win);
+    }
+    if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(win);
+    }
 }
 
 void PaneStructureProc(void *clientData, XEvent *eventPtr)
@@ -321,6 +327,7 @@ void PanedWindowGeomLostContent(void *clientData, Zq_Window *)
     if (pwPtr == nullptr) {
 	return;
     }
+    ZqPreserved keep(pwPtr);
     ReleasePaneWindow(pwPtr, panePtr);
     ZqComputePanedWindowGeometry(pwPtr);
 }
@@ -767,10 +774,15 @@ void PanedWindowDestroyed(ZqPanedWindow *pwPtr)
     Tcl_EventuallyFree(pwPtr, FreePanedWindow);
 }
 
-/* Maps or unmaps the panes that are not hidden. */
+/*
+ * Maps or unmaps the panes that are not hidden. Each runs the pane's
+ * bindings, which may destroy panes or the panedwindow: the list is read
+ * afresh every time, and the walk ends with the panedwindow.
+ */
 void ShowPanes(ZqPanedWindow *pwPtr, bool show)
 {
-    for (Tcl_Size i = 0; i < pwPtr->numPanes; i++) {
+    ZqPreserved keep(pwPtr);
+    for (Tcl_Size i = 0; i < pwPtr->numPanes && pwPtr->win; i++) {
 	if (!pwPtr->panes[i]->hide) {
 	    (show ? Zq_MapWindow : Zq_UnmapWindow)(pwPtr->panes[i]->win);
 	}

@@ -221,11 +221,15 @@ void Stick(int wanted, int slot, bool low, bool high, int *posPtr, int *sizePtr)
     }
 }
 
-/* Stops showing a pane: no longer maintained, unmapped. */
+/* Stops showing a pane: no longer maintained, unmapped (running its bindings). */
 void HidePane(ZqPanedWindow *pwPtr, ZqPane *panePtr)
 {
-    Zq_UnmaintainGeometry(panePtr->win, pwPtr->win);
-    Zq_UnmapWindow(panePtr->win);
+    Zq_Window *win = panePtr->win;
+    ZqPreserved keep(win);
+    Zq_UnmaintainGeometry(win, pwPtr->win);
+    if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(win);
+    }
 }
 
 /*

@@ -15,6 +15,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/preserve.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -564,7 +565,9 @@ void UpdateGeometryInfo(Zq_Window *win)
 
 void UpdateGeometryIdle(void *clientData)
 {
-    UpdateGeometryInfo(static_cast<Zq_Window *>(clientData));
+    auto *win = static_cast<Zq_Window *>(clientData);
+    ZqPreserved keep(win);
+    UpdateGeometryInfo(win);
 }
 
 } // namespace
@@ -580,9 +583,14 @@ void ZqWmScheduleUpdate(ZqWmInfo *wmPtr, bool sizeHints)
     }
 }
 
-/* Cancels a scheduled update and runs it now. */
+/*
+ * Cancels a scheduled update and runs it now. Waiting for the window
+ * manager runs bindings: the caller checks afterwards whether the window
+ * died.
+ */
 void ZqWmUpdateNow(Zq_Window *win)
 {
+    ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (wmPtr->flags & WM_UPDATE_PENDING) {
 	Tcl_CancelIdleCall(UpdateGeometryIdle, win);
@@ -595,9 +603,13 @@ void ZqWmUpdateNow(Zq_Window *win)
 
 namespace {
 
+/*
+ * What a wait looks for. The window is held by the waiter: the events let
+ * through run bindings, which may destroy it (and free its window-manager
+ * record), so the record is found again from the window at every event.
+ */
 struct WaitRestrict {
-    Display *display;
-    ZqWmInfo *wmPtr;
+    Zq_Window *win;
     int type;
     XEvent *eventPtr;
     bool found;
@@ -606,12 +618,16 @@ struct WaitRestrict {
 Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
 {
     auto *info = static_cast<WaitRestrict *>(clientData);
+    ZqWmInfo *wmPtr = info->win->wmInfoPtr;
+    if ((info->win->flags & ZQ_ALREADY_DEAD) || wmPtr == nullptr) {
+	return ZQ_DEFER_EVENT;	/* the wait is over: the event loop gets them */
+    }
     if (eventPtr->type == ReparentNotify) {
 	return ZQ_PROCESS_EVENT;
     }
     Window w = eventPtr->xany.window;
-    if ((w != WrapperId(info->wmPtr) && w != info->wmPtr->reparent)
-	    || eventPtr->xany.display != info->display) {
+    if ((w != WrapperId(wmPtr) && w != wmPtr->reparent)
+	    || eventPtr->xany.display != info->win->display) {
 	return ZQ_DEFER_EVENT;
     }
     if (eventPtr->type == info->type) {
@@ -626,16 +642,20 @@ Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
     return ZQ_DEFER_EVENT;
 }
 
-/* Waits up to 2 seconds for one event of the type on the wrapper. */
+/*
+ * Waits up to 2 seconds for one event of the type on the wrapper; stops
+ * early when the window died. The caller holds the window preserved.
+ */
 bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr)
 {
-    WaitRestrict info{win->display, win->wmInfoPtr, type, eventPtr, false};
+    WaitRestrict info{win, type, eventPtr, false};
     void *oldArg = nullptr;
     Zq_RestrictProc *oldProc = Zq_RestrictEvents(WaitRestrictProc, &info, &oldArg);
     Tcl_Time deadline;
     Tcl_GetTime(&deadline);
     deadline.sec += kWaitSeconds;
-    while (!info.found) {
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    while (!info.found && !(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr) {
 	if (ZqUnixDoOneXEvent(&deadline) == 0) {
 	    break;
 	}
@@ -644,6 +664,7 @@ bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr)
     return info.found;
 }
 
+/* The caller holds the window preserved (see ZqWmUpdateNow). */
 void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -651,8 +672,8 @@ void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, ConfigureNotify, &event);
-	if (win->wmInfoPtr != wmPtr) {
-	    return;	/* the window died during the wait */
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return;	/* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
@@ -672,13 +693,14 @@ void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
 
 bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
 {
+    ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     while (((win->flags & ZQ_MAPPED) != 0) != mapped) {
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, mapped ? MapNotify : UnmapNotify, &event);
-	if (win->wmInfoPtr != wmPtr) {
-	    return false;
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return false;	/* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
@@ -725,12 +747,14 @@ void PublishFirstMap(Zq_Window *win)
 
 } // namespace
 
+/* Maps the wrapper and waits for it; bindings run meanwhile may destroy win. */
 extern "C" void ZqWmMapWindow(Zq_Window *win)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (wmPtr == nullptr) {
 	return;
     }
+    ZqPreserved keep(win);
     if (wmPtr->flags & WM_NEVER_MAPPED) {
 	PublishFirstMap(win);
     }
@@ -743,6 +767,9 @@ extern "C" void ZqWmMapWindow(Zq_Window *win)
     }
     wmPtr->flags |= WM_ABOUT_TO_MAP;
     ZqWmUpdateNow(win);
+    if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	return;
+    }
     wmPtr->flags &= ~WM_ABOUT_TO_MAP;
     PublishNetState(win);
     XMapWindow(win->display, WrapperId(wmPtr));

@@ -145,8 +145,13 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     }
     if (Zq_Window *menubar = wmPtr->menubar; menubar
 	    && (menubar->changes.width != wrapper->changes.width
-		|| menubar->changes.height != wmPtr->menuHeight)) {
+	    || menubar->changes.height != wmPtr->menuHeight)) {
+	/* The menubar's bindings run at once and may destroy the top-level. */
+	ZqPreserved keep(win);
 	Zq_MoveResizeWindow(menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    return;
+	}
     }
     win->changes.x = wrapper->changes.x;
     win->changes.y = wrapper->changes.y + wmPtr->menuHeight;

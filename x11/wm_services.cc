@@ -14,6 +14,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/preserve.h"
 #include "../core/window.h"
 
 #include <X11/Xatom.h>
@@ -360,6 +361,8 @@ void SendActiveWindow(Zq_Window *win)
 
 extern "C" int ZqpWmSetState(Zq_Window *win, int state)
 {
+    /* Mapping and the waits run bindings, which may destroy the window. */
+    ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     bool mappedBefore = !(wmPtr->flags & WM_NEVER_MAPPED);
     switch (state) {
@@ -379,7 +382,8 @@ extern "C" int ZqpWmSetState(Zq_Window *win, int state)
 	if (mappedBefore) {
 	    ZqWmPublishHints(win);
 	    Zq_MapWindow(win);
-	    if ((wmPtr = win->wmInfoPtr) && (wmPtr->flags & WM_HIDDEN) && wmPtr->wrapperPtr) {
+	    if (!(win->flags & ZQ_ALREADY_DEAD) && (wmPtr = win->wmInfoPtr)
+		    && (wmPtr->flags & WM_HIDDEN) && wmPtr->wrapperPtr) {
 		SendActiveWindow(win);
 	    }
 	}
@@ -390,7 +394,9 @@ extern "C" int ZqpWmSetState(Zq_Window *win, int state)
 	    if (wmPtr->withdrawn) {
 		ZqWmPublishHints(win);
 		Zq_MapWindow(win);
-		if (win->wmInfoPtr) win->wmInfoPtr->withdrawn = false;
+		if (!(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr) {
+		    win->wmInfoPtr->withdrawn = false;
+		}
 	    } else {
 		if (!XIconifyWindow(win->display, wmPtr->wrapperPtr->window, win->screenNum)) {
 		    return 0;
@@ -409,8 +415,13 @@ extern "C" void ZqWmRestackToplevel(Zq_Window *win, int aboveBelow, Zq_Window *o
     if (win->wmInfoPtr == nullptr) {
 	return;
     }
+    /* Mapping waits for the window manager and runs bindings meanwhile. */
+    ZqPreserved keep(win), keepOther(other);
     if (win->wmInfoPtr->flags & WM_NEVER_MAPPED) {
 	ZqWmMapWindow(win);
+    }
+    if (other && (other->flags & ZQ_ALREADY_DEAD)) {
+	other = nullptr;
     }
     XWindowChanges changes{};
     changes.stack_mode = aboveBelow;
@@ -419,10 +430,14 @@ extern "C" void ZqWmRestackToplevel(Zq_Window *win, int aboveBelow, Zq_Window *o
 	if (other->wmInfoPtr->flags & WM_NEVER_MAPPED) {
 	    ZqWmMapWindow(other);
 	}
+	if ((other->flags & ZQ_ALREADY_DEAD) || other->wmInfoPtr == nullptr
+		|| other->wmInfoPtr->wrapperPtr == nullptr) {
+	    return;
+	}
 	changes.sibling = other->wmInfoPtr->wrapperPtr->window;
 	mask |= CWSibling;
     }
-    if (win->wmInfoPtr && win->wmInfoPtr->wrapperPtr) {
+    if (!(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr && win->wmInfoPtr->wrapperPtr) {
 	XReconfigureWMWindow(win->display, win->wmInfoPtr->wrapperPtr->window,
 		win->screenNum, mask, &changes);
     }
