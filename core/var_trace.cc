@@ -18,6 +18,29 @@ struct ZqVarTrace {
 
 namespace {
 
+/*
+ * Every link's trace is installed right after a marker trace of the same
+ * procedure, so the variable's list (newest first) always holds a marker
+ * somewhere after each link. Asking Tcl for the trace after the link then
+ * answers whether the link is on the variable in one walk: null only when
+ * an unset set it aside. All markers share this client data; removing any
+ * one of them with a link keeps that property.
+ */
+constexpr char kMarker = 0;
+
+/* The client data of every marker trace. */
+void *MarkerData()
+{
+    return const_cast<char *>(&kMarker);
+}
+
+constexpr int kScopeFlags = TCL_GLOBAL_ONLY | TCL_NAMESPACE_ONLY;
+
+int MarkerFlags(const ZqVarTrace *link)
+{
+    return (link->flags & kScopeFlags) | TCL_TRACE_UNSETS;
+}
+
 void FreeLink(ZqVarTrace *link)
 {
     Tcl_DecrRefCount(link->name);
@@ -28,6 +51,9 @@ void FreeLink(ZqVarTrace *link)
 char *LinkTraceProc(void *clientData, Tcl_Interp *interp, const char *name1, const char *name2,
 	int flags)
 {
+    if (clientData == MarkerData()) {
+	return nullptr;
+    }
     auto *link = static_cast<ZqVarTrace *>(clientData);
     if (flags & TCL_TRACE_DESTROYED) {
 	link->held = false;	/* Tcl drops the trace after this call */
@@ -42,30 +68,11 @@ char *LinkTraceProc(void *clientData, Tcl_Interp *interp, const char *name1, con
     return link->proc(link->record, interp, name1, name2, flags);
 }
 
-/*
- * Whether the variable carries the link's trace, rather than an unset
- * having set it aside. The first two probes answer most cases at once; a
- * link that is the oldest of its kind on the variable needs the full walk.
- */
-bool OnVariable(const ZqVarTrace *link)
+/* Whether the variable carries the link's trace, rather than an unset having set it aside. */
+bool OnVariable(ZqVarTrace *link)
 {
-    const char *name = Tcl_GetString(link->name);
-    int scope = link->flags & (TCL_GLOBAL_ONLY | TCL_NAMESPACE_ONLY);
-    void *first = Tcl_VarTraceInfo2(link->interp, name, nullptr, scope, LinkTraceProc, nullptr);
-    if (first == nullptr || first == link) {
-	return first == link;
-    }
-    if (Tcl_VarTraceInfo2(link->interp, name, nullptr, scope, LinkTraceProc,
-	    const_cast<ZqVarTrace *>(link)) != nullptr) {
-	return true;
-    }
-    for (void *cd = first; cd != nullptr;
-	    cd = Tcl_VarTraceInfo2(link->interp, name, nullptr, scope, LinkTraceProc, cd)) {
-	if (cd == link) {
-	    return true;
-	}
-    }
-    return false;
+    return Tcl_VarTraceInfo2(link->interp, Tcl_GetString(link->name), nullptr,
+	    link->flags & kScopeFlags, LinkTraceProc, link) != nullptr;
 }
 
 } // namespace
@@ -76,8 +83,14 @@ ZqVarTrace *ZqTraceVar(Tcl_Interp *interp, Tcl_Obj *name, int flags, Tcl_VarTrac
     auto *link = static_cast<ZqVarTrace *>(Tcl_Alloc(sizeof(ZqVarTrace)));
     *link = {interp, name, flags, proc, record, false};
     Tcl_IncrRefCount(link->name);
-    if (Tcl_TraceVar2(interp, Tcl_GetString(link->name), nullptr, flags, LinkTraceProc,
-	    link) != TCL_OK) {
+    const char *varName = Tcl_GetString(link->name);
+    if (Tcl_TraceVar2(interp, varName, nullptr, MarkerFlags(link), LinkTraceProc,
+	    MarkerData()) != TCL_OK) {
+	FreeLink(link);
+	return nullptr;
+    }
+    if (Tcl_TraceVar2(interp, varName, nullptr, flags, LinkTraceProc, link) != TCL_OK) {
+	Tcl_UntraceVar2(interp, varName, nullptr, MarkerFlags(link), LinkTraceProc, MarkerData());
 	FreeLink(link);
 	return nullptr;
     }
@@ -97,8 +110,10 @@ void ZqUntraceVar(ZqVarTrace **tracePtr)
 	return;
     }
     if (link->held) {
-	Tcl_UntraceVar2(link->interp, Tcl_GetString(link->name), nullptr, link->flags,
-		LinkTraceProc, link);
+	const char *varName = Tcl_GetString(link->name);
+	Tcl_UntraceVar2(link->interp, varName, nullptr, link->flags, LinkTraceProc, link);
+	Tcl_UntraceVar2(link->interp, varName, nullptr, MarkerFlags(link), LinkTraceProc,
+		MarkerData());
     }
     FreeLink(link);
 }
