@@ -712,6 +712,12 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     if (ApplyOptions(interp, g, objc - 4, objv + 4) != TCL_OK) {
 	return TCL_ERROR;
     }
+    if (g.warp && Tcl_IsSafe(interp)) {
+	/* Moving the user's pointer reaches beyond the application's windows. */
+	ZqSetError(interp, {"ZQ", "SAFE", "WARP"},
+		"can't warp the pointer in a safe interpreter");
+	return TCL_ERROR;
+    }
     if (g.event.xany.window == None) {
 	Tcl_ResetResult(interp);
 	return TCL_OK;

@@ -43,7 +43,8 @@ struct SvgGradientData {
     float transform[6];
     std::int32_t stopCount;
     std::int32_t stopCapacity;
-    SvgGradientStop *stops;
+    bool stopsUnsorted;		/* a stop came with a smaller offset than the last */
+    SvgGradientStop *stops;	/* in document order until sorted by SvgSortStops */
     SvgGradientData *next;
 };
 

@@ -14,7 +14,9 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -513,7 +515,10 @@ void ParseGradientElement(SvgParser *p, const char **attr, std::int8_t type)
     p->gradients = g;
 }
 
-/* Inserts a stop after every stop whose offset is not greater. */
+/*
+ * Appends a stop in document order; the stops are sorted by offset once,
+ * when the gradient is first used, so a long list costs linear time here.
+ */
 void ParseStopElement(SvgParser *p, const char **attr)
 {
     SvgAttrib *a = SvgCurrentAttrib(p);
@@ -527,6 +532,7 @@ void ParseStopElement(SvgParser *p, const char **attr)
     SvgGradientData *g = p->gradients;
     if (!g) return;
     if (g->stopCount == g->stopCapacity) {
+	if (g->stopCapacity > INT32_MAX / 2) return;
 	int capacity = g->stopCapacity ? g->stopCapacity * 2 : 4;
 	auto *stops = static_cast<SvgGradientStop *>(Tcl_AttemptRealloc(
 		g->stops, capacity * sizeof(SvgGradientStop)));
@@ -534,19 +540,24 @@ void ParseStopElement(SvgParser *p, const char **attr)
 	g->stops = stops;
 	g->stopCapacity = capacity;
     }
-    int index = g->stopCount;
-    for (int i = 0; i < g->stopCount; i++) {
-	if (a->stopOffset < g->stops[i].offset) {
-	    index = i;
-	    break;
-	}
+    if (g->stopCount > 0 && a->stopOffset < g->stops[g->stopCount - 1].offset) {
+	g->stopsUnsorted = true;
     }
-    std::memmove(&g->stops[index + 1], &g->stops[index],
-	    (g->stopCount - index) * sizeof(SvgGradientStop));
-    g->stops[index].color = a->stopColor
+    SvgGradientStop &stop = g->stops[g->stopCount++];
+    stop.color = a->stopColor
 	    | (static_cast<std::uint32_t>(a->stopOpacity * 255.0f) << 24);
-    g->stops[index].offset = a->stopOffset;
-    g->stopCount++;
+    stop.offset = a->stopOffset;
+}
+
+/* Sorts the stops by offset; stops of equal offset keep their document order. */
+void SortStops(SvgGradientData *g)
+{
+    if (!g->stopsUnsorted) return;
+    std::stable_sort(g->stops, g->stops + g->stopCount,
+	    [](const SvgGradientStop &a, const SvgGradientStop &b) {
+		return a.offset < b.offset;
+	    });
+    g->stopsUnsorted = false;
 }
 
 /* ---- Element callbacks -------------------------------------------------- */
@@ -661,6 +672,7 @@ SvgGradientData *FindStopsHolder(SvgParser *p, SvgGradientData *g)
 	if (ref == g) return nullptr;
 	g = ref;
     }
+    if (g) SortStops(g);
     return g;
 }
 

@@ -224,6 +224,9 @@ void RemoveContent(Zqs_Manager *mgr, Tcl_Size index)
 {
     ManagerHold hold(mgr);
     mgr->spec->contentRemovedProc(mgr->managerData, index);
+    if (hold.Deleted()) {
+	return;	/* the procedure's bindings deleted the manager, which removed every content */
+    }
     Zqs_Content *c = mgr->content[index];
     std::memmove(mgr->content + index, mgr->content + index + 1,
 	    sizeof(Zqs_Content *) * (mgr->count - index - 1));

@@ -225,6 +225,9 @@ void ContentRemoved(void *record, Tcl_Size index)
 	    nb->currentIndex = -1;
 	} else {
 	    ZqsNotebookSelectNearestTab(nb);
+	    if (nb->mgr == nullptr) {
+		return;	/* bindings destroyed the notebook: its manager freed every tab */
+	    }
 	}
     }
     if (index < nb->currentIndex) {
@@ -462,11 +465,24 @@ void ZqsNotebookSelectTab(ZqsNotebook *nb, Tcl_Size index)
     if (tab->state == ZQS_TAB_HIDDEN) {
 	tab->state = ZQS_TAB_NORMAL;
     }
+    /* Unmapping and placing run bindings, which may destroy the notebook or move its tabs. */
+    Zq_Window *content = Zqs_ContentWindow(nb->mgr, index);
     if (nb->currentIndex >= 0) {
 	Zqs_UnmapContent(nb->mgr, nb->currentIndex);
+	if (BeingDestroyed(nb)) {
+	    return;
+	}
+	index = Zqs_ContentIndex(nb->mgr, content);
+	if (index < 0) {
+	    Zqs_ManagerLayoutChanged(nb->mgr);
+	    return;
+	}
     }
     nb->currentIndex = index;
     PlaceCurrentWindow(nb);
+    if (BeingDestroyed(nb)) {
+	return;
+    }
     Zqs_RedisplayWidget(&nb->core);
     Zq_SendVirtualEvent(nb->core.win, "NotebookTabChanged", nullptr);
 }
@@ -484,7 +500,13 @@ void ZqsNotebookSelectNearestTab(ZqsNotebook *nb)
 	found = ZqsNotebookTab(nb, i)->state == ZQS_TAB_NORMAL ? i : -1;
     }
     if (current >= 0) {
+	Zq_Window *foundWindow = found >= 0 ? Zqs_ContentWindow(nb->mgr, found) : nullptr;
 	Zqs_UnmapContent(nb->mgr, current);
+	/* The unmapped window's bindings may destroy the notebook or move its tabs. */
+	if (BeingDestroyed(nb)) {
+	    return;
+	}
+	found = foundWindow ? Zqs_ContentIndex(nb->mgr, foundWindow) : -1;
     }
     if (found != current) {
 	Zq_SendVirtualEvent(nb->core.win, "NotebookTabChanged", nullptr);

@@ -207,7 +207,21 @@ int PanedSize(void *record, int *widthPtr, int *heightPtr)
     return 1;
 }
 
-/* Places every pane between its sashes; a pane left with no room is unmapped. */
+/*
+ * Whether placing pane i (of count, showing content) ran bindings that
+ * destroyed the panedwindow or changed its panes. Such a change schedules
+ * a new layout, so the placement in progress stops.
+ */
+bool PanesChanged(Paned *pw, Tcl_Size i, Tcl_Size count, Zq_Window *content)
+{
+    return (pw->core.flags & ZQS_WIDGET_DESTROYED) || Zqs_NumberContent(pw->mgr) != count
+	    || Zqs_ContentWindow(pw->mgr, i) != content;
+}
+
+/*
+ * Places every pane between its sashes; a pane left with no room is
+ * unmapped. The manager's caller keeps the record alive.
+ */
 void PanedPlaceContent(void *record)
 {
     auto *pw = static_cast<Paned *>(record);
@@ -217,17 +231,23 @@ void PanedPlaceContent(void *record)
     long long pos = 0;
     Tcl_Size count = Zqs_NumberContent(pw->mgr);
     for (Tcl_Size i = 0; i < count; i++) {
-	Pane *pane = PaneAt(pw, i);
-	if (pos >= pane->sashPos) {
+	const Pane *pane = PaneAt(pw, i);
+	Zq_Window *content = Zqs_ContentWindow(pw->mgr, i);
+	long long start = pos, end = pane->sashPos;
+	pos = end + pw->sashThickness;
+	/* Mapping, unmapping and resizing run the pane's bindings. */
+	if (start >= end) {
 	    Zqs_UnmapContent(pw->mgr, i);
 	} else if (Vertical(pw)) {
-	    Zqs_PlaceContent(pw->mgr, i, 0, static_cast<int>(pos), width,
-		    static_cast<int>(pane->sashPos - pos));
+	    Zqs_PlaceContent(pw->mgr, i, 0, static_cast<int>(start), width,
+		    static_cast<int>(end - start));
 	} else {
-	    Zqs_PlaceContent(pw->mgr, i, static_cast<int>(pos), 0,
-		    static_cast<int>(pane->sashPos - pos), height);
+	    Zqs_PlaceContent(pw->mgr, i, static_cast<int>(start), 0,
+		    static_cast<int>(end - start), height);
 	}
-	pos = static_cast<long long>(pane->sashPos) + pw->sashThickness;
+	if (PanesChanged(pw, i, count, content)) {
+	    return;
+	}
     }
 }
 

@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
@@ -232,35 +233,30 @@ Tcl_Obj *GetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj)
     return Tcl_ObjGetVar2(interp, nameObj, nullptr, TCL_GLOBAL_ONLY);
 }
 
-void TraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc)
+/* Traces the variable named by nameObj (when not null) in place of the trace in *tracePtr. */
+void TraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc,
+	ZqVarTrace **tracePtr)
 {
+    ZqUntraceVar(tracePtr);
     if (nameObj) {
-	Tcl_TraceVar2(Zq_Interp(butPtr->win), Tcl_GetString(nameObj), nullptr, kTraceFlags, proc,
-		butPtr);
-    }
-}
-
-void UntraceVariable(ZqButton *butPtr, Tcl_Obj *nameObj, Tcl_VarTraceProc *proc)
-{
-    if (nameObj) {
-	Tcl_UntraceVar2(Zq_Interp(butPtr->win), Tcl_GetString(nameObj), nullptr, kTraceFlags, proc,
-		butPtr);
+	*tracePtr = ZqTraceVar(Zq_Interp(butPtr->win), nameObj, kTraceFlags, proc, butPtr);
     }
 }
 
 void RemoveTraces(ZqButton *butPtr)
 {
-    UntraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc);
+    ZqUntraceVar(&butPtr->textVarTrace);
     if (IsToggle(butPtr)) {
-	UntraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc);
+	ZqUntraceVar(&butPtr->toggle.selVarTrace);
     }
 }
 
 void AddTraces(ZqButton *butPtr)
 {
-    TraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc);
+    TraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc, &butPtr->textVarTrace);
     if (IsToggle(butPtr)) {
-	TraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc);
+	TraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc,
+		&butPtr->toggle.selVarTrace);
     }
 }
 
@@ -299,7 +295,8 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
 	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(butPtr), -1),
 		    TCL_GLOBAL_ONLY);
 	    if (!(butPtr->flags & ZQ_BUTTON_DELETING)) {
-		TraceVariable(butPtr, name.get(), TextVarProc);
+		TraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc,
+			&butPtr->textVarTrace);
 	    }
 	}
 	return nullptr;
@@ -338,7 +335,8 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
     if (flags & TCL_TRACE_UNSETS) {
 	butPtr->flags &= ~kSelection;
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
-	    TraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc);
+	    TraceVariable(butPtr, butPtr->toggle.selVarNamePtr, SelVarProc,
+		    &butPtr->toggle.selVarTrace);
 	}
 	ZqButtonEventuallyRedraw(butPtr);
 	return nullptr;

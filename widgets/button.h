@@ -75,6 +75,7 @@ typedef struct ZqButtonExtra {
 /* The fields of checkbuttons and radiobuttons only. */
 typedef struct ZqButtonToggle {
     Tcl_Obj *selVarNamePtr;
+    struct ZqVarTrace *selVarTrace;	/* the trace on it, null while untraced */
     Tcl_Obj *onValuePtr;
     Tcl_Obj *offValuePtr;	/* null for radiobuttons */
     Tcl_Obj *tristateValuePtr;
@@ -99,6 +100,7 @@ typedef struct ZqButton {
     ZqButtonExtra *extra;	/* null until first needed */
     Tcl_Obj *textPtr;		/* also the text variable's value */
     Tcl_Obj *textVarNamePtr;
+    struct ZqVarTrace *textVarTrace;	/* the trace on it, null while untraced */
     Tcl_Obj *imagePtr;
     Pixmap bitmap;
     Zq_3DBorder normalBorder;

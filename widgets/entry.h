@@ -31,7 +31,6 @@ extern "C" {
 #define ZQ_ENTRY_VALIDATING		0x80
 #define ZQ_ENTRY_VALIDATE_VAR		0x100
 #define ZQ_ENTRY_VALIDATE_ABORT		0x200
-#define ZQ_ENTRY_VAR_TRACED		0x400
 
 /* -state values, in the order of the option's table. */
 enum { ZQ_ENTRY_STATE_DISABLED, ZQ_ENTRY_STATE_NORMAL, ZQ_ENTRY_STATE_READONLY };
@@ -87,6 +86,7 @@ typedef struct ZqEntry {
     ZqColor *selFgColorPtr;
     int state;
     Tcl_Obj *textVarName;
+    struct ZqVarTrace *textVarTrace;	/* the trace on it, null while untraced */
     Tcl_Obj *takeFocusObj;
     int prefWidth;
     Tcl_Obj *scrollCmdObj;

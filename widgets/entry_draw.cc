@@ -258,13 +258,8 @@ int ZqConfigureEntry(Tcl_Interp *interp, ZqEntry *e, Tcl_Size objc, Tcl_Obj *con
     if (ZqEntryDead(e)) {
 	return code;
     }
-    if (e->textVarName && !(e->flags & ZQ_ENTRY_VAR_TRACED)) {
-	if (Tcl_TraceVar2(interp, Tcl_GetString(e->textVarName), nullptr,
-		TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS, ZqEntryTextVarProc,
-		e) != TCL_OK) {
-	    return TCL_ERROR;
-	}
-	e->flags |= ZQ_ENTRY_VAR_TRACED;
+    if (ZqEntryTraceVariable(e) != TCL_OK) {
+	return TCL_ERROR;
     }
     ZqEntryWorldChanged(e);
     if (ZqEntryIsSpinbox(e)) {

@@ -10,8 +10,10 @@
 #include "entry_internal.h"
 
 #include "../core/errors.h"
+#include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/value_objs.h"
+#include "../core/var_trace.h"
 
 #include <algorithm>
 #include <cstring>
@@ -405,40 +407,42 @@ char *ZqEntryTextVarProc(void *clientData, Tcl_Interp *interp, const char *, con
     if (ZqEntryDead(e) || e->textVarName == nullptr) {
 	return nullptr;
     }
-    const char *name = Tcl_GetString(e->textVarName);
     if (flags & TCL_TRACE_UNSETS) {
 	if (!Tcl_InterpDeleted(interp) && (flags & TCL_TRACE_DESTROYED)) {
-	    e->flags &= ~ZQ_ENTRY_VAR_TRACED;
-	    Tcl_SetVar2(interp, name, nullptr, e->string, TCL_GLOBAL_ONLY);
-	    ZqEntryTraceVariable(e);
+	    /* The trace went with the variable; setting it again runs other traces. */
+	    ZqEntryUntraceVariable(e);
+	    ZqPreserved keep(e);
+	    Tcl_ObjSetVar2(interp, ZqObjRef(e->textVarName).get(), nullptr,
+		    Tcl_NewStringObj(e->string, -1), TCL_GLOBAL_ONLY);
+	    if (!ZqEntryDead(e)) {
+		ZqEntryTraceVariable(e);
+	    }
 	}
 	return nullptr;
     }
-    const char *value = Tcl_GetVar2(interp, name, nullptr, TCL_GLOBAL_ONLY);
+    /* Read traces of the variable may destroy the widget or set the variable anew. */
     ZqPreserved keep(e);
-    ZqEntrySetValue(e, value ? value : "");
+    ZqObjRef value(Tcl_ObjGetVar2(interp, ZqObjRef(e->textVarName).get(), nullptr,
+	    TCL_GLOBAL_ONLY));
+    if (!ZqEntryDead(e)) {
+	ZqEntrySetValue(e, value ? Tcl_GetString(value.get()) : "");
+    }
     return nullptr;
 }
 
-void ZqEntryTraceVariable(ZqEntry *e)
+int ZqEntryTraceVariable(ZqEntry *e)
 {
-    if (e->textVarName == nullptr || (e->flags & ZQ_ENTRY_VAR_TRACED)) {
-	return;
+    if (e->textVarName == nullptr || e->textVarTrace) {
+	return TCL_OK;
     }
-    if (Tcl_TraceVar2(e->interp, Tcl_GetString(e->textVarName), nullptr,
-	    TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS, ZqEntryTextVarProc,
-	    e) == TCL_OK) {
-	e->flags |= ZQ_ENTRY_VAR_TRACED;
-    }
+    e->textVarTrace = ZqTraceVar(e->interp, e->textVarName,
+	    TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS, ZqEntryTextVarProc, e);
+    return e->textVarTrace ? TCL_OK : TCL_ERROR;
 }
 
 void ZqEntryUntraceVariable(ZqEntry *e)
 {
-    if (e->textVarName && (e->flags & ZQ_ENTRY_VAR_TRACED)) {
-	Tcl_UntraceVar2(e->interp, Tcl_GetString(e->textVarName), nullptr,
-		TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS, ZqEntryTextVarProc, e);
-    }
-    e->flags &= ~ZQ_ENTRY_VAR_TRACED;
+    ZqUntraceVar(&e->textVarTrace);
 }
 
 /* ---- Validation -------------------------------------------------------------------- */

@@ -61,10 +61,13 @@ int ZqEntryValidateChange(ZqEntry *e, const char *change, const char *newValue,
 void ZqExpandPercents(ZqEntry *e, const char *script, const char *change,
 	const char *newValue, Tcl_WideInt index, int reason, Tcl_DString *dsPtr);
 
-/* The write and unset trace of -textvariable. */
+/*
+ * The write and unset trace of -textvariable. Tracing is a no-op while
+ * traced; TCL_ERROR leaves Tcl's message when the variable refuses it.
+ */
 char *ZqEntryTextVarProc(void *clientData, Tcl_Interp *interp, const char *name1,
 	const char *name2, int flags);
-void ZqEntryTraceVariable(ZqEntry *e);
+int ZqEntryTraceVariable(ZqEntry *e);
 void ZqEntryUntraceVariable(ZqEntry *e);
 
 /* Replaces the string by an owned copy of value; recounts. */

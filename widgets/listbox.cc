@@ -14,7 +14,9 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
 #include "../core/value_objs.h"
+#include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
@@ -428,16 +430,17 @@ char *ZqListboxVariableTrace(void *clientData, Tcl_Interp *interp, const char *,
 
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
+/* Traces the list variable, in place of any earlier trace. */
 void AddTrace(ZqListbox *listPtr)
 {
-    Tcl_TraceVar2(listPtr->interp, Tcl_GetString(listPtr->listVarName), nullptr, kTraceFlags,
+    ZqUntraceVar(&listPtr->listVarTrace);
+    listPtr->listVarTrace = ZqTraceVar(listPtr->interp, listPtr->listVarName, kTraceFlags,
 	    ZqListboxVariableTrace, listPtr);
 }
 
 void RemoveTrace(ZqListbox *listPtr)
 {
-    Tcl_UntraceVar2(listPtr->interp, Tcl_GetString(listPtr->listVarName), nullptr,
-	    kTraceFlags, ZqListboxVariableTrace, listPtr);
+    ZqUntraceVar(&listPtr->listVarTrace);
 }
 
 /*
@@ -473,20 +476,25 @@ void AdoptVariableList(ZqListbox *listPtr, Tcl_Obj *list)
 char *ZqListboxVariableTrace(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
 {
     auto *listPtr = static_cast<ZqListbox *>(clientData);
-    Tcl_Obj *varName = listPtr->listVarName;
+    if ((listPtr->flags & ZQ_LISTBOX_DELETED) || listPtr->listVarName == nullptr) {
+	return nullptr;
+    }
+    ZqObjRef varName(listPtr->listVarName);
     if (flags & TCL_TRACE_UNSETS) {
-	if (!Tcl_InterpDeleted(interp) && varName
-		&& !Tcl_VarTraceInfo2(interp, Tcl_GetString(varName), nullptr,
-			TCL_GLOBAL_ONLY, ZqListboxVariableTrace, nullptr)) {
-	    Tcl_ObjSetVar2(interp, varName, nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
-	    AddTrace(listPtr);
+	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
+	    /* Setting the variable runs its other traces, which may destroy the widget. */
+	    ZqPreserved keep(listPtr);
+	    Tcl_ObjSetVar2(interp, varName.get(), nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
+	    if (!(listPtr->flags & ZQ_LISTBOX_DELETED) && listPtr->listVarName) {
+		AddTrace(listPtr);
+	    }
 	}
 	return nullptr;
     }
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, varName, nullptr, TCL_GLOBAL_ONLY);
+    Tcl_Obj *value = Tcl_ObjGetVar2(interp, varName.get(), nullptr, TCL_GLOBAL_ONLY);
     Tcl_Size length;
     if (value == nullptr || Tcl_ListObjLength(nullptr, value, &length) != TCL_OK) {
-	Tcl_ObjSetVar2(interp, varName, nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
+	Tcl_ObjSetVar2(interp, varName.get(), nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
 	return const_cast<char *>("invalid listvar value");
     }
     if (value != listPtr->listObj) {

@@ -42,6 +42,7 @@ typedef struct ZqListbox {
     Zq_OptionTable *optionTable;
     Zq_OptionTable *itemAttrOptionTable;
     Tcl_Obj *listVarName;
+    struct ZqVarTrace *listVarTrace;	/* the trace on it, null while untraced */
     Tcl_Obj *listObj;			/* the items; one reference held */
     Tcl_Size nElements;
     Tcl_HashTable *selection;		/* keys: selected indices */

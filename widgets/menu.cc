@@ -18,6 +18,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/var_trace.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
 
@@ -372,17 +373,16 @@ char *EntryVarTrace(void *clientData, Tcl_Interp *interp, const char *, const ch
 
 void UntraceEntry(ZqMenuEntry *mePtr)
 {
-    if (IsToggle(mePtr) && mePtr->namePtr) {
-	Tcl_UntraceVar2(mePtr->menuPtr->interp, Tcl_GetString(mePtr->namePtr), nullptr,
-		kTraceFlags, EntryVarTrace, mePtr);
-    }
+    ZqUntraceVar(&mePtr->varTrace);
 }
 
+/* Traces a check or radio entry's variable, in place of any earlier trace. */
 void TraceEntry(ZqMenuEntry *mePtr)
 {
+    ZqUntraceVar(&mePtr->varTrace);
     if (IsToggle(mePtr) && mePtr->namePtr) {
-	Tcl_TraceVar2(mePtr->menuPtr->interp, Tcl_GetString(mePtr->namePtr), nullptr,
-		kTraceFlags, EntryVarTrace, mePtr);
+	mePtr->varTrace = ZqTraceVar(mePtr->menuPtr->interp, mePtr->namePtr, kTraceFlags,
+		EntryVarTrace, mePtr);
     }
 }
 
@@ -513,19 +513,6 @@ void ReserveEntrySlot(ZqMenu *menuPtr)
 
 /* ---- Entry variables ---------------------------------------------------- */
 
-bool TraceStillRegistered(ZqMenuEntry *mePtr)
-{
-    void *data = nullptr;
-    const char *name = Tcl_GetString(mePtr->namePtr);
-    while ((data = Tcl_VarTraceInfo2(mePtr->menuPtr->interp, name, nullptr, TCL_GLOBAL_ONLY,
-	    EntryVarTrace, data)) != nullptr) {
-	if (data == mePtr) {
-	    return true;
-	}
-    }
-    return false;
-}
-
 /*
  * A check or radio entry's variable changed: the selected flag follows the
  * value; an unset clears it and traces the variable again when the trace
@@ -542,11 +529,10 @@ char *EntryVarTrace(void *clientData, Tcl_Interp *interp, const char *, const ch
     }
     if (flags & TCL_TRACE_UNSETS) {
 	mePtr->entryFlags &= ~ZQ_ENTRY_SELECTED;
-	if (TraceStillRegistered(mePtr)) {
-	    return nullptr;
+	if (flags & TCL_TRACE_DESTROYED) {
+	    TraceEntry(mePtr);
+	    ZqScheduleMenuRedraw(menuPtr, nullptr);
 	}
-	TraceEntry(mePtr);
-	ZqScheduleMenuRedraw(menuPtr, nullptr);
 	return nullptr;
     }
     Tcl_Obj *value = Tcl_ObjGetVar2(interp, mePtr->namePtr, nullptr, TCL_GLOBAL_ONLY);
@@ -796,6 +782,7 @@ void ZqRemoveEntryAt(ZqMenu *menuPtr, Tcl_Size index)
     } else if (menuPtr->active > index) {
 	menuPtr->active--;
     }
+    UntraceEntry(mePtr);
     Tcl_EventuallyFree(mePtr, ZqFreeMenuEntry);
 }
 
@@ -1004,6 +991,7 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
 	    mePtr->entryPtr = nullptr;
 	}
 	menuPtr->numEntries = i;
+	UntraceEntry(mePtr);
 	Tcl_EventuallyFree(mePtr, ZqFreeMenuEntry);
     }
     menuPtr->active = -1;

@@ -74,6 +74,7 @@ typedef struct ZqMenuEntry {
     int compound;
     Tcl_Obj *commandPtr;
     Tcl_Obj *namePtr;		/* -variable, or -menu of a cascade */
+    struct ZqVarTrace *varTrace;	/* a toggle's trace on -variable, null while untraced */
     Tcl_Obj *onValuePtr;
     Tcl_Obj *offValuePtr;
     int width, x, height, y;

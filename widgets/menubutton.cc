@@ -14,6 +14,8 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
+#include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/draw_buffer.h"
@@ -126,31 +128,17 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
 
 void Untrace(ZqMenuButton *mbPtr)
 {
-    if (mbPtr->textVarNamePtr) {
-	Tcl_UntraceVar2(mbPtr->interp, Tcl_GetString(mbPtr->textVarNamePtr), nullptr, kTraceFlags,
-		TextVarTrace, mbPtr);
-    }
+    ZqUntraceVar(&mbPtr->textVarTrace);
 }
 
+/* Traces the text variable, in place of any earlier trace. */
 void Trace(ZqMenuButton *mbPtr)
 {
+    ZqUntraceVar(&mbPtr->textVarTrace);
     if (mbPtr->textVarNamePtr) {
-	Tcl_TraceVar2(mbPtr->interp, Tcl_GetString(mbPtr->textVarNamePtr), nullptr, kTraceFlags,
+	mbPtr->textVarTrace = ZqTraceVar(mbPtr->interp, mbPtr->textVarNamePtr, kTraceFlags,
 		TextVarTrace, mbPtr);
     }
-}
-
-bool TraceRegistered(ZqMenuButton *mbPtr)
-{
-    void *data = nullptr;
-    const char *name = Tcl_GetString(mbPtr->textVarNamePtr);
-    while ((data = Tcl_VarTraceInfo2(mbPtr->interp, name, nullptr, TCL_GLOBAL_ONLY, TextVarTrace,
-	    data)) != nullptr) {
-	if (data == mbPtr) {
-	    return true;
-	}
-    }
-    return false;
 }
 
 /* Writes make the variable's value the text; an unset puts the text back. */
@@ -162,10 +150,14 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
     }
     ZqObjRef name(mbPtr->textVarNamePtr);
     if (flags & TCL_TRACE_UNSETS) {
-	if (!Tcl_InterpDeleted(interp) && !TraceRegistered(mbPtr)) {
+	/* Setting the variable runs its other traces, which may destroy the widget. */
+	ZqPreserved keep(mbPtr);
+	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(mbPtr), -1),
 		    TCL_GLOBAL_ONLY);
-	    Trace(mbPtr);
+	    if (mbPtr->win) {
+		Trace(mbPtr);
+	    }
 	}
 	return nullptr;
     }
@@ -241,12 +233,17 @@ void SyncTextVariable(ZqMenuButton *mbPtr)
     Tcl_Interp *interp = mbPtr->interp;
     if (Tcl_Obj *value = Tcl_ObjGetVar2(interp, mbPtr->textVarNamePtr, nullptr,
 	    TCL_GLOBAL_ONLY)) {
-	SetText(mbPtr, value);
+	if (mbPtr->win) {
+	    SetText(mbPtr, value);
+	}
     } else {
 	Tcl_ObjSetVar2(interp, mbPtr->textVarNamePtr, nullptr,
 		mbPtr->textPtr ? mbPtr->textPtr : Tcl_NewObj(), TCL_GLOBAL_ONLY);
     }
-    Trace(mbPtr);
+    /* The variable's traces may have destroyed the widget (the caller holds the record). */
+    if (mbPtr->win) {
+	Trace(mbPtr);
+    }
 }
 
 /* Applies option words; after an error every option is as before and the first message is returned. */

@@ -28,6 +28,7 @@ typedef struct ZqMenuButton {
     Tcl_Obj *textPtr;
     int underline;
     Tcl_Obj *textVarNamePtr;
+    struct ZqVarTrace *textVarTrace;	/* the trace on it, null while untraced */
     Pixmap bitmap;
     Tcl_Obj *imagePtr;
     Zq_Image image;

@@ -14,6 +14,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
@@ -115,20 +116,19 @@ void ComputeMessageGeometry(ZqMessage *msgPtr);
 char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char *,
 	int flags);
 
-void TraceTextVar(ZqMessage *msgPtr, Tcl_Obj *name)
+/* Traces the text variable, in place of any earlier trace. */
+void TraceTextVar(ZqMessage *msgPtr)
 {
-    if (name) {
-	Tcl_TraceVar2(msgPtr->interp, Tcl_GetString(name), nullptr, kTraceFlags, TextVarProc,
-		msgPtr);
+    ZqUntraceVar(&msgPtr->textVarTrace);
+    if (msgPtr->textVarName) {
+	msgPtr->textVarTrace = ZqTraceVar(msgPtr->interp, msgPtr->textVarName, kTraceFlags,
+		TextVarProc, msgPtr);
     }
 }
 
-void UntraceTextVar(ZqMessage *msgPtr, Tcl_Obj *name)
+void UntraceTextVar(ZqMessage *msgPtr)
 {
-    if (name) {
-	Tcl_UntraceVar2(msgPtr->interp, Tcl_GetString(name), nullptr, kTraceFlags, TextVarProc,
-		msgPtr);
-    }
+    ZqUntraceVar(&msgPtr->textVarTrace);
 }
 
 /*
@@ -151,7 +151,7 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
 	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(msgPtr), -1),
 		    TCL_GLOBAL_ONLY);
 	    if (!(msgPtr->flags & ZQ_MESSAGE_DELETING)) {
-		TraceTextVar(msgPtr, name.get());
+		TraceTextVar(msgPtr);
 	    }
 	}
 	return nullptr;
@@ -189,12 +189,12 @@ void SyncTextVariable(ZqMessage *msgPtr)
 int ConfigureMessage(Tcl_Interp *interp, ZqMessage *msgPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    UntraceTextVar(msgPtr, msgPtr->textVarName);
+    UntraceTextVar(msgPtr);
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, msgPtr, msgPtr->optionTable, objc, objv, msgPtr->win, &saved,
 	    nullptr) != TCL_OK) {
 	Zq_RestoreSavedOptions(&saved);
-	TraceTextVar(msgPtr, msgPtr->textVarName);
+	TraceTextVar(msgPtr);
 	return TCL_ERROR;
     }
     if (msgPtr->textVarName) {
@@ -204,7 +204,7 @@ int ConfigureMessage(Tcl_Interp *interp, ZqMessage *msgPtr, Tcl_Size objc,
 	    Zq_FreeSavedOptions(&saved);
 	    return TCL_OK;
 	}
-	TraceTextVar(msgPtr, msgPtr->textVarName);
+	TraceTextVar(msgPtr);
     }
     Zq_FreeSavedOptions(&saved);
     ZqMessageWorldChanged(msgPtr);
@@ -340,7 +340,7 @@ void DestroyNotified(ZqMessage *msgPtr)
     }
     Zq_FreeTextLayout(msgPtr->textLayout);
     msgPtr->textLayout = nullptr;
-    UntraceTextVar(msgPtr, msgPtr->textVarName);
+    UntraceTextVar(msgPtr);
     Zq_FreeConfigOptions(msgPtr, msgPtr->optionTable, msgPtr->win);
     msgPtr->win = nullptr;
     Tcl_EventuallyFree(msgPtr, TCL_DYNAMIC);

@@ -28,6 +28,7 @@ typedef struct ZqMessage {
     Tcl_Command widgetCmd;
     Tcl_Obj *textObj;		/* the text variable's value while one is used */
     Tcl_Obj *textVarName;	/* null when there is none */
+    struct ZqVarTrace *textVarTrace; /* the trace on it, null while untraced */
     Zq_3DBorder border;
     Tcl_Obj *borderWidthObj;
     int relief;

@@ -15,6 +15,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
@@ -102,20 +103,19 @@ const Zq_ClassProcs scaleClass = {sizeof(Zq_ClassProcs), ZqScaleWorldChanged, nu
 char *ScaleVariableTrace(void *clientData, Tcl_Interp *interp, const char *, const char *,
 	int flags);
 
+/* Traces the variable, in place of any earlier trace. */
 void TraceVariable(ZqScale *scalePtr)
 {
+    ZqUntraceVar(&scalePtr->varTrace);
     if (scalePtr->varNameObj) {
-	Tcl_TraceVar2(scalePtr->interp, Tcl_GetString(scalePtr->varNameObj), nullptr,
-		kTraceFlags, ScaleVariableTrace, scalePtr);
+	scalePtr->varTrace = ZqTraceVar(scalePtr->interp, scalePtr->varNameObj, kTraceFlags,
+		ScaleVariableTrace, scalePtr);
     }
 }
 
 void UntraceVariable(ZqScale *scalePtr)
 {
-    if (scalePtr->varNameObj) {
-	Tcl_UntraceVar2(scalePtr->interp, Tcl_GetString(scalePtr->varNameObj), nullptr,
-		kTraceFlags, ScaleVariableTrace, scalePtr);
-    }
+    ZqUntraceVar(&scalePtr->varTrace);
 }
 
 /* The current value as formatted text. */

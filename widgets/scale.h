@@ -48,6 +48,7 @@ typedef struct ZqScale {
     Tcl_Obj *lengthObj;		/* trough length */
     double value;
     Tcl_Obj *varNameObj;	/* null when there is no -variable */
+    struct ZqVarTrace *varTrace;	/* the trace on it, null while untraced */
     double fromValue;
     double toValue;
     double tickInterval;	/* 0: no ticks */

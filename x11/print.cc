@@ -421,6 +421,11 @@ int PrintCupsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 	    "subcommand", 0, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
+    if (Tcl_IsSafe(interp)) {
+	/* Printers and their jobs lie outside what a safe interpreter may reach. */
+	ZqSetError(interp, {"ZQ", "SAFE", "PRINT"}, "can't print in a safe interpreter");
+	return TCL_ERROR;
+    }
     if (ZqCups() == nullptr) {
 	ZqSetError(interp, {"ZQ", "PRINT", "NO_CUPS"},
 		"cannot load the CUPS library (libcups.so.2)");

@@ -38,7 +38,7 @@ int Info(Tcl_Interp *interp, ZqEntry *e)
     Put(d, "cursorOn", Tcl_NewBooleanObj(e->flags & ZQ_ENTRY_CURSOR_ON));
     Put(d, "blinking", Tcl_NewBooleanObj(e->blinkTimer != nullptr));
     Put(d, "ownsSelection", Tcl_NewBooleanObj(e->flags & ZQ_ENTRY_GOT_SELECTION));
-    Put(d, "traced", Tcl_NewBooleanObj(e->flags & ZQ_ENTRY_VAR_TRACED));
+    Put(d, "traced", Tcl_NewBooleanObj(e->textVarTrace != nullptr));
     Put(d, "placeholderX", Tcl_NewIntObj(e->placeholderX));
     Put(d, "placeholderLeft", Tcl_NewWideIntObj(e->placeholderLeftIndex));
     Tcl_Obj *req[2] = {Tcl_NewIntObj(Zq_ReqWidth(win)), Tcl_NewIntObj(Zq_ReqHeight(win))};

@@ -149,6 +149,31 @@ TEST(SvgParser, StopsAreSortedByOffset)
     EXPECT_EQ(g->stops[2].color, 0xFFFF0000u);
 }
 
+TEST(SvgParser, StopsOfEqualOffsetKeepDocumentOrder)
+{
+    /* Stops in falling order with runs of equal offsets, used through a reference. */
+    const char *colors[] = {"#000001", "#000002", "#000003", "#000004", "#000005", "#000006"};
+    const char *offsets[] = {"1", "0.5", "0.5", "0", "0.5", "0"};
+    std::string stops;
+    for (int i = 0; i < 6; i++) {
+	stops += std::string("<stop offset=\"") + offsets[i] + "\" stop-color=\"" + colors[i]
+		+ "\"/>";
+    }
+    auto image = ParseSvgText(SvgDoc("<linearGradient id=\"s\">" + stops
+	    + "</linearGradient><linearGradient id=\"g\" xlink:href=\"#s\"/>"
+	    "<rect width=\"4\" height=\"4\" fill=\"url(#g)\"/>"
+	    "<rect width=\"4\" height=\"4\" fill=\"url(#s)\"/>"));
+    /* Sorted by offset, ties in document order: 4 6 | 2 3 5 | 1 (blue byte). */
+    const std::uint32_t expected[] = {4, 6, 2, 3, 5, 1};
+    for (const SvgShape *shape = image->shapes; shape; shape = shape->next) {
+	const SvgGradient *g = shape->fill.gradient;
+	ASSERT_EQ(g->stopCount, 6);
+	for (int i = 0; i < 6; i++) {
+	    EXPECT_EQ(g->stops[i].color, 0xFF000000u | (expected[i] << 16)) << i;
+	}
+    }
+}
+
 TEST(SvgParser, ViewBoxScalesCoordinatesAndStrokes)
 {
     struct Case {
