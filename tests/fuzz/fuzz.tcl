@@ -86,7 +86,8 @@ proc ::fuzz::nextCall {} {
 	    -y [pick {0 5 -2147483648 99999}] -when [pick {now tail head}]]]
     }
     if {$r < 0.20} {
-	return [list catch [list bind [pick [list $w $w.c0 $w.c1]] [pick $events] [destroyScript $w]]]
+	set target [pick [list $w $w.c0 $w.c1]]
+	return [list catch [list bind $target [pick $events] [destroyScript $w [expr {$target eq $w}]]]]
     }
     if {$r < 0.23} {
 	return [callbackCall $w]
@@ -139,14 +140,20 @@ proc ::fuzz::nextCall {} {
 }
 
 # A script that destroys something a callback's caller may still hold:
-# the widget, a child, a sibling, or rarely the whole application.
-proc ::fuzz::destroyScript {w} {
+# the widget, a child, a sibling, or rarely the whole application. Only a
+# binding of the widget itself may also resize it: a child's Expose or
+# Configure binding that resizes its container while the container's
+# packer resizes it back is a loop the script made, not a fault.
+proc ::fuzz::destroyScript {w {mayResize 0}} {
     if {rand() < 0.02} {
 	return "destroy ."
     }
-    pick [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
-	"$w configure -width 0" {update idletasks} \
-	"image delete img0" "unset -nocomplain ::fuzzv0 ::fuzzv1" "pack forget $w"]
+    set scripts [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
+	{update idletasks} "image delete img0" "unset -nocomplain ::fuzzv0 ::fuzzv1"]
+    if {$mayResize} {
+	lappend scripts "$w configure -width 0" "pack forget $w"
+    }
+    pick $scripts
 }
 
 # Hands the widget a destroying script through one of its callbacks: a
