@@ -3,9 +3,12 @@
 #	A command fuzzer for nelm: makes widgets of every class, calls their
 #	subcommands (read from each widget's own "bad option" message) with
 #	hostile values, destroys and re-creates widgets, generates events and
-#	binds scripts that destroy their own widget. Each call is written to
-#	the log before it is made, so a crash leaves the call that caused it
-#	last; a log replays exactly.
+#	binds scripts that destroy their own widget. Callbacks of every kind
+#	(bindings, variable traces, -command and scroll scripts, windows that
+#	other widgets manage) destroy the widget, its container, a sibling or
+#	the application, and the fuzzer then resizes, maps, selects and
+#	scrolls. Each call is written to the log before it is made, so a crash
+#	leaves the call that caused it last; a log replays exactly.
 #
 #	nelm fuzz.tcl -seed N -calls M -log FILE
 #	nelm fuzz.tcl -replay FILE
@@ -83,22 +86,31 @@ proc ::fuzz::nextCall {} {
 	    -y [pick {0 5 -2147483648 99999}] -when [pick {now tail head}]]]
     }
     if {$r < 0.20} {
-	return [list catch [list bind $w [pick $events] [pick [list "destroy $w" "$w configure -width 0" \
-	    "destroy .w[expr {int(rand() * 4)}]" {update idletasks} "image delete img0"]]]]
+	set target [pick [list $w $w.c0 $w.c1]]
+	return [list catch [list bind $target [pick $events] [destroyScript $w [expr {$target eq $w}]]]]
     }
-    if {$r < 0.24} {
+    if {$r < 0.23} {
+	return [callbackCall $w]
+    }
+    if {$r < 0.26} {
+	return [embedCall $w]
+    }
+    if {$r < 0.29} {
+	return [afterCall $w]
+    }
+    if {$r < 0.33} {
 	set n img[expr {int(rand() * 3)}]
 	return [pick [list "catch {image create photo $n -width [pick {0 1 10 2147483647 -1}] -height 4}" \
 	    "catch {image delete $n}" "catch {$n put red -to 0 0 [pick {1 5 40}] 3}" \
 	    "catch {image create bitmap bitmapimg -data {#define x_width 2\n#define x_height 2\nstatic char x_bits\[\] = {0x01,0x02};}}"]]
     }
-    if {$r < 0.28} {
+    if {$r < 0.37} {
 	return [list catch [list $w configure [pick [options $w]] [pick [values]]]]
     }
-    if {$r < 0.31} {
+    if {$r < 0.40} {
 	return [list catch [list $w.c[expr {int(rand() * 2)}] configure]]
     }
-    if {$r < 0.34 && [winfo exists $w]} {
+    if {$r < 0.43 && [winfo exists $w]} {
 	return "catch {[list [pick {button label frame entry}] $w.c[expr {int(rand() * 2)}]]; [list pack $w.c0]}"
     }
     set subs [subcommands $w]
@@ -127,6 +139,88 @@ proc ::fuzz::nextCall {} {
     return [list catch $call]
 }
 
+# A script that destroys something a callback's caller may still hold:
+# the widget, a child, a sibling, or rarely the whole application. Only a
+# binding of the widget itself may also resize it: a child's Expose or
+# Configure binding that resizes its container while the container's
+# packer resizes it back is a loop the script made, not a fault.
+proc ::fuzz::destroyScript {w {mayResize 0}} {
+    if {rand() < 0.02} {
+	return "destroy ."
+    }
+    set scripts [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
+	{update idletasks} "image delete img0" "unset -nocomplain ::fuzzv0 ::fuzzv1"]
+    if {$mayResize} {
+	lappend scripts "$w configure -width 0" "pack forget $w"
+    }
+    pick $scripts
+}
+
+# Hands the widget a destroying script through one of its callbacks: a
+# -command or scroll command, or a variable it traces whose write or
+# unset trace destroys it; then touches the variable.
+proc ::fuzz::callbackCall {w} {
+    set v ::fuzzv[expr {int(rand() * 2)}]
+    set opts [lsearch -all -inline -regexp [options $w] {command$|variable$}]
+    set script [destroyScript $w]
+    set calls {}
+    if {$opts ne {}} {
+	set opt [pick $opts]
+	if {[string match *variable $opt]} {
+	    lappend calls [list $w configure $opt $v]
+	} else {
+	    lappend calls [list $w configure $opt $script]
+	}
+    }
+    lappend calls [list trace add variable $v [pick {write unset {write unset}}] \
+	[list apply [list args $script]]]
+    lappend calls [pick [list [list set $v [pick {0 1 abc {a b c}}]] [list unset $v] \
+	[list $w invoke] [list $w set 0.5] [list $w insert 0 x] [list $w current 0] \
+	[list $w xview moveto 0.5] [list $w yview scroll 1 units]]]
+    set out {}
+    foreach c $calls {
+	append out "catch [list $c]; "
+    }
+    return $out
+}
+
+# Puts a child of the widget under the widget's own management: a canvas
+# window item, a text embedded window, a pane, a notebook tab or a
+# labelframe's label, whichever the class takes.
+proc ::fuzz::embedCall {w} {
+    set c $w.c[expr {int(rand() * 2)}]
+    set make "catch {[list [pick {frame button label zqs::frame zqs::label}] $c -width 20 -height 20]}"
+    if {![winfo exists $w]} {
+	return $make
+    }
+    set embed [switch -- [winfo class $w] {
+	Canvas {list $w create window 10 10 -window $c}
+	Text {list $w window create end -window $c}
+	Panedwindow - TPanedwindow {list $w add $c}
+	TNotebook {list $w add $c -text [pick {a b {}}]}
+	Labelframe - TLabelframe {list $w configure -labelwidget $c}
+	default {list pack $c}
+    }]
+    set then [list bind $c [pick {<Configure> <Map> <Unmap> <Expose>}] [destroyScript $w]]
+    return "$make; catch [list $then]; catch [list $embed]"
+}
+
+# Changes that make geometry managers and display procedures run again:
+# resizing, mapping, selecting tabs and panes, scrolling.
+proc ::fuzz::afterCall {w} {
+    pick [list "catch {wm geometry . [pick {200x200 400x300 50x50 1x1}]}; update" \
+	"catch {pack forget $w}; catch {pack $w -fill both -expand 1}" \
+	"catch {$w select [pick {0 1 end}]}" "catch {$w yview moveto [pick {0 0.5 1}]}" \
+	"catch {$w sash place 0 [pick {0 10 99999}] 5}" "catch {wm withdraw .}; catch {wm deiconify .}" \
+	"catch {$w postscript}" "catch {$w see end}" update]
+}
+
+# Whether the application still stands: a callback may destroy ".", and
+# every later call would then only fail.
+proc ::fuzz::alive {} {
+    expr {![catch {winfo exists .} exists] && $exists}
+}
+
 # Runs one call, written to the log first.
 proc ::fuzz::call {script} {
     variable out
@@ -153,13 +247,15 @@ proc ::fuzz::run {seed calls logFile} {
     variable out
     expr {srand($seed)}
     set out [open $logFile w]
-    for {set i 0} {$i < $calls} {incr i} {
+    for {set i 0} {$i < $calls && [alive]} {incr i} {
 	call [nextCall]
-	if {$i % 50 == 49} {
+	if {$i % 50 == 49 && [alive]} {
 	    call update
 	}
     }
-    call update
+    if {[alive]} {
+	call update
+    }
     close $out
     set out {}
 }
@@ -176,12 +272,14 @@ proc ::fuzz::replay {logFile} {
 	    append entry \n
 	    continue
 	}
-	if {$entry ne {}} {
+	if {$entry ne {} && [alive]} {
 	    call [lindex $entry 0]
 	}
 	set entry {}
     }
-    call update
+    if {[alive]} {
+	call update
+    }
 }
 
 ::fuzz::setup
@@ -191,4 +289,4 @@ if {[dict get $opts -replay] ne {}} {
 } else {
     ::fuzz::run [dict get $opts -seed] [dict get $opts -calls] [dict get $opts -log]
 }
-destroy .
+catch {destroy .}

@@ -34,7 +34,11 @@ passed=0
 failed=0
 for t in $targets; do
     seeds=${t%_nocrc}
-    mkdir -p "$work/$t" "$fuzz/regressions/$t"
+    mkdir -p "$work/$t"
+    # Only targets that once failed have kept inputs; a fresh clone has no
+    # folder for the others, and libFuzzer refuses a corpus that is missing.
+    kept=
+    [ -d "$fuzz/regressions/$t" ] && kept=$fuzz/regressions/$t
     log=$work/$t.log
     display=
     case $t in
@@ -42,7 +46,7 @@ for t in $targets; do
     esac
     $display "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=256 \
 	-malloc_limit_mb=256 -dict="$fuzz/$seeds.dict" -artifact_prefix="$work/$t-" \
-	-print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" "$fuzz/regressions/$t" \
+	-print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" $kept \
 	>"$log" 2>&1
     code=$?
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
@@ -53,7 +57,7 @@ for t in $targets; do
 	echo "fuzz $t: FAILED (exit $code)"
 	grep -E "ERROR|SUMMARY|runtime error|Test unit written" "$log" | head -20
 	for a in "$work/$t"-*; do
-	    [ -f "$a" ] && cp "$a" "$fuzz/regressions/$t/" \
+	    [ -f "$a" ] && mkdir -p "$fuzz/regressions/$t" && cp "$a" "$fuzz/regressions/$t/" \
 		&& echo "  kept $(basename "$a") in tests/fuzz/regressions/$t/"
 	done
 	failed=$((failed + 1))

@@ -4,16 +4,33 @@
 #	in a child nelm and keeps each cut after which the replay still fails
 #	(a sanitizer report, an X error, a crash or a hang).
 #
-#	tclsh9.0 shrink.tcl NELM LOG OUT
+#	tclsh9.0 shrink.tcl NELM LOG OUT ?SECONDS?
+#
+#	A replay that runs longer than SECONDS (300 by default) counts as a hang.
 
-lassign $argv nelm logFile outFile
+lassign $argv nelm logFile outFile limit
+if {$limit eq {}} {
+    set limit 300
+}
 set fuzzer [file join [file dirname [file normalize [info script]]] fuzz.tcl]
 
+# The logged calls of a file; a call whose words hold newlines spans
+# several lines and stays one call.
 proc readLog {file} {
     set f [open $file]
-    set lines [lsearch -all -inline -not [split [read $f] \n] {}]
+    set calls {}
+    set entry {}
+    foreach line [split [read $f] \n] {
+	append entry $line
+	if {![info complete $entry]} {
+	    append entry \n
+	} elseif {$entry ne {}} {
+	    lappend calls $entry
+	    set entry {}
+	}
+    }
     close $f
-    return $lines
+    return $calls
 }
 
 # Whether a replay of the lines fails.
@@ -23,7 +40,7 @@ proc fails {lines} {
     set f [open $trial w]
     puts $f [join $lines \n]
     close $f
-    set code [catch {exec timeout 300 $nelm $fuzzer -replay $trial 2>@1} out]
+    set code [catch {exec timeout $::limit $nelm $fuzzer -replay $trial 2>@1} out]
     return [expr {$code != 0 || [regexp {Sanitizer|runtime error:|X Error} $out]}]
 }
 
