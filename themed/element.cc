@@ -91,8 +91,10 @@ Tcl_Obj *UseResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType typ
 Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, Zqs_Style *style, void *record,
 	const Zq_OptionSpec *row, Zqs_State state)
 {
-    const char *name = eclass->spec->options[i].optionName;
-    Tcl_Obj *mapped = style ? Zqs_StyleMap(style, name, state) : nullptr;
+    const ZqsResolvedOption *styled =
+	    style ? &ZqsResolveOption(style, eclass->spec->options[i].optionName) : nullptr;
+    Tcl_Obj *mapped = styled && styled->map ? Zqs_StateMapLookup(nullptr, styled->map, state)
+	    : nullptr;
     if (row && record) {
 	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
 	    return widgetValue;
@@ -101,8 +103,8 @@ Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, Zqs_Style *style, void *re
     if (mapped) {
 	return mapped;
     }
-    if (Tcl_Obj *styleDefault = style ? Zqs_StyleDefault(style, name) : nullptr) {
-	return styleDefault;
+    if (styled && styled->defaultValue) {
+	return styled->defaultValue;
     }
     return eclass->defaultValues[i];
 }
