@@ -87,12 +87,32 @@ Tcl_Obj *UseResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType typ
     }
 }
 
-/* The value of one element option by the order of precedence. */
-Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, Zqs_Style *style, void *record,
-	const Zq_OptionSpec *row, Zqs_State state)
+/*
+ * The style's state map and default of each element option, looked up
+ * again only after a style changed (the values are held by the styles'
+ * tables until then).
+ */
+const ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
 {
-    const ZqsResolvedOption *styled =
-	    style ? &ZqsResolveOption(style, eclass->spec->options[i].optionName) : nullptr;
+    unsigned long generation = style->package->styleGeneration;
+    auto [it, isNew] = eclass->styleOptions.try_emplace(style);
+    ZqsStyleOptions &found = it->second;
+    if (isNew || found.generation != generation) {
+	found.generation = generation;
+	found.options.clear();
+	for (int i = 0; i < eclass->nResources; i++) {
+	    const ZqsResolvedOption &entry =
+		    ZqsResolveOption(style, eclass->spec->options[i].optionName);
+	    found.options.push_back({entry.map, entry.defaultValue});
+	}
+    }
+    return found;
+}
+
+/* The value of one element option by the order of precedence. */
+Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *styled,
+	void *record, const Zq_OptionSpec *row, Zqs_State state)
+{
     Tcl_Obj *mapped = styled && styled->map ? Zqs_StateMapLookup(nullptr, styled->map, state)
 	    : nullptr;
     if (row && record) {
@@ -122,9 +142,12 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
+    const ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
     for (int i = 0; i < eclass->nResources; i++) {
 	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
-	Tcl_Obj *value = ChooseValue(eclass, i, style, record, rows[static_cast<size_t>(i)], state);
+	Tcl_Obj *value = ChooseValue(eclass, i,
+		styled ? &styled->options[static_cast<size_t>(i)] : nullptr, record,
+		rows[static_cast<size_t>(i)], state);
 	if (value && cache) {
 	    value = UseResource(cache, win, option.type, value);
 	    if (value == nullptr) {
