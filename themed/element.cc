@@ -92,7 +92,7 @@ Tcl_Obj *UseResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType typ
  * again only after a style changed (the values are held by the styles'
  * tables until then).
  */
-const ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
+ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
 {
     unsigned long generation = style->package->styleGeneration;
     auto [it, isNew] = eclass->styleOptions.try_emplace(style);
@@ -103,20 +103,22 @@ const ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
 	for (int i = 0; i < eclass->nResources; i++) {
 	    const ZqsResolvedOption &entry =
 		    ZqsResolveOption(style, eclass->spec->options[i].optionName);
-	    found.options.push_back({entry.map, entry.defaultValue});
+	    found.options.push_back({entry.map, entry.defaultValue, nullptr, nullptr, 0, {}});
 	}
     }
     return found;
 }
 
-/* The value of one element option by the order of precedence. */
+/* The value of one element option by the order of precedence; says whether the widget gave it. */
 Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *styled,
-	void *record, const Zq_OptionSpec *row, Zqs_State state)
+	void *record, const Zq_OptionSpec *row, Zqs_State state, bool *fromWidget)
 {
+    *fromWidget = false;
     Tcl_Obj *mapped = styled && styled->map ? Zqs_StateMapLookup(nullptr, styled->map, state)
 	    : nullptr;
     if (row && record) {
 	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
+	    *fromWidget = true;
 	    return widgetValue;
 	}
     }
@@ -127,6 +129,31 @@ Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *sty
 	return styled->defaultValue;
     }
     return eclass->defaultValues[i];
+}
+
+/*
+ * The resource for a value of the style or the element: the answer kept
+ * for the same value object when the cache cannot have changed it (such
+ * values are held by the style tables or the class, so the object still
+ * has the text it was asked for), otherwise the cache's.
+ */
+Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType type,
+	Tcl_Obj *value, ZqsStyledOption &styled)
+{
+    unsigned long generation = ZqsResourceGeneration(cache);
+    ZqsResourceContext context = ZqsResourceContextOf(win);
+    if (styled.lastValue == value && styled.resourceGeneration == generation
+	    && styled.context == context) {
+	return styled.lastResource;
+    }
+    Tcl_Obj *resource = UseResource(cache, win, type, value);
+    if (resource) {
+	styled.lastValue = value;
+	styled.lastResource = resource;
+	styled.resourceGeneration = ZqsResourceGeneration(cache);
+	styled.context = context;
+    }
+    return resource;
 }
 
 /*
@@ -142,14 +169,17 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
-    const ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
+    ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
     for (int i = 0; i < eclass->nResources; i++) {
 	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
-	Tcl_Obj *value = ChooseValue(eclass, i,
-		styled ? &styled->options[static_cast<size_t>(i)] : nullptr, record,
-		rows[static_cast<size_t>(i)], state);
+	ZqsStyledOption *styledOption = styled ? &styled->options[static_cast<size_t>(i)] : nullptr;
+	bool fromWidget = false;
+	Tcl_Obj *value = ChooseValue(eclass, i, styledOption, record,
+		rows[static_cast<size_t>(i)], state, &fromWidget);
 	if (value && cache) {
-	    value = UseResource(cache, win, option.type, value);
+	    value = styledOption && !fromWidget && cache == style->cache
+		    ? UseStyledResource(cache, win, option.type, value, *styledOption)
+		    : UseResource(cache, win, option.type, value);
 	    if (value == nullptr) {
 		return false;
 	    }

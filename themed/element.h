@@ -10,6 +10,7 @@
 #define ZQS_ELEMENT_H
 
 #include "zqs.h"
+#include "resource_cache.h"
 #include "theme.h"
 
 #include <unordered_map>
@@ -19,10 +20,19 @@
 typedef void (Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
 	Zq_Window *win, Zqs_Box box, Zqs_State state, int key[2]);
 
-/* What a style's chain gives one element option: its state map and default (or null). */
+/*
+ * What a style's chain gives one element option: its state map and default
+ * (or null), and the resource cache's answer for the last value taken from
+ * them or the element default, with the context and cache generation it
+ * was given for.
+ */
 struct ZqsStyledOption {
     Tcl_Obj *map;
     Tcl_Obj *defaultValue;
+    Tcl_Obj *lastValue;
+    Tcl_Obj *lastResource;
+    unsigned long resourceGeneration;
+    ZqsResourceContext context;
 };
 
 /* A style's state maps and defaults of the class's options, as of a style generation. */

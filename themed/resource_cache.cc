@@ -18,20 +18,7 @@
 
 namespace {
 
-/* Where a value is allocated: the display connection, visual id and colormap id. */
-struct CacheContext {
-    int connection;
-    unsigned long visualId;
-    unsigned long colormap;
-    bool operator==(const CacheContext &) const = default;
-};
-
-CacheContext ContextOf(Zq_Window *win)
-{
-    return {ConnectionNumber(Zq_Display(win)),
-	static_cast<unsigned long>(XVisualIDFromVisual(Zq_Visual(win))),
-	static_cast<unsigned long>(Zq_Colormap(win))};
-}
+using CacheContext = ZqsResourceContext;
 
 /* A table key: the value text in a context. Lookups probe with a view of the text. */
 struct CacheKey {
@@ -81,7 +68,8 @@ Value &CacheSlot(CacheTable<Value> &table, Zq_Window *win, Tcl_Obj *objPtr, bool
 {
     Tcl_Size length = 0;
     const char *text = Tcl_GetStringFromObj(objPtr, &length);
-    CacheProbe probe{std::string_view(text, static_cast<size_t>(length)), ContextOf(win)};
+    CacheProbe probe{std::string_view(text, static_cast<size_t>(length)),
+	ZqsResourceContextOf(win)};
     auto found = table.find(probe);
     *isNew = found == table.end();
     if (*isNew) {
@@ -127,7 +115,20 @@ struct Zqs_ResourceCache {
     CacheTable<CacheEntry *> borderTable;
     CacheTable<Zq_Image> imageTable;
     Tcl_HashTable namedColors;	/* name -> "#RRRRGGGGBBBB" value */
+    unsigned long generation;	/* see ZqsResourceGeneration */
 };
+
+ZqsResourceContext ZqsResourceContextOf(Zq_Window *win)
+{
+    return {ConnectionNumber(Zq_Display(win)),
+	static_cast<unsigned long>(XVisualIDFromVisual(Zq_Visual(win))),
+	static_cast<unsigned long>(Zq_Colormap(win))};
+}
+
+unsigned long ZqsResourceGeneration(Zqs_ResourceCache *cache)
+{
+    return cache->generation;
+}
 
 namespace {
 
@@ -242,6 +243,7 @@ Zqs_ResourceCache *Zqs_CreateResourceCache(Tcl_Interp *interp)
 
 void Zqs_ClearCache(Zqs_ResourceCache *cache)
 {
+    cache->generation++;
     ClearTable(cache, cache->fontTable, Zq_FreeFontFromObj);
     ClearTable(cache, cache->colorTable, Zq_FreeColorFromObj);
     ClearTable(cache, cache->borderTable, Zq_Free3DBorderFromObj);
@@ -306,6 +308,7 @@ Zq_Image Zqs_UseImage(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 void Zqs_RegisterNamedColor(Zqs_ResourceCache *cache, const char *colorName,
 	const XColor *colorPtr)
 {
+    cache->generation++;
     char text[16];
     std::snprintf(text, sizeof text, "#%04X%04X%04X", colorPtr->red, colorPtr->green,
 	    colorPtr->blue);
