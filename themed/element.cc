@@ -131,17 +131,37 @@ Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *sty
     return eclass->defaultValues[i];
 }
 
+bool IsResourceType(Zq_OptionType type)
+{
+    return type == ZQ_OPTION_COLOR || type == ZQ_OPTION_FONT || type == ZQ_OPTION_BORDER;
+}
+
+/* The window's resource context, asked for once per call and only when needed. */
+struct LazyContext {
+    Zq_Window *win;
+    bool known = false;
+    ZqsResourceContext value{};
+    const ZqsResourceContext &Get()
+    {
+	if (!known) {
+	    value = ZqsResourceContextOf(win);
+	    known = true;
+	}
+	return value;
+    }
+};
+
 /*
  * The resource for a value of the style or the element: the answer kept
  * for the same value object when the cache cannot have changed it (such
  * values are held by the style tables or the class, so the object still
  * has the text it was asked for), otherwise the cache's.
  */
-Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType type,
-	Tcl_Obj *value, ZqsStyledOption &styled)
+Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win,
+	const ZqsResourceContext &context, Zq_OptionType type, Tcl_Obj *value,
+	ZqsStyledOption &styled)
 {
     unsigned long generation = ZqsResourceGeneration(cache);
-    ZqsResourceContext context = ZqsResourceContextOf(win);
     if (styled.lastValue == value && styled.resourceGeneration == generation
 	    && styled.context == context) {
 	return styled.lastResource;
@@ -170,15 +190,17 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
     ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
+    LazyContext context{win};
     for (int i = 0; i < eclass->nResources; i++) {
 	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
 	ZqsStyledOption *styledOption = styled ? &styled->options[static_cast<size_t>(i)] : nullptr;
 	bool fromWidget = false;
 	Tcl_Obj *value = ChooseValue(eclass, i, styledOption, record,
 		rows[static_cast<size_t>(i)], state, &fromWidget);
-	if (value && cache) {
+	if (value && cache && IsResourceType(option.type)) {
 	    value = styledOption && !fromWidget && cache == style->cache
-		    ? UseStyledResource(cache, win, option.type, value, *styledOption)
+		    ? UseStyledResource(cache, win, context.Get(), option.type, value,
+			    *styledOption)
 		    : UseResource(cache, win, option.type, value);
 	    if (value == nullptr) {
 		return false;
