@@ -103,6 +103,32 @@ bool RectHasPartialAlpha(const ZqPhotoModel *model, int x, int y, int width, int
     return false;
 }
 
+/*
+ * Whether every pixel of the rectangle has alpha 255. The words of a row
+ * are ANDed together and the alpha bytes of the result looked at once: a
+ * loop the compiler runs many pixels at a time, where a pixel-by-pixel test
+ * would cost as much as building the valid region from the alpha.
+ */
+bool RectFullyOpaque(const ZqPhotoModel *model, int x, int y, int width, int height)
+{
+    for (int row = y; row < y + height; row++) {
+	const unsigned char *p = model->pix32 + (static_cast<size_t>(row) * model->width + x) * 4;
+	uint64_t all = ~uint64_t{0};
+	int pairs = width / 2;
+	for (int i = 0; i < pairs; i++, p += 8) {
+	    uint64_t word;
+	    std::memcpy(&word, p, sizeof word);
+	    all &= word;
+	}
+	unsigned char bytes[8];
+	std::memcpy(bytes, &all, sizeof bytes);
+	if ((bytes[3] & bytes[7]) != 255 || (width % 2 != 0 && p[3] != 255)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
 void RescanRect(ZqPhotoModel *model, int x, int y, int width, int height)
 {
     if (RectHasPartialAlpha(model, x, y, width, height)) {
@@ -289,7 +315,8 @@ void UpdateValidRegion(ZqPhotoModel *model, int x, int y, int width, int height,
 {
     XRectangle rect{static_cast<short>(x), static_cast<short>(y),
 	    static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
-    if (!l.alpha) {
+    // An opaque rectangle is valid whole, whatever the rule: (V - R) + R = V + R.
+    if (!l.alpha || RectFullyOpaque(model, x, y, width, height)) {
 	XUnionRectWithRegion(&rect, model->validRegion, model->validRegion);
 	return;
     }

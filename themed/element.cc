@@ -87,24 +87,93 @@ Tcl_Obj *UseResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType typ
     }
 }
 
-/* The value of one element option by the order of precedence. */
-Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, Zqs_Style *style, void *record,
-	const Zq_OptionSpec *row, Zqs_State state)
+/*
+ * The style's state map and default of each element option, looked up
+ * again only after a style changed (the values are held by the styles'
+ * tables until then).
+ */
+ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
 {
-    const char *name = eclass->spec->options[i].optionName;
-    Tcl_Obj *mapped = style ? Zqs_StyleMap(style, name, state) : nullptr;
+    unsigned long generation = style->package->styleGeneration;
+    auto [it, isNew] = eclass->styleOptions.try_emplace(style);
+    ZqsStyleOptions &found = it->second;
+    if (isNew || found.generation != generation) {
+	found.generation = generation;
+	found.options.clear();
+	for (int i = 0; i < eclass->nResources; i++) {
+	    const ZqsResolvedOption &entry =
+		    ZqsResolveOption(style, eclass->spec->options[i].optionName);
+	    found.options.push_back({entry.map, entry.defaultValue, nullptr, nullptr, 0, {}});
+	}
+    }
+    return found;
+}
+
+/* The value of one element option by the order of precedence; says whether the widget gave it. */
+Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *styled,
+	void *record, const Zq_OptionSpec *row, Zqs_State state, bool *fromWidget)
+{
+    *fromWidget = false;
+    Tcl_Obj *mapped = styled && styled->map ? Zqs_StateMapLookup(nullptr, styled->map, state)
+	    : nullptr;
     if (row && record) {
 	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
+	    *fromWidget = true;
 	    return widgetValue;
 	}
     }
     if (mapped) {
 	return mapped;
     }
-    if (Tcl_Obj *styleDefault = style ? Zqs_StyleDefault(style, name) : nullptr) {
-	return styleDefault;
+    if (styled && styled->defaultValue) {
+	return styled->defaultValue;
     }
     return eclass->defaultValues[i];
+}
+
+bool IsResourceType(Zq_OptionType type)
+{
+    return type == ZQ_OPTION_COLOR || type == ZQ_OPTION_FONT || type == ZQ_OPTION_BORDER;
+}
+
+/* The window's resource context, asked for once per call and only when needed. */
+struct LazyContext {
+    Zq_Window *win;
+    bool known = false;
+    ZqsResourceContext value{};
+    const ZqsResourceContext &Get()
+    {
+	if (!known) {
+	    value = ZqsResourceContextOf(win);
+	    known = true;
+	}
+	return value;
+    }
+};
+
+/*
+ * The resource for a value of the style or the element: the answer kept
+ * for the same value object when the cache cannot have changed it (such
+ * values are held by the style tables or the class, so the object still
+ * has the text it was asked for), otherwise the cache's.
+ */
+Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win,
+	const ZqsResourceContext &context, Zq_OptionType type, Tcl_Obj *value,
+	ZqsStyledOption &styled)
+{
+    unsigned long generation = ZqsResourceGeneration(cache);
+    if (styled.lastValue == value && styled.resourceGeneration == generation
+	    && styled.context == context) {
+	return styled.lastResource;
+    }
+    Tcl_Obj *resource = UseResource(cache, win, type, value);
+    if (resource) {
+	styled.lastValue = value;
+	styled.lastResource = resource;
+	styled.resourceGeneration = ZqsResourceGeneration(cache);
+	styled.context = context;
+    }
+    return resource;
 }
 
 /*
@@ -120,11 +189,19 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
+    ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
+    LazyContext context{win};
     for (int i = 0; i < eclass->nResources; i++) {
 	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
-	Tcl_Obj *value = ChooseValue(eclass, i, style, record, rows[static_cast<size_t>(i)], state);
-	if (value && cache) {
-	    value = UseResource(cache, win, option.type, value);
+	ZqsStyledOption *styledOption = styled ? &styled->options[static_cast<size_t>(i)] : nullptr;
+	bool fromWidget = false;
+	Tcl_Obj *value = ChooseValue(eclass, i, styledOption, record,
+		rows[static_cast<size_t>(i)], state, &fromWidget);
+	if (value && cache && IsResourceType(option.type)) {
+	    value = styledOption && !fromWidget && cache == style->cache
+		    ? UseStyledResource(cache, win, context.Get(), option.type, value,
+			    *styledOption)
+		    : UseResource(cache, win, option.type, value);
 	    if (value == nullptr) {
 		return false;
 	    }

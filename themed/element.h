@@ -10,6 +10,8 @@
 #define ZQS_ELEMENT_H
 
 #include "zqs.h"
+#include "resource_cache.h"
+#include "theme.h"
 
 #include <unordered_map>
 #include <vector>
@@ -17,6 +19,27 @@
 /* Two ints that differ whenever the element would look different (see draw_cache.h). */
 typedef void (Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
 	Zq_Window *win, Zqs_Box box, Zqs_State state, int key[2]);
+
+/*
+ * What a style's chain gives one element option: its state map and default
+ * (or null), and the resource cache's answer for the last value taken from
+ * them or the element default, with the context and cache generation it
+ * was given for.
+ */
+struct ZqsStyledOption {
+    Tcl_Obj *map;
+    Tcl_Obj *defaultValue;
+    Tcl_Obj *lastValue;
+    Tcl_Obj *lastResource;
+    unsigned long resourceGeneration;
+    ZqsResourceContext context;
+};
+
+/* A style's state maps and defaults of the class's options, as of a style generation. */
+struct ZqsStyleOptions {
+    unsigned long generation;
+    std::vector<ZqsStyledOption> options;	/* one per element option */
+};
 
 struct Zqs_ElementClass {
     const char *name;		/* the element table's key */
@@ -29,6 +52,8 @@ struct Zqs_ElementClass {
     /* Keyed by the table's template (a table freed with its last widget
      * may come back at the same address for another widget class). */
     std::unordered_map<const void *, std::vector<const Zq_OptionSpec *>> widgetOptions;
+    /* Per style: what its chain gives each option (styles live as long as classes). */
+    std::unordered_map<const Zqs_Style *, ZqsStyleOptions> styleOptions;
     int drawCacheMode;
     Zqs_ElementRedrawKeyProc *redrawKeyProc;
 };

@@ -25,6 +25,7 @@ struct Zqs_StylePackage {
     int themeChangePending;
     int deferSettings;		/* while the script library loads: settings wait for first use */
     int settling;		/* waiting settings running: no announcement */
+    unsigned long styleGeneration;	/* counts changes of any style's defaults or maps */
 };
 
 /* A registered element factory. */

@@ -11,9 +11,72 @@
 #include "resource_cache.h"
 
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
+
+using CacheContext = ZqsResourceContext;
+
+/* A table key: the value text in a context. Lookups probe with a view of the text. */
+struct CacheKey {
+    std::string text;
+    CacheContext context;
+};
+
+struct CacheProbe {
+    std::string_view text;
+    CacheContext context;
+};
+
+struct CacheKeyHash {
+    using is_transparent = void;
+    size_t operator()(const CacheProbe &probe) const
+    {
+	size_t h = std::hash<std::string_view>{}(probe.text);
+	for (unsigned long part : {static_cast<unsigned long>(probe.context.connection),
+		probe.context.visualId, probe.context.colormap}) {
+	    h = (h ^ std::hash<unsigned long>{}(part)) * 1099511628211ULL;
+	}
+	return h;
+    }
+    size_t operator()(const CacheKey &key) const
+    {
+	return (*this)(CacheProbe{key.text, key.context});
+    }
+};
+
+struct CacheKeyEqual {
+    using is_transparent = void;
+    static CacheProbe Probe(const CacheKey &key) { return {key.text, key.context}; }
+    static CacheProbe Probe(const CacheProbe &probe) { return probe; }
+    template <typename A, typename B> bool operator()(const A &a, const B &b) const
+    {
+	CacheProbe pa = Probe(a), pb = Probe(b);
+	return pa.text == pb.text && pa.context == pb.context;
+    }
+};
+
+template <typename Value>
+using CacheTable = std::unordered_map<CacheKey, Value, CacheKeyHash, CacheKeyEqual>;
+
+/* The table's slot for the value in the window's context, created empty (null) if new. */
+template <typename Value>
+Value &CacheSlot(CacheTable<Value> &table, Zq_Window *win, Tcl_Obj *objPtr, bool *isNew)
+{
+    Tcl_Size length = 0;
+    const char *text = Tcl_GetStringFromObj(objPtr, &length);
+    CacheProbe probe{std::string_view(text, static_cast<size_t>(length)),
+	ZqsResourceContextOf(win)};
+    auto found = table.find(probe);
+    *isNew = found == table.end();
+    if (*isNew) {
+	found = table.emplace(CacheKey{std::string(probe.text), probe.context}, nullptr).first;
+    }
+    return found->second;
+}
 
 /* The cache's copy of a value, and where its resource was allocated. */
 struct CacheEntry {
@@ -47,26 +110,29 @@ void *AllocBorder(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 struct Zqs_ResourceCache {
     Tcl_Interp *interp;
     Zq_Window *mainWindow;	/* null until the first lookup */
-    Tcl_HashTable fontTable;
-    Tcl_HashTable colorTable;
-    Tcl_HashTable borderTable;
-    Tcl_HashTable imageTable;
+    CacheTable<CacheEntry *> fontTable;
+    CacheTable<CacheEntry *> colorTable;
+    CacheTable<CacheEntry *> borderTable;
+    CacheTable<Zq_Image> imageTable;
     Tcl_HashTable namedColors;	/* name -> "#RRRRGGGGBBBB" value */
+    unsigned long generation;	/* see ZqsResourceGeneration */
 };
+
+ZqsResourceContext ZqsResourceContextOf(Zq_Window *win)
+{
+    return {ConnectionNumber(Zq_Display(win)),
+	static_cast<unsigned long>(XVisualIDFromVisual(Zq_Visual(win))),
+	static_cast<unsigned long>(Zq_Colormap(win))};
+}
+
+unsigned long ZqsResourceGeneration(Zqs_ResourceCache *cache)
+{
+    return cache->generation;
+}
 
 namespace {
 
 void CacheMainWindowEvent(void *clientData, XEvent *eventPtr);
-
-/* The value text with the window's connection number, visual id and colormap id. */
-std::string CacheKey(Zq_Window *win, Tcl_Obj *objPtr)
-{
-    char suffix[80];
-    std::snprintf(suffix, sizeof suffix, ",%d,%lu,%lu", ConnectionNumber(Zq_Display(win)),
-	    static_cast<unsigned long>(XVisualIDFromVisual(Zq_Visual(win))),
-	    static_cast<unsigned long>(Zq_Colormap(win)));
-    return std::string(Tcl_GetString(objPtr)) + suffix;
-}
 
 /* Takes the main window and watches it for destruction, on first use. */
 void InitCacheWindow(Zqs_ResourceCache *cache)
@@ -94,38 +160,32 @@ void ReportInBackground(Tcl_Interp *interp, Tcl_InterpState saved)
     Tcl_RestoreInterpState(interp, saved);
 }
 
-Tcl_Obj *CacheAllocate(Zqs_ResourceCache *cache, Tcl_HashTable *table, Allocator *allocate,
-	Zq_Window *win, Tcl_Obj *objPtr)
+Tcl_Obj *CacheAllocate(Zqs_ResourceCache *cache, CacheTable<CacheEntry *> &table,
+	Allocator *allocate, Zq_Window *win, Tcl_Obj *objPtr)
 {
-    int isNew = 0;
-    Tcl_HashEntry *entry = Tcl_CreateHashEntry(table, CacheKey(win, objPtr).c_str(), &isNew);
+    bool isNew = false;
+    CacheEntry *&slot = CacheSlot(table, win, objPtr, &isNew);
     if (!isNew) {
-	auto *cached = static_cast<CacheEntry *>(Tcl_GetHashValue(entry));
-	return cached ? cached->objPtr : nullptr;
+	return slot ? slot->objPtr : nullptr;
     }
     Tcl_Obj *copy = Tcl_DuplicateObj(objPtr);
     Tcl_IncrRefCount(copy);
     Tcl_InterpState saved = Tcl_SaveInterpState(cache->interp, TCL_OK);
     if (allocate(cache->interp, win, copy) == nullptr) {
 	Tcl_DecrRefCount(copy);
-	Tcl_SetHashValue(entry, nullptr);
 	ReportInBackground(cache->interp, saved);
 	return nullptr;
     }
     Tcl_DiscardInterpState(saved);
-    auto *cached = new CacheEntry{copy, Zq_Display(win), Zq_ScreenNumber(win), Zq_Visual(win),
+    slot = new CacheEntry{copy, Zq_Display(win), Zq_ScreenNumber(win), Zq_Visual(win),
 	Zq_Colormap(win)};
-    Tcl_SetHashValue(entry, cached);
     return copy;
 }
 
 /* Releases the resources of one table through a window record of their display. */
-void ClearTable(Zqs_ResourceCache *cache, Tcl_HashTable *table, Releaser *release)
+void ClearTable(Zqs_ResourceCache *cache, CacheTable<CacheEntry *> &table, Releaser *release)
 {
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(table, &search); entry;
-	    entry = Tcl_NextHashEntry(&search)) {
-	auto *cached = static_cast<CacheEntry *>(Tcl_GetHashValue(entry));
+    for (auto &[key, cached] : table) {
 	if (cached == nullptr) {
 	    continue;
 	}
@@ -140,21 +200,17 @@ void ClearTable(Zqs_ResourceCache *cache, Tcl_HashTable *table, Releaser *releas
 	Tcl_DecrRefCount(cached->objPtr);
 	delete cached;
     }
-    Tcl_DeleteHashTable(table);
-    Tcl_InitHashTable(table, TCL_STRING_KEYS);
+    table.clear();
 }
 
-void ClearImages(Tcl_HashTable *table)
+void ClearImages(CacheTable<Zq_Image> &table)
 {
-    Tcl_HashSearch search;
-    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(table, &search); entry;
-	    entry = Tcl_NextHashEntry(&search)) {
-	if (auto image = static_cast<Zq_Image>(Tcl_GetHashValue(entry))) {
+    for (auto &[key, image] : table) {
+	if (image) {
 	    Zq_FreeImage(image);
 	}
     }
-    Tcl_DeleteHashTable(table);
-    Tcl_InitHashTable(table, TCL_STRING_KEYS);
+    table.clear();
 }
 
 /* The main window is going: release everything before its display's resources go. */
@@ -181,19 +237,17 @@ Zqs_ResourceCache *Zqs_CreateResourceCache(Tcl_Interp *interp)
 {
     auto *cache = new Zqs_ResourceCache{};
     cache->interp = interp;
-    for (Tcl_HashTable *table : {&cache->fontTable, &cache->colorTable, &cache->borderTable,
-	    &cache->imageTable, &cache->namedColors}) {
-	Tcl_InitHashTable(table, TCL_STRING_KEYS);
-    }
+    Tcl_InitHashTable(&cache->namedColors, TCL_STRING_KEYS);
     return cache;
 }
 
 void Zqs_ClearCache(Zqs_ResourceCache *cache)
 {
-    ClearTable(cache, &cache->fontTable, Zq_FreeFontFromObj);
-    ClearTable(cache, &cache->colorTable, Zq_FreeColorFromObj);
-    ClearTable(cache, &cache->borderTable, Zq_Free3DBorderFromObj);
-    ClearImages(&cache->imageTable);
+    cache->generation++;
+    ClearTable(cache, cache->fontTable, Zq_FreeFontFromObj);
+    ClearTable(cache, cache->colorTable, Zq_FreeColorFromObj);
+    ClearTable(cache, cache->borderTable, Zq_Free3DBorderFromObj);
+    ClearImages(cache->imageTable);
 }
 
 void Zqs_FreeResourceCache(Zqs_ResourceCache *cache)
@@ -202,10 +256,6 @@ void Zqs_FreeResourceCache(Zqs_ResourceCache *cache)
 	Zq_DeleteEventHandler(cache->mainWindow, StructureNotifyMask, CacheMainWindowEvent, cache);
     }
     Zqs_ClearCache(cache);
-    for (Tcl_HashTable *table : {&cache->fontTable, &cache->colorTable, &cache->borderTable,
-	    &cache->imageTable}) {
-	Tcl_DeleteHashTable(table);
-    }
     Tcl_HashSearch search;
     for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(&cache->namedColors, &search); entry;
 	    entry = Tcl_NextHashEntry(&search)) {
@@ -218,36 +268,35 @@ void Zqs_FreeResourceCache(Zqs_ResourceCache *cache)
 Tcl_Obj *Zqs_UseFont(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 {
     InitCacheWindow(cache);
-    return CacheAllocate(cache, &cache->fontTable, AllocFont, win, objPtr);
+    return CacheAllocate(cache, cache->fontTable, AllocFont, win, objPtr);
 }
 
 Tcl_Obj *Zqs_UseColor(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 {
     objPtr = TranslateColor(cache, objPtr);
     InitCacheWindow(cache);
-    return CacheAllocate(cache, &cache->colorTable, AllocColor, win, objPtr);
+    return CacheAllocate(cache, cache->colorTable, AllocColor, win, objPtr);
 }
 
 Tcl_Obj *Zqs_UseBorder(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 {
     objPtr = TranslateColor(cache, objPtr);
     InitCacheWindow(cache);
-    return CacheAllocate(cache, &cache->borderTable, AllocBorder, win, objPtr);
+    return CacheAllocate(cache, cache->borderTable, AllocBorder, win, objPtr);
 }
 
 Zq_Image Zqs_UseImage(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 {
     InitCacheWindow(cache);
-    int isNew = 0;
-    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&cache->imageTable,
-	    CacheKey(win, objPtr).c_str(), &isNew);
+    bool isNew = false;
+    Zq_Image &slot = CacheSlot(cache->imageTable, win, objPtr, &isNew);
     if (!isNew) {
-	return static_cast<Zq_Image>(Tcl_GetHashValue(entry));
+	return slot;
     }
     Tcl_InterpState saved = Tcl_SaveInterpState(cache->interp, TCL_OK);
     Zq_Image image = Zq_GetImage(cache->interp, win, Tcl_GetString(objPtr), NullImageChanged,
 	    nullptr);
-    Tcl_SetHashValue(entry, image);
+    slot = image;
     if (image == nullptr) {
 	ReportInBackground(cache->interp, saved);
     } else {
@@ -259,6 +308,7 @@ Zq_Image Zqs_UseImage(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 void Zqs_RegisterNamedColor(Zqs_ResourceCache *cache, const char *colorName,
 	const XColor *colorPtr)
 {
+    cache->generation++;
     char text[16];
     std::snprintf(text, sizeof text, "#%04X%04X%04X", colorPtr->red, colorPtr->green,
 	    colorPtr->blue);

@@ -12,6 +12,17 @@
 
 #include "zqs.h"
 
+/* Where the cache allocates a value: the display connection, visual id and colormap id. */
+struct ZqsResourceContext {
+    int connection;
+    unsigned long visualId;
+    unsigned long colormap;
+    bool operator==(const ZqsResourceContext &) const = default;
+};
+ZqsResourceContext ZqsResourceContextOf(Zq_Window *win);
+/* Changes whenever an answer of the cache may change (cleared, colour names registered). */
+unsigned long ZqsResourceGeneration(Zqs_ResourceCache *cache);
+
 ZQ_EXTERN Zqs_ResourceCache *Zqs_CreateResourceCache(Tcl_Interp *interp);
 ZQ_EXTERN void Zqs_FreeResourceCache(Zqs_ResourceCache *cache);
 /* Releases every font, colour, border and image; named colours stay. */

@@ -38,8 +38,10 @@ Tcl_Obj *ListTable(Tcl_HashTable *table)
     return result;
 }
 
-void StoreValue(Tcl_HashTable *table, Tcl_Obj *option, Tcl_Obj *value)
+void StoreValue(Zqs_StylePackage *package, Tcl_HashTable *table, Tcl_Obj *option,
+	Tcl_Obj *value)
 {
+    ZqsStylesChanged(package);
     int isNew = 0;
     Tcl_HashEntry *entry = Tcl_CreateHashEntry(table, Tcl_GetString(option), &isNew);
     Tcl_IncrRefCount(value);
@@ -74,7 +76,7 @@ int ConfigureOrMap(Zqs_StylePackage *package, Tcl_Interp *interp, Tcl_Size objc,
 	if (isMap && Zqs_GetStateMapFromObj(interp, objv[i + 1]) == nullptr) {
 	    return TCL_ERROR;
 	}
-	StoreValue(table, objv[i], objv[i + 1]);
+	StoreValue(package, table, objv[i], objv[i + 1]);
     }
     ZqsAnnounceThemeChange(package);
     return TCL_OK;

@@ -24,19 +24,23 @@ namespace {
 /* Styles nest at most this deep; deeper dotted prefixes share the root style. */
 constexpr size_t maxStyleDepth = 64;
 
+/* A style forgets its resolved options when it holds this many (names passed by scripts). */
+constexpr size_t maxResolvedOptions = 512;
+
 int ThemeEnabled(Zqs_Theme *, void *)
 {
     return 1;
 }
 
-Zqs_Style *NewStyle(const char *name, Zqs_Style *parent, Zqs_ResourceCache *cache)
+Zqs_Style *NewStyle(const char *name, Zqs_Style *parent, Zqs_StylePackage *package)
 {
     auto *style = new Zqs_Style{};
     style->name = name;
+    style->package = package;
     Tcl_InitHashTable(&style->settingsTable, TCL_STRING_KEYS);
     Tcl_InitHashTable(&style->defaultsTable, TCL_STRING_KEYS);
     style->parentStyle = parent;
-    style->cache = cache;
+    style->cache = package->cache;
     return style;
 }
 
@@ -63,6 +67,17 @@ Tcl_Obj *FindValue(Tcl_HashTable *table, const char *optionName)
 {
     Tcl_HashEntry *entry = Tcl_FindHashEntry(table, optionName);
     return entry ? static_cast<Tcl_Obj *>(Tcl_GetHashValue(entry)) : nullptr;
+}
+
+/* The nearest value of the option in one table kind, from the style up its parents. */
+Tcl_Obj *NearestValue(Zqs_Style *style, Tcl_HashTable Zqs_Style::*table, const char *optionName)
+{
+    for (; style; style = style->parentStyle) {
+	if (Tcl_Obj *value = FindValue(&(style->*table), optionName)) {
+	    return value;
+	}
+    }
+    return nullptr;
 }
 
 /* Evaluates "zqs::ThemeChanged" once for all changes of an idle period. */
@@ -104,7 +119,7 @@ Zqs_Theme *Zqs_CreateTheme(Tcl_Interp *interp, const char *name, Zqs_Theme *pare
     theme->package = package;
     Tcl_HashEntry *rootEntry = Tcl_CreateHashEntry(&theme->styleTable, ".", &isNew);
     theme->rootStyle = NewStyle(static_cast<const char *>(Tcl_GetHashKey(&theme->styleTable,
-	    rootEntry)), nullptr, theme->cache);
+	    rootEntry)), nullptr, package);
     Tcl_SetHashValue(rootEntry, theme->rootStyle);
     Tcl_SetHashValue(entry, theme);
     return theme;
@@ -171,7 +186,7 @@ Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
 	int isNew = 0;
 	Tcl_HashEntry *entry = Tcl_CreateHashEntry(&theme->styleTable, *it, &isNew);
 	const char *key = static_cast<const char *>(Tcl_GetHashKey(&theme->styleTable, entry));
-	found = NewStyle(key, found, found->cache);
+	found = NewStyle(key, found, found->package);
 	Tcl_SetHashValue(entry, found);
     }
     return found;
@@ -184,22 +199,13 @@ const char *Zqs_StyleName(Zqs_Style *style)
 
 Tcl_Obj *Zqs_StyleDefault(Zqs_Style *style, const char *optionName)
 {
-    for (; style; style = style->parentStyle) {
-	if (Tcl_Obj *value = FindValue(&style->defaultsTable, optionName)) {
-	    return value;
-	}
-    }
-    return nullptr;
+    return ZqsResolveOption(style, optionName).defaultValue;
 }
 
 Tcl_Obj *Zqs_StyleMap(Zqs_Style *style, const char *optionName, Zqs_State state)
 {
-    for (; style; style = style->parentStyle) {
-	if (Tcl_Obj *map = FindValue(&style->settingsTable, optionName)) {
-	    return Zqs_StateMapLookup(nullptr, map, state);
-	}
-    }
-    return nullptr;
+    Tcl_Obj *map = ZqsResolveOption(style, optionName).map;
+    return map ? Zqs_StateMapLookup(nullptr, map, state) : nullptr;
 }
 
 Tcl_Obj *Zqs_QueryStyle(Zqs_Style *style, void *record, Zq_OptionTable *table,
@@ -233,6 +239,27 @@ void ZqsCancelThemeChanged(Tcl_Interp *interp)
 
 } // extern "C"
 
+/* The chain is walked again only after a style changed: widgets ask for the
+ * same options of the same styles on every size and draw. */
+const ZqsResolvedOption &ZqsResolveOption(Zqs_Style *style, const char *optionName)
+{
+    unsigned long generation = style->package->styleGeneration;
+    auto found = style->resolved.find(optionName);
+    if (found != style->resolved.end() && found->second.generation == generation
+	    && found->second.optionName == optionName) {
+	return found->second;
+    }
+    if (found == style->resolved.end() && style->resolved.size() >= maxResolvedOptions) {
+	style->resolved.clear();
+    }
+    ZqsResolvedOption &entry = style->resolved[optionName];
+    entry.optionName = optionName;
+    entry.generation = generation;
+    entry.map = NearestValue(style, &Zqs_Style::settingsTable, optionName);
+    entry.defaultValue = NearestValue(style, &Zqs_Style::defaultsTable, optionName);
+    return entry;
+}
+
 const char *ZqsThemeName(Zqs_StylePackage *package, Zqs_Theme *theme)
 {
     Tcl_HashSearch search;
@@ -245,6 +272,11 @@ const char *ZqsThemeName(Zqs_StylePackage *package, Zqs_Theme *theme)
     return nullptr;
 }
 
+void ZqsStylesChanged(Zqs_StylePackage *package)
+{
+    package->styleGeneration++;
+}
+
 void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme)
 {
     while (theme && !theme->enabledProc(theme, theme->enabledData)) {
@@ -254,6 +286,7 @@ void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme)
 	Tcl_Panic("No themes available?");
     }
     package->currentTheme = theme;
+    ZqsStylesChanged(package);
     ZqsAnnounceThemeChange(package);
 }
 

@@ -12,6 +12,9 @@
 
 #include "zqs.h"
 
+#include <string>
+#include <unordered_map>
+
 struct ZqsTemplateNode;
 struct Zqs_StylePackage;
 
@@ -27,13 +30,28 @@ struct Zqs_Theme {
     Tcl_Obj *pendingSettings;	/* settings scripts of the library not run yet (a list) */
 };
 
+/*
+ * What the style chain gives one option: the nearest state map and the
+ * nearest default (either null), as of the package's style generation.
+ */
+struct ZqsResolvedOption {
+    std::string optionName;	/* the text the entry was resolved for */
+    unsigned long generation;
+    Tcl_Obj *map;
+    Tcl_Obj *defaultValue;
+};
+
 struct Zqs_Style {
     const char *name;		/* the style table's key */
+    Zqs_StylePackage *package;
     Tcl_HashTable settingsTable;	/* option -> state map value */
     Tcl_HashTable defaultsTable;	/* option -> value */
     ZqsTemplateNode *layoutTemplate;
     Zqs_Style *parentStyle;
     Zqs_ResourceCache *cache;
+    /* Resolved options keyed by the caller's name pointer; the text is
+     * compared on every hit, so a pointer reused for another name is safe. */
+    std::unordered_map<const char *, ZqsResolvedOption> resolved;
 };
 
 ZQ_EXTERN void Zqs_SetThemeEnabledProc(Zqs_Theme *theme, Zqs_ThemeEnabledProc *proc,
@@ -50,6 +68,11 @@ ZQ_EXTERN Tcl_Obj *Zqs_StyleMap(Zqs_Style *style, const char *optionName, Zqs_St
 /* Widget value, then the nearest matching map, then the nearest default. */
 ZQ_EXTERN Tcl_Obj *Zqs_QueryStyle(Zqs_Style *style, void *record, Zq_OptionTable *table,
 	const char *optionName, Zqs_State state);
+
+/* The nearest map and default of the option along the style chain. */
+const ZqsResolvedOption &ZqsResolveOption(Zqs_Style *style, const char *optionName);
+/* Forgets every style's resolved options: a default or map changed. */
+void ZqsStylesChanged(Zqs_StylePackage *package);
 
 /* The name the theme is registered under, or null. */
 const char *ZqsThemeName(Zqs_StylePackage *package, Zqs_Theme *theme);
