@@ -13,6 +13,8 @@
 #include "layout.h"
 #include "package.h"
 
+#include "../core/obj_ref.h"
+
 #include <cstddef>
 #include <cstring>
 
@@ -317,7 +319,8 @@ int EvalCommand(Tcl_Interp *interp, Tcl_Obj *command)
 int SetLinkedVariable(Tcl_Interp *interp, ZqsLabelBase *base, Tcl_Obj *variable,
 	Tcl_Obj *value)
 {
-    if (Tcl_ObjSetVar2(interp, variable, nullptr, value,
+    ZqObjRef name(variable);	/* a trace may free the widget's options */
+    if (Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
 	return TCL_ERROR;
     }

@@ -10,6 +10,7 @@
 #include "entry.h"
 
 #include "../core/errors.h"
+#include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/value_objs.h"
 
@@ -344,7 +345,8 @@ int CommitText(ZqsEntry *entry, const char *text, size_t numBytes, Tcl_WideInt n
     Tcl_Interp *interp = entry->core.interp;
     ZqPreserved keep(entry);
     entry->core.flags |= ZQS_ENTRY_WRITING_VARIABLE;
-    Tcl_Obj *held = Tcl_ObjSetVar2(interp, entry->textVariableObj, nullptr,
+    ZqObjRef name(entry->textVariableObj);	/* a trace may free the widget's options */
+    Tcl_Obj *held = Tcl_ObjSetVar2(interp, name.get(), nullptr,
 	    Tcl_NewStringObj(entry->text, static_cast<Tcl_Size>(entry->numBytes)),
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
     entry->core.flags &= ~ZQS_ENTRY_WRITING_VARIABLE;

@@ -12,6 +12,8 @@
 #include "value_widgets.h"
 #include "widget_core.h"
 
+#include "../core/obj_ref.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -310,7 +312,8 @@ int ProgressbarStepCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     Zqs_RedisplayWidget(&pb->core);
     Tcl_Obj *newValue = Tcl_NewDoubleObj(value);
     if (pb->variableTrace) {
-	if (!Tcl_ObjSetVar2(interp, pb->variableObj, nullptr, newValue,
+	ZqObjRef name(pb->variableObj);	/* a trace may free the widget's options */
+	if (!Tcl_ObjSetVar2(interp, name.get(), nullptr, newValue,
 		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
 	    return TCL_ERROR;
 	}

@@ -10,6 +10,7 @@
 #include "package.h"
 #include "value_widgets.h"
 #include "widget_core.h"
+#include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/x_limits.h"
 
@@ -304,7 +305,8 @@ int ScaleSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     ZqsReplaceObj(scale->valueObj, valueObj);
     Zqs_RedisplayWidget(&scale->core);
     if (!ZqObjIsEmpty(scale->variableObj)) {
-	if (!Tcl_ObjSetVar2(interp, scale->variableObj, nullptr, valueObj, TCL_GLOBAL_ONLY)) {
+	ZqObjRef name(scale->variableObj);	/* a trace may free the widget's options */
+	if (!Tcl_ObjSetVar2(interp, name.get(), nullptr, valueObj, TCL_GLOBAL_ONLY)) {
 	    Tcl_ResetResult(interp);
 	}
     }

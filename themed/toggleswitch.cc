@@ -12,6 +12,7 @@
 #include "package.h"
 #include "value_widgets.h"
 #include "widget_core.h"
+#include "../core/obj_ref.h"
 #include "../core/option_table.h"
 
 #include <algorithm>
@@ -384,8 +385,10 @@ int SetSwitch(ZqsToggleswitch *ts, Tcl_Interp *interp, bool on)
     }
     SetKnob(ts, on ? ts->maximum : ts->minimum);
     Zqs_RedisplayWidget(&ts->core);
-    if (!ZqObjIsEmpty(ts->variableObj)
-	    && !Tcl_ObjSetVar2(interp, ts->variableObj, nullptr,
+    /* The name is held: a trace may destroy the widget and free its option values. */
+    ZqObjRef name(ts->variableObj);
+    if (!ZqObjIsEmpty(name.get())
+	    && !Tcl_ObjSetVar2(interp, name.get(), nullptr,
 		on ? ts->onValueObj : ts->offValueObj, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
 	return TCL_ERROR;
     }

@@ -224,7 +224,8 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 /* Sets a variable at global level; TCL_ERROR leaves the interpreter's message. */
 int SetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *value)
 {
-    return Tcl_ObjSetVar2(interp, nameObj, nullptr, value,
+    ZqObjRef name(nameObj);	/* a trace may free the widget's options */
+    return Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ? TCL_OK : TCL_ERROR;
 }
 

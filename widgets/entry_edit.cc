@@ -343,7 +343,8 @@ int ZqEntryValueChanged(ZqEntry *e, const char *newValue)
 	return TCL_OK;
     }
     if (e->textVarName) {
-	const char *set = Tcl_SetVar2(e->interp, Tcl_GetString(e->textVarName), nullptr,
+	ZqObjRef name(e->textVarName);	/* a trace may free the record's options */
+	const char *set = Tcl_SetVar2(e->interp, Tcl_GetString(name.get()), nullptr,
 		e->string, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
 	if (set == nullptr) {
 	    e->flags |= ZQ_ENTRY_UPDATE_SCROLLBAR;

@@ -266,7 +266,8 @@ int ItemWidth(ZqListbox *listPtr, Tcl_Size i)
 void WriteListVariable(ZqListbox *listPtr)
 {
     if (listPtr->listVarName) {
-	Tcl_ObjSetVar2(listPtr->interp, listPtr->listVarName, nullptr, listPtr->listObj,
+	ZqObjRef name(listPtr->listVarName);	/* a trace may free the record's options */
+	Tcl_ObjSetVar2(listPtr->interp, name.get(), nullptr, listPtr->listObj,
 		TCL_GLOBAL_ONLY);
     }
 }
@@ -520,7 +521,8 @@ int LinkListVariable(Tcl_Interp *interp, ZqListbox *listPtr)
     Tcl_Obj *value = Tcl_ObjGetVar2(interp, listPtr->listVarName, nullptr, TCL_GLOBAL_ONLY);
     if (value == nullptr) {
 	value = listPtr->listObj ? listPtr->listObj : Tcl_NewObj();
-	value = Tcl_ObjSetVar2(interp, listPtr->listVarName, nullptr, value,
+	ZqObjRef name(listPtr->listVarName);	/* a trace may free the record's options */
+	value = Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
 		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
 	if (value == nullptr) {
 	    return TCL_ERROR;

@@ -445,7 +445,7 @@ void SyncEntryVariable(ZqMenuEntry *mePtr)
     if (value == nullptr) {
 	Tcl_Obj *initial = mePtr->kind == ZQ_MENU_CHECKBUTTON && mePtr->offValuePtr
 		? mePtr->offValuePtr : Tcl_NewObj();
-	Tcl_ObjSetVar2(interp, mePtr->namePtr, nullptr, initial, TCL_GLOBAL_ONLY);
+	Tcl_ObjSetVar2(interp, ZqObjRef(mePtr->namePtr).get(), nullptr, initial, TCL_GLOBAL_ONLY);
     } else if (mePtr->onValuePtr
 	    && std::strcmp(Tcl_GetString(value), Tcl_GetString(mePtr->onValuePtr)) == 0) {
 	mePtr->entryFlags |= ZQ_ENTRY_SELECTED;

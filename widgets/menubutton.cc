@@ -237,7 +237,7 @@ void SyncTextVariable(ZqMenuButton *mbPtr)
 	    SetText(mbPtr, value);
 	}
     } else {
-	Tcl_ObjSetVar2(interp, mbPtr->textVarNamePtr, nullptr,
+	Tcl_ObjSetVar2(interp, ZqObjRef(mbPtr->textVarNamePtr).get(), nullptr,
 		mbPtr->textPtr ? mbPtr->textPtr : Tcl_NewObj(), TCL_GLOBAL_ONLY);
     }
     /* The variable's traces may have destroyed the widget (the caller holds the record). */

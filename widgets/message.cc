@@ -174,7 +174,8 @@ void SyncTextVariable(ZqMessage *msgPtr)
     if (Tcl_Obj *value = Tcl_ObjGetVar2(interp, name, nullptr, TCL_GLOBAL_ONLY)) {
 	SetText(msgPtr, value);
     } else {
-	Tcl_ObjSetVar2(interp, name, nullptr, msgPtr->textObj ? msgPtr->textObj : Tcl_NewObj(),
+	Tcl_ObjSetVar2(interp, ZqObjRef(name).get(), nullptr,
+		msgPtr->textObj ? msgPtr->textObj : Tcl_NewObj(),
 		TCL_GLOBAL_ONLY);
     }
 }

@@ -145,7 +145,7 @@ proc ::fuzz::nextCall {} {
 # Configure binding that resizes its container while the container's
 # packer resizes it back is a loop the script made, not a fault.
 proc ::fuzz::destroyScript {w {mayResize 0}} {
-    if {rand() < 0.02} {
+    if {rand() < 0.002} {
 	return "destroy ."
     }
     set scripts [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
