@@ -62,20 +62,29 @@ ZqText *TextRecord(Tcl_Interp *interp, const char *path)
     return textPtr->win == win && textPtr->sharedTextPtr ? textPtr : nullptr;
 }
 
+/* The text widget named by the one argument, or null with the error set. */
+ZqText *TextArgument(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "pathName");
+	return nullptr;
+    }
+    ZqText *textPtr = TextRecord(interp, Tcl_GetString(objv[1]));
+    if (textPtr == nullptr) {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a text widget",
+		Tcl_GetString(objv[1])));
+    }
+    return textPtr;
+}
+
 /*
  * ::zqtest::textundo pathName: the census of the text's undo stack as the
  * dictionary {undo {actions separators subatoms} redo {...} depth n}.
  */
 int TextUndoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "pathName");
-	return TCL_ERROR;
-    }
-    ZqText *textPtr = TextRecord(interp, Tcl_GetString(objv[1]));
+    ZqText *textPtr = TextArgument(interp, objc, objv);
     if (textPtr == nullptr) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a text widget",
-		Tcl_GetString(objv[1])));
 	return TCL_ERROR;
     }
     const ZqUndoRedoStack *stack = textPtr->sharedTextPtr->undoStack;
@@ -98,14 +107,8 @@ ZqTestCommand textUndoCommand("::zqtest::textundo", TextUndoCmd);
  */
 int TextCursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc != 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "pathName");
-	return TCL_ERROR;
-    }
-    ZqText *textPtr = TextRecord(interp, Tcl_GetString(objv[1]));
+    ZqText *textPtr = TextArgument(interp, objc, objv);
     if (textPtr == nullptr) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a text widget",
-		Tcl_GetString(objv[1])));
 	return TCL_ERROR;
     }
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
