@@ -5,9 +5,8 @@ import resource
 import statistics
 import subprocess
 import sys
-import time
 
-HELLO = "button .b -text Hello\npack .b\nupdate\nexit\n"
+HELLO = "button .b -text Hello\npack .b\nzqwait visibility .b\nexit\n"
 
 
 def tclsh_of(build_dir):
@@ -24,18 +23,17 @@ LAUNCHER = None
 def run(argv, env=None):
     """Wall seconds, cpu seconds and peak KiB of one run of argv.
 
-    The peak comes from a small launcher: the kernel counts the memory a
-    child had before exec (here Python's) in its peak."""
-    start = time.monotonic()
-    child = subprocess.Popen([LAUNCHER] + argv, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.PIPE, env=env)
-    errors = child.stderr.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.monotonic() - start
-    if status != 0:
-        raise SystemExit(f"{argv[0]} failed with status {status}: {errors.decode()}")
-    peak = int(errors.decode().split()[-1])
-    return wall, usage.ru_utime + usage.ru_stime, peak
+    The small launcher forks and execs argv itself and times it from fork
+    to wait4, so Python's own spawning is left out of the figures and the
+    peak is the command's (the kernel counts a parent's memory before exec
+    in its child's peak)."""
+    child = subprocess.run([LAUNCHER] + argv, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, env=env)
+    errors = child.stderr.decode()
+    if child.returncode != 0:
+        raise SystemExit(f"{argv[0]} failed with status {child.returncode}: {errors}")
+    wall, cpu, peak = errors.split()[-3:]
+    return float(wall), float(cpu), int(peak)
 
 
 def paired(a_argv, b_argv, runs):
@@ -80,12 +78,12 @@ def main():
     show("tclsh exit: ", b)
     print(f"wall ratio nelm/tclsh (median of pairs): {statistics.median(ratios):.2f}")
     print(f"X requests that waited for a reply (start-up and exit): {replies}")
-    fltk = os.path.join(build_dir, "bench", "zq_fltk_hello")
-    if os.path.exists(fltk):
-        a, c, ratios = paired(nelm, [fltk], runs)
-        show("nelm hello: ", a)
-        show("fltk hello: ", c)
-        print(f"wall ratio nelm/fltk (median of pairs): {statistics.median(ratios):.2f}")
-
+    for peer in ("fltk", "gtk"):
+        program = os.path.join(build_dir, "bench", f"zq_{peer}_hello")
+        if os.path.exists(program):
+            a, c, ratios = paired(nelm, [program], runs)
+            show("nelm hello: ", a)
+            show(f"{peer} hello: ".ljust(12), c)
+            print(f"wall ratio nelm/{peer} (median of pairs): {statistics.median(ratios):.2f}")
 
 main()
