@@ -811,7 +811,7 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
 	if (single && next.linePtr == start.linePtr && dlPtr->logicalLinesMerged == 0) {
-	    ZqTextNoteLineStart(textPtr, &start, next.byteIndex);
+	    ZqTextNoteLineStart(textPtr, &start, next.byteIndex, dlPtr->height);
 	}
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
