@@ -98,6 +98,14 @@ struct ZqTextMeasured {
 ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr);
 
 /*
+ * The summed heights of the display lines of the start's logical line
+ * before the start (a display-line start), or from it to the end of the
+ * line, when all are remembered; false otherwise.
+ */
+bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
+bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
+
+/*
  * When a display line of the line being measured afresh starts at
  * nextStart (just noted) where one kept from before an edit started, the
  * line lays out as before from there on: sets *restPtr to the display

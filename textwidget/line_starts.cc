@@ -183,6 +183,49 @@ ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr)
     return known;
 }
 
+/*
+ * The number of the remembered display line that starts at the start, or
+ * -1 when the record of its logical line does not hold one there.
+ */
+static Tcl_Size RememberedLine(ZqText *textPtr, const ZqTextIndex *startPtr)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, startPtr->linePtr)) {
+	return -1;
+    }
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    auto at = std::lower_bound(starts.begin(), starts.end(), startPtr->byteIndex);
+    return at == starts.end() || *at != startPtr->byteIndex ? -1 : at - starts.begin();
+}
+
+bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
+{
+    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    if (line < 0) {
+	return false;
+    }
+    const std::vector<int> &heights = textPtr->dInfoPtr->lineStarts->heights;
+    *pixelsPtr = 0;
+    for (Tcl_Size i = 0; i < line; i++) {
+	*pixelsPtr += heights[i];
+    }
+    return true;
+}
+
+bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
+{
+    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    if (line < 0 || !textPtr->dInfoPtr->lineStarts->reachesEnd) {
+	return false;
+    }
+    const std::vector<int> &heights = textPtr->dInfoPtr->lineStarts->heights;
+    *pixelsPtr = 0;
+    for (size_t i = line; i < heights.size(); i++) {
+	*pixelsPtr += heights[i];
+    }
+    return true;
+}
+
 bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
 	ZqTextMeasured *restPtr)
 {
