@@ -78,6 +78,42 @@ void ZqTextReleaseCache(Cache *cache, Tcl_Size epoch)
     }
 }
 
+/* ---- line_starts.cc ---- */
+
+/*
+ * Display lines of one logical line known without laying them out: the
+ * byte where the first of the rest starts, their summed height (saturated)
+ * and how many of them have a height.
+ */
+struct ZqTextMeasured {
+    Tcl_Size byte;
+    int pixels;
+    int displayLines;
+};
+
+/*
+ * The display lines of the line before the last remembered start whose
+ * heights are all known; measuring the line may begin at that start.
+ */
+ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr);
+
+/*
+ * The summed heights of the display lines of the start's logical line
+ * before the start (a display-line start), or from it to the end of the
+ * line, when all are remembered; false otherwise.
+ */
+bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
+bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
+
+/*
+ * When a display line of the line being measured afresh starts at
+ * nextStart (just noted) where one kept from before an edit started, the
+ * line lays out as before from there on: sets *restPtr to the display
+ * lines from there to the end of the line, records them, and returns true.
+ */
+bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
+	ZqTextMeasured *restPtr);
+
 /* ---- wide_line.cc ---- */
 
 /*

@@ -1,26 +1,39 @@
 /*
  * line_starts.cc --
  *
- *	Remembers where the display lines of one long logical line start, so
- *	that finding the display line of an index lays out from a nearby start
- *	instead of from the start of the logical line. Edits keep the starts
- *	well before the changed byte.
+ *	Remembers where the display lines of one long logical line start and
+ *	how tall each is, so that finding the display line of an index lays
+ *	out from a nearby start instead of from the start of the logical line,
+ *	and measuring the line again after an edit lays out only the display
+ *	lines the edit changed. Edits keep the starts well before the changed
+ *	byte and, moved along, the display lines after it.
  */
 
 #include "display_internal.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <vector>
 
 /*
  * Offsets of consecutive display-line starts of one logical line, from
- * byte 0 on; valid while the shared text's state epoch is the one stored.
+ * byte 0 on, and the heights of the display lines known so far: heights[i]
+ * is the height of the line from starts[i] to starts[i + 1], or, when
+ * reachesEnd is set, of the last line (from starts.back() to the end of
+ * the logical line). The tail is what an edit left of a record that
+ * reached the end: display lines that start after the changed bytes, at
+ * their new offsets, each as tall as before, the last ending the logical
+ * line. Valid while the shared text's state epoch is the one stored.
  */
 struct ZqTextLineStarts {
     ZqTextLine *linePtr = nullptr;
     Tcl_Size epoch = -1;
     ZqTextLine *heldLine = nullptr;	/* set between the two halves of an edit */
     std::vector<Tcl_Size> starts;
+    std::vector<int> heights;
+    bool reachesEnd = false;
+    std::vector<Tcl_Size> tailStarts;
+    std::vector<int> tailHeights;
 };
 
 namespace {
@@ -29,6 +42,31 @@ bool Valid(const ZqText *textPtr, const ZqTextLineStarts *cache, const ZqTextLin
 {
     return cache != nullptr && cache->linePtr == linePtr && !cache->starts.empty()
 	    && cache->epoch == textPtr->sharedTextPtr->stateEpoch;
+}
+
+/* Empties the record, byte 0 being the one start known. */
+void Restart(ZqTextLineStarts *cache)
+{
+    cache->starts.assign(1, 0);
+    cache->heights.clear();
+    cache->reachesEnd = false;
+    cache->tailStarts.clear();
+    cache->tailHeights.clear();
+}
+
+/* The widget's valid record of the line, begun afresh if it held another. */
+ZqTextLineStarts *RecordFor(ZqText *textPtr, ZqTextLine *linePtr)
+{
+    ZqTextLineStarts *&cache = textPtr->dInfoPtr->lineStarts;
+    if (!Valid(textPtr, cache, linePtr)) {
+	if (cache == nullptr) {
+	    cache = new ZqTextLineStarts;
+	}
+	cache->linePtr = linePtr;
+	cache->epoch = textPtr->sharedTextPtr->stateEpoch;
+	Restart(cache);
+    }
+    return cache;
 }
 
 /*
@@ -46,35 +84,179 @@ Tcl_Size EditMargin(const std::vector<Tcl_Size> &starts)
     return 2 * longest + 64;
 }
 
+/*
+ * Keeps, moved by shift, the display lines of from/fromHeights that start
+ * at or after byte keepFrom as the record's tail. A line that would start
+ * the logical line is dropped: the first display line lays out with its
+ * own margin and spacing.
+ */
+void KeepTail(ZqTextLineStarts *cache, const std::vector<Tcl_Size> &from,
+	const std::vector<int> &fromHeights, Tcl_Size keepFrom, Tcl_Size shift)
+{
+    std::vector<Tcl_Size> starts;
+    std::vector<int> heights;
+    size_t first = std::lower_bound(from.begin(), from.end(), keepFrom) - from.begin();
+    for (size_t i = first; i < from.size() && i < fromHeights.size(); i++) {
+	if (from[i] + shift > 0) {
+	    starts.push_back(from[i] + shift);
+	    heights.push_back(fromHeights[i]);
+	}
+    }
+    cache->tailStarts = std::move(starts);
+    cache->tailHeights = std::move(heights);
+}
+
+/*
+ * Carries the record over an edit that replaces the bytes from `from` to
+ * `to` of its line with `inserted` bytes.
+ */
+void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted)
+{
+    std::vector<Tcl_Size> &starts = cache->starts;
+    Tcl_Size shift = inserted - (to - from);
+    if (cache->reachesEnd) {
+	KeepTail(cache, starts, cache->heights, to, shift);
+    } else {
+	KeepTail(cache, cache->tailStarts, cache->tailHeights, to, shift);
+    }
+    Tcl_Size keepBelow = from - EditMargin(starts);
+    auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
+    starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
+    cache->heights.resize(std::min(cache->heights.size(), starts.size() - 1));
+    cache->reachesEnd = false;
+}
+
 } // namespace
 
 Tcl_Size ZqTextNearestLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
-    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    if (dInfoPtr == nullptr) {
+    if (textPtr->dInfoPtr == nullptr) {
 	return 0;
     }
-    ZqTextLineStarts *&cache = dInfoPtr->lineStarts;
-    if (!Valid(textPtr, cache, indexPtr->linePtr)) {
-	if (cache == nullptr) {
-	    cache = new ZqTextLineStarts;
-	}
-	cache->linePtr = indexPtr->linePtr;
-	cache->epoch = textPtr->sharedTextPtr->stateEpoch;
-	cache->starts.assign(1, 0);
-    }
-    const std::vector<Tcl_Size> &starts = cache->starts;
+    const std::vector<Tcl_Size> &starts = RecordFor(textPtr, indexPtr->linePtr)->starts;
     auto after = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex);
     return *(after - 1);
 }
 
-void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart)
+void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart,
+	int height)
 {
-    ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
-    if (Valid(textPtr, cache, startPtr->linePtr) && cache->starts.back() == startPtr->byteIndex
-	    && nextStart > startPtr->byteIndex) {
+    if (textPtr->dInfoPtr == nullptr) {
+	return;
+    }
+    ZqTextLineStarts *cache = textPtr->dInfoPtr->lineStarts;
+    /* The first line of a logical line that wraps begins its record. */
+    if (!Valid(textPtr, cache, startPtr->linePtr) && startPtr->byteIndex == 0 && nextStart > 0) {
+	cache = RecordFor(textPtr, startPtr->linePtr);
+    }
+    if (!Valid(textPtr, cache, startPtr->linePtr) || cache->reachesEnd
+	    || cache->starts.back() != startPtr->byteIndex) {
+	return;
+    }
+    if (nextStart < 0) {
+	cache->heights.resize(cache->starts.size() - 1);
+	cache->heights.push_back(height);
+	cache->reachesEnd = true;
+    } else if (nextStart > startPtr->byteIndex) {
+	cache->heights.resize(cache->starts.size() - 1);
+	cache->heights.push_back(height);
 	cache->starts.push_back(nextStart);
     }
+}
+
+ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr)
+{
+    ZqTextMeasured known = {0, 0, 0};
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, linePtr)) {
+	return known;
+    }
+    /* The last line of a complete record is measured again: it ends the loop. */
+    size_t lines = std::min(cache->heights.size(), cache->starts.size() - 1);
+    for (size_t i = 0; i < lines; i++) {
+	if (cache->heights[i] > 0) {
+	    known.pixels = ZqSatAdd(known.pixels, cache->heights[i]);
+	    known.displayLines++;
+	}
+    }
+    known.byte = cache->starts[lines];
+    return known;
+}
+
+/*
+ * The number of the remembered display line that starts at the start, or
+ * -1 when the record of its logical line does not hold one there.
+ */
+static Tcl_Size RememberedLine(ZqText *textPtr, const ZqTextIndex *startPtr)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, startPtr->linePtr)) {
+	return -1;
+    }
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    auto at = std::lower_bound(starts.begin(), starts.end(), startPtr->byteIndex);
+    return at == starts.end() || *at != startPtr->byteIndex ? -1 : at - starts.begin();
+}
+
+bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
+{
+    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    if (line < 0) {
+	return false;
+    }
+    const std::vector<int> &heights = textPtr->dInfoPtr->lineStarts->heights;
+    *pixelsPtr = 0;
+    for (Tcl_Size i = 0; i < line; i++) {
+	*pixelsPtr += heights[i];
+    }
+    return true;
+}
+
+bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
+{
+    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    if (line < 0 || !textPtr->dInfoPtr->lineStarts->reachesEnd) {
+	return false;
+    }
+    const std::vector<int> &heights = textPtr->dInfoPtr->lineStarts->heights;
+    *pixelsPtr = 0;
+    for (size_t i = line; i < heights.size(); i++) {
+	*pixelsPtr += heights[i];
+    }
+    return true;
+}
+
+bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
+	ZqTextMeasured *restPtr)
+{
+    ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, linePtr) || cache->tailStarts.empty()
+	    || cache->reachesEnd || cache->starts.back() != nextStart) {
+	return false;
+    }
+    std::vector<Tcl_Size> &tail = cache->tailStarts;
+    auto at = std::lower_bound(tail.begin(), tail.end(), nextStart);
+    if (at == tail.end() || *at != nextStart) {
+	return false;
+    }
+    /* From here on the line lays out as before the edit. */
+    size_t first = at - tail.begin();
+    *restPtr = {nextStart, 0, 0};
+    cache->heights.resize(cache->starts.size() - 1);
+    for (size_t i = first; i < tail.size(); i++) {
+	if (i > first) {
+	    cache->starts.push_back(tail[i]);
+	}
+	cache->heights.push_back(cache->tailHeights[i]);
+	if (cache->tailHeights[i] > 0) {
+	    restPtr->pixels = ZqSatAdd(restPtr->pixels, cache->tailHeights[i]);
+	    restPtr->displayLines++;
+	}
+    }
+    cache->reachesEnd = true;
+    cache->tailStarts.clear();
+    cache->tailHeights.clear();
+    return true;
 }
 
 void ZqTextForgetLineStarts(ZqText *textPtr)
@@ -83,6 +265,10 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
     if (cache != nullptr) {
 	cache->linePtr = cache->heldLine = nullptr;
 	cache->starts.clear();
+	cache->heights.clear();
+	cache->reachesEnd = false;
+	cache->tailStarts.clear();
+	cache->tailHeights.clear();
     }
 }
 
@@ -92,19 +278,16 @@ void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr)
     dInfoPtr->lineStarts = nullptr;
 }
 
-void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *indexPtr,
-	bool withinLine)
+void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
+	const ZqTextIndex *toPtr, Tcl_Size inserted)
 {
     for (ZqText *peer = shared->peers; peer; peer = peer->next) {
 	ZqTextLineStarts *cache = peer->dInfoPtr ? peer->dInfoPtr->lineStarts : nullptr;
-	if (!withinLine || !Valid(peer, cache, indexPtr->linePtr)) {
+	if (toPtr == nullptr || !Valid(peer, cache, fromPtr->linePtr)) {
 	    ZqTextForgetLineStarts(peer);
 	    continue;
 	}
-	std::vector<Tcl_Size> &starts = cache->starts;
-	Tcl_Size keepBelow = indexPtr->byteIndex - EditMargin(starts);
-	auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
-	starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
+	CarryOverEdit(cache, fromPtr->byteIndex, toPtr->byteIndex, inserted);
 	/* Unusable until the edit is done; its own invalidations forget it. */
 	ZqTextHoldCache(cache);
     }

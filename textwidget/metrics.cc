@@ -84,6 +84,13 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	    - ZqBTreeLinesTo(textPtr, linePtr);
     int counted = 0, merged = ZqClampToInt(std::max<Tcl_Size>(joined, 0)), lines = 0;
     bool complete = true;
+    if (indexPtr->byteIndex == 0 && indexPtr->linePtr == linePtr) {
+	/* Display lines remembered from before an edit need no layout. */
+	ZqTextMeasured known = ZqTextMeasuredBefore(textPtr, linePtr);
+	pixelHeight = ZqSatAdd(pixelHeight, known.pixels);
+	counted = known.displayLines;
+	indexPtr->byteIndex = known.byte;
+    }
     for (;;) {
 	Tcl_Size bytes = 0;
 	int mergedHere = 0;
@@ -98,11 +105,20 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	if (bytes <= 0) {
 	    break;
 	}
+	ZqTextIndex start = *indexPtr;
 	ZqTextIndexForwBytes(textPtr, indexPtr, bytes, indexPtr);
-	if (ZqTextIsPastLastLine(textPtr, indexPtr)) {
+	bool ends = ZqTextIsPastLastLine(textPtr, indexPtr)
+		|| (merged > 0 ? ZqTextIsLineStart(textPtr, indexPtr) : indexPtr->linePtr != linePtr);
+	if (merged == 0) {
+	    ZqTextNoteLineStart(textPtr, &start, ends ? -1 : indexPtr->byteIndex, height);
+	}
+	if (ends) {
 	    break;
 	}
-	if (merged > 0 ? ZqTextIsLineStart(textPtr, indexPtr) : indexPtr->linePtr != linePtr) {
+	ZqTextMeasured rest;
+	if (merged == 0 && ZqTextJoinTail(textPtr, linePtr, indexPtr->byteIndex, &rest)) {
+	    pixelHeight = ZqSatAdd(pixelHeight, rest.pixels);
+	    counted += rest.displayLines;
 	    break;
 	}
 	if (partial && lines > kPartialLines) {

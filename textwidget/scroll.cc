@@ -165,6 +165,10 @@ static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
 	    return offset;
 	}
     }
+    Tcl_WideInt below;
+    if (index.linePtr == groupStart.linePtr && ZqTextHeightBelow(textPtr, &index, &below)) {
+	return offset - below;
+    }
     ZqTextIndex end = GroupEnd(textPtr, index);
     for (const LineStart &line : LinesBetween(textPtr, index, end)) {
 	ZqTextDebugAppendIndex(textPtr, "zq_textHeightCalc", &line.index);
@@ -811,7 +815,7 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
 	if (single && next.linePtr == start.linePtr && dlPtr->logicalLinesMerged == 0) {
-	    ZqTextNoteLineStart(textPtr, &start, next.byteIndex);
+	    ZqTextNoteLineStart(textPtr, &start, next.byteIndex, dlPtr->height);
 	}
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
@@ -843,6 +847,10 @@ Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
     }
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, index);
     Tcl_WideInt pixels = ZqBTreePixelsTo(textPtr, groupStart.linePtr);
+    Tcl_WideInt above;
+    if (groupStart.linePtr == index.linePtr && ZqTextHeightAbove(textPtr, &index, &above)) {
+	return pixels + above;
+    }
     for (const LineStart &line : LinesBetween(textPtr, groupStart, index)) {
 	pixels += line.height;
     }

@@ -938,17 +938,22 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr,
 Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
 
 /*
- * Remembered display-line starts of one logical line (line_starts.cc). An
- * edit inside one line keeps the starts well before it: call the first half
- * before the B-tree changes (withinLine: the edit adds or removes no
- * newline) and the second once it has changed.
+ * Remembered display-line starts and heights of one logical line
+ * (line_starts.cc). ZqTextNoteLineStart records the display line laid out
+ * from startPtr: its height and where the next one starts (-1 when it ends
+ * the logical line). An edit inside one line, replacing the bytes from
+ * fromPtr to toPtr (toPtr null when the edit adds or removes a newline)
+ * with inserted bytes, keeps the starts well before it and the display
+ * lines after it: call the first half before the B-tree changes and the
+ * second once it has changed.
  */
 Tcl_Size ZqTextNearestLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr);
-void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart);
+void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart,
+	int height);
 void ZqTextForgetLineStarts(ZqText *textPtr);
 void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr);
-void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *indexPtr,
-	bool withinLine);
+void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
+	const ZqTextIndex *toPtr, Tcl_Size inserted);
 void ZqTextLineStartsAfterEdit(ZqSharedText *shared);
 /*
  * The record of where one long unwrapped line's characters lie

@@ -118,7 +118,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     Tcl_Size length;
     const char *chars = Tcl_GetStringFromObj(charsObj, &length);
     bool oneLine = std::memchr(chars, '\n', length) == nullptr;
-    ZqTextLineStartsBeforeEdit(shared, index, oneLine);
+    ZqTextLineStartsBeforeEdit(shared, index, oneLine ? index : nullptr, length);
     ZqTextWideLineBeforeEdit(shared, index, oneLine ? index : nullptr, length);
 
     ViewResets resets;
@@ -157,7 +157,15 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     if (tagList == nullptr) {
 	return TCL_OK;
     }
-    if (ApplyTagList(shared, textPtr, interp, tagList, index, &end) != TCL_OK) {
+    int code = ApplyTagList(shared, textPtr, interp, tagList, index, &end);
+    /*
+     * Putting the view back may have laid out the new text before it had
+     * its tags: the display lines remembered then are out of date.
+     */
+    for (ZqText *p = shared->peers; p; p = p->next) {
+	ZqTextForgetLineStarts(p);
+    }
+    if (code != TCL_OK) {
 	return TCL_ERROR;
     }
     *index = end;
@@ -255,7 +263,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	Tcl_Free(tags);
 	line2--;
     }
-    ZqTextLineStartsBeforeEdit(shared, &i1, i1.linePtr == i2.linePtr);
+    ZqTextLineStartsBeforeEdit(shared, &i1, i1.linePtr == i2.linePtr ? &i2 : nullptr, 0);
     ZqTextWideLineBeforeEdit(shared, &i1, &i2, 0);
     UntagRange(shared, i1, i2);
     ZqTextChanged(shared, textPtr, &i1, &i2);
