@@ -183,18 +183,27 @@ void FreeClient(ZqTextEmbWinClient *client)
 
 const Zq_GeomMgr textGeomType = {"text", EmbWinRequestProc, EmbWinLostContentProc};
 
-/* The client takes the window: managed by "text", watched, named in the table. */
-void AdoptWindow(ZqTextEmbWinClient *client, Zq_Window *win)
+/*
+ * The client takes the window: watched and named in the table, then managed
+ * by "text". The old manager's scripts run last, once the watch would clear
+ * the client of a window they destroy; they may also delete the segment or
+ * destroy the text. Returns whether the client still holds the
+ * window afterwards (when not, the client may be freed).
+ */
+bool AdoptWindow(ZqTextEmbWinClient *client, Zq_Window *win)
 {
     ZqTextSegment *seg = client->parent;
     client->win = win;
     seg->body.ew.win = win;
-    Zq_ManageGeometry(win, &textGeomType, client);
     Zq_CreateEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
     int isNew;
     Tcl_HashEntry *h = Tcl_CreateHashEntry(&seg->body.ew.sharedTextPtr->windowTable,
 	    Zq_PathName(win), &isNew);
     Tcl_SetHashValue(h, seg);
+    ZqPreserved keepClient(client);
+    ZqPreserved keepWin(win);
+    Zq_ManageGeometry(win, &textGeomType, client);
+    return !client->freed && client->win == win;
 }
 
 /* Lets go of the client's window without destroying it. */
@@ -203,8 +212,8 @@ void ReleaseWindow(ZqTextEmbWinClient *client, Zq_Window *win)
     ForgetName(client->parent, win);
     Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
     Zq_ManageGeometry(win, nullptr, nullptr);
-    HideWindow(client->textPtr, win);
     client->win = nullptr;
+    HideWindow(client->textPtr, win);
 }
 
 /* Frees a client: its window (watched no longer) is destroyed. */
@@ -407,8 +416,9 @@ int AdoptCreated(ZqTextEmbWinClient *client, const char *name)
 		Zq_PathName(win), Zq_PathName(textPtr->win));
 	return TCL_ERROR;
     }
-    AdoptWindow(client, win);
-    InvalidateSegment(client->parent);
+    if (AdoptWindow(client, win)) {
+	InvalidateSegment(client->parent);
+    }
     return TCL_OK;
 }
 
@@ -589,7 +599,8 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ew->linePtr = index.linePtr;
     ew->align = ZQ_TEXT_ALIGN_CENTER;
     ew->optionTable = WindowOptionTable(interp);
-    NewClient(seg, textPtr);
+    ZqTextEmbWinClient *client = NewClient(seg, textPtr);
+    ZqPreserved keepClient(client);
     ZqTextChanged(shared, nullptr, &index, &index);
     ZqBTreeAddSegment(seg, &index);
     shared->stateEpoch++;
@@ -599,6 +610,10 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	ZqBTreeDeleteRange(tree, &index, &after);
 	shared->stateEpoch++;
 	return TCL_ERROR;
+    }
+    if (client->freed) {
+	/* Adopting the window ran scripts that deleted the segment or the text. */
+	return TCL_OK;
     }
     ZqTextMarkLinesUnmeasured(shared, nullptr, ew->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
     TextRecordEmbedUndo(textPtr, "window", &index, objc - 4, objv + 4);

@@ -12,6 +12,7 @@
 #include "errors.h"
 #include "idle_queue.h"
 #include "draw_buffer.h"
+#include "preserve.h"
 
 namespace {
 
@@ -28,8 +29,14 @@ void DrawWidget(void *clientData)
     /* A window past the buffer budget is drawn straight onto the window. */
     ZqDrawBuffer buffer(win, Zq_Width(win), Zq_Height(win));
     const Zqs_WidgetSpec *spec = core->widgetSpec;
+    /* Placing content runs its bindings, which may destroy the widget. */
+    ZqPreserved keepCore(core);
+    ZqPreserved keepWin(win);
     if (spec->layoutProc) {
 	spec->layoutProc(core);
+	if ((core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD)) {
+	    return;
+	}
     }
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
