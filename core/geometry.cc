@@ -227,12 +227,27 @@ void MaintainCheckProc(void *clientData)
 
 extern "C" {
 
+/*
+ * The window leaves its old manager before that manager's lost-content
+ * procedure runs, so a manager taking it from the bindings that procedure
+ * may run (by unmapping it) does not call the procedure again. Those
+ * bindings may also destroy the window; either outcome stands and the
+ * window is left as the scripts made it. Callers check whether the window
+ * is theirs afterwards.
+ */
 void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
 {
     const Zq_GeomMgr *old = win->geomMgrPtr;
-    if (old && mgrPtr && (old != mgrPtr || win->geomData != clientData)
+    void *oldData = win->geomData;
+    if (old && mgrPtr && (old != mgrPtr || oldData != clientData)
 	    && old->lostContentProc) {
-	old->lostContentProc(win->geomData, win);
+	ZqPreserved keep(win);
+	win->geomMgrPtr = nullptr;
+	win->geomData = nullptr;
+	old->lostContentProc(oldData, win);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->geomMgrPtr != nullptr) {
+	    return;
+	}
     }
     win->geomMgrPtr = mgrPtr;
     win->geomData = clientData;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -543,11 +544,39 @@ int CheckContainer(Tcl_Interp *interp, const char *name, Zq_Window *win, Zq_Wind
     return TCL_OK;
 }
 
+/*
+ * Makes the packer the window's manager before anything is linked: the old
+ * manager's callback may run bindings that destroy the window or the
+ * container, or give the window to another manager. Then TCL_ERROR.
+ */
+int TakeFromOldManager(Tcl_Interp *interp, Packer *p, Packer *container)
+{
+    Zq_Window *win = p->window;
+    std::string name = Zq_PathName(win);
+    ZqPreserved keepWin(win), keepP(p), keepContainer(container);
+    Zq_ManageGeometry(win, &packerType, p);
+    bool ours = !(win->flags & ZQ_ALREADY_DEAD) && win->geomMgrPtr == &packerType
+	    && win->geomData == p;
+    if (ours && container->window != nullptr) {
+	return TCL_OK;
+    }
+    if (ours && p->containerPtr == nullptr) {
+	Zq_ManageGeometry(win, nullptr, nullptr);
+    }
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+	    "can't pack \"%s\": its old manager's bindings destroyed or took it",
+	    name.c_str());
+    return TCL_ERROR;
+}
+
 /* Moves the window into the container after the given one (or first, or last). */
 int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
 {
     Packer *container = pos.container;
     Zq_Window *win = p->window, *cwin = container->window;
+    if (TakeFromOldManager(interp, p, container) != TCL_OK) {
+	return TCL_ERROR;
+    }
     if (Packer *old = p->containerPtr) {
 	if (old != container && old->window != win->parentPtr) {
 	    Zq_UnmaintainGeometry(win, old->window);
@@ -564,7 +593,6 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     p->nextPtr = *link;
     *link = p;
     p->containerPtr = container;
-    Zq_ManageGeometry(win, &packerType, p);
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!(container->flags & kDontPropagate)) {
 	if (ZqClaimGeometryContainer(interp, cwin, "pack") != TCL_OK) {

@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
@@ -529,7 +530,22 @@ int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
 	return TCL_ERROR;
     }
     Zq_CreateEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
+    ZqPreserved keep(label);
     Zq_ManageGeometry(label, &labelframeGeomType, framePtr);
+    bool dead = label->flags & ZQ_ALREADY_DEAD;
+    bool ours = !dead && label->geomMgrPtr == &labelframeGeomType
+	    && label->geomData == framePtr;
+    if (lf->labelWin != label || !ours) {
+	/* The old manager's bindings destroyed the label or the frame, or took the label. */
+	if (ours) {
+	    Zq_ManageGeometry(label, nullptr, nullptr);
+	}
+	if (!dead) {
+	    Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
+	}
+	lf->labelWin = nullptr;
+	return TCL_OK;
+    }
     if (sibling != nullptr) {
 	Zq_RestackWindow(label, Above, sibling);
     }
