@@ -13,7 +13,8 @@
 // the server has exposed it.
 class HelloWindow : public Fl_Window {
 public:
-    HelloWindow() : Fl_Window(80, 30, "hello") {}
+    HelloWindow()
+	: Fl_Window(80, 30, "hello") {}
     bool drawn = false;
 
 protected:

@@ -74,7 +74,8 @@ bool WritePng(const std::string &path, int w, int h, bool interlaced)
     for (int y = 0; y < h; y++) {
 	rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
 	for (int x = 0; x < w; x++) {
-	    for (int c = 0; c < 3; c++) rows[y][4 * x + c] = Sample(x, y, c, seed);
+	    for (int c = 0; c < 3; c++)
+		rows[y][4 * x + c] = Sample(x, y, c, seed);
 	    rows[y][4 * x + 3] = static_cast<unsigned char>(255 - ((x + y) & 63));
 	}
     }
@@ -101,7 +102,8 @@ bool WriteGif(const std::string &path, int w, int h)
     std::vector<GifPixelType> line(w);
     unsigned seed = 7;
     for (int y = 0; ok && y < h; y++) {
-	for (int x = 0; x < w; x++) line[x] = Sample(x, y, 1, seed);
+	for (int x = 0; x < w; x++)
+	    line[x] = Sample(x, y, 1, seed);
 	ok = EGifPutLine(gif, line.data(), w) == GIF_OK;
     }
     GifFreeMapObject(map);
@@ -132,7 +134,8 @@ void LibpngDecode(const std::string &path)
     png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
     pixels.resize(static_cast<size_t>(w) * h * 4);
     rows.resize(h);
-    for (png_uint_32 y = 0; y < h; y++) rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
+    for (png_uint_32 y = 0; y < h; y++)
+	rows[y] = pixels.data() + static_cast<size_t>(y) * w * 4;
     png_read_image(png, rows.data());
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
@@ -150,7 +153,7 @@ void GiflibDecode(const std::string &path)
     }
     const SavedImage &image = gif->SavedImages[0];
     const ColorMapObject *map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap
-	    : gif->SColorMap;
+							 : gif->SColorMap;
     int w = image.ImageDesc.Width, h = image.ImageDesc.Height;
     std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 4);
     unsigned char *out = pixels.data();
@@ -217,17 +220,21 @@ int main(int argc, char **argv)
 	std::fprintf(stderr, "cannot write the test files in %s\n", dir);
 	return 1;
     }
-    Compare("PNG 4096x4096 RGBA", "libpng", runs, [&] { ZqDecode(interp, plain); },
+    Compare(
+	    "PNG 4096x4096 RGBA", "libpng", runs, [&] { ZqDecode(interp, plain); },
 	    [&] { LibpngDecode(plain); });
-    Compare("PNG 2048x2048 RGBA interlaced", "libpng", runs,
+    Compare(
+	    "PNG 2048x2048 RGBA interlaced", "libpng", runs,
 	    [&] { ZqDecode(interp, interlaced); }, [&] { LibpngDecode(interlaced); });
-    Compare("GIF 4096x4096 256 colours", "giflib", runs, [&] { ZqDecode(interp, gif); },
+    Compare(
+	    "GIF 4096x4096 256 colours", "giflib", runs, [&] { ZqDecode(interp, gif); },
 	    [&] { GiflibDecode(gif); });
     if (argc > 2 && std::strcmp(argv[2], "keep") == 0) {
 	std::printf("test files kept in %s\n", dir);
 	return 0;
     }
-    for (const std::string &f : {plain, interlaced, gif}) unlink(f.c_str());
+    for (const std::string &f : {plain, interlaced, gif})
+	unlink(f.c_str());
     rmdir(dir);
     return 0;
 }

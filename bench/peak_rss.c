@@ -22,7 +22,7 @@ static double Seconds(const struct timespec *t)
 static double CpuSeconds(const struct rusage *usage)
 {
     return (double)usage->ru_utime.tv_sec + usage->ru_utime.tv_usec / 1e6
-	+ (double)usage->ru_stime.tv_sec + usage->ru_stime.tv_usec / 1e6;
+	    + (double)usage->ru_stime.tv_sec + usage->ru_stime.tv_usec / 1e6;
 }
 
 int main(int argc, char **argv)

@@ -25,7 +25,8 @@ double MicrosPerRun(int runs, Fn fn)
 {
     fn();
     auto start = Clock::now();
-    for (int i = 0; i < runs; i++) fn();
+    for (int i = 0; i < runs; i++)
+	fn();
     std::chrono::duration<double, std::micro> d = Clock::now() - start;
     return d.count() / runs;
 }
@@ -34,7 +35,7 @@ double MicrosPerRun(int runs, Fn fn)
 std::string LatinLine(size_t chars)
 {
     static const char *words[] = {"déjà", "vu", "naïve", "façade", "über", "crème",
-	"brûlée", "Ångström", "quick,", "brown", "fox;", "jumps", "over", "the", "lazy", "dog."};
+	    "brûlée", "Ångström", "quick,", "brown", "fox;", "jumps", "over", "the", "lazy", "dog."};
     std::string out;
     size_t count = 0;
     for (size_t i = 0; count < chars; i++) {
@@ -61,7 +62,8 @@ std::string MixedLine(size_t chars)
     for (size_t i = 0; i < latin.size(); i++) {
 	out += latin[i];
 	if (latin[i] == ' ' && ++word % 10 == 0) out += (word % 20 == 0)
-		? "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d " : "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 ";
+		? "\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+		: "\xd9\x85\xd8\xb1\xd8\xad\xd8\xa8\xd8\xa7 ";
     }
     return out;
 }
@@ -69,7 +71,8 @@ std::string MixedLine(size_t chars)
 struct Floor {
     hb_font_t *font;
     hb_buffer_t *buffer;
-    explicit Floor(const char *file, int pixels) {
+    explicit Floor(const char *file, int pixels)
+    {
 	hb_blob_t *blob = hb_blob_create_from_file(file);
 	hb_face_t *face = hb_face_create(blob, 0);
 	font = hb_font_create(face);
@@ -78,11 +81,13 @@ struct Floor {
 	hb_blob_destroy(blob);
 	buffer = hb_buffer_create();
     }
-    ~Floor() {
+    ~Floor()
+    {
 	hb_buffer_destroy(buffer);
 	hb_font_destroy(font);
     }
-    void Shape(const std::string &text) {
+    void Shape(const std::string &text)
+    {
 	hb_buffer_clear_contents(buffer);
 	hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, -1);
 	hb_buffer_guess_segment_properties(buffer);

@@ -22,5 +22,8 @@ __attribute__((destructor)) static void report(void)
 {
     const char *f = getenv("XREPLY_COUNT_FILE");
     FILE *out = f ? fopen(f, "w") : stderr;
-    if (out) { fprintf(out, "%lu\n", count); if (f) fclose(out); }
+    if (out) {
+	fprintf(out, "%lu\n", count);
+	if (f) fclose(out);
+    }
 }

@@ -23,25 +23,29 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 
-enum ArcStyle { PIESLICE = 0, CHORD = 1, ARC = 2 };
+enum ArcStyle {
+    PIESLICE = 0,
+    CHORD = 1,
+    ARC = 2
+};
 
 /* The item record: the header, the outline, then the arc's own fields. */
 struct ZqArcShape {
     Zq_Item header;
     Zq_Outline outline;
-    double box[4];		/* x1, y1, x2, y2 of the oval, in order */
-    double start;		/* degrees, counter-clockwise from 3 o'clock */
-    double extent;		/* degrees, positive counter-clockwise */
-    double *outlinePoints;	/* 13 points of the thick straight edges */
-    Zq_TSOffset offset;		/* -offset of the fill stipple */
+    double box[4];	   /* x1, y1, x2, y2 of the oval, in order */
+    double start;	   /* degrees, counter-clockwise from 3 o'clock */
+    double extent;	   /* degrees, positive counter-clockwise */
+    double *outlinePoints; /* 13 points of the thick straight edges */
+    Zq_TSOffset offset;	   /* -offset of the fill stipple */
     ZqColor *fill, *activeFill, *disabledFill;
     Pixmap stipple, activeStipple, disabledStipple;
     int style;
     GC fillContext;
-    double startPos[2];		/* the oval's point at the start angle */
-    double endPos[2];		/* the oval's point at start + extent */
-    double height;		/* -height, 0 outside the pass consuming it */
-    double chordPoints[4];	/* coordinates as last given, unordered */
+    double startPos[2];	   /* the oval's point at the start angle */
+    double endPos[2];	   /* the oval's point at start + extent */
+    double height;	   /* -height, 0 outside the pass consuming it */
+    double chordPoints[4]; /* coordinates as last given, unordered */
 };
 
 int ArcStyleParse(void *, Tcl_Interp *interp, Zq_Window *, const char *value, char *record,
@@ -70,15 +74,16 @@ int ArcStyleParse(void *, Tcl_Interp *interp, Zq_Window *, const char *value, ch
 const char *ArcStylePrint(void *, Zq_Window *, char *record, Tcl_Size offset, Tcl_FreeProc **)
 {
     int style = *reinterpret_cast<int *>(record + offset);
-    return style == ARC ? "arc" : style == CHORD ? "chord" : "pieslice";
+    return style == ARC ? "arc" : style == CHORD ? "chord"
+						 : "pieslice";
 }
 
 const Zq_CustomOption stateOption = {ZqStateParseProc, ZqStatePrintProc,
-    reinterpret_cast<void *>(2)};
+	reinterpret_cast<void *>(2)};
 const Zq_CustomOption tagsOption = {Zq_CanvasTagsParseProc, Zq_CanvasTagsPrintProc, nullptr};
 const Zq_CustomOption dashOption = {ZqCanvasDashParseProc, ZqCanvasDashPrintProc, nullptr};
 const Zq_CustomOption offsetOption = {ZqOffsetParseProc, ZqOffsetPrintProc,
-    reinterpret_cast<void *>(2)};
+	reinterpret_cast<void *>(2)};
 const Zq_CustomOption pixelOption = {ZqPixelParseProc, ZqPixelPrintProc, nullptr};
 const Zq_CustomOption styleOption = {ArcStyleParse, ArcStylePrint, nullptr};
 
@@ -89,42 +94,42 @@ constexpr int NULL_OK = ZQ_CONFIG_NULL_OK;
 constexpr int NO_DEFAULT = ZQ_CONFIG_DONT_SET_DEFAULT;
 
 const Zq_ConfigSpec arcConfigSpecs[] = {
-    {ZQ_CONFIG_CUSTOM, "-activedash", "", "", nullptr, OUT_OFF(activeDashes), NULL_OK, &dashOption},
-    {ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, ARC_OFF(activeFill), NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-activeoutline", "", "", nullptr, OUT_OFF(activeOutlineColor), NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activeoutlinestipple", "", "", nullptr, OUT_OFF(activeOutlineStipple),
-	NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, ARC_OFF(activeStipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-activewidth", "", "", "0.0", OUT_OFF(activeLineWidth), NO_DEFAULT,
-	&pixelOption},
-    {ZQ_CONFIG_CUSTOM, "-dash", "", "", nullptr, OUT_OFF(dashes), NULL_OK, &dashOption},
-    {ZQ_CONFIG_PIXELS, "-dashoffset", "", "", "0", OUT_OFF(dashOffsetValue),
-	ZQ_CONFIG_OBJS | ZQ_CONFIG_NEG_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-disableddash", "", "", nullptr, OUT_OFF(disabledDashes), NULL_OK,
-	&dashOption},
-    {ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, ARC_OFF(disabledFill), NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-disabledoutline", "", "", nullptr, OUT_OFF(disabledOutlineColor), NULL_OK,
-	nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledoutlinestipple", "", "", nullptr, OUT_OFF(disabledOutlineStipple),
-	NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, ARC_OFF(disabledStipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-disabledwidth", "", "", "0.0", OUT_OFF(disabledLineWidth), NO_DEFAULT,
-	&pixelOption},
-    {ZQ_CONFIG_DOUBLE, "-extent", "", "", "90", ARC_OFF(extent), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_COLOR, "-fill", "", "", nullptr, ARC_OFF(fill), NULL_OK, nullptr},
-    {ZQ_CONFIG_DOUBLE, "-height", "", "", nullptr, ARC_OFF(height), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", ARC_OFF(offset), NO_DEFAULT, &offsetOption},
-    {ZQ_CONFIG_COLOR, "-outline", "", "", "#000000", OUT_OFF(outlineColor), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-outlineoffset", "", "", "0,0", OUT_OFF(stippleOffset), NO_DEFAULT,
-	&offsetOption},
-    {ZQ_CONFIG_BITMAP, "-outlinestipple", "", "", nullptr, OUT_OFF(outlineStipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_DOUBLE, "-start", "", "", "0", ARC_OFF(start), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, offsetof(Zq_Item, state), NULL_OK, &stateOption},
-    {ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, ARC_OFF(stipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-style", "", "", nullptr, ARC_OFF(style), NO_DEFAULT, &styleOption},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, NULL_OK, &tagsOption},
-    {ZQ_CONFIG_CUSTOM, "-width", "", "", "1.0", OUT_OFF(lineWidth), NO_DEFAULT, &pixelOption},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-activedash", "", "", nullptr, OUT_OFF(activeDashes), NULL_OK, &dashOption},
+	{ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, ARC_OFF(activeFill), NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-activeoutline", "", "", nullptr, OUT_OFF(activeOutlineColor), NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activeoutlinestipple", "", "", nullptr, OUT_OFF(activeOutlineStipple),
+		NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, ARC_OFF(activeStipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-activewidth", "", "", "0.0", OUT_OFF(activeLineWidth), NO_DEFAULT,
+		&pixelOption},
+	{ZQ_CONFIG_CUSTOM, "-dash", "", "", nullptr, OUT_OFF(dashes), NULL_OK, &dashOption},
+	{ZQ_CONFIG_PIXELS, "-dashoffset", "", "", "0", OUT_OFF(dashOffsetValue),
+		ZQ_CONFIG_OBJS | ZQ_CONFIG_NEG_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-disableddash", "", "", nullptr, OUT_OFF(disabledDashes), NULL_OK,
+		&dashOption},
+	{ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, ARC_OFF(disabledFill), NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-disabledoutline", "", "", nullptr, OUT_OFF(disabledOutlineColor), NULL_OK,
+		nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledoutlinestipple", "", "", nullptr, OUT_OFF(disabledOutlineStipple),
+		NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, ARC_OFF(disabledStipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-disabledwidth", "", "", "0.0", OUT_OFF(disabledLineWidth), NO_DEFAULT,
+		&pixelOption},
+	{ZQ_CONFIG_DOUBLE, "-extent", "", "", "90", ARC_OFF(extent), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_COLOR, "-fill", "", "", nullptr, ARC_OFF(fill), NULL_OK, nullptr},
+	{ZQ_CONFIG_DOUBLE, "-height", "", "", nullptr, ARC_OFF(height), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", ARC_OFF(offset), NO_DEFAULT, &offsetOption},
+	{ZQ_CONFIG_COLOR, "-outline", "", "", "#000000", OUT_OFF(outlineColor), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-outlineoffset", "", "", "0,0", OUT_OFF(stippleOffset), NO_DEFAULT,
+		&offsetOption},
+	{ZQ_CONFIG_BITMAP, "-outlinestipple", "", "", nullptr, OUT_OFF(outlineStipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_DOUBLE, "-start", "", "", "0", ARC_OFF(start), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, offsetof(Zq_Item, state), NULL_OK, &stateOption},
+	{ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, ARC_OFF(stipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-style", "", "", nullptr, ARC_OFF(style), NO_DEFAULT, &styleOption},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, NULL_OK, &tagsOption},
+	{ZQ_CONFIG_CUSTOM, "-width", "", "", "1.0", OUT_OFF(lineWidth), NO_DEFAULT, &pixelOption},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 ZqArcShape *AsArc(Zq_Item *item)
@@ -193,9 +198,11 @@ void ArcComputeOutlinePoints(ZqArcShape *arc, const double mid[2], double a, dou
     double *p = arc->outlinePoints;
     const double *s = arc->startPos, *e = arc->endPos;
     double t1 = (sin(a) * width == 0 && cos(a) * height == 0)
-	    ? 0 : atan2(sin(a) * width, cos(a) * height);
+	    ? 0
+	    : atan2(sin(a) * width, cos(a) * height);
     double t2 = (sin(b) * width == 0 && cos(b) * height == 0)
-	    ? 0 : atan2(sin(b) * width, cos(b) * height);
+	    ? 0
+	    : atan2(sin(b) * width, cos(b) * height);
     double cornerA[2] = {s[0] + half * cos(t1), s[1] + half * sin(t1)};
     double cornerB[2] = {e[0] + half * cos(t2), e[1] + half * sin(t2)};
     auto set = [p](int i, double x, double y) { p[2 * i] = x; p[2 * i + 1] = y; };
@@ -267,7 +274,7 @@ void ArcComputeGeometry(Zq_Canvas *canvas, ZqArcShape *arc)
 	ZqIncludePoint(item, mid);
     }
     const double axisPoints[4][2] = {
-	{box[2], mid[1]}, {mid[0], box[1]}, {box[0], mid[1]}, {mid[0], box[3]}};
+	    {box[2], mid[1]}, {mid[0], box[1]}, {box[0], mid[1]}, {mid[0], box[3]}};
     for (int i = 0; i < 4; i++) {
 	if (ArcReachesAxis(arc, 90.0 * i)) {
 	    ZqIncludePoint(item, const_cast<double *>(axisPoints[i]));
@@ -432,7 +439,7 @@ int ArcConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size 
 	ArcApplyHeight(arc);
     }
     ArcComputeGeometry(canvas, arc);
-    arc->start = fmod(arc->start, 360.0) + 0.0;	/* as start - trunc(start / 360) * 360; no -0 */
+    arc->start = fmod(arc->start, 360.0) + 0.0; /* as start - trunc(start / 360) * 360; no -0 */
     if (arc->start < 0) {
 	arc->start += 360;
     }
@@ -598,9 +605,9 @@ double ArcPoint(Zq_Canvas *canvas, Zq_Item *item, double *point)
 	return dist;
     }
     dist = width > 1 ? ZqPolygonToPoint(p, 7, point)
-	    : ZqLineToPoint(arc->startPos, arc->endPos, point);
+		     : ZqLineToPoint(arc->startPos, arc->endPos, point);
     double triangle[8] = {mid[0], mid[1], arc->startPos[0], arc->startPos[1],
-	arc->endPos[0], arc->endPos[1], mid[0], mid[1]};
+	    arc->endPos[0], arc->endPos[1], mid[0], mid[1]};
     double tri = ZqPolygonToPoint(triangle, 4, point);
     bool wide = arc->extent < -180 || arc->extent > 180;
     if (inRange) {
@@ -692,7 +699,7 @@ bool ArcEdgesTouch(ZqArcShape *arc, double width, double *rect)
     double *p = arc->outlinePoints;
     if (arc->style == CHORD) {
 	int r = width >= 1 ? ZqPolygonToArea(p, 7, rect)
-		: ZqLineToArea(arc->startPos, arc->endPos, rect);
+			   : ZqLineToArea(arc->startPos, arc->endPos, rect);
 	return r != -1;
     }
     if (arc->style == PIESLICE) {
@@ -710,7 +717,8 @@ int ArcArea(Zq_Canvas *canvas, Zq_Item *item, double *rect)
 {
     ZqArcShape *arc = AsArc(item);
     double width = arc->outline.gc == nullptr
-	    ? 0 : ZqItemLookWidth(canvas, item, &arc->outline, false);
+	    ? 0
+	    : ZqItemLookWidth(canvas, item, &arc->outline, false);
     double mx = (arc->box[0] + arc->box[2]) / 2, my = (arc->box[1] + arc->box[3]) / 2;
     double t[4] = {rect[0] - mx, rect[1] - my, rect[2] - mx, rect[3] - my};
     double rx = (arc->box[2] - mx) + width / 2, ry = (arc->box[3] - my) + width / 2;
@@ -903,7 +911,26 @@ void ArcDelete(Zq_Canvas *, Zq_Item *item, Display *display)
 } // namespace
 
 Zq_ItemType zqArcType = {
-    "arc", sizeof(ZqArcShape), ArcCreate, arcConfigSpecs, ArcConfigure, ArcCoords, ArcDelete,
-    ArcDisplay, 0, ArcPoint, ArcArea, ArcPostscript, ArcScale, ArcTranslate, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, ArcRotate, {nullptr, nullptr, nullptr},
+	"arc",
+	sizeof(ZqArcShape),
+	ArcCreate,
+	arcConfigSpecs,
+	ArcConfigure,
+	ArcCoords,
+	ArcDelete,
+	ArcDisplay,
+	0,
+	ArcPoint,
+	ArcArea,
+	ArcPostscript,
+	ArcScale,
+	ArcTranslate,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	ArcRotate,
+	{nullptr, nullptr, nullptr},
 };

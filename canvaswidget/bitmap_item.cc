@@ -19,41 +19,41 @@ namespace {
 
 struct ZqBitmapItem {
     Zq_Item header;
-    double x, y;			/* the anchor point */
+    double x, y; /* the anchor point */
     Zq_Anchor anchor;
     Pixmap bitmap, activeBitmap, disabledBitmap;
     ZqColor *foreground, *activeForeground, *disabledForeground;
     ZqColor *background, *activeBackground, *disabledBackground;
-    GC gc;				/* null when the look has no bitmap */
+    GC gc; /* null when the look has no bitmap */
 };
 
 #define BITMAP_OFFSET(field) static_cast<Tcl_Size>(offsetof(ZqBitmapItem, field))
 
 const Zq_ConfigSpec bitmapConfigSpecs[] = {
-    {ZQ_CONFIG_COLOR, "-activebackground", "", "", "", BITMAP_OFFSET(activeBackground),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activebitmap", "", "", "", BITMAP_OFFSET(activeBitmap),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-activeforeground", "", "", "", BITMAP_OFFSET(activeForeground),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", BITMAP_OFFSET(anchor),
-	ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
-    {ZQ_CONFIG_COLOR, "-background", "", "", "", BITMAP_OFFSET(background),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-bitmap", "", "", "", BITMAP_OFFSET(bitmap), ZQ_CONFIG_NULL_OK,
-	nullptr},
-    {ZQ_CONFIG_COLOR, "-disabledbackground", "", "", "", BITMAP_OFFSET(disabledBackground),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledbitmap", "", "", "", BITMAP_OFFSET(disabledBitmap),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-disabledforeground", "", "", "", BITMAP_OFFSET(disabledForeground),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-foreground", "", "", "#000000", BITMAP_OFFSET(foreground), 0,
-	nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", "", BITMAP_OFFSET(header.state), ZQ_CONFIG_NULL_OK,
-	&zqPointItemStateOption},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", "", 0, ZQ_CONFIG_NULL_OK, &zqCanvasTagsOption},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_COLOR, "-activebackground", "", "", "", BITMAP_OFFSET(activeBackground),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activebitmap", "", "", "", BITMAP_OFFSET(activeBitmap),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-activeforeground", "", "", "", BITMAP_OFFSET(activeForeground),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", BITMAP_OFFSET(anchor),
+		ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
+	{ZQ_CONFIG_COLOR, "-background", "", "", "", BITMAP_OFFSET(background),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-bitmap", "", "", "", BITMAP_OFFSET(bitmap), ZQ_CONFIG_NULL_OK,
+		nullptr},
+	{ZQ_CONFIG_COLOR, "-disabledbackground", "", "", "", BITMAP_OFFSET(disabledBackground),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledbitmap", "", "", "", BITMAP_OFFSET(disabledBitmap),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-disabledforeground", "", "", "", BITMAP_OFFSET(disabledForeground),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-foreground", "", "", "#000000", BITMAP_OFFSET(foreground), 0,
+		nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", "", BITMAP_OFFSET(header.state), ZQ_CONFIG_NULL_OK,
+		&zqPointItemStateOption},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", "", 0, ZQ_CONFIG_NULL_OK, &zqCanvasTagsOption},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 #undef BITMAP_OFFSET
@@ -135,7 +135,8 @@ int ConfigureBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Si
 {
     auto *bm = reinterpret_cast<ZqBitmapItem *>(item);
     if (Zq_ConfigureWidget(interp, Zq_CanvasZqwin(canvas), bitmapConfigSpecs, objc, objv, bm,
-	    flags) != TCL_OK) {
+		flags)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (bm->activeForeground || bm->activeBackground || bm->activeBitmap != None) {
@@ -187,7 +188,7 @@ int CreateBitmap(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size 
     Tcl_Size coords = ZqPointItemCoordWords(objc, objv);
     if (BitmapCoords(interp, canvas, item, coords, objv) != TCL_OK
 	    || ConfigureBitmap(interp, canvas, item, objc - coords, objv + coords, 0)
-		!= TCL_OK) {
+		    != TCL_OK) {
 	DeleteBitmap(canvas, item, canvas->display);
 	return TCL_ERROR;
     }
@@ -336,8 +337,26 @@ void RotateBitmap(Zq_Canvas *canvas, Zq_Item *item, double originX, double origi
 } // namespace
 
 Zq_ItemType zqBitmapType = {
-    "bitmap", sizeof(ZqBitmapItem), CreateBitmap, bitmapConfigSpecs, ConfigureBitmap,
-    BitmapCoords, DeleteBitmap, DisplayBitmap, 0, BitmapToPoint, BitmapToArea,
-    BitmapToPostscript, ScaleBitmap, TranslateBitmap, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, RotateBitmap, {nullptr, nullptr, nullptr},
+	"bitmap",
+	sizeof(ZqBitmapItem),
+	CreateBitmap,
+	bitmapConfigSpecs,
+	ConfigureBitmap,
+	BitmapCoords,
+	DeleteBitmap,
+	DisplayBitmap,
+	0,
+	BitmapToPoint,
+	BitmapToArea,
+	BitmapToPostscript,
+	ScaleBitmap,
+	TranslateBitmap,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	RotateBitmap,
+	{nullptr, nullptr, nullptr},
 };

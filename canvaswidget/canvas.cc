@@ -43,80 +43,80 @@ constexpr int kMaxCanvasOrigin = 1 << 29;
 
 const Zq_CustomOption stateOption = {ZqStateParseProc, ZqStatePrintProc, nullptr};
 const Zq_CustomOption offsetOption = {ZqOffsetParseProc, ZqOffsetPrintProc,
-    reinterpret_cast<void *>(static_cast<uintptr_t>(0x2))};
+	reinterpret_cast<void *>(static_cast<uintptr_t>(0x2))};
 
 constexpr int kObjs = ZQ_CONFIG_OBJS;
 constexpr int kNull = ZQ_CONFIG_NULL_OK;
 
 const Zq_ConfigSpec configSpecs[] = {
-    {ZQ_CONFIG_BORDER, "-background", "background", "Background", "#d9d9d9",
-	CV_OFF(bgBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_BORDER, "-background", "background", "Background", "#ffffff",
-	CV_OFF(bgBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_SYNONYM, "-bd", "borderWidth", nullptr, nullptr, 0, 0, nullptr},
-    {ZQ_CONFIG_SYNONYM, "-bg", "background", nullptr, nullptr, 0, 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
-	CV_OFF(borderWidthObj), kObjs, nullptr},
-    {ZQ_CONFIG_DOUBLE, "-closeenough", "closeEnough", "CloseEnough", "1",
-	CV_OFF(closeEnough), 0, nullptr},
-    {ZQ_CONFIG_BOOLEAN, "-confine", "confine", "Confine", "1", CV_OFF(confine), 0, nullptr},
-    {ZQ_CONFIG_ACTIVE_CURSOR, "-cursor", "cursor", "Cursor", "", CV_OFF(cursor), kNull,
-	nullptr},
-    {ZQ_CONFIG_PIXELS, "-height", "height", "Height", "7c", CV_OFF(heightObj), kObjs,
-	nullptr},
-    {ZQ_CONFIG_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", CV_OFF(highlightBgColor), 0, nullptr},
-    {ZQ_CONFIG_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	CV_OFF(highlightColor), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
-	"1", CV_OFF(highlightWidthObj), kObjs, nullptr},
-    {ZQ_CONFIG_BORDER, "-insertbackground", "insertBackground", "Foreground", "#000000",
-	CV_TEXT(insertionBorder), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",
-	CV_OFF(insertBorderWidthObj), kObjs | ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",
-	CV_OFF(insertBorderWidthObj), kObjs | ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_INT, "-insertofftime", "insertOffTime", "OffTime", "300",
-	CV_OFF(insertOffTime), 0, nullptr},
-    {ZQ_CONFIG_INT, "-insertontime", "insertOnTime", "OnTime", "600",
-	CV_OFF(insertOnTime), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-insertwidth", "insertWidth", "InsertWidth", "2",
-	CV_OFF(insertWidthObj), kObjs, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-offset", "offset", "Offset", "0,0", CV_OFF(tsoffset),
-	ZQ_CONFIG_DONT_SET_DEFAULT, &offsetOption},
-    {ZQ_CONFIG_RELIEF, "-relief", "relief", "Relief", "flat", CV_OFF(relief), 0, nullptr},
-    {ZQ_CONFIG_STRING, "-scrollregion", "scrollRegion", "ScrollRegion", "",
-	CV_OFF(regionObj), kObjs | kNull, nullptr},
-    {ZQ_CONFIG_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",
-	CV_TEXT(selectionBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_BORDER, "-selectbackground", "selectBackground", "Foreground", "#000000",
-	CV_TEXT(selectionBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "1",
-	CV_OFF(selectBorderWidthObj), kObjs | ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0",
-	CV_OFF(selectBorderWidthObj), kObjs | ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",
-	CV_TEXT(selectionForeground), ZQ_CONFIG_COLOR_ONLY | kNull, nullptr},
-    {ZQ_CONFIG_COLOR, "-selectforeground", "selectForeground", "Background", "#ffffff",
-	CV_TEXT(selectionForeground), ZQ_CONFIG_MONO_ONLY | kNull, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "state", "State", "normal", CV_OFF(canvasState),
-	ZQ_CONFIG_DONT_SET_DEFAULT, &stateOption},
-    {ZQ_CONFIG_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
-	CV_OFF(takeFocusObj), kObjs | kNull, nullptr},
-    {ZQ_CONFIG_PIXELS, "-width", "width", "Width", "10c", CV_OFF(widthObj), kObjs, nullptr},
-    {ZQ_CONFIG_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
-	CV_OFF(xScrollCmdObj), kObjs | kNull, nullptr},
-    {ZQ_CONFIG_PIXELS, "-xscrollincrement", "xScrollIncrement", "ScrollIncrement", "0",
-	CV_OFF(xScrollIncrementObj), kObjs, nullptr},
-    {ZQ_CONFIG_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", "",
-	CV_OFF(yScrollCmdObj), kObjs | kNull, nullptr},
-    {ZQ_CONFIG_PIXELS, "-yscrollincrement", "yScrollIncrement", "ScrollIncrement", "0",
-	CV_OFF(yScrollIncrementObj), kObjs, nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_BORDER, "-background", "background", "Background", "#d9d9d9",
+		CV_OFF(bgBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_BORDER, "-background", "background", "Background", "#ffffff",
+		CV_OFF(bgBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_SYNONYM, "-bd", "borderWidth", nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_SYNONYM, "-bg", "background", nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
+		CV_OFF(borderWidthObj), kObjs, nullptr},
+	{ZQ_CONFIG_DOUBLE, "-closeenough", "closeEnough", "CloseEnough", "1",
+		CV_OFF(closeEnough), 0, nullptr},
+	{ZQ_CONFIG_BOOLEAN, "-confine", "confine", "Confine", "1", CV_OFF(confine), 0, nullptr},
+	{ZQ_CONFIG_ACTIVE_CURSOR, "-cursor", "cursor", "Cursor", "", CV_OFF(cursor), kNull,
+		nullptr},
+	{ZQ_CONFIG_PIXELS, "-height", "height", "Height", "7c", CV_OFF(heightObj), kObjs,
+		nullptr},
+	{ZQ_CONFIG_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", CV_OFF(highlightBgColor), 0, nullptr},
+	{ZQ_CONFIG_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		CV_OFF(highlightColor), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
+		"1", CV_OFF(highlightWidthObj), kObjs, nullptr},
+	{ZQ_CONFIG_BORDER, "-insertbackground", "insertBackground", "Foreground", "#000000",
+		CV_TEXT(insertionBorder), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",
+		CV_OFF(insertBorderWidthObj), kObjs | ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",
+		CV_OFF(insertBorderWidthObj), kObjs | ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_INT, "-insertofftime", "insertOffTime", "OffTime", "300",
+		CV_OFF(insertOffTime), 0, nullptr},
+	{ZQ_CONFIG_INT, "-insertontime", "insertOnTime", "OnTime", "600",
+		CV_OFF(insertOnTime), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-insertwidth", "insertWidth", "InsertWidth", "2",
+		CV_OFF(insertWidthObj), kObjs, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-offset", "offset", "Offset", "0,0", CV_OFF(tsoffset),
+		ZQ_CONFIG_DONT_SET_DEFAULT, &offsetOption},
+	{ZQ_CONFIG_RELIEF, "-relief", "relief", "Relief", "flat", CV_OFF(relief), 0, nullptr},
+	{ZQ_CONFIG_STRING, "-scrollregion", "scrollRegion", "ScrollRegion", "",
+		CV_OFF(regionObj), kObjs | kNull, nullptr},
+	{ZQ_CONFIG_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",
+		CV_TEXT(selectionBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_BORDER, "-selectbackground", "selectBackground", "Foreground", "#000000",
+		CV_TEXT(selectionBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "1",
+		CV_OFF(selectBorderWidthObj), kObjs | ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0",
+		CV_OFF(selectBorderWidthObj), kObjs | ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",
+		CV_TEXT(selectionForeground), ZQ_CONFIG_COLOR_ONLY | kNull, nullptr},
+	{ZQ_CONFIG_COLOR, "-selectforeground", "selectForeground", "Background", "#ffffff",
+		CV_TEXT(selectionForeground), ZQ_CONFIG_MONO_ONLY | kNull, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "state", "State", "normal", CV_OFF(canvasState),
+		ZQ_CONFIG_DONT_SET_DEFAULT, &stateOption},
+	{ZQ_CONFIG_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
+		CV_OFF(takeFocusObj), kObjs | kNull, nullptr},
+	{ZQ_CONFIG_PIXELS, "-width", "width", "Width", "10c", CV_OFF(widthObj), kObjs, nullptr},
+	{ZQ_CONFIG_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
+		CV_OFF(xScrollCmdObj), kObjs | kNull, nullptr},
+	{ZQ_CONFIG_PIXELS, "-xscrollincrement", "xScrollIncrement", "ScrollIncrement", "0",
+		CV_OFF(xScrollIncrementObj), kObjs, nullptr},
+	{ZQ_CONFIG_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", "",
+		CV_OFF(yScrollCmdObj), kObjs | kNull, nullptr},
+	{ZQ_CONFIG_PIXELS, "-yscrollincrement", "yScrollIncrement", "ScrollIncrement", "0",
+		CV_OFF(yScrollIncrementObj), kObjs, nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 const Zq_ClassProcs canvasClass = {sizeof(Zq_ClassProcs), ZqCanvasWorldChanged, nullptr,
-    nullptr};
+	nullptr};
 
 /* Whole pixels of a distance option kept as a value (0 when unset or bad). */
 int Pixels(const Zq_Canvas *canvas, Tcl_Obj *value)
@@ -349,7 +349,7 @@ void DrawBorders(Zq_Canvas *canvas)
     }
     if (highlight > 0) {
 	ZqColor *color = canvas->textInfo.hasFocus ? canvas->highlightColor
-		: canvas->highlightBgColor;
+						   : canvas->highlightBgColor;
 	GC gc = Zq_GCForColor(color, Zq_WindowId(win));
 	Zq_DrawFocusHighlight(win, gc, highlight, Zq_WindowId(win));
     }
@@ -646,8 +646,7 @@ int CanvasCoordCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], bool isX)
 {
     if (objc != 3 && objc != 4) {
-	Tcl_WrongNumArgs(interp, 2, objv, isX ? "screenx ?gridspacing?"
-		: "screeny ?gridspacing?");
+	Tcl_WrongNumArgs(interp, 2, objv, isX ? "screenx ?gridspacing?" : "screeny ?gridspacing?");
 	return TCL_ERROR;
     }
     int screen;
@@ -681,8 +680,7 @@ int ViewCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     double fraction;
     int count;
     int newOrigin = origin;
-    int increment = Pixels(canvas, isX ? canvas->xScrollIncrementObj
-	    : canvas->yScrollIncrementObj);
+    int increment = Pixels(canvas, isX ? canvas->xScrollIncrementObj : canvas->yScrollIncrementObj);
     switch (Zq_GetScrollInfoObj(interp, objc, objv, &fraction, &count)) {
     case ZQ_SCROLL_MOVETO:
 	newOrigin = ZqClampDoubleToInt(r1 - canvas->inset
@@ -764,8 +762,7 @@ void ZqCanvasRedrawItem(Zq_Canvas *canvas, Zq_Item *item)
 	return;
     }
     bool always = item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW;
-    if (!always && (item->x1 >= item->x2 || item->y1 >= item->y2
-	    || !MeetsView(canvas, item->x1, item->y1, item->x2, item->y2))) {
+    if (!always && (item->x1 >= item->x2 || item->y1 >= item->y2 || !MeetsView(canvas, item->x1, item->y1, item->x2, item->y2))) {
 	return;
     }
     if (!(item->redrawFlags & ZQ_ITEM_NEED_REDRAW)) {
@@ -821,7 +818,7 @@ void ZqCanvasSetOrigin(Zq_Canvas *canvas, int xOrigin, int yOrigin)
 Zq_Canvas *ZqCanvasOfWindow(Zq_Window *win)
 {
     return win && win->classProcsPtr == &canvasClass ? static_cast<Zq_Canvas *>(win->instanceData)
-	    : nullptr;
+						     : nullptr;
 }
 
 bool ZqCanvasHoldsItem(Zq_Canvas *canvas, const Zq_Item *item)
@@ -903,7 +900,8 @@ int ZqCanvasScanCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "scan option", 0,
-	    &index) != TCL_OK) {
+		&index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     bool mark = options[index].mark;
@@ -924,8 +922,7 @@ int ZqCanvasScanCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	canvas->scanYOrigin = canvas->yOrigin;
     } else {
 	auto dragged = [gain](int origin, int mark, int now) {
-	    return ZqClampToInt(origin + static_cast<long long>(gain)
-		    * (static_cast<long long>(mark) - now));
+	    return ZqClampToInt(origin + static_cast<long long>(gain) * (static_cast<long long>(mark) - now));
 	};
 	ZqCanvasSetOrigin(canvas, dragged(canvas->scanXOrigin, canvas->scanX, x),
 		dragged(canvas->scanYOrigin, canvas->scanY, y));
@@ -954,9 +951,7 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     Zq_SetClassProcs(win, &canvasClass, canvas);
     Zq_CreateEventHandler(win, ExposureMask | StructureNotifyMask | FocusChangeMask,
 	    CanvasEventProc, canvas);
-    Zq_CreateEventHandler(win, KeyPressMask | KeyReleaseMask | ButtonPressMask
-	    | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask
-	    | ZqVirtualEventMask, ZqCanvasBindProc, canvas);
+    Zq_CreateEventHandler(win, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | ZqVirtualEventMask, ZqCanvasBindProc, canvas);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqCanvasFetchSelection, canvas,
 	    XA_STRING);
     if (ConfigureCanvas(interp, canvas, objc - 2, objv + 2, 0) != TCL_OK) {

@@ -23,17 +23,17 @@ struct ZqCanvasTagIndex;
 /* ---- The canvas widget record ------------------------------------------ */
 
 struct Zq_Canvas {
-    Zq_Window *window;		/* null once the window is being destroyed */
+    Zq_Window *window; /* null once the window is being destroyed */
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
-    Zq_Item *firstItem;		/* display list, bottom ... */
-    Zq_Item *lastItem;		/* ... to top */
+    Zq_Item *firstItem; /* display list, bottom ... */
+    Zq_Item *lastItem;	/* ... to top */
 
     Tcl_Obj *borderWidthObj;	/* -borderwidth */
     Zq_3DBorder bgBorder;	/* -background */
     int relief;			/* -relief */
-    Tcl_Obj *highlightWidthObj;	/* -highlightthickness */
+    Tcl_Obj *highlightWidthObj; /* -highlightthickness */
     ZqColor *highlightBgColor;	/* -highlightbackground */
     ZqColor *highlightColor;	/* -highlightcolor */
     int inset;			/* border width + highlight thickness */
@@ -41,63 +41,63 @@ struct Zq_Canvas {
     Tcl_Obj *widthObj;		/* -width */
     Tcl_Obj *heightObj;		/* -height */
 
-    int redrawX1, redrawY1;	/* damage in canvas coordinates */
+    int redrawX1, redrawY1; /* damage in canvas coordinates */
     int redrawX2, redrawY2;
-    int confine;		/* -confine */
+    int confine; /* -confine */
 
     Zq_CanvasTextInfo textInfo;
-    Tcl_Obj *insertBorderWidthObj;	/* -insertborderwidth */
-    Tcl_Obj *insertWidthObj;		/* -insertwidth */
-    Tcl_Obj *selectBorderWidthObj;	/* -selectborderwidth */
-    int insertOnTime;		/* -insertontime, ms */
-    int insertOffTime;		/* -insertofftime, ms */
+    Tcl_Obj *insertBorderWidthObj; /* -insertborderwidth */
+    Tcl_Obj *insertWidthObj;	   /* -insertwidth */
+    Tcl_Obj *selectBorderWidthObj; /* -selectborderwidth */
+    int insertOnTime;		   /* -insertontime, ms */
+    int insertOffTime;		   /* -insertofftime, ms */
     Tcl_TimerToken insertBlinkHandler;
 
-    int xOrigin, yOrigin;	/* canvas coordinate of the window's top-left */
-    int drawableXOrigin;	/* canvas coordinate of the drawable's */
-    int drawableYOrigin;	/* top-left during a redisplay */
+    int xOrigin, yOrigin; /* canvas coordinate of the window's top-left */
+    int drawableXOrigin;  /* canvas coordinate of the drawable's */
+    int drawableYOrigin;  /* top-left during a redisplay */
 
-    Zq_BindingTable bindingTable;	/* created by the first bind */
+    Zq_BindingTable bindingTable; /* created by the first bind */
     Zq_Item *currentItem;
     Zq_Item *newCurrentItem;
-    double closeEnough;		/* -closeenough */
-    XEvent pickEvent;		/* last event used to pick the current item */
-    int state;			/* modifier and button state of that event */
+    double closeEnough; /* -closeenough */
+    XEvent pickEvent;	/* last event used to pick the current item */
+    int state;		/* modifier and button state of that event */
 
-    Tcl_Obj *xScrollCmdObj;	/* -xscrollcommand, null when empty */
-    Tcl_Obj *yScrollCmdObj;	/* -yscrollcommand, null when empty */
-    int scrollX1, scrollY1;	/* parsed -scrollregion, zeros when none */
+    Tcl_Obj *xScrollCmdObj; /* -xscrollcommand, null when empty */
+    Tcl_Obj *yScrollCmdObj; /* -yscrollcommand, null when empty */
+    int scrollX1, scrollY1; /* parsed -scrollregion, zeros when none */
     int scrollX2, scrollY2;
-    Tcl_Obj *regionObj;		/* -scrollregion text, null when empty */
+    Tcl_Obj *regionObj; /* -scrollregion text, null when empty */
     Tcl_Obj *xScrollIncrementObj;
     Tcl_Obj *yScrollIncrementObj;
-    int scanX, scanXOrigin;	/* scan mark state */
+    int scanX, scanXOrigin; /* scan mark state */
     int scanY, scanYOrigin;
 
-    Zq_Item *hotPtr;		/* identifier lookup cache */
-    Zq_Item *hotPrevPtr;	/* the item before hotPtr */
-    Zq_Cursor cursor;		/* -cursor */
-    Tcl_Obj *takeFocusObj;	/* -takefocus */
-    double pixelsPerMM;		/* fixed at creation */
-    int flags;			/* ZQ_CANVAS_* below */
-    Tcl_WideInt nextId;		/* next item identifier, from 1 */
-    Zq_PostscriptInfo psInfo;	/* non-null while postscript runs */
-    Tcl_HashTable idTable;	/* identifier -> item, one-word keys */
-    int canvasState;		/* -state: ZQ_STATE_NORMAL or _DISABLED */
-    Zq_TSOffset tsoffset;	/* -offset */
-    ZqTagSearchExpr *bindTagExprs;	/* compiled expressions of bind */
-    ZqCanvasTagIndex *tagIndex;	/* holders of each tag (canvas_tag_index.cc), made on first use */
-    unsigned long itemsDeleted;	/* counts item deletions; see ZqCanvasMark */
+    Zq_Item *hotPtr;		   /* identifier lookup cache */
+    Zq_Item *hotPrevPtr;	   /* the item before hotPtr */
+    Zq_Cursor cursor;		   /* -cursor */
+    Tcl_Obj *takeFocusObj;	   /* -takefocus */
+    double pixelsPerMM;		   /* fixed at creation */
+    int flags;			   /* ZQ_CANVAS_* below */
+    Tcl_WideInt nextId;		   /* next item identifier, from 1 */
+    Zq_PostscriptInfo psInfo;	   /* non-null while postscript runs */
+    Tcl_HashTable idTable;	   /* identifier -> item, one-word keys */
+    int canvasState;		   /* -state: ZQ_STATE_NORMAL or _DISABLED */
+    Zq_TSOffset tsoffset;	   /* -offset */
+    ZqTagSearchExpr *bindTagExprs; /* compiled expressions of bind */
+    ZqCanvasTagIndex *tagIndex;	   /* holders of each tag (canvas_tag_index.cc), made on first use */
+    unsigned long itemsDeleted;	   /* counts item deletions; see ZqCanvasMark */
 };
 
 /* Zq_Canvas.flags. */
-#define ZQ_CANVAS_REDRAW_PENDING	0x001
-#define ZQ_CANVAS_REDRAW_BORDERS	0x002
-#define ZQ_CANVAS_REPICK_NEEDED		0x004
-#define ZQ_CANVAS_UPDATE_SCROLLBARS	0x020
-#define ZQ_CANVAS_LEFT_GRABBED_ITEM	0x040
-#define ZQ_CANVAS_REPICK_IN_PROGRESS	0x100
-#define ZQ_CANVAS_BBOX_NOT_EMPTY	0x200
+#define ZQ_CANVAS_REDRAW_PENDING 0x001
+#define ZQ_CANVAS_REDRAW_BORDERS 0x002
+#define ZQ_CANVAS_REPICK_NEEDED 0x004
+#define ZQ_CANVAS_UPDATE_SCROLLBARS 0x020
+#define ZQ_CANVAS_LEFT_GRABBED_ITEM 0x040
+#define ZQ_CANVAS_REPICK_IN_PROGRESS 0x100
+#define ZQ_CANVAS_BBOX_NOT_EMPTY 0x200
 
 /*
  * The state that applies to an item: its own, or the canvas's when unset.
@@ -174,30 +174,33 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item);
 
 /* A compiled tag expression (also kept by bind for expression bindings). */
 struct ZqTagSearchExpr {
-    ZqTagSearchExpr *next;	/* link in Zq_Canvas.bindTagExprs */
-    Zq_Uid uid;			/* the whole tagOrId text, interned */
-    Zq_Uid *uids;		/* the compiled program */
+    ZqTagSearchExpr *next; /* link in Zq_Canvas.bindTagExprs */
+    Zq_Uid uid;		   /* the whole tagOrId text, interned */
+    Zq_Uid *uids;	   /* the compiled program */
     int allocated;
     int length;
-    int index;			/* evaluation position */
-    int match;			/* result of the last evaluation */
+    int index; /* evaluation position */
+    int match; /* result of the last evaluation */
 };
 
 /* Kinds of tagOrId. */
 enum ZqSearchType {
-    kSearchNone = 0, kSearchId = 1, kSearchAll = 2, kSearchTag = 3,
+    kSearchNone = 0,
+    kSearchId = 1,
+    kSearchAll = 2,
+    kSearchTag = 3,
     kSearchExpr = 4
 };
 
 /* One search over the items of a canvas (see canvas_tags.cc). */
 struct ZqTagSearch {
     Zq_Canvas *canvas;
-    Zq_Item *currentPtr;	/* the item returned last */
-    Zq_Item *lastPtr;		/* the item before the next candidate */
+    Zq_Item *currentPtr; /* the item returned last */
+    Zq_Item *lastPtr;	 /* the item before the next candidate */
     int searchOver;
-    int type;			/* ZqSearchType */
-    Tcl_WideUInt id;		/* for kSearchId */
-    const char *string;		/* the tagOrId text */
+    int type;		/* ZqSearchType */
+    Tcl_WideUInt id;	/* for kSearchId */
+    const char *string; /* the tagOrId text */
     Tcl_Size stringIndex;
     Tcl_Size stringLength;
     char *rewritebuffer;
@@ -269,26 +272,26 @@ int ZqCanvasSelectCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 
 /* The state of one postscript run (Zq_PostscriptInfo points to it). */
 struct ZqPostscriptState {
-    int x, y;			/* top-left of the area, canvas coordinates */
-    int width, height;		/* -1: the window's */
-    int x2, y2;			/* x + width, y + height */
-    Tcl_Obj *pageXObj, *pageYObj;	/* -pagex, -pagey */
-    double pageX, pageY;	/* printer points */
+    int x, y;			  /* top-left of the area, canvas coordinates */
+    int width, height;		  /* -1: the window's */
+    int x2, y2;			  /* x + width, y + height */
+    Tcl_Obj *pageXObj, *pageYObj; /* -pagex, -pagey */
+    double pageX, pageY;	  /* printer points */
     Tcl_Obj *pageWidthObj, *pageHeightObj;
-    double scale;		/* printer points per canvas pixel */
-    int pageAnchor;		/* -pageanchor */
-    int rotate;			/* -rotate */
-    Tcl_Obj *fontVarObj;	/* -fontmap */
-    Tcl_Obj *colorVarObj;	/* -colormap */
-    Tcl_Obj *colorModeObj;	/* -colormode */
-    int colorLevel;		/* 0 mono, 1 gray, 2 colour */
-    Tcl_Obj *fileObj;		/* -file */
-    Tcl_Obj *channelNameObj;	/* -channel */
+    double scale;	     /* printer points per canvas pixel */
+    int pageAnchor;	     /* -pageanchor */
+    int rotate;		     /* -rotate */
+    Tcl_Obj *fontVarObj;     /* -fontmap */
+    Tcl_Obj *colorVarObj;    /* -colormap */
+    Tcl_Obj *colorModeObj;   /* -colormode */
+    int colorLevel;	     /* 0 mono, 1 gray, 2 colour */
+    Tcl_Obj *fileObj;	     /* -file */
+    Tcl_Obj *channelNameObj; /* -channel */
     Tcl_Channel chan;
-    Tcl_HashTable fontTable;	/* PostScript font names used */
-    int prepass;		/* 1 while collecting fonts */
-    int prolog;			/* -prolog */
-    Zq_Window *window;		/* the canvas window */
+    Tcl_HashTable fontTable; /* PostScript font names used */
+    int prepass;	     /* 1 while collecting fonts */
+    int prolog;		     /* -prolog */
+    Zq_Window *window;	     /* the canvas window */
 };
 
 int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp,

@@ -430,7 +430,7 @@ int ZqCanvasBindCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     if (mask & ~kLegalEvents) {
 	Zq_DeleteBinding(interp, canvas->bindingTable, object, sequence);
 	ZqSetError(interp, {"ZQ", "CANVAS", "BAD_EVENTS"}, "requested illegal events; "
-		"only key, button, motion, enter, leave, and virtual events may be used");
+							   "only key, button, motion, enter, leave, and virtual events may be used");
 	return TCL_ERROR;
     }
     return TCL_OK;
@@ -503,13 +503,19 @@ int ZqCanvasIcursorCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 int ZqCanvasSelectCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    enum Option { kAdjust, kClear, kFrom, kItem, kTo };
+    enum Option {
+	kAdjust,
+	kClear,
+	kFrom,
+	kItem,
+	kTo
+    };
     struct Row {
 	const char *name;
 	Option option;
     };
     static const Row options[] = {{"adjust", kAdjust}, {"clear", kClear}, {"from", kFrom},
-	{"item", kItem}, {"to", kTo}, {nullptr, kAdjust}};
+	    {"item", kItem}, {"to", kTo}, {nullptr, kAdjust}};
     if (objc < 3) {
 	return WrongArgs(interp, 2, objv, "option ?tagOrId? ?arg?");
     }
@@ -533,14 +539,14 @@ int ZqCanvasSelectCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 		    Tcl_GetString(objv[3]));
 	    return TCL_ERROR;
 	}
-	if (objc == 5 && item->type->indexProc(interp, canvas, item, objv[4], &index)
-		!= TCL_OK) {
+	if (objc == 5 && item->type->indexProc(interp, canvas, item, objv[4], &index) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
     int row;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "select option", 0,
-	    &row) != TCL_OK) {
+		&row)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_CanvasTextInfo &t = canvas->textInfo;

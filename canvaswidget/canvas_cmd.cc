@@ -38,7 +38,8 @@ struct Call {
     Tcl_Interp *interp;
     ZqTagSearch *search = nullptr;
 
-    Call(Zq_Canvas *c, Tcl_Interp *i) : canvas(c), interp(i) {}
+    Call(Zq_Canvas *c, Tcl_Interp *i)
+	: canvas(c), interp(i) {}
     ~Call() { ZqTagSearchDestroy(search); }
     Call(const Call &) = delete;
     Call &operator=(const Call &) = delete;
@@ -200,15 +201,18 @@ void Restack(Call &call, Zq_Item *prev)
     Zq_Item *after = prev ? prev->next : canvas->firstItem;
     chainFirst->previous = prev;
     chainLast->next = after;
-    if (prev) prev->next = chainFirst; else canvas->firstItem = chainFirst;
-    if (after) after->previous = chainLast; else canvas->lastItem = chainLast;
+    if (prev) prev->next = chainFirst;
+    else canvas->firstItem = chainFirst;
+    if (after) after->previous = chainLast;
+    else canvas->lastItem = chainLast;
     canvas->hotPtr = canvas->hotPrevPtr = nullptr;
 }
 
 int StackCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[], bool raise)
 {
     if (ZqCheckArgs(call.interp, objc, objv, 3, 4,
-	    raise ? "tagOrId ?aboveThis?" : "tagOrId ?belowThis?") != TCL_OK) {
+		raise ? "tagOrId ?aboveThis?" : "tagOrId ?belowThis?")
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Item *prev;
@@ -320,7 +324,10 @@ int BboxCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 		continue;
 	    }
 	    if (!any) {
-		box[0] = item->x1; box[1] = item->y1; box[2] = item->x2; box[3] = item->y2;
+		box[0] = item->x1;
+		box[1] = item->y1;
+		box[2] = item->x2;
+		box[3] = item->y2;
 		any = true;
 	    } else {
 		box[0] = std::min(box[0], item->x1);
@@ -332,7 +339,8 @@ int BboxCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     if (any) {
 	Tcl_Obj *values[4];
-	for (int i = 0; i < 4; i++) values[i] = Tcl_NewIntObj(box[i]);
+	for (int i = 0; i < 4; i++)
+	    values[i] = Tcl_NewIntObj(box[i]);
 	Tcl_SetObjResult(call.interp, Tcl_NewListObj(4, values));
     }
     return TCL_OK;
@@ -453,7 +461,12 @@ bool SelfRedrawn(Zq_Item *item)
     return set;
 }
 
-enum EditKind { kInsert, kDchars, kRchars, kImove };
+enum EditKind {
+    kInsert,
+    kDchars,
+    kRchars,
+    kImove
+};
 
 int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Obj *lastObj,
 	Tcl_Obj *value)
@@ -608,7 +621,8 @@ int MovetoCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 int ScaleCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (ZqCheckArgs(call.interp, objc, objv, 7, 7,
-	    "tagOrId xOrigin yOrigin xScale yScale") != TCL_OK) {
+		"tagOrId xOrigin yOrigin xScale yScale")
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     double ox, oy, sx, sy;
@@ -708,22 +722,42 @@ int WithCall(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 }
 
 const ZqSubcommandRow<Zq_Canvas> subcommands[] = {
-    {"addtag", WithCall<AddtagCmd>}, {"bbox", WithCall<BboxCmd>}, {"bind", ZqCanvasBindCmd},
-    {"canvasx", ZqCanvasXCmd}, {"canvasy", ZqCanvasYCmd}, {"cget", ZqCanvasCgetCmd},
-    {"configure", ZqCanvasConfigureCmd}, {"coords", WithCall<CoordsCmd>},
-    {"create", WithCall<CreateCmd>}, {"dchars", WithCall<DcharsCmd>},
-    {"delete", WithCall<DeleteCmd>}, {"dtag", WithCall<DtagCmd>}, {"find", WithCall<FindCmd>},
-    {"focus", ZqCanvasFocusCmd}, {"gettags", WithCall<GettagsCmd>},
-    {"icursor", ZqCanvasIcursorCmd}, {"image", ZqCanvasImageCmd},
-    {"imove", WithCall<ImoveCmd>}, {"index", WithCall<IndexCmd>},
-    {"insert", WithCall<InsertCmd>}, {"itemcget", WithCall<ItemcgetCmd>},
-    {"itemconfigure", WithCall<ItemconfigureCmd>}, {"lower", WithCall<LowerCmd>},
-    {"move", WithCall<MoveCmd>}, {"moveto", WithCall<MovetoCmd>},
-    {"postscript", ZqCanvasPostscriptCmd}, {"raise", WithCall<RaiseCmd>},
-    {"rchars", WithCall<RcharsCmd>}, {"rotate", WithCall<RotateCmd>},
-    {"scale", WithCall<ScaleCmd>}, {"scan", ZqCanvasScanCmd}, {"select", ZqCanvasSelectCmd},
-    {"type", WithCall<TypeCmd>}, {"xview", ZqCanvasXviewCmd}, {"yview", ZqCanvasYviewCmd},
-    {nullptr, nullptr},
+	{"addtag", WithCall<AddtagCmd>},
+	{"bbox", WithCall<BboxCmd>},
+	{"bind", ZqCanvasBindCmd},
+	{"canvasx", ZqCanvasXCmd},
+	{"canvasy", ZqCanvasYCmd},
+	{"cget", ZqCanvasCgetCmd},
+	{"configure", ZqCanvasConfigureCmd},
+	{"coords", WithCall<CoordsCmd>},
+	{"create", WithCall<CreateCmd>},
+	{"dchars", WithCall<DcharsCmd>},
+	{"delete", WithCall<DeleteCmd>},
+	{"dtag", WithCall<DtagCmd>},
+	{"find", WithCall<FindCmd>},
+	{"focus", ZqCanvasFocusCmd},
+	{"gettags", WithCall<GettagsCmd>},
+	{"icursor", ZqCanvasIcursorCmd},
+	{"image", ZqCanvasImageCmd},
+	{"imove", WithCall<ImoveCmd>},
+	{"index", WithCall<IndexCmd>},
+	{"insert", WithCall<InsertCmd>},
+	{"itemcget", WithCall<ItemcgetCmd>},
+	{"itemconfigure", WithCall<ItemconfigureCmd>},
+	{"lower", WithCall<LowerCmd>},
+	{"move", WithCall<MoveCmd>},
+	{"moveto", WithCall<MovetoCmd>},
+	{"postscript", ZqCanvasPostscriptCmd},
+	{"raise", WithCall<RaiseCmd>},
+	{"rchars", WithCall<RcharsCmd>},
+	{"rotate", WithCall<RotateCmd>},
+	{"scale", WithCall<ScaleCmd>},
+	{"scan", ZqCanvasScanCmd},
+	{"select", ZqCanvasSelectCmd},
+	{"type", WithCall<TypeCmd>},
+	{"xview", ZqCanvasXviewCmd},
+	{"yview", ZqCanvasYviewCmd},
+	{nullptr, nullptr},
 };
 
 } // namespace

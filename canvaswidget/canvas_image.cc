@@ -58,8 +58,9 @@ unsigned long ReadPixel(const XImage *image, int x, int y)
     case 32: {
 	const unsigned char *p = row + 4 * x;
 	return msb ? (static_cast<unsigned long>(p[0]) << 24) | (p[1] << 16) | (p[2] << 8)
-		| p[3] : (static_cast<unsigned long>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8)
-		| p[0];
+			| p[3]
+		   : (static_cast<unsigned long>(p[3]) << 24) | (p[2] << 16) | (p[1] << 8)
+			| p[0];
     }
     case 16: {
 	const unsigned char *p = row + 2 * x;
@@ -168,11 +169,15 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     RedrawRequestedItems(canvas);
     int x1, y1, x2, y2;
     if (canvas->scrollX1 || canvas->scrollY1 || canvas->scrollX2 || canvas->scrollY2) {
-	x1 = canvas->scrollX1; y1 = canvas->scrollY1;
-	x2 = canvas->scrollX2; y2 = canvas->scrollY2;
+	x1 = canvas->scrollX1;
+	y1 = canvas->scrollY1;
+	x2 = canvas->scrollX2;
+	y2 = canvas->scrollY2;
     } else {
-	x1 = 0; y1 = 0;
-	x2 = Zq_Width(win) - 1; y2 = Zq_Height(win) - 1;
+	x1 = 0;
+	y1 = 0;
+	x2 = Zq_Width(win) - 1;
+	y2 = Zq_Height(win) - 1;
     }
     int width = x2 - x1 + 1, height = y2 - y1 + 1;
     if (width <= 0 || height <= 0) {

@@ -61,7 +61,7 @@ void AppendBitmapHex(Tcl_Obj *out, Display *display, Pixmap bitmap, int x, int y
     unsigned int totalWidth, totalHeight, border, depth;
     XImage *image = nullptr;
     if (XGetGeometry(display, bitmap, &root, &rx, &ry, &totalWidth, &totalHeight, &border,
-	    &depth)) {
+		&depth)) {
 	image = XGetImage(display, bitmap, 0, 0, totalWidth, totalHeight, 1, XYPixmap);
     }
     if (image == nullptr) {
@@ -335,12 +335,14 @@ struct HexWriter {
 /* Bytes per row of an image at a colour level, and the width limit. */
 int BytesPerRow(int level, int width)
 {
-    return level == 0 ? (width + 7) / 8 : level == 1 ? width : 3 * width;
+    return level == 0 ? (width + 7) / 8 : level == 1 ? width
+						     : 3 * width;
 }
 
 int WidthLimit(int level)
 {
-    return level == 0 ? 240000 : level == 1 ? 60000 : 20000;
+    return level == 0 ? 240000 : level == 1 ? 60000
+					    : 20000;
 }
 
 int TooWide(Tcl_Interp *interp, int level)
@@ -409,14 +411,14 @@ extern "C" int Zq_PostscriptPhoto(Tcl_Interp *interp, Zq_PhotoImageBlock *blockP
 	return TooWide(interp, level);
     }
     Tcl_Obj *out = ResultForAppend(interp);
-    Tcl_AppendToObj(out, level == 2 ? "/DeviceRGB setcolorspace\n\n"
-	    : "/DeviceGray setcolorspace\n\n", -1);
+    Tcl_AppendToObj(out, level == 2 ? "/DeviceRGB setcolorspace\n\n" : "/DeviceGray setcolorspace\n\n", -1);
     Tcl_AppendPrintfToObj(out,
 	    "<<\n  /ImageType 1\n  /Width %d\n  /Height %d\n  /BitsPerComponent %d\n"
 	    "  /DataSource currentfile\n  /ASCIIHexDecode filter\n"
 	    "  /ImageMatrix [1 0 0 -1 0 %d]\n  /Decode [%s]\n>>\n1 %s\n",
 	    width, height, level == 0 ? 1 : 8, height,
-	    level == 0 ? "1 0" : level == 1 ? "0 1" : "0 1 0 1 0 1",
+	    level == 0 ? "1 0" : level == 1 ? "0 1"
+					    : "0 1 0 1 0 1",
 	    level == 0 ? "ZqPhotoMono" : "ZqPhotoColor");
     HexWriter hex{out};
     for (int y = 0; y < height; y++) {
@@ -460,8 +462,8 @@ std::vector<XColor> QueryColormap(Zq_Window *win)
     for (int i = 0; i < entries; i++) {
 	colors[i].pixel = direct
 		? ((static_cast<unsigned long>(i) << rs) & visual->red_mask)
-		    | ((static_cast<unsigned long>(i) << gs) & visual->green_mask)
-		    | ((static_cast<unsigned long>(i) << bs) & visual->blue_mask)
+			| ((static_cast<unsigned long>(i) << gs) & visual->green_mask)
+			| ((static_cast<unsigned long>(i) << bs) & visual->blue_mask)
 		: static_cast<unsigned long>(i);
 	colors[i].flags = DoRed | DoGreen | DoBlue;
     }
@@ -562,29 +564,29 @@ namespace {
 #define PS_OFFSET(field) static_cast<Tcl_Size>(offsetof(ZqPostscriptState, field))
 
 const Zq_ConfigSpec psConfigSpecs[] = {
-    {ZQ_CONFIG_STRING, "-colormap", "", "", "", PS_OFFSET(colorVarObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_STRING, "-colormode", "", "", "", PS_OFFSET(colorModeObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_STRING, "-file", "", "", "", PS_OFFSET(fileObj), ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_STRING, "-channel", "", "", "", PS_OFFSET(channelNameObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_STRING, "-fontmap", "", "", "", PS_OFFSET(fontVarObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_PIXELS, "-height", "", "", "", PS_OFFSET(height), 0, nullptr},
-    {ZQ_CONFIG_ANCHOR, "-pageanchor", "", "", "", PS_OFFSET(pageAnchor), 0, nullptr},
-    {ZQ_CONFIG_STRING, "-pageheight", "", "", "", PS_OFFSET(pageHeightObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_STRING, "-pagewidth", "", "", "", PS_OFFSET(pageWidthObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_STRING, "-pagex", "", "", "", PS_OFFSET(pageXObj), ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_STRING, "-pagey", "", "", "", PS_OFFSET(pageYObj), ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_BOOLEAN, "-prolog", "", "", "", PS_OFFSET(prolog), 0, nullptr},
-    {ZQ_CONFIG_BOOLEAN, "-rotate", "", "", "", PS_OFFSET(rotate), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-width", "", "", "", PS_OFFSET(width), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-x", "", "", "", PS_OFFSET(x), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-y", "", "", "", PS_OFFSET(y), 0, nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_STRING, "-colormap", "", "", "", PS_OFFSET(colorVarObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_STRING, "-colormode", "", "", "", PS_OFFSET(colorModeObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_STRING, "-file", "", "", "", PS_OFFSET(fileObj), ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_STRING, "-channel", "", "", "", PS_OFFSET(channelNameObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_STRING, "-fontmap", "", "", "", PS_OFFSET(fontVarObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_PIXELS, "-height", "", "", "", PS_OFFSET(height), 0, nullptr},
+	{ZQ_CONFIG_ANCHOR, "-pageanchor", "", "", "", PS_OFFSET(pageAnchor), 0, nullptr},
+	{ZQ_CONFIG_STRING, "-pageheight", "", "", "", PS_OFFSET(pageHeightObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_STRING, "-pagewidth", "", "", "", PS_OFFSET(pageWidthObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_STRING, "-pagex", "", "", "", PS_OFFSET(pageXObj), ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_STRING, "-pagey", "", "", "", PS_OFFSET(pageYObj), ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_BOOLEAN, "-prolog", "", "", "", PS_OFFSET(prolog), 0, nullptr},
+	{ZQ_CONFIG_BOOLEAN, "-rotate", "", "", "", PS_OFFSET(rotate), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-width", "", "", "", PS_OFFSET(width), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-x", "", "", "", PS_OFFSET(x), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-y", "", "", "", PS_OFFSET(y), 0, nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 #undef PS_OFFSET
@@ -625,7 +627,7 @@ int GetPostscriptPoints(Tcl_Interp *interp, Tcl_Obj *value, double *points)
 
 /* Page geometry derived from the options. */
 struct PageLayout {
-    int deltaX = 0, deltaY = 0;	/* anchor offsets in canvas pixels */
+    int deltaX = 0, deltaY = 0; /* anchor offsets in canvas pixels */
 };
 
 /* Resolves area, page position, scale and anchor; TCL_ERROR on a bad distance. */
@@ -658,13 +660,21 @@ int ResolvePage(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	ps.scale = WidthMMOfScreen(screen) * (72 / 25.4) / WidthOfScreen(screen);
     }
     switch (ps.pageAnchor) {
-    case ZQ_ANCHOR_SW: case ZQ_ANCHOR_W: case ZQ_ANCHOR_NW: page.deltaX = 0; break;
-    case ZQ_ANCHOR_NE: case ZQ_ANCHOR_E: case ZQ_ANCHOR_SE: page.deltaX = -ps.width; break;
+    case ZQ_ANCHOR_SW:
+    case ZQ_ANCHOR_W:
+    case ZQ_ANCHOR_NW: page.deltaX = 0; break;
+    case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_E:
+    case ZQ_ANCHOR_SE: page.deltaX = -ps.width; break;
     default: page.deltaX = -ps.width / 2; break;
     }
     switch (ps.pageAnchor) {
-    case ZQ_ANCHOR_SE: case ZQ_ANCHOR_S: case ZQ_ANCHOR_SW: page.deltaY = 0; break;
-    case ZQ_ANCHOR_N: case ZQ_ANCHOR_NE: case ZQ_ANCHOR_NW: page.deltaY = -ps.height; break;
+    case ZQ_ANCHOR_SE:
+    case ZQ_ANCHOR_S:
+    case ZQ_ANCHOR_SW: page.deltaY = 0; break;
+    case ZQ_ANCHOR_N:
+    case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_NW: page.deltaY = -ps.height; break;
     default: page.deltaY = -ps.height / 2; break;
     }
     return TCL_OK;
@@ -771,8 +781,7 @@ bool Flush(Tcl_Interp *interp, ZqPostscriptState &ps, Tcl_Obj *&text)
     }
     if (Tcl_WriteObj(ps.chan, text) < 0) {
 	const char *reason = Tcl_PosixError(interp);
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		"problem writing postscript data to channel: %s", reason));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("problem writing postscript data to channel: %s", reason));
 	return false;
     }
     Tcl_DecrRefCount(text);
@@ -826,8 +835,7 @@ void AppendHeader(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
     bool first = true;
     for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&ps.fontTable, &search); h;
 	    h = Tcl_NextHashEntry(&search)) {
-	Tcl_AppendPrintfToObj(text, first ? "%%%%DocumentNeededResources: font %s\n"
-		: "%%%%+ font %s\n", static_cast<const char *>(Tcl_GetHashKey(&ps.fontTable, h)));
+	Tcl_AppendPrintfToObj(text, first ? "%%%%DocumentNeededResources: font %s\n" : "%%%%+ font %s\n", static_cast<const char *>(Tcl_GetHashKey(&ps.fontTable, h)));
 	first = false;
     }
     Tcl_AppendToObj(text, "%%EndComments\n\n", -1);
@@ -878,9 +886,7 @@ int AppendItems(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	    return ZqCanvasChangedError(interp);
 	}
 	if (code != TCL_OK) {
-	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-		    "\n    (generating Postscript for item %" TCL_LL_MODIFIER "d)",
-		    static_cast<long long>(item->identifier)));
+	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf("\n    (generating Postscript for item %" TCL_LL_MODIFIER "d)", static_cast<long long>(item->identifier)));
 	    return TCL_ERROR;
 	}
 	Tcl_AppendToObj(text, "gsave\n", -1);

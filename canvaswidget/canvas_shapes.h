@@ -10,14 +10,14 @@
 
 /* The fill block of the shape types with an interior. */
 struct ZqShapeFill {
-    Zq_TSOffset offset;		/* -offset */
-    ZqColor *fill;		/* -fill, -activefill, -disabledfill */
+    Zq_TSOffset offset; /* -offset */
+    ZqColor *fill;	/* -fill, -activefill, -disabledfill */
     ZqColor *activeFill;
     ZqColor *disabledFill;
-    Pixmap stipple;		/* -stipple and its variants */
+    Pixmap stipple; /* -stipple and its variants */
     Pixmap activeStipple;
     Pixmap disabledStipple;
-    GC fillContext;		/* null when nothing is to be filled */
+    GC fillContext; /* null when nothing is to be filled */
 };
 
 /*

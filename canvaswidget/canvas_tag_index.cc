@@ -14,7 +14,7 @@
 struct ZqCanvasTagIndex {
     struct Holders {
 	Tcl_Size count;
-	Zq_Item *sole;	/* the holder while count has been 1 since it was 0; else null */
+	Zq_Item *sole; /* the holder while count has been 1 since it was 0; else null */
     };
     std::unordered_map<Zq_Uid, Holders> tags;
 };

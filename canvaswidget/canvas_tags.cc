@@ -24,7 +24,7 @@ namespace {
 /* Interned words of compiled expressions, per thread. */
 struct SearchUids {
     Zq_Uid all, current, andUid, orUid, xorUid, parenUid, negParenUid, endParenUid,
-	tagvalUid, negtagvalUid;
+	    tagvalUid, negtagvalUid;
 };
 
 Tcl_ThreadDataKey uidKey;
@@ -170,9 +170,7 @@ int CompileExpr(Tcl_Interp *interp, ZqTagSearch *s, ZqTagSearchExpr *expr, int d
 	s->stringIndex++;
 	if (c == '&' || c == '|') {
 	    if (s->stringIndex >= s->stringLength || s->string[s->stringIndex] != c) {
-		return SearchError(interp, "INCOMPLETE_OP", c == '&'
-			? "singleton '&' in tag search expression"
-			: "singleton '|' in tag search expression");
+		return SearchError(interp, "INCOMPLETE_OP", c == '&' ? "singleton '&' in tag search expression" : "singleton '|' in tag search expression");
 	    }
 	    s->stringIndex++;
 	    Emit(expr, c == '&' ? u.andUid : u.orUid);
@@ -497,8 +495,8 @@ namespace {
 struct Found {
     Tcl_Interp *interp;
     Zq_Canvas *canvas;
-    Tcl_Obj *list;	/* find: identifiers */
-    Zq_Uid tag;		/* addtag: the tag given */
+    Tcl_Obj *list; /* find: identifiers */
+    Zq_Uid tag;	   /* addtag: the tag given */
     void Add(Zq_Item *item)
     {
 	if (tag) {
@@ -562,8 +560,7 @@ int FindClosest(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc, Tcl_Obj *c
 	    return TCL_ERROR;
 	}
 	if (halo < 0.0) {
-	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't have negative halo value \"%f\"",
-		    halo));
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't have negative halo value \"%f\"", halo));
 	    return TCL_ERROR;
 	}
     }
@@ -610,7 +607,15 @@ int FindClosest(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc, Tcl_Obj *c
 }
 
 /* Rows of the search commands: the usage and the argument counts. */
-enum SearchCommand { kAbove, kAll, kBelow, kClosest, kEnclosed, kOverlapping, kWithtag };
+enum SearchCommand {
+    kAbove,
+    kAll,
+    kBelow,
+    kClosest,
+    kEnclosed,
+    kOverlapping,
+    kWithtag
+};
 
 struct SearchRow {
     const char *name;
@@ -619,10 +624,14 @@ struct SearchRow {
 };
 
 const SearchRow searchRows[] = {
-    {"above", "tagOrId", 1, 1}, {"all", "", 0, 0}, {"below", "tagOrId", 1, 1},
-    {"closest", "x y ?halo? ?start?", 2, 4}, {"enclosed", "x1 y1 x2 y2", 4, 4},
-    {"overlapping", "x1 y1 x2 y2", 4, 4}, {"withtag", "tagOrId", 1, 1},
-    {nullptr, nullptr, 0, 0},
+	{"above", "tagOrId", 1, 1},
+	{"all", "", 0, 0},
+	{"below", "tagOrId", 1, 1},
+	{"closest", "x y ?halo? ?start?", 2, 4},
+	{"enclosed", "x1 y1 x2 y2", 4, 4},
+	{"overlapping", "x1 y1 x2 y2", 4, 4},
+	{"withtag", "tagOrId", 1, 1},
+	{nullptr, nullptr, 0, 0},
 };
 
 } // namespace
@@ -632,7 +641,8 @@ int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 {
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[first], searchRows, sizeof(SearchRow),
-	    "search command", 0, &index) != TCL_OK) {
+		"search command", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     const SearchRow &row = searchRows[index];
@@ -642,7 +652,7 @@ int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 	return TCL_ERROR;
     }
     Found found{interp, canvas, Tcl_NewListObj(0, nullptr),
-	newTag ? Zq_GetUid(Tcl_GetString(newTag)) : nullptr};
+	    newTag ? Zq_GetUid(Tcl_GetString(newTag)) : nullptr};
     Tcl_IncrRefCount(found.list);
     Tcl_Obj *const *rest = objv + first + 1;
     int code = TCL_OK;

@@ -32,7 +32,7 @@ Zq_ItemType *typeList = nullptr;
 void LinkBuiltInTypes()
 {
     Zq_ItemType *builtIn[] = {&zqRectangleType, &zqTextType, &zqLineType, &zqPolygonType,
-	&zqImageType, &zqOvalType, &zqBitmapType, &zqArcType, &zqWindowType};
+	    &zqImageType, &zqOvalType, &zqBitmapType, &zqArcType, &zqWindowType};
     Zq_ItemType *head = nullptr;
     Zq_ItemType **tail = &head;
     for (Zq_ItemType *type : builtIn) {

@@ -16,8 +16,8 @@ namespace {
 
 struct ZqImageItem {
     Zq_Item header;
-    Zq_Canvas *canvas;			/* for the image-change procedure */
-    double x, y;			/* the anchor point */
+    Zq_Canvas *canvas; /* for the image-change procedure */
+    double x, y;       /* the anchor point */
     Zq_Anchor anchor;
     Tcl_Obj *imageName, *activeImageName, *disabledImageName;
     Zq_Image image, activeImage, disabledImage;
@@ -26,18 +26,18 @@ struct ZqImageItem {
 #define IMAGE_OFFSET(field) static_cast<Tcl_Size>(offsetof(ZqImageItem, field))
 
 const Zq_ConfigSpec imageConfigSpecs[] = {
-    {ZQ_CONFIG_STRING, "-activeimage", "", "", "", IMAGE_OFFSET(activeImageName),
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", IMAGE_OFFSET(anchor),
-	ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
-    {ZQ_CONFIG_STRING, "-disabledimage", "", "", "", IMAGE_OFFSET(disabledImageName),
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_STRING, "-image", "", "", "", IMAGE_OFFSET(imageName),
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", "", IMAGE_OFFSET(header.state), ZQ_CONFIG_NULL_OK,
-	&zqPointItemStateOption},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", "", 0, ZQ_CONFIG_NULL_OK, &zqCanvasTagsOption},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_STRING, "-activeimage", "", "", "", IMAGE_OFFSET(activeImageName),
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", IMAGE_OFFSET(anchor),
+		ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
+	{ZQ_CONFIG_STRING, "-disabledimage", "", "", "", IMAGE_OFFSET(disabledImageName),
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_STRING, "-image", "", "", "", IMAGE_OFFSET(imageName),
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", "", IMAGE_OFFSET(header.state), ZQ_CONFIG_NULL_OK,
+		&zqPointItemStateOption},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", "", 0, ZQ_CONFIG_NULL_OK, &zqCanvasTagsOption},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 #undef IMAGE_OFFSET
@@ -121,7 +121,8 @@ int ConfigureImage(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Siz
 {
     auto *im = reinterpret_cast<ZqImageItem *>(item);
     if (Zq_ConfigureWidget(interp, Zq_CanvasZqwin(canvas), imageConfigSpecs, objc, objv, im,
-	    flags) != TCL_OK) {
+		flags)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (im->activeImageName != nullptr) {
@@ -131,9 +132,9 @@ int ConfigureImage(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Siz
     }
     if (UpdateInstance(interp, canvas, im, im->imageName, &im->image) != TCL_OK
 	    || UpdateInstance(interp, canvas, im, im->activeImageName, &im->activeImage)
-		!= TCL_OK
+		    != TCL_OK
 	    || UpdateInstance(interp, canvas, im, im->disabledImageName, &im->disabledImage)
-		!= TCL_OK) {
+		    != TCL_OK) {
 	return TCL_ERROR;
     }
     ImageComputeBox(canvas, im);
@@ -261,8 +262,26 @@ void RotateImage(Zq_Canvas *canvas, Zq_Item *item, double originX, double origin
 } // namespace
 
 Zq_ItemType zqImageType = {
-    "image", sizeof(ZqImageItem), CreateImage, imageConfigSpecs, ConfigureImage,
-    ImageCoords, DeleteImage, DisplayImage, 0, ImageToPoint, ImageToArea,
-    ImageToPostscript, ScaleImage, TranslateImage, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, RotateImage, {nullptr, nullptr, nullptr},
+	"image",
+	sizeof(ZqImageItem),
+	CreateImage,
+	imageConfigSpecs,
+	ConfigureImage,
+	ImageCoords,
+	DeleteImage,
+	DisplayImage,
+	0,
+	ImageToPoint,
+	ImageToArea,
+	ImageToPostscript,
+	ScaleImage,
+	TranslateImage,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	RotateImage,
+	{nullptr, nullptr, nullptr},
 };

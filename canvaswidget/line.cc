@@ -28,21 +28,26 @@
 
 namespace {
 
-enum ArrowMode { ARROW_NONE = 0, ARROW_FIRST = 1, ARROW_LAST = 2, ARROW_BOTH = 3 };
+enum ArrowMode {
+    ARROW_NONE = 0,
+    ARROW_FIRST = 1,
+    ARROW_LAST = 2,
+    ARROW_BOTH = 3
+};
 
 /* The item record: the header, the stroke, then the line's own fields. */
 struct ZqLineShape {
     Zq_Item header;
     Zq_Outline outline;
-    Zq_Canvas *canvas;		/* the canvas, for -arrowshape distances */
+    Zq_Canvas *canvas; /* the canvas, for -arrowshape distances */
     Tcl_WideInt pointCount;
-    double *xy;			/* end points moved back under arrowheads */
+    double *xy; /* end points moved back under arrowheads */
     int capStyle;
     int joinStyle;
-    GC arrowContext;		/* the stroke context with line width 0 */
+    GC arrowContext; /* the stroke context with line width 0 */
     int arrow;
     float arrowNeck, arrowTrail, arrowFlare;
-    double *firstArrow;		/* 6 points, point 0 and 5 the tip, or null */
+    double *firstArrow; /* 6 points, point 0 and 5 the tip, or null */
     double *lastArrow;
     const Zq_SmoothMethod *smooth;
     int splineSteps;
@@ -128,11 +133,11 @@ const char *LineArrowShapePrint(void *, Zq_Window *, char *record, Tcl_Size,
 }
 
 const Zq_CustomOption stateOption = {ZqStateParseProc, ZqStatePrintProc,
-    reinterpret_cast<void *>(2)};
+	reinterpret_cast<void *>(2)};
 const Zq_CustomOption tagsOption = {Zq_CanvasTagsParseProc, Zq_CanvasTagsPrintProc, nullptr};
 const Zq_CustomOption dashOption = {ZqCanvasDashParseProc, ZqCanvasDashPrintProc, nullptr};
 const Zq_CustomOption offsetOption = {ZqOffsetParseProc, ZqOffsetPrintProc,
-    reinterpret_cast<void *>(3)};
+	reinterpret_cast<void *>(3)};
 const Zq_CustomOption pixelOption = {ZqPixelParseProc, ZqPixelPrintProc, nullptr};
 const Zq_CustomOption smoothOption = {ZqSmoothParseProc, ZqSmoothPrintProc, nullptr};
 const Zq_CustomOption arrowOption = {LineArrowParse, LineArrowPrint, nullptr};
@@ -145,37 +150,37 @@ constexpr int NULL_OK = ZQ_CONFIG_NULL_OK;
 constexpr int NO_DEFAULT = ZQ_CONFIG_DONT_SET_DEFAULT;
 
 const Zq_ConfigSpec lineConfigSpecs[] = {
-    {ZQ_CONFIG_CUSTOM, "-activedash", "", "", nullptr, OUT_OFF(activeDashes), NULL_OK, &dashOption},
-    {ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, OUT_OFF(activeOutlineColor), NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, OUT_OFF(activeOutlineStipple), NULL_OK,
-	nullptr},
-    {ZQ_CONFIG_CUSTOM, "-activewidth", "", "", "0.0", OUT_OFF(activeLineWidth), NO_DEFAULT,
-	&pixelOption},
-    {ZQ_CONFIG_CUSTOM, "-arrow", "", "", "none", LINE_OFF(arrow), NO_DEFAULT, &arrowOption},
-    {ZQ_CONFIG_CUSTOM, "-arrowshape", "", "", "8 10 3", LINE_OFF(arrowNeck), NO_DEFAULT,
-	&arrowShapeOption},
-    {ZQ_CONFIG_CAP_STYLE, "-capstyle", "", "", "butt", LINE_OFF(capStyle), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_COLOR, "-fill", "", "", "#000000", OUT_OFF(outlineColor), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-dash", "", "", nullptr, OUT_OFF(dashes), NULL_OK, &dashOption},
-    {ZQ_CONFIG_PIXELS, "-dashoffset", "", "", "0", OUT_OFF(dashOffsetValue),
-	ZQ_CONFIG_OBJS | ZQ_CONFIG_NEG_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-disableddash", "", "", nullptr, OUT_OFF(disabledDashes), NULL_OK,
-	&dashOption},
-    {ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, OUT_OFF(disabledOutlineColor), NULL_OK,
-	nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, OUT_OFF(disabledOutlineStipple),
-	NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-disabledwidth", "", "", "0.0", OUT_OFF(disabledLineWidth), NO_DEFAULT,
-	&pixelOption},
-    {ZQ_CONFIG_JOIN_STYLE, "-joinstyle", "", "", "round", LINE_OFF(joinStyle), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", OUT_OFF(stippleOffset), NO_DEFAULT, &offsetOption},
-    {ZQ_CONFIG_CUSTOM, "-smooth", "", "", "0", LINE_OFF(smooth), NO_DEFAULT, &smoothOption},
-    {ZQ_CONFIG_INT, "-splinesteps", "", "", "12", LINE_OFF(splineSteps), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, offsetof(Zq_Item, state), NULL_OK, &stateOption},
-    {ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, OUT_OFF(outlineStipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, NULL_OK, &tagsOption},
-    {ZQ_CONFIG_CUSTOM, "-width", "", "", "1.0", OUT_OFF(lineWidth), NO_DEFAULT, &pixelOption},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-activedash", "", "", nullptr, OUT_OFF(activeDashes), NULL_OK, &dashOption},
+	{ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, OUT_OFF(activeOutlineColor), NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, OUT_OFF(activeOutlineStipple), NULL_OK,
+		nullptr},
+	{ZQ_CONFIG_CUSTOM, "-activewidth", "", "", "0.0", OUT_OFF(activeLineWidth), NO_DEFAULT,
+		&pixelOption},
+	{ZQ_CONFIG_CUSTOM, "-arrow", "", "", "none", LINE_OFF(arrow), NO_DEFAULT, &arrowOption},
+	{ZQ_CONFIG_CUSTOM, "-arrowshape", "", "", "8 10 3", LINE_OFF(arrowNeck), NO_DEFAULT,
+		&arrowShapeOption},
+	{ZQ_CONFIG_CAP_STYLE, "-capstyle", "", "", "butt", LINE_OFF(capStyle), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_COLOR, "-fill", "", "", "#000000", OUT_OFF(outlineColor), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-dash", "", "", nullptr, OUT_OFF(dashes), NULL_OK, &dashOption},
+	{ZQ_CONFIG_PIXELS, "-dashoffset", "", "", "0", OUT_OFF(dashOffsetValue),
+		ZQ_CONFIG_OBJS | ZQ_CONFIG_NEG_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-disableddash", "", "", nullptr, OUT_OFF(disabledDashes), NULL_OK,
+		&dashOption},
+	{ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, OUT_OFF(disabledOutlineColor), NULL_OK,
+		nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, OUT_OFF(disabledOutlineStipple),
+		NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-disabledwidth", "", "", "0.0", OUT_OFF(disabledLineWidth), NO_DEFAULT,
+		&pixelOption},
+	{ZQ_CONFIG_JOIN_STYLE, "-joinstyle", "", "", "round", LINE_OFF(joinStyle), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", OUT_OFF(stippleOffset), NO_DEFAULT, &offsetOption},
+	{ZQ_CONFIG_CUSTOM, "-smooth", "", "", "0", LINE_OFF(smooth), NO_DEFAULT, &smoothOption},
+	{ZQ_CONFIG_INT, "-splinesteps", "", "", "12", LINE_OFF(splineSteps), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, offsetof(Zq_Item, state), NULL_OK, &stateOption},
+	{ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, OUT_OFF(outlineStipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, NULL_OK, &tagsOption},
+	{ZQ_CONFIG_CUSTOM, "-width", "", "", "1.0", OUT_OFF(lineWidth), NO_DEFAULT, &pixelOption},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 bool HasFirstArrow(const ZqLineShape *line)
@@ -394,8 +399,7 @@ int LineCoords(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size ob
 	SetCoordsResult(interp, line);
 	return TCL_OK;
     }
-    if (objc == 1 && Tcl_ListObjGetElements(interp, objv[0], &objc,
-	    const_cast<Tcl_Obj ***>(&objv)) != TCL_OK) {
+    if (objc == 1 && Tcl_ListObjGetElements(interp, objv[0], &objc, const_cast<Tcl_Obj ***>(&objv)) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (objc & 1) {
@@ -490,7 +494,8 @@ int LineConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
 {
     ZqLineShape *line = AsLine(item);
     if (Zq_ConfigureWidget(interp, Zq_CanvasZqwin(canvas), lineConfigSpecs, objc, objv, line,
-	    flags) != TCL_OK) {
+		flags)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     const Zq_Outline &o = line->outline;
@@ -678,7 +683,7 @@ double ThickPathToPoint(const ZqLineShape *line, const double *pts, int n, doubl
 	} else if (line->joinStyle != JoinMiter) {
 	    ZqGetButtPoints(const_cast<double *>(pi), const_cast<double *>(pn), w, 0, q + 4, q + 6);
 	} else if (!ZqGetMiterPoints(const_cast<double *>(pi), const_cast<double *>(pn),
-		const_cast<double *>(pn + 2), w, q + 4, q + 6)) {
+			   const_cast<double *>(pn + 2), w, q + 4, q + 6)) {
 	    ZqGetButtPoints(const_cast<double *>(pi), const_cast<double *>(pn), w, 0, q + 4, q + 6);
 	    bevelled = true;
 	}
@@ -717,7 +722,7 @@ double LinePoint(Zq_Canvas *canvas, Zq_Item *item, double *point)
 	return 0;
     }
     for (double *arrow : {HasFirstArrow(line) ? line->firstArrow : nullptr,
-	    HasLastArrow(line) ? line->lastArrow : nullptr}) {
+		 HasLastArrow(line) ? line->lastArrow : nullptr}) {
 	if (arrow != nullptr) {
 	    double d = ZqPolygonToPoint(arrow, 6, point);
 	    if (d <= 0) {
@@ -739,7 +744,7 @@ int LineArea(Zq_Canvas *canvas, Zq_Item *item, double *rect)
     if (line->pointCount == 1) {
 	double half = (w + 1) / 2;
 	double oval[4] = {line->xy[0] - half, line->xy[1] - half, line->xy[0] + half,
-	    line->xy[1] + half};
+		line->xy[1] + half};
 	return ZqOvalToArea(oval, rect);
     }
     CanvasPoints pts;
@@ -1040,12 +1045,14 @@ int LinePostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, int)
 	}
     } else {
 	LinePathPostscript(interp, canvas, line, stipple, buffer);
-	int cap = line->capStyle == CapRound ? 1 : line->capStyle == CapProjecting ? 2 : 0;
-	int join = line->joinStyle == JoinRound ? 1 : line->joinStyle == JoinBevel ? 2 : 0;
+	int cap = line->capStyle == CapRound ? 1 : line->capStyle == CapProjecting ? 2
+										   : 0;
+	int join = line->joinStyle == JoinRound ? 1 : line->joinStyle == JoinBevel ? 2
+										   : 0;
 	Tcl_AppendPrintfToObj(buffer, "%d setlinecap\n%d setlinejoin\n", cap, join);
 	AppendPs(interp, buffer, [&] { Zq_CanvasPsOutline(canvas, item, &line->outline); });
 	for (double *arrow : {HasFirstArrow(line) ? line->firstArrow : nullptr,
-		HasLastArrow(line) ? line->lastArrow : nullptr}) {
+		     HasLastArrow(line) ? line->lastArrow : nullptr}) {
 	    if (arrow == nullptr) {
 		continue;
 	    }
@@ -1126,8 +1133,26 @@ void LineDelete(Zq_Canvas *, Zq_Item *item, Display *display)
 } // namespace
 
 Zq_ItemType zqLineType = {
-    "line", sizeof(ZqLineShape), LineCreate, lineConfigSpecs, LineConfigure, LineCoords,
-    LineDelete, LineDisplay, ZQ_ITEMTYPE_MOVABLE_POINTS, LinePoint, LineArea, LinePostscript,
-    LineScale, LineTranslate, LineIndex, nullptr, nullptr, LineInsert, LineDChars, nullptr,
-    LineRotate, {nullptr, nullptr, nullptr},
+	"line",
+	sizeof(ZqLineShape),
+	LineCreate,
+	lineConfigSpecs,
+	LineConfigure,
+	LineCoords,
+	LineDelete,
+	LineDisplay,
+	ZQ_ITEMTYPE_MOVABLE_POINTS,
+	LinePoint,
+	LineArea,
+	LinePostscript,
+	LineScale,
+	LineTranslate,
+	LineIndex,
+	nullptr,
+	nullptr,
+	LineInsert,
+	LineDChars,
+	nullptr,
+	LineRotate,
+	{nullptr, nullptr, nullptr},
 };

@@ -13,8 +13,8 @@
 #include "../core/errors.h"
 
 const Zq_CustomOption zqPointItemStateOption = {
-    ZqStateParseProc, ZqStatePrintProc,
-    reinterpret_cast<void *>(static_cast<uintptr_t>(ZQ_STATE_ALLOW_HIDDEN))};
+	ZqStateParseProc, ZqStatePrintProc,
+	reinterpret_cast<void *>(static_cast<uintptr_t>(ZQ_STATE_ALLOW_HIDDEN))};
 
 Tcl_Size ZqPointItemCoordWords(Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -74,13 +74,25 @@ void ZqAnchorTopLeft(int anchor, int x, int y, int width, int height, int *left,
     switch (anchor) {
     case ZQ_ANCHOR_N: x -= width / 2; break;
     case ZQ_ANCHOR_NE: x -= width; break;
-    case ZQ_ANCHOR_E: x -= width; y -= height / 2; break;
-    case ZQ_ANCHOR_SE: x -= width; y -= height; break;
-    case ZQ_ANCHOR_S: x -= width / 2; y -= height; break;
+    case ZQ_ANCHOR_E:
+	x -= width;
+	y -= height / 2;
+	break;
+    case ZQ_ANCHOR_SE:
+	x -= width;
+	y -= height;
+	break;
+    case ZQ_ANCHOR_S:
+	x -= width / 2;
+	y -= height;
+	break;
     case ZQ_ANCHOR_SW: y -= height; break;
     case ZQ_ANCHOR_W: y -= height / 2; break;
     case ZQ_ANCHOR_NW: break;
-    default: x -= width / 2; y -= height / 2; break;
+    default:
+	x -= width / 2;
+	y -= height / 2;
+	break;
     }
     *left = x;
     *top = y;
@@ -89,24 +101,38 @@ void ZqAnchorTopLeft(int anchor, int x, int y, int width, int height, int *left,
 void ZqAnchorPsCorner(int anchor, double width, double height, double *px, double *py)
 {
     switch (anchor) {
-    case ZQ_ANCHOR_N: *px -= width / 2; *py -= height; break;
-    case ZQ_ANCHOR_NE: *px -= width; *py -= height; break;
-    case ZQ_ANCHOR_E: *px -= width; *py -= height / 2; break;
+    case ZQ_ANCHOR_N:
+	*px -= width / 2;
+	*py -= height;
+	break;
+    case ZQ_ANCHOR_NE:
+	*px -= width;
+	*py -= height;
+	break;
+    case ZQ_ANCHOR_E:
+	*px -= width;
+	*py -= height / 2;
+	break;
     case ZQ_ANCHOR_SE: *px -= width; break;
     case ZQ_ANCHOR_S: *px -= width / 2; break;
     case ZQ_ANCHOR_SW: break;
     case ZQ_ANCHOR_W: *py -= height / 2; break;
     case ZQ_ANCHOR_NW: *py -= height; break;
-    default: *px -= width / 2; *py -= height / 2; break;
+    default:
+	*px -= width / 2;
+	*py -= height / 2;
+	break;
     }
 }
 
 double ZqBoxToPoint(const Zq_Item *item, const double *point)
 {
     double dx = point[0] < item->x1 ? item->x1 - point[0]
-	    : point[0] > item->x2 ? point[0] - item->x2 : 0;
+	    : point[0] > item->x2   ? point[0] - item->x2
+				    : 0;
     double dy = point[1] < item->y1 ? item->y1 - point[1]
-	    : point[1] > item->y2 ? point[1] - item->y2 : 0;
+	    : point[1] > item->y2   ? point[1] - item->y2
+				    : 0;
     return std::hypot(dx, dy);
 }
 

@@ -31,22 +31,22 @@ constexpr double kPi = 3.141592653589793;
 /* The item record: the header, then the text item's own fields. */
 struct ZqTextItem {
     Zq_Item header;
-    Zq_CanvasTextInfo *textInfo;	/* the canvas's shared record */
-    double x, y;			/* the anchor point */
-    Tcl_WideInt insertPos;		/* character index of the cursor */
+    Zq_CanvasTextInfo *textInfo; /* the canvas's shared record */
+    double x, y;		 /* the anchor point */
+    Tcl_WideInt insertPos;	 /* character index of the cursor */
     int anchor;
-    Zq_TSOffset offset;			/* -offset */
+    Zq_TSOffset offset; /* -offset */
     ZqColor *fill, *activeFill, *disabledFill;
     Zq_Font font;
     int justify;
     Pixmap stipple, activeStipple, disabledStipple;
-    Tcl_Obj *text;			/* -text, may be null */
-    Tcl_Obj *widthObj;			/* -width: wrap length */
-    int underline;			/* INT_MIN none, INT_MAX one past the end */
-    double angle;			/* degrees, 0 <= angle < 360 */
+    Tcl_Obj *text;     /* -text, may be null */
+    Tcl_Obj *widthObj; /* -width: wrap length */
+    int underline;     /* INT_MIN none, INT_MAX one past the end */
+    double angle;      /* degrees, 0 <= angle < 360 */
     Zq_TextLayout *layout;
     int actualWidth;
-    double drawOrigin[2];		/* layout's top-left after rotation */
+    double drawOrigin[2]; /* layout's top-left after rotation */
     GC gc, selTextGC, cursorOffGC;
     double sine, cosine;
 };
@@ -118,10 +118,10 @@ const char *UnderlinePrint(void *, Zq_Window *, char *record, Tcl_Size offset,
 }
 
 const Zq_CustomOption stateOption = {ZqStateParseProc, ZqStatePrintProc,
-    reinterpret_cast<void *>(2)};
+	reinterpret_cast<void *>(2)};
 const Zq_CustomOption tagsOption = {Zq_CanvasTagsParseProc, Zq_CanvasTagsPrintProc, nullptr};
 const Zq_CustomOption offsetOption = {ZqOffsetParseProc, ZqOffsetPrintProc,
-    reinterpret_cast<void *>(2)};
+	reinterpret_cast<void *>(2)};
 const Zq_CustomOption underlineOption = {UnderlineParse, UnderlinePrint, nullptr};
 
 #define TEXT_OFF(field) offsetof(ZqTextItem, field)
@@ -130,25 +130,25 @@ constexpr int NULL_OK = ZQ_CONFIG_NULL_OK;
 constexpr int NO_DEFAULT = ZQ_CONFIG_DONT_SET_DEFAULT;
 
 const Zq_ConfigSpec textConfigSpecs[] = {
-    {ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, TEXT_OFF(activeFill), NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, TEXT_OFF(activeStipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", TEXT_OFF(anchor), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_DOUBLE, "-angle", "", "", "0.0", TEXT_OFF(angle), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, TEXT_OFF(disabledFill), NULL_OK, nullptr},
-    {ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, TEXT_OFF(disabledStipple), NULL_OK,
-	nullptr},
-    {ZQ_CONFIG_COLOR, "-fill", "", "", "#000000", TEXT_OFF(fill), NULL_OK, nullptr},
-    {ZQ_CONFIG_FONT, "-font", "", "", "ZqDefaultFont", TEXT_OFF(font), 0, nullptr},
-    {ZQ_CONFIG_JUSTIFY, "-justify", "", "", "left", TEXT_OFF(justify), NO_DEFAULT, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", TEXT_OFF(offset), NO_DEFAULT, &offsetOption},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, offsetof(Zq_Item, state), NULL_OK, &stateOption},
-    {ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, TEXT_OFF(stipple), NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, NULL_OK, &tagsOption},
-    {ZQ_CONFIG_STRING, "-text", "", "", "", TEXT_OFF(text), ZQ_CONFIG_OBJS | NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-underline", "", "", nullptr, TEXT_OFF(underline), NULL_OK,
-	&underlineOption},
-    {ZQ_CONFIG_PIXELS, "-width", "", "", "0", TEXT_OFF(widthObj), ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_COLOR, "-activefill", "", "", nullptr, TEXT_OFF(activeFill), NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-activestipple", "", "", nullptr, TEXT_OFF(activeStipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", TEXT_OFF(anchor), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_DOUBLE, "-angle", "", "", "0.0", TEXT_OFF(angle), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_COLOR, "-disabledfill", "", "", nullptr, TEXT_OFF(disabledFill), NULL_OK, nullptr},
+	{ZQ_CONFIG_BITMAP, "-disabledstipple", "", "", nullptr, TEXT_OFF(disabledStipple), NULL_OK,
+		nullptr},
+	{ZQ_CONFIG_COLOR, "-fill", "", "", "#000000", TEXT_OFF(fill), NULL_OK, nullptr},
+	{ZQ_CONFIG_FONT, "-font", "", "", "ZqDefaultFont", TEXT_OFF(font), 0, nullptr},
+	{ZQ_CONFIG_JUSTIFY, "-justify", "", "", "left", TEXT_OFF(justify), NO_DEFAULT, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-offset", "", "", "0,0", TEXT_OFF(offset), NO_DEFAULT, &offsetOption},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", nullptr, offsetof(Zq_Item, state), NULL_OK, &stateOption},
+	{ZQ_CONFIG_BITMAP, "-stipple", "", "", nullptr, TEXT_OFF(stipple), NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", nullptr, 0, NULL_OK, &tagsOption},
+	{ZQ_CONFIG_STRING, "-text", "", "", "", TEXT_OFF(text), ZQ_CONFIG_OBJS | NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-underline", "", "", nullptr, TEXT_OFF(underline), NULL_OK,
+		&underlineOption},
+	{ZQ_CONFIG_PIXELS, "-width", "", "", "0", TEXT_OFF(widthObj), ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 /* ---- Layout and box ---------------------------------------------------------- */
@@ -190,13 +190,21 @@ void OriginToCanvas(const ZqTextItem *text, double lx, double ly, double *cx, do
 void AnchorOffsets(int anchor, int width, int height, int *dx, int *dy)
 {
     switch (anchor) {
-    case ZQ_ANCHOR_NW: case ZQ_ANCHOR_W: case ZQ_ANCHOR_SW: *dx = 0; break;
-    case ZQ_ANCHOR_NE: case ZQ_ANCHOR_E: case ZQ_ANCHOR_SE: *dx = -width; break;
+    case ZQ_ANCHOR_NW:
+    case ZQ_ANCHOR_W:
+    case ZQ_ANCHOR_SW: *dx = 0; break;
+    case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_E:
+    case ZQ_ANCHOR_SE: *dx = -width; break;
     default: *dx = -width / 2; break;
     }
     switch (anchor) {
-    case ZQ_ANCHOR_NW: case ZQ_ANCHOR_N: case ZQ_ANCHOR_NE: *dy = 0; break;
-    case ZQ_ANCHOR_SW: case ZQ_ANCHOR_S: case ZQ_ANCHOR_SE: *dy = -height; break;
+    case ZQ_ANCHOR_NW:
+    case ZQ_ANCHOR_N:
+    case ZQ_ANCHOR_NE: *dy = 0; break;
+    case ZQ_ANCHOR_SW:
+    case ZQ_ANCHOR_S:
+    case ZQ_ANCHOR_SE: *dy = -height; break;
     default: *dy = -height / 2; break;
     }
 }
@@ -223,9 +231,9 @@ void ComputeTextBbox(Zq_Canvas *canvas, ZqTextItem *text)
     int margin = std::max(text->textInfo->selectionBorderWidth,
 	    (text->textInfo->insertionWidth + 1) / 2);
     double corners[4][2] = {{static_cast<double>(dx - margin), static_cast<double>(dy)},
-	{static_cast<double>(dx + width + margin), static_cast<double>(dy)},
-	{static_cast<double>(dx + width + margin), static_cast<double>(dy + height)},
-	{static_cast<double>(dx - margin), static_cast<double>(dy + height)}};
+	    {static_cast<double>(dx + width + margin), static_cast<double>(dy)},
+	    {static_cast<double>(dx + width + margin), static_cast<double>(dy + height)},
+	    {static_cast<double>(dx - margin), static_cast<double>(dy + height)}};
     double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
     for (auto &corner : corners) {
 	double cx, cy;
@@ -414,7 +422,7 @@ int TextConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
 	text->angle += 360;
     }
     if (text->angle == 0 || text->angle >= 360) {
-	text->angle = 0;	/* also turns -0.0 into 0 */
+	text->angle = 0; /* also turns -0.0 into 0 */
     }
     text->sine = sin(text->angle * kPi / 180);
     text->cosine = cos(text->angle * kPi / 180);
@@ -644,7 +652,8 @@ int TextIndex(Tcl_Interp *interp, Zq_Canvas *, Zq_Item *item, Tcl_Obj *value, Tc
 	double lx, ly;
 	CanvasToLayout(text, x, y, &lx, &ly);
 	*indexPtr = text->layout != nullptr
-		? Zq_PointToChar(text->layout, ZqTrunc(lx), ZqTrunc(ly)) : 0;
+		? Zq_PointToChar(text->layout, ZqTrunc(lx), ZqTrunc(ly))
+		: 0;
 	return TCL_OK;
     }
     ZqSetError(interp, {"ZQ", "CANVAS", "ITEM_INDEX", "TEXT"}, "bad index \"%s\"", word);
@@ -776,13 +785,21 @@ int AppendPs(Tcl_Interp *interp, Tcl_Obj *buffer, F &&call)
 void AnchorFractions(int anchor, double *xFrac, double *yFrac)
 {
     switch (anchor) {
-    case ZQ_ANCHOR_NW: case ZQ_ANCHOR_W: case ZQ_ANCHOR_SW: *xFrac = 0; break;
-    case ZQ_ANCHOR_NE: case ZQ_ANCHOR_E: case ZQ_ANCHOR_SE: *xFrac = -1; break;
+    case ZQ_ANCHOR_NW:
+    case ZQ_ANCHOR_W:
+    case ZQ_ANCHOR_SW: *xFrac = 0; break;
+    case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_E:
+    case ZQ_ANCHOR_SE: *xFrac = -1; break;
     default: *xFrac = -0.5; break;
     }
     switch (anchor) {
-    case ZQ_ANCHOR_NW: case ZQ_ANCHOR_N: case ZQ_ANCHOR_NE: *yFrac = 0; break;
-    case ZQ_ANCHOR_SW: case ZQ_ANCHOR_S: case ZQ_ANCHOR_SE: *yFrac = 1; break;
+    case ZQ_ANCHOR_NW:
+    case ZQ_ANCHOR_N:
+    case ZQ_ANCHOR_NE: *yFrac = 0; break;
+    case ZQ_ANCHOR_SW:
+    case ZQ_ANCHOR_S:
+    case ZQ_ANCHOR_SE: *yFrac = 1; break;
     default: *yFrac = 0.5; break;
     }
 }
@@ -809,7 +826,8 @@ void TextPsBody(Tcl_Interp *interp, Zq_Canvas *canvas, ZqTextItem *text, ZqColor
     double xFrac = 0, yFrac = 0;
     AnchorFractions(text->anchor, &xFrac, &yFrac);
     const char *justify = text->justify == ZQ_JUSTIFY_RIGHT ? "1"
-	    : text->justify == ZQ_JUSTIFY_CENTER ? "0.5" : "0";
+	    : text->justify == ZQ_JUSTIFY_CENTER	    ? "0.5"
+							    : "0";
     Tcl_AppendPrintfToObj(buffer, "] %d %g %g %s %s DrawText\n", metrics.linespace, xFrac, yFrac,
 	    justify, stipple != None ? "true" : "false");
 }
@@ -886,8 +904,26 @@ void TextDelete(Zq_Canvas *, Zq_Item *item, Display *display)
 } // namespace
 
 Zq_ItemType zqTextType = {
-    "text", sizeof(ZqTextItem), TextCreate, textConfigSpecs, TextConfigure, TextCoords,
-    TextDelete, TextDisplay, 0, TextPoint, TextArea, TextPostscript, TextScale, TextTranslate,
-    TextIndex, TextSetCursor, TextGetSelection, TextInsert, TextDeleteChars, nullptr, TextRotate,
-    {nullptr, nullptr, nullptr},
+	"text",
+	sizeof(ZqTextItem),
+	TextCreate,
+	textConfigSpecs,
+	TextConfigure,
+	TextCoords,
+	TextDelete,
+	TextDisplay,
+	0,
+	TextPoint,
+	TextArea,
+	TextPostscript,
+	TextScale,
+	TextTranslate,
+	TextIndex,
+	TextSetCursor,
+	TextGetSelection,
+	TextInsert,
+	TextDeleteChars,
+	nullptr,
+	TextRotate,
+	{nullptr, nullptr, nullptr},
 };

@@ -19,10 +19,10 @@
 namespace {
 
 struct ZqWindowItem {
-    Zq_Item header;			/* its state holds -state */
-    double x, y;			/* the anchor point */
-    Zq_Window *window;			/* -window, the child; null when none */
-    int width, height;			/* 0 or less: the child's request */
+    Zq_Item header;    /* its state holds -state */
+    double x, y;       /* the anchor point */
+    Zq_Window *window; /* -window, the child; null when none */
+    int width, height; /* 0 or less: the child's request */
     Zq_Anchor anchor;
     Zq_Canvas *canvas;
 };
@@ -30,18 +30,18 @@ struct ZqWindowItem {
 #define WINDOW_OFFSET(field) static_cast<Tcl_Size>(offsetof(ZqWindowItem, field))
 
 const Zq_ConfigSpec windowConfigSpecs[] = {
-    {ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", WINDOW_OFFSET(anchor),
-	ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
-    {ZQ_CONFIG_PIXELS, "-height", "", "", "0", WINDOW_OFFSET(height),
-	ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", "", "", "", WINDOW_OFFSET(header.state), ZQ_CONFIG_NULL_OK,
-	&zqPointItemStateOption},
-    {ZQ_CONFIG_CUSTOM, "-tags", "", "", "", 0, ZQ_CONFIG_NULL_OK, &zqCanvasTagsOption},
-    {ZQ_CONFIG_PIXELS, "-width", "", "", "0", WINDOW_OFFSET(width),
-	ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
-    {ZQ_CONFIG_WINDOW, "-window", "", "", "", WINDOW_OFFSET(window), ZQ_CONFIG_NULL_OK,
-	nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_ANCHOR, "-anchor", "", "", "center", WINDOW_OFFSET(anchor),
+		ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
+	{ZQ_CONFIG_PIXELS, "-height", "", "", "0", WINDOW_OFFSET(height),
+		ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", "", "", "", WINDOW_OFFSET(header.state), ZQ_CONFIG_NULL_OK,
+		&zqPointItemStateOption},
+	{ZQ_CONFIG_CUSTOM, "-tags", "", "", "", 0, ZQ_CONFIG_NULL_OK, &zqCanvasTagsOption},
+	{ZQ_CONFIG_PIXELS, "-width", "", "", "0", WINDOW_OFFSET(width),
+		ZQ_CONFIG_DONT_SET_DEFAULT, nullptr},
+	{ZQ_CONFIG_WINDOW, "-window", "", "", "", WINDOW_OFFSET(window), ZQ_CONFIG_NULL_OK,
+		nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 #undef WINDOW_OFFSET
@@ -50,7 +50,9 @@ void ZqCanvasGeomRequest(void *clientData, Zq_Window *child);
 void ZqCanvasGeomLostContent(void *clientData, Zq_Window *child);
 
 const Zq_GeomMgr zqCanvasGeomType = {
-    "canvas", ZqCanvasGeomRequest, ZqCanvasGeomLostContent,
+	"canvas",
+	ZqCanvasGeomRequest,
+	ZqCanvasGeomLostContent,
 };
 
 /* Forgets the child when it is destroyed; the item stays. */
@@ -221,7 +223,7 @@ int CreateWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_S
     Tcl_Size coords = ZqPointItemCoordWords(objc, objv);
     if (WindowItemCoords(interp, canvas, item, coords, objv) != TCL_OK
 	    || ConfigureWindowItem(interp, canvas, item, objc - coords, objv + coords, 0)
-		!= TCL_OK) {
+		    != TCL_OK) {
 	DeleteWindowItem(canvas, item, canvas->display);
 	return TCL_ERROR;
     }
@@ -270,9 +272,11 @@ void DisplayWindowItem(Zq_Canvas *canvas, Zq_Item *item, Display *, Drawable dra
 double WindowItemToPoint(Zq_Canvas *, Zq_Item *item, double *point)
 {
     double dx = point[0] < item->x1 ? item->x1 - point[0]
-	    : point[0] >= item->x2 ? point[0] + 1 - item->x2 : 0;
+	    : point[0] >= item->x2  ? point[0] + 1 - item->x2
+				    : 0;
     double dy = point[1] < item->y1 ? item->y1 - point[1]
-	    : point[1] >= item->y2 ? point[1] + 1 - item->y2 : 0;
+	    : point[1] >= item->y2  ? point[1] + 1 - item->y2
+				    : 0;
     return std::hypot(dx, dy);
 }
 
@@ -347,7 +351,8 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
 	Tcl_AppendPrintfToObj(text,
 		"50 dict begin\nsave\ngsave\n0 %d moveto %d 0 rlineto 0 -%d rlineto -%d 0 "
 		"rlineto closepath\n1.000 1.000 1.000 setrgbcolor AdjustColor\nfill\n"
-		"grestore\n", static_cast<int>(h), static_cast<int>(w), static_cast<int>(h),
+		"grestore\n",
+		static_cast<int>(h), static_cast<int>(w), static_cast<int>(h),
 		static_cast<int>(w));
 	Tcl_AppendObjToObj(text, Tcl_GetObjResult(interp));
 	Tcl_AppendToObj(text, "\nrestore\nend\n\n\n", -1);
@@ -429,9 +434,26 @@ void ZqCanvasGeomLostContent(void *clientData, Zq_Window *child)
 } // namespace
 
 Zq_ItemType zqWindowType = {
-    "window", sizeof(ZqWindowItem), CreateWindowItem, windowConfigSpecs, ConfigureWindowItem,
-    WindowItemCoords, DeleteWindowItem, DisplayWindowItem, ZQ_ITEMTYPE_ALWAYS_REDRAW,
-    WindowItemToPoint, WindowItemToArea, WindowItemToPostscript, ScaleWindowItem,
-    TranslateWindowItem, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    RotateWindowItem, {nullptr, nullptr, nullptr},
+	"window",
+	sizeof(ZqWindowItem),
+	CreateWindowItem,
+	windowConfigSpecs,
+	ConfigureWindowItem,
+	WindowItemCoords,
+	DeleteWindowItem,
+	DisplayWindowItem,
+	ZQ_ITEMTYPE_ALWAYS_REDRAW,
+	WindowItemToPoint,
+	WindowItemToArea,
+	WindowItemToPostscript,
+	ScaleWindowItem,
+	TranslateWindowItem,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	nullptr,
+	RotateWindowItem,
+	{nullptr, nullptr, nullptr},
 };

@@ -183,16 +183,16 @@ struct CommandRow {
 
 extern "C" {
 
-#define ZQ_ACCESSIBLE_PAIR(Suffix, attribute)					\
-    int Zq_SetAccessible##Suffix(void *, Tcl_Interp *interp, Tcl_Size objc,	\
-	    Tcl_Obj *const objv[])						\
-    {									\
-	return SetAttribute(interp, objc, objv, attribute);		\
-    }									\
-    int Zq_GetAccessible##Suffix(void *, Tcl_Interp *interp, Tcl_Size objc,	\
-	    Tcl_Obj *const objv[])						\
-    {									\
-	return GetAttribute(interp, objc, objv, attribute);		\
+#define ZQ_ACCESSIBLE_PAIR(Suffix, attribute)                               \
+    int Zq_SetAccessible##Suffix(void *, Tcl_Interp *interp, Tcl_Size objc, \
+	    Tcl_Obj *const objv[])                                          \
+    {                                                                       \
+	return SetAttribute(interp, objc, objv, attribute);                 \
+    }                                                                       \
+    int Zq_GetAccessible##Suffix(void *, Tcl_Interp *interp, Tcl_Size objc, \
+	    Tcl_Obj *const objv[])                                          \
+    {                                                                       \
+	return GetAttribute(interp, objc, objv, attribute);                 \
     }
 
 ZQ_ACCESSIBLE_PAIR(Role, kRole)
@@ -229,20 +229,20 @@ void ZqAccessibility_Cleanup(void *)
 int ZqAccessibility_Init(Tcl_Interp *interp)
 {
     static const CommandRow commands[] = {
-	{"::zq::accessible::set_acc_role", Zq_SetAccessibleRole},
-	{"::zq::accessible::set_acc_name", Zq_SetAccessibleName},
-	{"::zq::accessible::set_acc_description", Zq_SetAccessibleDescription},
-	{"::zq::accessible::set_acc_value", Zq_SetAccessibleValue},
-	{"::zq::accessible::set_acc_state", Zq_SetAccessibleState},
-	{"::zq::accessible::set_acc_action", Zq_SetAccessibleAction},
-	{"::zq::accessible::set_acc_help", Zq_SetAccessibleHelp},
-	{"::zq::accessible::get_acc_role", Zq_GetAccessibleRole},
-	{"::zq::accessible::get_acc_name", Zq_GetAccessibleName},
-	{"::zq::accessible::get_acc_description", Zq_GetAccessibleDescription},
-	{"::zq::accessible::get_acc_value", Zq_GetAccessibleValue},
-	{"::zq::accessible::get_acc_state", Zq_GetAccessibleState},
-	{"::zq::accessible::get_acc_action", Zq_GetAccessibleAction},
-	{"::zq::accessible::get_acc_help", Zq_GetAccessibleHelp},
+	    {"::zq::accessible::set_acc_role", Zq_SetAccessibleRole},
+	    {"::zq::accessible::set_acc_name", Zq_SetAccessibleName},
+	    {"::zq::accessible::set_acc_description", Zq_SetAccessibleDescription},
+	    {"::zq::accessible::set_acc_value", Zq_SetAccessibleValue},
+	    {"::zq::accessible::set_acc_state", Zq_SetAccessibleState},
+	    {"::zq::accessible::set_acc_action", Zq_SetAccessibleAction},
+	    {"::zq::accessible::set_acc_help", Zq_SetAccessibleHelp},
+	    {"::zq::accessible::get_acc_role", Zq_GetAccessibleRole},
+	    {"::zq::accessible::get_acc_name", Zq_GetAccessibleName},
+	    {"::zq::accessible::get_acc_description", Zq_GetAccessibleDescription},
+	    {"::zq::accessible::get_acc_value", Zq_GetAccessibleValue},
+	    {"::zq::accessible::get_acc_state", Zq_GetAccessibleState},
+	    {"::zq::accessible::get_acc_action", Zq_GetAccessibleAction},
+	    {"::zq::accessible::get_acc_help", Zq_GetAccessibleHelp},
     };
     for (const CommandRow &row : commands) {
 	Tcl_CreateObjCommand2(interp, row.name, row.proc, nullptr, nullptr);

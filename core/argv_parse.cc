@@ -19,9 +19,9 @@
 namespace {
 
 const Zq_ArgvInfo defaultTable[] = {
-    {"-help", ZQ_ARGV_HELP, nullptr, nullptr,
-	    "Print summary of command-line options and abort"},
-    {nullptr, ZQ_ARGV_END, nullptr, nullptr, nullptr},
+	{"-help", ZQ_ARGV_HELP, nullptr, nullptr,
+		"Print summary of command-line options and abort"},
+	{nullptr, ZQ_ARGV_END, nullptr, nullptr, nullptr},
 };
 
 bool IsOptionDatabaseRow(int type)
@@ -30,7 +30,11 @@ bool IsOptionDatabaseRow(int type)
 	    || type == ZQ_ARGV_OPTION_NAME_VALUE;
 }
 
-enum class Match { NoMatch, Found, Ambiguous };
+enum class Match {
+    NoMatch,
+    Found,
+    Ambiguous
+};
 
 /*
  * Finds the row for an argument: an exact key at once, otherwise the one
@@ -154,8 +158,8 @@ struct ArgvWalk {
     Zq_Window *win;
     const char **argv;
     Tcl_Size argc;
-    Tcl_Size src;		/* next argument to read */
-    Tcl_Size dst;		/* next output position */
+    Tcl_Size src; /* next argument to read */
+    Tcl_Size dst; /* next output position */
 
     Tcl_Size Remaining() const { return argc - src; }
 
@@ -198,7 +202,8 @@ int ArgvWalk::Act(const Zq_ArgvInfo *row, const char *arg, bool &rest)
 	    return TCL_ERROR;
 	}
 	*static_cast<const char **>(row->dst) = row->type == ZQ_ARGV_UID
-		? Zq_GetUid(argv[src]) : argv[src];
+		? Zq_GetUid(argv[src])
+		: argv[src];
 	src++;
 	return TCL_OK;
     case ZQ_ARGV_REST:

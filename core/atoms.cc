@@ -17,20 +17,74 @@ namespace {
 
 /* The protocol's predefined atoms, 1 (PRIMARY) to 68 (WM_TRANSIENT_FOR). */
 const char *const predefinedAtoms[] = {
-    "PRIMARY", "SECONDARY", "ARC", "ATOM", "BITMAP", "CARDINAL", "COLORMAP",
-    "CURSOR", "CUT_BUFFER0", "CUT_BUFFER1", "CUT_BUFFER2", "CUT_BUFFER3",
-    "CUT_BUFFER4", "CUT_BUFFER5", "CUT_BUFFER6", "CUT_BUFFER7", "DRAWABLE",
-    "FONT", "INTEGER", "PIXMAP", "POINT", "RECTANGLE", "RESOURCE_MANAGER",
-    "RGB_COLOR_MAP", "RGB_BEST_MAP", "RGB_BLUE_MAP", "RGB_DEFAULT_MAP",
-    "RGB_GRAY_MAP", "RGB_GREEN_MAP", "RGB_RED_MAP", "STRING", "VISUALID",
-    "WINDOW", "WM_COMMAND", "WM_HINTS", "WM_CLIENT_MACHINE", "WM_ICON_NAME",
-    "WM_ICON_SIZE", "WM_NAME", "WM_NORMAL_HINTS", "WM_SIZE_HINTS",
-    "WM_ZOOM_HINTS", "MIN_SPACE", "NORM_SPACE", "MAX_SPACE", "END_SPACE",
-    "SUPERSCRIPT_X", "SUPERSCRIPT_Y", "SUBSCRIPT_X", "SUBSCRIPT_Y",
-    "UNDERLINE_POSITION", "UNDERLINE_THICKNESS", "STRIKEOUT_ASCENT",
-    "STRIKEOUT_DESCENT", "ITALIC_ANGLE", "X_HEIGHT", "QUAD_WIDTH", "WEIGHT",
-    "POINT_SIZE", "RESOLUTION", "COPYRIGHT", "NOTICE", "FONT_NAME",
-    "FAMILY_NAME", "FULL_NAME", "CAP_HEIGHT", "WM_CLASS", "WM_TRANSIENT_FOR",
+	"PRIMARY",
+	"SECONDARY",
+	"ARC",
+	"ATOM",
+	"BITMAP",
+	"CARDINAL",
+	"COLORMAP",
+	"CURSOR",
+	"CUT_BUFFER0",
+	"CUT_BUFFER1",
+	"CUT_BUFFER2",
+	"CUT_BUFFER3",
+	"CUT_BUFFER4",
+	"CUT_BUFFER5",
+	"CUT_BUFFER6",
+	"CUT_BUFFER7",
+	"DRAWABLE",
+	"FONT",
+	"INTEGER",
+	"PIXMAP",
+	"POINT",
+	"RECTANGLE",
+	"RESOURCE_MANAGER",
+	"RGB_COLOR_MAP",
+	"RGB_BEST_MAP",
+	"RGB_BLUE_MAP",
+	"RGB_DEFAULT_MAP",
+	"RGB_GRAY_MAP",
+	"RGB_GREEN_MAP",
+	"RGB_RED_MAP",
+	"STRING",
+	"VISUALID",
+	"WINDOW",
+	"WM_COMMAND",
+	"WM_HINTS",
+	"WM_CLIENT_MACHINE",
+	"WM_ICON_NAME",
+	"WM_ICON_SIZE",
+	"WM_NAME",
+	"WM_NORMAL_HINTS",
+	"WM_SIZE_HINTS",
+	"WM_ZOOM_HINTS",
+	"MIN_SPACE",
+	"NORM_SPACE",
+	"MAX_SPACE",
+	"END_SPACE",
+	"SUPERSCRIPT_X",
+	"SUPERSCRIPT_Y",
+	"SUBSCRIPT_X",
+	"SUBSCRIPT_Y",
+	"UNDERLINE_POSITION",
+	"UNDERLINE_THICKNESS",
+	"STRIKEOUT_ASCENT",
+	"STRIKEOUT_DESCENT",
+	"ITALIC_ANGLE",
+	"X_HEIGHT",
+	"QUAD_WIDTH",
+	"WEIGHT",
+	"POINT_SIZE",
+	"RESOLUTION",
+	"COPYRIGHT",
+	"NOTICE",
+	"FONT_NAME",
+	"FAMILY_NAME",
+	"FULL_NAME",
+	"CAP_HEIGHT",
+	"WM_CLASS",
+	"WM_TRANSIENT_FOR",
 };
 static_assert(sizeof(predefinedAtoms) / sizeof(predefinedAtoms[0]) == XA_LAST_PREDEFINED);
 
@@ -66,8 +120,15 @@ void EnterAtom(ZqDisplay *dispPtr, Atom atom, const char *name)
  * instead of one round trip each.
  */
 const char *const startupAtoms[] = {
-    "Comm", "InterpRegistry", "ZQ_APPLICATION", "UTF8_STRING", "_NET_WM_NAME",
-    "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_PROTOCOLS", "_NET_WM_STATE",
+	"Comm",
+	"InterpRegistry",
+	"ZQ_APPLICATION",
+	"UTF8_STRING",
+	"_NET_WM_NAME",
+	"WM_DELETE_WINDOW",
+	"_NET_WM_PING",
+	"WM_PROTOCOLS",
+	"_NET_WM_STATE",
 };
 constexpr int kStartupAtomCount = sizeof(startupAtoms) / sizeof(startupAtoms[0]);
 
@@ -81,7 +142,8 @@ void InitAtomCache(ZqDisplay *dispPtr)
     }
     Atom atoms[kStartupAtomCount];
     if (XInternAtoms(dispPtr->connection, const_cast<char **>(startupAtoms),
-	    kStartupAtomCount, False, atoms) != 0) {
+		kStartupAtomCount, False, atoms)
+	    != 0) {
 	for (int i = 0; i < kStartupAtomCount; i++) {
 	    if (atoms[i] != None) {
 		EnterAtom(dispPtr, atoms[i], startupAtoms[i]);

@@ -18,7 +18,7 @@ namespace {
 struct AttribRecord {
     Zq_Window *win;
     Tcl_HashTable *table;
-    Tcl_Obj *dict;		/* one reference held */
+    Tcl_Obj *dict; /* one reference held */
 };
 
 void AttribEventProc(void *clientData, XEvent *eventPtr);
@@ -86,7 +86,7 @@ struct TableCall {
     Tcl_HashTable *table;
     Tcl_Size objc;
     Tcl_Obj *const *objv;
-    Zq_Window *win;		/* the window named by objv[2], when any */
+    Zq_Window *win; /* the window named by objv[2], when any */
 };
 
 int SetProc(TableCall &c)
@@ -201,20 +201,20 @@ int PathnamesProc(TableCall &c)
 struct TableSubcommand {
     const char *name;
     int (*proc)(TableCall &);
-    Tcl_Size minWords, maxWords;	/* maxWords -1: no limit */
-    bool pairs;				/* words after the window come in pairs */
+    Tcl_Size minWords, maxWords; /* maxWords -1: no limit */
+    bool pairs;			 /* words after the window come in pairs */
     const char *usage;
 };
 
 const TableSubcommand tableSubcommands[] = {
-    {"set", SetProc, 5, -1, true, "pathName name value ?name value ...?"},
-    {"get", GetProc, 3, 5, false, "pathName ?name ?defaultValue??"},
-    {"unset", UnsetProc, 4, -1, false, "pathName name ?name ...?"},
-    {"clear", ClearProc, 3, 3, false, "pathName"},
-    {"exists", ExistsProc, 3, 4, false, "pathName ?name?"},
-    {"names", NamesProc, 3, 3, false, "pathName"},
-    {"pathnames", PathnamesProc, 2, 2, false, nullptr},
-    {nullptr, nullptr, 0, 0, false, nullptr},
+	{"set", SetProc, 5, -1, true, "pathName name value ?name value ...?"},
+	{"get", GetProc, 3, 5, false, "pathName ?name ?defaultValue??"},
+	{"unset", UnsetProc, 4, -1, false, "pathName name ?name ...?"},
+	{"clear", ClearProc, 3, 3, false, "pathName"},
+	{"exists", ExistsProc, 3, 4, false, "pathName ?name?"},
+	{"names", NamesProc, 3, 3, false, "pathName"},
+	{"pathnames", PathnamesProc, 2, 2, false, nullptr},
+	{nullptr, nullptr, 0, 0, false, nullptr},
 };
 
 bool WordCountFits(const TableSubcommand &sub, Tcl_Size objc)
@@ -233,7 +233,8 @@ int ZqAttribTableObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], tableSubcommands, sizeof(TableSubcommand),
-	    "subcommand", 0, &index) != TCL_OK) {
+		"subcommand", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     const TableSubcommand &sub = tableSubcommands[index];
@@ -246,7 +247,8 @@ int ZqAttribTableObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	bool quiet = sub.proc == ExistsProc;
 	Zq_Window *mainWin = Zq_MainWindow(interp);
 	call.win = mainWin ? Zq_NameToWindow(quiet ? nullptr : interp,
-		Tcl_GetString(objv[2]), mainWin) : nullptr;
+			   Tcl_GetString(objv[2]), mainWin)
+			   : nullptr;
 	if (call.win == nullptr && !quiet) {
 	    return TCL_ERROR;
 	}

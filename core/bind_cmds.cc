@@ -121,7 +121,8 @@ int ZqBindCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	}
 	bool append = script[0] == '+';
 	if (Zq_CreateBinding(interp, table, object, pattern,
-		append ? script + 1 : script, append) == 0) {
+		    append ? script + 1 : script, append)
+		== 0) {
 	    return TCL_ERROR;
 	}
 	Tcl_ResetResult(interp);
@@ -217,7 +218,7 @@ void ZqBindEventProc(Zq_Window *win, XEvent *eventPtr)
 	    if (tag[0] == '.') {
 		Tcl_HashEntry *entry = Tcl_FindHashEntry(&mainPtr->nameTable, tag);
 		tag = entry ? static_cast<Zq_Window *>(Tcl_GetHashValue(entry))->pathName
-			: nullptr;
+			    : nullptr;
 	    }
 	    objects[i] = tag;
 	}

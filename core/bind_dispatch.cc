@@ -55,8 +55,7 @@ uint32_t DetailWeight(const ZqPatternSequence *s)
 uint64_t RepeatWeight(const ZqPatternSequence *s)
 {
     static const uint64_t weights[] = {
-	0, 1, 1000000ULL, 1000000000000ULL, 1000000000000000000ULL
-    };
+	    0, 1, 1000000ULL, 1000000000000ULL, 1000000000000000000ULL};
     uint64_t weight = 0;
     for (const ZqEventPattern &p : s->pats) {
 	weight += weights[std::min<uint32_t>(p.count, 4)];
@@ -93,7 +92,7 @@ bool Subset(uint64_t a, uint64_t b)
 struct BestMatch {
     ZqPatternSequence *psPtr = nullptr;
     uint64_t finalMask = 0;
-    const std::vector<uint32_t> *masks = nullptr;	/* the entry's, valid during the walk */
+    const std::vector<uint32_t> *masks = nullptr; /* the entry's, valid during the walk */
     ZqPatternSequence *physical = nullptr;
 };
 
@@ -127,8 +126,8 @@ struct MatchEnv {
     ZqDisplay *dispPtr;
     ZqEventSlot *slot;
     bool modifierKeyEvent;
-    uint64_t state;		/* the current state, Meta and Alt resolved */
-    bool detailed;		/* the event has a detail that sequences are filed under */
+    uint64_t state; /* the current state, Meta and Alt resolved */
+    bool detailed;  /* the event has a detail that sequences are filed under */
 };
 
 uint64_t ResolveModifiers(uint64_t mask, const ZqDisplay *dispPtr)
@@ -203,7 +202,7 @@ void Promote(ZqBindingTableRec *table, ZqPromotionList *successor,
     ZqPatternSequence *s = e->psPtr;
     n->psPtr = s;
     n->window = window;
-    n->keep = true;	/* survives the clean-up of the event that made it */
+    n->keep = true; /* survives the clean-up of the event that made it */
     if (s->usesModifiers) {
 	n->modMasks = e->modMasks;
 	n->modMasks.resize(s->pats.size() - 1, 0);
@@ -232,7 +231,7 @@ ZqPatternSequence *MatchEntries(const MatchEnv &env, ZqPromotionList *list,
 	}
 	ZqPatternSequence *ph = physical ? *physical : nullptr;
 	if (s->object != nullptr ? s->object != object
-		: physical == nullptr || !VirtualBound(env, s, object, ph)) {
+				 : physical == nullptr || !VirtualBound(env, s, object, ph)) {
 	    continue;
 	}
 	const ZqEventPattern &p = s->pats[i];
@@ -387,7 +386,8 @@ void CountRepeats(ZqEventSlot *slot, const XEvent *ev)
 		&& std::abs(int64_t{old.xbutton.x} - ev->xbutton.x) <= kRepeatDistance
 		&& std::abs(int64_t{old.xbutton.y} - ev->xbutton.y) <= kRepeatDistance) {
 	    slot->repeatSame = old.xbutton.button == ev->xbutton.button
-		    ? slot->repeatSame + 1 : 1;
+		    ? slot->repeatSame + 1
+		    : 1;
 	    slot->repeatAny++;
 	} else {
 	    slot->repeatAny = slot->repeatSame = 1;
@@ -441,7 +441,7 @@ size_t CleanPromotions(ZqBindingTableRec *table, size_t levelCount, const XEvent
 		const ZqEventPattern &p = e->psPtr->pats[j + 1];
 		uint32_t kind = ZqEventKindOf(p.eventType);
 		drop = (p.detail != 0 && detail != 0 && detail != p.detail
-			    && p.eventType == static_cast<uint32_t>(ev.type))
+			       && p.eventType == static_cast<uint32_t>(ev.type))
 			|| (kind == ZQ_KIND_KEY && eventKind == ZQ_KIND_BUTTON)
 			|| (kind == ZQ_KIND_BUTTON && eventKind == ZQ_KIND_KEY);
 	    }
@@ -459,18 +459,15 @@ size_t CleanPromotions(ZqBindingTableRec *table, size_t levelCount, const XEvent
 /* ---- %-substitution ----------------------------------------------------- */
 
 const char *const kNotifyDetails[] = {
-    "NotifyAncestor", "NotifyVirtual", "NotifyInferior", "NotifyNonlinear",
-    "NotifyNonlinearVirtual", "NotifyPointer", "NotifyPointerRoot", "NotifyDetailNone"
-};
+	"NotifyAncestor", "NotifyVirtual", "NotifyInferior", "NotifyNonlinear",
+	"NotifyNonlinearVirtual", "NotifyPointer", "NotifyPointerRoot", "NotifyDetailNone"};
 const char *const kNotifyModes[] = {
-    "NotifyNormal", "NotifyGrab", "NotifyUngrab", "NotifyWhileGrabbed"
-};
+	"NotifyNormal", "NotifyGrab", "NotifyUngrab", "NotifyWhileGrabbed"};
 const char *const kStackModes[] = {"None", "Below", "TopIf", "BottomIf", "Opposite"};
 const char *const kCirculatePlaces[] = {"PlaceOnTop", "PlaceOnBottom"};
 const char *const kPropertyStates[] = {"NewValue", "Delete"};
 const char *const kVisibilityStates[] = {
-    "VisibilityUnobscured", "VisibilityPartiallyObscured", "VisibilityFullyObscured"
-};
+	"VisibilityUnobscured", "VisibilityPartiallyObscured", "VisibilityFullyObscured"};
 
 template <size_t N>
 std::string StateName(const char *const (&names)[N], long value)
@@ -481,13 +478,19 @@ std::string StateName(const char *const (&names)[N], long value)
 /* What one %-letter gives for an event; "??" where it does not apply. */
 struct PercentContext {
     Zq_Window *win;
-    XEvent *original;	/* the caller's event: the key text is cached there */
+    XEvent *original; /* the caller's event: the key text is cached there */
     ZqEventSlot *slot;
     size_t scriptCount;
 };
 
-std::string Signed(long long v) { return std::to_string(v); }
-std::string Unsigned(unsigned long long v) { return std::to_string(v); }
+std::string Signed(long long v)
+{
+    return std::to_string(v);
+}
+std::string Unsigned(unsigned long long v)
+{
+    return std::to_string(v);
+}
 std::string Hex(unsigned long v)
 {
     char buffer[32];
@@ -511,7 +514,8 @@ std::string DetailField(const XEvent &e, uint32_t kind)
     case ZQ_KIND_FOCUS: return StateName(kNotifyDetails, e.xfocus.detail);
     case ZQ_KIND_CONFIG_REQUEST:
 	return (e.xconfigurerequest.value_mask & CWStackMode)
-		? StateName(kStackModes, e.xconfigurerequest.detail) : "";
+		? StateName(kStackModes, e.xconfigurerequest.detail)
+		: "";
     case ZQ_KIND_VIRTUAL: {
 	Tcl_Obj *data = reinterpret_cast<const ZqVirtualXEvent *>(&e)->user_data;
 	return data ? Tcl_GetString(data) : "";
@@ -525,17 +529,20 @@ std::string GeometryField(const XEvent &e, uint32_t kind, char letter)
     switch (kind) {
     case ZQ_KIND_EXPOSE:
 	return Signed(letter == 'x' ? e.xexpose.x : letter == 'y' ? e.xexpose.y
-		: letter == 'w' ? e.xexpose.width : e.xexpose.height);
+			: letter == 'w'				  ? e.xexpose.width
+								  : e.xexpose.height);
     case ZQ_KIND_CONFIGURE:
 	return Signed(letter == 'x' ? e.xconfigure.x : letter == 'y' ? e.xconfigure.y
-		: letter == 'w' ? e.xconfigure.width : e.xconfigure.height);
+			: letter == 'w'				     ? e.xconfigure.width
+								     : e.xconfigure.height);
     case ZQ_KIND_CREATE:
 	return Signed(letter == 'x' ? e.xcreatewindow.x : letter == 'y' ? e.xcreatewindow.y
-		: letter == 'w' ? e.xcreatewindow.width : e.xcreatewindow.height);
+			: letter == 'w'					? e.xcreatewindow.width
+									: e.xcreatewindow.height);
     case ZQ_KIND_CONFIG_REQUEST:
-	return Signed(letter == 'x' ? e.xconfigurerequest.x : letter == 'y'
-		? e.xconfigurerequest.y : letter == 'w' ? e.xconfigurerequest.width
-		: e.xconfigurerequest.height);
+	return Signed(letter == 'x' ? e.xconfigurerequest.x : letter == 'y' ? e.xconfigurerequest.y
+			: letter == 'w'					    ? e.xconfigurerequest.width
+									    : e.xconfigurerequest.height);
     case ZQ_KIND_RESIZE_REQUEST:
 	if (letter == 'w' || letter == 'h') {
 	    return Signed(letter == 'w' ? e.xresizerequest.width : e.xresizerequest.height);
@@ -571,7 +578,10 @@ std::string PercentValue(const PercentContext &c, char letter)
     case 'c': return kind == ZQ_KIND_EXPOSE ? Signed(e.xexpose.count) : "??";
     case 'd': return DetailField(e, kind);
     case 'f': return kind == ZQ_KIND_CROSSING ? Signed(e.xcrossing.focus != 0) : "??";
-    case 'h': case 'w': case 'x': case 'y': return GeometryField(e, kind, letter);
+    case 'h':
+    case 'w':
+    case 'x':
+    case 'y': return GeometryField(e, kind, letter);
     case 'i':
 	switch (kind) {
 	case ZQ_KIND_CREATE: return Hex(e.xcreatewindow.window);
@@ -582,7 +592,8 @@ std::string PercentValue(const PercentContext &c, char letter)
     case 'k': return kind == ZQ_KIND_KEY ? Unsigned(e.xkey.keycode) : "??";
     case 'm':
 	return kind == ZQ_KIND_CROSSING ? StateName(kNotifyModes, e.xcrossing.mode)
-		: kind == ZQ_KIND_FOCUS ? StateName(kNotifyModes, e.xfocus.mode) : "??";
+		: kind == ZQ_KIND_FOCUS ? StateName(kNotifyModes, e.xfocus.mode)
+					: "??";
     case 'o':
 	switch (kind) {
 	case ZQ_KIND_CREATE: return Signed(e.xcreatewindow.override_redirect != 0);
@@ -696,8 +707,7 @@ Tcl_Obj *CommandWords(std::string_view script)
 	    break;
 	}
 	size_t end = std::min(script.find_first_of(" \t", start), script.size());
-	Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(script.data() + start,
-		static_cast<Tcl_Size>(end - start)));
+	Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(script.data() + start, static_cast<Tcl_Size>(end - start)));
 	at = end;
     }
     return words;
@@ -721,7 +731,7 @@ Tcl_Obj *ScriptToRun(const PercentContext &c, ZqPatternSequence *ps)
 	return Tcl_NewStringObj(substituted.data(), static_cast<Tcl_Size>(substituted.size()));
     }
     ps->compiled.reset(PlainCommand(script) ? CommandWords(script)
-	    : Tcl_NewStringObj(script.data(), static_cast<Tcl_Size>(script.size())));
+					    : Tcl_NewStringObj(script.data(), static_cast<Tcl_Size>(script.size())));
     return ps->compiled.get();
 }
 
@@ -839,11 +849,10 @@ ZqPatternSequence *MatchObject(const MatchEnv &env, ZqBindInfo *bi, const void *
     uint32_t type = static_cast<uint32_t>(ev.type);
     bool detailed = env.detailed;
     ZqPromotionList *level0 = &table->levels[0];
-    ZqPatternSequence *inDetail = MatchList(env, detailed ? FindList(table->index,
-	    object, type, env.slot->detail) : nullptr, level0, 0, object, nullptr);
+    ZqPatternSequence *inDetail = MatchList(env, detailed ? FindList(table->index, object, type, env.slot->detail) : nullptr, level0, 0, object, nullptr);
     /* A virtual pattern is always filed under its name: it has no general list. */
     ZqPatternSequence *general = type == ZqVirtualEvent ? nullptr
-	    : MatchList(env, FindList(table->index, object, type, 0), level0, 0, object, nullptr);
+							: MatchList(env, FindList(table->index, object, type, 0), level0, 0, object, nullptr);
     if (!level0->empty()) {
 	newSize = std::max<size_t>(newSize, 1);
     }
@@ -919,8 +928,7 @@ extern "C" void Zq_BindEvent(Zq_BindingTable bindingTable, XEvent *eventPtr,
     MatchEnv env{table, dispPtr, slot,
 	    kind == ZQ_KIND_KEY && IsModifierKeycode(dispPtr, eventPtr->xkey.keycode),
 	    ResolveModifiers(table->curModState, dispPtr),
-	    slot->detail != 0 && (kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON | ZQ_KIND_VIRTUAL
-		    | ZQ_KIND_MOTION))};
+	    slot->detail != 0 && (kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON | ZQ_KIND_VIRTUAL | ZQ_KIND_MOTION))};
     /* The best promoted entry of each object: none to look for when no level holds one. */
     ZqPatternSequence *onStack[kObjectsOnStack];
     std::vector<ZqPatternSequence *> onHeap;

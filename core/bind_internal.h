@@ -23,15 +23,28 @@
 
 /* Kind bits of the event types (one per type, 0 for types without one). */
 enum ZqEventKind : uint32_t {
-    ZQ_KIND_KEY = 0x1, ZQ_KIND_BUTTON = 0x2, ZQ_KIND_MOTION = 0x4,
-    ZQ_KIND_CROSSING = 0x8, ZQ_KIND_FOCUS = 0x10, ZQ_KIND_EXPOSE = 0x20,
-    ZQ_KIND_VISIBILITY = 0x40, ZQ_KIND_CREATE = 0x80, ZQ_KIND_DESTROY = 0x100,
-    ZQ_KIND_UNMAP = 0x200, ZQ_KIND_MAP = 0x400, ZQ_KIND_REPARENT = 0x800,
-    ZQ_KIND_CONFIGURE = 0x1000, ZQ_KIND_GRAVITY = 0x2000,
-    ZQ_KIND_CIRCULATE = 0x4000, ZQ_KIND_PROPERTY = 0x8000,
-    ZQ_KIND_COLORMAP = 0x10000, ZQ_KIND_VIRTUAL = 0x20000,
-    ZQ_KIND_ACTIVATE = 0x40000, ZQ_KIND_WHEEL = 0x80000,
-    ZQ_KIND_MAP_REQUEST = 0x100000, ZQ_KIND_CONFIG_REQUEST = 0x200000,
+    ZQ_KIND_KEY = 0x1,
+    ZQ_KIND_BUTTON = 0x2,
+    ZQ_KIND_MOTION = 0x4,
+    ZQ_KIND_CROSSING = 0x8,
+    ZQ_KIND_FOCUS = 0x10,
+    ZQ_KIND_EXPOSE = 0x20,
+    ZQ_KIND_VISIBILITY = 0x40,
+    ZQ_KIND_CREATE = 0x80,
+    ZQ_KIND_DESTROY = 0x100,
+    ZQ_KIND_UNMAP = 0x200,
+    ZQ_KIND_MAP = 0x400,
+    ZQ_KIND_REPARENT = 0x800,
+    ZQ_KIND_CONFIGURE = 0x1000,
+    ZQ_KIND_GRAVITY = 0x2000,
+    ZQ_KIND_CIRCULATE = 0x4000,
+    ZQ_KIND_PROPERTY = 0x8000,
+    ZQ_KIND_COLORMAP = 0x10000,
+    ZQ_KIND_VIRTUAL = 0x20000,
+    ZQ_KIND_ACTIVATE = 0x40000,
+    ZQ_KIND_WHEEL = 0x80000,
+    ZQ_KIND_MAP_REQUEST = 0x100000,
+    ZQ_KIND_CONFIG_REQUEST = 0x200000,
     ZQ_KIND_RESIZE_REQUEST = 0x400000
 };
 constexpr uint32_t ZQ_KINDS_KEY_LIKE = ZQ_KIND_KEY | ZQ_KIND_BUTTON
@@ -69,17 +82,16 @@ extern const ZqEventName zqEventNames[31];
 
 /* The kind bit of each event type, indexed by type. */
 inline constexpr uint32_t zqKindOfType[ZqLastEvent] = {
-    0, 0,
-    ZQ_KIND_KEY, ZQ_KIND_KEY, ZQ_KIND_BUTTON, ZQ_KIND_BUTTON, ZQ_KIND_MOTION,
-    ZQ_KIND_CROSSING, ZQ_KIND_CROSSING, ZQ_KIND_FOCUS, ZQ_KIND_FOCUS,
-    0, ZQ_KIND_EXPOSE, ZQ_KIND_EXPOSE, 0, ZQ_KIND_VISIBILITY, ZQ_KIND_CREATE,
-    ZQ_KIND_DESTROY, ZQ_KIND_UNMAP, ZQ_KIND_MAP, ZQ_KIND_MAP_REQUEST,
-    ZQ_KIND_REPARENT, ZQ_KIND_CONFIGURE, ZQ_KIND_CONFIG_REQUEST,
-    ZQ_KIND_GRAVITY, ZQ_KIND_RESIZE_REQUEST, ZQ_KIND_CIRCULATE, 0,
-    ZQ_KIND_PROPERTY, 0, 0, 0, ZQ_KIND_COLORMAP, 0, 0,
-    ZQ_KIND_VIRTUAL, ZQ_KIND_ACTIVATE, ZQ_KIND_ACTIVATE, ZQ_KIND_WHEEL,
-    ZQ_KIND_WHEEL
-};
+	0, 0,
+	ZQ_KIND_KEY, ZQ_KIND_KEY, ZQ_KIND_BUTTON, ZQ_KIND_BUTTON, ZQ_KIND_MOTION,
+	ZQ_KIND_CROSSING, ZQ_KIND_CROSSING, ZQ_KIND_FOCUS, ZQ_KIND_FOCUS,
+	0, ZQ_KIND_EXPOSE, ZQ_KIND_EXPOSE, 0, ZQ_KIND_VISIBILITY, ZQ_KIND_CREATE,
+	ZQ_KIND_DESTROY, ZQ_KIND_UNMAP, ZQ_KIND_MAP, ZQ_KIND_MAP_REQUEST,
+	ZQ_KIND_REPARENT, ZQ_KIND_CONFIGURE, ZQ_KIND_CONFIG_REQUEST,
+	ZQ_KIND_GRAVITY, ZQ_KIND_RESIZE_REQUEST, ZQ_KIND_CIRCULATE, 0,
+	ZQ_KIND_PROPERTY, 0, 0, 0, ZQ_KIND_COLORMAP, 0, 0,
+	ZQ_KIND_VIRTUAL, ZQ_KIND_ACTIVATE, ZQ_KIND_ACTIVATE, ZQ_KIND_WHEEL,
+	ZQ_KIND_WHEEL};
 
 /* The kind bit of an event type (0 for types out of range). */
 inline uint32_t ZqEventKindOf(unsigned type)
@@ -96,8 +108,8 @@ struct ZqEventPattern {
     uint32_t eventType = 0;
     uint32_t count = 1;
     uint64_t modMask = 0;
-    uint64_t detail = 0;	/* keysym, stored button, first motion button */
-    Zq_Uid name = nullptr;	/* the virtual event's name */
+    uint64_t detail = 0;   /* keysym, stored button, first motion button */
+    Zq_Uid name = nullptr; /* the virtual event's name */
 
     bool operator==(const ZqEventPattern &) const = default;
 };
@@ -106,12 +118,13 @@ struct ZqEventPattern {
 struct ZqPatternKey {
     const void *object;
     uint32_t eventType;
-    uintptr_t detail;		/* detail, else the name, else 0 */
+    uintptr_t detail; /* detail, else the name, else 0 */
 
     bool operator==(const ZqPatternKey &) const = default;
 };
 struct ZqPatternKeyHash {
-    size_t operator()(const ZqPatternKey &k) const noexcept {
+    size_t operator()(const ZqPatternKey &k) const noexcept
+    {
 	size_t h = std::hash<const void *>()(k.object);
 	h = h * 31 + k.eventType;
 	return h * 1000003 + std::hash<uintptr_t>()(k.detail);
@@ -121,25 +134,25 @@ ZqPatternKey ZqFirstPatternKey(const void *object, const ZqEventPattern &pattern
 
 /* One sequence of patterns, owned by one pattern index. */
 struct ZqPatternSequence {
-    uint32_t totalCount = 0;	/* sum of the repeat counts */
-    uint32_t number = 0;	/* creation number: higher is newer */
-    bool indexed = false;	/* has a first-level promotion entry */
+    uint32_t totalCount = 0; /* sum of the repeat counts */
+    uint32_t number = 0;     /* creation number: higher is newer */
+    bool indexed = false;    /* has a first-level promotion entry */
     bool usesModifiers = false;
-    std::string script;		/* empty while not bound (never stored empty) */
-    ZqObjRef compiled;		/* the script as a value, kept with its byte code */
+    std::string script; /* empty while not bound (never stored empty) */
+    ZqObjRef compiled;	/* the script as a value, kept with its byte code */
     const void *object = nullptr;
-    ZqPatternSequence *nextSeqPtr = nullptr;	/* same first-pattern key */
-    ZqPatternKey key{};		/* the pattern-table entry heading the chain */
-    ZqPatternSequence *nextObjPtr = nullptr;	/* binding table: same object */
-    std::vector<Zq_Uid> owners;	/* virtual table: the events it defines */
-    std::vector<ZqEventPattern> pats;	/* in the order written */
+    ZqPatternSequence *nextSeqPtr = nullptr; /* same first-pattern key */
+    ZqPatternKey key{};			     /* the pattern-table entry heading the chain */
+    ZqPatternSequence *nextObjPtr = nullptr; /* binding table: same object */
+    std::vector<Zq_Uid> owners;		     /* virtual table: the events it defines */
+    std::vector<ZqEventPattern> pats;	     /* in the order written */
 };
 
 /* An entry of a promotion list: a sequence whose first patterns matched. */
 struct ZqPromotionEntry {
     ZqPromotionEntry *prev = nullptr;
     ZqPromotionEntry *next = nullptr;
-    Window window = 0;		/* 0 for first-level entries */
+    Window window = 0; /* 0 for first-level entries */
     ZqPatternSequence *psPtr = nullptr;
     std::vector<uint32_t> modMasks;
     uint32_t count = 1;
@@ -178,7 +191,8 @@ public:
 	slot.key = key;
 	return slot.list;
     }
-    template <typename Visit> void ForEachList(Visit visit)
+    template <typename Visit>
+    void ForEachList(Visit visit)
     {
 	table_.ForEach([&](Slot &slot) { visit(slot.list); });
     }
@@ -231,7 +245,7 @@ struct ZqEventSlot {
 /* A binding table: what Zq_BindingTable points at. */
 struct ZqBindingTableRec {
     ZqEventSlot slots[ZqLastEvent];
-    std::vector<ZqPromotionList> levels;	/* capacity = levels.size() */
+    std::vector<ZqPromotionList> levels; /* capacity = levels.size() */
     size_t levelCount = 0;
     ZqEventSlot *curSlot = nullptr;
     uint32_t curModState = 0;
@@ -254,9 +268,9 @@ struct ZqBindInfo {
     int bindingDepth = 0;
     bool deleted = false;
     Time lastEventTime = 0;
-    Tcl_WideInt lastCurrentTime = 0;	/* local clock, milliseconds */
-    Zq_Uid allUid = nullptr;		/* "all", the last default binding tag */
-    int holds = 0;			/* dispatches in progress that use it */
+    Tcl_WideInt lastCurrentTime = 0; /* local clock, milliseconds */
+    Zq_Uid allUid = nullptr;	     /* "all", the last default binding tag */
+    int holds = 0;		     /* dispatches in progress that use it */
     /* The last event text `event generate` parsed whole and its pattern. */
     std::string generatedText;
     ZqEventPattern generatedPattern;
@@ -269,7 +283,11 @@ struct ZqBindInfo {
  */
 class ZqBindInfoHold {
 public:
-    explicit ZqBindInfoHold(ZqBindInfo *bi) : bi_(bi) { if (bi_) bi_->holds++; }
+    explicit ZqBindInfoHold(ZqBindInfo *bi)
+	: bi_(bi)
+    {
+	if (bi_) bi_->holds++;
+    }
     ZqBindInfoHold(const ZqBindInfoHold &) = delete;
     ZqBindInfoHold &operator=(const ZqBindInfoHold &) = delete;
     ~ZqBindInfoHold()

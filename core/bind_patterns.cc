@@ -17,63 +17,90 @@
 #include <sys/time.h>
 
 const ZqEventName zqEventNames[31] = {
-    {"Key", KeyPress, KeyPressMask},
-    {"KeyPress", KeyPress, KeyPressMask},
-    {"KeyRelease", KeyRelease, KeyPressMask | KeyReleaseMask},
-    {"Button", ButtonPress, ButtonPressMask},
-    {"ButtonPress", ButtonPress, ButtonPressMask},
-    {"ButtonRelease", ButtonRelease, ButtonPressMask | ButtonReleaseMask},
-    {"Motion", MotionNotify, ButtonPressMask | PointerMotionMask},
-    {"Enter", EnterNotify, EnterWindowMask},
-    {"Leave", LeaveNotify, LeaveWindowMask},
-    {"FocusIn", FocusIn, FocusChangeMask},
-    {"FocusOut", FocusOut, FocusChangeMask},
-    {"Expose", Expose, ExposureMask},
-    {"Visibility", VisibilityNotify, VisibilityChangeMask},
-    {"Destroy", DestroyNotify, StructureNotifyMask},
-    {"Unmap", UnmapNotify, StructureNotifyMask},
-    {"Map", MapNotify, StructureNotifyMask},
-    {"Reparent", ReparentNotify, StructureNotifyMask},
-    {"Configure", ConfigureNotify, StructureNotifyMask},
-    {"Gravity", GravityNotify, StructureNotifyMask},
-    {"Circulate", CirculateNotify, StructureNotifyMask},
-    {"Property", PropertyNotify, PropertyChangeMask},
-    {"Colormap", ColormapNotify, ColormapChangeMask},
-    {"Activate", ZqActivateNotify, ZqActivateMask},
-    {"Deactivate", ZqDeactivateNotify, ZqActivateMask},
-    {"MouseWheel", ZqMouseWheelEvent, ZqMouseWheelMask},
-    {"TouchpadScroll", ZqTouchpadScroll, ZqTouchpadScrollMask},
-    {"CirculateRequest", CirculateRequest, SubstructureRedirectMask},
-    {"ConfigureRequest", ConfigureRequest, SubstructureRedirectMask},
-    {"Create", CreateNotify, SubstructureNotifyMask},
-    {"MapRequest", MapRequest, SubstructureRedirectMask},
-    {"ResizeRequest", ResizeRequest, ResizeRedirectMask},
+	{"Key", KeyPress, KeyPressMask},
+	{"KeyPress", KeyPress, KeyPressMask},
+	{"KeyRelease", KeyRelease, KeyPressMask | KeyReleaseMask},
+	{"Button", ButtonPress, ButtonPressMask},
+	{"ButtonPress", ButtonPress, ButtonPressMask},
+	{"ButtonRelease", ButtonRelease, ButtonPressMask | ButtonReleaseMask},
+	{"Motion", MotionNotify, ButtonPressMask | PointerMotionMask},
+	{"Enter", EnterNotify, EnterWindowMask},
+	{"Leave", LeaveNotify, LeaveWindowMask},
+	{"FocusIn", FocusIn, FocusChangeMask},
+	{"FocusOut", FocusOut, FocusChangeMask},
+	{"Expose", Expose, ExposureMask},
+	{"Visibility", VisibilityNotify, VisibilityChangeMask},
+	{"Destroy", DestroyNotify, StructureNotifyMask},
+	{"Unmap", UnmapNotify, StructureNotifyMask},
+	{"Map", MapNotify, StructureNotifyMask},
+	{"Reparent", ReparentNotify, StructureNotifyMask},
+	{"Configure", ConfigureNotify, StructureNotifyMask},
+	{"Gravity", GravityNotify, StructureNotifyMask},
+	{"Circulate", CirculateNotify, StructureNotifyMask},
+	{"Property", PropertyNotify, PropertyChangeMask},
+	{"Colormap", ColormapNotify, ColormapChangeMask},
+	{"Activate", ZqActivateNotify, ZqActivateMask},
+	{"Deactivate", ZqDeactivateNotify, ZqActivateMask},
+	{"MouseWheel", ZqMouseWheelEvent, ZqMouseWheelMask},
+	{"TouchpadScroll", ZqTouchpadScroll, ZqTouchpadScrollMask},
+	{"CirculateRequest", CirculateRequest, SubstructureRedirectMask},
+	{"ConfigureRequest", ConfigureRequest, SubstructureRedirectMask},
+	{"Create", CreateNotify, SubstructureNotifyMask},
+	{"MapRequest", MapRequest, SubstructureRedirectMask},
+	{"ResizeRequest", ResizeRequest, ResizeRedirectMask},
 };
 
 const ZqModifierName zqModifierNames[43] = {
-    {"Control", ControlMask, 0}, {"Shift", ShiftMask, 0}, {"Lock", LockMask, 0},
-    {"Meta", ZQ_META_MASK, 0}, {"M", ZQ_META_MASK, 0}, {"Alt", ZQ_ALT_MASK, 0},
-    {"Extended", 0x40000, 0},
-    {"B1", 0x100, 0}, {"Button1", 0x100, 0}, {"B2", 0x200, 0}, {"Button2", 0x200, 0},
-    {"B3", 0x400, 0}, {"Button3", 0x400, 0}, {"B4", 0x800, 0}, {"Button4", 0x800, 0},
-    {"B5", 0x1000, 0}, {"Button5", 0x1000, 0}, {"B6", 0x200000, 0},
-    {"Button6", 0x200000, 0}, {"B7", 0x400000, 0}, {"Button7", 0x400000, 0},
-    {"B8", 0x800000, 0}, {"Button8", 0x800000, 0}, {"B9", 0x1000000, 0},
-    {"Button9", 0x1000000, 0},
-    {"Mod1", Mod1Mask, 0}, {"M1", Mod1Mask, 0}, {"Command", ZQ_META_MASK, 0},
-    {"Mod2", Mod2Mask, 0}, {"M2", Mod2Mask, 0}, {"Option", ZQ_ALT_MASK, 0},
-    {"Mod3", Mod3Mask, 0}, {"M3", Mod3Mask, 0}, {"Num", Mod3Mask, 0},
-    {"Mod4", Mod4Mask, 0}, {"Fn", Mod4Mask, 0}, {"M4", Mod4Mask, 0},
-    {"Mod5", Mod5Mask, 0}, {"M5", Mod5Mask, 0},
-    {"Double", 0, 1}, {"Triple", 0, 2}, {"Quadruple", 0, 4}, {"Any", 0, 0},
+	{"Control", ControlMask, 0},
+	{"Shift", ShiftMask, 0},
+	{"Lock", LockMask, 0},
+	{"Meta", ZQ_META_MASK, 0},
+	{"M", ZQ_META_MASK, 0},
+	{"Alt", ZQ_ALT_MASK, 0},
+	{"Extended", 0x40000, 0},
+	{"B1", 0x100, 0},
+	{"Button1", 0x100, 0},
+	{"B2", 0x200, 0},
+	{"Button2", 0x200, 0},
+	{"B3", 0x400, 0},
+	{"Button3", 0x400, 0},
+	{"B4", 0x800, 0},
+	{"Button4", 0x800, 0},
+	{"B5", 0x1000, 0},
+	{"Button5", 0x1000, 0},
+	{"B6", 0x200000, 0},
+	{"Button6", 0x200000, 0},
+	{"B7", 0x400000, 0},
+	{"Button7", 0x400000, 0},
+	{"B8", 0x800000, 0},
+	{"Button8", 0x800000, 0},
+	{"B9", 0x1000000, 0},
+	{"Button9", 0x1000000, 0},
+	{"Mod1", Mod1Mask, 0},
+	{"M1", Mod1Mask, 0},
+	{"Command", ZQ_META_MASK, 0},
+	{"Mod2", Mod2Mask, 0},
+	{"M2", Mod2Mask, 0},
+	{"Option", ZQ_ALT_MASK, 0},
+	{"Mod3", Mod3Mask, 0},
+	{"M3", Mod3Mask, 0},
+	{"Num", Mod3Mask, 0},
+	{"Mod4", Mod4Mask, 0},
+	{"Fn", Mod4Mask, 0},
+	{"M4", Mod4Mask, 0},
+	{"Mod5", Mod5Mask, 0},
+	{"M5", Mod5Mask, 0},
+	{"Double", 0, 1},
+	{"Triple", 0, 2},
+	{"Quadruple", 0, 4},
+	{"Any", 0, 0},
 };
 
 namespace {
 
 /* The button bits of script buttons 1 to 9, in order. */
 constexpr uint64_t kScriptButtonBits[9] = {
-    0x100, 0x200, 0x400, 0x800, 0x1000, 0x200000, 0x400000, 0x800000, 0x1000000
-};
+	0x100, 0x200, 0x400, 0x800, 0x1000, 0x200000, 0x400000, 0x800000, 0x1000000};
 
 /* The longest field of a pattern; a longer run continues as the next one. */
 constexpr size_t kMaxFieldLength = 511;
@@ -242,7 +269,8 @@ uint32_t ParseBracketPattern(Tcl_Interp *interp, const char **cursorPtr,
 	}
 	patPtr->modMask |= mod->second->mask;
 	if (mod->second->repeat != 0) {
-	    patPtr->count = mod->second->repeat == 1 ? 2 : mod->second->repeat == 2 ? 3 : 4;
+	    patPtr->count = mod->second->repeat == 1 ? 2 : mod->second->repeat == 2 ? 3
+										    : 4;
 	}
 	p = SkipSeparators(p);
     }
@@ -332,7 +360,7 @@ void AppendPatternText(Tcl_Obj *text, const ZqEventPattern &pat)
 	bool awkward = pat.detail < 0x80
 		&& (IsSeparator(static_cast<char>(pat.detail)) || pat.detail == '>');
 	const char *name = awkward ? XKeysymToString(static_cast<KeySym>(pat.detail))
-		: ZqKeysymToString(static_cast<KeySym>(pat.detail));
+				   : ZqKeysymToString(static_cast<KeySym>(pat.detail));
 	if (name != nullptr) {
 	    Tcl_AppendPrintfToObj(text, "-%s", name);
 	}
@@ -404,7 +432,7 @@ Tcl_WideInt ZqBindClockMs()
 ZqPatternKey ZqFirstPatternKey(const void *object, const ZqEventPattern &pattern)
 {
     uintptr_t detail = pattern.detail != 0 ? static_cast<uintptr_t>(pattern.detail)
-	    : reinterpret_cast<uintptr_t>(pattern.name);
+					   : reinterpret_cast<uintptr_t>(pattern.name);
     return ZqPatternKey{object, pattern.eventType, detail};
 }
 

@@ -32,8 +32,8 @@ struct Busy {
     Zq_Window *parent;
     Zq_Window *heldWindow;
     int x, y, width, height;
-    Zq_Cursor cursor;		/* the -cursor value's cursor; None for none */
-    Tcl_Obj *cursorObj;		/* the -cursor value; null until set */
+    Zq_Cursor cursor;	/* the -cursor value's cursor; None for none */
+    Tcl_Obj *cursorObj; /* the -cursor value; null until set */
     Tcl_HashEntry *hashEntry;
     Tcl_HashTable *table;
     Zq_OptionTable *optionTable;
@@ -42,9 +42,9 @@ struct Busy {
 
 /* The busy options: one, the cursor shown over the held window. */
 const Zq_OptionSpec busyOptionSpecs[] = {
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "watch",
-	offsetof(Busy, cursorObj), offsetof(Busy, cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "watch",
+		offsetof(Busy, cursorObj), offsetof(Busy, cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr, 0},
 };
 
 void HeldWindowProc(void *clientData, XEvent *eventPtr);
@@ -261,7 +261,8 @@ int ConfigureBusy(Tcl_Interp *interp, Busy *b, Tcl_Size objc, Tcl_Obj *const obj
     }
     Zq_Cursor before = b->cursor;
     if (Zq_SetOptions(interp, b, b->optionTable, objc, objv, b->busyWindow, nullptr,
-	    nullptr) != TCL_OK) {
+		nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (b->cursor != before) {
@@ -412,14 +413,14 @@ int StatusCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const o
 }
 
 const ZqSubcommandRow<Zq_Window> subcommands[] = {
-    {"busywindow", BusyWindowCmd, 3, 3, "window"},
-    {"cget", CgetCmd, 4, 4, "window option"},
-    {"configure", ConfigureCmd, 3, -1, "window ?-option value ...?"},
-    {"current", CurrentCmd},
-    {"forget", ForgetCmd, 3, 3, "window"},
-    {"hold", HoldCmd, 3, -1, "window ?-option value ...?"},
-    {"status", StatusCmd, 3, 3, "window"},
-    {nullptr, nullptr},
+	{"busywindow", BusyWindowCmd, 3, 3, "window"},
+	{"cget", CgetCmd, 4, 4, "window option"},
+	{"configure", ConfigureCmd, 3, -1, "window ?-option value ...?"},
+	{"current", CurrentCmd},
+	{"forget", ForgetCmd, 3, 3, "window"},
+	{"hold", HoldCmd, 3, -1, "window ?-option value ...?"},
+	{"status", StatusCmd, 3, 3, "window"},
+	{nullptr, nullptr},
 };
 
 } // namespace

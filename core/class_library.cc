@@ -26,7 +26,7 @@ struct LazyFile {
 
 /* The files still waiting in an interpreter, found by the uids of their tags. */
 struct LazyClasses {
-    ZqObjRef directory;		/* ::zq::library when the list was taken */
+    ZqObjRef directory; /* ::zq::library when the list was taken */
     std::unordered_map<Zq_Uid, std::size_t> fileOfTag;
     std::vector<LazyFile> files;
 };

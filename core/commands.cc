@@ -30,28 +30,31 @@ constexpr unsigned kPassMain = ZQ_CMD_PASS_MAIN;
 
 /* The core's own commands, in their fixed order. */
 const ZqCommandRow coreCommands[] = {
-    {"bell",		ZqBellObjCmd, nullptr, kPassMain},
-    {"bind",		ZqBindCmd, nullptr, kSafe | kPassMain},
-    {"bindtags",	ZqBindtagsCmd, nullptr, kSafe | kPassMain},
-    {"destroy",		ZqDestroyObjCmd, nullptr, kSafe | kPassMain},
-    {"event",		ZqEventCmd, nullptr, kSafe | kPassMain},
-    {"focus",		ZqFocusObjCmd, nullptr, kSafe | kPassMain},
-    {"grab",		ZqGrabObjCmd, nullptr, kPassMain},
-    {"grid",		ZqGridCmd, nullptr, kSafe | kPassMain},
-    {"lower",		ZqLowerObjCmd, nullptr, kSafe | kPassMain},
-    {"option",		ZqOptionCmd, nullptr, kSafe | kPassMain},
-    {"pack",		ZqPackCmd, nullptr, kSafe | kPassMain},
-    {"place",		ZqPlaceCmd, nullptr, kSafe | kPassMain},
-    {"raise",		ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
-    {"zq",		nullptr, ZqInitZqEnsemble, kSafe | kPassMain | ZQ_CMD_INITIALIZER},
-    {"zqwait",		ZqWaitObjCmd, nullptr, kSafe | kPassMain},
-    {"update",		ZqUpdateObjCmd, nullptr, kSafe | kPassMain | ZQ_CMD_SAVE_PREVIOUS},
-    {"winfo",		ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
+	{"bell", ZqBellObjCmd, nullptr, kPassMain},
+	{"bind", ZqBindCmd, nullptr, kSafe | kPassMain},
+	{"bindtags", ZqBindtagsCmd, nullptr, kSafe | kPassMain},
+	{"destroy", ZqDestroyObjCmd, nullptr, kSafe | kPassMain},
+	{"event", ZqEventCmd, nullptr, kSafe | kPassMain},
+	{"focus", ZqFocusObjCmd, nullptr, kSafe | kPassMain},
+	{"grab", ZqGrabObjCmd, nullptr, kPassMain},
+	{"grid", ZqGridCmd, nullptr, kSafe | kPassMain},
+	{"lower", ZqLowerObjCmd, nullptr, kSafe | kPassMain},
+	{"option", ZqOptionCmd, nullptr, kSafe | kPassMain},
+	{"pack", ZqPackCmd, nullptr, kSafe | kPassMain},
+	{"place", ZqPlaceCmd, nullptr, kSafe | kPassMain},
+	{"raise", ZqRaiseObjCmd, nullptr, kSafe | kPassMain},
+	{"zq", nullptr, ZqInitZqEnsemble, kSafe | kPassMain | ZQ_CMD_INITIALIZER},
+	{"zqwait", ZqWaitObjCmd, nullptr, kSafe | kPassMain},
+	{"update", ZqUpdateObjCmd, nullptr, kSafe | kPassMain | ZQ_CMD_SAVE_PREVIOUS},
+	{"winfo", ZqWinfoObjCmd, nullptr, kSafe | kPassMain},
 };
 
 /* The core's own object types ("mm", "pixel", "statekey", "window"). */
 const Tcl_ObjType *const coreObjTypes[] = {
-    &zqMMObjType, &zqPixelObjType, &zqStateKeyObjType, &zqWindowObjType,
+	&zqMMObjType,
+	&zqPixelObjType,
+	&zqStateKeyObjType,
+	&zqWindowObjType,
 };
 
 /* One command to create: a row, under its own name or as ::zq::NAME. */
@@ -128,9 +131,7 @@ void HideUnsafeCommand(Tcl_Interp *interp, const char *name)
 
 int ZqDeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-	    "cannot invoke \"%s\" command: application has been destroyed",
-	    Tcl_GetString(objv[0])));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("cannot invoke \"%s\" command: application has been destroyed", Tcl_GetString(objv[0])));
     return TCL_ERROR;
 }
 
@@ -177,9 +178,9 @@ void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 }
 
 const ZqModule zqCoreModule = {
-    .name = "core",
-    .commands = coreCommands,
-    .numCommands = std::size(coreCommands),
-    .objTypes = coreObjTypes,
-    .numObjTypes = std::size(coreObjTypes),
+	.name = "core",
+	.commands = coreCommands,
+	.numCommands = std::size(coreCommands),
+	.objTypes = coreObjTypes,
+	.numObjTypes = std::size(coreObjTypes),
 };

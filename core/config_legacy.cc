@@ -161,8 +161,7 @@ int StorePixels(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *spec,
     int pixels;
     if (Zq_GetPixelsFromObj(nullOk ? nullptr : interp, win, value, &pixels) != TCL_OK) {
 	if (nullOk) {
-	    Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		    "expected screen distance or \"\" but got \"%s\"", Tcl_GetString(value)));
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("expected screen distance or \"\" but got \"%s\"", Tcl_GetString(value)));
 	}
 	return TCL_ERROR;
     }
@@ -171,8 +170,7 @@ int StorePixels(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *spec,
 	return TCL_OK;
     }
     if (pixels < 0 && !(spec->flags & ZQ_CONFIG_NEG_OK)) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("expected screen distance%s but got \"%s\"",
-		nullOk ? " or \"\"" : "", Tcl_GetString(value)));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("expected screen distance%s but got \"%s\"", nullOk ? " or \"\"" : "", Tcl_GetString(value)));
 	return TCL_ERROR;
     }
     StoreObject(record, spec, value);
@@ -256,22 +254,28 @@ int StoreOne(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *spec,
 	Field<Zq_Uid>(record, spec) = isNull ? nullptr : Zq_GetUid(text);
 	return TCL_OK;
     case ZQ_CONFIG_COLOR:
-	return StoreResource<ZqColor *>(record, spec, isNull,
+	return StoreResource<ZqColor *>(
+		record, spec, isNull,
 		[&] { return Zq_AllocColorFromObj(interp, win, value); }, Zq_FreeColor);
     case ZQ_CONFIG_FONT:
-	return StoreResource<Zq_Font>(record, spec, isNull,
+	return StoreResource<Zq_Font>(
+		record, spec, isNull,
 		[&] { return Zq_AllocFontFromObj(interp, win, value); }, Zq_FreeFont);
     case ZQ_CONFIG_BITMAP:
-	return StoreResource<Pixmap>(record, spec, isNull,
+	return StoreResource<Pixmap>(
+		record, spec, isNull,
 		[&] { return Zq_AllocBitmapFromObj(interp, win, value); },
 		[&](Pixmap p) { Zq_FreeBitmap(display, p); });
     case ZQ_CONFIG_BORDER:
-	return StoreResource<Zq_3DBorder>(record, spec, isNull,
+	return StoreResource<Zq_3DBorder>(
+		record, spec, isNull,
 		[&] { return Zq_Alloc3DBorderFromObj(interp, win, value); }, Zq_Free3DBorder);
     case ZQ_CONFIG_RELIEF:
 	return StoreParsed<int>(record, spec, [&](int *v) { return Zq_GetReliefFromObj(interp, value, v); });
-    case ZQ_CONFIG_CURSOR: case ZQ_CONFIG_ACTIVE_CURSOR: {
-	int code = StoreResource<Zq_Cursor>(record, spec, isNull,
+    case ZQ_CONFIG_CURSOR:
+    case ZQ_CONFIG_ACTIVE_CURSOR: {
+	int code = StoreResource<Zq_Cursor>(
+		record, spec, isNull,
 		[&] { return Zq_AllocCursorFromObj(interp, win, value); },
 		[&](Zq_Cursor c) { Zq_FreeCursor(display, c); });
 	if (code == TCL_OK && spec->type == ZQ_CONFIG_ACTIVE_CURSOR) {
@@ -415,7 +419,8 @@ std::string PrintField(Zq_Window *win, const Zq_ConfigSpec *spec, char *record,
 	return b ? Zq_NameOf3DBorder(b) : "";
     }
     case ZQ_CONFIG_RELIEF: return Zq_NameOfRelief(Field<int>(record, spec));
-    case ZQ_CONFIG_CURSOR: case ZQ_CONFIG_ACTIVE_CURSOR: {
+    case ZQ_CONFIG_CURSOR:
+    case ZQ_CONFIG_ACTIVE_CURSOR: {
 	Zq_Cursor c = Field<Zq_Cursor>(record, spec);
 	return c != None ? Zq_NameOfCursor(win->display, c) : "";
     }
@@ -426,7 +431,7 @@ std::string PrintField(Zq_Window *win, const Zq_ConfigSpec *spec, char *record,
     case ZQ_CONFIG_PIXELS: {
 	int pixels = Field<int>(record, spec);
 	return pixels == INT_MIN && (spec->flags & ZQ_CONFIG_NULL_OK) ? ""
-		: std::to_string(pixels);
+								      : std::to_string(pixels);
     }
     case ZQ_CONFIG_MM: return printDouble(Field<double>(record, spec));
     case ZQ_CONFIG_WINDOW: {
@@ -560,8 +565,7 @@ int Zq_ConfigureValue(Tcl_Interp *interp, Zq_Window *win, const Zq_ConfigSpec *s
     const char *custom;
     std::string printed = PrintField(win, spec, static_cast<char *>(record), &freeProc, &custom);
     ReleasePrinted(custom, freeProc);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(printed.data(),
-	    static_cast<Tcl_Size>(printed.size())));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(printed.data(), static_cast<Tcl_Size>(printed.size())));
     return TCL_OK;
 }
 
@@ -607,7 +611,8 @@ void Zq_FreeOptions(const Zq_ConfigSpec *specs, void *record, Display *display, 
 	    b = nullptr;
 	    break;
 	}
-	case ZQ_CONFIG_CURSOR: case ZQ_CONFIG_ACTIVE_CURSOR: {
+	case ZQ_CONFIG_CURSOR:
+	case ZQ_CONFIG_ACTIVE_CURSOR: {
 	    Zq_Cursor &c = Field<Zq_Cursor>(bytes, spec);
 	    if (c != None) Zq_FreeCursor(display, c);
 	    c = None;

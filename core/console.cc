@@ -24,8 +24,8 @@ namespace {
  * when the last of them lets go.
  */
 struct ConsoleInfo {
-    Tcl_Interp *consoleInterp;	/* null once deleted */
-    Tcl_Interp *interp;		/* the application; null once detached */
+    Tcl_Interp *consoleInterp; /* null once deleted */
+    Tcl_Interp *interp;	       /* the application; null once detached */
     Tcl_WideInt refCount;
 };
 
@@ -112,23 +112,23 @@ int ConsoleClose2(void *instanceData, Tcl_Interp *, int flags)
 }
 
 const Tcl_ChannelType consoleChannelType = {
-    "console",
-    TCL_CHANNEL_VERSION_5,
-    nullptr,			/* close: unused */
-    ConsoleInput,
-    ConsoleOutput,
-    nullptr,			/* seek: unused */
-    nullptr,			/* set option */
-    nullptr,			/* get option */
-    ConsoleWatch,
-    ConsoleHandle,
-    ConsoleClose2,
-    nullptr,			/* block mode */
-    nullptr,			/* flush */
-    nullptr,			/* handler */
-    nullptr,			/* wide seek */
-    nullptr,			/* thread action */
-    nullptr,			/* truncate */
+	"console",
+	TCL_CHANNEL_VERSION_5,
+	nullptr, /* close: unused */
+	ConsoleInput,
+	ConsoleOutput,
+	nullptr, /* seek: unused */
+	nullptr, /* set option */
+	nullptr, /* get option */
+	ConsoleWatch,
+	ConsoleHandle,
+	ConsoleClose2,
+	nullptr, /* block mode */
+	nullptr, /* flush */
+	nullptr, /* handler */
+	nullptr, /* wide seek */
+	nullptr, /* thread action */
+	nullptr, /* truncate */
 };
 
 const int standardTypes[] = {TCL_STDIN, TCL_STDOUT, TCL_STDERR};
@@ -242,7 +242,12 @@ struct Subcommand {
     const char *name;
 };
 const Subcommand consoleSubcommands[] = {{"eval"}, {"hide"}, {"show"}, {"title"}, {nullptr}};
-enum { CON_EVAL, CON_HIDE, CON_SHOW, CON_TITLE };
+enum {
+    CON_EVAL,
+    CON_HIDE,
+    CON_SHOW,
+    CON_TITLE
+};
 
 /* The script a console subcommand runs, or null after a wrong count. */
 Tcl_Obj *ConsoleScript(Tcl_Interp *interp, int index, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -288,7 +293,8 @@ int ConsoleObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], consoleSubcommands, sizeof(Subcommand),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *script = ConsoleScript(interp, index, objc, objv);
@@ -316,7 +322,8 @@ int InterpreterObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], interpSubcommands, sizeof(Subcommand),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (objc != 3) {

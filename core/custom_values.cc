@@ -48,12 +48,14 @@ int MatchState(const char *value, unsigned allowed)
     switch (value[0]) {
     case 'a':
 	return (allowed & ZQ_STATE_ALLOW_ACTIVE) && IsPrefixOf(value, "active")
-		? ZQ_STATE_ACTIVE : ZQ_STATE_NULL;
+		? ZQ_STATE_ACTIVE
+		: ZQ_STATE_NULL;
     case 'd':
 	return IsPrefixOf(value, "disabled") ? ZQ_STATE_DISABLED : ZQ_STATE_NULL;
     case 'h':
 	return (allowed & ZQ_STATE_ALLOW_HIDDEN) && IsPrefixOf(value, "hidden")
-		? ZQ_STATE_HIDDEN : ZQ_STATE_NULL;
+		? ZQ_STATE_HIDDEN
+		: ZQ_STATE_NULL;
     case 'n':
 	return IsPrefixOf(value, "normal") ? ZQ_STATE_NORMAL : ZQ_STATE_NULL;
     default:
@@ -91,15 +93,15 @@ struct AnchorFlags {
     int flags;
 };
 const AnchorFlags offsetAnchors[] = {
-    {"nw", ZQ_OFFSET_TOP | ZQ_OFFSET_LEFT},
-    {"n", ZQ_OFFSET_TOP | ZQ_OFFSET_CENTER},
-    {"ne", ZQ_OFFSET_TOP | ZQ_OFFSET_RIGHT},
-    {"w", ZQ_OFFSET_MIDDLE | ZQ_OFFSET_LEFT},
-    {"center", ZQ_OFFSET_MIDDLE | ZQ_OFFSET_CENTER},
-    {"e", ZQ_OFFSET_MIDDLE | ZQ_OFFSET_RIGHT},
-    {"sw", ZQ_OFFSET_BOTTOM | ZQ_OFFSET_LEFT},
-    {"s", ZQ_OFFSET_BOTTOM | ZQ_OFFSET_CENTER},
-    {"se", ZQ_OFFSET_BOTTOM | ZQ_OFFSET_RIGHT},
+	{"nw", ZQ_OFFSET_TOP | ZQ_OFFSET_LEFT},
+	{"n", ZQ_OFFSET_TOP | ZQ_OFFSET_CENTER},
+	{"ne", ZQ_OFFSET_TOP | ZQ_OFFSET_RIGHT},
+	{"w", ZQ_OFFSET_MIDDLE | ZQ_OFFSET_LEFT},
+	{"center", ZQ_OFFSET_MIDDLE | ZQ_OFFSET_CENTER},
+	{"e", ZQ_OFFSET_MIDDLE | ZQ_OFFSET_RIGHT},
+	{"sw", ZQ_OFFSET_BOTTOM | ZQ_OFFSET_LEFT},
+	{"s", ZQ_OFFSET_BOTTOM | ZQ_OFFSET_CENTER},
+	{"se", ZQ_OFFSET_BOTTOM | ZQ_OFFSET_RIGHT},
 };
 constexpr int kCenterFlags = ZQ_OFFSET_MIDDLE | ZQ_OFFSET_CENTER;
 
@@ -193,7 +195,9 @@ int ParseOffset(Tcl_Interp *interp, Zq_Window *win, const char *value,
 	}
 	out.flags = 0;
 	break;
-    case 'n': case 's': case 'w': {
+    case 'n':
+    case 's':
+    case 'w': {
 	int flags = ExactAnchor(value);
 	if (flags < 0) {
 	    OffsetError(interp, value, allowed);
@@ -355,8 +359,7 @@ const char *ZqPixelPrintProc(void *, Zq_Window *, char *widgRec, Tcl_Size offset
 	Tcl_FreeProc **freeProcPtr)
 {
     char buffer[TCL_DOUBLE_SPACE];
-    Tcl_PrintDouble(nullptr, offset >= 0 ? *reinterpret_cast<double *>(widgRec + offset)
-	    : 0.0, buffer);
+    Tcl_PrintDouble(nullptr, offset >= 0 ? *reinterpret_cast<double *>(widgRec + offset) : 0.0, buffer);
     return DynamicCopy(buffer, freeProcPtr);
 }
 

@@ -21,10 +21,10 @@ struct ZqColormapRec;
 struct ZqWmInfo;
 
 /* Bits of ZqDisplay.flags. */
-#define ZQ_DISPLAY_MOTION_COLLAPSE	0x2
-#define ZQ_DISPLAY_INPUT_METHODS	0x4
-#define ZQ_DISPLAY_IM_TRIED		0x8	/* the input method was asked for */
-#define ZQ_DISPLAY_WM_TRACE		0x100
+#define ZQ_DISPLAY_MOTION_COLLAPSE 0x2
+#define ZQ_DISPLAY_INPUT_METHODS 0x4
+#define ZQ_DISPLAY_IM_TRIED 0x8 /* the input method was asked for */
+#define ZQ_DISPLAY_WM_TRACE 0x100
 
 struct ZqDisplay {
     Display *connection;
@@ -97,7 +97,7 @@ struct ZqDisplay {
     Tcl_HashTable placeContainers;
     Tcl_HashTable placeContents;
 
-    struct ZqSelDisplay *selectionState;	/* x11/selection_state.h */
+    struct ZqSelDisplay *selectionState; /* x11/selection_state.h */
 
     struct ZqWmInfo *wmRecords;
     struct ZqColormapRec *colormaps;

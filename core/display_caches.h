@@ -19,11 +19,11 @@ extern "C" {
 struct ZqErrorHandlerRec {
     ZqDisplay *dispPtr;
     unsigned long firstRequest;
-    unsigned long lastRequest;	/* All ones while the handler is open. */
-    int error;			/* -1 matches any code. */
+    unsigned long lastRequest; /* All ones while the handler is open. */
+    int error;		       /* -1 matches any code. */
     int request;
     int minorCode;
-    Zq_ErrorProc *proc;		/* Null: matching errors are absorbed. */
+    Zq_ErrorProc *proc; /* Null: matching errors are absorbed. */
     void *clientData;
     struct ZqErrorHandlerRec *next;
 };
@@ -33,7 +33,7 @@ struct ZqColormapRec {
     Colormap colormap;
     Visual *visual;
     Tcl_WideInt refCount;
-    int shareable;		/* Made for a visual request, not by "new". */
+    int shareable; /* Made for a visual request, not by "new". */
     struct ZqColormapRec *next;
 };
 

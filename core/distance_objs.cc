@@ -22,9 +22,9 @@ namespace {
 struct PixelRep {
     double number;
     ZqDistanceUnit unit;
-    Zq_Window *win;		/* Null: no result cached yet. */
+    Zq_Window *win; /* Null: no result cached yet. */
     Screen *screen;
-    int mmWidth;		/* The screen's width in mm when computed. */
+    int mmWidth; /* The screen's width in mm when computed. */
     int result;
 };
 
@@ -272,12 +272,10 @@ bool NonNegativeDistance(Zq_Window *win, Tcl_Obj *objPtr, int &value)
 extern "C" {
 
 const Tcl_ObjType zqPixelObjType = {
-    "pixel", FreePixel, DupPixel, nullptr, nullptr, TCL_OBJTYPE_V1(DistanceLength)
-};
+	"pixel", FreePixel, DupPixel, nullptr, nullptr, TCL_OBJTYPE_V1(DistanceLength)};
 
 const Tcl_ObjType zqMMObjType = {
-    "mm", FreeMM, DupMM, UpdateStringOfMM, nullptr, TCL_OBJTYPE_V1(DistanceLength)
-};
+	"mm", FreeMM, DupMM, UpdateStringOfMM, nullptr, TCL_OBJTYPE_V1(DistanceLength)};
 
 int Zq_GetPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr, int *intPtr)
 {

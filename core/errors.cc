@@ -27,8 +27,7 @@ void ZqSetError(Tcl_Interp *interp, std::initializer_list<const char *> code,
 	std::vsnprintf(message.data(), message.size() + 1, format, ap);
     }
     va_end(ap);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.data(),
-	    static_cast<Tcl_Size>(message.size())));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.data(), static_cast<Tcl_Size>(message.size())));
 
     Tcl_Obj *codeList = Tcl_NewListObj(0, nullptr);
     for (const char *word : code) {

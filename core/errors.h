@@ -34,7 +34,8 @@ void ZqInstallErrorHook();
 class ZqXErrorScope {
 public:
     explicit ZqXErrorScope(struct _XDisplay *display);
-    explicit ZqXErrorScope(ZqErrorHandlerRec *handler) : handler_(handler) {}
+    explicit ZqXErrorScope(ZqErrorHandlerRec *handler)
+	: handler_(handler) {}
     ~ZqXErrorScope();
     ZqXErrorScope(const ZqXErrorScope &) = delete;
     ZqXErrorScope &operator=(const ZqXErrorScope &) = delete;

@@ -40,7 +40,7 @@ struct HandlerList {
 /* A dispatch in progress, on the stack of Zq_HandleEvent. */
 struct InProgress {
     XEvent *eventPtr;
-    Zq_Window *win;		/* cleared when the window dies meanwhile */
+    Zq_Window *win; /* cleared when the window dies meanwhile */
     ZqEventHandler *nextHandler;
     InProgress *next;
 };
@@ -52,8 +52,8 @@ struct EventThreadData {
     HandlerList clientMessage;
     Zq_RestrictProc *restrictProc;
     void *restrictArg;
-    bool listsFreedAtExit;	/* the exit handler below is registered */
-    bool queueFreedAtExit;	/* FreeQueuedEvents is registered */
+    bool listsFreedAtExit; /* the exit handler below is registered */
+    bool queueFreedAtExit; /* FreeQueuedEvents is registered */
 };
 
 /* The queued form of a window event. */
@@ -72,21 +72,48 @@ EventThreadData *GetEventData()
 
 /* Masks of the X core event types, indexed by type. */
 const unsigned long kTypeMasks[] = {
-    0, 0,
-    KeyPressMask, KeyReleaseMask, ButtonPressMask, ButtonReleaseMask,
-    PointerMotionMask | PointerMotionHintMask | ButtonMotionMask
-	    | Button1MotionMask | Button2MotionMask | Button3MotionMask
-	    | Button4MotionMask | Button5MotionMask,
-    EnterWindowMask, LeaveWindowMask, FocusChangeMask, FocusChangeMask,
-    KeymapStateMask, ExposureMask, ExposureMask, ExposureMask,
-    VisibilityChangeMask, SubstructureNotifyMask,
-    StructureNotifyMask, StructureNotifyMask, StructureNotifyMask,
-    SubstructureRedirectMask, StructureNotifyMask, StructureNotifyMask,
-    SubstructureRedirectMask, StructureNotifyMask, ResizeRedirectMask,
-    StructureNotifyMask, SubstructureRedirectMask,
-    PropertyChangeMask, 0, 0, 0, ColormapChangeMask, 0, 0,
-    ZqVirtualEventMask, ZqActivateMask, ZqActivateMask, ZqMouseWheelMask,
-    ZqTouchpadScrollMask,
+	0,
+	0,
+	KeyPressMask,
+	KeyReleaseMask,
+	ButtonPressMask,
+	ButtonReleaseMask,
+	PointerMotionMask | PointerMotionHintMask | ButtonMotionMask
+		| Button1MotionMask | Button2MotionMask | Button3MotionMask
+		| Button4MotionMask | Button5MotionMask,
+	EnterWindowMask,
+	LeaveWindowMask,
+	FocusChangeMask,
+	FocusChangeMask,
+	KeymapStateMask,
+	ExposureMask,
+	ExposureMask,
+	ExposureMask,
+	VisibilityChangeMask,
+	SubstructureNotifyMask,
+	StructureNotifyMask,
+	StructureNotifyMask,
+	StructureNotifyMask,
+	SubstructureRedirectMask,
+	StructureNotifyMask,
+	StructureNotifyMask,
+	SubstructureRedirectMask,
+	StructureNotifyMask,
+	ResizeRedirectMask,
+	StructureNotifyMask,
+	SubstructureRedirectMask,
+	PropertyChangeMask,
+	0,
+	0,
+	0,
+	ColormapChangeMask,
+	0,
+	0,
+	ZqVirtualEventMask,
+	ZqActivateMask,
+	ZqActivateMask,
+	ZqMouseWheelMask,
+	ZqTouchpadScrollMask,
 };
 static_assert(sizeof(kTypeMasks) / sizeof(kTypeMasks[0]) == ZqLastEvent,
 	"one mask per event type");
@@ -249,10 +276,13 @@ Zq_Window *PropertyParent(XEvent *eventPtr)
 Time EventTime(const XEvent *eventPtr)
 {
     switch (eventPtr->type) {
-    case KeyPress: case KeyRelease: return eventPtr->xkey.time;
-    case ButtonPress: case ButtonRelease: return eventPtr->xbutton.time;
+    case KeyPress:
+    case KeyRelease: return eventPtr->xkey.time;
+    case ButtonPress:
+    case ButtonRelease: return eventPtr->xbutton.time;
     case MotionNotify: return eventPtr->xmotion.time;
-    case EnterNotify: case LeaveNotify: return eventPtr->xcrossing.time;
+    case EnterNotify:
+    case LeaveNotify: return eventPtr->xcrossing.time;
     case PropertyNotify: return eventPtr->xproperty.time;
     default: return CurrentTime;
     }
@@ -364,7 +394,7 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
 	    && target->window == eventPtr->xany.window
 	    && target->display == eventPtr->xany.display;
     Zq_Window *win = owner ? target
-	    : Zq_IdToWindow(eventPtr->xany.display, eventPtr->xany.window);
+			   : Zq_IdToWindow(eventPtr->xany.display, eventPtr->xany.window);
     if (win == nullptr) {
 	if (eventPtr->type != PropertyNotify) {
 	    return;
@@ -380,8 +410,8 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
     }
     if (eventPtr->type == DestroyNotify && !(win->flags & ZQ_ALREADY_DEAD)
 	    && (eventPtr->xany.send_event
-		|| (eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event
-		    && XWindowAlive(win)))) {
+		    || (eventPtr->xdestroywindow.window == eventPtr->xdestroywindow.event
+			    && XWindowAlive(win)))) {
 	/* Only the window's destruction may tell it so: a notice sent by another
 	 * client or made by a script would tear the widget down under a live
 	 * window. Another client destroying the window (or its wrapper) is real. */
@@ -743,8 +773,14 @@ Time ZqCurrentTime(ZqDisplay *dispPtr)
     InProgress *ip = GetEventData()->pending;
     if (ip) {
 	switch (ip->eventPtr->type) {
-	case KeyPress: case KeyRelease: case ButtonPress: case ButtonRelease:
-	case MotionNotify: case EnterNotify: case LeaveNotify: case PropertyNotify:
+	case KeyPress:
+	case KeyRelease:
+	case ButtonPress:
+	case ButtonRelease:
+	case MotionNotify:
+	case EnterNotify:
+	case LeaveNotify:
+	case PropertyNotify:
 	    return EventTime(ip->eventPtr);
 	}
     }

@@ -181,11 +181,35 @@ int EventInfo(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 /* ---- Generate options ----------------------------------------------------- */
 
 enum GenerateOption {
-    OPT_WHEN, OPT_ABOVE, OPT_BORDERWIDTH, OPT_BUTTON, OPT_COUNT, OPT_DATA,
-    OPT_DELTA, OPT_DETAIL, OPT_FOCUS, OPT_HEIGHT, OPT_KEYCODE, OPT_KEYSYM,
-    OPT_MODE, OPT_OVERRIDE, OPT_PLACE, OPT_ROOT, OPT_ROOTX, OPT_ROOTY,
-    OPT_SENDEVENT, OPT_SERIAL, OPT_STATE, OPT_SUBWINDOW, OPT_TIME, OPT_WARP,
-    OPT_WIDTH, OPT_WINDOW, OPT_X, OPT_Y, OPT_COUNT_OF_OPTIONS
+    OPT_WHEN,
+    OPT_ABOVE,
+    OPT_BORDERWIDTH,
+    OPT_BUTTON,
+    OPT_COUNT,
+    OPT_DATA,
+    OPT_DELTA,
+    OPT_DETAIL,
+    OPT_FOCUS,
+    OPT_HEIGHT,
+    OPT_KEYCODE,
+    OPT_KEYSYM,
+    OPT_MODE,
+    OPT_OVERRIDE,
+    OPT_PLACE,
+    OPT_ROOT,
+    OPT_ROOTX,
+    OPT_ROOTY,
+    OPT_SENDEVENT,
+    OPT_SERIAL,
+    OPT_STATE,
+    OPT_SUBWINDOW,
+    OPT_TIME,
+    OPT_WARP,
+    OPT_WIDTH,
+    OPT_WINDOW,
+    OPT_X,
+    OPT_Y,
+    OPT_COUNT_OF_OPTIONS
 };
 
 struct OptionRow {
@@ -194,17 +218,16 @@ struct OptionRow {
 };
 
 const OptionRow optionRows[] = {
-    {"-when", OPT_WHEN}, {"-above", OPT_ABOVE}, {"-borderwidth", OPT_BORDERWIDTH},
-    {"-button", OPT_BUTTON}, {"-count", OPT_COUNT}, {"-data", OPT_DATA},
-    {"-delta", OPT_DELTA}, {"-detail", OPT_DETAIL}, {"-focus", OPT_FOCUS},
-    {"-height", OPT_HEIGHT}, {"-keycode", OPT_KEYCODE}, {"-keysym", OPT_KEYSYM},
-    {"-mode", OPT_MODE}, {"-override", OPT_OVERRIDE}, {"-place", OPT_PLACE},
-    {"-root", OPT_ROOT}, {"-rootx", OPT_ROOTX}, {"-rooty", OPT_ROOTY},
-    {"-sendevent", OPT_SENDEVENT}, {"-serial", OPT_SERIAL}, {"-state", OPT_STATE},
-    {"-subwindow", OPT_SUBWINDOW}, {"-time", OPT_TIME}, {"-warp", OPT_WARP},
-    {"-width", OPT_WIDTH}, {"-window", OPT_WINDOW}, {"-x", OPT_X}, {"-y", OPT_Y},
-    {nullptr, OPT_COUNT_OF_OPTIONS}
-};
+	{"-when", OPT_WHEN}, {"-above", OPT_ABOVE}, {"-borderwidth", OPT_BORDERWIDTH},
+	{"-button", OPT_BUTTON}, {"-count", OPT_COUNT}, {"-data", OPT_DATA},
+	{"-delta", OPT_DELTA}, {"-detail", OPT_DETAIL}, {"-focus", OPT_FOCUS},
+	{"-height", OPT_HEIGHT}, {"-keycode", OPT_KEYCODE}, {"-keysym", OPT_KEYSYM},
+	{"-mode", OPT_MODE}, {"-override", OPT_OVERRIDE}, {"-place", OPT_PLACE},
+	{"-root", OPT_ROOT}, {"-rootx", OPT_ROOTX}, {"-rooty", OPT_ROOTY},
+	{"-sendevent", OPT_SENDEVENT}, {"-serial", OPT_SERIAL}, {"-state", OPT_STATE},
+	{"-subwindow", OPT_SUBWINDOW}, {"-time", OPT_TIME}, {"-warp", OPT_WARP},
+	{"-width", OPT_WIDTH}, {"-window", OPT_WINDOW}, {"-x", OPT_X}, {"-y", OPT_Y},
+	{nullptr, OPT_COUNT_OF_OPTIONS}};
 static_assert(std::size(optionRows) == OPT_COUNT_OF_OPTIONS + 1, "one row per option");
 
 struct QueuePosition {
@@ -212,23 +235,19 @@ struct QueuePosition {
     int position;
 };
 const QueuePosition queuePositions[] = {
-    {"now", -1}, {"head", TCL_QUEUE_HEAD}, {"mark", TCL_QUEUE_MARK},
-    {"tail", TCL_QUEUE_TAIL}, {nullptr, 0}
-};
+	{"now", -1}, {"head", TCL_QUEUE_HEAD}, {"mark", TCL_QUEUE_MARK},
+	{"tail", TCL_QUEUE_TAIL}, {nullptr, 0}};
 
 const char *const kDetailNames[] = {
-    "NotifyAncestor", "NotifyVirtual", "NotifyInferior", "NotifyNonlinear",
-    "NotifyNonlinearVirtual", "NotifyPointer", "NotifyPointerRoot",
-    "NotifyDetailNone", nullptr
-};
+	"NotifyAncestor", "NotifyVirtual", "NotifyInferior", "NotifyNonlinear",
+	"NotifyNonlinearVirtual", "NotifyPointer", "NotifyPointerRoot",
+	"NotifyDetailNone", nullptr};
 const char *const kModeNames[] = {
-    "NotifyNormal", "NotifyGrab", "NotifyUngrab", "NotifyWhileGrabbed", nullptr
-};
+	"NotifyNormal", "NotifyGrab", "NotifyUngrab", "NotifyWhileGrabbed", nullptr};
 const char *const kPlaceNames[] = {"PlaceOnTop", "PlaceOnBottom", nullptr};
 const char *const kVisibilityNames[] = {
-    "VisibilityUnobscured", "VisibilityPartiallyObscured",
-    "VisibilityFullyObscured", nullptr
-};
+	"VisibilityUnobscured", "VisibilityPartiallyObscured",
+	"VisibilityFullyObscured", nullptr};
 
 /* Everything `event generate` works on. */
 struct Generation {
@@ -258,7 +277,8 @@ int LookupStateWord(Tcl_Interp *interp, Tcl_Obj *optionObj, const char *const *n
 	}
     }
     for (int j = 0; j < i; j++) {
-	choices += (j == 0 ? "" : j == i - 1 ? (i > 2 ? ", or " : " or ") : ", ");
+	choices += (j == 0 ? "" : j == i - 1 ? (i > 2 ? ", or " : " or ")
+					     : ", ");
 	choices += names[j];
     }
     ZqSetError(interp, {"ZQ", "LOOKUP", Tcl_GetString(optionObj), word},
@@ -272,31 +292,39 @@ bool Accepts(GenerateOption option, int type)
     uint32_t kind = ZqEventKindOf(static_cast<unsigned>(type));
     bool pointer = kind & ZQ_KINDS_POINTER_LIKE;
     switch (option) {
-    case OPT_WHEN: case OPT_SENDEVENT: case OPT_SERIAL: return true;
+    case OPT_WHEN:
+    case OPT_SENDEVENT:
+    case OPT_SERIAL: return true;
     case OPT_ABOVE: return type == ConfigureNotify;
     case OPT_BORDERWIDTH: return type == ConfigureNotify || type == CreateNotify;
     case OPT_BUTTON: return kind == ZQ_KIND_BUTTON;
     case OPT_COUNT: return kind == ZQ_KIND_EXPOSE;
     case OPT_DATA: return type == ZqVirtualEvent;
     case OPT_DELTA: return kind == ZQ_KIND_WHEEL;
-    case OPT_DETAIL: case OPT_MODE: return kind == ZQ_KIND_CROSSING || kind == ZQ_KIND_FOCUS;
+    case OPT_DETAIL:
+    case OPT_MODE: return kind == ZQ_KIND_CROSSING || kind == ZQ_KIND_FOCUS;
     case OPT_FOCUS: return kind == ZQ_KIND_CROSSING;
-    case OPT_HEIGHT: case OPT_WIDTH:
+    case OPT_HEIGHT:
+    case OPT_WIDTH:
 	return kind == ZQ_KIND_EXPOSE || type == ConfigureNotify || type == CreateNotify;
-    case OPT_KEYCODE: case OPT_KEYSYM: return kind == ZQ_KIND_KEY;
+    case OPT_KEYCODE:
+    case OPT_KEYSYM: return kind == ZQ_KIND_KEY;
     case OPT_OVERRIDE:
 	return type == CreateNotify || type == MapNotify || type == ReparentNotify
 		|| type == ConfigureNotify;
     case OPT_PLACE: return type == CirculateNotify;
-    case OPT_ROOT: case OPT_ROOTX: case OPT_ROOTY: case OPT_SUBWINDOW: return pointer;
+    case OPT_ROOT:
+    case OPT_ROOTX:
+    case OPT_ROOTY:
+    case OPT_SUBWINDOW: return pointer;
     case OPT_STATE: return pointer || type == VisibilityNotify;
     case OPT_TIME: return pointer || type == PropertyNotify;
     case OPT_WARP:
 	return kind & (ZQ_KIND_KEY | ZQ_KIND_BUTTON | ZQ_KIND_MOTION | ZQ_KIND_WHEEL);
     case OPT_WINDOW:
-	return kind & (ZQ_KIND_CREATE | ZQ_KIND_UNMAP | ZQ_KIND_MAP | ZQ_KIND_REPARENT
-		| ZQ_KIND_CONFIGURE | ZQ_KIND_GRAVITY | ZQ_KIND_CIRCULATE);
-    case OPT_X: case OPT_Y:
+	return kind & (ZQ_KIND_CREATE | ZQ_KIND_UNMAP | ZQ_KIND_MAP | ZQ_KIND_REPARENT | ZQ_KIND_CONFIGURE | ZQ_KIND_GRAVITY | ZQ_KIND_CIRCULATE);
+    case OPT_X:
+    case OPT_Y:
 	return pointer || kind == ZQ_KIND_EXPOSE || type == CreateNotify
 		|| type == ConfigureNotify || type == GravityNotify || type == ReparentNotify;
     default: return false;
@@ -343,7 +371,8 @@ void StorePosition(Generation &g, bool isX, int value)
 	return;
     }
     switch (e.type) {
-    case Expose: case GraphicsExpose: (isX ? e.xexpose.x : e.xexpose.y) = value; break;
+    case Expose:
+    case GraphicsExpose: (isX ? e.xexpose.x : e.xexpose.y) = value; break;
     case CreateNotify: (isX ? e.xcreatewindow.x : e.xcreatewindow.y) = value; break;
     case ConfigureNotify: (isX ? e.xconfigure.x : e.xconfigure.y) = value; break;
     case GravityNotify: (isX ? e.xgravity.x : e.xgravity.y) = value; break;
@@ -355,7 +384,8 @@ void StorePosition(Generation &g, bool isX, int value)
 void StoreSize(XEvent &e, bool isWidth, int value)
 {
     switch (e.type) {
-    case Expose: case GraphicsExpose:
+    case Expose:
+    case GraphicsExpose:
 	(isWidth ? e.xexpose.width : e.xexpose.height) = value;
 	break;
     case CreateNotify:
@@ -415,7 +445,8 @@ int ApplyState(Tcl_Interp *interp, Generation &g, Tcl_Obj *optionObj, Tcl_Obj *v
 	return TCL_ERROR;
     }
     (ZqEventKindOf(static_cast<unsigned>(e.type)) == ZQ_KIND_CROSSING
-	    ? e.xcrossing.state : e.xkey.state) = static_cast<unsigned>(state);
+		    ? e.xcrossing.state
+		    : e.xkey.state) = static_cast<unsigned>(state);
     return TCL_OK;
 }
 
@@ -464,13 +495,17 @@ int ConvertValue(Tcl_Interp *interp, Generation &g, GenerateOption option,
     case OPT_WHEN: {
 	int index = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, value, queuePositions, sizeof(QueuePosition),
-		"position", 0, &index) != TCL_OK) {
+		    "position", 0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	v.number = queuePositions[index].position;
 	return TCL_OK;
     }
-    case OPT_ABOVE: case OPT_ROOT: case OPT_SUBWINDOW: case OPT_WINDOW: {
+    case OPT_ABOVE:
+    case OPT_ROOT:
+    case OPT_SUBWINDOW:
+    case OPT_WINDOW: {
 	Zq_Window *w = nullptr;
 	if (ZqNameOrIdToWindow(interp, g.target, value, &w) != TCL_OK) {
 	    return TCL_ERROR;
@@ -478,12 +513,23 @@ int ConvertValue(Tcl_Interp *interp, Generation &g, GenerateOption option,
 	v.window = w->window;
 	return TCL_OK;
     }
-    case OPT_BORDERWIDTH: case OPT_HEIGHT: case OPT_WIDTH: case OPT_ROOTX:
-    case OPT_ROOTY: case OPT_X: case OPT_Y:
+    case OPT_BORDERWIDTH:
+    case OPT_HEIGHT:
+    case OPT_WIDTH:
+    case OPT_ROOTX:
+    case OPT_ROOTY:
+    case OPT_X:
+    case OPT_Y:
 	return Zq_GetPixelsFromObj(interp, g.target, value, &v.number);
-    case OPT_BUTTON: case OPT_COUNT: case OPT_DELTA: case OPT_KEYCODE: case OPT_SERIAL:
+    case OPT_BUTTON:
+    case OPT_COUNT:
+    case OPT_DELTA:
+    case OPT_KEYCODE:
+    case OPT_SERIAL:
 	return Tcl_GetIntFromObj(interp, value, &v.number);
-    case OPT_FOCUS: case OPT_OVERRIDE: case OPT_WARP:
+    case OPT_FOCUS:
+    case OPT_OVERRIDE:
+    case OPT_WARP:
 	return Tcl_GetBooleanFromObj(interp, value, &v.number);
     case OPT_DETAIL: return LookupStateWord(interp, optionObj, kDetailNames, value, &v.number);
     case OPT_MODE: return LookupStateWord(interp, optionObj, kModeNames, value, &v.number);
@@ -536,7 +582,8 @@ int ApplyOptions(Tcl_Interp *interp, Generation &g, Tcl_Size objc, Tcl_Obj *cons
     for (Tcl_Size i = 0; i < objc; i += 2) {
 	int index = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], optionRows, sizeof(OptionRow),
-		"option", TCL_EXACT, &index) != TCL_OK) {
+		    "option", TCL_EXACT, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (objc % 2 != 0) {
@@ -702,7 +749,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	return TCL_ERROR;
     }
     Window eventWindow = toRoot ? RootWindow(g.target->display, g.target->screenNum)
-	    : g.target->window;
+				: g.target->window;
     PrepareEvent(g, pat, eventWindow);
     if (pat.eventType == DestroyNotify) {
 	Zq_DestroyWindow(g.target);
@@ -740,16 +787,15 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     return TCL_OK;
 }
 
-typedef int (SubcommandProc)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(SubcommandProc)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 struct Subcommand {
     const char *name;
     SubcommandProc *proc;
 };
 const Subcommand subcommands[] = {
-    {"add", EventAdd}, {"delete", EventDelete}, {"generate", EventGenerate},
-    {"info", EventInfo}, {nullptr, nullptr}
-};
+	{"add", EventAdd}, {"delete", EventDelete}, {"generate", EventGenerate},
+	{"info", EventInfo}, {nullptr, nullptr}};
 
 } // namespace
 
@@ -799,7 +845,8 @@ int ZqEventCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return subcommands[index].proc(mainWin, interp, objc, objv);

@@ -42,7 +42,6 @@ typedef struct ZqVirtualXEvent {
     Tcl_Obj *user_data;
 } ZqVirtualXEvent;
 
-
 #ifdef __cplusplus
 }
 #endif

@@ -239,12 +239,16 @@ int FilterVerdict(const XEvent *eventPtr)
     switch (eventPtr->type) {
     case FocusOut:
 	switch (eventPtr->xfocus.detail) {
-	case NotifyInferior: case NotifyPointer: case NotifyPointerRoot: return -1;
+	case NotifyInferior:
+	case NotifyPointer:
+	case NotifyPointerRoot: return -1;
 	}
 	return 0;
     case FocusIn:
 	switch (eventPtr->xfocus.detail) {
-	case NotifyVirtual: case NotifyInferior: case NotifyNonlinearVirtual:
+	case NotifyVirtual:
+	case NotifyInferior:
+	case NotifyNonlinearVirtual:
 	case NotifyPointerRoot: return -1;
 	}
 	return 0;
@@ -474,13 +478,17 @@ void ZqFocusRemoveToplevel(Zq_Window *win)
 
 namespace {
 
-enum FocusOption { kDisplayOf, kForce, kLastFor };
+enum FocusOption {
+    kDisplayOf,
+    kForce,
+    kLastFor
+};
 struct FocusOptionRow {
     const char *name;
     FocusOption option;
 };
 const FocusOptionRow focusOptions[] = {
-    {"-displayof", kDisplayOf}, {"-force", kForce}, {"-lastfor", kLastFor}, {nullptr, kForce}};
+	{"-displayof", kDisplayOf}, {"-force", kForce}, {"-lastfor", kLastFor}, {nullptr, kForce}};
 
 Tcl_Obj *PathObj(Zq_Window *win)
 {
@@ -525,7 +533,8 @@ int ZqFocusObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     int row = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], focusOptions, sizeof(FocusOptionRow),
-	    "option", 0, &row) != TCL_OK) {
+		"option", 0, &row)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     FocusOption option = focusOptions[row].option;

@@ -16,16 +16,16 @@
  * ("generated-focus mark"); bit 0 is clear so that ORing 1 in keeps it.
  * An event carries it when all its bits are set in the field.
  */
-#define ZQ_FOCUS_EVENT_MARK	0x5A460000
+#define ZQ_FOCUS_EVENT_MARK 0x5A460000
 /*
  * Stored in the send-event field of the crossing events made for grab
  * changes ("generated-grab mark"); compared for equality.
  */
-#define ZQ_GRAB_EVENT_MARK	0x47520000
+#define ZQ_GRAB_EVENT_MARK 0x47520000
 
 /* Bits of ZqDisplay.grabFlags. */
-#define ZQ_GRAB_GLOBAL		0x1
-#define ZQ_GRAB_TEMP_GLOBAL	0x4
+#define ZQ_GRAB_GLOBAL 0x1
+#define ZQ_GRAB_TEMP_GLOBAL 0x4
 
 #ifdef __cplusplus
 static_assert((ZQ_FOCUS_EVENT_MARK & 1) == 0, "the focus mark keeps bit 0 clear");
@@ -36,10 +36,10 @@ static_assert((ZQ_GRAB_EVENT_MARK & ZQ_FOCUS_EVENT_MARK) != ZQ_FOCUS_EVENT_MARK,
 /* One per application and display. */
 struct ZqDisplayFocus {
     ZqDisplay *dispPtr;
-    Zq_Window *focusWinPtr;	/* the application's focus window here */
-    Zq_Window *focusOnMapPtr;	/* waits to be mapped before it gets the focus */
-    int forceFocus;		/* force flag of the focus-on-map request */
-    Tcl_WideUInt focusSerial;	/* serial of the last X focus change */
+    Zq_Window *focusWinPtr;   /* the application's focus window here */
+    Zq_Window *focusOnMapPtr; /* waits to be mapped before it gets the focus */
+    int forceFocus;	      /* force flag of the focus-on-map request */
+    Tcl_WideUInt focusSerial; /* serial of the last X focus change */
     ZqDisplayFocus *next;
 };
 
@@ -59,6 +59,5 @@ int ZqFocusObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 int ZqGrabObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
-
 
 #endif

@@ -37,7 +37,7 @@ struct MaintainedContent {
 /* Every maintained content of one container on one display. */
 struct MaintainedContainer {
     Zq_Window *container;
-    Zq_Window *watchTop;	/* first window upward without our handler */
+    Zq_Window *watchTop; /* first window upward without our handler */
     int checkPending;
     MaintainedContent *contents;
 };
@@ -199,7 +199,7 @@ void MaintainCheckProc(void *clientData)
     }
     for (Zq_Window *content : contents) {
 	MaintainedContent *e = (container->flags & ZQ_ALREADY_DEAD) ? nullptr
-		: FindEntry(container, content);
+								    : FindEntry(container, content);
 	if (e == nullptr || (content->flags & ZQ_ALREADY_DEAD)) {
 	    continue;
 	}
@@ -548,4 +548,3 @@ Tcl_Obj *ZqGeomFormatDouble(double value)
     ZqFormatDouble(buf, sizeof buf, "%.4g", value);
     return Tcl_NewStringObj(buf, -1);
 }
-

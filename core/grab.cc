@@ -62,7 +62,7 @@ int GrabChangeProc(Tcl_Event *evPtr, int flags)
     ZqDisplay *dispPtr = change->dispPtr;
     if (DisplayStillOpen(dispPtr)) {
 	dispPtr->grabWindow = change->grabId == None ? nullptr
-		: Zq_IdToWindow(dispPtr->connection, change->grabId);
+						     : Zq_IdToWindow(dispPtr->connection, change->grabId);
     }
     return 1;
 }
@@ -91,8 +91,10 @@ Zq_RestrictAction EatGrabRestrict(void *clientData, XEvent *eventPtr)
     }
     int mode;
     switch (eventPtr->type) {
-    case EnterNotify: case LeaveNotify: mode = eventPtr->xcrossing.mode; break;
-    case FocusIn: case FocusOut: mode = eventPtr->xfocus.mode; break;
+    case EnterNotify:
+    case LeaveNotify: mode = eventPtr->xcrossing.mode; break;
+    case FocusIn:
+    case FocusOut: mode = eventPtr->xfocus.mode; break;
     default: return ZQ_DEFER_EVENT;
     }
     auto age = static_cast<int32_t>(static_cast<uint32_t>(eventPtr->xany.serial - info->serial));
@@ -385,7 +387,7 @@ int GrabStatus(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], void *c
     return TCL_OK;
 }
 
-typedef int (GrabSubProc)(Tcl_Interp *, Tcl_Size, Tcl_Obj *const[], void *);
+typedef int(GrabSubProc)(Tcl_Interp *, Tcl_Size, Tcl_Obj *const[], void *);
 
 struct GrabSubcommand {
     const char *name;
@@ -393,11 +395,11 @@ struct GrabSubcommand {
 };
 
 const GrabSubcommand grabSubcommands[] = {
-    {"current", GrabCurrent},
-    {"release", GrabRelease},
-    {"set", GrabSetCmd},
-    {"status", GrabStatus},
-    {nullptr, nullptr},
+	{"current", GrabCurrent},
+	{"release", GrabRelease},
+	{"set", GrabSetCmd},
+	{"status", GrabStatus},
+	{nullptr, nullptr},
 };
 
 } // namespace
@@ -506,7 +508,7 @@ int ZqGrabState(Zq_Window *win)
 void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win)
 {
     bool crossing = eventPtr->type == EnterNotify || eventPtr->type == LeaveNotify;
-    XButtonEvent &b = eventPtr->xbutton;	/* same head as key and motion events */
+    XButtonEvent &b = eventPtr->xbutton; /* same head as key and motion events */
     b.window = win->window;
     if (b.root != RootWindow(win->display, win->screenNum)) {
 	b.x = b.y = 0;
@@ -664,7 +666,7 @@ int ButtonUnderGrab(XEvent *eventPtr, Zq_Window *win, bool outside)
 {
     ZqDisplay *dispPtr = win->dispPtr;
     Zq_Window *target = dispPtr->buttonGrabWindow ? dispPtr->buttonGrabWindow
-	    : (outside ? dispPtr->grabWindow : win);
+						  : (outside ? dispPtr->grabWindow : win);
     XButtonEvent &b = eventPtr->xbutton;
     if (eventPtr->type == ButtonPress && !(b.state & kAllButtons)) {
 	if (outside) {
@@ -751,7 +753,8 @@ int ZqGrabObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], grabSubcommands, sizeof(GrabSubcommand),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return grabSubcommands[index].proc(interp, objc, objv, clientData);

@@ -428,8 +428,16 @@ void GridStructureProc(void *clientData, XEvent *eventPtr)
 /* ---------------------------------------------------------------- */
 
 enum GridOption {
-    kOptColumn, kOptColumnSpan, kOptIn, kOptIpadx, kOptIpady, kOptPadx, kOptPady,
-    kOptRow, kOptRowSpan, kOptSticky
+    kOptColumn,
+    kOptColumnSpan,
+    kOptIn,
+    kOptIpadx,
+    kOptIpady,
+    kOptPadx,
+    kOptPady,
+    kOptRow,
+    kOptRowSpan,
+    kOptSticky
 };
 const char *const optionNames[] = {"-column", "-columnspan", "-in", "-ipadx", "-ipady",
 	"-padx", "-pady", "-row", "-rowspan", "-sticky", nullptr};
@@ -444,11 +452,19 @@ int ParseSticky(Tcl_Interp *interp, Tcl_Obj *value, int *stickyPtr)
     int sticky = 0;
     for (const char *s = Tcl_GetString(value); *s; s++) {
 	switch (*s) {
-	case 'n': case 'N': sticky |= kStickN; break;
-	case 'e': case 'E': sticky |= kStickE; break;
-	case 's': case 'S': sticky |= kStickS; break;
-	case 'w': case 'W': sticky |= kStickW; break;
-	case ' ': case ',': case '\t': case '\r': case '\n': break;
+	case 'n':
+	case 'N': sticky |= kStickN; break;
+	case 'e':
+	case 'E': sticky |= kStickE; break;
+	case 's':
+	case 'S': sticky |= kStickS; break;
+	case 'w':
+	case 'W': sticky |= kStickW; break;
+	case ' ':
+	case ',':
+	case '\t':
+	case '\r':
+	case '\n': break;
 	default:
 	    ZqSetError(interp, {"ZQ", "VALUE", "STICKY"},
 		    "bad stickyness value \"%s\": must be a string containing n, e, s, and/or w",
@@ -572,7 +588,7 @@ int ApplyOption(Tcl_Interp *interp, Zq_Window *mainWin, GridRecord *g, int index
 struct ConfigureState {
     Tcl_Interp *interp;
     Zq_Window *mainWin;
-    Tcl_Size numPlacement;	/* leading placement words */
+    Tcl_Size numPlacement; /* leading placement words */
     Tcl_Obj *const *objv;
     Tcl_Size objc;
     GridRecord *defaultContainer = nullptr;

@@ -75,7 +75,8 @@ void BboxAxis(const GridAxis &a, int first, int second, int *startPtr, int *size
     if (first > second) {
 	std::swap(first, second);
     }
-    int start = first < 1 ? 0 : first >= n ? a.slots[n - 1].offset : a.slots[first - 1].offset;
+    int start = first < 1 ? 0 : first >= n ? a.slots[n - 1].offset
+					   : a.slots[first - 1].offset;
     int size = second < 0 ? 0 : (second >= n ? a.slots[n - 1].offset : a.slots[second].offset) - start;
     *startPtr = start;
     *sizePtr = size;
@@ -124,7 +125,12 @@ int BboxCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *cons
     return TCL_OK;
 }
 
-enum SlotOption { kSlotMinSize, kSlotPad, kSlotUniform, kSlotWeight };
+enum SlotOption {
+    kSlotMinSize,
+    kSlotPad,
+    kSlotUniform,
+    kSlotWeight
+};
 const char *const slotOptionNames[] = {"-minsize", "-pad", "-uniform", "-weight", nullptr};
 
 Tcl_Obj *SlotOptionValue(const ZqGridSlot *slot, int option)
@@ -194,7 +200,8 @@ int SetSlotOptions(Tcl_Interp *interp, Zq_Window *win, ZqGridSlot *slot, Tcl_Siz
 		    Tcl_GetString(objv[i]));
 	    return TCL_ERROR;
 	}
-	(option == kSlotWeight ? slot->weight : option == kSlotPad ? slot->pad : slot->minSize) = v;
+	(option == kSlotWeight ? slot->weight : option == kSlotPad ? slot->pad
+								   : slot->minSize) = v;
     }
     return TCL_OK;
 }
@@ -461,8 +468,7 @@ int LocationCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *
     }
     SetExtent(g);
     GridTable *t = g->table;
-    Tcl_SetObjResult(interp, ZqNewIntList({LocateAxis(t->axis[kColumns], t->startX, x),
-	    LocateAxis(t->axis[kRows], t->startY, y)}));
+    Tcl_SetObjResult(interp, ZqNewIntList({LocateAxis(t->axis[kColumns], t->startX, x), LocateAxis(t->axis[kRows], t->startY, y)}));
     return TCL_OK;
 }
 
@@ -526,8 +532,7 @@ int SizeCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *cons
     }
     SetExtent(g);
     const GridTable *t = g->table;
-    Tcl_SetObjResult(interp, ZqNewIntList({std::max(t->axis[kColumns].end, t->axis[kColumns].max),
-	    std::max(t->axis[kRows].end, t->axis[kRows].max)}));
+    Tcl_SetObjResult(interp, ZqNewIntList({std::max(t->axis[kColumns].end, t->axis[kColumns].max), std::max(t->axis[kRows].end, t->axis[kRows].max)}));
     return TCL_OK;
 }
 
@@ -536,7 +541,7 @@ int ConfigureCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj 
     return ConfigureList(interp, mainWin, objc - 2, objv + 2);
 }
 
-typedef int (SubcommandProc)(Tcl_Interp *, Zq_Window *, Tcl_Size, Tcl_Obj *const[]);
+typedef int(SubcommandProc)(Tcl_Interp *, Zq_Window *, Tcl_Size, Tcl_Obj *const[]);
 
 struct Subcommand {
     const char *name;
@@ -544,21 +549,20 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"anchor", AnchorCmd},
-    {"bbox", BboxCmd},
-    {"columnconfigure", SlotConfigureCmd},
-    {"configure", ConfigureCmd},
-    {"content", ContentCmd},
-    {"forget", ForgetCmd},
-    {"info", InfoCmd},
-    {"location", LocationCmd},
-    {"propagate", PropagateCmd},
-    {"remove", ForgetCmd},
-    {"rowconfigure", SlotConfigureCmd},
-    {"size", SizeCmd},
-    {"slaves", ContentCmd},
-    {nullptr, nullptr}
-};
+	{"anchor", AnchorCmd},
+	{"bbox", BboxCmd},
+	{"columnconfigure", SlotConfigureCmd},
+	{"configure", ConfigureCmd},
+	{"content", ContentCmd},
+	{"forget", ForgetCmd},
+	{"info", InfoCmd},
+	{"location", LocationCmd},
+	{"propagate", PropagateCmd},
+	{"remove", ForgetCmd},
+	{"rowconfigure", SlotConfigureCmd},
+	{"size", SizeCmd},
+	{"slaves", ContentCmd},
+	{nullptr, nullptr}};
 
 } // namespace
 
@@ -584,4 +588,3 @@ int ZqGridCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     }
     return subcommands[index].proc(interp, mainWin, objc, objv);
 }
-

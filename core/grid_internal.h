@@ -16,17 +16,29 @@ namespace zqgrid {
 /* The largest column or row index plus span. */
 constexpr int kMaxIndex = 9999;
 
-enum GridFlags { kRequested = 0x1, kDontPropagate = 0x2, kClaimHeld = 0x4 };
-enum StickyBits { kStickN = 1, kStickE = 2, kStickS = 4, kStickW = 8 };
-enum AxisIndex { kColumns = 0, kRows = 1 };
+enum GridFlags {
+    kRequested = 0x1,
+    kDontPropagate = 0x2,
+    kClaimHeld = 0x4
+};
+enum StickyBits {
+    kStickN = 1,
+    kStickE = 2,
+    kStickS = 4,
+    kStickW = 8
+};
+enum AxisIndex {
+    kColumns = 0,
+    kRows = 1
+};
 
 struct GridAxis {
     ZqGridSlot *slots;
-    int end;		/* one past the last slot occupied by content */
-    int max;		/* one past the last slot with constraints */
-    int space;		/* allocated slots */
-    int *endCounts;	/* [e]: content windows that end at e (occupy up to e - 1) */
-    int countSpace;	/* allocated entries of endCounts */
+    int end;	    /* one past the last slot occupied by content */
+    int max;	    /* one past the last slot with constraints */
+    int space;	    /* allocated slots */
+    int *endCounts; /* [e]: content windows that end at e (occupy up to e - 1) */
+    int countSpace; /* allocated entries of endCounts */
 };
 
 struct GridTable {
@@ -39,7 +51,7 @@ struct GridRecord {
     Zq_Window *window;
     GridRecord *containerPtr;
     GridRecord *nextPtr;
-    GridRecord *prevPtr;	/* in the container's content list */
+    GridRecord *prevPtr; /* in the container's content list */
     GridRecord *contentPtr;
     GridTable *table;
     Tcl_Obj *savedIn;
@@ -50,7 +62,7 @@ struct GridRecord {
     int doubleBw;
     int *abortPtr;
     int flags;
-    int countedEnd[2];	/* the column and row ends counted in the container, 0: none */
+    int countedEnd[2]; /* the column and row ends counted in the container, 0: none */
 };
 
 /* The window's record, made on first use; null for a dying window. */

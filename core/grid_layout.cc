@@ -24,7 +24,7 @@ struct LayoutSlot {
     i64 minSize, pad, weight;
     Zq_Uid uniform;
     i64 minOffset, maxOffset;
-    int firstSpanning;	/* index into the needs of the first window ending here */
+    int firstSpanning; /* index into the needs of the first window ending here */
 };
 
 int ClampInt(i64 v)
@@ -44,7 +44,8 @@ struct ScratchArray {
     T local[N];
     std::vector<T> heap;
     T *data;
-    explicit ScratchArray(size_t n) {
+    explicit ScratchArray(size_t n)
+    {
 	if (n <= N) {
 	    data = local;
 	} else {
@@ -250,7 +251,7 @@ int ZqGridSolveAxis(ZqGridSlot *slots, int slotCount, int constrainedCount,
 	}
 	end = std::min(end, slotCount);
 	ResolveSpan(L, i, end);
-	i--;	/* go on from the start of the span */
+	i--; /* go on from the start of the span */
     }
 
     for (int i = 0; i < slotCount; i++) {

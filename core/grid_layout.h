@@ -16,19 +16,19 @@
 
 /* One column or row of a grid container. */
 struct ZqGridSlot {
-    int minSize;	/* -minsize, pixels */
-    int weight;		/* -weight, not negative */
-    int pad;		/* -pad, added to the largest window of span 1 */
-    Zq_Uid uniform;	/* -uniform group, or null */
-    int offset;		/* computed: the far edge from the layout's start */
-    int temp;		/* scratch of the fitting */
+    int minSize;    /* -minsize, pixels */
+    int weight;	    /* -weight, not negative */
+    int pad;	    /* -pad, added to the largest window of span 1 */
+    Zq_Uid uniform; /* -uniform group, or null */
+    int offset;	    /* computed: the far edge from the layout's start */
+    int temp;	    /* scratch of the fitting */
 };
 
 /* What one content window needs along the axis being solved. */
 struct ZqGridNeed {
-    int first;		/* its first slot */
-    int span;		/* number of slots it spans, at least 1 */
-    int size;		/* pixels it needs along the axis */
+    int first; /* its first slot */
+    int span;  /* number of slots it spans, at least 1 */
+    int size;  /* pixels it needs along the axis */
 };
 
 /*

@@ -16,7 +16,7 @@ namespace {
 struct Call {
     Tcl_IdleProc *proc;
     void *clientData;
-    std::list<Call> *owner;	/* the list the call is in now */
+    std::list<Call> *owner; /* the list the call is in now */
 };
 
 struct Key {
@@ -26,7 +26,8 @@ struct Key {
 };
 
 struct KeyHash {
-    size_t operator()(const Key &k) const {
+    size_t operator()(const Key &k) const
+    {
 	size_t h = std::hash<void *>()(reinterpret_cast<void *>(k.proc));
 	return h ^ (std::hash<void *>()(k.clientData) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     }
@@ -34,7 +35,7 @@ struct KeyHash {
 
 struct Queue {
     std::list<Call> pending;
-    std::list<Call> running;	/* the calls of the pass under way */
+    std::list<Call> running; /* the calls of the pass under way */
     std::unordered_map<Key, std::list<Call>::iterator, KeyHash> index;
     bool scheduled = false;
 };

@@ -58,48 +58,48 @@ std::vector<Tcl_ArgvInfo> BuildOptionTable(InitOptions &o)
 		reinterpret_cast<void *>(ZqArgValueCopy), slot, help, nullptr};
     };
     return {
-	{TCL_ARGV_CONSTANT, "-sync", reinterpret_cast<void *>(1), &o.synchronize,
-		"Use synchronous mode for display server", nullptr},
-	func("-colormap", &o.colormap, "Colormap for main window"),
-	func("-display", &o.display, "Display to use"),
-	func("-geometry", &o.geometry, "Initial geometry for window"),
-	func("-name", &o.name, "Name to use for application"),
-	func("-visual", &o.visual, "Visual for main window"),
-	func("-use", &o.use, "Id of window in which to embed application"),
-	{TCL_ARGV_REST, "--", nullptr, nullptr, "Marks the end of the options", nullptr},
-	{TCL_ARGV_HELP, "-help", nullptr, nullptr,
-		"Print summary of command-line options and abort", nullptr},
-	{TCL_ARGV_END, nullptr, nullptr, nullptr, nullptr, nullptr},
+	    {TCL_ARGV_CONSTANT, "-sync", reinterpret_cast<void *>(1), &o.synchronize,
+		    "Use synchronous mode for display server", nullptr},
+	    func("-colormap", &o.colormap, "Colormap for main window"),
+	    func("-display", &o.display, "Display to use"),
+	    func("-geometry", &o.geometry, "Initial geometry for window"),
+	    func("-name", &o.name, "Name to use for application"),
+	    func("-visual", &o.visual, "Visual for main window"),
+	    func("-use", &o.use, "Id of window in which to embed application"),
+	    {TCL_ARGV_REST, "--", nullptr, nullptr, "Marks the end of the options", nullptr},
+	    {TCL_ARGV_HELP, "-help", nullptr, nullptr,
+		    "Print summary of command-line options and abort", nullptr},
+	    {TCL_ARGV_END, nullptr, nullptr, nullptr, nullptr, nullptr},
     };
 }
 
 const Tcl_Config buildConfiguration[] = {
-    {"fontsystem", "xft"},
-    {"libdir,runtime", ZQ_CONFIG_LIBDIR},
-    {"bindir,runtime", ZQ_CONFIG_BINDIR},
-    {"scriptdir,runtime", ZQ_CONFIG_SCRIPTDIR},
-    {"includedir,runtime", ZQ_CONFIG_INCLUDEDIR},
-    {"docdir,runtime", ZQ_CONFIG_DOCDIR},
-    {"demodir,runtime", ZQ_CONFIG_DEMODIR},
-    {"dllfile,runtime", "libtcl9zq9.1.so"},
-    {"libdir,install", ZQ_CONFIG_LIBDIR},
-    {"bindir,install", ZQ_CONFIG_BINDIR},
-    {"scriptdir,install", ZQ_CONFIG_SCRIPTDIR},
-    {"includedir,install", ZQ_CONFIG_INCLUDEDIR},
-    {"docdir,install", ZQ_CONFIG_DOCDIR},
-    {"demodir,install", ZQ_CONFIG_DEMODIR},
-    {nullptr, nullptr},
+	{"fontsystem", "xft"},
+	{"libdir,runtime", ZQ_CONFIG_LIBDIR},
+	{"bindir,runtime", ZQ_CONFIG_BINDIR},
+	{"scriptdir,runtime", ZQ_CONFIG_SCRIPTDIR},
+	{"includedir,runtime", ZQ_CONFIG_INCLUDEDIR},
+	{"docdir,runtime", ZQ_CONFIG_DOCDIR},
+	{"demodir,runtime", ZQ_CONFIG_DEMODIR},
+	{"dllfile,runtime", "libtcl9zq9.1.so"},
+	{"libdir,install", ZQ_CONFIG_LIBDIR},
+	{"bindir,install", ZQ_CONFIG_BINDIR},
+	{"scriptdir,install", ZQ_CONFIG_SCRIPTDIR},
+	{"includedir,install", ZQ_CONFIG_INCLUDEDIR},
+	{"docdir,install", ZQ_CONFIG_DOCDIR},
+	{"demodir,install", ZQ_CONFIG_DEMODIR},
+	{nullptr, nullptr},
 };
 
 const char initScript[] =
-    "if {[namespace which -command zqInit] eq \"\"} {\n"
-    "    proc zqInit {} {\n"
-    "        global zq_library zq_version zq_patchLevel\n"
-    "        rename zqInit {}\n"
-    "        tcl_findLibrary zq $zq_version $zq_patchLevel zq.tcl ZQ_LIBRARY zq_library\n"
-    "    }\n"
-    "}\n"
-    "zqInit";
+	"if {[namespace which -command zqInit] eq \"\"} {\n"
+	"    proc zqInit {} {\n"
+	"        global zq_library zq_version zq_patchLevel\n"
+	"        rename zqInit {}\n"
+	"        tcl_findLibrary zq $zq_version $zq_patchLevel zq.tcl ZQ_LIBRARY zq_library\n"
+	"    }\n"
+	"}\n"
+	"zqInit";
 
 /*
  * Sets zq_library to the script folder beside this shared library (lib/zq9.1
@@ -322,8 +322,10 @@ Tcl_Obj *CreationWords(Tcl_Interp *interp, const std::string &className,
     }
     Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(className.c_str(), -1));
     const std::pair<const char *, Tcl_Obj *> pairs[] = {
-	{"-screen", o.display}, {"-colormap", o.colormap},
-	{"-use", o.use}, {"-visual", o.visual},
+	    {"-screen", o.display},
+	    {"-colormap", o.colormap},
+	    {"-use", o.use},
+	    {"-visual", o.visual},
     };
     for (const auto &[key, value] : pairs) {
 	if (value) {

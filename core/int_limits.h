@@ -15,7 +15,8 @@
 /* A 64-bit value brought into the int range. */
 inline int ZqClampToInt(long long value)
 {
-    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX : static_cast<int>(value);
+    return value < INT_MIN ? INT_MIN : value > INT_MAX ? INT_MAX
+						       : static_cast<int>(value);
 }
 
 /* A double brought into the int range (truncated toward zero); NaN gives 0. */

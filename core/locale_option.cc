@@ -20,9 +20,22 @@ constexpr int kScriptPloc = 11;
 constexpr int kScriptEuro = 6;
 
 const char *const variantNames[] = {
-    nullptr, "adlam", "cjknarrow", "cyrillic", "devangari", "euro", "iqtelif",
-    "latin", "modern", "tradnl", "ploc", "ploca", "plocm", "posix", "preeuro",
-    "valencia",
+	nullptr,
+	"adlam",
+	"cjknarrow",
+	"cyrillic",
+	"devangari",
+	"euro",
+	"iqtelif",
+	"latin",
+	"modern",
+	"tradnl",
+	"ploc",
+	"ploca",
+	"plocm",
+	"posix",
+	"preeuro",
+	"valencia",
 };
 constexpr int kNumVariants = 16;
 constexpr int kVariantEuro = 5;
@@ -246,7 +259,7 @@ int ZqLocaleFromObj(Tcl_Interp *interp, Tcl_Obj *value, int nullOk,
     ZqLocaleCode code;
     if (!ZqLocaleParse(text, &code)) {
 	if (interp != nullptr) {
-	    Tcl_AppendResult(interp, "Invalid locale", (char *) nullptr);
+	    Tcl_AppendResult(interp, "Invalid locale", (char *)nullptr);
 	}
 	return TCL_ERROR;
     }
@@ -263,7 +276,8 @@ int ZqLocaleSetProc(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value,
     ZqLocaleCode code;
     Tcl_Obj *canonical = nullptr;
     if (ZqLocaleFromObj(interp, *value, (flags & ZQ_OPTION_NULL_OK) != 0, &code,
-	    &canonical) != TCL_OK) {
+		&canonical)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     *value = canonical;
@@ -288,5 +302,10 @@ void ZqLocaleRestoreProc(void *, Zq_Window *, char *internalPtr, char *saveInter
 }
 
 const Zq_ObjCustomOption zqLocaleOption = {
-    "locale", ZqLocaleSetProc, ZqLocaleGetProc, ZqLocaleRestoreProc, nullptr, nullptr,
+	"locale",
+	ZqLocaleSetProc,
+	ZqLocaleGetProc,
+	ZqLocaleRestoreProc,
+	nullptr,
+	nullptr,
 };

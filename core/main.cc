@@ -32,7 +32,8 @@ void ZqMainStdinReady(void *clientData, int mask);
 /* A string of the process arguments, converted from the system encoding. */
 class ExternalString {
 public:
-    explicit ExternalString(const char *text) {
+    explicit ExternalString(const char *text)
+    {
 	Tcl_ExternalToUtfDString(nullptr, text, -1, &ds_);
     }
     ~ExternalString() { Tcl_DStringFree(&ds_); }
@@ -40,6 +41,7 @@ public:
     ExternalString &operator=(const ExternalString &) = delete;
     const char *c_str() { return Tcl_DStringValue(&ds_); }
     Tcl_Obj *obj() { return Tcl_NewStringObj(Tcl_DStringValue(&ds_), Tcl_DStringLength(&ds_)); }
+
 private:
     Tcl_DString ds_;
 };
@@ -242,7 +244,8 @@ TCL_NORETURN void Zq_MainEx(Tcl_Size argc, char **argv,
 	if (Tcl_FSEvalFileEx(interp, script, encoding) != TCL_OK) {
 	    Tcl_AddErrorInfo(interp, "");
 	    ZqpDisplayWarning(Tcl_GetVar2(interp, "errorInfo", nullptr,
-		    TCL_GLOBAL_ONLY), "Error in startup script");
+				      TCL_GLOBAL_ONLY),
+		    "Error in startup script");
 	    Tcl_DeleteInterp(interp);
 	    Tcl_Exit(1);
 	}

@@ -10,8 +10,14 @@
 #include <iterator>
 
 const ZqModule *const zqModules[] = {
-    &zqResourcesModule, &zqCoreModule, &zqX11Module, &zqImagesModule,
-    &zqWidgetsModule, &zqCanvasModule, &zqTextModule, &zqThemedModule,
+	&zqResourcesModule,
+	&zqCoreModule,
+	&zqX11Module,
+	&zqImagesModule,
+	&zqWidgetsModule,
+	&zqCanvasModule,
+	&zqTextModule,
+	&zqThemedModule,
 };
 const std::size_t zqModuleCount = std::size(zqModules);
 

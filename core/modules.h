@@ -18,12 +18,12 @@ enum ZqCommandFlags : unsigned {
     ZQ_CMD_SAFE = 0x1,		/* stays visible in a safe interpreter */
     ZQ_CMD_PASS_MAIN = 0x2,	/* client data is the main window */
     ZQ_CMD_INITIALIZER = 0x4,	/* initProc creates the command itself */
-    ZQ_CMD_SAVE_PREVIOUS = 0x8,	/* the interpreter's own command is saved */
+    ZQ_CMD_SAVE_PREVIOUS = 0x8, /* the interpreter's own command is saved */
     ZQ_CMD_CLASS = 0x10,	/* a widget class: created after the others, by name */
     ZQ_CMD_ALIAS = 0x20		/* also created as ::zq::NAME */
 };
 
-typedef int (ZqCommandInitProc)(Tcl_Interp *interp, void *clientData);
+typedef int(ZqCommandInitProc)(Tcl_Interp *interp, void *clientData);
 
 /* One script command of an application; objProc or initProc is set. */
 struct ZqCommandRow {
@@ -38,28 +38,28 @@ struct ZqModule {
     const char *name = nullptr;
     const ZqCommandRow *commands = nullptr;
     std::size_t numCommands = 0;
-    const Tcl_ObjType *const *objTypes = nullptr;	/* registered once per process */
+    const Tcl_ObjType *const *objTypes = nullptr; /* registered once per process */
     std::size_t numObjTypes = 0;
-    void (*threadInit)(void) = nullptr;		/* a thread's first top-level window */
-    int (*interpInit)(Tcl_Interp *interp) = nullptr;	/* after the main window exists */
-    void (*libraryLoaded)(Tcl_Interp *interp) = nullptr;	/* after the script library */
-    void (*applicationFree)(Tcl_Interp *interp) = nullptr;	/* first at tear-down */
-    void (*displayClose)(ZqDisplay *dispPtr) = nullptr;	/* before the connection closes */
-    void (*topLevelChanged)(Zq_Window *win) = nullptr;	/* after wm manage or wm forget */
+    void (*threadInit)(void) = nullptr;			   /* a thread's first top-level window */
+    int (*interpInit)(Tcl_Interp *interp) = nullptr;	   /* after the main window exists */
+    void (*libraryLoaded)(Tcl_Interp *interp) = nullptr;   /* after the script library */
+    void (*applicationFree)(Tcl_Interp *interp) = nullptr; /* first at tear-down */
+    void (*displayClose)(ZqDisplay *dispPtr) = nullptr;	   /* before the connection closes */
+    void (*topLevelChanged)(Zq_Window *win) = nullptr;	   /* after wm manage or wm forget */
 };
 
 /*
  * The records, defined by their folders; zqModules lists them in the order
  * they register (teardown hooks run in reverse).
  */
-extern const ZqModule zqResourcesModule;	/* resources/register.cc */
-extern const ZqModule zqCoreModule;		/* core/commands.cc */
-extern const ZqModule zqX11Module;		/* x11/register.cc */
-extern const ZqModule zqImagesModule;		/* images/register.cc */
-extern const ZqModule zqWidgetsModule;		/* widgets/register.cc */
-extern const ZqModule zqCanvasModule;		/* canvaswidget/register.cc */
-extern const ZqModule zqTextModule;		/* textwidget/register.cc */
-extern const ZqModule zqThemedModule;		/* themed/zqs_init.cc */
+extern const ZqModule zqResourcesModule; /* resources/register.cc */
+extern const ZqModule zqCoreModule;	 /* core/commands.cc */
+extern const ZqModule zqX11Module;	 /* x11/register.cc */
+extern const ZqModule zqImagesModule;	 /* images/register.cc */
+extern const ZqModule zqWidgetsModule;	 /* widgets/register.cc */
+extern const ZqModule zqCanvasModule;	 /* canvaswidget/register.cc */
+extern const ZqModule zqTextModule;	 /* textwidget/register.cc */
+extern const ZqModule zqThemedModule;	 /* themed/zqs_init.cc */
 
 extern const ZqModule *const zqModules[];
 extern const std::size_t zqModuleCount;

@@ -13,11 +13,17 @@
 class ZqObjRef {
 public:
     ZqObjRef() = default;
-    explicit ZqObjRef(Tcl_Obj *obj) : obj_(obj) { if (obj_) Tcl_IncrRefCount(obj_); }
+    explicit ZqObjRef(Tcl_Obj *obj)
+	: obj_(obj)
+    {
+	if (obj_) Tcl_IncrRefCount(obj_);
+    }
     ZqObjRef(const ZqObjRef &) = delete;
     ZqObjRef &operator=(const ZqObjRef &) = delete;
-    ZqObjRef(ZqObjRef &&other) noexcept : obj_(std::exchange(other.obj_, nullptr)) {}
-    ZqObjRef &operator=(ZqObjRef &&other) noexcept {
+    ZqObjRef(ZqObjRef &&other) noexcept
+	: obj_(std::exchange(other.obj_, nullptr)) {}
+    ZqObjRef &operator=(ZqObjRef &&other) noexcept
+    {
 	if (this != &other) {
 	    reset();
 	    obj_ = std::exchange(other.obj_, nullptr);
@@ -26,7 +32,8 @@ public:
     }
     ~ZqObjRef() { reset(); }
 
-    void reset(Tcl_Obj *obj = nullptr) {
+    void reset(Tcl_Obj *obj = nullptr)
+    {
 	if (obj) Tcl_IncrRefCount(obj);
 	if (obj_) Tcl_DecrRefCount(obj_);
 	obj_ = obj;

@@ -28,7 +28,8 @@ template <typename Slot, typename Ops, size_t MaxLoadPercent = 75>
 class ZqOpenTable {
 public:
     /* The slot holding key, or null. */
-    template <typename Key> Slot *Find(const Key &key)
+    template <typename Key>
+    Slot *Find(const Key &key)
     {
 	if (slots_.empty()) {
 	    return nullptr;
@@ -42,7 +43,8 @@ public:
      * which the caller fills at once so that it holds key. Only an
      * addition can move slots.
      */
-    template <typename Key> Slot &FindOrAdd(const Key &key)
+    template <typename Key>
+    Slot &FindOrAdd(const Key &key)
     {
 	if (Slot *slot = Find(key)) {
 	    return *slot;
@@ -54,7 +56,8 @@ public:
 	return slots_[Probe(key)];
     }
 
-    template <typename Visit> void ForEach(Visit visit)
+    template <typename Visit>
+    void ForEach(Visit visit)
     {
 	for (Slot &slot : slots_) {
 	    if (!Ops::Empty(slot)) {
@@ -71,7 +74,8 @@ public:
 
 private:
     /* The slot holding key, or the free one where the probe for it stops. */
-    template <typename Key> size_t Probe(const Key &key) const
+    template <typename Key>
+    size_t Probe(const Key &key) const
     {
 	size_t mask = slots_.size() - 1;
 	size_t i = Ops::Hash(key) & mask;
@@ -98,7 +102,7 @@ private:
 	}
     }
 
-    std::vector<Slot> slots_;	/* empty, or a power of two at most MaxLoadPercent used */
+    std::vector<Slot> slots_; /* empty, or a power of two at most MaxLoadPercent used */
     size_t count_ = 0;
 };
 

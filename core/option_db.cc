@@ -34,10 +34,10 @@ struct ZqOptionArray;
 struct ZqOptionElement {
     Zq_Uid nameUid;
     union {
-	ZqOptionArray *arrayPtr;	/* node: its children */
-	Zq_Uid valueUid;		/* leaf: its value */
+	ZqOptionArray *arrayPtr; /* node: its children */
+	Zq_Uid valueUid;	 /* leaf: its value */
     } u;
-    int priority;			/* level << 24 plus the serial number */
+    int priority; /* level << 24 plus the serial number */
     int flags;
 };
 
@@ -130,7 +130,7 @@ void FreeArray(ZqOptionArray *arrayPtr)
 /* One level of the search state: an ancestor of the cached window. */
 struct StackLevel {
     Zq_Window *winPtr;
-    int bases[kNumStacks];	/* stack sizes when the level was pushed */
+    int bases[kNumStacks]; /* stack sizes when the level was pushed */
 };
 
 struct OptionThreadData {
@@ -251,7 +251,7 @@ void VisitNodeStacks(OptionThreadData *tsd, Zq_Window *win, bool leaf)
     const StackLevel &level = tsd->levels[tsd->curLevel];
     const StackLevel &previous = tsd->levels[tsd->curLevel - 1];
     for (int idx : {kWildcard | kNode | kClass, kWildcard | kNode,
-	    kNode | kClass, kNode}) {
+		 kNode | kClass, kNode}) {
 	int start = (idx & kWildcard) ? 0 : previous.bases[idx];
 	int end = level.bases[idx];
 	Zq_Uid id = (idx & kClass) ? win->classUid : win->nameUid;
@@ -287,8 +287,7 @@ void SetupStacks(Zq_Window *win, bool leaf)
     }
     tsd->curLevel = level;
     win->optionLevel = level;
-    if (level == 1 && (tsd->cachedWindow == nullptr
-	    || tsd->cachedWindow->mainPtr != win->mainPtr)) {
+    if (level == 1 && (tsd->cachedWindow == nullptr || tsd->cachedWindow->mainPtr != win->mainPtr)) {
 	for (ZqOptionArray *stack : tsd->stacks) {
 	    stack->numUsed = 0;
 	}
@@ -498,8 +497,7 @@ int AddFromString(Tcl_Interp *interp, Zq_Window *win, const char *src,
 void FileError(Tcl_Interp *interp, const char *what, const char *fileName)
 {
     if (interp != nullptr) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s \"%s\": %s", what,
-		fileName, Tcl_PosixError(interp)));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s \"%s\": %s", what, fileName, Tcl_PosixError(interp)));
     }
 }
 
@@ -619,7 +617,7 @@ const ZqOptionElement *MasqueradeLookup(OptionThreadData *tsd, Zq_Window *win,
     }
     Zq_Uid masqClass = Zq_GetUid(std::string(name, dot).c_str());
     for (int idx : {kNode, kWildcard | kNode, kNode | kClass,
-	    kWildcard | kNode | kClass}) {
+		 kWildcard | kNode | kClass}) {
 	int start = (idx & kWildcard) ? 0 : previous.bases[idx];
 	Zq_Uid id = (idx & kClass) ? masqClass : win->nameUid;
 	ZqOptionElement *nodes = Elements(tsd->stacks[idx]);
@@ -711,7 +709,7 @@ int ReadfileSubcmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
     return ReadOptionFile(interp, mainWin, Tcl_GetString(objv[2]), priority);
 }
 
-typedef int (SubcmdProc)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(SubcmdProc)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
 struct Subcommand {
@@ -720,11 +718,11 @@ struct Subcommand {
 };
 
 const Subcommand optionSubcommands[] = {
-    {"add", AddSubcmd},
-    {"clear", ClearSubcmd},
-    {"get", GetSubcmd},
-    {"readfile", ReadfileSubcmd},
-    {nullptr, nullptr},
+	{"add", AddSubcmd},
+	{"clear", ClearSubcmd},
+	{"get", GetSubcmd},
+	{"readfile", ReadfileSubcmd},
+	{nullptr, nullptr},
 };
 
 /* Priority words: the first letter picks the word, which the value prefixes. */
@@ -734,10 +732,10 @@ struct PriorityWord {
 };
 
 const PriorityWord priorityWords[] = {
-    {"widgetDefault", ZQ_WIDGET_DEFAULT_PRIO},
-    {"startupFile", ZQ_STARTUP_FILE_PRIO},
-    {"userDefault", ZQ_USER_DEFAULT_PRIO},
-    {"interactive", ZQ_INTERACTIVE_PRIO},
+	{"widgetDefault", ZQ_WIDGET_DEFAULT_PRIO},
+	{"startupFile", ZQ_STARTUP_FILE_PRIO},
+	{"userDefault", ZQ_USER_DEFAULT_PRIO},
+	{"interactive", ZQ_INTERACTIVE_PRIO},
 };
 
 int ParsePriorityValue(const char *word)
@@ -773,7 +771,8 @@ int ZqParsePriority(Tcl_Interp *interp, const char *word)
     if (priority < 0) {
 	ZqSetError(interp, {"ZQ", "VALUE", "PRIORITY"},
 		"bad priority level \"%s\": must be widgetDefault, startupFile, "
-		"userDefault, interactive, or a number between 0 and 100", word);
+		"userDefault, interactive, or a number between 0 and 100",
+		word);
     }
     return priority;
 }
@@ -788,7 +787,8 @@ int ZqOptionCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], optionSubcommands,
-	    sizeof(Subcommand), "option", 0, &index) != TCL_OK) {
+		sizeof(Subcommand), "option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return optionSubcommands[index].proc(mainWin, interp, objc, objv);

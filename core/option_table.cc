@@ -30,7 +30,7 @@ namespace {
 
 struct RegistryThreadData {
     int initialized;
-    Tcl_HashTable registry;	/* template address -> Zq_OptionTable */
+    Tcl_HashTable registry; /* template address -> Zq_OptionTable */
 };
 
 Tcl_ThreadDataKey registryKey;
@@ -71,8 +71,12 @@ RegistryThreadData *GetRegistry(bool create)
 bool NeedsFreeing(const Zq_OptionSpec *spec)
 {
     switch (spec->type) {
-    case ZQ_OPTION_COLOR: case ZQ_OPTION_FONT: case ZQ_OPTION_BITMAP:
-    case ZQ_OPTION_BORDER: case ZQ_OPTION_CURSOR: case ZQ_OPTION_CUSTOM:
+    case ZQ_OPTION_COLOR:
+    case ZQ_OPTION_FONT:
+    case ZQ_OPTION_BITMAP:
+    case ZQ_OPTION_BORDER:
+    case ZQ_OPTION_CURSOR:
+    case ZQ_OPTION_CUSTOM:
 	return true;
     case ZQ_OPTION_STRING:
 	return spec->internalOffset >= 0;
@@ -99,7 +103,7 @@ void CompileOption(const Zq_OptionSpec *templatePtr, const Zq_OptionSpec *spec,
     opt->specPtr = spec;
     if (spec->type == ZQ_OPTION_SYNONYM) {
 	const char *target = static_cast<const char *>(spec->clientData);
-	for (const Zq_OptionSpec *s = templatePtr; ; s++) {
+	for (const Zq_OptionSpec *s = templatePtr;; s++) {
 	    if (s->type == ZQ_OPTION_END) {
 		Tcl_Panic("Zq_CreateOptionTable couldn't find synonym");
 	    }
@@ -130,9 +134,8 @@ void FreeOptionInternalRep(Tcl_Obj *objPtr);
 void DupOptionInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
 
 const Tcl_ObjType optionObjType = {
-    "option", FreeOptionInternalRep, DupOptionInternalRep, nullptr, nullptr,
-    TCL_OBJTYPE_V0
-};
+	"option", FreeOptionInternalRep, DupOptionInternalRep, nullptr, nullptr,
+	TCL_OBJTYPE_V0};
 
 void FreeOptionInternalRep(Tcl_Obj *objPtr)
 {
@@ -220,9 +223,15 @@ size_t SlotWidth(const Zq_OptionSpec *spec)
     bool isInt = spec->type == ZQ_OPTION_INT;
     switch (width) {
     case 0: return sizeof(int);
-    case 0x40: if (!isInt) return sizeof(signed char); break;
-    case 0x80: if (!isInt) return sizeof(short); break;
-    default: if (isInt) return sizeof(Tcl_WideInt); break;
+    case 0x40:
+	if (!isInt) return sizeof(signed char);
+	break;
+    case 0x80:
+	if (!isInt) return sizeof(short);
+	break;
+    default:
+	if (isInt) return sizeof(Tcl_WideInt);
+	break;
     }
     Tcl_Panic("Invalid flags for %s", TypeName(spec->type));
     return 0;
@@ -252,15 +261,24 @@ Tcl_WideInt LoadSized(const char *slot, const Zq_OptionSpec *spec)
 size_t InternalSize(const Zq_OptionSpec *spec)
 {
     switch (spec->type) {
-    case ZQ_OPTION_BOOLEAN: case ZQ_OPTION_INT: case ZQ_OPTION_STRING_TABLE:
-    case ZQ_OPTION_RELIEF: case ZQ_OPTION_JUSTIFY: case ZQ_OPTION_ANCHOR:
+    case ZQ_OPTION_BOOLEAN:
+    case ZQ_OPTION_INT:
+    case ZQ_OPTION_STRING_TABLE:
+    case ZQ_OPTION_RELIEF:
+    case ZQ_OPTION_JUSTIFY:
+    case ZQ_OPTION_ANCHOR:
 	return SlotWidth(spec);
     case ZQ_OPTION_DOUBLE: return sizeof(double);
     case ZQ_OPTION_BITMAP: return sizeof(Pixmap);
     case ZQ_OPTION_CURSOR: return sizeof(Zq_Cursor);
-    case ZQ_OPTION_PIXELS: case ZQ_OPTION_INDEX: return sizeof(int);
-    case ZQ_OPTION_STRING: case ZQ_OPTION_COLOR: case ZQ_OPTION_FONT:
-    case ZQ_OPTION_BORDER: case ZQ_OPTION_WINDOW: case ZQ_OPTION_STYLE:
+    case ZQ_OPTION_PIXELS:
+    case ZQ_OPTION_INDEX: return sizeof(int);
+    case ZQ_OPTION_STRING:
+    case ZQ_OPTION_COLOR:
+    case ZQ_OPTION_FONT:
+    case ZQ_OPTION_BORDER:
+    case ZQ_OPTION_WINDOW:
+    case ZQ_OPTION_STYLE:
 	return sizeof(void *);
     default:
 	return 0;
@@ -270,12 +288,10 @@ size_t InternalSize(const Zq_OptionSpec *spec)
 /* ---- Converting one value ------------------------------------------------- */
 
 const char *const reliefStrings[] = {
-    "flat", "groove", "raised", "ridge", "solid", "sunken", nullptr
-};
+	"flat", "groove", "raised", "ridge", "solid", "sunken", nullptr};
 const char *const justifyStrings[] = {"left", "right", "center", nullptr};
 const char *const anchorStrings[] = {
-    "n", "ne", "e", "se", "s", "sw", "w", "nw", "center", nullptr
-};
+	"n", "ne", "e", "se", "s", "sw", "w", "nw", "center", nullptr};
 
 /* The 16 bytes that receive or hold an internal value. */
 using InternalArea = decltype(Zq_SavedOption::internalForm);
@@ -283,8 +299,8 @@ using InternalArea = decltype(Zq_SavedOption::internalForm);
 /* The result of converting a value: the new internal bytes and the value. */
 struct Converted {
     InternalArea internal;
-    Tcl_Obj *value;		/* what the object slot receives */
-    bool isIndexWord = false;	/* the string is regenerated from the word */
+    Tcl_Obj *value;	      /* what the object slot receives */
+    bool isIndexWord = false; /* the string is regenerated from the word */
 };
 
 int ParseIndexWord(Tcl_Interp *interp, Tcl_Obj *valuePtr, const Zq_OptionSpec *spec,
@@ -292,7 +308,8 @@ int ParseIndexWord(Tcl_Interp *interp, Tcl_Obj *valuePtr, const Zq_OptionSpec *s
 {
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, valuePtr, table, sizeof(char *), name,
-	    0, &index) != TCL_OK) {
+		0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     StoreSized(out.internal.bytes, spec, index);
@@ -310,8 +327,7 @@ int ConvertNumber(Tcl_Interp *interp, const Zq_OptionSpec *spec, Tcl_Obj *valueP
 	int b;
 	if (Tcl_GetBooleanFromObj(parseInterp, valuePtr, &b) != TCL_OK) {
 	    if (nullOk && interp) {
-		Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-			"expected boolean value or \"\" but got \"%s\"", text));
+		Tcl_SetObjResult(interp, Tcl_ObjPrintf("expected boolean value or \"\" but got \"%s\"", text));
 	    }
 	    return TCL_ERROR;
 	}
@@ -361,7 +377,8 @@ int ConvertPixels(Tcl_Interp *interp, const Zq_OptionSpec *spec, Tcl_Obj *valueP
     bool nullOk = spec->flags & ZQ_OPTION_NULL_OK;
     int pixels;
     bool parsed = Zq_GetPixelsFromObj(nullOk ? nullptr : interp, win, valuePtr,
-	    &pixels) == TCL_OK;
+			  &pixels)
+	    == TCL_OK;
     if (!parsed && !nullOk) {
 	return TCL_ERROR;
     }
@@ -383,14 +400,15 @@ int ConvertIndex(Tcl_Interp *interp, Tcl_Obj *valuePtr, Converted &out)
 	if (Tcl_GetIntForIndex(nullptr, valuePtr, -1, &i) != TCL_OK) {
 	    if (interp) {
 		Tcl_SetObjResult(interp, Tcl_ObjPrintf("bad index \"%s\": must be "
-			"integer?[+-]integer?, end?[+-]integer?, or \"\"",
-			Tcl_GetString(valuePtr)));
+						       "integer?[+-]integer?, end?[+-]integer?, or \"\"",
+						 Tcl_GetString(valuePtr)));
 	    }
 	    return TCL_ERROR;
 	}
 	index = i;
     }
-    index = index < INT_MIN ? INT_MIN : index > INT_MAX ? INT_MAX : index;
+    index = index < INT_MIN ? INT_MIN : index > INT_MAX ? INT_MAX
+							: index;
     *reinterpret_cast<int *>(out.internal.bytes) = static_cast<int>(index);
     return TCL_OK;
 }
@@ -399,8 +417,11 @@ int ConvertIndex(Tcl_Interp *interp, Tcl_Obj *valuePtr, Converted &out)
 void StoreNullValue(const Zq_OptionSpec *spec, Converted &out)
 {
     switch (spec->type) {
-    case ZQ_OPTION_BOOLEAN: case ZQ_OPTION_STRING_TABLE: case ZQ_OPTION_RELIEF:
-    case ZQ_OPTION_JUSTIFY: case ZQ_OPTION_ANCHOR:
+    case ZQ_OPTION_BOOLEAN:
+    case ZQ_OPTION_STRING_TABLE:
+    case ZQ_OPTION_RELIEF:
+    case ZQ_OPTION_JUSTIFY:
+    case ZQ_OPTION_ANCHOR:
 	StoreSized(out.internal.bytes, spec, -1);
 	break;
     case ZQ_OPTION_INT:
@@ -410,7 +431,8 @@ void StoreNullValue(const Zq_OptionSpec *spec, Converted &out)
     case ZQ_OPTION_DOUBLE:
 	out.internal.d = std::nan("");
 	break;
-    case ZQ_OPTION_PIXELS: case ZQ_OPTION_INDEX:
+    case ZQ_OPTION_PIXELS:
+    case ZQ_OPTION_INDEX:
 	*reinterpret_cast<int *>(out.internal.bytes) = INT_MIN;
 	break;
     case ZQ_OPTION_BITMAP:
@@ -434,7 +456,9 @@ int ConvertValue(Tcl_Interp *interp, const Zq_OptionSpec *spec, Tcl_Obj *valuePt
 	Zq_Window *win, bool hasInternal, Converted &out)
 {
     switch (spec->type) {
-    case ZQ_OPTION_BOOLEAN: case ZQ_OPTION_INT: case ZQ_OPTION_DOUBLE:
+    case ZQ_OPTION_BOOLEAN:
+    case ZQ_OPTION_INT:
+    case ZQ_OPTION_DOUBLE:
 	return ConvertNumber(interp, spec, valuePtr, out);
     case ZQ_OPTION_STRING: {
 	if (hasInternal) {
@@ -565,13 +589,13 @@ void FreeResources(ZqOption *opt, Tcl_Obj *objPtr, char *internalPtr, Zq_Window 
 Tcl_Obj **ObjectSlot(void *record, const Zq_OptionSpec *spec)
 {
     return spec->valueOffset < 0 ? nullptr
-	    : reinterpret_cast<Tcl_Obj **>(static_cast<char *>(record) + spec->valueOffset);
+				 : reinterpret_cast<Tcl_Obj **>(static_cast<char *>(record) + spec->valueOffset);
 }
 
 char *InternalSlot(void *record, const Zq_OptionSpec *spec)
 {
     return spec->internalOffset < 0 ? nullptr
-	    : static_cast<char *>(record) + spec->internalOffset;
+				    : static_cast<char *>(record) + spec->internalOffset;
 }
 
 /*
@@ -598,8 +622,9 @@ int DoObjConfig(Tcl_Interp *interp, void *record, ZqOption *opt, Tcl_Obj *valueP
     if (spec->type == ZQ_OPTION_CUSTOM) {
 	const Zq_ObjCustomOption *custom = opt->extra.custom;
 	if (custom->setProc(custom->clientData, interp, win, &valuePtr,
-		static_cast<char *>(record), spec->internalOffset, oldArea.bytes,
-		spec->flags) != TCL_OK) {
+		    static_cast<char *>(record), spec->internalOffset, oldArea.bytes,
+		    spec->flags)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
     } else {
@@ -610,7 +635,8 @@ int DoObjConfig(Tcl_Interp *interp, void *record, ZqOption *opt, Tcl_Obj *valueP
 	    StoreNullValue(spec, converted);
 	    valuePtr = nullptr;
 	} else if (ConvertValue(interp, spec, valuePtr, win, internalPtr != nullptr,
-		converted) != TCL_OK) {
+			   converted)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (spec->type == ZQ_OPTION_CURSOR && win) {
@@ -1125,8 +1151,7 @@ Tcl_Obj *ZqDebugConfig(Tcl_Interp *, Zq_OptionTable *table)
     for (Zq_OptionTable *t = table; t; t = t->nextPtr) {
 	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewWideIntObj(t->refCount));
 	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewWideIntObj(t->numOptions));
-	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(
-		t->numOptions > 0 ? t->options[0].specPtr->name : "", -1));
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(t->numOptions > 0 ? t->options[0].specPtr->name : "", -1));
     }
     return result;
 }

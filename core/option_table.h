@@ -17,9 +17,9 @@ struct ZqOption {
     Zq_Uid dbClassUID;
     Tcl_Obj *defaultPtr;
     union {
-	Tcl_Obj *monoColorPtr;			/* colour and border rows */
-	ZqOption *synonymPtr;			/* synonym rows */
-	const Zq_ObjCustomOption *custom;	/* custom rows */
+	Tcl_Obj *monoColorPtr;		  /* colour and border rows */
+	ZqOption *synonymPtr;		  /* synonym rows */
+	const Zq_ObjCustomOption *custom; /* custom rows */
     } extra;
     int flags;
 };

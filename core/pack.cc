@@ -36,7 +36,12 @@ enum PackFlags {
     kClaimHeld = 0x40
 };
 
-enum Side { kBottom, kLeft, kRight, kTop };
+enum Side {
+    kBottom,
+    kLeft,
+    kRight,
+    kTop
+};
 const char *const sideNames[] = {"bottom", "left", "right", "top", nullptr};
 
 struct Packer {
@@ -278,10 +283,14 @@ bool PlaceInFrame(Packer *container, Packer *p, const Frame &f, const int &abort
     }
     int x, y;
     switch (p->anchor) {
-    case ZQ_ANCHOR_NW: case ZQ_ANCHOR_W: case ZQ_ANCHOR_SW:
+    case ZQ_ANCHOR_NW:
+    case ZQ_ANCHOR_W:
+    case ZQ_ANCHOR_SW:
 	x = f.x + left;
 	break;
-    case ZQ_ANCHOR_NE: case ZQ_ANCHOR_E: case ZQ_ANCHOR_SE:
+    case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_E:
+    case ZQ_ANCHOR_SE:
 	x = f.x + f.width - right - width;
 	break;
     default:
@@ -289,10 +298,14 @@ bool PlaceInFrame(Packer *container, Packer *p, const Frame &f, const int &abort
 	break;
     }
     switch (p->anchor) {
-    case ZQ_ANCHOR_NW: case ZQ_ANCHOR_N: case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_NW:
+    case ZQ_ANCHOR_N:
+    case ZQ_ANCHOR_NE:
 	y = f.y + top;
 	break;
-    case ZQ_ANCHOR_SW: case ZQ_ANCHOR_S: case ZQ_ANCHOR_SE:
+    case ZQ_ANCHOR_SW:
+    case ZQ_ANCHOR_S:
+    case ZQ_ANCHOR_SE:
 	y = f.y + f.height - bottom - height;
 	break;
     default:
@@ -400,7 +413,7 @@ void PackStructureProc(void *clientData, XEvent *eventPtr)
 struct Position {
     bool given = false;
     Packer *container = nullptr;
-    Packer *after = nullptr;	/* null: first, unless atEnd */
+    Packer *after = nullptr; /* null: first, unless atEnd */
     bool atEnd = false;
 };
 
@@ -424,8 +437,17 @@ Packer *PackedOther(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, bo
 }
 
 enum PackOption {
-    kOptAfter, kOptAnchor, kOptBefore, kOptExpand, kOptFill, kOptIn,
-    kOptIpadx, kOptIpady, kOptPadx, kOptPady, kOptSide
+    kOptAfter,
+    kOptAnchor,
+    kOptBefore,
+    kOptExpand,
+    kOptFill,
+    kOptIn,
+    kOptIpadx,
+    kOptIpady,
+    kOptPadx,
+    kOptPady,
+    kOptSide
 };
 const char *const optionNames[] = {"-after", "-anchor", "-before", "-expand", "-fill",
 	"-in", "-ipadx", "-ipady", "-padx", "-pady", "-side", nullptr};
@@ -673,7 +695,8 @@ int ConfigureList(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj
     Position pos;
     for (Tcl_Size i = 0; i < numWindows; i++) {
 	if (ConfigureOne(interp, mainWin, objv[i], objc - numWindows, objv + numWindows,
-		i == 0, pos) != TCL_OK) {
+		    i == 0, pos)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -816,7 +839,7 @@ int ConfigureCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj 
     return ConfigureList(interp, mainWin, objc - 2, objv + 2);
 }
 
-typedef int (SubcommandProc)(Tcl_Interp *, Zq_Window *, Tcl_Size, Tcl_Obj *const[]);
+typedef int(SubcommandProc)(Tcl_Interp *, Zq_Window *, Tcl_Size, Tcl_Obj *const[]);
 
 struct Subcommand {
     const char *name;
@@ -824,14 +847,13 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"configure", ConfigureCmd},
-    {"content", ContentCmd},
-    {"forget", ForgetCmd},
-    {"info", InfoCmd},
-    {"propagate", PropagateCmd},
-    {"slaves", ContentCmd},
-    {nullptr, nullptr}
-};
+	{"configure", ConfigureCmd},
+	{"content", ContentCmd},
+	{"forget", ForgetCmd},
+	{"info", InfoCmd},
+	{"propagate", PropagateCmd},
+	{"slaves", ContentCmd},
+	{nullptr, nullptr}};
 
 } // namespace
 

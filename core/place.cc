@@ -29,14 +29,20 @@ namespace {
 /* Options                                                          */
 /* ---------------------------------------------------------------- */
 
-enum BorderMode { kInside, kIgnore, kOutside };
+enum BorderMode {
+    kInside,
+    kIgnore,
+    kOutside
+};
 const char *const borderModeNames[] = {"inside", "ignore", "outside", nullptr};
 
 /* An unset -width or -height; an unset -relwidth or -relheight is NaN. */
 constexpr int kUnsetSize = INT_MIN;
 
 /* Change bit of -in: configure then checks and adopts the new container. */
-enum { kInChanged = 0x1 };
+enum {
+    kInChanged = 0x1
+};
 
 struct PlaceContainer;
 
@@ -69,36 +75,38 @@ struct PlaceContainer {
     int flags;
 };
 
-enum { kPlacementScheduled = 0x1 };
+enum {
+    kPlacementScheduled = 0x1
+};
 
 #define PLACE_OFF(field) offsetof(PlaceContent, field)
 
 constexpr int kSizeFlags = ZQ_OPTION_NULL_OK | ZQ_OPTION_NEG_OK;
 
 const Zq_OptionSpec placeOptSpec[] = {
-    {ZQ_OPTION_ANCHOR, "-anchor", nullptr, nullptr, "nw",
-	-1, PLACE_OFF(anchor), 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-bordermode", nullptr, nullptr, "inside",
-	-1, PLACE_OFF(borderMode), 0, borderModeNames, 0},
-    {ZQ_OPTION_PIXELS, "-height", nullptr, nullptr, nullptr,
-	PLACE_OFF(heightObj), PLACE_OFF(height), kSizeFlags, nullptr, 0},
-    {ZQ_OPTION_WINDOW, "-in", nullptr, nullptr, "",
-	-1, PLACE_OFF(inWindow), ZQ_OPTION_NULL_OK, nullptr, kInChanged},
-    {ZQ_OPTION_DOUBLE, "-relheight", nullptr, nullptr, nullptr,
-	PLACE_OFF(relHeightObj), PLACE_OFF(relHeight), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-relwidth", nullptr, nullptr, nullptr,
-	PLACE_OFF(relWidthObj), PLACE_OFF(relWidth), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-relx", nullptr, nullptr, "0.0",
-	PLACE_OFF(relXObj), PLACE_OFF(relX), 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-rely", nullptr, nullptr, "0.0",
-	PLACE_OFF(relYObj), PLACE_OFF(relY), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-width", nullptr, nullptr, nullptr,
-	PLACE_OFF(widthObj), PLACE_OFF(width), kSizeFlags, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-x", nullptr, nullptr, "0",
-	PLACE_OFF(xObj), PLACE_OFF(x), ZQ_OPTION_NEG_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-y", nullptr, nullptr, "0",
-	PLACE_OFF(yObj), PLACE_OFF(y), ZQ_OPTION_NEG_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", nullptr, nullptr, "nw",
+		-1, PLACE_OFF(anchor), 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-bordermode", nullptr, nullptr, "inside",
+		-1, PLACE_OFF(borderMode), 0, borderModeNames, 0},
+	{ZQ_OPTION_PIXELS, "-height", nullptr, nullptr, nullptr,
+		PLACE_OFF(heightObj), PLACE_OFF(height), kSizeFlags, nullptr, 0},
+	{ZQ_OPTION_WINDOW, "-in", nullptr, nullptr, "",
+		-1, PLACE_OFF(inWindow), ZQ_OPTION_NULL_OK, nullptr, kInChanged},
+	{ZQ_OPTION_DOUBLE, "-relheight", nullptr, nullptr, nullptr,
+		PLACE_OFF(relHeightObj), PLACE_OFF(relHeight), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-relwidth", nullptr, nullptr, nullptr,
+		PLACE_OFF(relWidthObj), PLACE_OFF(relWidth), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-relx", nullptr, nullptr, "0.0",
+		PLACE_OFF(relXObj), PLACE_OFF(relX), 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-rely", nullptr, nullptr, "0.0",
+		PLACE_OFF(relYObj), PLACE_OFF(relY), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-width", nullptr, nullptr, nullptr,
+		PLACE_OFF(widthObj), PLACE_OFF(width), kSizeFlags, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-x", nullptr, nullptr, "0",
+		PLACE_OFF(xObj), PLACE_OFF(x), ZQ_OPTION_NEG_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-y", nullptr, nullptr, "0",
+		PLACE_OFF(yObj), PLACE_OFF(y), ZQ_OPTION_NEG_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 /* Compiled once per thread: later calls find the table and count a use. */
@@ -313,7 +321,8 @@ void Extent(int offset, double rel, int size, double relSize, int origin, int ar
 	outer = natural;
     }
     *posPtr = x;
-    *outerPtr = static_cast<int>(outer > INT_MAX ? INT_MAX : outer < INT_MIN ? INT_MIN : outer);
+    *outerPtr = static_cast<int>(outer > INT_MAX ? INT_MAX : outer < INT_MIN ? INT_MIN
+									     : outer);
 }
 
 /* Where the window goes: x, y, width, height after anchor and border. */
@@ -327,20 +336,28 @@ void ComputeGeometry(PlaceContent *p, Zq_Window *c, int g[4])
     Extent(v.x, v.relX, v.width, v.relWidth, a.x, a.width, win->reqWidth + bw2, &x, &outerW);
     Extent(v.y, v.relY, v.height, v.relHeight, a.y, a.height, win->reqHeight + bw2, &y, &outerH);
     switch (v.anchor) {
-    case ZQ_ANCHOR_N: case ZQ_ANCHOR_S: case ZQ_ANCHOR_CENTER:
+    case ZQ_ANCHOR_N:
+    case ZQ_ANCHOR_S:
+    case ZQ_ANCHOR_CENTER:
 	x -= outerW / 2;
 	break;
-    case ZQ_ANCHOR_NE: case ZQ_ANCHOR_E: case ZQ_ANCHOR_SE:
+    case ZQ_ANCHOR_NE:
+    case ZQ_ANCHOR_E:
+    case ZQ_ANCHOR_SE:
 	x -= outerW;
 	break;
     default:
 	break;
     }
     switch (v.anchor) {
-    case ZQ_ANCHOR_W: case ZQ_ANCHOR_E: case ZQ_ANCHOR_CENTER:
+    case ZQ_ANCHOR_W:
+    case ZQ_ANCHOR_E:
+    case ZQ_ANCHOR_CENTER:
 	y -= outerH / 2;
 	break;
-    case ZQ_ANCHOR_SW: case ZQ_ANCHOR_S: case ZQ_ANCHOR_SE:
+    case ZQ_ANCHOR_SW:
+    case ZQ_ANCHOR_S:
+    case ZQ_ANCHOR_SE:
 	y -= outerH;
 	break;
     default:
@@ -514,11 +531,11 @@ int CheckRange(Tcl_Interp *interp, const PlaceContent *p, Zq_Window *c)
 	double value;
 	Tcl_Obj *word;
     } checks[] = {
-	{"relx", p->x + a.x + p->relX * a.width, p->relXObj},
-	{"rely", p->y + a.y + p->relY * a.height, p->relYObj},
-	{"relwidth", std::isnan(p->relWidth) ? 0.0 : (p->relWidth * a.width), p->relWidthObj},
-	{"relheight", std::isnan(p->relHeight) ? 0.0 : (p->relHeight * a.height),
-		p->relHeightObj},
+	    {"relx", p->x + a.x + p->relX * a.width, p->relXObj},
+	    {"rely", p->y + a.y + p->relY * a.height, p->relYObj},
+	    {"relwidth", std::isnan(p->relWidth) ? 0.0 : (p->relWidth * a.width), p->relWidthObj},
+	    {"relheight", std::isnan(p->relHeight) ? 0.0 : (p->relHeight * a.height),
+		    p->relHeightObj},
     };
     for (const auto &check : checks) {
 	if (std::fabs(check.value) >= static_cast<double>(INT_MAX) / 2) {
@@ -729,12 +746,12 @@ int ContentCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 }
 
 const ZqSubcommandRow<Zq_Window> subcommands[] = {
-    {"configure", ConfigureCmd},
-    {"content", ContentCmd, 3, 3, "pathName"},
-    {"forget", ForgetCmd, 3, 3, "pathName"},
-    {"info", InfoCmd, 3, 3, "pathName"},
-    {"slaves", ContentCmd, 3, 3, "pathName"},
-    {nullptr, nullptr},
+	{"configure", ConfigureCmd},
+	{"content", ContentCmd, 3, 3, "pathName"},
+	{"forget", ForgetCmd, 3, 3, "pathName"},
+	{"info", InfoCmd, 3, 3, "pathName"},
+	{"slaves", ContentCmd, 3, 3, "pathName"},
+	{nullptr, nullptr},
 };
 const char *const advertised[] = {"configure", "content", "forget", "info", nullptr};
 

@@ -18,8 +18,15 @@
 class ZqPreserved {
 public:
     /* A null record is allowed: the guard then does nothing. */
-    explicit ZqPreserved(void *record) : record_(record) { if (record_) Tcl_Preserve(record_); }
-    ~ZqPreserved() { if (record_) Tcl_Release(record_); }
+    explicit ZqPreserved(void *record)
+	: record_(record)
+    {
+	if (record_) Tcl_Preserve(record_);
+    }
+    ~ZqPreserved()
+    {
+	if (record_) Tcl_Release(record_);
+    }
     ZqPreserved(const ZqPreserved &) = delete;
     ZqPreserved &operator=(const ZqPreserved &) = delete;
 
@@ -39,7 +46,8 @@ struct ZqCallerHolds {};
  */
 class ZqInterpHold {
 public:
-    explicit ZqInterpHold(Tcl_Interp *interp) : interp_(interp), outer_(innermost_)
+    explicit ZqInterpHold(Tcl_Interp *interp)
+	: interp_(interp), outer_(innermost_)
     {
 	if (interp_ == nullptr || interp_ == outer_) {
 	    interp_ = nullptr;
@@ -54,7 +62,8 @@ public:
      * interpreter keeps it alive (as Tcl's own callers do), so the command
      * only marks it held for the holds nested in its scope.
      */
-    ZqInterpHold(Tcl_Interp *interp, ZqCallerHolds) : interp_(interp), outer_(innermost_)
+    ZqInterpHold(Tcl_Interp *interp, ZqCallerHolds)
+	: interp_(interp), outer_(innermost_)
     {
 	innermost_ = interp_;
     }
@@ -71,9 +80,9 @@ public:
     ZqInterpHold &operator=(const ZqInterpHold &) = delete;
 
 private:
-    Tcl_Interp *interp_;	/* null when this hold left the innermost alone */
-    Tcl_Interp *outer_;		/* the innermost held interpreter before this one */
-    bool preserved_ = false;	/* this hold took Tcl_Preserve */
+    Tcl_Interp *interp_;     /* null when this hold left the innermost alone */
+    Tcl_Interp *outer_;	     /* the innermost held interpreter before this one */
+    bool preserved_ = false; /* this hold took Tcl_Preserve */
     static inline thread_local Tcl_Interp *innermost_ = nullptr;
 };
 

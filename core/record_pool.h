@@ -22,7 +22,8 @@
  */
 class ZqRecordPool {
 public:
-    explicit constexpr ZqRecordPool(size_t size) : size_((size + 15) & ~size_t{15}) {}
+    explicit constexpr ZqRecordPool(size_t size)
+	: size_((size + 15) & ~size_t{15}) {}
     ZqRecordPool(const ZqRecordPool &) = delete;
     ZqRecordPool &operator=(const ZqRecordPool &) = delete;
 
@@ -37,9 +38,9 @@ private:
     size_t size_;
     std::mutex mutex_;
     FreeRecord *free_ = nullptr;
-    char *next_ = nullptr;	/* room not yet handed out in the newest chunk */
+    char *next_ = nullptr; /* room not yet handed out in the newest chunk */
     size_t left_ = 0;
-    void *chunks_ = nullptr;	/* each chunk's first word links the one before */
+    void *chunks_ = nullptr; /* each chunk's first word links the one before */
 };
 
 #endif

@@ -72,7 +72,8 @@ int ZqDispatchWord(Data *data, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[word], rows, sizeof(Row), what, 0,
-	    &index) != TCL_OK) {
+		&index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return ZqRunSubcommand(data, interp, objc, objv, rows[index], word);
@@ -95,7 +96,8 @@ int ZqLookupSubcommand(Tcl_Interp *interp, Tcl_Obj *word, const Row *rows,
 	const char *const advertised[], int *indexPtr, const char *what = "option")
 {
     if (Tcl_GetIndexFromObjStruct(nullptr, word, rows, sizeof(Row), what, 0,
-	    indexPtr) == TCL_OK) {
+		indexPtr)
+	    == TCL_OK) {
 	return TCL_OK;
     }
     int unused;
@@ -142,7 +144,8 @@ inline int ZqGetInts(Tcl_Interp *interp, Tcl_Obj *const words[], int count, int 
 	    return TCL_ERROR;
 	}
 	out[i] = static_cast<int>(value < -kZqWidgetPixelBound ? -kZqWidgetPixelBound
-		: value > kZqWidgetPixelBound ? kZqWidgetPixelBound : value);
+			: value > kZqWidgetPixelBound	       ? kZqWidgetPixelBound
+							       : value);
     }
     return TCL_OK;
 }

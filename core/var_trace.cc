@@ -12,8 +12,8 @@ struct ZqVarTrace {
     Tcl_Obj *name;
     int flags;
     Tcl_VarTraceProc *proc;
-    void *record;	/* null once the owner let go while Tcl still held the trace */
-    bool held;		/* Tcl holds the trace: on the variable or set aside by an unset */
+    void *record; /* null once the owner let go while Tcl still held the trace */
+    bool held;	  /* Tcl holds the trace: on the variable or set aside by an unset */
 };
 
 namespace {
@@ -56,7 +56,7 @@ char *LinkTraceProc(void *clientData, Tcl_Interp *interp, const char *name1, con
     }
     auto *link = static_cast<ZqVarTrace *>(clientData);
     if (flags & TCL_TRACE_DESTROYED) {
-	link->held = false;	/* Tcl drops the trace after this call */
+	link->held = false; /* Tcl drops the trace after this call */
     }
     if (link->record == nullptr) {
 	if (!link->held) {
@@ -72,7 +72,8 @@ char *LinkTraceProc(void *clientData, Tcl_Interp *interp, const char *name1, con
 bool OnVariable(ZqVarTrace *link)
 {
     return Tcl_VarTraceInfo2(link->interp, Tcl_GetString(link->name), nullptr,
-	    link->flags & kScopeFlags, LinkTraceProc, link) != nullptr;
+		   link->flags & kScopeFlags, LinkTraceProc, link)
+	    != nullptr;
 }
 
 } // namespace
@@ -85,7 +86,8 @@ ZqVarTrace *ZqTraceVar(Tcl_Interp *interp, Tcl_Obj *name, int flags, Tcl_VarTrac
     Tcl_IncrRefCount(link->name);
     const char *varName = Tcl_GetString(link->name);
     if (Tcl_TraceVar2(interp, varName, nullptr, MarkerFlags(link), LinkTraceProc,
-	    MarkerData()) != TCL_OK) {
+		MarkerData())
+	    != TCL_OK) {
 	FreeLink(link);
 	return nullptr;
     }
@@ -106,7 +108,7 @@ void ZqUntraceVar(ZqVarTrace **tracePtr)
     }
     *tracePtr = nullptr;
     if (link->held && !OnVariable(link)) {
-	link->record = nullptr;	/* set aside by an unset: its last call frees the link */
+	link->record = nullptr; /* set aside by an unset: its last call frees the link */
 	return;
     }
     if (link->held) {

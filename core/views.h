@@ -17,7 +17,7 @@ extern "C" {
 /* One row of an ensemble table; a null name ends the table. */
 typedef struct ZqEnsembleEntry {
     const char *name;
-    Tcl_ObjCmdProc2 *proc;	/* null: the name is only mapped */
+    Tcl_ObjCmdProc2 *proc; /* null: the name is only mapped */
 } ZqEnsembleEntry;
 
 /*

@@ -16,26 +16,25 @@
 #include <string>
 #include <string_view>
 
-
 namespace {
 
 struct VisualClassWord {
     std::string_view word;
-    int visualClass;		/* -1: any class. */
+    int visualClass; /* -1: any class. */
     size_t minLength;
 };
 
 /* Tried in this order; the first word the name is a prefix of wins. */
 constexpr VisualClassWord classWords[] = {
-    {"best", -1, 1},
-    {"directcolor", DirectColor, 2},
-    {"grayscale", GrayScale, 1},
-    {"greyscale", GrayScale, 1},
-    {"pseudocolor", PseudoColor, 1},
-    {"staticcolor", StaticColor, 7},
-    {"staticgray", StaticGray, 7},
-    {"staticgrey", StaticGray, 7},
-    {"truecolor", TrueColor, 1},
+	{"best", -1, 1},
+	{"directcolor", DirectColor, 2},
+	{"grayscale", GrayScale, 1},
+	{"greyscale", GrayScale, 1},
+	{"pseudocolor", PseudoColor, 1},
+	{"staticcolor", StaticColor, 7},
+	{"staticgray", StaticGray, 7},
+	{"staticgrey", StaticGray, 7},
+	{"truecolor", TrueColor, 1},
 };
 
 constexpr int kAnyDepth = 10000;
@@ -45,10 +44,12 @@ int Score(const XVisualInfo &info, Screen *screen)
 {
     int score = 0;
     switch (info.c_class) {
-    case StaticGray: case GrayScale: score = 1; break;
+    case StaticGray:
+    case GrayScale: score = 1; break;
     case StaticColor: score = 3; break;
     case PseudoColor: score = 7; break;
-    case TrueColor: case DirectColor: score = 5; break;
+    case TrueColor:
+    case DirectColor: score = 5; break;
     }
     return score + (info.visual == DefaultVisualOfScreen(screen) ? 1 : 0);
 }
@@ -196,8 +197,7 @@ void MatchOtherVisual(const Zq_Window *other, XVisualInfo &tmpl, long &mask)
 bool IsDefaultWord(const char *string)
 {
     size_t length = std::strlen(string);
-    return length == 0 || (length >= 2 && std::strncmp(string, "default", length) == 0
-	    && length <= 7);
+    return length == 0 || (length >= 2 && std::strncmp(string, "default", length) == 0 && length <= 7);
 }
 
 } // namespace

@@ -22,13 +22,22 @@
 #include <string>
 
 const Tcl_ObjType zqStateKeyObjType = {
-    "statekey", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0
-};
+	"statekey", nullptr, nullptr, nullptr, nullptr, TCL_OBJTYPE_V0};
 
 namespace {
 
 /* Anchors as numbered for ZqComputeAnchor. */
-enum AnchorNumber { kN, kNE, kE, kSE, kS, kSW, kW, kNW, kCenter };
+enum AnchorNumber {
+    kN,
+    kNE,
+    kE,
+    kSE,
+    kS,
+    kSW,
+    kW,
+    kNW,
+    kCenter
+};
 
 int DefaultState(const ZqStateMap *mapPtr)
 {
@@ -236,10 +245,14 @@ void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY,
     int left = win->internalBorderLeft, right = win->internalBorderRight;
     int top = win->internalBorderTop, bottom = win->internalBorderBottom;
     switch (anchor) {
-    case kNE: case kE: case kSE:
+    case kNE:
+    case kE:
+    case kSE:
 	*xPtr = width - padX - innerWidth - right;
 	break;
-    case kSW: case kW: case kNW:
+    case kSW:
+    case kW:
+    case kNW:
 	*xPtr = padX + left;
 	break;
     default:
@@ -247,10 +260,14 @@ void ZqComputeAnchor(int anchor, Zq_Window *win, int padX, int padY,
 	break;
     }
     switch (anchor) {
-    case kSE: case kS: case kSW:
+    case kSE:
+    case kS:
+    case kSW:
 	*yPtr = height - padY - innerHeight - bottom;
 	break;
-    case kN: case kNE: case kNW:
+    case kN:
+    case kNE:
+    case kNW:
 	*yPtr = padY + top;
 	break;
     default:
@@ -306,11 +323,11 @@ void ZqDrawInsetFocusHighlight(Zq_Window *win, GC gc, int width,
     };
     auto pos = [](int value) { return static_cast<short>(value); };
     XRectangle rects[4] = {
-	{pos(padding), pos(padding), extent(w - 2 * padding), extent(width)},
-	{pos(padding), pos(h - width - padding), extent(w - 2 * padding), extent(width)},
-	{pos(padding), pos(padding + width), extent(width), extent(h - 2 * (width + padding))},
-	{pos(w - width - padding), pos(padding + width), extent(width),
-		extent(h - 2 * (width + padding))},
+	    {pos(padding), pos(padding), extent(w - 2 * padding), extent(width)},
+	    {pos(padding), pos(h - width - padding), extent(w - 2 * padding), extent(width)},
+	    {pos(padding), pos(padding + width), extent(width), extent(h - 2 * (width + padding))},
+	    {pos(w - width - padding), pos(padding + width), extent(width),
+		    extent(h - 2 * (width + padding))},
     };
     XFillRectangles(Zq_Display(win), drawable, gc, rects, 4);
 }
@@ -350,7 +367,8 @@ double ZqGetScalingPct(Zq_Window *win)
 {
     Tcl_Interp *interp = Zq_Interp(win);
     Tcl_Obj *value = interp ? Tcl_GetVar2Ex(interp, "::zq::scalingPct", nullptr,
-	    TCL_GLOBAL_ONLY) : nullptr;
+			     TCL_GLOBAL_ONLY)
+			    : nullptr;
     int percent = 0;
     if (value == nullptr || Tcl_GetIntFromObj(nullptr, value, &percent) != TCL_OK) {
 	return 1.0;

@@ -120,8 +120,9 @@ constexpr int kZqWidgetPixelBound = 1 << 24;
 
 inline int ZqBoundWidgetPixels(int pixels)
 {
-    return pixels < -kZqWidgetPixelBound ? -kZqWidgetPixelBound
-	    : pixels > kZqWidgetPixelBound ? kZqWidgetPixelBound : pixels;
+    return pixels < -kZqWidgetPixelBound   ? -kZqWidgetPixelBound
+	    : pixels > kZqWidgetPixelBound ? kZqWidgetPixelBound
+					   : pixels;
 }
 
 /*

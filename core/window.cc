@@ -50,7 +50,8 @@ ZqRecordPool mediumPathEntries(64);
 ZqRecordPool *PathEntryPool(size_t pathLength)
 {
     size_t size = kPathEntryHead + pathLength + 1;
-    return size <= 48 ? &shortPathEntries : size <= 64 ? &mediumPathEntries : nullptr;
+    return size <= 48 ? &shortPathEntries : size <= 64 ? &mediumPathEntries
+						       : nullptr;
 }
 
 size_t HashPath(Tcl_HashTable *, void *key)
@@ -85,8 +86,7 @@ void FreePathEntry(Tcl_HashEntry *entry)
 }
 
 const Tcl_HashKeyType pathKeyType = {
-    TCL_HASH_KEY_TYPE_VERSION, 0, HashPath, SamePath, AllocPathEntry, FreePathEntry
-};
+	TCL_HASH_KEY_TYPE_VERSION, 0, HashPath, SamePath, AllocPathEntry, FreePathEntry};
 
 /*
  * Splits "host:0.1" into the display name "host:0" and the screen 1. The
@@ -280,12 +280,14 @@ Zq_Window *CreateChild(Tcl_Interp *interp, Zq_Window *parent, const char *name,
 void LinkVariables(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     if (Tcl_LinkVar(interp, "zq_strictMotif",
-	    &mainPtr->strictMotif, TCL_LINK_BOOLEAN) != TCL_OK) {
+		&mainPtr->strictMotif, TCL_LINK_BOOLEAN)
+	    != TCL_OK) {
 	Tcl_ResetResult(interp);
     }
     if (Tcl_EvalEx(interp, "namespace eval ::zq {}", -1, TCL_EVAL_GLOBAL) != TCL_OK
 	    || Tcl_LinkVar(interp, "::zq::AlwaysShowSelection",
-		&mainPtr->alwaysShowSelection, TCL_LINK_BOOLEAN) != TCL_OK) {
+		       &mainPtr->alwaysShowSelection, TCL_LINK_BOOLEAN)
+		    != TCL_OK) {
 	Tcl_ResetResult(interp);
     }
 }
@@ -376,7 +378,7 @@ Zq_Window *ZqAllocWindow(ZqDisplay *dispPtr, int screenNum, Zq_Window *parentPtr
     win->atts.backing_planes = 0xFFFFFFFFUL;
     win->atts.event_mask = kDefaultEventMask;
     win->atts.colormap = inherit ? parentPtr->atts.colormap
-	    : DefaultColormapOfScreen(screen);
+				 : DefaultColormapOfScreen(screen);
     win->atts.cursor = None;
     win->dirtyAtts = kInitialDirtyAtts;
 
@@ -470,8 +472,7 @@ Zq_Window *Zq_CreateWindowFromPath(Tcl_Interp *interp, Zq_Window *win,
 	ZqSetError(interp, {"ZQ", "NO_MAIN_WINDOW"}, "NULL main window");
 	return nullptr;
     }
-    std::string parentPath(pathName, lastDot == pathName ? 1
-	    : static_cast<size_t>(lastDot - pathName));
+    std::string parentPath(pathName, lastDot == pathName ? 1 : static_cast<size_t>(lastDot - pathName));
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&win->mainPtr->nameTable,
 	    parentPath.c_str());
     if (entry == nullptr) {

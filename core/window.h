@@ -42,7 +42,7 @@ struct ZqMainInfo {
     Tcl_HashTable busyTable;
     Tcl_ObjCmdProc *savedUpdateProc;
     Tcl_ObjCmdProc2 *savedUpdateProc2;
-    Tcl_WideUInt applicationSerial;	/* Unique among the thread's applications. */
+    Tcl_WideUInt applicationSerial; /* Unique among the thread's applications. */
     /*
      * Kept for the themed set, zero until first written. The notebook stores
      * its tab position and tab placement (layout placement bits: sides
@@ -67,14 +67,18 @@ typedef struct ZqWindowThreadData {
 } ZqWindowThreadData;
 
 /* Kinds of frame that ZqCreateFrame makes. */
-enum { ZQ_FRAME_KIND_FRAME = 0, ZQ_FRAME_KIND_TOPLEVEL = 1, ZQ_FRAME_KIND_LABELFRAME = 2 };
+enum {
+    ZQ_FRAME_KIND_FRAME = 0,
+    ZQ_FRAME_KIND_TOPLEVEL = 1,
+    ZQ_FRAME_KIND_LABELFRAME = 2
+};
 
 /* Stages of a destruction in progress (ZqHalfdeadWindow.flags). */
-#define ZQ_HD_CLEANUP		0x1
-#define ZQ_HD_FOCUS		0x2
-#define ZQ_HD_MAIN_WIN		0x4
-#define ZQ_HD_DESTROY_COUNT	0x8
-#define ZQ_HD_DESTROY_EVENT	0x10
+#define ZQ_HD_CLEANUP 0x1
+#define ZQ_HD_FOCUS 0x2
+#define ZQ_HD_MAIN_WIN 0x4
+#define ZQ_HD_DESTROY_COUNT 0x8
+#define ZQ_HD_DESTROY_EVENT 0x10
 
 /* One window whose destruction has begun and not finished. */
 struct ZqHalfdeadWindow {

@@ -46,11 +46,9 @@ int Restack(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     const char *code = raise ? "RAISE" : "LOWER";
     const char *path = Tcl_GetString(objv[1]);
     if (other == nullptr) {
-	ZqSetError(interp, {"ZQ", "RESTACK", code}, raise ? "can't raise \"%s\" to top"
-		: "can't lower \"%s\" to bottom", path);
+	ZqSetError(interp, {"ZQ", "RESTACK", code}, raise ? "can't raise \"%s\" to top" : "can't lower \"%s\" to bottom", path);
     } else {
-	ZqSetError(interp, {"ZQ", "RESTACK", code}, raise ? "can't raise \"%s\" above \"%s\""
-		: "can't lower \"%s\" below \"%s\"", path, Tcl_GetString(objv[2]));
+	ZqSetError(interp, {"ZQ", "RESTACK", code}, raise ? "can't raise \"%s\" above \"%s\"" : "can't lower \"%s\" below \"%s\"", path, Tcl_GetString(objv[2]));
     }
     return TCL_ERROR;
 }
@@ -226,12 +224,12 @@ int ZqWaitObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	int (*wait)(Tcl_Interp *interp, Tcl_Obj *name, void *clientData);
     };
     static const Row options[] = {
-	{"variable", [](Tcl_Interp *interp, Tcl_Obj *name, void *) {
-	    return WaitVariable(interp, name);
-	}},
-	{"visibility", WaitVisibility},
-	{"window", WaitWindow},
-	{nullptr, nullptr},
+	    {"variable", [](Tcl_Interp *interp, Tcl_Obj *name, void *) {
+		 return WaitVariable(interp, name);
+	     }},
+	    {"visibility", WaitVisibility},
+	    {"window", WaitWindow},
+	    {nullptr, nullptr},
     };
     if (objc != 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "variable|visibility|window name");

@@ -75,8 +75,7 @@ void Remember(WindowRep *rep, Zq_Window *found)
 extern "C" {
 
 const Tcl_ObjType zqWindowObjType = {
-    "window", FreeWindow, DupWindow, nullptr, nullptr, TCL_OBJTYPE_V0
-};
+	"window", FreeWindow, DupWindow, nullptr, nullptr, TCL_OBJTYPE_V0};
 
 Tcl_WideUInt ZqNextApplicationSerial(void)
 {
@@ -94,7 +93,8 @@ int ZqGetWindowFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr,
 	Zq_Window **windowPtr)
 {
     WindowRep *rep = objPtr->typePtr == &zqWindowObjType
-	    ? WindowRecord(objPtr) : MakeWindowValue(objPtr);
+	    ? WindowRecord(objPtr)
+	    : MakeWindowValue(objPtr);
     ZqMainInfo *mainPtr = win ? win->mainPtr : nullptr;
     if (rep->win && mainPtr && rep->mainPtr == mainPtr
 	    && rep->serial == mainPtr->applicationSerial

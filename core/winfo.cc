@@ -29,8 +29,12 @@ struct VisualClassName {
     const char *name;
 };
 const VisualClassName visualClassNames[] = {
-    {PseudoColor, "pseudocolor"}, {GrayScale, "grayscale"}, {DirectColor, "directcolor"},
-    {TrueColor, "truecolor"}, {StaticColor, "staticcolor"}, {StaticGray, "staticgray"},
+	{PseudoColor, "pseudocolor"},
+	{GrayScale, "grayscale"},
+	{DirectColor, "directcolor"},
+	{TrueColor, "truecolor"},
+	{StaticColor, "staticcolor"},
+	{StaticGray, "staticgray"},
 };
 
 const char *VisualClassOf(Visual *visual)
@@ -116,7 +120,12 @@ int VRootPart(Zq_Window *win, int part)
     return values[part];
 }
 
-enum { VROOT_X, VROOT_Y, VROOT_WIDTH, VROOT_HEIGHT };
+enum {
+    VROOT_X,
+    VROOT_Y,
+    VROOT_WIDTH,
+    VROOT_HEIGHT
+};
 
 int RootPart(Zq_Window *win, bool wantY)
 {
@@ -140,7 +149,7 @@ Tcl_Obj *WindowQuery(Tcl_Interp *interp, int index, Zq_Window *win)
     case 3: return Tcl_NewBooleanObj(ZqpCmapStressed(win, Zq_Colormap(win)));
     case 4: return IntObj(win->depth);
     case 5: return Tcl_ObjPrintf("%dx%d+%d+%d", Zq_Width(win), Zq_Height(win), Zq_X(win),
-		Zq_Y(win));
+	    Zq_Y(win));
     case 6: return IntObj(Zq_Height(win));
     case 7:
 	Zq_MakeWindowExist(win);
@@ -175,7 +184,7 @@ Tcl_Obj *WindowQuery(Tcl_Interp *interp, int index, Zq_Window *win)
     case 29: return Tcl_NewBooleanObj(Viewable(win));
     case 30: return VisualClassObj(win->visual);
     case 31: return Tcl_ObjPrintf("0x%x",
-		static_cast<unsigned>(XVisualIDFromVisual(win->visual)));
+	    static_cast<unsigned>(XVisualIDFromVisual(win->visual)));
     case 32: return IntObj(VRootPart(win, VROOT_HEIGHT));
     case 33: return IntObj(VRootPart(win, VROOT_WIDTH));
     case 34: return IntObj(VRootPart(win, VROOT_X));
@@ -201,8 +210,8 @@ Tcl_Obj *WindowQuery(Tcl_Interp *interp, int index, Zq_Window *win)
 /* The words after the subcommand, with the display's window found. */
 struct OwnArgs {
     Tcl_Interp *interp;
-    Zq_Window *win;		/* the main window, or the -displayof window */
-    Tcl_Size objc;		/* words left after the subcommand (and -displayof) */
+    Zq_Window *win; /* the main window, or the -displayof window */
+    Tcl_Size objc;  /* words left after the subcommand (and -displayof) */
     Tcl_Obj *const *objv;
 };
 
@@ -270,11 +279,11 @@ struct DisplayOfQuery {
     const char *usage;
 };
 const DisplayOfQuery displayOfQueries[] = {
-    {AtomQuery, 1, "?-displayof window? name"},
-    {AtomnameQuery, 1, "?-displayof window? id"},
-    {ContainingQuery, 2, "?-displayof window? rootX rootY"},
-    {InterpsQuery, 0, "?-displayof window?"},
-    {PathnameQuery, 1, "?-displayof window? id"},
+	{AtomQuery, 1, "?-displayof window? name"},
+	{AtomnameQuery, 1, "?-displayof window? id"},
+	{ContainingQuery, 2, "?-displayof window? rootX rootY"},
+	{InterpsQuery, 0, "?-displayof window?"},
+	{PathnameQuery, 1, "?-displayof window? id"},
 };
 
 int RunDisplayOfQuery(Tcl_Interp *interp, Zq_Window *mainWin, const DisplayOfQuery &query,
@@ -308,8 +317,7 @@ int FpixelsQuery(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *number)
 	return TCL_ERROR;
     }
     Screen *screen = Zq_Screen(win);
-    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(
-	    mm * WidthOfScreen(screen) / WidthMMOfScreen(screen)));
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(mm * WidthOfScreen(screen) / WidthMMOfScreen(screen)));
     return TCL_OK;
 }
 
@@ -330,8 +338,7 @@ int RgbQuery(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *colorName)
 	return TCL_ERROR;
     }
     const XColor *xcolor = reinterpret_cast<const XColor *>(color);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d", xcolor->red, xcolor->green,
-	    xcolor->blue));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d", xcolor->red, xcolor->green, xcolor->blue));
     Zq_FreeColor(color);
     return TCL_OK;
 }
@@ -353,7 +360,7 @@ int VisualsAvailableQuery(Tcl_Interp *interp, Zq_Window *win, bool includeIds)
     for (int i = 0; i < count; i++) {
 	const char *name = VisualClassOf(visuals[i].visual);
 	std::string text = name ? std::string(name) + " " + std::to_string(visuals[i].depth)
-		: "unknown";
+				: "unknown";
 	if (includeIds) {
 	    char id[32];
 	    std::snprintf(id, sizeof id, " 0x%lx", static_cast<unsigned long>(visuals[i].visualid));
@@ -375,12 +382,11 @@ int WindowValueQuery(Tcl_Interp *interp, Zq_Window *mainWin, int index, Tcl_Size
 	Tcl_Obj *const objv[])
 {
     static const char *const usages[] = {"window", "window number", "window number",
-	"window colorName", "window ?includeids?"};
+	    "window colorName", "window ?includeids?"};
     const char *usage = usages[index - 45];
     bool countOk = index == 45 ? objc == 3
-	    : index == 49 ? (objc == 3 || (objc == 4
-		    && std::strcmp(Tcl_GetString(objv[3]), "includeids") == 0))
-	    : objc == 4;
+	    : index == 49      ? (objc == 3 || (objc == 4 && std::strcmp(Tcl_GetString(objv[3]), "includeids") == 0))
+			       : objc == 4;
     if (!countOk) {
 	Tcl_WrongNumArgs(interp, 2, objv, usage);
 	return TCL_ERROR;
@@ -407,16 +413,57 @@ struct WinfoOption {
     const char *name;
 };
 const WinfoOption winfoOptions[] = {
-    {"cells"}, {"children"}, {"class"}, {"colormapfull"}, {"depth"}, {"geometry"},
-    {"height"}, {"id"}, {"ismapped"}, {"manager"}, {"name"}, {"parent"}, {"pointerx"},
-    {"pointery"}, {"pointerxy"}, {"reqheight"}, {"reqwidth"}, {"rootx"}, {"rooty"},
-    {"screen"}, {"screencells"}, {"screendepth"}, {"screenheight"}, {"screenwidth"},
-    {"screenmmheight"}, {"screenmmwidth"}, {"screenvisual"}, {"server"}, {"toplevel"},
-    {"viewable"}, {"visual"}, {"visualid"}, {"vrootheight"}, {"vrootwidth"}, {"vrootx"},
-    {"vrooty"}, {"width"}, {"x"}, {"y"}, {"isdark"},
-    {"atom"}, {"atomname"}, {"containing"}, {"interps"}, {"pathname"},
-    {"exists"}, {"fpixels"}, {"pixels"}, {"rgb"}, {"visualsavailable"},
-    {nullptr},
+	{"cells"},
+	{"children"},
+	{"class"},
+	{"colormapfull"},
+	{"depth"},
+	{"geometry"},
+	{"height"},
+	{"id"},
+	{"ismapped"},
+	{"manager"},
+	{"name"},
+	{"parent"},
+	{"pointerx"},
+	{"pointery"},
+	{"pointerxy"},
+	{"reqheight"},
+	{"reqwidth"},
+	{"rootx"},
+	{"rooty"},
+	{"screen"},
+	{"screencells"},
+	{"screendepth"},
+	{"screenheight"},
+	{"screenwidth"},
+	{"screenmmheight"},
+	{"screenmmwidth"},
+	{"screenvisual"},
+	{"server"},
+	{"toplevel"},
+	{"viewable"},
+	{"visual"},
+	{"visualid"},
+	{"vrootheight"},
+	{"vrootwidth"},
+	{"vrootx"},
+	{"vrooty"},
+	{"width"},
+	{"x"},
+	{"y"},
+	{"isdark"},
+	{"atom"},
+	{"atomname"},
+	{"containing"},
+	{"interps"},
+	{"pathname"},
+	{"exists"},
+	{"fpixels"},
+	{"pixels"},
+	{"rgb"},
+	{"visualsavailable"},
+	{nullptr},
 };
 static_assert(std::size(winfoOptions) == 51, "winfo has 50 subcommands");
 
@@ -433,7 +480,8 @@ int ZqWinfoObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], winfoOptions, sizeof(WinfoOption),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     /* Through the interpreter, so a stale client data is never followed. */

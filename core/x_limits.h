@@ -12,18 +12,21 @@
 /* A position, also from a 64-bit sum. */
 inline int ZqXCoord(long long value)
 {
-    return value < -32768 ? -32768 : value > 32767 ? 32767 : static_cast<int>(value);
+    return value < -32768 ? -32768 : value > 32767 ? 32767
+						   : static_cast<int>(value);
 }
 
 /* A length that may be 0 (a pane, a request not yet made), from a 64-bit sum. */
 inline int ZqXLength(long long value)
 {
-    return value < 0 ? 0 : value > 32767 ? 32767 : static_cast<int>(value);
+    return value < 0 ? 0 : value > 32767 ? 32767
+					 : static_cast<int>(value);
 }
 
 inline unsigned ZqXSize(int value)
 {
-    return value < 1 ? 1u : value > 32767 ? 32767u : static_cast<unsigned>(value);
+    return value < 1 ? 1u : value > 32767 ? 32767u
+					  : static_cast<unsigned>(value);
 }
 
 /*
@@ -38,7 +41,8 @@ inline int ZqXStoredSize(int value)
 
 inline unsigned ZqXBorderWidth(int value)
 {
-    return value < 0 ? 0u : value > 32767 ? 32767u : static_cast<unsigned>(value);
+    return value < 0 ? 0u : value > 32767 ? 32767u
+					  : static_cast<unsigned>(value);
 }
 
 #endif

@@ -18,7 +18,6 @@
 #include <mutex>
 #include <string>
 
-
 namespace {
 
 /*

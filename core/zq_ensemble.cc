@@ -78,7 +78,11 @@ struct CaretOption {
     const char *name;
 };
 const CaretOption caretOptions[] = {{"-x"}, {"-y"}, {"-height"}, {nullptr}};
-enum { CARET_X, CARET_Y, CARET_HEIGHT };
+enum {
+    CARET_X,
+    CARET_Y,
+    CARET_HEIGHT
+};
 
 int CaretValue(const ZqDisplay *dispPtr, int which)
 {
@@ -98,7 +102,7 @@ int ZqCaretCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     Zq_Window *mainWin = LiveMainWindow(interp);
     Zq_Window *win = mainWin ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin)
-	    : nullptr;
+			     : nullptr;
     if (win == nullptr) {
 	return TCL_ERROR;
     }
@@ -115,7 +119,8 @@ int ZqCaretCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     int index = 0;
     if (objc == 3) {
 	if (Tcl_GetIndexFromObjStruct(interp, objv[2], caretOptions, sizeof(CaretOption),
-		"caret option", 0, &index) != TCL_OK) {
+		    "caret option", 0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Tcl_SetObjResult(interp, Tcl_NewIntObj(CaretValue(dispPtr, index)));
@@ -124,7 +129,8 @@ int ZqCaretCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     int values[3] = {0, 0, -1};
     for (Tcl_Size i = 2; i < objc; i += 2) {
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], caretOptions, sizeof(CaretOption),
-		"caret option", 0, &index) != TCL_OK
+		    "caret option", 0, &index)
+			!= TCL_OK
 		|| Tcl_GetIntFromObj(interp, objv[i + 1], &values[index]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
@@ -160,7 +166,7 @@ int ZqInactiveCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
 	    return TCL_ERROR;
 	}
 	if (RefusedWhenSafe(interp, "INACTIVITY_TIMER",
-		"resetting the user inactivity timer is not allowed in a safe interpreter")) {
+		    "resetting the user inactivity timer is not allowed in a safe interpreter")) {
 	    return TCL_ERROR;
 	}
 	Zq_ResetUserInactiveTime(win->display);
@@ -225,9 +231,11 @@ int SetScaling(Tcl_Interp *interp, Screen *screen, double factor)
     Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewStringObj("-scale", -1));
     Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewDoubleObj(percent / 100.0));
     if (Tcl_SetVar2Ex(interp, "::zq::scalingPct", nullptr, Tcl_NewIntObj(percent),
-	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr
+		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+		    == nullptr
 	    || Tcl_SetVar2Ex(interp, "::zq::svgFmt", nullptr, svgFmt,
-	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
+		       TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+		    == nullptr) {
 	return TCL_ERROR;
     }
     Tcl_ResetResult(interp);
@@ -247,12 +255,11 @@ int ZqScalingCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     }
     Screen *screen = Zq_Screen(win);
     if (objc == first) {
-	Tcl_SetObjResult(interp, Tcl_NewDoubleObj(
-		WidthOfScreen(screen) * 25.4 / 72.0 / WidthMMOfScreen(screen)));
+	Tcl_SetObjResult(interp, Tcl_NewDoubleObj(WidthOfScreen(screen) * 25.4 / 72.0 / WidthMMOfScreen(screen)));
 	return TCL_OK;
     }
     if (RefusedWhenSafe(interp, "SCALING",
-	    "setting the scaling not accessible in a safe interpreter")) {
+		"setting the scaling not accessible in a safe interpreter")) {
 	return TCL_ERROR;
     }
     if (objc - first != 1) {
@@ -271,7 +278,7 @@ int ZqScalingCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 int ZqUseinputmethodsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (RefusedWhenSafe(interp, "INPUT_METHODS",
-	    "useinputmethods not accessible in a safe interpreter")) {
+		"useinputmethods not accessible in a safe interpreter")) {
 	return TCL_ERROR;
     }
     Zq_Window *win = LiveMainWindow(interp);
@@ -318,16 +325,16 @@ int ZqWindowingsystemCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 
 /* The zq table; a safe interpreter starts at row 1 (no fontchooser). */
 const ZqEnsembleEntry zqCommands[] = {
-    {"fontchooser", nullptr},
-    {"appname", ZqAppnameCmd},
-    {"attribtable", ZqAttribtableCmd},
-    {"busy", ZqBusyCmd},
-    {"caret", ZqCaretCmd},
-    {"inactive", ZqInactiveCmd},
-    {"scaling", ZqScalingCmd},
-    {"useinputmethods", ZqUseinputmethodsCmd},
-    {"windowingsystem", ZqWindowingsystemCmd},
-    {nullptr, nullptr},
+	{"fontchooser", nullptr},
+	{"appname", ZqAppnameCmd},
+	{"attribtable", ZqAttribtableCmd},
+	{"busy", ZqBusyCmd},
+	{"caret", ZqCaretCmd},
+	{"inactive", ZqInactiveCmd},
+	{"scaling", ZqScalingCmd},
+	{"useinputmethods", ZqUseinputmethodsCmd},
+	{"windowingsystem", ZqWindowingsystemCmd},
+	{nullptr, nullptr},
 };
 
 } // namespace

@@ -49,19 +49,19 @@ struct BitmapInstance {
 };
 
 const Zq_ConfigSpec configSpecs[] = {
-    {ZQ_CONFIG_UID, "-background", nullptr, nullptr, "",
-	offsetof(BitmapModel, background), 0, nullptr},
-    {ZQ_CONFIG_STRING, "-data", nullptr, nullptr, nullptr,
-	offsetof(BitmapModel, dataString), ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_STRING, "-file", nullptr, nullptr, nullptr,
-	offsetof(BitmapModel, fileString), ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_UID, "-foreground", nullptr, nullptr, "#000000",
-	offsetof(BitmapModel, foreground), 0, nullptr},
-    {ZQ_CONFIG_STRING, "-maskdata", nullptr, nullptr, nullptr,
-	offsetof(BitmapModel, maskDataString), ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_STRING, "-maskfile", nullptr, nullptr, nullptr,
-	offsetof(BitmapModel, maskFileString), ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_UID, "-background", nullptr, nullptr, "",
+		offsetof(BitmapModel, background), 0, nullptr},
+	{ZQ_CONFIG_STRING, "-data", nullptr, nullptr, nullptr,
+		offsetof(BitmapModel, dataString), ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_STRING, "-file", nullptr, nullptr, nullptr,
+		offsetof(BitmapModel, fileString), ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_UID, "-foreground", nullptr, nullptr, "#000000",
+		offsetof(BitmapModel, foreground), 0, nullptr},
+	{ZQ_CONFIG_STRING, "-maskdata", nullptr, nullptr, nullptr,
+		offsetof(BitmapModel, maskDataString), ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_STRING, "-maskfile", nullptr, nullptr, nullptr,
+		offsetof(BitmapModel, maskFileString), ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 void FreeBits(char *&bits)
@@ -153,8 +153,7 @@ error:
     }
     inst->gc = nullptr;
     const char *name = model->registryModel ? Zq_NameOfImage(model->registryModel) : nullptr;
-    Tcl_AppendObjToErrorInfo(model->interp, Tcl_ObjPrintf(
-	    "\n    (while configuring image \"%s\")", name ? name : ""));
+    Tcl_AppendObjToErrorInfo(model->interp, Tcl_ObjPrintf("\n    (while configuring image \"%s\")", name ? name : ""));
     Tcl_BackgroundException(model->interp, TCL_ERROR);
 }
 
@@ -178,7 +177,7 @@ int Configure(BitmapModel *model, Tcl_Size objc, Tcl_Obj *const objv[], int flag
     if (model->dataString || model->fileString) {
 	const char *data = model->dataString;
 	if (!ReadBits(model, data, data ? nullptr : model->fileString, &model->bits,
-		&model->width, &model->height)) {
+		    &model->width, &model->height)) {
 	    return TCL_ERROR;
 	}
     }
@@ -192,7 +191,7 @@ int Configure(BitmapModel *model, Tcl_Size objc, Tcl_Obj *const objv[], int flag
 	const char *data = model->maskDataString;
 	int maskWidth = 0, maskHeight = 0;
 	if (!ReadBits(model, data, data ? nullptr : model->maskFileString, &model->maskBits,
-		&maskWidth, &maskHeight)) {
+		    &maskWidth, &maskHeight)) {
 	    return TCL_ERROR;
 	}
 	if (maskWidth != model->width || maskHeight != model->height) {
@@ -222,7 +221,8 @@ int ImgBmapCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(char *), "option", 0,
-	    &index) != TCL_OK) {
+		&index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Window *mainWin = Zq_MainWindow(interp);
@@ -456,8 +456,15 @@ void ZqImgBitmapPsImagemask(Tcl_Obj *out, int width, int height, const unsigned 
 }
 
 extern "C" const Zq_ImageType zqBitmapImageType = {
-    "bitmap", ZqImgBitmapCreate, ZqImgBitmapGet, ZqImgBitmapDisplay, ZqImgBitmapFree,
-    ZqImgBitmapDelete, ZqImgBitmapPostscript, nullptr, nullptr,
+	"bitmap",
+	ZqImgBitmapCreate,
+	ZqImgBitmapGet,
+	ZqImgBitmapDisplay,
+	ZqImgBitmapFree,
+	ZqImgBitmapDelete,
+	ZqImgBitmapPostscript,
+	nullptr,
+	nullptr,
 };
 
 void ZqBitmapRegisterType()

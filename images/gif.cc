@@ -34,9 +34,14 @@ bool IsSignature(const unsigned char *p)
 /* Where the reader takes its bytes from. */
 class GifSource {
 public:
-    enum Kind { CHANNEL, RAW, BASE64 };
+    enum Kind {
+	CHANNEL,
+	RAW,
+	BASE64
+    };
 
-    explicit GifSource(Tcl_Channel chan) : kind_(CHANNEL), chan_(chan) {}
+    explicit GifSource(Tcl_Channel chan)
+	: kind_(CHANNEL), chan_(chan) {}
     GifSource(const unsigned char *bytes, Tcl_Size length)
 	: kind_(length >= 6 && IsSignature(bytes) ? RAW : BASE64), next_(bytes), remaining_(length) {}
 
@@ -163,7 +168,7 @@ public:
      */
     GifRows(int pitch, int height, bool zeroed, bool opaque)
 	: pitch_(pitch), height_(height), zeroed_(zeroed), blank_{0, 0, 0,
-	static_cast<unsigned char>(opaque ? 255 : 0)} {}
+								   static_cast<unsigned char>(opaque ? 255 : 0)} {}
     ~GifRows() { std::free(bytes_); }
     GifRows(const GifRows &) = delete;
     GifRows &operator=(const GifRows &) = delete;
@@ -203,7 +208,11 @@ public:
     }
     unsigned char *data() { return bytes_; }
     /* Gives the bytes up (the photo took them over). */
-    void Release() { bytes_ = nullptr; rows_ = 0; }
+    void Release()
+    {
+	bytes_ = nullptr;
+	rows_ = 0;
+    }
 
 private:
     bool Grow(int row)
@@ -261,7 +270,7 @@ struct GifReader {
 	}
 	Tcl_Size got = source.Read(buffer, count);
 	if (got < 0) {
-	    return -1;		/* raw bytes: fewer left than the count */
+	    return -1; /* raw bytes: fewer left than the count */
 	}
 	/* From a channel or base64 text a short read still counts in full. */
 	if (got < count) {
@@ -367,8 +376,7 @@ struct GifReader {
 	    if (!source.ChannelFailed()) {
 		Tcl_SetErrno(EIO);
 	    }
-	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("error reading GIF image: %s",
-		    Tcl_PosixError(interp)));
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("error reading GIF image: %s", Tcl_PosixError(interp)));
 	    return TCL_ERROR;
 	}
 	if (c > 12) {
@@ -383,7 +391,7 @@ struct GifReader {
 	for (int i = 0; i < 256; i++) {
 	    ColorEntry e = map[i];
 	    if (transparentIndex < 0) {
-		e.a = 255;	/* the rows are then a whole photo block as they stand */
+		e.a = 255; /* the rows are then a whole photo block as they stand */
 	    }
 	    std::memcpy(&colors[i], &e, 4);
 	}
@@ -617,7 +625,8 @@ int PutRows(Tcl_Interp *interp, Zq_PhotoHandle photo, GifRows &rows, const Place
 	block.pixelPtr = rows.data();
 	block.height = stored;
 	if (Zq_PhotoPutBlock(interp, photo, &block, place.destX, place.destY, place.width,
-		stored, ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+		    stored, ZQ_PHOTO_COMPOSITE_SET)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -653,17 +662,16 @@ int ReportImageMetadata(GifReader &r, const Placement &place, int screenWidth,
     }
     static const char *const disposals[] = {nullptr, "do not dispose",
 	    "restore to background color", "restore to previous"};
-    if (r.control.delayTime != 0 && DictPut(r.interp, metadataOut, "delay time",
-	    Tcl_NewIntObj(static_cast<int>(r.control.delayTime))) != TCL_OK) {
+    if (r.control.delayTime != 0 && DictPut(r.interp, metadataOut, "delay time", Tcl_NewIntObj(static_cast<int>(r.control.delayTime))) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (r.control.disposalMethod >= 1 && r.control.disposalMethod <= 3
 	    && DictPut(r.interp, metadataOut, "disposal method",
-		    Tcl_NewStringObj(disposals[r.control.disposalMethod], -1)) != TCL_OK) {
+		       Tcl_NewStringObj(disposals[r.control.disposalMethod], -1))
+		    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (r.control.userInput && DictPut(r.interp, metadataOut, "user interaction",
-	    Tcl_NewIntObj(1)) != TCL_OK) {
+    if (r.control.userInput && DictPut(r.interp, metadataOut, "user interaction", Tcl_NewIntObj(1)) != TCL_OK) {
 	return TCL_ERROR;
     }
     return TCL_OK;
@@ -725,7 +733,8 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
 	XRectangleInt clip{xOffset, yOffset, place.width, place.height};
 	bool truncated;
 	if (r.DecodeImage(r.colorMap, &rows, clip, imageWidth, imageHeight,
-		(flags & 0x40) != 0, transparent, &truncated) != TCL_OK) {
+		    (flags & 0x40) != 0, transparent, &truncated)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (truncated) {
@@ -745,9 +754,9 @@ int PutPickedImage(GifReader &r, Zq_PhotoHandle photo, const unsigned char *desc
     int oldWidth, oldHeight;
     Zq_PhotoGetSize(photo, &oldWidth, &oldHeight);
     if (Zq_PhotoExpand(r.interp, photo, request.destX + request.width,
-	    request.destY + request.height) != TCL_OK
-	    || (wanted && PutRows(r.interp, photo, rows, place, transparent >= 0, oldHeight)
-		    != TCL_OK)) {
+		request.destY + request.height)
+		    != TCL_OK
+	    || (wanted && PutRows(r.interp, photo, rows, place, transparent >= 0, oldHeight) != TCL_OK)) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(r.interp, Tcl_NewStringObj("gif", -1));
@@ -768,7 +777,8 @@ int PassImageOver(GifReader &r, const unsigned char *desc)
     }
     bool truncated;
     if (r.DecodeImage(r.colorMap, nullptr, XRectangleInt{0, 0, 0, 0}, imageWidth, imageHeight,
-	    (flags & 0x40) != 0, -1, &truncated) != TCL_OK) {
+		(flags & 0x40) != 0, -1, &truncated)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (truncated) {
@@ -843,7 +853,7 @@ int ReadFromSource(Tcl_Interp *interp, GifSource &source, const char *name, Tcl_
 	    }
 	    if (r.imageIndex != 0) {
 		if (r.imageIndex > 0) {
-		    r.imageIndex--;		/* a negative index passes every image */
+		    r.imageIndex--; /* a negative index passes every image */
 		}
 		if (PassImageOver(r, desc) != TCL_OK) {
 		    return TCL_ERROR;
@@ -917,7 +927,8 @@ struct ColorTable {
     int lastIndex;
     unsigned char colors[256][3];
 
-    explicit ColorTable(const Zq_PhotoImageBlock *b) : block(b)
+    explicit ColorTable(const Zq_PhotoImageBlock *b)
+	: block(b)
     {
 	greenOffset = b->offset[1] - b->offset[0];
 	blueOffset = b->offset[2] - b->offset[0];
@@ -1133,8 +1144,7 @@ int GifWriteFile(Tcl_Interp *interp, const char *fileName, Tcl_Obj *, Tcl_Obj *m
 	code = TCL_ERROR;
     }
     if (code == TCL_OK && sink.failed) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error writing \"%s\": %s", fileName,
-		Tcl_PosixError(interp)));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error writing \"%s\": %s", fileName, Tcl_PosixError(interp)));
 	code = TCL_ERROR;
     }
     return code;
@@ -1156,6 +1166,12 @@ int GifWriteString(Tcl_Interp *interp, Tcl_Obj *, Tcl_Obj *metadataIn, Zq_PhotoI
 } // namespace
 
 extern "C" const Zq_PhotoImageFormatVersion3 zqImgFmtGIF = {
-    "gif", GifMatchChannel, GifMatchString, GifReadChannel, GifReadString,
-    GifWriteFile, GifWriteString, nullptr,
+	"gif",
+	GifMatchChannel,
+	GifMatchString,
+	GifReadChannel,
+	GifReadString,
+	GifWriteFile,
+	GifWriteString,
+	nullptr,
 };

@@ -18,7 +18,8 @@ constexpr int MAX_CODES = 4096;
 /* Pulls codes of a growing width out of the sub-blocks, lowest bit first. */
 class CodeReader {
 public:
-    explicit CodeReader(const SubBlockSource &source) : source_(source) {}
+    explicit CodeReader(const SubBlockSource &source)
+	: source_(source) {}
 
     /* The next code, or -1 when the data has ended. */
     int Next(int width)
@@ -126,7 +127,7 @@ public:
     uint16_t prefix[MAX_CODES] = {};
     unsigned char suffix[MAX_CODES] = {};
     uint16_t length[MAX_CODES] = {};
-    int oldCode = -1;		/* the code before, -1 after a clear */
+    int oldCode = -1; /* the code before, -1 after a clear */
 
 private:
     int minCodeSize_, nextFree_, codeWidth_;
@@ -204,7 +205,7 @@ int64_t DecodeLzwPixels(int c, const SubBlockSource &source, const uint32_t colo
 	    continue;
 	}
 	int inCode = code;
-	int64_t last = done + t.length[code] - 1;	/* where the string's last index goes */
+	int64_t last = done + t.length[code] - 1; /* where the string's last index goes */
 	if (t.IsNext(code)) {
 	    /* The string of the old code followed by its own first index. */
 	    code = t.oldCode;

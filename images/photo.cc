@@ -144,8 +144,8 @@ void RescanRect(ZqPhotoModel *model, int x, int y, int width, int height)
 struct BlockLayout {
     bool alpha;
     bool photoLayout;
-    bool hint;		/* no alpha from 1 to 254 */
-    int rule;		/* without the hint bit */
+    bool hint; /* no alpha from 1 to 254 */
+    int rule;  /* without the hint bit */
 };
 
 BlockLayout Classify(const Zq_PhotoImageBlock *block, int rule)
@@ -212,7 +212,7 @@ bool OpaqueRgbRow(unsigned char *dst, const unsigned char *src, int width,
 	for (int col = 0; col < width; col++, dst += 4, src += 4) {
 	    uint32_t v;
 	    std::memcpy(&v, src, 4);
-	    v |= 0xFF000000u;	/* the fourth byte, alpha */
+	    v |= 0xFF000000u; /* the fourth byte, alpha */
 	    std::memcpy(dst, &v, 4);
 	}
 	return true;
@@ -259,8 +259,7 @@ bool WholeCopy(const ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x
 {
     return width <= block->width && height <= block->height && l.photoLayout
 	    && l.rule == ZQ_PHOTO_COMPOSITE_SET
-	    && (height == 1 || (x == 0 && width == model->width
-		&& block->pitch == 4 * model->width));
+	    && (height == 1 || (x == 0 && width == model->width && block->pitch == 4 * model->width));
 }
 
 /* The source index for a destination offset of the zoomed walk. */
@@ -411,7 +410,8 @@ bool PreparePut(Tcl_Interp *interp, ZqPhotoModel *model, const Zq_PhotoImageBloc
     }
     if (x + prep.width > model->width || y + prep.height > model->height) {
 	if (ZqPhotoResize(model, std::max(x + prep.width, model->width),
-		std::max(y + prep.height, model->height)) != TCL_OK) {
+		    std::max(y + prep.height, model->height))
+		!= TCL_OK) {
 	    ZqPhotoMemoryError(interp);
 	    Tcl_Free(prep.copy);
 	    prep.copy = nullptr;
@@ -471,7 +471,7 @@ void ZqPhotoRescanAlpha(ZqPhotoModel *model)
     if (model->width <= SHRT_MAX && model->height <= SHRT_MAX) {
 	XRectangle box = Box(model->validRegion);
 	if (RectHasPartialAlpha(model, box.x, box.y, std::min<int>(box.width, model->width - box.x),
-		std::min<int>(box.height, model->height - box.y))) {
+		    std::min<int>(box.height, model->height - box.y))) {
 	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
 	}
 	return;
@@ -629,7 +629,8 @@ int Zq_PhotoExpand(Tcl_Interp *interp, Zq_PhotoHandle model, int width, int heig
 	return TCL_OK;
     }
     if (ZqPhotoResize(model, std::max(width, model->width),
-	    std::max(height, model->height)) != TCL_OK) {
+		std::max(height, model->height))
+	    != TCL_OK) {
 	ZqPhotoMemoryError(interp);
 	return TCL_ERROR;
     }
@@ -642,7 +643,8 @@ int Zq_PhotoSetSize(Tcl_Interp *interp, Zq_PhotoHandle model, int width, int hei
     model->userWidth = width;
     model->userHeight = height;
     if (ZqPhotoResize(model, width > 0 ? width : model->width,
-	    height > 0 ? height : model->height) != TCL_OK) {
+		height > 0 ? height : model->height)
+	    != TCL_OK) {
 	ZqPhotoMemoryError(interp);
 	return TCL_ERROR;
     }
@@ -775,9 +777,8 @@ int ZqImgPhotoPostscript(void *modelData, Tcl_Interp *interp, Zq_Window *,
 } // namespace
 
 const Zq_ImageType zqPhotoImageType = {
-    "photo", ZqImgPhotoCreate, ZqImgPhotoGet, ZqImgPhotoDisplay, ZqImgPhotoFree,
-    ZqImgPhotoDelete, ZqImgPhotoPostscript, nullptr, nullptr
-};
+	"photo", ZqImgPhotoCreate, ZqImgPhotoGet, ZqImgPhotoDisplay, ZqImgPhotoFree,
+	ZqImgPhotoDelete, ZqImgPhotoPostscript, nullptr, nullptr};
 
 namespace {
 

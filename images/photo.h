@@ -16,26 +16,26 @@ struct ZqPhotoInstance;
 /* Bits of ZqPhotoModel::flags. */
 enum {
     ZQ_PHOTO_COLOR_IMAGE = 1,	/* a block with distinct colour channels was stored */
-    ZQ_PHOTO_IMAGE_CHANGED = 2,	/* pixels, gamma or palette changed in this configuration */
+    ZQ_PHOTO_IMAGE_CHANGED = 2, /* pixels, gamma or palette changed in this configuration */
     ZQ_PHOTO_COMPLEX_ALPHA = 4	/* some pixel has alpha from 1 to 254 */
 };
 
 struct ZqPhotoModel {
-    Zq_ImageModel tkModel;	/* null from the moment deletion begins */
+    Zq_ImageModel tkModel; /* null from the moment deletion begins */
     Tcl_Interp *interp;
-    Tcl_Command imageCmd;	/* null once the command is deleted */
+    Tcl_Command imageCmd; /* null once the command is deleted */
     int flags;
-    int width, height;		/* size of the storage */
-    int userWidth, userHeight;	/* -width and -height; 0: not fixed */
-    Zq_Uid palette;		/* -palette */
-    double gamma;		/* -gamma */
-    Tcl_Obj *fileObj;		/* -file */
-    Tcl_Obj *dataObj;		/* -data, null when empty */
-    Tcl_Obj *formatObj;		/* -format, null when empty */
-    Tcl_Obj *metadata;		/* dictionary or null */
-    unsigned char *pix32;	/* width x height RGBA pixels, or null */
-    int ditherX, ditherY;	/* everything before this is dithered */
-    Region validRegion;		/* pixels that have been set */
+    int width, height;	       /* size of the storage */
+    int userWidth, userHeight; /* -width and -height; 0: not fixed */
+    Zq_Uid palette;	       /* -palette */
+    double gamma;	       /* -gamma */
+    Tcl_Obj *fileObj;	       /* -file */
+    Tcl_Obj *dataObj;	       /* -data, null when empty */
+    Tcl_Obj *formatObj;	       /* -format, null when empty */
+    Tcl_Obj *metadata;	       /* dictionary or null */
+    unsigned char *pix32;      /* width x height RGBA pixels, or null */
+    int ditherX, ditherY;      /* everything before this is dithered */
+    Region validRegion;	       /* pixels that have been set */
     ZqPhotoInstance *instancePtr;
 };
 

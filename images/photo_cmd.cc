@@ -25,24 +25,23 @@
 /* --- option table ---------------------------------------------------------- */
 
 const Zq_ConfigSpec zqPhotoConfigSpecs[] = {
-    {ZQ_CONFIG_STRING, "-data", nullptr, nullptr, nullptr, -1,
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_STRING, "-file", nullptr, nullptr, nullptr, offsetof(ZqPhotoModel, fileObj),
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_STRING, "-format", nullptr, nullptr, nullptr, -1,
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_DOUBLE, "-gamma", nullptr, nullptr, "1", offsetof(ZqPhotoModel, gamma), 0,
-	nullptr},
-    {ZQ_CONFIG_INT, "-height", nullptr, nullptr, "0", offsetof(ZqPhotoModel, userHeight), 0,
-	nullptr},
-    {ZQ_CONFIG_STRING, "-metadata", nullptr, nullptr, nullptr, -1,
-	ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_UID, "-palette", nullptr, nullptr, "", offsetof(ZqPhotoModel, palette), 0,
-	nullptr},
-    {ZQ_CONFIG_INT, "-width", nullptr, nullptr, "0", offsetof(ZqPhotoModel, userWidth), 0,
-	nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr}
-};
+	{ZQ_CONFIG_STRING, "-data", nullptr, nullptr, nullptr, -1,
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_STRING, "-file", nullptr, nullptr, nullptr, offsetof(ZqPhotoModel, fileObj),
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_STRING, "-format", nullptr, nullptr, nullptr, -1,
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_DOUBLE, "-gamma", nullptr, nullptr, "1", offsetof(ZqPhotoModel, gamma), 0,
+		nullptr},
+	{ZQ_CONFIG_INT, "-height", nullptr, nullptr, "0", offsetof(ZqPhotoModel, userHeight), 0,
+		nullptr},
+	{ZQ_CONFIG_STRING, "-metadata", nullptr, nullptr, nullptr, -1,
+		ZQ_CONFIG_NULL_OK | ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_UID, "-palette", nullptr, nullptr, "", offsetof(ZqPhotoModel, palette), 0,
+		nullptr},
+	{ZQ_CONFIG_INT, "-width", nullptr, nullptr, "0", offsetof(ZqPhotoModel, userWidth), 0,
+		nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr}};
 
 namespace {
 
@@ -175,7 +174,8 @@ int ReadFile(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
     ZqPhotoFormatChoice choice;
     int width, height;
     if (ZqPhotoFindFileFormat(interp, chan, fileName, model->formatObj, model->metadata,
-	    metadataOut, &choice, &width, &height) != TCL_OK) {
+		metadataOut, &choice, &width, &height)
+	    != TCL_OK) {
 	Tcl_Close(nullptr, chan);
 	return TCL_ERROR;
     }
@@ -193,7 +193,8 @@ int ReadData(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Obj *metadataOut)
     ZqPhotoFormatChoice choice;
     int width, height;
     if (ZqPhotoFindDataFormat(interp, model->dataObj, model->formatObj, model->metadata,
-	    metadataOut, &choice, &width, &height) != TCL_OK) {
+		metadataOut, &choice, &width, &height)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     int code = choice.oldFormat
@@ -268,15 +269,15 @@ int ZqImgPhotoConfigure(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Size objc,
     double oldGamma = model->gamma;
     FixedSize oldFixed{model->userWidth, model->userHeight};
     Zq_Window *mainWin = Zq_MainWindow(interp);
-    if (mainWin == nullptr || Zq_ConfigureWidget(interp, mainWin, zqPhotoConfigSpecs, objc,
-	    objv, model, flags) != TCL_OK) {
+    if (mainWin == nullptr || Zq_ConfigureWidget(interp, mainWin, zqPhotoConfigSpecs, objc, objv, model, flags) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (model->fileObj && EmptyValue(model->fileObj)) {
 	Replace(model->fileObj, nullptr);
     }
     if (ApplyConfiguration(interp, model, scan, oldFile.get(), oldData.get(),
-	    oldFormat.get(), oldFixed) != TCL_OK) {
+		oldFormat.get(), oldFixed)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (model->gamma <= 0) {
@@ -313,8 +314,10 @@ namespace {
 
 /* Subcommand options that free their -background colour on every path. */
 struct Options : ZqPhotoSubOptions {
-    Options() : ZqPhotoSubOptions{} {}
-    ~Options() {
+    Options()
+	: ZqPhotoSubOptions{} {}
+    ~Options()
+    {
 	if (background) {
 	    Zq_FreeColor(background);
 	}
@@ -378,9 +381,12 @@ Tcl_Obj *ValueOrEmpty(Tcl_Obj *obj)
 Tcl_Obj **SpecialOption(ZqPhotoModel *model, const char *word, size_t minLength,
 	const char **name)
 {
-    struct Row { const char *name; Tcl_Obj *ZqPhotoModel::*field; };
+    struct Row {
+	const char *name;
+	Tcl_Obj *ZqPhotoModel::*field;
+    };
     static const Row rows[] = {{"-data", &ZqPhotoModel::dataObj},
-	{"-format", &ZqPhotoModel::formatObj}, {"-metadata", &ZqPhotoModel::metadata}};
+	    {"-format", &ZqPhotoModel::formatObj}, {"-metadata", &ZqPhotoModel::metadata}};
     for (const Row &row : rows) {
 	if (Abbreviates(word, row.name, minLength)) {
 	    *name = row.name;
@@ -404,7 +410,7 @@ int CgetCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     }
     Zq_Window *mainWin = Zq_MainWindow(interp);
     return mainWin ? Zq_ConfigureValue(interp, mainWin, zqPhotoConfigSpecs, model, word, 0)
-	    : TCL_ERROR;
+		   : TCL_ERROR;
 }
 
 /* "-data {} {} {}" and the value, as one configuration entry. */
@@ -467,10 +473,10 @@ int CopyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 {
     Options opts;
     opts.zoomX = opts.zoomY = opts.subsampleX = opts.subsampleY = 1;
-    if (ParseAll(opts, interp, ZQ_POPT_COMPOSITE | ZQ_POPT_FROM | ZQ_POPT_SHRINK
-	    | ZQ_POPT_SUBSAMPLE | ZQ_POPT_TO | ZQ_POPT_ZOOM, 2, objc, objv,
-	    "source-image ?-compositingrule rule? ?-from x1 y1 x2 y2? ?-to x1 y1 x2 y2? "
-	    "?-zoom x y? ?-subsample x y?") != TCL_OK) {
+    if (ParseAll(opts, interp, ZQ_POPT_COMPOSITE | ZQ_POPT_FROM | ZQ_POPT_SHRINK | ZQ_POPT_SUBSAMPLE | ZQ_POPT_TO | ZQ_POPT_ZOOM, 2, objc, objv,
+		"source-image ?-compositingrule rule? ?-from x1 y1 x2 y2? ?-to x1 y1 x2 y2? "
+		"?-zoom x y? ?-subsample x y?")
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     const char *sourceName = Tcl_GetString(opts.name);
@@ -506,8 +512,9 @@ int CopyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	block.width = opts.fromX2 - opts.fromX;
 	block.height = opts.fromY2 - opts.fromY;
 	if (Zq_PhotoPutZoomedBlock(interp, model, &block, opts.toX, opts.toY,
-		opts.toX2 - opts.toX, opts.toY2 - opts.toY, opts.zoomX, opts.zoomY,
-		opts.subsampleX, opts.subsampleY, rule) != TCL_OK) {
+		    opts.toX2 - opts.toX, opts.toY2 - opts.toY, opts.zoomX, opts.zoomY,
+		    opts.subsampleX, opts.subsampleY, rule)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -536,9 +543,9 @@ Tcl_Obj *WriteMetadata(ZqPhotoModel *model, const Options &opts)
 int DataCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Options opts;
-    if (ParseAll(opts, interp, ZQ_POPT_BACKGROUND | ZQ_POPT_FORMAT | ZQ_POPT_FROM
-	    | ZQ_POPT_GRAYSCALE | ZQ_POPT_METADATA, 1, objc, objv, "?-option value ...?")
-	    != TCL_OK || WriteOptions(model, interp, opts) != TCL_OK) {
+    if (ParseAll(opts, interp, ZQ_POPT_BACKGROUND | ZQ_POPT_FORMAT | ZQ_POPT_FROM | ZQ_POPT_GRAYSCALE | ZQ_POPT_METADATA, 1, objc, objv, "?-option value ...?")
+		    != TCL_OK
+	    || WriteOptions(model, interp, opts) != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqObjRef format(opts.format ? opts.format : Tcl_NewStringObj("default", -1));
@@ -569,9 +576,9 @@ int WriteCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	return TCL_ERROR;
     }
     Options opts;
-    if (ParseAll(opts, interp, ZQ_POPT_BACKGROUND | ZQ_POPT_FORMAT | ZQ_POPT_FROM
-	    | ZQ_POPT_GRAYSCALE | ZQ_POPT_METADATA, 2, objc, objv, "fileName ?-option value ...?")
-	    != TCL_OK || WriteOptions(model, interp, opts) != TCL_OK) {
+    if (ParseAll(opts, interp, ZQ_POPT_BACKGROUND | ZQ_POPT_FORMAT | ZQ_POPT_FROM | ZQ_POPT_GRAYSCALE | ZQ_POPT_METADATA, 2, objc, objv, "fileName ?-option value ...?")
+		    != TCL_OK
+	    || WriteOptions(model, interp, opts) != TCL_OK) {
 	return TCL_ERROR;
     }
     const char *fileName = Tcl_GetString(opts.name);
@@ -644,13 +651,15 @@ int PutCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 {
     Options opts;
     if (ParseAll(opts, interp, ZQ_POPT_FORMAT | ZQ_POPT_METADATA | ZQ_POPT_TO, 2, objc, objv,
-	    "data ?-option value ...?") != TCL_OK) {
+		"data ?-option value ...?")
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqPhotoFormatChoice choice;
     int width, height;
     if (ZqPhotoFindDataFormat(interp, opts.name, opts.format, opts.metadata, nullptr,
-	    &choice, &width, &height) != TCL_OK) {
+		&choice, &width, &height)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     int w = width, h = height;
@@ -678,8 +687,7 @@ int ReadCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     Options opts;
-    if (ParseAll(opts, interp, ZQ_POPT_FORMAT | ZQ_POPT_FROM | ZQ_POPT_METADATA
-	    | ZQ_POPT_SHRINK | ZQ_POPT_TO, 2, objc, objv, "fileName ?-option value ...?")
+    if (ParseAll(opts, interp, ZQ_POPT_FORMAT | ZQ_POPT_FROM | ZQ_POPT_METADATA | ZQ_POPT_SHRINK | ZQ_POPT_TO, 2, objc, objv, "fileName ?-option value ...?")
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -702,7 +710,8 @@ int ReadCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     int width = opts.fromX2 - opts.fromX, height = opts.fromY2 - opts.fromY;
     if (code == TCL_OK && (opts.given & ZQ_POPT_SHRINK)
 	    && ZqPhotoResize(model, SumUpToIntMax(opts.toX, width),
-		    SumUpToIntMax(opts.toY, height)) != TCL_OK) {
+		       SumUpToIntMax(opts.toY, height))
+		    != TCL_OK) {
 	Tcl_ResetResult(interp);
 	ZqPhotoMemoryError(interp);
 	code = TCL_ERROR;
@@ -798,14 +807,14 @@ int TransparencyCmd(ZqPhotoModel *model, Tcl_Interp *interp, Tcl_Size objc,
     }
     int x, y;
     if (PixelPosition(model, interp, objv[3], objv[4], objv[0],
-	    set ? "transparency set" : "transparency get", &x, &y) != TCL_OK) {
+		set ? "transparency set" : "transparency get", &x, &y)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     bool alphaOption = opts.given & ZQ_POPT_ALPHA;
     if (!set) {
 	int alpha = PixelAt(model, x, y)[3];
-	Tcl_SetObjResult(interp, alphaOption ? Tcl_NewIntObj(alpha)
-		: Tcl_NewBooleanObj(alpha == 0));
+	Tcl_SetObjResult(interp, alphaOption ? Tcl_NewIntObj(alpha) : Tcl_NewBooleanObj(alpha == 0));
 	return TCL_OK;
     }
     int alpha;
@@ -837,11 +846,10 @@ struct PhotoSubcommand {
 };
 
 const PhotoSubcommand subcommands[] = {
-    {"blank", BlankCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd}, {"copy", CopyCmd},
-    {"data", DataCmd}, {"get", GetCmd}, {"put", PutCmd}, {"read", ReadCmd},
-    {"redither", ReditherCmd}, {"transparency", TransparencyCmd}, {"write", WriteCmd},
-    {nullptr, nullptr}
-};
+	{"blank", BlankCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd}, {"copy", CopyCmd},
+	{"data", DataCmd}, {"get", GetCmd}, {"put", PutCmd}, {"read", ReadCmd},
+	{"redither", ReditherCmd}, {"transparency", TransparencyCmd}, {"write", WriteCmd},
+	{nullptr, nullptr}};
 
 } // namespace
 

@@ -25,7 +25,8 @@ constexpr int kKeyWords = sizeof(ZqColorTableId) / sizeof(int);
 static_assert(sizeof(ZqColorTableId) % sizeof(int) == 0, "key made of whole ints");
 
 struct IndexLock {
-    IndexLock() {
+    IndexLock()
+    {
 	Tcl_MutexLock(&indexMutex);
 	if (!indexInitialized) {
 	    Tcl_InitHashTable(&colorTableIndex, kKeyWords);

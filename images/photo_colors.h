@@ -13,10 +13,10 @@
 
 /* Bits of ZqColorTable::flags. */
 enum {
-    ZQ_CT_BLACK_AND_WHITE = 1,	/* no colours: pixels are black and white */
-    ZQ_CT_COLOR = 2,		/* a colour palette */
-    ZQ_CT_DISPOSE_PENDING = 4,	/* released at idle time */
-    ZQ_CT_MAP_COLORS = 8	/* pixel values go through the pixel map */
+    ZQ_CT_BLACK_AND_WHITE = 1, /* no colours: pixels are black and white */
+    ZQ_CT_COLOR = 2,	       /* a colour palette */
+    ZQ_CT_DISPOSE_PENDING = 4, /* released at idle time */
+    ZQ_CT_MAP_COLORS = 8       /* pixel values go through the pixel map */
 };
 
 /* The key of a table: compared as a whole. */
@@ -29,8 +29,8 @@ struct ZqColorTableId {
 
 struct ZqColorTable {
     ZqColorTableId id;
-    long refCount;		/* instances using the table */
-    long liveRefCount;		/* of those, the ones in use */
+    long refCount;     /* instances using the table */
+    long liveRefCount; /* of those, the ones in use */
     int flags;
     int numColors;
     XVisualInfo visualInfo;

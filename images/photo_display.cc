@@ -31,15 +31,15 @@ struct ZqPhotoInstance {
     Display *display;
     Colormap colormap;
     ZqPhotoInstance *nextPtr;
-    long refCount;		/* 0 while a release is pending at idle time */
+    long refCount; /* 0 while a release is pending at idle time */
     Zq_Uid palette;
     double gamma;
     Zq_Uid defaultPalette;
     ZqColorTable *colorTable;
     Pixmap pixels;
     int width, height;
-    signed char *error;		/* 3 x width x height dithering errors */
-    XImage *image;		/* scratch image for strips */
+    signed char *error; /* 3 x width x height dithering errors */
+    XImage *image;	/* scratch image for strips */
     XVisualInfo visualInfo;
     GC gc;
 };
@@ -55,9 +55,8 @@ int Bits(unsigned long mask)
 
 /* Levels of red, green and blue for PseudoColor depths 3 to 15. */
 const int paletteTable[13][3] = {
-    {2, 2, 2}, {2, 3, 2}, {3, 4, 2}, {4, 5, 3}, {5, 6, 4}, {7, 7, 4}, {8, 10, 6},
-    {10, 12, 8}, {14, 15, 9}, {16, 20, 12}, {20, 24, 16}, {26, 30, 20}, {32, 32, 30}
-};
+	{2, 2, 2}, {2, 3, 2}, {3, 4, 2}, {4, 5, 3}, {5, 6, 4}, {7, 7, 4}, {8, 10, 6},
+	{10, 12, 8}, {14, 15, 9}, {16, 20, 12}, {20, 24, 16}, {26, 30, 20}, {32, 32, 30}};
 
 Zq_Uid DefaultPalette(const XVisualInfo &vi)
 {
@@ -138,9 +137,9 @@ GC MakeGC(Zq_Window *win, const XVisualInfo &vi)
     ZqColor *white = Zq_GetColor(nullptr, win, Zq_GetUid("white"));
     ZqColor *black = Zq_GetColor(nullptr, win, Zq_GetUid("black"));
     values.foreground = white ? reinterpret_cast<XColor *>(white)->pixel
-	    : WhitePixel(win->display, vi.screen);
+			      : WhitePixel(win->display, vi.screen);
     values.background = black ? reinterpret_cast<XColor *>(black)->pixel
-	    : BlackPixel(win->display, vi.screen);
+			      : BlackPixel(win->display, vi.screen);
     values.graphics_exposures = False;
     unsigned long mask = GCForeground | GCBackground | GCGraphicsExposures;
     if (vi.depth > 24) {
@@ -548,7 +547,7 @@ unsigned long Compose(const XVisualInfo &vi, const int c[3], bool deep)
     unsigned long pixel = 0;
     for (int i = 0; i < 3; i++) {
 	pixel |= deep ? static_cast<unsigned long>(c[i]) << MaskShift(masks[i])
-		: masks[i] & (masks[i] * static_cast<unsigned long>(c[i]) / 255);
+		      : masks[i] & (masks[i] * static_cast<unsigned long>(c[i]) / 255);
     }
     return pixel;
 }
@@ -633,11 +632,11 @@ void ZqImgPhotoDisplay(void *instanceData, Display *display, Drawable drawable, 
     }
     if (CanBlend(inst) && inst->model->pix32) {
 	if (Composite(inst, display, drawable, imageX, imageY, width, height, drawableX,
-		drawableY)) {
+		    drawableY)) {
 	    return;
 	}
 	if (BlendInSoftware(inst, display, drawable, imageX, imageY, width, height, drawableX,
-		drawableY)) {
+		    drawableY)) {
 	    return;
 	}
     }

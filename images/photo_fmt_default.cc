@@ -21,7 +21,11 @@
 
 namespace {
 
-enum ColorFormat { kList = 2, kRgb = 4, kRgba = 6 };
+enum ColorFormat {
+    kList = 2,
+    kRgb = 4,
+    kRgba = 6
+};
 
 bool AllHex(const char *s, size_t n)
 {
@@ -36,7 +40,7 @@ bool AllHex(const char *s, size_t n)
 int HexValue(char c)
 {
     return std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-	    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
+						       : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10;
 }
 
 int InvalidColor(Tcl_Interp *interp, const char *format, const char *text)
@@ -53,7 +57,7 @@ bool ParseHexPixel(const char *s, size_t length, unsigned char rgba[4])
     }
     for (int c = 0; c < 4; c++) {
 	rgba[c] = length == 5 ? static_cast<unsigned char>(HexValue(s[1 + c]) * 17)
-		: static_cast<unsigned char>(HexValue(s[1 + 2 * c]) * 16 + HexValue(s[2 + 2 * c]));
+			      : static_cast<unsigned char>(HexValue(s[1 + 2 * c]) * 16 + HexValue(s[2 + 2 * c]));
     }
     return true;
 }
@@ -112,7 +116,7 @@ int ParseAlphaSuffix(Tcl_Interp *interp, const char *suffix, unsigned char *alph
 	    return InvalidColor(interp, "invalid alpha suffix \"%s\": expected hex digit", suffix);
 	}
 	*alpha = static_cast<unsigned char>(n == 1 ? HexValue(suffix[1]) * 17
-		: HexValue(suffix[1]) * 16 + HexValue(suffix[2]));
+						   : HexValue(suffix[1]) * 16 + HexValue(suffix[2]));
 	return TCL_OK;
     }
     double value;
@@ -188,8 +192,11 @@ int BadFormatOption(Tcl_Interp *interp, const char *word, bool allowed)
 int ParseColorFormat(Tcl_Interp *interp, Tcl_Obj *value, int *out)
 {
     const char *s = Tcl_GetString(value);
-    static const struct { const char *word; int value; } words[] = {
-	{"rgb", kRgb}, {"rgba", kRgba}, {"list", kList}};
+    static const struct {
+	const char *word;
+	int value;
+    } words[] = {
+	    {"rgb", kRgb}, {"rgba", kRgba}, {"list", kList}};
     for (const auto &w : words) {
 	if (std::strcmp(s, w.word) == 0) {
 	    *out = w.value;
@@ -417,8 +424,7 @@ int StringWrite(Tcl_Interp *interp, Tcl_Obj *format, Zq_PhotoImageBlock *block)
 extern "C" {
 
 const Zq_PhotoImageFormat zqImgFmtDefault = {
-    "default", nullptr, StringMatch, nullptr, StringRead, nullptr, StringWrite, nullptr
-};
+	"default", nullptr, StringMatch, nullptr, StringRead, nullptr, StringWrite, nullptr};
 
 int ZqDebugPhotoStringMatchDef(Tcl_Interp *interp, Tcl_Obj *data, Tcl_Obj *formatString,
 	int *widthPtr, int *heightPtr)

@@ -88,7 +88,7 @@ void ClearMetadata(Tcl_Obj *metadataOut)
 struct Walk {
     const char *formatString;
     bool nameMatched = false;
-    bool failed = false;	/* a message is set: stop */
+    bool failed = false; /* a message is set: stop */
 };
 
 /* Whether a record takes part, for a lookup needing `hasProc`. */
@@ -225,15 +225,13 @@ template <bool File>
 bool FindWriter(Walk &walk, ZqPhotoFormatChoice *choice)
 {
     for (Zq_PhotoImageFormat *f = Lists()->oldList; f; f = f->nextPtr) {
-	if (Candidate(walk, f->name) && (File ? f->fileWriteProc != nullptr
-		: f->stringWriteProc != nullptr)) {
+	if (Candidate(walk, f->name) && (File ? f->fileWriteProc != nullptr : f->stringWriteProc != nullptr)) {
 	    choice->oldFormat = f;
 	    return true;
 	}
     }
     for (Zq_PhotoImageFormatVersion3 *f = Lists()->v3List; f; f = f->nextPtr) {
-	if (Candidate(walk, f->name) && (File ? f->fileWriteProc != nullptr
-		: f->stringWriteProc != nullptr)) {
+	if (Candidate(walk, f->name) && (File ? f->fileWriteProc != nullptr : f->stringWriteProc != nullptr)) {
 	    choice->v3Format = f;
 	    return true;
 	}

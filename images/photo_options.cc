@@ -19,9 +19,8 @@
 namespace {
 
 const char *const optionWords[] = {
-    "-alpha", "-background", "-compositingrule", "-format", "-from", "-grayscale",
-    "-metadata", "-shrink", "-subsample", "-to", "-withalpha", "-zoom"
-};
+	"-alpha", "-background", "-compositingrule", "-format", "-from", "-grayscale",
+	"-metadata", "-shrink", "-subsample", "-to", "-withalpha", "-zoom"};
 
 const char *const ruleWords[] = {"overlay", "set", nullptr};
 
@@ -132,7 +131,8 @@ int ParseIntegerOption(ZqPhotoSubOptions *opts, Tcl_Interp *interp, int bit,
     bool corners = bit == ZQ_POPT_FROM || bit == ZQ_POPT_TO;
     int values[4] = {0, 0, 0, 0}, count = 0;
     if (TakeIntegers(interp, word, corners ? 4 : 2, indexPtr, objc, objv, values,
-	    &count) != TCL_OK) {
+		&count)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     switch (bit) {

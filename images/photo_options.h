@@ -29,13 +29,13 @@ enum {
 
 struct ZqPhotoSubOptions {
     int given;
-    Tcl_Obj *name;		/* the first word that is not an option */
-    int fromX, fromY, fromX2, fromY2;	/* x2, y2 -1 when only a point was given */
+    Tcl_Obj *name;		      /* the first word that is not an option */
+    int fromX, fromY, fromX2, fromY2; /* x2, y2 -1 when only a point was given */
     int toX, toY, toX2, toY2;
     int zoomX, zoomY;
     int subsampleX, subsampleY;
     Tcl_Obj *format;
-    ZqColor *background;	/* freed by the subcommand */
+    ZqColor *background; /* freed by the subcommand */
     int compositingRule;
     Tcl_Obj *metadata;
 };

@@ -42,7 +42,8 @@ int PngInit(Tcl_Interp *interp, PngImage *png, Tcl_Channel chan, Tcl_Obj *value,
 	return TCL_OK;
     }
     if (Tcl_ZlibStreamInit(nullptr, zlibMode, TCL_ZLIB_FORMAT_ZLIB, TCL_ZLIB_COMPRESS_DEFAULT,
-	    nullptr, &png->stream) != TCL_OK) {
+		nullptr, &png->stream)
+	    != TCL_OK) {
 	png->stream = nullptr;
 	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "ZLIB_INIT"}, "zlib initialization failed");
 	return TCL_ERROR;
@@ -69,12 +70,12 @@ void PngCleanup(PngImage *png)
 }
 
 extern "C" const Zq_PhotoImageFormatVersion3 zqImgFmtPNG = {
-    "png",
-    PngMatchChannel,
-    PngMatchString,
-    PngReadChannel,
-    PngReadString,
-    PngWriteFile,
-    PngWriteString,
-    nullptr,
+	"png",
+	PngMatchChannel,
+	PngMatchString,
+	PngReadChannel,
+	PngReadString,
+	PngWriteFile,
+	PngWriteString,
+	nullptr,
 };

@@ -21,53 +21,53 @@
  * (also run by the destructor, so every path releases it).
  */
 struct PngImage {
-    Tcl_Channel channel = nullptr;	/* read from or written to; null for values */
-    ZqObjRef dataValue;			/* value read from, or the result being filled */
-    const unsigned char *dataStart = nullptr;	/* the value's first byte */
-    int64_t dataLength = 0;		/* the value's byte count */
-    const unsigned char *dataBytes = nullptr;	/* next byte not yet taken */
-    int64_t dataRemaining = 0;		/* bytes not yet taken */
-    bool base64Mode = false;		/* the value is read as base64 text */
-    unsigned char base64Bits = 0;	/* bits of the byte being assembled */
-    unsigned char base64State = 0;	/* which character of a group comes next */
-    double alpha = 1.0;			/* the -alpha factor */
+    Tcl_Channel channel = nullptr;	      /* read from or written to; null for values */
+    ZqObjRef dataValue;			      /* value read from, or the result being filled */
+    const unsigned char *dataStart = nullptr; /* the value's first byte */
+    int64_t dataLength = 0;		      /* the value's byte count */
+    const unsigned char *dataBytes = nullptr; /* next byte not yet taken */
+    int64_t dataRemaining = 0;		      /* bytes not yet taken */
+    bool base64Mode = false;		      /* the value is read as base64 text */
+    unsigned char base64Bits = 0;	      /* bits of the byte being assembled */
+    unsigned char base64State = 0;	      /* which character of a group comes next */
+    double alpha = 1.0;			      /* the -alpha factor */
 
     unsigned char bitDepth = 0, colorType = 0, compression = 0, filter = 0, interlace = 0;
-    int numChannels = 0;		/* samples of a pixel in the file */
-    int bytesPerPixel = 0;		/* bytes of a whole pixel in a line (>= 1) */
-    int bitScale = 0;			/* widens a grey sample of < 8 bits */
-    int currentLine = 0;		/* the image row of the next decoded line */
-    int phase = 0;			/* 0: not interlaced; else the Adam7 pass */
+    int numChannels = 0;   /* samples of a pixel in the file */
+    int bytesPerPixel = 0; /* bytes of a whole pixel in a line (>= 1) */
+    int bitScale = 0;	   /* widens a grey sample of < 8 bits */
+    int currentLine = 0;   /* the image row of the next decoded line */
+    int phase = 0;	   /* 0: not interlaced; else the Adam7 pass */
 
-    Zq_PhotoImageBlock block = {};	/* the image; pixelPtr holds the kept rows */
-    int blockLength = 0;		/* pitch x height */
-    int keepTop = 0, keepRows = 0;	/* image rows kept: only the region asked for */
-    int rowsAllocated = 0;		/* kept rows the buffer has room for so far */
-    bool complete = false;		/* every line of the image has been decoded */
-    int lineSize = 0;			/* one filtered line of the image */
-    int phaseSize = 0;			/* one filtered line of the current pass */
-    ZqObjRef thisLine, lastLine;	/* writer: byte arrays, the line made, the one before */
-    Tcl_ZlibStream stream = nullptr;	/* writer: the deflate stream */
+    Zq_PhotoImageBlock block = {};   /* the image; pixelPtr holds the kept rows */
+    int blockLength = 0;	     /* pitch x height */
+    int keepTop = 0, keepRows = 0;   /* image rows kept: only the region asked for */
+    int rowsAllocated = 0;	     /* kept rows the buffer has room for so far */
+    bool complete = false;	     /* every line of the image has been decoded */
+    int lineSize = 0;		     /* one filtered line of the image */
+    int phaseSize = 0;		     /* one filtered line of the current pass */
+    ZqObjRef thisLine, lastLine;     /* writer: byte arrays, the line made, the one before */
+    Tcl_ZlibStream stream = nullptr; /* writer: the deflate stream */
 
     /* Reader: zlib inflates straight into the line being assembled. */
     struct z_stream_s *inflater = nullptr;
-    bool streamEnded = false;		/* the compressed stream has ended */
-    std::vector<unsigned char> line, priorLine;	/* the line assembled, the one before */
-    int lineFill = 0;			/* bytes of line assembled so far */
+    bool streamEnded = false;			/* the compressed stream has ended */
+    std::vector<unsigned char> line, priorLine; /* the line assembled, the one before */
+    int lineFill = 0;				/* bytes of line assembled so far */
     /*
      * Where the bytes after the filter byte of the current line go (null
      * before the line starts): the kept row itself when its pixels are the
      * line's bytes (direct), else line after its filter byte.
      */
     unsigned char *lineData = nullptr;
-    bool lineDirect = false;		/* the current line goes straight into its row */
-    bool priorDirect = false;		/* the line before went straight into its row */
+    bool lineDirect = false;  /* the current line goes straight into its row */
+    bool priorDirect = false; /* the line before went straight into its row */
 
-    int paletteLength = 0;		/* entries given by PLTE */
-    unsigned char palette[256][4];	/* red, green, blue, alpha */
-    bool useTransparency = false;	/* a grey or RGB tRNS was given */
-    unsigned char transparentValue[6] = {};	/* tRNS samples laid out as in a file pixel */
-    double dpi = -1.0, aspect = -1.0;	/* from pHYs; -1 when not given */
+    int paletteLength = 0;		    /* entries given by PLTE */
+    unsigned char palette[256][4];	    /* red, green, blue, alpha */
+    bool useTransparency = false;	    /* a grey or RGB tRNS was given */
+    unsigned char transparentValue[6] = {}; /* tRNS samples laid out as in a file pixel */
+    double dpi = -1.0, aspect = -1.0;	    /* from pHYs; -1 when not given */
 
     PngImage() = default;
     PngImage(const PngImage &) = delete;

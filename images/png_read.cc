@@ -36,7 +36,7 @@ bool zqPngFuzzSkipCrc = false;
 
 namespace {
 
-constexpr int kPiece = 32768;	/* input is taken and checked in pieces of this size */
+constexpr int kPiece = 32768; /* input is taken and checked in pieces of this size */
 
 constexpr unsigned char kSignature[8] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
@@ -47,15 +47,26 @@ constexpr uint32_t ChunkType(const char (&name)[5])
 }
 
 constexpr uint32_t kIHDR = ChunkType("IHDR"), kPLTE = ChunkType("PLTE"),
-	kTRNS = ChunkType("tRNS"), kPHYS = ChunkType("pHYs"), kIDAT = ChunkType("IDAT"),
-	kIEND = ChunkType("IEND");
+		   kTRNS = ChunkType("tRNS"), kPHYS = ChunkType("pHYs"), kIDAT = ChunkType("IDAT"),
+		   kIEND = ChunkType("IEND");
 
 /* Ancillary chunks the reader knows and passes over. */
 constexpr uint32_t kSkipped[] = {
-    ChunkType("bKGD"), ChunkType("cHRM"), ChunkType("gAMA"), ChunkType("hIST"),
-    ChunkType("iCCP"), ChunkType("iTXt"), ChunkType("oFFs"), ChunkType("pCAL"),
-    ChunkType("sBIT"), ChunkType("sCAL"), ChunkType("sPLT"), ChunkType("sRGB"),
-    ChunkType("tEXt"), ChunkType("tIME"), ChunkType("zTXt"),
+	ChunkType("bKGD"),
+	ChunkType("cHRM"),
+	ChunkType("gAMA"),
+	ChunkType("hIST"),
+	ChunkType("iCCP"),
+	ChunkType("iTXt"),
+	ChunkType("oFFs"),
+	ChunkType("pCAL"),
+	ChunkType("sBIT"),
+	ChunkType("sCAL"),
+	ChunkType("sPLT"),
+	ChunkType("sRGB"),
+	ChunkType("tEXt"),
+	ChunkType("tIME"),
+	ChunkType("zTXt"),
 };
 
 uint32_t BigEndian32(const unsigned char *p)
@@ -76,7 +87,10 @@ int EarlyEnd(Tcl_Interp *interp)
 
 /* --- input and chunks ------------------------------------------------------ */
 
-enum { kBase64Skip = -1, kBase64End = -2 };
+enum {
+    kBase64Skip = -1,
+    kBase64End = -2
+};
 
 int Base64Value(unsigned char c)
 {
@@ -230,7 +244,12 @@ bool IsLetter(unsigned char c)
 }
 
 /* What the header reader does with a chunk type. */
-enum class ChunkKind { kHandled, kSkipped, kInvalid, kCritical };
+enum class ChunkKind {
+    kHandled,
+    kSkipped,
+    kInvalid,
+    kCritical
+};
 
 ChunkKind ClassifyChunk(uint32_t type, const unsigned char name[4])
 {
@@ -313,11 +332,11 @@ struct ColorLayout {
 };
 
 constexpr ColorLayout kLayouts[] = {
-    {0, 1, 1, 2, {0, 0, 0, 1}, {0, 0, 0, 2}},
-    {2, 3, 3, 4, {0, 1, 2, 3}, {0, 2, 4, 6}},
-    {3, 1, 1, 4, {0, 1, 2, 3}, {0, 1, 2, 3}},
-    {4, 2, 2, 2, {0, 0, 0, 1}, {0, 0, 0, 2}},
-    {6, 4, 4, 4, {0, 1, 2, 3}, {0, 2, 4, 6}},
+	{0, 1, 1, 2, {0, 0, 0, 1}, {0, 0, 0, 2}},
+	{2, 3, 3, 4, {0, 1, 2, 3}, {0, 2, 4, 6}},
+	{3, 1, 1, 4, {0, 1, 2, 3}, {0, 1, 2, 3}},
+	{4, 2, 2, 2, {0, 0, 0, 1}, {0, 0, 0, 2}},
+	{6, 4, 4, 4, {0, 1, 2, 3}, {0, 2, 4, 6}},
 };
 
 bool DepthAllowed(int colorType, int depth)
@@ -749,7 +768,7 @@ int PngDecodeLine(Tcl_Interp *interp, PngImage *png)
 {
     unsigned char filterType = png->line[0];
     if (!ZqPngUnfilter(filterType, png->lineData, PriorLine(png), png->phaseSize - 1,
-	    png->bytesPerPixel)) {
+		png->bytesPerPixel)) {
 	ZqSetError(interp, {"ZQ", "IMAGE", "PNG", "BAD_FILTER"}, "invalid filter type %d",
 		filterType);
 	return TCL_ERROR;
@@ -808,7 +827,7 @@ int InflateLines(Tcl_Interp *interp, PngImage *png)
 	    png->lineFill = 0;
 	    png->lineData = nullptr;
 	} else if (z->avail_out != 0 && (z->avail_in == 0 || code == Z_BUF_ERROR)) {
-	    break;		/* the input is used up */
+	    break; /* the input is used up */
 	}
     }
     return TCL_OK;
@@ -881,7 +900,8 @@ int ParseFormatOptions(Tcl_Interp *interp, PngImage *png, Tcl_Obj *format)
 	}
 	int index;
 	if (Tcl_GetIndexFromObjStruct(interp, words[i], kFormatOptions, sizeof(AlphaOption),
-		"option", 0, &index) != TCL_OK) {
+		    "option", 0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (i + 1 >= count) {
@@ -905,8 +925,7 @@ int ReadChunksBeforeData(Tcl_Interp *interp, PngImage *png, uint32_t *length, ui
     if (PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (*type == kPHYS && (PngReadPHYS(interp, png, *length, *crc) != TCL_OK
-	    || PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK)) {
+    if (*type == kPHYS && (PngReadPHYS(interp, png, *length, *crc) != TCL_OK || PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK)) {
 	return TCL_ERROR;
     }
     if (*type == kPLTE) {
@@ -921,7 +940,7 @@ int ReadChunksBeforeData(Tcl_Interp *interp, PngImage *png, uint32_t *length, ui
     bool seenTRNS = false;
     while ((*type == kTRNS && !seenTRNS) || *type == kPHYS) {
 	int code = *type == kTRNS ? PngReadTRNS(interp, png, *length, *crc)
-		: PngReadPHYS(interp, png, *length, *crc);
+				  : PngReadPHYS(interp, png, *length, *crc);
 	seenTRNS = seenTRNS || *type == kTRNS;
 	if (code != TCL_OK || PngReadChunkHeader(interp, png, length, type, crc) != TCL_OK) {
 	    return TCL_ERROR;
@@ -1071,12 +1090,10 @@ int ReportMetadata(Tcl_Interp *interp, const PngImage *png, Tcl_Obj *metadataOut
     if (metadataOut == nullptr) {
 	return TCL_OK;
     }
-    if (png->dpi >= 0.0 && Tcl_DictObjPut(nullptr, metadataOut, Tcl_NewStringObj("DPI", -1),
-	    Tcl_NewDoubleObj(png->dpi)) != TCL_OK) {
+    if (png->dpi >= 0.0 && Tcl_DictObjPut(nullptr, metadataOut, Tcl_NewStringObj("DPI", -1), Tcl_NewDoubleObj(png->dpi)) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (png->aspect >= 0.0 && Tcl_DictObjPut(nullptr, metadataOut,
-	    Tcl_NewStringObj("aspect", -1), Tcl_NewDoubleObj(png->aspect)) != TCL_OK) {
+    if (png->aspect >= 0.0 && Tcl_DictObjPut(nullptr, metadataOut, Tcl_NewStringObj("aspect", -1), Tcl_NewDoubleObj(png->aspect)) != TCL_OK) {
 	return TCL_ERROR;
     }
     (void)interp;
@@ -1103,7 +1120,7 @@ int Read(Tcl_Interp *interp, Tcl_Channel chan, Tcl_Obj *dataObj, Tcl_Obj *format
     PngImage png;
     if (PngInit(interp, &png, chan, dataObj, TCL_ZLIB_STREAM_INFLATE) != TCL_OK
 	    || PngDecode(interp, &png, format, photo, destX, destY, width, height, srcX, srcY)
-		!= TCL_OK) {
+		    != TCL_OK) {
 	return TCL_ERROR;
     }
     return ReportMetadata(interp, &png, metadataOut);
@@ -1229,7 +1246,7 @@ template <int Bpp>
 void UnfilterPaeth(unsigned char *line, const unsigned char *prior, int length)
 {
     const __m128i zero = _mm_setzero_si128();
-    __m128i a = zero, c = zero;		/* left and upper-left, 16 bits a sample */
+    __m128i a = zero, c = zero; /* left and upper-left, 16 bits a sample */
     for (int i = 0; i + Bpp <= length; i += Bpp) {
 	__m128i b = _mm_unpacklo_epi8(LoadPixel<Bpp>(prior + i), zero);
 	__m128i bc = _mm_sub_epi16(b, c), ac = _mm_sub_epi16(a, c);
@@ -1301,9 +1318,14 @@ bool ZqPngUnfilter(int filterType, unsigned char *line, const unsigned char *pri
 const ZqPngPass &ZqPngPassGeometry(int pass)
 {
     static const ZqPngPass passes[8] = {
-	{0, 1, 0, 1},			/* not interlaced */
-	{0, 8, 0, 8}, {0, 8, 4, 8}, {4, 8, 0, 4}, {0, 4, 2, 4},
-	{2, 4, 0, 2}, {0, 2, 1, 2}, {1, 2, 0, 1},
+	    {0, 1, 0, 1}, /* not interlaced */
+	    {0, 8, 0, 8},
+	    {0, 8, 4, 8},
+	    {4, 8, 0, 4},
+	    {0, 4, 2, 4},
+	    {2, 4, 0, 2},
+	    {0, 2, 1, 2},
+	    {1, 2, 0, 1},
     };
     return passes[pass >= 0 && pass <= 7 ? pass : 0];
 }

@@ -76,7 +76,7 @@ int PngWriteChunk(Tcl_Interp *interp, PngImage *png, const char *type,
     PutBigEndian32(word, static_cast<uint32_t>(length));
     if (PngWriteBytes(interp, png, word, 4, nullptr) != TCL_OK
 	    || PngWriteBytes(interp, png, reinterpret_cast<const unsigned char *>(type), 4, &crc)
-		!= TCL_OK
+		    != TCL_OK
 	    || PngWriteBytes(interp, png, data, length, &crc) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -204,15 +204,18 @@ int WriteHeader(Tcl_Interp *interp, PngImage *png, const Zq_PhotoImageBlock *blo
     const unsigned char sbit[4] = {8, 8, 8, 8};
     Tcl_DString text;
     Tcl_DStringInit(&text);
-    Tcl_DStringAppend(&text, "Software", 9);	/* the keyword and its zero byte */
+    Tcl_DStringAppend(&text, "Software", 9); /* the keyword and its zero byte */
     Tcl_DStringAppend(&text, "Zq Toolkit v", -1);
     Tcl_DStringAppend(&text, ZQ_PATCH_LEVEL, -1);
     int code = PngWriteBytes(interp, png, kSignature, 8, nullptr) == TCL_OK
-	    && PngWriteChunk(interp, png, "IHDR", ihdr, 13) == TCL_OK
-	    && PngWriteChunk(interp, png, "sBIT", sbit, png->numChannels) == TCL_OK
-	    && PngWriteChunk(interp, png, "tEXt",
-		    reinterpret_cast<const unsigned char *>(Tcl_DStringValue(&text)),
-		    Tcl_DStringLength(&text)) == TCL_OK ? TCL_OK : TCL_ERROR;
+		    && PngWriteChunk(interp, png, "IHDR", ihdr, 13) == TCL_OK
+		    && PngWriteChunk(interp, png, "sBIT", sbit, png->numChannels) == TCL_OK
+		    && PngWriteChunk(interp, png, "tEXt",
+			       reinterpret_cast<const unsigned char *>(Tcl_DStringValue(&text)),
+			       Tcl_DStringLength(&text))
+			    == TCL_OK
+	    ? TCL_OK
+	    : TCL_ERROR;
     Tcl_DStringFree(&text);
     return code;
 }
@@ -253,8 +256,7 @@ int PngWriteFile(Tcl_Interp *interp, const char *fileName, Tcl_Obj *, Tcl_Obj *m
     }
     /* Buffered bytes go out at the close: its failure is the write's. */
     if (Tcl_CloseEx(nullptr, chan, 0) != TCL_OK && code == TCL_OK) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("write to channel failed: %s",
-		Tcl_PosixError(interp)));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("write to channel failed: %s", Tcl_PosixError(interp)));
 	code = TCL_ERROR;
     }
     PngCleanup(&png);

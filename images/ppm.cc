@@ -23,7 +23,11 @@
 
 namespace {
 
-enum PpmHeaderKind { PPM_NONE = 0, PPM_GREY = 1, PPM_COLOR = 2 };
+enum PpmHeaderKind {
+    PPM_NONE = 0,
+    PPM_GREY = 1,
+    PPM_COLOR = 2
+};
 
 constexpr int HEADER_BUFFER = 1000;
 constexpr int STRIP_BYTES = 10000;
@@ -395,13 +399,12 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
     for (int left = height; left > 0;) {
 	int rows = std::min(stripRows, left);
 	if (!ReadRows(chan, strip, rows, filePitch, int64_t(srcX) * block.pixelSize,
-		block.pitch)) {
+		    block.pitch)) {
 	    if (Tcl_Eof(chan)) {
 		ZqSetError(interp, {"ZQ", "IMAGE", "PPM", "EOF"},
 			"error reading PPM image file \"%s\": %s", fileName, "not enough data");
 	    } else {
-		Tcl_SetObjResult(interp, Tcl_ObjPrintf("error reading PPM image file \"%s\": %s",
-			fileName, Tcl_PosixError(interp)));
+		Tcl_SetObjResult(interp, Tcl_ObjPrintf("error reading PPM image file \"%s\": %s", fileName, Tcl_PosixError(interp)));
 	    }
 	    return TCL_ERROR;
 	}
@@ -410,7 +413,8 @@ int PpmReadChannel(Tcl_Interp *interp, Tcl_Channel chan, const char *fileName, T
 	block.height = rows;
 	if (GrowForStrip(interp, photo, destX + width, destY + rows, lastRow) != TCL_OK
 		|| Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
-			ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+			   ZQ_PHOTO_COMPOSITE_SET)
+			!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	left -= rows;
@@ -477,7 +481,8 @@ int PpmReadString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *, Zq_PhotoHandl
 	block.height = rows;
 	if (GrowForStrip(interp, photo, destX + width, destY + rows, lastRow) != TCL_OK
 		|| Zq_PhotoPutBlock(interp, photo, &block, destX, destY, width, rows,
-			ZQ_PHOTO_COMPOSITE_SET) != TCL_OK) {
+			   ZQ_PHOTO_COMPOSITE_SET)
+			!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	rowsLeft -= rows;
@@ -525,16 +530,15 @@ int PpmWriteFile(Tcl_Interp *interp, const char *fileName, Tcl_Obj *, Zq_PhotoIm
     CopyRgb(blockPtr, pixels.data());
     bool ok = Tcl_Write(chan, header, -1) >= 0
 	    && Tcl_Write(chan, reinterpret_cast<const char *>(pixels.data()),
-		    static_cast<Tcl_Size>(pixels.size())) >= 0;
+		       static_cast<Tcl_Size>(pixels.size()))
+		    >= 0;
     if (!ok) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error writing \"%s\": %s", fileName,
-		Tcl_PosixError(interp)));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error writing \"%s\": %s", fileName, Tcl_PosixError(interp)));
 	Tcl_CloseEx(nullptr, chan, 0);
 	return TCL_ERROR;
     }
     if (Tcl_CloseEx(nullptr, chan, 0) != TCL_OK) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error writing \"%s\": %s", fileName,
-		Tcl_PosixError(interp)));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("error writing \"%s\": %s", fileName, Tcl_PosixError(interp)));
 	return TCL_ERROR;
     }
     return TCL_OK;
@@ -557,6 +561,12 @@ int PpmWriteString(Tcl_Interp *interp, Tcl_Obj *, Zq_PhotoImageBlock *blockPtr)
 } // namespace
 
 extern "C" const Zq_PhotoImageFormat zqImgFmtPPM = {
-    "ppm", PpmMatchChannel, PpmMatchString, PpmReadChannel, PpmReadString,
-    PpmWriteFile, PpmWriteString, nullptr,
+	"ppm",
+	PpmMatchChannel,
+	PpmMatchString,
+	PpmReadChannel,
+	PpmReadString,
+	PpmWriteFile,
+	PpmWriteString,
+	nullptr,
 };

@@ -20,6 +20,6 @@ void RegisterImageTypes()
 } // namespace
 
 const ZqModule zqImagesModule = {
-    .name = "images",
-    .threadInit = RegisterImageTypes,
+	.name = "images",
+	.threadInit = RegisterImageTypes,
 };

@@ -15,22 +15,43 @@
 
 /* Paint kinds of a shape's fill and stroke. */
 enum : std::int8_t {
-    SVG_PAINT_UNDEF = -1,	/* gradient still to resolve (parse only) */
+    SVG_PAINT_UNDEF = -1, /* gradient still to resolve (parse only) */
     SVG_PAINT_NONE = 0,
     SVG_PAINT_COLOR = 1,
     SVG_PAINT_LINEAR_GRADIENT = 2,
     SVG_PAINT_RADIAL_GRADIENT = 3
 };
 
-enum : std::uint8_t { SVG_SPREAD_PAD = 0, SVG_SPREAD_REFLECT = 1, SVG_SPREAD_REPEAT = 2 };
-enum : std::uint8_t { SVG_JOIN_MITER = 0, SVG_JOIN_ROUND = 1, SVG_JOIN_BEVEL = 2 };
-enum : std::uint8_t { SVG_CAP_BUTT = 0, SVG_CAP_ROUND = 1, SVG_CAP_SQUARE = 2 };
-enum : std::uint8_t { SVG_FILLRULE_NONZERO = 0, SVG_FILLRULE_EVENODD = 1 };
+enum : std::uint8_t {
+    SVG_SPREAD_PAD = 0,
+    SVG_SPREAD_REFLECT = 1,
+    SVG_SPREAD_REPEAT = 2
+};
+enum : std::uint8_t {
+    SVG_JOIN_MITER = 0,
+    SVG_JOIN_ROUND = 1,
+    SVG_JOIN_BEVEL = 2
+};
+enum : std::uint8_t {
+    SVG_CAP_BUTT = 0,
+    SVG_CAP_ROUND = 1,
+    SVG_CAP_SQUARE = 2
+};
+enum : std::uint8_t {
+    SVG_FILLRULE_NONZERO = 0,
+    SVG_FILLRULE_EVENODD = 1
+};
 
 /* Paint-order slot values, three 2-bit slots from the low bits up. */
-enum : std::uint8_t { SVG_PAINT_FILL = 0, SVG_PAINT_MARKERS = 1, SVG_PAINT_STROKE = 2 };
+enum : std::uint8_t {
+    SVG_PAINT_FILL = 0,
+    SVG_PAINT_MARKERS = 1,
+    SVG_PAINT_STROKE = 2
+};
 
-enum : std::uint8_t { SVG_FLAGS_VISIBLE = 1 };
+enum : std::uint8_t {
+    SVG_FLAGS_VISIBLE = 1
+};
 
 /* Colours are 0xAABBGGRR: red in the low byte, alpha in the high byte. */
 struct SvgGradientStop {
@@ -39,26 +60,26 @@ struct SvgGradientStop {
 };
 
 struct SvgGradient {
-    float transform[6];		/* output coordinates to gradient space */
+    float transform[6]; /* output coordinates to gradient space */
     std::uint8_t spread;
     std::int32_t stopCount;
-    SvgGradientStop *stops;	/* sorted by offset; in the same block */
+    SvgGradientStop *stops; /* sorted by offset; in the same block */
 };
 
 struct SvgPaint {
     std::int8_t type;
     union {
 	std::uint32_t color;
-	SvgGradient *gradient;	/* owned */
+	SvgGradient *gradient; /* owned */
     };
 };
 
 /* Points: x0 y0, then three points (six floats) per cubic segment. */
 struct SvgPath {
     float *points;
-    std::int32_t pointCount;	/* 1 + 3 n */
+    std::int32_t pointCount; /* 1 + 3 n */
     std::uint8_t closed;
-    float bounds[4];		/* minx, miny, maxx, maxy */
+    float bounds[4]; /* minx, miny, maxx, maxy */
     SvgPath *next;
 };
 
@@ -80,15 +101,15 @@ struct SvgShape {
     float bounds[4];
     char fillGradientId[64];
     char strokeGradientId[64];
-    float transform[6];		/* a b c d e f: (a x + c y + e, b x + d y + f) */
-    SvgPath *paths;		/* most recently added first */
+    float transform[6]; /* a b c d e f: (a x + c y + e, b x + d y + f) */
+    SvgPath *paths;	/* most recently added first */
     SvgShape *next;
 };
 
 struct SvgImage {
     float width;
     float height;
-    SvgShape *shapes;		/* document order */
+    SvgShape *shapes; /* document order */
 };
 
 /*

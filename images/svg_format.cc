@@ -22,7 +22,7 @@ namespace {
 
 /* The parse of the most recent successful match in an interpreter. */
 struct SvgParseCache {
-    const void *source;		/* channel or data value; compared only */
+    const void *source; /* channel or data value; compared only */
     Tcl_DString formatString;
     SvgImage *picture;
     SvgRasterOptions options;
@@ -107,8 +107,7 @@ SvgImage *SvgCacheTake(Tcl_Interp *interp, const void *source,
 	if (formatObj) {
 	    Tcl_Size length;
 	    const char *text = Tcl_GetStringFromObj(formatObj, &length);
-	    same = length == cachedLength && std::memcmp(text,
-		    Tcl_DStringValue(&cache->formatString), length) == 0;
+	    same = length == cachedLength && std::memcmp(text, Tcl_DStringValue(&cache->formatString), length) == 0;
 	} else {
 	    same = cachedLength == 0;
 	}
@@ -126,11 +125,15 @@ SvgImage *SvgCacheTake(Tcl_Interp *interp, const void *source,
 
 namespace {
 
-enum SvgOption { OPT_DPI, OPT_SCALE, OPT_SCALETOHEIGHT, OPT_SCALETOWIDTH };
+enum SvgOption {
+    OPT_DPI,
+    OPT_SCALE,
+    OPT_SCALETOHEIGHT,
+    OPT_SCALETOWIDTH
+};
 
 const char *const kOptionNames[] = {
-    "-dpi", "-scale", "-scaletoheight", "-scaletowidth", nullptr
-};
+	"-dpi", "-scale", "-scaletoheight", "-scaletowidth", nullptr};
 
 /* Reads the value of one option; TCL_ERROR with a message when bad. */
 int ApplyOption(Tcl_Interp *interp, int option, Tcl_Obj *valueObj,
@@ -161,13 +164,11 @@ int ApplyOption(Tcl_Interp *interp, int option, Tcl_Obj *valueObj,
 	return TCL_ERROR;
     }
     if (value <= 0) {
-	SvgError(interp, "BAD_SCALE", option == OPT_SCALETOHEIGHT
-		? "-scaletoheight value must be positive"
-		: "-scaletowidth value must be positive");
+	SvgError(interp, "BAD_SCALE", option == OPT_SCALETOHEIGHT ? "-scaletoheight value must be positive" : "-scaletowidth value must be positive");
 	return TCL_ERROR;
     }
     (option == OPT_SCALETOHEIGHT ? options->scaleToHeight
-	    : options->scaleToWidth) = value;
+				 : options->scaleToWidth) = value;
     return TCL_OK;
 }
 
@@ -185,7 +186,8 @@ int ParseFormatOptions(Tcl_Interp *interp, Tcl_Obj *formatObj,
 	if (Tcl_UtfNcasecmp(Tcl_GetString(objv[i]), "svg", 4) == 0) continue;
 	int option;
 	if (Tcl_GetIndexFromObj(interp, objv[i], kOptionNames, "option", 0,
-		&option) != TCL_OK) {
+		    &option)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (i + 1 >= objc) {
@@ -312,7 +314,8 @@ int PutBand(Tcl_Interp *interp, Zq_PhotoHandle photo, SvgRasterizer *r, SvgImage
     block.height = rows;
     block.pitch = 4 * w;
     block.pixelSize = 4;
-    for (int i = 0; i < 4; i++) block.offset[i] = i;
+    for (int i = 0; i < 4; i++)
+	block.offset[i] = i;
     return Zq_PhotoPutBlock(interp, photo, &block, destX, destY + top, width, putRows,
 	    ZQ_PHOTO_COMPOSITE_SET);
 }
@@ -331,8 +334,8 @@ int RenderToPhoto(Tcl_Interp *interp, Zq_PhotoHandle photo, SvgRasterizer *r,
 	return TCL_ERROR;
     }
     int bandRows = height > h ? h
-	    : static_cast<int>(std::clamp<int64_t>(kBandBytes / (4 * int64_t(std::max(w, 1))),
-		    1, std::max(h, 1)));
+			      : static_cast<int>(std::clamp<int64_t>(kBandBytes / (4 * int64_t(std::max(w, 1))),
+				      1, std::max(h, 1)));
     size_t bytes = static_cast<size_t>(std::min(bandRows + 2, std::max(h, 1))) * w * 4;
     auto *band = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes ? bytes : 1));
     if (!band) {
@@ -428,7 +431,7 @@ int SvgMatchChannel(Tcl_Channel chan, const char *, Tcl_Obj *formatObj,
 	const char *window = Tcl_GetStringFromObj(dataObj, &length);
 	if (LooksLikeSvg(window, length)
 		&& (Tcl_Eof(chan)
-		    || Tcl_ReadChars(chan, dataObj, -1, 1) != TCL_IO_FAILURE)) {
+			|| Tcl_ReadChars(chan, dataObj, -1, 1) != TCL_IO_FAILURE)) {
 	    const char *text = Tcl_GetStringFromObj(dataObj, &length);
 	    matched = MatchText(interp, chan, text, length, formatObj,
 		    widthPtr, heightPtr);
@@ -494,12 +497,12 @@ int SvgReadString(Tcl_Interp *interp, Tcl_Obj *dataObj, Tcl_Obj *formatObj,
 
 /* The record the built-in registration picks up. */
 const Zq_PhotoImageFormat zqImgFmtSVG = {
-    "svg",
-    SvgMatchChannel,
-    SvgMatchString,
-    SvgReadChannel,
-    SvgReadString,
-    nullptr,
-    nullptr,
-    nullptr,
+	"svg",
+	SvgMatchChannel,
+	SvgMatchString,
+	SvgReadChannel,
+	SvgReadString,
+	nullptr,
+	nullptr,
+	nullptr,
 };

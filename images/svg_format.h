@@ -14,8 +14,8 @@
 /* The size request taken from the format value. */
 struct SvgRasterOptions {
     double scale = 1.0;
-    int scaleToHeight = 0;		/* in force when positive */
-    int scaleToWidth = 0;		/* in force when positive */
+    int scaleToHeight = 0; /* in force when positive */
+    int scaleToWidth = 0;  /* in force when positive */
 };
 
 extern "C" const Zq_PhotoImageFormat zqImgFmtSVG;

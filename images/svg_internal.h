@@ -14,8 +14,16 @@
 #include <cstdint>
 
 enum : std::int32_t {
-    SVG_UNITS_USER, SVG_UNITS_PX, SVG_UNITS_PT, SVG_UNITS_PC, SVG_UNITS_MM,
-    SVG_UNITS_CM, SVG_UNITS_IN, SVG_UNITS_PERCENT, SVG_UNITS_EM, SVG_UNITS_EX
+    SVG_UNITS_USER,
+    SVG_UNITS_PX,
+    SVG_UNITS_PT,
+    SVG_UNITS_PC,
+    SVG_UNITS_MM,
+    SVG_UNITS_CM,
+    SVG_UNITS_IN,
+    SVG_UNITS_PERCENT,
+    SVG_UNITS_EM,
+    SVG_UNITS_EX
 };
 
 struct SvgCoordinate {
@@ -24,31 +32,49 @@ struct SvgCoordinate {
 };
 
 /* Kinds of a level's fill and stroke. */
-enum : std::uint8_t { SVG_KIND_NONE = 0, SVG_KIND_COLOR = 1, SVG_KIND_GRADIENT = 2 };
+enum : std::uint8_t {
+    SVG_KIND_NONE = 0,
+    SVG_KIND_COLOR = 1,
+    SVG_KIND_GRADIENT = 2
+};
 
 /* Visibility bits of a level. */
-enum : std::uint8_t { SVG_VIS_DISPLAY = 1, SVG_VIS_VISIBLE = 2 };
+enum : std::uint8_t {
+    SVG_VIS_DISPLAY = 1,
+    SVG_VIS_VISIBLE = 2
+};
 
-enum : int { SVG_ALIGN_MIN = 0, SVG_ALIGN_MID = 1, SVG_ALIGN_MAX = 2 };
-enum : int { SVG_ALIGN_NONE = 0, SVG_ALIGN_MEET = 1, SVG_ALIGN_SLICE = 2 };
+enum : int {
+    SVG_ALIGN_MIN = 0,
+    SVG_ALIGN_MID = 1,
+    SVG_ALIGN_MAX = 2
+};
+enum : int {
+    SVG_ALIGN_NONE = 0,
+    SVG_ALIGN_MEET = 1,
+    SVG_ALIGN_SLICE = 2
+};
 
 /* A gradient element as parsed; resolved against each shape at the end. */
 struct SvgGradientData {
     char id[64];
     char refId[64];
-    std::int8_t type;		/* SVG_PAINT_LINEAR/RADIAL_GRADIENT */
-    std::uint8_t units;		/* 0 user space, 1 object bounding box */
-    SvgCoordinate coords[5];	/* x1 y1 x2 y2 -, or cx cy r fx fy */
+    std::int8_t type;	     /* SVG_PAINT_LINEAR/RADIAL_GRADIENT */
+    std::uint8_t units;	     /* 0 user space, 1 object bounding box */
+    SvgCoordinate coords[5]; /* x1 y1 x2 y2 -, or cx cy r fx fy */
     std::uint8_t spread;
     float transform[6];
     std::int32_t stopCount;
     std::int32_t stopCapacity;
-    bool stopsUnsorted;		/* a stop came with a smaller offset than the last */
-    SvgGradientStop *stops;	/* in document order until sorted by SvgSortStops */
+    bool stopsUnsorted;	    /* a stop came with a smaller offset than the last */
+    SvgGradientStop *stops; /* in document order until sorted by SvgSortStops */
     SvgGradientData *next;
 };
 
-enum { SVG_OBJECT_SPACE = 1, SVG_USER_SPACE = 0 };
+enum {
+    SVG_OBJECT_SPACE = 1,
+    SVG_USER_SPACE = 0
+};
 
 /* One level of inherited presentation state. */
 struct SvgAttrib {
@@ -91,20 +117,20 @@ constexpr int SVG_MAX_ATTRIB_LEVELS = 128;
 struct SvgParser {
     SvgAttrib attrib[SVG_MAX_ATTRIB_LEVELS];
     int attribHead;
-    float *points;		/* pairs x y of the path being built */
+    float *points; /* pairs x y of the path being built */
     int pointCount;
     int pointCapacity;
-    SvgPath *paths;		/* finished paths waiting for their shape */
+    SvgPath *paths; /* finished paths waiting for their shape */
     SvgImage *image;
     SvgShape *shapesTail;
-    SvgGradientData *gradients;	/* most recently started first */
+    SvgGradientData *gradients; /* most recently started first */
     SvgCssRule *rules;		/* most recently defined first */
     float viewMinX, viewMinY, viewWidth, viewHeight;
     int alignX, alignY, alignType;
     float dpi;
     bool insideDefs;
     bool insideStyle;
-    bool applyingClass;		/* class rules never apply classes */
+    bool applyingClass; /* class rules never apply classes */
 };
 
 /* Transforms: a b c d e f. */

@@ -38,7 +38,8 @@ void ParseXmlElement(char *s, SvgStartElementProc startProc,
     int count = 0;
     bool start = false, end = false;
 
-    while (*s && SvgIsSpace(*s)) s++;
+    while (*s && SvgIsSpace(*s))
+	s++;
     if (*s == '/') {
 	s++;
 	end = true;
@@ -48,25 +49,30 @@ void ParseXmlElement(char *s, SvgStartElementProc startProc,
     if (!*s || *s == '?' || *s == '!') return;
 
     const char *name = s;
-    while (*s && !SvgIsSpace(*s)) s++;
+    while (*s && !SvgIsSpace(*s))
+	s++;
     if (*s) *s++ = '\0';
 
     while (!end && *s && count < kMaxXmlAttribs) {
-	while (*s && SvgIsSpace(*s)) s++;
+	while (*s && SvgIsSpace(*s))
+	    s++;
 	if (!*s) break;
 	if (*s == '/') {
 	    end = true;
 	    break;
 	}
 	const char *attrName = s;
-	while (*s && !SvgIsSpace(*s) && *s != '=') s++;
+	while (*s && !SvgIsSpace(*s) && *s != '=')
+	    s++;
 	if (*s) *s++ = '\0';
 	/* An unquoted value is passed over: the name takes the next quoted one. */
-	while (*s && *s != '"' && *s != '\'') s++;
+	while (*s && *s != '"' && *s != '\'')
+	    s++;
 	if (!*s) break;
 	char quote = *s++;
 	const char *value = s;
-	while (*s && *s != quote) s++;
+	while (*s && *s != quote)
+	    s++;
 	if (*s) *s++ = '\0';
 	attr[2 * count] = attrName;
 	attr[2 * count + 1] = value;
@@ -82,7 +88,8 @@ void ParseXmlElement(char *s, SvgStartElementProc startProc,
 /* Hands text after its leading white space on, when anything remains. */
 void HandContent(char *s, SvgContentProc contentProc, void *ud)
 {
-    while (*s && SvgIsSpace(*s)) s++;
+    while (*s && SvgIsSpace(*s))
+	s++;
     if (*s) contentProc(ud, s);
 }
 
@@ -385,7 +392,8 @@ void SvgAddShape(SvgParser *p)
 
     const float *t = a->transform;
     float meanScale = (std::sqrt(t[0] * t[0] + t[2] * t[2])
-	    + std::sqrt(t[1] * t[1] + t[3] * t[3])) * 0.5f;
+			      + std::sqrt(t[1] * t[1] + t[3] * t[3]))
+	    * 0.5f;
     shape->strokeWidth = a->strokeWidth * meanScale;
     shape->strokeDashOffset = a->strokeDashOffset * meanScale;
     shape->dashCount = static_cast<std::int8_t>(a->dashCount);
@@ -456,8 +464,7 @@ void ParseSvgElement(SvgParser *p, const char **attr)
 int GradientCoordSlot(const char *name)
 {
     static const char *const names[][2] = {
-	{"cx", "x1"}, {"cy", "y1"}, {"r", "x2"}, {"fx", "y2"}, {"fy", nullptr}
-    };
+	    {"cx", "x1"}, {"cy", "y1"}, {"r", "x2"}, {"fx", "y2"}, {"fy", nullptr}};
     for (int slot = 0; slot < 5; slot++) {
 	for (const char *n : names[slot]) {
 	    if (n && std::strcmp(name, n) == 0) return slot;
@@ -473,7 +480,8 @@ void ParseGradientAttr(SvgGradientData *g, const char *name, const char *value)
 	g->coords[slot] = SvgParseCoordinateRaw(value);
     } else if (std::strcmp(name, "gradientUnits") == 0) {
 	g->units = std::strcmp(value, "objectBoundingBox") == 0
-		? SVG_OBJECT_SPACE : SVG_USER_SPACE;
+		? SVG_OBJECT_SPACE
+		: SVG_USER_SPACE;
     } else if (std::strcmp(name, "gradientTransform") == 0) {
 	SvgParseTransform(g->transform, value);
     } else if (std::strcmp(name, "spreadMethod") == 0) {
@@ -587,10 +595,13 @@ struct ShapeRow {
 };
 
 const ShapeRow kShapeRows[] = {
-    {"path", SvgParsePathElement}, {"rect", SvgParseRect},
-    {"circle", SvgParseCircle}, {"ellipse", SvgParseEllipse},
-    {"line", SvgParseLine}, {"polyline", BuildPolyline},
-    {"polygon", BuildPolygon},
+	{"path", SvgParsePathElement},
+	{"rect", SvgParseRect},
+	{"circle", SvgParseCircle},
+	{"ellipse", SvgParseEllipse},
+	{"line", SvgParseLine},
+	{"polyline", BuildPolyline},
+	{"polygon", BuildPolygon},
 };
 
 bool HandleGradientOrStyle(SvgParser *p, const char *el, const char **attr)
@@ -872,12 +883,10 @@ void ScaleShape(SvgShape *shape, float tx, float ty, float sx, float sy,
 float UnitFactor(SvgParser *p, const char *units)
 {
     static const char *const names[] = {
-	"px", "pt", "pc", "mm", "cm", "in", "em", "ex"
-    };
+	    "px", "pt", "pc", "mm", "cm", "in", "em", "ex"};
     static const std::int32_t codes[] = {
-	SVG_UNITS_PX, SVG_UNITS_PT, SVG_UNITS_PC, SVG_UNITS_MM, SVG_UNITS_CM,
-	SVG_UNITS_IN, SVG_UNITS_EM, SVG_UNITS_EX
-    };
+	    SVG_UNITS_PX, SVG_UNITS_PT, SVG_UNITS_PC, SVG_UNITS_MM, SVG_UNITS_CM,
+	    SVG_UNITS_IN, SVG_UNITS_EM, SVG_UNITS_EX};
     for (size_t i = 0; i < sizeof(names) / sizeof(names[0]); i++) {
 	if (units && std::strcmp(units, names[i]) == 0) {
 	    float u = SvgConvertToPixels(p, {1.0f, codes[i]}, 0.0f, 1.0f);
@@ -918,8 +927,8 @@ void ApplyViewBox(SvgParser *p, const char *units)
     float sy = p->viewHeight > 0.0f ? image->height / p->viewHeight : 0.0f;
     if (p->alignType != SVG_ALIGN_NONE) {
 	sx = sy = p->alignType == SVG_ALIGN_MEET ? std::fmin(sx, sy)
-		: std::fmax(sx, sy);
-	if (sx > 0.0f) {	/* an empty viewBox has nothing to align */
+						 : std::fmax(sx, sy);
+	if (sx > 0.0f) { /* an empty viewBox has nothing to align */
 	    tx += AlignOffset(p->viewWidth * sx, image->width, p->alignX) / sx;
 	    ty += AlignOffset(p->viewHeight * sy, image->height, p->alignY) / sy;
 	}

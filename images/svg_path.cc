@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr float kCircleFactor = 0.5522848f;	/* 4/3 (sqrt 2 - 1) */
+constexpr float kCircleFactor = 0.5522848f; /* 4/3 (sqrt 2 - 1) */
 constexpr float kPi = 3.1415927f;
 
 } // namespace
@@ -145,7 +145,7 @@ void ArcToCubics(SvgParser *p, ArcParams a)
     if (!a.sweep && da > 0.0f) da -= 2.0f * kPi;
     else if (a.sweep && da < 0.0f) da += 2.0f * kPi;
 
-    if (!std::isfinite(da)) {	/* radii or points beyond float range */
+    if (!std::isfinite(da)) { /* radii or points beyond float range */
 	SvgLineTo(p, a.x2, a.y2);
 	return;
     }
@@ -198,12 +198,26 @@ struct PathState {
 int ArgsPerCommand(char cmd)
 {
     switch (cmd) {
-    case 'A': case 'a': return 7;
-    case 'C': case 'c': return 6;
-    case 'Q': case 'q': case 'S': case 's': return 4;
-    case 'L': case 'l': case 'M': case 'm': case 'T': case 't': return 2;
-    case 'H': case 'h': case 'V': case 'v': return 1;
-    case 'Z': case 'z': return 0;
+    case 'A':
+    case 'a': return 7;
+    case 'C':
+    case 'c': return 6;
+    case 'Q':
+    case 'q':
+    case 'S':
+    case 's': return 4;
+    case 'L':
+    case 'l':
+    case 'M':
+    case 'm':
+    case 'T':
+    case 't': return 2;
+    case 'H':
+    case 'h':
+    case 'V':
+    case 'v': return 1;
+    case 'Z':
+    case 'z': return 0;
     default: return -1;
     }
 }
@@ -221,7 +235,8 @@ bool IsCoordinate(const char *s)
 const char *NextPathItem(const char *s, char *it, bool flagExpected)
 {
     it[0] = '\0';
-    while (*s && (SvgIsSpace(*s) || *s == ',')) s++;
+    while (*s && (SvgIsSpace(*s) || *s == ','))
+	s++;
     if (!*s) return s;
     if (flagExpected && (*s == '0' || *s == '1')) {
 	it[0] = *s++;
@@ -256,11 +271,13 @@ void PathLineTo(SvgParser *p, PathState &st, char cmd)
 {
     bool rel = cmd >= 'a';
     switch (cmd) {
-    case 'L': case 'l':
+    case 'L':
+    case 'l':
 	st.cpx = rel ? st.cpx + st.args[0] : st.args[0];
 	st.cpy = rel ? st.cpy + st.args[1] : st.args[1];
 	break;
-    case 'H': case 'h':
+    case 'H':
+    case 'h':
 	st.cpx = rel ? st.cpx + st.args[0] : st.args[0];
 	break;
     default:
@@ -341,19 +358,32 @@ void PathArcTo(SvgParser *p, PathState &st, char cmd)
 void PerformCommand(SvgParser *p, PathState &st)
 {
     switch (st.cmd) {
-    case 'M': case 'm':
+    case 'M':
+    case 'm':
 	PathMoveTo(p, st, st.cmd == 'm');
 	break;
-    case 'L': case 'l': case 'H': case 'h': case 'V': case 'v':
+    case 'L':
+    case 'l':
+    case 'H':
+    case 'h':
+    case 'V':
+    case 'v':
 	PathLineTo(p, st, st.cmd);
 	break;
-    case 'C': case 'c': case 'S': case 's':
+    case 'C':
+    case 'c':
+    case 'S':
+    case 's':
 	PathCubicTo(p, st, st.cmd);
 	break;
-    case 'Q': case 'q': case 'T': case 't':
+    case 'Q':
+    case 'q':
+    case 'T':
+    case 't':
 	PathQuadTo(p, st, st.cmd);
 	break;
-    case 'A': case 'a':
+    case 'A':
+    case 'a':
 	PathArcTo(p, st, st.cmd);
 	break;
     default:

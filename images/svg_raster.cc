@@ -45,7 +45,8 @@ bool Reserve(T *&array, int &capacity, int needed)
 {
     if (needed <= capacity) return true;
     int newCapacity = capacity ? capacity : 64;
-    while (newCapacity < needed) newCapacity *= 2;
+    while (newCapacity < needed)
+	newCapacity *= 2;
     auto *grown = static_cast<T *>(
 	    Tcl_AttemptRealloc(array, static_cast<size_t>(newCapacity) * sizeof(T)));
     if (!grown) return false;
@@ -56,7 +57,8 @@ bool Reserve(T *&array, int &capacity, int needed)
 
 void ResetPool(SvgRasterizer *r)
 {
-    for (SvgMemPage *page = r->pages; page; page = page->next) page->size = 0;
+    for (SvgMemPage *page = r->pages; page; page = page->next)
+	page->size = 0;
     r->currentPage = r->pages;
 }
 
@@ -189,7 +191,8 @@ int CompareEdges(const void *a, const void *b)
 {
     float ya = static_cast<const SvgEdge *>(a)->y0;
     float yb = static_cast<const SvgEdge *>(b)->y0;
-    return ya < yb ? -1 : ya > yb ? 1 : 0;
+    return ya < yb ? -1 : ya > yb ? 1
+				  : 0;
 }
 
 /* Moves the edges by (tx, ty), into subsample rows, and sorts them. */
@@ -225,7 +228,7 @@ struct CachedPaint {
 
 float Clampf(float v, float lo, float hi)
 {
-    if (!(v >= lo)) return lo;	/* also for NaN */
+    if (!(v >= lo)) return lo; /* also for NaN */
     return v > hi ? hi : v;
 }
 
@@ -263,12 +266,14 @@ void FillGradientColors(CachedPaint *cache, const SvgGradient *grad,
     }
     if (n == 1) {
 	std::uint32_t c = ApplyOpacity(stops[0].color, opacity);
-	for (auto &entry : cache->colors) entry = c;
+	for (auto &entry : cache->colors)
+	    entry = c;
 	return;
     }
     std::uint32_t cb = ApplyOpacity(stops[0].color, opacity);
     int ib = OffsetIndex(stops[0].offset);
-    for (int i = 0; i < ib; i++) cache->colors[i] = cb;
+    for (int i = 0; i < ib; i++)
+	cache->colors[i] = cb;
     for (int s = 0; s < n - 1; s++) {
 	std::uint32_t ca = ApplyOpacity(stops[s].color, opacity);
 	cb = ApplyOpacity(stops[s + 1].color, opacity);
@@ -282,7 +287,8 @@ void FillGradientColors(CachedPaint *cache, const SvgGradient *grad,
 	    u += du;
 	}
     }
-    for (int i = ib; i < 256; i++) cache->colors[i] = cb;
+    for (int i = ib; i < 256; i++)
+	cache->colors[i] = cb;
 }
 
 void InitPaint(CachedPaint *cache, const SvgPaint *paint, float opacity)
@@ -307,7 +313,7 @@ std::int64_t RoundFixed(double v)
     if (!(v > -limit)) return static_cast<std::int64_t>(-limit);
     if (v > limit) return static_cast<std::int64_t>(limit);
     return static_cast<std::int64_t>(v >= 0.0 ? std::floor(v + 0.5)
-	    : std::ceil(v - 0.5));
+					      : std::ceil(v - 0.5));
 }
 
 SvgActiveEdge *NewActiveEdge(SvgRasterizer *r, const SvgEdge *e, float scany)
@@ -360,7 +366,8 @@ void FillSpan(Span &sp, std::int64_t x0, std::int64_t x1)
     } else {
 	j = sp.len;
     }
-    for (++i; i < j; ++i) sp.coverage[i] += kCoverageWeight;
+    for (++i; i < j; ++i)
+	sp.coverage[i] += kCoverageWeight;
 }
 
 void AccumulateCoverage(SvgActiveEdge *active, Span &sp, std::uint8_t fillRule)
@@ -457,7 +464,7 @@ SvgActiveEdge *SortByX(SvgActiveEdge *list)
 void InsertActiveEdges(SvgRasterizer *r, SvgActiveEdge *&active, int &next,
 	float scany)
 {
-    SvgActiveEdge *batch = nullptr;	/* newest first */
+    SvgActiveEdge *batch = nullptr; /* newest first */
     while (next < r->edgeCount && r->edges[next].y0 <= scany) {
 	const SvgEdge *e = &r->edges[next++];
 	if (e->y1 <= scany) continue;
@@ -577,7 +584,8 @@ void FillTransparentColors(SvgRasterizer *r)
 	    int sum[3] = {0, 0, 0}, n = 0;
 	    auto take = [&](const unsigned char *q) {
 		if (q[3] == 0) return;
-		for (int ch = 0; ch < 3; ch++) sum[ch] += q[ch];
+		for (int ch = 0; ch < 3; ch++)
+		    sum[ch] += q[ch];
 		n++;
 	    };
 	    if (x > 0) take(px - 4);

@@ -13,7 +13,11 @@
 #include <cstdint>
 
 /* Point flags. */
-enum : std::uint8_t { SVG_PT_CORNER = 1, SVG_PT_BEVEL = 2, SVG_PT_LEFT = 4 };
+enum : std::uint8_t {
+    SVG_PT_CORNER = 1,
+    SVG_PT_BEVEL = 2,
+    SVG_PT_LEFT = 4
+};
 
 /* y0 < y1 always; dir +1 when the outline ran towards increasing y. */
 struct SvgEdge {
@@ -24,9 +28,9 @@ struct SvgEdge {
 
 struct SvgPoint {
     float x, y;
-    float dx, dy;		/* unit direction to the next point */
-    float len;			/* distance to the next point */
-    float extrudeX, extrudeY;	/* join extrusion */
+    float dx, dy;	      /* unit direction to the next point */
+    float len;		      /* distance to the next point */
+    float extrudeX, extrudeY; /* join extrusion */
     std::uint8_t flags;
 };
 
@@ -60,7 +64,7 @@ struct SvgRasterizer {
     int coverageCapacity;
     unsigned char *destination;
     int width, height, rowBytes;
-    int firstRow;		/* row of the whole render held in the first buffer row */
+    int firstRow; /* row of the whole render held in the first buffer row */
 };
 
 /* Adds an edge; horizontal ones (and ones not finite) are dropped. */

@@ -33,7 +33,7 @@ struct StrokeStyle {
     std::uint8_t join;
     std::uint8_t cap;
     float width;
-    int ncap;			/* divisions of round caps and joins */
+    int ncap; /* divisions of round caps and joins */
 };
 
 float Normalize(float *x, float *y)
@@ -181,7 +181,8 @@ void RoundJoin(SvgRasterizer *r, Side *left, Side *right, const SvgPoint *p0,
     if (da < kPi) da += kPi * 2.0f;
     if (da > kPi) da -= kPi * 2.0f;
     float steps = std::ceil(std::fabs(da) / kPi * static_cast<float>(ncap));
-    int n = !(steps >= 2.0f) ? 2 : steps > ncap ? ncap : static_cast<int>(steps);
+    int n = !(steps >= 2.0f) ? 2 : steps > ncap ? ncap
+						: static_cast<int>(steps);
 
     Side l = *left, rt = *right;
     for (int i = 0; i < n; i++) {
@@ -227,7 +228,7 @@ void SvgPrepareStroke(SvgRasterizer *r, float miterLimit, std::uint8_t join)
 	if (p1->dx * p0->dy - p0->dx * p1->dy > 0.0f) p1->flags |= SVG_PT_LEFT;
 	if ((p1->flags & SVG_PT_CORNER)
 		&& (dmr2 * miterLimit * miterLimit < 1.0f
-		    || join == SVG_JOIN_BEVEL || join == SVG_JOIN_ROUND)) {
+			|| join == SVG_JOIN_BEVEL || join == SVG_JOIN_ROUND)) {
 	    p1->flags |= SVG_PT_BEVEL;
 	}
     }
@@ -357,7 +358,7 @@ void StrokeDashes(SvgRasterizer *r, const SvgShape *shape, float scale,
     r->pointCount = 0;
     SvgAppendPathPoint(r, cur);
     float totalDist = 0.0f;
-    for (int j = 1; j < r->dashCount && *splitsLeft > 0;) {
+    for (int j = 1; j<r->dashCount && * splitsLeft> 0;) {
 	float dx = dash[j].x - cur.x, dy = dash[j].y - cur.y;
 	float dist = std::sqrt(dx * dx + dy * dy);
 	if (totalDist + dist > ds.lengthToGo) {

@@ -25,7 +25,8 @@ void ParsePaint(const char *value, std::uint8_t *kind, std::uint32_t *color,
 	const char *s = value + 4;
 	if (*s == '#') s++;
 	int i = 0;
-	for (; i < 63 && s[i] && s[i] != ')'; i++) gradientId[i] = s[i];
+	for (; i < 63 && s[i] && s[i] != ')'; i++)
+	    gradientId[i] = s[i];
 	gradientId[i] = '\0';
     } else {
 	*kind = SVG_KIND_COLOR;
@@ -58,16 +59,16 @@ std::uint8_t ParsePaintOrder(const char *value)
 	const char *text;
 	std::uint8_t order;
     } orders[] = {
-	{"fill markers stroke",
-	 PaintOrder(SVG_PAINT_FILL, SVG_PAINT_MARKERS, SVG_PAINT_STROKE)},
-	{"markers fill stroke",
-	 PaintOrder(SVG_PAINT_MARKERS, SVG_PAINT_FILL, SVG_PAINT_STROKE)},
-	{"markers stroke fill",
-	 PaintOrder(SVG_PAINT_MARKERS, SVG_PAINT_STROKE, SVG_PAINT_FILL)},
-	{"stroke fill markers",
-	 PaintOrder(SVG_PAINT_STROKE, SVG_PAINT_FILL, SVG_PAINT_MARKERS)},
-	{"stroke markers fill",
-	 PaintOrder(SVG_PAINT_STROKE, SVG_PAINT_MARKERS, SVG_PAINT_FILL)},
+	    {"fill markers stroke",
+		    PaintOrder(SVG_PAINT_FILL, SVG_PAINT_MARKERS, SVG_PAINT_STROKE)},
+	    {"markers fill stroke",
+		    PaintOrder(SVG_PAINT_MARKERS, SVG_PAINT_FILL, SVG_PAINT_STROKE)},
+	    {"markers stroke fill",
+		    PaintOrder(SVG_PAINT_MARKERS, SVG_PAINT_STROKE, SVG_PAINT_FILL)},
+	    {"stroke fill markers",
+		    PaintOrder(SVG_PAINT_STROKE, SVG_PAINT_FILL, SVG_PAINT_MARKERS)},
+	    {"stroke markers fill",
+		    PaintOrder(SVG_PAINT_STROKE, SVG_PAINT_MARKERS, SVG_PAINT_FILL)},
     };
     for (const auto &o : orders) {
 	if (std::strcmp(value, o.text) == 0) return o.order;
@@ -83,7 +84,8 @@ void ParseDashArray(SvgParser *p, const char *value, SvgAttrib *a)
     const char *s = value;
     float sum = 0.0f;
     while (*s) {
-	while (*s && (SvgIsSpace(*s) || *s == ',')) s++;
+	while (*s && (SvgIsSpace(*s) || *s == ','))
+	    s++;
 	if (!*s) break;
 	char item[64];
 	int n = 0;
@@ -102,7 +104,8 @@ void ParseDashArray(SvgParser *p, const char *value, SvgAttrib *a)
 
 float FirstNumber(const char *value)
 {
-    while (SvgIsSpace(*value)) value++;
+    while (SvgIsSpace(*value))
+	value++;
     char it[64];
     SvgParseNumber(value, it, sizeof(it));
     return static_cast<float>(SvgAtof(it));
@@ -142,7 +145,7 @@ bool ParsePaintAttr(SvgAttrib *a, const char *name, const char *value)
 	a->strokeOpacity = SvgParseOpacity(value);
     } else if (std::strcmp(name, "fill-rule") == 0) {
 	a->fillRule = std::strcmp(value, "evenodd") == 0 ? SVG_FILLRULE_EVENODD
-		: SVG_FILLRULE_NONZERO;
+							 : SVG_FILLRULE_NONZERO;
     } else if (std::strcmp(name, "paint-order") == 0) {
 	a->paintOrder = ParsePaintOrder(value);
     } else {
@@ -228,14 +231,16 @@ void SvgParseAttribs(SvgParser *p, const char **attr)
 void SvgParseNameValue(SvgParser *p, const char *start, const char *end)
 {
     const char *colon = start;
-    while (colon < end && *colon != ':') colon++;
+    while (colon < end && *colon != ':')
+	colon++;
 
     const char *nameEnd = colon;
     while (nameEnd > start && (SvgIsSpace(nameEnd[-1]) || nameEnd[-1] == ':')) {
 	nameEnd--;
     }
     const char *value = colon;
-    while (value < end && (SvgIsSpace(*value) || *value == ':')) value++;
+    while (value < end && (SvgIsSpace(*value) || *value == ':'))
+	value++;
 
     char name[512], val[512];
     size_t n = static_cast<size_t>(nameEnd - start);
@@ -254,11 +259,14 @@ void SvgParseStyle(SvgParser *p, const char *text)
 {
     const char *s = text;
     while (*s) {
-	while (*s && SvgIsSpace(*s)) s++;
+	while (*s && SvgIsSpace(*s))
+	    s++;
 	const char *start = s;
-	while (*s && *s != ';') s++;
+	while (*s && *s != ';')
+	    s++;
 	const char *end = s;
-	while (end > start && (SvgIsSpace(end[-1]) || end[-1] == ';')) end--;
+	while (end > start && (SvgIsSpace(end[-1]) || end[-1] == ';'))
+	    end--;
 	if (end > start) SvgParseNameValue(p, start, end);
 	if (*s) s++;
     }
@@ -272,9 +280,11 @@ void SvgApplyClass(SvgParser *p, const char *value)
 {
     const char *s = value;
     while (*s) {
-	while (*s && SvgIsSpace(*s)) s++;
+	while (*s && SvgIsSpace(*s))
+	    s++;
 	const char *start = s;
-	while (*s && !SvgIsSpace(*s)) s++;
+	while (*s && !SvgIsSpace(*s))
+	    s++;
 	size_t n = static_cast<size_t>(s - start);
 	if (n == 0) break;
 	for (SvgCssRule *rule = p->rules; rule; rule = rule->next) {
@@ -336,9 +346,11 @@ void SvgParseCssRules(SvgParser *p, const char *text)
 	size_t lengths[kMaxSelectors];
 	int count = 0;
 	while (*s && *s != '{') {
-	    while (*s && (SvgIsSpace(*s) || *s == ',')) s++;
+	    while (*s && (SvgIsSpace(*s) || *s == ','))
+		s++;
 	    const char *word = s;
-	    while (*s && !SvgIsSpace(*s) && *s != ',' && *s != '{') s++;
+	    while (*s && !SvgIsSpace(*s) && *s != ',' && *s != '{')
+		s++;
 	    if (word[0] == '.' && s > word + 1 && count < kMaxSelectors) {
 		names[count] = word + 1;
 		lengths[count++] = static_cast<size_t>(s - word - 1);
@@ -346,7 +358,8 @@ void SvgParseCssRules(SvgParser *p, const char *text)
 	}
 	if (!*s) return;
 	const char *declStart = ++s;
-	while (*s && *s != '}') s++;
+	while (*s && *s != '}')
+	    s++;
 	for (int i = 0; i < count; i++) {
 	    AddRule(p, names[i], lengths[i], declStart, s);
 	}

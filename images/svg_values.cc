@@ -27,7 +27,8 @@ bool SvgIsDigit(char c)
 void SvgCopyId(char *dst, const char *src, int max)
 {
     int i = 0;
-    for (; i < max - 1 && src[i]; i++) dst[i] = src[i];
+    for (; i < max - 1 && src[i]; i++)
+	dst[i] = src[i];
     dst[i] = '\0';
 }
 
@@ -117,15 +118,18 @@ const char *SvgParseNumber(const char *s, char *it, int size)
 	s++;
     };
     if (*s == '-' || *s == '+') take();
-    while (SvgIsDigit(*s)) take();
+    while (SvgIsDigit(*s))
+	take();
     if (*s == '.') {
 	take();
-	while (SvgIsDigit(*s)) take();
+	while (SvgIsDigit(*s))
+	    take();
     }
     if (*s == 'e' || *s == 'E') {
 	take();
 	if (*s == '-' || *s == '+') take();
-	while (SvgIsDigit(*s)) take();
+	while (SvgIsDigit(*s))
+	    take();
     }
     it[i] = '\0';
     return s;
@@ -185,9 +189,15 @@ SvgCoordinate SvgParseCoordinateRaw(const char *text)
 	char name[3];
 	std::int32_t units;
     } units[] = {
-	{"%", SVG_UNITS_PERCENT}, {"cm", SVG_UNITS_CM}, {"em", SVG_UNITS_EM},
-	{"ex", SVG_UNITS_EX}, {"in", SVG_UNITS_IN}, {"mm", SVG_UNITS_MM},
-	{"pc", SVG_UNITS_PC}, {"pt", SVG_UNITS_PT}, {"px", SVG_UNITS_PX},
+	    {"%", SVG_UNITS_PERCENT},
+	    {"cm", SVG_UNITS_CM},
+	    {"em", SVG_UNITS_EM},
+	    {"ex", SVG_UNITS_EX},
+	    {"in", SVG_UNITS_IN},
+	    {"mm", SVG_UNITS_MM},
+	    {"pc", SVG_UNITS_PC},
+	    {"pt", SVG_UNITS_PT},
+	    {"px", SVG_UNITS_PX},
     };
     SvgCoordinate coord = {0.0f, SVG_UNITS_USER};
     /*
@@ -201,7 +211,8 @@ SvgCoordinate SvgParseCoordinateRaw(const char *text)
 	return coord;
     }
     const char *unit = end;
-    while (SvgIsSpace(*unit)) unit++;
+    while (SvgIsSpace(*unit))
+	unit++;
     for (const auto &u : units) {
 	size_t n = std::strlen(u.name);
 	if (std::strncmp(unit, u.name, n) == 0) {
@@ -283,7 +294,8 @@ std::uint32_t ParseHexColor(const char *s)
 bool ParseRgbIntegers(const char *s, unsigned *c)
 {
     for (int i = 0; i < 3; i++) {
-	while (SvgIsSpace(*s)) s++;
+	while (SvgIsSpace(*s))
+	    s++;
 	if (!SvgIsDigit(*s)) return false;
 	unsigned v = 0;
 	for (; SvgIsDigit(*s); s++) {
@@ -299,19 +311,23 @@ bool ParseRgbIntegers(const char *s, unsigned *c)
 bool ParseRgbPercentages(const char *s, unsigned *c)
 {
     for (int i = 0; i < 3; i++) {
-	while (SvgIsSpace(*s)) s++;
+	while (SvgIsSpace(*s))
+	    s++;
 	if (*s == '+') s++;
 	if (!SvgIsDigit(*s)) return false;
 	double v = 0.0;
-	for (; SvgIsDigit(*s); s++) v = v * 10.0 + (*s - '0');
+	for (; SvgIsDigit(*s); s++)
+	    v = v * 10.0 + (*s - '0');
 	if (*s == '.') {
 	    s++;
 	    if (!SvgIsDigit(*s)) return false;
 	    double scale = 0.1;
-	    for (; SvgIsDigit(*s); s++, scale *= 0.1) v += (*s - '0') * scale;
+	    for (; SvgIsDigit(*s); s++, scale *= 0.1)
+		v += (*s - '0') * scale;
 	}
 	if (*s++ != '%') return false;
-	while (SvgIsSpace(*s)) s++;
+	while (SvgIsSpace(*s))
+	    s++;
 	if (*s++ != (i < 2 ? ',' : ')')) return false;
 	double component = std::round(v * 255.0 / 100.0);
 	c[i] = component > 255.0 ? 255 : static_cast<unsigned>(component);
@@ -341,7 +357,8 @@ std::uint32_t ParseNamedColor(const char *s)
 /* A colour value as 0x00BBGGRR; unreadable values are grey. */
 std::uint32_t SvgParseColor(const char *text)
 {
-    while (*text == ' ') text++;
+    while (*text == ' ')
+	text++;
     if (*text == '#') return ParseHexColor(text + 1);
     if (std::strncmp(text, "rgb(", 4) == 0) return ParseRgbColor(text + 4);
     return ParseNamedColor(text);
@@ -350,7 +367,8 @@ std::uint32_t SvgParseColor(const char *text)
 /* The first number of the value, clamped to 0..1. */
 float SvgParseOpacity(const char *text)
 {
-    while (SvgIsSpace(*text)) text++;
+    while (SvgIsSpace(*text))
+	text++;
     char it[64];
     SvgParseNumber(text, it, sizeof(it));
     float v = static_cast<float>(SvgAtof(it));
@@ -402,19 +420,19 @@ bool ItemMatrix(int kind, const float *a, int n, float *t)
 {
     SvgXformIdentity(t);
     switch (kind) {
-    case 0:			/* matrix */
+    case 0: /* matrix */
 	if (n != 6) return false;
 	std::memcpy(t, a, 6 * sizeof(float));
 	return true;
-    case 1:			/* translate */
+    case 1: /* translate */
 	if (n < 1) return false;
 	SvgXformSetTranslation(t, a[0], n > 1 ? a[1] : 0.0f);
 	return true;
-    case 2:			/* scale */
+    case 2: /* scale */
 	if (n < 1) return false;
 	SvgXformSetScale(t, a[0], n > 1 ? a[1] : a[0]);
 	return true;
-    case 3: {			/* rotate */
+    case 3: { /* rotate */
 	if (n != 1 && n != 3) return false;
 	float r = DegreesToRadians(a[0]), cs = std::cos(r), sn = std::sin(r);
 	const float rot[6] = {cs, sn, -sn, cs, 0.0f, 0.0f};
@@ -427,11 +445,11 @@ bool ItemMatrix(int kind, const float *a, int n, float *t)
 	}
 	return true;
     }
-    case 4:			/* skewX */
+    case 4: /* skewX */
 	if (n != 1) return false;
 	t[2] = std::tan(DegreesToRadians(a[0]));
 	return true;
-    default:			/* skewY */
+    default: /* skewY */
 	if (n != 1) return false;
 	t[1] = std::tan(DegreesToRadians(a[0]));
 	return true;
@@ -451,8 +469,12 @@ void SvgParseTransform(float *transform, const char *text)
 	const char *name;
 	int maxArgs;
     } items[] = {
-	{"matrix", 6}, {"translate", 2}, {"scale", 2}, {"rotate", 3},
-	{"skewX", 1}, {"skewY", 1},
+	    {"matrix", 6},
+	    {"translate", 2},
+	    {"scale", 2},
+	    {"rotate", 3},
+	    {"skewX", 1},
+	    {"skewY", 1},
     };
     SvgXformIdentity(transform);
     const char *s = text;

@@ -52,7 +52,11 @@ struct Header {
     int width = 0, height = 0, hotX = -1, hotY = -1;
 };
 
-enum class ParseResult { Ok, Format, Obsolete };
+enum class ParseResult {
+    Ok,
+    Format,
+    Obsolete
+};
 
 /* Reads the definitions up to the word "char"; sets the header fields. */
 ParseResult ReadHeader(ZqBitmapParseState &ps, Header &h)
@@ -162,8 +166,7 @@ bool ReadBitmapFile(Tcl_Interp *interp, const char *fileName, std::string &text)
     if (chan == nullptr) {
 	if (interp != nullptr) {
 	    Tcl_ResetResult(interp);
-	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("couldn't read bitmap file \"%s\": %s",
-		    fileName, Tcl_PosixError(interp)));
+	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("couldn't read bitmap file \"%s\": %s", fileName, Tcl_PosixError(interp)));
 	}
 	return false;
     }

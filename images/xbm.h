@@ -12,8 +12,8 @@
 
 /* Where the word reader stands: the rest of the text and the last word. */
 struct ZqBitmapParseState {
-    const char *string;		/* rest of the text */
-    Tcl_Channel chan;		/* unused: files are read whole first */
+    const char *string; /* rest of the text */
+    Tcl_Channel chan;	/* unused: files are read whole first */
     char word[101];
     Tcl_Size wordLength;
 };

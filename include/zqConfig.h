@@ -40,10 +40,10 @@ typedef enum Zq_OptionType {
 } Zq_OptionType;
 
 /* Bits of a template row's flags. */
-#define ZQ_OPTION_DONT_SET_DEFAULT	0x08
-#define ZQ_OPTION_NULL_OK		0x20
-#define ZQ_OPTION_NEG_OK		0x40
-#define ZQ_OPTION_VAR_WIDTH		0xC0
+#define ZQ_OPTION_DONT_SET_DEFAULT 0x08
+#define ZQ_OPTION_NULL_OK 0x20
+#define ZQ_OPTION_NEG_OK 0x40
+#define ZQ_OPTION_VAR_WIDTH 0xC0
 
 /* One row of an option template; a row of type ZQ_OPTION_END ends it. */
 typedef struct Zq_OptionSpec {
@@ -64,14 +64,14 @@ typedef struct Zq_OptionTable Zq_OptionTable;
 typedef struct ZqOption ZqOption;
 
 /* A custom value type of option templates (ZQ_OPTION_CUSTOM rows). */
-typedef int (Zq_CustomOptionSetProc)(void *clientData, Tcl_Interp *interp,
+typedef int(Zq_CustomOptionSetProc)(void *clientData, Tcl_Interp *interp,
 	Zq_Window *win, Tcl_Obj **value, char *record, Tcl_Size internalOffset,
 	char *saveInternalPtr, int flags);
 typedef Tcl_Obj *(Zq_CustomOptionGetProc)(void *clientData, Zq_Window *win,
 	char *record, Tcl_Size internalOffset);
-typedef void (Zq_CustomOptionRestoreProc)(void *clientData, Zq_Window *win,
+typedef void(Zq_CustomOptionRestoreProc)(void *clientData, Zq_Window *win,
 	char *internalPtr, char *saveInternalPtr);
-typedef void (Zq_CustomOptionFreeProc)(void *clientData, Zq_Window *win,
+typedef void(Zq_CustomOptionFreeProc)(void *clientData, Zq_Window *win,
 	char *internalPtr);
 
 typedef struct Zq_ObjCustomOption {
@@ -137,16 +137,16 @@ typedef enum Zq_ConfigType {
 } Zq_ConfigType;
 
 /* Row flags, and ZQ_CONFIG_ARGV_ONLY for the flags argument. */
-#define ZQ_CONFIG_ARGV_ONLY		0x01
-#define ZQ_CONFIG_COLOR_ONLY		0x02
-#define ZQ_CONFIG_MONO_ONLY		0x04
-#define ZQ_CONFIG_DONT_SET_DEFAULT	0x08
-#define ZQ_CONFIG_OPTION_SPECIFIED	0x10
-#define ZQ_CONFIG_NULL_OK		0x20
-#define ZQ_CONFIG_NEG_OK		0x40
-#define ZQ_CONFIG_OBJS			0x80
+#define ZQ_CONFIG_ARGV_ONLY 0x01
+#define ZQ_CONFIG_COLOR_ONLY 0x02
+#define ZQ_CONFIG_MONO_ONLY 0x04
+#define ZQ_CONFIG_DONT_SET_DEFAULT 0x08
+#define ZQ_CONFIG_OPTION_SPECIFIED 0x10
+#define ZQ_CONFIG_NULL_OK 0x20
+#define ZQ_CONFIG_NEG_OK 0x40
+#define ZQ_CONFIG_OBJS 0x80
 
-typedef int (Zq_OptionParseProc)(void *clientData, Tcl_Interp *interp,
+typedef int(Zq_OptionParseProc)(void *clientData, Tcl_Interp *interp,
 	Zq_Window *win, const char *value, char *record, Tcl_Size offset);
 typedef const char *(Zq_OptionPrintProc)(void *clientData, Zq_Window *win,
 	char *record, Tcl_Size offset, Tcl_FreeProc **freeProcPtr);
@@ -181,16 +181,16 @@ typedef struct Zq_ElementOptionSpec {
     Zq_OptionType type;
 } Zq_ElementOptionSpec;
 
-typedef void (Zq_GetElementSizeProc)(void *clientData, char *record,
+typedef void(Zq_GetElementSizeProc)(void *clientData, char *record,
 	const Zq_OptionSpec **options, Zq_Window *win, int width, int height,
 	int inner, int *widthPtr, int *heightPtr);
-typedef void (Zq_GetElementBoxProc)(void *clientData, char *record,
+typedef void(Zq_GetElementBoxProc)(void *clientData, char *record,
 	const Zq_OptionSpec **options, Zq_Window *win, int x, int y, int width,
 	int height, int inner, int *xPtr, int *yPtr, int *widthPtr,
 	int *heightPtr);
-typedef int (Zq_GetElementBorderWidthProc)(void *clientData, char *record,
+typedef int(Zq_GetElementBorderWidthProc)(void *clientData, char *record,
 	const Zq_OptionSpec **options, Zq_Window *win);
-typedef void (Zq_DrawElementProc)(void *clientData, char *record,
+typedef void(Zq_DrawElementProc)(void *clientData, char *record,
 	const Zq_OptionSpec **options, Zq_Window *win, Drawable d, int x, int y,
 	int width, int height, int state);
 

@@ -22,34 +22,34 @@ typedef struct ZqPhotoModel *Zq_PhotoHandle;
  * and blue offsets are equal is grey.
  */
 typedef struct Zq_PhotoImageBlock {
-    unsigned char *pixelPtr;	/* the top-left pixel */
-    int width;			/* pixels per row */
-    int height;			/* rows */
-    int pitch;			/* bytes from one row to the next */
-    int pixelSize;		/* bytes from one pixel to the next */
-    int offset[4];		/* red, green, blue, alpha within a pixel */
+    unsigned char *pixelPtr; /* the top-left pixel */
+    int width;		     /* pixels per row */
+    int height;		     /* rows */
+    int pitch;		     /* bytes from one row to the next */
+    int pixelSize;	     /* bytes from one pixel to the next */
+    int offset[4];	     /* red, green, blue, alpha within a pixel */
 } Zq_PhotoImageBlock;
 
 /* Compositing rules of the put functions. */
-#define ZQ_PHOTO_COMPOSITE_OVERLAY	0
-#define ZQ_PHOTO_COMPOSITE_SET		1
+#define ZQ_PHOTO_COMPOSITE_OVERLAY 0
+#define ZQ_PHOTO_COMPOSITE_SET 1
 /* Added to a rule: the block has no alpha from 1 to 254. */
-#define ZQ_PHOTO_NO_PARTIAL_ALPHA	0x10000000
+#define ZQ_PHOTO_NO_PARTIAL_ALPHA 0x10000000
 
 /* Old-style format procedures. */
-typedef int (Zq_ImageFileMatchProc)(Tcl_Channel chan, const char *fileName,
+typedef int(Zq_ImageFileMatchProc)(Tcl_Channel chan, const char *fileName,
 	Tcl_Obj *format, int *widthPtr, int *heightPtr, Tcl_Interp *interp);
-typedef int (Zq_ImageStringMatchProc)(Tcl_Obj *dataObj, Tcl_Obj *format,
+typedef int(Zq_ImageStringMatchProc)(Tcl_Obj *dataObj, Tcl_Obj *format,
 	int *widthPtr, int *heightPtr, Tcl_Interp *interp);
-typedef int (Zq_ImageFileReadProc)(Tcl_Interp *interp, Tcl_Channel chan,
+typedef int(Zq_ImageFileReadProc)(Tcl_Interp *interp, Tcl_Channel chan,
 	const char *fileName, Tcl_Obj *format, Zq_PhotoHandle imageHandle,
 	int destX, int destY, int width, int height, int srcX, int srcY);
-typedef int (Zq_ImageStringReadProc)(Tcl_Interp *interp, Tcl_Obj *dataObj,
+typedef int(Zq_ImageStringReadProc)(Tcl_Interp *interp, Tcl_Obj *dataObj,
 	Tcl_Obj *format, Zq_PhotoHandle imageHandle, int destX, int destY,
 	int width, int height, int srcX, int srcY);
-typedef int (Zq_ImageFileWriteProc)(Tcl_Interp *interp, const char *fileName,
+typedef int(Zq_ImageFileWriteProc)(Tcl_Interp *interp, const char *fileName,
 	Tcl_Obj *format, Zq_PhotoImageBlock *blockPtr);
-typedef int (Zq_ImageStringWriteProc)(Tcl_Interp *interp, Tcl_Obj *format,
+typedef int(Zq_ImageStringWriteProc)(Tcl_Interp *interp, Tcl_Obj *format,
 	Zq_PhotoImageBlock *blockPtr);
 
 typedef struct Zq_PhotoImageFormat {
@@ -60,7 +60,7 @@ typedef struct Zq_PhotoImageFormat {
     Zq_ImageStringReadProc *stringReadProc;
     Zq_ImageFileWriteProc *fileWriteProc;
     Zq_ImageStringWriteProc *stringWriteProc;
-    struct Zq_PhotoImageFormat *nextPtr;	/* used by the registry */
+    struct Zq_PhotoImageFormat *nextPtr; /* used by the registry */
 } Zq_PhotoImageFormat;
 
 /*
@@ -68,23 +68,23 @@ typedef struct Zq_PhotoImageFormat {
  * dictionary or NULL and only read; metadataOut is NULL or an unshared
  * dictionary the format may add keys to.
  */
-typedef int (Zq_ImageFileMatchProcVersion3)(Tcl_Interp *interp, Tcl_Channel chan,
+typedef int(Zq_ImageFileMatchProcVersion3)(Tcl_Interp *interp, Tcl_Channel chan,
 	const char *fileName, Tcl_Obj *format, Tcl_Obj *metadataIn,
 	int *widthPtr, int *heightPtr, Tcl_Obj *metadataOut);
-typedef int (Zq_ImageStringMatchProcVersion3)(Tcl_Interp *interp, Tcl_Obj *dataObj,
+typedef int(Zq_ImageStringMatchProcVersion3)(Tcl_Interp *interp, Tcl_Obj *dataObj,
 	Tcl_Obj *format, Tcl_Obj *metadataIn, int *widthPtr, int *heightPtr,
 	Tcl_Obj *metadataOut);
-typedef int (Zq_ImageFileReadProcVersion3)(Tcl_Interp *interp, Tcl_Channel chan,
+typedef int(Zq_ImageFileReadProcVersion3)(Tcl_Interp *interp, Tcl_Channel chan,
 	const char *fileName, Tcl_Obj *format, Tcl_Obj *metadataIn,
 	Zq_PhotoHandle imageHandle, int destX, int destY, int width, int height,
 	int srcX, int srcY, Tcl_Obj *metadataOut);
-typedef int (Zq_ImageStringReadProcVersion3)(Tcl_Interp *interp, Tcl_Obj *dataObj,
+typedef int(Zq_ImageStringReadProcVersion3)(Tcl_Interp *interp, Tcl_Obj *dataObj,
 	Tcl_Obj *format, Tcl_Obj *metadataIn, Zq_PhotoHandle imageHandle,
 	int destX, int destY, int width, int height, int srcX, int srcY,
 	Tcl_Obj *metadataOut);
-typedef int (Zq_ImageFileWriteProcVersion3)(Tcl_Interp *interp, const char *fileName,
+typedef int(Zq_ImageFileWriteProcVersion3)(Tcl_Interp *interp, const char *fileName,
 	Tcl_Obj *format, Tcl_Obj *metadataIn, Zq_PhotoImageBlock *blockPtr);
-typedef int (Zq_ImageStringWriteProcVersion3)(Tcl_Interp *interp, Tcl_Obj *format,
+typedef int(Zq_ImageStringWriteProcVersion3)(Tcl_Interp *interp, Tcl_Obj *format,
 	Tcl_Obj *metadataIn, Zq_PhotoImageBlock *blockPtr);
 
 typedef struct Zq_PhotoImageFormatVersion3 {
@@ -95,7 +95,7 @@ typedef struct Zq_PhotoImageFormatVersion3 {
     Zq_ImageStringReadProcVersion3 *stringReadProc;
     Zq_ImageFileWriteProcVersion3 *fileWriteProc;
     Zq_ImageStringWriteProcVersion3 *stringWriteProc;
-    struct Zq_PhotoImageFormatVersion3 *nextPtr;	/* used by the registry */
+    struct Zq_PhotoImageFormatVersion3 *nextPtr; /* used by the registry */
 } Zq_PhotoImageFormatVersion3;
 
 #ifdef __cplusplus

@@ -43,7 +43,8 @@ void ReorderRuns(std::vector<ZqBidiRun> &runs)
 		continue;
 	    }
 	    size_t j = i;
-	    while (j < runs.size() && runs[j].level >= level) j++;
+	    while (j < runs.size() && runs[j].level >= level)
+		j++;
 	    std::reverse(runs.begin() + static_cast<long>(i), runs.begin() + static_cast<long>(j));
 	    i = j;
 	}
@@ -67,11 +68,13 @@ bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &
     fb->getBracketTypes(chars, length, types.data(), brackets.data());
     FriBidiParType base = FRIBIDI_PAR_ON;
     if (fb->getParEmbeddingLevelsEx(types.data(), brackets.data(), length,
-	    &base, levels.data()) == 0) {
+		&base, levels.data())
+	    == 0) {
 	return false;
     }
     if (fb->reorderLine(0, types.data(), length, 0, base, levels.data(),
-	    nullptr, nullptr) == 0) {
+		nullptr, nullptr)
+	    == 0) {
 	return false;
     }
     LogicalRuns(levels.data(), length, runs);

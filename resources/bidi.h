@@ -12,9 +12,9 @@
 #include <vector>
 
 struct ZqBidiRun {
-    int offset;			/* first code point of the run */
-    int length;			/* code points */
-    int level;			/* odd = right to left */
+    int offset; /* first code point of the run */
+    int length; /* code points */
+    int level;	/* odd = right to left */
 };
 
 /*

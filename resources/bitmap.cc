@@ -39,16 +39,16 @@ struct Predefined {
     int width, height;
 };
 const Predefined predefined[] = {
-    {"error", zqbits::errorBits, 17, 17},
-    {"gray75", zqbits::gray75Bits, 16, 16},
-    {"gray50", zqbits::gray50Bits, 16, 16},
-    {"gray25", zqbits::gray25Bits, 16, 16},
-    {"gray12", zqbits::gray12Bits, 16, 16},
-    {"hourglass", zqbits::hourglassBits, 19, 21},
-    {"info", zqbits::infoBits, 8, 21},
-    {"questhead", zqbits::questheadBits, 20, 22},
-    {"question", zqbits::questionBits, 17, 27},
-    {"warning", zqbits::warningBits, 6, 19},
+	{"error", zqbits::errorBits, 17, 17},
+	{"gray75", zqbits::gray75Bits, 16, 16},
+	{"gray50", zqbits::gray50Bits, 16, 16},
+	{"gray25", zqbits::gray25Bits, 16, 16},
+	{"gray12", zqbits::gray12Bits, 16, 16},
+	{"hourglass", zqbits::hourglassBits, 19, 21},
+	{"info", zqbits::infoBits, 8, 21},
+	{"questhead", zqbits::questheadBits, 20, 22},
+	{"question", zqbits::questionBits, 17, 27},
+	{"warning", zqbits::warningBits, 6, 19},
 };
 
 /* The defined names go with the thread (their data is the definer's). */
@@ -189,7 +189,8 @@ ZqBitmap *BitmapOfObj(Zq_Window *win, Tcl_Obj *objPtr)
     }
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->bitmapsReady
-	    ? Tcl_FindHashEntry(&dispPtr->bitmapByName, Tcl_GetString(objPtr)) : nullptr;
+	    ? Tcl_FindHashEntry(&dispPtr->bitmapByName, Tcl_GetString(objPtr))
+	    : nullptr;
     ZqBitmap *found = nullptr;
     if (entry != nullptr) {
 	for (auto *b = static_cast<ZqBitmap *>(Tcl_GetHashValue(entry)); b; b = b->nextPtr) {
@@ -225,7 +226,8 @@ const char *GeneratedName(Tcl_Interp *interp, ZqDisplay *dispPtr, const void *so
 	Tcl_HashEntry *entry = Tcl_FindHashEntry(table, buffer);
 	if (entry == nullptr) {
 	    return Zq_DefineBitmap(interp, buffer, source, width, height) == TCL_OK
-		    ? buffer : nullptr;
+		    ? buffer
+		    : nullptr;
 	}
 	auto *def = static_cast<ZqPredefBitmap *>(Tcl_GetHashValue(entry));
 	if (def->source == source && def->width == width && def->height == height) {
@@ -239,8 +241,7 @@ const char *GeneratedName(Tcl_Interp *interp, ZqDisplay *dispPtr, const void *so
 extern "C" {
 
 const Tcl_ObjType zqBitmapObjType = {
-    "bitmap", ZqFreeRecordRep<ZqBitmap>, ZqDupRecordRep<ZqBitmap>, nullptr, nullptr, TCL_OBJTYPE_V0
-};
+	"bitmap", ZqFreeRecordRep<ZqBitmap>, ZqDupRecordRep<ZqBitmap>, nullptr, nullptr, TCL_OBJTYPE_V0};
 
 int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source,
 	int width, int height)
@@ -443,7 +444,8 @@ Tcl_Obj *ZqDebugBitmap(Zq_Window *win, const char *name)
     Tcl_Obj *result = Tcl_NewObj();
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->bitmapsReady
-	    ? Tcl_FindHashEntry(&dispPtr->bitmapByName, name) : nullptr;
+	    ? Tcl_FindHashEntry(&dispPtr->bitmapByName, name)
+	    : nullptr;
     if (entry == nullptr) {
 	return result;
     }

@@ -17,9 +17,9 @@ extern "C" {
 #endif
 
 struct ZqPredefBitmap {
-    const void *source;		/* not copied: stays valid while defined */
+    const void *source; /* not copied: stays valid while defined */
     int width, height;
-    int native;			/* platform-native; never set on X11 */
+    int native; /* platform-native; never set on X11 */
 };
 
 /* One depth-1 pixmap made from a name on one display and screen. */
@@ -32,7 +32,7 @@ struct ZqBitmap {
     int objRefCount;
     Tcl_HashEntry *nameHashPtr;
     Tcl_HashEntry *idHashPtr;
-    ZqBitmap *nextPtr;		/* same name, other display or screen */
+    ZqBitmap *nextPtr; /* same name, other display or screen */
 };
 
 /* Releases a display's bitmap tables when the display closes. */

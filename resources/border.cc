@@ -188,7 +188,8 @@ struct PolygonWalk {
 	    int dx = poly[3].x - poly[0].x, dy = poly[3].y - poly[0].y;
 	    bool lightOnLeft = dx > 0 ? (dy <= dx) : (dy < dx);
 	    GC gc = (lightOnLeft != (leftRelief == ZQ_RELIEF_RAISED))
-		    ? border->lightGC : border->darkGC;
+		    ? border->lightGC
+		    : border->darkGC;
 	    XFillPolygon(win->display, drawable, gc, poly, 4, Convex, CoordModeOrigin);
 	}
 	b1 = newB1;
@@ -208,8 +209,7 @@ struct PolygonWalk {
 extern "C" {
 
 const Tcl_ObjType zqBorderObjType = {
-    "border", ZqFreeRecordRep<ZqBorder>, ZqDupRecordRep<ZqBorder>, nullptr, nullptr, TCL_OBJTYPE_V0
-};
+	"border", ZqFreeRecordRep<ZqBorder>, ZqDupRecordRep<ZqBorder>, nullptr, nullptr, TCL_OBJTYPE_V0};
 
 /* --- the cache and its values ---------------------------------------------- */
 
@@ -305,9 +305,10 @@ Zq_3DBorder Zq_Get3DBorderFromObj(Zq_Window *win, Tcl_Obj *objPtr)
     }
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->bordersReady
-	    ? Tcl_FindHashEntry(&dispPtr->borders, Tcl_GetString(objPtr)) : nullptr;
-    ZqBorder *b = entry ? FindInChain(static_cast<ZqBorder *>(Tcl_GetHashValue(entry)), win)
+	    ? Tcl_FindHashEntry(&dispPtr->borders, Tcl_GetString(objPtr))
 	    : nullptr;
+    ZqBorder *b = entry ? FindInChain(static_cast<ZqBorder *>(Tcl_GetHashValue(entry)), win)
+			: nullptr;
     if (b == nullptr) {
 	Tcl_Panic("Zq_Get3DBorderFromObj called with non-existent border!");
     }
@@ -378,7 +379,8 @@ Tcl_Obj *ZqDebugBorder(Zq_Window *win, const char *name)
     Tcl_Obj *result = Tcl_NewObj();
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->bordersReady
-	    ? Tcl_FindHashEntry(&dispPtr->borders, name) : nullptr;
+	    ? Tcl_FindHashEntry(&dispPtr->borders, name)
+	    : nullptr;
     if (entry == nullptr) {
 	return result;
     }

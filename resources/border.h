@@ -22,15 +22,15 @@ struct ZqBorder {
     Tcl_WideInt resourceRefCount;
     Tcl_WideInt objRefCount;
     ZqColor *bgColorPtr;
-    ZqColor *darkColorPtr;	/* NULL until computed, and with stipples */
+    ZqColor *darkColorPtr; /* NULL until computed, and with stipples */
     ZqColor *lightColorPtr;
-    Pixmap shadow;		/* "gray50" when stipples stand in, else None */
+    Pixmap shadow; /* "gray50" when stipples stand in, else None */
     GC bgGC;
-    GC darkGC;			/* None until the shadows are computed */
+    GC darkGC; /* None until the shadows are computed */
     GC lightGC;
     Tcl_HashEntry *hashPtr;
-    ZqBorder *nextPtr;		/* same name, other screen or colormap */
-    GC solidGC;			/* X11 part: black, made on first use */
+    ZqBorder *nextPtr; /* same name, other screen or colormap */
+    GC solidGC;	       /* X11 part: black, made on first use */
 };
 
 /* X11 half. */

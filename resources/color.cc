@@ -122,9 +122,8 @@ void UnlinkColor(ZqColor *colorPtr)
 extern "C" {
 
 const Tcl_ObjType zqColorObjType = {
-    "color", ZqFreeRecordRep<ZqColor>, ZqDupRecordRep<ZqColor>, nullptr, nullptr,
-    TCL_OBJTYPE_V1(ZqOneElementLength)
-};
+	"color", ZqFreeRecordRep<ZqColor>, ZqDupRecordRep<ZqColor>, nullptr, nullptr,
+	TCL_OBJTYPE_V1(ZqOneElementLength)};
 
 ZqColor *Zq_GetColor(Tcl_Interp *interp, Zq_Window *win, const char *name)
 {
@@ -257,9 +256,10 @@ ZqColor *Zq_GetColorFromObj(Zq_Window *win, Tcl_Obj *objPtr)
     }
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->colorsReady
-	    ? Tcl_FindHashEntry(&dispPtr->colorByName, Tcl_GetString(objPtr)) : nullptr;
-    ZqColor *c = entry ? FindInChain(static_cast<ZqColor *>(Tcl_GetHashValue(entry)), win)
+	    ? Tcl_FindHashEntry(&dispPtr->colorByName, Tcl_GetString(objPtr))
 	    : nullptr;
+    ZqColor *c = entry ? FindInChain(static_cast<ZqColor *>(Tcl_GetHashValue(entry)), win)
+		       : nullptr;
     if (c == nullptr) {
 	Tcl_Panic("Zq_GetColorFromObj called with non-existent color!");
     }
@@ -282,7 +282,8 @@ Tcl_Obj *ZqDebugColor(Zq_Window *win, const char *name)
     Tcl_Obj *result = Tcl_NewObj();
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->colorsReady
-	    ? Tcl_FindHashEntry(&dispPtr->colorByName, name) : nullptr;
+	    ? Tcl_FindHashEntry(&dispPtr->colorByName, name)
+	    : nullptr;
     if (entry == nullptr) {
 	return result;
     }

@@ -17,20 +17,23 @@ extern "C" {
 
 #define ZQ_COLOR_MAGIC 0x46140277u
 
-enum { ZQ_COLOR_BY_NAME = 1, ZQ_COLOR_BY_VALUE = 2 };
+enum {
+    ZQ_COLOR_BY_NAME = 1,
+    ZQ_COLOR_BY_VALUE = 2
+};
 
 struct ZqColor {
-    XColor color;			/* pixel and components, as X sees them */
+    XColor color; /* pixel and components, as X sees them */
     unsigned int magic;
-    GC gc;				/* foreground = this colour, made on demand */
+    GC gc; /* foreground = this colour, made on demand */
     Screen *screen;
     Colormap colormap;
     Visual *visual;
     Tcl_WideInt resourceRefCount;
     Tcl_WideInt objRefCount;
-    int type;				/* ZQ_COLOR_BY_NAME or ZQ_COLOR_BY_VALUE */
+    int type; /* ZQ_COLOR_BY_NAME or ZQ_COLOR_BY_VALUE */
     Tcl_HashEntry *hashPtr;
-    ZqColor *nextPtr;			/* same name, other screen or colormap */
+    ZqColor *nextPtr; /* same name, other screen or colormap */
 };
 
 /* A colormap in which an allocation failed, with its cells as last seen. */

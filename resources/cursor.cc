@@ -86,9 +86,11 @@ ZqCursor *CursorOfObj(Zq_Window *win, Tcl_Obj *objPtr)
     }
     ZqDisplay *dispPtr = win->dispPtr;
     Tcl_HashEntry *entry = dispPtr->cursorsReady
-	    ? Tcl_FindHashEntry(&dispPtr->cursorByName, Tcl_GetString(objPtr)) : nullptr;
+	    ? Tcl_FindHashEntry(&dispPtr->cursorByName, Tcl_GetString(objPtr))
+	    : nullptr;
     ZqCursor *c = entry ? FindInChain(static_cast<ZqCursor *>(Tcl_GetHashValue(entry)),
-	    win->display) : nullptr;
+			  win->display)
+			: nullptr;
     if (c == nullptr) {
 	Tcl_Panic("GetCursorFromObj called with non-existent cursor!");
     }
@@ -105,9 +107,8 @@ ZqCursor *CursorOfObj(Zq_Window *win, Tcl_Obj *objPtr)
 extern "C" {
 
 const Tcl_ObjType zqCursorObjType = {
-    "cursor", ZqFreeRecordRep<ZqCursor>, ZqDupRecordRep<ZqCursor>, nullptr, nullptr,
-    TCL_OBJTYPE_V1(ZqOneElementLength)
-};
+	"cursor", ZqFreeRecordRep<ZqCursor>, ZqDupRecordRep<ZqCursor>, nullptr, nullptr,
+	TCL_OBJTYPE_V1(ZqOneElementLength)};
 
 Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec)
 {

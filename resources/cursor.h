@@ -16,15 +16,15 @@ extern "C" {
 #endif
 
 struct ZqCursor {
-    Zq_Cursor cursor;		/* the X cursor handed out */
+    Zq_Cursor cursor; /* the X cursor handed out */
     Display *display;
     Tcl_WideInt resourceRefCount;
     Tcl_WideInt objRefCount;
-    Tcl_HashTable *otherTable;	/* the name or data table it was found through */
-    Tcl_HashEntry *hashPtr;	/* its entry there */
+    Tcl_HashTable *otherTable; /* the name or data table it was found through */
+    Tcl_HashEntry *hashPtr;    /* its entry there */
     Tcl_HashEntry *idHashPtr;
-    ZqCursor *nextPtr;		/* same key, other display */
-    Display *xDisplay;		/* X11 part: the display to free it on */
+    ZqCursor *nextPtr; /* same key, other display */
+    Display *xDisplay; /* X11 part: the display to free it on */
 };
 
 /* Releases a display's cursor tables when the display closes. */

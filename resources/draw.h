@@ -26,5 +26,4 @@ ZQ_EXTERN void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBo
 ZQ_EXTERN int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC gc, XImage *image,
 	int srcX, int srcY, int destX, int destY, int width, int height);
 
-
 #endif

@@ -16,16 +16,22 @@
 
 /* Requested or actual attributes of a font. */
 struct ZqFontAttributes {
-    Zq_Uid family;		/* null when not given */
-    double size;		/* points > 0, pixels < 0, 0 = not given */
-    int weight;			/* 0 normal, 1 bold */
-    int slant;			/* 0 roman, 1 italic */
+    Zq_Uid family; /* null when not given */
+    double size;   /* points > 0, pixels < 0, 0 = not given */
+    int weight;	   /* 0 normal, 1 bold */
+    int slant;	   /* 0 roman, 1 italic */
     int underline;
     int overstrike;
 };
 
-enum { ZQ_FW_NORMAL = 0, ZQ_FW_BOLD = 1 };
-enum { ZQ_FS_ROMAN = 0, ZQ_FS_ITALIC = 1 };
+enum {
+    ZQ_FW_NORMAL = 0,
+    ZQ_FW_BOLD = 1
+};
+enum {
+    ZQ_FS_ROMAN = 0,
+    ZQ_FS_ITALIC = 1
+};
 
 struct ZqFontMetricsRec {
     int ascent;
@@ -86,8 +92,8 @@ extern const ZqFontStateMap zqOverstrikeMap[];
 /* X logical font description fields kept beside the attributes. */
 struct ZqXLFDAttributes {
     Zq_Uid foundry;
-    int slant;			/* 0 r, 1 i, 2 o */
-    int setWidth;		/* 0 normal, 1 narrow, 3 other */
+    int slant;	  /* 0 r, 1 i, 2 o */
+    int setWidth; /* 0 normal, 1 narrow, 3 other */
     Zq_Uid charset;
 };
 

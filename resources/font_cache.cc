@@ -38,8 +38,7 @@ void FreeRecord(ZqFont *fontPtr)
 } // namespace
 
 const Tcl_ObjType zqFontObjType = {
-    "font", FreeFontRep, DupFontRep, nullptr, nullptr, TCL_OBJTYPE_V0
-};
+	"font", FreeFontRep, DupFontRep, nullptr, nullptr, TCL_OBJTYPE_V0};
 
 namespace {
 
@@ -217,9 +216,15 @@ ZqFontInfo *ZqGetFontInfo(ZqMainInfo *mainPtr)
 namespace {
 
 const char *const attributeOptions[] = {
-    "-family", "-size", "-weight", "-slant", "-underline", "-overstrike", nullptr
+	"-family", "-size", "-weight", "-slant", "-underline", "-overstrike", nullptr};
+enum AttributeOption {
+    kFamily,
+    kSize,
+    kWeight,
+    kSlant,
+    kUnderline,
+    kOverstrike
 };
-enum AttributeOption { kFamily, kSize, kWeight, kSlant, kUnderline, kOverstrike };
 
 /* The message of a word missing from a state table, naming the choices. */
 int StateTableError(Tcl_Interp *interp, const char *option, const ZqFontStateMap *map,
@@ -319,7 +324,11 @@ int ParseOptionList(Tcl_Interp *interp, Tcl_Obj *copy, ZqFontAttributes *fa)
     return ZqConfigureFontAttributes(interp, objc, objv, fa);
 }
 
-enum DescriptionKind { kXlfd, kOptionList, kListForm };
+enum DescriptionKind {
+    kXlfd,
+    kOptionList,
+    kListForm
+};
 
 DescriptionKind ClassifyDescription(const char *s)
 {
@@ -329,7 +338,9 @@ DescriptionKind ClassifyDescription(const char *s)
     if (second == nullptr) return kOptionList;
     unsigned char before = static_cast<unsigned char>(second[-1]);
     return (before == ' ' || before == '\t' || before == '\n' || before == '\r'
-	    || before == '\f' || before == '\v') ? kOptionList : kXlfd;
+		   || before == '\f' || before == '\v')
+	    ? kOptionList
+	    : kXlfd;
 }
 
 /* Parses a description into attributes (all zero at the start). */
@@ -359,7 +370,8 @@ int ZqConfigureFontAttributes(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     for (Tcl_Size i = 0; i < objc; i += 2) {
 	int index;
 	if (Tcl_GetIndexFromObj(interp, objv[i], attributeOptions, "option", TCL_EXACT,
-		&index) != TCL_OK) {
+		    &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (i + 1 == objc) {

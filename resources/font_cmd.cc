@@ -33,8 +33,7 @@ Tcl_Size GetDisplayOf(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 }
 
 const char *const attributeNames[] = {
-    "-family", "-size", "-weight", "-slant", "-underline", "-overstrike", nullptr
-};
+	"-family", "-size", "-weight", "-slant", "-underline", "-overstrike", nullptr};
 
 Tcl_Obj *AttributeValue(const ZqFontAttributes *fa, int index)
 {
@@ -62,7 +61,7 @@ ZqNamedFont *LiveNamedFont(Tcl_Interp *interp, ZqFontInfo *fiPtr, Tcl_Obj *name,
     return nf;
 }
 
-typedef int (SubcommandProc)(Zq_Window *main, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(SubcommandProc)(Zq_Window *main, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
 int ActualCmd(Zq_Window *main, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -225,8 +224,7 @@ int MetricsCmd(Zq_Window *main, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     int fixed = font->metrics.fixedPitch != 0;
     int code = TCL_OK;
     if (objc == 3 + used) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("-ascent %d -descent %d -linespace %d -fixed %d",
-		ascent, descent, ascent + descent, fixed));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("-ascent %d -descent %d -linespace %d -fixed %d", ascent, descent, ascent + descent, fixed));
     } else {
 	static const char *const metrics[] = {"-ascent", "-descent", "-fixed", "-linespace", nullptr};
 	int index;
@@ -253,8 +251,7 @@ int NamesCmd(Zq_Window *main, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	    e = Tcl_NextHashEntry(&search)) {
 	auto *nf = static_cast<ZqNamedFont *>(Tcl_GetHashValue(e));
 	if (nf->deleteRequested) continue;
-	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(
-		static_cast<const char *>(Tcl_GetHashKey(&fiPtr->namedFonts, e)), -1));
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(&fiPtr->namedFonts, e)), -1));
     }
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
@@ -266,9 +263,15 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"actual", ActualCmd}, {"configure", ConfigureCmd}, {"create", CreateCmd},
-    {"delete", DeleteCmd}, {"families", FamiliesCmd}, {"measure", MeasureCmd},
-    {"metrics", MetricsCmd}, {"names", NamesCmd}, {nullptr, nullptr},
+	{"actual", ActualCmd},
+	{"configure", ConfigureCmd},
+	{"create", CreateCmd},
+	{"delete", DeleteCmd},
+	{"families", FamiliesCmd},
+	{"measure", MeasureCmd},
+	{"metrics", MetricsCmd},
+	{"names", NamesCmd},
+	{nullptr, nullptr},
 };
 static_assert(std::size(subcommands) == 9, "eight subcommands and the end row");
 
@@ -279,7 +282,8 @@ int ZqGetFontAttributeObj(Tcl_Interp *interp, const ZqFontAttributes *fa, Tcl_Ob
     if (option) {
 	int index;
 	if (Tcl_GetIndexFromObj(interp, option, attributeNames, "option", TCL_EXACT,
-		&index) != TCL_OK) {
+		    &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Tcl_SetObjResult(interp, AttributeValue(fa, index));
@@ -302,7 +306,8 @@ int ZqFontCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     auto *main = static_cast<Zq_Window *>(clientData);

@@ -43,15 +43,27 @@ const char *ZqFontStateString(const ZqFontStateMap *map, int number)
 namespace {
 
 const ZqFontStateMap xlfdWeightMap[] = {
-    {0, "normal"}, {0, "medium"}, {0, "book"}, {0, "light"},
-    {1, "bold"}, {1, "demi"}, {1, "demibold"}, {0, nullptr}};
+	{0, "normal"}, {0, "medium"}, {0, "book"}, {0, "light"},
+	{1, "bold"}, {1, "demi"}, {1, "demibold"}, {0, nullptr}};
 const ZqFontStateMap xlfdSlantMap[] = {{0, "r"}, {1, "i"}, {2, "o"}, {0, nullptr}};
 const ZqFontStateMap xlfdSetWidthMap[] = {
-    {0, "normal"}, {1, "narrow"}, {1, "semicondensed"}, {1, "condensed"}, {3, nullptr}};
+	{0, "normal"}, {1, "narrow"}, {1, "semicondensed"}, {1, "condensed"}, {3, nullptr}};
 
 enum XlfdField {
-    kFoundry, kFamily, kWeight, kSlant, kSetWidth, kAddStyle, kPixelSize,
-    kPointSize, kResX, kResY, kSpacing, kAvgWidth, kCharset, kFieldCount = 14
+    kFoundry,
+    kFamily,
+    kWeight,
+    kSlant,
+    kSetWidth,
+    kAddStyle,
+    kPixelSize,
+    kPointSize,
+    kResX,
+    kResY,
+    kSpacing,
+    kAvgWidth,
+    kCharset,
+    kFieldCount = 14
 };
 
 bool Given(const char *field)
@@ -83,7 +95,7 @@ int SplitFields(std::string &copy, const char *fields[kFieldCount])
 	ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
 	if (ch != '-') continue;
 	dashes++;
-	if (dashes == 13) continue;	/* "iso8859-1" stays one field */
+	if (dashes == 13) continue; /* "iso8859-1" stays one field */
 	ch = '\0';
 	if (dashes == 14) break;
 	fields[++index] = &ch + 1;
@@ -109,7 +121,8 @@ int ZqParseXLFD(const char *string, ZqFontAttributes *fa, ZqXLFDAttributes *xa)
     int value;
     if (dashes >= 6 && Given(fields[kAddStyle])
 	    && Tcl_GetInt(nullptr, fields[kAddStyle], &value) == TCL_OK && value != 0) {
-	for (int i = kFieldCount - 1; i > kAddStyle; i--) fields[i] = fields[i - 1];
+	for (int i = kFieldCount - 1; i > kAddStyle; i--)
+	    fields[i] = fields[i - 1];
 	fields[kAddStyle] = nullptr;
     }
     if (Given(fields[kFoundry])) xa->foundry = Zq_GetUid(fields[kFoundry]);
@@ -173,7 +186,7 @@ std::string PostscriptFamily(const char *family)
 	    continue;
 	}
 	out += static_cast<char>(upper ? std::toupper(static_cast<unsigned char>(ch))
-		: std::tolower(static_cast<unsigned char>(ch)));
+				       : std::tolower(static_cast<unsigned char>(ch)));
 	upper = false;
     }
     if (EqualNoCase(out, "NewCenturySchoolbook")) out = "NewCenturySchlbk";
@@ -223,10 +236,10 @@ Tcl_Obj *Zq_FontGetDescription(Zq_Font font)
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(fa.family ? fa.family : "", -1));
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewWideIntObj(std::lround(fa.size)));
     const char *words[] = {
-	fa.weight == ZQ_FW_BOLD ? ZqFontStateString(zqWeightMap, fa.weight) : nullptr,
-	fa.slant == ZQ_FS_ITALIC ? ZqFontStateString(zqSlantMap, fa.slant) : nullptr,
-	fa.underline ? ZqFontStateString(zqUnderlineMap, 1) : nullptr,
-	fa.overstrike ? ZqFontStateString(zqOverstrikeMap, 1) : nullptr,
+	    fa.weight == ZQ_FW_BOLD ? ZqFontStateString(zqWeightMap, fa.weight) : nullptr,
+	    fa.slant == ZQ_FS_ITALIC ? ZqFontStateString(zqSlantMap, fa.slant) : nullptr,
+	    fa.underline ? ZqFontStateString(zqUnderlineMap, 1) : nullptr,
+	    fa.overstrike ? ZqFontStateString(zqOverstrikeMap, 1) : nullptr,
     };
     for (const char *word : words) {
 	if (word) Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(word, -1));

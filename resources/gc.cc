@@ -29,7 +29,11 @@ struct GCKey {
 };
 static_assert(sizeof(GCKey) == 36 * sizeof(int), "the GC key is 36 words");
 
-enum { kGCUnused = 0, kGCReady = 1, kGCClosed = -1 };
+enum {
+    kGCUnused = 0,
+    kGCReady = 1,
+    kGCClosed = -1
+};
 
 /* Copies the named fields and gives every other field its fixed default. */
 void NormalizeValues(unsigned long mask, const XGCValues *in, XGCValues *out)

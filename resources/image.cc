@@ -27,14 +27,14 @@ struct ZqImageTypeCopy {
 };
 
 struct ZqImageModel {
-    const Zq_ImageType *typePtr;	/* none while created or once deleted */
+    const Zq_ImageType *typePtr; /* none while created or once deleted */
     void *modelData;
     int width, height;
     Tcl_HashTable *tablePtr;
-    Tcl_HashEntry *hPtr;		/* none once the table is torn down */
+    Tcl_HashEntry *hPtr; /* none once the table is torn down */
     ZqImageInstance *instancePtr;
     char deleted;
-    Zq_Window *mainWin;			/* preserved while the model exists */
+    Zq_Window *mainWin; /* preserved while the model exists */
 };
 
 struct ZqImageInstance {
@@ -229,7 +229,7 @@ int CreateSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
     int isNew = 0;
     Tcl_HashEntry *entry = Tcl_CreateHashEntry(&app->imageTable, name.c_str(), &isNew);
     ZqImageModel *m = isNew ? NewModel(app, entry)
-	    : static_cast<ZqImageModel *>(Tcl_GetHashValue(entry));
+			    : static_cast<ZqImageModel *>(Tcl_GetHashValue(entry));
     if (!isNew) {
 	EmptyModel(m);
     }
@@ -277,8 +277,7 @@ int NamesSubcommand(ZqMainInfo *app, Tcl_Interp *interp)
 	    e = Tcl_NextHashEntry(&search)) {
 	auto *m = static_cast<ZqImageModel *>(Tcl_GetHashValue(e));
 	if (!m->deleted) {
-	    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(
-		    static_cast<const char *>(Tcl_GetHashKey(&app->imageTable, e)), -1));
+	    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(&app->imageTable, e)), -1));
 	}
     }
     Tcl_SetObjResult(interp, list);
@@ -295,10 +294,18 @@ int TypesSubcommand(Tcl_Interp *interp)
     return TCL_OK;
 }
 
-enum ImageOption { kCreate, kDelete, kHeight, kInuse, kNames, kType, kTypes, kWidth };
-const char *const imageOptions[] = {
-    "create", "delete", "height", "inuse", "names", "type", "types", "width", nullptr
+enum ImageOption {
+    kCreate,
+    kDelete,
+    kHeight,
+    kInuse,
+    kNames,
+    kType,
+    kTypes,
+    kWidth
 };
+const char *const imageOptions[] = {
+	"create", "delete", "height", "inuse", "names", "type", "types", "width", nullptr};
 static_assert(std::size(imageOptions) == kWidth + 2, "one name per subcommand");
 
 /* height, inuse, type and width: one fact about one image. */
@@ -364,7 +371,8 @@ int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], imageOptions, sizeof(char *),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqMainInfo *app = mainWin->mainPtr;

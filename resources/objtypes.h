@@ -15,10 +15,10 @@
 extern "C" {
 #endif
 
-extern const Tcl_ObjType zqBorderObjType;	/* "border" */
-extern const Tcl_ObjType zqBitmapObjType;	/* "bitmap" */
-extern const Tcl_ObjType zqColorObjType;	/* "color" */
-extern const Tcl_ObjType zqCursorObjType;	/* "cursor" */
+extern const Tcl_ObjType zqBorderObjType; /* "border" */
+extern const Tcl_ObjType zqBitmapObjType; /* "bitmap" */
+extern const Tcl_ObjType zqColorObjType;  /* "color" */
+extern const Tcl_ObjType zqCursorObjType; /* "cursor" */
 
 #ifdef __cplusplus
 }

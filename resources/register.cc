@@ -17,22 +17,25 @@
 namespace {
 
 const ZqCommandRow resourceCommands[] = {
-    {"font",	ZqFontCmd, nullptr, ZQ_CMD_SAFE | ZQ_CMD_PASS_MAIN},
-    {"image",	ZqImageCmd, nullptr, ZQ_CMD_SAFE | ZQ_CMD_PASS_MAIN},
+	{"font", ZqFontCmd, nullptr, ZQ_CMD_SAFE | ZQ_CMD_PASS_MAIN},
+	{"image", ZqImageCmd, nullptr, ZQ_CMD_SAFE | ZQ_CMD_PASS_MAIN},
 };
 
 const Tcl_ObjType *const resourceObjTypes[] = {
-    &zqBorderObjType, &zqBitmapObjType, &zqColorObjType, &zqCursorObjType,
-    &zqFontObjType,
+	&zqBorderObjType,
+	&zqBitmapObjType,
+	&zqColorObjType,
+	&zqCursorObjType,
+	&zqFontObjType,
 };
 
 } // namespace
 
 const ZqModule zqResourcesModule = {
-    .name = "resources",
-    .commands = resourceCommands,
-    .numCommands = std::size(resourceCommands),
-    .objTypes = resourceObjTypes,
-    .numObjTypes = std::size(resourceObjTypes),
-    .displayClose = ZqResourcesDisplayCleanup,
+	.name = "resources",
+	.commands = resourceCommands,
+	.numCommands = std::size(resourceCommands),
+	.objTypes = resourceObjTypes,
+	.numObjTypes = std::size(resourceObjTypes),
+	.displayClose = ZqResourcesDisplayCleanup,
 };

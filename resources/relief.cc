@@ -14,8 +14,7 @@
 namespace {
 
 const char *const reliefNames[] = {
-    "flat", "groove", "raised", "ridge", "solid", "sunken", nullptr
-};
+	"flat", "groove", "raised", "ridge", "solid", "sunken", nullptr};
 
 bool IsPrefix(const char *name, size_t length, const char *word)
 {

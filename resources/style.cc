@@ -20,9 +20,9 @@
 /* An engine's implementation of one element, with its widget bindings. */
 struct ZqStyledElement {
     std::string name;
-    std::vector<Zq_ElementOptionSpec> options;	/* ended by a null name */
+    std::vector<Zq_ElementOptionSpec> options; /* ended by a null name */
     std::vector<std::string> optionNames;
-    Zq_ElementSpec spec;			/* the private copy */
+    Zq_ElementSpec spec; /* the private copy */
     std::vector<std::unique_ptr<ZqStyledWidgetSpec>> bindings;
 };
 
@@ -35,7 +35,7 @@ struct ZqStyledWidgetSpec {
 
 struct Zq_StyleEngine {
     std::string name;
-    std::vector<std::unique_ptr<ZqStyledElement>> elements;	/* one slot per id */
+    std::vector<std::unique_ptr<ZqStyledElement>> elements; /* one slot per id */
     Zq_StyleEngine *parentPtr;
 };
 
@@ -66,7 +66,7 @@ struct ZqStylePkgData {
 struct StyleThreadData {
     int nbInit;
     ZqStylePkgData *data;
-    size_t generation;	/* counts the registries made in this thread */
+    size_t generation; /* counts the registries made in this thread */
 };
 
 Tcl_ThreadDataKey styleKey;
@@ -172,8 +172,7 @@ void FreeStyleValue(Tcl_Obj *) {}
 void DupStyleValue(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr);
 
 const Tcl_ObjType styleObjType = {
-    "style", FreeStyleValue, DupStyleValue, nullptr, nullptr, TCL_OBJTYPE_V0
-};
+	"style", FreeStyleValue, DupStyleValue, nullptr, nullptr, TCL_OBJTYPE_V0};
 
 void DupStyleValue(Tcl_Obj *srcPtr, Tcl_Obj *dupPtr)
 {
@@ -225,7 +224,8 @@ Zq_StyleEngine *Zq_RegisterStyleEngine(const char *name, Zq_StyleEngine *parent)
     }
     auto engine = std::make_unique<Zq_StyleEngine>();
     engine->name = key;
-    engine->parentPtr = key.empty() ? nullptr : parent ? parent : pkg->defaultEngine;
+    engine->parentPtr = key.empty() ? nullptr : parent ? parent
+						       : pkg->defaultEngine;
     engine->elements.resize(pkg->elements.size());
     Zq_StyleEngine *result = engine.get();
     pkg->engineTable[key] = std::move(engine);

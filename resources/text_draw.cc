@@ -71,11 +71,13 @@ struct PixelBox {
     long left = LONG_MAX, top = LONG_MAX, right = LONG_MIN, bottom = LONG_MIN;
     bool Empty() const { return right <= left || bottom <= top; }
     long Area() const { return Empty() ? 0 : (right - left) * (bottom - top); }
-    PixelBox Union(const PixelBox &o) const {
+    PixelBox Union(const PixelBox &o) const
+    {
 	return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
 		std::max(bottom, o.bottom)};
     }
-    PixelBox Intersect(const PixelBox &o) const {
+    PixelBox Intersect(const PixelBox &o) const
+    {
 	return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
 		std::min(bottom, o.bottom)};
     }
@@ -105,7 +107,7 @@ void FillGlyphs(Display *display, Drawable drawable, GC gc,
     auto height = static_cast<unsigned>(area.bottom - area.top);
     Pixmap mask = XCreatePixmap(display, drawable, width, height, 1);
     GC clear = XCreateGC(display, mask, 0, nullptr);
-    XFillRectangle(display, mask, clear, 0, 0, width, height);	/* foreground 0 */
+    XFillRectangle(display, mask, clear, 0, 0, width, height); /* foreground 0 */
     XFreeGC(display, clear);
     std::vector<XftGlyphFontSpec> moved(specs);
     for (XftGlyphFontSpec &s : moved) {
@@ -128,8 +130,7 @@ void FillGlyphs(Display *display, Drawable drawable, GC gc,
 	XftDrawDestroy(bits);
     }
     GC fill = XCreateGC(display, drawable, 0, nullptr);
-    XCopyGC(display, gc, GCFunction | GCPlaneMask | GCForeground | GCBackground | GCFillStyle
-	    | GCTile | GCStipple | GCTileStipXOrigin | GCTileStipYOrigin | GCSubwindowMode, fill);
+    XCopyGC(display, gc, GCFunction | GCPlaneMask | GCForeground | GCBackground | GCFillStyle | GCTile | GCStipple | GCTileStipXOrigin | GCTileStipYOrigin | GCSubwindowMode, fill);
     XSetClipMask(display, fill, mask);
     XSetClipOrigin(display, fill, static_cast<int>(area.left), static_cast<int>(area.top));
     XFillRectangle(display, drawable, fill, static_cast<int>(area.left),
@@ -145,7 +146,8 @@ void FillGlyphs(Display *display, Drawable drawable, GC gc,
 class TextDraw {
 public:
     TextDraw(ZqXftFont *fontPtr, Display *display, Drawable drawable, GC gc)
-	: display_(display), drawable_(drawable), gc_(gc) {
+	: display_(display), drawable_(drawable), gc_(gc)
+    {
 	XGCValues values;
 	XGetGCValues(display, gc, GCFillStyle, &values);
 	masked_ = values.fill_style != FillSolid || !ZqpBlendsColour(fontPtr->visual);
@@ -163,7 +165,8 @@ public:
 	    clipped_ = true;
 	}
     }
-    ~TextDraw() {
+    ~TextDraw()
+    {
 	Flush();
 	if (draw_ == nullptr) return;
 	if (clipped_) XftDrawSetClip(draw_, nullptr);
@@ -177,7 +180,8 @@ public:
     /* Queues a glyph at the nearest pixel, so a text drawn at positions
      * a whole number of pixels apart looks the same; positions outside
      * the X coordinate range are off every drawable and are left out. */
-    void Add(XftFont *font, unsigned glyph, double x, double y) {
+    void Add(XftFont *font, unsigned glyph, double x, double y)
+    {
 	x = std::floor(x + 0.5);
 	y = std::floor(y + 0.5);
 	if (!(x >= SHRT_MIN && x <= SHRT_MAX && y >= SHRT_MIN && y <= SHRT_MAX)) return;
@@ -193,7 +197,8 @@ public:
 private:
     /* Glyphs share a mask while their box stays small; glyphs wholly
      * outside the drawable's coordinates or the clip are dropped. */
-    void AddMasked(const XftGlyphFontSpec &spec) {
+    void AddMasked(const XftGlyphFontSpec &spec)
+    {
 	PixelBox box = GlyphBox(display_, spec).Intersect(limit_);
 	if (box.Empty()) return;
 	PixelBox grown = specs_.empty() ? box : area_.Union(box);
@@ -206,7 +211,8 @@ private:
     }
 
     /* Where drawing can land: the coordinate range, within the text clip. */
-    static PixelBox Limit() {
+    static PixelBox Limit()
+    {
 	PixelBox limit{0, 0, SHRT_MAX, SHRT_MAX};
 	if (textClipRegion) {
 	    XRectangle r;
@@ -216,7 +222,8 @@ private:
 	return limit;
     }
 
-    void Flush() {
+    void Flush()
+    {
 	if (specs_.empty()) return;
 	if (masked_) {
 	    FillGlyphs(display_, drawable_, gc_, specs_, area_);
@@ -250,14 +257,17 @@ int Advance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
 struct Extent {
     int left = INT_MAX;
     int right = INT_MIN;
-    void Cover(int a, int b) {
+    void Cover(int a, int b)
+    {
 	if (a < left) left = a;
 	if (b > right) right = b;
     }
     /* 0 while nothing was covered (no glyph drawn), never an overflowed span. */
-    int Width() const {
+    int Width() const
+    {
 	return right > left ? static_cast<int>(std::min<long long>(
-		static_cast<long long>(right) - left, INT_MAX)) : 0;
+		       static_cast<long long>(right) - left, INT_MAX))
+			    : 0;
     }
 };
 

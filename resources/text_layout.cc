@@ -36,7 +36,8 @@ bool IsTab(char c, int flags)
 
 const char *NextSpecial(const char *p, const char *end, int flags)
 {
-    while (p < end && !IsNewline(*p, flags) && !IsTab(*p, flags)) p++;
+    while (p < end && !IsNewline(*p, flags) && !IsTab(*p, flags))
+	p++;
     return p;
 }
 
@@ -54,7 +55,8 @@ Tcl_Size BytesOf(const char *p, Tcl_Size n)
 class LayoutBuilder {
 public:
     LayoutBuilder(Zq_TextLayout *layout, const char *end, int wrapLength, int flags)
-	: layout_(layout), end_(end), wrap_(wrapLength), flags_(flags) {
+	: layout_(layout), end_(end), wrap_(wrapLength), flags_(flags)
+    {
 	Zq_FontMetrics fm;
 	Zq_GetFontMetrics(layout->font, &fm);
 	ascent_ = fm.ascent;
@@ -69,21 +71,24 @@ public:
 
 private:
     void AddChunk(const char *start, Tcl_Size bytes, Tcl_Size chars, Tcl_Size shown,
-	    int spanWidth, int drawWidth) {
+	    int spanWidth, int drawWidth)
+    {
 	layout_->chunks.push_back({start, bytes, chars, shown, curX_, baseline_,
 		spanWidth, drawWidth});
     }
     const char *Line(const char *start);
     /* The next special byte; lines move forwards, so one scan serves all
      * the lines before it. */
-    const char *Special(const char *start) {
+    const char *Special(const char *start)
+    {
 	if (special_ == nullptr || start > special_) {
 	    special_ = NextSpecial(start, end_, flags_);
 	}
 	return special_;
     }
     const char *Swallow(const char *pos, size_t lineFirstChunk);
-    void EndLine() {
+    void EndLine()
+    {
 	lineLengths_.push_back(curX_);
 	layout_->width = std::max(layout_->width, curX_);
 	curX_ = 0;
@@ -94,7 +99,7 @@ private:
     const char *end_;
     int wrap_;
     int flags_;
-    bool simple_;		/* every line then measures on the simple path */
+    bool simple_; /* every line then measures on the simple path */
     const char *special_ = nullptr;
     int ascent_ = 0, descent_ = 0, baseline_ = 0, curX_ = 0;
     std::vector<int> lineLengths_;
@@ -249,7 +254,7 @@ Zq_TextLayout *Zq_ComputeTextLayout(Zq_Font font, const char *string, Tcl_Size n
 	return nullptr;
     }
     const char *end = numChars < 0 ? string + std::strlen(string)
-	    : Tcl_UtfAtIndex(string, numChars);
+				   : Tcl_UtfAtIndex(string, numChars);
     auto *layout = new Zq_TextLayout{font, string, 0, {}};
     LayoutBuilder builder(layout, end, wrapLength, flags);
     builder.Run();
@@ -297,7 +302,8 @@ int Zq_CharBbox(Zq_TextLayout *layout, Tcl_Size index, int *xPtr, int *yPtr,
 {
     if (layout == nullptr) return 0;
     if (index < 0) {
-	for (const ZqLayoutChunk &chunk : layout->chunks) index += chunk.charCount;
+	for (const ZqLayoutChunk &chunk : layout->chunks)
+	    index += chunk.charCount;
 	if (index < 0) return 0;
     }
     Zq_Font font = layout->font;
@@ -436,8 +442,10 @@ extern "C" int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y)
     for (const ZqLayoutChunk &chunk : layout->chunks) {
 	if (IsNewlineChunk(chunk)) continue;
 	Box b = ChunkBox(layout, chunk);
-	int dx = x < b.x1 ? b.x1 - x : x >= b.x2 ? x - b.x2 + 1 : 0;
-	int dy = y < b.y1 ? b.y1 - y : y >= b.y2 ? y - b.y2 + 1 : 0;
+	int dx = x < b.x1 ? b.x1 - x : x >= b.x2 ? x - b.x2 + 1
+						 : 0;
+	int dy = y < b.y1 ? b.y1 - y : y >= b.y2 ? y - b.y2 + 1
+						 : 0;
 	if (dx == 0 && dy == 0) return 0;
 	best = std::min(best, static_cast<int>(std::hypot(dx, dy)));
     }

@@ -13,14 +13,14 @@
 #include <vector>
 
 struct ZqLayoutChunk {
-    const char *start;		/* first byte, in the caller's string */
-    Tcl_Size byteCount;		/* with white space swallowed at a wrap */
+    const char *start;	/* first byte, in the caller's string */
+    Tcl_Size byteCount; /* with white space swallowed at a wrap */
     Tcl_Size charCount;
-    Tcl_Size shownCount;	/* -1: tab, newline or empty chunk */
-    int x;			/* left edge, after justification */
+    Tcl_Size shownCount; /* -1: tab, newline or empty chunk */
+    int x;		 /* left edge, after justification */
     int baseline;
-    int spanWidth;		/* width for hit testing */
-    int drawWidth;		/* width of the drawn characters */
+    int spanWidth; /* width for hit testing */
+    int drawWidth; /* width of the drawn characters */
 };
 
 /* The font and string are the caller's; both outlive the layout. */

@@ -245,7 +245,7 @@ int ItemFace(ZqXftFont *fontPtr, uint32_t c)
 }
 
 struct Item {
-    int start;			/* code points */
+    int start; /* code points */
     int end;
     hb_script_t script;
     int face;
@@ -397,7 +397,7 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	g.y = -Round64(pos[j].y_offset);
 	g.byteOffset = static_cast<int>(info[j].cluster);
 	g.advance = (xf && g.glyph != 0) ? GlyphAdvance(fontPtr, xf, g.glyph)
-		: Round64(pos[j].x_advance);
+					 : Round64(pos[j].x_advance);
 	g.byteLength = ClusterLength(info, count, j, rtl, byteEnd);
 	g.rightToLeft = rtl;
 	itemPen += g.advance;

@@ -79,7 +79,7 @@ private:
 
     ZqOpenTable<const char *, SlotOps> slots_;
     std::vector<char *> blocks_;
-    char *next_ = nullptr;		/* free room in the newest packed block */
+    char *next_ = nullptr; /* free room in the newest packed block */
     size_t left_ = 0;
 };
 

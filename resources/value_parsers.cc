@@ -16,8 +16,7 @@
 namespace {
 
 const char *const anchorNames[] = {
-    "n", "ne", "e", "se", "s", "sw", "w", "nw", "center", nullptr
-};
+	"n", "ne", "e", "se", "s", "sw", "w", "nw", "center", nullptr};
 const char *const justifyNames[] = {"left", "right", "center", nullptr};
 const char *const joinNames[] = {"miter", "round", "bevel", nullptr};
 const char *const capNames[] = {"butt", "round", "projecting", nullptr};
@@ -31,10 +30,18 @@ bool IsPrefix(std::string_view name, std::string_view word)
 
 bool ParseAnchor(std::string_view name, Zq_Anchor &anchor)
 {
-    static constexpr struct { std::string_view word; Zq_Anchor value; } exact[] = {
-	{"n", ZQ_ANCHOR_N}, {"ne", ZQ_ANCHOR_NE}, {"nw", ZQ_ANCHOR_NW},
-	{"s", ZQ_ANCHOR_S}, {"se", ZQ_ANCHOR_SE}, {"sw", ZQ_ANCHOR_SW},
-	{"e", ZQ_ANCHOR_E}, {"w", ZQ_ANCHOR_W},
+    static constexpr struct {
+	std::string_view word;
+	Zq_Anchor value;
+    } exact[] = {
+	    {"n", ZQ_ANCHOR_N},
+	    {"ne", ZQ_ANCHOR_NE},
+	    {"nw", ZQ_ANCHOR_NW},
+	    {"s", ZQ_ANCHOR_S},
+	    {"se", ZQ_ANCHOR_SE},
+	    {"sw", ZQ_ANCHOR_SW},
+	    {"e", ZQ_ANCHOR_E},
+	    {"w", ZQ_ANCHOR_W},
     };
     if (!name.empty() && name[0] == 'c') {
 	if (IsPrefix(name, "center")) {
@@ -126,7 +133,8 @@ int Zq_GetJustifyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, Zq_Justify *justif
 {
     int index = 0;
     if (Tcl_GetIndexFromObj(interp, objPtr, justifyNames, "justification", 0,
-	    &index) != TCL_OK) {
+		&index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     *justifyPtr = static_cast<Zq_Justify>(index);

@@ -106,16 +106,20 @@ namespace {
  */
 class FontErrorTrap {
 public:
-    explicit FontErrorTrap(Display *display) : display_(display) {
+    explicit FontErrorTrap(Display *display)
+	: display_(display)
+    {
 	handler_ = Zq_CreateErrorHandler(display_, -1, -1, -1, CountError, &errors_);
     }
-    ~FontErrorTrap() {
+    ~FontErrorTrap()
+    {
 	if (!synced_) {
 	    XSync(display_, False);
 	}
 	Zq_DeleteErrorHandler(handler_);
     }
-    bool Seen() {
+    bool Seen()
+    {
 	XSync(display_, False);
 	synced_ = true;
 	return errors_ > 0;
@@ -125,7 +129,8 @@ public:
     FontErrorTrap &operator=(const FontErrorTrap &) = delete;
 
 private:
-    static int CountError(void *clientData, XErrorEvent *) {
+    static int CountError(void *clientData, XErrorEvent *)
+    {
 	++*static_cast<int *>(clientData);
 	return 0;
     }
@@ -260,7 +265,7 @@ void BuildFaces(ZqXftFont *fontPtr)
 
 void ResetCaches(ZqXftFont *fontPtr)
 {
-    fontPtr->shaping = new ZqShapeContext;	/* Its buffer comes with the first shaping. */
+    fontPtr->shaping = new ZqShapeContext; /* Its buffer comes with the first shaping. */
     for (ZqFaceCacheEntry &e : fontPtr->faceCache) {
 	e.codePoint = 0xFFFFFFFFu;
 	e.face = 0;
@@ -369,7 +374,8 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     int spacing = 0;
     fontPtr->font.metrics.fixedPitch =
 	    FcPatternGetInteger(fontPtr->faces[0].source, FC_SPACING, 0, &spacing)
-	    == FcResultMatch && spacing != 0;
+		    == FcResultMatch
+	    && spacing != 0;
     fontPtr->font.metrics.ascent = face0->ascent;
     fontPtr->font.metrics.descent = face0->descent;
     fontPtr->font.metrics.widest = face0->max_advance_width;
@@ -462,7 +468,8 @@ ZqFont *ZqpOpenFontByAttributes(ZqFont *existing, Zq_Window *win,
     WaitFontConfig();
     const char *family = (faPtr->family && faPtr->family[0]) ? faPtr->family : "sans-serif";
     double size = faPtr->size > 0 ? faPtr->size
-	    : faPtr->size < 0 ? ZqPixelSizeToPoints(win, faPtr->size) : 12.0;
+	    : faPtr->size < 0	  ? ZqPixelSizeToPoints(win, faPtr->size)
+				  : 12.0;
     FcPattern *pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
     if (std::strcmp(family, "sans-serif") == 0) {
@@ -606,10 +613,8 @@ extern "C" void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
 	FcPattern *p = FcFontRenderPrepare(nullptr, fontPtr->pattern, fontPtr->faces[i].source);
 	FcChar8 *family = nullptr, *foundry = nullptr;
 	Tcl_Obj *pair[2];
-	pair[0] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FAMILY, 0, &family)
-		== FcResultMatch ? reinterpret_cast<const char *>(family) : "Unknown", -1);
-	pair[1] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FOUNDRY, 0, &foundry)
-		== FcResultMatch ? reinterpret_cast<const char *>(foundry) : "Unknown", -1);
+	pair[0] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch ? reinterpret_cast<const char *>(family) : "Unknown", -1);
+	pair[1] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FOUNDRY, 0, &foundry) == FcResultMatch ? reinterpret_cast<const char *>(foundry) : "Unknown", -1);
 	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewListObj(2, pair));
 	if (p) FcPatternDestroy(p);
     }

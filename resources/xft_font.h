@@ -99,7 +99,7 @@ struct ZqXftFont {
     ZqColorEntry colors[kZqColorCacheSize];
     ZqShapeContext *shaping;
     ZqFaceCacheEntry faceCache[kZqFaceCacheSize];
-    int16_t *advanceCache;	/* kZqAdvanceCacheSize entries, -1 unknown */
+    int16_t *advanceCache; /* kZqAdvanceCacheSize entries, -1 unknown */
 };
 
 /*

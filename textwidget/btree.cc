@@ -170,11 +170,11 @@ void RemoveWidgetStartEnd(ZqTextBTree *tree, const ZqText *textPtr)
 
 /* The walk that fills one widget's pixel slot, in tree order. */
 struct SlotFill {
-    int slot;			/* the slot to fill */
-    int newCount;		/* array size; larger than now: grow */
+    int slot;	  /* the slot to fill */
+    int newCount; /* array size; larger than now: grow */
     int defaultHeight;
-    ZqTextLine *start;		/* the widget's start line or null */
-    ZqTextLine *end;		/* its end line (the tree's last by default) */
+    ZqTextLine *start; /* the widget's start line or null */
+    ZqTextLine *end;   /* its end line (the tree's last by default) */
     bool inRange;
 };
 
@@ -318,7 +318,7 @@ ZqTextLine *TreeNextLine(const ZqTextLine *linePtr)
     return nodePtr->children.linePtr;
 }
 
-}  // namespace
+} // namespace
 
 /* --- Tree life ----------------------------------------------------------- */
 
@@ -651,7 +651,7 @@ void SetOneLinePixels(ZqTextLine *linePtr, int slot, int height)
     }
 }
 
-}  // namespace
+} // namespace
 
 /*
  * Stores the widget's height of the line (and 0 for the merged lines that
@@ -738,7 +738,7 @@ ZqTextSegment *SplitSegAt(ZqTextIndex *indexPtr, CleanupStart *startPtr)
     return nullptr;
 }
 
-}  // namespace
+} // namespace
 
 /*
  * Splits the segment at the index; returns the segment before the
@@ -824,7 +824,7 @@ void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
     }
 }
 
-}  // namespace
+} // namespace
 
 /* Cleanup after a change between two byte offsets of an otherwise clean line. */
 void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
@@ -874,7 +874,7 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 	}
     }
     CleanupStart start;
-    Tcl_Size offset = 0;	/* where the segment started */
+    Tcl_Size offset = 0; /* where the segment started */
     if (linePtr->segPtr == segPtr) {
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
@@ -954,7 +954,6 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 
 namespace {
 
-
 /*
  * The widgets' insert and current marks of one line whose offsets are
  * known before text without a newline goes into that line: they stay
@@ -987,8 +986,7 @@ public:
     void Shift(ZqTextBTree *tree, Tcl_Size at, Tcl_Size length)
     {
 	for (const Known &k : marks_) {
-	    if (k.offset > at || (k.offset == at
-		    && k.markPtr->typePtr == &zqTextRightMarkType)) {
+	    if (k.offset > at || (k.offset == at && k.markPtr->typePtr == &zqTextRightMarkType)) {
 		ZqTextRememberMarkOffset(k.markPtr, k.offset + length);
 	    } else if (k.offset < at) {
 		ZqTextRememberMarkOffset(k.markPtr, k.offset);
@@ -1008,7 +1006,7 @@ private:
     std::vector<Known> marks_;
 };
 
-}  // namespace
+} // namespace
 
 void ZqBTreeInsertText(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	const char *string)
@@ -1174,7 +1172,7 @@ ZqTextNode *RemoveLine(ZqTextBTree *tree, ZqTextLine *linePtr,
     return PruneEmptyNodes(nodePtr);
 }
 
-}  // namespace
+} // namespace
 
 /*
  * Deletes the bytes from index1 up to (not including) index2. Segments that
@@ -1525,7 +1523,8 @@ void CheckTag(const ZqTextTag *tagPtr)
     if (!rootPtr) {
 	if (tagPtr->toggleCount != 0) {
 	    Tcl_Panic("ZqBTreeCheck found \"%s\" with toggles (%" TCL_SIZE_MODIFIER
-		    "d) but no root", tagPtr->name, tagPtr->toggleCount);
+		      "d) but no root",
+		    tagPtr->name, tagPtr->toggleCount);
 	}
 	return;
     }
@@ -1534,8 +1533,7 @@ void CheckTag(const ZqTextTag *tagPtr)
 		tagPtr->name);
     }
     if (tagPtr->toggleCount & 1) {
-	Tcl_Panic("ZqBTreeCheck found odd toggle count for \"%s\" (%"
-		TCL_SIZE_MODIFIER "d)", tagPtr->name, tagPtr->toggleCount);
+	Tcl_Panic("ZqBTreeCheck found odd toggle count for \"%s\" (%" TCL_SIZE_MODIFIER "d)", tagPtr->name, tagPtr->toggleCount);
     }
     if (FindSummary(rootPtr, tagPtr)) {
 	Tcl_Panic("ZqBTreeCheck found root node with summary info");
@@ -1543,7 +1541,7 @@ void CheckTag(const ZqTextTag *tagPtr)
     Tcl_Size count = CountBelow(rootPtr, tagPtr);
     if (count != tagPtr->toggleCount) {
 	Tcl_Panic("ZqBTreeCheck toggleCount (%" TCL_SIZE_MODIFIER
-		"d) wrong for \"%s\" should be (%" TCL_SIZE_MODIFIER "d)",
+		  "d) wrong for \"%s\" should be (%" TCL_SIZE_MODIFIER "d)",
 		tagPtr->toggleCount, tagPtr->name, count);
     }
 }
@@ -1602,8 +1600,7 @@ void CheckNodeConsistency(const ZqTextBTree *tree, ZqTextNode *nodePtr)
 		Tcl_Panic("CheckNodeConsistency: node doesn't point to parent");
 	    }
 	    if (c->level != nodePtr->level - 1) {
-		Tcl_Panic("CheckNodeConsistency: level mismatch (%"
-			TCL_SIZE_MODIFIER "d %" TCL_SIZE_MODIFIER "d)",
+		Tcl_Panic("CheckNodeConsistency: level mismatch (%" TCL_SIZE_MODIFIER "d %" TCL_SIZE_MODIFIER "d)",
 			nodePtr->level, c->level);
 	    }
 	    CheckNodeConsistency(tree, c);
@@ -1631,8 +1628,7 @@ void CheckNodeConsistency(const ZqTextBTree *tree, ZqTextNode *nodePtr)
     }
     for (int i = 0; i < refs; i++) {
 	if (pixels[i] != nodePtr->numPixels[i]) {
-	    Tcl_Panic("CheckNodeConsistency: mismatch in numPixels (%"
-		    TCL_LL_MODIFIER "d %" TCL_LL_MODIFIER "d) for widget (%d)",
+	    Tcl_Panic("CheckNodeConsistency: mismatch in numPixels (%" TCL_LL_MODIFIER "d %" TCL_LL_MODIFIER "d) for widget (%d)",
 		    pixels[i], nodePtr->numPixels[i], i);
 	}
     }
@@ -1643,8 +1639,7 @@ void CheckNodeConsistency(const ZqTextBTree *tree, ZqTextNode *nodePtr)
 	}
 	Tcl_Size count = CountBelow(nodePtr, s->tagPtr);
 	if (count != s->toggleCount) {
-	    Tcl_Panic("CheckNodeConsistency: mismatch in toggleCount (%"
-		    TCL_SIZE_MODIFIER "d %" TCL_SIZE_MODIFIER "d)",
+	    Tcl_Panic("CheckNodeConsistency: mismatch in toggleCount (%" TCL_SIZE_MODIFIER "d %" TCL_SIZE_MODIFIER "d)",
 		    count, s->toggleCount);
 	}
 	for (ZqTextSummary *t = s->nextPtr; t; t = t->nextPtr) {
@@ -1660,8 +1655,7 @@ void CheckLastLine(const ZqTextBTree *tree)
 {
     ZqTextLine *linePtr = LastLineOfTree(tree);
     ZqTextSegment *segPtr = linePtr->segPtr;
-    while (segPtr && (segPtr->typePtr == &zqTextToggleOffType
-	    || std::strcmp(segPtr->typePtr->name, "mark") == 0)) {
+    while (segPtr && (segPtr->typePtr == &zqTextToggleOffType || std::strcmp(segPtr->typePtr->name, "mark") == 0)) {
 	segPtr = segPtr->nextPtr;
     }
     if (!segPtr || segPtr->typePtr != &zqTextCharType) {
@@ -1671,8 +1665,7 @@ void CheckLastLine(const ZqTextBTree *tree)
 	Tcl_Panic("ZqBTreeCheck: last line has too many segments");
     }
     if (segPtr->size != 1) {
-	Tcl_Panic("ZqBTreeCheck: last line has wrong # characters: %"
-		TCL_SIZE_MODIFIER "d", segPtr->size);
+	Tcl_Panic("ZqBTreeCheck: last line has wrong # characters: %" TCL_SIZE_MODIFIER "d", segPtr->size);
     }
     if (ZqSegChars(segPtr)[0] != '\n') {
 	Tcl_Panic("ZqBTreeCheck: last line had bad value: %s",
@@ -1680,7 +1673,7 @@ void CheckLastLine(const ZqTextBTree *tree)
     }
 }
 
-}  // namespace
+} // namespace
 
 /*
  * Verifies every invariant of the tree; ends the process with a panic that
@@ -1691,7 +1684,7 @@ void ZqBTreeCheck(ZqTextBTree *tree)
     if (tree->sharedTextPtr) {
 	Tcl_HashSearch search;
 	for (Tcl_HashEntry *h = Tcl_FirstHashEntry(
-		&tree->sharedTextPtr->tagTable, &search);
+		     &tree->sharedTextPtr->tagTable, &search);
 		h; h = Tcl_NextHashEntry(&search)) {
 	    CheckTag(static_cast<ZqTextTag *>(Tcl_GetHashValue(h)));
 	}

@@ -24,18 +24,18 @@ namespace {
 
 /* The client data of a character chunk. */
 struct CharInfo {
-    ZqTextDispChunk *baseChunkPtr;	/* first chunk of the run, or null */
-    Tcl_Size baseOffset;		/* this chunk's bytes in the run string */
-    Tcl_Size numBytes;			/* bytes to draw (no final newline) */
-    int rtl;				/* right-to-left */
-    const char *chars;			/* into the run string once complete */
+    ZqTextDispChunk *baseChunkPtr; /* first chunk of the run, or null */
+    Tcl_Size baseOffset;	   /* this chunk's bytes in the run string */
+    Tcl_Size numBytes;		   /* bytes to draw (no final newline) */
+    int rtl;			   /* right-to-left */
+    const char *chars;		   /* into the run string once complete */
 };
 
 /* The client data of a base chunk: its own info, the run string and width. */
 struct BaseCharInfo {
     CharInfo ci;
     Tcl_DString baseChars;
-    int width;				/* -1 after the run was cut back */
+    int width; /* -1 after the run was cut back */
 };
 
 /* The base chunk the next character chunk of the line may join. */
@@ -99,7 +99,7 @@ bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr)
     const ZqTextStyle *baseStyle = currentBase->stylePtr;
     return baseStyle == stylePtr
 	    || (baseStyle->sValuePtr->tkfont == stylePtr->sValuePtr->tkfont
-		&& baseStyle->sValuePtr->offset == stylePtr->sValuePtr->offset);
+		    && baseStyle->sValuePtr->offset == stylePtr->sValuePtr->offset);
 }
 
 /* Points every chunk of the base chunk's run at its characters. */
@@ -677,8 +677,7 @@ Tcl_Size CharChunkPointToByte(ZqTextDispChunk *chunkPtr, int x)
 {
     thread_local std::vector<ZqCharCluster> clusters;
     if (VisualClusters(chunkPtr, clusters)) {
-	return std::min<Tcl_Size>(ClusterAt(clusters, x), std::max<Tcl_Size>(0,
-		chunkPtr->numBytes - 1));
+	return std::min<Tcl_Size>(ClusterAt(clusters, x), std::max<Tcl_Size>(0, chunkPtr->numBytes - 1));
     }
     CharInfo *ci = Info(chunkPtr);
     if (ci != nullptr && ci->rtl) {
@@ -816,7 +815,7 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
 	    continue;
 	}
 	if (Info(p)->baseChunkPtr != basePtr) {
-	    break;	/* the run is over */
+	    break; /* the run is over */
 	}
 	if (LongRunChunkOutside(p, x, x + 1) || !VisualClusters(p, clusters)) {
 	    continue;
@@ -829,7 +828,6 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
     }
     return chunkPtr;
 }
-
 
 void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visibleRight,
 	std::vector<ZqTextSpan> &spans)

@@ -125,7 +125,7 @@ static bool LocaleSet(const ZqLocaleCode &code)
 /* The widget's own values: the base every tag overrides. */
 static void FillWidgetValues(ZqText *textPtr, ZqTextStyleValues *sv)
 {
-    sv->relief = 0;		/* flat */
+    sv->relief = 0; /* flat */
     sv->fgColor = textPtr->fgColor;
     sv->underlineColor = textPtr->fgColor;
     sv->overstrikeColor = textPtr->fgColor;
@@ -209,8 +209,7 @@ static void ApplyTag(ZqText *textPtr, ZqTextTag *tagPtr, bool selected,
     if (tagPtr->offsetObj != nullptr) {
 	Take(prio, p->offset, sv->offset, ZqTextPixelsOf(textPtr, tagPtr->offsetObj));
     }
-    if (tagPtr->overstrike >= 0 && Take(prio, p->overstrike, sv->overstrike,
-	    tagPtr->overstrike ? 1 : 0)) {
+    if (tagPtr->overstrike >= 0 && Take(prio, p->overstrike, sv->overstrike, tagPtr->overstrike ? 1 : 0)) {
 	if (tagPtr->overstrikeColor != nullptr) {
 	    sv->overstrikeColor = tagPtr->overstrikeColor;
 	} else if (fg != nullptr) {
@@ -238,8 +237,7 @@ static void ApplyTag(ZqText *textPtr, ZqTextTag *tagPtr, bool selected,
     if (tagPtr->tabStyle >= 0) {
 	Take(prio, p->tabStyle, sv->tabStyle, tagPtr->tabStyle);
     }
-    if (tagPtr->underline >= 0 && Take(prio, p->underline, sv->underline,
-	    tagPtr->underline ? 1 : 0)) {
+    if (tagPtr->underline >= 0 && Take(prio, p->underline, sv->underline, tagPtr->underline ? 1 : 0)) {
 	if (tagPtr->underlineColor != nullptr) {
 	    sv->underlineColor = tagPtr->underlineColor;
 	} else if (fg != nullptr) {
@@ -613,7 +611,7 @@ public:
 	}
 	ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
 	if (tagPtr->textPtr && tagPtr->textPtr != textPtr) {
-	    return;	/* another peer's selection */
+	    return; /* another peer's selection */
 	}
 	if (on) {
 	    Add(tagPtr);
@@ -688,7 +686,7 @@ struct LineLayout {
     ZqTextSegment *segPtr;
     Tcl_Size byteOffset;
     bool noCharsYet = true;
-    bool reachedEnd = false;	/* the line took its logical line's newline */
+    bool reachedEnd = false; /* the line took its logical line's newline */
     int x = 0;
     int maxX = 0;
     int justify = 0;
@@ -704,7 +702,7 @@ struct LineLayout {
     ZqTextIndex breakIndex{};
     ZqTextSegment *breakSegPtr = nullptr;
     Tcl_Size breakSegOffset = 0;
-    bool elideRun = false;	/* the last chunk is elided and still growing */
+    bool elideRun = false; /* the last chunk is elided and still growing */
     /* Where a walk over part of a line stops: at this byte, or at the
      * first chunk that starts at or right of this x. */
     Tcl_Size stopByte = -1;
@@ -750,8 +748,7 @@ static bool MergeNextLine(LineLayout &lay)
 {
     ZqText *textPtr = lay.textPtr;
     ZqTextLine *nextPtr = ZqBTreeNextLine(textPtr, lay.curIndex.linePtr);
-    if (nextPtr == nullptr || ZqBTreeLinesTo(textPtr, nextPtr)
-	    >= ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr)) {
+    if (nextPtr == nullptr || ZqBTreeLinesTo(textPtr, nextPtr) >= ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr)) {
 	return false;
     }
     lay.curIndex.linePtr = nextPtr;
@@ -1080,7 +1077,7 @@ static void FinishLine(LineLayout &lay)
     }
     const ZqTextStyleValues *sv = dlPtr->chunkPtr->stylePtr->sValuePtr;
     dlPtr->spaceAbove = dlPtr->index.byteIndex == 0 ? sv->spacing1
-	    : sv->spacing2 - sv->spacing2 / 2;
+						    : sv->spacing2 - sv->spacing2 / 2;
     dlPtr->spaceBelow = lay.reachedEnd ? sv->spacing3 : sv->spacing2 / 2;
     dlPtr->height += dlPtr->spaceAbove + dlPtr->spaceBelow;
     dlPtr->baseline += dlPtr->spaceAbove;
@@ -1101,8 +1098,8 @@ static void FinishLine(LineLayout &lay)
  * remembers for them (wide_line.cc). What asks a stand-in about its
  * characters gets the answer of the whole line laid out.
  */
-constexpr Tcl_Size kWideLineBytes = 8192;	/* shorter lines are laid out whole */
-constexpr Tcl_Size kWidePointSpacing = 1024;	/* bytes between remembered places */
+constexpr Tcl_Size kWideLineBytes = 8192;    /* shorter lines are laid out whole */
+constexpr Tcl_Size kWidePointSpacing = 1024; /* bytes between remembered places */
 
 static void FreeOneLine(ZqText *textPtr, ZqTextDLine *dlPtr);
 static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLeft,
@@ -1227,7 +1224,7 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
 struct StandInInfo {
     ZqText *textPtr;
     ZqTextIndex lineStart;
-    Tcl_Size firstByte;		/* the stand-in's first byte in the line */
+    Tcl_Size firstByte; /* the stand-in's first byte in the line */
 };
 
 static void StandInDraw(ZqText *, ZqTextDispChunk *, int, int, int, int, Display *, Drawable,

@@ -141,8 +141,8 @@ struct ZqTextWidePoint {
 struct ZqTextWideLine {
     ZqTextLine *linePtr = nullptr;
     Tcl_Size epoch = -1;
-    ZqTextLine *heldLine = nullptr;	/* set between the two halves of an edit */
-    std::vector<ZqTextWidePoint> points;	/* from byte 0 on */
+    ZqTextLine *heldLine = nullptr;	 /* set between the two halves of an edit */
+    std::vector<ZqTextWidePoint> points; /* from byte 0 on */
     Tcl_Size bytes = 0;
     int length = 0;
     Tcl_Size shiftFrom = -1;

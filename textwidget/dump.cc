@@ -20,8 +20,8 @@ namespace {
 struct DumpContext {
     ZqText *textPtr;
     Tcl_Interp *interp;
-    int what;			/* ZQ_DUMP_* bits */
-    Tcl_Obj *command;		/* script, or null to collect */
+    int what;	      /* ZQ_DUMP_* bits */
+    Tcl_Obj *command; /* script, or null to collect */
     ZqObjRef items{Tcl_NewListObj(0, nullptr)};
     /* Items come in order: a line's characters are counted once. */
     ZqTextIndexPrinter printer{textPtr};
@@ -214,7 +214,8 @@ bool TextDumpLine(DumpContext &ctx, ZqTextLine *linePtr, Tcl_Size firstByte,
 int DumpUsage(Tcl_Interp *interp, Tcl_Obj *const objv[])
 {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("Usage: %s dump ?-all -image -text -mark "
-	    "-tag -window? ?-command script? index ?index2?", Tcl_GetString(objv[0])));
+					   "-tag -window? ?-command script? index ?index2?",
+				     Tcl_GetString(objv[0])));
     Tcl_SetErrorCode(interp, "TCL", "WRONGARGS", nullptr);
     return TCL_ERROR;
 }
@@ -225,9 +226,8 @@ struct DumpSwitch {
     int kinds;
 };
 const DumpSwitch dumpSwitches[] = {
-    {"-all", ZQ_DUMP_ALL}, {"-command", 0}, {"-image", ZQ_DUMP_IMG}, {"-mark", ZQ_DUMP_MARK},
-    {"-tag", ZQ_DUMP_TAG}, {"-text", ZQ_DUMP_TEXT}, {"-window", ZQ_DUMP_WIN}, {nullptr, 0}
-};
+	{"-all", ZQ_DUMP_ALL}, {"-command", 0}, {"-image", ZQ_DUMP_IMG}, {"-mark", ZQ_DUMP_MARK},
+	{"-tag", ZQ_DUMP_TAG}, {"-text", ZQ_DUMP_TEXT}, {"-window", ZQ_DUMP_WIN}, {nullptr, 0}};
 
 /* Reads the switches into ctx; returns the index of the first index word, or -1. */
 Tcl_Size ParseDumpSwitches(DumpContext &ctx, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -236,7 +236,8 @@ Tcl_Size ParseDumpSwitches(DumpContext &ctx, Tcl_Size objc, Tcl_Obj *const objv[
     for (; i < objc && Tcl_GetString(objv[i])[0] == '-'; i++) {
 	int which = 0;
 	if (Tcl_GetIndexFromObjStruct(ctx.interp, objv[i], dumpSwitches, sizeof(DumpSwitch),
-		"option", 0, &which) != TCL_OK) {
+		    "option", 0, &which)
+		!= TCL_OK) {
 	    return -1;
 	}
 	int kinds = dumpSwitches[which].kinds;

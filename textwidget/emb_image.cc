@@ -22,15 +22,15 @@ namespace {
 const char *const alignNames[] = {"baseline", "bottom", "center", "top", nullptr};
 
 const Zq_OptionSpec imageOptionSpecs[] = {
-    {ZQ_OPTION_STRING_TABLE, "-align", nullptr, nullptr, "center",
-	-1, IMAGE_OBJ(align), 0, alignNames, 0},
-    {ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0", IMAGE_OBJ(padXObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0", IMAGE_OBJ(padYObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-image", nullptr, nullptr, nullptr,
-	IMAGE_OBJ(imageString), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-name", nullptr, nullptr, nullptr,
-	IMAGE_OBJ(imageName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-align", nullptr, nullptr, "center",
+		-1, IMAGE_OBJ(align), 0, alignNames, 0},
+	{ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0", IMAGE_OBJ(padXObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0", IMAGE_OBJ(padYObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-image", nullptr, nullptr, nullptr,
+		IMAGE_OBJ(imageString), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-name", nullptr, nullptr, nullptr,
+		IMAGE_OBJ(imageName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 Zq_OptionTable *ImageOptionTable(Tcl_Interp *interp)
@@ -200,7 +200,8 @@ int ConfigureEmbImage(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Ob
     Tcl_Interp *interp = textPtr->interp;
     ZqTextEmbImage *ei = &seg->body.ei;
     if (Zq_SetOptions(interp, ei, ei->optionTable, objc, objv, textPtr->win, nullptr,
-	    nullptr) != TCL_OK) {
+		nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Image image = nullptr;
@@ -221,7 +222,7 @@ int ConfigureEmbImage(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Ob
     Tcl_Obj *baseObj = ei->imageName ? ei->imageName : ei->imageString;
     if (baseObj == nullptr) {
 	ZqSetError(interp, {"ZQ", "TEXT", "IMAGE_CREATE_USAGE"}, "Either a \"-name\" or a "
-		"\"-image\" argument must be provided to the \"image create\" subcommand");
+								 "\"-image\" argument must be provided to the \"image create\" subcommand");
 	return TCL_ERROR;
     }
     ZqSharedText *shared = ei->sharedTextPtr;
@@ -296,8 +297,7 @@ int ImageNamesCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[
     Tcl_HashTable *table = &textPtr->sharedTextPtr->imageTable;
     for (Tcl_HashEntry *h = Tcl_FirstHashEntry(table, &search); h;
 	    h = Tcl_NextHashEntry(&search)) {
-	Tcl_ListObjAppendElement(nullptr, names, Tcl_NewStringObj(
-		static_cast<const char *>(Tcl_GetHashKey(table, h)), -1));
+	Tcl_ListObjAppendElement(nullptr, names, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(table, h)), -1));
     }
     Tcl_SetObjResult(interp, names);
     return TCL_OK;
@@ -334,16 +334,16 @@ int ImageConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 } // namespace
 
 const ZqSegType zqTextEmbImageType = {"image", 0, nullptr, DeleteEmbImage, NoteEmbImageLine,
-    nullptr, EmbImageLayoutProc, EmbImageCheckProc};
+	nullptr, EmbImageLayoutProc, EmbImageCheckProc};
 
 int ZqTextImageCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const ZqSubcommandRow<ZqText> rows[] = {
-	{"cget", ImageCgetCmd, 5, 5, "index option"},
-	{"configure", ImageConfigureCmd, 4, -1, "index ?-option value ...?"},
-	{"create", CreateImage, 4, -1, "index ?-option value ...?"},
-	{"names", ImageNamesCmd, 3, 3, nullptr},
-	{nullptr, nullptr},
+	    {"cget", ImageCgetCmd, 5, 5, "index option"},
+	    {"configure", ImageConfigureCmd, 4, -1, "index ?-option value ...?"},
+	    {"create", CreateImage, 4, -1, "index ?-option value ...?"},
+	    {"names", ImageNamesCmd, 3, 3, nullptr},
+	    {nullptr, nullptr},
     };
     return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows);
 }

@@ -31,19 +31,19 @@ constexpr int kOneByte = 0x40;
 const char *const alignNames[] = {"baseline", "bottom", "center", "top", nullptr};
 
 const Zq_OptionSpec windowOptionSpecs[] = {
-    {ZQ_OPTION_STRING_TABLE, "-align", nullptr, nullptr, "center",
-	-1, WIN_OBJ(align), 0, alignNames, 0},
-    {ZQ_OPTION_STRING, "-create", nullptr, nullptr, nullptr,
-	WIN_OBJ(create), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0",
-	WIN_OBJ(padXObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0",
-	WIN_OBJ(padYObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-stretch", nullptr, nullptr, "0",
-	-1, WIN_OBJ(stretch), kOneByte, nullptr, 0},
-    {ZQ_OPTION_WINDOW, "-window", nullptr, nullptr, nullptr,
-	-1, WIN_OBJ(win), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-align", nullptr, nullptr, "center",
+		-1, WIN_OBJ(align), 0, alignNames, 0},
+	{ZQ_OPTION_STRING, "-create", nullptr, nullptr, nullptr,
+		WIN_OBJ(create), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0",
+		WIN_OBJ(padXObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0",
+		WIN_OBJ(padYObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-stretch", nullptr, nullptr, "0",
+		-1, WIN_OBJ(stretch), kOneByte, nullptr, 0},
+	{ZQ_OPTION_WINDOW, "-window", nullptr, nullptr, nullptr,
+		-1, WIN_OBJ(win), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 Zq_OptionTable *WindowOptionTable(Tcl_Interp *interp)
@@ -447,8 +447,7 @@ void EmbWinRunCreate(void *clientData)
     int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
     if (!client->freed && textPtr->win && !(textPtr->flags & ZQ_TEXT_DESTROYED)
 	    && client->win == nullptr) {
-	if (code != TCL_OK || AdoptCreated(client, Tcl_GetString(Tcl_GetObjResult(interp)))
-		!= TCL_OK) {
+	if (code != TCL_OK || AdoptCreated(client, Tcl_GetString(Tcl_GetObjResult(interp))) != TCL_OK) {
 	    Tcl_BackgroundException(interp, TCL_ERROR);
 	}
     } else if (code != TCL_OK) {
@@ -535,7 +534,8 @@ int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj 
     LoadWindow(seg, textPtr);
     Zq_Window *oldWin = ew->win;
     if (Zq_SetOptions(interp, ew, ew->optionTable, objc, objv, textPtr->win, nullptr,
-	    nullptr) != TCL_OK) {
+		nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (ew->win == oldWin) {
@@ -674,16 +674,16 @@ int WindowConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 /* ---- Entry points --------------------------------------------------------------------------- */
 
 const ZqSegType zqTextEmbWindowType = {"window", 0, nullptr, DeleteEmbWin, NoteEmbWinLine,
-    nullptr, EmbWinLayoutProc, EmbWinCheckProc};
+	nullptr, EmbWinLayoutProc, EmbWinCheckProc};
 
 int ZqTextWindowCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const ZqSubcommandRow<ZqText> rows[] = {
-	{"cget", WindowCgetCmd, 5, 5, "index option"},
-	{"configure", WindowConfigureCmd, 4, -1, "index ?-option value ...?"},
-	{"create", CreateWindowSegment, 4, -1, "index ?-option value ...?"},
-	{"names", WindowNamesCmd, 3, 3, nullptr},
-	{nullptr, nullptr},
+	    {"cget", WindowCgetCmd, 5, 5, "index option"},
+	    {"configure", WindowConfigureCmd, 4, -1, "index ?-option value ...?"},
+	    {"create", CreateWindowSegment, 4, -1, "index ?-option value ...?"},
+	    {"names", WindowNamesCmd, 3, 3, nullptr},
+	    {nullptr, nullptr},
     };
     return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "window option");
 }

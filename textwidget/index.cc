@@ -29,13 +29,12 @@ static void FreeTextIndexInternalRep(Tcl_Obj *objPtr);
 static void DupTextIndexInternalRep(Tcl_Obj *srcPtr, Tcl_Obj *copyPtr);
 
 const Tcl_ObjType zqTextIndexType = {
-    "textindex",
-    FreeTextIndexInternalRep,
-    DupTextIndexInternalRep,
-    nullptr,			/* the string is always kept */
-    nullptr,			/* nothing converts to it on demand */
-    TCL_OBJTYPE_V0
-};
+	"textindex",
+	FreeTextIndexInternalRep,
+	DupTextIndexInternalRep,
+	nullptr, /* the string is always kept */
+	nullptr, /* nothing converts to it on demand */
+	TCL_OBJTYPE_V0};
 
 /* The cached copy and the state epoch it was parsed in. */
 static ZqTextIndex *CachedIndex(Tcl_Obj *objPtr, Tcl_Size *epochPtr)
@@ -114,7 +113,8 @@ const ZqTextIndex *ZqTextIndexFromObj(Tcl_Interp *interp, ZqText *textPtr,
     ZqTextIndex index;
     int canCache = 0;
     if (ParseTextIndex(interp, nullptr, textPtr, Tcl_GetString(objPtr),
-	    &index, &canCache) != TCL_OK) {
+		&index, &canCache)
+	    != TCL_OK) {
 	return nullptr;
     }
     index.textPtr = canCache ? textPtr : nullptr;
@@ -177,13 +177,17 @@ namespace {
 /* What the parser works on. */
 struct IndexParse {
     ZqSharedText *sharedTextPtr;
-    ZqText *textPtr;		/* null: the whole text, no marks */
-    const char *string;		/* the whole index as passed */
+    ZqText *textPtr;	/* null: the whole text, no marks */
+    const char *string; /* the whole index as passed */
     ZqTextIndex *indexPtr;
     bool canCache = false;
 };
 
-enum class Parsed { Ok, Bad, Error };
+enum class Parsed {
+    Ok,
+    Bad,
+    Error
+};
 
 } // namespace
 
@@ -410,7 +414,11 @@ static Parsed ParseBase(Tcl_Interp *interp, IndexParse &ip, const char **pPtr)
 /* --- 3. Modifiers ----------------------------------------------------------- */
 
 namespace {
-enum class Sub { Plain, AnyChars, Visible };
+enum class Sub {
+    Plain,
+    AnyChars,
+    Visible
+};
 }
 
 /*
@@ -516,7 +524,8 @@ static Parsed ApplyCount(IndexParse &ip, const char **pPtr)
     ZqTextIndex *indexPtr = ip.indexPtr;
     if (*p == 'c' && IsPrefix(p, len, "chars")) {
 	int type = sub == Sub::AnyChars ? ZQ_COUNT_CHARS
-		: sub == Sub::Visible ? ZQ_COUNT_DISPLAY_CHARS : ZQ_COUNT_INDICES;
+		: sub == Sub::Visible	? ZQ_COUNT_DISPLAY_CHARS
+					: ZQ_COUNT_INDICES;
 	if (minus) {
 	    ZqTextIndexBackChars(ip.textPtr, indexPtr, count, indexPtr, type);
 	} else {
@@ -524,7 +533,7 @@ static Parsed ApplyCount(IndexParse &ip, const char **pPtr)
 	}
     } else if (*p == 'i' && IsPrefix(p, len, "indices")) {
 	int type = sub == Sub::Visible ? ZQ_COUNT_DISPLAY_INDICES
-		: ZQ_COUNT_INDICES;
+				       : ZQ_COUNT_INDICES;
 	if (minus) {
 	    ZqTextIndexBackChars(ip.textPtr, indexPtr, count, indexPtr, type);
 	} else {
@@ -660,13 +669,13 @@ static Parsed ApplyWord(IndexParse &ip, const char **pPtr)
 /* Applies the modifiers from p to the end of the string. */
 static Parsed ApplyModifiers(IndexParse &ip, const char *p)
 {
-    for (;; ) {
+    for (;;) {
 	p = SkipSpace(p);
 	if (*p == '\0') {
 	    return Parsed::Ok;
 	}
 	Parsed result = (*p == '+' || *p == '-') ? ApplyCount(ip, &p)
-		: ApplyWord(ip, &p);
+						 : ApplyWord(ip, &p);
 	if (result != Parsed::Ok) {
 	    return result;
 	}

@@ -77,7 +77,7 @@ extern "C" ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree,
 	return indexPtr;
     }
     Tcl_Size offset = byteIndex;
-    for (const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr; ;
+    for (const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr;;
 	    segPtr = segPtr->nextPtr) {
 	if (segPtr == nullptr) {
 	    indexPtr->byteIndex = byteIndex - offset - 1;
@@ -108,9 +108,9 @@ struct KnownPlace {
     unsigned long long generation = 0;
     Tcl_Size epoch = 0;
     const ZqTextLine *linePtr = nullptr;
-    const ZqTextSegment *segPtr = nullptr;	/* segment holding the place */
-    Tcl_Size segStart = 0;	/* its byte offset in the line */
-    Tcl_Size inner = 0;		/* bytes of it before the place */
+    const ZqTextSegment *segPtr = nullptr; /* segment holding the place */
+    Tcl_Size segStart = 0;		   /* its byte offset in the line */
+    Tcl_Size inner = 0;			   /* bytes of it before the place */
     /* Characters before the place: those before the segment and of inner
      * bytes counted so far, and those of inner bytes counted since. */
     Tcl_Size charsBefore = 0;
@@ -126,7 +126,8 @@ thread_local unsigned knownPlaceNext = 0;
 Tcl_Size CharsOf(const ZqTextSegment *segPtr, Tcl_Size from, Tcl_Size to)
 {
     return ZqSegIsChars(segPtr)
-	    ? ZqTextCountUtfChars(ZqSegChars(segPtr) + from, to - from) : to - from;
+	    ? ZqTextCountUtfChars(ZqSegChars(segPtr) + from, to - from)
+	    : to - from;
 }
 
 /* Moves a place forward along its line to the byte target. */
@@ -292,11 +293,9 @@ int ZqTextIndexAtPixel(ZqText *textPtr, Tcl_WideInt pixels,
 /* Writes "line.char" into the buffer (at least 30 bytes); returns its length. */
 static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
 {
-    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%"
-	    TCL_SIZE_MODIFIER "d", line, charIndex);
+    int length = snprintf(string, 30, "%" TCL_SIZE_MODIFIER "d.%" TCL_SIZE_MODIFIER "d", line, charIndex);
     return length < 30 ? length : 29;
 }
-
 
 /*
  * Characters before the index in its line. Starts from a known place of
@@ -534,7 +533,7 @@ void ZqTextElideCrossToggle(ZqTextElideState *statePtr,
     }
     if (prio != statePtr->elidePriority) {
 	Tcl_Panic(backward ? "Bad tag priority being toggled on"
-		: "Bad tag priority being toggled off");
+			   : "Bad tag priority being toggled off");
     }
     while (--prio >= 0) {
 	if (statePtr->tagCnts[prio] & 1) {
@@ -555,10 +554,12 @@ namespace {
  */
 class ElideWalk {
 public:
-    explicit ElideWalk(int type) : active_((type & ZQ_COUNT_DISPLAY_CHARS) != 0) {}
+    explicit ElideWalk(int type)
+	: active_((type & ZQ_COUNT_DISPLAY_CHARS) != 0) {}
     ElideWalk(const ElideWalk &) = delete;
     ElideWalk &operator=(const ElideWalk &) = delete;
-    ~ElideWalk() {
+    ~ElideWalk()
+    {
 	if (started_) {
 	    ZqTextFreeElideState(&state_);
 	}
@@ -569,7 +570,8 @@ public:
      * offset in it, with the elided state of that character.
      */
     ZqTextSegment *Start(const ZqText *textPtr, const ZqTextIndex *indexPtr,
-	    Tcl_Size *offsetPtr) {
+	    Tcl_Size *offsetPtr)
+    {
 	if (!active_) {
 	    return ZqTextIndexSegment(indexPtr, offsetPtr);
 	}
@@ -578,7 +580,8 @@ public:
 	*offsetPtr = indexPtr->byteIndex - state_.segOffset;
 	return state_.segPtr;
     }
-    void Cross(const ZqTextSegment *segPtr, bool backward) {
+    void Cross(const ZqTextSegment *segPtr, bool backward)
+    {
 	if (active_ && ZqSegIsToggle(segPtr)) {
 	    ZqTextElideCrossToggle(&state_, segPtr, backward);
 	}
@@ -685,7 +688,7 @@ static bool BackInLine(const std::vector<ZqTextSegment *> &segs, size_t i,
 	Tcl_Size pos, Tcl_Size *countPtr, int type, ElideWalk &walk,
 	ZqTextIndex *dstPtr)
 {
-    for (;; ) {
+    for (;;) {
 	ZqTextSegment *segPtr = segs[i];
 	if (*countPtr == 0) {
 	    return true;
@@ -826,7 +829,7 @@ Tcl_Size ZqTextIndexCountChars(const ZqText *textPtr,
     ZqTextSegment *segPtr = walk.Start(textPtr, index1Ptr, &offset);
     ZqTextLine *linePtr = index1Ptr->linePtr;
     Tcl_Size count = 0;
-    for (;; ) {
+    for (;;) {
 	for (; segPtr; segPtr = segPtr->nextPtr, offset = 0) {
 	    walk.Cross(segPtr, false);
 	    bool last = segPtr == lastSeg;
@@ -859,7 +862,7 @@ int ZqTextIndexClamp(const ZqText *textPtr, ZqTextIndex *indexPtr,
     }
     if (textPtr->start != nullptr && indexPtr->linePtr != textPtr->start
 	    && ZqBTreeLinesTo(nullptr, indexPtr->linePtr)
-		< ZqBTreeLinesTo(nullptr, textPtr->start)) {
+		    < ZqBTreeLinesTo(nullptr, textPtr->start)) {
 	if (checkOnly) {
 	    return 1;
 	}
@@ -870,7 +873,7 @@ int ZqTextIndexClamp(const ZqText *textPtr, ZqTextIndex *indexPtr,
 	bool outside = indexPtr->linePtr == textPtr->end
 		? indexPtr->byteIndex > 0
 		: ZqBTreeLinesTo(nullptr, indexPtr->linePtr)
-		    > ZqBTreeLinesTo(nullptr, textPtr->end);
+			> ZqBTreeLinesTo(nullptr, textPtr->end);
 	if (outside) {
 	    if (checkOnly) {
 		return 1;

@@ -200,7 +200,8 @@ Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr);
  */
 class ZqTextIndexPrinter {
 public:
-    explicit ZqTextIndexPrinter(const ZqText *textPtr) : textPtr_(textPtr) {}
+    explicit ZqTextIndexPrinter(const ZqText *textPtr)
+	: textPtr_(textPtr) {}
     /* Writes the index into the buffer (at least 30 bytes); returns its length. */
     int Print(const ZqTextIndex *indexPtr, char *string);
     /* A new value for the index, as ZqTextNewIndexObj makes it. */
@@ -209,13 +210,13 @@ public:
 
 private:
     const ZqText *textPtr_;
-    ZqTextLine *linePtr_ = nullptr;	/* line of the last index, or none */
+    ZqTextLine *linePtr_ = nullptr; /* line of the last index, or none */
     Tcl_Size lineNumber_ = 0;
-    const ZqTextSegment *segPtr_ = nullptr;	/* segment reached, null past the end */
-    Tcl_Size segStart_ = 0;	/* its byte offset in the line */
-    Tcl_Size charsBefore_ = 0;	/* characters before it */
-    Tcl_Size inner_ = 0;	/* bytes of it counted ... */
-    Tcl_Size innerChars_ = 0;	/* ... as this many characters */
+    const ZqTextSegment *segPtr_ = nullptr; /* segment reached, null past the end */
+    Tcl_Size segStart_ = 0;		    /* its byte offset in the line */
+    Tcl_Size charsBefore_ = 0;		    /* characters before it */
+    Tcl_Size inner_ = 0;		    /* bytes of it counted ... */
+    Tcl_Size innerChars_ = 0;		    /* ... as this many characters */
 };
 
 /*

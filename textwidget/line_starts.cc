@@ -28,7 +28,7 @@
 struct ZqTextLineStarts {
     ZqTextLine *linePtr = nullptr;
     Tcl_Size epoch = -1;
-    ZqTextLine *heldLine = nullptr;	/* set between the two halves of an edit */
+    ZqTextLine *heldLine = nullptr; /* set between the two halves of an edit */
     std::vector<Tcl_Size> starts;
     std::vector<int> heights;
     bool reachesEnd = false;

@@ -67,7 +67,7 @@ static bool IsOwnMark(const ZqTextSegment *segPtr)
     const ZqText *textPtr = segPtr->body.mark.textPtr;
     return segPtr->body.mark.hPtr == nullptr && textPtr
 	    && (segPtr == textPtr->insertMarkPtr
-		|| segPtr == textPtr->currentMarkPtr);
+		    || segPtr == textPtr->currentMarkPtr);
 }
 
 /* Whether a named mark's entry is among the entries of its mark table. */
@@ -79,7 +79,7 @@ static bool InMarkTable(const ZqTextSegment *segPtr)
     }
     Tcl_HashSearch search;
     for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(
-	    const_cast<Tcl_HashTable *>(&sharedTextPtr->markTable), &search);
+		 const_cast<Tcl_HashTable *>(&sharedTextPtr->markTable), &search);
 	    hPtr; hPtr = Tcl_NextHashEntry(&search)) {
 	if (hPtr == segPtr->body.mark.hPtr) {
 	    return true;
@@ -99,14 +99,12 @@ static void MarkCheckProc(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 }
 
 const ZqSegType zqTextRightMarkType = {
-    "mark", 0, nullptr, MarkDeleteProc, MarkCleanupProc, nullptr,
-    MarkLayoutProc, MarkCheckProc
-};
+	"mark", 0, nullptr, MarkDeleteProc, MarkCleanupProc, nullptr,
+	MarkLayoutProc, MarkCheckProc};
 
 const ZqSegType zqTextLeftMarkType = {
-    "mark", 1, nullptr, MarkDeleteProc, MarkCleanupProc, nullptr,
-    MarkLayoutProc, MarkCheckProc
-};
+	"mark", 1, nullptr, MarkDeleteProc, MarkCleanupProc, nullptr,
+	MarkLayoutProc, MarkCheckProc};
 
 /* --- 2. Setting and resolving marks ----------------------------------------- */
 
@@ -131,7 +129,7 @@ static ZqTextSegment *FindMark(ZqText *textPtr, const char *name)
     Tcl_HashEntry *hPtr =
 	    Tcl_FindHashEntry(&textPtr->sharedTextPtr->markTable, name);
     return hPtr ? static_cast<ZqTextSegment *>(Tcl_GetHashValue(hPtr))
-	    : nullptr;
+		: nullptr;
 }
 
 /* The name the mark is known by in the widget. */
@@ -173,7 +171,7 @@ extern "C" ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name,
 	int isNew;
 	hPtr = Tcl_CreateHashEntry(&sharedTextPtr->markTable, name, &isNew);
 	segPtr = isNew ? nullptr
-		: static_cast<ZqTextSegment *>(Tcl_GetHashValue(hPtr));
+		       : static_cast<ZqTextSegment *>(Tcl_GetHashValue(hPtr));
     }
     bool isInsert = slot == &textPtr->insertMarkPtr;
     ZqTextIndex where = *indexPtr;
@@ -281,8 +279,7 @@ static int MarkGravity(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     if (objc == 4) {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		segPtr->typePtr == &zqTextRightMarkType ? "right" : "left", -1));
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(segPtr->typePtr == &zqTextRightMarkType ? "right" : "left", -1));
 	return TCL_OK;
     }
     Tcl_Size len;
@@ -320,8 +317,7 @@ static int MarkNames(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     Tcl_HashSearch search;
     for (Tcl_HashEntry *hPtr = Tcl_FirstHashEntry(tablePtr, &search); hPtr;
 	    hPtr = Tcl_NextHashEntry(&search)) {
-	Tcl_ListObjAppendElement(nullptr, listPtr, Tcl_NewStringObj(
-		static_cast<const char *>(Tcl_GetHashKey(tablePtr, hPtr)), -1));
+	Tcl_ListObjAppendElement(nullptr, listPtr, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(tablePtr, hPtr)), -1));
     }
     Tcl_SetObjResult(interp, listPtr);
     return TCL_OK;
@@ -330,9 +326,7 @@ static int MarkNames(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 /* A mark that `next` and `previous` report to this widget. */
 static bool MarkVisibleTo(ZqText *textPtr, const ZqTextSegment *segPtr)
 {
-    return ZqSegIsMark(segPtr) && (segPtr == textPtr->currentMarkPtr
-	    || segPtr == textPtr->insertMarkPtr
-	    || segPtr->body.mark.hPtr != nullptr);
+    return ZqSegIsMark(segPtr) && (segPtr == textPtr->currentMarkPtr || segPtr == textPtr->insertMarkPtr || segPtr->body.mark.hPtr != nullptr);
 }
 
 /*
@@ -384,10 +378,11 @@ static int MarkNext(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextLine *linePtr;
     ZqTextSegment *segPtr, *markPtr;
     if (MarkSearchStart(textPtr, interp, objv[3], &linePtr, &segPtr,
-	    &markPtr) != TCL_OK) {
+		&markPtr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    for (;; ) {
+    for (;;) {
 	for (; segPtr; segPtr = segPtr->nextPtr) {
 	    if (MarkVisibleTo(textPtr, segPtr)) {
 		SetMarkResult(textPtr, interp, segPtr);
@@ -426,7 +421,8 @@ static int MarkPrevious(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextLine *linePtr;
     ZqTextSegment *segPtr, *markPtr;
     if (MarkSearchStart(textPtr, interp, objv[3], &linePtr, &segPtr,
-	    &markPtr) != TCL_OK) {
+		&markPtr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqTextSegment *found = LastMarkBefore(textPtr, linePtr,
@@ -492,14 +488,13 @@ struct MarkSubcommand {
 };
 
 const MarkSubcommand markSubcommands[] = {
-    {"gravity", MarkGravity},
-    {"names", MarkNames},
-    {"next", MarkNext},
-    {"previous", MarkPrevious},
-    {"set", MarkSet},
-    {"unset", MarkUnset},
-    {nullptr, nullptr}
-};
+	{"gravity", MarkGravity},
+	{"names", MarkNames},
+	{"next", MarkNext},
+	{"previous", MarkPrevious},
+	{"set", MarkSet},
+	{"unset", MarkUnset},
+	{nullptr, nullptr}};
 } // namespace
 
 /* The `mark` subcommand: objv[0] is the widget, objv[1] "mark". */
@@ -512,7 +507,8 @@ int ZqTextMarkCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], markSubcommands,
-	    sizeof(MarkSubcommand), "mark option", 0, &index) != TCL_OK) {
+		sizeof(MarkSubcommand), "mark option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return markSubcommands[index].proc(textPtr, interp, objc, objv);
@@ -542,8 +538,9 @@ extern "C" void ZqTextInsertDisplayProc(ZqText *textPtr, ZqTextDispChunk *,
 	int bx, by, bw, bh, charWidth = 0, cursorWidth = 0;
 	ZqTextMarkIndex(textPtr, textPtr->insertMarkPtr, &index);
 	if (ZqTextCharBbox(textPtr, &index, &bx, &by, &bw, &bh, &charWidth,
-		&cursorWidth) == 0) {
-	    x = bx;	/* the block covers the character where it was drawn */
+		    &cursorWidth)
+		== 0) {
+	    x = bx; /* the block covers the character where it was drawn */
 	}
 	rightSide = charWidth + half;
 	extraWidth = cursorWidth;

@@ -17,7 +17,12 @@
 static void LineMetricsTimerProc(void *clientData);
 
 /* Each line visited costs one unit, each display line measured eight. */
-enum { kLineCost = 1, kDisplayLineCost = 8, kTimerBudget = 256, kPartialLines = 50 };
+enum {
+    kLineCost = 1,
+    kDisplayLineCost = 8,
+    kTimerBudget = 256,
+    kPartialLines = 50
+};
 
 int CalculateDisplayLineHeight(ZqText *textPtr, const ZqTextIndex *indexPtr,
 	Tcl_Size *byteCountPtr, int *mergedLinePtr)
@@ -318,8 +323,7 @@ Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
 	}
 	ZqTextLine *linePtr = ZqBTreeFindLine(tree, textPtr, lineNum);
 	units += kLineCost;
-	if (linePtr != nullptr && linePtr->pixels[textPtr->pixelReference].epoch
-		!= dInfoPtr->lineMetricUpdateEpoch) {
+	if (linePtr != nullptr && linePtr->pixels[textPtr->pixelReference].epoch != dInfoPtr->lineMetricUpdateEpoch) {
 	    if (!MeasureStaleLine(textPtr, linePtr, budget, &units)) {
 		return lineNum;
 	    }
@@ -415,7 +419,8 @@ static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lin
 	} else {
 	    dInfoPtr->currentMetricUpdateLine = F;
 	    dInfoPtr->lastMetricUpdateLine = action == ZQ_TEXT_INVALIDATE_DELETE
-		    ? F + 1 : F + lineCount + 1;
+		    ? F + 1
+		    : F + lineCount + 1;
 	    StartLineTimer(textPtr);
 	}
     }

@@ -192,7 +192,8 @@ void DamageTextRegion(ZqText *textPtr, Region region)
 	    continue;
 	}
 	if (XRectInRegion(region, box.x, dlPtr->y, box.width,
-		static_cast<unsigned>(dlPtr->height)) != RectangleOut) {
+		    static_cast<unsigned>(dlPtr->height))
+		!= RectangleOut) {
 	    dlPtr->flags |= DLINE_NEEDS_REDRAW;
 	}
     }
@@ -307,7 +308,7 @@ ZqTextDLine *FindDisplayLine(ZqText *textPtr, ZqTextDLine *dlPtr, const ZqTextIn
 
 /* The sum of the display-line heights of one group of logical lines. */
 struct HeightSum {
-    ZqTextLine *linePtr = nullptr;	/* first line of the group; null: not summed */
+    ZqTextLine *linePtr = nullptr; /* first line of the group; null: not summed */
     int height = 0;
     int merged = 0;
 };
@@ -1033,7 +1034,7 @@ static void ScrollByCopying(ZqText *textPtr)
 	if (height > 0) {
 	    Region damage = XCreateRegion();
 	    if (ZqScrollWindow(textPtr->win, dInfoPtr->scrollGC, dInfoPtr->x, srcY + cut,
-		    dInfoPtr->maxX - dInfoPtr->x, height, 0, offset, damage)) {
+			dInfoPtr->maxX - dInfoPtr->x, height, 0, offset, damage)) {
 		DamageTextRegion(textPtr, damage);
 	    }
 	    XDestroyRegion(damage);
@@ -1058,7 +1059,7 @@ static void DrawBorders(ZqText *textPtr)
 	    bw, textPtr->relief);
     if (hl > 0) {
 	ZqColor *ring = (textPtr->flags & ZQ_TEXT_GOT_FOCUS) ? textPtr->highlightColorPtr
-		: textPtr->highlightBgColorPtr;
+							     : textPtr->highlightBgColorPtr;
 	/* Shared contexts taken for the drawing only, so nothing stays with the colours. */
 	XGCValues gcValues;
 	gcValues.foreground = ring->color.pixel;

@@ -14,8 +14,8 @@
 namespace {
 
 const ZqCommandRow textCommands[] = {
-    {"text", ZqTextCmd, nullptr,
-	ZQ_CMD_SAFE | ZQ_CMD_PASS_MAIN | ZQ_CMD_CLASS | ZQ_CMD_ALIAS},
+	{"text", ZqTextCmd, nullptr,
+		ZQ_CMD_SAFE | ZQ_CMD_PASS_MAIN | ZQ_CMD_CLASS | ZQ_CMD_ALIAS},
 };
 
 const Tcl_ObjType *const textObjTypes[] = {&zqTextIndexType};
@@ -23,9 +23,9 @@ const Tcl_ObjType *const textObjTypes[] = {&zqTextIndexType};
 } // namespace
 
 const ZqModule zqTextModule = {
-    .name = "textwidget",
-    .commands = textCommands,
-    .numCommands = std::size(textCommands),
-    .objTypes = textObjTypes,
-    .numObjTypes = std::size(textObjTypes),
+	.name = "textwidget",
+	.commands = textCommands,
+	.numCommands = std::size(textCommands),
+	.objTypes = textObjTypes,
+	.numObjTypes = std::size(textObjTypes),
 };

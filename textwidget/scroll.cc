@@ -125,7 +125,7 @@ static void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, double first
     Tcl_PrintDouble(nullptr, last, buf2);
     Tcl_Obj *script = Tcl_DuplicateObj(command);
     Tcl_IncrRefCount(script);
-    Tcl_AppendStringsToObj(script, " ", buf1, " ", buf2, (char *) nullptr);
+    Tcl_AppendStringsToObj(script, " ", buf1, " ", buf2, (char *)nullptr);
     ZqPreserved keep(interp);
     int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
@@ -225,8 +225,7 @@ void ReportXView(Tcl_Interp *interp, ZqText *textPtr, int report)
     int maxLength = dInfoPtr->maxLength;
     if (maxLength >= 1) {
 	first = dInfoPtr->curXPixelOffset / static_cast<double>(maxLength);
-	last = std::min(1.0, (dInfoPtr->curXPixelOffset + dInfoPtr->maxX - dInfoPtr->x)
-		/ static_cast<double>(maxLength));
+	last = std::min(1.0, (dInfoPtr->curXPixelOffset + dInfoPtr->maxX - dInfoPtr->x) / static_cast<double>(maxLength));
     }
     if (!report) {
 	SetFractionsResult(interp, first, last);
@@ -390,8 +389,9 @@ void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr, int pickPla
     }
     if (pickPlace == -2) {
 	pickPlace = (textPtr->topIndex.linePtr != nullptr
-		&& ZqTextIndexCompare(&index, &textPtr->topIndex) == 0)
-		? dInfoPtr->topPixelOffset : 0;
+			    && ZqTextIndexCompare(&index, &textPtr->topIndex) == 0)
+		? dInfoPtr->topPixelOffset
+		: 0;
     }
     if (pickPlace == -1 && textPtr->win != nullptr) {
 	ChooseTop(textPtr, index);
@@ -484,7 +484,13 @@ static void ScrollByLines(ZqText *textPtr, int count)
 
 /* --- The subcommands ----------------------------------------------------------- */
 
-enum ViewKind { VIEW_ERROR, VIEW_MOVETO, VIEW_PAGES, VIEW_PIXELS, VIEW_UNITS };
+enum ViewKind {
+    VIEW_ERROR,
+    VIEW_MOVETO,
+    VIEW_PAGES,
+    VIEW_PIXELS,
+    VIEW_UNITS
+};
 
 /* Parses "moveto fraction" or "scroll number pages|pixels|units". */
 static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
@@ -495,10 +501,10 @@ static ViewKind ParseViewArgs(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc
 	ViewKind kind;
     };
     static const Row options[] = {
-	{"moveto", VIEW_MOVETO}, {"scroll", VIEW_UNITS}, {nullptr, VIEW_ERROR}};
+	    {"moveto", VIEW_MOVETO}, {"scroll", VIEW_UNITS}, {nullptr, VIEW_ERROR}};
     static const Row units[] = {
-	{"pages", VIEW_PAGES}, {"pixels", VIEW_PIXELS}, {"units", VIEW_UNITS},
-	{nullptr, VIEW_ERROR}};
+	    {"pages", VIEW_PAGES}, {"pixels", VIEW_PIXELS}, {"units", VIEW_UNITS},
+	    {nullptr, VIEW_ERROR}};
     int which;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "option", 0, &which)
 	    != TCL_OK) {
@@ -559,8 +565,7 @@ extern "C" int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc
 	dInfoPtr->newXPixelOffset = static_cast<int>(dInfoPtr->maxLength * fraction + 0.5);
 	break;
     case VIEW_PAGES:
-	dInfoPtr->newXPixelOffset = ZqSatAdd(dInfoPtr->newXPixelOffset, ZqSatMul(count,
-		std::max(1, dInfoPtr->maxX - dInfoPtr->x - 2 * textPtr->charWidth)));
+	dInfoPtr->newXPixelOffset = ZqSatAdd(dInfoPtr->newXPixelOffset, ZqSatMul(count, std::max(1, dInfoPtr->maxX - dInfoPtr->x - 2 * textPtr->charWidth)));
 	break;
     case VIEW_UNITS:
 	dInfoPtr->newXPixelOffset = ZqSatAdd(dInfoPtr->newXPixelOffset,
@@ -720,7 +725,7 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
     if (objc != 5 && objc != 6) {
 	Tcl_WrongNumArgs(interp, 2, objv, "mark x y");
 	Tcl_AppendResult(interp, " or \"", Tcl_GetString(objv[0]),
-		" scan dragto x y ?gain?\"", (char *) nullptr);
+		" scan dragto x y ?gain?\"", (char *)nullptr);
 	return TCL_ERROR;
     }
     int x, y, gain = 10;
@@ -739,13 +744,13 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	return TCL_OK;
     }
     if (!(word[0] == 'd' && std::strncmp(word, "dragto", length) == 0)) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		"bad scan option \"%s\": must be dragto or mark", word));
-	Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "INDEX", "scan option", word, (char *) nullptr);
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("bad scan option \"%s\": must be dragto or mark", word));
+	Tcl_SetErrorCode(interp, "TCL", "LOOKUP", "INDEX", "scan option", word, (char *)nullptr);
 	return TCL_ERROR;
     }
     int newOffset = ZqClampToInt(static_cast<long long>(gain)
-	    * (static_cast<long long>(dInfoPtr->scanMarkX) - x) + dInfoPtr->scanMarkXPixel);
+		    * (static_cast<long long>(dInfoPtr->scanMarkX) - x)
+	    + dInfoPtr->scanMarkXPixel);
     int limit = dInfoPtr->x + dInfoPtr->maxLength - dInfoPtr->maxX + 1;
     if (newOffset < 0) {
 	newOffset = 0;
@@ -761,8 +766,7 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	    * (static_cast<long long>(dInfoPtr->scanMarkY) - y));
     if (total != dInfoPtr->scanTotalYScroll) {
 	ZqTextIndex before = textPtr->topIndex;
-	ScrollByPixels(textPtr, ZqClampToInt(static_cast<long long>(total)
-		- dInfoPtr->scanTotalYScroll));
+	ScrollByPixels(textPtr, ZqClampToInt(static_cast<long long>(total) - dInfoPtr->scanTotalYScroll));
 	if (ZqTextIndexCompare(&before, &textPtr->topIndex) == 0) {
 	    dInfoPtr->scanMarkY = y;
 	    dInfoPtr->scanTotalYScroll = 0;

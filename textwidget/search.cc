@@ -41,13 +41,13 @@ struct SearchRecord {
     bool backwards = false;
     bool searchElide = false;
     Tcl_Size startLine = 0, startOffset = 0;
-    ZqTextIndex startIndex{};	/* the start index, when it lies in startLine */
+    ZqTextIndex startIndex{}; /* the start index, when it lies in startLine */
     bool startInLine = false;
-    Tcl_Size stopLine = -1, stopOffset = 0;	/* stopLine -1: no stop index */
+    Tcl_Size stopLine = -1, stopOffset = 0; /* stopLine -1: no stop index */
     Tcl_Size numLines = 0;
     Tcl_Obj *varName = nullptr;
-    ZqObjRef countValue;	/* a count, or with -all a list of counts */
-    ZqObjRef resultValue;	/* an index, or with -all a list of them */
+    ZqObjRef countValue;  /* a count, or with -all a list of counts */
+    ZqObjRef resultValue; /* an index, or with -all a list of them */
 };
 
 /*
@@ -63,14 +63,14 @@ struct SearchRecord {
  */
 struct Piece {
     Tcl_Size unitStart, units;
-    std::size_t lineK;		/* which of the string's tree lines */
+    std::size_t lineK; /* which of the string's tree lines */
     ZqTextLine *linePtr;
-    Tcl_Size posStart;		/* search units before it in its tree line */
+    Tcl_Size posStart; /* search units before it in its tree line */
     Tcl_Size byteStart, charStart;
-    const char *chars;		/* the segment's bytes */
+    const char *chars; /* the segment's bytes */
     Tcl_Size size;
-    bool ascii;			/* one byte per character */
-    bool lastInLine;		/* holds the line's newline */
+    bool ascii;	     /* one byte per character */
+    bool lastInLine; /* holds the line's newline */
 };
 
 /*
@@ -84,15 +84,16 @@ struct PieceCursor {
 
 struct LineText {
     ZqObjRef obj{Tcl_NewObj()};
-    Tcl_Size capacity = 0;	/* bytes the string has room for */
+    Tcl_Size capacity = 0; /* bytes the string has room for */
     std::vector<Tcl_Size> lens;
-    std::vector<Tcl_Size> lineChars;	/* positions of each tree line, as indices count */
+    std::vector<Tcl_Size> lineChars; /* positions of each tree line, as indices count */
     Tcl_Size total = 0;
     std::vector<Piece> pieces;
     PieceCursor cursor;
-    Tcl_Size firstLine = -1;	/* the widget line the string starts with */
+    Tcl_Size firstLine = -1; /* the widget line the string starts with */
 
-    void Reset() {
+    void Reset()
+    {
 	obj.reset(Tcl_NewObj());
 	capacity = 0;
 	lens.clear();
@@ -106,7 +107,8 @@ struct LineText {
      * Appends the bytes of the pieces from the first given on, sized once
      * (room doubles when lines are added), copied once.
      */
-    char *AppendPieces(std::size_t first, Tcl_Size bytes) {
+    char *AppendPieces(std::size_t first, Tcl_Size bytes)
+    {
 	Tcl_Size old = 0;
 	Tcl_GetStringFromObj(obj.get(), &old);
 	Tcl_Size need = old + bytes;
@@ -123,13 +125,15 @@ struct LineText {
 	}
 	return start;
     }
-    std::string_view Bytes() const {
+    std::string_view Bytes() const
+    {
 	Tcl_Size n = 0;
 	const char *s = Tcl_GetStringFromObj(obj.get(), &n);
 	return {s, static_cast<std::size_t>(n)};
     }
     /* Offset of the start of the k-th line of the string. */
-    Tcl_Size LineStart(std::size_t k) const {
+    Tcl_Size LineStart(std::size_t k) const
+    {
 	Tcl_Size off = 0;
 	for (std::size_t i = 0; i < k && i < lens.size(); i++) {
 	    off += lens[i];
@@ -244,7 +248,8 @@ bool AppendOneLine(const SearchRecord &search, ZqTextLine *linePtr, LineText &lt
     std::size_t firstPiece = lt.pieces.size();
     WalkLineSegments(search, linePtr, [&](ZqTextSegment *seg, Tcl_Size offset, bool elided) {
 	Tcl_Size segChars = IsChars(seg)
-		? ZqTextCountUtfChars(ZqSegChars(seg), seg->size) : seg->size;
+		? ZqTextCountUtfChars(ZqSegChars(seg), seg->size)
+		: seg->size;
 	Tcl_Size units = search.exact ? seg->size : segChars;
 	if (IsChars(seg)) {
 	    if (!seg->nextPtr) {
@@ -324,8 +329,7 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &se
 	/* The visible units of the last line (no line follows to join). */
 	*linePtr = search.numLines - 1;
 	*offsetPtr = 0;
-	WalkLineSegments(search, ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr,
-		*linePtr), [&](ZqTextSegment *seg, Tcl_Size, bool elided) {
+	WalkLineSegments(search, ZqBTreeFindLine(textPtr->sharedTextPtr->tree, textPtr, *linePtr), [&](ZqTextSegment *seg, Tcl_Size, bool elided) {
 	    if (IsChars(seg) && !elided) {
 		*offsetPtr += SegUnits(search, seg);
 	    }
@@ -333,8 +337,7 @@ int TextSearchLineIndex(Tcl_Interp *interp, Tcl_Obj *obj, const SearchRecord &se
 	return TCL_OK;
     }
     Tcl_Size offset = 0;
-    WalkLineSegments(search, index.linePtr, [&](ZqTextSegment *seg, Tcl_Size segStart,
-	    bool elided) {
+    WalkLineSegments(search, index.linePtr, [&](ZqTextSegment *seg, Tcl_Size segStart, bool elided) {
 	if (segStart < index.byteIndex && IsChars(seg) && !elided) {
 	    Tcl_Size n = std::min(seg->size, index.byteIndex - segStart);
 	    offset += search.exact ? n : ZqTextCountUtfChars(ZqSegChars(seg), n);
@@ -367,10 +370,8 @@ ZqTextIndex OffsetToIndex(const SearchRecord &search, Tcl_Size lineNum, Tcl_Size
 	bool found = false;
 	for (ZqTextSegment *seg = linePtr->segPtr; seg; seg = seg->nextPtr) {
 	    Tcl_Size units = SegUnits(search, seg);
-	    bool visible = IsChars(seg) && (search.searchElide
-		    || !SegElided(textPtr, linePtr, segStart));
-	    if (visible && (remaining < units
-		    || (atEnd && remaining > 0 && remaining == units))) {
+	    bool visible = IsChars(seg) && (search.searchElide || !SegElided(textPtr, linePtr, segStart));
+	    if (visible && (remaining < units || (atEnd && remaining > 0 && remaining == units))) {
 		pos += remaining;
 		found = true;
 		if (!seg->nextPtr && remaining == units) {
@@ -433,7 +434,7 @@ bool PieceToIndex(const SearchRecord &search, LineText &lt, Tcl_Size lineNum, Tc
 	bool atEnd, ZqTextIndex *indexPtr, Tcl_Size *lineOut, Tcl_Size *charOut)
 {
     if (lt.firstLine != lineNum) {
-	return false;	/* a pending match of a line searched before */
+	return false; /* a pending match of a line searched before */
     }
     auto found = std::lower_bound(lt.pieces.begin(), lt.pieces.end(), offset,
 	    [atEnd](const Piece &pc, Tcl_Size off) {
@@ -508,14 +509,13 @@ bool BeyondStop(const SearchRecord &search, Tcl_Size lineNum, Tcl_Size matchOffs
 	return false;
     }
     if (search.backwards ? matchOffset < search.stopOffset
-	    : matchOffset >= search.stopOffset) {
+			 : matchOffset >= search.stopOffset) {
 	return true;
     }
     /* Offsets and the length are in the same unit, so a match of
      * multi-byte characters is judged by where it really ends. */
     Tcl_Size end = matchOffset + matchLength;
-    return search.strictLimits && (search.backwards ? end <= search.stopOffset
-	    : end > search.stopOffset);
+    return search.strictLimits && (search.backwards ? end <= search.stopOffset : end > search.stopOffset);
 }
 
 /* Stores the index of a match (and its count) as the search's result. */
@@ -571,7 +571,7 @@ bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
 	    Tcl_Size endLine, endChar;
 	    count = -1;
 	    if (!PieceToIndex(search, lt, lineNum, matchOffset + matchLength, true, &end,
-		    &endLine, &endChar)) {
+			&endLine, &endChar)) {
 		end = OffsetToIndex(search, lineNum, matchOffset + matchLength, true);
 	    } else if (startInPieces) {
 		/* Both ends are known by line and character: no walk from
@@ -596,13 +596,17 @@ bool TextSearchFoundMatch(SearchRecord &search, LineText &lt, Tcl_Size lineNum,
  * a script along a long line pays for the distance to each match, not for
  * the whole line every step.
  */
-enum class StepResult { Unhandled, Found, NotFound };
+enum class StepResult {
+    Unhandled,
+    Found,
+    NotFound
+};
 
 /* A visible run of a character segment: its bytes [from, to) in the line. */
 struct VisibleRun {
-    Tcl_Size visStart;		/* line-string offset of byte from */
+    Tcl_Size visStart; /* line-string offset of byte from */
     Tcl_Size from, to;
-    const char *lineBytes;	/* the segment's bytes, less its byte offset */
+    const char *lineBytes; /* the segment's bytes, less its byte offset */
 };
 
 class StartLineStep {
@@ -625,15 +629,14 @@ private:
     SearchRecord &search_;
     const std::string &pattern_;
     std::vector<VisibleRun> runs_;
-    Tcl_Size total_ = 0;	/* visible bytes of the line */
+    Tcl_Size total_ = 0; /* visible bytes of the line */
 };
 
 bool StartLineStep::CollectRuns()
 {
     const ZqTextIndex &start = search_.startIndex;
     bool lastElided = false;
-    WalkLineSegments(search_, start.linePtr, [&](ZqTextSegment *seg, Tcl_Size offset,
-	    bool elided) {
+    WalkLineSegments(search_, start.linePtr, [&](ZqTextSegment *seg, Tcl_Size offset, bool elided) {
 	if (!seg->nextPtr) {
 	    lastElided = elided;
 	}
@@ -803,14 +806,15 @@ struct Match {
 
 class Searcher {
 public:
-    Searcher(Tcl_Interp *interp, SearchRecord &search) : interp_(interp), search_(search) {}
+    Searcher(Tcl_Interp *interp, SearchRecord &search)
+	: interp_(interp), search_(search) {}
     int Run(Tcl_Obj *patObj);
 
 private:
     /* What one line's search leaves for moving on. */
     struct LineResult {
-	Tcl_Size advance = 1;	/* lines to move on */
-	Tcl_Size carry = -1;	/* first offset for the line reached, or -1 */
+	Tcl_Size advance = 1; /* lines to move on */
+	Tcl_Size carry = -1;  /* first offset for the line reached, or -1 */
     };
 
     bool PreparePattern(Tcl_Obj *patObj);
@@ -834,7 +838,7 @@ private:
     SearchRecord &search_;
     LineText lt_;
     std::string pattern_;
-    Tcl_Size firstNewline_ = -1;	/* exact: an inner newline makes it multi-line */
+    Tcl_Size firstNewline_ = -1; /* exact: an inner newline makes it multi-line */
     Tcl_RegExp regexp_ = nullptr;
     bool done_ = false;
     int code_ = TCL_OK;
@@ -1045,7 +1049,7 @@ bool Searcher::ExtendRegexp(Tcl_Size lineNum, Tcl_Size &pos, Tcl_Size last, Matc
 	    return false;
 	}
 	if (matched && m.start >= last) {
-	    matched = false;	/* that match belongs to a later line */
+	    matched = false; /* that match belongs to a later line */
 	    return true;
 	}
 	if (extend < 0 || !wantsMore()) {
@@ -1128,8 +1132,7 @@ void Searcher::RegexpLine(Tcl_Size lineNum, Tcl_Size first, Tcl_Size last, Tcl_S
 	    break;
 	}
 	Tcl_Size end = m.start + m.len;
-	bool taken = !any || ((search_.all || search_.backwards)
-		&& (m.start < prev.start || end > prev.start + prev.len));
+	bool taken = !any || ((search_.all || search_.backwards) && (m.start < prev.start || end > prev.start + prev.len));
 	if (taken) {
 	    any = true;
 	    prev = m;
@@ -1255,7 +1258,8 @@ int Searcher::Run(Tcl_Obj *patObj)
 	LineResult res;
 	Tcl_Size joined = 0;
 	ZqTextLine *linePtr = lineNum < search_.numLines
-		? TextSearchAddLine(search_, lineNum, lt_, &joined) : nullptr;
+		? TextSearchAddLine(search_, lineNum, lt_, &joined)
+		: nullptr;
 	bool onStart = lineNum == search_.startLine;
 	if (linePtr) {
 	    Tcl_Size first = 0;
@@ -1304,8 +1308,19 @@ int Searcher::Run(Tcl_Obj *patObj)
 /* ---- The command ------------------------------------------------------------- */
 
 enum SearchSwitch {
-    SW_END, SW_ALL, SW_BACK, SW_COUNT, SW_ELIDE, SW_EXACT, SW_FWD, SW_HIDDEN,
-    SW_NOCASE, SW_NOLINESTOP, SW_OVERLAP, SW_REGEXP, SW_STRICT
+    SW_END,
+    SW_ALL,
+    SW_BACK,
+    SW_COUNT,
+    SW_ELIDE,
+    SW_EXACT,
+    SW_FWD,
+    SW_HIDDEN,
+    SW_NOCASE,
+    SW_NOLINESTOP,
+    SW_OVERLAP,
+    SW_REGEXP,
+    SW_STRICT
 };
 
 struct SwitchRow {
@@ -1313,18 +1328,16 @@ struct SwitchRow {
     SearchSwitch which;
 };
 const SwitchRow switchesWithHidden[] = {
-    {"--", SW_END}, {"-all", SW_ALL}, {"-backwards", SW_BACK}, {"-count", SW_COUNT},
-    {"-elide", SW_ELIDE}, {"-exact", SW_EXACT}, {"-forwards", SW_FWD},
-    {"-hidden", SW_HIDDEN}, {"-nocase", SW_NOCASE}, {"-nolinestop", SW_NOLINESTOP},
-    {"-overlap", SW_OVERLAP}, {"-regexp", SW_REGEXP}, {"-strictlimits", SW_STRICT},
-    {nullptr, SW_END}
-};
+	{"--", SW_END}, {"-all", SW_ALL}, {"-backwards", SW_BACK}, {"-count", SW_COUNT},
+	{"-elide", SW_ELIDE}, {"-exact", SW_EXACT}, {"-forwards", SW_FWD},
+	{"-hidden", SW_HIDDEN}, {"-nocase", SW_NOCASE}, {"-nolinestop", SW_NOLINESTOP},
+	{"-overlap", SW_OVERLAP}, {"-regexp", SW_REGEXP}, {"-strictlimits", SW_STRICT},
+	{nullptr, SW_END}};
 
 /* The same words as scripts are told of them ("-hidden" is kept quiet). */
 const char *const switchesShown[] = {
-    "--", "-all", "-backwards", "-count", "-elide", "-exact", "-forwards",
-    "-nocase", "-nolinestop", "-overlap", "-regexp", "-strictlimits", nullptr
-};
+	"--", "-all", "-backwards", "-count", "-elide", "-exact", "-forwards",
+	"-nocase", "-nolinestop", "-overlap", "-regexp", "-strictlimits", nullptr};
 
 /* Reads the switches; returns the index of the pattern word, or -1. */
 Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
@@ -1337,7 +1350,8 @@ Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	}
 	int row = 0;
 	if (ZqLookupSubcommand(interp, objv[i], switchesWithHidden, switchesShown, &row,
-		"switch") != TCL_OK) {
+		    "switch")
+		!= TCL_OK) {
 	    return -1;
 	}
 	switch (switchesWithHidden[row].which) {
@@ -1352,7 +1366,8 @@ Tcl_Size ParseSwitches(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	    }
 	    search.varName = objv[++i];
 	    break;
-	case SW_ELIDE: case SW_HIDDEN: search.searchElide = true; break;
+	case SW_ELIDE:
+	case SW_HIDDEN: search.searchElide = true; break;
 	case SW_EXACT: search.exact = true; break;
 	case SW_FWD: search.backwards = false; break;
 	case SW_NOCASE: search.noCase = true; break;
@@ -1416,7 +1431,8 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     if (TextSearchLineIndex(interp, objv[i + 1], search, &search.startLine,
-	    &search.startOffset, &start) != TCL_OK) {
+		&search.startOffset, &start)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     search.startIndex = start;
@@ -1432,7 +1448,8 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	    return TCL_OK;
 	}
 	if (TextSearchLineIndex(interp, objv[i + 2], search, &search.stopLine,
-		&search.stopOffset, &stop) != TCL_OK) {
+		    &search.stopOffset, &stop)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -1445,7 +1462,7 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     }
     if (search.varName && search.countValue
 	    && !Tcl_ObjSetVar2(interp, search.varName, nullptr, search.countValue.get(),
-		TCL_LEAVE_ERR_MSG)) {
+		    TCL_LEAVE_ERR_MSG)) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, search.resultValue.get());

@@ -245,22 +245,19 @@ void PrependSummary(ZqTextNode *nodePtr, ZqTextTag *tagPtr, Tcl_Size count)
     nodePtr->summaryPtr = s;
 }
 
-}  // namespace
+} // namespace
 
 const ZqSegType zqTextCharType = {
-    "character", 0, CharSplitProc, CharDeleteProc, CharCleanupProc, nullptr,
-    LayoutCharSeg, CharCheckProc
-};
+	"character", 0, CharSplitProc, CharDeleteProc, CharCleanupProc, nullptr,
+	LayoutCharSeg, CharCheckProc};
 
 const ZqSegType zqTextToggleOnType = {
-    "toggleOn", 0, nullptr, ToggleDeleteProc, ToggleCleanupProc,
-    ToggleLineChangeProc, nullptr, ToggleCheckProc
-};
+	"toggleOn", 0, nullptr, ToggleDeleteProc, ToggleCleanupProc,
+	ToggleLineChangeProc, nullptr, ToggleCheckProc};
 
 const ZqSegType zqTextToggleOffType = {
-    "toggleOff", 1, nullptr, ToggleDeleteProc, ToggleCleanupProc,
-    ToggleLineChangeProc, nullptr, ToggleCheckProc
-};
+	"toggleOff", 1, nullptr, ToggleDeleteProc, ToggleCleanupProc,
+	ToggleLineChangeProc, nullptr, ToggleCheckProc};
 
 /*
  * Adds delta toggles of the tag to the level-0 node and its ancestors up
@@ -282,8 +279,7 @@ void ChangeNodeToggleCount(ZqTextNode *nodePtr, ZqTextTag *tagPtr,
 		continue;
 	    }
 	    if (s->toggleCount != 0) {
-		Tcl_Panic("ChangeNodeToggleCount: bad toggle count (%"
-			TCL_SIZE_MODIFIER "d) max (%" TCL_SIZE_MODIFIER "d)",
+		Tcl_Panic("ChangeNodeToggleCount: bad toggle count (%" TCL_SIZE_MODIFIER "d) max (%" TCL_SIZE_MODIFIER "d)",
 			s->toggleCount, tagPtr->toggleCount);
 	    }
 	    RemoveSummary(nodePtr, s);
@@ -453,7 +449,7 @@ ZqTextSegment *LastToggleInWholeLine(ZqTextLine *linePtr,
     return found;
 }
 
-}  // namespace
+} // namespace
 
 /* --- Tagging a range and the tag state ------------------------------------ */
 
@@ -710,7 +706,7 @@ ZqTextLine *NextNodeWithTag(ZqTextNode *nodePtr, ZqTextTagSearch *searchPtr)
 	    nodePtr = c;
 	}
 	if (!c) {
-	    continue;		/* no later sibling has toggles: climb on */
+	    continue; /* no later sibling has toggles: climb on */
 	}
 	nodePtr = c;
 	while (nodePtr->level > 0) {
@@ -773,7 +769,7 @@ ZqTextLine *PrevNodeWithTag(ZqTextNode *nodePtr, ZqTextTagSearch *searchPtr)
     }
 }
 
-}  // namespace
+} // namespace
 
 /*
  * Prepares a forward search for the toggles of the tag after index1 and up
@@ -797,7 +793,8 @@ void ZqBTreeStartTagSearch(const ZqTextIndex *index1Ptr,
     ZqTextIndex toggleIndex = *index1Ptr;
     IndexOfSegment(&toggleIndex, toggleLine, toggleSeg);
     bool startAtToggle = ComparePos(toggleLine, toggleIndex.byteIndex,
-	    index1Ptr->linePtr, index1Ptr->byteIndex) > 0;
+				 index1Ptr->linePtr, index1Ptr->byteIndex)
+	    > 0;
     if (startAtToggle) {
 	searchPtr->curIndex = toggleIndex;
 	searchPtr->nextPtr = toggleSeg;
@@ -885,7 +882,8 @@ void ZqBTreeStartTagSearchBack(const ZqTextIndex *index1Ptr,
     ZqTextIndex toggleIndex = *index1Ptr;
     IndexOfSegment(&toggleIndex, toggleLine, toggleSeg);
     if (ComparePos(index1Ptr->linePtr, index1Ptr->byteIndex, toggleLine,
-	    toggleIndex.byteIndex) <= 0) {
+		toggleIndex.byteIndex)
+	    <= 0) {
 	if (!BackOnePosition(&start)) {
 	    return;
 	}
@@ -1007,7 +1005,7 @@ void WalkTogglesBefore(const ZqTextIndex *indexPtr, Fn fn)
     }
 }
 
-}  // namespace
+} // namespace
 
 /*
  * The tags on the character at the index that belong to no widget or to
@@ -1019,7 +1017,7 @@ ZqTextTag **ZqBTreeTagsAt(const ZqTextIndex *indexPtr, const ZqText *textPtr,
 {
     std::vector<ZqTextTag *> tags;
     std::vector<Tcl_Size> counts;
-    std::unordered_map<ZqTextTag *, std::size_t> slot;	/* tag -> its place in tags */
+    std::unordered_map<ZqTextTag *, std::size_t> slot; /* tag -> its place in tags */
     tags.reserve(10);
     counts.reserve(10);
     WalkTogglesBefore(indexPtr, [&](ZqTextTag *tagPtr, Tcl_Size n) {

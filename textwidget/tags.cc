@@ -34,52 +34,54 @@ const char *const kTabStyleNames[] = {"tabular", "wordprocessor", nullptr};
 const char *const kWrapNames[] = {"char", "none", "word", nullptr};
 
 #define TAG_OBJ(field) offsetof(ZqTextTag, field)
-#define TAG_ROW(type, name, obj, internal, flags, data) \
-    {type, name, nullptr, nullptr, nullptr, obj, internal, \
-	    ZQ_OPTION_NULL_OK | (flags), data, 0}
+#define TAG_ROW(type, name, obj, internal, flags, data)       \
+    {                                                         \
+	type, name, nullptr, nullptr, nullptr, obj, internal, \
+		ZQ_OPTION_NULL_OK | (flags), data, 0          \
+    }
 
 const Zq_OptionSpec kTagOptionSpecs[] = {
-    TAG_ROW(ZQ_OPTION_BORDER, "-background", -1, TAG_OBJ(border), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_BITMAP, "-bgstipple", -1, TAG_OBJ(bgStipple), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-borderwidth", TAG_OBJ(borderWidthObj), -1, 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_BOOLEAN, "-elide", -1, TAG_OBJ(elide), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_BITMAP, "-fgstipple", -1, TAG_OBJ(fgStipple), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_FONT, "-font", -1, TAG_OBJ(tkfont), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_COLOR, "-foreground", -1, TAG_OBJ(fgColor), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_JUSTIFY, "-justify", -1, TAG_OBJ(justify), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-lmargin1", TAG_OBJ(lMargin1Obj), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-lmargin2", TAG_OBJ(lMargin2Obj), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_BORDER, "-lmargincolor", -1, TAG_OBJ(lMarginColor), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_CUSTOM, "-locale", -1, TAG_OBJ(locale), 0,
-	    &zqLocaleOption),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-offset", TAG_OBJ(offsetObj), -1,
-	    ZQ_OPTION_NEG_OK, nullptr),
-    TAG_ROW(ZQ_OPTION_BOOLEAN, "-overstrike", -1, TAG_OBJ(overstrike), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_COLOR, "-overstrikefg", -1, TAG_OBJ(overstrikeColor), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_RELIEF, "-relief", -1, TAG_OBJ(relief), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-rmargin", TAG_OBJ(rMarginObj), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_BORDER, "-rmargincolor", -1, TAG_OBJ(rMarginColor), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_BORDER, "-selectbackground", -1, TAG_OBJ(selBorder), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_COLOR, "-selectforeground", -1, TAG_OBJ(selFgColor), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-spacing1", TAG_OBJ(spacing1Obj), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-spacing2", TAG_OBJ(spacing2Obj), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_PIXELS, "-spacing3", TAG_OBJ(spacing3Obj), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_STRING, "-tabs", TAG_OBJ(tabStringPtr), -1, 0, nullptr),
-    TAG_ROW(ZQ_OPTION_STRING_TABLE, "-tabstyle", -1, TAG_OBJ(tabStyle), 0,
-	    kTabStyleNames),
-    TAG_ROW(ZQ_OPTION_BOOLEAN, "-underline", -1, TAG_OBJ(underline), 0, nullptr),
-    TAG_ROW(ZQ_OPTION_COLOR, "-underlinefg", -1, TAG_OBJ(underlineColor), 0,
-	    nullptr),
-    TAG_ROW(ZQ_OPTION_STRING_TABLE, "-wrap", -1, TAG_OBJ(wrapMode), 0,
-	    kWrapNames),
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	TAG_ROW(ZQ_OPTION_BORDER, "-background", -1, TAG_OBJ(border), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_BITMAP, "-bgstipple", -1, TAG_OBJ(bgStipple), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-borderwidth", TAG_OBJ(borderWidthObj), -1, 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_BOOLEAN, "-elide", -1, TAG_OBJ(elide), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_BITMAP, "-fgstipple", -1, TAG_OBJ(fgStipple), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_FONT, "-font", -1, TAG_OBJ(tkfont), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_COLOR, "-foreground", -1, TAG_OBJ(fgColor), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_JUSTIFY, "-justify", -1, TAG_OBJ(justify), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-lmargin1", TAG_OBJ(lMargin1Obj), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-lmargin2", TAG_OBJ(lMargin2Obj), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_BORDER, "-lmargincolor", -1, TAG_OBJ(lMarginColor), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_CUSTOM, "-locale", -1, TAG_OBJ(locale), 0,
+		&zqLocaleOption),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-offset", TAG_OBJ(offsetObj), -1,
+		ZQ_OPTION_NEG_OK, nullptr),
+	TAG_ROW(ZQ_OPTION_BOOLEAN, "-overstrike", -1, TAG_OBJ(overstrike), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_COLOR, "-overstrikefg", -1, TAG_OBJ(overstrikeColor), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_RELIEF, "-relief", -1, TAG_OBJ(relief), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-rmargin", TAG_OBJ(rMarginObj), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_BORDER, "-rmargincolor", -1, TAG_OBJ(rMarginColor), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_BORDER, "-selectbackground", -1, TAG_OBJ(selBorder), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_COLOR, "-selectforeground", -1, TAG_OBJ(selFgColor), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-spacing1", TAG_OBJ(spacing1Obj), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-spacing2", TAG_OBJ(spacing2Obj), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_PIXELS, "-spacing3", TAG_OBJ(spacing3Obj), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_STRING, "-tabs", TAG_OBJ(tabStringPtr), -1, 0, nullptr),
+	TAG_ROW(ZQ_OPTION_STRING_TABLE, "-tabstyle", -1, TAG_OBJ(tabStyle), 0,
+		kTabStyleNames),
+	TAG_ROW(ZQ_OPTION_BOOLEAN, "-underline", -1, TAG_OBJ(underline), 0, nullptr),
+	TAG_ROW(ZQ_OPTION_COLOR, "-underlinefg", -1, TAG_OBJ(underlineColor), 0,
+		nullptr),
+	TAG_ROW(ZQ_OPTION_STRING_TABLE, "-wrap", -1, TAG_OBJ(wrapMode), 0,
+		kWrapNames),
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 /* Recomputes whether the tag's options change drawing and line layout. */
@@ -122,7 +124,7 @@ void ForEachWidgetTag(ZqText *textPtr, Fn fn)
 {
     Tcl_HashSearch search;
     for (Tcl_HashEntry *h = Tcl_FirstHashEntry(
-	    &textPtr->sharedTextPtr->tagTable, &search);
+		 &textPtr->sharedTextPtr->tagTable, &search);
 	    h; h = Tcl_NextHashEntry(&search)) {
 	fn(static_cast<ZqTextTag *>(Tcl_GetHashValue(h)));
     }
@@ -131,7 +133,7 @@ void ForEachWidgetTag(ZqText *textPtr, Fn fn)
     }
 }
 
-}  // namespace
+} // namespace
 
 /* --- Making, looking up, prioritising and freeing tags -------------------- */
 
@@ -395,7 +397,7 @@ void RedrawTagEverywhere(ZqText *textPtr, ZqTextTag *tagPtr)
 
 /* --- The tag subcommand ---------------------------------------------------- */
 
-using TagProc = int (ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
+using TagProc = int(ZqText *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[]);
 
 bool CheckArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	Tcl_Size min, Tcl_Size max, const char *usage)
@@ -421,7 +423,7 @@ int TagAddRemove(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     if (!CheckArgs(interp, objc, objv, 5, -1,
-	    "tagName index1 ?index2 index1 index2 ...?")) {
+		"tagName index1 ?index2 index1 index2 ...?")) {
 	return TCL_ERROR;
     }
     bool add = std::strcmp(Tcl_GetString(objv[2]), "add") == 0;
@@ -545,7 +547,7 @@ void CopySelectionLook(ZqText *textPtr, const ZqTextTag *tagPtr)
     textPtr->selBorder = tagPtr->selBorder ? tagPtr->selBorder : tagPtr->border;
     textPtr->selBorderWidthObj = tagPtr->borderWidthObj;
     textPtr->selFgColorPtr = tagPtr->selFgColor ? tagPtr->selFgColor
-	    : tagPtr->fgColor;
+						: tagPtr->fgColor;
 }
 
 int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
@@ -567,7 +569,8 @@ int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     }
     int oldElide = tagPtr->elide;
     if (Zq_SetOptions(interp, tagPtr, tagPtr->optionTable, objc - 4, objv + 4,
-	    textPtr->win, nullptr, nullptr) != TCL_OK) {
+		textPtr->win, nullptr, nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     textPtr->sharedTextPtr->elideTags += (tagPtr->elide >= 0) - (oldElide >= 0);
@@ -620,7 +623,7 @@ int TagLowerRaise(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 {
     bool raise = std::strcmp(Tcl_GetString(objv[2]), "raise") == 0;
     if (!CheckArgs(interp, objc, objv, 4, 5,
-	    raise ? "tagName ?aboveThis?" : "tagName ?belowThis?")) {
+		raise ? "tagName ?aboveThis?" : "tagName ?belowThis?")) {
 	return TCL_ERROR;
     }
     ZqTextTag *tagPtr = TextLookupTag(interp, textPtr, objv[3]);
@@ -829,22 +832,22 @@ struct TagSubcommand {
 };
 
 const TagSubcommand kTagSubcommands[] = {
-    {"add", TagAddRemove},
-    {"bind", TagBind},
-    {"cget", TagCget},
-    {"configure", TagConfigure},
-    {"delete", TagDelete},
-    {"lower", TagLowerRaise},
-    {"names", TagNames},
-    {"nextrange", TagNextRange},
-    {"prevrange", TagPrevRange},
-    {"raise", TagLowerRaise},
-    {"ranges", TagRanges},
-    {"remove", TagAddRemove},
-    {nullptr, nullptr},
+	{"add", TagAddRemove},
+	{"bind", TagBind},
+	{"cget", TagCget},
+	{"configure", TagConfigure},
+	{"delete", TagDelete},
+	{"lower", TagLowerRaise},
+	{"names", TagNames},
+	{"nextrange", TagNextRange},
+	{"prevrange", TagPrevRange},
+	{"raise", TagLowerRaise},
+	{"ranges", TagRanges},
+	{"remove", TagAddRemove},
+	{nullptr, nullptr},
 };
 
-}  // namespace
+} // namespace
 
 /* The `tag` subcommand of the widget command: objv[1] is "tag". */
 int ZqTextTagCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
@@ -856,7 +859,8 @@ int ZqTextTagCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], kTagSubcommands,
-	    sizeof(TagSubcommand), "tag option", 0, &index) != TCL_OK) {
+		sizeof(TagSubcommand), "tag option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     return kTagSubcommands[index].proc(textPtr, interp, objc, objv);
@@ -979,7 +983,7 @@ std::vector<ZqTextTag *> TagsUnderPointer(ZqText *textPtr, ZqTextIndex *indexPtr
     return tags;
 }
 
-}  // namespace
+} // namespace
 
 /*
  * Recomputes the current character and its tags from the event and sends
@@ -991,8 +995,7 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
     if (textPtr->flags & ZQ_TEXT_BUTTON_DOWN) {
 	bool crossing = eventPtr->type == EnterNotify
 		|| eventPtr->type == LeaveNotify;
-	if (!crossing || (eventPtr->xcrossing.mode != NotifyGrab
-		&& eventPtr->xcrossing.mode != NotifyUngrab)) {
+	if (!crossing || (eventPtr->xcrossing.mode != NotifyGrab && eventPtr->xcrossing.mode != NotifyUngrab)) {
 	    return;
 	}
 	textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;

@@ -35,7 +35,7 @@ namespace {
 /* Change-mask bit of the options that change the widget's line range. */
 constexpr int kLineRange = 2;
 constexpr int kGeometry = ZQ_TEXT_LINE_GEOMETRY;
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
+constexpr int kOneByte = 0x40; /* a one-byte boolean slot */
 
 #define TEXT_OBJ(field) offsetof(ZqText, field)
 
@@ -50,96 +50,96 @@ Tcl_Obj *LineGetProc(void *, Zq_Window *, char *record, Tcl_Size internalOffset)
 void LineRestoreProc(void *, Zq_Window *, char *internalPtr, char *saveInternalPtr);
 
 const Zq_ObjCustomOption lineOption = {"line", LineSetProc, LineGetProc, LineRestoreProc,
-    nullptr, nullptr};
+	nullptr, nullptr};
 
 const Zq_OptionSpec textOptionSpecs[] = {
-    {ZQ_OPTION_BOOLEAN, "-autoseparators", "autoSeparators", "AutoSeparators", "1",
-	-1, TEXT_OBJ(autoSeparators), kOneByte | ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#ffffff",
-	-1, TEXT_OBJ(border), 0, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_BOOLEAN, "-blockcursor", "blockCursor", "BlockCursor", "0",
-	-1, TEXT_OBJ(insertCursorType), kOneByte, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	TEXT_OBJ(borderWidthObj), -1, 0, nullptr, kGeometry},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "xterm",
-	-1, TEXT_OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_CUSTOM, "-endline", nullptr, nullptr, nullptr,
-	-1, TEXT_OBJ(end), ZQ_OPTION_NULL_OK, &lineOption, kLineRange},
-    {ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",
-	-1, TEXT_OBJ(exportSelection), kOneByte, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqFixedFont",
-	-1, TEXT_OBJ(tkfont), 0, nullptr, kGeometry},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, TEXT_OBJ(fgColor), 0, nullptr, 0},
-    /* A height of 0 or less counts as one line, so negative values pass. */
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "24",
-	TEXT_OBJ(heightObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", -1, TEXT_OBJ(highlightBgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	-1, TEXT_OBJ(highlightColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
-	"1", TEXT_OBJ(highlightWidthObj), -1, 0, nullptr, kGeometry},
-    {ZQ_OPTION_BORDER, "-inactiveselectbackground", "inactiveSelectBackground", "Foreground",
-	"#c3c3c3", -1, TEXT_OBJ(inactiveSelBorder), ZQ_OPTION_NULL_OK, "#000000", 0},
-    {ZQ_OPTION_BORDER, "-insertbackground", "insertBackground", "Foreground", "#000000",
-	-1, TEXT_OBJ(insertBorder), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",
-	TEXT_OBJ(insertBorderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-insertofftime", "insertOffTime", "OffTime", "300",
-	-1, TEXT_OBJ(insertOffTime), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-insertontime", "insertOnTime", "OnTime", "600",
-	-1, TEXT_OBJ(insertOnTime), 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-insertunfocussed", "insertUnfocussed", "InsertUnfocussed",
-	"none", -1, TEXT_OBJ(insertUnfocussed), 0, insertUnfocussedNames, 0},
-    {ZQ_OPTION_PIXELS, "-insertwidth", "insertWidth", "InsertWidth", "2",
-	TEXT_OBJ(insertWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_CUSTOM, "-locale", "locale", "Locale", "C",
-	-1, TEXT_OBJ(locale), 0, &zqLocaleOption, 0},
-    {ZQ_OPTION_INT, "-maxundo", "maxUndo", "MaxUndo", "0",
-	-1, TEXT_OBJ(maxUndo), ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "1",
-	TEXT_OBJ(padXObj), -1, 0, nullptr, kGeometry},
-    {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1", TEXT_OBJ(padYObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "sunken",
-	-1, TEXT_OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",
-	-1, TEXT_OBJ(selBorder), 0, "#000000", 0},
-    {ZQ_OPTION_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0",
-	TEXT_OBJ(selBorderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",
-	-1, TEXT_OBJ(selFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0},
-    {ZQ_OPTION_BOOLEAN, "-setgrid", "setGrid", "SetGrid", "0",
-	-1, TEXT_OBJ(setGrid), kOneByte, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-spacing1", "spacing1", "Spacing", "0",
-	TEXT_OBJ(spacing1Obj), -1, 0, nullptr, kGeometry},
-    {ZQ_OPTION_PIXELS, "-spacing2", "spacing2", "Spacing", "0",
-	TEXT_OBJ(spacing2Obj), -1, 0, nullptr, kGeometry},
-    {ZQ_OPTION_PIXELS, "-spacing3", "spacing3", "Spacing", "0",
-	TEXT_OBJ(spacing3Obj), -1, 0, nullptr, kGeometry},
-    {ZQ_OPTION_CUSTOM, "-startline", nullptr, nullptr, nullptr,
-	-1, TEXT_OBJ(start), ZQ_OPTION_NULL_OK, &lineOption, kLineRange},
-    {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
-	-1, TEXT_OBJ(state), 0, stateNames, 0},
-    {ZQ_OPTION_STRING, "-tabs", "tabs", "Tabs", "",
-	TEXT_OBJ(tabOptionPtr), -1, ZQ_OPTION_NULL_OK, nullptr, kGeometry},
-    {ZQ_OPTION_STRING_TABLE, "-tabstyle", "tabStyle", "TabStyle", "tabular",
-	-1, TEXT_OBJ(tabStyle), 0, tabStyleNames, kGeometry},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
-	TEXT_OBJ(takeFocus), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-undo", "undo", "Undo", "0",
-	-1, TEXT_OBJ(undo), kOneByte | ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
-    {ZQ_OPTION_INT, "-width", "width", "Width", "80", -1, TEXT_OBJ(width), 0, nullptr, kGeometry},
-    {ZQ_OPTION_STRING_TABLE, "-wrap", "wrap", "Wrap", "char",
-	-1, TEXT_OBJ(wrapMode), 0, wrapNames, kGeometry},
-    {ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
-	TEXT_OBJ(xScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", "",
-	TEXT_OBJ(yScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-autoseparators", "autoSeparators", "AutoSeparators", "1",
+		-1, TEXT_OBJ(autoSeparators), kOneByte | ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#ffffff",
+		-1, TEXT_OBJ(border), 0, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_BOOLEAN, "-blockcursor", "blockCursor", "BlockCursor", "0",
+		-1, TEXT_OBJ(insertCursorType), kOneByte, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		TEXT_OBJ(borderWidthObj), -1, 0, nullptr, kGeometry},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "xterm",
+		-1, TEXT_OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_CUSTOM, "-endline", nullptr, nullptr, nullptr,
+		-1, TEXT_OBJ(end), ZQ_OPTION_NULL_OK, &lineOption, kLineRange},
+	{ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",
+		-1, TEXT_OBJ(exportSelection), kOneByte, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqFixedFont",
+		-1, TEXT_OBJ(tkfont), 0, nullptr, kGeometry},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		-1, TEXT_OBJ(fgColor), 0, nullptr, 0},
+	/* A height of 0 or less counts as one line, so negative values pass. */
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "24",
+		TEXT_OBJ(heightObj), -1, ZQ_OPTION_NEG_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", -1, TEXT_OBJ(highlightBgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		-1, TEXT_OBJ(highlightColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
+		"1", TEXT_OBJ(highlightWidthObj), -1, 0, nullptr, kGeometry},
+	{ZQ_OPTION_BORDER, "-inactiveselectbackground", "inactiveSelectBackground", "Foreground",
+		"#c3c3c3", -1, TEXT_OBJ(inactiveSelBorder), ZQ_OPTION_NULL_OK, "#000000", 0},
+	{ZQ_OPTION_BORDER, "-insertbackground", "insertBackground", "Foreground", "#000000",
+		-1, TEXT_OBJ(insertBorder), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",
+		TEXT_OBJ(insertBorderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-insertofftime", "insertOffTime", "OffTime", "300",
+		-1, TEXT_OBJ(insertOffTime), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-insertontime", "insertOnTime", "OnTime", "600",
+		-1, TEXT_OBJ(insertOnTime), 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-insertunfocussed", "insertUnfocussed", "InsertUnfocussed",
+		"none", -1, TEXT_OBJ(insertUnfocussed), 0, insertUnfocussedNames, 0},
+	{ZQ_OPTION_PIXELS, "-insertwidth", "insertWidth", "InsertWidth", "2",
+		TEXT_OBJ(insertWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_CUSTOM, "-locale", "locale", "Locale", "C",
+		-1, TEXT_OBJ(locale), 0, &zqLocaleOption, 0},
+	{ZQ_OPTION_INT, "-maxundo", "maxUndo", "MaxUndo", "0",
+		-1, TEXT_OBJ(maxUndo), ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "1",
+		TEXT_OBJ(padXObj), -1, 0, nullptr, kGeometry},
+	{ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1", TEXT_OBJ(padYObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "sunken",
+		-1, TEXT_OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",
+		-1, TEXT_OBJ(selBorder), 0, "#000000", 0},
+	{ZQ_OPTION_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0",
+		TEXT_OBJ(selBorderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",
+		-1, TEXT_OBJ(selFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0},
+	{ZQ_OPTION_BOOLEAN, "-setgrid", "setGrid", "SetGrid", "0",
+		-1, TEXT_OBJ(setGrid), kOneByte, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-spacing1", "spacing1", "Spacing", "0",
+		TEXT_OBJ(spacing1Obj), -1, 0, nullptr, kGeometry},
+	{ZQ_OPTION_PIXELS, "-spacing2", "spacing2", "Spacing", "0",
+		TEXT_OBJ(spacing2Obj), -1, 0, nullptr, kGeometry},
+	{ZQ_OPTION_PIXELS, "-spacing3", "spacing3", "Spacing", "0",
+		TEXT_OBJ(spacing3Obj), -1, 0, nullptr, kGeometry},
+	{ZQ_OPTION_CUSTOM, "-startline", nullptr, nullptr, nullptr,
+		-1, TEXT_OBJ(start), ZQ_OPTION_NULL_OK, &lineOption, kLineRange},
+	{ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
+		-1, TEXT_OBJ(state), 0, stateNames, 0},
+	{ZQ_OPTION_STRING, "-tabs", "tabs", "Tabs", "",
+		TEXT_OBJ(tabOptionPtr), -1, ZQ_OPTION_NULL_OK, nullptr, kGeometry},
+	{ZQ_OPTION_STRING_TABLE, "-tabstyle", "tabStyle", "TabStyle", "tabular",
+		-1, TEXT_OBJ(tabStyle), 0, tabStyleNames, kGeometry},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
+		TEXT_OBJ(takeFocus), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-undo", "undo", "Undo", "0",
+		-1, TEXT_OBJ(undo), kOneByte | ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
+	{ZQ_OPTION_INT, "-width", "width", "Width", "80", -1, TEXT_OBJ(width), 0, nullptr, kGeometry},
+	{ZQ_OPTION_STRING_TABLE, "-wrap", "wrap", "Wrap", "char",
+		-1, TEXT_OBJ(wrapMode), 0, wrapNames, kGeometry},
+	{ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
+		TEXT_OBJ(xScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", "",
+		TEXT_OBJ(yScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 const Zq_ClassProcs textClass = {sizeof(Zq_ClassProcs), TextWorldChanged, nullptr, nullptr};
@@ -284,7 +284,7 @@ void CompleteWidgetRecord(ZqText *textPtr, Tcl_Interp *interp)
 {
     Zq_Window *win = textPtr->win;
     textPtr->selTagPtr = TextMakeTag(textPtr, "sel", nullptr);
-    textPtr->selTagPtr->relief = 2;	/* raised */
+    textPtr->selTagPtr->relief = 2; /* raised */
 
     ZqTextIndex startIndex;
     ZqTextMakeByteIndex(textPtr->sharedTextPtr->tree, textPtr, 0, 0, &startIndex);
@@ -350,7 +350,7 @@ void ClampMark(ZqText *textPtr, const char *name, const ZqTextIndex &first,
 	const ZqTextIndex &last)
 {
     ZqTextSegment *mark = std::strcmp(name, "insert") == 0 ? textPtr->insertMarkPtr
-	    : textPtr->currentMarkPtr;
+							   : textPtr->currentMarkPtr;
     ZqTextIndex index;
     ZqTextMarkIndex(textPtr, mark, &index);
     ZqTextIndex target = index;
@@ -370,7 +370,7 @@ void LineRangeNumbers(ZqText *textPtr, Tcl_Size *firstLine, Tcl_Size *endLine)
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     *firstLine = textPtr->start ? ZqBTreeLinesTo(nullptr, textPtr->start) : 0;
     *endLine = textPtr->end ? ZqBTreeLinesTo(nullptr, textPtr->end)
-	    : ZqBTreeNumLines(tree, nullptr);
+			    : ZqBTreeNumLines(tree, nullptr);
 }
 
 /* Fails with the message when -startline lies after -endline. */
@@ -515,7 +515,8 @@ int TextApplyOptions(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
     Zq_SavedOptions saved;
     int mask = 0;
     if (Zq_SetOptions(interp, textPtr, textPtr->optionTable, objc, objv, textPtr->win,
-	    &saved, &mask) != TCL_OK) {
+		&saved, &mask)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (!FinishConfiguration(interp, textPtr, mask)) {
@@ -645,7 +646,8 @@ ZqTextTabArray *TextParseTabStops(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *s
 	if (tabs->numTabs > 0 && current <= previous) {
 	    ZqSetError(interp, {"ZQ", "VALUE", "TAB_STOP"},
 		    "tabs must be monotonically increasing, but \"%s\" is smaller than or "
-		    "equal to the previous tab", Tcl_GetString(objv[i]));
+		    "equal to the previous tab",
+		    Tcl_GetString(objv[i]));
 	    return FailTabs(tabs);
 	}
 	ZqTextTab *tab = &tabs->tabs[tabs->numTabs++];
@@ -654,7 +656,8 @@ ZqTextTabArray *TextParseTabStops(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *s
 	if (i + 1 < objc && Tcl_GetString(objv[i + 1])[0] != '\0'
 		&& std::isalpha(static_cast<unsigned char>(Tcl_GetString(objv[i + 1])[0]))) {
 	    if (Tcl_GetIndexFromObj(interp, objv[i + 1], alignments, "tab alignment", 0,
-		    &tab->alignment) != TCL_OK) {
+			&tab->alignment)
+		    != TCL_OK) {
 		return FailTabs(tabs);
 	    }
 	    i++;
@@ -678,7 +681,7 @@ void TextBlinkCursor(void *clientData)
     if (focused && textPtr->state == ZQ_TEXT_STATE_NORMAL && blinks) {
 	textPtr->flags ^= ZQ_TEXT_INSERT_ON;
 	int delay = (textPtr->flags & ZQ_TEXT_INSERT_ON) ? textPtr->insertOnTime
-		: textPtr->insertOffTime;
+							 : textPtr->insertOffTime;
 	textPtr->insertBlinkHandler = Tcl_CreateTimerHandler(delay, TextBlinkCursor, textPtr);
     } else {
 	if ((focused || textPtr->insertUnfocussed == ZQ_TEXT_INSERT_NONE)
@@ -969,7 +972,7 @@ Tcl_Size TextFetchSelection(void *clientData, Tcl_Size offset, char *buffer, Tcl
 	count += CopySelectedRun(textPtr, &textPtr->selIndex, rangeEnd, buffer + count,
 		maxBytes - count);
 	if (ZqTextIndexCompare(&textPtr->selIndex, &rangeEnd) < 0) {
-	    break;	/* the buffer is full */
+	    break; /* the buffer is full */
 	}
     }
     buffer[count] = '\0';

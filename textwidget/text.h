@@ -37,7 +37,8 @@
  */
 inline int ZqTextBoundPixels(int pixels)
 {
-    return pixels < -32767 ? -32767 : pixels > 32767 ? 32767 : pixels;
+    return pixels < -32767 ? -32767 : pixels > 32767 ? 32767
+						     : pixels;
 }
 
 /*
@@ -48,23 +49,33 @@ constexpr Tcl_Size ZQ_TEXT_LINE_END = TCL_SIZE_MAX;
 
 /* Flags of ZqText. */
 enum {
-    ZQ_TEXT_GOT_SELECTION = 0x1,	/* the widget owns PRIMARY */
-    ZQ_TEXT_INSERT_ON = 0x2,		/* the insert cursor is shown */
-    ZQ_TEXT_GOT_FOCUS = 0x4,		/* the widget has the focus */
-    ZQ_TEXT_BUTTON_DOWN = 0x8,		/* a mouse button is down */
-    ZQ_TEXT_UPDATE_SCROLLBARS = 0x10,	/* the scroll commands must run */
-    ZQ_TEXT_OPTIONS_FREED = 0x40,	/* the option values are freed */
-    ZQ_TEXT_DESTROYED = 0x80		/* the widget is being destroyed */
+    ZQ_TEXT_GOT_SELECTION = 0x1,      /* the widget owns PRIMARY */
+    ZQ_TEXT_INSERT_ON = 0x2,	      /* the insert cursor is shown */
+    ZQ_TEXT_GOT_FOCUS = 0x4,	      /* the widget has the focus */
+    ZQ_TEXT_BUTTON_DOWN = 0x8,	      /* a mouse button is down */
+    ZQ_TEXT_UPDATE_SCROLLBARS = 0x10, /* the scroll commands must run */
+    ZQ_TEXT_OPTIONS_FREED = 0x40,     /* the option values are freed */
+    ZQ_TEXT_DESTROYED = 0x80	      /* the widget is being destroyed */
 };
 
 /* -state of the widget. */
-enum { ZQ_TEXT_STATE_DISABLED = 0, ZQ_TEXT_STATE_NORMAL = 1 };
+enum {
+    ZQ_TEXT_STATE_DISABLED = 0,
+    ZQ_TEXT_STATE_NORMAL = 1
+};
 
 /* -wrap of the widget and of tags (tags: -1 when not set). */
-enum { ZQ_TEXT_WRAP_CHAR = 0, ZQ_TEXT_WRAP_NONE = 1, ZQ_TEXT_WRAP_WORD = 2 };
+enum {
+    ZQ_TEXT_WRAP_CHAR = 0,
+    ZQ_TEXT_WRAP_NONE = 1,
+    ZQ_TEXT_WRAP_WORD = 2
+};
 
 /* -tabstyle (tags: -1 when not set). */
-enum { ZQ_TEXT_TABSTYLE_TABULAR = 0, ZQ_TEXT_TABSTYLE_WORDPROCESSOR = 1 };
+enum {
+    ZQ_TEXT_TABSTYLE_TABULAR = 0,
+    ZQ_TEXT_TABSTYLE_WORDPROCESSOR = 1
+};
 
 /* -insertunfocussed. */
 enum {
@@ -91,10 +102,10 @@ enum {
 
 /* Modified mode of the shared text. */
 enum {
-    ZQ_TEXT_MODIFIED_NORMAL = 0,	/* edits count up */
-    ZQ_TEXT_MODIFIED_UNDOING = 1,	/* edits count down */
-    ZQ_TEXT_MODIFIED_REDOING = 2,	/* edits count up */
-    ZQ_TEXT_MODIFIED_FIXED = 3		/* the counter does not move */
+    ZQ_TEXT_MODIFIED_NORMAL = 0,  /* edits count up */
+    ZQ_TEXT_MODIFIED_UNDOING = 1, /* edits count down */
+    ZQ_TEXT_MODIFIED_REDOING = 2, /* edits count up */
+    ZQ_TEXT_MODIFIED_FIXED = 3	  /* the counter does not move */
 };
 
 /* Last edit kind of the shared text. */
@@ -133,9 +144,9 @@ enum {
 
 /* Modes of ReleaseDisplayLines. */
 enum {
-    ZQ_DLINE_UNLINK = 0,	/* remove from the widget's list first */
-    ZQ_DLINE_PLAIN = 1,		/* already out of the list */
-    ZQ_DLINE_TEMPORARY = 2	/* built only to measure */
+    ZQ_DLINE_UNLINK = 0,   /* remove from the widget's list first */
+    ZQ_DLINE_PLAIN = 1,	   /* already out of the list */
+    ZQ_DLINE_TEMPORARY = 2 /* built only to measure */
 };
 
 /* Actions of ZqTextMarkLinesUnmeasured. */
@@ -146,10 +157,14 @@ enum {
 };
 
 /* Mask bit of RelayoutText / TextRecomputeGeometry: line geometry changed. */
-enum { ZQ_TEXT_LINE_GEOMETRY = 1 };
+enum {
+    ZQ_TEXT_LINE_GEOMETRY = 1
+};
 
 /* Number of tag priorities kept inside a ZqTextElideState. */
-enum { ZQ_ELIDE_LOCAL_PRIORITIES = 1000 };
+enum {
+    ZQ_ELIDE_LOCAL_PRIORITIES = 1000
+};
 
 /* Number of dump kinds: text 1, mark 2, tag toggles 4, window 8, image 16. */
 enum {
@@ -181,21 +196,21 @@ typedef struct ZqUndoRedoStack ZqUndoRedoStack;
 struct ZqTextIndex {
     ZqTextBTree *tree;
     ZqTextLine *linePtr;
-    Tcl_Size byteIndex;		/* offset within the line */
-    ZqText *textPtr;		/* widget the index was cached for, or null */
+    Tcl_Size byteIndex; /* offset within the line */
+    ZqText *textPtr;	/* widget the index was cached for, or null */
 };
 
 /* One tree per shared text. */
 struct ZqTextBTree {
     ZqTextNode *rootPtr;
-    int clients;		/* widgets registered with ZqBTreeAddClient */
-    int pixelReferences;	/* pixel slots in every node and line */
-    Tcl_Size stateEpoch;	/* bumped by every structural change */
-    Tcl_Size markRemovals;	/* marks unlinked (not counted in stateEpoch) */
+    int clients;	   /* widgets registered with ZqBTreeAddClient */
+    int pixelReferences;   /* pixel slots in every node and line */
+    Tcl_Size stateEpoch;   /* bumped by every structural change */
+    Tcl_Size markRemovals; /* marks unlinked (not counted in stateEpoch) */
     ZqSharedText *sharedTextPtr;
-    int startEndCount;		/* entries of the three arrays below */
-    ZqTextLine **startEnd;	/* -startline and -endline lines of widgets */
-    ZqText **startEndRef;	/* the widget of each entry */
+    int startEndCount;	   /* entries of the three arrays below */
+    ZqTextLine **startEnd; /* -startline and -endline lines of widgets */
+    ZqText **startEndRef;  /* the widget of each entry */
 };
 
 /* Toggle count of one tag in a node's subtree. */
@@ -206,43 +221,43 @@ struct ZqTextSummary {
 };
 
 struct ZqTextNode {
-    ZqTextNode *parentPtr;	/* null for the root */
-    ZqTextNode *nextPtr;	/* next sibling, null for the last child */
-    ZqTextSummary *summaryPtr;	/* tag summaries */
-    Tcl_Size level;		/* 0: the children are lines */
+    ZqTextNode *parentPtr;     /* null for the root */
+    ZqTextNode *nextPtr;       /* next sibling, null for the last child */
+    ZqTextSummary *summaryPtr; /* tag summaries */
+    Tcl_Size level;	       /* 0: the children are lines */
     union {
-	ZqTextNode *nodePtr;	/* level > 0: first child node */
-	ZqTextLine *linePtr;	/* level 0: first line */
+	ZqTextNode *nodePtr; /* level > 0: first child node */
+	ZqTextLine *linePtr; /* level 0: first line */
     } children;
     int numChildren;
-    int numLines;		/* lines below this node */
-    Tcl_WideInt *numPixels;	/* per pixel slot, sum of the line heights */
+    int numLines;	    /* lines below this node */
+    Tcl_WideInt *numPixels; /* per pixel slot, sum of the line heights */
 };
 
 /* The height of a line in one widget and the metric epoch it was measured in. */
 typedef struct ZqTextLinePixels {
     int height;
-    int epoch;			/* 0: the line must be measured */
+    int epoch; /* 0: the line must be measured */
 } ZqTextLinePixels;
 
 struct ZqTextLine {
-    ZqTextNode *parentPtr;	/* a level-0 node */
-    ZqTextLine *nextPtr;	/* next line in the same node */
-    ZqTextSegment *segPtr;	/* first segment */
-    ZqTextLinePixels *pixels;	/* one pair per pixel slot */
+    ZqTextNode *parentPtr;    /* a level-0 node */
+    ZqTextLine *nextPtr;      /* next line in the same node */
+    ZqTextSegment *segPtr;    /* first segment */
+    ZqTextLinePixels *pixels; /* one pair per pixel slot */
 };
 
 /* Body of a toggle segment. */
 typedef struct ZqTextToggle {
     ZqTextTag *tagPtr;
-    unsigned char inNodeCounts;	/* counted in the summaries and tag total */
+    unsigned char inNodeCounts; /* counted in the summaries and tag total */
 } ZqTextToggle;
 
 /* Body of a mark segment. */
 typedef struct ZqTextMarkSeg {
-    ZqText *textPtr;		/* widget that made the mark */
-    ZqTextLine *linePtr;	/* line holding the segment */
-    Tcl_HashEntry *hPtr;	/* mark table entry; null for insert/current */
+    ZqText *textPtr;	 /* widget that made the mark */
+    ZqTextLine *linePtr; /* line holding the segment */
+    Tcl_HashEntry *hPtr; /* mark table entry; null for insert/current */
     /* Marks: the text whose mark table holds hPtr (the widget that made a
      * named mark may be gone while the mark lives on). */
     ZqSharedText *sharedTextPtr;
@@ -265,7 +280,7 @@ typedef struct ZqTextEmbImage {
     Tcl_Obj *imageName;		/* -name */
     char *name;			/* the unique name; set once */
     Zq_Image image;		/* the widget's use of the image */
-    Tcl_Obj *padXObj, *padYObj;	/* -padx, -pady */
+    Tcl_Obj *padXObj, *padYObj; /* -padx, -pady */
     int align;			/* ZQ_TEXT_ALIGN_* */
     int chunkCount;		/* chunks laid out for the segment */
     Zq_OptionTable *optionTable;
@@ -277,7 +292,7 @@ typedef struct ZqTextEmbWindow {
     Zq_Window *win;		/* -window, loaded per peer before option use */
     ZqTextLine *linePtr;	/* kept by the cleanup procedure */
     Tcl_Obj *create;		/* -create */
-    Tcl_Obj *padXObj, *padYObj;	/* -padx, -pady */
+    Tcl_Obj *padXObj, *padYObj; /* -padx, -pady */
     int align;			/* ZQ_TEXT_ALIGN_* */
     unsigned char stretch;	/* -stretch */
     Zq_OptionTable *optionTable;
@@ -288,11 +303,11 @@ typedef struct ZqTextEmbWindow {
 struct ZqTextEmbWinClient {
     ZqText *textPtr;
     Zq_Window *win;
-    int chunkCount;		/* chunks of this peer showing the segment */
-    unsigned char displayed;	/* placed since the count last fell to 0 */
+    int chunkCount;		 /* chunks of this peer showing the segment */
+    unsigned char displayed;	 /* placed since the count last fell to 0 */
     unsigned char createPending; /* the -create script is queued for idle time */
-    unsigned char freed;	/* let go of; the memory waits for Tcl_Release */
-    ZqTextSegment *parent;	/* the window segment */
+    unsigned char freed;	 /* let go of; the memory waits for Tcl_Release */
+    ZqTextSegment *parent;	 /* the window segment */
     ZqTextEmbWinClient *next;
 };
 
@@ -303,10 +318,10 @@ struct ZqTextEmbWinClient {
  */
 struct ZqTextSegment {
     const ZqSegType *typePtr;
-    ZqTextSegment *nextPtr;	/* next segment of the line */
-    Tcl_Size size;		/* bytes; 0 for toggles and marks */
+    ZqTextSegment *nextPtr; /* next segment of the line */
+    Tcl_Size size;	    /* bytes; 0 for toggles and marks */
     union {
-	char chars[8];		/* character segments; really size + 1 */
+	char chars[8]; /* character segments; really size + 1 */
 	ZqTextToggle toggle;
 	ZqTextMarkSeg mark;
 	ZqTextEmbImage ei;
@@ -334,15 +349,15 @@ inline const char *ZqSegChars(const ZqTextSegment *segPtr)
 
 /* Layout arguments: see ZqSegType::layoutProc. */
 typedef ZqTextSegment *(ZqSegSplitProc)(ZqTextSegment *segPtr, Tcl_Size index);
-typedef int (ZqSegDeleteProc)(ZqTextSegment *segPtr, ZqTextLine *linePtr,
+typedef int(ZqSegDeleteProc)(ZqTextSegment *segPtr, ZqTextLine *linePtr,
 	int treeGone);
 typedef ZqTextSegment *(ZqSegCleanupProc)(ZqTextSegment *segPtr,
 	ZqTextLine *linePtr);
-typedef void (ZqSegLineChangeProc)(ZqTextSegment *segPtr, ZqTextLine *linePtr);
-typedef int (ZqSegLayoutProc)(ZqText *textPtr, ZqTextIndex *indexPtr,
+typedef void(ZqSegLineChangeProc)(ZqTextSegment *segPtr, ZqTextLine *linePtr);
+typedef int(ZqSegLayoutProc)(ZqText *textPtr, ZqTextIndex *indexPtr,
 	ZqTextSegment *segPtr, Tcl_Size offset, int maxX, Tcl_Size maxBytes,
 	int noCharsYet, int wrapMode, ZqTextDispChunk *chunkPtr);
-typedef void (ZqSegCheckProc)(ZqTextSegment *segPtr, ZqTextLine *linePtr);
+typedef void(ZqSegCheckProc)(ZqTextSegment *segPtr, ZqTextLine *linePtr);
 
 /*
  * The static record of a segment type; segments are told apart by the
@@ -366,70 +381,70 @@ struct ZqSegType {
 };
 
 /* The seven segment types (the mark types differ only in gravity). */
-extern const ZqSegType zqTextCharType;		/* segments.cc */
-extern const ZqSegType zqTextToggleOnType;	/* segments.cc */
-extern const ZqSegType zqTextToggleOffType;	/* segments.cc */
-extern const ZqSegType zqTextRightMarkType;	/* marks */
-extern const ZqSegType zqTextLeftMarkType;	/* marks */
-extern const ZqSegType zqTextEmbImageType;	/* embedded images */
-extern const ZqSegType zqTextEmbWindowType;	/* embedded windows */
+extern const ZqSegType zqTextCharType;	    /* segments.cc */
+extern const ZqSegType zqTextToggleOnType;  /* segments.cc */
+extern const ZqSegType zqTextToggleOffType; /* segments.cc */
+extern const ZqSegType zqTextRightMarkType; /* marks */
+extern const ZqSegType zqTextLeftMarkType;  /* marks */
+extern const ZqSegType zqTextEmbImageType;  /* embedded images */
+extern const ZqSegType zqTextEmbWindowType; /* embedded windows */
 
 /* --- 3. Tags, tab stops, elision, tag searches ----------------------------- */
 
 /* One tab stop: its position in whole pixels and its alignment. */
 typedef struct ZqTextTab {
     int location;
-    int alignment;		/* ZQ_TEXT_TAB_* */
+    int alignment; /* ZQ_TEXT_TAB_* */
 } ZqTextTab;
 
 /* The parsed -tabs of a widget or a tag; tabs[] holds numTabs entries. */
 struct ZqTextTabArray {
     int numTabs;
-    double lastTab;		/* position of the last stop, pixels */
-    double tabIncrement;	/* distance between the last two stops */
-    ZqTextTab tabs[1];		/* really numTabs; allocated to size */
+    double lastTab;	 /* position of the last stop, pixels */
+    double tabIncrement; /* distance between the last two stops */
+    ZqTextTab tabs[1];	 /* really numTabs; allocated to size */
 };
 
 struct ZqTextTag {
-    const char *name;		/* table key, or "sel" */
-    ZqText *textPtr;		/* owner of a "sel" tag, else null */
-    Tcl_Size priority;		/* 0 is the lowest */
-    ZqTextNode *tagRootPtr;	/* lowest node holding all toggles; null if none */
-    Tcl_Size toggleCount;	/* total toggles (even) */
+    const char *name;	    /* table key, or "sel" */
+    ZqText *textPtr;	    /* owner of a "sel" tag, else null */
+    Tcl_Size priority;	    /* 0 is the lowest */
+    ZqTextNode *tagRootPtr; /* lowest node holding all toggles; null if none */
+    Tcl_Size toggleCount;   /* total toggles (even) */
 
     /* Options; null or -1 when not set. */
-    Zq_3DBorder border;		/* -background */
-    Tcl_Obj *borderWidthObj;	/* -borderwidth */
-    int relief;			/* -relief */
-    Pixmap bgStipple;		/* -bgstipple */
-    ZqColor *fgColor;		/* -foreground */
-    Zq_Font tkfont;		/* -font */
-    Pixmap fgStipple;		/* -fgstipple */
-    int justify;		/* -justify */
-    Tcl_Obj *lMargin1Obj;	/* -lmargin1 */
-    Tcl_Obj *lMargin2Obj;	/* -lmargin2 */
-    Zq_3DBorder lMarginColor;	/* -lmargincolor */
-    Tcl_Obj *offsetObj;		/* -offset */
-    int overstrike;		/* -overstrike */
-    ZqColor *overstrikeColor;	/* -overstrikefg */
-    Tcl_Obj *rMarginObj;	/* -rmargin */
-    Zq_3DBorder rMarginColor;	/* -rmargincolor */
-    Zq_3DBorder selBorder;	/* -selectbackground */
-    ZqColor *selFgColor;	/* -selectforeground */
-    Tcl_Obj *spacing1Obj;	/* -spacing1 */
-    Tcl_Obj *spacing2Obj;	/* -spacing2 */
-    Tcl_Obj *spacing3Obj;	/* -spacing3 */
-    Tcl_Obj *tabStringPtr;	/* -tabs */
+    Zq_3DBorder border;		 /* -background */
+    Tcl_Obj *borderWidthObj;	 /* -borderwidth */
+    int relief;			 /* -relief */
+    Pixmap bgStipple;		 /* -bgstipple */
+    ZqColor *fgColor;		 /* -foreground */
+    Zq_Font tkfont;		 /* -font */
+    Pixmap fgStipple;		 /* -fgstipple */
+    int justify;		 /* -justify */
+    Tcl_Obj *lMargin1Obj;	 /* -lmargin1 */
+    Tcl_Obj *lMargin2Obj;	 /* -lmargin2 */
+    Zq_3DBorder lMarginColor;	 /* -lmargincolor */
+    Tcl_Obj *offsetObj;		 /* -offset */
+    int overstrike;		 /* -overstrike */
+    ZqColor *overstrikeColor;	 /* -overstrikefg */
+    Tcl_Obj *rMarginObj;	 /* -rmargin */
+    Zq_3DBorder rMarginColor;	 /* -rmargincolor */
+    Zq_3DBorder selBorder;	 /* -selectbackground */
+    ZqColor *selFgColor;	 /* -selectforeground */
+    Tcl_Obj *spacing1Obj;	 /* -spacing1 */
+    Tcl_Obj *spacing2Obj;	 /* -spacing2 */
+    Tcl_Obj *spacing3Obj;	 /* -spacing3 */
+    Tcl_Obj *tabStringPtr;	 /* -tabs */
     ZqTextTabArray *tabArrayPtr; /* parsed -tabs, owned by the tag */
-    int tabStyle;		/* -tabstyle */
-    int underline;		/* -underline */
-    ZqColor *underlineColor;	/* -underlinefg */
-    int wrapMode;		/* -wrap */
-    int elide;			/* -elide */
+    int tabStyle;		 /* -tabstyle */
+    int underline;		 /* -underline */
+    ZqColor *underlineColor;	 /* -underlinefg */
+    int wrapMode;		 /* -wrap */
+    int elide;			 /* -elide */
     unsigned char affectsDisplay;
     unsigned char affectsDisplayGeometry;
     Zq_OptionTable *optionTable;
-    ZqLocaleCode locale;	/* -locale */
+    ZqLocaleCode locale; /* -locale */
 };
 
 /*
@@ -438,60 +453,63 @@ struct ZqTextTag {
  * priorities and are allocated beyond; release with ZqTextFreeElideState.
  */
 typedef struct ZqTextElideState {
-    Tcl_Size numTags;		/* the shared text's tag count */
-    unsigned char elide;	/* the current byte is elided */
-    Tcl_Size elidePriority;	/* deciding priority, -1 when none */
-    ZqTextSegment *segPtr;	/* segment holding the index's byte */
-    Tcl_Size segOffset;		/* its byte offset in the line */
-    int *tagCnts;		/* per priority: toggle count */
-    ZqTextTag **tagPtrs;	/* per priority: tag last seen */
+    Tcl_Size numTags;	    /* the shared text's tag count */
+    unsigned char elide;    /* the current byte is elided */
+    Tcl_Size elidePriority; /* deciding priority, -1 when none */
+    ZqTextSegment *segPtr;  /* segment holding the index's byte */
+    Tcl_Size segOffset;	    /* its byte offset in the line */
+    int *tagCnts;	    /* per priority: toggle count */
+    ZqTextTag **tagPtrs;    /* per priority: tag last seen */
     int localTagCnts[ZQ_ELIDE_LOCAL_PRIORITIES];
     ZqTextTag *localTagPtrs[ZQ_ELIDE_LOCAL_PRIORITIES];
 } ZqTextElideState;
 
 /* The state of one running search for the toggles of a tag. */
 typedef struct ZqTextTagSearch {
-    ZqTextIndex curIndex;	/* position of the toggle found last */
-    ZqTextSegment *segPtr;	/* toggle found last; null before/after */
-    ZqTextSegment *nextPtr;	/* next segment to examine (forward), or
+    ZqTextIndex curIndex;   /* position of the toggle found last */
+    ZqTextSegment *segPtr;  /* toggle found last; null before/after */
+    ZqTextSegment *nextPtr; /* next segment to examine (forward), or
 				 * the bound within the line (backward) */
-    ZqTextSegment *lastPtr;	/* the search stops here */
+    ZqTextSegment *lastPtr; /* the search stops here */
     ZqTextTag *tagPtr;
-    Tcl_Size linesLeft;		/* lines still to search; 0 when done */
+    Tcl_Size linesLeft; /* lines still to search; 0 when done */
 } ZqTextTagSearch;
 
 /* --- 4. Undo and redo stack ------------------------------------------------- */
 
-typedef int (ZqUndoProc)(Tcl_Interp *interp, void *clientData,
+typedef int(ZqUndoProc)(Tcl_Interp *interp, void *clientData,
 	Tcl_Obj *objPtr);
 
 typedef struct ZqUndoSubAtom {
-    Tcl_Command command;	/* command token, or null */
-    ZqUndoProc *funcPtr;	/* procedure, or null */
-    void *clientData;		/* handed to funcPtr */
-    Tcl_Obj *action;		/* one reference held; may be null */
+    Tcl_Command command; /* command token, or null */
+    ZqUndoProc *funcPtr; /* procedure, or null */
+    void *clientData;	 /* handed to funcPtr */
+    Tcl_Obj *action;	 /* one reference held; may be null */
     struct ZqUndoSubAtom *next;
 } ZqUndoSubAtom;
 
-enum { ZQ_UNDO_SEPARATOR = 0, ZQ_UNDO_ACTION = 1 };
+enum {
+    ZQ_UNDO_SEPARATOR = 0,
+    ZQ_UNDO_ACTION = 1
+};
 
 typedef struct ZqUndoAtom {
-    int type;			/* ZQ_UNDO_SEPARATOR or ZQ_UNDO_ACTION */
-    ZqUndoSubAtom *apply;	/* null for a separator */
+    int type;		  /* ZQ_UNDO_SEPARATOR or ZQ_UNDO_ACTION */
+    ZqUndoSubAtom *apply; /* null for a separator */
     ZqUndoSubAtom *revert;
-    struct ZqUndoAtom *next;	/* the atom below in its list */
+    struct ZqUndoAtom *next; /* the atom below in its list */
 } ZqUndoAtom;
 
 struct ZqUndoRedoStack {
-    ZqUndoAtom *undoStack;	/* top atom, null when empty */
+    ZqUndoAtom *undoStack; /* top atom, null when empty */
     ZqUndoAtom *redoStack;
     Tcl_Interp *interp;
-    int maxdepth;		/* 0 or less: unlimited */
-    int depth;			/* completed steps on the undo list */
+    int maxdepth; /* 0 or less: unlimited */
+    int depth;	  /* completed steps on the undo list */
     /* A step may run scripts that free the stack's owner: freeing waits
      * until the running undo or redo is over. */
-    int running;		/* undos and redos in progress */
-    int freePending;		/* ZqUndoFreeStack came while running */
+    int running;     /* undos and redos in progress */
+    int freePending; /* ZqUndoFreeStack came while running */
 };
 
 /* --- 5. Display records ----------------------------------------------------- */
@@ -508,7 +526,7 @@ typedef struct ZqTextStyleValues {
     ZqColor *fgColor;
     Zq_Font tkfont;
     Pixmap fgStipple;
-    int justify;		/* 0 left, 1 right, 2 center */
+    int justify; /* 0 left, 1 right, 2 center */
     int lMargin1;
     int lMargin2;
     Zq_3DBorder lMarginColor;
@@ -529,15 +547,17 @@ typedef struct ZqTextStyleValues {
     ZqLocaleCode locale;
 } ZqTextStyleValues;
 
-enum { ZQ_TEXT_STYLE_WORDS = 40 };
+enum {
+    ZQ_TEXT_STYLE_WORDS = 40
+};
 static_assert(sizeof(void *) != 8
-	|| sizeof(ZqTextStyleValues) == ZQ_TEXT_STYLE_WORDS * 4,
+		|| sizeof(ZqTextStyleValues) == ZQ_TEXT_STYLE_WORDS * 4,
 	"style values are a block of 40 words");
 
 /* A style shared by every chunk with equal values. */
 struct ZqTextStyle {
     Tcl_Size refCount;
-    GC bgGC;			/* only with a background border */
+    GC bgGC; /* only with a background border */
     GC fgGC;
     GC ulGC;
     GC ovGC;
@@ -545,22 +565,22 @@ struct ZqTextStyle {
     Tcl_HashEntry *hPtr;
 };
 
-typedef void (ZqTextChunkDisplayProc)(ZqText *textPtr,
+typedef void(ZqTextChunkDisplayProc)(ZqText *textPtr,
 	ZqTextDispChunk *chunkPtr, int x, int y, int height, int baseline,
 	Display *display, Drawable dst, int screenY);
-typedef void (ZqTextChunkUndisplayProc)(ZqText *textPtr,
+typedef void(ZqTextChunkUndisplayProc)(ZqText *textPtr,
 	ZqTextDispChunk *chunkPtr);
-typedef Tcl_Size (ZqTextChunkMeasureProc)(ZqTextDispChunk *chunkPtr, int x);
-typedef void (ZqTextChunkBboxProc)(ZqText *textPtr, ZqTextDispChunk *chunkPtr,
+typedef Tcl_Size(ZqTextChunkMeasureProc)(ZqTextDispChunk *chunkPtr, int x);
+typedef void(ZqTextChunkBboxProc)(ZqText *textPtr, ZqTextDispChunk *chunkPtr,
 	Tcl_Size index, int y, int lineHeight, int baseline, int *xPtr,
 	int *yPtr, int *widthPtr, int *heightPtr);
 
 /* A chunk of a display line, filled by a segment's layout procedure. */
 struct ZqTextDispChunk {
-    int x;			/* left edge, layout coordinates */
+    int x; /* left edge, layout coordinates */
     ZqTextDispChunk *nextPtr;
     ZqTextStyle *stylePtr;
-    ZqTextChunkDisplayProc *displayProc;	/* null: elided chunk */
+    ZqTextChunkDisplayProc *displayProc; /* null: elided chunk */
     ZqTextChunkUndisplayProc *undisplayProc;
     ZqTextChunkMeasureProc *measureProc;
     ZqTextChunkBboxProc *bboxProc;
@@ -569,17 +589,17 @@ struct ZqTextDispChunk {
     int minDescent;
     int minHeight;
     int width;
-    Tcl_Size breakIndex;	/* -1: no break allowed */
-    void *clientData;		/* owned by the segment type */
+    Tcl_Size breakIndex; /* -1: no break allowed */
+    void *clientData;	 /* owned by the segment type */
 };
 
 /* One display line. */
 struct ZqTextDLine {
-    ZqTextIndex index;		/* first byte shown */
-    Tcl_Size byteCount;		/* elided bytes and merged newlines included */
+    ZqTextIndex index;	/* first byte shown */
+    Tcl_Size byteCount; /* elided bytes and merged newlines included */
     int logicalLinesMerged;
     int y;
-    int oldY;			/* valid without DLINE_NEEDS_REDRAW */
+    int oldY; /* valid without DLINE_NEEDS_REDRAW */
     int height;
     int baseline;
     int spaceAbove;
@@ -588,16 +608,16 @@ struct ZqTextDLine {
     int lMarginWidth;
     Zq_3DBorder rMarginColor;
     int rMarginWidth;
-    int length;			/* x of the right end of the last chunk */
-    int builtLeft, builtRight;	/* the layout x range laid out in chunks of their own */
+    int length;		       /* x of the right end of the last chunk */
+    int builtLeft, builtRight; /* the layout x range laid out in chunks of their own */
     ZqTextDispChunk *chunkPtr;
     ZqTextDLine *nextPtr;
-    int flags;			/* DLINE_* */
+    int flags; /* DLINE_* */
 };
 
 /* The display state of one widget. */
 struct ZqTextDInfo {
-    Tcl_HashTable styleTable;	/* ZqTextStyleValues -> ZqTextStyle */
+    Tcl_HashTable styleTable; /* ZqTextStyleValues -> ZqTextStyle */
     ZqTextDLine *dLinePtr;
     int topPixelOffset;
     int newTopPixelOffset;
@@ -614,58 +634,58 @@ struct ZqTextDInfo {
     int scanMarkXPixel, scanMarkX;
     int scanTotalYScroll, scanMarkY;
     int dLinesInvalidated;
-    int flags;			/* DINFO_* */
+    int flags; /* DINFO_* */
     int lineMetricUpdateEpoch;
     Tcl_Size currentMetricUpdateLine;
     ZqTextIndex metricIndex;
-    ZqTextLine *metricLinePtr;	/* first line of the partly measured group */
+    ZqTextLine *metricLinePtr; /* first line of the partly measured group */
     int metricPixelHeight;
     Tcl_Size metricEpoch;
     Tcl_Size lastMetricUpdateLine;
     Tcl_TimerToken lineUpdateTimer;
     Tcl_TimerToken scrollbarTimer;
-    ZqTextLineStarts *lineStarts;	/* display-line starts of one logical line, or null */
-    ZqTextWideLine *wideLine;	/* where one long unwrapped line's characters lie, or null */
+    ZqTextLineStarts *lineStarts; /* display-line starts of one logical line, or null */
+    ZqTextWideLine *wideLine;	  /* where one long unwrapped line's characters lie, or null */
 };
 
 /* --- 6. The shared text and the widget -------------------------------------- */
 
 struct ZqSharedText {
-    Tcl_Size refCount;		/* widgets using the text */
+    Tcl_Size refCount; /* widgets using the text */
     ZqTextBTree *tree;
-    Tcl_HashTable tagTable;	/* name -> ZqTextTag, all but "sel" tags */
-    Tcl_Size numTags;		/* tags made and not deleted, "sel" included */
-    Tcl_HashTable markTable;	/* name -> mark segment */
-    Tcl_HashTable windowTable;	/* name -> window segment */
-    Tcl_HashTable imageTable;	/* name -> image segment */
+    Tcl_HashTable tagTable;	  /* name -> ZqTextTag, all but "sel" tags */
+    Tcl_Size numTags;		  /* tags made and not deleted, "sel" included */
+    Tcl_HashTable markTable;	  /* name -> mark segment */
+    Tcl_HashTable windowTable;	  /* name -> window segment */
+    Tcl_HashTable imageTable;	  /* name -> image segment */
     Zq_BindingTable bindingTable; /* tag bindings, or null */
-    Tcl_Size stateEpoch;	/* bumped by edits, range and elide changes */
-    Tcl_Size elideTags;		/* tags whose -elide is set */
-    int imageCount;		/* suffix counter for image names */
+    Tcl_Size stateEpoch;	  /* bumped by edits, range and elide changes */
+    Tcl_Size elideTags;		  /* tags whose -elide is set */
+    int imageCount;		  /* suffix counter for image names */
     ZqUndoRedoStack *undoStack;
     int maxUndo;
     unsigned char undo;
     unsigned char autoSeparators;
-    int isDirty;		/* modified counter; 0: not modified */
-    int dirtyMode;		/* ZQ_TEXT_MODIFIED_* */
-    int lastEditMode;		/* ZQ_TEXT_EDIT_* */
-    ZqText *peers;		/* head of the widget list */
-    Tcl_Size undoMarkId;	/* names the marks of undo scripts */
+    int isDirty;	 /* modified counter; 0: not modified */
+    int dirtyMode;	 /* ZQ_TEXT_MODIFIED_* */
+    int lastEditMode;	 /* ZQ_TEXT_EDIT_* */
+    ZqText *peers;	 /* head of the widget list */
+    Tcl_Size undoMarkId; /* names the marks of undo scripts */
 };
 
 struct ZqText {
     ZqSharedText *sharedTextPtr;
-    ZqText *next;		/* next peer */
-    ZqTextLine *start;		/* -startline, null: the first line */
-    ZqTextLine *end;		/* -endline, null: the end of the text */
-    int pixelReference;		/* slot in the per-line pixel arrays */
+    ZqText *next;	/* next peer */
+    ZqTextLine *start;	/* -startline, null: the first line */
+    ZqTextLine *end;	/* -endline, null: the end of the text */
+    int pixelReference; /* slot in the per-line pixel arrays */
     unsigned char abortSelections;
-    Zq_Window *win;		/* null once the window is destroyed */
+    Zq_Window *win; /* null once the window is destroyed */
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
-    int state;			/* ZQ_TEXT_STATE_* */
-    Zq_3DBorder border;		/* -background */
+    int state;		/* ZQ_TEXT_STATE_* */
+    Zq_3DBorder border; /* -background */
     Tcl_Obj *borderWidthObj;
     Tcl_Obj *padXObj;
     Tcl_Obj *padYObj;
@@ -676,51 +696,51 @@ struct ZqText {
     Zq_Cursor cursor;
     ZqColor *fgColor;
     Zq_Font tkfont;
-    int charWidth;		/* pixels of "0", at least 1 */
-    int lineHeight;		/* line space, at least 1 */
+    int charWidth;  /* pixels of "0", at least 1 */
+    int lineHeight; /* line space, at least 1 */
     Tcl_Obj *spacing1Obj;
     Tcl_Obj *spacing2Obj;
     Tcl_Obj *spacing3Obj;
-    Tcl_Obj *tabOptionPtr;	/* -tabs */
+    Tcl_Obj *tabOptionPtr;	 /* -tabs */
     ZqTextTabArray *tabArrayPtr; /* parsed -tabs, owned by the widget */
     int tabStyle;
     int wrapMode;
-    int width;			/* -width in characters, at least 1 */
-    Tcl_Obj *heightObj;		/* -height in lines */
-    int prevWidth, prevHeight;	/* window size at the last layout */
-    ZqTextIndex topIndex;	/* first character shown */
+    int width;		       /* -width in characters, at least 1 */
+    Tcl_Obj *heightObj;	       /* -height in lines */
+    int prevWidth, prevHeight; /* window size at the last layout */
+    ZqTextIndex topIndex;      /* first character shown */
     ZqTextDInfo *dInfoPtr;
-    ZqTextTag *selTagPtr;	/* this widget's own "sel" tag */
-    Zq_3DBorder selBorder;	/* also in the "sel" tag */
+    ZqTextTag *selTagPtr;  /* this widget's own "sel" tag */
+    Zq_3DBorder selBorder; /* also in the "sel" tag */
     Zq_3DBorder inactiveSelBorder;
-    Tcl_Obj *selBorderWidthObj;	/* also in the "sel" tag */
+    Tcl_Obj *selBorderWidthObj; /* also in the "sel" tag */
     ZqColor *selFgColorPtr;	/* also in the "sel" tag */
     ZqTextIndex selIndex;	/* where the last selection fetch stopped */
     ZqTextSegment *insertMarkPtr;
     Zq_3DBorder insertBorder;
     Tcl_Obj *insertWidthObj;
     Tcl_Obj *insertBorderWidthObj;
-    int insertUnfocussed;	/* ZQ_TEXT_INSERT_* */
+    int insertUnfocussed; /* ZQ_TEXT_INSERT_* */
     int insertOnTime, insertOffTime;
     Tcl_TimerToken insertBlinkHandler;
     ZqTextSegment *currentMarkPtr;
-    XEvent pickEvent;		/* last crossing/motion event used to pick */
+    XEvent pickEvent; /* last crossing/motion event used to pick */
     Tcl_Size numCurTags;
     ZqTextTag **curTagArrayPtr;
     Tcl_Obj *takeFocus;
     Tcl_Obj *xScrollCmd;
     Tcl_Obj *yScrollCmd;
-    int flags;			/* ZQ_TEXT_* flags */
+    int flags; /* ZQ_TEXT_* flags */
     Zq_OptionTable *optionTable;
-    Tcl_Size refCount;		/* 1 at creation */
+    Tcl_Size refCount;		    /* 1 at creation */
     unsigned char insertCursorType; /* -blockcursor */
     unsigned char setGrid;
     unsigned char exportSelection;
     unsigned char undo;
     unsigned char autoSeparators;
     int maxUndo;
-    Tcl_Obj *afterSyncCmd;	/* the script of sync -command */
-    ZqLocaleCode locale;	/* -locale */
+    Tcl_Obj *afterSyncCmd; /* the script of sync -command */
+    ZqLocaleCode locale;   /* -locale */
 };
 
 /* --- 7. Functions per unit -------------------------------------------------- */
@@ -754,8 +774,8 @@ ZQ_EXTERN int ZqpTesttextCmd(void *clientData, Tcl_Interp *interp,
 	Tcl_Size objc, Tcl_Obj *const objv[]);
 
 /* Process-wide debug flags switched by `text debug`. */
-extern int zqBTreeDebug;	/* check the tree after every change (btree) */
-extern int zqTextDebug;		/* display engine debug variables (display) */
+extern int zqBTreeDebug; /* check the tree after every change (btree) */
+extern int zqTextDebug;	 /* display engine debug variables (display) */
 
 /* ---- B-tree (btree.cc) ---- */
 

@@ -418,8 +418,16 @@ int ReplaceCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 /* ---- count ----------------------------------------------------------------------- */
 
 enum CountOption {
-    kChars, kDisplayChars, kDisplayIndices, kDisplayLines, kIndices, kLines, kUpdate,
-    kXPixels, kYPixels, kNoOption
+    kChars,
+    kDisplayChars,
+    kDisplayIndices,
+    kDisplayLines,
+    kIndices,
+    kLines,
+    kUpdate,
+    kXPixels,
+    kYPixels,
+    kNoOption
 };
 
 CountOption LookupCountOption(const char *word)
@@ -441,7 +449,8 @@ CountOption LookupCountOption(const char *word)
 	    return kNoOption;
 	}
 	return is("-displaychars") ? kDisplayChars : is("-displayindices") ? kDisplayIndices
-		: is("-displaylines") ? kDisplayLines : kNoOption;
+		: is("-displaylines")					   ? kDisplayLines
+									   : kNoOption;
     default:
 	return kNoOption;
     }
@@ -491,8 +500,7 @@ int CountCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	return TCL_ERROR;
     }
     if (objc == 4) {
-	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(TextCountBetween(textPtr, &i1, &i2,
-		ZQ_COUNT_INDICES)));
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(TextCountBetween(textPtr, &i1, &i2, ZQ_COUNT_INDICES)));
 	return TCL_OK;
     }
     bool update = false;
@@ -502,8 +510,9 @@ int CountCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	if (option == kNoOption) {
 	    Tcl_DecrRefCount(values);
 	    ZqSetError(interp, {"ZQ", "TEXT", "INDEX_OPTION"}, "bad option \"%s\": must be "
-		    "-chars, -displaychars, -displayindices, -displaylines, -indices, -lines, "
-		    "-update, -xpixels, or -ypixels", Tcl_GetString(objv[i]));
+							       "-chars, -displaychars, -displayindices, -displaylines, -indices, -lines, "
+							       "-update, -xpixels, or -ypixels",
+		    Tcl_GetString(objv[i]));
 	    return TCL_ERROR;
 	}
 	if (option == kUpdate) {
@@ -546,7 +555,8 @@ int PeerCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     }
     int which;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], options, sizeof(Row), "peer option", 0,
-	    &which) != TCL_OK) {
+		&which)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (options[which].create) {
@@ -601,7 +611,7 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     const char *word = Tcl_GetStringFromObj(objv[2], &length);
     if (length < 2 || std::strncmp(word, "-command", length) != 0) {
 	Tcl_AppendResult(interp, "wrong option \"", word, "\": should be \"-command\"",
-		(char *) nullptr);
+		(char *)nullptr);
 	return TCL_ERROR;
     }
     if (textPtr->afterSyncCmd) {
@@ -649,34 +659,34 @@ int DebugCmd(ZqText *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 /* ---- The dispatch table ---------------------------------------------------------------- */
 
 const ZqSubcommandRow<ZqText> subcommands[] = {
-    {"bbox", BboxCmd},
-    {"cget", ZqCgetRow<ZqText>},
-    {"compare", CompareCmd},
-    {"configure", ZqConfigureRow<ZqText, TextApplyOptions>},
-    {"count", CountCmd},
-    {"debug", DebugCmd},
-    {"delete", DeleteCmd},
-    {"dlineinfo", DlineinfoCmd},
-    {"dump", ZqTextDumpCmd},
-    {"edit", ZqTextEditCmd},
-    {"get", GetCmd},
-    {"image", ZqTextImageCmd},
-    {"index", IndexCmd},
-    {"insert", InsertCmd},
-    {"locale", LocaleCmd},
-    {"mark", ZqTextMarkCmd},
-    {"peer", PeerCmd},
-    {"pendingsync", PendingsyncCmd},
-    {"replace", ReplaceCmd},
-    {"scan", ZqTextScanCmd},
-    {"search", ZqTextSearchCmd},
-    {"see", ZqTextSeeCmd},
-    {"sync", SyncCmd},
-    {"tag", ZqTextTagCmd},
-    {"window", ZqTextWindowCmd},
-    {"xview", ZqTextXviewCmd},
-    {"yview", ZqTextYviewCmd},
-    {nullptr, nullptr},
+	{"bbox", BboxCmd},
+	{"cget", ZqCgetRow<ZqText>},
+	{"compare", CompareCmd},
+	{"configure", ZqConfigureRow<ZqText, TextApplyOptions>},
+	{"count", CountCmd},
+	{"debug", DebugCmd},
+	{"delete", DeleteCmd},
+	{"dlineinfo", DlineinfoCmd},
+	{"dump", ZqTextDumpCmd},
+	{"edit", ZqTextEditCmd},
+	{"get", GetCmd},
+	{"image", ZqTextImageCmd},
+	{"index", IndexCmd},
+	{"insert", InsertCmd},
+	{"locale", LocaleCmd},
+	{"mark", ZqTextMarkCmd},
+	{"peer", PeerCmd},
+	{"pendingsync", PendingsyncCmd},
+	{"replace", ReplaceCmd},
+	{"scan", ZqTextScanCmd},
+	{"search", ZqTextSearchCmd},
+	{"see", ZqTextSeeCmd},
+	{"sync", SyncCmd},
+	{"tag", ZqTextTagCmd},
+	{"window", ZqTextWindowCmd},
+	{"xview", ZqTextXviewCmd},
+	{"yview", ZqTextYviewCmd},
+	{nullptr, nullptr},
 };
 
 } // namespace
@@ -761,7 +771,6 @@ int ZqpTesttextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     ZqTextSetMark(textPtr, "insert", &index);
     char buffer[64];
     ZqTextPrintIndex(textPtr, &index, buffer);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %td", buffer,
-	    static_cast<ptrdiff_t>(index.byteIndex)));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %td", buffer, static_cast<ptrdiff_t>(index.byteIndex)));
     return TCL_OK;
 }

@@ -18,7 +18,7 @@ namespace {
 /* A peer whose view must be put back after an edit, and where. */
 struct ViewReset {
     ZqText *peer;
-    Tcl_Size line;		/* line number in the whole text */
+    Tcl_Size line; /* line number in the whole text */
     Tcl_Size byteIndex;
 };
 
@@ -28,14 +28,17 @@ struct ViewReset {
  */
 class ViewResets {
 public:
-    void push_back(const ViewReset &r) {
+    void push_back(const ViewReset &r)
+    {
 	if (count_ < kLocal) {
 	    local_[count_++] = r;
 	} else {
 	    extra_.push_back(r);
 	}
     }
-    template <typename F> void forEach(F f) const {
+    template <typename F>
+    void forEach(F f) const
+    {
 	for (int i = 0; i < count_; i++) {
 	    f(local_[i]);
 	}

@@ -112,7 +112,10 @@ bool ShowsWholeText(const ZqText *peer)
 
 /* ---- Replay without a peer -------------------------------------------------- */
 
-enum ReplayOp { REPLAY_DELETE, REPLAY_INSERT };
+enum ReplayOp {
+    REPLAY_DELETE,
+    REPLAY_INSERT
+};
 const char *const replayOps[] = {"delete", "insert", nullptr};
 
 /* Replays {insert index chars ...} or {delete index1 ?index2?} directly. */
@@ -147,8 +150,7 @@ int ReplayDirect(Tcl_Interp *interp, ZqSharedText *sharedTextPtr, Tcl_Size n,
 	return TCL_ERROR;
     }
     if (ZqSharedTextIndexFromObj(interp, sharedTextPtr, elems[1], &index1) != TCL_OK
-	    || (n == 3 && ZqSharedTextIndexFromObj(interp, sharedTextPtr, elems[2],
-		&index2) != TCL_OK)) {
+	    || (n == 3 && ZqSharedTextIndexFromObj(interp, sharedTextPtr, elems[2], &index2) != TCL_OK)) {
 	return TCL_ERROR;
     }
     TextDeleteRange(sharedTextPtr, nullptr, &index1, n == 3 ? &index2 : nullptr, 1);
@@ -165,7 +167,7 @@ void ProcessUndoMarks(ZqText *textPtr)
 {
     Tcl_Interp *interp = textPtr->interp;
     if (!textPtr->win || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
-	Tcl_ResetResult(interp);	/* no ranges to report */
+	Tcl_ResetResult(interp); /* no ranges to report */
 	return;
     }
     ZqObjRef cmd(ListOf({Str("::zq::TextUndoRedoProcessMarks"),
@@ -311,7 +313,7 @@ void TextRecordUndo(ZqText *textPtr, Tcl_Obj *charsObj, int insert,
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
 {
     if (!textPtr->win) {
-	return;		/* a widget whose window is gone makes no steps */
+	return; /* a widget whose window is gone makes no steps */
     }
     ZqSharedText *shared = textPtr->sharedTextPtr;
     ZqObjRef path(Str(Zq_PathName(textPtr->win)));
@@ -475,7 +477,7 @@ int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
     if (Tcl_ListObjGetElements(interp, objPtr, &n, &elems) != TCL_OK || n != 5) {
 	return TCL_ERROR;
     }
-    ZqObjRef action(objPtr);	/* the list outlives shimmering of its words */
+    ZqObjRef action(objPtr); /* the list outlives shimmering of its words */
     ZqText *owner = PeerNamed(shared, Tcl_GetString(elems[0]));
     ZqText *peer = owner ? owner : AnyPeer(shared);
     if (peer == nullptr) {
@@ -575,14 +577,14 @@ int ZqTextEditCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     static const ZqSubcommandRow<ZqText> rows[] = {
-	{"canundo", EditCanundo, 3, 3, nullptr},
-	{"canredo", EditCanredo, 3, 3, nullptr},
-	{"modified", EditModified, 3, 4, "?boolean?"},
-	{"redo", EditRedo, 3, 3, nullptr},
-	{"reset", EditReset, 3, 3, nullptr},
-	{"separator", EditSeparator, 3, 3, nullptr},
-	{"undo", EditUndo, 3, 3, nullptr},
-	{nullptr, nullptr},
+	    {"canundo", EditCanundo, 3, 3, nullptr},
+	    {"canredo", EditCanredo, 3, 3, nullptr},
+	    {"modified", EditModified, 3, 4, "?boolean?"},
+	    {"redo", EditRedo, 3, 3, nullptr},
+	    {"reset", EditReset, 3, 3, nullptr},
+	    {"separator", EditSeparator, 3, 3, nullptr},
+	    {"undo", EditUndo, 3, 3, nullptr},
+	    {nullptr, nullptr},
     };
     return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "edit option");
 }

@@ -16,10 +16,10 @@ typedef struct Zqs_WidgetCore Zqs_WidgetCore;
 /* The interpreter's manager, interpreter data under this key. */
 #define ZQS_CURSOR_MANAGER_KEY "zqs::CursorManager"
 struct ZqsCursorManager {
-    Zqs_WidgetCore *owner;	/* the widget that has the cursor, or null */
-    Tcl_TimerToken timer;	/* the pending toggle, or null */
-    int onTime;			/* milliseconds shown (default 600) */
-    int offTime;		/* milliseconds hidden (default 300); <= 0: never hidden */
+    Zqs_WidgetCore *owner; /* the widget that has the cursor, or null */
+    Tcl_TimerToken timer;  /* the pending toggle, or null */
+    int onTime;		   /* milliseconds shown (default 600) */
+    int offTime;	   /* milliseconds hidden (default 300); <= 0: never hidden */
 };
 
 /* Registers a widget: it blinks while it has the focus. */

@@ -93,8 +93,10 @@ int Zqs_BoxContains(Zqs_Box box, int x, int y)
 Tcl_Obj *Zqs_NewBoxObj(Zqs_Box box)
 {
     Tcl_Obj *fields[4] = {
-	Tcl_NewIntObj(box.x), Tcl_NewIntObj(box.y),
-	Tcl_NewIntObj(box.width), Tcl_NewIntObj(box.height),
+	    Tcl_NewIntObj(box.x),
+	    Tcl_NewIntObj(box.y),
+	    Tcl_NewIntObj(box.width),
+	    Tcl_NewIntObj(box.height),
     };
     return Tcl_NewListObj(4, fields);
 }
@@ -137,15 +139,27 @@ Zqs_Box Zqs_StickBox(Zqs_Box parcel, int width, int height, unsigned int sticky)
     int64_t dx = int64_t{parcel.width} - w, dy = int64_t{parcel.height} - h;
     Zqs_Box box = parcel;
     switch (sticky & (ZQS_STICKY_W | ZQS_STICKY_E)) {
-    case 0: box.x = ZqClampToInt(parcel.x + int64_t{Half(dx)}); box.width = w; break;
+    case 0:
+	box.x = ZqClampToInt(parcel.x + int64_t{Half(dx)});
+	box.width = w;
+	break;
     case ZQS_STICKY_W: box.width = w; break;
-    case ZQS_STICKY_E: box.x = ZqClampToInt(parcel.x + dx); box.width = w; break;
+    case ZQS_STICKY_E:
+	box.x = ZqClampToInt(parcel.x + dx);
+	box.width = w;
+	break;
     default: break;
     }
     switch (sticky & (ZQS_STICKY_N | ZQS_STICKY_S)) {
-    case 0: box.y = ZqClampToInt(parcel.y + int64_t{Half(dy)}); box.height = h; break;
+    case 0:
+	box.y = ZqClampToInt(parcel.y + int64_t{Half(dy)});
+	box.height = h;
+	break;
     case ZQS_STICKY_N: box.height = h; break;
-    case ZQS_STICKY_S: box.y = ZqClampToInt(parcel.y + dy); box.height = h; break;
+    case ZQS_STICKY_S:
+	box.y = ZqClampToInt(parcel.y + dy);
+	box.height = h;
+	break;
     default: break;
     }
     return box;
@@ -158,15 +172,42 @@ Zqs_Box Zqs_AnchorBox(Zqs_Box parcel, int width, int height, Zq_Anchor anchor)
     int64_t dx = int64_t{parcel.width} - w, dy = int64_t{parcel.height} - h;
     int64_t x, y;
     switch (anchor) {
-    case ZQ_ANCHOR_N:  x = dx / 2; y = 0; break;
-    case ZQ_ANCHOR_NE: x = dx; y = 0; break;
-    case ZQ_ANCHOR_E:  x = dx; y = dy / 2; break;
-    case ZQ_ANCHOR_SE: x = dx; y = dy; break;
-    case ZQ_ANCHOR_S:  x = dx / 2; y = dy; break;
-    case ZQ_ANCHOR_SW: x = 0; y = dy; break;
-    case ZQ_ANCHOR_W:  x = 0; y = dy / 2; break;
-    case ZQ_ANCHOR_NW: x = 0; y = 0; break;
-    default:           x = dx / 2; y = dy / 2; break;
+    case ZQ_ANCHOR_N:
+	x = dx / 2;
+	y = 0;
+	break;
+    case ZQ_ANCHOR_NE:
+	x = dx;
+	y = 0;
+	break;
+    case ZQ_ANCHOR_E:
+	x = dx;
+	y = dy / 2;
+	break;
+    case ZQ_ANCHOR_SE:
+	x = dx;
+	y = dy;
+	break;
+    case ZQ_ANCHOR_S:
+	x = dx / 2;
+	y = dy;
+	break;
+    case ZQ_ANCHOR_SW:
+	x = 0;
+	y = dy;
+	break;
+    case ZQ_ANCHOR_W:
+	x = 0;
+	y = dy / 2;
+	break;
+    case ZQ_ANCHOR_NW:
+	x = 0;
+	y = 0;
+	break;
+    default:
+	x = dx / 2;
+	y = dy / 2;
+	break;
     }
     return Zqs_MakeBox(ZqClampToInt(parcel.x + x), ZqClampToInt(parcel.y + y), w, h);
 }
@@ -214,8 +255,10 @@ Zqs_Padding Zqs_AddPadding(Zqs_Padding p, Zqs_Padding q)
 Zqs_Padding Zqs_RelievePadding(Zqs_Padding p, int relief, int n)
 {
     int64_t half = n / 2;
-    int64_t leading = relief == ZQ_RELIEF_SUNKEN ? n : relief == ZQ_RELIEF_RAISED ? 0 : half;
-    int64_t trailing = relief == ZQ_RELIEF_SUNKEN ? 0 : relief == ZQ_RELIEF_RAISED ? n : n - half;
+    int64_t leading = relief == ZQ_RELIEF_SUNKEN ? n : relief == ZQ_RELIEF_RAISED ? 0
+										  : half;
+    int64_t trailing = relief == ZQ_RELIEF_SUNKEN ? 0 : relief == ZQ_RELIEF_RAISED ? n
+										   : n - half;
     return Zqs_MakePadding(static_cast<int>((p.left + leading) & 0xFFFF),
 	    static_cast<int>((p.top + leading) & 0xFFFF),
 	    static_cast<int>((p.right + trailing) & 0xFFFF),
@@ -267,10 +310,14 @@ int Zqs_GetStickyFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *stickyPtr)
     int sticky = 0;
     for (const char *p = text; *p; p++) {
 	switch (*p) {
-	case 'n': case 'N': sticky |= ZQS_STICKY_N; break;
-	case 's': case 'S': sticky |= ZQS_STICKY_S; break;
-	case 'e': case 'E': sticky |= ZQS_STICKY_E; break;
-	case 'w': case 'W': sticky |= ZQS_STICKY_W; break;
+	case 'n':
+	case 'N': sticky |= ZQS_STICKY_N; break;
+	case 's':
+	case 'S': sticky |= ZQS_STICKY_S; break;
+	case 'e':
+	case 'E': sticky |= ZQS_STICKY_E; break;
+	case 'w':
+	case 'W': sticky |= ZQS_STICKY_W; break;
 	default:
 	    ZqSetError(interp, {"ZQS", "VALUE", "STICKY"}, "Bad -sticky specification %s", text);
 	    return TCL_ERROR;

@@ -83,8 +83,7 @@ struct ZqsMenubutton {
 /* ---- Option templates ----------------------------------------------------------- */
 
 const char *const compoundStrings[] = {
-    "none", "text", "image", "center", "top", "bottom", "left", "right", nullptr
-};
+	"none", "text", "image", "center", "top", "bottom", "left", "right", nullptr};
 const char *const defaultStrings[] = {"active", "disabled", "normal", nullptr};
 const char *const directionStrings[] = {"above", "below", "flush", "left", "right", nullptr};
 
@@ -93,95 +92,95 @@ const char *const directionStrings[] = {"above", "below", "flush", "left", "righ
 #define GEOMETRY ZQS_GEOMETRY_CHANGED
 
 const Zq_OptionSpec baseOptionSpecs[] = {
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", nullptr,
-	-1, BASE_OBJ(justify), NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "",
-	BASE_OBJ(textObj), -1, 0, nullptr, GEOMETRY},
-    {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
-	BASE_OBJ(textVariableObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
-	BASE_OBJ(underlineObj), -1, NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-width", "width", "Width", nullptr,
-	BASE_OBJ(widthObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
-	BASE_OBJ(imageObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", nullptr,
-	BASE_OBJ(compoundObj), -1, NULL_OK, compoundStrings, GEOMETRY},
-    {ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr,
-	BASE_OBJ(paddingObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_STRING, "-state", "state", "State", "normal",
-	BASE_OBJ(stateObj), -1, 0, nullptr, stateChanged},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", nullptr,
+		-1, BASE_OBJ(justify), NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "",
+		BASE_OBJ(textObj), -1, 0, nullptr, GEOMETRY},
+	{ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
+		BASE_OBJ(textVariableObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
+		BASE_OBJ(underlineObj), -1, NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-width", "width", "Width", nullptr,
+		BASE_OBJ(widthObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
+		BASE_OBJ(imageObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", nullptr,
+		BASE_OBJ(compoundObj), -1, NULL_OK, compoundStrings, GEOMETRY},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr,
+		BASE_OBJ(paddingObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_STRING, "-state", "state", "State", "normal",
+		BASE_OBJ(stateObj), -1, 0, nullptr, stateChanged},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
 };
 
-#define TAKEFOCUS_ROW(defaultValue) \
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", defaultValue, \
-	offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0}
-#define END_ROW {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, baseOptionSpecs, 0}
+#define TAKEFOCUS_ROW(defaultValue)                                             \
+    {                                                                           \
+	ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", defaultValue, \
+		offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0       \
+    }
+#define END_ROW                                                                         \
+    {                                                                                   \
+	ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, baseOptionSpecs, 0 \
+    }
 
 #define LABEL_OBJ(field) offsetof(ZqsLabel, field)
 const Zq_OptionSpec labelOptionSpecs[] = {
-    {ZQ_OPTION_DOUBLE, "-textangle", "textAngle", "Angle", nullptr,
-	LABEL_OBJ(textAngleObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_BORDER, "-background", "frameColor", "FrameColor", nullptr,
-	LABEL_OBJ(backgroundObj), -1, NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
-	LABEL_OBJ(foregroundObj), -1, NULL_OK, nullptr, 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", nullptr,
-	LABEL_OBJ(fontObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", nullptr,
-	LABEL_OBJ(borderWidthObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", nullptr,
-	LABEL_OBJ(reliefObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", nullptr,
-	LABEL_OBJ(anchorObj), -1, NULL_OK, nullptr, GEOMETRY},
-    {ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", nullptr,
-	LABEL_OBJ(wrapLengthObj), -1, NULL_OK, nullptr, GEOMETRY},
-    TAKEFOCUS_ROW(""),
-    END_ROW
-};
+	{ZQ_OPTION_DOUBLE, "-textangle", "textAngle", "Angle", nullptr,
+		LABEL_OBJ(textAngleObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_BORDER, "-background", "frameColor", "FrameColor", nullptr,
+		LABEL_OBJ(backgroundObj), -1, NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
+		LABEL_OBJ(foregroundObj), -1, NULL_OK, nullptr, 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", nullptr,
+		LABEL_OBJ(fontObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", nullptr,
+		LABEL_OBJ(borderWidthObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", nullptr,
+		LABEL_OBJ(reliefObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", nullptr,
+		LABEL_OBJ(anchorObj), -1, NULL_OK, nullptr, GEOMETRY},
+	{ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", nullptr,
+		LABEL_OBJ(wrapLengthObj), -1, NULL_OK, nullptr, GEOMETRY},
+	TAKEFOCUS_ROW(""),
+	END_ROW};
 
 const Zq_OptionSpec buttonOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	offsetof(ZqsButton, commandObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-default", "default", "Default", "normal",
-	offsetof(ZqsButton, defaultStateObj), -1, 0, defaultStrings, defaultChanged},
-    TAKEFOCUS_ROW("zqs::takefocus"),
-    END_ROW
-};
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "",
+		offsetof(ZqsButton, commandObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-default", "default", "Default", "normal",
+		offsetof(ZqsButton, defaultStateObj), -1, 0, defaultStrings, defaultChanged},
+	TAKEFOCUS_ROW("zqs::takefocus"),
+	END_ROW};
 
 const Zq_OptionSpec checkbuttonOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-variable", "variable", "Variable", nullptr,
-	offsetof(ZqsCheckbutton, variableObj), -1, NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-onvalue", "onValue", "OnValue", "1",
-	offsetof(ZqsCheckbutton, onValueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-offvalue", "offValue", "OffValue", "0",
-	offsetof(ZqsCheckbutton, offValueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	offsetof(ZqsCheckbutton, commandObj), -1, 0, nullptr, 0},
-    TAKEFOCUS_ROW("zqs::takefocus"),
-    END_ROW
-};
+	{ZQ_OPTION_STRING, "-variable", "variable", "Variable", nullptr,
+		offsetof(ZqsCheckbutton, variableObj), -1, NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-onvalue", "onValue", "OnValue", "1",
+		offsetof(ZqsCheckbutton, onValueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-offvalue", "offValue", "OffValue", "0",
+		offsetof(ZqsCheckbutton, offValueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "",
+		offsetof(ZqsCheckbutton, commandObj), -1, 0, nullptr, 0},
+	TAKEFOCUS_ROW("zqs::takefocus"),
+	END_ROW};
 
 const Zq_OptionSpec radiobuttonOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "::selectedButton",
-	offsetof(ZqsRadiobutton, variableObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-value", "Value", "Value", "1",
-	offsetof(ZqsRadiobutton, valueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	offsetof(ZqsRadiobutton, commandObj), -1, 0, nullptr, 0},
-    TAKEFOCUS_ROW("zqs::takefocus"),
-    END_ROW
-};
+	{ZQ_OPTION_STRING, "-variable", "variable", "Variable", "::selectedButton",
+		offsetof(ZqsRadiobutton, variableObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-value", "Value", "Value", "1",
+		offsetof(ZqsRadiobutton, valueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "",
+		offsetof(ZqsRadiobutton, commandObj), -1, 0, nullptr, 0},
+	TAKEFOCUS_ROW("zqs::takefocus"),
+	END_ROW};
 
 const Zq_OptionSpec menubuttonOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-menu", "menu", "Menu", "",
-	offsetof(ZqsMenubutton, menuObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-direction", "direction", "Direction", "below",
-	offsetof(ZqsMenubutton, directionObj), -1, 0, directionStrings, GEOMETRY},
-    TAKEFOCUS_ROW("zqs::takefocus"),
-    END_ROW
-};
+	{ZQ_OPTION_STRING, "-menu", "menu", "Menu", "",
+		offsetof(ZqsMenubutton, menuObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-direction", "direction", "Direction", "below",
+		offsetof(ZqsMenubutton, directionObj), -1, 0, directionStrings, GEOMETRY},
+	TAKEFOCUS_ROW("zqs::takefocus"),
+	END_ROW};
 
 /* ---- The shared part ---------------------------------------------------------------- */
 
@@ -319,9 +318,10 @@ int EvalCommand(Tcl_Interp *interp, Tcl_Obj *command)
 int SetLinkedVariable(Tcl_Interp *interp, ZqsLabelBase *base, Tcl_Obj *variable,
 	Tcl_Obj *value)
 {
-    ZqObjRef name(variable);	/* a trace may free the widget's options */
+    ZqObjRef name(variable); /* a trace may free the widget's options */
     if (Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
-	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
+		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+	    == nullptr) {
 	return TCL_ERROR;
     }
     if (Destroyed(base)) {
@@ -334,24 +334,22 @@ int SetLinkedVariable(Tcl_Interp *interp, ZqsLabelBase *base, Tcl_Obj *variable,
 /* ---- Label and menubutton -------------------------------------------------------------- */
 
 const Zqs_Ensemble labelCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr}
-};
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr}};
 
 const Zqs_Ensemble menubuttonCommands[] = {
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr}
-};
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr}};
 
 /* ---- Button --------------------------------------------------------------------------- */
 
@@ -384,15 +382,17 @@ int ButtonInvokeCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     return EvalCommand(interp, button->commandObj);
 }
 
-#define INVOKE_COMMANDS(invoke) \
-    {"cget", Zqs_WidgetCgetCommand, nullptr}, \
-    {"configure", Zqs_WidgetConfigureCommand, nullptr}, \
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr}, \
-    {"instate", Zqs_WidgetInstateCommand, nullptr}, \
-    {"invoke", invoke, nullptr}, \
-    {"state", Zqs_WidgetStateCommand, nullptr}, \
-    {"style", Zqs_WidgetStyleCommand, nullptr}, \
-    {nullptr, nullptr, nullptr}
+#define INVOKE_COMMANDS(invoke)                                 \
+    {"cget", Zqs_WidgetCgetCommand, nullptr},                   \
+	    {"configure", Zqs_WidgetConfigureCommand, nullptr}, \
+	    {"identify", Zqs_WidgetIdentifyCommand, nullptr},   \
+	    {"instate", Zqs_WidgetInstateCommand, nullptr},     \
+	    {"invoke", invoke, nullptr},                        \
+	    {"state", Zqs_WidgetStateCommand, nullptr},         \
+	    {"style", Zqs_WidgetStyleCommand, nullptr},         \
+    {                                                           \
+	nullptr, nullptr, nullptr                               \
+    }
 
 const Zqs_Ensemble buttonCommands[] = {INVOKE_COMMANDS(ButtonInvokeCommand)};
 
@@ -507,7 +507,8 @@ int CheckbuttonInvokeCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc
 	return code;
     }
     Tcl_Obj *value = (check->base.core.state & ZQS_STATE_SELECTED)
-	    ? check->offValueObj : check->onValueObj;
+	    ? check->offValueObj
+	    : check->onValueObj;
     if (IsEmpty(check->variableObj)) {
 	CheckbuttonVariableChanged(check, Tcl_GetString(value));
     } else if (SetLinkedVariable(interp, &check->base, check->variableObj, value) != TCL_OK) {
@@ -539,31 +540,26 @@ const Zqs_Ensemble radiobuttonCommands[] = {INVOKE_COMMANDS(RadiobuttonInvokeCom
     Zqs_WidgetGetLayout, Zqs_WidgetSize, Zqs_WidgetDoLayout, Zqs_WidgetDisplay
 
 const Zqs_WidgetSpec labelWidgetSpec = {
-    "TLabel", sizeof(ZqsLabel), labelOptionSpecs, labelCommands,
-    BaseInitialize, BaseCleanup, BaseConfigure, BasePostConfigure, GENERIC_DRAWING
-};
+	"TLabel", sizeof(ZqsLabel), labelOptionSpecs, labelCommands,
+	BaseInitialize, BaseCleanup, BaseConfigure, BasePostConfigure, GENERIC_DRAWING};
 
 const Zqs_WidgetSpec buttonWidgetSpec = {
-    "TButton", sizeof(ZqsButton), buttonOptionSpecs, buttonCommands,
-    BaseInitialize, BaseCleanup, ButtonConfigure, BasePostConfigure, GENERIC_DRAWING
-};
+	"TButton", sizeof(ZqsButton), buttonOptionSpecs, buttonCommands,
+	BaseInitialize, BaseCleanup, ButtonConfigure, BasePostConfigure, GENERIC_DRAWING};
 
 const Zqs_WidgetSpec checkbuttonWidgetSpec = {
-    "TCheckbutton", sizeof(ZqsCheckbutton), checkbuttonOptionSpecs, checkbuttonCommands,
-    CheckbuttonInitialize, CheckbuttonCleanup, CheckbuttonConfigure, CheckbuttonPostConfigure,
-    GENERIC_DRAWING
-};
+	"TCheckbutton", sizeof(ZqsCheckbutton), checkbuttonOptionSpecs, checkbuttonCommands,
+	CheckbuttonInitialize, CheckbuttonCleanup, CheckbuttonConfigure, CheckbuttonPostConfigure,
+	GENERIC_DRAWING};
 
 const Zqs_WidgetSpec radiobuttonWidgetSpec = {
-    "TRadiobutton", sizeof(ZqsRadiobutton), radiobuttonOptionSpecs, radiobuttonCommands,
-    BaseInitialize, RadiobuttonCleanup, RadiobuttonConfigure, RadiobuttonPostConfigure,
-    GENERIC_DRAWING
-};
+	"TRadiobutton", sizeof(ZqsRadiobutton), radiobuttonOptionSpecs, radiobuttonCommands,
+	BaseInitialize, RadiobuttonCleanup, RadiobuttonConfigure, RadiobuttonPostConfigure,
+	GENERIC_DRAWING};
 
 const Zqs_WidgetSpec menubuttonWidgetSpec = {
-    "TMenubutton", sizeof(ZqsMenubutton), menubuttonOptionSpecs, menubuttonCommands,
-    BaseInitialize, BaseCleanup, BaseConfigure, BasePostConfigure, GENERIC_DRAWING
-};
+	"TMenubutton", sizeof(ZqsMenubutton), menubuttonOptionSpecs, menubuttonCommands,
+	BaseInitialize, BaseCleanup, BaseConfigure, BasePostConfigure, GENERIC_DRAWING};
 
 constexpr unsigned int nswe = ZQS_STICKY_NESW;
 constexpr unsigned int kids = ZQS_NODE_CHILDREN;
@@ -571,55 +567,54 @@ constexpr unsigned int border = ZQS_NODE_BORDER;
 constexpr unsigned int groupEnd = ZQS_GROUP_END;
 
 const Zqs_LayoutTemplate buttonLayouts[] = {
-    {"TLabel", ZQS_LAYOUT_START},
-    {"Label.border", nswe | border | kids},
+	{"TLabel", ZQS_LAYOUT_START},
+	{"Label.border", nswe | border | kids},
 	{"Label.padding", nswe | border | kids},
-	    {"Label.label", nswe},
+	{"Label.label", nswe},
 	{nullptr, groupEnd},
-    {nullptr, groupEnd},
-    {nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
 
-    {"TButton", ZQS_LAYOUT_START},
-    {"Button.border", nswe | border | kids},
+	{"TButton", ZQS_LAYOUT_START},
+	{"Button.border", nswe | border | kids},
 	{"Button.focus", nswe | kids},
-	    {"Button.padding", nswe | kids},
-		{"Button.label", nswe},
-	    {nullptr, groupEnd},
+	{"Button.padding", nswe | kids},
+	{"Button.label", nswe},
 	{nullptr, groupEnd},
-    {nullptr, groupEnd},
-    {nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
 
-    {"TCheckbutton", ZQS_LAYOUT_START},
-    {"Checkbutton.padding", nswe | kids},
+	{"TCheckbutton", ZQS_LAYOUT_START},
+	{"Checkbutton.padding", nswe | kids},
 	{"Checkbutton.indicator", ZQS_SIDE_LEFT},
 	{"Checkbutton.focus", ZQS_SIDE_LEFT | ZQS_STICKY_W | kids},
-	    {"Checkbutton.label", nswe},
+	{"Checkbutton.label", nswe},
 	{nullptr, groupEnd},
-    {nullptr, groupEnd},
-    {nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
 
-    {"TRadiobutton", ZQS_LAYOUT_START},
-    {"Radiobutton.padding", nswe | kids},
+	{"TRadiobutton", ZQS_LAYOUT_START},
+	{"Radiobutton.padding", nswe | kids},
 	{"Radiobutton.indicator", ZQS_SIDE_LEFT},
 	{"Radiobutton.focus", ZQS_SIDE_LEFT | kids},
-	    {"Radiobutton.label", nswe},
+	{"Radiobutton.label", nswe},
 	{nullptr, groupEnd},
-    {nullptr, groupEnd},
-    {nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
 
-    {"TMenubutton", ZQS_LAYOUT_START},
-    {"Menubutton.border", nswe | kids},
+	{"TMenubutton", ZQS_LAYOUT_START},
+	{"Menubutton.border", nswe | kids},
 	{"Menubutton.focus", nswe | kids},
-	    {"Menubutton.indicator", ZQS_SIDE_RIGHT},
-	    {"Menubutton.padding", ZQS_STICKY_W | ZQS_STICKY_E | kids},
-		{"Menubutton.label", ZQS_SIDE_LEFT},
-	    {nullptr, groupEnd},
+	{"Menubutton.indicator", ZQS_SIDE_RIGHT},
+	{"Menubutton.padding", ZQS_STICKY_W | ZQS_STICKY_E | kids},
+	{"Menubutton.label", ZQS_SIDE_LEFT},
 	{nullptr, groupEnd},
-    {nullptr, groupEnd},
-    {nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
+	{nullptr, groupEnd},
 
-    {nullptr, ZQS_LAYOUT_END}
-};
+	{nullptr, ZQS_LAYOUT_END}};
 
 void CreateClassCommand(Tcl_Interp *interp, const char *name, const Zqs_WidgetSpec *spec)
 {

@@ -24,7 +24,7 @@ struct ZqsCombobox {
     Tcl_Obj *postCommandObj;
     Tcl_Obj *valuesObj;
     Tcl_Obj *heightObj;
-    Tcl_WideInt currentIndex;	/* -1: the text is not known to be one of the values */
+    Tcl_WideInt currentIndex; /* -1: the text is not known to be one of the values */
 };
 
 struct ZqsSpinbox {
@@ -42,31 +42,31 @@ struct ZqsSpinbox {
 #define SPIN_OFFSET(field) static_cast<Tcl_Size>(offsetof(ZqsSpinbox, field))
 
 const Zq_OptionSpec comboboxOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-height", "height", "Height", "10",
-	COMBO_OFFSET(heightObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-postcommand", "postCommand", "PostCommand", "",
-	COMBO_OFFSET(postCommandObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-values", "values", "Values", "",
-	COMBO_OFFSET(valuesObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsEntryOptionSpecs, 0},
+	{ZQ_OPTION_STRING, "-height", "height", "Height", "10",
+		COMBO_OFFSET(heightObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-postcommand", "postCommand", "PostCommand", "",
+		COMBO_OFFSET(postCommandObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-values", "values", "Values", "",
+		COMBO_OFFSET(valuesObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsEntryOptionSpecs, 0},
 };
 
 const Zq_OptionSpec spinboxOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-values", "values", "Values", "",
-	SPIN_OFFSET(valuesObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0",
-	-1, SPIN_OFFSET(fromValue), 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-to", "to", "To", "0.0",
-	-1, SPIN_OFFSET(toValue), 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-increment", "increment", "Increment", "1.0",
-	-1, SPIN_OFFSET(increment), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-format", "format", "Format", "",
-	SPIN_OFFSET(formatObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	SPIN_OFFSET(commandObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-wrap", "wrap", "Wrap", "0",
-	-1, SPIN_OFFSET(wrap), 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsEntryOptionSpecs, 0},
+	{ZQ_OPTION_STRING, "-values", "values", "Values", "",
+		SPIN_OFFSET(valuesObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0",
+		-1, SPIN_OFFSET(fromValue), 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-to", "to", "To", "0.0",
+		-1, SPIN_OFFSET(toValue), 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-increment", "increment", "Increment", "1.0",
+		-1, SPIN_OFFSET(increment), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-format", "format", "Format", "",
+		SPIN_OFFSET(formatObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "",
+		SPIN_OFFSET(commandObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-wrap", "wrap", "Wrap", "0",
+		-1, SPIN_OFFSET(wrap), 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsEntryOptionSpecs, 0},
 };
 
 /* ---- Lifecycle ------------------------------------------------------------------------ */
@@ -178,56 +178,74 @@ int SetCommand(void *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 }
 
 const Zqs_Ensemble comboboxCommands[] = {
-    {"bbox", ZqsEntryBboxCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"current", CurrentCommand, nullptr},
-    {"delete", ZqsEntryDeleteCommand, nullptr},
-    {"get", ZqsEntryGetCommand, nullptr},
-    {"icursor", ZqsEntryICursorCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"index", ZqsEntryIndexCommand, nullptr},
-    {"insert", ZqsEntryInsertCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"selection", nullptr, zqsEntrySelectionCommands},
-    {"set", SetCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {"validate", ZqsEntryValidateCommand, nullptr},
-    {"xview", ZqsEntryXviewCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"bbox", ZqsEntryBboxCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"current", CurrentCommand, nullptr},
+	{"delete", ZqsEntryDeleteCommand, nullptr},
+	{"get", ZqsEntryGetCommand, nullptr},
+	{"icursor", ZqsEntryICursorCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"index", ZqsEntryIndexCommand, nullptr},
+	{"insert", ZqsEntryInsertCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"selection", nullptr, zqsEntrySelectionCommands},
+	{"set", SetCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{"validate", ZqsEntryValidateCommand, nullptr},
+	{"xview", ZqsEntryXviewCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_Ensemble spinboxCommands[] = {
-    {"bbox", ZqsEntryBboxCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"delete", ZqsEntryDeleteCommand, nullptr},
-    {"get", ZqsEntryGetCommand, nullptr},
-    {"icursor", ZqsEntryICursorCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"index", ZqsEntryIndexCommand, nullptr},
-    {"insert", ZqsEntryInsertCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"selection", nullptr, zqsEntrySelectionCommands},
-    {"set", SetCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {"validate", ZqsEntryValidateCommand, nullptr},
-    {"xview", ZqsEntryXviewCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"bbox", ZqsEntryBboxCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"delete", ZqsEntryDeleteCommand, nullptr},
+	{"get", ZqsEntryGetCommand, nullptr},
+	{"icursor", ZqsEntryICursorCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"index", ZqsEntryIndexCommand, nullptr},
+	{"insert", ZqsEntryInsertCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"selection", nullptr, zqsEntrySelectionCommands},
+	{"set", SetCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{"validate", ZqsEntryValidateCommand, nullptr},
+	{"xview", ZqsEntryXviewCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 } // namespace
 
 const Zqs_WidgetSpec zqsComboboxWidgetSpec = {
-    "TCombobox", sizeof(ZqsCombobox), comboboxOptionSpecs, comboboxCommands,
-    ComboboxInitialize, ZqsEntryCleanup, ComboboxConfigure, ZqsEntryPostConfigure,
-    Zqs_WidgetGetLayout, Zqs_WidgetSize, ZqsEntryDoLayout, ZqsEntryDisplay,
+	"TCombobox",
+	sizeof(ZqsCombobox),
+	comboboxOptionSpecs,
+	comboboxCommands,
+	ComboboxInitialize,
+	ZqsEntryCleanup,
+	ComboboxConfigure,
+	ZqsEntryPostConfigure,
+	Zqs_WidgetGetLayout,
+	Zqs_WidgetSize,
+	ZqsEntryDoLayout,
+	ZqsEntryDisplay,
 };
 
 const Zqs_WidgetSpec zqsSpinboxWidgetSpec = {
-    "TSpinbox", sizeof(ZqsSpinbox), spinboxOptionSpecs, spinboxCommands,
-    SpinboxInitialize, ZqsEntryCleanup, SpinboxConfigure, ZqsEntryPostConfigure,
-    Zqs_WidgetGetLayout, Zqs_WidgetSize, ZqsEntryDoLayout, ZqsEntryDisplay,
+	"TSpinbox",
+	sizeof(ZqsSpinbox),
+	spinboxOptionSpecs,
+	spinboxCommands,
+	SpinboxInitialize,
+	ZqsEntryCleanup,
+	SpinboxConfigure,
+	ZqsEntryPostConfigure,
+	Zqs_WidgetGetLayout,
+	Zqs_WidgetSize,
+	ZqsEntryDoLayout,
+	ZqsEntryDisplay,
 };

@@ -16,8 +16,8 @@
 
 #include <vector>
 
-#define ZQS_DRAWCACHE_PIXMAP	0x1
-#define ZQS_DRAWCACHE_TRACK	0x2
+#define ZQS_DRAWCACHE_PIXMAP 0x1
+#define ZQS_DRAWCACHE_TRACK 0x2
 
 /* One drawing pass. */
 struct Zqs_DrawContext {
@@ -27,8 +27,8 @@ struct Zqs_DrawContext {
     Zq_Window *win;
     Drawable drawable;
     Display *display;
-    GC copyGC;			/* made on first need */
-    std::vector<Zqs_Box> rendered;	/* boxes rendered in this pass */
+    GC copyGC;			   /* made on first need */
+    std::vector<Zqs_Box> rendered; /* boxes rendered in this pass */
 };
 
 /* A node's last drawing. */

@@ -115,7 +115,7 @@ Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *sty
 {
     *fromWidget = false;
     Tcl_Obj *mapped = styled && styled->map ? Zqs_StateMapLookup(nullptr, styled->map, state)
-	    : nullptr;
+					    : nullptr;
     if (row && record) {
 	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
 	    *fromWidget = true;
@@ -214,8 +214,7 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 } // namespace
 
 const Zqs_ElementSpec ZqsNullElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, 0, nullElementOptions, NullElementSize, NullElementDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, 0, nullElementOptions, NullElementSize, NullElementDraw};
 
 extern "C" {
 
@@ -266,7 +265,7 @@ Zqs_ElementClass *Zqs_GetElement(Zqs_Theme *theme, const char *name)
     Zqs_Theme *last = theme;
     for (Zqs_Theme *t = theme; t; t = t->parent) {
 	ZqsSettleTheme(t);
-	for (const char *suffix = name; suffix; ) {
+	for (const char *suffix = name; suffix;) {
 	    if (Tcl_HashEntry *entry = Tcl_FindHashEntry(&t->elementTable, suffix)) {
 		return static_cast<Zqs_ElementClass *>(Tcl_GetHashValue(entry));
 	    }

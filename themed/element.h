@@ -17,7 +17,7 @@
 #include <vector>
 
 /* Two ints that differ whenever the element would look different (see draw_cache.h). */
-typedef void (Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
+typedef void(Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
 	Zq_Window *win, Zqs_Box box, Zqs_State state, int key[2]);
 
 /*
@@ -38,16 +38,16 @@ struct ZqsStyledOption {
 /* A style's state maps and defaults of the class's options, as of a style generation. */
 struct ZqsStyleOptions {
     unsigned long generation;
-    std::vector<ZqsStyledOption> options;	/* one per element option */
+    std::vector<ZqsStyledOption> options; /* one per element option */
 };
 
 struct Zqs_ElementClass {
-    const char *name;		/* the element table's key */
+    const char *name; /* the element table's key */
     const Zqs_ElementSpec *spec;
     void *clientData;
-    void *elementRecord;	/* resolved option values go here */
+    void *elementRecord; /* resolved option values go here */
     int nResources;
-    Tcl_Obj **defaultValues;	/* one per option; null where none */
+    Tcl_Obj **defaultValues; /* one per option; null where none */
     /* Per widget option table: the widget row that feeds each element option. */
     /* Keyed by the table's template (a table freed with its last widget
      * may come back at the same address for another widget class). */

@@ -30,13 +30,11 @@ constexpr int maskTextVariable = 0x200;
 constexpr int maskScrollCommand = 0x400;
 
 const char *const validateModeNames[] = {
-    "all", "key", "focus", "focusin", "focusout", "none", nullptr
-};
+	"all", "key", "focus", "focusin", "focusout", "none", nullptr};
 
 /* The fall-back values of the style options, in ZqsEntryFallback order. */
 const char *const fallbackValues[ZQS_FALLBACK_COUNT] = {
-    "#b3b3b3", "black", "#000000", "#ffffff", "black", "0", "1"
-};
+	"#b3b3b3", "black", "#000000", "#ffffff", "black", "0", "1"};
 
 /* ---- Focus validation ----------------------------------------------------------- */
 
@@ -45,8 +43,7 @@ void FocusValidate(ZqsEntry *entry, int reason)
 {
     int mode = entry->validate;
     bool wanted = mode == ZQS_VALIDATE_ALL || mode == ZQS_VALIDATE_FOCUS
-	    || mode == (reason == ZQS_REASON_FOCUSIN ? ZQS_VALIDATE_FOCUSIN
-		    : ZQS_VALIDATE_FOCUSOUT);
+	    || mode == (reason == ZQS_REASON_FOCUSIN ? ZQS_VALIDATE_FOCUSIN : ZQS_VALIDATE_FOCUSOUT);
     if (!wanted) {
 	return;
     }
@@ -148,42 +145,42 @@ int ConfigureTextVariable(Tcl_Interp *interp, ZqsEntry *entry, int mask)
 /* ---- Options ----------------------------------------------------------------------- */
 
 const Zq_OptionSpec zqsEntryOptionSpecs[] = {
-    {ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",
-	-1, ENTRY_OFFSET(exportSelection), 0x40, nullptr, 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqTextFont",
-	ENTRY_OFFSET(fontObj), ENTRY_OFFSET(font), 0, nullptr, maskGeometry},
-    {ZQ_OPTION_STRING, "-invalidcommand", "invalidCommand", "InvalidCommand", nullptr,
-	ENTRY_OFFSET(invalidCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", nullptr,
-	-1, ENTRY_OFFSET(justify), ZQ_OPTION_NULL_OK, nullptr, maskGeometry},
-    {ZQ_OPTION_CUSTOM, "-locale", "locale", "Locale", "C",
-	ENTRY_OFFSET(localeObj), ENTRY_OFFSET(locale), 0, &zqLocaleOption, 0},
-    {ZQ_OPTION_STRING, "-placeholder", "placeHolder", "PlaceHolder", nullptr,
-	ENTRY_OFFSET(placeholderObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-show", "show", "Show", nullptr,
-	ENTRY_OFFSET(showObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-state", "state", "State", "normal",
-	ENTRY_OFFSET(stateObj), -1, 0, nullptr, maskState},
-    {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", nullptr,
-	ENTRY_OFFSET(textVariableObj), -1, ZQ_OPTION_NULL_OK, nullptr, maskTextVariable},
-    {ZQ_OPTION_STRING_TABLE, "-validate", "validate", "Validate", "none",
-	-1, ENTRY_OFFSET(validate), 0, validateModeNames, 0},
-    {ZQ_OPTION_STRING, "-validatecommand", "validateCommand", "ValidateCommand", nullptr,
-	ENTRY_OFFSET(validateCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INT, "-width", "width", "Width", "20",
-	ENTRY_OFFSET(widthObj), -1, 0, nullptr, maskGeometry},
-    {ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", nullptr,
-	ENTRY_OFFSET(xscroll.scrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, maskScrollCommand},
-    {ZQ_OPTION_COLOR, "-background", "windowColor", "WindowColor", nullptr,
-	ENTRY_OFFSET(backgroundObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
-	ENTRY_OFFSET(foregroundObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-placeholderforeground", "placeholderForeground",
-	"PlaceholderForeground", nullptr,
-	ENTRY_OFFSET(placeholderFgObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
-	ENTRY_OFFSET(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",
+		-1, ENTRY_OFFSET(exportSelection), 0x40, nullptr, 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqTextFont",
+		ENTRY_OFFSET(fontObj), ENTRY_OFFSET(font), 0, nullptr, maskGeometry},
+	{ZQ_OPTION_STRING, "-invalidcommand", "invalidCommand", "InvalidCommand", nullptr,
+		ENTRY_OFFSET(invalidCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", nullptr,
+		-1, ENTRY_OFFSET(justify), ZQ_OPTION_NULL_OK, nullptr, maskGeometry},
+	{ZQ_OPTION_CUSTOM, "-locale", "locale", "Locale", "C",
+		ENTRY_OFFSET(localeObj), ENTRY_OFFSET(locale), 0, &zqLocaleOption, 0},
+	{ZQ_OPTION_STRING, "-placeholder", "placeHolder", "PlaceHolder", nullptr,
+		ENTRY_OFFSET(placeholderObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-show", "show", "Show", nullptr,
+		ENTRY_OFFSET(showObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-state", "state", "State", "normal",
+		ENTRY_OFFSET(stateObj), -1, 0, nullptr, maskState},
+	{ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", nullptr,
+		ENTRY_OFFSET(textVariableObj), -1, ZQ_OPTION_NULL_OK, nullptr, maskTextVariable},
+	{ZQ_OPTION_STRING_TABLE, "-validate", "validate", "Validate", "none",
+		-1, ENTRY_OFFSET(validate), 0, validateModeNames, 0},
+	{ZQ_OPTION_STRING, "-validatecommand", "validateCommand", "ValidateCommand", nullptr,
+		ENTRY_OFFSET(validateCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INT, "-width", "width", "Width", "20",
+		ENTRY_OFFSET(widthObj), -1, 0, nullptr, maskGeometry},
+	{ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", nullptr,
+		ENTRY_OFFSET(xscroll.scrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, maskScrollCommand},
+	{ZQ_OPTION_COLOR, "-background", "windowColor", "WindowColor", nullptr,
+		ENTRY_OFFSET(backgroundObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
+		ENTRY_OFFSET(foregroundObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-placeholderforeground", "placeholderForeground",
+		"PlaceholderForeground", nullptr,
+		ENTRY_OFFSET(placeholderFgObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
+		ENTRY_OFFSET(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
 };
 
 /* ---- Lifecycle ---------------------------------------------------------------------- */
@@ -253,7 +250,7 @@ int ZqsEntryConfigure(Tcl_Interp *interp, void *record, int mask)
 {
     auto *entry = static_cast<ZqsEntry *>(record);
     int code = (mask & maskTextVariable) ? ConfigureTextVariable(interp, entry, mask)
-	    : Zqs_CoreConfigure(interp, entry, mask);
+					 : Zqs_CoreConfigure(interp, entry, mask);
     if (code != TCL_OK) {
 	return code;
     }
@@ -282,28 +279,37 @@ int ZqsEntryPostConfigure(Tcl_Interp *, void *record, int mask)
 namespace {
 
 const Zqs_Ensemble entryCommands[] = {
-    {"bbox", ZqsEntryBboxCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"delete", ZqsEntryDeleteCommand, nullptr},
-    {"get", ZqsEntryGetCommand, nullptr},
-    {"icursor", ZqsEntryICursorCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"index", ZqsEntryIndexCommand, nullptr},
-    {"insert", ZqsEntryInsertCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"selection", nullptr, zqsEntrySelectionCommands},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {"validate", ZqsEntryValidateCommand, nullptr},
-    {"xview", ZqsEntryXviewCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"bbox", ZqsEntryBboxCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"delete", ZqsEntryDeleteCommand, nullptr},
+	{"get", ZqsEntryGetCommand, nullptr},
+	{"icursor", ZqsEntryICursorCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"index", ZqsEntryIndexCommand, nullptr},
+	{"insert", ZqsEntryInsertCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"selection", nullptr, zqsEntrySelectionCommands},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{"validate", ZqsEntryValidateCommand, nullptr},
+	{"xview", ZqsEntryXviewCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_WidgetSpec entryWidgetSpec = {
-    "TEntry", sizeof(ZqsEntry), zqsEntryOptionSpecs, entryCommands,
-    ZqsEntryInitialize, ZqsEntryCleanup, ZqsEntryConfigure, ZqsEntryPostConfigure,
-    Zqs_WidgetGetLayout, Zqs_WidgetSize, ZqsEntryDoLayout, ZqsEntryDisplay,
+	"TEntry",
+	sizeof(ZqsEntry),
+	zqsEntryOptionSpecs,
+	entryCommands,
+	ZqsEntryInitialize,
+	ZqsEntryCleanup,
+	ZqsEntryConfigure,
+	ZqsEntryPostConfigure,
+	Zqs_WidgetGetLayout,
+	Zqs_WidgetSize,
+	ZqsEntryDoLayout,
+	ZqsEntryDisplay,
 };
 
 /* The text area: as wide as -width zeros of -font and one line high; draws nothing. */
@@ -313,9 +319,9 @@ struct TextareaElement {
 };
 
 const Zqs_ElementOptionSpec textareaOptions[] = {
-    {"-font", ZQ_OPTION_FONT, offsetof(TextareaElement, fontObj), "ZqTextFont"},
-    {"-width", ZQ_OPTION_INT, offsetof(TextareaElement, widthObj), "20"},
-    {nullptr, ZQ_OPTION_END, 0, nullptr},
+	{"-font", ZQ_OPTION_FONT, offsetof(TextareaElement, fontObj), "ZqTextFont"},
+	{"-width", ZQ_OPTION_INT, offsetof(TextareaElement, widthObj), "20"},
+	{nullptr, ZQ_OPTION_END, 0, nullptr},
 };
 
 void TextareaSize(void *, void *elementRecord, Zq_Window *win, Zqs_State, int *widthPtr,
@@ -344,8 +350,11 @@ void TextareaDraw(void *, void *, Zq_Window *, Drawable, Zqs_Box, Zqs_State)
 }
 
 const Zqs_ElementSpec textareaElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TextareaElement), textareaOptions, TextareaSize,
-    TextareaDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(TextareaElement),
+	textareaOptions,
+	TextareaSize,
+	TextareaDraw,
 };
 
 constexpr unsigned int nesw = ZQS_STICKY_NESW;
@@ -353,35 +362,35 @@ constexpr unsigned int children = ZQS_NODE_CHILDREN;
 constexpr Zqs_LayoutTemplate groupEnd = {nullptr, ZQS_GROUP_END};
 
 const Zqs_LayoutTemplate entryLayout[] = {
-    {"Entry.field", nesw | ZQS_NODE_BORDER | children},
+	{"Entry.field", nesw | ZQS_NODE_BORDER | children},
 	{"Entry.padding", nesw | children},
-	    {"Entry.textarea", nesw},
+	{"Entry.textarea", nesw},
 	groupEnd,
-    groupEnd,
-    groupEnd,
+	groupEnd,
+	groupEnd,
 };
 
 const Zqs_LayoutTemplate comboboxLayout[] = {
-    {"Combobox.field", nesw | children},
+	{"Combobox.field", nesw | children},
 	{"Combobox.downarrow", ZQS_SIDE_RIGHT | ZQS_STICKY_N | ZQS_STICKY_S},
 	{"Combobox.padding", nesw | children},
-	    {"Combobox.textarea", nesw},
+	{"Combobox.textarea", nesw},
 	groupEnd,
-    groupEnd,
-    groupEnd,
+	groupEnd,
+	groupEnd,
 };
 
 const Zqs_LayoutTemplate spinboxLayout[] = {
-    {"Spinbox.field", ZQS_SIDE_TOP | ZQS_STICKY_W | ZQS_STICKY_E | children},
+	{"Spinbox.field", ZQS_SIDE_TOP | ZQS_STICKY_W | ZQS_STICKY_E | children},
 	{"null", ZQS_SIDE_RIGHT | children},
-	    {"Spinbox.uparrow", ZQS_SIDE_TOP | ZQS_STICKY_E},
-	    {"Spinbox.downarrow", ZQS_SIDE_BOTTOM | ZQS_STICKY_E},
+	{"Spinbox.uparrow", ZQS_SIDE_TOP | ZQS_STICKY_E},
+	{"Spinbox.downarrow", ZQS_SIDE_BOTTOM | ZQS_STICKY_E},
 	groupEnd,
 	{"Spinbox.padding", nesw | children},
-	    {"Spinbox.textarea", nesw},
+	{"Spinbox.textarea", nesw},
 	groupEnd,
-    groupEnd,
-    groupEnd,
+	groupEnd,
+	groupEnd,
 };
 
 void CreateClassCommand(Tcl_Interp *interp, const char *name, const Zqs_WidgetSpec *spec)

@@ -15,28 +15,40 @@
 struct Zqs_Ensemble;
 
 /* Entry bits of the core's flags word (the core keeps the bits below 0x200). */
-#define ZQS_ENTRY_OWNS_PRIMARY		0x200
-#define ZQS_ENTRY_WRITING_VARIABLE	0x400
-#define ZQS_ENTRY_VALIDATING		0x800
-#define ZQS_ENTRY_TEXT_REPLACED		0x1000
+#define ZQS_ENTRY_OWNS_PRIMARY 0x200
+#define ZQS_ENTRY_WRITING_VARIABLE 0x400
+#define ZQS_ENTRY_VALIDATING 0x800
+#define ZQS_ENTRY_TEXT_REPLACED 0x1000
 
 /* The -validate modes, in the order of their names. */
 enum ZqsValidateMode {
-    ZQS_VALIDATE_ALL, ZQS_VALIDATE_KEY, ZQS_VALIDATE_FOCUS, ZQS_VALIDATE_FOCUSIN,
-    ZQS_VALIDATE_FOCUSOUT, ZQS_VALIDATE_NONE
+    ZQS_VALIDATE_ALL,
+    ZQS_VALIDATE_KEY,
+    ZQS_VALIDATE_FOCUS,
+    ZQS_VALIDATE_FOCUSIN,
+    ZQS_VALIDATE_FOCUSOUT,
+    ZQS_VALIDATE_NONE
 };
 
 /* Why a validation runs. */
 enum ZqsValidateReason {
-    ZQS_REASON_INSERT, ZQS_REASON_DELETE, ZQS_REASON_FOCUSIN, ZQS_REASON_FOCUSOUT,
+    ZQS_REASON_INSERT,
+    ZQS_REASON_DELETE,
+    ZQS_REASON_FOCUSIN,
+    ZQS_REASON_FOCUSOUT,
     ZQS_REASON_FORCED
 };
 
 /* The fall-back values of the style options the display resolves. */
 enum ZqsEntryFallback {
-    ZQS_FALLBACK_PLACEHOLDER, ZQS_FALLBACK_FOREGROUND, ZQS_FALLBACK_SELECT_BACKGROUND,
-    ZQS_FALLBACK_SELECT_FOREGROUND, ZQS_FALLBACK_INSERT_COLOR,
-    ZQS_FALLBACK_SELECT_BORDER_WIDTH, ZQS_FALLBACK_INSERT_WIDTH, ZQS_FALLBACK_COUNT
+    ZQS_FALLBACK_PLACEHOLDER,
+    ZQS_FALLBACK_FOREGROUND,
+    ZQS_FALLBACK_SELECT_BACKGROUND,
+    ZQS_FALLBACK_SELECT_FOREGROUND,
+    ZQS_FALLBACK_INSERT_COLOR,
+    ZQS_FALLBACK_SELECT_BORDER_WIDTH,
+    ZQS_FALLBACK_INSERT_WIDTH,
+    ZQS_FALLBACK_COUNT
 };
 
 /*
@@ -50,19 +62,19 @@ struct ZqsEntry {
     Tcl_WideInt numBytes;
     Tcl_WideInt numChars;
     Tcl_WideInt insertPos;
-    Tcl_WideInt selectFirst;	/* [first, last); both -1 without a selection */
+    Tcl_WideInt selectFirst; /* [first, last); both -1 without a selection */
     Tcl_WideInt selectLast;
     Zqs_ScrollInfo xscroll;
     Zqs_ScrollHandle *xscrollHandle;
     Tcl_Obj *textVariableObj;
     char exportSelection;
-    int validate;		/* ZqsValidateMode */
+    int validate; /* ZqsValidateMode */
     Tcl_Obj *validateCmdObj;
     Tcl_Obj *invalidCmdObj;
     Tcl_Obj *showObj;
     Tcl_Obj *fontObj;
     Tcl_Obj *widthObj;
-    int justify;		/* -1 lays out as left */
+    int justify; /* -1 lays out as left */
     Tcl_Obj *placeholderFgObj;
     Tcl_Obj *foregroundObj;
     Tcl_Obj *backgroundObj;
@@ -73,13 +85,13 @@ struct ZqsEntry {
     ZqLocaleCode locale;
     Zqs_TraceHandle *textVariableTrace;
     char *displayString;
-    char *placeholderText;	/* owned copy the layout points into, or null */
+    char *placeholderText; /* owned copy the layout points into, or null */
     Zq_TextLayout *textLayout;
     int layoutWidth;
     int layoutHeight;
     int layoutX;
     int layoutY;
-    Zq_Font font;		/* the -font, for the text layout */
+    Zq_Font font; /* the -font, for the text layout */
 };
 
 /* The entry's option template (chained to the core rows) and subcommand procedures. */

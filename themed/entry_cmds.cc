@@ -79,10 +79,10 @@ int SelectionRangeCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 } // namespace
 
 const Zqs_Ensemble zqsEntrySelectionCommands[] = {
-    {"clear", SelectionClearCommand, nullptr},
-    {"present", SelectionPresentCommand, nullptr},
-    {"range", SelectionRangeCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"clear", SelectionClearCommand, nullptr},
+	{"present", SelectionPresentCommand, nullptr},
+	{"range", SelectionRangeCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 int ZqsEntryBboxCommand(void *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -137,8 +137,7 @@ int ZqsEntryGetCommand(void *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
 	return TCL_ERROR;
     }
     ZqsEntry *entry = Entry(record);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(entry->text,
-	    static_cast<Tcl_Size>(entry->numBytes)));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(entry->text, static_cast<Tcl_Size>(entry->numBytes)));
     return TCL_OK;
 }
 

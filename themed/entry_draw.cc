@@ -84,13 +84,13 @@ Tcl_Obj *Query(ZqsEntry *entry, const char *name, int fallback)
 StyleValues ResolveStyle(ZqsEntry *entry)
 {
     return {
-	Query(entry, "-placeholderforeground", ZQS_FALLBACK_PLACEHOLDER),
-	Query(entry, "-foreground", ZQS_FALLBACK_FOREGROUND),
-	Query(entry, "-selectbackground", ZQS_FALLBACK_SELECT_BACKGROUND),
-	Query(entry, "-selectborderwidth", ZQS_FALLBACK_SELECT_BORDER_WIDTH),
-	Query(entry, "-selectforeground", ZQS_FALLBACK_SELECT_FOREGROUND),
-	Query(entry, "-insertcolor", ZQS_FALLBACK_INSERT_COLOR),
-	Query(entry, "-insertwidth", ZQS_FALLBACK_INSERT_WIDTH),
+	    Query(entry, "-placeholderforeground", ZQS_FALLBACK_PLACEHOLDER),
+	    Query(entry, "-foreground", ZQS_FALLBACK_FOREGROUND),
+	    Query(entry, "-selectbackground", ZQS_FALLBACK_SELECT_BACKGROUND),
+	    Query(entry, "-selectborderwidth", ZQS_FALLBACK_SELECT_BORDER_WIDTH),
+	    Query(entry, "-selectforeground", ZQS_FALLBACK_SELECT_FOREGROUND),
+	    Query(entry, "-insertcolor", ZQS_FALLBACK_INSERT_COLOR),
+	    Query(entry, "-insertwidth", ZQS_FALLBACK_INSERT_WIDTH),
     };
 }
 
@@ -231,8 +231,8 @@ void ZqsEntryDoLayout(void *record)
     Tcl_WideInt count = entry->numChars;
     if (entry->layoutWidth <= area.width) {
 	int slack = area.width - entry->layoutWidth;
-	entry->layoutX = area.x + (entry->justify == ZQ_JUSTIFY_CENTER ? slack / 2
-		: entry->justify == ZQ_JUSTIFY_RIGHT ? slack : 0);
+	entry->layoutX = area.x + (entry->justify == ZQ_JUSTIFY_CENTER ? slack / 2 : entry->justify == ZQ_JUSTIFY_RIGHT ? slack
+															: 0);
 	Zqs_ScrollbarUpdate(entry->xscrollHandle, 0, count, count);
 	return;
     }
@@ -276,8 +276,8 @@ void ZqsEntryDisplay(void *record, Drawable d)
 	DrawSelectionBackground(entry, d, style, selFirst, selLast, area);
     }
     XRectangle rect = {static_cast<short>(area.x), static_cast<short>(area.y),
-	static_cast<unsigned short>(std::max(area.width, 0)),
-	static_cast<unsigned short>(std::max(area.height, 0))};
+	    static_cast<unsigned short>(std::max(area.width, 0)),
+	    static_cast<unsigned short>(std::max(area.height, 0))};
     Region clip = XCreateRegion();
     XUnionRectWithRegion(&rect, clip, clip);
     if (showCursor) {

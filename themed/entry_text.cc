@@ -153,7 +153,8 @@ struct Proposal {
 std::string ChangedChars(const ZqsEntry *entry, const Proposal &p)
 {
     const char *source = p.reason == ZQS_REASON_INSERT ? p.proposed
-	    : p.reason == ZQS_REASON_DELETE ? entry->text : nullptr;
+	    : p.reason == ZQS_REASON_DELETE	       ? entry->text
+						       : nullptr;
     if (source == nullptr || p.count <= 0) {
 	return {};
     }
@@ -171,7 +172,8 @@ bool Substitution(const ZqsEntry *entry, const Proposal &p, char c, std::string 
     case 'V': *value = reasonNames[p.reason]; return true;
     case 'W': *value = Zq_PathName(entry->core.win); return true;
     case 'd':
-	*value = p.reason == ZQS_REASON_INSERT ? "1" : p.reason == ZQS_REASON_DELETE ? "0" : "-1";
+	*value = p.reason == ZQS_REASON_INSERT ? "1" : p.reason == ZQS_REASON_DELETE ? "0"
+										     : "-1";
 	return true;
     case 'i': *value = std::to_string(p.index); return true;
     case 's': *value = entry->text; return true;
@@ -199,7 +201,14 @@ void AppendWord(std::string *script, const std::string &value)
 	case '\r': script->append("\\r"); continue;
 	case '\f': script->append("\\f"); continue;
 	case '\v': script->append("\\v"); continue;
-	case '\\': case '[': case ']': case '{': case '}': case '$': case '"': case ';':
+	case '\\':
+	case '[':
+	case ']':
+	case '{':
+	case '}':
+	case '$':
+	case '"':
+	case ';':
 	case ' ':
 	    script->push_back('\\');
 	    break;
@@ -252,14 +261,11 @@ int RunValidationScript(ZqsEntry *entry, Tcl_Obj *scriptObj, const char *optionN
     if (code == TCL_OK || code == TCL_RETURN) {
 	return TCL_OK;
     }
-    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-	    "\n\t(in %s validation command executed by %s)", optionName,
-	    Zq_PathName(entry->core.win)));
+    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf("\n\t(in %s validation command executed by %s)", optionName, Zq_PathName(entry->core.win)));
     entry->validate = ZQS_VALIDATE_NONE;
     if (code != TCL_ERROR) {
 	/* break or continue: still a failure the caller reports as an error. */
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s validation command returned code %d",
-		optionName, code));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s validation command returned code %d", optionName, code));
     }
     return TCL_ERROR;
 }
@@ -345,7 +351,7 @@ int CommitText(ZqsEntry *entry, const char *text, size_t numBytes, Tcl_WideInt n
     Tcl_Interp *interp = entry->core.interp;
     ZqPreserved keep(entry);
     entry->core.flags |= ZQS_ENTRY_WRITING_VARIABLE;
-    ZqObjRef name(entry->textVariableObj);	/* a trace may free the widget's options */
+    ZqObjRef name(entry->textVariableObj); /* a trace may free the widget's options */
     Tcl_Obj *held = Tcl_ObjSetVar2(interp, name.get(), nullptr,
 	    Tcl_NewStringObj(entry->text, static_cast<Tcl_Size>(entry->numBytes)),
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);

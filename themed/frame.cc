@@ -39,52 +39,52 @@ struct ZqsLabelframe {
     Tcl_Obj *labelAnchorObj;
     Tcl_Obj *textObj;
     Tcl_Obj *underlineObj;
-    Zq_Window *labelWidget;	/* null when there is none */
+    Zq_Window *labelWidget; /* null when there is none */
     Zqs_Manager *mgr;
-    Zqs_Layout *labelLayout;	/* null until a get-layout made one */
-    Zqs_Box labelParcel;	/* where the label goes, set by the layout procedure */
+    Zqs_Layout *labelLayout; /* null until a get-layout made one */
+    Zqs_Box labelParcel;     /* where the label goes, set by the layout procedure */
 };
 
 constexpr int kLabelWidgetChanged = 0x100;
 
 const Zq_OptionSpec frameOptionSpecs[] = {
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", nullptr,
-	offsetof(ZqsFrame, borderWidthObj), -1, ZQ_OPTION_NULL_OK, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr, offsetof(ZqsFrame, paddingObj),
-	-1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", nullptr, offsetof(ZqsFrame, reliefObj),
-	-1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", offsetof(ZqsFrame, widthObj), -1, 0,
-	nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "0", offsetof(ZqsFrame, heightObj), -1,
-	0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
-	offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", nullptr,
+		offsetof(ZqsFrame, borderWidthObj), -1, ZQ_OPTION_NULL_OK, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr, offsetof(ZqsFrame, paddingObj),
+		-1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", nullptr, offsetof(ZqsFrame, reliefObj),
+		-1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", offsetof(ZqsFrame, widthObj), -1, 0,
+		nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "0", offsetof(ZqsFrame, heightObj), -1,
+		0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
+		offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
 };
 
 const Zq_OptionSpec labelframeOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-labelanchor", "labelAnchor", "LabelAnchor", "nw",
-	offsetof(ZqsLabelframe, labelAnchorObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "", offsetof(ZqsLabelframe, textObj), -1, 0,
-	nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
-	offsetof(ZqsLabelframe, underlineObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_WINDOW, "-labelwidget", "labelWidget", "LabelWidget", nullptr, -1,
-	offsetof(ZqsLabelframe, labelWidget), ZQ_OPTION_NULL_OK, nullptr,
-	kLabelWidgetChanged | ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, frameOptionSpecs, 0},
+	{ZQ_OPTION_STRING, "-labelanchor", "labelAnchor", "LabelAnchor", "nw",
+		offsetof(ZqsLabelframe, labelAnchorObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "", offsetof(ZqsLabelframe, textObj), -1, 0,
+		nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
+		offsetof(ZqsLabelframe, underlineObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_WINDOW, "-labelwidget", "labelWidget", "LabelWidget", nullptr, -1,
+		offsetof(ZqsLabelframe, labelWidget), ZQ_OPTION_NULL_OK, nullptr,
+		kLabelWidgetChanged | ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, frameOptionSpecs, 0},
 };
 
 const Zqs_Ensemble frameCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 bool Destroyed(void *record)
@@ -333,8 +333,11 @@ void LabelRemoved(void *record, Tcl_Size)
 }
 
 const Zqs_ManagerSpec labelframeManagerSpec = {
-    {"labelframe", ZqsManagerRequestProc, ZqsManagerLostContentProc},
-    LabelframeSize, LabelframePlaceContent, LabelRequest, LabelRemoved,
+	{"labelframe", ZqsManagerRequestProc, ZqsManagerLostContentProc},
+	LabelframeSize,
+	LabelframePlaceContent,
+	LabelRequest,
+	LabelRemoved,
 };
 
 void LabelframeInitialize(Tcl_Interp *, void *record)
@@ -373,7 +376,7 @@ Zqs_Layout *LabelframeGetLayout(Tcl_Interp *interp, Zqs_Theme *theme, void *reco
 	Zqs_RebindSublayout(label, record);
 	lf->labelLayout = label;
     } else {
-	Tcl_ResetResult(interp);	/* the frame still works without its text label */
+	Tcl_ResetResult(interp); /* the frame still works without its text label */
     }
     return layout;
 }
@@ -433,7 +436,7 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
     auto *lf = static_cast<ZqsLabelframe *>(record);
     Zq_Window *win = lf->frame.core.win;
     if (Destroyed(lf)) {
-	return TCL_OK;	/* a binding run by the teardown; the core reports it */
+	return TCL_OK; /* a binding run by the teardown; the core reports it */
     }
     if ((mask & kLabelWidgetChanged) && lf->labelWidget
 	    && !Zqs_Maintainable(interp, lf->labelWidget, win)) {
@@ -450,7 +453,7 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
 	bool gone = Destroyed(lf);
 	Tcl_Release(lf);
 	if (gone) {
-	    return TCL_OK;	/* the core reports the destruction */
+	    return TCL_OK; /* the core reports the destruction */
 	}
     }
     if (mask & ZQS_GEOMETRY_CHANGED) {
@@ -473,32 +476,50 @@ void LabelframeDisplay(void *record, Drawable d)
 /* ---- Registration ------------------------------------------------------------ */
 
 const Zqs_WidgetSpec frameWidgetSpec = {
-    "TFrame", sizeof(ZqsFrame), frameOptionSpecs, frameCommands,
-    Zqs_NullInitialize, Zqs_NullCleanup, FrameConfigure, Zqs_NullPostConfigure,
-    Zqs_WidgetGetLayout, FrameSize, Zqs_WidgetDoLayout, Zqs_WidgetDisplay,
+	"TFrame",
+	sizeof(ZqsFrame),
+	frameOptionSpecs,
+	frameCommands,
+	Zqs_NullInitialize,
+	Zqs_NullCleanup,
+	FrameConfigure,
+	Zqs_NullPostConfigure,
+	Zqs_WidgetGetLayout,
+	FrameSize,
+	Zqs_WidgetDoLayout,
+	Zqs_WidgetDisplay,
 };
 
 const Zqs_WidgetSpec labelframeWidgetSpec = {
-    "TLabelframe", sizeof(ZqsLabelframe), labelframeOptionSpecs, frameCommands,
-    LabelframeInitialize, LabelframeCleanup, LabelframeConfigure, Zqs_NullPostConfigure,
-    LabelframeGetLayout, LabelframeSize, LabelframeDoLayout, LabelframeDisplay,
+	"TLabelframe",
+	sizeof(ZqsLabelframe),
+	labelframeOptionSpecs,
+	frameCommands,
+	LabelframeInitialize,
+	LabelframeCleanup,
+	LabelframeConfigure,
+	Zqs_NullPostConfigure,
+	LabelframeGetLayout,
+	LabelframeSize,
+	LabelframeDoLayout,
+	LabelframeDisplay,
 };
 
 const Zqs_LayoutTemplate frameLayout[] = {
-    {"Frame.border", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
+	{"Frame.border", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate labelframeLayout[] = {
-    {"Labelframe.border", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
+	{"Labelframe.border", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate labelLayout[] = {
-    {"Label.fill", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Label.fill", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
 	{"Label.text", ZQS_STICKY_NESW},
 	{nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 /* The side from the first letter, sticky bits from the others; -1 when bad. */

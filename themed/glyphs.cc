@@ -56,83 +56,81 @@ std::string Format(const char *format, Args... args)
 /* --- templates --------------------------------------------------------------- */
 
 #define SVG_OPEN "<svg width=\"16\" height=\"16\" version=\"1.1\" " \
-    "xmlns=\"http://www.w3.org/2000/svg\">"
+		 "xmlns=\"http://www.w3.org/2000/svg\">"
 #define SVG_CLOSE "</svg>"
 #define CHECK_MARK(color, extra) "<path d=\"m4.5 8 3 3 4-6\" fill=\"none\" stroke=\"#" color \
-    "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"2\"" extra "/>"
+				 "\" stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"2\"" extra "/>"
 #define DASH_MARK "<path d=\"m4 8h8\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"2\"/>"
 
 const char defaultCheckOff[] = SVG_OPEN
-    "<rect x=\".5\" y=\".5\" width=\"15\" height=\"15\" rx=\"3.5\" fill=\"#ffffff\" "
-    "stroke=\"#888888\"/>" SVG_CLOSE;
+	"<rect x=\".5\" y=\".5\" width=\"15\" height=\"15\" rx=\"3.5\" fill=\"#ffffff\" "
+	"stroke=\"#888888\"/>" SVG_CLOSE;
 const char defaultCheckOn[] = SVG_OPEN
-    "<rect width=\"16\" height=\"16\" fill=\"#4a6984\" rx=\"4\"/>" CHECK_MARK("ffffff", "")
-    SVG_CLOSE;
+	"<rect width=\"16\" height=\"16\" fill=\"#4a6984\" rx=\"4\"/>" CHECK_MARK("ffffff", "")
+		SVG_CLOSE;
 const char defaultCheckAlternate[] = SVG_OPEN
-    "<rect width=\"16\" height=\"16\" fill=\"#4a6984\" rx=\"4\"/>" DASH_MARK SVG_CLOSE;
+	"<rect width=\"16\" height=\"16\" fill=\"#4a6984\" rx=\"4\"/>" DASH_MARK SVG_CLOSE;
 const char defaultRadioOff[] = SVG_OPEN
-    "<circle cx=\"8\" cy=\"8\" r=\"7.5\" fill=\"#ffffff\" stroke=\"#888888\"/>" SVG_CLOSE;
+	"<circle cx=\"8\" cy=\"8\" r=\"7.5\" fill=\"#ffffff\" stroke=\"#888888\"/>" SVG_CLOSE;
 const char defaultRadioOn[] = SVG_OPEN
-    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"#4a6984\"/>"
-    "<circle cx=\"8\" cy=\"8\" r=\"3\" fill=\"#ffffff\"/>" SVG_CLOSE;
+	"<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"#4a6984\"/>"
+	"<circle cx=\"8\" cy=\"8\" r=\"3\" fill=\"#ffffff\"/>" SVG_CLOSE;
 const char defaultRadioAlternate[] = SVG_OPEN
-    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"#4a6984\"/>" DASH_MARK SVG_CLOSE;
+	"<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"#4a6984\"/>" DASH_MARK SVG_CLOSE;
 const char defaultSlider[] = SVG_OPEN
-    "<circle cx=\"8\" cy=\"8\" r=\"7.5\" fill=\"#ffffff\" stroke=\"#c3c3c3\"/>"
-    "<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#4a6984\"/>" SVG_CLOSE;
+	"<circle cx=\"8\" cy=\"8\" r=\"7.5\" fill=\"#ffffff\" stroke=\"#c3c3c3\"/>"
+	"<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#4a6984\"/>" SVG_CLOSE;
 
-#define ALT_CHECK_FRAME \
-    "<path d=\"m0 0v15h1v-14h14v-1z\" fill=\"#888888\"/>" \
-    "<path d=\"m1 1v13h1v-12h12v-1z\" fill=\"#414141\"/>" \
+#define ALT_CHECK_FRAME                                     \
+    "<path d=\"m0 0v15h1v-14h14v-1z\" fill=\"#888888\"/>"   \
+    "<path d=\"m1 1v13h1v-12h12v-1z\" fill=\"#414141\"/>"   \
     "<path d=\"m14 1v13h-13v1h14v-14z\" fill=\"#d9d9d9\"/>" \
     "<path d=\"m15 0v15h-15v1h16v-16z\" fill=\"#eeeeee\"/>" \
     "<rect x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#ffffff\"/>"
 const char altCheckOff[] = SVG_OPEN ALT_CHECK_FRAME SVG_CLOSE;
 const char altCheckOn[] = SVG_OPEN ALT_CHECK_FRAME CHECK_MARK("000000", "") SVG_CLOSE;
-#define ALT_RADIO_FRAME \
+#define ALT_RADIO_FRAME                                                                       \
     "<defs><linearGradient id=\"linearGradientOuter\" x1=\"5\" y1=\"5\" x2=\"11\" y2=\"11\" " \
-    "gradientUnits=\"userSpaceOnUse\"><stop stop-color=\"#888888\" offset=\"0\"/>" \
-    "<stop stop-color=\"#eeeeee\" offset=\"1\"/></linearGradient>" \
-    "<linearGradient id=\"linearGradientInner\" x1=\"5\" y1=\"5\" x2=\"11\" y2=\"11\" " \
-    "gradientUnits=\"userSpaceOnUse\"><stop stop-color=\"#414141\" offset=\"0\"/>" \
-    "<stop stop-color=\"#d9d9d9\" offset=\"1\"/></linearGradient></defs>" \
-    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"url(#linearGradientOuter)\"/>" \
-    "<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"url(#linearGradientInner)\"/>" \
+    "gradientUnits=\"userSpaceOnUse\"><stop stop-color=\"#888888\" offset=\"0\"/>"            \
+    "<stop stop-color=\"#eeeeee\" offset=\"1\"/></linearGradient>"                            \
+    "<linearGradient id=\"linearGradientInner\" x1=\"5\" y1=\"5\" x2=\"11\" y2=\"11\" "       \
+    "gradientUnits=\"userSpaceOnUse\"><stop stop-color=\"#414141\" offset=\"0\"/>"            \
+    "<stop stop-color=\"#d9d9d9\" offset=\"1\"/></linearGradient></defs>"                     \
+    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"url(#linearGradientOuter)\"/>"                  \
+    "<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"url(#linearGradientInner)\"/>"                  \
     "<circle cx=\"8\" cy=\"8\" r=\"6\" fill=\"#ffffff\"/>"
 const char altRadioOff[] = SVG_OPEN ALT_RADIO_FRAME SVG_CLOSE;
 const char altRadioOn[] = SVG_OPEN ALT_RADIO_FRAME
-    "<circle cx=\"8\" cy=\"8\" r=\"3\" fill=\"#000000\"/>" SVG_CLOSE;
+	"<circle cx=\"8\" cy=\"8\" r=\"3\" fill=\"#000000\"/>" SVG_CLOSE;
 
-#define CLAM_CHECK_FRAME \
-    "<path d=\"m0 0v16h1v-15h15v-1z\" fill=\"#9e9a91\"/>" \
+#define CLAM_CHECK_FRAME                                    \
+    "<path d=\"m0 0v16h1v-15h15v-1z\" fill=\"#9e9a91\"/>"   \
     "<path d=\"m15 1v14h-14v1h15v-15z\" fill=\"#cfcdc8\"/>" \
     "<rect x=\"1\" y=\"1\" width=\"14\" height=\"14\" fill=\"#ffffff\"/>"
 const char clamCheckOff[] = SVG_OPEN CLAM_CHECK_FRAME SVG_CLOSE;
 const char clamCheckOn[] = SVG_OPEN CLAM_CHECK_FRAME
-    "<path d=\"m5 5 6 6m0-6-6 6\" fill=\"none\" stroke=\"#000000\" stroke-linecap=\"round\" "
-    "stroke-width=\"2\"/>" SVG_CLOSE;
-#define CLAM_RADIO_FRAME \
+	"<path d=\"m5 5 6 6m0-6-6 6\" fill=\"none\" stroke=\"#000000\" stroke-linecap=\"round\" "
+	"stroke-width=\"2\"/>" SVG_CLOSE;
+#define CLAM_RADIO_FRAME                                                                 \
     "<defs><linearGradient id=\"linearGradient\" x1=\"5\" y1=\"5\" x2=\"11\" y2=\"11\" " \
-    "gradientUnits=\"userSpaceOnUse\"><stop stop-color=\"#9e9a91\" offset=\"0\"/>" \
-    "<stop stop-color=\"#cfcdc8\" offset=\"1\"/></linearGradient></defs>" \
-    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"url(#linearGradient)\"/>" \
+    "gradientUnits=\"userSpaceOnUse\"><stop stop-color=\"#9e9a91\" offset=\"0\"/>"       \
+    "<stop stop-color=\"#cfcdc8\" offset=\"1\"/></linearGradient></defs>"                \
+    "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"url(#linearGradient)\"/>"                  \
     "<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"#ffffff\"/>"
 const char clamRadioOff[] = SVG_OPEN CLAM_RADIO_FRAME SVG_CLOSE;
 const char clamRadioOn[] = SVG_OPEN CLAM_RADIO_FRAME
-    "<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#000000\"/>" SVG_CLOSE;
+	"<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#000000\"/>" SVG_CLOSE;
 
 const char arrowDocument[] = "<svg width=\"%d\" height=\"%d\" version=\"1.1\" "
-    "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"%s\" fill=\"#%s\" stroke=\"#%s\" "
-    "stroke-linejoin=\"round\"/></svg>";
+			     "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"%s\" fill=\"#%s\" stroke=\"#%s\" "
+			     "stroke-linejoin=\"round\"/></svg>";
 const char chevronDocument[] = "<svg width=\"%d\" height=\"%d\" version=\"1.1\" "
-    "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"%s\" fill=\"none\" stroke=\"#%s\" "
-    "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>";
+			       "xmlns=\"http://www.w3.org/2000/svg\"><path d=\"%s\" fill=\"none\" stroke=\"#%s\" "
+			       "stroke-linecap=\"round\" stroke-linejoin=\"round\"/></svg>";
 const char *const arrowPaths[] = {
-    "m.5 %d.5 %d-%d %d %dz", "m.5.5 %d %d %d-%dz", "m%d.5 .5-%d %d %d %dz", "m.5.5 %d %d-%d %dz"
-};
+	"m.5 %d.5 %d-%d %d %dz", "m.5.5 %d %d %d-%dz", "m%d.5 .5-%d %d %d %dz", "m.5.5 %d %d-%d %dz"};
 const char *const chevronPaths[] = {
-    "m.5 %d.5 %d-%d %d %d", "m.5.5 %d %d %d-%d", "m%d.5 .5-%d %d %d %d", "m.5.5 %d %d-%d %d"
-};
+	"m.5 %d.5 %d-%d %d %d", "m.5.5 %d %d %d-%d", "m%d.5 .5-%d %d %d %d", "m.5.5 %d %d-%d %d"};
 const char *const directionWords[] = {"up", "down", "left", "right"};
 
 /* A placeholder of a template and the six digits that replace it. */
@@ -183,10 +181,14 @@ int CreatePhoto(Tcl_Interp *interp, const std::string &name, const std::string &
 	return TCL_ERROR;
     }
     Tcl_Obj *words[] = {
-	Tcl_NewStringObj("image", -1), Tcl_NewStringObj("create", -1),
-	Tcl_NewStringObj("photo", -1), Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())),
-	Tcl_NewStringObj("-format", -1), format, Tcl_NewStringObj("-data", -1),
-	Tcl_NewStringObj(svg.data(), static_cast<Tcl_Size>(svg.size())),
+	    Tcl_NewStringObj("image", -1),
+	    Tcl_NewStringObj("create", -1),
+	    Tcl_NewStringObj("photo", -1),
+	    Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())),
+	    Tcl_NewStringObj("-format", -1),
+	    format,
+	    Tcl_NewStringObj("-data", -1),
+	    Tcl_NewStringObj(svg.data(), static_cast<Tcl_Size>(svg.size())),
     };
     for (Tcl_Obj *word : words) {
 	Tcl_IncrRefCount(word);
@@ -238,14 +240,15 @@ Zq_Image ArrowGlyph(int n, int direction, const XColor *color, Zq_Window *win, b
     }
     std::string colorText = ColorText(color);
     std::string name = Format(chevron ? "::zq::icons::chevron_%s%d_%s_%s"
-	    : "::zq::icons::arrow_%s%d_%s_%s", directionWords[index], n,
+				      : "::zq::icons::arrow_%s%d_%s_%s",
+	    directionWords[index], n,
 	    ScalingText(win).c_str(), colorText.c_str());
     return BuildGlyph(win, name, [&] {
 	int w = 0, h = 0;
 	NaturalArrowSize(n, direction, &w, &h);
 	std::string path = Format((chevron ? chevronPaths : arrowPaths)[index], n, n, n, n, n);
 	return chevron ? Format(chevronDocument, w, h, path.c_str(), colorText.c_str())
-		: Format(arrowDocument, w, h, path.c_str(), colorText.c_str(), colorText.c_str());
+		       : Format(arrowDocument, w, h, path.c_str(), colorText.c_str(), colorText.c_str());
     });
 }
 
@@ -285,9 +288,9 @@ Zq_Image ZqsDefaultIndicatorImage(Zq_Window *win, int width, int radio, int kind
 	const char *tmpl = kind == ZQS_INDICATOR_ALTERNATE
 		? (radio ? defaultRadioAlternate : defaultCheckAlternate)
 		: kind == ZQS_INDICATOR_SELECTED ? (radio ? defaultRadioOn : defaultCheckOn)
-		: (radio ? defaultRadioOff : defaultCheckOff);
+						 : (radio ? defaultRadioOff : defaultCheckOff);
 	return on ? FillTemplate(tmpl, {{"4a6984", bg}, {"ffffff", fg}})
-		: FillTemplate(tmpl, {{"ffffff", bg}, {"888888", bd}});
+		  : FillTemplate(tmpl, {{"ffffff", bg}, {"888888", bd}});
     });
 }
 
@@ -302,9 +305,8 @@ Zq_Image ZqsAltIndicatorImage(Zq_Window *win, int width, int radio, int selected
 	    selected ? fg.c_str() : unusedColor.c_str());
     return BuildGlyph(win, name, [&] {
 	const char *tmpl = selected ? (radio ? altRadioOn : altCheckOn)
-		: (radio ? altRadioOff : altCheckOff);
-	return FillTemplate(tmpl, {{"888888", sh}, {"eeeeee", in}, {"414141", bd},
-		{"d9d9d9", bg}, {"ffffff", in}, {"000000", fg}});
+				    : (radio ? altRadioOff : altCheckOff);
+	return FillTemplate(tmpl, {{"888888", sh}, {"eeeeee", in}, {"414141", bd}, {"d9d9d9", bg}, {"ffffff", in}, {"000000", fg}});
     });
 }
 
@@ -319,9 +321,8 @@ Zq_Image ZqsClamIndicatorImage(Zq_Window *win, int width, int radio, int selecte
 	    selected ? fg.c_str() : unusedColor.c_str());
     return BuildGlyph(win, name, [&] {
 	const char *tmpl = selected ? (radio ? clamRadioOn : clamCheckOn)
-		: (radio ? clamRadioOff : clamCheckOff);
-	return FillTemplate(tmpl, {{"9e9a91", up}, {"cfcdc8", lo}, {"ffffff", bg},
-		{"000000", fg}});
+				    : (radio ? clamRadioOff : clamCheckOff);
+	return FillTemplate(tmpl, {{"9e9a91", up}, {"cfcdc8", lo}, {"ffffff", bg}, {"000000", fg}});
     });
 }
 

@@ -13,8 +13,14 @@
 
 /* Arrow directions 0-3 are filled arrows, 4-7 chevrons. */
 enum ArrowDirection {
-    ARROW_UP, ARROW_DOWN, ARROW_LEFT, ARROW_RIGHT,
-    CHEVRON_UP, CHEVRON_DOWN, CHEVRON_LEFT, CHEVRON_RIGHT
+    ARROW_UP,
+    ARROW_DOWN,
+    ARROW_LEFT,
+    ARROW_RIGHT,
+    CHEVRON_UP,
+    CHEVRON_DOWN,
+    CHEVRON_LEFT,
+    CHEVRON_RIGHT
 };
 
 /* Arrow sizes beyond this make no glyph. */
@@ -32,7 +38,11 @@ ZQ_EXTERN Zq_Image ZqsArrowImage(int n, int direction, const XColor *color, Zq_W
 ZQ_EXTERN Zq_Image ZqsChevronImage(int n, int direction, const XColor *color, Zq_Window *win);
 
 /* Kinds of the default theme's indicators. */
-enum { ZQS_INDICATOR_OFF = 0, ZQS_INDICATOR_SELECTED = 1, ZQS_INDICATOR_ALTERNATE = 2 };
+enum {
+    ZQS_INDICATOR_OFF = 0,
+    ZQS_INDICATOR_SELECTED = 1,
+    ZQS_INDICATOR_ALTERNATE = 2
+};
 
 ZQ_EXTERN Zq_Image ZqsDefaultIndicatorImage(Zq_Window *win, int width, int radio, int kind,
 	const XColor *background, const XColor *foreground, const XColor *border);

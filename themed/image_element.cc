@@ -78,7 +78,8 @@ Zqs_ImageSpec *Zqs_GetImageSpecEx(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *o
 	Zq_Image image = nullptr;
 	if (Zqs_GetStateSpecFromObj(interp, words[i], &state) != TCL_OK
 		|| (image = Zq_GetImage(interp, win, Tcl_GetString(words[i + 1]), ImageSpecChanged,
-		spec)) == nullptr) {
+			    spec))
+			== nullptr) {
 	    Zqs_FreeImageSpec(spec);
 	    return nullptr;
 	}
@@ -153,7 +154,7 @@ struct ImageElement {
 struct Selected {
     Zq_Image image;
     Tcl_Obj *name;
-    size_t slot;		/* 0 for the default image, 1 + pair index otherwise */
+    size_t slot; /* 0 for the default image, 1 + pair index otherwise */
 };
 
 Selected SelectFor(ImageElement *element, Zqs_State state)
@@ -410,8 +411,7 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
 const Zqs_ElementOptionSpec noOptions[] = {{nullptr, ZQ_OPTION_STRING, 0, nullptr}};
 
 const Zqs_ElementSpec imageElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(void *), noOptions, ImageElementSize, ImageElementDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(void *), noOptions, ImageElementSize, ImageElementDraw};
 
 /* --- the factory ------------------------------------------------------------- */
 
@@ -429,9 +429,14 @@ int ImageElementOptions(Tcl_Interp *interp, ImageElement *element, Tcl_Size objc
 	Tcl_Obj *const objv[])
 {
     static const char *const options[] = {
-	"-border", "-height", "-padding", "-sticky", "-width", nullptr
+	    "-border", "-height", "-padding", "-sticky", "-width", nullptr};
+    enum {
+	OPT_BORDER,
+	OPT_HEIGHT,
+	OPT_PADDING,
+	OPT_STICKY,
+	OPT_WIDTH
     };
-    enum { OPT_BORDER, OPT_HEIGHT, OPT_PADDING, OPT_STICKY, OPT_WIDTH };
     bool paddingGiven = false;
     for (Tcl_Size i = 1; i < objc; i += 2) {
 	int option = 0;
@@ -492,7 +497,8 @@ int ImageElementFactory(Tcl_Interp *interp, void *, Zqs_Theme *theme, const char
     Zqs_ElementClass *eclass = nullptr;
     if (ImageElementOptions(interp, element, objc, objv) != TCL_OK
 	    || (eclass = Zqs_RegisterElement(interp, theme, elementName, &imageElementSpec,
-		    element)) == nullptr) {
+			element))
+		    == nullptr) {
 	FreeImageElement(element);
 	return TCL_ERROR;
     }

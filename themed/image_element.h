@@ -16,10 +16,10 @@
 
 struct Zqs_ImageSpec {
     Zq_Image baseImage;
-    Tcl_Obj *baseName;			/* one reference held */
-    std::vector<Zqs_StateSpec> states;	/* one per state-image pair */
+    Tcl_Obj *baseName;		       /* one reference held */
+    std::vector<Zqs_StateSpec> states; /* one per state-image pair */
     std::vector<Zq_Image> images;
-    std::vector<Tcl_Obj *> names;	/* one reference each */
+    std::vector<Tcl_Obj *> names; /* one reference each */
     Zq_ImageChangedProc *imageChanged;
     void *imageChangedData;
 };

@@ -45,24 +45,25 @@ struct TextElement {
     int embossed;
 };
 
-#define TEXT_OPTIONS(type, prefix) \
-    {"-text", ZQ_OPTION_STRING, offsetof(type, prefix textObj), ""}, \
-    {"-font", ZQ_OPTION_FONT, offsetof(type, prefix fontObj), "ZqDefaultFont"}, \
-    {"-foreground", ZQ_OPTION_COLOR, offsetof(type, prefix foregroundObj), "black"}, \
-    {"-underline", ZQ_OPTION_INDEX, offsetof(type, prefix underlineObj), UNDERLINE_DEFAULT}, \
-    {"-width", ZQ_OPTION_INT, offsetof(type, prefix widthObj), WIDTH_DEFAULT}, \
-    {"-anchor", ZQ_OPTION_ANCHOR, offsetof(type, prefix anchorObj), nullptr}, \
-    {"-justify", ZQ_OPTION_JUSTIFY, offsetof(type, prefix justifyObj), nullptr}, \
-    {"-wraplength", ZQ_OPTION_PIXELS, offsetof(type, prefix wrapLengthObj), nullptr}, \
-    {"-embossed", ZQ_OPTION_INT, offsetof(type, prefix embossedObj), "0"}
+#define TEXT_OPTIONS(type, prefix)                                                                   \
+    {"-text", ZQ_OPTION_STRING, offsetof(type, prefix textObj), ""},                                 \
+	    {"-font", ZQ_OPTION_FONT, offsetof(type, prefix fontObj), "ZqDefaultFont"},              \
+	    {"-foreground", ZQ_OPTION_COLOR, offsetof(type, prefix foregroundObj), "black"},         \
+	    {"-underline", ZQ_OPTION_INDEX, offsetof(type, prefix underlineObj), UNDERLINE_DEFAULT}, \
+	    {"-width", ZQ_OPTION_INT, offsetof(type, prefix widthObj), WIDTH_DEFAULT},               \
+	    {"-anchor", ZQ_OPTION_ANCHOR, offsetof(type, prefix anchorObj), nullptr},                \
+	    {"-justify", ZQ_OPTION_JUSTIFY, offsetof(type, prefix justifyObj), nullptr},             \
+	    {"-wraplength", ZQ_OPTION_PIXELS, offsetof(type, prefix wrapLengthObj), nullptr},        \
+    {                                                                                                \
+	"-embossed", ZQ_OPTION_INT, offsetof(type, prefix embossedObj), "0"                          \
+    }
 
 #define UNDERLINE_DEFAULT nullptr
 #define WIDTH_DEFAULT "-1"
 const Zqs_ElementOptionSpec textElementOptions[] = {
-    {"-textangle", ZQ_OPTION_DOUBLE, offsetof(TextElement, textAngleObj), "0.0"},
-    TEXT_OPTIONS(TextElement, ),
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr}
-};
+	{"-textangle", ZQ_OPTION_DOUBLE, offsetof(TextElement, textAngleObj), "0.0"},
+	TEXT_OPTIONS(TextElement, ),
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr}};
 #undef UNDERLINE_DEFAULT
 #undef WIDTH_DEFAULT
 
@@ -259,14 +260,12 @@ void TextElementDraw(void *, void *elementRecord, Zq_Window *win, Drawable d, Zq
 }
 
 const Zqs_ElementSpec textElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TextElement), textElementOptions, TextElementSize,
-    TextElementDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TextElement), textElementOptions, TextElementSize,
+	TextElementDraw};
 
 const Zqs_ElementSpec ctextElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TextElement), textElementOptions, CTextElementSize,
-    TextElementDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TextElement), textElementOptions, CTextElementSize,
+	TextElementDraw};
 
 /* ---- Image ---------------------------------------------------------------------- */
 
@@ -281,15 +280,16 @@ struct StateImageElement {
     int height;
 };
 
-#define IMAGE_OPTIONS(type, prefix) \
-    {"-image", ZQ_OPTION_STRING, offsetof(type, prefix imageObj), ""}, \
-    {"-stipple", ZQ_OPTION_STRING, offsetof(type, prefix stippleObj), "gray50"}, \
-    {"-background", ZQ_OPTION_COLOR, offsetof(type, prefix backgroundObj), "#d9d9d9"}
+#define IMAGE_OPTIONS(type, prefix)                                                      \
+    {"-image", ZQ_OPTION_STRING, offsetof(type, prefix imageObj), ""},                   \
+	    {"-stipple", ZQ_OPTION_STRING, offsetof(type, prefix stippleObj), "gray50"}, \
+    {                                                                                    \
+	"-background", ZQ_OPTION_COLOR, offsetof(type, prefix backgroundObj), "#d9d9d9"  \
+    }
 
 const Zqs_ElementOptionSpec imageElementOptions[] = {
-    IMAGE_OPTIONS(StateImageElement, ),
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr}
-};
+	IMAGE_OPTIONS(StateImageElement, ),
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr}};
 
 /* Builds the image list and picks the image for the state; false: no image. */
 bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
@@ -325,7 +325,8 @@ void ImageCleanup(StateImageElement *image)
 void StippleImage(StateImageElement *image, Zq_Window *win, Drawable d, int x, int y)
 {
     Pixmap stipple = image->stippleObj
-	    ? Zq_AllocBitmapFromObj(nullptr, win, image->stippleObj) : None;
+	    ? Zq_AllocBitmapFromObj(nullptr, win, image->stippleObj)
+	    : None;
     if (stipple == None) {
 	return;
     }
@@ -383,9 +384,8 @@ void StateImageElementDraw(void *, void *elementRecord, Zq_Window *win, Drawable
 }
 
 const Zqs_ElementSpec stateImageElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(StateImageElement), imageElementOptions,
-    StateImageElementSize, StateImageElementDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(StateImageElement), imageElementOptions,
+	StateImageElementSize, StateImageElementDraw};
 
 /* ---- Label ------------------------------------------------------------------------ */
 
@@ -404,13 +404,12 @@ struct LabelElement {
 #define UNDERLINE_DEFAULT "-1"
 #define WIDTH_DEFAULT ""
 const Zqs_ElementOptionSpec labelElementOptions[] = {
-    {"-compound", ZQ_OPTION_STRING, offsetof(LabelElement, compoundObj), "none"},
-    {"-space", ZQ_OPTION_PIXELS, offsetof(LabelElement, spaceObj), "4"},
-    {"-textangle", ZQ_OPTION_DOUBLE, offsetof(LabelElement, text.textAngleObj), "0.0"},
-    TEXT_OPTIONS(LabelElement, text.),
-    IMAGE_OPTIONS(LabelElement, image.),
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr}
-};
+	{"-compound", ZQ_OPTION_STRING, offsetof(LabelElement, compoundObj), "none"},
+	{"-space", ZQ_OPTION_PIXELS, offsetof(LabelElement, spaceObj), "4"},
+	{"-textangle", ZQ_OPTION_DOUBLE, offsetof(LabelElement, text.textAngleObj), "0.0"},
+	TEXT_OPTIONS(LabelElement, text.),
+	IMAGE_OPTIONS(LabelElement, image.),
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr}};
 #undef UNDERLINE_DEFAULT
 #undef WIDTH_DEFAULT
 
@@ -568,9 +567,8 @@ void LabelElementDraw(void *, void *elementRecord, Zq_Window *win, Drawable d, Z
 }
 
 const Zqs_ElementSpec labelElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(LabelElement), labelElementOptions, LabelElementSize,
-    LabelElementDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(LabelElement), labelElementOptions, LabelElementSize,
+	LabelElementDraw};
 
 } // namespace
 

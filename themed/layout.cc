@@ -74,8 +74,8 @@ Size NodeSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Pad
     ElementSize(layout, node, state | node->state, &ew, &eh, padding);
     Size children = ListSize(layout, node->child, state);
     return Size{
-	std::max(ZqClampToInt(int64_t{padding->left} + padding->right + children.width), ew),
-	std::max(ZqClampToInt(int64_t{padding->top} + padding->bottom + children.height), eh)};
+	    std::max(ZqClampToInt(int64_t{padding->left} + padding->right + children.width), ew),
+	    std::max(ZqClampToInt(int64_t{padding->top} + padding->bottom + children.height), eh)};
 }
 
 /* Side-flagged nodes add their extent to the rest of the list; others overlap it. */
@@ -91,9 +91,11 @@ Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state)
 	Size own = NodeSize(layout, *it, state, &padding);
 	unsigned int flags = (*it)->flags;
 	rest.width = flags & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT)
-		? ZqClampToInt(int64_t{own.width} + rest.width) : std::max(own.width, rest.width);
+		? ZqClampToInt(int64_t{own.width} + rest.width)
+		: std::max(own.width, rest.width);
 	rest.height = flags & (ZQS_SIDE_TOP | ZQS_SIDE_BOTTOM)
-		? ZqClampToInt(int64_t{own.height} + rest.height) : std::max(own.height, rest.height);
+		? ZqClampToInt(int64_t{own.height} + rest.height)
+		: std::max(own.height, rest.height);
     }
     return rest;
 }
@@ -336,15 +338,15 @@ Zqs_Box Zqs_LayoutNodeInternalParcel(Zqs_Layout *layout, Zqs_LayoutNode *node)
 void Zqs_AnchorLayoutNode(Zqs_LayoutNode *node, Zq_Anchor anchor)
 {
     static const unsigned int anchorFlags[] = {
-	ZQS_SIDE_TOP,				/* n */
-	ZQS_SIDE_RIGHT | ZQS_STICKY_N,		/* ne */
-	ZQS_SIDE_RIGHT,				/* e */
-	ZQS_SIDE_RIGHT | ZQS_STICKY_S,		/* se */
-	ZQS_SIDE_BOTTOM,			/* s */
-	ZQS_SIDE_LEFT | ZQS_STICKY_S,		/* sw */
-	ZQS_SIDE_LEFT,				/* w */
-	ZQS_SIDE_LEFT | ZQS_STICKY_N,		/* nw */
-	0,					/* center */
+	    ZQS_SIDE_TOP,		   /* n */
+	    ZQS_SIDE_RIGHT | ZQS_STICKY_N, /* ne */
+	    ZQS_SIDE_RIGHT,		   /* e */
+	    ZQS_SIDE_RIGHT | ZQS_STICKY_S, /* se */
+	    ZQS_SIDE_BOTTOM,		   /* s */
+	    ZQS_SIDE_LEFT | ZQS_STICKY_S,  /* sw */
+	    ZQS_SIDE_LEFT,		   /* w */
+	    ZQS_SIDE_LEFT | ZQS_STICKY_N,  /* nw */
+	    0,				   /* center */
     };
     bool known = anchor >= ZQ_ANCHOR_N && anchor <= ZQ_ANCHOR_CENTER;
     node->flags = known ? anchorFlags[anchor] : ZQS_SIDE_LEFT;

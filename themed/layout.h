@@ -26,11 +26,11 @@ struct ZqsTemplateNode {
 struct Zqs_LayoutNode {
     unsigned int flags;
     Zqs_ElementClass *eclass;
-    Zqs_State state;		/* the node's own bits */
+    Zqs_State state; /* the node's own bits */
     Zqs_Box parcel;
     Zqs_LayoutNode *next;
     Zqs_LayoutNode *child;
-    Zqs_DrawCache *drawCache;	/* null until first drawn through the cache */
+    Zqs_DrawCache *drawCache; /* null until first drawn through the cache */
 };
 
 struct Zqs_Layout {

@@ -47,10 +47,16 @@ ZqsTemplateNode *BuildList(const Zqs_LayoutTemplate *&rows)
     return first;
 }
 
-enum LayoutOption { OPT_SIDE, OPT_STICKY, OPT_EXPAND, OPT_BORDER, OPT_UNIT, OPT_CHILDREN };
-const char *const layoutOptions[] = {
-    "-side", "-sticky", "-expand", "-border", "-unit", "-children", nullptr
+enum LayoutOption {
+    OPT_SIDE,
+    OPT_STICKY,
+    OPT_EXPAND,
+    OPT_BORDER,
+    OPT_UNIT,
+    OPT_CHILDREN
 };
+const char *const layoutOptions[] = {
+	"-side", "-sticky", "-expand", "-border", "-unit", "-children", nullptr};
 const char *const sideNames[] = {"left", "right", "top", "bottom", nullptr};
 const unsigned int sideBits[] = {ZQS_SIDE_LEFT, ZQS_SIDE_RIGHT, ZQS_SIDE_TOP, ZQS_SIDE_BOTTOM};
 
@@ -59,7 +65,7 @@ int ApplyOption(Tcl_Interp *interp, int option, Tcl_Obj *value, unsigned int *fl
 	int *stickyPtr, Tcl_Obj **childrenPtr)
 {
     static const unsigned int booleanBits[] = {0, 0, ZQS_NODE_EXPAND, ZQS_NODE_BORDER,
-	ZQS_NODE_UNIT};
+	    ZQS_NODE_UNIT};
     int index = 0, flag = 0;
     switch (option) {
     case OPT_SIDE:
@@ -131,7 +137,7 @@ ZqsTemplateNode *ParseList(Tcl_Interp *interp, Tcl_Obj *objPtr, int depth)
 	return nullptr;
     }
     ZqsTemplateNode *first = nullptr, *last = nullptr;
-    for (Tcl_Size i = 0; i < count; ) {
+    for (Tcl_Size i = 0; i < count;) {
 	ZqsTemplateNode *node = ParseNode(interp, words, count, &i, depth);
 	if (node == nullptr) {
 	    ZqsFreeLayoutTemplate(first);

@@ -25,10 +25,12 @@ enum : unsigned {
     kRecomputeScheduled = 0x1,
     kSizeRequired = 0x2,
     kPlaceRequired = 0x4,
-    kDeleted = 0x8,	/* Zqs_DeleteManager ran; the record awaits its release */
+    kDeleted = 0x8, /* Zqs_DeleteManager ran; the record awaits its release */
 };
 
-enum : unsigned { kContentMapped = 0x1 };
+enum : unsigned {
+    kContentMapped = 0x1
+};
 
 struct Zqs_Content {
     Zq_Window *window;
@@ -83,7 +85,8 @@ private:
 /* Keeps a window record alive while scripts may destroy the window. */
 class WindowHold {
 public:
-    explicit WindowHold(Zq_Window *win) : win_(win) { Tcl_Preserve(win_); }
+    explicit WindowHold(Zq_Window *win)
+	: win_(win) { Tcl_Preserve(win_); }
     ~WindowHold() { Tcl_Release(win_); }
     WindowHold(const WindowHold &) = delete;
     WindowHold &operator=(const WindowHold &) = delete;
@@ -225,7 +228,7 @@ void RemoveContent(Zqs_Manager *mgr, Tcl_Size index)
     ManagerHold hold(mgr);
     mgr->spec->contentRemovedProc(mgr->managerData, index);
     if (hold.Deleted()) {
-	return;	/* the procedure's bindings deleted the manager, which removed every content */
+	return; /* the procedure's bindings deleted the manager, which removed every content */
     }
     Zqs_Content *c = mgr->content[index];
     std::memmove(mgr->content + index, mgr->content + index + 1,
@@ -282,7 +285,7 @@ void ZqsManagerRequestProc(void *clientData, Zq_Window *win)
 	return;
     }
     if (mgr->spec->contentRequestProc(mgr->managerData, index, Zq_ReqWidth(win),
-	    Zq_ReqHeight(win))) {
+		Zq_ReqHeight(win))) {
 	Schedule(mgr, kSizeRequired);
     }
 }

@@ -226,7 +226,7 @@ void ContentRemoved(void *record, Tcl_Size index)
 	} else {
 	    ZqsNotebookSelectNearestTab(nb);
 	    if (nb->mgr == nullptr) {
-		return;	/* bindings destroyed the notebook: its manager freed every tab */
+		return; /* bindings destroyed the notebook: its manager freed every tab */
 	    }
 	}
     }
@@ -242,8 +242,11 @@ void ContentRemoved(void *record, Tcl_Size index)
 } // namespace
 
 const Zqs_ManagerSpec zqsNotebookManagerSpec = {
-    {"notebook", ZqsManagerRequestProc, ZqsManagerLostContentProc},
-    ZqsNotebookSize, PlaceContent, ContentRequest, ContentRemoved,
+	{"notebook", ZqsManagerRequestProc, ZqsManagerLostContentProc},
+	ZqsNotebookSize,
+	PlaceContent,
+	ContentRequest,
+	ContentRemoved,
 };
 
 ZqsTab *ZqsNotebookTab(ZqsNotebook *nb, Tcl_Size index)
@@ -266,7 +269,8 @@ void ZqsNotebookReadStyle(ZqsNotebook *nb, ZqsNotebookStyle *style)
     style->tabPlacement = DefaultPlacement(style->tabPosition);
     ParseAnchorFlags(QueryStyle(nb, "-tabplacement"), &style->tabPlacement);
     style->tabOrient = (style->tabPlacement & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT))
-	    ? ZQS_ORIENT_HORIZONTAL : ZQS_ORIENT_VERTICAL;
+	    ? ZQS_ORIENT_HORIZONTAL
+	    : ZQS_ORIENT_VERTICAL;
     style->minTabWidth = 24;
     if (Tcl_Obj *value = QueryStyle(nb, "-mintabwidth")) {
 	Zq_GetPixelsFromObj(nullptr, nb->core.win, value, &style->minTabWidth);
@@ -406,7 +410,8 @@ void ZqsNotebookDoLayout(void *record)
 	}
 	Zqs_Padding expand = Zqs_UniformPadding(0);
 	if (Tcl_Obj *value = nb->tabLayout
-		? Zqs_QueryOption(nb->tabLayout, "-expand", ZqsNotebookTabState(nb, i)) : nullptr) {
+			? Zqs_QueryOption(nb->tabLayout, "-expand", ZqsNotebookTabState(nb, i))
+			: nullptr) {
 	    Zqs_GetPaddingFromObj(nullptr, win, value, &expand);
 	}
 	Zqs_Box parcel = PlaceByFlags(&row, tab->width, tab->height, style.tabPlacement);
@@ -529,8 +534,7 @@ void ZqsNotebookEventHandler(void *clientData, XEvent *eventPtr)
 	index = -1;
 	break;
     case DestroyNotify:
-	Zq_DeleteEventHandler(nb->core.win, StructureNotifyMask | PointerMotionMask
-		| LeaveWindowMask, ZqsNotebookEventHandler, nb);
+	Zq_DeleteEventHandler(nb->core.win, StructureNotifyMask | PointerMotionMask | LeaveWindowMask, ZqsNotebookEventHandler, nb);
 	return;
     default:
 	return;

@@ -12,13 +12,17 @@
 #include "manager.h"
 
 /* The -state words of a tab, in table order. */
-enum { ZQS_TAB_DISABLED = 0, ZQS_TAB_HIDDEN = 1, ZQS_TAB_NORMAL = 2 };
+enum {
+    ZQS_TAB_DISABLED = 0,
+    ZQS_TAB_HIDDEN = 1,
+    ZQS_TAB_NORMAL = 2
+};
 
 /* One tab: the client data of its content window. */
 struct ZqsTab {
-    int width, height;		/* natural size, then stretched to the row */
-    Zqs_Box parcel;		/* where the tab is drawn */
-    int state;			/* ZQS_TAB_* */
+    int width, height; /* natural size, then stretched to the row */
+    Zqs_Box parcel;    /* where the tab is drawn */
+    int state;	       /* ZQS_TAB_* */
     Tcl_Obj *paddingObj;
     Zqs_Padding padding;
     Tcl_Obj *stickyObj;
@@ -35,20 +39,20 @@ struct ZqsNotebook {
     Tcl_Obj *heightObj;
     Tcl_Obj *paddingObj;
     Zqs_Manager *mgr;
-    Zq_OptionTable *tabElementTable;	/* the element rows, for the tab sublayout */
-    Zq_OptionTable *tabTable;		/* every tab option */
-    Tcl_WideInt currentIndex;		/* -1: none */
-    Tcl_WideInt activeIndex;		/* the tab under the pointer, -1: none */
+    Zq_OptionTable *tabElementTable; /* the element rows, for the tab sublayout */
+    Zq_OptionTable *tabTable;	     /* every tab option */
+    Tcl_WideInt currentIndex;	     /* -1: none */
+    Tcl_WideInt activeIndex;	     /* the tab under the pointer, -1: none */
     Zqs_Layout *tabLayout;
     Zqs_Box clientArea;
 };
 
 /* The values the notebook reads from its style before it sizes, places or draws tabs. */
 struct ZqsNotebookStyle {
-    unsigned int tabPosition;	/* side and sticky bits of the tab row */
-    Zqs_Padding tabMargins;	/* turned to the side of the tab row */
-    unsigned int tabPlacement;	/* side and sticky bits of each tab in the row */
-    int tabOrient;		/* 0: tabs side by side, 1: stacked */
+    unsigned int tabPosition;  /* side and sticky bits of the tab row */
+    Zqs_Padding tabMargins;    /* turned to the side of the tab row */
+    unsigned int tabPlacement; /* side and sticky bits of each tab in the row */
+    int tabOrient;	       /* 0: tabs side by side, 1: stacked */
     int minTabWidth;
     Zqs_Padding padding;
 };

@@ -23,44 +23,44 @@ namespace {
 
 const char *const tabStateNames[] = {"disabled", "hidden", "normal", nullptr};
 const char *const compoundNames[] = {
-    "none", "text", "image", "center", "top", "bottom", "left", "right", nullptr};
+	"none", "text", "image", "center", "top", "bottom", "left", "right", nullptr};
 
 #define TAB_OFF(field) static_cast<Tcl_Size>(offsetof(ZqsTab, field))
 #define NB_OFF(field) static_cast<Tcl_Size>(offsetof(ZqsNotebook, field))
 
 /* The options the tab's elements read; also the end of the full tab template. */
 const Zq_OptionSpec tabElementSpecs[] = {
-    {ZQ_OPTION_STRING_TABLE, "-state", "", "", "normal", -1, TAB_OFF(state), 0,
-	tabStateNames, 0},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "", TAB_OFF(textObj), -1, 0, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, TAB_OFF(imageObj), -1,
-	ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", nullptr,
-	TAB_OFF(compoundObj), -1, ZQ_OPTION_NULL_OK, compoundNames, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr, TAB_OFF(underlineObj),
-	-1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-state", "", "", "normal", -1, TAB_OFF(state), 0,
+		tabStateNames, 0},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "", TAB_OFF(textObj), -1, 0, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, TAB_OFF(imageObj), -1,
+		ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", nullptr,
+		TAB_OFF(compoundObj), -1, ZQ_OPTION_NULL_OK, compoundNames, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr, TAB_OFF(underlineObj),
+		-1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec tabSpecs[] = {
-    {ZQ_OPTION_STRING, "-padding", "padding", "Padding", "0", TAB_OFF(paddingObj), -1, 0,
-	nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-sticky", "sticky", "Sticky", "nsew", TAB_OFF(stickyObj), -1, 0,
-	nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, tabElementSpecs, 0},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Padding", "0", TAB_OFF(paddingObj), -1, 0,
+		nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-sticky", "sticky", "Sticky", "nsew", TAB_OFF(stickyObj), -1, 0,
+		nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, tabElementSpecs, 0},
 };
 
 const Zq_OptionSpec notebookSpecs[] = {
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", NB_OFF(widthObj), -1, 0, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "0", NB_OFF(heightObj), -1, 0, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-padding", "padding", "Padding", nullptr, NB_OFF(paddingObj), -1,
-	ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
-	NB_OFF(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", NB_OFF(widthObj), -1, 0, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "0", NB_OFF(heightObj), -1, 0, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Padding", nullptr, NB_OFF(paddingObj), -1,
+		ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
+		NB_OFF(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
 };
 
 /* --- tab specifications ---------------------------------------------------------- */
@@ -333,7 +333,8 @@ int InsertCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     }
     if (Zqs_GetContentIndexFromObj(interp, nb->mgr, objv[2], 0, &destination) != TCL_OK
 	    || ConfigureTab(interp, nb, ZqsNotebookTab(nb, source),
-		    Zqs_ContentWindow(nb->mgr, source), objc - 4, objv + 4) != TCL_OK) {
+		       Zqs_ContentWindow(nb->mgr, source), objc - 4, objv + 4)
+		    != TCL_OK) {
 	return TCL_ERROR;
     }
     MoveTab(nb, source, destination);
@@ -405,21 +406,21 @@ int TabsCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 }
 
 const Zqs_Ensemble notebookCommands[] = {
-    {"add", AddCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"forget", ForgetCommand, nullptr},
-    {"hide", HideCommand, nullptr},
-    {"identify", IdentifyCommand, nullptr},
-    {"index", IndexCommand, nullptr},
-    {"insert", InsertCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"select", SelectCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {"tab", TabCommand, nullptr},
-    {"tabs", TabsCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"add", AddCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"forget", ForgetCommand, nullptr},
+	{"hide", HideCommand, nullptr},
+	{"identify", IdentifyCommand, nullptr},
+	{"index", IndexCommand, nullptr},
+	{"insert", InsertCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"select", SelectCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{"tab", TabCommand, nullptr},
+	{"tabs", TabsCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 /* --- class procedures ---------------------------------------------------------------- */
@@ -434,15 +435,13 @@ void NotebookInitialize(Tcl_Interp *interp, void *record)
     nb->activeIndex = -1;
     nb->tabLayout = nullptr;
     nb->clientArea = Zqs_MakeBox(0, 0, 1, 1);
-    Zq_CreateEventHandler(nb->core.win, StructureNotifyMask | PointerMotionMask
-	    | LeaveWindowMask, ZqsNotebookEventHandler, nb);
+    Zq_CreateEventHandler(nb->core.win, StructureNotifyMask | PointerMotionMask | LeaveWindowMask, ZqsNotebookEventHandler, nb);
 }
 
 void NotebookCleanup(void *record)
 {
     auto *nb = static_cast<ZqsNotebook *>(record);
-    Zq_DeleteEventHandler(nb->core.win, StructureNotifyMask | PointerMotionMask
-	    | LeaveWindowMask, ZqsNotebookEventHandler, nb);
+    Zq_DeleteEventHandler(nb->core.win, StructureNotifyMask | PointerMotionMask | LeaveWindowMask, ZqsNotebookEventHandler, nb);
     Zqs_DeleteManager(nb->mgr);
     nb->mgr = nullptr;
     /* The tabs that used the tables went with the manager. */
@@ -475,7 +474,7 @@ Zqs_Layout *NotebookGetLayout(Tcl_Interp *interp, Zqs_Theme *theme, void *record
 	return nullptr;
     }
     if (Zqs_Layout *tabLayout = Zqs_CreateSublayout(interp, theme, layout, ".Tab",
-	    nb->tabElementTable)) {
+		nb->tabElementTable)) {
 	if (nb->tabLayout) {
 	    Zqs_FreeLayout(nb->tabLayout);
 	}
@@ -485,27 +484,36 @@ Zqs_Layout *NotebookGetLayout(Tcl_Interp *interp, Zqs_Theme *theme, void *record
 }
 
 const Zqs_WidgetSpec notebookWidgetSpec = {
-    "TNotebook", sizeof(ZqsNotebook), notebookSpecs, notebookCommands,
-    NotebookInitialize, NotebookCleanup, NotebookConfigure, Zqs_NullPostConfigure,
-    NotebookGetLayout, ZqsNotebookSize, ZqsNotebookDoLayout, ZqsNotebookDisplay,
+	"TNotebook",
+	sizeof(ZqsNotebook),
+	notebookSpecs,
+	notebookCommands,
+	NotebookInitialize,
+	NotebookCleanup,
+	NotebookConfigure,
+	Zqs_NullPostConfigure,
+	NotebookGetLayout,
+	ZqsNotebookSize,
+	ZqsNotebookDoLayout,
+	ZqsNotebookDisplay,
 };
 
 constexpr unsigned int kFill = ZQS_STICKY_NESW;
 
 const Zqs_LayoutTemplate tabLayoutRows[] = {
-    {"Notebook.tab", kFill | ZQS_NODE_CHILDREN},
+	{"Notebook.tab", kFill | ZQS_NODE_CHILDREN},
 	{"Notebook.padding", kFill | ZQS_NODE_CHILDREN},
-	    {"Notebook.focus", kFill | ZQS_NODE_CHILDREN},
-		{"Notebook.label", kFill},
-	    {nullptr, ZQS_GROUP_END},
+	{"Notebook.focus", kFill | ZQS_NODE_CHILDREN},
+	{"Notebook.label", kFill},
 	{nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate notebookLayoutRows[] = {
-    {"Notebook.client", kFill},
-    {nullptr, ZQS_GROUP_END},
+	{"Notebook.client", kFill},
+	{nullptr, ZQS_GROUP_END},
 };
 
 } // namespace

@@ -68,8 +68,7 @@ struct KeywordTable {
 
 const char *const defaultStateWords[] = {"active", "disabled", "normal", nullptr};
 const char *const compoundWords[] = {
-    "none", "text", "image", "center", "top", "bottom", "left", "right", nullptr
-};
+	"none", "text", "image", "center", "top", "bottom", "left", "right", nullptr};
 const char *const orientWords[] = {"horizontal", "vertical", nullptr};
 const char *const stateWords[] = {"active", "disabled", "normal", "readonly", nullptr};
 
@@ -87,7 +86,7 @@ int LookupKeyword(Tcl_Interp *interp, Tcl_Obj *objPtr, const KeywordTable &table
 Zqs_StylePackage *ZqsGetStylePackage(Tcl_Interp *interp)
 {
     return interp ? static_cast<Zqs_StylePackage *>(Tcl_GetAssocData(interp, packageKey, nullptr))
-	    : nullptr;
+		  : nullptr;
 }
 
 void ZqsStylePackageInit(Tcl_Interp *interp)
@@ -137,7 +136,8 @@ int Zqs_InvokeEnsemble(const Zqs_Ensemble *table, Tcl_Size firstIndex, void *cli
     for (Tcl_Size i = firstIndex; i < objc; i++) {
 	int index = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], table, sizeof(Zqs_Ensemble), "command",
-		0, &index) != TCL_OK) {
+		    0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (table[index].command) {
@@ -151,8 +151,7 @@ int Zqs_InvokeEnsemble(const Zqs_Ensemble *table, Tcl_Size firstIndex, void *cli
 
 int Zqs_GetButtonDefaultStateFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *valuePtr)
 {
-    return LookupKeyword(interp, objPtr, {defaultStateWords, "default state",
-	    ZQS_DEFAULT_DISABLED}, valuePtr);
+    return LookupKeyword(interp, objPtr, {defaultStateWords, "default state", ZQS_DEFAULT_DISABLED}, valuePtr);
 }
 
 int Zqs_GetCompoundFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *valuePtr)
@@ -172,7 +171,7 @@ ZqsStateChange ZqsStateOptionChange(Tcl_Obj *value)
 {
     constexpr Zqs_State all = ZQS_STATE_ACTIVE | ZQS_STATE_DISABLED | ZQS_STATE_READONLY;
     static const Zqs_State setBits[] = {ZQS_STATE_ACTIVE, ZQS_STATE_DISABLED, 0,
-	ZQS_STATE_READONLY};
+	    ZQS_STATE_READONLY};
     int index = 2;
     LookupKeyword(nullptr, value, {stateWords, nullptr, 2}, &index);
     return ZqsStateChange{setBits[index], all & ~setBits[index]};
@@ -217,8 +216,7 @@ int Zqs_EnumerateHashTable(Tcl_Interp *interp, Tcl_HashTable *table)
     Tcl_HashSearch search;
     for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(table, &search); entry;
 	    entry = Tcl_NextHashEntry(&search)) {
-	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(
-		static_cast<const char *>(Tcl_GetHashKey(table, entry)), -1));
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(table, entry)), -1));
     }
     Tcl_SetObjResult(interp, result);
     return TCL_OK;

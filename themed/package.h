@@ -17,15 +17,15 @@ struct ZqsCleanup;
 struct Zqs_StylePackage {
     Tcl_Interp *interp;
     Tcl_HashTable themeTable;	/* name -> Zqs_Theme */
-    Tcl_HashTable factoryTable;	/* name -> ZqsFactory */
+    Tcl_HashTable factoryTable; /* name -> ZqsFactory */
     Zqs_Theme *defaultTheme;
     Zqs_Theme *currentTheme;
-    ZqsCleanup *cleanupList;	/* newest first */
+    ZqsCleanup *cleanupList; /* newest first */
     Zqs_ResourceCache *cache;
     int themeChangePending;
-    int deferSettings;		/* while the script library loads: settings wait for first use */
-    int settling;		/* waiting settings running: no announcement */
-    unsigned long styleGeneration;	/* counts changes of any style's defaults or maps */
+    int deferSettings;		   /* while the script library loads: settings wait for first use */
+    int settling;		   /* waiting settings running: no announcement */
+    unsigned long styleGeneration; /* counts changes of any style's defaults or maps */
 };
 
 /* A registered element factory. */
@@ -35,7 +35,7 @@ struct ZqsFactory {
 };
 
 /* A row of a subcommand table; a row with a nested table and no procedure opens one. */
-typedef int (Zqs_EnsembleProc)(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(Zqs_EnsembleProc)(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 struct Zqs_Ensemble {
     const char *name;
@@ -54,9 +54,21 @@ ZQ_EXTERN int Zqs_InvokeEnsemble(const Zqs_Ensemble *table, Tcl_Size firstIndex,
 	void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
 /* Keyword parsers; the out value always gets an index (the table's fallback on failure). */
-enum { ZQS_DEFAULT_ACTIVE, ZQS_DEFAULT_DISABLED, ZQS_DEFAULT_NORMAL };
-enum { ZQS_COMPOUND_NONE, ZQS_COMPOUND_TEXT, ZQS_COMPOUND_IMAGE, ZQS_COMPOUND_CENTER,
-    ZQS_COMPOUND_TOP, ZQS_COMPOUND_BOTTOM, ZQS_COMPOUND_LEFT, ZQS_COMPOUND_RIGHT };
+enum {
+    ZQS_DEFAULT_ACTIVE,
+    ZQS_DEFAULT_DISABLED,
+    ZQS_DEFAULT_NORMAL
+};
+enum {
+    ZQS_COMPOUND_NONE,
+    ZQS_COMPOUND_TEXT,
+    ZQS_COMPOUND_IMAGE,
+    ZQS_COMPOUND_CENTER,
+    ZQS_COMPOUND_TOP,
+    ZQS_COMPOUND_BOTTOM,
+    ZQS_COMPOUND_LEFT,
+    ZQS_COMPOUND_RIGHT
+};
 ZQ_EXTERN int Zqs_GetButtonDefaultStateFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *valuePtr);
 ZQ_EXTERN int Zqs_GetCompoundFromObj(Tcl_Interp *interp, Tcl_Obj *objPtr, int *valuePtr);
 

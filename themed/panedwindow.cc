@@ -35,15 +35,15 @@ namespace {
 /* --- records and option templates ------------------------------------------------ */
 
 struct Pane {
-    int reqSize;	/* requested length along the orientation */
-    int sashPos;	/* where this pane ends and the sash after it begins */
+    int reqSize; /* requested length along the orientation */
+    int sashPos; /* where this pane ends and the sash after it begins */
     int weight;
 };
 
 struct Paned {
     Zqs_WidgetCore core;
     Tcl_Obj *orientObj;
-    int orient;		/* ZQS_ORIENT_* */
+    int orient; /* ZQS_ORIENT_* */
     int width;
     int height;
     Zqs_Manager *mgr;
@@ -57,21 +57,21 @@ const char *const orientNames[] = {"horizontal", "vertical", nullptr};
 #define PANED_OFF(field) static_cast<Tcl_Size>(offsetof(Paned, field))
 
 const Zq_OptionSpec panedSpecs[] = {
-    {ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "vertical", PANED_OFF(orientObj),
-	PANED_OFF(orient), 0, orientNames, ZQS_READONLY_OPTION | ZQS_STYLE_CHANGED},
-    {ZQ_OPTION_INT, "-width", "width", "Width", "0", -1, PANED_OFF(width), 0, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_INT, "-height", "height", "Height", "0", -1, PANED_OFF(height), 0, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
-	PANED_OFF(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "vertical", PANED_OFF(orientObj),
+		PANED_OFF(orient), 0, orientNames, ZQS_READONLY_OPTION | ZQS_STYLE_CHANGED},
+	{ZQ_OPTION_INT, "-width", "width", "Width", "0", -1, PANED_OFF(width), 0, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_INT, "-height", "height", "Height", "0", -1, PANED_OFF(height), 0, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
+		PANED_OFF(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
 };
 
 const Zq_OptionSpec paneSpecs[] = {
-    {ZQ_OPTION_INT, "-weight", "weight", "Weight", "0", -1,
-	static_cast<Tcl_Size>(offsetof(Pane, weight)), 0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-weight", "weight", "Weight", "0", -1,
+		static_cast<Tcl_Size>(offsetof(Pane, weight)), 0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 Pane *PaneAt(Paned *pw, Tcl_Size index)
@@ -166,7 +166,7 @@ void PlaceSashes(Paned *pw, int width, int height)
 	long long difference = available - requested - (count - 1) * pw->sashThickness;
 	delta = difference / weights;
 	if (delta * weights > difference) {
-	    delta--;	/* round toward minus infinity */
+	    delta--; /* round toward minus infinity */
 	}
 	remainder = difference - delta * weights;
     }
@@ -270,8 +270,11 @@ void PanedContentRemoved(void *record, Tcl_Size index)
 }
 
 const Zqs_ManagerSpec panedManagerSpec = {
-    {"panedwindow", ZqsManagerRequestProc, ZqsManagerLostContentProc},
-    PanedSize, PanedPlaceContent, PanedContentRequest, PanedContentRemoved,
+	{"panedwindow", ZqsManagerRequestProc, ZqsManagerLostContentProc},
+	PanedSize,
+	PanedPlaceContent,
+	PanedContentRequest,
+	PanedContentRemoved,
 };
 
 /* --- panes ---------------------------------------------------------------------------- */
@@ -385,7 +388,7 @@ Zqs_Box SashBox(Paned *pw, Tcl_Size i)
     Zq_Window *win = pw->core.win;
     int pos = PaneAt(pw, i)->sashPos, t = pw->sashThickness;
     return Vertical(pw) ? Zqs_MakeBox(0, pos, Zq_Width(win), t)
-	    : Zqs_MakeBox(pos, 0, t, Zq_Height(win));
+			: Zqs_MakeBox(pos, 0, t, Zq_Height(win));
 }
 
 /* identify ?element|sash? x y */
@@ -486,19 +489,19 @@ int SashposCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
 }
 
 const Zqs_Ensemble panedCommands[] = {
-    {"add", AddCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"forget", ForgetCommand, nullptr},
-    {"identify", IdentifyCommand, nullptr},
-    {"insert", InsertCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"pane", PaneCommand, nullptr},
-    {"panes", PanesCommand, nullptr},
-    {"sashpos", SashposCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"add", AddCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"forget", ForgetCommand, nullptr},
+	{"identify", IdentifyCommand, nullptr},
+	{"insert", InsertCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"pane", PaneCommand, nullptr},
+	{"panes", PanesCommand, nullptr},
+	{"sashpos", SashposCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 /* --- class procedures -------------------------------------------------------------------- */
@@ -532,7 +535,7 @@ void PanedCleanup(void *record)
     Zq_DeleteEventHandler(pw->core.win, LeaveWindowMask, PanedEventProc, pw);
     Zqs_DeleteManager(pw->mgr);
     pw->mgr = nullptr;
-    Zq_DeleteOptionTable(pw->paneTable);	/* the panes that used it are gone */
+    Zq_DeleteOptionTable(pw->paneTable); /* the panes that used it are gone */
     pw->paneTable = nullptr;
 }
 
@@ -584,9 +587,18 @@ void PanedDisplay(void *record, Drawable d)
 }
 
 const Zqs_WidgetSpec panedWidgetSpec = {
-    "TPanedwindow", sizeof(Paned), panedSpecs, panedCommands,
-    PanedInitialize, PanedCleanup, Zqs_CoreConfigure, PanedPostConfigure,
-    PanedGetLayout, PanedSize, Zqs_WidgetDoLayout, PanedDisplay,
+	"TPanedwindow",
+	sizeof(Paned),
+	panedSpecs,
+	panedCommands,
+	PanedInitialize,
+	PanedCleanup,
+	Zqs_CoreConfigure,
+	PanedPostConfigure,
+	PanedGetLayout,
+	PanedSize,
+	Zqs_WidgetDoLayout,
+	PanedDisplay,
 };
 
 /* --- sash and grip elements ---------------------------------------------------------------- */
@@ -596,8 +608,8 @@ struct SashElement {
 };
 
 const Zqs_ElementOptionSpec sashOptions[] = {
-    {"-sashthickness", ZQ_OPTION_PIXELS, offsetof(SashElement, thicknessObj), "3.75p"},
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr},
+	{"-sashthickness", ZQ_OPTION_PIXELS, offsetof(SashElement, thicknessObj), "3.75p"},
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr},
 };
 
 void SashSize(void *, void *record, Zq_Window *win, Zqs_State, int *widthPtr, int *heightPtr,
@@ -617,7 +629,11 @@ void SashDraw(void *, void *, Zq_Window *, Drawable, Zqs_Box, Zqs_State)
 }
 
 const Zqs_ElementSpec sashElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SashElement), sashOptions, SashSize, SashDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(SashElement),
+	sashOptions,
+	SashSize,
+	SashDraw,
 };
 
 struct GripElement {
@@ -626,9 +642,9 @@ struct GripElement {
 };
 
 const Zqs_ElementOptionSpec gripOptions[] = {
-    {"-background", ZQ_OPTION_BORDER, offsetof(GripElement, backgroundObj), "#d9d9d9"},
-    {"-gripsize", ZQ_OPTION_PIXELS, offsetof(GripElement, gripSizeObj), "15p"},
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr},
+	{"-background", ZQ_OPTION_BORDER, offsetof(GripElement, backgroundObj), "#d9d9d9"},
+	{"-gripsize", ZQ_OPTION_PIXELS, offsetof(GripElement, gripSizeObj), "15p"},
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr},
 };
 
 int GripSize(GripElement *grip, Zq_Window *win)
@@ -656,14 +672,14 @@ void GripElementDraw(void *clientData, void *record, Zq_Window *win, Drawable d,
 {
     auto *grip = static_cast<GripElement *>(record);
     Zq_3DBorder border = grip->backgroundObj ? Zq_Get3DBorderFromObj(win, grip->backgroundObj)
-	    : nullptr;
+					     : nullptr;
     if (border == nullptr) {
 	return;
     }
     int g = GripSize(grip, win);
     bool vertical = reinterpret_cast<intptr_t>(clientData) != 0;
     Zqs_Box r = vertical ? Zqs_MakeBox(b.x + 1, b.y + (b.height - g) / 2, b.width - 2, g)
-	    : Zqs_MakeBox(b.x + (b.width - g) / 2, b.y + 1, g, b.height - 2);
+			 : Zqs_MakeBox(b.x + (b.width - g) / 2, b.y + 1, g, b.height - 2);
     if (r.width <= 0 || r.height <= 0) {
 	return;
     }
@@ -672,7 +688,11 @@ void GripElementDraw(void *clientData, void *record, Zq_Window *win, Drawable d,
 }
 
 const Zqs_ElementSpec gripElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(GripElement), gripOptions, GripElementSize, GripElementDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(GripElement),
+	gripOptions,
+	GripElementSize,
+	GripElementDraw,
 };
 
 /* --- layouts ------------------------------------------------------------------------------- */
@@ -680,22 +700,22 @@ const Zqs_ElementSpec gripElementSpec = {
 constexpr unsigned int kFill = ZQS_STICKY_NESW;
 
 const Zqs_LayoutTemplate panedLayoutRows[] = {
-    {"Panedwindow.background", 0},
-    {nullptr, ZQS_GROUP_END},
+	{"Panedwindow.background", 0},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate horizontalSashRows[] = {
-    {"Sash.hsash", kFill | ZQS_NODE_CHILDREN},
+	{"Sash.hsash", kFill | ZQS_NODE_CHILDREN},
 	{"Sash.hgrip", kFill},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate verticalSashRows[] = {
-    {"Sash.vsash", kFill | ZQS_NODE_CHILDREN},
+	{"Sash.vsash", kFill | ZQS_NODE_CHILDREN},
 	{"Sash.vgrip", kFill},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 } // namespace

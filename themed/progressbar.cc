@@ -19,7 +19,10 @@
 
 namespace {
 
-enum ProgressMode { MODE_DETERMINATE, MODE_INDETERMINATE };
+enum ProgressMode {
+    MODE_DETERMINATE,
+    MODE_INDETERMINATE
+};
 
 struct ZqsProgressbar {
     Zqs_WidgetCore core;
@@ -27,7 +30,7 @@ struct ZqsProgressbar {
     Tcl_Obj *fontObj;
     Tcl_Obj *foregroundObj;
     Tcl_Obj *justifyObj;
-    int justify;		/* -1 while -justify is empty */
+    int justify; /* -1 while -justify is empty */
     Tcl_Obj *lengthObj;
     Tcl_Obj *maximumObj;
     Tcl_Obj *modeObj;
@@ -37,11 +40,11 @@ struct ZqsProgressbar {
     Tcl_Obj *valueObj;
     Tcl_Obj *variableObj;
     Tcl_Obj *wrapLengthObj;
-    int mode;			/* ProgressMode */
-    int orient;			/* Zqs_Orient */
+    int mode;	/* ProgressMode */
+    int orient; /* Zqs_Orient */
     Zqs_TraceHandle *variableTrace;
-    int period;			/* from the style's -period; 0: no animation */
-    int maxPhase;		/* from the style's -maxphase */
+    int period;	  /* from the style's -period; 0: no animation */
+    int maxPhase; /* from the style's -maxphase */
     Tcl_TimerToken timer;
 };
 
@@ -51,33 +54,33 @@ const char *const modeNames[] = {"determinate", "indeterminate", nullptr};
 const char *const orientNames[] = {"horizontal", "vertical", nullptr};
 
 const Zq_OptionSpec progressbarOptionSpecs[] = {
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", nullptr,
-	PB(anchorObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", nullptr,
-	PB(fontObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
-	PB(foregroundObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", nullptr,
-	PB(justifyObj), PB(justify), ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_PIXELS, "-length", "length", "Length", "100",
-	PB(lengthObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_DOUBLE, "-maximum", "maximum", "Maximum", "100.0",
-	PB(maximumObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-mode", "mode", "ProgressMode", "determinate",
-	PB(modeObj), PB(mode), 0, modeNames, 0},
-    {ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "horizontal",
-	PB(orientObj), PB(orient), 0, orientNames, ZQS_STYLE_CHANGED},
-    {ZQ_OPTION_INT, "-phase", "phase", "Phase", "0", PB(phaseObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "",
-	PB(textObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_DOUBLE, "-value", "value", "Value", "0.0", PB(valueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-variable", "variable", "Variable", nullptr,
-	PB(variableObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", nullptr,
-	PB(wrapLengthObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
-	PB(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", nullptr,
+		PB(anchorObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", nullptr,
+		PB(fontObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
+		PB(foregroundObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", nullptr,
+		PB(justifyObj), PB(justify), ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_PIXELS, "-length", "length", "Length", "100",
+		PB(lengthObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_DOUBLE, "-maximum", "maximum", "Maximum", "100.0",
+		PB(maximumObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-mode", "mode", "ProgressMode", "determinate",
+		PB(modeObj), PB(mode), 0, modeNames, 0},
+	{ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "horizontal",
+		PB(orientObj), PB(orient), 0, orientNames, ZQS_STYLE_CHANGED},
+	{ZQ_OPTION_INT, "-phase", "phase", "Phase", "0", PB(phaseObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "",
+		PB(textObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_DOUBLE, "-value", "value", "Value", "0.0", PB(valueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-variable", "variable", "Variable", nullptr,
+		PB(variableObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", nullptr,
+		PB(wrapLengthObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
+		PB(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
 };
 
 /* ---- Animation timer ----------------------------------------------------- */
@@ -231,7 +234,8 @@ int ProgressbarSize(void *record, int *widthPtr, int *heightPtr)
     if (Zq_GetPixelsFromObj(nullptr, pb->core.win, pb->lengthObj, &length) != TCL_OK) {
 	length = 100;
     }
-    length = length < 0 ? 0 : length > 32767 ? 32767 : length;
+    length = length < 0 ? 0 : length > 32767 ? 32767
+					     : length;
     *(pb->orient == ZQS_ORIENT_VERTICAL ? heightPtr : widthPtr) = length;
     return 1;
 }
@@ -312,9 +316,9 @@ int ProgressbarStepCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     Zqs_RedisplayWidget(&pb->core);
     Tcl_Obj *newValue = Tcl_NewDoubleObj(value);
     if (pb->variableTrace) {
-	ZqObjRef name(pb->variableObj);	/* a trace may free the widget's options */
+	ZqObjRef name(pb->variableObj); /* a trace may free the widget's options */
 	if (!Tcl_ObjSetVar2(interp, name.get(), nullptr, newValue,
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
+		    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
 	    return TCL_ERROR;
 	}
 	return TCL_OK;
@@ -364,31 +368,31 @@ int ProgressbarStopCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 const Zqs_Ensemble progressbarCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"start", ProgressbarStartCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"step", ProgressbarStepCommand, nullptr},
-    {"stop", ProgressbarStopCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"start", ProgressbarStartCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"step", ProgressbarStepCommand, nullptr},
+	{"stop", ProgressbarStopCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_WidgetSpec progressbarWidgetSpec = {
-    "TProgressbar",
-    sizeof(ZqsProgressbar),
-    progressbarOptionSpecs,
-    progressbarCommands,
-    ProgressbarInitialize,
-    ProgressbarCleanup,
-    ProgressbarConfigure,
-    ProgressbarPostConfigure,
-    ProgressbarGetLayout,
-    ProgressbarSize,
-    ProgressbarDoLayout,
-    Zqs_WidgetDisplay,
+	"TProgressbar",
+	sizeof(ZqsProgressbar),
+	progressbarOptionSpecs,
+	progressbarCommands,
+	ProgressbarInitialize,
+	ProgressbarCleanup,
+	ProgressbarConfigure,
+	ProgressbarPostConfigure,
+	ProgressbarGetLayout,
+	ProgressbarSize,
+	ProgressbarDoLayout,
+	Zqs_WidgetDisplay,
 };
 
 constexpr unsigned kNswe = ZQS_STICKY_NESW;
@@ -396,18 +400,18 @@ constexpr unsigned kWe = ZQS_STICKY_W | ZQS_STICKY_E;
 constexpr unsigned kNs = ZQS_STICKY_N | ZQS_STICKY_S;
 
 const Zqs_LayoutTemplate verticalLayout[] = {
-    {"Vertical.Progressbar.trough", kNswe | ZQS_NODE_CHILDREN},
+	{"Vertical.Progressbar.trough", kNswe | ZQS_NODE_CHILDREN},
 	{"Vertical.Progressbar.pbar", ZQS_SIDE_BOTTOM | kWe},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate horizontalLayout[] = {
-    {"Horizontal.Progressbar.trough", kNswe | ZQS_NODE_CHILDREN},
+	{"Horizontal.Progressbar.trough", kNswe | ZQS_NODE_CHILDREN},
 	{"Horizontal.Progressbar.pbar", ZQS_SIDE_LEFT | kNs},
 	{"Horizontal.Progressbar.ctext", ZQS_SIDE_LEFT},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 } // namespace

@@ -37,7 +37,7 @@ struct CacheKeyHash {
     {
 	size_t h = std::hash<std::string_view>{}(probe.text);
 	for (unsigned long part : {static_cast<unsigned long>(probe.context.connection),
-		probe.context.visualId, probe.context.colormap}) {
+		     probe.context.visualId, probe.context.colormap}) {
 	    h = (h ^ std::hash<unsigned long>{}(part)) * 1099511628211ULL;
 	}
 	return h;
@@ -52,7 +52,8 @@ struct CacheKeyEqual {
     using is_transparent = void;
     static CacheProbe Probe(const CacheKey &key) { return {key.text, key.context}; }
     static CacheProbe Probe(const CacheProbe &probe) { return probe; }
-    template <typename A, typename B> bool operator()(const A &a, const B &b) const
+    template <typename A, typename B>
+    bool operator()(const A &a, const B &b) const
     {
 	CacheProbe pa = Probe(a), pb = Probe(b);
 	return pa.text == pb.text && pa.context == pb.context;
@@ -69,7 +70,7 @@ Value &CacheSlot(CacheTable<Value> &table, Zq_Window *win, Tcl_Obj *objPtr, bool
     Tcl_Size length = 0;
     const char *text = Tcl_GetStringFromObj(objPtr, &length);
     CacheProbe probe{std::string_view(text, static_cast<size_t>(length)),
-	ZqsResourceContextOf(win)};
+	    ZqsResourceContextOf(win)};
     auto found = table.find(probe);
     *isNew = found == table.end();
     if (*isNew) {
@@ -88,7 +89,7 @@ struct CacheEntry {
 };
 
 typedef void *(Allocator)(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr);
-typedef void (Releaser)(Zq_Window *win, Tcl_Obj *objPtr);
+typedef void(Releaser)(Zq_Window *win, Tcl_Obj *objPtr);
 
 void *AllocFont(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 {
@@ -109,20 +110,20 @@ void *AllocBorder(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 
 struct Zqs_ResourceCache {
     Tcl_Interp *interp;
-    Zq_Window *mainWindow;	/* null until the first lookup */
+    Zq_Window *mainWindow; /* null until the first lookup */
     CacheTable<CacheEntry *> fontTable;
     CacheTable<CacheEntry *> colorTable;
     CacheTable<CacheEntry *> borderTable;
     CacheTable<Zq_Image> imageTable;
-    Tcl_HashTable namedColors;	/* name -> "#RRRRGGGGBBBB" value */
-    unsigned long generation;	/* see ZqsResourceGeneration */
+    Tcl_HashTable namedColors; /* name -> "#RRRRGGGGBBBB" value */
+    unsigned long generation;  /* see ZqsResourceGeneration */
 };
 
 ZqsResourceContext ZqsResourceContextOf(Zq_Window *win)
 {
     return {ConnectionNumber(Zq_Display(win)),
-	static_cast<unsigned long>(XVisualIDFromVisual(Zq_Visual(win))),
-	static_cast<unsigned long>(Zq_Colormap(win))};
+	    static_cast<unsigned long>(XVisualIDFromVisual(Zq_Visual(win))),
+	    static_cast<unsigned long>(Zq_Colormap(win))};
 }
 
 unsigned long ZqsResourceGeneration(Zqs_ResourceCache *cache)
@@ -178,7 +179,7 @@ Tcl_Obj *CacheAllocate(Zqs_ResourceCache *cache, CacheTable<CacheEntry *> &table
     }
     Tcl_DiscardInterpState(saved);
     slot = new CacheEntry{copy, Zq_Display(win), Zq_ScreenNumber(win), Zq_Visual(win),
-	Zq_Colormap(win)};
+	    Zq_Colormap(win)};
     return copy;
 }
 

@@ -26,7 +26,7 @@ struct ZqsScale {
     Tcl_Obj *valueObj;
     Tcl_Obj *lengthObj;
     Tcl_Obj *orientObj;
-    int orient;			/* Zqs_Orient */
+    int orient; /* Zqs_Orient */
     Tcl_Obj *commandObj;
     Tcl_Obj *variableObj;
     Zqs_TraceHandle *variableTrace;
@@ -40,22 +40,22 @@ constexpr int kStateChanged = 0x100;
 const char *const orientNames[] = {"horizontal", "vertical", nullptr};
 
 const Zq_OptionSpec scaleOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-command", "command", "Command", nullptr,
-	SC(commandObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "",
-	SC(variableObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "horizontal",
-	SC(orientObj), SC(orient), 0, orientNames, ZQS_STYLE_CHANGED},
-    {ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0", SC(fromObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-to", "to", "To", "1.0", SC(toObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-value", "value", "Value", "0.0", SC(valueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-length", "length", "Length", "100",
-	SC(lengthObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-state", "state", "State", "normal",
-	SC(stateObj), -1, 0, nullptr, kStateChanged},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
-	SC(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", nullptr,
+		SC(commandObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-variable", "variable", "Variable", "",
+		SC(variableObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "horizontal",
+		SC(orientObj), SC(orient), 0, orientNames, ZQS_STYLE_CHANGED},
+	{ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0", SC(fromObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-to", "to", "To", "1.0", SC(toObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-value", "value", "Value", "0.0", SC(valueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-length", "length", "Length", "100",
+		SC(lengthObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-state", "state", "State", "normal",
+		SC(stateObj), -1, 0, nullptr, kStateChanged},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
+		SC(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
 };
 
 /* ---- Value and pixel mapping --------------------------------------------- */
@@ -305,7 +305,7 @@ int ScaleSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     ZqsReplaceObj(scale->valueObj, valueObj);
     Zqs_RedisplayWidget(&scale->core);
     if (!ZqObjIsEmpty(scale->variableObj)) {
-	ZqObjRef name(scale->variableObj);	/* a trace may free the widget's options */
+	ZqObjRef name(scale->variableObj); /* a trace may free the widget's options */
 	if (!Tcl_ObjSetVar2(interp, name.get(), nullptr, valueObj, TCL_GLOBAL_ONLY)) {
 	    Tcl_ResetResult(interp);
 	}
@@ -327,55 +327,55 @@ int ScaleSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 }
 
 const Zqs_Ensemble scaleCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"coords", ScaleCoordsCommand, nullptr},
-    {"get", ScaleGetCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"set", ScaleSetCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"coords", ScaleCoordsCommand, nullptr},
+	{"get", ScaleGetCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"set", ScaleSetCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_WidgetSpec scaleWidgetSpec = {
-    "TScale",
-    sizeof(ZqsScale),
-    scaleOptionSpecs,
-    scaleCommands,
-    ScaleInitialize,
-    ScaleCleanup,
-    ScaleConfigure,
-    ScalePostConfigure,
-    ScaleGetLayout,
-    ScaleSize,
-    ScaleDoLayout,
-    Zqs_WidgetDisplay,
+	"TScale",
+	sizeof(ZqsScale),
+	scaleOptionSpecs,
+	scaleCommands,
+	ScaleInitialize,
+	ScaleCleanup,
+	ScaleConfigure,
+	ScalePostConfigure,
+	ScaleGetLayout,
+	ScaleSize,
+	ScaleDoLayout,
+	Zqs_WidgetDisplay,
 };
 
 constexpr unsigned kNswe = ZQS_STICKY_NESW;
 
 const Zqs_LayoutTemplate verticalLayout[] = {
-    {"Vertical.Scale.focus", kNswe | ZQS_NODE_CHILDREN},
+	{"Vertical.Scale.focus", kNswe | ZQS_NODE_CHILDREN},
 	{"Vertical.Scale.padding", kNswe | ZQS_NODE_CHILDREN},
-	    {"Vertical.Scale.trough", kNswe | ZQS_NODE_CHILDREN},
-		{"Vertical.Scale.slider", ZQS_SIDE_TOP},
-	    {nullptr, ZQS_GROUP_END},
+	{"Vertical.Scale.trough", kNswe | ZQS_NODE_CHILDREN},
+	{"Vertical.Scale.slider", ZQS_SIDE_TOP},
 	{nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate horizontalLayout[] = {
-    {"Horizontal.Scale.focus", kNswe | ZQS_NODE_CHILDREN},
+	{"Horizontal.Scale.focus", kNswe | ZQS_NODE_CHILDREN},
 	{"Horizontal.Scale.padding", kNswe | ZQS_NODE_CHILDREN},
-	    {"Horizontal.Scale.trough", kNswe | ZQS_NODE_CHILDREN},
-		{"Horizontal.Scale.slider", ZQS_SIDE_LEFT},
-	    {nullptr, ZQS_GROUP_END},
+	{"Horizontal.Scale.trough", kNswe | ZQS_NODE_CHILDREN},
+	{"Horizontal.Scale.slider", ZQS_SIDE_LEFT},
 	{nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 } // namespace

@@ -20,12 +20,12 @@ namespace {
 struct ZqsScrollbar {
     Zqs_WidgetCore core;
     Tcl_Obj *commandObj;
-    int orient;			/* Zqs_Orient */
+    int orient; /* Zqs_Orient */
     Tcl_Obj *orientObj;
-    double first;		/* the visible part of the view, 0 <= first <= last <= 1 */
+    double first; /* the visible part of the view, 0 <= first <= last <= 1 */
     double last;
-    Zqs_Box troughBox;		/* the thumb's parcel at the last layout */
-    int minSize;		/* the thumb's requested length at the last layout */
+    Zqs_Box troughBox; /* the thumb's parcel at the last layout */
+    int minSize;       /* the thumb's requested length at the last layout */
 };
 
 #define SB(field) offsetof(ZqsScrollbar, field)
@@ -33,12 +33,12 @@ struct ZqsScrollbar {
 const char *const orientNames[] = {"horizontal", "vertical", nullptr};
 
 const Zq_OptionSpec scrollbarOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "", SB(commandObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "vertical",
-	SB(orientObj), SB(orient), 0, orientNames, ZQS_STYLE_CHANGED},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
-	SB(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "", SB(commandObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "vertical",
+		SB(orientObj), SB(orient), 0, orientNames, ZQS_STYLE_CHANGED},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
+		SB(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
 };
 
 void ScrollbarInitialize(Tcl_Interp *, void *record)
@@ -147,7 +147,7 @@ int ScrollbarFractionCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc
     double fraction = 0.0;
     if (size > 0) {
 	fraction = sb->orient == ZQS_ORIENT_VERTICAL ? (y - sb->troughBox.y) / size
-		: (x - sb->troughBox.x) / size;
+						     : (x - sb->troughBox.x) / size;
     }
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(fraction));
     return TCL_OK;
@@ -201,32 +201,32 @@ int ScrollbarSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 const Zqs_Ensemble scrollbarCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"delta", ScrollbarDeltaCommand, nullptr},
-    {"fraction", ScrollbarFractionCommand, nullptr},
-    {"get", ScrollbarGetCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"set", ScrollbarSetCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"delta", ScrollbarDeltaCommand, nullptr},
+	{"fraction", ScrollbarFractionCommand, nullptr},
+	{"get", ScrollbarGetCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"set", ScrollbarSetCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_WidgetSpec scrollbarWidgetSpec = {
-    "TScrollbar",
-    sizeof(ZqsScrollbar),
-    scrollbarOptionSpecs,
-    scrollbarCommands,
-    ScrollbarInitialize,
-    Zqs_NullCleanup,
-    Zqs_CoreConfigure,
-    Zqs_NullPostConfigure,
-    ScrollbarGetLayout,
-    Zqs_WidgetSize,
-    ScrollbarDoLayout,
-    Zqs_WidgetDisplay,
+	"TScrollbar",
+	sizeof(ZqsScrollbar),
+	scrollbarOptionSpecs,
+	scrollbarCommands,
+	ScrollbarInitialize,
+	Zqs_NullCleanup,
+	Zqs_CoreConfigure,
+	Zqs_NullPostConfigure,
+	ScrollbarGetLayout,
+	Zqs_WidgetSize,
+	ScrollbarDoLayout,
+	Zqs_WidgetDisplay,
 };
 
 constexpr unsigned kNswe = ZQS_STICKY_NESW;
@@ -234,21 +234,21 @@ constexpr unsigned kWe = ZQS_STICKY_W | ZQS_STICKY_E;
 constexpr unsigned kNs = ZQS_STICKY_N | ZQS_STICKY_S;
 
 const Zqs_LayoutTemplate verticalLayout[] = {
-    {"Vertical.Scrollbar.trough", kNs | ZQS_NODE_CHILDREN},
+	{"Vertical.Scrollbar.trough", kNs | ZQS_NODE_CHILDREN},
 	{"Vertical.Scrollbar.uparrow", ZQS_SIDE_TOP | kWe},
 	{"Vertical.Scrollbar.downarrow", ZQS_SIDE_BOTTOM | kWe},
 	{"Vertical.Scrollbar.thumb", kNswe},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 const Zqs_LayoutTemplate horizontalLayout[] = {
-    {"Horizontal.Scrollbar.trough", kWe | ZQS_NODE_CHILDREN},
+	{"Horizontal.Scrollbar.trough", kWe | ZQS_NODE_CHILDREN},
 	{"Horizontal.Scrollbar.leftarrow", ZQS_SIDE_LEFT | kNs},
 	{"Horizontal.Scrollbar.rightarrow", ZQS_SIDE_RIGHT | kNs},
 	{"Horizontal.Scrollbar.thumb", kNswe},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 } // namespace

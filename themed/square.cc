@@ -28,33 +28,33 @@ struct ZqsSquare {
 };
 
 const Zq_OptionSpec squareOptionSpecs[] = {
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2",
-	offsetof(ZqsSquare, borderWidthObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_BORDER, "-foreground", "foreground", "Foreground", "#d9d9d9",
-	offsetof(ZqsSquare, foregroundObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "50", offsetof(ZqsSquare, widthObj), -1, 0,
-	nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "50", offsetof(ZqsSquare, heightObj), -1,
-	0, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr, offsetof(ZqsSquare, paddingObj),
-	-1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", nullptr, offsetof(ZqsSquare, reliefObj),
-	-1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", nullptr, offsetof(ZqsSquare, anchorObj),
-	-1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
-	offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2",
+		offsetof(ZqsSquare, borderWidthObj), -1, 0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_BORDER, "-foreground", "foreground", "Foreground", "#d9d9d9",
+		offsetof(ZqsSquare, foregroundObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "50", offsetof(ZqsSquare, widthObj), -1, 0,
+		nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "50", offsetof(ZqsSquare, heightObj), -1,
+		0, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr, offsetof(ZqsSquare, paddingObj),
+		-1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", nullptr, offsetof(ZqsSquare, reliefObj),
+		-1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", nullptr, offsetof(ZqsSquare, anchorObj),
+		-1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
+		offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, zqsCoreOptionSpecs, 0},
 };
 
 const Zqs_Ensemble squareCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 /* Places the layout, then moves the square to -anchor at its natural size. */
@@ -79,9 +79,18 @@ void SquareDoLayout(void *record)
 }
 
 const Zqs_WidgetSpec squareWidgetSpec = {
-    "TSquare", sizeof(ZqsSquare), squareOptionSpecs, squareCommands,
-    Zqs_NullInitialize, Zqs_NullCleanup, Zqs_CoreConfigure, Zqs_NullPostConfigure,
-    Zqs_WidgetGetLayout, Zqs_WidgetSize, SquareDoLayout, Zqs_WidgetDisplay,
+	"TSquare",
+	sizeof(ZqsSquare),
+	squareOptionSpecs,
+	squareCommands,
+	Zqs_NullInitialize,
+	Zqs_NullCleanup,
+	Zqs_CoreConfigure,
+	Zqs_NullPostConfigure,
+	Zqs_WidgetGetLayout,
+	Zqs_WidgetSize,
+	SquareDoLayout,
+	Zqs_WidgetDisplay,
 };
 
 /* ---- The element "square" ----------------------------------------------- */
@@ -96,13 +105,13 @@ struct SquareElement {
 };
 
 const Zqs_ElementOptionSpec squareElementOptions[] = {
-    {"-background", ZQ_OPTION_BORDER, offsetof(SquareElement, backgroundObj), "#d9d9d9"},
-    {"-foreground", ZQ_OPTION_BORDER, offsetof(SquareElement, foregroundObj), "#d9d9d9"},
-    {"-borderwidth", ZQ_OPTION_PIXELS, offsetof(SquareElement, borderWidthObj), "2"},
-    {"-relief", ZQ_OPTION_RELIEF, offsetof(SquareElement, reliefObj), "raised"},
-    {"-width", ZQ_OPTION_PIXELS, offsetof(SquareElement, widthObj), "20"},
-    {"-height", ZQ_OPTION_PIXELS, offsetof(SquareElement, heightObj), "20"},
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr},
+	{"-background", ZQ_OPTION_BORDER, offsetof(SquareElement, backgroundObj), "#d9d9d9"},
+	{"-foreground", ZQ_OPTION_BORDER, offsetof(SquareElement, foregroundObj), "#d9d9d9"},
+	{"-borderwidth", ZQ_OPTION_PIXELS, offsetof(SquareElement, borderWidthObj), "2"},
+	{"-relief", ZQ_OPTION_RELIEF, offsetof(SquareElement, reliefObj), "raised"},
+	{"-width", ZQ_OPTION_PIXELS, offsetof(SquareElement, widthObj), "20"},
+	{"-height", ZQ_OPTION_PIXELS, offsetof(SquareElement, heightObj), "20"},
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr},
 };
 
 /* Pixels of a value, or the fallback when it is missing or does not convert. */
@@ -142,16 +151,19 @@ void SquareElementDraw(void *, void *elementRecord, Zq_Window *win, Drawable d, 
 }
 
 const Zqs_ElementSpec squareElementSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SquareElement), squareElementOptions,
-    SquareElementSize, SquareElementDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(SquareElement),
+	squareElementOptions,
+	SquareElementSize,
+	SquareElementDraw,
 };
 
 const Zqs_LayoutTemplate squareLayout[] = {
-    {"Square.background", ZQS_STICKY_NESW},
-    {"Square.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Square.background", ZQS_STICKY_NESW},
+	{"Square.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
 	{"Square.square", 0},
 	{nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 };
 
 } // namespace
@@ -162,7 +174,7 @@ int ZqsSquareInit(Tcl_Interp *interp)
 {
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     if (Zqs_RegisterElement(interp, theme, "square", &squareElementSpec, nullptr) == nullptr) {
-	return TCL_ERROR;	/* registered already */
+	return TCL_ERROR; /* registered already */
     }
     Zqs_RegisterLayout(theme, "TSquare", squareLayout);
     Tcl_CreateObjCommand2(interp, "::zqs::square", Zqs_CreateWidget,

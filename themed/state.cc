@@ -14,16 +14,26 @@
 #include <string>
 
 const ZqsStateName zqsStateNames[20] = {
-    {"active", ZQS_STATE_ACTIVE},     {"alternate", ZQS_STATE_ALTERNATE},
-    {"background", ZQS_STATE_BACKGROUND}, {"disabled", ZQS_STATE_DISABLED},
-    {"first", ZQS_STATE_FIRST},       {"focus", ZQS_STATE_FOCUS},
-    {"hover", ZQS_STATE_HOVER},       {"invalid", ZQS_STATE_INVALID},
-    {"last", ZQS_STATE_LAST},         {"leaf", ZQS_STATE_LEAF},
-    {"open", ZQS_STATE_OPEN},         {"pressed", ZQS_STATE_PRESSED},
-    {"readonly", ZQS_STATE_READONLY}, {"selected", ZQS_STATE_SELECTED},
-    {"user1", ZQS_STATE_USER1},       {"user2", ZQS_STATE_USER2},
-    {"user3", ZQS_STATE_USER3},       {"user4", ZQS_STATE_USER4},
-    {"user5", ZQS_STATE_USER5},       {"user6", ZQS_STATE_USER6},
+	{"active", ZQS_STATE_ACTIVE},
+	{"alternate", ZQS_STATE_ALTERNATE},
+	{"background", ZQS_STATE_BACKGROUND},
+	{"disabled", ZQS_STATE_DISABLED},
+	{"first", ZQS_STATE_FIRST},
+	{"focus", ZQS_STATE_FOCUS},
+	{"hover", ZQS_STATE_HOVER},
+	{"invalid", ZQS_STATE_INVALID},
+	{"last", ZQS_STATE_LAST},
+	{"leaf", ZQS_STATE_LEAF},
+	{"open", ZQS_STATE_OPEN},
+	{"pressed", ZQS_STATE_PRESSED},
+	{"readonly", ZQS_STATE_READONLY},
+	{"selected", ZQS_STATE_SELECTED},
+	{"user1", ZQS_STATE_USER1},
+	{"user2", ZQS_STATE_USER2},
+	{"user3", ZQS_STATE_USER3},
+	{"user4", ZQS_STATE_USER4},
+	{"user5", ZQS_STATE_USER5},
+	{"user6", ZQS_STATE_USER6},
 };
 
 namespace {
@@ -119,9 +129,8 @@ void StateSpecUpdateString(Tcl_Obj *objPtr)
 } // namespace
 
 const Tcl_ObjType zqsStateSpecObjType = {
-    "StateSpec", nullptr, StateSpecDupIntRep, StateSpecUpdateString, StateSpecSetFromAny,
-    TCL_OBJTYPE_V0
-};
+	"StateSpec", nullptr, StateSpecDupIntRep, StateSpecUpdateString, StateSpecSetFromAny,
+	TCL_OBJTYPE_V0};
 
 extern "C" {
 

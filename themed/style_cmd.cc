@@ -31,8 +31,7 @@ Tcl_Obj *ListTable(Tcl_HashTable *table)
     Tcl_HashSearch search;
     for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(table, &search); entry;
 	    entry = Tcl_NextHashEntry(&search)) {
-	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(
-		static_cast<const char *>(Tcl_GetHashKey(table, entry)), -1));
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(table, entry)), -1));
 	Tcl_ListObjAppendElement(nullptr, result, static_cast<Tcl_Obj *>(Tcl_GetHashValue(entry)));
     }
     return result;
@@ -217,7 +216,7 @@ int StyleThemeStylesCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     Zqs_Theme *theme = objc == 4 ? Zqs_GetTheme(interp, Tcl_GetString(objv[3]))
-	    : package->currentTheme;
+				 : package->currentTheme;
     if (theme == nullptr) {
 	return TCL_ERROR;
     }
@@ -337,29 +336,29 @@ int StyleElementOptionsCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 const Zqs_Ensemble styleThemeEnsemble[] = {
-    {"create", StyleThemeCreateCmd, nullptr},
-    {"names", StyleThemeNamesCmd, nullptr},
-    {"settings", StyleThemeSettingsCmd, nullptr},
-    {"styles", StyleThemeStylesCmd, nullptr},
-    {"use", StyleThemeUseCmd, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"create", StyleThemeCreateCmd, nullptr},
+	{"names", StyleThemeNamesCmd, nullptr},
+	{"settings", StyleThemeSettingsCmd, nullptr},
+	{"styles", StyleThemeStylesCmd, nullptr},
+	{"use", StyleThemeUseCmd, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_Ensemble styleElementEnsemble[] = {
-    {"create", StyleElementCreateCmd, nullptr},
-    {"names", StyleElementNamesCmd, nullptr},
-    {"options", StyleElementOptionsCmd, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"create", StyleElementCreateCmd, nullptr},
+	{"names", StyleElementNamesCmd, nullptr},
+	{"options", StyleElementOptionsCmd, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_Ensemble styleEnsemble[] = {
-    {"configure", StyleConfigureCmd, nullptr},
-    {"map", StyleMapCmd, nullptr},
-    {"lookup", StyleLookupCmd, nullptr},
-    {"layout", StyleLayoutCmd, nullptr},
-    {"theme", nullptr, styleThemeEnsemble},
-    {"element", nullptr, styleElementEnsemble},
-    {nullptr, nullptr, nullptr},
+	{"configure", StyleConfigureCmd, nullptr},
+	{"map", StyleMapCmd, nullptr},
+	{"lookup", StyleLookupCmd, nullptr},
+	{"layout", StyleLayoutCmd, nullptr},
+	{"theme", nullptr, styleThemeEnsemble},
+	{"element", nullptr, styleElementEnsemble},
+	{nullptr, nullptr, nullptr},
 };
 
 int StyleObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -387,7 +386,9 @@ int FromElementFactory(Tcl_Interp *interp, void *, Zqs_Theme *theme, const char 
 	return TCL_ERROR;
     }
     return Zqs_RegisterElement(interp, theme, elementName, sourceClass->spec,
-	    sourceClass->clientData) ? TCL_OK : TCL_ERROR;
+		   sourceClass->clientData)
+	    ? TCL_OK
+	    : TCL_ERROR;
 }
 
 } // namespace

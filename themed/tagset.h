@@ -13,9 +13,9 @@
 
 /* A tag: an older tag (smaller creation number) wins where two set an option. */
 struct Zqs_Tag {
-    Tcl_WideInt priority;	/* creation number, from 1 */
-    const char *tagName;	/* the hash entry's key */
-    void *tagRecord;		/* option values; null fields where never set */
+    Tcl_WideInt priority; /* creation number, from 1 */
+    const char *tagName;  /* the hash entry's key */
+    void *tagRecord;	  /* option values; null fields where never set */
 };
 
 /* One table per widget. */
@@ -24,8 +24,8 @@ struct Zqs_TagTable {
     const Zq_OptionSpec *optionSpecs;
     Zq_OptionTable *optionTable;
     size_t recordSize;
-    Tcl_WideInt nTags;		/* tags made so far */
-    Tcl_HashTable tags;		/* name -> Zqs_Tag */
+    Tcl_WideInt nTags;	/* tags made so far */
+    Tcl_HashTable tags; /* name -> Zqs_Tag */
 };
 
 /* The tags of an item or a cell; users go by nTags (no terminator is promised). */

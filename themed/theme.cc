@@ -119,7 +119,8 @@ Zqs_Theme *Zqs_CreateTheme(Tcl_Interp *interp, const char *name, Zqs_Theme *pare
     theme->package = package;
     Tcl_HashEntry *rootEntry = Tcl_CreateHashEntry(&theme->styleTable, ".", &isNew);
     theme->rootStyle = NewStyle(static_cast<const char *>(Tcl_GetHashKey(&theme->styleTable,
-	    rootEntry)), nullptr, package);
+					rootEntry)),
+	    nullptr, package);
     Tcl_SetHashValue(rootEntry, theme->rootStyle);
     Tcl_SetHashValue(entry, theme);
     return theme;
@@ -172,7 +173,7 @@ Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
     }
     std::vector<const char *> missing;
     Zqs_Style *found = theme->rootStyle;
-    for (const char *suffix = name; suffix; ) {
+    for (const char *suffix = name; suffix;) {
 	Tcl_HashEntry *entry = Tcl_FindHashEntry(&theme->styleTable, suffix);
 	if (entry) {
 	    found = static_cast<Zqs_Style *>(Tcl_GetHashValue(entry));

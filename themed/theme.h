@@ -20,14 +20,14 @@ struct Zqs_StylePackage;
 
 struct Zqs_Theme {
     Zqs_Theme *parent;		/* null only for "default" */
-    Tcl_HashTable elementTable;	/* name -> Zqs_ElementClass */
+    Tcl_HashTable elementTable; /* name -> Zqs_ElementClass */
     Tcl_HashTable styleTable;	/* name -> Zqs_Style */
     Zqs_Style *rootStyle;	/* "." */
     Zqs_ThemeEnabledProc *enabledProc;
     void *enabledData;
     Zqs_ResourceCache *cache;
     Zqs_StylePackage *package;
-    Tcl_Obj *pendingSettings;	/* settings scripts of the library not run yet (a list) */
+    Tcl_Obj *pendingSettings; /* settings scripts of the library not run yet (a list) */
 };
 
 /*
@@ -35,17 +35,17 @@ struct Zqs_Theme {
  * nearest default (either null), as of the package's style generation.
  */
 struct ZqsResolvedOption {
-    std::string optionName;	/* the text the entry was resolved for */
+    std::string optionName; /* the text the entry was resolved for */
     unsigned long generation;
     Tcl_Obj *map;
     Tcl_Obj *defaultValue;
 };
 
 struct Zqs_Style {
-    const char *name;		/* the style table's key */
+    const char *name; /* the style table's key */
     Zqs_StylePackage *package;
-    Tcl_HashTable settingsTable;	/* option -> state map value */
-    Tcl_HashTable defaultsTable;	/* option -> value */
+    Tcl_HashTable settingsTable; /* option -> state map value */
+    Tcl_HashTable defaultsTable; /* option -> value */
     ZqsTemplateNode *layoutTemplate;
     Zqs_Style *parentStyle;
     Zqs_ResourceCache *cache;

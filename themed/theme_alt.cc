@@ -26,15 +26,29 @@ namespace {
 /* --- the alt bevel ------------------------------------------------------------ */
 
 /* A shading entry: one of the border's GCs, or the -bordercolor GC. */
-enum Shade { FLAT = ZQ_3D_FLAT_GC, LIGHT = ZQ_3D_LIGHT_GC, DARK = ZQ_3D_DARK_GC, BORDER = 0 };
+enum Shade {
+    FLAT = ZQ_3D_FLAT_GC,
+    LIGHT = ZQ_3D_LIGHT_GC,
+    DARK = ZQ_3D_DARK_GC,
+    BORDER = 0
+};
 
 /* By relief (flat, groove, raised, ridge, solid, sunken). */
 const Shade twoPixelShades[6][4] = {
-    {FLAT, FLAT, FLAT, FLAT}, {DARK, LIGHT, DARK, LIGHT}, {LIGHT, FLAT, DARK, BORDER},
-    {LIGHT, DARK, LIGHT, DARK}, {BORDER, BORDER, BORDER, BORDER}, {BORDER, DARK, FLAT, LIGHT},
+	{FLAT, FLAT, FLAT, FLAT},
+	{DARK, LIGHT, DARK, LIGHT},
+	{LIGHT, FLAT, DARK, BORDER},
+	{LIGHT, DARK, LIGHT, DARK},
+	{BORDER, BORDER, BORDER, BORDER},
+	{BORDER, DARK, FLAT, LIGHT},
 };
 const Shade onePixelShades[6][2] = {
-    {FLAT, FLAT}, {DARK, LIGHT}, {LIGHT, DARK}, {LIGHT, DARK}, {BORDER, BORDER}, {DARK, LIGHT},
+	{FLAT, FLAT},
+	{DARK, LIGHT},
+	{LIGHT, DARK},
+	{LIGHT, DARK},
+	{BORDER, BORDER},
+	{DARK, LIGHT},
 };
 
 GC ShadeGC(Zq_Window *win, Drawable d, Zq_3DBorder border, ZqColor *borderColor, Shade shade)
@@ -100,13 +114,12 @@ struct BorderElement {
 };
 
 const Zqs_ElementOptionSpec borderOptions[] = {
-    THEME_OPTION(BorderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(BorderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
-    THEME_OPTION(BorderElement, "-default", ZQ_OPTION_STRING, defaultState, "disabled"),
-    THEME_OPTION(BorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTION(BorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(BorderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(BorderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
+	THEME_OPTION(BorderElement, "-default", ZQ_OPTION_STRING, defaultState, "disabled"),
+	THEME_OPTION(BorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTION(BorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
+	THEME_OPTIONS_END};
 
 void BorderSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -142,8 +155,7 @@ void BorderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec borderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(BorderElement), borderOptions, BorderSize, BorderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(BorderElement), borderOptions, BorderSize, BorderDraw};
 
 struct FieldElement {
     Tcl_Obj *fieldBackground;
@@ -153,12 +165,11 @@ struct FieldElement {
 };
 
 const Zqs_ElementOptionSpec fieldOptions[] = {
-    THEME_OPTION(FieldElement, "-fieldbackground", ZQ_OPTION_BORDER, fieldBackground, "white"),
-    THEME_OPTION(FieldElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
-    THEME_OPTION(FieldElement, "-focuswidth", ZQ_OPTION_PIXELS, focusWidth, "2"),
-    THEME_OPTION(FieldElement, "-focuscolor", ZQ_OPTION_COLOR, focusColor, "#4a6984"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(FieldElement, "-fieldbackground", ZQ_OPTION_BORDER, fieldBackground, "white"),
+	THEME_OPTION(FieldElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
+	THEME_OPTION(FieldElement, "-focuswidth", ZQ_OPTION_PIXELS, focusWidth, "2"),
+	THEME_OPTION(FieldElement, "-focuscolor", ZQ_OPTION_COLOR, focusColor, "#4a6984"),
+	THEME_OPTIONS_END};
 
 void FieldSize(void *, void *, Zq_Window *, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -207,8 +218,7 @@ void FieldDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 }
 
 const Zqs_ElementSpec fieldSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, FieldDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, FieldDraw};
 
 /* --- thumb and slider ---------------------------------------------------------------- */
 
@@ -221,13 +231,12 @@ struct ThumbElement {
 };
 
 const Zqs_ElementOptionSpec thumbOptions[] = {
-    THEME_OPTION(ThumbElement, "-width", ZQ_OPTION_PIXELS, width, "10.5p"),
-    THEME_OPTION(ThumbElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(ThumbElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
-    THEME_OPTION(ThumbElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTION(ThumbElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(ThumbElement, "-width", ZQ_OPTION_PIXELS, width, "10.5p"),
+	THEME_OPTION(ThumbElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(ThumbElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
+	THEME_OPTION(ThumbElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTION(ThumbElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	THEME_OPTIONS_END};
 
 void ThumbSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -248,8 +257,7 @@ void ThumbDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 }
 
 const Zqs_ElementSpec thumbSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ThumbElement), thumbOptions, ThumbSize, ThumbDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ThumbElement), thumbOptions, ThumbSize, ThumbDraw};
 
 struct SliderElement {
     Tcl_Obj *thickness;
@@ -261,14 +269,13 @@ struct SliderElement {
 };
 
 const Zqs_ElementOptionSpec sliderOptions[] = {
-    THEME_OPTION(SliderElement, "-sliderthickness", ZQ_OPTION_PIXELS, thickness, "11.25p"),
-    THEME_OPTION(SliderElement, "-sliderrelief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTION(SliderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(SliderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
-    THEME_OPTION(SliderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTION(SliderElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(SliderElement, "-sliderthickness", ZQ_OPTION_PIXELS, thickness, "11.25p"),
+	THEME_OPTION(SliderElement, "-sliderrelief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTION(SliderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(SliderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
+	THEME_OPTION(SliderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTION(SliderElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	THEME_OPTIONS_END};
 
 void SliderSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -290,8 +297,7 @@ void SliderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec sliderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SliderElement), sliderOptions, SliderSize, SliderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SliderElement), sliderOptions, SliderSize, SliderDraw};
 
 /* --- indicators and arrows --------------------------------------------------------------- */
 
@@ -306,15 +312,14 @@ struct IndicatorElement {
 };
 
 const Zqs_ElementOptionSpec indicatorOptions[] = {
-    THEME_OPTION(IndicatorElement, "-indicatorbackground", ZQ_OPTION_COLOR, background, "#d9d9d9"),
-    THEME_OPTION(IndicatorElement, "-indicatorforeground", ZQ_OPTION_COLOR, foreground, "black"),
-    THEME_OPTION(IndicatorElement, "-indicatorcolor", ZQ_OPTION_COLOR, indicatorColor, "#FFFFFF"),
-    THEME_OPTION(IndicatorElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#DDDDDD"),
-    THEME_OPTION(IndicatorElement, "-shadecolor", ZQ_OPTION_COLOR, shadeColor, "#888888"),
-    THEME_OPTION(IndicatorElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
-    THEME_OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "0 1.5p 3p 1.5p"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(IndicatorElement, "-indicatorbackground", ZQ_OPTION_COLOR, background, "#d9d9d9"),
+	THEME_OPTION(IndicatorElement, "-indicatorforeground", ZQ_OPTION_COLOR, foreground, "black"),
+	THEME_OPTION(IndicatorElement, "-indicatorcolor", ZQ_OPTION_COLOR, indicatorColor, "#FFFFFF"),
+	THEME_OPTION(IndicatorElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#DDDDDD"),
+	THEME_OPTION(IndicatorElement, "-shadecolor", ZQ_OPTION_COLOR, shadeColor, "#888888"),
+	THEME_OPTION(IndicatorElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
+	THEME_OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "0 1.5p 3p 1.5p"),
+	THEME_OPTIONS_END};
 
 void IndicatorSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -334,15 +339,15 @@ void IndicatorDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Z
     Zqs_Box inner = Zqs_PadBox(b, Padding(win, e->margin));
     int w = ScaledGlyphSize(win, spec->width), h = ScaledGlyphSize(win, spec->height);
     DrawGlyph(ZqsAltIndicatorImage(win, w, spec->radio, (state & ZQS_STATE_SELECTED) != 0,
-	    ColorOr(Color(win, e->shadeColor), kBlack), ColorOr(Color(win, e->indicatorColor), kWhite),
-	    ColorOr(Color(win, e->borderColor), kBlack), ColorOr(Color(win, e->background), kWhite),
-	    ColorOr(Color(win, e->foreground), kBlack)), d, inner.x, inner.y, w, h);
+		      ColorOr(Color(win, e->shadeColor), kBlack), ColorOr(Color(win, e->indicatorColor), kWhite),
+		      ColorOr(Color(win, e->borderColor), kBlack), ColorOr(Color(win, e->background), kWhite),
+		      ColorOr(Color(win, e->foreground), kBlack)),
+	    d, inner.x, inner.y, w, h);
 }
 
 const Zqs_ElementSpec indicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, IndicatorSize,
-    IndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, IndicatorSize,
+	IndicatorDraw};
 
 struct MenuIndicatorElement {
     Tcl_Obj *direction;
@@ -352,13 +357,12 @@ struct MenuIndicatorElement {
 };
 
 const Zqs_ElementOptionSpec menuIndicatorOptions[] = {
-    THEME_OPTION(MenuIndicatorElement, "-direction", ZQ_OPTION_STRING, direction, "below"),
-    THEME_OPTION(MenuIndicatorElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "5"),
-    THEME_OPTION(MenuIndicatorElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
-    THEME_OPTION(MenuIndicatorElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding,
-	    "2.25p 0 2.25p 0"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(MenuIndicatorElement, "-direction", ZQ_OPTION_STRING, direction, "below"),
+	THEME_OPTION(MenuIndicatorElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "5"),
+	THEME_OPTION(MenuIndicatorElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
+	THEME_OPTION(MenuIndicatorElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding,
+		"2.25p 0 2.25p 0"),
+	THEME_OPTIONS_END};
 
 /* The arrow direction of -direction: above up, left left, right right, else down. */
 int MenuDirection(Tcl_Obj *value)
@@ -400,9 +404,8 @@ void MenuIndicatorDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box
 }
 
 const Zqs_ElementSpec menuIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(MenuIndicatorElement), menuIndicatorOptions,
-    MenuIndicatorSize, MenuIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(MenuIndicatorElement), menuIndicatorOptions,
+	MenuIndicatorSize, MenuIndicatorDraw};
 
 struct ArrowElement {
     Tcl_Obj *arrowSize;
@@ -414,15 +417,14 @@ struct ArrowElement {
 };
 
 const Zqs_ElementOptionSpec arrowOptions[] = {
-    THEME_OPTION(ArrowElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "4"),
-    THEME_OPTION(ArrowElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
-    THEME_OPTION(ArrowElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding,
-	    "2.25p 2.25p 3p 3p"),
-    THEME_OPTION(ArrowElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(ArrowElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
-    THEME_OPTION(ArrowElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(ArrowElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "4"),
+	THEME_OPTION(ArrowElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
+	THEME_OPTION(ArrowElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding,
+		"2.25p 2.25p 3p 3p"),
+	THEME_OPTION(ArrowElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(ArrowElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "black"),
+	THEME_OPTION(ArrowElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTIONS_END};
 
 /* Only the left and top paddings count: right is left + 1, bottom is top + 1. */
 Zqs_Padding ArrowPadding(Zq_Window *win, Tcl_Obj *value)
@@ -479,11 +481,9 @@ void FieldArrowDraw(void *clientData, void *record, Zq_Window *win, Drawable d, 
 }
 
 const Zqs_ElementSpec arrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, ArrowSize, ArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, ArrowSize, ArrowDraw};
 const Zqs_ElementSpec fieldArrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, FieldArrowSize, FieldArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, FieldArrowSize, FieldArrowDraw};
 
 /* --- tree indicators ------------------------------------------------------------------------ */
 
@@ -494,20 +494,18 @@ struct TreeIndicatorElement {
 };
 
 const Zqs_ElementOptionSpec headingIndicatorOptions[] = {
-    THEME_OPTION(TreeIndicatorElement, "-foreground", ZQ_OPTION_COLOR, foreground, "black"),
-    THEME_OPTION(TreeIndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin,
-	    "3p 1.5p 1.5p 1.5p"),
-    THEME_OPTION(TreeIndicatorElement, "-indicatorsize", ZQ_OPTION_PIXELS, size, "4"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(TreeIndicatorElement, "-foreground", ZQ_OPTION_COLOR, foreground, "black"),
+	THEME_OPTION(TreeIndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin,
+		"3p 1.5p 1.5p 1.5p"),
+	THEME_OPTION(TreeIndicatorElement, "-indicatorsize", ZQ_OPTION_PIXELS, size, "4"),
+	THEME_OPTIONS_END};
 
 const Zqs_ElementOptionSpec itemIndicatorOptions[] = {
-    THEME_OPTION(TreeIndicatorElement, "-foreground", ZQ_OPTION_COLOR, foreground, "black"),
-    THEME_OPTION(TreeIndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin,
-	    "1.5p 1.5p 3p 1.5p"),
-    THEME_OPTION(TreeIndicatorElement, "-indicatorsize", ZQ_OPTION_PIXELS, size, "6.75p"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(TreeIndicatorElement, "-foreground", ZQ_OPTION_COLOR, foreground, "black"),
+	THEME_OPTION(TreeIndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin,
+		"1.5p 1.5p 3p 1.5p"),
+	THEME_OPTION(TreeIndicatorElement, "-indicatorsize", ZQ_OPTION_PIXELS, size, "6.75p"),
+	THEME_OPTIONS_END};
 
 /* The sort arrow of a heading: room only with user1 in the state. */
 void HeadingIndicatorSize(void *, void *record, Zq_Window *win, Zqs_State state, int *w, int *h,
@@ -534,7 +532,8 @@ void HeadingIndicatorDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_
     Zqs_Box inner = Zqs_PadBox(b, Padding(win, e->margin));
     int direction = (state & ZQS_STATE_SELECTED) ? ARROW_DOWN : ARROW_UP;
     DrawGlyph(ZqsArrowImage(ZqsArrowCount(e->size, 4), direction,
-	    ColorOr(Color(win, e->foreground), kBlack), win), d, inner.x, inner.y);
+		      ColorOr(Color(win, e->foreground), kBlack), win),
+	    d, inner.x, inner.y);
 }
 
 int ItemIndicatorSide(Zq_Window *win, TreeIndicatorElement *e)
@@ -581,13 +580,11 @@ const ZqsIndicatorSpec radioIndicator = {16, 16, 1};
 } // namespace
 
 const Zqs_ElementSpec ZqsTreeheadingIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TreeIndicatorElement), headingIndicatorOptions,
-    HeadingIndicatorSize, HeadingIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TreeIndicatorElement), headingIndicatorOptions,
+	HeadingIndicatorSize, HeadingIndicatorDraw};
 const Zqs_ElementSpec ZqsTreeitemIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TreeIndicatorElement), itemIndicatorOptions,
-    ItemIndicatorSize, ItemIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TreeIndicatorElement), itemIndicatorOptions,
+	ItemIndicatorSize, ItemIndicatorDraw};
 
 int ZqsAltThemeInit(Tcl_Interp *interp)
 {
@@ -600,23 +597,23 @@ int ZqsAltThemeInit(Tcl_Interp *interp)
 	const Zqs_ElementSpec *spec;
 	void *clientData;
     } rows[] = {
-	{"border", &borderSpec, nullptr},
-	{"field", &fieldSpec, nullptr},
-	{"thumb", &thumbSpec, nullptr},
-	{"slider", &sliderSpec, nullptr},
-	{"Checkbutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&checkIndicator)},
-	{"Radiobutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&radioIndicator)},
-	{"Menubutton.indicator", &menuIndicatorSpec, nullptr},
-	{"uparrow", &arrowSpec, Direction(ARROW_UP)},
-	{"downarrow", &arrowSpec, Direction(ARROW_DOWN)},
-	{"leftarrow", &arrowSpec, Direction(ARROW_LEFT)},
-	{"rightarrow", &arrowSpec, Direction(ARROW_RIGHT)},
-	{"arrow", &arrowSpec, Direction(ARROW_UP)},
-	{"Spinbox.uparrow", &fieldArrowSpec, Direction(ARROW_UP)},
-	{"Spinbox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
-	{"Combobox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
-	{"Treeheading.indicator", &ZqsTreeheadingIndicatorSpec, Direction(ARROW_DOWN)},
-	{"Treeitem.indicator", &ZqsTreeitemIndicatorSpec, Direction(ARROW_RIGHT)},
+	    {"border", &borderSpec, nullptr},
+	    {"field", &fieldSpec, nullptr},
+	    {"thumb", &thumbSpec, nullptr},
+	    {"slider", &sliderSpec, nullptr},
+	    {"Checkbutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&checkIndicator)},
+	    {"Radiobutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&radioIndicator)},
+	    {"Menubutton.indicator", &menuIndicatorSpec, nullptr},
+	    {"uparrow", &arrowSpec, Direction(ARROW_UP)},
+	    {"downarrow", &arrowSpec, Direction(ARROW_DOWN)},
+	    {"leftarrow", &arrowSpec, Direction(ARROW_LEFT)},
+	    {"rightarrow", &arrowSpec, Direction(ARROW_RIGHT)},
+	    {"arrow", &arrowSpec, Direction(ARROW_UP)},
+	    {"Spinbox.uparrow", &fieldArrowSpec, Direction(ARROW_UP)},
+	    {"Spinbox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
+	    {"Combobox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
+	    {"Treeheading.indicator", &ZqsTreeheadingIndicatorSpec, Direction(ARROW_DOWN)},
+	    {"Treeitem.indicator", &ZqsTreeitemIndicatorSpec, Direction(ARROW_RIGHT)},
     };
     for (const auto &row : rows) {
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);

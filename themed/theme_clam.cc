@@ -86,13 +86,12 @@ struct BorderElement {
 };
 
 const Zqs_ElementOptionSpec borderOptions[] = {
-    THEME_OPTION(BorderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
-    THEME_OPTION(BorderElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
-    THEME_OPTION(BorderElement, "-darkcolor", ZQ_OPTION_COLOR, darkColor, "#cfcdc8"),
-    THEME_OPTION(BorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
-    THEME_OPTION(BorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(BorderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
+	THEME_OPTION(BorderElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
+	THEME_OPTION(BorderElement, "-darkcolor", ZQ_OPTION_COLOR, darkColor, "#cfcdc8"),
+	THEME_OPTION(BorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
+	THEME_OPTION(BorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTIONS_END};
 
 void BorderSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -109,7 +108,9 @@ void BorderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
     ZqColor *border = Color(win, e->borderColor);
     ZqColor *light = Color(win, e->lightColor), *dark = Color(win, e->darkColor);
     switch (Relief(e->relief, ZQ_RELIEF_FLAT)) {
-    case ZQ_RELIEF_GROOVE: case ZQ_RELIEF_RAISED: case ZQ_RELIEF_RIDGE:
+    case ZQ_RELIEF_GROOVE:
+    case ZQ_RELIEF_RAISED:
+    case ZQ_RELIEF_RIDGE:
 	ClamDrawBorder(win, d, b, border, light, dark);
 	break;
     case ZQ_RELIEF_SOLID:
@@ -124,8 +125,7 @@ void BorderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec borderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(BorderElement), borderOptions, BorderSize, BorderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(BorderElement), borderOptions, BorderSize, BorderDraw};
 
 struct FieldElement {
     Tcl_Obj *borderColor;
@@ -134,11 +134,10 @@ struct FieldElement {
 };
 
 const Zqs_ElementOptionSpec fieldOptions[] = {
-    THEME_OPTION(FieldElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
-    THEME_OPTION(FieldElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
-    THEME_OPTION(FieldElement, "-fieldbackground", ZQ_OPTION_BORDER, fieldBackground, "white"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(FieldElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
+	THEME_OPTION(FieldElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
+	THEME_OPTION(FieldElement, "-fieldbackground", ZQ_OPTION_BORDER, fieldBackground, "white"),
+	THEME_OPTIONS_END};
 
 void FieldSize(void *, void *, Zq_Window *, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -169,11 +168,9 @@ void ComboboxFieldDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box
 }
 
 const Zqs_ElementSpec fieldSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, FieldDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, FieldDraw};
 const Zqs_ElementSpec comboboxFieldSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, ComboboxFieldDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, ComboboxFieldDraw};
 
 /* --- trough, thumb, slider and bars ----------------------------------------------------- */
 
@@ -193,19 +190,18 @@ struct ScrollbarElement {
 };
 
 const Zqs_ElementOptionSpec scrollbarOptions[] = {
-    THEME_OPTION(ScrollbarElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    THEME_OPTION(ScrollbarElement, "-background", ZQ_OPTION_BORDER, background, "#dcdad5"),
-    THEME_OPTION(ScrollbarElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
-    THEME_OPTION(ScrollbarElement, "-troughcolor", ZQ_OPTION_COLOR, troughColor, "#bab5ab"),
-    THEME_OPTION(ScrollbarElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
-    THEME_OPTION(ScrollbarElement, "-darkcolor", ZQ_OPTION_COLOR, darkColor, "#cfcdc8"),
-    THEME_OPTION(ScrollbarElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "#000000"),
-    THEME_OPTION(ScrollbarElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "4"),
-    THEME_OPTION(ScrollbarElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
-    THEME_OPTION(ScrollbarElement, "-gripsize", ZQ_OPTION_PIXELS, gripSize, "7.5p"),
-    THEME_OPTION(ScrollbarElement, "-sliderlength", ZQ_OPTION_PIXELS, sliderLength, "22.5p"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(ScrollbarElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	THEME_OPTION(ScrollbarElement, "-background", ZQ_OPTION_BORDER, background, "#dcdad5"),
+	THEME_OPTION(ScrollbarElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
+	THEME_OPTION(ScrollbarElement, "-troughcolor", ZQ_OPTION_COLOR, troughColor, "#bab5ab"),
+	THEME_OPTION(ScrollbarElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
+	THEME_OPTION(ScrollbarElement, "-darkcolor", ZQ_OPTION_COLOR, darkColor, "#cfcdc8"),
+	THEME_OPTION(ScrollbarElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "#000000"),
+	THEME_OPTION(ScrollbarElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "4"),
+	THEME_OPTION(ScrollbarElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
+	THEME_OPTION(ScrollbarElement, "-gripsize", ZQ_OPTION_PIXELS, gripSize, "7.5p"),
+	THEME_OPTION(ScrollbarElement, "-sliderlength", ZQ_OPTION_PIXELS, sliderLength, "22.5p"),
+	THEME_OPTIONS_END};
 
 void TroughDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State)
 {
@@ -276,17 +272,13 @@ void BarDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_St
 }
 
 const Zqs_ElementSpec troughSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, NoSize, TroughDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, NoSize, TroughDraw};
 const Zqs_ElementSpec thumbSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, ThumbSize, ThumbDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, ThumbSize, ThumbDraw};
 const Zqs_ElementSpec sliderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, SliderSize, ThumbDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, SliderSize, ThumbDraw};
 const Zqs_ElementSpec barSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, BarSize, BarDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, BarSize, BarDraw};
 
 /* --- indicators and arrows ----------------------------------------------------------------- */
 
@@ -299,13 +291,12 @@ struct IndicatorElement {
 };
 
 const Zqs_ElementOptionSpec indicatorOptions[] = {
-    THEME_OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "1"),
-    THEME_OPTION(IndicatorElement, "-indicatorbackground", ZQ_OPTION_COLOR, background, "white"),
-    THEME_OPTION(IndicatorElement, "-indicatorforeground", ZQ_OPTION_COLOR, foreground, "black"),
-    THEME_OPTION(IndicatorElement, "-upperbordercolor", ZQ_OPTION_COLOR, upperColor, "#9e9a91"),
-    THEME_OPTION(IndicatorElement, "-lowerbordercolor", ZQ_OPTION_COLOR, lowerColor, "#cfcdc8"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "1"),
+	THEME_OPTION(IndicatorElement, "-indicatorbackground", ZQ_OPTION_COLOR, background, "white"),
+	THEME_OPTION(IndicatorElement, "-indicatorforeground", ZQ_OPTION_COLOR, foreground, "black"),
+	THEME_OPTION(IndicatorElement, "-upperbordercolor", ZQ_OPTION_COLOR, upperColor, "#9e9a91"),
+	THEME_OPTION(IndicatorElement, "-lowerbordercolor", ZQ_OPTION_COLOR, lowerColor, "#cfcdc8"),
+	THEME_OPTIONS_END};
 
 void IndicatorSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -324,15 +315,14 @@ void IndicatorDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Z
     Zqs_Box inner = Zqs_PadBox(b, Padding(win, e->margin));
     int w = ScaledGlyphSize(win, spec->width), h = ScaledGlyphSize(win, spec->height);
     DrawGlyph(ZqsClamIndicatorImage(win, w, spec->radio, (state & ZQS_STATE_SELECTED) != 0,
-	    ColorOr(Color(win, e->upperColor), kBlack), ColorOr(Color(win, e->lowerColor), kWhite),
-	    ColorOr(Color(win, e->background), kWhite), ColorOr(Color(win, e->foreground), kBlack)),
+		      ColorOr(Color(win, e->upperColor), kBlack), ColorOr(Color(win, e->lowerColor), kWhite),
+		      ColorOr(Color(win, e->background), kWhite), ColorOr(Color(win, e->foreground), kBlack)),
 	    d, inner.x, inner.y, w, h);
 }
 
 const Zqs_ElementSpec indicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, IndicatorSize,
-    IndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, IndicatorSize,
+	IndicatorDraw};
 
 void FieldArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -367,11 +357,9 @@ void ArrowDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_B
 }
 
 const Zqs_ElementSpec arrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, ArrowSize, ArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, ArrowSize, ArrowDraw};
 const Zqs_ElementSpec fieldArrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, FieldArrowSize, ArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ScrollbarElement), scrollbarOptions, FieldArrowSize, ArrowDraw};
 
 /* --- tab and client ---------------------------------------------------------------------------- */
 
@@ -383,12 +371,11 @@ struct NotebookElement {
 };
 
 const Zqs_ElementOptionSpec notebookOptions[] = {
-    THEME_OPTION(NotebookElement, "-background", ZQ_OPTION_BORDER, background, "#dcdad5"),
-    THEME_OPTION(NotebookElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
-    THEME_OPTION(NotebookElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
-    THEME_OPTION(NotebookElement, "-darkcolor", ZQ_OPTION_COLOR, darkColor, "#cfcdc8"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(NotebookElement, "-background", ZQ_OPTION_BORDER, background, "#dcdad5"),
+	THEME_OPTION(NotebookElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
+	THEME_OPTION(NotebookElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
+	THEME_OPTION(NotebookElement, "-darkcolor", ZQ_OPTION_COLOR, darkColor, "#cfcdc8"),
+	THEME_OPTIONS_END};
 
 void TabSize(void *, void *, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -422,22 +409,22 @@ TabLines TabGeometry(Zqs_Box b, int side, int g, int last, int k)
     switch (side) {
     case ZQS_STICKY_N:
 	return {Zqs_MakeBox(x + 2, y - g, wl - 1, h + g - 2),
-	    {{x, y + h - 2, x, y - 1}, {x + 1, y + h - 1, x + wl - 1, y + h - 1},
-	     {x + wl, y + h - 2, x + wl, y - 1 - k}},
-	    {{x + 1, y + h - 2, x + 1, y - g}, {x + 1, y + h - 2, x + wl - 1, y + h - 2}}};
+		{{x, y + h - 2, x, y - 1}, {x + 1, y + h - 1, x + wl - 1, y + h - 1},
+			{x + wl, y + h - 2, x + wl, y - 1 - k}},
+		{{x + 1, y + h - 2, x + 1, y - g}, {x + 1, y + h - 2, x + wl - 1, y + h - 2}}};
     case ZQS_STICKY_E:
 	return {Zqs_MakeBox(x + 2, y + 2, w + g - 2, hl - 1),
-	    {{x, y + 1, x, y + hl - 1}, {x + 1, y, x + w, y}, {x + 1, y + hl, x + w + k, y + hl}},
-	    {{x + 1, y + 1, x + 1, y + hl - 1}, {x + 1, y + 1, x + w + g - 1, y + 1}}};
+		{{x, y + 1, x, y + hl - 1}, {x + 1, y, x + w, y}, {x + 1, y + hl, x + w + k, y + hl}},
+		{{x + 1, y + 1, x + 1, y + hl - 1}, {x + 1, y + 1, x + w + g - 1, y + 1}}};
     case ZQS_STICKY_W:
 	return {Zqs_MakeBox(x - g, y + 2, w + g - 2, hl - 1),
-	    {{x + w - 1, y + 1, x + w - 1, y + hl - 1}, {x + w - 2, y, x - 1, y},
-	     {x + w - 2, y + hl, x - 1 - k, y + hl}},
-	    {{x + w - 2, y + 1, x + w - 2, y + hl - 1}, {x + w - 2, y + 1, x - g, y + 1}}};
+		{{x + w - 1, y + 1, x + w - 1, y + hl - 1}, {x + w - 2, y, x - 1, y},
+			{x + w - 2, y + hl, x - 1 - k, y + hl}},
+		{{x + w - 2, y + 1, x + w - 2, y + hl - 1}, {x + w - 2, y + 1, x - g, y + 1}}};
     default:
 	return {Zqs_MakeBox(x + 2, y + 2, wl - 1, h + g - 2),
-	    {{x, y + 1, x, y + h}, {x + 1, y, x + wl - 1, y}, {x + wl, y + 1, x + wl, y + h + k}},
-	    {{x + 1, y + 1, x + 1, y + h + g - 1}, {x + 1, y + 1, x + wl - 1, y + 1}}};
+		{{x, y + 1, x, y + h}, {x + 1, y, x + wl - 1, y}, {x + wl, y + 1, x + wl, y + h + k}},
+		{{x + 1, y + 1, x + 1, y + h + g - 1}, {x + 1, y + 1, x + wl - 1, y + 1}}};
     }
 }
 
@@ -471,11 +458,9 @@ void ClientDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec tabSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(NotebookElement), notebookOptions, TabSize, TabDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(NotebookElement), notebookOptions, TabSize, TabDraw};
 const Zqs_ElementSpec clientSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(NotebookElement), notebookOptions, FieldSize, ClientDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(NotebookElement), notebookOptions, FieldSize, ClientDraw};
 
 struct GripElement {
     Tcl_Obj *lightColor;
@@ -484,11 +469,10 @@ struct GripElement {
 };
 
 const Zqs_ElementOptionSpec gripOptions[] = {
-    THEME_OPTION(GripElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
-    THEME_OPTION(GripElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
-    THEME_OPTION(GripElement, "-gripsize", ZQ_OPTION_PIXELS, gripSize, "7.5p"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(GripElement, "-lightcolor", ZQ_OPTION_COLOR, lightColor, "#ffffff"),
+	THEME_OPTION(GripElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#9e9a91"),
+	THEME_OPTION(GripElement, "-gripsize", ZQ_OPTION_PIXELS, gripSize, "7.5p"),
+	THEME_OPTIONS_END};
 
 bool IsVerticalGrip(void *clientData)
 {
@@ -510,8 +494,7 @@ void GripDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_Bo
 }
 
 const Zqs_ElementSpec gripSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(GripElement), gripOptions, GripSize, GripDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(GripElement), gripOptions, GripSize, GripDraw};
 
 /* --- registration ------------------------------------------------------------------------------ */
 
@@ -520,15 +503,15 @@ const ZqsIndicatorSpec radioIndicator = {16, 16, 1};
 
 /* The arrow sits outside the field. */
 const Zqs_LayoutTemplate clamLayouts[] = {
-    {"TCombobox", ZQS_LAYOUT_START},
+	{"TCombobox", ZQS_LAYOUT_START},
 	{"Combobox.downarrow", ZQS_SIDE_RIGHT | ZQS_STICKY_N | ZQS_STICKY_S},
 	{"Combobox.field", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-	    {"Combobox.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-		{"Combobox.textarea", ZQS_STICKY_NESW},
-	    {nullptr, ZQS_GROUP_END},
+	{"Combobox.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Combobox.textarea", ZQS_STICKY_NESW},
 	{nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_LAYOUT_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_LAYOUT_END},
 };
 
 } // namespace
@@ -544,28 +527,28 @@ int ZqsClamThemeInit(Tcl_Interp *interp)
 	const Zqs_ElementSpec *spec;
 	void *clientData;
     } rows[] = {
-	{"border", &borderSpec, nullptr},
-	{"field", &fieldSpec, nullptr},
-	{"trough", &troughSpec, nullptr},
-	{"thumb", &thumbSpec, nullptr},
-	{"slider", &sliderSpec, nullptr},
-	{"bar", &barSpec, nullptr},
-	{"pbar", &barSpec, nullptr},
-	{"Combobox.field", &comboboxFieldSpec, nullptr},
-	{"Checkbutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&checkIndicator)},
-	{"Radiobutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&radioIndicator)},
-	{"uparrow", &arrowSpec, Direction(CHEVRON_UP)},
-	{"downarrow", &arrowSpec, Direction(CHEVRON_DOWN)},
-	{"leftarrow", &arrowSpec, Direction(CHEVRON_LEFT)},
-	{"rightarrow", &arrowSpec, Direction(CHEVRON_RIGHT)},
-	{"arrow", &arrowSpec, Direction(CHEVRON_UP)},
-	{"Spinbox.uparrow", &fieldArrowSpec, Direction(CHEVRON_UP)},
-	{"Spinbox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
-	{"Combobox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
-	{"tab", &tabSpec, nullptr},
-	{"client", &clientSpec, nullptr},
-	{"hgrip", &gripSpec, Direction(0)},
-	{"vgrip", &gripSpec, Direction(1)},
+	    {"border", &borderSpec, nullptr},
+	    {"field", &fieldSpec, nullptr},
+	    {"trough", &troughSpec, nullptr},
+	    {"thumb", &thumbSpec, nullptr},
+	    {"slider", &sliderSpec, nullptr},
+	    {"bar", &barSpec, nullptr},
+	    {"pbar", &barSpec, nullptr},
+	    {"Combobox.field", &comboboxFieldSpec, nullptr},
+	    {"Checkbutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&checkIndicator)},
+	    {"Radiobutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&radioIndicator)},
+	    {"uparrow", &arrowSpec, Direction(CHEVRON_UP)},
+	    {"downarrow", &arrowSpec, Direction(CHEVRON_DOWN)},
+	    {"leftarrow", &arrowSpec, Direction(CHEVRON_LEFT)},
+	    {"rightarrow", &arrowSpec, Direction(CHEVRON_RIGHT)},
+	    {"arrow", &arrowSpec, Direction(CHEVRON_UP)},
+	    {"Spinbox.uparrow", &fieldArrowSpec, Direction(CHEVRON_UP)},
+	    {"Spinbox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
+	    {"Combobox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
+	    {"tab", &tabSpec, nullptr},
+	    {"client", &clientSpec, nullptr},
+	    {"hgrip", &gripSpec, Direction(0)},
+	    {"vgrip", &gripSpec, Direction(1)},
     };
     for (const auto &row : rows) {
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);

@@ -48,11 +48,10 @@ struct HighlightElement {
 };
 
 const Zqs_ElementOptionSpec highlightOptions[] = {
-    THEME_OPTION(HighlightElement, "-highlightcolor", ZQ_OPTION_COLOR, color, "#d9d9d9"),
-    THEME_OPTION(HighlightElement, "-highlightthickness", ZQ_OPTION_PIXELS, thickness, "0"),
-    THEME_OPTION(HighlightElement, "-default", ZQ_OPTION_STRING, defaultState, "disabled"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(HighlightElement, "-highlightcolor", ZQ_OPTION_COLOR, color, "#d9d9d9"),
+	THEME_OPTION(HighlightElement, "-highlightthickness", ZQ_OPTION_PIXELS, thickness, "0"),
+	THEME_OPTION(HighlightElement, "-default", ZQ_OPTION_STRING, defaultState, "disabled"),
+	THEME_OPTIONS_END};
 
 void HighlightSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *,
 	Zqs_Padding *pad)
@@ -78,9 +77,8 @@ void HighlightDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box, Zq
 }
 
 const Zqs_ElementSpec highlightSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(HighlightElement), highlightOptions, HighlightSize,
-    HighlightDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(HighlightElement), highlightOptions, HighlightSize,
+	HighlightDraw};
 
 struct ButtonBorderElement {
     Tcl_Obj *background;
@@ -90,12 +88,11 @@ struct ButtonBorderElement {
 };
 
 const Zqs_ElementOptionSpec buttonBorderOptions[] = {
-    THEME_OPTION(ButtonBorderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(ButtonBorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTION(ButtonBorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
-    THEME_OPTION(ButtonBorderElement, "-default", ZQ_OPTION_STRING, defaultState, "disabled"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(ButtonBorderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(ButtonBorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTION(ButtonBorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
+	THEME_OPTION(ButtonBorderElement, "-default", ZQ_OPTION_STRING, defaultState, "disabled"),
+	THEME_OPTIONS_END};
 
 void ButtonBorderSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *,
 	Zqs_Padding *pad)
@@ -133,9 +130,8 @@ void ButtonBorderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box 
 }
 
 const Zqs_ElementSpec buttonBorderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ButtonBorderElement), buttonBorderOptions, ButtonBorderSize,
-    ButtonBorderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ButtonBorderElement), buttonBorderOptions, ButtonBorderSize,
+	ButtonBorderDraw};
 
 /* --- indicators -------------------------------------------------------------------- */
 
@@ -149,14 +145,13 @@ struct IndicatorElement {
 };
 
 const Zqs_ElementOptionSpec indicatorOptions[] = {
-    THEME_OPTION(IndicatorElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(IndicatorElement, "-indicatorcolor", ZQ_OPTION_BORDER, color, "#d9d9d9"),
-    THEME_OPTION(IndicatorElement, "-indicatorrelief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTION(IndicatorElement, "-indicatorsize", ZQ_OPTION_PIXELS, size, "9p"),
-    THEME_OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "0 1.5p 3p 1.5p"),
-    THEME_OPTION(IndicatorElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(IndicatorElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(IndicatorElement, "-indicatorcolor", ZQ_OPTION_BORDER, color, "#d9d9d9"),
+	THEME_OPTION(IndicatorElement, "-indicatorrelief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTION(IndicatorElement, "-indicatorsize", ZQ_OPTION_PIXELS, size, "9p"),
+	THEME_OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "0 1.5p 3p 1.5p"),
+	THEME_OPTION(IndicatorElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTIONS_END};
 
 void CheckIndicatorSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -197,19 +192,17 @@ void RadioIndicatorDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Bo
     int half = std::min(r.width, r.height) / 2, full = 2 * half;
     int bw = std::clamp(Pixels(win, e->borderWidth, 2), 0, kMaxDistance);
     XPoint diamond[4] = {Pt(r.x, r.y + half), Pt(r.x + half, r.y + full),
-	Pt(r.x + full, r.y + half), Pt(r.x + half, r.y)};
+	    Pt(r.x + full, r.y + half), Pt(r.x + half, r.y)};
     Zq_Fill3DPolygon(win, d, color, diamond, 4, bw, ZQ_RELIEF_FLAT);
     Zq_Draw3DPolygon(win, d, background, diamond, 4, bw, Relief(e->relief, ZQ_RELIEF_RAISED));
 }
 
 const Zqs_ElementSpec checkIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, CheckIndicatorSize,
-    CheckIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, CheckIndicatorSize,
+	CheckIndicatorDraw};
 const Zqs_ElementSpec radioIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, RadioIndicatorSize,
-    RadioIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, RadioIndicatorSize,
+	RadioIndicatorDraw};
 
 struct MenuIndicatorElement {
     Tcl_Obj *background;
@@ -221,14 +214,13 @@ struct MenuIndicatorElement {
 };
 
 const Zqs_ElementOptionSpec menuIndicatorOptions[] = {
-    THEME_OPTION(MenuIndicatorElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(MenuIndicatorElement, "-indicatorwidth", ZQ_OPTION_PIXELS, width, "4.0m"),
-    THEME_OPTION(MenuIndicatorElement, "-indicatorheight", ZQ_OPTION_PIXELS, height, "1.7m"),
-    THEME_OPTION(MenuIndicatorElement, "-indicatorborderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTION(MenuIndicatorElement, "-indicatorrelief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTION(MenuIndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "3.75p 0"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(MenuIndicatorElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(MenuIndicatorElement, "-indicatorwidth", ZQ_OPTION_PIXELS, width, "4.0m"),
+	THEME_OPTION(MenuIndicatorElement, "-indicatorheight", ZQ_OPTION_PIXELS, height, "1.7m"),
+	THEME_OPTION(MenuIndicatorElement, "-indicatorborderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTION(MenuIndicatorElement, "-indicatorrelief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTION(MenuIndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "3.75p 0"),
+	THEME_OPTIONS_END};
 
 void MenuIndicatorSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -248,9 +240,8 @@ void MenuIndicatorDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box
 }
 
 const Zqs_ElementSpec menuIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(MenuIndicatorElement), menuIndicatorOptions,
-    MenuIndicatorSize, MenuIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(MenuIndicatorElement), menuIndicatorOptions,
+	MenuIndicatorSize, MenuIndicatorDraw};
 
 /* --- arrows ---------------------------------------------------------------------------- */
 
@@ -264,14 +255,13 @@ struct ArrowElement {
 };
 
 const Zqs_ElementOptionSpec arrowOptions[] = {
-    THEME_OPTION(ArrowElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "15"),
-    THEME_OPTION(ArrowElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
-    THEME_OPTION(ArrowElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
-    THEME_OPTION(ArrowElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(ArrowElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTION(ArrowElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(ArrowElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "15"),
+	THEME_OPTION(ArrowElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
+	THEME_OPTION(ArrowElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
+	THEME_OPTION(ArrowElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(ArrowElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTION(ArrowElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTIONS_END};
 
 void ArrowSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -289,13 +279,28 @@ void ArrowDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_B
     int s = std::min(b.width, b.height), x = b.x, y = b.y;
     XPoint p[3];
     switch (DirectionOf(clientData)) {
-    case ARROW_UP: p[0] = Pt(x + s, y + s); p[1] = Pt(x + s / 2, y); p[2] = Pt(x, y + s); break;
-    case ARROW_DOWN: p[0] = Pt(x, y); p[1] = Pt(x + s / 2, y + s); p[2] = Pt(x + s, y); break;
-    case ARROW_LEFT: p[0] = Pt(x, y + s / 2); p[1] = Pt(x + s, y + s); p[2] = Pt(x + s, y); break;
-    default: p[0] = Pt(x + s, y + s / 2); p[1] = Pt(x, y); p[2] = Pt(x, y + s); break;
+    case ARROW_UP:
+	p[0] = Pt(x + s, y + s);
+	p[1] = Pt(x + s / 2, y);
+	p[2] = Pt(x, y + s);
+	break;
+    case ARROW_DOWN:
+	p[0] = Pt(x, y);
+	p[1] = Pt(x + s / 2, y + s);
+	p[2] = Pt(x + s, y);
+	break;
+    case ARROW_LEFT:
+	p[0] = Pt(x, y + s / 2);
+	p[1] = Pt(x + s, y + s);
+	p[2] = Pt(x + s, y);
+	break;
+    default:
+	p[0] = Pt(x + s, y + s / 2);
+	p[1] = Pt(x, y);
+	p[2] = Pt(x, y + s);
+	break;
     }
-    Zq_Fill3DPolygon(win, d, border, p, 3, std::clamp(Pixels(win, e->borderWidth, 2), 0,
-	    kMaxDistance), Relief(e->relief, ZQ_RELIEF_RAISED));
+    Zq_Fill3DPolygon(win, d, border, p, 3, std::clamp(Pixels(win, e->borderWidth, 2), 0, kMaxDistance), Relief(e->relief, ZQ_RELIEF_RAISED));
 }
 
 void FieldArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
@@ -324,11 +329,9 @@ void FieldArrowDraw(void *clientData, void *record, Zq_Window *win, Drawable d, 
 }
 
 const Zqs_ElementSpec arrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, ArrowSize, ArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, ArrowSize, ArrowDraw};
 const Zqs_ElementSpec fieldArrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, FieldArrowSize, FieldArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, FieldArrowSize, FieldArrowDraw};
 
 /* --- slider and sashes ----------------------------------------------------------------- */
 
@@ -342,14 +345,13 @@ struct SliderElement {
 };
 
 const Zqs_ElementOptionSpec sliderOptions[] = {
-    THEME_OPTION(SliderElement, "-sliderlength", ZQ_OPTION_PIXELS, length, "30"),
-    THEME_OPTION(SliderElement, "-sliderthickness", ZQ_OPTION_PIXELS, thickness, "15"),
-    THEME_OPTION(SliderElement, "-sliderrelief", ZQ_OPTION_RELIEF, relief, "raised"),
-    THEME_OPTION(SliderElement, "-sliderborderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
-    THEME_OPTION(SliderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(SliderElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(SliderElement, "-sliderlength", ZQ_OPTION_PIXELS, length, "30"),
+	THEME_OPTION(SliderElement, "-sliderthickness", ZQ_OPTION_PIXELS, thickness, "15"),
+	THEME_OPTION(SliderElement, "-sliderrelief", ZQ_OPTION_RELIEF, relief, "raised"),
+	THEME_OPTION(SliderElement, "-sliderborderwidth", ZQ_OPTION_PIXELS, borderWidth, "2"),
+	THEME_OPTION(SliderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(SliderElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	THEME_OPTIONS_END};
 
 void SliderSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -390,8 +392,7 @@ void SliderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec sliderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SliderElement), sliderOptions, SliderSize, SliderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SliderElement), sliderOptions, SliderSize, SliderDraw};
 
 struct SashElement {
     Tcl_Obj *background;
@@ -403,14 +404,13 @@ struct SashElement {
 };
 
 const Zqs_ElementOptionSpec sashOptions[] = {
-    THEME_OPTION(SashElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    THEME_OPTION(SashElement, "-sashrelief", ZQ_OPTION_RELIEF, relief, "sunken"),
-    THEME_OPTION(SashElement, "-sashthickness", ZQ_OPTION_PIXELS, thickness, "6"),
-    THEME_OPTION(SashElement, "-sashpad", ZQ_OPTION_PIXELS, pad, "2"),
-    THEME_OPTION(SashElement, "-handlesize", ZQ_OPTION_PIXELS, handleSize, "8"),
-    THEME_OPTION(SashElement, "-handlepad", ZQ_OPTION_PIXELS, handlePad, "8"),
-    THEME_OPTIONS_END
-};
+	THEME_OPTION(SashElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	THEME_OPTION(SashElement, "-sashrelief", ZQ_OPTION_RELIEF, relief, "sunken"),
+	THEME_OPTION(SashElement, "-sashthickness", ZQ_OPTION_PIXELS, thickness, "6"),
+	THEME_OPTION(SashElement, "-sashpad", ZQ_OPTION_PIXELS, pad, "2"),
+	THEME_OPTION(SashElement, "-handlesize", ZQ_OPTION_PIXELS, handleSize, "8"),
+	THEME_OPTION(SashElement, "-handlepad", ZQ_OPTION_PIXELS, handlePad, "8"),
+	THEME_OPTIONS_END};
 
 bool IsVerticalSash(void *clientData)
 {
@@ -430,10 +430,17 @@ void SashSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w,
 void SashShades(int relief, int *first, int *second)
 {
     switch (relief) {
-    case ZQ_RELIEF_GROOVE: case ZQ_RELIEF_SUNKEN: *first = ZQ_3D_DARK_GC; *second = ZQ_3D_LIGHT_GC; break;
+    case ZQ_RELIEF_GROOVE:
+    case ZQ_RELIEF_SUNKEN:
+	*first = ZQ_3D_DARK_GC;
+	*second = ZQ_3D_LIGHT_GC;
+	break;
     case ZQ_RELIEF_SOLID: *first = *second = ZQ_3D_DARK_GC; break;
     case ZQ_RELIEF_FLAT: *first = *second = ZQ_3D_FLAT_GC; break;
-    default: *first = ZQ_3D_LIGHT_GC; *second = ZQ_3D_DARK_GC; break;
+    default:
+	*first = ZQ_3D_LIGHT_GC;
+	*second = ZQ_3D_DARK_GC;
+	break;
     }
 }
 
@@ -469,117 +476,130 @@ void SashDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_Bo
 }
 
 const Zqs_ElementSpec sashSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SashElement), sashOptions, SashSize, SashDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SashElement), sashOptions, SashSize, SashDraw};
 
 /* --- layouts ------------------------------------------------------------------------------ */
 
-#define LAYOUT(style) {style, ZQS_LAYOUT_START}
-#define NODE(name, flags) {name, flags}
-#define OPEN(name, flags) {name, (flags) | ZQS_NODE_CHILDREN}
-#define CLOSE {nullptr, ZQS_GROUP_END}
-#define LAYOUTS_END {nullptr, ZQS_LAYOUT_END}
+#define LAYOUT(style)           \
+    {                           \
+	style, ZQS_LAYOUT_START \
+    }
+#define NODE(name, flags) \
+    {                     \
+	name, flags       \
+    }
+#define OPEN(name, flags)                 \
+    {                                     \
+	name, (flags) | ZQS_NODE_CHILDREN \
+    }
+#define CLOSE                  \
+    {                          \
+	nullptr, ZQS_GROUP_END \
+    }
+#define LAYOUTS_END             \
+    {                           \
+	nullptr, ZQS_LAYOUT_END \
+    }
 constexpr unsigned NSWE = ZQS_STICKY_NESW;
 constexpr unsigned WE = ZQS_STICKY_W | ZQS_STICKY_E;
 constexpr unsigned NS = ZQS_STICKY_N | ZQS_STICKY_S;
 
-#define TOGGLE_LAYOUT(Class) \
-    LAYOUT("T" Class), \
-	OPEN(Class ".highlight", NSWE), \
-	    OPEN(Class ".border", NSWE), \
-		OPEN(Class ".padding", NSWE), \
-		    NODE(Class ".indicator", ZQS_SIDE_LEFT), \
-		    NODE(Class ".label", ZQS_SIDE_LEFT | NSWE), \
-		CLOSE, \
-	    CLOSE, \
-	CLOSE, \
-    CLOSE
+#define TOGGLE_LAYOUT(Class)                            \
+    LAYOUT("T" Class),                                  \
+	    OPEN(Class ".highlight", NSWE),             \
+	    OPEN(Class ".border", NSWE),                \
+	    OPEN(Class ".padding", NSWE),               \
+	    NODE(Class ".indicator", ZQS_SIDE_LEFT),    \
+	    NODE(Class ".label", ZQS_SIDE_LEFT | NSWE), \
+	    CLOSE,                                      \
+	    CLOSE,                                      \
+	    CLOSE,                                      \
+	    CLOSE
 
 const Zqs_LayoutTemplate classicLayouts[] = {
-    LAYOUT("TButton"),
+	LAYOUT("TButton"),
 	OPEN("Button.highlight", NSWE),
-	    OPEN("Button.border", NSWE | ZQS_NODE_BORDER),
-		OPEN("Button.padding", NSWE),
-		    NODE("Button.label", NSWE),
-		CLOSE,
-	    CLOSE,
+	OPEN("Button.border", NSWE | ZQS_NODE_BORDER),
+	OPEN("Button.padding", NSWE),
+	NODE("Button.label", NSWE),
 	CLOSE,
-    CLOSE,
-    TOGGLE_LAYOUT("Checkbutton"),
-    TOGGLE_LAYOUT("Radiobutton"),
-    LAYOUT("TMenubutton"),
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	TOGGLE_LAYOUT("Checkbutton"),
+	TOGGLE_LAYOUT("Radiobutton"),
+	LAYOUT("TMenubutton"),
 	OPEN("Menubutton.highlight", NSWE),
-	    OPEN("Menubutton.border", NSWE),
-		NODE("Menubutton.indicator", ZQS_SIDE_RIGHT),
-		OPEN("Menubutton.padding", WE),
-		    NODE("Menubutton.label", 0),
-		CLOSE,
-	    CLOSE,
+	OPEN("Menubutton.border", NSWE),
+	NODE("Menubutton.indicator", ZQS_SIDE_RIGHT),
+	OPEN("Menubutton.padding", WE),
+	NODE("Menubutton.label", 0),
 	CLOSE,
-    CLOSE,
-    LAYOUT("TEntry"),
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	LAYOUT("TEntry"),
 	OPEN("Entry.highlight", NSWE),
-	    OPEN("Entry.field", NSWE | ZQS_NODE_BORDER),
-		OPEN("Entry.padding", NSWE),
-		    NODE("Entry.textarea", NSWE),
-		CLOSE,
-	    CLOSE,
+	OPEN("Entry.field", NSWE | ZQS_NODE_BORDER),
+	OPEN("Entry.padding", NSWE),
+	NODE("Entry.textarea", NSWE),
 	CLOSE,
-    CLOSE,
-    LAYOUT("TCombobox"),
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	LAYOUT("TCombobox"),
 	OPEN("Combobox.highlight", NSWE),
-	    OPEN("Combobox.field", NSWE),
-		NODE("Combobox.downarrow", ZQS_SIDE_RIGHT | NS),
-		OPEN("Combobox.padding", NSWE),
-		    NODE("Combobox.textarea", NSWE),
-		CLOSE,
-	    CLOSE,
+	OPEN("Combobox.field", NSWE),
+	NODE("Combobox.downarrow", ZQS_SIDE_RIGHT | NS),
+	OPEN("Combobox.padding", NSWE),
+	NODE("Combobox.textarea", NSWE),
 	CLOSE,
-    CLOSE,
-    LAYOUT("TSpinbox"),
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	LAYOUT("TSpinbox"),
 	OPEN("Spinbox.highlight", NSWE),
-	    OPEN("Spinbox.field", NSWE),
-		OPEN("null", ZQS_SIDE_RIGHT),
-		    NODE("Spinbox.uparrow", ZQS_SIDE_TOP | ZQS_STICKY_E),
-		    NODE("Spinbox.downarrow", ZQS_SIDE_BOTTOM | ZQS_STICKY_E),
-		CLOSE,
-		OPEN("Spinbox.padding", NSWE),
-		    NODE("Spinbox.textarea", NSWE),
-		CLOSE,
-	    CLOSE,
+	OPEN("Spinbox.field", NSWE),
+	OPEN("null", ZQS_SIDE_RIGHT),
+	NODE("Spinbox.uparrow", ZQS_SIDE_TOP | ZQS_STICKY_E),
+	NODE("Spinbox.downarrow", ZQS_SIDE_BOTTOM | ZQS_STICKY_E),
 	CLOSE,
-    CLOSE,
-    LAYOUT("Horizontal.TScale"),
+	OPEN("Spinbox.padding", NSWE),
+	NODE("Spinbox.textarea", NSWE),
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	LAYOUT("Horizontal.TScale"),
 	OPEN("Horizontal.Scale.highlight", NSWE),
-	    OPEN("Horizontal.Scale.trough", NSWE),
-		NODE("Horizontal.Scale.slider", ZQS_SIDE_LEFT),
-	    CLOSE,
+	OPEN("Horizontal.Scale.trough", NSWE),
+	NODE("Horizontal.Scale.slider", ZQS_SIDE_LEFT),
 	CLOSE,
-    CLOSE,
-    LAYOUT("Vertical.TScale"),
+	CLOSE,
+	CLOSE,
+	LAYOUT("Vertical.TScale"),
 	OPEN("Vertical.Scale.highlight", NSWE),
-	    OPEN("Vertical.Scale.trough", NSWE),
-		NODE("Vertical.Scale.slider", ZQS_SIDE_TOP),
-	    CLOSE,
+	OPEN("Vertical.Scale.trough", NSWE),
+	NODE("Vertical.Scale.slider", ZQS_SIDE_TOP),
 	CLOSE,
-    CLOSE,
-    LAYOUT("Horizontal.Sash"),
+	CLOSE,
+	CLOSE,
+	LAYOUT("Horizontal.Sash"),
 	NODE("Sash.hsash", WE),
-    CLOSE,
-    LAYOUT("Vertical.Sash"),
-	NODE("Sash.vsash", NS),
-    CLOSE,
-    LAYOUT("Treeview"),
-	OPEN("Treeview.highlight", NSWE),
-	    OPEN("Treeview.field", NSWE | ZQS_NODE_BORDER),
-		OPEN("Treeview.padding", NSWE),
-		    NODE("Treeview.treearea", NSWE),
-		CLOSE,
-	    CLOSE,
 	CLOSE,
-    CLOSE,
-    LAYOUTS_END
-};
+	LAYOUT("Vertical.Sash"),
+	NODE("Sash.vsash", NS),
+	CLOSE,
+	LAYOUT("Treeview"),
+	OPEN("Treeview.highlight", NSWE),
+	OPEN("Treeview.field", NSWE | ZQS_NODE_BORDER),
+	OPEN("Treeview.padding", NSWE),
+	NODE("Treeview.treearea", NSWE),
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	CLOSE,
+	LAYOUTS_END};
 
 } // namespace
 
@@ -594,24 +614,24 @@ int ZqsClassicThemeInit(Tcl_Interp *interp)
 	const Zqs_ElementSpec *spec;
 	void *clientData;
     } rows[] = {
-	{"highlight", &highlightSpec, nullptr},
-	{"Button.border", &buttonBorderSpec, nullptr},
-	{"Checkbutton.indicator", &checkIndicatorSpec, nullptr},
-	{"Radiobutton.indicator", &radioIndicatorSpec, nullptr},
-	{"Menubutton.indicator", &menuIndicatorSpec, nullptr},
-	{"uparrow", &arrowSpec, Direction(ARROW_UP)},
-	{"downarrow", &arrowSpec, Direction(ARROW_DOWN)},
-	{"leftarrow", &arrowSpec, Direction(ARROW_LEFT)},
-	{"rightarrow", &arrowSpec, Direction(ARROW_RIGHT)},
-	{"arrow", &arrowSpec, Direction(ARROW_UP)},
-	{"Spinbox.uparrow", &fieldArrowSpec, Direction(ARROW_UP)},
-	{"Spinbox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
-	{"Combobox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
-	{"slider", &sliderSpec, nullptr},
-	{"hsash", &sashSpec, Direction(0)},
-	{"vsash", &sashSpec, Direction(1)},
-	{"Treeheading.indicator", &ZqsTreeheadingIndicatorSpec, Direction(ARROW_DOWN)},
-	{"Treeitem.indicator", &ZqsTreeitemIndicatorSpec, Direction(ARROW_RIGHT)},
+	    {"highlight", &highlightSpec, nullptr},
+	    {"Button.border", &buttonBorderSpec, nullptr},
+	    {"Checkbutton.indicator", &checkIndicatorSpec, nullptr},
+	    {"Radiobutton.indicator", &radioIndicatorSpec, nullptr},
+	    {"Menubutton.indicator", &menuIndicatorSpec, nullptr},
+	    {"uparrow", &arrowSpec, Direction(ARROW_UP)},
+	    {"downarrow", &arrowSpec, Direction(ARROW_DOWN)},
+	    {"leftarrow", &arrowSpec, Direction(ARROW_LEFT)},
+	    {"rightarrow", &arrowSpec, Direction(ARROW_RIGHT)},
+	    {"arrow", &arrowSpec, Direction(ARROW_UP)},
+	    {"Spinbox.uparrow", &fieldArrowSpec, Direction(ARROW_UP)},
+	    {"Spinbox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
+	    {"Combobox.downarrow", &fieldArrowSpec, Direction(ARROW_DOWN)},
+	    {"slider", &sliderSpec, nullptr},
+	    {"hsash", &sashSpec, Direction(0)},
+	    {"vsash", &sashSpec, Direction(1)},
+	    {"Treeheading.indicator", &ZqsTreeheadingIndicatorSpec, Direction(ARROW_DOWN)},
+	    {"Treeitem.indicator", &ZqsTreeitemIndicatorSpec, Direction(ARROW_RIGHT)},
     };
     for (const auto &row : rows) {
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);

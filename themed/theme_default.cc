@@ -38,9 +38,8 @@ struct BackgroundElement {
 };
 
 const Zqs_ElementOptionSpec backgroundOptions[] = {
-    OPTION(BackgroundElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTIONS_END
-};
+	OPTION(BackgroundElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTIONS_END};
 
 void BackgroundDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box, Zqs_State)
 {
@@ -69,11 +68,9 @@ void BackgroundRedrawKey(void *, void *record, Zq_Window *win, Zqs_Box, Zqs_Stat
 }
 
 const Zqs_ElementSpec backgroundSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(BackgroundElement), backgroundOptions, NoSize, BackgroundDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(BackgroundElement), backgroundOptions, NoSize, BackgroundDraw};
 const Zqs_ElementSpec fillSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(BackgroundElement), backgroundOptions, NoSize, FillDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(BackgroundElement), backgroundOptions, NoSize, FillDraw};
 
 struct BorderElement {
     Tcl_Obj *background;
@@ -82,11 +79,10 @@ struct BorderElement {
 };
 
 const Zqs_ElementOptionSpec borderOptions[] = {
-    OPTION(BorderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTION(BorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTION(BorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
-    OPTIONS_END
-};
+	OPTION(BorderElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTION(BorderElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTION(BorderElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
+	OPTIONS_END};
 
 void BorderSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -104,8 +100,7 @@ void BorderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec borderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(BorderElement), borderOptions, BorderSize, BorderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(BorderElement), borderOptions, BorderSize, BorderDraw};
 
 /* --- field, focus, padding ---------------------------------------------------- */
 
@@ -117,12 +112,11 @@ struct FieldElement {
 };
 
 const Zqs_ElementOptionSpec fieldOptions[] = {
-    OPTION(FieldElement, "-fieldbackground", ZQ_OPTION_BORDER, fieldBackground, "white"),
-    OPTION(FieldElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTION(FieldElement, "-focuswidth", ZQ_OPTION_PIXELS, focusWidth, "2"),
-    OPTION(FieldElement, "-focuscolor", ZQ_OPTION_COLOR, focusColor, "#4a6984"),
-    OPTIONS_END
-};
+	OPTION(FieldElement, "-fieldbackground", ZQ_OPTION_BORDER, fieldBackground, "white"),
+	OPTION(FieldElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTION(FieldElement, "-focuswidth", ZQ_OPTION_PIXELS, focusWidth, "2"),
+	OPTION(FieldElement, "-focuscolor", ZQ_OPTION_COLOR, focusColor, "#4a6984"),
+	OPTIONS_END};
 
 void FieldSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -167,8 +161,7 @@ void FieldDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 }
 
 const Zqs_ElementSpec fieldSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, FieldDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, FieldSize, FieldDraw};
 
 struct FocusElement {
     Tcl_Obj *focusColor;
@@ -177,11 +170,10 @@ struct FocusElement {
 };
 
 const Zqs_ElementOptionSpec focusOptions[] = {
-    OPTION(FocusElement, "-focuscolor", ZQ_OPTION_COLOR, focusColor, "black"),
-    OPTION(FocusElement, "-focusthickness", ZQ_OPTION_PIXELS, focusThickness, "1"),
-    OPTION(FocusElement, "-focussolid", ZQ_OPTION_BOOLEAN, focusSolid, "0"),
-    OPTIONS_END
-};
+	OPTION(FocusElement, "-focuscolor", ZQ_OPTION_COLOR, focusColor, "black"),
+	OPTION(FocusElement, "-focusthickness", ZQ_OPTION_PIXELS, focusThickness, "1"),
+	OPTION(FocusElement, "-focussolid", ZQ_OPTION_BOOLEAN, focusSolid, "0"),
+	OPTIONS_END};
 
 void FocusSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -229,8 +221,7 @@ void FocusDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 }
 
 const Zqs_ElementSpec focusSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(FocusElement), focusOptions, FocusSize, FocusDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(FocusElement), focusOptions, FocusSize, FocusDraw};
 
 struct PaddingElement {
     Tcl_Obj *padding;
@@ -239,11 +230,10 @@ struct PaddingElement {
 };
 
 const Zqs_ElementOptionSpec paddingOptions[] = {
-    OPTION(PaddingElement, "-padding", ZQ_OPTION_STRING, padding, "0"),
-    OPTION(PaddingElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
-    OPTION(PaddingElement, "-shiftrelief", ZQ_OPTION_PIXELS, shiftRelief, "0"),
-    OPTIONS_END
-};
+	OPTION(PaddingElement, "-padding", ZQ_OPTION_STRING, padding, "0"),
+	OPTION(PaddingElement, "-relief", ZQ_OPTION_RELIEF, relief, "flat"),
+	OPTION(PaddingElement, "-shiftrelief", ZQ_OPTION_PIXELS, shiftRelief, "0"),
+	OPTIONS_END};
 
 void PaddingSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -253,8 +243,7 @@ void PaddingSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, 
 }
 
 const Zqs_ElementSpec paddingSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(PaddingElement), paddingOptions, PaddingSize, NoDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(PaddingElement), paddingOptions, PaddingSize, NoDraw};
 
 /* --- trough, thumb, slider, bar ------------------------------------------------ */
 
@@ -267,13 +256,12 @@ struct TroughElement {
 };
 
 const Zqs_ElementOptionSpec troughOptions[] = {
-    OPTION(TroughElement, "-troughborderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTION(TroughElement, "-troughrelief", ZQ_OPTION_RELIEF, relief, "sunken"),
-    OPTION(TroughElement, "-troughcolor", ZQ_OPTION_BORDER, color, "#d9d9d9"),
-    OPTION(TroughElement, "-groovewidth", ZQ_OPTION_PIXELS, grooveWidth, "-1"),
-    OPTION(TroughElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    OPTIONS_END
-};
+	OPTION(TroughElement, "-troughborderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTION(TroughElement, "-troughrelief", ZQ_OPTION_RELIEF, relief, "sunken"),
+	OPTION(TroughElement, "-troughcolor", ZQ_OPTION_BORDER, color, "#d9d9d9"),
+	OPTION(TroughElement, "-groovewidth", ZQ_OPTION_PIXELS, grooveWidth, "-1"),
+	OPTION(TroughElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	OPTIONS_END};
 
 void TroughSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -311,8 +299,7 @@ void TroughDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec troughSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TroughElement), troughOptions, TroughSize, TroughDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TroughElement), troughOptions, TroughSize, TroughDraw};
 
 struct ThumbElement {
     Tcl_Obj *orient;
@@ -323,13 +310,12 @@ struct ThumbElement {
 };
 
 const Zqs_ElementOptionSpec thumbOptions[] = {
-    OPTION(ThumbElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    OPTION(ThumbElement, "-width", ZQ_OPTION_PIXELS, width, "6.75p"),
-    OPTION(ThumbElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
-    OPTION(ThumbElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTION(ThumbElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTIONS_END
-};
+	OPTION(ThumbElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	OPTION(ThumbElement, "-width", ZQ_OPTION_PIXELS, width, "6.75p"),
+	OPTION(ThumbElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
+	OPTION(ThumbElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTION(ThumbElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTIONS_END};
 
 void ThumbSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -348,8 +334,7 @@ void ThumbDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 }
 
 const Zqs_ElementSpec thumbSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ThumbElement), thumbOptions, ThumbSize, ThumbDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ThumbElement), thumbOptions, ThumbSize, ThumbDraw};
 
 struct SliderElement {
     Tcl_Obj *innerColor;
@@ -359,12 +344,11 @@ struct SliderElement {
 };
 
 const Zqs_ElementOptionSpec sliderOptions[] = {
-    OPTION(SliderElement, "-innercolor", ZQ_OPTION_COLOR, innerColor, "#4a6984"),
-    OPTION(SliderElement, "-outercolor", ZQ_OPTION_COLOR, outerColor, "#ffffff"),
-    OPTION(SliderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#c3c3c3"),
-    OPTION(SliderElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    OPTIONS_END
-};
+	OPTION(SliderElement, "-innercolor", ZQ_OPTION_COLOR, innerColor, "#4a6984"),
+	OPTION(SliderElement, "-outercolor", ZQ_OPTION_COLOR, outerColor, "#ffffff"),
+	OPTION(SliderElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#c3c3c3"),
+	OPTION(SliderElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	OPTIONS_END};
 
 void SliderSize(void *, void *, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -383,12 +367,10 @@ void FillGrooveToSlider(Zq_Window *win, Drawable d, ZqColor *inner, Zqs_Box b, i
     GC gc = ColorGC(inner, d);
     if (vertical) {
 	int64_t fill = int64_t{size / 2} + b.y - g.y;
-	FillRect(win, d, gc, g.x, g.y, g.width, static_cast<int>(std::clamp<int64_t>(fill, 0,
-		kMaxDistance)));
+	FillRect(win, d, gc, g.x, g.y, g.width, static_cast<int>(std::clamp<int64_t>(fill, 0, kMaxDistance)));
     } else {
 	int64_t fill = int64_t{size / 2} + b.x - g.x;
-	FillRect(win, d, gc, g.x, g.y, static_cast<int>(std::clamp<int64_t>(fill, 0,
-		kMaxDistance)), g.height);
+	FillRect(win, d, gc, g.x, g.y, static_cast<int>(std::clamp<int64_t>(fill, 0, kMaxDistance)), g.height);
     }
 }
 
@@ -399,13 +381,12 @@ void SliderDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
     ZqColor *inner = Color(win, e->innerColor);
     FillGrooveToSlider(win, d, inner, b, size, Orient(e->orient) == ZQS_ORIENT_VERTICAL);
     DrawGlyph(ZqsDefaultSliderImage(win, size, ColorOr(inner, kBlack),
-	    ColorOr(Color(win, e->outerColor), kWhite), ColorOr(Color(win, e->borderColor), kBlack)),
+		      ColorOr(Color(win, e->outerColor), kWhite), ColorOr(Color(win, e->borderColor), kBlack)),
 	    d, b.x, b.y, size, size);
 }
 
 const Zqs_ElementSpec sliderSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SliderElement), sliderOptions, SliderSize, SliderDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SliderElement), sliderOptions, SliderSize, SliderDraw};
 
 struct PbarElement {
     Tcl_Obj *orient;
@@ -417,14 +398,13 @@ struct PbarElement {
 };
 
 const Zqs_ElementOptionSpec pbarOptions[] = {
-    OPTION(PbarElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    OPTION(PbarElement, "-thickness", ZQ_OPTION_PIXELS, thickness, "15"),
-    OPTION(PbarElement, "-barsize", ZQ_OPTION_PIXELS, barSize, "30"),
-    OPTION(PbarElement, "-pbarrelief", ZQ_OPTION_RELIEF, relief, "raised"),
-    OPTION(PbarElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTION(PbarElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTIONS_END
-};
+	OPTION(PbarElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	OPTION(PbarElement, "-thickness", ZQ_OPTION_PIXELS, thickness, "15"),
+	OPTION(PbarElement, "-barsize", ZQ_OPTION_PIXELS, barSize, "30"),
+	OPTION(PbarElement, "-pbarrelief", ZQ_OPTION_RELIEF, relief, "raised"),
+	OPTION(PbarElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTION(PbarElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTIONS_END};
 
 void PbarSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -445,8 +425,7 @@ void PbarDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_S
 }
 
 const Zqs_ElementSpec pbarSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(PbarElement), pbarOptions, PbarSize, PbarDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(PbarElement), pbarOptions, PbarSize, PbarDraw};
 
 /* --- indicators and arrows --------------------------------------------------------- */
 
@@ -458,12 +437,11 @@ struct IndicatorElement {
 };
 
 const Zqs_ElementOptionSpec indicatorOptions[] = {
-    OPTION(IndicatorElement, "-indicatorbackground", ZQ_OPTION_COLOR, background, "#ffffff"),
-    OPTION(IndicatorElement, "-indicatorforeground", ZQ_OPTION_COLOR, foreground, "#ffffff"),
-    OPTION(IndicatorElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#888888"),
-    OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "0 1.5p 3p 1.5p"),
-    OPTIONS_END
-};
+	OPTION(IndicatorElement, "-indicatorbackground", ZQ_OPTION_COLOR, background, "#ffffff"),
+	OPTION(IndicatorElement, "-indicatorforeground", ZQ_OPTION_COLOR, foreground, "#ffffff"),
+	OPTION(IndicatorElement, "-bordercolor", ZQ_OPTION_COLOR, borderColor, "#888888"),
+	OPTION(IndicatorElement, "-indicatormargin", ZQ_OPTION_STRING, margin, "0 1.5p 3p 1.5p"),
+	OPTIONS_END};
 
 void IndicatorSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -482,16 +460,17 @@ void IndicatorDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Z
     Zqs_Box inner = Zqs_PadBox(b, Padding(win, e->margin));
     int w = ScaledGlyphSize(win, spec->width), h = ScaledGlyphSize(win, spec->height);
     int kind = (state & ZQS_STATE_ALTERNATE) ? ZQS_INDICATOR_ALTERNATE
-	    : (state & ZQS_STATE_SELECTED) ? ZQS_INDICATOR_SELECTED : ZQS_INDICATOR_OFF;
+	    : (state & ZQS_STATE_SELECTED)   ? ZQS_INDICATOR_SELECTED
+					     : ZQS_INDICATOR_OFF;
     DrawGlyph(ZqsDefaultIndicatorImage(win, w, spec->radio, kind,
-	    ColorOr(Color(win, e->background), kWhite), ColorOr(Color(win, e->foreground), kWhite),
-	    ColorOr(Color(win, e->borderColor), kBlack)), d, inner.x, inner.y, w, h);
+		      ColorOr(Color(win, e->background), kWhite), ColorOr(Color(win, e->foreground), kWhite),
+		      ColorOr(Color(win, e->borderColor), kBlack)),
+	    d, inner.x, inner.y, w, h);
 }
 
 const Zqs_ElementSpec indicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, IndicatorSize,
-    IndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), indicatorOptions, IndicatorSize,
+	IndicatorDraw};
 
 struct MenuIndicatorElement {
     Tcl_Obj *arrowSize;
@@ -500,11 +479,10 @@ struct MenuIndicatorElement {
 };
 
 const Zqs_ElementOptionSpec menuIndicatorOptions[] = {
-    OPTION(MenuIndicatorElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "5"),
-    OPTION(MenuIndicatorElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
-    OPTION(MenuIndicatorElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
-    OPTIONS_END
-};
+	OPTION(MenuIndicatorElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "5"),
+	OPTION(MenuIndicatorElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
+	OPTION(MenuIndicatorElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
+	OPTIONS_END};
 
 void MenuIndicatorSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -521,13 +499,13 @@ void MenuIndicatorDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box
     auto *e = static_cast<MenuIndicatorElement *>(record);
     Zqs_Box inner = Zqs_PadBox(b, Padding(win, e->arrowPadding));
     DrawGlyph(ZqsChevronImage(ZqsArrowCount(e->arrowSize, 5), CHEVRON_DOWN,
-	    ColorOr(Color(win, e->arrowColor), kBlack), win), d, inner.x, inner.y);
+		      ColorOr(Color(win, e->arrowColor), kBlack), win),
+	    d, inner.x, inner.y);
 }
 
 const Zqs_ElementSpec menuIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(MenuIndicatorElement), menuIndicatorOptions,
-    MenuIndicatorSize, MenuIndicatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(MenuIndicatorElement), menuIndicatorOptions,
+	MenuIndicatorSize, MenuIndicatorDraw};
 
 struct ArrowElement {
     Tcl_Obj *arrowSize;
@@ -539,14 +517,13 @@ struct ArrowElement {
 };
 
 const Zqs_ElementOptionSpec arrowOptions[] = {
-    OPTION(ArrowElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "4"),
-    OPTION(ArrowElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
-    OPTION(ArrowElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
-    OPTION(ArrowElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTION(ArrowElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTION(ArrowElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
-    OPTIONS_END
-};
+	OPTION(ArrowElement, "-arrowsize", ZQ_OPTION_PIXELS, arrowSize, "4"),
+	OPTION(ArrowElement, "-arrowcolor", ZQ_OPTION_COLOR, arrowColor, "black"),
+	OPTION(ArrowElement, "-arrowpadding", ZQ_OPTION_STRING, arrowPadding, "2.25p"),
+	OPTION(ArrowElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTION(ArrowElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTION(ArrowElement, "-relief", ZQ_OPTION_RELIEF, relief, "raised"),
+	OPTIONS_END};
 
 void FieldArrowSize(void *clientData, void *record, Zq_Window *win, Zqs_State, int *w, int *h,
 	Zqs_Padding *)
@@ -593,11 +570,9 @@ void FieldArrowDraw(void *clientData, void *record, Zq_Window *win, Drawable d, 
 }
 
 const Zqs_ElementSpec arrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, ArrowSize, ArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, ArrowSize, ArrowDraw};
 const Zqs_ElementSpec fieldArrowSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, FieldArrowSize, FieldArrowDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(ArrowElement), arrowOptions, FieldArrowSize, FieldArrowDraw};
 
 /* --- separators and sizegrip --------------------------------------------------------- */
 
@@ -607,10 +582,9 @@ struct SeparatorElement {
 };
 
 const Zqs_ElementOptionSpec separatorOptions[] = {
-    OPTION(SeparatorElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
-    OPTION(SeparatorElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTIONS_END
-};
+	OPTION(SeparatorElement, "-orient", ZQ_OPTION_STRING, orient, "horizontal"),
+	OPTION(SeparatorElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTIONS_END};
 
 void SeparatorSize(void *, void *, Zq_Window *, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -653,17 +627,14 @@ void VerticalSeparatorDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs
 }
 
 const Zqs_ElementSpec separatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SeparatorElement), separatorOptions, SeparatorSize,
-    SeparatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SeparatorElement), separatorOptions, SeparatorSize,
+	SeparatorDraw};
 const Zqs_ElementSpec hseparatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SeparatorElement), separatorOptions, SeparatorSize,
-    HorizontalSeparatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SeparatorElement), separatorOptions, SeparatorSize,
+	HorizontalSeparatorDraw};
 const Zqs_ElementSpec vseparatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SeparatorElement), separatorOptions, SeparatorSize,
-    VerticalSeparatorDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SeparatorElement), separatorOptions, SeparatorSize,
+	VerticalSeparatorDraw};
 
 struct SizegripElement {
     Tcl_Obj *background;
@@ -671,10 +642,9 @@ struct SizegripElement {
 };
 
 const Zqs_ElementOptionSpec sizegripOptions[] = {
-    OPTION(SizegripElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTION(SizegripElement, "-gripsize", ZQ_OPTION_PIXELS, gripSize, "11.25p"),
-    OPTIONS_END
-};
+	OPTION(SizegripElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTION(SizegripElement, "-gripsize", ZQ_OPTION_PIXELS, gripSize, "11.25p"),
+	OPTIONS_END};
 
 void SizegripSize(void *, void *record, Zq_Window *win, Zqs_State, int *w, int *h, Zqs_Padding *)
 {
@@ -708,8 +678,7 @@ void SizegripDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Z
 }
 
 const Zqs_ElementSpec sizegripSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(SizegripElement), sizegripOptions, SizegripSize, SizegripDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(SizegripElement), sizegripOptions, SizegripSize, SizegripDraw};
 
 /* --- tab and client ------------------------------------------------------------------ */
 
@@ -721,12 +690,11 @@ struct TabElement {
 };
 
 const Zqs_ElementOptionSpec tabOptions[] = {
-    OPTION(TabElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
-    OPTION(TabElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
-    OPTION(TabElement, "-highlight", ZQ_OPTION_BOOLEAN, highlight, "0"),
-    OPTION(TabElement, "-highlightcolor", ZQ_OPTION_COLOR, highlightColor, "#4a6984"),
-    OPTIONS_END
-};
+	OPTION(TabElement, "-borderwidth", ZQ_OPTION_PIXELS, borderWidth, "1"),
+	OPTION(TabElement, "-background", ZQ_OPTION_BORDER, background, "#d9d9d9"),
+	OPTION(TabElement, "-highlight", ZQ_OPTION_BOOLEAN, highlight, "0"),
+	OPTION(TabElement, "-highlightcolor", ZQ_OPTION_COLOR, highlightColor, "#4a6984"),
+	OPTIONS_END};
 
 void TabSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -740,22 +708,36 @@ void TabOutline(int side, Zqs_Box b, int c, XPoint p[6])
     int x = b.x, y = b.y, w = b.width, h = b.height;
     switch (side) {
     case ZQS_STICKY_N:
-	p[0] = Pt(x, y); p[1] = Pt(x, y + h - 1 - c); p[2] = Pt(x + c, y + h - 1);
-	p[3] = Pt(x + w - 1 - c, y + h - 1); p[4] = Pt(x + w - 1, y + h - 1 - c);
+	p[0] = Pt(x, y);
+	p[1] = Pt(x, y + h - 1 - c);
+	p[2] = Pt(x + c, y + h - 1);
+	p[3] = Pt(x + w - 1 - c, y + h - 1);
+	p[4] = Pt(x + w - 1, y + h - 1 - c);
 	p[5] = Pt(x + w - 1, y);
 	break;
     case ZQS_STICKY_E:
-	p[0] = Pt(x + w - 1, y); p[1] = Pt(x + c, y); p[2] = Pt(x, y + c);
-	p[3] = Pt(x, y + h - 1 - c); p[4] = Pt(x + c, y + h - 1); p[5] = Pt(x + w - 1, y + h - 1);
+	p[0] = Pt(x + w - 1, y);
+	p[1] = Pt(x + c, y);
+	p[2] = Pt(x, y + c);
+	p[3] = Pt(x, y + h - 1 - c);
+	p[4] = Pt(x + c, y + h - 1);
+	p[5] = Pt(x + w - 1, y + h - 1);
 	break;
     case ZQS_STICKY_W:
-	p[0] = Pt(x, y); p[1] = Pt(x + w - 1 - c, y); p[2] = Pt(x + w - 1, y + c);
-	p[3] = Pt(x + w - 1, y + h - 1 - c); p[4] = Pt(x + w - 1 - c, y + h - 1);
+	p[0] = Pt(x, y);
+	p[1] = Pt(x + w - 1 - c, y);
+	p[2] = Pt(x + w - 1, y + c);
+	p[3] = Pt(x + w - 1, y + h - 1 - c);
+	p[4] = Pt(x + w - 1 - c, y + h - 1);
 	p[5] = Pt(x, y + h - 1);
 	break;
     default:
-	p[0] = Pt(x, y + h - 1); p[1] = Pt(x, y + c); p[2] = Pt(x + c, y);
-	p[3] = Pt(x + w - 1 - c, y); p[4] = Pt(x + w - 1, y + c); p[5] = Pt(x + w - 1, y + h - 1);
+	p[0] = Pt(x, y + h - 1);
+	p[1] = Pt(x, y + c);
+	p[2] = Pt(x + c, y);
+	p[3] = Pt(x + w - 1 - c, y);
+	p[4] = Pt(x + w - 1, y + c);
+	p[5] = Pt(x + w - 1, y + h - 1);
 	break;
     }
 }
@@ -763,13 +745,17 @@ void TabOutline(int side, Zqs_Box b, int c, XPoint p[6])
 /* Moves the outline one pixel inward: points 1-2, 3-4 and 5-6 each by their own step. */
 void TabInset(int side, XPoint p[6])
 {
-    static const struct { short dx, dy; } steps[4][3] = {
-	{{1, 0}, {0, 1}, {-1, 0}},	/* s */
-	{{1, 0}, {0, -1}, {-1, 0}},	/* n */
-	{{0, 1}, {1, 0}, {0, -1}},	/* e */
-	{{0, 1}, {-1, 0}, {0, -1}},	/* w */
+    static const struct {
+	short dx, dy;
+    } steps[4][3] = {
+	    {{1, 0}, {0, 1}, {-1, 0}},	/* s */
+	    {{1, 0}, {0, -1}, {-1, 0}}, /* n */
+	    {{0, 1}, {1, 0}, {0, -1}},	/* e */
+	    {{0, 1}, {-1, 0}, {0, -1}}, /* w */
     };
-    int row = side == ZQS_STICKY_N ? 1 : side == ZQS_STICKY_E ? 2 : side == ZQS_STICKY_W ? 3 : 0;
+    int row = side == ZQS_STICKY_N ? 1 : side == ZQS_STICKY_E ? 2
+	    : side == ZQS_STICKY_W			      ? 3
+							      : 0;
     for (int i = 0; i < 6; i++) {
 	p[i].x = static_cast<short>(p[i].x + steps[row][i / 2].dx);
 	p[i].y = static_cast<short>(p[i].y + steps[row][i / 2].dy);
@@ -781,7 +767,7 @@ void TabFrame(Zq_Window *win, Drawable d, Zq_3DBorder border, int side, int bw, 
     Display *display = Zq_Display(win);
     GC light = BorderGC(win, border, ZQ_3D_LIGHT_GC), dark = BorderGC(win, border, ZQ_3D_DARK_GC);
     bool longLight = side == ZQS_STICKY_S || side == ZQS_STICKY_E;
-    int split = longLight ? 3 : 1;	/* the point both polylines share */
+    int split = longLight ? 3 : 1; /* the point both polylines share */
     for (int round = 0; round < bw; round++) {
 	XDrawLines(display, d, light, p, split + 1, CoordModeOrigin);
 	XDrawLines(display, d, dark, p + split, 6 - split, CoordModeOrigin);
@@ -817,9 +803,15 @@ void TabDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_St
     if (selected) {
 	int g = RoundInt(r);
 	switch (side) {
-	case ZQS_STICKY_W: b.x -= g; b.width += g; break;
+	case ZQS_STICKY_W:
+	    b.x -= g;
+	    b.width += g;
+	    break;
 	case ZQS_STICKY_E: b.width += g; break;
-	case ZQS_STICKY_N: b.y -= g; b.height += g; break;
+	case ZQS_STICKY_N:
+	    b.y -= g;
+	    b.height += g;
+	    break;
 	default: b.height += g; break;
 	}
     }
@@ -844,8 +836,7 @@ void TabDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_St
 }
 
 const Zqs_ElementSpec tabSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TabElement), tabOptions, TabSize, TabDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TabElement), tabOptions, TabSize, TabDraw};
 
 void ClientSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
@@ -860,8 +851,7 @@ void ClientDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs
 }
 
 const Zqs_ElementSpec clientSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(TabElement), tabOptions, ClientSize, ClientDraw
-};
+	ZQS_ELEMENTSPEC_VERSION, sizeof(TabElement), tabOptions, ClientSize, ClientDraw};
 
 /* --- registration ----------------------------------------------------------------------- */
 
@@ -915,32 +905,32 @@ int ZqsDefaultThemeInit(Tcl_Interp *interp)
 	}
     }
     const Registration rows[] = {
-	{"border", &borderSpec, nullptr},
-	{"field", &fieldSpec, nullptr},
-	{"focus", &focusSpec, nullptr},
-	{"padding", &paddingSpec, nullptr},
-	{"trough", &troughSpec, nullptr},
-	{"thumb", &thumbSpec, nullptr},
-	{"slider", &sliderSpec, nullptr},
-	{"pbar", &pbarSpec, nullptr},
-	{"indicator", &ZqsNullElementSpec, nullptr},
-	{"Checkbutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&checkIndicator)},
-	{"Radiobutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&radioIndicator)},
-	{"Menubutton.indicator", &menuIndicatorSpec, Direction(CHEVRON_DOWN)},
-	{"uparrow", &arrowSpec, Direction(CHEVRON_UP)},
-	{"downarrow", &arrowSpec, Direction(CHEVRON_DOWN)},
-	{"leftarrow", &arrowSpec, Direction(CHEVRON_LEFT)},
-	{"rightarrow", &arrowSpec, Direction(CHEVRON_RIGHT)},
-	{"arrow", &arrowSpec, Direction(CHEVRON_UP)},
-	{"Spinbox.uparrow", &fieldArrowSpec, Direction(CHEVRON_UP)},
-	{"Spinbox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
-	{"Combobox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
-	{"separator", &separatorSpec, nullptr},
-	{"hseparator", &hseparatorSpec, nullptr},
-	{"vseparator", &vseparatorSpec, nullptr},
-	{"sizegrip", &sizegripSpec, nullptr},
-	{"tab", &tabSpec, nullptr},
-	{"client", &clientSpec, nullptr},
+	    {"border", &borderSpec, nullptr},
+	    {"field", &fieldSpec, nullptr},
+	    {"focus", &focusSpec, nullptr},
+	    {"padding", &paddingSpec, nullptr},
+	    {"trough", &troughSpec, nullptr},
+	    {"thumb", &thumbSpec, nullptr},
+	    {"slider", &sliderSpec, nullptr},
+	    {"pbar", &pbarSpec, nullptr},
+	    {"indicator", &ZqsNullElementSpec, nullptr},
+	    {"Checkbutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&checkIndicator)},
+	    {"Radiobutton.indicator", &indicatorSpec, const_cast<ZqsIndicatorSpec *>(&radioIndicator)},
+	    {"Menubutton.indicator", &menuIndicatorSpec, Direction(CHEVRON_DOWN)},
+	    {"uparrow", &arrowSpec, Direction(CHEVRON_UP)},
+	    {"downarrow", &arrowSpec, Direction(CHEVRON_DOWN)},
+	    {"leftarrow", &arrowSpec, Direction(CHEVRON_LEFT)},
+	    {"rightarrow", &arrowSpec, Direction(CHEVRON_RIGHT)},
+	    {"arrow", &arrowSpec, Direction(CHEVRON_UP)},
+	    {"Spinbox.uparrow", &fieldArrowSpec, Direction(CHEVRON_UP)},
+	    {"Spinbox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
+	    {"Combobox.downarrow", &fieldArrowSpec, Direction(CHEVRON_DOWN)},
+	    {"separator", &separatorSpec, nullptr},
+	    {"hseparator", &hseparatorSpec, nullptr},
+	    {"vseparator", &vseparatorSpec, nullptr},
+	    {"sizegrip", &sizegripSpec, nullptr},
+	    {"tab", &tabSpec, nullptr},
+	    {"client", &clientSpec, nullptr},
     };
     for (const Registration &row : rows) {
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);

@@ -18,8 +18,13 @@
 
 /* A row of an element's option table, and the row that ends one. */
 #define THEME_OPTION(record, name, type, field, value) \
-    {name, type, offsetof(record, field), value}
-#define THEME_OPTIONS_END {nullptr, ZQ_OPTION_STRING, 0, nullptr}
+    {                                                  \
+	name, type, offsetof(record, field), value     \
+    }
+#define THEME_OPTIONS_END                     \
+    {                                         \
+	nullptr, ZQ_OPTION_STRING, 0, nullptr \
+    }
 
 struct ZqMainInfo;
 

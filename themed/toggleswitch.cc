@@ -33,7 +33,7 @@ struct ZqsToggleswitch {
     Tcl_Obj *underlineObj;
     Tcl_Obj *variableObj;
     Tcl_Obj *widthObj;
-    Tcl_Obj *minObj;		/* the knob's range and value, as given to scripts */
+    Tcl_Obj *minObj; /* the knob's range and value, as given to scripts */
     Tcl_Obj *maxObj;
     Tcl_Obj *knobObj;
     double minimum;
@@ -47,25 +47,25 @@ struct ZqsToggleswitch {
 const char *const sizeNames[] = {"1", "2", "3", nullptr};
 
 const Zq_OptionSpec toggleswitchOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "", TS(commandObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-offvalue", "offValue", "OffValue", "0",
-	TS(offValueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-onvalue", "onValue", "OnValue", "1", TS(onValueObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-size", "size", "Size", "2",
-	TS(sizeObj), -1, 0, sizeNames, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "", TS(textObj), -1, 0, nullptr,
-	ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
-	TS(textVariableObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
-	TS(underlineObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-variable", "variable", "Variable", nullptr,
-	TS(variableObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-width", "width", "Width", nullptr,
-	TS(widthObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
-	TS(core.takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "", TS(commandObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-offvalue", "offValue", "OffValue", "0",
+		TS(offValueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-onvalue", "onValue", "OnValue", "1", TS(onValueObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-size", "size", "Size", "2",
+		TS(sizeObj), -1, 0, sizeNames, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "", TS(textObj), -1, 0, nullptr,
+		ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
+		TS(textVariableObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
+		TS(underlineObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-variable", "variable", "Variable", nullptr,
+		TS(variableObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-width", "width", "Width", nullptr,
+		TS(widthObj), -1, ZQ_OPTION_NULL_OK, nullptr, ZQS_GEOMETRY_CHANGED},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
+		TS(core.takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, zqsCoreOptionSpecs, 0},
 };
 
 /* ---- Knob position ------------------------------------------------------- */
@@ -105,7 +105,7 @@ Track GetTrack(ZqsToggleswitch *ts)
 bool IsSwitchStyle(const char *style)
 {
     static const char *const names[] = {"Toggleswitch1", "Toggleswitch2", "Toggleswitch3",
-	"ToggleswitchEx1", "ToggleswitchEx2", "ToggleswitchEx3"};
+	    "ToggleswitchEx1", "ToggleswitchEx2", "ToggleswitchEx3"};
     const char *dot = std::strrchr(style, '.');
     const char *last = dot ? dot + 1 : style;
     return std::any_of(std::begin(names), std::end(names),
@@ -118,7 +118,7 @@ bool HasLabel(ZqsToggleswitch *ts)
     int width = 0;
     return !ZqObjIsEmpty(ts->textObj)
 	    || (ts->widthObj && Tcl_GetIntFromObj(nullptr, ts->widthObj, &width) == TCL_OK
-		&& width != 0);
+		    && width != 0);
 }
 
 /*
@@ -129,7 +129,7 @@ bool HasLabel(ZqsToggleswitch *ts)
 void DeriveStyle(Tcl_Interp *interp, ZqsToggleswitch *ts)
 {
     const char *style = ZqObjIsEmpty(ts->core.styleObj) ? "Toggleswitch2"
-	    : Tcl_GetString(ts->core.styleObj);
+							: Tcl_GetString(ts->core.styleObj);
     if (!IsSwitchStyle(style)) {
 	return;
     }
@@ -138,8 +138,7 @@ void DeriveStyle(Tcl_Interp *interp, ZqsToggleswitch *ts)
 	name += "Ex";
     }
     name += Tcl_GetString(ts->sizeObj)[0];
-    ZqsReplaceObj(ts->core.styleObj, Tcl_NewStringObj(name.data(),
-	    static_cast<Tcl_Size>(name.size())));
+    ZqsReplaceObj(ts->core.styleObj, Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())));
     Zqs_CoreConfigure(interp, ts, ZQS_STYLE_CHANGED);
     Tcl_ResetResult(interp);
 }
@@ -389,7 +388,7 @@ int SetSwitch(ZqsToggleswitch *ts, Tcl_Interp *interp, bool on)
     ZqObjRef name(ts->variableObj);
     if (!ZqObjIsEmpty(name.get())
 	    && !Tcl_ObjSetVar2(interp, name.get(), nullptr,
-		on ? ts->onValueObj : ts->offValueObj, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
+		    on ? ts->onValueObj : ts->offValueObj, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
 	return TCL_ERROR;
     }
     if (ts->core.flags & ZQS_WIDGET_DESTROYED) {
@@ -447,39 +446,38 @@ int ToggleswitchXcoordCommand(void *clientData, Tcl_Interp *interp, Tcl_Size obj
 	return TCL_ERROR;
     }
     Track track = GetTrack(ts);
-    Tcl_SetObjResult(interp, Tcl_NewIntObj(track.origin()
-	    + ZqsFractionOf(KnobFraction(ts, value), track.span())));
+    Tcl_SetObjResult(interp, Tcl_NewIntObj(track.origin() + ZqsFractionOf(KnobFraction(ts, value), track.span())));
     return TCL_OK;
 }
 
 const Zqs_Ensemble toggleswitchCommands[] = {
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"get", ToggleswitchGetCommand, nullptr},
-    {"identify", Zqs_WidgetIdentifyCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"set", ToggleswitchSetCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {"switchstate", ToggleswitchSwitchstateCommand, nullptr},
-    {"toggle", ToggleswitchToggleCommand, nullptr},
-    {"xcoord", ToggleswitchXcoordCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"get", ToggleswitchGetCommand, nullptr},
+	{"identify", Zqs_WidgetIdentifyCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"set", ToggleswitchSetCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{"switchstate", ToggleswitchSwitchstateCommand, nullptr},
+	{"toggle", ToggleswitchToggleCommand, nullptr},
+	{"xcoord", ToggleswitchXcoordCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_WidgetSpec toggleswitchWidgetSpec = {
-    "Toggleswitch",
-    sizeof(ZqsToggleswitch),
-    toggleswitchOptionSpecs,
-    toggleswitchCommands,
-    ToggleswitchInitialize,
-    ToggleswitchCleanup,
-    ToggleswitchConfigure,
-    ToggleswitchPostConfigure,
-    ToggleswitchGetLayout,
-    Zqs_WidgetSize,
-    ToggleswitchDoLayout,
-    Zqs_WidgetDisplay,
+	"Toggleswitch",
+	sizeof(ZqsToggleswitch),
+	toggleswitchOptionSpecs,
+	toggleswitchCommands,
+	ToggleswitchInitialize,
+	ToggleswitchCleanup,
+	ToggleswitchConfigure,
+	ToggleswitchPostConfigure,
+	ToggleswitchGetLayout,
+	Zqs_WidgetSize,
+	ToggleswitchDoLayout,
+	Zqs_WidgetDisplay,
 };
 
 /*

@@ -23,136 +23,138 @@
 #include <cstring>
 #include <vector>
 
-#define ROW_END(next) {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, next, 0}
+#define ROW_END(next)                                                        \
+    {                                                                        \
+	ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, next, 0 \
+    }
 #define NO_INDEX (-1)
 
 namespace {
 
 const char *const selectModeStrings[] = {
-    "none", "single", "browse", "extended", "multiple", nullptr
-};
+	"none", "single", "browse", "extended", "multiple", nullptr};
 const char *const selectTypeStrings[] = {"item", "cell", nullptr};
 
 const Zq_OptionSpec treeviewOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-columns", "columns", "Columns", "",
-	offsetof(TreeviewWidget, columnsObj), NO_INDEX, 0, nullptr, 0x104},
-    {ZQ_OPTION_STRING, "-displaycolumns", "displayColumns", "DisplayColumns", "#all",
-	offsetof(TreeviewWidget, displayColumnsObj), NO_INDEX, 0, nullptr, 0x204},
-    {ZQ_OPTION_STRING, "-show", "show", "Show", "tree headings",
-	offsetof(TreeviewWidget, showObj), NO_INDEX, 0, nullptr, 0x804},
-    {ZQ_OPTION_STRING_TABLE, "-selectmode", "selectMode", "SelectMode", "extended",
-	offsetof(TreeviewWidget, selectModeObj), NO_INDEX, 0, selectModeStrings, 0},
-    {ZQ_OPTION_STRING_TABLE, "-selecttype", "selectType", "SelectType", "item",
-	NO_INDEX, offsetof(TreeviewWidget, selectType), 0x40, selectTypeStrings, 0},
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "10",
-	offsetof(TreeviewWidget, heightObj), NO_INDEX, 0, nullptr, 4},
-    {ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr,
-	offsetof(TreeviewWidget, paddingObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 4},
-    {ZQ_OPTION_INT, "-titlecolumns", "titlecolumns", "Titlecolumns", "0",
-	NO_INDEX, offsetof(TreeviewWidget, titleColumns), 0xC0, nullptr, 4},
-    {ZQ_OPTION_INT, "-titleitems", "titleitems", "Titleitems", "0",
-	NO_INDEX, offsetof(TreeviewWidget, titleItems), 0xC0, nullptr, 4},
-    {ZQ_OPTION_BOOLEAN, "-striped", "striped", "Striped", "0",
-	NO_INDEX, offsetof(TreeviewWidget, striped), 0x40, nullptr, 4},
-    {ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", nullptr,
-	offsetof(TreeviewWidget, xscroll.scrollCmd), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
-	TREEVIEW_SCROLLCMD_CHANGED},
-    {ZQ_OPTION_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", nullptr,
-	offsetof(TreeviewWidget, yscroll.scrollCmd), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
-	TREEVIEW_SCROLLCMD_CHANGED},
-    {ZQ_OPTION_INT, "-headingheight", "headingHeight", "Height", "0",
-	NO_INDEX, offsetof(TreeviewWidget, headingHeightOption), 0, nullptr, 0x1004},
-    {ZQ_OPTION_INT, "-rowheight", "rowHeight", "Height", "0",
-	NO_INDEX, offsetof(TreeviewWidget, rowHeightOption), 0, nullptr, 0x1004},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
-	offsetof(TreeviewWidget, core.takeFocusPtr), NO_INDEX, 0, nullptr, 0},
-    ROW_END(zqsCoreOptionSpecs),
+	{ZQ_OPTION_STRING, "-columns", "columns", "Columns", "",
+		offsetof(TreeviewWidget, columnsObj), NO_INDEX, 0, nullptr, 0x104},
+	{ZQ_OPTION_STRING, "-displaycolumns", "displayColumns", "DisplayColumns", "#all",
+		offsetof(TreeviewWidget, displayColumnsObj), NO_INDEX, 0, nullptr, 0x204},
+	{ZQ_OPTION_STRING, "-show", "show", "Show", "tree headings",
+		offsetof(TreeviewWidget, showObj), NO_INDEX, 0, nullptr, 0x804},
+	{ZQ_OPTION_STRING_TABLE, "-selectmode", "selectMode", "SelectMode", "extended",
+		offsetof(TreeviewWidget, selectModeObj), NO_INDEX, 0, selectModeStrings, 0},
+	{ZQ_OPTION_STRING_TABLE, "-selecttype", "selectType", "SelectType", "item",
+		NO_INDEX, offsetof(TreeviewWidget, selectType), 0x40, selectTypeStrings, 0},
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "10",
+		offsetof(TreeviewWidget, heightObj), NO_INDEX, 0, nullptr, 4},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr,
+		offsetof(TreeviewWidget, paddingObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 4},
+	{ZQ_OPTION_INT, "-titlecolumns", "titlecolumns", "Titlecolumns", "0",
+		NO_INDEX, offsetof(TreeviewWidget, titleColumns), 0xC0, nullptr, 4},
+	{ZQ_OPTION_INT, "-titleitems", "titleitems", "Titleitems", "0",
+		NO_INDEX, offsetof(TreeviewWidget, titleItems), 0xC0, nullptr, 4},
+	{ZQ_OPTION_BOOLEAN, "-striped", "striped", "Striped", "0",
+		NO_INDEX, offsetof(TreeviewWidget, striped), 0x40, nullptr, 4},
+	{ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", nullptr,
+		offsetof(TreeviewWidget, xscroll.scrollCmd), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
+		TREEVIEW_SCROLLCMD_CHANGED},
+	{ZQ_OPTION_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", nullptr,
+		offsetof(TreeviewWidget, yscroll.scrollCmd), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
+		TREEVIEW_SCROLLCMD_CHANGED},
+	{ZQ_OPTION_INT, "-headingheight", "headingHeight", "Height", "0",
+		NO_INDEX, offsetof(TreeviewWidget, headingHeightOption), 0, nullptr, 0x1004},
+	{ZQ_OPTION_INT, "-rowheight", "rowHeight", "Height", "0",
+		NO_INDEX, offsetof(TreeviewWidget, rowHeightOption), 0, nullptr, 0x1004},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "zqs::takefocus",
+		offsetof(TreeviewWidget, core.takeFocusPtr), NO_INDEX, 0, nullptr, 0},
+	ROW_END(zqsCoreOptionSpecs),
 };
 
 } // namespace
 
 const Zq_OptionSpec treeviewItemOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "",
-	offsetof(TreeviewItem, textObj), NO_INDEX, 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-height", "height", "Height", "1",
-	NO_INDEX, offsetof(TreeviewItem, height), 0, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-hidden", "hidden", "Hidden", "0",
-	NO_INDEX, offsetof(TreeviewItem, hidden), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-id", "id", "ID", nullptr,
-	offsetof(TreeviewItem, idObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
-	ITEM_READONLY_CHANGED},
-    {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
-	offsetof(TreeviewItem, imageObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
-	ITEM_IMAGE_CHANGED},
-    {ZQ_OPTION_ANCHOR, "-imageanchor", "imageAnchor", "ImageAnchor", nullptr,
-	offsetof(TreeviewItem, imageAnchorObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-values", "values", "Values", nullptr,
-	offsetof(TreeviewItem, valuesObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-open", "open", "Open", "0",
-	offsetof(TreeviewItem, openObj), NO_INDEX, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-tags", "tags", "Tags", nullptr,
-	offsetof(TreeviewItem, tagsObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
-	ITEM_TAGS_CHANGED},
-    {ZQ_OPTION_STRING, "state", "", "", "",
-	offsetof(TreeviewItem, stateObj), NO_INDEX, 0, nullptr, ITEM_STATE_CHANGED},
-    ROW_END(nullptr),
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "",
+		offsetof(TreeviewItem, textObj), NO_INDEX, 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-height", "height", "Height", "1",
+		NO_INDEX, offsetof(TreeviewItem, height), 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-hidden", "hidden", "Hidden", "0",
+		NO_INDEX, offsetof(TreeviewItem, hidden), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-id", "id", "ID", nullptr,
+		offsetof(TreeviewItem, idObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
+		ITEM_READONLY_CHANGED},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
+		offsetof(TreeviewItem, imageObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
+		ITEM_IMAGE_CHANGED},
+	{ZQ_OPTION_ANCHOR, "-imageanchor", "imageAnchor", "ImageAnchor", nullptr,
+		offsetof(TreeviewItem, imageAnchorObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-values", "values", "Values", nullptr,
+		offsetof(TreeviewItem, valuesObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-open", "open", "Open", "0",
+		offsetof(TreeviewItem, openObj), NO_INDEX, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-tags", "tags", "Tags", nullptr,
+		offsetof(TreeviewItem, tagsObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
+		ITEM_TAGS_CHANGED},
+	{ZQ_OPTION_STRING, "state", "", "", "",
+		offsetof(TreeviewItem, stateObj), NO_INDEX, 0, nullptr, ITEM_STATE_CHANGED},
+	ROW_END(nullptr),
 };
 
 const Zq_OptionSpec treeviewColumnOptionSpecs[] = {
-    {ZQ_OPTION_INT, "-width", "width", "Width", "200",
-	NO_INDEX, offsetof(TreeviewColumn, width), 0, nullptr, 4},
-    {ZQ_OPTION_INT, "-minwidth", "minWidth", "MinWidth", "20",
-	NO_INDEX, offsetof(TreeviewColumn, minWidth), 0, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-separator", "separator", "Separator", "0",
-	NO_INDEX, offsetof(TreeviewColumn, separator), 0, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-stretch", "stretch", "Stretch", "1",
-	NO_INDEX, offsetof(TreeviewColumn, stretch), 0, nullptr, 4},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "w",
-	offsetof(TreeviewColumn, anchorObj), NO_INDEX, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-id", "id", "ID", nullptr,
-	offsetof(TreeviewColumn, idObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 1},
-    ROW_END(nullptr),
+	{ZQ_OPTION_INT, "-width", "width", "Width", "200",
+		NO_INDEX, offsetof(TreeviewColumn, width), 0, nullptr, 4},
+	{ZQ_OPTION_INT, "-minwidth", "minWidth", "MinWidth", "20",
+		NO_INDEX, offsetof(TreeviewColumn, minWidth), 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-separator", "separator", "Separator", "0",
+		NO_INDEX, offsetof(TreeviewColumn, separator), 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-stretch", "stretch", "Stretch", "1",
+		NO_INDEX, offsetof(TreeviewColumn, stretch), 0, nullptr, 4},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "w",
+		offsetof(TreeviewColumn, anchorObj), NO_INDEX, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-id", "id", "ID", nullptr,
+		offsetof(TreeviewColumn, idObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 1},
+	ROW_END(nullptr),
 };
 
 const Zq_OptionSpec treeviewHeadingOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "",
-	offsetof(TreeviewColumn, headingObj), NO_INDEX, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-image", "image", "Image", "",
-	offsetof(TreeviewColumn, headingImageObj), NO_INDEX, 0, nullptr, 0},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center",
-	offsetof(TreeviewColumn, headingAnchorObj), NO_INDEX, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", "", "", nullptr,
-	offsetof(TreeviewColumn, headingCommandObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "state", "", "", "",
-	offsetof(TreeviewColumn, headingStateObj), NO_INDEX, 0, nullptr, 0x400},
-    ROW_END(nullptr),
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "",
+		offsetof(TreeviewColumn, headingObj), NO_INDEX, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", "",
+		offsetof(TreeviewColumn, headingImageObj), NO_INDEX, 0, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center",
+		offsetof(TreeviewColumn, headingAnchorObj), NO_INDEX, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", "", "", nullptr,
+		offsetof(TreeviewColumn, headingCommandObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "state", "", "", "",
+		offsetof(TreeviewColumn, headingStateObj), NO_INDEX, 0, nullptr, 0x400},
+	ROW_END(nullptr),
 };
 
 /* The tag template is this table from its -image row on (index 2). */
 const Zq_OptionSpec treeviewDisplayOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-text", "text", "Text", nullptr,
-	offsetof(TreeviewDisplayOptions, textObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center",
-	offsetof(TreeviewDisplayOptions, anchorObj), NO_INDEX, 0, nullptr, 4},
-    {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
-	offsetof(TreeviewDisplayOptions, imageObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_ANCHOR, "-imageanchor", "imageAnchor", "ImageAnchor", nullptr,
-	offsetof(TreeviewDisplayOptions, imageAnchorObj), NO_INDEX, ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_COLOR, "-background", "windowColor", "WindowColor", nullptr,
-	offsetof(TreeviewDisplayOptions, backgroundObj), NO_INDEX, ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_COLOR, "-stripedbackground", "windowColor", "WindowColor", nullptr,
-	offsetof(TreeviewDisplayOptions, stripedBgObj), NO_INDEX, ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
-	offsetof(TreeviewDisplayOptions, foregroundObj), NO_INDEX, ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", nullptr,
-	offsetof(TreeviewDisplayOptions, fontObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 4},
-    {ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr,
-	offsetof(TreeviewDisplayOptions, paddingObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 4},
-    ROW_END(nullptr),
+	{ZQ_OPTION_STRING, "-text", "text", "Text", nullptr,
+		offsetof(TreeviewDisplayOptions, textObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center",
+		offsetof(TreeviewDisplayOptions, anchorObj), NO_INDEX, 0, nullptr, 4},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
+		offsetof(TreeviewDisplayOptions, imageObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-imageanchor", "imageAnchor", "ImageAnchor", nullptr,
+		offsetof(TreeviewDisplayOptions, imageAnchorObj), NO_INDEX, ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_COLOR, "-background", "windowColor", "WindowColor", nullptr,
+		offsetof(TreeviewDisplayOptions, backgroundObj), NO_INDEX, ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_COLOR, "-stripedbackground", "windowColor", "WindowColor", nullptr,
+		offsetof(TreeviewDisplayOptions, stripedBgObj), NO_INDEX, ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "textColor", "TextColor", nullptr,
+		offsetof(TreeviewDisplayOptions, foregroundObj), NO_INDEX, ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", nullptr,
+		offsetof(TreeviewDisplayOptions, fontObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 4},
+	{ZQ_OPTION_STRING, "-padding", "padding", "Pad", nullptr,
+		offsetof(TreeviewDisplayOptions, paddingObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 4},
+	ROW_END(nullptr),
 };
 
 static const Zq_OptionSpec *const treeviewTagOptionSpecs = &treeviewDisplayOptionSpecs[2];
@@ -195,8 +197,7 @@ TreeviewItem *GetNextItem(TreeviewItem *stop, TreeviewItem *item, int hidden, in
 	TreeviewItem *next;
 	if (!deep) {
 	    next = item->next;
-	} else if (item->children && (hidden || ((item->state & ZQS_STATE_OPEN)
-		&& !item->hidden))) {
+	} else if (item->children && (hidden || ((item->state & ZQS_STATE_OPEN) && !item->hidden))) {
 	    next = item->children;
 	} else {
 	    next = item->next;
@@ -224,8 +225,7 @@ TreeviewItem *GetPrevItem(TreeviewItem *stop, TreeviewItem *item, int hidden, in
     for (;;) {
 	TreeviewItem *prev = item->prev;
 	if (prev) {
-	    while (deep && prev->lastChild && (hidden || ((prev->state & ZQS_STATE_OPEN)
-		    && !prev->hidden))) {
+	    while (deep && prev->lastChild && (hidden || ((prev->state & ZQS_STATE_OPEN) && !prev->hidden))) {
 		prev = prev->lastChild;
 	    }
 	} else if (deep && item->parent != stop) {
@@ -246,13 +246,13 @@ Tcl_Obj *GetBetweenList(Tcl_Interp *, TreeviewWidget *tv, TreeviewItem *first,
     }
     bool backwards = first->itemPos >= last->itemPos;
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
-    for (TreeviewItem *item = first; item; ) {
+    for (TreeviewItem *item = first; item;) {
 	Tcl_ListObjAppendElement(nullptr, list, TreeviewItemId(item));
 	if (item == last) {
 	    break;
 	}
 	item = backwards ? GetPrevItem(tv->root, item, hidden, deep)
-		: GetNextItem(tv->root, item, hidden, deep);
+			 : GetNextItem(tv->root, item, hidden, deep);
     }
     return list;
 }
@@ -261,7 +261,7 @@ int TreeviewOpenRecursive(TreeviewItem *item, int open, Tcl_Obj *openObj, int re
 {
     int changed = 0;
     for (TreeviewItem *it = item; it; it = recursive ? TreeviewNextInSubtree(item, it)
-	    : nullptr) {
+						     : nullptr) {
 	bool isOpen = (it->state & ZQS_STATE_OPEN) != 0;
 	if (open ? (!isOpen && it->children) : isOpen) {
 	    TreeviewSetOpen(it, open, openObj);
@@ -275,7 +275,7 @@ int TreeviewHideRecursive(TreeviewItem *item, int hide, int recursive)
 {
     int changed = 0;
     for (TreeviewItem *it = item; it; it = recursive ? TreeviewNextInSubtree(item, it)
-	    : nullptr) {
+						     : nullptr) {
 	if ((it->hidden != 0) != (hide != 0)) {
 	    it->hidden = hide ? 1 : 0;
 	    changed = 1;
@@ -592,8 +592,8 @@ TreeviewItem *NewItem(void)
 void FreeItem(TreeviewItem *item)
 {
     for (Tcl_Obj **field : {&item->stateObj, &item->idObj, &item->textObj, &item->imageObj,
-	    &item->valuesObj, &item->openObj, &item->tagsObj, &item->selObj,
-	    &item->imageAnchorObj}) {
+		 &item->valuesObj, &item->openObj, &item->tagsObj, &item->selObj,
+		 &item->imageAnchorObj}) {
 	Release(*field);
     }
     Zqs_FreeTagSet(item->tagset);
@@ -607,8 +607,8 @@ void FreeItem(TreeviewItem *item)
 void FreeColumn(TreeviewColumn *column)
 {
     for (Tcl_Obj **field : {&column->idObj, &column->anchorObj, &column->headingObj,
-	    &column->headingImageObj, &column->headingAnchorObj, &column->headingStateObj,
-	    &column->headingCommandObj}) {
+		 &column->headingImageObj, &column->headingAnchorObj, &column->headingStateObj,
+		 &column->headingCommandObj}) {
 	Release(*field);
     }
 }
@@ -682,14 +682,15 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
     int mask = 0;
     Zqs_State oldState = item->state;
     if (Zq_SetOptions(interp, item, tv->itemOptionTable, objc, objv, tv->core.win, &saved,
-	    &mask) != TCL_OK) {
+		&mask)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zqs_ImageSpec *imageSpec = nullptr;
     Zqs_TagSet *tagset = nullptr;
     if (CheckItemOptions(interp, tv, item, mask, &imageSpec, &tagset) != TCL_OK
 	    || ((mask & ITEM_STATE_CHANGED) && item->stateObj
-		&& ApplyItemState(interp, item) != TCL_OK)) {
+		    && ApplyItemState(interp, item) != TCL_OK)) {
 	if (imageSpec) {
 	    Zqs_FreeImageSpec(imageSpec);
 	}
@@ -843,7 +844,8 @@ int ParseShow(Tcl_Interp *interp, Tcl_Obj *showObj, unsigned int *flagsPtr)
     for (Tcl_Size i = 0; i < objc; i++) {
 	int index;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], showWords, sizeof(char *), "value",
-		TCL_EXACT, &index) != TCL_OK) {
+		    TCL_EXACT, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	flags |= 1u << index;
@@ -859,7 +861,7 @@ void CommitColumns(TreeviewWidget *tv, NewColumns &nc)
     if (oldFocus && oldFocus != &tv->column0) {
 	Tcl_HashEntry *entry = Tcl_FindHashEntry(&nc.names, Tcl_GetString(oldFocus->idObj));
 	tv->focusColumn = entry ? static_cast<TreeviewColumn *>(Tcl_GetHashValue(entry))
-		: nullptr;
+				: nullptr;
 	if (tv->focusColumn == nullptr) {
 	    tv->focus = nullptr;
 	}
@@ -870,7 +872,8 @@ void CommitColumns(TreeviewWidget *tv, NewColumns &nc)
     for (Tcl_WideInt i = 0; i < nc.count; i++) {
 	int isNew;
 	Tcl_SetHashValue(Tcl_CreateHashEntry(&tv->columnNames,
-		Tcl_GetString(nc.columns[i].idObj), &isNew), &nc.columns[i]);
+				 Tcl_GetString(nc.columns[i].idObj), &isNew),
+		&nc.columns[i]);
     }
     Tcl_DeleteHashTable(&nc.names);
     tv->columns = nc.columns;
@@ -919,7 +922,7 @@ int TreeviewConfigureProc(Tcl_Interp *interp, void *record, int mask)
     if (mask & TREEVIEW_DCOLUMNS_CHANGED) {
 	/* The display list is looked up among the new columns when there are any. */
 	TreeviewColumnSet set = nc.made ? TreeviewColumnSet{nc.columns, nc.count, &nc.names}
-		: TreeviewColumnSet{tv->columns, tv->nColumns, &tv->columnNames};
+					: TreeviewColumnSet{tv->columns, tv->nColumns, &tv->columnNames};
 	displayList = MakeDisplayList(interp, tv, set, &displayCount);
 	code = displayList ? TCL_OK : TCL_ERROR;
     }
@@ -1040,11 +1043,11 @@ Zqs_Layout *TreeviewGetLayoutProc(Tcl_Interp *interp, Zqs_Theme *theme, void *re
 	bool heading;
     };
     static const Sub subs[] = {
-	{".Item", &TreeviewWidget::itemLayout, false},
-	{".Cell", &TreeviewWidget::cellLayout, false},
-	{".Heading", &TreeviewWidget::headingLayout, true},
-	{".Row", &TreeviewWidget::rowLayout, false},
-	{".Separator", &TreeviewWidget::separatorLayout, false},
+	    {".Item", &TreeviewWidget::itemLayout, false},
+	    {".Cell", &TreeviewWidget::cellLayout, false},
+	    {".Heading", &TreeviewWidget::headingLayout, true},
+	    {".Row", &TreeviewWidget::rowLayout, false},
+	    {".Separator", &TreeviewWidget::separatorLayout, false},
     };
     for (const Sub &sub : subs) {
 	Zqs_Layout *made = Zqs_CreateSublayout(interp, theme, layout, sub.suffix,
@@ -1118,7 +1121,7 @@ void TreeviewCleanupProc(void *record)
     Zq_DeleteBindingTable(tv->bindingTable);
     Zqs_DeleteTagTable(tv->tagTable);
     for (Zqs_Layout **layout : {&tv->itemLayout, &tv->cellLayout, &tv->headingLayout,
-	    &tv->rowLayout, &tv->separatorLayout}) {
+		 &tv->rowLayout, &tv->separatorLayout}) {
 	Zqs_FreeLayout(*layout);
 	*layout = nullptr;
     }
@@ -1144,7 +1147,7 @@ void TreeviewCleanupProc(void *record)
     Zqs_FreeScrollHandle(tv->yscrollHandle);
     /* Items and columns, which used the tables, are freed above. */
     for (Zq_OptionTable **table : {&tv->itemOptionTable, &tv->columnOptionTable,
-	    &tv->headingOptionTable, &tv->displayOptionTable}) {
+		 &tv->headingOptionTable, &tv->displayOptionTable}) {
 	Zq_DeleteOptionTable(*table);
 	*table = nullptr;
     }
@@ -1153,120 +1156,120 @@ void TreeviewCleanupProc(void *record)
 /* ---- The class and its subcommands ---------------------------------------------------------- */
 
 const Zqs_Ensemble treeviewCommands[] = {
-    {"after", TreeviewAfterCommand, nullptr},
-    {"bbox", TreeviewBBoxCommand, nullptr},
-    {"before", TreeviewBeforeCommand, nullptr},
-    {"cellfocus", TreeviewCellFocusCommand, nullptr},
-    {"cellselection", TreeviewCellSelectionCommand, nullptr},
-    {"children", TreeviewChildrenCommand, nullptr},
-    {"cget", Zqs_WidgetCgetCommand, nullptr},
-    {"collapse", TreeviewCollapseCommand, nullptr},
-    {"column", TreeviewColumnCommand, nullptr},
-    {"configure", Zqs_WidgetConfigureCommand, nullptr},
-    {"current", TreeviewCurrentCommand, nullptr},
-    {"delete", TreeviewDeleteCommand, nullptr},
-    {"depth", TreeviewDepthCommand, nullptr},
-    {"detach", TreeviewDetachCommand, nullptr},
-    {"detached", TreeviewDetachedCommand, nullptr},
-    {"drag", TreeviewDragCommand, nullptr},
-    {"drop", TreeviewDropCommand, nullptr},
-    {"expand", TreeviewExpandCommand, nullptr},
-    {"exists", TreeviewExistsCommand, nullptr},
-    {"focus", TreeviewFocusCommand, nullptr},
-    {"haschildren", TreeviewHasChildrenCommand, nullptr},
-    {"heading", TreeviewHeadingCommand, nullptr},
-    {"hide", TreeviewHideCommand, nullptr},
-    {"id", TreeviewIdCommand, nullptr},
-    {"identify", TreeviewIdentifyCommand, nullptr},
-    {"identifier", TreeviewIdCommand, nullptr},
-    {"index", TreeviewIndexCommand, nullptr},
-    {"insert", TreeviewInsertCommand, nullptr},
-    {"instate", Zqs_WidgetInstateCommand, nullptr},
-    {"item", TreeviewItemCommand, nullptr},
-    {"move", TreeviewMoveCommand, nullptr},
-    {"next", TreeviewNextCommand, nullptr},
-    {"parent", TreeviewParentCommand, nullptr},
-    {"prev", TreeviewPrevCommand, nullptr},
-    {"range", TreeviewRangeCommand, nullptr},
-    {"search", TreeviewSearchCommand, nullptr},
-    {"see", TreeviewSeeCommand, nullptr},
-    {"selection", TreeviewSelectionCommand, nullptr},
-    {"set", TreeviewSetCommand, nullptr},
-    {"size", TreeviewSizeCommand, nullptr},
-    {"sort", TreeviewSortCommand, nullptr},
-    {"state", Zqs_WidgetStateCommand, nullptr},
-    {"style", Zqs_WidgetStyleCommand, nullptr},
-    {"tag", nullptr, treeviewTagCommands},
-    {"unhide", TreeviewUnhideCommand, nullptr},
-    {"visible", TreeviewVisibleCommand, nullptr},
-    {"xview", TreeviewXViewCommand, nullptr},
-    {"yview", TreeviewYViewCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"after", TreeviewAfterCommand, nullptr},
+	{"bbox", TreeviewBBoxCommand, nullptr},
+	{"before", TreeviewBeforeCommand, nullptr},
+	{"cellfocus", TreeviewCellFocusCommand, nullptr},
+	{"cellselection", TreeviewCellSelectionCommand, nullptr},
+	{"children", TreeviewChildrenCommand, nullptr},
+	{"cget", Zqs_WidgetCgetCommand, nullptr},
+	{"collapse", TreeviewCollapseCommand, nullptr},
+	{"column", TreeviewColumnCommand, nullptr},
+	{"configure", Zqs_WidgetConfigureCommand, nullptr},
+	{"current", TreeviewCurrentCommand, nullptr},
+	{"delete", TreeviewDeleteCommand, nullptr},
+	{"depth", TreeviewDepthCommand, nullptr},
+	{"detach", TreeviewDetachCommand, nullptr},
+	{"detached", TreeviewDetachedCommand, nullptr},
+	{"drag", TreeviewDragCommand, nullptr},
+	{"drop", TreeviewDropCommand, nullptr},
+	{"expand", TreeviewExpandCommand, nullptr},
+	{"exists", TreeviewExistsCommand, nullptr},
+	{"focus", TreeviewFocusCommand, nullptr},
+	{"haschildren", TreeviewHasChildrenCommand, nullptr},
+	{"heading", TreeviewHeadingCommand, nullptr},
+	{"hide", TreeviewHideCommand, nullptr},
+	{"id", TreeviewIdCommand, nullptr},
+	{"identify", TreeviewIdentifyCommand, nullptr},
+	{"identifier", TreeviewIdCommand, nullptr},
+	{"index", TreeviewIndexCommand, nullptr},
+	{"insert", TreeviewInsertCommand, nullptr},
+	{"instate", Zqs_WidgetInstateCommand, nullptr},
+	{"item", TreeviewItemCommand, nullptr},
+	{"move", TreeviewMoveCommand, nullptr},
+	{"next", TreeviewNextCommand, nullptr},
+	{"parent", TreeviewParentCommand, nullptr},
+	{"prev", TreeviewPrevCommand, nullptr},
+	{"range", TreeviewRangeCommand, nullptr},
+	{"search", TreeviewSearchCommand, nullptr},
+	{"see", TreeviewSeeCommand, nullptr},
+	{"selection", TreeviewSelectionCommand, nullptr},
+	{"set", TreeviewSetCommand, nullptr},
+	{"size", TreeviewSizeCommand, nullptr},
+	{"sort", TreeviewSortCommand, nullptr},
+	{"state", Zqs_WidgetStateCommand, nullptr},
+	{"style", Zqs_WidgetStyleCommand, nullptr},
+	{"tag", nullptr, treeviewTagCommands},
+	{"unhide", TreeviewUnhideCommand, nullptr},
+	{"visible", TreeviewVisibleCommand, nullptr},
+	{"xview", TreeviewXViewCommand, nullptr},
+	{"yview", TreeviewYViewCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 const Zqs_WidgetSpec treeviewWidgetSpec = {
-    "Treeview",
-    sizeof(TreeviewWidget),
-    treeviewOptionSpecs,
-    treeviewCommands,
-    TreeviewInitializeProc,
-    TreeviewCleanupProc,
-    TreeviewConfigureProc,
-    Zqs_NullPostConfigure,
-    TreeviewGetLayoutProc,
-    TreeviewSizeProc,
-    TreeviewLayoutProc,
-    TreeviewDisplayProc,
+	"Treeview",
+	sizeof(TreeviewWidget),
+	treeviewOptionSpecs,
+	treeviewCommands,
+	TreeviewInitializeProc,
+	TreeviewCleanupProc,
+	TreeviewConfigureProc,
+	Zqs_NullPostConfigure,
+	TreeviewGetLayoutProc,
+	TreeviewSizeProc,
+	TreeviewLayoutProc,
+	TreeviewDisplayProc,
 };
 
 const Zqs_LayoutTemplate treeviewLayouts[] = {
-    {"Treeview", ZQS_LAYOUT_START},
-    {"Treeview.field", ZQS_STICKY_NESW | ZQS_NODE_BORDER | ZQS_NODE_CHILDREN},
-    {"Treeview.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeview.treearea", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{"Treeview", ZQS_LAYOUT_START},
+	{"Treeview.field", ZQS_STICKY_NESW | ZQS_NODE_BORDER | ZQS_NODE_CHILDREN},
+	{"Treeview.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeview.treearea", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 
-    {"Item", ZQS_LAYOUT_START},
-    {"Treeitem.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeitem.indicator", ZQS_SIDE_LEFT},
-    {"Treeitem.image", ZQS_SIDE_LEFT},
-    {"Treeitem.text", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{"Item", ZQS_LAYOUT_START},
+	{"Treeitem.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeitem.indicator", ZQS_SIDE_LEFT},
+	{"Treeitem.image", ZQS_SIDE_LEFT},
+	{"Treeitem.text", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 
-    {"Cell", ZQS_LAYOUT_START},
-    {"Treedata.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeitem.image", ZQS_SIDE_LEFT},
-    {"Treeitem.text", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{"Cell", ZQS_LAYOUT_START},
+	{"Treedata.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeitem.image", ZQS_SIDE_LEFT},
+	{"Treeitem.text", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 
-    {"Heading", ZQS_LAYOUT_START},
-    {"Treeheading.cell", ZQS_STICKY_NESW},
-    {"Treeheading.border", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeheading.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeheading.image", ZQS_SIDE_RIGHT},
-    {"Treeheading.indicator", ZQS_SIDE_RIGHT},
-    {"Treeheading.text", ZQS_STICKY_W | ZQS_STICKY_E},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{"Heading", ZQS_LAYOUT_START},
+	{"Treeheading.cell", ZQS_STICKY_NESW},
+	{"Treeheading.border", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeheading.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeheading.image", ZQS_SIDE_RIGHT},
+	{"Treeheading.indicator", ZQS_SIDE_RIGHT},
+	{"Treeheading.text", ZQS_STICKY_W | ZQS_STICKY_E},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 
-    {"Row", ZQS_LAYOUT_START},
-    {"Treeitem.focus", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeitem.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
-    {"Treeitem.row", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
-    {nullptr, ZQS_GROUP_END},
+	{"Row", ZQS_LAYOUT_START},
+	{"Treeitem.focus", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeitem.padding", ZQS_STICKY_NESW | ZQS_NODE_CHILDREN},
+	{"Treeitem.row", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
+	{nullptr, ZQS_GROUP_END},
 
-    {"Separator", ZQS_LAYOUT_START},
-    {"Treeitem.separator", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END},
+	{"Separator", ZQS_LAYOUT_START},
+	{"Treeitem.separator", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END},
 
-    {nullptr, ZQS_LAYOUT_END},
+	{nullptr, ZQS_LAYOUT_END},
 };
 
 } // namespace

@@ -54,21 +54,21 @@ struct TreeviewColumn {
 #define TREEVIEW_CHILDREN_HIDDEN 0x1
 
 struct TreeviewItem {
-    Tcl_HashEntry *entryPtr;	/* null once the item is being deleted */
+    Tcl_HashEntry *entryPtr; /* null once the item is being deleted */
     TreeviewItem *parent;
-    TreeviewItem *children;	/* first child */
+    TreeviewItem *children; /* first child */
     TreeviewItem *lastChild;
     TreeviewItem *next;
     TreeviewItem *prev;
     Zqs_State state;
     Tcl_Obj *stateObj;
-    Tcl_Obj *idObj;		/* null on the root */
+    Tcl_Obj *idObj; /* null on the root */
     Tcl_Obj *textObj;
     Tcl_Obj *imageObj;
     Tcl_Obj *valuesObj;
     Tcl_Obj *openObj;
     Tcl_Obj *tagsObj;
-    Tcl_Obj *selObj;		/* ids of the selected cells' columns, or null */
+    Tcl_Obj *selObj; /* ids of the selected cells' columns, or null */
     Tcl_Obj *imageAnchorObj;
     int hidden;
     int height;
@@ -82,38 +82,38 @@ struct TreeviewItem {
     /* Kept by numbering: levels below the root, and the walk bits. */
     int depth;
     unsigned int walkFlags;
-    TreeviewItem *deleteNext;	/* the deletion chain */
+    TreeviewItem *deleteNext; /* the deletion chain */
     /* The position index of the children (treeview_order.cc) and this item's node in its parent's. */
     TreeviewItem *orderRoot;
     TreeviewItem *orderUp;
     TreeviewItem *orderLeft;
     TreeviewItem *orderRight;
-    Tcl_Size orderSize;		/* items in this node's subtree of the index */
+    Tcl_Size orderSize; /* items in this node's subtree of the index */
 };
 
 /* A parsed cell identifier {item column}. */
 struct TreeviewCell {
     TreeviewItem *item;
     TreeviewColumn *column;
-    Tcl_Obj *colObj;		/* borrowed: the column as written */
+    Tcl_Obj *colObj; /* borrowed: the column as written */
 };
 
 /* Bits of the show flags. */
-#define TREEVIEW_SHOW_TREE	0x1
-#define TREEVIEW_SHOW_HEADINGS	0x2
+#define TREEVIEW_SHOW_TREE 0x1
+#define TREEVIEW_SHOW_HEADINGS 0x2
 
 /* Widget change-mask bits of the treeview's own options. */
-#define TREEVIEW_COLUMNS_CHANGED	0x100
-#define TREEVIEW_DCOLUMNS_CHANGED	0x200
-#define TREEVIEW_SCROLLCMD_CHANGED	0x400
-#define TREEVIEW_SHOW_CHANGED		0x800
-#define TREEVIEW_HEIGHTS_CHANGED	0x1000
+#define TREEVIEW_COLUMNS_CHANGED 0x100
+#define TREEVIEW_DCOLUMNS_CHANGED 0x200
+#define TREEVIEW_SCROLLCMD_CHANGED 0x400
+#define TREEVIEW_SHOW_CHANGED 0x800
+#define TREEVIEW_HEIGHTS_CHANGED 0x1000
 
 /* Item change-mask bits. */
-#define ITEM_READONLY_CHANGED	0x1
-#define ITEM_TAGS_CHANGED	0x100
-#define ITEM_IMAGE_CHANGED	0x200
-#define ITEM_STATE_CHANGED	0x400
+#define ITEM_READONLY_CHANGED 0x1
+#define ITEM_TAGS_CHANGED 0x100
+#define ITEM_IMAGE_CHANGED 0x200
+#define ITEM_STATE_CHANGED 0x400
 
 struct TreeviewWidget {
     Zqs_WidgetCore core;
@@ -128,11 +128,11 @@ struct TreeviewWidget {
     Zqs_Layout *headingLayout;
     Zqs_Layout *rowLayout;
     Zqs_Layout *separatorLayout;
-    int headingHeight;		/* in use: the widget's, the style's or the theme's */
+    int headingHeight; /* in use: the widget's, the style's or the theme's */
     int rowHeight;
     int colSeparatorWidth;
     int indent;
-    Tcl_HashTable items;		/* id -> TreeviewItem */
+    Tcl_HashTable items; /* id -> TreeviewItem */
     int serial;
     TreeviewItem *root;
     TreeviewColumn column0;
@@ -150,14 +150,14 @@ struct TreeviewWidget {
     Tcl_WideInt titleColumns;
     Tcl_WideInt titleItems;
     char striped;
-    char selectType;			/* 0 item, 1 cell */
+    char selectType; /* 0 item, 1 cell */
     Tcl_Obj *showObj;
     Tcl_Obj *selectModeObj;
     Zqs_ScrollInfo xscroll;
     Zqs_ScrollHandle *xscrollHandle;
     Zqs_ScrollInfo yscroll;
     Zqs_ScrollHandle *yscrollHandle;
-    Tcl_HashTable columnNames;		/* name -> TreeviewColumn */
+    Tcl_HashTable columnNames; /* name -> TreeviewColumn */
     Tcl_WideInt nColumns;
     Tcl_WideInt nDisplayColumns;
     TreeviewColumn **displayColumns;
@@ -181,7 +181,10 @@ struct TreeviewWidget {
     Tcl_WideInt epoch;
 };
 
-enum { TREEVIEW_SELECT_ITEM = 0, TREEVIEW_SELECT_CELL = 1 };
+enum {
+    TREEVIEW_SELECT_ITEM = 0,
+    TREEVIEW_SELECT_CELL = 1
+};
 
 /* ---- treeview.cc: record, tree shape, walkers --------------------------------- */
 

@@ -275,7 +275,7 @@ void DrawLayoutAnchored(Zqs_Layout *layout, void *record, Zqs_Box box, Zqs_State
 /* The three records of one row and its states. */
 struct RowRecords {
     TreeviewDisplayOptions normal, selected, active;
-    Zqs_State base;		/* the row state */
+    Zqs_State base; /* the row state */
 };
 
 /* The record and state of one cell, with its tags applied on a copy when it has some. */
@@ -390,7 +390,7 @@ int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows,
     int w = tv->colSeparatorWidth;
     int sep = col0->separator ? -(w / 2) : 0;
     int x = tv->titleColumns > 0 ? tv->treeArea.x
-	    : tv->treeArea.x - static_cast<int>(tv->xscroll.first);
+				 : tv->treeArea.x - static_cast<int>(tv->xscroll.first);
     Zqs_Box box = Zqs_MakeBox(x, geom.y, col0->width + sep, geom.height);
     bool isCurrent = tv->selectType == TREEVIEW_SELECT_CELL && item == tv->current
 	    && tv->currentColumn == 0;
@@ -417,7 +417,7 @@ int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows,
 void DrawItem(TreeviewWidget *tv, TreeviewItem *item, Drawable d)
 {
     long long row = item->rowPos >= tv->titleRows ? item->rowPos - tv->yscroll.first
-	    : item->rowPos;
+						  : item->rowPos;
     RowGeometry geom = {ZqXCoord(tv->treeArea.y + row * tv->rowHeight),
 	    static_cast<int>(std::min(32767LL, 1LL * tv->rowHeight * item->height))};
     RowRecords rows;
@@ -501,16 +501,14 @@ void DrawHeadings(TreeviewWidget *tv, Drawable d)
     for (Tcl_WideInt i = std::max(start, tv->titleColumns); i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
 	if (x + col->width > tv->titleWidth && x < 32767) {
-	    DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(x), area.y, col->width,
-		    area.height), bg, d);
+	    DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(x), area.y, col->width, area.height), bg, d);
 	}
 	x += col->width;
     }
     long long tx = area.x;
     for (Tcl_WideInt i = start; i < tv->titleColumns && i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
-	DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(tx), area.y, col->width,
-		area.height), bg, d);
+	DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(tx), area.y, col->width, area.height), bg, d);
 	tx += col->width;
     }
 }
@@ -537,8 +535,7 @@ void DrawSeparators(TreeviewWidget *tv, Drawable d)
 	if (pos > 32767) {
 	    break;
 	}
-	DrawLayoutAt(tv->separatorLayout, &rec, 0, Zqs_MakeBox(static_cast<int>(pos) - (w + 1) / 2,
-		tv->treeArea.y, w, tv->treeArea.height), d);
+	DrawLayoutAt(tv->separatorLayout, &rec, 0, Zqs_MakeBox(static_cast<int>(pos) - (w + 1) / 2, tv->treeArea.y, w, tv->treeArea.height), d);
     }
 }
 
@@ -609,25 +606,25 @@ struct FieldElement {
 };
 
 const Zqs_ElementOptionSpec headingIndicatorOptions[] = {
-    {"-foreground", ZQ_OPTION_COLOR, offsetof(IndicatorElement, foregroundObj), "black"},
-    {"-indicatormargin", ZQ_OPTION_STRING, offsetof(IndicatorElement, marginObj),
-	"3p 1.5p 1.5p 1.5p"},
-    {"-indicatorsize", ZQ_OPTION_PIXELS, offsetof(IndicatorElement, sizeObj), "4"},
-    {nullptr, ZQ_OPTION_BOOLEAN, 0, nullptr},
+	{"-foreground", ZQ_OPTION_COLOR, offsetof(IndicatorElement, foregroundObj), "black"},
+	{"-indicatormargin", ZQ_OPTION_STRING, offsetof(IndicatorElement, marginObj),
+		"3p 1.5p 1.5p 1.5p"},
+	{"-indicatorsize", ZQ_OPTION_PIXELS, offsetof(IndicatorElement, sizeObj), "4"},
+	{nullptr, ZQ_OPTION_BOOLEAN, 0, nullptr},
 };
 
 const Zqs_ElementOptionSpec itemIndicatorOptions[] = {
-    {"-foreground", ZQ_OPTION_COLOR, offsetof(IndicatorElement, foregroundObj), "black"},
-    {"-indicatormargin", ZQ_OPTION_STRING, offsetof(IndicatorElement, marginObj),
-	"1.5p 1.5p 3p 1.5p"},
-    {"-indicatorsize", ZQ_OPTION_PIXELS, offsetof(IndicatorElement, sizeObj), "3p"},
-    {nullptr, ZQ_OPTION_BOOLEAN, 0, nullptr},
+	{"-foreground", ZQ_OPTION_COLOR, offsetof(IndicatorElement, foregroundObj), "black"},
+	{"-indicatormargin", ZQ_OPTION_STRING, offsetof(IndicatorElement, marginObj),
+		"1.5p 1.5p 3p 1.5p"},
+	{"-indicatorsize", ZQ_OPTION_PIXELS, offsetof(IndicatorElement, sizeObj), "3p"},
+	{nullptr, ZQ_OPTION_BOOLEAN, 0, nullptr},
 };
 
 const Zqs_ElementOptionSpec fieldOptions[] = {
-    {"-background", ZQ_OPTION_COLOR, offsetof(FieldElement, backgroundObj), "#d9d9d9"},
-    {"-rownumber", ZQ_OPTION_INT, offsetof(FieldElement, rownumberObj), "0"},
-    {nullptr, ZQ_OPTION_BOOLEAN, 0, nullptr},
+	{"-background", ZQ_OPTION_COLOR, offsetof(FieldElement, backgroundObj), "#d9d9d9"},
+	{"-rownumber", ZQ_OPTION_INT, offsetof(FieldElement, rownumberObj), "0"},
+	{nullptr, ZQ_OPTION_BOOLEAN, 0, nullptr},
 };
 
 /* -indicatorsize read as a plain integer, 4 when it is not one; bounded for the glyph. */
@@ -695,7 +692,8 @@ void TreeheadingIndicatorDraw(void *, void *record, Zq_Window *win, Drawable d, 
 	return;
     }
     int direction = (state & ZQS_STATE_SELECTED) ? CHEVRON_DOWN
-	    : (state & ZQS_STATE_ALTERNATE) ? CHEVRON_UP : -1;
+	    : (state & ZQS_STATE_ALTERNATE)	 ? CHEVRON_UP
+						 : -1;
     if (direction >= 0) {
 	DrawChevron(static_cast<IndicatorElement *>(record), win, d, b, direction, false);
     }
@@ -731,13 +729,19 @@ void FieldDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 }
 
 const Zqs_ElementSpec headingIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), headingIndicatorOptions,
-    TreeheadingIndicatorSize, TreeheadingIndicatorDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(IndicatorElement),
+	headingIndicatorOptions,
+	TreeheadingIndicatorSize,
+	TreeheadingIndicatorDraw,
 };
 
 const Zqs_ElementSpec itemIndicatorSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(IndicatorElement), itemIndicatorOptions,
-    TreeitemIndicatorSize, TreeitemIndicatorDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(IndicatorElement),
+	itemIndicatorOptions,
+	TreeitemIndicatorSize,
+	TreeitemIndicatorDraw,
 };
 
 void NoSize(void *, void *, Zq_Window *, Zqs_State, int *, int *, Zqs_Padding *)
@@ -745,7 +749,11 @@ void NoSize(void *, void *, Zq_Window *, Zqs_State, int *, int *, Zqs_Padding *)
 }
 
 const Zqs_ElementSpec fieldSpec = {
-    ZQS_ELEMENTSPEC_VERSION, sizeof(FieldElement), fieldOptions, NoSize, FieldDraw,
+	ZQS_ELEMENTSPEC_VERSION,
+	sizeof(FieldElement),
+	fieldOptions,
+	NoSize,
+	FieldDraw,
 };
 
 } // namespace

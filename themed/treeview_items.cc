@@ -39,17 +39,18 @@ struct ItemList {
 int TreeviewWalkOption(Tcl_Interp *interp, Tcl_Obj *objPtr, int *hiddenPtr, int *recursePtr)
 {
     static const char *const words[] = {
-	"-hidden", "-nohidden", "-recurse", "-recursive", "-norecurse", nullptr
-    };
+	    "-hidden", "-nohidden", "-recurse", "-recursive", "-norecurse", nullptr};
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objPtr, words, sizeof(char *), "option", 0,
-	    &index) != TCL_OK) {
+		&index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     switch (index) {
     case 0: *hiddenPtr = 1; break;
     case 1: *hiddenPtr = 0; break;
-    case 2: case 3: *recursePtr = 1; break;
+    case 2:
+    case 3: *recursePtr = 1; break;
     default: *recursePtr = 0; break;
     }
     return TCL_OK;
@@ -80,7 +81,8 @@ TreeviewItem *ChildAt(TreeviewItem *item, Tcl_WideInt position)
     if (count == 0) {
 	return nullptr;
     }
-    return TreeviewOrderAt(item, position < 0 ? 0 : position >= count ? count - 1 : position);
+    return TreeviewOrderAt(item, position < 0 ? 0 : position >= count ? count - 1
+								      : position);
 }
 
 void BadIndex(Tcl_Interp *interp, Tcl_Obj *indexObj)
@@ -101,7 +103,8 @@ int FindInsertPosition(Tcl_Interp *interp, TreeviewItem *item, Tcl_Obj *indexObj
     int word;
     Tcl_WideInt i;
     if (Tcl_GetIndexFromObjStruct(nullptr, indexObj, words, sizeof(char *), "index",
-	    TCL_EXACT, &word) == TCL_OK) {
+		TCL_EXACT, &word)
+	    == TCL_OK) {
 	TreeviewItem *last = item->lastChild;
 	switch (word) {
 	case 0: *resultPtr = last; break;
@@ -112,7 +115,7 @@ int FindInsertPosition(Tcl_Interp *interp, TreeviewItem *item, Tcl_Obj *indexObj
     }
     if (Tcl_GetWideIntFromObj(nullptr, indexObj, &i) != TCL_OK
 	    && ZqGetIntForIndex(indexObj, CountChildren(item) - 1, insertMode ? 1 : 0, &i)
-		!= TCL_OK) {
+		    != TCL_OK) {
 	BadIndex(interp, indexObj);
 	return TCL_ERROR;
     }
@@ -179,7 +182,8 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
     int place;
     TreeviewItem *parent, *prev;
     if (Tcl_GetIndexFromObjStruct(nullptr, objv[2], placeWords, sizeof(char *), "",
-	    TCL_EXACT, &place) == TCL_OK) {
+		TCL_EXACT, &place)
+	    == TCL_OK) {
 	TreeviewItem *sibling = TreeviewFindItem(interp, tv, objv[3]);
 	if (sibling == nullptr) {
 	    return TCL_ERROR;
@@ -193,8 +197,7 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
 	prev = place == 0 ? sibling : sibling->prev;
     } else {
 	parent = TreeviewFindItem(interp, tv, objv[2]);
-	if (parent == nullptr || FindInsertPosition(interp, parent, objv[3], true, &prev)
-		!= TCL_OK) {
+	if (parent == nullptr || FindInsertPosition(interp, parent, objv[3], true, &prev) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -330,7 +333,8 @@ TREEVIEW_COMMAND(TreeviewMoveCommand)
     int place;
     TreeviewItem *parent, *prev;
     if (Tcl_GetIndexFromObjStruct(nullptr, objv[3], placeWords, sizeof(char *), "",
-	    TCL_EXACT, &place) == TCL_OK) {
+		TCL_EXACT, &place)
+	    == TCL_OK) {
 	TreeviewItem *other = TreeviewFindItem(interp, tv, objv[4]);
 	if (other == nullptr) {
 	    return TCL_ERROR;
@@ -344,8 +348,7 @@ TREEVIEW_COMMAND(TreeviewMoveCommand)
 	prev = place == 0 ? other : other->prev;
     } else {
 	parent = TreeviewFindItem(interp, tv, objv[3]);
-	if (parent == nullptr || FindInsertPosition(interp, parent, objv[4], true, &prev)
-		!= TCL_OK) {
+	if (parent == nullptr || FindInsertPosition(interp, parent, objv[4], true, &prev) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -506,8 +509,10 @@ TREEVIEW_COMMAND(TreeviewIndexCommand)
     Tcl_WideInt n = CountChildren(item);
     int word;
     if (Tcl_GetIndexFromObjStruct(nullptr, objv[3], words, sizeof(char *), "index", TCL_EXACT,
-	    &word) == TCL_OK) {
-	index = word == 0 ? n : word == 1 ? 0 : n - 1;
+		&word)
+	    == TCL_OK) {
+	index = word == 0 ? n : word == 1 ? 0
+					  : n - 1;
     } else if (Tcl_GetWideIntFromObj(nullptr, objv[3], &index) != TCL_OK
 	    && ZqGetIntForIndex(objv[3], n, 0, &index) != TCL_OK) {
 	BadIndex(interp, objv[3]);
@@ -558,8 +563,7 @@ int Step(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     if (item == tv->root || item->parent == nullptr) {
 	return TCL_OK;
     }
-    SetItemResult(interp, forward ? GetNextItem(tv->root, item, hidden, deep)
-	    : GetPrevItem(tv->root, item, hidden, deep));
+    SetItemResult(interp, forward ? GetNextItem(tv->root, item, hidden, deep) : GetPrevItem(tv->root, item, hidden, deep));
     return TCL_OK;
 }
 
@@ -668,7 +672,12 @@ TREEVIEW_COMMAND(TreeviewDetachedCommand)
 
 namespace {
 
-enum class Change { Expand, Collapse, Hide, Unhide };
+enum class Change {
+    Expand,
+    Collapse,
+    Hide,
+    Unhide
+};
 
 int ChangeItems(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	Change change)
@@ -782,7 +791,7 @@ void PadValues(TreeviewWidget *tv, TreeviewItem *item)
 Tcl_Obj *CellValue(TreeviewItem *item, TreeviewColumn *column)
 {
     Tcl_Obj *value = column->dataIndex < 0 ? item->textObj
-	    : TreeviewItemValue(item, column->dataIndex);
+					   : TreeviewItemValue(item, column->dataIndex);
     return value ? value : Tcl_NewObj();
 }
 

@@ -109,7 +109,9 @@ void TreeviewOrderRemove(TreeviewItem *owner, TreeviewItem *item)
 {
     while (item->orderLeft || item->orderRight) {
 	TreeviewItem *l = item->orderLeft, *r = item->orderRight;
-	RotateUp(owner, !l ? r : !r ? l : Priority(l) > Priority(r) ? l : r);
+	RotateUp(owner, !l ? r : !r		    ? l
+			: Priority(l) > Priority(r) ? l
+						    : r);
     }
     Replace(owner, item->orderUp, item, nullptr);
     for (TreeviewItem *a = item->orderUp; a; a = a->orderUp) {

@@ -59,7 +59,7 @@ int TreeviewBoundingBox(TreeviewWidget *tv, TreeviewItem *item, TreeviewColumn *
 	return 0;
     }
     long long row = item->rowPos >= tv->titleRows ? item->rowPos - tv->yscroll.first
-	    : item->rowPos;
+						  : item->rowPos;
     long long xfirst = tv->xscroll.first;
     Zqs_Box box;
     box.y = ZqClampToInt(tv->treeArea.y + row * RowHeight(tv));
@@ -144,7 +144,13 @@ TreeviewItem *IdentifyRow(TreeviewWidget *tv, int y)
     return row < static_cast<long long>(item->rowPos) + item->height ? item : nullptr;
 }
 
-enum Region { REGION_NOTHING, REGION_HEADING, REGION_SEPARATOR, REGION_TREE, REGION_CELL };
+enum Region {
+    REGION_NOTHING,
+    REGION_HEADING,
+    REGION_SEPARATOR,
+    REGION_TREE,
+    REGION_CELL
+};
 const char *const regionNames[] = {"nothing", "heading", "separator", "tree", "cell"};
 
 Region IdentifyRegion(TreeviewWidget *tv, int x, int y)
@@ -208,7 +214,14 @@ const char *IdentifyElement(TreeviewWidget *tv, TreeviewItem *item, Tcl_WideInt 
 
 int IdentifyComponent(TreeviewWidget *tv, Tcl_Interp *interp, int component, int x, int y)
 {
-    enum { C_REGION, C_ITEM, C_COLUMN, C_ROW, C_ELEMENT, C_CELL };
+    enum {
+	C_REGION,
+	C_ITEM,
+	C_COLUMN,
+	C_ROW,
+	C_ELEMENT,
+	C_CELL
+    };
     Tcl_WideInt column = IdentifyColumn(tv, x, nullptr);
     TreeviewItem *item = IdentifyRow(tv, y);
     switch (component) {
@@ -370,11 +383,9 @@ TREEVIEW_COMMAND(TreeviewIdentifyCommand)
 	return TCL_ERROR;
     }
     static const char *const components[] = {
-	"region", "item", "column", "row", "element", "cell", nullptr
-    };
+	    "region", "item", "column", "row", "element", "cell", nullptr};
     int component = -1;
-    if (objc == 5 && Tcl_GetIndexFromObjStruct(interp, objv[2], components, sizeof(char *),
-	    "command", TCL_EXACT, &component) != TCL_OK) {
+    if (objc == 5 && Tcl_GetIndexFromObjStruct(interp, objv[2], components, sizeof(char *), "command", TCL_EXACT, &component) != TCL_OK) {
 	return TCL_ERROR;
     }
     int x, y;
@@ -404,8 +415,7 @@ TREEVIEW_COMMAND(TreeviewCurrentCommand)
     if (tv->currentColumn == -1) {
 	Tcl_SetObjResult(interp, item->idObj);
     } else if (tv->currentColumn >= 0 && tv->currentColumn < tv->nDisplayColumns) {
-	Tcl_SetObjResult(interp, Pair(item->idObj,
-		tv->displayColumns[tv->currentColumn]->idObj));
+	Tcl_SetObjResult(interp, Pair(item->idObj, tv->displayColumns[tv->currentColumn]->idObj));
     }
     return TCL_OK;
 }
@@ -511,11 +521,19 @@ TREEVIEW_COMMAND(TreeviewCellFocusCommand)
 
 namespace {
 
-enum SelectOp { SEL_ADD, SEL_ANCHOR, SEL_HAS, SEL_INCLUDES, SEL_PRESENT, SEL_REMOVE, SEL_SET,
-    SEL_SIZE, SEL_TOGGLE };
-const char *const selectOps[] = {
-    "add", "anchor", "has", "includes", "present", "remove", "set", "size", "toggle", nullptr
+enum SelectOp {
+    SEL_ADD,
+    SEL_ANCHOR,
+    SEL_HAS,
+    SEL_INCLUDES,
+    SEL_PRESENT,
+    SEL_REMOVE,
+    SEL_SET,
+    SEL_SIZE,
+    SEL_TOGGLE
 };
+const char *const selectOps[] = {
+	"add", "anchor", "has", "includes", "present", "remove", "set", "size", "toggle", nullptr};
 
 void RootSelectError(Tcl_Interp *interp)
 {
@@ -659,7 +677,8 @@ TREEVIEW_COMMAND(TreeviewSelectionCommand)
     }
     int op;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], selectOps, sizeof(char *), "operation", 0,
-	    &op) != TCL_OK) {
+		&op)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     switch (op) {
@@ -710,8 +729,7 @@ TREEVIEW_COMMAND(TreeviewSelectionCommand)
 		item = TreeviewNextInSubtree(tv->root, item)) {
 	    count += (item->state & ZQS_STATE_SELECTED) != 0;
 	}
-	Tcl_SetObjResult(interp, op == SEL_SIZE ? Tcl_NewWideIntObj(count)
-		: Tcl_NewBooleanObj(count > 0));
+	Tcl_SetObjResult(interp, op == SEL_SIZE ? Tcl_NewWideIntObj(count) : Tcl_NewBooleanObj(count > 0));
 	return TCL_OK;
     }
     default:
@@ -922,7 +940,8 @@ TREEVIEW_COMMAND(TreeviewCellSelectionCommand)
     }
     int op;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], selectOps, sizeof(char *), "operation", 0,
-	    &op) != TCL_OK) {
+		&op)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     switch (op) {
@@ -960,9 +979,9 @@ TREEVIEW_COMMAND(TreeviewCellSelectionCommand)
 	}
 	bool all = true, any = false;
 	if (ForEachCell(interp, tv, objv[3], [&](const TreeviewCell &cell) {
-	    any = true;
-	    all = all && CellSelected(tv, cell);
-	}) != TCL_OK) {
+		any = true;
+		all = all && CellSelected(tv, cell);
+	    }) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(all && any));
@@ -979,8 +998,7 @@ TREEVIEW_COMMAND(TreeviewCellSelectionCommand)
 		item = TreeviewNextInSubtree(tv->root, item)) {
 	    count += CountCells(item);
 	}
-	Tcl_SetObjResult(interp, op == SEL_SIZE ? Tcl_NewWideIntObj(count)
-		: Tcl_NewBooleanObj(count > 0));
+	Tcl_SetObjResult(interp, op == SEL_SIZE ? Tcl_NewWideIntObj(count) : Tcl_NewBooleanObj(count > 0));
 	return TCL_OK;
     }
     default:
@@ -1064,8 +1082,7 @@ void TrackHover(TreeviewWidget *tv, XEvent *eventPtr)
 	    return;
 	}
 	if (type != LeaveNotify) {
-	    item = IdentifyRow(tv, type == MotionNotify ? eventPtr->xmotion.y
-		    : eventPtr->xbutton.y);
+	    item = IdentifyRow(tv, type == MotionNotify ? eventPtr->xmotion.y : eventPtr->xbutton.y);
 	}
     }
     if (tv->current) {

@@ -19,20 +19,26 @@
 
 namespace {
 
-enum SortMode { MODE_ASCII, MODE_NOCASE, MODE_DICTIONARY, MODE_INTEGER, MODE_REAL,
-    MODE_COMMAND };
+enum SortMode {
+    MODE_ASCII,
+    MODE_NOCASE,
+    MODE_DICTIONARY,
+    MODE_INTEGER,
+    MODE_REAL,
+    MODE_COMMAND
+};
 
 struct SortRecord {
     Tcl_Interp *interp;
     TreeviewWidget *tv;
     bool increasing = true;
     int mode = MODE_ASCII;
-    Tcl_WideInt keyColumn = -1;	/* -1: the item's -text */
-    Tcl_Obj *command = nullptr;	/* with two extra elements for the keys */
+    Tcl_WideInt keyColumn = -1; /* -1: the item's -text */
+    Tcl_Obj *command = nullptr; /* with two extra elements for the keys */
     bool recurse = false;
     bool ignoreEmpty = false;
     int errorCode = TCL_OK;
-    Tcl_WideInt epoch = 0;	/* the tree's epoch when the sort began */
+    Tcl_WideInt epoch = 0; /* the tree's epoch when the sort began */
 };
 
 struct SortElement {
@@ -43,7 +49,7 @@ struct SortElement {
 	Tcl_Obj *o;
     } key;
     TreeviewItem *item;
-    Tcl_Size length;		/* bytes of a string key; 1 present, 0 missing otherwise */
+    Tcl_Size length; /* bytes of a string key; 1 present, 0 missing otherwise */
     SortElement *next;
 };
 static_assert(sizeof(SortElement) == 32, "sort elements are 32 bytes");
@@ -256,14 +262,16 @@ int FillKey(SortRecord &rec, SortElement *e, TreeviewItem *item)
 {
     e->item = item;
     Tcl_Obj *value = rec.keyColumn < 0 ? item->textObj
-	    : TreeviewItemValue(item, rec.keyColumn);
+				       : TreeviewItemValue(item, rec.keyColumn);
     e->length = 0;
     e->key.o = nullptr;
     if (value == nullptr) {
 	return TCL_OK;
     }
     switch (rec.mode) {
-    case MODE_ASCII: case MODE_NOCASE: case MODE_DICTIONARY:
+    case MODE_ASCII:
+    case MODE_NOCASE:
+    case MODE_DICTIONARY:
 	e->key.s = Tcl_GetStringFromObj(value, &e->length);
 	return TCL_OK;
     case MODE_COMMAND:
@@ -278,7 +286,7 @@ int FillKey(SortRecord &rec, SortElement *e, TreeviewItem *item)
 	return TCL_OK;
     }
     int code = rec.mode == MODE_INTEGER ? Tcl_GetWideIntFromObj(rec.interp, value, &e->key.i)
-	    : Tcl_GetDoubleFromObj(rec.interp, value, &e->key.d);
+					: Tcl_GetDoubleFromObj(rec.interp, value, &e->key.d);
     e->length = 1;
     return code;
 }
@@ -286,7 +294,8 @@ int FillKey(SortRecord &rec, SortElement *e, TreeviewItem *item)
 struct SortBuffer {
     SortElement *elements = nullptr;
     size_t n = 0;
-    ~SortBuffer() {
+    ~SortBuffer()
+    {
 	if (n > hostAllocLimit) {
 	    std::free(elements);
 	} else {
@@ -305,7 +314,8 @@ int SortChildren(SortRecord &rec, TreeviewItem *parent)
     SortBuffer buffer;
     buffer.n = n;
     buffer.elements = static_cast<SortElement *>(n > hostAllocLimit
-	    ? std::malloc(n * sizeof(SortElement)) : Tcl_AttemptAlloc(n * sizeof(SortElement)));
+		    ? std::malloc(n * sizeof(SortElement))
+		    : Tcl_AttemptAlloc(n * sizeof(SortElement)));
     if (buffer.elements == nullptr) {
 	ZqSetError(rec.interp, {"TCL", "MEMORY"}, "no enough memory to sort %zu items", n);
 	return TCL_ERROR;
@@ -346,7 +356,7 @@ int SortTree(SortRecord &rec, TreeviewItem *parent)
 {
     int code = SortChildren(rec, parent);
     if (code != TCL_OK || !rec.recurse) {
-	return code;	/* a failed sort may have seen the items freed */
+	return code; /* a failed sort may have seen the items freed */
     }
     for (TreeviewItem *it = parent->children; it && code == TCL_OK;
 	    it = TreeviewNextInSubtree(parent, it)) {
@@ -369,12 +379,24 @@ TREEVIEW_COMMAND(TreeviewSortCommand)
 	return TCL_ERROR;
     }
     static const char *const options[] = {
-	"-ascii", "-column", "-command", "-decreasing", "-dictionary", "-ignoreempty",
-	"-increasing", "-integer", "-nocase", "-real", "-recurse", "-recursive", "-unicode",
-	nullptr
+	    "-ascii", "-column", "-command", "-decreasing", "-dictionary", "-ignoreempty",
+	    "-increasing", "-integer", "-nocase", "-real", "-recurse", "-recursive", "-unicode",
+	    nullptr};
+    enum {
+	O_ASCII,
+	O_COLUMN,
+	O_COMMAND,
+	O_DECREASING,
+	O_DICTIONARY,
+	O_IGNOREEMPTY,
+	O_INCREASING,
+	O_INTEGER,
+	O_NOCASE,
+	O_REAL,
+	O_RECURSE,
+	O_RECURSIVE,
+	O_UNICODE
     };
-    enum { O_ASCII, O_COLUMN, O_COMMAND, O_DECREASING, O_DICTIONARY, O_IGNOREEMPTY,
-	O_INCREASING, O_INTEGER, O_NOCASE, O_REAL, O_RECURSE, O_RECURSIVE, O_UNICODE };
     TreeviewItem *parent = TreeviewFindItem(interp, tv, objv[2]);
     if (parent == nullptr) {
 	return TCL_ERROR;
@@ -388,18 +410,21 @@ TREEVIEW_COMMAND(TreeviewSortCommand)
     for (Tcl_Size i = 3; i < objc; i++) {
 	int option;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options, sizeof(char *), "option", 0,
-		&option) != TCL_OK) {
+		    &option)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	switch (option) {
-	case O_ASCII: case O_UNICODE: rec.mode = MODE_ASCII; break;
+	case O_ASCII:
+	case O_UNICODE: rec.mode = MODE_ASCII; break;
 	case O_NOCASE: nocase = true; break;
 	case O_DICTIONARY: rec.mode = MODE_DICTIONARY; break;
 	case O_INTEGER: rec.mode = MODE_INTEGER; break;
 	case O_REAL: rec.mode = MODE_REAL; break;
 	case O_DECREASING: rec.increasing = false; break;
 	case O_INCREASING: rec.increasing = true; break;
-	case O_RECURSE: case O_RECURSIVE: rec.recurse = true; break;
+	case O_RECURSE:
+	case O_RECURSIVE: rec.recurse = true; break;
 	case O_IGNOREEMPTY: rec.ignoreEmpty = true; break;
 	case O_COMMAND:
 	    if (i + 1 >= objc) {
@@ -456,8 +481,16 @@ TREEVIEW_COMMAND(TreeviewSortCommand)
 
 namespace {
 
-enum ValueType { TYPE_STRING, TYPE_INTEGER, TYPE_REAL };
-enum MatchMode { MATCH_EXACT, MATCH_GLOB, MATCH_REGEXP };
+enum ValueType {
+    TYPE_STRING,
+    TYPE_INTEGER,
+    TYPE_REAL
+};
+enum MatchMode {
+    MATCH_EXACT,
+    MATCH_GLOB,
+    MATCH_REGEXP
+};
 
 struct SearchSpec {
     TreeviewWidget *tv;
@@ -475,16 +508,16 @@ struct SearchSpec {
 };
 
 const char *const searchOptions[] = {
-    "-all", "-ascii", "-backwards", "-cell", "-columns", "-dictionary", "-exact",
-    "-forwards", "-glob", "-hidden", "-integer", "-nocase", "-not", "-real", "-recurse",
-    "-recursive", "-regexp", "-start", "-stop", "-unicode", "-wraparound", nullptr
-};
+	"-all", "-ascii", "-backwards", "-cell", "-columns", "-dictionary", "-exact",
+	"-forwards", "-glob", "-hidden", "-integer", "-nocase", "-not", "-real", "-recurse",
+	"-recursive", "-regexp", "-start", "-stop", "-unicode", "-wraparound", nullptr};
 
 bool IsSearchOption(Tcl_Obj *word)
 {
     int index;
     return Tcl_GetIndexFromObjStruct(nullptr, word, searchOptions, sizeof(char *), "option", 0,
-	    &index) == TCL_OK;
+		   &index)
+	    == TCL_OK;
 }
 
 /* Options are the words from..to - 1; a value must come before the word at to. */
@@ -492,23 +525,48 @@ int ParseSearchOptions(Tcl_Interp *interp, Tcl_Size from, Tcl_Size to, Tcl_Obj *
 	SearchSpec &spec)
 {
     const char *const *options = searchOptions;
-    enum { O_ALL, O_ASCII, O_BACKWARDS, O_CELL, O_COLUMNS, O_DICTIONARY, O_EXACT, O_FORWARDS,
-	O_GLOB, O_HIDDEN, O_INTEGER, O_NOCASE, O_NOT, O_REAL, O_RECURSE, O_RECURSIVE,
-	O_REGEXP, O_START, O_STOP, O_UNICODE, O_WRAP };
+    enum {
+	O_ALL,
+	O_ASCII,
+	O_BACKWARDS,
+	O_CELL,
+	O_COLUMNS,
+	O_DICTIONARY,
+	O_EXACT,
+	O_FORWARDS,
+	O_GLOB,
+	O_HIDDEN,
+	O_INTEGER,
+	O_NOCASE,
+	O_NOT,
+	O_REAL,
+	O_RECURSE,
+	O_RECURSIVE,
+	O_REGEXP,
+	O_START,
+	O_STOP,
+	O_UNICODE,
+	O_WRAP
+    };
     for (Tcl_Size i = from; i < to; i++) {
 	int option;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], options, sizeof(char *), "option", 0,
-		&option) != TCL_OK) {
+		    &option)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	bool hasValue = i + 1 < to;
 	switch (option) {
 	case O_ALL: spec.all = true; break;
-	case O_ASCII: case O_UNICODE: spec.type = TYPE_STRING; break;
+	case O_ASCII:
+	case O_UNICODE: spec.type = TYPE_STRING; break;
 	case O_BACKWARDS: spec.backwards = true; break;
 	case O_FORWARDS: spec.backwards = false; break;
 	case O_CELL: spec.cell = true; break;
-	case O_DICTIONARY: spec.type = TYPE_STRING; spec.nocase = true; break;
+	case O_DICTIONARY:
+	    spec.type = TYPE_STRING;
+	    spec.nocase = true;
+	    break;
 	case O_EXACT: spec.match = MATCH_EXACT; break;
 	case O_GLOB: spec.match = MATCH_GLOB; break;
 	case O_REGEXP: spec.match = MATCH_REGEXP; break;
@@ -517,7 +575,8 @@ int ParseSearchOptions(Tcl_Interp *interp, Tcl_Size from, Tcl_Size to, Tcl_Obj *
 	case O_REAL: spec.type = TYPE_REAL; break;
 	case O_NOCASE: spec.nocase = true; break;
 	case O_NOT: spec.negate = true; break;
-	case O_RECURSE: case O_RECURSIVE: spec.recurse = true; break;
+	case O_RECURSE:
+	case O_RECURSIVE: spec.recurse = true; break;
 	case O_WRAP: spec.wrap = true; break;
 	case O_COLUMNS:
 	    if (!hasValue) {
@@ -529,8 +588,7 @@ int ParseSearchOptions(Tcl_Interp *interp, Tcl_Size from, Tcl_Size to, Tcl_Obj *
 	case O_START:
 	case O_STOP:
 	    if (!hasValue) {
-		ZqSetError(interp, {"ZQS", "TREE", "ITEM"}, option == O_START
-			? "no start item or cell specified" : "no stop item or cell specified");
+		ZqSetError(interp, {"ZQS", "TREE", "ITEM"}, option == O_START ? "no start item or cell specified" : "no stop item or cell specified");
 		return TCL_ERROR;
 	    }
 	    (option == O_START ? spec.start : spec.stop) = objv[++i];
@@ -638,8 +696,7 @@ int SearchBound(SearchSpec &spec, Tcl_Obj *obj, bool isStart, TreeviewItem **ite
 	return TCL_ERROR;
     }
     if (item == tv->root) {
-	ZqSetError(interp, {"ZQS", "TREE", "ROOT", "ITEM"}, isStart
-		? "cannot start with root item" : "cannot stop with root item");
+	ZqSetError(interp, {"ZQS", "TREE", "ROOT", "ITEM"}, isStart ? "cannot start with root item" : "cannot stop with root item");
 	return TCL_ERROR;
     }
     if (!IsDescendant(item, spec.parent)) {
@@ -654,14 +711,14 @@ int SearchBound(SearchSpec &spec, Tcl_Obj *obj, bool isStart, TreeviewItem **ite
 /* ---- The search walk ---------------------------------------------------------------------------- */
 
 struct SearchWalk {
-    std::vector<TreeviewColumn *> columns;	/* the list L */
+    std::vector<TreeviewColumn *> columns; /* the list L */
     TreeviewItem *start = nullptr;
     TreeviewItem *stop = nullptr;
-    Tcl_WideInt s = 0;		/* position of the start column in L */
-    Tcl_WideInt t = 0;		/* 1 + position of the stop column, or m */
+    Tcl_WideInt s = 0; /* position of the start column in L */
+    Tcl_WideInt t = 0; /* 1 + position of the stop column, or m */
     bool stopGiven = false;
-    bool stopColumnSet = false;	/* the stop cell's column bounds the stop item */
-    Tcl_WideInt wrapFrom = -1, wrapTo = -1;	/* the start item's rest after wrapping */
+    bool stopColumnSet = false;		    /* the stop cell's column bounds the stop item */
+    Tcl_WideInt wrapFrom = -1, wrapTo = -1; /* the start item's rest after wrapping */
 };
 
 int FindInList(const SearchWalk &walk, TreeviewColumn *column)
@@ -704,7 +761,7 @@ int ScanItem(SearchSpec &spec, SearchWalk &walk, TreeviewItem *item, Tcl_WideInt
 	}
 	TreeviewColumn *column = walk.columns[i];
 	Tcl_Obj *value = column->dataIndex < 0 ? item->textObj
-		: TreeviewItemValue(item, column->dataIndex);
+					       : TreeviewItemValue(item, column->dataIndex);
 	if (value == nullptr) {
 	    value = Tcl_NewObj();
 	}
@@ -717,8 +774,7 @@ int ScanItem(SearchSpec &spec, SearchWalk &walk, TreeviewItem *item, Tcl_WideInt
 	if (!matched) {
 	    continue;
 	}
-	Tcl_ListObjAppendElement(nullptr, result, spec.cell ? CellId(item, column)
-		: item->idObj);
+	Tcl_ListObjAppendElement(nullptr, result, spec.cell ? CellId(item, column) : item->idObj);
 	*donePtr = !spec.all;
 	if (!spec.cell || !spec.all) {
 	    return TCL_OK;
@@ -754,7 +810,7 @@ void ItemRange(const SearchSpec &spec, const SearchWalk &walk, TreeviewItem *ite
 TreeviewItem *StepItem(const SearchSpec &spec, TreeviewItem *item)
 {
     return spec.backwards ? GetPrevItem(spec.parent, item, spec.hidden, spec.recurse)
-	    : GetNextItem(spec.parent, item, spec.hidden, spec.recurse);
+			  : GetNextItem(spec.parent, item, spec.hidden, spec.recurse);
 }
 
 int RunSearch(SearchSpec &spec, SearchWalk &walk, Tcl_Obj *result)
@@ -762,7 +818,7 @@ int RunSearch(SearchSpec &spec, SearchWalk &walk, Tcl_Obj *result)
     bool wrap = spec.wrap && spec.start && walk.stop != walk.start;
     bool wrapped = false;
     bool done = false;
-    for (TreeviewItem *item = walk.start; item && !done; ) {
+    for (TreeviewItem *item = walk.start; item && !done;) {
 	if (!item->hidden || spec.hidden) {
 	    Tcl_WideInt from, to;
 	    ItemRange(spec, walk, item, wrapped, &from, &to);
@@ -786,8 +842,9 @@ int RunSearch(SearchSpec &spec, SearchWalk &walk, Tcl_Obj *result)
 		    walk.wrapTo = spec.backwards ? walk.s + 1 : walk.s - 1;
 		} else {
 		    walk.stop = spec.backwards ? GetNextItem(spec.parent, walk.start, spec.hidden,
-			    spec.recurse) : GetPrevItem(spec.parent, walk.start, spec.hidden,
-			    spec.recurse);
+					spec.recurse)
+					       : GetPrevItem(spec.parent, walk.start, spec.hidden,
+						       spec.recurse);
 		    if (walk.stop == nullptr) {
 			break;
 		    }
@@ -822,8 +879,7 @@ int SetUpWalk(SearchSpec &spec, SearchWalk &walk)
     }
     walk.t = static_cast<Tcl_WideInt>(walk.columns.size());
     TreeviewColumn *startColumn = nullptr, *stopColumn = nullptr;
-    if (spec.start && SearchBound(spec, spec.start, true, &walk.start, &startColumn)
-	    != TCL_OK) {
+    if (spec.start && SearchBound(spec, spec.start, true, &walk.start, &startColumn) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (spec.stop && SearchBound(spec, spec.stop, false, &walk.stop, &stopColumn) != TCL_OK) {
@@ -861,8 +917,7 @@ TREEVIEW_COMMAND(TreeviewSearchCommand)
     Tcl_Size optionsFrom = parentFirst ? 3 : 2;
     Tcl_Size optionsTo = parentFirst ? objc - 1 : objc - 2;
     spec.parent = TreeviewFindItem(interp, tv, parentObj);
-    if (spec.parent == nullptr || ParseSearchOptions(interp, optionsFrom, optionsTo, objv, spec)
-	    != TCL_OK) {
+    if (spec.parent == nullptr || ParseSearchOptions(interp, optionsFrom, optionsTo, objv, spec) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (spec.parent->children == nullptr) {

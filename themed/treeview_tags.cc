@@ -215,7 +215,8 @@ TREEVIEW_COMMAND(TagBindCommand)
 	Zq_DeleteBinding(interp, tv->bindingTable, tag, sequence);
 	ZqSetError(interp, {"ZQS", "TREE", "BIND_EVENTS"},
 		"unsupported event %s\nonly key, button, motion, enter, leave, and virtual "
-		"events supported", sequence);
+		"events supported",
+		sequence);
 	return TCL_ERROR;
     }
     return TCL_OK;
@@ -333,8 +334,7 @@ TREEVIEW_COMMAND(TagCellRemoveCommand)
 
 Tcl_Obj *CellObj(TreeviewWidget *tv, TreeviewItem *item, Tcl_WideInt index)
 {
-    Tcl_Obj *pair[2] = {item->idObj, index == 0 ? tv->column0.idObj
-	    : tv->columns[index - 1].idObj};
+    Tcl_Obj *pair[2] = {item->idObj, index == 0 ? tv->column0.idObj : tv->columns[index - 1].idObj};
     return Tcl_NewListObj(2, pair);
 }
 
@@ -375,22 +375,22 @@ TREEVIEW_COMMAND(TagCellHasCommand)
 }
 
 const Zqs_Ensemble tagCellCommands[] = {
-    {"add", TagCellAddCommand, nullptr},
-    {"has", TagCellHasCommand, nullptr},
-    {"remove", TagCellRemoveCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"add", TagCellAddCommand, nullptr},
+	{"has", TagCellHasCommand, nullptr},
+	{"remove", TagCellRemoveCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };
 
 } // namespace
 
 const Zqs_Ensemble treeviewTagCommands[] = {
-    {"add", TagAddCommand, nullptr},
-    {"bind", TagBindCommand, nullptr},
-    {"cell", nullptr, tagCellCommands},
-    {"configure", TagConfigureCommand, nullptr},
-    {"delete", TagDeleteCommand, nullptr},
-    {"has", TagHasCommand, nullptr},
-    {"names", TagNamesCommand, nullptr},
-    {"remove", TagRemoveCommand, nullptr},
-    {nullptr, nullptr, nullptr},
+	{"add", TagAddCommand, nullptr},
+	{"bind", TagBindCommand, nullptr},
+	{"cell", nullptr, tagCellCommands},
+	{"configure", TagConfigureCommand, nullptr},
+	{"delete", TagDeleteCommand, nullptr},
+	{"has", TagHasCommand, nullptr},
+	{"names", TagNamesCommand, nullptr},
+	{"remove", TagRemoveCommand, nullptr},
+	{nullptr, nullptr, nullptr},
 };

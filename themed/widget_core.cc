@@ -27,7 +27,7 @@ constexpr unsigned long coreEventMask = EnterWindowMask | LeaveWindowMask | Expo
 void WidgetWorldChanged(void *clientData);
 
 const Zq_ClassProcs widgetClassProcs = {sizeof(Zq_ClassProcs), WidgetWorldChanged, nullptr,
-    nullptr};
+	nullptr};
 
 /* Makes the size procedure's answer the window's requested size. */
 void UpdateGeometry(Zqs_WidgetCore *core)
@@ -143,7 +143,7 @@ void DestroyWidget(Zqs_WidgetCore *core)
 	Zqs_FreeLayout(core->layout);
 	core->layout = nullptr;
     }
-    Zq_DeleteOptionTable(core->optionTable);	/* the layout was its last user */
+    Zq_DeleteOptionTable(core->optionTable); /* the layout was its last user */
     core->optionTable = nullptr;
     ZqsCancelRedisplay(core);
     core->win = nullptr;
@@ -193,8 +193,9 @@ int InstallOptions(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
     }
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, core, core->optionTable, objc - 2, objv + 2, core->win, &saved,
-	    nullptr) != TCL_OK) {
-	return TCL_ERROR;	/* the option code restored the old values */
+		nullptr)
+	    != TCL_OK) {
+	return TCL_ERROR; /* the option code restored the old values */
     }
     Zq_FreeSavedOptions(&saved);
     const Zqs_WidgetSpec *spec = core->widgetSpec;
@@ -218,7 +219,8 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
     Zq_SavedOptions saved;
     int mask = 0;
     if (Zq_SetOptions(interp, core, core->optionTable, objc - 2, objv + 2, core->win, &saved,
-	    &mask) != TCL_OK) {
+		&mask)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (mask & ZQS_READONLY_OPTION) {
@@ -270,13 +272,13 @@ const char *LayoutStyleName(Zqs_WidgetCore *core)
 extern "C" {
 
 const Zq_OptionSpec zqsCoreOptionSpecs[] = {
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", nullptr,
-	offsetof(Zqs_WidgetCore, cursorObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-style", "style", "Style", "",
-	offsetof(Zqs_WidgetCore, styleObj), -1, 0, nullptr, ZQS_STYLE_CHANGED},
-    {ZQ_OPTION_STRING, "-class", nullptr, nullptr, nullptr,
-	offsetof(Zqs_WidgetCore, classObj), -1, 0, nullptr, ZQS_READONLY_OPTION},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", nullptr,
+		offsetof(Zqs_WidgetCore, cursorObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-style", "style", "Style", "",
+		offsetof(Zqs_WidgetCore, styleObj), -1, 0, nullptr, ZQS_STYLE_CHANGED},
+	{ZQ_OPTION_STRING, "-class", nullptr, nullptr, nullptr,
+		offsetof(Zqs_WidgetCore, classObj), -1, 0, nullptr, ZQS_READONLY_OPTION},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -391,7 +393,7 @@ int Zqs_WidgetSize(void *record, int *widthPtr, int *heightPtr)
 {
     Zqs_WidgetCore *core = Core(record);
     if (core->layout == nullptr) {
-	return 0;	/* no layout yet: a failed -style during creation */
+	return 0; /* no layout yet: a failed -style during creation */
     }
     Zqs_LayoutSize(core->layout, core->state, widthPtr, heightPtr);
     return 1;
@@ -503,8 +505,7 @@ int Zqs_WidgetIdentifyCommand(void *clientData, Tcl_Interp *interp, Tcl_Size obj
     int x, y, what;
     if (Tcl_GetIntFromObj(interp, objv[objc - 2], &x) != TCL_OK
 	    || Tcl_GetIntFromObj(interp, objv[objc - 1], &y) != TCL_OK
-	    || (objc == 5 && Tcl_GetIndexFromObj(interp, objv[2], whatTable, "option", 0,
-		    &what) != TCL_OK)) {
+	    || (objc == 5 && Tcl_GetIndexFromObj(interp, objv[2], whatTable, "option", 0, &what) != TCL_OK)) {
 	return TCL_ERROR;
     }
     Zqs_LayoutNode *node = core->layout ? Zqs_IdentifyNode(core->layout, x, y) : nullptr;
@@ -543,8 +544,7 @@ int ZqsIdentifyArguments(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 	Tcl_WrongNumArgs(interp, 2, objv, "?what? x y");
 	return TCL_ERROR;
     }
-    if (objc == 5 && Tcl_GetIndexFromObj(interp, objv[2], whatNames, "option", 0, whatPtr)
-	    != TCL_OK) {
+    if (objc == 5 && Tcl_GetIndexFromObj(interp, objv[2], whatNames, "option", 0, whatPtr) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (Tcl_GetIntFromObj(interp, objv[objc - 2], xPtr) != TCL_OK

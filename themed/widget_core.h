@@ -19,25 +19,25 @@ struct Zqs_Layout;
 typedef struct Zqs_WidgetCore Zqs_WidgetCore;
 
 /* The procedures of a widget class; the record is the whole widget record. */
-typedef void (Zqs_WidgetInitializeProc)(Tcl_Interp *interp, void *record);
-typedef void (Zqs_WidgetCleanupProc)(void *record);
-typedef int (Zqs_WidgetConfigureProc)(Tcl_Interp *interp, void *record, int mask);
+typedef void(Zqs_WidgetInitializeProc)(Tcl_Interp *interp, void *record);
+typedef void(Zqs_WidgetCleanupProc)(void *record);
+typedef int(Zqs_WidgetConfigureProc)(Tcl_Interp *interp, void *record, int mask);
 typedef Zqs_Layout *(Zqs_WidgetGetLayoutProc)(Tcl_Interp *interp, Zqs_Theme *theme,
 	void *record);
-typedef int (Zqs_WidgetSizeProc)(void *record, int *widthPtr, int *heightPtr);
-typedef void (Zqs_WidgetLayoutProc)(void *record);
-typedef void (Zqs_WidgetDisplayProc)(void *record, Drawable d);
+typedef int(Zqs_WidgetSizeProc)(void *record, int *widthPtr, int *heightPtr);
+typedef void(Zqs_WidgetLayoutProc)(void *record);
+typedef void(Zqs_WidgetDisplayProc)(void *record, Drawable d);
 
 /* A themed widget class. */
 struct Zqs_WidgetSpec {
-    const char *className;		/* also the default style name */
-    size_t recordSize;			/* allocated zeroed */
-    const Zq_OptionSpec *optionSpecs;	/* chains at its end row to the core rows */
+    const char *className;	      /* also the default style name */
+    size_t recordSize;		      /* allocated zeroed */
+    const Zq_OptionSpec *optionSpecs; /* chains at its end row to the core rows */
     const Zqs_Ensemble *commands;
     Zqs_WidgetInitializeProc *initializeProc;	/* before any option is installed */
     Zqs_WidgetCleanupProc *cleanupProc;		/* at teardown, before options are freed */
     Zqs_WidgetConfigureProc *configureProc;	/* after new values; failure rolls back */
-    Zqs_WidgetConfigureProc *postConfigureProc;	/* after a successful configure */
+    Zqs_WidgetConfigureProc *postConfigureProc; /* after a successful configure */
     Zqs_WidgetGetLayoutProc *getLayoutProc;	/* a new layout, or null with a message */
     Zqs_WidgetSizeProc *sizeProc;		/* non-zero: request that size */
     Zqs_WidgetLayoutProc *layoutProc;		/* places the nodes before drawing */
@@ -45,25 +45,25 @@ struct Zqs_WidgetSpec {
 };
 
 /* Bits of the core's flags word. */
-#define ZQS_WIDGET_DESTROYED	0x1
-#define ZQS_REDISPLAY_PENDING	0x2
-#define ZQS_CURSOR_ON		0x20	/* set and cleared by the blink manager only */
+#define ZQS_WIDGET_DESTROYED 0x1
+#define ZQS_REDISPLAY_PENDING 0x2
+#define ZQS_CURSOR_ON 0x20 /* set and cleared by the blink manager only */
 
 /* Change-mask bits every widget uses; widgets use 0x100 and up for their own. */
-#define ZQS_READONLY_OPTION	0x1	/* refused by configure */
-#define ZQS_STYLE_CHANGED	0x2	/* a new layout is needed */
-#define ZQS_GEOMETRY_CHANGED	0x4	/* a new size request is needed */
-#define ZQS_CONFIGURE_ALL	(~0)	/* the mask at creation */
+#define ZQS_READONLY_OPTION 0x1	 /* refused by configure */
+#define ZQS_STYLE_CHANGED 0x2	 /* a new layout is needed */
+#define ZQS_GEOMETRY_CHANGED 0x4 /* a new size request is needed */
+#define ZQS_CONFIGURE_ALL (~0)	 /* the mask at creation */
 
 /* The head of every themed widget record. */
 struct Zqs_WidgetCore {
-    Zq_Window *win;		/* null after destruction */
+    Zq_Window *win; /* null after destruction */
     Tcl_Interp *interp;
     const Zqs_WidgetSpec *widgetSpec;
-    Tcl_Command widgetCmd;	/* null once the command is deleted */
+    Tcl_Command widgetCmd; /* null once the command is deleted */
     Zq_OptionTable *optionTable;
-    Zqs_Layout *layout;		/* null until the first configure */
-    Tcl_Obj *takeFocusPtr;	/* the row lives in each widget's own template */
+    Zqs_Layout *layout;	   /* null until the first configure */
+    Tcl_Obj *takeFocusPtr; /* the row lives in each widget's own template */
     Tcl_Obj *cursorObj;
     Tcl_Obj *styleObj;
     Tcl_Obj *classObj;

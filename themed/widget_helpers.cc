@@ -124,11 +124,11 @@ char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const cha
     auto *h = static_cast<Zqs_TraceHandle *>(clientData);
     if (flags & TCL_TRACE_DESTROYED) {
 	if (h->interp == nullptr) {
-	    FreeTraceHandle(h);	/* untraced meanwhile: nobody else holds it */
+	    FreeTraceHandle(h); /* untraced meanwhile: nobody else holds it */
 	    return nullptr;
 	}
 	if (Tcl_InterpDeleted(interp)) {
-	    h->callback = nullptr;	/* the trace is gone: untracing frees the handle */
+	    h->callback = nullptr; /* the trace is gone: untracing frees the handle */
 	    return nullptr;
 	}
 	Tcl_TraceVar2(interp, Tcl_GetString(h->varnameObj), nullptr, traceFlags, VarTraceProc,
@@ -146,10 +146,10 @@ char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const cha
 
 struct ElementStateTracker {
     Zqs_WidgetCore *corePtr;
-    Zqs_Layout *tracking;	/* the layout the nodes below belong to */
+    Zqs_Layout *tracking; /* the layout the nodes below belong to */
     Zqs_LayoutNode *activeNode;
     Zqs_LayoutNode *pressedNode;
-    Zq_Window *win;		/* the handler's window, read without the record */
+    Zq_Window *win; /* the handler's window, read without the record */
 };
 
 constexpr unsigned long trackerEventMask = ButtonPressMask | ButtonReleaseMask
@@ -313,7 +313,7 @@ int Zqs_ScrollviewCommand(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
     if (objc == 2) {
 	double total = static_cast<double>(info->total);
 	Tcl_Obj *result[2] = {Tcl_NewDoubleObj(static_cast<double>(info->first) / total),
-	    Tcl_NewDoubleObj(static_cast<double>(info->last) / total)};
+		Tcl_NewDoubleObj(static_cast<double>(info->last) / total)};
 	Tcl_SetObjResult(interp, Tcl_NewListObj(2, result));
 	return TCL_OK;
     }
@@ -383,7 +383,8 @@ Zqs_TraceHandle *Zqs_TraceVariable(Tcl_Interp *interp, Tcl_Obj *varnameObj,
     h->callback = callback;
     h->clientData = clientData;
     if (Tcl_TraceVar2(interp, Tcl_GetString(h->varnameObj), nullptr, traceFlags, VarTraceProc,
-	    h) != TCL_OK) {
+		h)
+	    != TCL_OK) {
 	FreeTraceHandle(h);
 	return nullptr;
     }
@@ -396,14 +397,15 @@ void Zqs_UntraceVariable(Zqs_TraceHandle *h)
 	return;
     }
     if (h->callback == nullptr) {
-	FreeTraceHandle(h);	/* its trace vanished with the interpreter */
+	FreeTraceHandle(h); /* its trace vanished with the interpreter */
 	return;
     }
     const char *name = Tcl_GetString(h->varnameObj);
     void *cd = nullptr;
     bool installed = false;
     while ((cd = Tcl_VarTraceInfo2(h->interp, name, nullptr, TCL_GLOBAL_ONLY, VarTraceProc,
-	    cd)) != nullptr) {
+		    cd))
+	    != nullptr) {
 	if (cd == h) {
 	    installed = true;
 	    break;

@@ -16,15 +16,15 @@ typedef struct Zqs_WidgetCore Zqs_WidgetCore;
 
 /* The visible range of a scrollable widget, kept inside its record. */
 typedef struct Zqs_ScrollInfo {
-    Tcl_WideInt first;		/* the first visible unit */
-    Tcl_WideInt last;		/* just past the last visible unit */
-    Tcl_WideInt total;		/* number of units */
-    Tcl_Obj *scrollCmd;		/* -xscrollcommand or -yscrollcommand; null or empty: none */
+    Tcl_WideInt first;	/* the first visible unit */
+    Tcl_WideInt last;	/* just past the last visible unit */
+    Tcl_WideInt total;	/* number of units */
+    Tcl_Obj *scrollCmd; /* -xscrollcommand or -yscrollcommand; null or empty: none */
 } Zqs_ScrollInfo;
 
 /* Bits of a scroll handle's flags. */
-#define ZQS_SCROLL_UPDATE_PENDING	0x1
-#define ZQS_SCROLL_UPDATE_REQUIRED	0x2
+#define ZQS_SCROLL_UPDATE_PENDING 0x1
+#define ZQS_SCROLL_UPDATE_REQUIRED 0x2
 
 typedef struct Zqs_ScrollHandle {
     int flags;
@@ -50,12 +50,12 @@ ZQ_EXTERN void Zqs_ScrollTo(Zqs_ScrollHandle *h, Tcl_WideInt newFirst, int updat
 ZQ_EXTERN void Zqs_FreeScrollHandle(Zqs_ScrollHandle *h);
 
 /* Called with the variable's value, or null when it does not exist. */
-typedef void (Zqs_TraceProc)(void *clientData, const char *value);
+typedef void(Zqs_TraceProc)(void *clientData, const char *value);
 
 typedef struct Zqs_TraceHandle {
-    Tcl_Interp *interp;		/* null: the trace vanished, the trace procedure frees it */
-    Tcl_Obj *varnameObj;	/* a private copy of the name, holding a reference */
-    Zqs_TraceProc *callback;	/* null once the trace vanished with the interpreter */
+    Tcl_Interp *interp;	     /* null: the trace vanished, the trace procedure frees it */
+    Tcl_Obj *varnameObj;     /* a private copy of the name, holding a reference */
+    Zqs_TraceProc *callback; /* null once the trace vanished with the interpreter */
     void *clientData;
 } Zqs_TraceHandle;
 

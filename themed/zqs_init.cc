@@ -65,8 +65,8 @@ void StopDeferringSettings(Tcl_Interp *interp)
 
 /* The themed set's registration record: its initializer and tear-down. */
 const ZqModule zqThemedModule = {
-    .name = "themed",
-    .interpInit = Zqs_Init,
-    .libraryLoaded = StopDeferringSettings,
-    .applicationFree = ZqsCancelThemeChanged,
+	.name = "themed",
+	.interpInit = Zqs_Init,
+	.libraryLoaded = StopDeferringSettings,
+	.applicationFree = ZqsCancelThemeChanged,
 };

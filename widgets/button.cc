@@ -34,14 +34,13 @@ constexpr unsigned kBtn = 1u << ZQ_BUTTON_KIND_BUTTON;
 constexpr unsigned kChk = 1u << ZQ_BUTTON_KIND_CHECK;
 constexpr unsigned kRad = 1u << ZQ_BUTTON_KIND_RADIO;
 constexpr unsigned kAll = kLab | kBtn | kChk | kRad;
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
+constexpr int kOneByte = 0x40; /* a one-byte boolean slot */
 constexpr int kNumKinds = 4;
 
 #define OBJ(field) static_cast<Tcl_Size>(offsetof(ZqButton, field))
 
 const char *const compoundNames[] = {
-    "bottom", "center", "left", "none", "right", "top", nullptr
-};
+	"bottom", "center", "left", "none", "right", "top", nullptr};
 const char *const stateNames[] = {"active", "disabled", "normal", nullptr};
 
 /* A row of the shared list and the kinds whose templates carry it. */
@@ -52,103 +51,58 @@ struct MasterRow {
 
 /* Every row of every kind, in alphabetical order; a kind takes its own. */
 const MasterRow masterRows[] = {
-    {kAll, {ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground",
-	"#ececec", -1, OBJ(activeBorder), 0, "#000000", 0}},
-    {kAll, {ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background",
-	"#000000", -1, OBJ(activeFg), ZQ_OPTION_NULL_OK, "#ffffff", 0}},
-    {kAll, {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center",
-	-1, OBJ(anchor), kOneByte, nullptr, 0}},
-    {kAll, {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	-1, OBJ(normalBorder), 0, "#ffffff", 0}},
-    {kAll, {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0}},
-    {kAll, {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0}},
-    {kAll, {ZQ_OPTION_BITMAP, "-bitmap", "bitmap", "Bitmap", "",
-	-1, OBJ(bitmap), ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kAll, {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	OBJ(borderWidthPtr), -1, 0, nullptr, 0}},
-    {kBtn | kChk | kRad, {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	OBJ(commandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none",
-	-1, OBJ(compound), kOneByte, compoundNames, 0}},
-    {kAll, {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
-	-1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kBtn, {ZQ_OPTION_STRING_TABLE, "-default", "default", "Default", "disabled",
-	-1, OBJ(defaultState), kOneByte, stateNames, 0}},
-    {kAll, {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground",
-	"DisabledForeground", "#a3a3a3", -1, OBJ(disabledFg), ZQ_OPTION_NULL_OK, "", 0}},
-    {kAll, {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0}},
-    {kAll, {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont",
-	-1, OBJ(font), 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, OBJ(normalFg), 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING, "-height", "height", "Height", "0",
-	OBJ(heightPtr), -1, 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_BORDER, "-highlightbackground", "highlightBackground",
-	"HighlightBackground", "#d9d9d9", -1, OBJ(highlightBorder), 0, "#ffffff", 0}},
-    {kAll, {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor",
-	"#000000", -1, OBJ(highlightColorPtr), 0, nullptr, 0}},
-    {kLab, {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness",
-	"HighlightThickness", "0", OBJ(highlightWidthPtr), -1, 0, nullptr, 0}},
-    {kBtn | kChk | kRad, {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness",
-	"HighlightThickness", "1", OBJ(highlightWidthPtr), -1, 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr,
-	OBJ(imagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kChk | kRad, {ZQ_OPTION_BOOLEAN, "-indicatoron", "indicatorOn", "IndicatorOn", "1",
-	-1, OBJ(toggle.indicatorOn), kOneByte, nullptr, 0}},
-    {kAll, {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "center",
-	-1, OBJ(justify), kOneByte, nullptr, 0}},
-    {kChk | kRad, {ZQ_OPTION_RELIEF, "-offrelief", "offRelief", "OffRelief", "raised",
-	-1, OBJ(toggle.offRelief), kOneByte, nullptr, 0}},
-    {kChk, {ZQ_OPTION_STRING, "-offvalue", "offValue", "Value", "0",
-	OBJ(toggle.offValuePtr), -1, 0, nullptr, 0}},
-    {kChk, {ZQ_OPTION_STRING, "-onvalue", "onValue", "Value", "1",
-	OBJ(toggle.onValuePtr), -1, 0, nullptr, 0}},
-    {kBtn | kChk | kRad, {ZQ_OPTION_RELIEF, "-overrelief", "overRelief", "OverRelief", "",
-	-1, OBJ(overRelief), ZQ_OPTION_NULL_OK | kOneByte, nullptr, 0}},
-    {kBtn, {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "3m", OBJ(padXPtr), -1, 0, nullptr, 0}},
-    {kLab | kChk | kRad, {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "1",
-	OBJ(padXPtr), -1, 0, nullptr, 0}},
-    {kBtn, {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1m", OBJ(padYPtr), -1, 0, nullptr, 0}},
-    {kLab | kChk | kRad, {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1",
-	OBJ(padYPtr), -1, 0, nullptr, 0}},
-    {kBtn, {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised",
-	-1, OBJ(relief), kOneByte, nullptr, 0}},
-    {kLab | kChk | kRad, {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
-	-1, OBJ(relief), kOneByte, nullptr, 0}},
-    {kBtn, {ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "0",
-	-1, OBJ(repeatDelay), 0, nullptr, 0}},
-    {kBtn, {ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "0",
-	-1, OBJ(repeatInterval), 0, nullptr, 0}},
-    {kChk | kRad, {ZQ_OPTION_BORDER, "-selectcolor", "selectColor", "Background", "#ffffff",
-	-1, OBJ(toggle.selectBorder), ZQ_OPTION_NULL_OK, "#000000", 0}},
-    {kChk | kRad, {ZQ_OPTION_STRING, "-selectimage", "selectImage", "SelectImage", nullptr,
-	OBJ(toggle.selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
-	-1, OBJ(state), kOneByte, stateNames, 0}},
-    {kLab, {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
-	OBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kBtn | kChk | kRad, {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
-	OBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING, "-text", "text", "Text", "", OBJ(textPtr), -1, 0, nullptr, 0}},
-    {kLab, {ZQ_OPTION_DOUBLE, "-textangle", "textAngle", "Angle", "0.0",
-	-1, OBJ(angle), 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
-	OBJ(textVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kChk | kRad, {ZQ_OPTION_STRING, "-tristateimage", "tristateImage", "TristateImage",
-	nullptr, OBJ(toggle.tristateImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kChk | kRad, {ZQ_OPTION_STRING, "-tristatevalue", "tristateValue", "TristateValue", "",
-	OBJ(toggle.tristateValuePtr), -1, 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr,
-	-1, OBJ(underline), ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kRad, {ZQ_OPTION_STRING, "-value", "value", "Value", "",
-	OBJ(toggle.onValuePtr), -1, 0, nullptr, 0}},
-    {kChk, {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "",
-	OBJ(toggle.selVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
-    {kRad, {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "selectedButton",
-	OBJ(toggle.selVarNamePtr), -1, 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_STRING, "-width", "width", "Width", "0", OBJ(widthPtr), -1, 0, nullptr, 0}},
-    {kAll, {ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", "0",
-	OBJ(wrapLengthPtr), -1, 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec", -1, OBJ(activeBorder), 0, "#000000", 0}},
+	{kAll, {ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background", "#000000", -1, OBJ(activeFg), ZQ_OPTION_NULL_OK, "#ffffff", 0}},
+	{kAll, {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", -1, OBJ(anchor), kOneByte, nullptr, 0}},
+	{kAll, {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9", -1, OBJ(normalBorder), 0, "#ffffff", 0}},
+	{kAll, {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0}},
+	{kAll, {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0}},
+	{kAll, {ZQ_OPTION_BITMAP, "-bitmap", "bitmap", "Bitmap", "", -1, OBJ(bitmap), ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kAll, {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1", OBJ(borderWidthPtr), -1, 0, nullptr, 0}},
+	{kBtn | kChk | kRad, {ZQ_OPTION_STRING, "-command", "command", "Command", "", OBJ(commandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none", -1, OBJ(compound), kOneByte, compoundNames, 0}},
+	{kAll, {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "", -1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kBtn, {ZQ_OPTION_STRING_TABLE, "-default", "default", "Default", "disabled", -1, OBJ(defaultState), kOneByte, stateNames, 0}},
+	{kAll, {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground", "#a3a3a3", -1, OBJ(disabledFg), ZQ_OPTION_NULL_OK, "", 0}},
+	{kAll, {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0}},
+	{kAll, {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000", -1, OBJ(normalFg), 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING, "-height", "height", "Height", "0", OBJ(heightPtr), -1, 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_BORDER, "-highlightbackground", "highlightBackground", "HighlightBackground", "#d9d9d9", -1, OBJ(highlightBorder), 0, "#ffffff", 0}},
+	{kAll, {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000", -1, OBJ(highlightColorPtr), 0, nullptr, 0}},
+	{kLab, {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "0", OBJ(highlightWidthPtr), -1, 0, nullptr, 0}},
+	{kBtn | kChk | kRad, {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "1", OBJ(highlightWidthPtr), -1, 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, OBJ(imagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kChk | kRad, {ZQ_OPTION_BOOLEAN, "-indicatoron", "indicatorOn", "IndicatorOn", "1", -1, OBJ(toggle.indicatorOn), kOneByte, nullptr, 0}},
+	{kAll, {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "center", -1, OBJ(justify), kOneByte, nullptr, 0}},
+	{kChk | kRad, {ZQ_OPTION_RELIEF, "-offrelief", "offRelief", "OffRelief", "raised", -1, OBJ(toggle.offRelief), kOneByte, nullptr, 0}},
+	{kChk, {ZQ_OPTION_STRING, "-offvalue", "offValue", "Value", "0", OBJ(toggle.offValuePtr), -1, 0, nullptr, 0}},
+	{kChk, {ZQ_OPTION_STRING, "-onvalue", "onValue", "Value", "1", OBJ(toggle.onValuePtr), -1, 0, nullptr, 0}},
+	{kBtn | kChk | kRad, {ZQ_OPTION_RELIEF, "-overrelief", "overRelief", "OverRelief", "", -1, OBJ(overRelief), ZQ_OPTION_NULL_OK | kOneByte, nullptr, 0}},
+	{kBtn, {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "3m", OBJ(padXPtr), -1, 0, nullptr, 0}},
+	{kLab | kChk | kRad, {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "1", OBJ(padXPtr), -1, 0, nullptr, 0}},
+	{kBtn, {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1m", OBJ(padYPtr), -1, 0, nullptr, 0}},
+	{kLab | kChk | kRad, {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "1", OBJ(padYPtr), -1, 0, nullptr, 0}},
+	{kBtn, {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised", -1, OBJ(relief), kOneByte, nullptr, 0}},
+	{kLab | kChk | kRad, {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), kOneByte, nullptr, 0}},
+	{kBtn, {ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "0", -1, OBJ(repeatDelay), 0, nullptr, 0}},
+	{kBtn, {ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "0", -1, OBJ(repeatInterval), 0, nullptr, 0}},
+	{kChk | kRad, {ZQ_OPTION_BORDER, "-selectcolor", "selectColor", "Background", "#ffffff", -1, OBJ(toggle.selectBorder), ZQ_OPTION_NULL_OK, "#000000", 0}},
+	{kChk | kRad, {ZQ_OPTION_STRING, "-selectimage", "selectImage", "SelectImage", nullptr, OBJ(toggle.selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal", -1, OBJ(state), kOneByte, stateNames, 0}},
+	{kLab, {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0", OBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kBtn | kChk | kRad, {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr, OBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING, "-text", "text", "Text", "", OBJ(textPtr), -1, 0, nullptr, 0}},
+	{kLab, {ZQ_OPTION_DOUBLE, "-textangle", "textAngle", "Angle", "0.0", -1, OBJ(angle), 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "", OBJ(textVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kChk | kRad, {ZQ_OPTION_STRING, "-tristateimage", "tristateImage", "TristateImage", nullptr, OBJ(toggle.tristateImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kChk | kRad, {ZQ_OPTION_STRING, "-tristatevalue", "tristateValue", "TristateValue", "", OBJ(toggle.tristateValuePtr), -1, 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr, -1, OBJ(underline), ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kRad, {ZQ_OPTION_STRING, "-value", "value", "Value", "", OBJ(toggle.onValuePtr), -1, 0, nullptr, 0}},
+	{kChk, {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "", OBJ(toggle.selVarNamePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0}},
+	{kRad, {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "selectedButton", OBJ(toggle.selVarNamePtr), -1, 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_STRING, "-width", "width", "Width", "0", OBJ(widthPtr), -1, 0, nullptr, 0}},
+	{kAll, {ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", "0", OBJ(wrapLengthPtr), -1, 0, nullptr, 0}},
 };
 
 constexpr size_t kNumMasterRows = sizeof(masterRows) / sizeof(masterRows[0]);
@@ -168,7 +122,7 @@ const Zq_OptionSpec *KindTemplate(int kind)
 		}
 	    }
 	    kindTemplates[k][n] = {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0,
-		nullptr, 0};
+		    nullptr, 0};
 	}
     });
     return kindTemplates[kind];
@@ -204,7 +158,7 @@ constexpr long kButtonEventMask = ExposureMask | StructureNotifyMask | FocusChan
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
 const Zq_ClassProcs buttonClass = {sizeof(Zq_ClassProcs), ZqButtonWorldChanged, nullptr,
-    nullptr};
+	nullptr};
 
 bool IsToggle(const ZqButton *butPtr)
 {
@@ -224,9 +178,11 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 /* Sets a variable at global level; TCL_ERROR leaves the interpreter's message. */
 int SetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *value)
 {
-    ZqObjRef name(nameObj);	/* a trace may free the widget's options */
+    ZqObjRef name(nameObj); /* a trace may free the widget's options */
     return Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
-	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) ? TCL_OK : TCL_ERROR;
+		   TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+	    ? TCL_OK
+	    : TCL_ERROR;
 }
 
 Tcl_Obj *GetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj)
@@ -382,8 +338,7 @@ void TristateImageChanged(void *clientData, int, int, int, int, int, int)
 void SetWindowBackground(ZqButton *butPtr)
 {
     bool active = butPtr->state == ZQ_BUTTON_STATE_ACTIVE && !Zq_StrictMotif(butPtr->win);
-    Zq_SetBackgroundFromBorder(butPtr->win, active ? butPtr->activeBorder
-	    : butPtr->normalBorder);
+    Zq_SetBackgroundFromBorder(butPtr->win, active ? butPtr->activeBorder : butPtr->normalBorder);
 }
 
 /*
@@ -405,7 +360,7 @@ int SyncSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr)
     }
     bool radio = butPtr->kind == ZQ_BUTTON_KIND_RADIO;
     Tcl_Obj *initial = radio || butPtr->toggle.offValuePtr == nullptr ? Tcl_NewObj()
-	    : butPtr->toggle.offValuePtr;
+								      : butPtr->toggle.offValuePtr;
     if (SetGlobal(interp, butPtr->toggle.selVarNamePtr, initial) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -449,7 +404,8 @@ int UpdateImages(Tcl_Interp *interp, ZqButton *butPtr)
     ZqButtonExtra *extra = ZqpButtonExtra(butPtr);
     if (ReplaceImage(interp, butPtr, butPtr->imagePtr, &extra->image, ImageChanged) != TCL_OK
 	    || ReplaceImage(interp, butPtr, selectName, &extra->selectImage,
-		    SelectImageChanged) != TCL_OK) {
+		       SelectImageChanged)
+		    != TCL_OK) {
 	return TCL_ERROR;
     }
     return ReplaceImage(interp, butPtr, tristateName, &extra->tristateImage,
@@ -485,7 +441,7 @@ int CheckSize(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj **slotPtr, const cha
     int value = 0;
     bool pixels = ShowsImage(butPtr);
     int code = pixels ? Zq_GetPixelsFromObj(interp, butPtr->win, *slotPtr, &value)
-	    : Tcl_GetIntFromObj(interp, *slotPtr, &value);
+		      : Tcl_GetIntFromObj(interp, *slotPtr, &value);
     if (code != TCL_OK) {
 	char line[60];
 	std::snprintf(line, sizeof(line), "\n    (processing \"%s\" option)", option);
@@ -508,8 +464,7 @@ int ApplyOptions(Tcl_Interp *interp, ZqButton *butPtr)
 {
     SetWindowBackground(butPtr);
     ZqDropStringIndex(butPtr->textPtr);
-    if (IsToggle(butPtr) && (SyncSelectionVariable(interp, butPtr) != TCL_OK
-	    || (butPtr->flags & ZQ_BUTTON_DELETING))) {
+    if (IsToggle(butPtr) && (SyncSelectionVariable(interp, butPtr) != TCL_OK || (butPtr->flags & ZQ_BUTTON_DELETING))) {
 	return TCL_ERROR;
     }
     if (UpdateImages(interp, butPtr) != TCL_OK || SyncTextVariable(interp, butPtr) != TCL_OK
@@ -535,7 +490,8 @@ int ConfigureButton(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc,
     RemoveTraces(butPtr);
     Zq_SavedOptions saved;
     bool failed = Zq_SetOptions(interp, butPtr, ZqOptionTableOf(butPtr), objc, objv,
-	    butPtr->win, &saved, nullptr) != TCL_OK;
+			  butPtr->win, &saved, nullptr)
+	    != TCL_OK;
     failed = failed || ApplyOptions(interp, butPtr) != TCL_OK;
     if (butPtr->flags & ZQ_BUTTON_DELETING) {
 	/* The record's values are freed already; so go the old ones. */
@@ -573,8 +529,7 @@ void Flash(ZqButton *butPtr)
     for (int i = 0; i < 4 && butPtr->win; i++) {
 	bool toActive = butPtr->state == ZQ_BUTTON_STATE_NORMAL;
 	butPtr->state = toActive ? ZQ_BUTTON_STATE_ACTIVE : ZQ_BUTTON_STATE_NORMAL;
-	Zq_SetBackgroundFromBorder(butPtr->win, toActive ? butPtr->activeBorder
-		: butPtr->normalBorder);
+	Zq_SetBackgroundFromBorder(butPtr->win, toActive ? butPtr->activeBorder : butPtr->normalBorder);
 	ZqpDisplayButton(butPtr);
 	Tcl_CancelIdleCall(ZqpDisplayButton, butPtr);
 	butPtr->flags &= ~ZQ_BUTTON_REDRAW_PENDING;
@@ -670,8 +625,7 @@ constexpr ButtonRow kEnd = {nullptr, nullptr};
 const ButtonRow labelRows[] = {kCget, kConfigure, kEnd};
 const ButtonRow buttonRows[] = {kCget, kConfigure, kFlash, kInvoke, kEnd};
 const ButtonRow checkRows[] = {
-    kCget, kConfigure, kDeselect, kFlash, kInvoke, kSelect, kToggle, kEnd
-};
+	kCget, kConfigure, kDeselect, kFlash, kInvoke, kSelect, kToggle, kEnd};
 const ButtonRow radioRows[] = {kCget, kConfigure, kDeselect, kFlash, kInvoke, kSelect, kEnd};
 const ButtonRow *const kindRows[] = {labelRows, buttonRows, checkRows, radioRows};
 

@@ -18,39 +18,57 @@ extern "C" {
 
 /* The four kinds, as stored in ZqButton.kind. */
 enum {
-    ZQ_BUTTON_KIND_LABEL, ZQ_BUTTON_KIND_BUTTON, ZQ_BUTTON_KIND_CHECK, ZQ_BUTTON_KIND_RADIO
+    ZQ_BUTTON_KIND_LABEL,
+    ZQ_BUTTON_KIND_BUTTON,
+    ZQ_BUTTON_KIND_CHECK,
+    ZQ_BUTTON_KIND_RADIO
 };
 
 /* -state and -default as indices. */
-enum { ZQ_BUTTON_STATE_ACTIVE, ZQ_BUTTON_STATE_DISABLED, ZQ_BUTTON_STATE_NORMAL };
+enum {
+    ZQ_BUTTON_STATE_ACTIVE,
+    ZQ_BUTTON_STATE_DISABLED,
+    ZQ_BUTTON_STATE_NORMAL
+};
 
 /* -compound as an index. */
 enum {
-    ZQ_COMPOUND_BOTTOM, ZQ_COMPOUND_CENTER, ZQ_COMPOUND_LEFT, ZQ_COMPOUND_NONE,
-    ZQ_COMPOUND_RIGHT, ZQ_COMPOUND_TOP
+    ZQ_COMPOUND_BOTTOM,
+    ZQ_COMPOUND_CENTER,
+    ZQ_COMPOUND_LEFT,
+    ZQ_COMPOUND_NONE,
+    ZQ_COMPOUND_RIGHT,
+    ZQ_COMPOUND_TOP
 };
 
 /* Bits of ZqButton.flags. */
-#define ZQ_BUTTON_REDRAW_PENDING	0x1
-#define ZQ_BUTTON_SELECTED		0x2
-#define ZQ_BUTTON_GOT_FOCUS		0x4
-#define ZQ_BUTTON_DELETING		0x8
-#define ZQ_BUTTON_TRISTATE		0x10
+#define ZQ_BUTTON_REDRAW_PENDING 0x1
+#define ZQ_BUTTON_SELECTED 0x2
+#define ZQ_BUTTON_GOT_FOCUS 0x4
+#define ZQ_BUTTON_DELETING 0x8
+#define ZQ_BUTTON_TRISTATE 0x10
 
 /* Indicator kinds of ZqpDrawIndicator. */
 enum {
-    ZQ_INDICATOR_CHECK, ZQ_INDICATOR_CHECK_MENU, ZQ_INDICATOR_RADIO, ZQ_INDICATOR_RADIO_MENU
+    ZQ_INDICATOR_CHECK,
+    ZQ_INDICATOR_CHECK_MENU,
+    ZQ_INDICATOR_RADIO,
+    ZQ_INDICATOR_RADIO_MENU
 };
 
 /* Indicator modes of ZqpDrawIndicator. */
-enum { ZQ_INDICATOR_OFF, ZQ_INDICATOR_ON, ZQ_INDICATOR_TRISTATE };
+enum {
+    ZQ_INDICATOR_OFF,
+    ZQ_INDICATOR_ON,
+    ZQ_INDICATOR_TRISTATE
+};
 
 /* A laid-out text: the layout (null when only an image shows) and its box. */
 typedef struct ZqButtonText {
     Zq_TextLayout *layout;
     int width;
     int height;
-    int xOffset;		/* the rotated layout's origin in its box */
+    int xOffset; /* the rotated layout's origin in its box */
     int yOffset;
 } ZqButtonText;
 
@@ -68,20 +86,20 @@ typedef struct ZqButtonExtra {
     Zq_Image image;
     Zq_Image selectImage;
     Zq_Image tristateImage;
-    ZqButtonText text;		/* valid while laidOut is set */
+    ZqButtonText text; /* valid while laidOut is set */
     int laidOut;
 } ZqButtonExtra;
 
 /* The fields of checkbuttons and radiobuttons only. */
 typedef struct ZqButtonToggle {
     Tcl_Obj *selVarNamePtr;
-    struct ZqVarTrace *selVarTrace;	/* the trace on it, null while untraced */
+    struct ZqVarTrace *selVarTrace; /* the trace on it, null while untraced */
     Tcl_Obj *onValuePtr;
-    Tcl_Obj *offValuePtr;	/* null for radiobuttons */
+    Tcl_Obj *offValuePtr; /* null for radiobuttons */
     Tcl_Obj *tristateValuePtr;
     Tcl_Obj *selectImagePtr;
     Tcl_Obj *tristateImagePtr;
-    Zq_3DBorder selectBorder;	/* may be null */
+    Zq_3DBorder selectBorder; /* may be null */
     int indicatorSpace;
     int indicatorDiameter;
     signed char offRelief;
@@ -95,12 +113,12 @@ typedef struct ZqButtonToggle {
  * another kind's part are never read.
  */
 typedef struct ZqButton {
-    Zq_Window *win;		/* null once the window is being destroyed */
-    Tcl_Command widgetCmd;	/* in the window's interpreter */
-    ZqButtonExtra *extra;	/* null until first needed */
-    Tcl_Obj *textPtr;		/* also the text variable's value */
+    Zq_Window *win;	   /* null once the window is being destroyed */
+    Tcl_Command widgetCmd; /* in the window's interpreter */
+    ZqButtonExtra *extra;  /* null until first needed */
+    Tcl_Obj *textPtr;	   /* also the text variable's value */
     Tcl_Obj *textVarNamePtr;
-    struct ZqVarTrace *textVarTrace;	/* the trace on it, null while untraced */
+    struct ZqVarTrace *textVarTrace; /* the trace on it, null while untraced */
     Tcl_Obj *imagePtr;
     Pixmap bitmap;
     Zq_3DBorder normalBorder;
@@ -111,8 +129,8 @@ typedef struct ZqButton {
     ZqColor *highlightColorPtr;
     Zq_Font font;
     ZqColor *normalFg;
-    ZqColor *activeFg;		/* may be null */
-    ZqColor *disabledFg;	/* may be null */
+    ZqColor *activeFg;	 /* may be null */
+    ZqColor *disabledFg; /* may be null */
     Tcl_Obj *widthPtr;
     Tcl_Obj *heightPtr;
     Tcl_Obj *wrapLengthPtr;
@@ -120,23 +138,23 @@ typedef struct ZqButton {
     Tcl_Obj *padYPtr;
     Zq_Cursor cursor;
     Tcl_Obj *takeFocusPtr;
-    int underline;		/* INT_MIN: none; negative: from the end */
-    unsigned char kind;		/* ZQ_BUTTON_KIND_* */
-    signed char state;		/* ZQ_BUTTON_STATE_* */
+    int underline;	/* INT_MIN: none; negative: from the end */
+    unsigned char kind; /* ZQ_BUTTON_KIND_* */
+    signed char state;	/* ZQ_BUTTON_STATE_* */
     signed char relief;
-    signed char overRelief;	/* ZQ_RELIEF_NULL when empty */
+    signed char overRelief; /* ZQ_RELIEF_NULL when empty */
     signed char anchor;
     signed char justify;
-    signed char compound;	/* ZQ_COMPOUND_* */
-    signed char defaultState;	/* ZQ_BUTTON_STATE_*; disabled but in buttons */
+    signed char compound;     /* ZQ_COMPOUND_* */
+    signed char defaultState; /* ZQ_BUTTON_STATE_*; disabled but in buttons */
     unsigned int flags;
     union {
-	double angle;		/* labels: -textangle */
-	Tcl_Obj *commandPtr;	/* the other kinds */
+	double angle;	     /* labels: -textangle */
+	Tcl_Obj *commandPtr; /* the other kinds */
     };
-    int repeatDelay;		/* buttons and toggles */
+    int repeatDelay; /* buttons and toggles */
     int repeatInterval;
-    ZqButtonToggle toggle;	/* checkbuttons and radiobuttons */
+    ZqButtonToggle toggle; /* checkbuttons and radiobuttons */
 } ZqButton;
 
 /* The class commands label, button, checkbutton and radiobutton. */

@@ -202,11 +202,13 @@ void CompoundSize(const ZqButton *butPtr, const ZqButtonText &text, int iw, int 
 {
     int tw = text.width, th = text.height;
     switch (butPtr->compound) {
-    case ZQ_COMPOUND_BOTTOM: case ZQ_COMPOUND_TOP:
+    case ZQ_COMPOUND_BOTTOM:
+    case ZQ_COMPOUND_TOP:
 	*wPtr = std::max(iw, tw);
 	*hPtr = ih + padY + th;
 	break;
-    case ZQ_COMPOUND_LEFT: case ZQ_COMPOUND_RIGHT:
+    case ZQ_COMPOUND_LEFT:
+    case ZQ_COMPOUND_RIGHT:
 	*wPtr = iw + padX + tw;
 	*hPtr = std::max(ih, th);
 	break;
@@ -275,8 +277,9 @@ static ZqRecordPool togglePool(sizeof(ZqButton));
 
 static ZqRecordPool &PoolOfKind(int kind)
 {
-    return kind == ZQ_BUTTON_KIND_LABEL ? labelPool
-	    : kind == ZQ_BUTTON_KIND_BUTTON ? buttonPool : togglePool;
+    return kind == ZQ_BUTTON_KIND_LABEL	    ? labelPool
+	    : kind == ZQ_BUTTON_KIND_BUTTON ? buttonPool
+					    : togglePool;
 }
 
 ZqButton *ZqpCreateButton(int kind)
@@ -312,7 +315,7 @@ void ZqpFreeButtonExtra(ZqButton *butPtr)
 	FreeImage(imagePtr);
     }
     for (GC *gcPtr : {&extra->normalTextGC, &extra->activeTextGC, &extra->disabledGC,
-	    &extra->stippleGC, &extra->copyGC}) {
+		 &extra->stippleGC, &extra->copyGC}) {
 	FreeGC(display, gcPtr);
     }
     if (extra->gray != None) {
@@ -413,7 +416,7 @@ struct Look {
 struct Placed {
     bool haveImage = false;
     int imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
-    int x = 0;			/* left of the content, right of the indicator */
+    int x = 0; /* left of the content, right of the indicator */
 };
 
 Look ChooseLook(const ZqButton *butPtr, const ZqButtonExtra *extra)
@@ -548,19 +551,34 @@ void CompoundOffsets(const ZqButton *butPtr, const ZqButtonText &text, int iw, i
     int tw = text.width, th = text.height;
     switch (butPtr->compound) {
     case ZQ_COMPOUND_BOTTOM:
-	*ix = (W - iw) / 2; *iy = th + look.padY; *tx = (W - tw) / 2; *ty = 0;
+	*ix = (W - iw) / 2;
+	*iy = th + look.padY;
+	*tx = (W - tw) / 2;
+	*ty = 0;
 	break;
     case ZQ_COMPOUND_TOP:
-	*ix = (W - iw) / 2; *iy = 0; *tx = (W - tw) / 2; *ty = ih + look.padY;
+	*ix = (W - iw) / 2;
+	*iy = 0;
+	*tx = (W - tw) / 2;
+	*ty = ih + look.padY;
 	break;
     case ZQ_COMPOUND_LEFT:
-	*ix = 0; *iy = (H - ih) / 2; *tx = iw + look.padX; *ty = (H - th) / 2;
+	*ix = 0;
+	*iy = (H - ih) / 2;
+	*tx = iw + look.padX;
+	*ty = (H - th) / 2;
 	break;
     case ZQ_COMPOUND_RIGHT:
-	*ix = tw + look.padX; *iy = (H - ih) / 2; *tx = 0; *ty = (H - th) / 2;
+	*ix = tw + look.padX;
+	*iy = (H - ih) / 2;
+	*tx = 0;
+	*ty = (H - th) / 2;
 	break;
     default:
-	*ix = (W - iw) / 2; *iy = (H - ih) / 2; *tx = (W - tw) / 2; *ty = (H - th) / 2;
+	*ix = (W - iw) / 2;
+	*iy = (H - ih) / 2;
+	*tx = (W - tw) / 2;
+	*ty = (H - th) / 2;
 	break;
     }
 }
@@ -619,7 +637,8 @@ void DrawIndicator(ZqButton *butPtr, const Look &look, Drawable d, const Placed 
 	return;
     }
     int mode = (butPtr->flags & ZQ_BUTTON_SELECTED) ? ZQ_INDICATOR_ON
-	    : (butPtr->flags & ZQ_BUTTON_TRISTATE) ? ZQ_INDICATOR_TRISTATE : ZQ_INDICATOR_OFF;
+	    : (butPtr->flags & ZQ_BUTTON_TRISTATE)  ? ZQ_INDICATOR_TRISTATE
+						    : ZQ_INDICATOR_OFF;
     const ZqButtonToggle &toggle = butPtr->toggle;
     ZqColor *select = toggle.selectBorder ? Zq_3DBorderColor(toggle.selectBorder) : nullptr;
     ZqpDrawIndicator(butPtr->win, Zq_Display(butPtr->win), d, placed.x - toggle.indicatorSpace / 2,
@@ -694,7 +713,7 @@ void DrawHighlight(ZqButton *butPtr, Drawable d, int hl)
 	return;
     }
     ZqColor *color = (butPtr->flags & ZQ_BUTTON_GOT_FOCUS) ? butPtr->highlightColorPtr
-	    : Zq_3DBorderColor(butPtr->highlightBorder);
+							   : Zq_3DBorderColor(butPtr->highlightBorder);
     GC gc = Zq_GCForColor(color, d);
     if (butPtr->defaultState == ZQ_BUTTON_STATE_NORMAL) {
 	ZqDrawInsetFocusHighlight(butPtr->win, gc, hl, d, 5);

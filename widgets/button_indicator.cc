@@ -33,63 +33,66 @@ constexpr size_t kPlaceholderLength = 6;
 constexpr double kMaxIndicatorScale = 8.0;
 
 const char checkOff[] =
-    "<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
-    "xmlns=\"http://www.w3.org/2000/svg\">"
-    "<path id=\"borderdark\" d=\"m0 0v16l1-1v-14h14l1-1h-16z\" fill=\"#DARKKK\"/>"
-    "<path id=\"borderlight\" d=\"m16 0-1 1v14h-14l-1 1h16v-16z\" fill=\"#LIGHTT\"/>"
-    "<rect id=\"rectbackdrop\" x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#INTROR\"/>"
-    "</svg>";
+	"<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+	"xmlns=\"http://www.w3.org/2000/svg\">"
+	"<path id=\"borderdark\" d=\"m0 0v16l1-1v-14h14l1-1h-16z\" fill=\"#DARKKK\"/>"
+	"<path id=\"borderlight\" d=\"m16 0-1 1v14h-14l-1 1h16v-16z\" fill=\"#LIGHTT\"/>"
+	"<rect id=\"rectbackdrop\" x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#INTROR\"/>"
+	"</svg>";
 
 const char checkOn[] =
-    "<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
-    "xmlns=\"http://www.w3.org/2000/svg\">"
-    "<path id=\"borderdark\" d=\"m0 0v16l1-1v-14h14l1-1h-16z\" fill=\"#DARKKK\"/>"
-    "<path id=\"borderlight\" d=\"m16 0-1 1v14h-14l-1 1h16v-16z\" fill=\"#LIGHTT\"/>"
-    "<rect id=\"rectbackdrop\" x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#INTROR\"/>"
-    "<path id=\"indicator\" d=\"m4.5 8 3 3 4-6\" fill=\"none\" stroke=\"#INDCTR\" "
-    "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"2\"/>"
-    "</svg>";
+	"<svg id=\"checkbutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+	"xmlns=\"http://www.w3.org/2000/svg\">"
+	"<path id=\"borderdark\" d=\"m0 0v16l1-1v-14h14l1-1h-16z\" fill=\"#DARKKK\"/>"
+	"<path id=\"borderlight\" d=\"m16 0-1 1v14h-14l-1 1h16v-16z\" fill=\"#LIGHTT\"/>"
+	"<rect id=\"rectbackdrop\" x=\"2\" y=\"2\" width=\"12\" height=\"12\" fill=\"#INTROR\"/>"
+	"<path id=\"indicator\" d=\"m4.5 8 3 3 4-6\" fill=\"none\" stroke=\"#INDCTR\" "
+	"stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"2\"/>"
+	"</svg>";
 
-#define RADIO_GRADIENT \
+#define RADIO_GRADIENT                                                             \
     "<defs><linearGradient id=\"gradient\" x1=\"5\" y1=\"5\" x2=\"11\" y2=\"11\" " \
-    "gradientUnits=\"userSpaceOnUse\">" \
-    "<stop stop-color=\"#DARKKK\" offset=\"0\"/>" \
-    "<stop stop-color=\"#LIGHTT\" stop-opacity=\"0\" offset=\"1\"/>" \
-    "</linearGradient></defs>" \
+    "gradientUnits=\"userSpaceOnUse\">"                                            \
+    "<stop stop-color=\"#DARKKK\" offset=\"0\"/>"                                  \
+    "<stop stop-color=\"#LIGHTT\" stop-opacity=\"0\" offset=\"1\"/>"               \
+    "</linearGradient></defs>"                                                     \
     "<circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"url(#gradient)\"/>"
 
 const char radioOff[] =
-    "<svg id=\"radiobutton\" width=\"16\" height=\"16\" version=\"1.1\" "
-    "xmlns=\"http://www.w3.org/2000/svg\">" RADIO_GRADIENT
-    "<circle cx=\"8\" cy=\"8\" r=\"6.5\" fill=\"#INTROR\"/>"
-    "</svg>";
+	"<svg id=\"radiobutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+	"xmlns=\"http://www.w3.org/2000/svg\">" RADIO_GRADIENT
+	"<circle cx=\"8\" cy=\"8\" r=\"6.5\" fill=\"#INTROR\"/>"
+	"</svg>";
 
 const char radioOn[] =
-    "<svg id=\"radiobutton\" width=\"16\" height=\"16\" version=\"1.1\" "
-    "xmlns=\"http://www.w3.org/2000/svg\">" RADIO_GRADIENT
-    "<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"#INTROR\"/>"
-    "<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#INDCTR\"/>"
-    "</svg>";
+	"<svg id=\"radiobutton\" width=\"16\" height=\"16\" version=\"1.1\" "
+	"xmlns=\"http://www.w3.org/2000/svg\">" RADIO_GRADIENT
+	"<circle cx=\"8\" cy=\"8\" r=\"7\" fill=\"#INTROR\"/>"
+	"<circle cx=\"8\" cy=\"8\" r=\"4\" fill=\"#INDCTR\"/>"
+	"</svg>";
 
 #undef RADIO_GRADIENT
 
 const char menuEmpty[] =
-    "<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\"/>";
+	"<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\"/>";
 
 const char menuTick[] =
-    "<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
-    "<path id=\"indicator\" d=\"m1 3.5 2.5 3 3.5-5\" fill=\"none\" stroke=\"#INDCTR\" "
-    "stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"1.975\"/>"
-    "</svg>";
+	"<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
+	"<path id=\"indicator\" d=\"m1 3.5 2.5 3 3.5-5\" fill=\"none\" stroke=\"#INDCTR\" "
+	"stroke-linecap=\"round\" stroke-linejoin=\"round\" stroke-width=\"1.975\"/>"
+	"</svg>";
 
 const char menuDot[] =
-    "<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
-    "<circle cx=\"4\" cy=\"4\" r=\"3\" fill=\"#INDCTR\"/>"
-    "</svg>";
+	"<svg width=\"8\" height=\"8\" version=\"1.1\" xmlns=\"http://www.w3.org/2000/svg\">"
+	"<circle cx=\"4\" cy=\"4\" r=\"3\" fill=\"#INDCTR\"/>"
+	"</svg>";
 
 /* Off and on template of each kind. */
 const char *const templates[4][2] = {
-    {checkOff, checkOn}, {menuEmpty, menuTick}, {radioOff, radioOn}, {menuEmpty, menuDot},
+	{checkOff, checkOn},
+	{menuEmpty, menuTick},
+	{radioOff, radioOn},
+	{menuEmpty, menuDot},
 };
 
 /* The four colours as six lower-case hexadecimal digits each. */

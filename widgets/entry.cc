@@ -29,156 +29,183 @@ namespace {
 
 /* ---- Option tables --------------------------------------------------------- */
 
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
+constexpr int kOneByte = 0x40; /* a one-byte boolean slot */
 
 #define E_OFF(field) offsetof(ZqEntry, field)
 #define S_OFF(field) offsetof(ZqSpinbox, field)
 
 const char *const stateNames[] = {"disabled", "normal", "readonly", nullptr};
 const char *const validateNames[] = {
-    "all", "key", "focus", "focusin", "focusout", "none", nullptr,
+	"all",
+	"key",
+	"focus",
+	"focusin",
+	"focusout",
+	"none",
+	nullptr,
 };
 
-#define ROWS_A_TO_C \
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#ffffff", \
-	-1, E_OFF(normalBorder), 0, "#ffffff", 0}, \
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0}, \
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0}, \
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1", \
-	E_OFF(borderWidthObj), -1, 0, nullptr, 0}
+#define ROWS_A_TO_C                                                                             \
+    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#ffffff",                    \
+	    -1, E_OFF(normalBorder), 0, "#ffffff", 0},                                          \
+	    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0}, \
+	    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},  \
+    {                                                                                           \
+	ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",                    \
+		E_OFF(borderWidthObj), -1, 0, nullptr, 0                                        \
+    }
 
-#define ROWS_CURSOR_TO_INSERT \
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "xterm", \
-	-1, E_OFF(cursor), ZQ_OPTION_NULL_OK, nullptr, 0}, \
-    {ZQ_OPTION_BORDER, "-disabledbackground", "disabledBackground", "DisabledBackground", \
-	"#d9d9d9", -1, E_OFF(disabledBorder), ZQ_OPTION_NULL_OK, "#ffffff", 0}, \
-    {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground", \
-	"#a3a3a3", -1, E_OFF(dfgColorPtr), ZQ_OPTION_NULL_OK, nullptr, 0}, \
-    {ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1", \
-	-1, E_OFF(exportSelection), kOneByte, nullptr, 0}, \
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0}, \
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqTextFont", -1, E_OFF(font), 0, nullptr, 0}, \
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000", \
-	-1, E_OFF(fgColorPtr), 0, nullptr, 0}
+#define ROWS_CURSOR_TO_INSERT                                                                        \
+    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "xterm",                                       \
+	    -1, E_OFF(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},                                       \
+	    {ZQ_OPTION_BORDER, "-disabledbackground", "disabledBackground", "DisabledBackground",    \
+		    "#d9d9d9", -1, E_OFF(disabledBorder), ZQ_OPTION_NULL_OK, "#ffffff", 0},          \
+	    {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",     \
+		    "#a3a3a3", -1, E_OFF(dfgColorPtr), ZQ_OPTION_NULL_OK, nullptr, 0},               \
+	    {ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",       \
+		    -1, E_OFF(exportSelection), kOneByte, nullptr, 0},                               \
+	    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},       \
+	    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqTextFont", -1, E_OFF(font), 0, nullptr, 0}, \
+    {                                                                                                \
+	ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",                       \
+		-1, E_OFF(fgColorPtr), 0, nullptr, 0                                                 \
+    }
 
-#define ROWS_HIGHLIGHT_TO_INSERT \
-    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", \
-	"HighlightBackground", "#d9d9d9", -1, E_OFF(highlightBgColorPtr), 0, nullptr, 0}, \
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000", \
-	-1, E_OFF(highlightColorPtr), 0, nullptr, 0}, \
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", \
-	"1", E_OFF(highlightWidthObj), -1, 0, nullptr, 0}
+#define ROWS_HIGHLIGHT_TO_INSERT                                                                \
+    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground",                            \
+	    "HighlightBackground", "#d9d9d9", -1, E_OFF(highlightBgColorPtr), 0, nullptr, 0},   \
+	    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000", \
+		    -1, E_OFF(highlightColorPtr), 0, nullptr, 0},                               \
+    {                                                                                           \
+	ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",    \
+		"1", E_OFF(highlightWidthObj), -1, 0, nullptr, 0                                \
+    }
 
-#define ROWS_INSERT_TO_READONLY \
-    {ZQ_OPTION_BORDER, "-insertbackground", "insertBackground", "Foreground", "#000000", \
-	-1, E_OFF(insertBorder), 0, nullptr, 0}, \
-    {ZQ_OPTION_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0", \
-	E_OFF(insertBorderWidthObj), -1, 0, nullptr, 0}, \
-    {ZQ_OPTION_INT, "-insertofftime", "insertOffTime", "OffTime", "300", \
-	-1, E_OFF(insertOffTime), 0, nullptr, 0}, \
-    {ZQ_OPTION_INT, "-insertontime", "insertOnTime", "OnTime", "600", \
-	-1, E_OFF(insertOnTime), 0, nullptr, 0}, \
-    {ZQ_OPTION_PIXELS, "-insertwidth", "insertWidth", "InsertWidth", "2", \
-	E_OFF(insertWidthObj), -1, 0, nullptr, 0}, \
-    {ZQ_OPTION_STRING, "-invalidcommand", "invalidCommand", "InvalidCommand", "", \
-	E_OFF(invalidCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0}, \
-    {ZQ_OPTION_SYNONYM, "-invcmd", nullptr, nullptr, nullptr, 0, -1, 0, "-invalidcommand", 0}, \
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left", \
-	-1, E_OFF(justify), 0, nullptr, 0}, \
-    {ZQ_OPTION_CUSTOM, "-locale", "locale", "Locale", "C", \
-	E_OFF(localeObj), E_OFF(locale), 0, &zqLocaleOption, 0}, \
-    {ZQ_OPTION_STRING, "-placeholder", "placeHolder", "PlaceHolder", "", \
-	E_OFF(placeholderObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0}, \
-    {ZQ_OPTION_COLOR, "-placeholderforeground", "placeholderForeground", \
-	"PlaceholderForeground", "#b3b3b3", -1, E_OFF(placeholderColorPtr), 0, nullptr, 0}, \
-    {ZQ_OPTION_BORDER, "-readonlybackground", "readonlyBackground", "ReadonlyBackground", \
-	"#d9d9d9", -1, E_OFF(readonlyBorder), ZQ_OPTION_NULL_OK, "#ffffff", 0}, \
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "sunken", \
-	-1, E_OFF(relief), 0, nullptr, 0}
+#define ROWS_INSERT_TO_READONLY                                                                         \
+    {ZQ_OPTION_BORDER, "-insertbackground", "insertBackground", "Foreground", "#000000",                \
+	    -1, E_OFF(insertBorder), 0, nullptr, 0},                                                    \
+	    {ZQ_OPTION_PIXELS, "-insertborderwidth", "insertBorderWidth", "BorderWidth", "0",           \
+		    E_OFF(insertBorderWidthObj), -1, 0, nullptr, 0},                                    \
+	    {ZQ_OPTION_INT, "-insertofftime", "insertOffTime", "OffTime", "300",                        \
+		    -1, E_OFF(insertOffTime), 0, nullptr, 0},                                           \
+	    {ZQ_OPTION_INT, "-insertontime", "insertOnTime", "OnTime", "600",                           \
+		    -1, E_OFF(insertOnTime), 0, nullptr, 0},                                            \
+	    {ZQ_OPTION_PIXELS, "-insertwidth", "insertWidth", "InsertWidth", "2",                       \
+		    E_OFF(insertWidthObj), -1, 0, nullptr, 0},                                          \
+	    {ZQ_OPTION_STRING, "-invalidcommand", "invalidCommand", "InvalidCommand", "",               \
+		    E_OFF(invalidCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},                           \
+	    {ZQ_OPTION_SYNONYM, "-invcmd", nullptr, nullptr, nullptr, 0, -1, 0, "-invalidcommand", 0},  \
+	    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left",                               \
+		    -1, E_OFF(justify), 0, nullptr, 0},                                                 \
+	    {ZQ_OPTION_CUSTOM, "-locale", "locale", "Locale", "C",                                      \
+		    E_OFF(localeObj), E_OFF(locale), 0, &zqLocaleOption, 0},                            \
+	    {ZQ_OPTION_STRING, "-placeholder", "placeHolder", "PlaceHolder", "",                        \
+		    E_OFF(placeholderObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},                          \
+	    {ZQ_OPTION_COLOR, "-placeholderforeground", "placeholderForeground",                        \
+		    "PlaceholderForeground", "#b3b3b3", -1, E_OFF(placeholderColorPtr), 0, nullptr, 0}, \
+	    {ZQ_OPTION_BORDER, "-readonlybackground", "readonlyBackground", "ReadonlyBackground",       \
+		    "#d9d9d9", -1, E_OFF(readonlyBorder), ZQ_OPTION_NULL_OK, "#ffffff", 0},             \
+    {                                                                                                   \
+	ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "sunken",                                      \
+		-1, E_OFF(relief), 0, nullptr, 0                                                        \
+    }
 
-#define ROWS_SELECT \
-    {ZQ_OPTION_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3", \
-	-1, E_OFF(selBorder), 0, "#000000", 0}, \
-    {ZQ_OPTION_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0", \
-	E_OFF(selBorderWidthObj), -1, 0, nullptr, 0}, \
-    {ZQ_OPTION_COLOR, "-selectforeground", "selectForeground", "Background", "#000000", \
-	-1, E_OFF(selFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0}
+#define ROWS_SELECT                                                                           \
+    {ZQ_OPTION_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",      \
+	    -1, E_OFF(selBorder), 0, "#000000", 0},                                           \
+	    {ZQ_OPTION_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0", \
+		    E_OFF(selBorderWidthObj), -1, 0, nullptr, 0},                             \
+    {                                                                                         \
+	ZQ_OPTION_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",    \
+		-1, E_OFF(selFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0                     \
+    }
 
-#define ROWS_STATE_TO_TEXTVARIABLE \
-    {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal", \
-	-1, E_OFF(state), 0, stateNames, 0}, \
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr, \
-	E_OFF(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0}, \
-    {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "", \
-	E_OFF(textVarName), -1, ZQ_OPTION_NULL_OK, nullptr, 0}
+#define ROWS_STATE_TO_TEXTVARIABLE                                              \
+    {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",              \
+	    -1, E_OFF(state), 0, stateNames, 0},                                \
+	    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr, \
+		    E_OFF(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},    \
+    {                                                                           \
+	ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",      \
+		E_OFF(textVarName), -1, ZQ_OPTION_NULL_OK, nullptr, 0           \
+    }
 
-#define ROWS_VALIDATE \
-    {ZQ_OPTION_STRING_TABLE, "-validate", "validate", "Validate", "none", \
-	-1, E_OFF(validate), 0, validateNames, 0}, \
-    {ZQ_OPTION_STRING, "-validatecommand", "validateCommand", "ValidateCommand", nullptr, \
-	E_OFF(validateCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0}
+#define ROWS_VALIDATE                                                                        \
+    {ZQ_OPTION_STRING_TABLE, "-validate", "validate", "Validate", "none",                    \
+	    -1, E_OFF(validate), 0, validateNames, 0},                                       \
+    {                                                                                        \
+	ZQ_OPTION_STRING, "-validatecommand", "validateCommand", "ValidateCommand", nullptr, \
+		E_OFF(validateCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0                     \
+    }
 
-#define ROWS_VCMD_TO_XSCROLL \
+#define ROWS_VCMD_TO_XSCROLL                                                                  \
     {ZQ_OPTION_SYNONYM, "-vcmd", nullptr, nullptr, nullptr, 0, -1, 0, "-validatecommand", 0}, \
-    {ZQ_OPTION_INT, "-width", "width", "Width", "20", -1, E_OFF(prefWidth), 0, nullptr, 0}
+    {                                                                                         \
+	ZQ_OPTION_INT, "-width", "width", "Width", "20", -1, E_OFF(prefWidth), 0, nullptr, 0  \
+    }
 
-#define ROW_XSCROLL \
-    {ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "", \
-	E_OFF(scrollCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0}
+#define ROW_XSCROLL                                                                 \
+    {                                                                               \
+	ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "", \
+		E_OFF(scrollCmdObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0              \
+    }
 
-#define ROW_END {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}
+#define ROW_END                                                                 \
+    {                                                                           \
+	ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0 \
+    }
 
 const Zq_OptionSpec entryOptSpec[] = {
-    ROWS_A_TO_C,
-    ROWS_CURSOR_TO_INSERT,
-    ROWS_HIGHLIGHT_TO_INSERT,
-    ROWS_INSERT_TO_READONLY,
-    ROWS_SELECT,
-    {ZQ_OPTION_STRING, "-show", "show", "Show", nullptr,
-	E_OFF(showObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    ROWS_STATE_TO_TEXTVARIABLE,
-    ROWS_VALIDATE,
-    ROWS_VCMD_TO_XSCROLL,
-    ROW_XSCROLL,
-    ROW_END,
+	ROWS_A_TO_C,
+	ROWS_CURSOR_TO_INSERT,
+	ROWS_HIGHLIGHT_TO_INSERT,
+	ROWS_INSERT_TO_READONLY,
+	ROWS_SELECT,
+	{ZQ_OPTION_STRING, "-show", "show", "Show", nullptr,
+		E_OFF(showObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	ROWS_STATE_TO_TEXTVARIABLE,
+	ROWS_VALIDATE,
+	ROWS_VCMD_TO_XSCROLL,
+	ROW_XSCROLL,
+	ROW_END,
 };
 
 const Zq_OptionSpec spinboxOptSpec[] = {
-    {ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Background", "#ececec",
-	-1, S_OFF(activeBorder), 0, "#000000", 0},
-    ROWS_A_TO_C,
-    {ZQ_OPTION_BORDER, "-buttonbackground", "buttonBackground", "Background", "#d9d9d9",
-	-1, S_OFF(buttonBorder), 0, "#ffffff", 0},
-    {ZQ_OPTION_CURSOR, "-buttoncursor", "buttonCursor", "Cursor", "",
-	-1, S_OFF(buttonCursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-buttondownrelief", "buttonDownRelief", "Relief", "raised",
-	-1, S_OFF(buttonDownRelief), 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-buttonuprelief", "buttonUpRelief", "Relief", "raised",
-	-1, S_OFF(buttonUpRelief), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	S_OFF(commandObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    ROWS_CURSOR_TO_INSERT,
-    {ZQ_OPTION_STRING, "-format", "format", "Format", "",
-	S_OFF(formatObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0", -1, S_OFF(fromValue), 0, nullptr, 0},
-    ROWS_HIGHLIGHT_TO_INSERT,
-    {ZQ_OPTION_DOUBLE, "-increment", "increment", "Increment", "1.0",
-	-1, S_OFF(increment), 0, nullptr, 0},
-    ROWS_INSERT_TO_READONLY,
-    {ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "400",
-	-1, S_OFF(repeatDelay), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
-	-1, S_OFF(repeatInterval), 0, nullptr, 0},
-    ROWS_SELECT,
-    ROWS_STATE_TO_TEXTVARIABLE,
-    {ZQ_OPTION_DOUBLE, "-to", "to", "To", "0.0", -1, S_OFF(toValue), 0, nullptr, 0},
-    ROWS_VALIDATE,
-    {ZQ_OPTION_STRING, "-values", "values", "Values", "",
-	S_OFF(valuesObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    ROWS_VCMD_TO_XSCROLL,
-    {ZQ_OPTION_BOOLEAN, "-wrap", "wrap", "Wrap", "0", -1, S_OFF(wrap), kOneByte, nullptr, 0},
-    ROW_XSCROLL,
-    ROW_END,
+	{ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Background", "#ececec",
+		-1, S_OFF(activeBorder), 0, "#000000", 0},
+	ROWS_A_TO_C,
+	{ZQ_OPTION_BORDER, "-buttonbackground", "buttonBackground", "Background", "#d9d9d9",
+		-1, S_OFF(buttonBorder), 0, "#ffffff", 0},
+	{ZQ_OPTION_CURSOR, "-buttoncursor", "buttonCursor", "Cursor", "",
+		-1, S_OFF(buttonCursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-buttondownrelief", "buttonDownRelief", "Relief", "raised",
+		-1, S_OFF(buttonDownRelief), 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-buttonuprelief", "buttonUpRelief", "Relief", "raised",
+		-1, S_OFF(buttonUpRelief), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "",
+		S_OFF(commandObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	ROWS_CURSOR_TO_INSERT,
+	{ZQ_OPTION_STRING, "-format", "format", "Format", "",
+		S_OFF(formatObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0", -1, S_OFF(fromValue), 0, nullptr, 0},
+	ROWS_HIGHLIGHT_TO_INSERT,
+	{ZQ_OPTION_DOUBLE, "-increment", "increment", "Increment", "1.0",
+		-1, S_OFF(increment), 0, nullptr, 0},
+	ROWS_INSERT_TO_READONLY,
+	{ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "400",
+		-1, S_OFF(repeatDelay), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
+		-1, S_OFF(repeatInterval), 0, nullptr, 0},
+	ROWS_SELECT,
+	ROWS_STATE_TO_TEXTVARIABLE,
+	{ZQ_OPTION_DOUBLE, "-to", "to", "To", "0.0", -1, S_OFF(toValue), 0, nullptr, 0},
+	ROWS_VALIDATE,
+	{ZQ_OPTION_STRING, "-values", "values", "Values", "",
+		S_OFF(valuesObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	ROWS_VCMD_TO_XSCROLL,
+	{ZQ_OPTION_BOOLEAN, "-wrap", "wrap", "Wrap", "0", -1, S_OFF(wrap), kOneByte, nullptr, 0},
+	ROW_XSCROLL,
+	ROW_END,
 };
 
 const Zq_OptionSpec *const optionSpecs[] = {entryOptSpec, spinboxOptSpec};
@@ -473,7 +500,8 @@ int SelectionElement(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     }
     int element;
     if (Tcl_GetIndexFromObj(interp, objv[3], elementWords, "selection element", 0,
-	    &element) != TCL_OK) {
+		&element)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (element != sb->selElement) {
@@ -509,7 +537,15 @@ void SelectionRange(ZqEntry *e, Tcl_WideInt start, Tcl_WideInt end)
     ZqEntryEventuallyRedraw(e);
 }
 
-enum SelectionOption { kAdjust, kClear, kElement, kFrom, kPresent, kRange, kTo };
+enum SelectionOption {
+    kAdjust,
+    kClear,
+    kElement,
+    kFrom,
+    kPresent,
+    kRange,
+    kTo
+};
 
 /* selection clear, range start end. */
 int SelectionClearOrRange(ZqEntry *e, Tcl_Interp *interp, SelectionOption option,
@@ -568,18 +604,19 @@ int SelectionCmd(ZqEntry *e, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	SelectionOption option;
     };
     static const Row entryRows[] = {
-	{"adjust", kAdjust}, {"clear", kClear}, {"from", kFrom}, {"present", kPresent},
-	{"range", kRange}, {"to", kTo}, {nullptr, kAdjust}};
+	    {"adjust", kAdjust}, {"clear", kClear}, {"from", kFrom}, {"present", kPresent},
+	    {"range", kRange}, {"to", kTo}, {nullptr, kAdjust}};
     static const Row spinRows[] = {
-	{"adjust", kAdjust}, {"clear", kClear}, {"element", kElement}, {"from", kFrom},
-	{"present", kPresent}, {"range", kRange}, {"to", kTo}, {nullptr, kAdjust}};
+	    {"adjust", kAdjust}, {"clear", kClear}, {"element", kElement}, {"from", kFrom},
+	    {"present", kPresent}, {"range", kRange}, {"to", kTo}, {nullptr, kAdjust}};
     if (ZqCheckArgs(interp, objc, objv, 3, TCL_SIZE_MAX, "option ?index?") != TCL_OK) {
 	return TCL_ERROR;
     }
     const Row *rows = ZqEntryIsSpinbox(e) ? spinRows : entryRows;
     int row;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "selection option", 0,
-	    &row) != TCL_OK) {
+		&row)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     SelectionOption option = rows[row].option;
@@ -613,21 +650,39 @@ constexpr EntryRow kCget = {"cget", ZqCgetRow<ZqEntry>};
 constexpr EntryRow kConfigure = {"configure", ZqConfigureRow<ZqEntry, ZqConfigureEntry>};
 
 const EntryRow entryRows[] = {
-    {"bbox", BboxCmd}, kCget, kConfigure,
-    {"delete", DeleteCmd}, {"get", GetCmd}, {"icursor", IcursorCmd},
-    {"index", IndexCmd}, {"insert", InsertCmd}, {"scan", ScanCmd},
-    {"selection", SelectionCmd}, {"validate", ValidateCmd}, {"xview", XviewCmd},
-    {nullptr, nullptr},
+	{"bbox", BboxCmd},
+	kCget,
+	kConfigure,
+	{"delete", DeleteCmd},
+	{"get", GetCmd},
+	{"icursor", IcursorCmd},
+	{"index", IndexCmd},
+	{"insert", InsertCmd},
+	{"scan", ScanCmd},
+	{"selection", SelectionCmd},
+	{"validate", ValidateCmd},
+	{"xview", XviewCmd},
+	{nullptr, nullptr},
 };
 static_assert(std::size(entryRows) == 13);
 
 const EntryRow spinboxRows[] = {
-    {"bbox", BboxCmd}, kCget, kConfigure,
-    {"delete", DeleteCmd}, {"get", GetCmd}, {"icursor", IcursorCmd},
-    {"identify", IdentifyCmd}, {"index", IndexCmd}, {"insert", InsertCmd},
-    {"invoke", InvokeCmd}, {"scan", ScanCmd}, {"selection", SelectionCmd},
-    {"set", SetCmd}, {"validate", ValidateCmd}, {"xview", XviewCmd},
-    {nullptr, nullptr},
+	{"bbox", BboxCmd},
+	kCget,
+	kConfigure,
+	{"delete", DeleteCmd},
+	{"get", GetCmd},
+	{"icursor", IcursorCmd},
+	{"identify", IdentifyCmd},
+	{"index", IndexCmd},
+	{"insert", InsertCmd},
+	{"invoke", InvokeCmd},
+	{"scan", ScanCmd},
+	{"selection", SelectionCmd},
+	{"set", SetCmd},
+	{"validate", ValidateCmd},
+	{"xview", XviewCmd},
+	{nullptr, nullptr},
 };
 static_assert(std::size(spinboxRows) == 16);
 

@@ -17,40 +17,54 @@ extern "C" {
 #endif
 
 /* Kinds of record. */
-#define ZQ_ENTRY_KIND_ENTRY	0
-#define ZQ_ENTRY_KIND_SPINBOX	1
+#define ZQ_ENTRY_KIND_ENTRY 0
+#define ZQ_ENTRY_KIND_SPINBOX 1
 
 /* Bits of ZqEntry.flags. */
-#define ZQ_ENTRY_REDRAW_PENDING		0x1
-#define ZQ_ENTRY_BORDER_NEEDED		0x2
-#define ZQ_ENTRY_CURSOR_ON		0x4
-#define ZQ_ENTRY_GOT_FOCUS		0x8
-#define ZQ_ENTRY_UPDATE_SCROLLBAR	0x10
-#define ZQ_ENTRY_GOT_SELECTION		0x20
-#define ZQ_ENTRY_DELETED		0x40
-#define ZQ_ENTRY_VALIDATING		0x80
-#define ZQ_ENTRY_VALIDATE_VAR		0x100
-#define ZQ_ENTRY_VALIDATE_ABORT		0x200
+#define ZQ_ENTRY_REDRAW_PENDING 0x1
+#define ZQ_ENTRY_BORDER_NEEDED 0x2
+#define ZQ_ENTRY_CURSOR_ON 0x4
+#define ZQ_ENTRY_GOT_FOCUS 0x8
+#define ZQ_ENTRY_UPDATE_SCROLLBAR 0x10
+#define ZQ_ENTRY_GOT_SELECTION 0x20
+#define ZQ_ENTRY_DELETED 0x40
+#define ZQ_ENTRY_VALIDATING 0x80
+#define ZQ_ENTRY_VALIDATE_VAR 0x100
+#define ZQ_ENTRY_VALIDATE_ABORT 0x200
 
 /* -state values, in the order of the option's table. */
-enum { ZQ_ENTRY_STATE_DISABLED, ZQ_ENTRY_STATE_NORMAL, ZQ_ENTRY_STATE_READONLY };
+enum {
+    ZQ_ENTRY_STATE_DISABLED,
+    ZQ_ENTRY_STATE_NORMAL,
+    ZQ_ENTRY_STATE_READONLY
+};
 
 /* -validate values, in the order of the option's table. */
 enum {
-    ZQ_VALIDATE_ALL, ZQ_VALIDATE_KEY, ZQ_VALIDATE_FOCUS, ZQ_VALIDATE_FOCUSIN,
-    ZQ_VALIDATE_FOCUSOUT, ZQ_VALIDATE_NONE
+    ZQ_VALIDATE_ALL,
+    ZQ_VALIDATE_KEY,
+    ZQ_VALIDATE_FOCUS,
+    ZQ_VALIDATE_FOCUSIN,
+    ZQ_VALIDATE_FOCUSOUT,
+    ZQ_VALIDATE_NONE
 };
 
 /* Why a validation runs; 9 only selects the spinbox -command substitutions. */
 enum {
-    ZQ_VALIDATE_REASON_FOCUSIN = 3, ZQ_VALIDATE_REASON_FOCUSOUT = 4,
-    ZQ_VALIDATE_REASON_FORCED = 6, ZQ_VALIDATE_REASON_DELETE = 7,
-    ZQ_VALIDATE_REASON_INSERT = 8, ZQ_VALIDATE_REASON_BUTTON = 9
+    ZQ_VALIDATE_REASON_FOCUSIN = 3,
+    ZQ_VALIDATE_REASON_FOCUSOUT = 4,
+    ZQ_VALIDATE_REASON_FORCED = 6,
+    ZQ_VALIDATE_REASON_DELETE = 7,
+    ZQ_VALIDATE_REASON_INSERT = 8,
+    ZQ_VALIDATE_REASON_BUTTON = 9
 };
 
 /* Spinbox elements. */
 enum {
-    ZQ_SPIN_BUTTONDOWN = 0, ZQ_SPIN_BUTTONUP = 1, ZQ_SPIN_NONE = 2, ZQ_SPIN_ENTRY = 4
+    ZQ_SPIN_BUTTONDOWN = 0,
+    ZQ_SPIN_BUTTONUP = 1,
+    ZQ_SPIN_NONE = 2,
+    ZQ_SPIN_ENTRY = 4
 };
 
 typedef struct ZqEntry {
@@ -59,10 +73,10 @@ typedef struct ZqEntry {
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
     Zq_OptionTable *optionTable;
-    int kind;			/* ZQ_ENTRY_KIND_* */
-    char *string;		/* the value, owned (Tcl_Alloc) */
+    int kind;	  /* ZQ_ENTRY_KIND_* */
+    char *string; /* the value, owned (Tcl_Alloc) */
     Tcl_WideInt insertPos;
-    Tcl_WideInt selectFirst, selectLast;	/* [first, last), -1 for none */
+    Tcl_WideInt selectFirst, selectLast; /* [first, last), -1 for none */
     Tcl_WideInt selectAnchor;
     int scanMarkX;
     Tcl_WideInt scanMarkIndex;
@@ -86,7 +100,7 @@ typedef struct ZqEntry {
     ZqColor *selFgColorPtr;
     int state;
     Tcl_Obj *textVarName;
-    struct ZqVarTrace *textVarTrace;	/* the trace on it, null while untraced */
+    struct ZqVarTrace *textVarTrace; /* the trace on it, null while untraced */
     Tcl_Obj *takeFocusObj;
     int prefWidth;
     Tcl_Obj *scrollCmdObj;
@@ -95,9 +109,9 @@ typedef struct ZqEntry {
     /* Pixels of the distance options, converted by the configuration step. */
     int borderWidth, highlightWidth, insertBorderWidth, insertWidth, selBorderWidth;
 
-    char *displayString;	/* the string itself, or its masked copy */
+    char *displayString; /* the string itself, or its masked copy */
     Tcl_WideInt numBytes, numChars, numDisplayBytes;
-    unsigned valueSerial;	/* counts replacements of the string */
+    unsigned valueSerial; /* counts replacements of the string */
     int inset;
     Zq_TextLayout *textLayout;
     int layoutX, layoutY;
@@ -106,15 +120,15 @@ typedef struct ZqEntry {
     Tcl_TimerToken blinkTimer;
     GC textGC, selTextGC;
     int avgWidth;
-    int buttonWidth;		/* spinbox only */
+    int buttonWidth; /* spinbox only */
     unsigned flags;
 
-    int validate;		/* ZQ_VALIDATE_* */
+    int validate; /* ZQ_VALIDATE_* */
     Tcl_Obj *validateCmdObj, *invalidCmdObj;
 
     Zq_TextLayout *placeholderLayout;
     Tcl_Obj *placeholderObj;
-    Tcl_Obj *placeholderText;	/* the value the placeholder layout points into */
+    Tcl_Obj *placeholderText; /* the value the placeholder layout points into */
     Tcl_WideInt placeholderChars;
     ZqColor *placeholderColorPtr;
     GC placeholderGC;
@@ -137,10 +151,10 @@ typedef struct ZqSpinbox {
     int repeatDelay, repeatInterval;
     double fromValue, toValue, increment;
     Tcl_Obj *formatObj;
-    char *valueFormat;		/* the printf form in use, owned */
+    char *valueFormat; /* the printf form in use, owned */
     char digitFormat[16];
     Tcl_Obj *valuesObj;
-    Tcl_Obj *listObj;		/* a referenced copy of -values, or null */
+    Tcl_Obj *listObj; /* a referenced copy of -values, or null */
     Tcl_WideInt valueIndex, valueCount;
 } ZqSpinbox;
 

@@ -301,7 +301,7 @@ void ZqEntryComputeGeometry(ZqEntry *e)
     Zq_TextLayout *oldLayout = e->textLayout;
     char *oldDisplay = e->displayString != e->string ? e->displayString : nullptr;
     if (oldDisplay) {
-	e->displayString = e->string;	/* kept alive until the old layout is gone */
+	e->displayString = e->string; /* kept alive until the old layout is gone */
     }
     UpdateDisplayString(e);
     LayoutPlaceholder(e);
@@ -500,7 +500,7 @@ void DrawFrame(ZqEntry *e, Drawable d)
     }
     if (hl > 0) {
 	ZqColor *color = (e->flags & ZQ_ENTRY_GOT_FOCUS) ? e->highlightColorPtr
-		: e->highlightBgColorPtr;
+							 : e->highlightBgColorPtr;
 	GC gc = Zq_GCForColor(color, d);
 	Zq_DrawHighlightBorder(win, gc, gc, hl, d);
     }

@@ -142,8 +142,9 @@ std::string Substitution(ZqEntry *e, const char *seq, int seqLen, const char *ch
     }
     switch (c) {
     case 'd':
-	return reason == ZQ_VALIDATE_REASON_INSERT ? "1"
-		: reason == ZQ_VALIDATE_REASON_DELETE ? "0" : "-1";
+	return reason == ZQ_VALIDATE_REASON_INSERT    ? "1"
+		: reason == ZQ_VALIDATE_REASON_DELETE ? "0"
+						      : "-1";
     case 'i':
 	return std::to_string(index);
     case 'P':
@@ -257,7 +258,8 @@ int ZqEntryInsertChars(ZqEntry *e, Tcl_WideInt index, const char *text)
     if (e->validate == ZQ_VALIDATE_ALL || e->validate == ZQ_VALIDATE_KEY) {
 	unsigned serial = e->valueSerial;
 	if (ZqEntryValidateChange(e, text, value.c_str(), index,
-		ZQ_VALIDATE_REASON_INSERT) != TCL_OK
+		    ZQ_VALIDATE_REASON_INSERT)
+			!= TCL_OK
 		|| ZqEntryDead(e) || serial != e->valueSerial) {
 	    /* Refused, or the value changed under the validation: drop the edit. */
 	    return TCL_OK;
@@ -298,7 +300,8 @@ int ZqEntryDeleteChars(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt count)
     if (e->validate == ZQ_VALIDATE_ALL || e->validate == ZQ_VALIDATE_KEY) {
 	unsigned serial = e->valueSerial;
 	if (ZqEntryValidateChange(e, removed.c_str(), value.c_str(), index,
-		ZQ_VALIDATE_REASON_DELETE) != TCL_OK
+		    ZQ_VALIDATE_REASON_DELETE)
+			!= TCL_OK
 		|| ZqEntryDead(e) || serial != e->valueSerial) {
 	    return TCL_OK;
 	}
@@ -343,7 +346,7 @@ int ZqEntryValueChanged(ZqEntry *e, const char *newValue)
 	return TCL_OK;
     }
     if (e->textVarName) {
-	ZqObjRef name(e->textVarName);	/* a trace may free the record's options */
+	ZqObjRef name(e->textVarName); /* a trace may free the record's options */
 	const char *set = Tcl_SetVar2(e->interp, Tcl_GetString(name.get()), nullptr,
 		e->string, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
 	if (set == nullptr) {

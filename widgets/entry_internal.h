@@ -83,8 +83,8 @@ struct ZqSpinboxOldOptions {
     Tcl_Obj *values;
     Tcl_Obj *format;
     double from, to;
-    bool valuesSet;		/* a new list was taken: the value becomes its first */
-    bool reprint;		/* a new -format was taken */
+    bool valuesSet; /* a new list was taken: the value becomes its first */
+    bool reprint;   /* a new -format was taken */
 };
 void ZqSpinboxSaveOptions(ZqEntry *e, ZqSpinboxOldOptions *old);
 void ZqSpinboxReleaseOptions(ZqSpinboxOldOptions *old);

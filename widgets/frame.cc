@@ -28,99 +28,111 @@ namespace {
 
 /* ---- Option tables --------------------------------------------------------- */
 
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
+constexpr int kOneByte = 0x40; /* a one-byte boolean slot */
 
 #define FRAME_OBJ(field) offsetof(ZqFrame, field)
 #define LABEL_OBJ(field) offsetof(ZqLabelframe, field)
 
 const char *const labelAnchorNames[] = {
-    "e", "en", "es", "n", "ne", "nw", "s", "se", "sw", "w", "wn", "ws", nullptr,
+	"e",
+	"en",
+	"es",
+	"n",
+	"ne",
+	"nw",
+	"s",
+	"se",
+	"sw",
+	"w",
+	"wn",
+	"ws",
+	nullptr,
 };
 
 const Zq_OptionSpec commonOptSpec[] = {
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	-1, FRAME_OBJ(border), ZQ_OPTION_NULL_OK, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_STRING, "-colormap", "colormap", "Colormap", "",
-	FRAME_OBJ(colormapName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-container", "container", "Container", "0",
-	-1, FRAME_OBJ(isContainer), kOneByte, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
-	-1, FRAME_OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "0",
-	FRAME_OBJ(heightObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground",
-	"HighlightBackground", "#d9d9d9", -1, FRAME_OBJ(highlightBgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	-1, FRAME_OBJ(highlightColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness",
-	"HighlightThickness", "0", FRAME_OBJ(highlightWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "0", FRAME_OBJ(padXObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "0", FRAME_OBJ(padYObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
-	FRAME_OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-visual", "visual", "Visual", "",
-	FRAME_OBJ(visualName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", FRAME_OBJ(widthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+		-1, FRAME_OBJ(border), ZQ_OPTION_NULL_OK, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_STRING, "-colormap", "colormap", "Colormap", "",
+		FRAME_OBJ(colormapName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-container", "container", "Container", "0",
+		-1, FRAME_OBJ(isContainer), kOneByte, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
+		-1, FRAME_OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "0",
+		FRAME_OBJ(heightObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground",
+		"HighlightBackground", "#d9d9d9", -1, FRAME_OBJ(highlightBgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		-1, FRAME_OBJ(highlightColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness",
+		"HighlightThickness", "0", FRAME_OBJ(highlightWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "0", FRAME_OBJ(padXObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "0", FRAME_OBJ(padYObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
+		FRAME_OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-visual", "visual", "Visual", "",
+		FRAME_OBJ(visualName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", FRAME_OBJ(widthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec frameOptSpec[] = {
-    {ZQ_OPTION_STRING, "-backgroundimage", "backgroundImage", "BackgroundImage", nullptr,
-	FRAME_OBJ(bgimgName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bgimg", nullptr, nullptr, nullptr, 0, -1, 0, "-backgroundimage", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
-	FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-class", "class", "Class", "Frame",
-	FRAME_OBJ(className), -1, 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
-	-1, FRAME_OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-tile", "tile", "Tile", "0", -1, FRAME_OBJ(tile), kOneByte, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
+	{ZQ_OPTION_STRING, "-backgroundimage", "backgroundImage", "BackgroundImage", nullptr,
+		FRAME_OBJ(bgimgName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bgimg", nullptr, nullptr, nullptr, 0, -1, 0, "-backgroundimage", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
+		FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-class", "class", "Class", "Frame",
+		FRAME_OBJ(className), -1, 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
+		-1, FRAME_OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-tile", "tile", "Tile", "0", -1, FRAME_OBJ(tile), kOneByte, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
 };
 
 const Zq_OptionSpec toplevelOptSpec[] = {
-    {ZQ_OPTION_STRING, "-backgroundimage", "backgroundImage", "BackgroundImage", nullptr,
-	FRAME_OBJ(bgimgName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bgimg", nullptr, nullptr, nullptr, 0, -1, 0, "-backgroundimage", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
-	FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-class", "class", "Class", "Toplevel",
-	FRAME_OBJ(className), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-menu", "menu", "Menu", "",
-	FRAME_OBJ(menuName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
-	-1, FRAME_OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-screen", "screen", "Screen", "",
-	FRAME_OBJ(screenName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-tile", "tile", "Tile", "0", -1, FRAME_OBJ(tile), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING, "-use", "use", "Use", "",
-	FRAME_OBJ(useThis), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
+	{ZQ_OPTION_STRING, "-backgroundimage", "backgroundImage", "BackgroundImage", nullptr,
+		FRAME_OBJ(bgimgName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bgimg", nullptr, nullptr, nullptr, 0, -1, 0, "-backgroundimage", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "0",
+		FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-class", "class", "Class", "Toplevel",
+		FRAME_OBJ(className), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-menu", "menu", "Menu", "",
+		FRAME_OBJ(menuName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
+		-1, FRAME_OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-screen", "screen", "Screen", "",
+		FRAME_OBJ(screenName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-tile", "tile", "Tile", "0", -1, FRAME_OBJ(tile), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING, "-use", "use", "Use", "",
+		FRAME_OBJ(useThis), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
 };
 
 const Zq_OptionSpec labelframeOptSpec[] = {
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2",
-	FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-class", "class", "Class", "Labelframe",
-	FRAME_OBJ(className), -1, 0, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont",
-	-1, LABEL_OBJ(font), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, LABEL_OBJ(textColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-labelanchor", "labelAnchor", "LabelAnchor", "nw",
-	-1, LABEL_OBJ(labelAnchor), 0, labelAnchorNames, 0},
-    {ZQ_OPTION_WINDOW, "-labelwidget", "labelWidget", "LabelWidget", nullptr,
-	-1, LABEL_OBJ(labelWin), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "groove",
-	-1, FRAME_OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", nullptr,
-	LABEL_OBJ(textPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2",
+		FRAME_OBJ(borderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-class", "class", "Class", "Labelframe",
+		FRAME_OBJ(className), -1, 0, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont",
+		-1, LABEL_OBJ(font), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		-1, LABEL_OBJ(textColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-labelanchor", "labelAnchor", "LabelAnchor", "nw",
+		-1, LABEL_OBJ(labelAnchor), 0, labelAnchorNames, 0},
+	{ZQ_OPTION_WINDOW, "-labelwidget", "labelWidget", "LabelWidget", nullptr,
+		-1, LABEL_OBJ(labelWin), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "groove",
+		-1, FRAME_OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", nullptr,
+		LABEL_OBJ(textPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, commonOptSpec, 0},
 };
 
 const Zq_OptionSpec *const optionSpecs[] = {frameOptSpec, toplevelOptSpec, labelframeOptSpec};
@@ -280,8 +292,9 @@ int SetVisualAndColormap(Tcl_Interp *interp, Zq_Window *win, const EarlyOptions 
 Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
 	const char *appName, const EarlyOptions &early, Colormap *colormapOut)
 {
-    const char *screenName = early.screen ? early.screen
-	    : kind == ZQ_FRAME_KIND_TOPLEVEL ? "" : nullptr;
+    const char *screenName = early.screen    ? early.screen
+	    : kind == ZQ_FRAME_KIND_TOPLEVEL ? ""
+					     : nullptr;
     Zq_Window *win = CreateFrameWindow(interp, pathObj, screenName, appName);
     if (win == nullptr) {
 	return nullptr;
@@ -337,8 +350,7 @@ bool IsCreateOnly(const ZqFrame *framePtr, Tcl_Obj *wordObj)
 	return false;
     }
     char c = word[1];
-    if (c == 'c' && (IsPrefix(word, "-class")
-	    || (length > 2 && (IsPrefix(word, "-colormap") || IsPrefix(word, "-container"))))) {
+    if (c == 'c' && (IsPrefix(word, "-class") || (length > 2 && (IsPrefix(word, "-colormap") || IsPrefix(word, "-container"))))) {
 	return true;
     }
     if (framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL && (c == 's' || c == 'u')
@@ -367,9 +379,9 @@ int ReconfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
 }
 
 const ZqSubcommandRow<ZqFrame> subcommands[] = {
-    {"cget", ZqCgetRow<ZqFrame>},
-    {"configure", ZqConfigureRow<ZqFrame, ReconfigureFrame>},
-    {nullptr, nullptr},
+	{"cget", ZqCgetRow<ZqFrame>},
+	{"configure", ZqConfigureRow<ZqFrame, ReconfigureFrame>},
+	{nullptr, nullptr},
 };
 
 int FrameWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -432,7 +444,8 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
 
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, framePtr, framePtr->optionTable, objc, objv, win, &saved,
-	    nullptr) != TCL_OK) {
+		nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (UpdateBackgroundImage(interp, framePtr) != TCL_OK) {
@@ -441,8 +454,7 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
     }
     Zq_FreeSavedOptions(&saved);
 
-    if (framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL && MenuChanged(oldMenu.get(),
-	    framePtr->menuName)) {
+    if (framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL && MenuChanged(oldMenu.get(), framePtr->menuName)) {
 	Zq_SetWindowMenubar(interp, win, oldMenu.get(), framePtr->menuName);
     }
     if (framePtr->border) {

@@ -16,23 +16,23 @@ extern "C" {
 #endif
 
 /* Bits of ZqFrame.flags. */
-#define ZQ_FRAME_REDRAW_PENDING	0x1
-#define ZQ_FRAME_GOT_FOCUS	0x4
+#define ZQ_FRAME_REDRAW_PENDING 0x1
+#define ZQ_FRAME_GOT_FOCUS 0x4
 
 /* One frame, toplevel or labelframe; a labelframe's record is a ZqLabelframe. */
 typedef struct ZqFrame {
-    Zq_Window *win;		/* null once destruction has begun */
+    Zq_Window *win; /* null once destruction has begun */
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
     Zq_OptionTable *optionTable;
     Tcl_Obj *className;
-    int kind;			/* ZQ_FRAME_KIND_* */
+    int kind; /* ZQ_FRAME_KIND_* */
     Tcl_Obj *screenName;
     Tcl_Obj *visualName;
     Tcl_Obj *colormapName;
     Tcl_Obj *menuName;
-    Colormap colormap;		/* made for this window, or None */
+    Colormap colormap; /* made for this window, or None */
     Zq_3DBorder border;
     Tcl_Obj *borderWidthObj;
     int relief;
@@ -59,7 +59,7 @@ typedef struct ZqLabelframe {
     Tcl_Obj *textPtr;
     Zq_Font font;
     ZqColor *textColorPtr;
-    int labelAnchor;		/* index into the label anchor table */
+    int labelAnchor; /* index into the label anchor table */
     Zq_Window *labelWin;
     GC textGC;
     Zq_TextLayout *textLayout;
@@ -71,8 +71,18 @@ typedef struct ZqLabelframe {
 
 /* Label anchors in table order; the side is index / 3 (e, n, s, w). */
 enum {
-    ZQ_LABEL_E, ZQ_LABEL_EN, ZQ_LABEL_ES, ZQ_LABEL_N, ZQ_LABEL_NE, ZQ_LABEL_NW,
-    ZQ_LABEL_S, ZQ_LABEL_SE, ZQ_LABEL_SW, ZQ_LABEL_W, ZQ_LABEL_WN, ZQ_LABEL_WS
+    ZQ_LABEL_E,
+    ZQ_LABEL_EN,
+    ZQ_LABEL_ES,
+    ZQ_LABEL_N,
+    ZQ_LABEL_NE,
+    ZQ_LABEL_NW,
+    ZQ_LABEL_S,
+    ZQ_LABEL_SE,
+    ZQ_LABEL_SW,
+    ZQ_LABEL_W,
+    ZQ_LABEL_WN,
+    ZQ_LABEL_WS
 };
 
 /* The class commands frame, toplevel and labelframe. */

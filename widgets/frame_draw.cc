@@ -156,7 +156,7 @@ void DrawLabelText(ZqLabelframe *lf, Drawable drawable)
 	    || lf->labelBoxHeight < lf->labelReqHeight;
     if (clipped) {
 	XRectangle box = {lf->labelBoxX, lf->labelBoxY, lf->labelBoxWidth,
-	    lf->labelBoxHeight};
+		lf->labelBoxHeight};
 	XSetClipRectangles(framePtr->display, lf->textGC, 0, 0, &box, 1, Unsorted);
     }
     Zq_DrawTextLayout(framePtr->display, drawable, lf->textGC, lf->textLayout,
@@ -226,7 +226,8 @@ void DrawHighlight(ZqFrame *framePtr, int hl)
     Zq_Window *win = framePtr->win;
     GC bgGC = Zq_GCForColor(framePtr->highlightBgColorPtr, Zq_WindowId(win));
     GC fgGC = (framePtr->flags & ZQ_FRAME_GOT_FOCUS)
-	    ? Zq_GCForColor(framePtr->highlightColorPtr, Zq_WindowId(win)) : bgGC;
+	    ? Zq_GCForColor(framePtr->highlightColorPtr, Zq_WindowId(win))
+	    : bgGC;
     Zq_DrawHighlightBorder(win, fgGC, bgGC, hl, Zq_WindowId(win));
 }
 
@@ -285,18 +286,78 @@ void ZqComputeFrameGeometry(ZqFrame *framePtr)
     /* Per anchor: text x, text y, box x, box y. */
     int tx = 0, ty = 0, bx = 0, by = 0;
     switch (lf->labelAnchor) {
-    case ZQ_LABEL_E:  tx = W - rw - hl; ty = (H - rh) / 2; bx = W - bw - hl; by = (H - bh) / 2; break;
-    case ZQ_LABEL_EN: tx = W - rw - hl; ty = p; bx = W - bw - hl; by = p; break;
-    case ZQ_LABEL_ES: tx = W - rw - hl; ty = H - rh - p; bx = W - bw - hl; by = H - bh - p; break;
-    case ZQ_LABEL_N:  tx = (W - rw) / 2; ty = hl; bx = (W - bw) / 2; by = hl; break;
-    case ZQ_LABEL_NE: tx = W - rw - p; ty = hl; bx = W - bw - p; by = hl; break;
-    case ZQ_LABEL_NW: tx = p; ty = hl; bx = p; by = hl; break;
-    case ZQ_LABEL_S:  tx = (W - rw) / 2; ty = H - rh - hl; bx = (W - bw) / 2; by = H - bh - hl; break;
-    case ZQ_LABEL_SE: tx = W - rw - p; ty = H - rh - hl; bx = W - bw - p; by = H - bh - hl; break;
-    case ZQ_LABEL_SW: tx = p; ty = H - rh - hl; bx = p; by = H - bh - hl; break;
-    case ZQ_LABEL_W:  tx = hl; ty = (H - rh) / 2; bx = hl; by = (H - bh) / 2; break;
-    case ZQ_LABEL_WN: tx = hl; ty = p; bx = hl; by = p; break;
-    default:          tx = hl; ty = H - rh - p; bx = hl; by = H - bh - p; break;
+    case ZQ_LABEL_E:
+	tx = W - rw - hl;
+	ty = (H - rh) / 2;
+	bx = W - bw - hl;
+	by = (H - bh) / 2;
+	break;
+    case ZQ_LABEL_EN:
+	tx = W - rw - hl;
+	ty = p;
+	bx = W - bw - hl;
+	by = p;
+	break;
+    case ZQ_LABEL_ES:
+	tx = W - rw - hl;
+	ty = H - rh - p;
+	bx = W - bw - hl;
+	by = H - bh - p;
+	break;
+    case ZQ_LABEL_N:
+	tx = (W - rw) / 2;
+	ty = hl;
+	bx = (W - bw) / 2;
+	by = hl;
+	break;
+    case ZQ_LABEL_NE:
+	tx = W - rw - p;
+	ty = hl;
+	bx = W - bw - p;
+	by = hl;
+	break;
+    case ZQ_LABEL_NW:
+	tx = p;
+	ty = hl;
+	bx = p;
+	by = hl;
+	break;
+    case ZQ_LABEL_S:
+	tx = (W - rw) / 2;
+	ty = H - rh - hl;
+	bx = (W - bw) / 2;
+	by = H - bh - hl;
+	break;
+    case ZQ_LABEL_SE:
+	tx = W - rw - p;
+	ty = H - rh - hl;
+	bx = W - bw - p;
+	by = H - bh - hl;
+	break;
+    case ZQ_LABEL_SW:
+	tx = p;
+	ty = H - rh - hl;
+	bx = p;
+	by = H - bh - hl;
+	break;
+    case ZQ_LABEL_W:
+	tx = hl;
+	ty = (H - rh) / 2;
+	bx = hl;
+	by = (H - bh) / 2;
+	break;
+    case ZQ_LABEL_WN:
+	tx = hl;
+	ty = p;
+	bx = hl;
+	by = p;
+	break;
+    default:
+	tx = hl;
+	ty = H - rh - p;
+	bx = hl;
+	by = H - bh - p;
+	break;
     }
     lf->labelTextX = tx;
     lf->labelTextY = ty;

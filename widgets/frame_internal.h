@@ -12,7 +12,12 @@
 #include "frame.h"
 
 /* The label's side: what the anchor index says (east, north, south, west). */
-enum ZqLabelSide { kLabelEast, kLabelNorth, kLabelSouth, kLabelWest };
+enum ZqLabelSide {
+    kLabelEast,
+    kLabelNorth,
+    kLabelSouth,
+    kLabelWest
+};
 
 inline ZqLabelSide ZqLabelSideOf(int anchor)
 {

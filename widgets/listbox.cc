@@ -33,7 +33,7 @@ namespace {
 
 /* ---- Option tables --------------------------------------------------------- */
 
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
+constexpr int kOneByte = 0x40; /* a one-byte boolean slot */
 
 #define LB_OFF(field) offsetof(ZqListbox, field)
 #define ITEM_OFF(field) offsetof(ZqListboxItemAttrs, field)
@@ -42,74 +42,74 @@ const char *const activeStyleNames[] = {"dotbox", "none", "underline", nullptr};
 const char *const stateNames[] = {"disabled", "normal", nullptr};
 
 const Zq_OptionSpec optionSpecs[] = {
-    {ZQ_OPTION_STRING_TABLE, "-activestyle", "activeStyle", "ActiveStyle", "dotbox",
-	-1, LB_OFF(activeStyle), 0, activeStyleNames, 0},
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#ffffff",
-	-1, LB_OFF(normalBorder), 0, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	LB_OFF(borderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
-	-1, LB_OFF(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",
-	"#a3a3a3", -1, LB_OFF(dfgColorPtr), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",
-	-1, LB_OFF(exportSelection), kOneByte, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, LB_OFF(font), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, LB_OFF(fgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-height", "height", "Height", "10", -1, LB_OFF(height), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", -1, LB_OFF(highlightBgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	-1, LB_OFF(highlightColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
-	"1", LB_OFF(highlightWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-inactiveselectbackground", "inactiveSelectBackground",
-	"Foreground", nullptr, -1, LB_OFF(inactiveBorder), ZQ_OPTION_NULL_OK, "#000000", 0},
-    {ZQ_OPTION_COLOR, "-inactiveselectforeground", "inactiveSelectForeground",
-	"Background", nullptr, -1, LB_OFF(inactiveFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0},
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left",
-	-1, LB_OFF(justify), 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "sunken", -1, LB_OFF(relief), 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",
-	-1, LB_OFF(selBorder), 0, "#000000", 0},
-    {ZQ_OPTION_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0",
-	LB_OFF(selBorderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",
-	-1, LB_OFF(selFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0},
-    {ZQ_OPTION_STRING, "-selectmode", "selectMode", "SelectMode", "browse",
-	LB_OFF(selectMode), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-setgrid", "setGrid", "SetGrid", "0",
-	-1, LB_OFF(setGrid), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
-	-1, LB_OFF(state), 0, stateNames, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
-	LB_OFF(takeFocus), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INT, "-width", "width", "Width", "20", -1, LB_OFF(width), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
-	LB_OFF(xScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", "",
-	LB_OFF(yScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-listvariable", "listVariable", "Variable", "",
-	LB_OFF(listVarName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-activestyle", "activeStyle", "ActiveStyle", "dotbox",
+		-1, LB_OFF(activeStyle), 0, activeStyleNames, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#ffffff",
+		-1, LB_OFF(normalBorder), 0, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		LB_OFF(borderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
+		-1, LB_OFF(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",
+		"#a3a3a3", -1, LB_OFF(dfgColorPtr), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-exportselection", "exportSelection", "ExportSelection", "1",
+		-1, LB_OFF(exportSelection), kOneByte, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, LB_OFF(font), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		-1, LB_OFF(fgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-height", "height", "Height", "10", -1, LB_OFF(height), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", -1, LB_OFF(highlightBgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		-1, LB_OFF(highlightColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
+		"1", LB_OFF(highlightWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-inactiveselectbackground", "inactiveSelectBackground",
+		"Foreground", nullptr, -1, LB_OFF(inactiveBorder), ZQ_OPTION_NULL_OK, "#000000", 0},
+	{ZQ_OPTION_COLOR, "-inactiveselectforeground", "inactiveSelectForeground",
+		"Background", nullptr, -1, LB_OFF(inactiveFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left",
+		-1, LB_OFF(justify), 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "sunken", -1, LB_OFF(relief), 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-selectbackground", "selectBackground", "Foreground", "#c3c3c3",
+		-1, LB_OFF(selBorder), 0, "#000000", 0},
+	{ZQ_OPTION_PIXELS, "-selectborderwidth", "selectBorderWidth", "BorderWidth", "0",
+		LB_OFF(selBorderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-selectforeground", "selectForeground", "Background", "#000000",
+		-1, LB_OFF(selFgColorPtr), ZQ_OPTION_NULL_OK, "#ffffff", 0},
+	{ZQ_OPTION_STRING, "-selectmode", "selectMode", "SelectMode", "browse",
+		LB_OFF(selectMode), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-setgrid", "setGrid", "SetGrid", "0",
+		-1, LB_OFF(setGrid), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
+		-1, LB_OFF(state), 0, stateNames, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
+		LB_OFF(takeFocus), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INT, "-width", "width", "Width", "20", -1, LB_OFF(width), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
+		LB_OFF(xScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-yscrollcommand", "yScrollCommand", "ScrollCommand", "",
+		LB_OFF(yScrollCmd), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-listvariable", "listVariable", "Variable", "",
+		LB_OFF(listVarName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec itemAttrSpecs[] = {
-    {ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
-	-1, ITEM_OFF(border), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_COLOR, "-foreground", nullptr, nullptr, nullptr,
-	-1, ITEM_OFF(fgColor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-selectbackground", nullptr, nullptr, nullptr,
-	-1, ITEM_OFF(selBorder), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-selectforeground", nullptr, nullptr, nullptr,
-	-1, ITEM_OFF(selFgColor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
+		-1, ITEM_OFF(border), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_COLOR, "-foreground", nullptr, nullptr, nullptr,
+		-1, ITEM_OFF(fgColor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-selectbackground", nullptr, nullptr, nullptr,
+		-1, ITEM_OFF(selBorder), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-selectforeground", nullptr, nullptr, nullptr,
+		-1, ITEM_OFF(selFgColor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 /* Both compiled tables of an interpreter, kept as its association data. */
@@ -266,7 +266,7 @@ int ItemWidth(ZqListbox *listPtr, Tcl_Size i)
 void WriteListVariable(ZqListbox *listPtr)
 {
     if (listPtr->listVarName) {
-	ZqObjRef name(listPtr->listVarName);	/* a trace may free the record's options */
+	ZqObjRef name(listPtr->listVarName); /* a trace may free the record's options */
 	Tcl_ObjSetVar2(listPtr->interp, name.get(), nullptr, listPtr->listObj,
 		TCL_GLOBAL_ONLY);
     }
@@ -521,7 +521,7 @@ int LinkListVariable(Tcl_Interp *interp, ZqListbox *listPtr)
     Tcl_Obj *value = Tcl_ObjGetVar2(interp, listPtr->listVarName, nullptr, TCL_GLOBAL_ONLY);
     if (value == nullptr) {
 	value = listPtr->listObj ? listPtr->listObj : Tcl_NewObj();
-	ZqObjRef name(listPtr->listVarName);	/* a trace may free the record's options */
+	ZqObjRef name(listPtr->listVarName); /* a trace may free the record's options */
 	value = Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
 		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
 	if (value == nullptr) {
@@ -612,8 +612,7 @@ int ActivateCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 	return TCL_ERROR;
     }
     if (listPtr->state == ZQ_LISTBOX_NORMAL) {
-	listPtr->active = std::clamp(index, 0, std::max(0,
-		static_cast<int>(listPtr->nElements) - 1));
+	listPtr->active = std::clamp(index, 0, std::max(0, static_cast<int>(listPtr->nElements) - 1));
 	ZqListboxEventuallyRedraw(listPtr);
     }
     return TCL_OK;
@@ -628,7 +627,7 @@ int CurselectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     Tcl_Obj *result = Tcl_NewObj();
     for (Tcl_Size i = 0; i < listPtr->nElements && listPtr->numSelected > 0; i++) {
 	if (Tcl_FindHashEntry(listPtr->selection,
-		reinterpret_cast<char *>(static_cast<intptr_t>(i)))) {
+		    reinterpret_cast<char *>(static_cast<intptr_t>(i)))) {
 	    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewWideIntObj(i));
 	}
     }
@@ -749,7 +748,8 @@ int ZqListboxConfigureItem(Tcl_Interp *interp, ZqListbox *listPtr, ZqListboxItem
 {
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, attrs, listPtr->itemAttrOptionTable, objc, objv, listPtr->win,
-	    &saved, nullptr) != TCL_OK) {
+		&saved, nullptr)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_FreeSavedOptions(&saved);
@@ -850,25 +850,25 @@ int SizeCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 }
 
 const ZqSubcommandRow<ZqListbox> subcommands[] = {
-    {"activate", ActivateCmd},
-    {"bbox", ZqListboxBboxCmd},
-    {"cget", ZqCgetRow<ZqListbox>},
-    {"configure", ZqConfigureRow<ZqListbox, ZqConfigureListbox>},
-    {"curselection", CurselectionCmd},
-    {"delete", DeleteCmd},
-    {"get", GetCmd},
-    {"index", IndexCmd},
-    {"insert", InsertCmd},
-    {"itemcget", ItemcgetCmd},
-    {"itemconfigure", ItemconfigureCmd},
-    {"nearest", NearestCmd},
-    {"scan", ScanCmd},
-    {"see", ZqListboxSeeCmd},
-    {"selection", ZqListboxSelectionCmd},
-    {"size", SizeCmd},
-    {"xview", ZqListboxXviewCmd},
-    {"yview", ZqListboxYviewCmd},
-    {nullptr, nullptr},
+	{"activate", ActivateCmd},
+	{"bbox", ZqListboxBboxCmd},
+	{"cget", ZqCgetRow<ZqListbox>},
+	{"configure", ZqConfigureRow<ZqListbox, ZqConfigureListbox>},
+	{"curselection", CurselectionCmd},
+	{"delete", DeleteCmd},
+	{"get", GetCmd},
+	{"index", IndexCmd},
+	{"insert", InsertCmd},
+	{"itemcget", ItemcgetCmd},
+	{"itemconfigure", ItemconfigureCmd},
+	{"nearest", NearestCmd},
+	{"scan", ScanCmd},
+	{"see", ZqListboxSeeCmd},
+	{"selection", ZqListboxSelectionCmd},
+	{"size", SizeCmd},
+	{"xview", ZqListboxXviewCmd},
+	{"yview", ZqListboxYviewCmd},
+	{nullptr, nullptr},
 };
 
 int ZqListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -890,7 +890,7 @@ void ZqListboxCmdDeleted(void *clientData)
 }
 
 const Zq_ClassProcs listboxClass = {sizeof(Zq_ClassProcs), ZqListboxWorldChanged, nullptr,
-    nullptr};
+	nullptr};
 
 constexpr long kListboxEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
 
@@ -953,8 +953,7 @@ int ZqListboxParseIndex(Tcl_Interp *interp, ZqListbox *listPtr, Tcl_Obj *indexOb
     Tcl_WideInt index;
     if (ZqGetIntForIndex(indexObj, listPtr->nElements - 1, endIsSize ? 1 : 0, &index)
 	    == TCL_OK) {
-	*indexPtr = index < 0 ? -1 : static_cast<int>(std::min<Tcl_WideInt>(index,
-		listPtr->nElements));
+	*indexPtr = index < 0 ? -1 : static_cast<int>(std::min<Tcl_WideInt>(index, listPtr->nElements));
 	return TCL_OK;
     }
     Tcl_Size length;

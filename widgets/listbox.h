@@ -16,15 +16,22 @@ extern "C" {
 #endif
 
 /* Bits of ZqListbox.flags. */
-#define ZQ_LISTBOX_REDRAW_PENDING	0x01
-#define ZQ_LISTBOX_UPDATE_V_SCROLL	0x02
-#define ZQ_LISTBOX_UPDATE_H_SCROLL	0x04
-#define ZQ_LISTBOX_GOT_FOCUS		0x08
-#define ZQ_LISTBOX_MAXWIDTH_STALE	0x10
-#define ZQ_LISTBOX_DELETED		0x20
+#define ZQ_LISTBOX_REDRAW_PENDING 0x01
+#define ZQ_LISTBOX_UPDATE_V_SCROLL 0x02
+#define ZQ_LISTBOX_UPDATE_H_SCROLL 0x04
+#define ZQ_LISTBOX_GOT_FOCUS 0x08
+#define ZQ_LISTBOX_MAXWIDTH_STALE 0x10
+#define ZQ_LISTBOX_DELETED 0x20
 
-enum { ZQ_LISTBOX_DISABLED, ZQ_LISTBOX_NORMAL };
-enum { ZQ_ACTIVE_DOTBOX, ZQ_ACTIVE_NONE, ZQ_ACTIVE_UNDERLINE };
+enum {
+    ZQ_LISTBOX_DISABLED,
+    ZQ_LISTBOX_NORMAL
+};
+enum {
+    ZQ_ACTIVE_DOTBOX,
+    ZQ_ACTIVE_NONE,
+    ZQ_ACTIVE_UNDERLINE
+};
 
 /* The colours one item may carry; null where not set. */
 typedef struct ZqListboxItemAttrs {
@@ -38,15 +45,15 @@ typedef struct ZqListbox {
     Zq_Window *win;
     Display *display;
     Tcl_Interp *interp;
-    Tcl_Command widgetCmd;		/* null once the command is gone */
+    Tcl_Command widgetCmd; /* null once the command is gone */
     Zq_OptionTable *optionTable;
     Zq_OptionTable *itemAttrOptionTable;
     Tcl_Obj *listVarName;
-    struct ZqVarTrace *listVarTrace;	/* the trace on it, null while untraced */
-    Tcl_Obj *listObj;			/* the items; one reference held */
+    struct ZqVarTrace *listVarTrace; /* the trace on it, null while untraced */
+    Tcl_Obj *listObj;		     /* the items; one reference held */
     Tcl_Size nElements;
-    Tcl_HashTable *selection;		/* keys: selected indices */
-    Tcl_HashTable *itemAttrTable;	/* keys: indices; values: ZqListboxItemAttrs */
+    Tcl_HashTable *selection;	  /* keys: selected indices */
+    Tcl_HashTable *itemAttrTable; /* keys: indices; values: ZqListboxItemAttrs */
     Zq_3DBorder normalBorder;
     Tcl_Obj *borderWidthObj;
     int relief;
@@ -72,7 +79,7 @@ typedef struct ZqListbox {
     int partialLine;
     char setGrid;
     int maxWidth;
-    int maxWidthCount;			/* items as wide as maxWidth; 0: not known */
+    int maxWidthCount; /* items as wide as maxWidth; 0: not known */
     int xScrollUnit;
     int xOffset;
     Tcl_Obj *selectMode;
@@ -91,7 +98,7 @@ typedef struct ZqListbox {
     Pixmap gray;
     int flags;
     int justify;
-    Tcl_Obj *selectionText;		/* the joined selection of the retrieval in progress */
+    Tcl_Obj *selectionText; /* the joined selection of the retrieval in progress */
 } ZqListbox;
 
 /* The class command listbox (client data unused). */

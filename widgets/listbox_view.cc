@@ -74,7 +74,8 @@ int VisibleEnd(const ZqListbox *listPtr)
 bool IsSelected(const ZqListbox *listPtr, int index)
 {
     return Tcl_FindHashEntry(listPtr->selection,
-	    reinterpret_cast<char *>(static_cast<intptr_t>(index))) != nullptr;
+		   reinterpret_cast<char *>(static_cast<intptr_t>(index)))
+	    != nullptr;
 }
 
 ZqListboxItemAttrs *ItemAttrs(const ZqListbox *listPtr, int index)
@@ -347,7 +348,7 @@ void DrawLine(ZqListbox *listPtr, Drawable d, int index, bool *prevSelected, int
 {
     int y = listPtr->inset + (index - listPtr->topIndex) * listPtr->lineHeight;
     LineBox box = {listPtr->inset, y, Zq_Width(listPtr->win) - 2 * listPtr->inset,
-	listPtr->lineHeight};
+	    listPtr->lineHeight};
     GC temp = nullptr;
     GC gc = PaintLine(listPtr, d, box, index, prevSelected, leftGap, rightGap, &temp);
     Tcl_Size length;
@@ -383,7 +384,8 @@ void DrawFrame(ZqListbox *listPtr, Drawable d)
     if (hl > 0) {
 	GC bgGC = Zq_GCForColor(listPtr->highlightBgColorPtr, d);
 	GC fgGC = (listPtr->flags & ZQ_LISTBOX_GOT_FOCUS)
-		? Zq_GCForColor(listPtr->highlightColorPtr, d) : bgGC;
+		? Zq_GCForColor(listPtr->highlightColorPtr, d)
+		: bgGC;
 	Zq_DrawHighlightBorder(win, fgGC, bgGC, hl, d);
     }
 }
@@ -470,7 +472,7 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
     listPtr->lineHeight = fm.linespace + 2 * sbw + 1;
     int unit = listPtr->xScrollUnit;
     int widthUnits = listPtr->width > 0 ? listPtr->width
-	    : std::max((listPtr->maxWidth + unit - 1) / unit, 1);
+					: std::max((listPtr->maxWidth + unit - 1) / unit, 1);
     int heightLines = listPtr->height > 0 ? listPtr->height : std::max(Count(listPtr), 1);
     Zq_GeometryRequest(listPtr->win,
 	    ZqSatAdd(ZqSatMul(widthUnits, unit), 2 * sbw + 2 * listPtr->inset),
@@ -679,7 +681,7 @@ int ZqListboxBboxCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     int y = listPtr->inset + (index - listPtr->topIndex) * listPtr->lineHeight
 	    + SelBorderWidth(listPtr);
     Tcl_Obj *box[4] = {Tcl_NewWideIntObj(TextX(listPtr, width)), Tcl_NewWideIntObj(y),
-	Tcl_NewWideIntObj(width), Tcl_NewWideIntObj(fm.linespace)};
+	    Tcl_NewWideIntObj(width), Tcl_NewWideIntObj(fm.linespace)};
     Tcl_SetObjResult(interp, Tcl_NewListObj(4, box));
     return TCL_OK;
 }
@@ -711,14 +713,19 @@ int ZqListboxSelectionCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 5 && ZqListboxParseIndex(interp, listPtr, objv[4], false, &last) != TCL_OK) {
 	return TCL_ERROR;
     }
-    enum Op { kAnchor, kClear, kIncludes, kSet };
+    enum Op {
+	kAnchor,
+	kClear,
+	kIncludes,
+	kSet
+    };
     struct Row {
 	const char *name;
 	Op op;
     };
     static const Row rows[] = {
-	{"anchor", kAnchor}, {"clear", kClear}, {"includes", kIncludes}, {"set", kSet},
-	{nullptr, kAnchor}};
+	    {"anchor", kAnchor}, {"clear", kClear}, {"includes", kIncludes}, {"set", kSet},
+	    {nullptr, kAnchor}};
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0, &index)
 	    != TCL_OK) {
@@ -808,8 +815,7 @@ int ZqListboxYviewCmd(ZqListbox *listPtr, Tcl_Interp *interp, Tcl_Size objc,
 	top = ZqClampDoubleToInt(std::floor(listPtr->nElements * fraction + 0.5));
 	break;
     case ZQ_SCROLL_PAGES:
-	top = ZqSatAdd(top, ZqSatMul(steps,
-		listPtr->fullLines < 3 ? 1 : listPtr->fullLines - 2));
+	top = ZqSatAdd(top, ZqSatMul(steps, listPtr->fullLines < 3 ? 1 : listPtr->fullLines - 2));
 	break;
     case ZQ_SCROLL_UNITS:
 	top = ZqSatAdd(top, steps);

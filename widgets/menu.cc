@@ -29,8 +29,7 @@
 #include <mutex>
 
 const char *const zqMenuEntryKindNames[] = {
-    "cascade", "checkbutton", "command", "radiobutton", "separator", "tearoff", nullptr
-};
+	"cascade", "checkbutton", "command", "radiobutton", "separator", "tearoff", nullptr};
 const char *const zqMenuTypeNames[] = {"menubar", "normal", "tearoff", nullptr};
 
 namespace {
@@ -43,88 +42,85 @@ constexpr int kOneByte = 0x40;
 #define EOBJ(field) static_cast<Tcl_Size>(offsetof(ZqMenuEntry, field))
 
 const char *const compoundNames[] = {
-    "bottom", "center", "left", "none", "right", "top", nullptr
-};
+	"bottom", "center", "left", "none", "right", "top", nullptr};
 const char *const stateNames[] = {"active", "disabled", "normal", nullptr};
 
 const Zq_OptionSpec menuSpecs[] = {
-    {ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
-	MOBJ(activeBorderPtr), -1, 0, "#000000", 0},
-    {ZQ_OPTION_PIXELS, "-activeborderwidth", "activeBorderWidth", "BorderWidth", "1",
-	MOBJ(activeBorderWidthPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background", "#000000",
-	MOBJ(activeFgPtr), -1, 0, "#ffffff", 0},
-    {ZQ_OPTION_RELIEF, "-activerelief", "activeRelief", "Relief", "raised",
-	-1, MOBJ(activeRelief), 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	MOBJ(borderPtr), -1, 0, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	MOBJ(borderWidthPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "arrow",
-	MOBJ(cursorPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",
-	"#a3a3a3", MOBJ(disabledFgPtr), -1, ZQ_OPTION_NULL_OK, "", 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqMenuFont", MOBJ(fontPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	MOBJ(fgPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-postcommand", "postCommand", "Command", "",
-	MOBJ(postCommandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised", -1, MOBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-selectcolor", "selectColor", "Background", "#000000",
-	MOBJ(indicatorFgPtr), -1, 0, "#000000", 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
-	MOBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-tearoff", "tearOff", "TearOff", "0",
-	-1, MOBJ(tearoff), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING, "-tearoffcommand", "tearOffCommand", "TearOffCommand", nullptr,
-	MOBJ(tearoffCommandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-title", "title", "Title", "",
-	MOBJ(titlePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-type", "type", "Type", "normal",
-	MOBJ(menuTypePtr), -1, 0, zqMenuTypeNames, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}
-};
+	{ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
+		MOBJ(activeBorderPtr), -1, 0, "#000000", 0},
+	{ZQ_OPTION_PIXELS, "-activeborderwidth", "activeBorderWidth", "BorderWidth", "1",
+		MOBJ(activeBorderWidthPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background", "#000000",
+		MOBJ(activeFgPtr), -1, 0, "#ffffff", 0},
+	{ZQ_OPTION_RELIEF, "-activerelief", "activeRelief", "Relief", "raised",
+		-1, MOBJ(activeRelief), 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+		MOBJ(borderPtr), -1, 0, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		MOBJ(borderWidthPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "arrow",
+		MOBJ(cursorPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",
+		"#a3a3a3", MOBJ(disabledFgPtr), -1, ZQ_OPTION_NULL_OK, "", 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqMenuFont", MOBJ(fontPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		MOBJ(fgPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-postcommand", "postCommand", "Command", "",
+		MOBJ(postCommandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised", -1, MOBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-selectcolor", "selectColor", "Background", "#000000",
+		MOBJ(indicatorFgPtr), -1, 0, "#000000", 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
+		MOBJ(takeFocusPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-tearoff", "tearOff", "TearOff", "0",
+		-1, MOBJ(tearoff), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING, "-tearoffcommand", "tearOffCommand", "TearOffCommand", nullptr,
+		MOBJ(tearoffCommandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-title", "title", "Title", "",
+		MOBJ(titlePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-type", "type", "Type", "normal",
+		MOBJ(menuTypePtr), -1, 0, zqMenuTypeNames, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}};
 
 constexpr Zq_OptionSpec kEnd = {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0,
-    nullptr, 0};
+	nullptr, 0};
 
 /* The rows every label-bearing kind has (the command kind's table). */
 const Zq_OptionSpec commandSpecs[] = {
-    {ZQ_OPTION_BORDER, "-activebackground", nullptr, nullptr, nullptr,
-	EOBJ(activeBorderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-activeforeground", nullptr, nullptr, nullptr,
-	EOBJ(activeFgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-accelerator", nullptr, nullptr, nullptr,
-	EOBJ(accelPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
-	EOBJ(borderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BITMAP, "-bitmap", nullptr, nullptr, nullptr,
-	EOBJ(bitmapPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-columnbreak", nullptr, nullptr, "0",
-	-1, EOBJ(columnBreak), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", nullptr, nullptr, nullptr,
-	EOBJ(commandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none",
-	-1, EOBJ(compound), 0, compoundNames, 0},
-    {ZQ_OPTION_FONT, "-font", nullptr, nullptr, nullptr,
-	EOBJ(fontPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", nullptr, nullptr, nullptr,
-	EOBJ(fgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-hidemargin", nullptr, nullptr, "0",
-	-1, EOBJ(hideMargin), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING, "-image", nullptr, nullptr, nullptr,
-	EOBJ(imagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-label", nullptr, nullptr, nullptr,
-	EOBJ(labelPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-state", nullptr, nullptr, "normal",
-	-1, EOBJ(state), 0, stateNames, 0},
-    {ZQ_OPTION_INDEX, "-underline", nullptr, nullptr, nullptr,
-	-1, EOBJ(underline), ZQ_OPTION_NULL_OK, nullptr, 0},
-    kEnd
-};
+	{ZQ_OPTION_BORDER, "-activebackground", nullptr, nullptr, nullptr,
+		EOBJ(activeBorderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-activeforeground", nullptr, nullptr, nullptr,
+		EOBJ(activeFgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-accelerator", nullptr, nullptr, nullptr,
+		EOBJ(accelPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
+		EOBJ(borderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BITMAP, "-bitmap", nullptr, nullptr, nullptr,
+		EOBJ(bitmapPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-columnbreak", nullptr, nullptr, "0",
+		-1, EOBJ(columnBreak), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", nullptr, nullptr, nullptr,
+		EOBJ(commandPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none",
+		-1, EOBJ(compound), 0, compoundNames, 0},
+	{ZQ_OPTION_FONT, "-font", nullptr, nullptr, nullptr,
+		EOBJ(fontPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", nullptr, nullptr, nullptr,
+		EOBJ(fgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-hidemargin", nullptr, nullptr, "0",
+		-1, EOBJ(hideMargin), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING, "-image", nullptr, nullptr, nullptr,
+		EOBJ(imagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-label", nullptr, nullptr, nullptr,
+		EOBJ(labelPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-state", nullptr, nullptr, "normal",
+		-1, EOBJ(state), 0, stateNames, 0},
+	{ZQ_OPTION_INDEX, "-underline", nullptr, nullptr, nullptr,
+		-1, EOBJ(underline), ZQ_OPTION_NULL_OK, nullptr, 0},
+	kEnd};
 
 Zq_OptionSpec Chained(Zq_OptionSpec end, const Zq_OptionSpec *next)
 {
@@ -133,56 +129,50 @@ Zq_OptionSpec Chained(Zq_OptionSpec end, const Zq_OptionSpec *next)
 }
 
 const Zq_OptionSpec cascadeSpecs[] = {
-    {ZQ_OPTION_STRING, "-menu", nullptr, nullptr, nullptr,
-	EOBJ(namePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    Chained(kEnd, commandSpecs)
-};
+	{ZQ_OPTION_STRING, "-menu", nullptr, nullptr, nullptr,
+		EOBJ(namePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	Chained(kEnd, commandSpecs)};
 
 const Zq_OptionSpec checkSpecs[] = {
-    {ZQ_OPTION_BOOLEAN, "-indicatoron", nullptr, nullptr, "1",
-	-1, EOBJ(indicatorOn), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING, "-offvalue", nullptr, nullptr, "0", EOBJ(offValuePtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-onvalue", nullptr, nullptr, "1", EOBJ(onValuePtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-selectcolor", nullptr, nullptr, nullptr,
-	EOBJ(indicatorFgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-selectimage", nullptr, nullptr, nullptr,
-	EOBJ(selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-variable", nullptr, nullptr, nullptr,
-	EOBJ(namePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    Chained(kEnd, commandSpecs)
-};
+	{ZQ_OPTION_BOOLEAN, "-indicatoron", nullptr, nullptr, "1",
+		-1, EOBJ(indicatorOn), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING, "-offvalue", nullptr, nullptr, "0", EOBJ(offValuePtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-onvalue", nullptr, nullptr, "1", EOBJ(onValuePtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-selectcolor", nullptr, nullptr, nullptr,
+		EOBJ(indicatorFgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-selectimage", nullptr, nullptr, nullptr,
+		EOBJ(selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-variable", nullptr, nullptr, nullptr,
+		EOBJ(namePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	Chained(kEnd, commandSpecs)};
 
 const Zq_OptionSpec radioSpecs[] = {
-    {ZQ_OPTION_BOOLEAN, "-indicatoron", nullptr, nullptr, "1",
-	-1, EOBJ(indicatorOn), kOneByte, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-selectcolor", nullptr, nullptr, nullptr,
-	EOBJ(indicatorFgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-selectimage", nullptr, nullptr, nullptr,
-	EOBJ(selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-value", nullptr, nullptr, nullptr,
-	EOBJ(onValuePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-variable", nullptr, nullptr, "selectedButton",
-	EOBJ(namePtr), -1, 0, nullptr, 0},
-    Chained(kEnd, commandSpecs)
-};
+	{ZQ_OPTION_BOOLEAN, "-indicatoron", nullptr, nullptr, "1",
+		-1, EOBJ(indicatorOn), kOneByte, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-selectcolor", nullptr, nullptr, nullptr,
+		EOBJ(indicatorFgPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-selectimage", nullptr, nullptr, nullptr,
+		EOBJ(selectImagePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-value", nullptr, nullptr, nullptr,
+		EOBJ(onValuePtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-variable", nullptr, nullptr, "selectedButton",
+		EOBJ(namePtr), -1, 0, nullptr, 0},
+	Chained(kEnd, commandSpecs)};
 
 const Zq_OptionSpec separatorSpecs[] = {
-    {ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
-	EOBJ(borderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    kEnd
-};
+	{ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
+		EOBJ(borderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	kEnd};
 
 const Zq_OptionSpec tearoffSpecs[] = {
-    {ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
-	EOBJ(borderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-state", nullptr, nullptr, "normal",
-	-1, EOBJ(state), 0, stateNames, 0},
-    kEnd
-};
+	{ZQ_OPTION_BORDER, "-background", nullptr, nullptr, nullptr,
+		EOBJ(borderPtr), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-state", nullptr, nullptr, "normal",
+		-1, EOBJ(state), 0, stateNames, 0},
+	kEnd};
 
 const Zq_OptionSpec *const entrySpecs[ZQ_MENU_NUM_KINDS] = {
-    cascadeSpecs, checkSpecs, commandSpecs, radioSpecs, separatorSpecs, tearoffSpecs
-};
+	cascadeSpecs, checkSpecs, commandSpecs, radioSpecs, separatorSpecs, tearoffSpecs};
 
 /* ---- Module set-up ------------------------------------------------------- */
 
@@ -194,7 +184,7 @@ struct MenuThreadData {
 
 thread_local MenuThreadData threadData;
 
-bool menusInitialized = false;	/* process-wide, set under menuMutex */
+bool menusInitialized = false; /* process-wide, set under menuMutex */
 std::mutex menuMutex;
 
 void MenuExitHandler(void *)
@@ -301,8 +291,7 @@ void MenuSetupGCs(ZqMenu *menuPtr)
     Display *d = menuPtr->display;
     ReplaceGC(d, &menuPtr->textGC, TextLikeGC(win, font, fg, bg));
     ZqColor *disabledFg = ColorOf(menuPtr, menuPtr->disabledFgPtr);
-    ReplaceGC(d, &menuPtr->disabledGC, disabledFg ? TextLikeGC(win, font, disabledFg, bg)
-	    : StippledGC(menuPtr, bg));
+    ReplaceGC(d, &menuPtr->disabledGC, disabledFg ? TextLikeGC(win, font, disabledFg, bg) : StippledGC(menuPtr, bg));
     ReplaceGC(d, &menuPtr->disabledImageGC, StippledGC(menuPtr, bg));
     ZqColor *activeBg = BorderColor(menuPtr, menuPtr->activeBorderPtr);
     ZqColor *activeFg = ColorOf(menuPtr, menuPtr->activeFgPtr);
@@ -318,7 +307,7 @@ void FreeEntryGCs(ZqMenuEntry *mePtr)
 {
     Display *d = mePtr->menuPtr->display;
     for (GC *slot : {&mePtr->textGC, &mePtr->activeGC, &mePtr->disabledGC,
-	    &mePtr->indicatorGC}) {
+		 &mePtr->indicatorGC}) {
 	ReplaceGC(d, slot, nullptr);
     }
 }
@@ -337,8 +326,7 @@ void MenuEntrySetupGCs(ZqMenuEntry *mePtr, Tcl_Size index)
 	ZqSetActiveMenuEntry(menuPtr, -1);
     }
     FreeEntryGCs(mePtr);
-    if (!menuPtr->win || !(mePtr->fontPtr || mePtr->borderPtr || mePtr->fgPtr
-	    || mePtr->activeBorderPtr || mePtr->activeFgPtr || mePtr->indicatorFgPtr)) {
+    if (!menuPtr->win || !(mePtr->fontPtr || mePtr->borderPtr || mePtr->fgPtr || mePtr->activeBorderPtr || mePtr->activeFgPtr || mePtr->indicatorFgPtr)) {
 	return;
     }
     Zq_Window *win = menuPtr->win;
@@ -357,7 +345,7 @@ void MenuEntrySetupGCs(ZqMenuEntry *mePtr, Tcl_Size index)
     mePtr->indicatorGC = TextLikeGC(win, font, select, bg);
     ZqColor *disabledFg = ColorOf(menuPtr, menuPtr->disabledFgPtr);
     mePtr->disabledGC = disabledFg ? TextLikeGC(win, font, disabledFg, bg)
-	    : StippledGC(menuPtr, bg);
+				   : StippledGC(menuPtr, bg);
     mePtr->activeGC = TextLikeGC(win, font, activeFg, activeBg);
 }
 
@@ -444,7 +432,8 @@ void SyncEntryVariable(ZqMenuEntry *mePtr)
     Tcl_Obj *value = Tcl_ObjGetVar2(interp, mePtr->namePtr, nullptr, TCL_GLOBAL_ONLY);
     if (value == nullptr) {
 	Tcl_Obj *initial = mePtr->kind == ZQ_MENU_CHECKBUTTON && mePtr->offValuePtr
-		? mePtr->offValuePtr : Tcl_NewObj();
+		? mePtr->offValuePtr
+		: Tcl_NewObj();
 	Tcl_ObjSetVar2(interp, ZqObjRef(mePtr->namePtr).get(), nullptr, initial, TCL_GLOBAL_ONLY);
     } else if (mePtr->onValuePtr
 	    && std::strcmp(Tcl_GetString(value), Tcl_GetString(mePtr->onValuePtr)) == 0) {
@@ -540,7 +529,8 @@ char *EntryVarTrace(void *clientData, Tcl_Interp *interp, const char *, const ch
 	return nullptr;
     }
     bool on = std::strcmp(value ? Tcl_GetString(value) : "",
-	    Tcl_GetString(mePtr->onValuePtr)) == 0;
+		      Tcl_GetString(mePtr->onValuePtr))
+	    == 0;
     if (on == bool(mePtr->entryFlags & ZQ_ENTRY_SELECTED)) {
 	return nullptr;
     }
@@ -616,7 +606,7 @@ void FreeDrawResources(ZqMenu *menuPtr)
 {
     Display *d = menuPtr->display;
     for (GC *slot : {&menuPtr->textGC, &menuPtr->disabledGC, &menuPtr->activeGC,
-	    &menuPtr->indicatorGC, &menuPtr->disabledImageGC}) {
+		 &menuPtr->indicatorGC, &menuPtr->disabledImageGC}) {
 	ReplaceGC(d, slot, nullptr);
     }
     if (menuPtr->gray != None) {
@@ -645,9 +635,10 @@ void ReleaseReference(ZqMenu *menuPtr)
 	}
 	ZqMenu *owner = mePtr->menuPtr->masterMenuPtr;
 	Tcl_Obj *menuName = mePtr->index < owner->numEntries
-		? owner->entries[mePtr->index]->namePtr : nullptr;
+		? owner->entries[mePtr->index]->namePtr
+		: nullptr;
 	Tcl_Obj *words[2] = {Tcl_NewStringObj("-menu", -1),
-	    menuName ? menuName : Tcl_NewObj()};
+		menuName ? menuName : Tcl_NewObj()};
 	ZqObjRef hold0(words[0]), hold1(words[1]);
 	ZqApplyEntryOptions(mePtr, 2, words);
     }
@@ -673,7 +664,8 @@ bool WantsMenubar(Tcl_Size objc, Tcl_Obj *const objv[])
     for (Tcl_Size i = 2; i + 1 < objc; i++) {
 	int index;
 	if (Tcl_GetIndexFromObjStruct(nullptr, objv[i], typeOption, sizeof(char *), "option", 0,
-		&index) != TCL_OK) {
+		    &index)
+		!= TCL_OK) {
 	    continue;
 	}
 	Tcl_Size length;
@@ -800,7 +792,8 @@ int ZqConfigureMenuInstances(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc,
     for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
 	m->errorStructPtr = new Zq_SavedOptions;
 	if (Zq_SetOptions(interp, m, MenuTable(), objc, objv, m->win, m->errorStructPtr,
-		nullptr) != TCL_OK) {
+		    nullptr)
+		!= TCL_OK) {
 	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
 	    delete m->errorStructPtr;
 	    m->errorStructPtr = nullptr;
@@ -872,7 +865,8 @@ int ZqApplyEntryOptions(ZqMenuEntry *mePtr, Tcl_Size objc, Tcl_Obj *const objv[]
     }
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, mePtr, mePtr->optionTable, objc, objv, menuPtr->win, &saved,
-	    nullptr) != TCL_OK) {
+		nullptr)
+	    != TCL_OK) {
 	/* The variable keeps being followed though the words failed. */
 	TraceEntry(mePtr);
 	return TCL_ERROR;
@@ -914,7 +908,8 @@ int ZqFinishEntryConfig(ZqMenuEntry *mePtr)
     MenuEntrySetupGCs(mePtr, mePtr->index);
     if (ReplaceImage(mePtr, mePtr->imagePtr, &mePtr->image, ImageChanged) != TCL_OK
 	    || ReplaceImage(mePtr, mePtr->selectImagePtr, &mePtr->selectImage,
-		    SelectImageChanged) != TCL_OK) {
+		       SelectImageChanged)
+		    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (IsToggle(mePtr)) {

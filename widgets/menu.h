@@ -18,28 +18,41 @@ extern "C" {
 
 /* Entry kinds, as stored in ZqMenuEntry.kind. */
 enum {
-    ZQ_MENU_CASCADE, ZQ_MENU_CHECKBUTTON, ZQ_MENU_COMMAND, ZQ_MENU_RADIOBUTTON,
-    ZQ_MENU_SEPARATOR, ZQ_MENU_TEAROFF, ZQ_MENU_NUM_KINDS
+    ZQ_MENU_CASCADE,
+    ZQ_MENU_CHECKBUTTON,
+    ZQ_MENU_COMMAND,
+    ZQ_MENU_RADIOBUTTON,
+    ZQ_MENU_SEPARATOR,
+    ZQ_MENU_TEAROFF,
+    ZQ_MENU_NUM_KINDS
 };
 
 /* Menu types (ZqMenu.menuType); -1 until the first configuration. */
-enum { ZQ_MENUBAR, ZQ_MENU_NORMAL, ZQ_MENU_TEAROFF_TYPE };
+enum {
+    ZQ_MENUBAR,
+    ZQ_MENU_NORMAL,
+    ZQ_MENU_TEAROFF_TYPE
+};
 
 /* -state of entries as an index. */
-enum { ZQ_ENTRY_ACTIVE, ZQ_ENTRY_DISABLED, ZQ_ENTRY_NORMAL };
+enum {
+    ZQ_ENTRY_ACTIVE,
+    ZQ_ENTRY_DISABLED,
+    ZQ_ENTRY_NORMAL
+};
 
 /* Bits of ZqMenu.flags. */
-#define ZQ_MENU_REDRAW_PENDING		0x1
-#define ZQ_MENU_RESIZE_PENDING		0x2
-#define ZQ_MENU_DELETION_PENDING	0x4
-#define ZQ_MENU_DESTROY_HANDLED		0x8
+#define ZQ_MENU_REDRAW_PENDING 0x1
+#define ZQ_MENU_RESIZE_PENDING 0x2
+#define ZQ_MENU_DELETION_PENDING 0x4
+#define ZQ_MENU_DESTROY_HANDLED 0x8
 
 /* Bits of ZqMenuEntry.entryFlags. */
-#define ZQ_ENTRY_SELECTED		0x1
-#define ZQ_ENTRY_NEEDS_REDISPLAY	0x2
-#define ZQ_ENTRY_LAST_COLUMN		0x4
-#define ZQ_ENTRY_MEASURE_STALE		0x8	/* waits in the layout's list to be measured */
-#define ZQ_ENTRY_HELP_MENU		0x40000000
+#define ZQ_ENTRY_SELECTED 0x1
+#define ZQ_ENTRY_NEEDS_REDISPLAY 0x2
+#define ZQ_ENTRY_LAST_COLUMN 0x4
+#define ZQ_ENTRY_MEASURE_STALE 0x8 /* waits in the layout's list to be measured */
+#define ZQ_ENTRY_HELP_MENU 0x40000000
 
 typedef struct ZqMenu ZqMenu;
 typedef struct ZqMenuReference ZqMenuReference;
@@ -73,15 +86,15 @@ typedef struct ZqMenuEntry {
     int labelWidth;
     int compound;
     Tcl_Obj *commandPtr;
-    Tcl_Obj *namePtr;		/* -variable, or -menu of a cascade */
-    struct ZqVarTrace *varTrace;	/* a toggle's trace on -variable, null while untraced */
+    Tcl_Obj *namePtr;		 /* -variable, or -menu of a cascade */
+    struct ZqVarTrace *varTrace; /* a toggle's trace on -variable, null while untraced */
     Tcl_Obj *onValuePtr;
     Tcl_Obj *offValuePtr;
     int width, x, height, y;
     GC textGC, activeGC, disabledGC, indicatorGC;
     unsigned int entryFlags;
     int index;
-    Tcl_HashEntry *entryPtr;	/* row in the owner's id table */
+    Tcl_HashEntry *entryPtr; /* row in the owner's id table */
     ZqMenuReference *childMenuRefPtr;
     struct ZqMenuEntry *nextCascadePtr;
     Tcl_Size indicatorSize;
@@ -133,8 +146,8 @@ struct ZqMenu {
     int activeRelief;
     Tcl_HashTable entryTable;
     int idCounter;
-    Tcl_Size entryCapacity;	/* slots allocated in entries */
-    ZqMenuLayout *layout;	/* null until the first layout */
+    Tcl_Size entryCapacity; /* slots allocated in entries */
+    ZqMenuLayout *layout;   /* null until the first layout */
 };
 
 /* A toplevel whose -menu names a menu. */

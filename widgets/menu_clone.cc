@@ -109,7 +109,7 @@ void CloneCascades(Tcl_Interp *interp, ZqMenu *source, ZqMenu *clone)
     for (Tcl_Size i = 0; i < source->numEntries && i < clone->numEntries; i++) {
 	ZqMenuEntry *mePtr = source->entries[i];
 	ZqMenu *child = mePtr->kind == ZQ_MENU_CASCADE ? MenuOfRow(mePtr->childMenuRefPtr)
-		: nullptr;
+						       : nullptr;
 	if (child == nullptr || clone->win == nullptr) {
 	    continue;
 	}
@@ -328,7 +328,8 @@ Tcl_Obj *ZqMakeCloneName(Tcl_Interp *interp, Tcl_Obj *parentPath, ZqMenu *menuPt
     base += tail;
     std::string name = base;
     for (int n = 1; Tcl_FindCommand(interp, name.c_str(), nullptr, 0)
-	    || WindowExists(interp, name.c_str()); n++) {
+	    || WindowExists(interp, name.c_str());
+	    n++) {
 	name = base + std::to_string(n);
     }
     return Tcl_NewStringObj(name.c_str(), -1);
@@ -361,8 +362,7 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 {
     Tcl_Interp *interp = menuPtr->interp;
     int type;
-    if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, zqMenuTypeNames, "menu type", 0, &type)
-	    != TCL_OK) {
+    if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, zqMenuTypeNames, "menu type", 0, &type) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (menuPtr->win == nullptr) {
@@ -372,15 +372,14 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
     bool existedBefore = WindowExists(interp, Tcl_GetString(newName));
     // Fully qualified: a zq::MenuDup of the caller's namespace never makes the clone.
     ZqObjRef words[4] = {ZqObjRef(Tcl_NewStringObj("::zq::MenuDup", -1)),
-	ZqObjRef(Zq_NewWindowObj(menuPtr->win)), ZqObjRef(newName),
-	ZqObjRef(typePtr ? typePtr : Tcl_NewStringObj("normal", -1))};
+	    ZqObjRef(Zq_NewWindowObj(menuPtr->win)), ZqObjRef(newName),
+	    ZqObjRef(typePtr ? typePtr : Tcl_NewStringObj("normal", -1))};
     Tcl_Obj *objv[4] = {words[0].get(), words[1].get(), words[2].get(), words[3].get()};
     int code = Tcl_EvalObjv(interp, 4, objv, 0);
     ZqMenu *clone = code == TCL_OK
-	    ? MenuOfRow(ZqFindMenuReference(interp, Tcl_GetString(newName))) : nullptr;
-    if (code == TCL_OK && (clone == nullptr || clone == menuPtr || clone->win == nullptr
-	    || menuPtr->win == nullptr || clone->numEntries != menuPtr->numEntries
-	    || clone->nextInstancePtr || clone->masterMenuPtr != clone)) {
+	    ? MenuOfRow(ZqFindMenuReference(interp, Tcl_GetString(newName)))
+	    : nullptr;
+    if (code == TCL_OK && (clone == nullptr || clone == menuPtr || clone->win == nullptr || menuPtr->win == nullptr || clone->numEntries != menuPtr->numEntries || clone->nextInstancePtr || clone->masterMenuPtr != clone)) {
 	RejectClone(interp, menuPtr, newName, existedBefore);
 	code = TCL_ERROR;
     }
@@ -433,7 +432,8 @@ int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
     }
     bool changed = cascade && !SameName(oldMenu.get(), mePtr->namePtr);
     ZqMenuReference *newRef = changed && mePtr->namePtr
-	    ? ZqFindMenuReference(menuPtr->interp, Tcl_GetString(mePtr->namePtr)) : nullptr;
+	    ? ZqFindMenuReference(menuPtr->interp, Tcl_GetString(mePtr->namePtr))
+	    : nullptr;
     for (ZqMenu *clone = master->nextInstancePtr; clone; clone = clone->nextInstancePtr) {
 	if (ConfigureCloneEntry(clone, index, changed, newRef, objc, objv) != TCL_OK) {
 	    return TCL_ERROR;

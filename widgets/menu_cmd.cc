@@ -153,11 +153,11 @@ int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Si
 	index = 1;
     }
     static const char *const typeNames[] = {
-	"cascade", "checkbutton", "command", "radiobutton", "separator", nullptr
-    };
+	    "cascade", "checkbutton", "command", "radiobutton", "separator", nullptr};
     int kind;
     if (Tcl_GetIndexFromObjStruct(interp, objv[0], typeNames, sizeof(char *), "menu entry type",
-	    0, &kind) != TCL_OK) {
+		0, &kind)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     std::string id;
@@ -265,8 +265,7 @@ int ActivateSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const ob
     if (index == menuPtr->active) {
 	return TCL_OK;
     }
-    if (index >= 0 && (menuPtr->entries[index]->kind == ZQ_MENU_SEPARATOR
-	    || menuPtr->entries[index]->state == ZQ_ENTRY_DISABLED)) {
+    if (index >= 0 && (menuPtr->entries[index]->kind == ZQ_MENU_SEPARATOR || menuPtr->entries[index]->state == ZQ_ENTRY_DISABLED)) {
 	index = -1;
     }
     return ZqSetActiveMenuEntry(menuPtr, index);
@@ -347,8 +346,7 @@ int IdSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
     }
     if (index >= 0 && menuPtr->entries[index]->entryPtr) {
 	Tcl_HashEntry *row = menuPtr->entries[index]->entryPtr;
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(static_cast<const char *>(
-		Tcl_GetHashKey(&menuPtr->entryTable, row)), -1));
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(static_cast<const char *>(Tcl_GetHashKey(&menuPtr->entryTable, row)), -1));
     }
     return TCL_OK;
 }
@@ -397,7 +395,8 @@ int PostcascadeSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const
 	return TCL_ERROR;
     }
     ZqMenuEntry *mePtr = index >= 0 && menuPtr->entries[index]->kind == ZQ_MENU_CASCADE
-	    ? menuPtr->entries[index] : nullptr;
+	    ? menuPtr->entries[index]
+	    : nullptr;
     return ZqPostCascadeOf(interp, menuPtr, mePtr);
 }
 
@@ -408,8 +407,7 @@ int TypeSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[]
 	return TCL_ERROR;
     }
     if (index >= 0) {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		zqMenuEntryKindNames[menuPtr->entries[index]->kind], -1));
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(zqMenuEntryKindNames[menuPtr->entries[index]->kind], -1));
     }
     return TCL_OK;
 }
@@ -449,25 +447,25 @@ int YpositionSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const o
 }
 
 const ZqSubcommandRow<ZqMenu> subcommands[] = {
-    {"activate", ActivateSub, 3, 3, "index"},
-    {"add", AddSub, 3, -1, "type ?-option value ...?"},
-    {"cget", CgetSub, 3, 3, "option"},
-    {"clone", CloneSub, 3, 4, "newMenuName ?menuType?"},
-    {"configure", ConfigureSub, 2, -1, nullptr},
-    {"delete", DeleteSub, 3, 4, "first ?last?"},
-    {"entrycget", EntrycgetSub, 4, 4, "index option"},
-    {"entryconfigure", EntryconfigureSub, 3, -1, "index ?-option value ...?"},
-    {"id", IdSub, 3, 3, "index"},
-    {"index", IndexSub, 3, 3, "string"},
-    {"insert", InsertSub, 4, -1, "index type ?-option value ...?"},
-    {"invoke", InvokeSub, 3, 3, "index"},
-    {"post", PostSub, 4, 5, "x y ?index?"},
-    {"postcascade", PostcascadeSub, 3, 3, "index"},
-    {"type", TypeSub, 3, 3, "index"},
-    {"unpost", UnpostSub, 2, 2, nullptr},
-    {"xposition", XpositionSub, 3, 3, "index"},
-    {"yposition", YpositionSub, 3, 3, "index"},
-    {nullptr, nullptr},
+	{"activate", ActivateSub, 3, 3, "index"},
+	{"add", AddSub, 3, -1, "type ?-option value ...?"},
+	{"cget", CgetSub, 3, 3, "option"},
+	{"clone", CloneSub, 3, 4, "newMenuName ?menuType?"},
+	{"configure", ConfigureSub, 2, -1, nullptr},
+	{"delete", DeleteSub, 3, 4, "first ?last?"},
+	{"entrycget", EntrycgetSub, 4, 4, "index option"},
+	{"entryconfigure", EntryconfigureSub, 3, -1, "index ?-option value ...?"},
+	{"id", IdSub, 3, 3, "index"},
+	{"index", IndexSub, 3, 3, "string"},
+	{"insert", InsertSub, 4, -1, "index type ?-option value ...?"},
+	{"invoke", InvokeSub, 3, 3, "index"},
+	{"post", PostSub, 4, 5, "x y ?index?"},
+	{"postcascade", PostcascadeSub, 3, 3, "index"},
+	{"type", TypeSub, 3, 3, "index"},
+	{"unpost", UnpostSub, 2, 2, nullptr},
+	{"xposition", XpositionSub, 3, 3, "index"},
+	{"yposition", YpositionSub, 3, 3, "index"},
+	{nullptr, nullptr},
 };
 
 } // namespace
@@ -532,7 +530,8 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
     ZqPreserved keep(mePtr);
     ZqObjRef command(mePtr->commandPtr);
     ZqObjRef name(mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON
-	    ? mePtr->namePtr : nullptr);
+		    ? mePtr->namePtr
+		    : nullptr);
     int code = TCL_OK;
     if (mePtr->kind == ZQ_MENU_TEAROFF && menuPtr->win) {
 	/* The path goes in as one word: a path name is never parsed as script. */
@@ -546,7 +545,8 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
 	    value = mePtr->offValuePtr;
 	}
 	if (Tcl_ObjSetVar2(interp, name.get(), nullptr, value ? value : Tcl_NewObj(),
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
+		    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+		== nullptr) {
 	    code = TCL_ERROR;
 	}
     }

@@ -249,7 +249,7 @@ struct Metrics {
 Metrics MenuMetrics(ZqMenu *menuPtr)
 {
     return Metrics{ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr),
-	ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr), Rnd(2 * Scale(menuPtr))};
+	    ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr), Rnd(2 * Scale(menuPtr))};
 }
 
 /*
@@ -510,8 +510,7 @@ void ComputeMenubarGeometry(ZqMenu *menuPtr)
 	    r.rowHeight = 0;
 	    r.rowStart = j + 1;
 	} else {
-	    r.widest = std::max(r.widest, PlaceRow(menuPtr, r.rowStart, j, r.y, r.rowHeight, bw,
-		    -1));
+	    r.widest = std::max(r.widest, PlaceRow(menuPtr, r.rowStart, j, r.y, r.rowHeight, bw, -1));
 	    r.y += r.rowHeight;
 	    r.rowHeight = mePtr->height;
 	    r.rowStart = j;
@@ -548,7 +547,7 @@ struct DrawContext {
     Drawable d;
     Zq_Font font;
     Zq_FontMetrics fm;
-    int x, y, width, height;	/* the drawing box (y and height inset in menubars) */
+    int x, y, width, height; /* the drawing box (y and height inset in menubars) */
     GC gc;
     bool active, disabled, strict;
     Zq_3DBorder bg, activeBorder;
@@ -561,7 +560,7 @@ void DrawTearoffLine(DrawContext &c, int entryWidth)
     int mid = c.y + c.height / 2;
     for (int x = c.x; x < c.x + entryWidth; x += 12) {
 	XPoint points[2] = {{static_cast<short>(x), static_cast<short>(mid)},
-	    {static_cast<short>(std::min(x + 6, c.x + entryWidth - 1)), static_cast<short>(mid)}};
+		{static_cast<short>(std::min(x + 6, c.x + entryWidth - 1)), static_cast<short>(mid)}};
 	Zq_Draw3DPolygon(c.menuPtr->win, c.d, c.bg, points, 2, 1, ZQ_RELIEF_RAISED);
     }
 }
@@ -570,7 +569,7 @@ void DrawSeparator(DrawContext &c, int entryWidth)
 {
     int mid = c.y + c.height / 2;
     XPoint points[2] = {{static_cast<short>(c.x), static_cast<short>(mid)},
-	{static_cast<short>(c.x + entryWidth - 1), static_cast<short>(mid)}};
+	    {static_cast<short>(c.x + entryWidth - 1), static_cast<short>(mid)}};
     Zq_Draw3DPolygon(c.menuPtr->win, c.d, c.bg, points, 2, 1, ZQ_RELIEF_RAISED);
 }
 
@@ -588,15 +587,20 @@ void CompoundOffsets(const DrawContext &c, const ImageSize &img, int textWidth, 
     bool toggle = mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON;
     switch (mePtr->compound) {
     case ZQ_COMPOUND_BOTTOM:
-	*ix = (F - img.width) / 2; *iy = L / 2 + pad; *tx = (F - textWidth) / 2;
+	*ix = (F - img.width) / 2;
+	*iy = L / 2 + pad;
+	*tx = (F - textWidth) / 2;
 	*ty = -(img.height / 2);
 	break;
     case ZQ_COMPOUND_TOP:
-	*ix = (F - img.width) / 2; *iy = -(L / 2); *tx = (F - textWidth) / 2;
+	*ix = (F - img.width) / 2;
+	*iy = -(L / 2);
+	*tx = (F - textWidth) / 2;
 	*ty = img.height / 2 + pad;
 	break;
     case ZQ_COMPOUND_CENTER:
-	*ix = (F - img.width) / 2; *tx = (F - textWidth) / 2;
+	*ix = (F - img.width) / 2;
+	*tx = (F - textWidth) / 2;
 	break;
     case ZQ_COMPOUND_LEFT:
 	if (toggle) {
@@ -620,7 +624,8 @@ void DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, i
     int ix0 = left + ix, iy0 = c.y + (mePtr->height - img.height) / 2 + iy;
     if (mePtr->image) {
 	Zq_Image image = (mePtr->entryFlags & ZQ_ENTRY_SELECTED) && mePtr->selectImage
-		? mePtr->selectImage : mePtr->image;
+		? mePtr->selectImage
+		: mePtr->image;
 	Zq_RedrawImage(image, 0, 0, img.width, img.height, c.d, ix0, iy0);
     } else {
 	Pixmap bitmap = Zq_GetBitmapFromObj(c.menuPtr->win, mePtr->bitmapPtr);
@@ -683,9 +688,9 @@ void DrawCascadeArrowOrAccel(DrawContext &c, bool arrow)
 	int ax = c.x + c.width - 1 - a - Rnd(2 * c.s) - c.abw;
 	int ay = c.y + (c.height - (2 * a + 1)) / 2;
 	XPoint points[4] = {{static_cast<short>(ax), static_cast<short>(ay)},
-	    {static_cast<short>(ax), static_cast<short>(ay + 2 * a)},
-	    {static_cast<short>(ax + a), static_cast<short>(ay + a)},
-	    {static_cast<short>(ax), static_cast<short>(ay)}};
+		{static_cast<short>(ax), static_cast<short>(ay + 2 * a)},
+		{static_cast<short>(ax + a), static_cast<short>(ay + a)},
+		{static_cast<short>(ax), static_cast<short>(ay)}};
 	XFillPolygon(menuPtr->display, c.d, c.gc, points, 3, Complex, CoordModeOrigin);
 	XDrawLines(menuPtr->display, c.d, c.gc, points, 4, CoordModeOrigin);
 	XDrawPoint(menuPtr->display, c.d, c.gc, ax + a, ay + a);
@@ -710,7 +715,8 @@ void DrawIndicator(DrawContext &c)
     Tcl_Obj *selectObj = mePtr->indicatorFgPtr ? mePtr->indicatorFgPtr : menuPtr->indicatorFgPtr;
     ZqColor *indicatorColor = Zq_GetColorFromObj(menuPtr->win, selectObj);
     ZqColor *disabled = menuPtr->disabledFgPtr
-	    ? Zq_GetColorFromObj(menuPtr->win, menuPtr->disabledFgPtr) : nullptr;
+	    ? Zq_GetColorFromObj(menuPtr->win, menuPtr->disabledFgPtr)
+	    : nullptr;
     ZqpDrawIndicator(menuPtr->win, menuPtr->display, c.d,
 	    c.x + Rnd(2 * c.s) + c.abw + mePtr->indicatorSpace / 2, c.y + c.height / 2, border,
 	    indicatorColor, Zq_3DBorderColor(border), disabled,
@@ -736,10 +742,8 @@ void ChooseLook(DrawContext &c)
     if (!c.disabled && !c.active && ParentCascadeDisabled(menuPtr)) {
 	c.disabled = true;
     }
-    c.bg = Zq_Get3DBorderFromObj(menuPtr->win, mePtr->borderPtr ? mePtr->borderPtr
-	    : menuPtr->borderPtr);
-    c.activeBorder = c.strict ? c.bg : Zq_Get3DBorderFromObj(menuPtr->win,
-	    mePtr->activeBorderPtr ? mePtr->activeBorderPtr : menuPtr->activeBorderPtr);
+    c.bg = Zq_Get3DBorderFromObj(menuPtr->win, mePtr->borderPtr ? mePtr->borderPtr : menuPtr->borderPtr);
+    c.activeBorder = c.strict ? c.bg : Zq_Get3DBorderFromObj(menuPtr->win, mePtr->activeBorderPtr ? mePtr->activeBorderPtr : menuPtr->activeBorderPtr);
 }
 
 /* Draws one entry into a drawable whose (x, y) is the entry's corner. */
@@ -763,7 +767,7 @@ void DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int 
     bool menubar = menuPtr->menuType == ZQ_MENUBAR;
     if (c.active) {
 	int relief = menubar && menuPtr->postedCascade != mePtr ? ZQ_RELIEF_FLAT
-		: menuPtr->activeRelief;
+								: menuPtr->activeRelief;
 	Zq_Fill3DRectangle(menuPtr->win, d, c.activeBorder, x, y, width, height, c.abw, relief);
     } else {
 	Zq_Fill3DRectangle(menuPtr->win, d, c.bg, x, y, width, height, 0, ZQ_RELIEF_FLAT);
@@ -956,8 +960,8 @@ void DisplayIdle(void *clientData)
 	menuPtr->menuFlags &= ~ZQ_MENU_REDRAW_PENDING;
     }
     Painter p{menuPtr, Zq_Get3DBorderFromObj(win, menuPtr->borderPtr),
-	ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr), Zq_Width(win), Zq_Height(win),
-	1 | (Zq_StrictMotif(win) ? 4 : 0)};
+	    ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr), Zq_Width(win), Zq_Height(win),
+	    1 | (Zq_StrictMotif(win) ? 4 : 0)};
     ZqMenuLayout &layout = LayoutOf(menuPtr);
     if (menuPtr->menuType == ZQ_MENUBAR) {
 	DisplayMenubar(p, layout);

@@ -35,78 +35,86 @@ namespace {
 #define OBJ(field) static_cast<Tcl_Size>(offsetof(ZqMenuButton, field))
 
 const char *const compoundNames[] = {
-    "bottom", "center", "left", "none", "right", "top", nullptr
-};
+	"bottom", "center", "left", "none", "right", "top", nullptr};
 const char *const stateNames[] = {"active", "disabled", "normal", nullptr};
 const char *const directionNames[] = {"above", "below", "flush", "left", "right", nullptr};
-enum { kActive, kDisabled, kNormal };
-enum { kCompoundBottom, kCompoundCenter, kCompoundLeft, kCompoundNone, kCompoundRight,
-    kCompoundTop };
+enum {
+    kActive,
+    kDisabled,
+    kNormal
+};
+enum {
+    kCompoundBottom,
+    kCompoundCenter,
+    kCompoundLeft,
+    kCompoundNone,
+    kCompoundRight,
+    kCompoundTop
+};
 
 const Zq_OptionSpec menubuttonSpecs[] = {
-    {ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
-	-1, OBJ(activeBorder), 0, "#000000", 0},
-    {ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background", "#000000",
-	-1, OBJ(activeFg), 0, "#ffffff", 0},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", -1, OBJ(anchor), 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	-1, OBJ(normalBorder), 0, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_BITMAP, "-bitmap", "bitmap", "Bitmap", "", -1, OBJ(bitmap), ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	OBJ(borderWidthPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "", -1, OBJ(cursor), ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-direction", "direction", "Direction", "below",
-	-1, OBJ(direction), 0, directionNames, 0},
-    {ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",
-	"#a3a3a3", -1, OBJ(disabledFg), ZQ_OPTION_NULL_OK, "", 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, OBJ(normalFg), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-height", "height", "Height", "0", OBJ(heightPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", -1, OBJ(highlightBgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	-1, OBJ(highlightColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "0",
-	OBJ(highlightWidthPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, OBJ(imagePtr), -1,
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-indicatoron", "indicatorOn", "IndicatorOn", "0",
-	-1, OBJ(indicatorOn), 0x40, nullptr, 0},
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "center", -1, OBJ(justify), 0,
-	nullptr, 0},
-    {ZQ_OPTION_STRING, "-menu", "menu", "Menu", "", OBJ(menuNamePtr), -1, ZQ_OPTION_NULL_OK,
-	nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "4p", OBJ(padXPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "3p", OBJ(padYPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none",
-	-1, OBJ(compound), 0, compoundNames, 0},
-    {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal", -1, OBJ(state), 0,
-	stateNames, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0", OBJ(takeFocusPtr), -1,
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "", OBJ(textPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "", OBJ(textVarNamePtr), -1,
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr, -1, OBJ(underline),
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-width", "width", "Width", "0", OBJ(widthPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", "0", OBJ(wrapLengthPtr), -1, 0,
-	nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}
-};
+	{ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
+		-1, OBJ(activeBorder), 0, "#000000", 0},
+	{ZQ_OPTION_COLOR, "-activeforeground", "activeForeground", "Background", "#000000",
+		-1, OBJ(activeFg), 0, "#ffffff", 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", -1, OBJ(anchor), 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+		-1, OBJ(normalBorder), 0, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_BITMAP, "-bitmap", "bitmap", "Bitmap", "", -1, OBJ(bitmap), ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		OBJ(borderWidthPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "", -1, OBJ(cursor), ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-direction", "direction", "Direction", "below",
+		-1, OBJ(direction), 0, directionNames, 0},
+	{ZQ_OPTION_COLOR, "-disabledforeground", "disabledForeground", "DisabledForeground",
+		"#a3a3a3", -1, OBJ(disabledFg), ZQ_OPTION_NULL_OK, "", 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		-1, OBJ(normalFg), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-height", "height", "Height", "0", OBJ(heightPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", -1, OBJ(highlightBgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		-1, OBJ(highlightColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "0",
+		OBJ(highlightWidthPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, OBJ(imagePtr), -1,
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-indicatoron", "indicatorOn", "IndicatorOn", "0",
+		-1, OBJ(indicatorOn), 0x40, nullptr, 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "center", -1, OBJ(justify), 0,
+		nullptr, 0},
+	{ZQ_OPTION_STRING, "-menu", "menu", "Menu", "", OBJ(menuNamePtr), -1, ZQ_OPTION_NULL_OK,
+		nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", "4p", OBJ(padXPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", "3p", OBJ(padYPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-compound", "compound", "Compound", "none",
+		-1, OBJ(compound), 0, compoundNames, 0},
+	{ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal", -1, OBJ(state), 0,
+		stateNames, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0", OBJ(takeFocusPtr), -1,
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "", OBJ(textPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "", OBJ(textVarNamePtr), -1,
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INDEX, "-underline", "underline", "Underline", nullptr, -1, OBJ(underline),
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-width", "width", "Width", "0", OBJ(widthPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-wraplength", "wrapLength", "WrapLength", "0", OBJ(wrapLengthPtr), -1, 0,
+		nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0}};
 
 constexpr long kEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
 const Zq_ClassProcs menubuttonClass = {sizeof(Zq_ClassProcs), ZqMenubuttonWorldChanged,
-    nullptr, nullptr};
+	nullptr, nullptr};
 
 const char *TextOf(const ZqMenuButton *mbPtr)
 {
@@ -201,7 +209,7 @@ int CheckSize(Tcl_Interp *interp, ZqMenuButton *mbPtr, Tcl_Obj *value, int *slot
 {
     bool pixels = mbPtr->image != nullptr || mbPtr->bitmap != None;
     int code = pixels ? Zq_GetPixelsFromObj(interp, mbPtr->win, value, slot)
-	    : Tcl_GetIntFromObj(interp, value, slot);
+		      : Tcl_GetIntFromObj(interp, value, slot);
     if (code != TCL_OK) {
 	char line[60];
 	std::snprintf(line, sizeof(line), "\n    (processing \"%s\" option)", option);
@@ -232,7 +240,7 @@ void SyncTextVariable(ZqMenuButton *mbPtr)
     }
     Tcl_Interp *interp = mbPtr->interp;
     if (Tcl_Obj *value = Tcl_ObjGetVar2(interp, mbPtr->textVarNamePtr, nullptr,
-	    TCL_GLOBAL_ONLY)) {
+		TCL_GLOBAL_ONLY)) {
 	if (mbPtr->win) {
 	    SetText(mbPtr, value);
 	}
@@ -253,7 +261,8 @@ int ConfigureMenubutton(Tcl_Interp *interp, ZqMenuButton *mbPtr, Tcl_Size objc,
     Untrace(mbPtr);
     Zq_SavedOptions saved;
     bool failed = Zq_SetOptions(interp, mbPtr, mbPtr->optionTable, objc, objv, mbPtr->win,
-	    &saved, nullptr) != TCL_OK;
+			  &saved, nullptr)
+	    != TCL_OK;
     Tcl_InterpState firstError = nullptr;
     if (!failed && ApplyOptions(interp, mbPtr) != TCL_OK) {
 	firstError = Tcl_SaveInterpState(interp, TCL_ERROR);
@@ -272,9 +281,9 @@ int ConfigureMenubutton(Tcl_Interp *interp, ZqMenuButton *mbPtr, Tcl_Size objc,
 /* ---- Widget command and events ---------------------------------------------- */
 
 const ZqSubcommandRow<ZqMenuButton> subcommands[] = {
-    {"cget", ZqCgetRow<ZqMenuButton>},
-    {"configure", ZqConfigureRow<ZqMenuButton, ConfigureMenubutton>},
-    {nullptr, nullptr},
+	{"cget", ZqCgetRow<ZqMenuButton>},
+	{"configure", ZqConfigureRow<ZqMenuButton, ConfigureMenubutton>},
+	{nullptr, nullptr},
 };
 
 int WidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -308,7 +317,7 @@ void DestroyNotified(ZqMenuButton *mbPtr)
 	mbPtr->image = nullptr;
     }
     for (GC *slot : {&mbPtr->normalTextGC, &mbPtr->activeTextGC, &mbPtr->disabledGC,
-	    &mbPtr->stippleGC}) {
+		 &mbPtr->stippleGC}) {
 	FreeGC(mbPtr, slot);
     }
     if (mbPtr->gray != None) {
@@ -406,7 +415,7 @@ GC TextGC(ZqMenuButton *mbPtr, unsigned long fg, unsigned long bg)
 }
 
 struct Content {
-    int x, y;		/* the box's corner */
+    int x, y; /* the box's corner */
     int imageX, imageY, textX, textY;
 };
 
@@ -443,7 +452,7 @@ XRectangle DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
 	ZqComputeAnchor(mbPtr->anchor, mbPtr->win, 0, 0, iw + mbPtr->indicatorWidth, ih, &x, &y);
 	DrawImage(mbPtr, d, gc, x, y, iw, ih);
 	return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(iw),
-	    static_cast<unsigned short>(ih)};
+		static_cast<unsigned short>(ih)};
     }
     if (!haveImage) {
 	ZqComputeAnchor(mbPtr->anchor, mbPtr->win, padX, padY, tw + mbPtr->indicatorWidth, th,
@@ -490,7 +499,7 @@ XRectangle DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
     DrawImage(mbPtr, d, gc, x + ix, y + iy, iw, ih);
     DrawText(mbPtr, d, gc, x + tx, y + ty);
     return {static_cast<short>(x + ix), static_cast<short>(y + iy),
-	static_cast<unsigned short>(iw), static_cast<unsigned short>(ih)};
+	    static_cast<unsigned short>(iw), static_cast<unsigned short>(ih)};
 }
 
 /* ---- Creation -------------------------------------------------------------------- */
@@ -669,7 +678,7 @@ void ZqpDisplayMenuButton(void *clientData)
     }
     if (hl > 0) {
 	ZqColor *color = (mbPtr->flags & ZQ_MENUBUTTON_GOT_FOCUS) ? mbPtr->highlightColorPtr
-		: mbPtr->highlightBgColorPtr;
+								  : mbPtr->highlightBgColorPtr;
 	Zq_DrawFocusHighlight(win, Zq_GCForColor(color, pixmap), hl, pixmap);
     }
     buffer.CopyToWindow(mbPtr->normalTextGC, 0, 0, W, H, 0, 0);

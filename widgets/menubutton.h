@@ -14,8 +14,8 @@
 extern "C" {
 #endif
 
-#define ZQ_MENUBUTTON_REDRAW_PENDING	0x1
-#define ZQ_MENUBUTTON_GOT_FOCUS		0x4
+#define ZQ_MENUBUTTON_REDRAW_PENDING 0x1
+#define ZQ_MENUBUTTON_GOT_FOCUS 0x4
 
 /* One menubutton. */
 typedef struct ZqMenuButton {
@@ -28,7 +28,7 @@ typedef struct ZqMenuButton {
     Tcl_Obj *textPtr;
     int underline;
     Tcl_Obj *textVarNamePtr;
-    struct ZqVarTrace *textVarTrace;	/* the trace on it, null while untraced */
+    struct ZqVarTrace *textVarTrace; /* the trace on it, null while untraced */
     Pixmap bitmap;
     Tcl_Obj *imagePtr;
     Zq_Image image;

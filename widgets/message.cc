@@ -30,47 +30,47 @@ namespace {
 #define OBJ(field) static_cast<Tcl_Size>(offsetof(ZqMessage, field))
 
 const Zq_OptionSpec messageOptSpec[] = {
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", -1, OBJ(anchor), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-aspect", "aspect", "Aspect", "150", -1, OBJ(aspect), 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	-1, OBJ(border), 0, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	OBJ(borderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
-	-1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, OBJ(fgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", -1, OBJ(highlightBgColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	-1, OBJ(highlightColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "0",
-	OBJ(highlightWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left",
-	-1, OBJ(justify), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", nullptr,
-	OBJ(padXObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", nullptr,
-	OBJ(padYObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
-	OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-text", "text", "Text", "", OBJ(textObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
-	OBJ(textVarName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", OBJ(widthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", -1, OBJ(anchor), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-aspect", "aspect", "Aspect", "150", -1, OBJ(aspect), 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+		-1, OBJ(border), 0, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		OBJ(borderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
+		-1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		-1, OBJ(fgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", -1, OBJ(highlightBgColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		-1, OBJ(highlightColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "0",
+		OBJ(highlightWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left",
+		-1, OBJ(justify), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-padx", "padX", "Pad", nullptr,
+		OBJ(padXObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-pady", "padY", "Pad", nullptr,
+		OBJ(padYObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "0",
+		OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-text", "text", "Text", "", OBJ(textObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-textvariable", "textVariable", "Variable", "",
+		OBJ(textVarName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "0", OBJ(widthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 constexpr long kMessageEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
 constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSETS;
 
 const Zq_ClassProcs messageClass = {sizeof(Zq_ClassProcs), ZqMessageWorldChanged, nullptr,
-    nullptr};
+	nullptr};
 
 void DisplayMessage(void *clientData);
 
@@ -193,7 +193,8 @@ int ConfigureMessage(Tcl_Interp *interp, ZqMessage *msgPtr, Tcl_Size objc,
     UntraceTextVar(msgPtr);
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, msgPtr, msgPtr->optionTable, objc, objv, msgPtr->win, &saved,
-	    nullptr) != TCL_OK) {
+		nullptr)
+	    != TCL_OK) {
 	Zq_RestoreSavedOptions(&saved);
 	TraceTextVar(msgPtr);
 	return TCL_ERROR;
@@ -300,7 +301,7 @@ void DisplayMessage(void *clientData)
     }
     if (hl > 0) {
 	ZqColor *color = (msgPtr->flags & ZQ_MESSAGE_GOT_FOCUS) ? msgPtr->highlightColorPtr
-		: msgPtr->highlightBgColorPtr;
+								: msgPtr->highlightBgColorPtr;
 	Zq_DrawFocusHighlight(win, Zq_GCForColor(color, d), hl, d);
     }
 }
@@ -308,9 +309,9 @@ void DisplayMessage(void *clientData)
 /* ---- The widget command ----------------------------------------------------------- */
 
 const ZqSubcommandRow<ZqMessage> subcommands[] = {
-    {"cget", ZqCgetRow<ZqMessage>},
-    {"configure", ZqConfigureRow<ZqMessage, ConfigureMessage>},
-    {nullptr, nullptr},
+	{"cget", ZqCgetRow<ZqMessage>},
+	{"configure", ZqConfigureRow<ZqMessage, ConfigureMessage>},
+	{nullptr, nullptr},
 };
 
 int MessageWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,

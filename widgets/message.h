@@ -16,18 +16,18 @@ extern "C" {
 #endif
 
 /* Bits of ZqMessage.flags. */
-#define ZQ_MESSAGE_REDRAW_PENDING	0x1
-#define ZQ_MESSAGE_GOT_FOCUS		0x4
-#define ZQ_MESSAGE_DELETING		0x8
+#define ZQ_MESSAGE_REDRAW_PENDING 0x1
+#define ZQ_MESSAGE_GOT_FOCUS 0x4
+#define ZQ_MESSAGE_DELETING 0x8
 
 typedef struct ZqMessage {
-    Zq_Window *win;		/* null once the window is destroyed */
+    Zq_Window *win; /* null once the window is destroyed */
     Zq_OptionTable *optionTable;
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
-    Tcl_Obj *textObj;		/* the text variable's value while one is used */
-    Tcl_Obj *textVarName;	/* null when there is none */
+    Tcl_Obj *textObj;		     /* the text variable's value while one is used */
+    Tcl_Obj *textVarName;	     /* null when there is none */
     struct ZqVarTrace *textVarTrace; /* the trace on it, null while untraced */
     Zq_3DBorder border;
     Tcl_Obj *borderWidthObj;
@@ -37,11 +37,11 @@ typedef struct ZqMessage {
     ZqColor *highlightColorPtr;
     Zq_Font font;
     ZqColor *fgColorPtr;
-    Tcl_Obj *padXObj;		/* null: half the font's ascent */
-    Tcl_Obj *padYObj;		/* null: a quarter of the font's ascent */
+    Tcl_Obj *padXObj; /* null: half the font's ascent */
+    Tcl_Obj *padYObj; /* null: a quarter of the font's ascent */
     Tcl_Obj *widthObj;
-    int aspect;			/* width to height, in percent */
-    int msgWidth;		/* size of the text layout */
+    int aspect;	  /* width to height, in percent */
+    int msgWidth; /* size of the text layout */
     int msgHeight;
     int anchor;
     int justify;

@@ -27,8 +27,8 @@ namespace {
 
 /* ---- Option tables --------------------------------------------------------- */
 
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
-constexpr int kGeometryMask = 1;	/* a change needs new geometry */
+constexpr int kOneByte = 0x40;	 /* a one-byte boolean slot */
+constexpr int kGeometryMask = 1; /* a change needs new geometry */
 
 #define PW_OFF(field) offsetof(ZqPanedWindow, field)
 #define PANE_OFF(field) offsetof(ZqPane, field)
@@ -50,15 +50,24 @@ int StickySet(void *, Tcl_Interp *interp, Zq_Window *, Tcl_Obj **value, char *re
 	const char *text = Tcl_GetString(*value);
 	for (const char *c = text; *c; c++) {
 	    switch (*c) {
-	    case 'n': case 'N': sticky |= ZQ_STICK_NORTH; break;
-	    case 'e': case 'E': sticky |= ZQ_STICK_EAST; break;
-	    case 's': case 'S': sticky |= ZQ_STICK_SOUTH; break;
-	    case 'w': case 'W': sticky |= ZQ_STICK_WEST; break;
-	    case ' ': case ',': case '\t': case '\r': case '\n': break;
+	    case 'n':
+	    case 'N': sticky |= ZQ_STICK_NORTH; break;
+	    case 'e':
+	    case 'E': sticky |= ZQ_STICK_EAST; break;
+	    case 's':
+	    case 'S': sticky |= ZQ_STICK_SOUTH; break;
+	    case 'w':
+	    case 'W': sticky |= ZQ_STICK_WEST; break;
+	    case ' ':
+	    case ',':
+	    case '\t':
+	    case '\r':
+	    case '\n': break;
 	    default:
 		ZqSetError(interp, {"ZQ", "VALUE", "STICKY"},
 			"bad stickyness value \"%s\": must be a string containing zero "
-			"or more of n, e, s, and w", text);
+			"or more of n, e, s, and w",
+			text);
 		return TCL_ERROR;
 	    }
 	}
@@ -75,8 +84,14 @@ Tcl_Obj *StickyGet(void *, Zq_Window *, char *record, Tcl_Size internalOffset)
     char letters[5];
     int n = 0;
     /* In the order users write them: "nsew", "ne", "sw", "ew". */
-    const struct { int bit; char letter; } order[] = {
-	{ZQ_STICK_NORTH, 'n'}, {ZQ_STICK_SOUTH, 's'}, {ZQ_STICK_EAST, 'e'}, {ZQ_STICK_WEST, 'w'},
+    const struct {
+	int bit;
+	char letter;
+    } order[] = {
+	    {ZQ_STICK_NORTH, 'n'},
+	    {ZQ_STICK_SOUTH, 's'},
+	    {ZQ_STICK_EAST, 'e'},
+	    {ZQ_STICK_WEST, 'w'},
     };
     for (const auto &o : order) {
 	if (sticky & o.bit) {
@@ -92,73 +107,78 @@ void StickyRestore(void *, Zq_Window *, char *internalPtr, char *saveInternalPtr
 }
 
 const Zq_ObjCustomOption stickyOption = {
-    "sticky", StickySet, StickyGet, StickyRestore, nullptr, nullptr,
+	"sticky",
+	StickySet,
+	StickyGet,
+	StickyRestore,
+	nullptr,
+	nullptr,
 };
 
 const Zq_OptionSpec optionSpecs[] = {
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	-1, PW_OFF(background), 0, "#ffffff", 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	PW_OFF(borderWidthPtr), -1, 0, nullptr, kGeometryMask},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
-	-1, PW_OFF(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-handlepad", "handlePad", "HandlePad", "8",
-	PW_OFF(handlePadPtr), -1, 0, nullptr, kGeometryMask},
-    {ZQ_OPTION_PIXELS, "-handlesize", "handleSize", "HandleSize", "8",
-	PW_OFF(handleSizePtr), -1, 0, nullptr, kGeometryMask},
-    {ZQ_OPTION_PIXELS, "-height", "height", "Height", "",
-	PW_OFF(heightPtr), -1, ZQ_OPTION_NULL_OK, nullptr, kGeometryMask},
-    {ZQ_OPTION_BOOLEAN, "-opaqueresize", "opaqueResize", "OpaqueResize", "1",
-	-1, PW_OFF(opaqueResize), kOneByte, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "horizontal",
-	-1, PW_OFF(orient), 0, orientNames, kGeometryMask},
-    {ZQ_OPTION_BORDER, "-proxybackground", "proxyBackground", "ProxyBackground", nullptr,
-	-1, PW_OFF(proxyBackground), ZQ_OPTION_NULL_OK, "#ffffff", 0},
-    {ZQ_OPTION_PIXELS, "-proxyborderwidth", "proxyBorderWidth", "ProxyBorderWidth", "2",
-	PW_OFF(proxyBorderWidthPtr), -1, 0, nullptr, kGeometryMask},
-    {ZQ_OPTION_RELIEF, "-proxyrelief", "proxyRelief", "Relief", nullptr,
-	-1, PW_OFF(proxyRelief), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
-	-1, PW_OFF(relief), 0, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-sashcursor", "sashCursor", "Cursor", "",
-	-1, PW_OFF(sashCursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-sashpad", "sashPad", "SashPad", "0",
-	PW_OFF(sashPadPtr), -1, 0, nullptr, kGeometryMask},
-    {ZQ_OPTION_RELIEF, "-sashrelief", "sashRelief", "Relief", "flat",
-	-1, PW_OFF(sashRelief), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-sashwidth", "sashWidth", "Width", "3",
-	PW_OFF(sashWidthPtr), -1, 0, nullptr, kGeometryMask},
-    {ZQ_OPTION_BOOLEAN, "-showhandle", "showHandle", "ShowHandle", "0",
-	-1, PW_OFF(showHandle), kOneByte, nullptr, kGeometryMask},
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "",
-	PW_OFF(widthPtr), -1, ZQ_OPTION_NULL_OK, nullptr, kGeometryMask},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+		-1, PW_OFF(background), 0, "#ffffff", 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		PW_OFF(borderWidthPtr), -1, 0, nullptr, kGeometryMask},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
+		-1, PW_OFF(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-handlepad", "handlePad", "HandlePad", "8",
+		PW_OFF(handlePadPtr), -1, 0, nullptr, kGeometryMask},
+	{ZQ_OPTION_PIXELS, "-handlesize", "handleSize", "HandleSize", "8",
+		PW_OFF(handleSizePtr), -1, 0, nullptr, kGeometryMask},
+	{ZQ_OPTION_PIXELS, "-height", "height", "Height", "",
+		PW_OFF(heightPtr), -1, ZQ_OPTION_NULL_OK, nullptr, kGeometryMask},
+	{ZQ_OPTION_BOOLEAN, "-opaqueresize", "opaqueResize", "OpaqueResize", "1",
+		-1, PW_OFF(opaqueResize), kOneByte, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "horizontal",
+		-1, PW_OFF(orient), 0, orientNames, kGeometryMask},
+	{ZQ_OPTION_BORDER, "-proxybackground", "proxyBackground", "ProxyBackground", nullptr,
+		-1, PW_OFF(proxyBackground), ZQ_OPTION_NULL_OK, "#ffffff", 0},
+	{ZQ_OPTION_PIXELS, "-proxyborderwidth", "proxyBorderWidth", "ProxyBorderWidth", "2",
+		PW_OFF(proxyBorderWidthPtr), -1, 0, nullptr, kGeometryMask},
+	{ZQ_OPTION_RELIEF, "-proxyrelief", "proxyRelief", "Relief", nullptr,
+		-1, PW_OFF(proxyRelief), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat",
+		-1, PW_OFF(relief), 0, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-sashcursor", "sashCursor", "Cursor", "",
+		-1, PW_OFF(sashCursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-sashpad", "sashPad", "SashPad", "0",
+		PW_OFF(sashPadPtr), -1, 0, nullptr, kGeometryMask},
+	{ZQ_OPTION_RELIEF, "-sashrelief", "sashRelief", "Relief", "flat",
+		-1, PW_OFF(sashRelief), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-sashwidth", "sashWidth", "Width", "3",
+		PW_OFF(sashWidthPtr), -1, 0, nullptr, kGeometryMask},
+	{ZQ_OPTION_BOOLEAN, "-showhandle", "showHandle", "ShowHandle", "0",
+		-1, PW_OFF(showHandle), kOneByte, nullptr, kGeometryMask},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "",
+		PW_OFF(widthPtr), -1, ZQ_OPTION_NULL_OK, nullptr, kGeometryMask},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec paneOptionSpecs[] = {
-    {ZQ_OPTION_WINDOW, "-after", nullptr, nullptr, "",
-	-1, PANE_OFF(after), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_WINDOW, "-before", nullptr, nullptr, "",
-	-1, PANE_OFF(before), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-height", nullptr, nullptr, "",
-	PANE_OFF(heightPtr), PANE_OFF(height), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-hide", "hide", "Hide", "0",
-	-1, PANE_OFF(hide), kOneByte, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-minsize", nullptr, nullptr, "0",
-	PANE_OFF(minSizePtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0",
-	PANE_OFF(padXPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0",
-	PANE_OFF(padYPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_CUSTOM, "-sticky", nullptr, nullptr, "nsew",
-	-1, PANE_OFF(sticky), 0, &stickyOption, 0},
-    {ZQ_OPTION_STRING_TABLE, "-stretch", "stretch", "Stretch", "last",
-	-1, PANE_OFF(stretch), 0, stretchNames, 0},
-    {ZQ_OPTION_PIXELS, "-width", nullptr, nullptr, "",
-	PANE_OFF(widthPtr), PANE_OFF(width), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_WINDOW, "-after", nullptr, nullptr, "",
+		-1, PANE_OFF(after), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_WINDOW, "-before", nullptr, nullptr, "",
+		-1, PANE_OFF(before), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-height", nullptr, nullptr, "",
+		PANE_OFF(heightPtr), PANE_OFF(height), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-hide", "hide", "Hide", "0",
+		-1, PANE_OFF(hide), kOneByte, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-minsize", nullptr, nullptr, "0",
+		PANE_OFF(minSizePtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-padx", nullptr, nullptr, "0",
+		PANE_OFF(padXPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-pady", nullptr, nullptr, "0",
+		PANE_OFF(padYPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_CUSTOM, "-sticky", nullptr, nullptr, "nsew",
+		-1, PANE_OFF(sticky), 0, &stickyOption, 0},
+	{ZQ_OPTION_STRING_TABLE, "-stretch", "stretch", "Stretch", "last",
+		-1, PANE_OFF(stretch), 0, stretchNames, 0},
+	{ZQ_OPTION_PIXELS, "-width", nullptr, nullptr, "",
+		PANE_OFF(widthPtr), PANE_OFF(width), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 /* Both compiled tables of an interpreter, kept as its association data. */
@@ -197,7 +217,9 @@ void PanedWindowGeomRequest(void *clientData, Zq_Window *win);
 void PanedWindowGeomLostContent(void *clientData, Zq_Window *win);
 
 const Zq_GeomMgr panedWindowGeomType = {
-    "panedwindow", PanedWindowGeomRequest, PanedWindowGeomLostContent,
+	"panedwindow",
+	PanedWindowGeomRequest,
+	PanedWindowGeomLostContent,
 };
 
 /* The index of the pane showing the window, or -1. */
@@ -377,7 +399,8 @@ ZqPane *NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Si
     panePtr->win = win;
     if (Zq_InitOptions(interp, panePtr, pwPtr->paneOpts, win) != TCL_OK
 	    || Zq_SetOptions(interp, panePtr, pwPtr->paneOpts, objc, objv, win, nullptr,
-		    nullptr) != TCL_OK) {
+		       nullptr)
+		    != TCL_OK) {
 	FreePane(pwPtr, panePtr);
 	return nullptr;
     }
@@ -623,17 +646,17 @@ int PanesCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[
 
 /* The rows with word counts have them checked here; the others check their own. */
 const ZqSubcommandRow<ZqPanedWindow> subcommands[] = {
-    {"add", AddCmd, 3, -1, "widget ?widget ...?"},
-    {"cget", ZqCgetRow<ZqPanedWindow>},
-    {"configure", ZqConfigureRow<ZqPanedWindow, ConfigurePanedWindow>},
-    {"forget", ForgetCmd, 3, -1, "widget ?widget ...?"},
-    {"identify", IdentifyCmd},
-    {"panecget", PanecgetCmd, 4, 4, "pane option"},
-    {"paneconfigure", PaneconfigureCmd, 3, -1, "pane ?-option value ...?"},
-    {"panes", PanesCmd},
-    {"proxy", ZqPanedWindowProxyCmd},
-    {"sash", ZqPanedWindowSashCmd},
-    {nullptr, nullptr},
+	{"add", AddCmd, 3, -1, "widget ?widget ...?"},
+	{"cget", ZqCgetRow<ZqPanedWindow>},
+	{"configure", ZqConfigureRow<ZqPanedWindow, ConfigurePanedWindow>},
+	{"forget", ForgetCmd, 3, -1, "widget ?widget ...?"},
+	{"identify", IdentifyCmd},
+	{"panecget", PanecgetCmd, 4, 4, "pane option"},
+	{"paneconfigure", PaneconfigureCmd, 3, -1, "pane ?-option value ...?"},
+	{"panes", PanesCmd},
+	{"proxy", ZqPanedWindowProxyCmd},
+	{"sash", ZqPanedWindowSashCmd},
+	{nullptr, nullptr},
 };
 
 int PanedWindowWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -670,7 +693,8 @@ int ConfigurePanedWindow(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Size objc
 
     XGCValues values;
     values.background = reinterpret_cast<XColor *>(
-	    Zq_3DBorderColor(pwPtr->background))->pixel;
+	    Zq_3DBorderColor(pwPtr->background))
+				->pixel;
     GC gc = Zq_GetGC(win, GCBackground, &values);
     if (pwPtr->gc) {
 	Zq_FreeGC(pwPtr->display, pwPtr->gc);
@@ -850,7 +874,7 @@ ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
     pwPtr->interp = interp;
     pwPtr->optionTable = tables->widget;
     pwPtr->paneOpts = tables->pane;
-    pwPtr->proxyRelief = ZQ_RELIEF_NULL;	/* its row has no default */
+    pwPtr->proxyRelief = ZQ_RELIEF_NULL; /* its row has no default */
     pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
 	    pwPtr, PanedWindowCmdDeletedProc);
     Tcl_Preserve(win);

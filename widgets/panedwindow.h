@@ -17,29 +17,37 @@ extern "C" {
 #endif
 
 /* Bits of ZqPanedWindow.flags. */
-#define ZQ_PW_REDRAW_PENDING		0x01
-#define ZQ_PW_WIDGET_DELETED		0x02
-#define ZQ_PW_REQUESTED_RELAYOUT	0x04
-#define ZQ_PW_PROXY_REDRAW_PENDING	0x10
-#define ZQ_PW_RESIZE_PENDING		0x20
+#define ZQ_PW_REDRAW_PENDING 0x01
+#define ZQ_PW_WIDGET_DELETED 0x02
+#define ZQ_PW_REQUESTED_RELAYOUT 0x04
+#define ZQ_PW_PROXY_REDRAW_PENDING 0x10
+#define ZQ_PW_RESIZE_PENDING 0x20
 
-enum { ZQ_PW_HORIZONTAL, ZQ_PW_VERTICAL };
+enum {
+    ZQ_PW_HORIZONTAL,
+    ZQ_PW_VERTICAL
+};
 
 /* -stretch values in table order. */
-enum { ZQ_STRETCH_ALWAYS, ZQ_STRETCH_FIRST, ZQ_STRETCH_LAST, ZQ_STRETCH_MIDDLE,
-    ZQ_STRETCH_NEVER };
+enum {
+    ZQ_STRETCH_ALWAYS,
+    ZQ_STRETCH_FIRST,
+    ZQ_STRETCH_LAST,
+    ZQ_STRETCH_MIDDLE,
+    ZQ_STRETCH_NEVER
+};
 
 /* -sticky bits. */
-#define ZQ_STICK_NORTH	1
-#define ZQ_STICK_EAST	2
-#define ZQ_STICK_SOUTH	4
-#define ZQ_STICK_WEST	8
+#define ZQ_STICK_NORTH 1
+#define ZQ_STICK_EAST 2
+#define ZQ_STICK_SOUTH 4
+#define ZQ_STICK_WEST 8
 
 typedef struct ZqPane ZqPane;
 
 typedef struct ZqPanedWindow {
-    Zq_Window *win;			/* null once destruction has begun */
-    Zq_Window *proxywin;		/* null once the proxy is gone */
+    Zq_Window *win;	 /* null once destruction has begun */
+    Zq_Window *proxywin; /* null once the proxy is gone */
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
@@ -48,44 +56,44 @@ typedef struct ZqPanedWindow {
     Zq_3DBorder background;
     Tcl_Obj *borderWidthPtr;
     int relief;
-    Tcl_Obj *widthPtr;			/* null when empty */
-    Tcl_Obj *heightPtr;			/* null when empty */
-    int orient;				/* ZQ_PW_HORIZONTAL or ZQ_PW_VERTICAL */
+    Tcl_Obj *widthPtr;	/* null when empty */
+    Tcl_Obj *heightPtr; /* null when empty */
+    int orient;		/* ZQ_PW_HORIZONTAL or ZQ_PW_VERTICAL */
     Zq_Cursor cursor;
-    char opaqueResize;			/* read by the class bindings only */
+    char opaqueResize; /* read by the class bindings only */
     int sashRelief;
     Tcl_Obj *sashWidthPtr;
     Tcl_Obj *sashPadPtr;
     char showHandle;
     Tcl_Obj *handleSizePtr;
     Tcl_Obj *handlePadPtr;
-    Zq_Cursor sashCursor;		/* read by the class bindings only */
-    GC gc;				/* background = -background; copies pixmaps */
+    Zq_Cursor sashCursor; /* read by the class bindings only */
+    GC gc;		  /* background = -background; copies pixmaps */
     int proxyx, proxyy;
-    Zq_3DBorder proxyBackground;	/* null when empty */
+    Zq_3DBorder proxyBackground; /* null when empty */
     Tcl_Obj *proxyBorderWidthPtr;
-    int proxyRelief;			/* ZQ_RELIEF_NULL when empty */
-    ZqPane **panes;			/* in display order */
+    int proxyRelief; /* ZQ_RELIEF_NULL when empty */
+    ZqPane **panes;  /* in display order */
     Tcl_Size numPanes;
-    int flags;				/* ZQ_PW_* */
+    int flags; /* ZQ_PW_* */
 } ZqPanedWindow;
 
 struct ZqPane {
     Zq_Window *win;
     Tcl_Obj *minSizePtr;
     Tcl_Obj *padXPtr, *padYPtr;
-    Tcl_Obj *widthPtr, *heightPtr;	/* -width, -height as given */
-    int sticky;				/* ZQ_STICK_* bits */
-    int x, y;				/* slot's top-left corner, before padding */
-    int paneWidth, paneHeight;		/* the pane's own size along the axis */
+    Tcl_Obj *widthPtr, *heightPtr; /* -width, -height as given */
+    int sticky;			   /* ZQ_STICK_* bits */
+    int x, y;			   /* slot's top-left corner, before padding */
+    int paneWidth, paneHeight;	   /* the pane's own size along the axis */
     int sashx, sashy;
     int markx, marky;
     int handlex, handley;
-    int stretch;			/* ZQ_STRETCH_* */
+    int stretch; /* ZQ_STRETCH_* */
     char hide;
-    ZqPanedWindow *containerPtr;	/* null once unlinked */
-    Zq_Window *after, *before;		/* used only while panes are added */
-    int width, height;			/* -width, -height; 0 or less: not set */
+    ZqPanedWindow *containerPtr; /* null once unlinked */
+    Zq_Window *after, *before;	 /* used only while panes are added */
+    int width, height;		 /* -width, -height; 0 or less: not set */
 };
 
 /* The class command panedwindow. */

@@ -32,7 +32,7 @@ namespace {
 struct SashMetrics {
     int sashWidth, sashPad, handleSize, handlePad;
     int sashOffset, handleOffset, thickness;
-    bool bigHandles;	/* handles shown and larger than the sash */
+    bool bigHandles; /* handles shown and larger than the sash */
 };
 
 SashMetrics Metrics(const ZqPanedWindow *pwPtr)
@@ -85,7 +85,7 @@ void WantedSize(const ZqPane *panePtr, int *widthPtr, int *heightPtr)
     int doubleBw = 2 * Zq_Changes(panePtr->win)->border_width;
     *widthPtr = panePtr->width > 0 ? panePtr->width : Zq_ReqWidth(panePtr->win) + doubleBw;
     *heightPtr = panePtr->height > 0 ? panePtr->height
-	    : Zq_ReqHeight(panePtr->win) + doubleBw;
+				     : Zq_ReqHeight(panePtr->win) + doubleBw;
 }
 
 /* The first and last panes not hidden; -1 for both when every pane is. */
@@ -122,12 +122,12 @@ void PlaceSash(ZqPane *panePtr, const SashMetrics &m, bool horizontal, int pos)
 
 struct ArrangeState {
     bool horizontal;
-    int border;			/* B */
+    int border; /* B */
     int availWidth, availHeight;
-    int reserve;		/* R: space not yet handed out */
-    int stretchTotal;		/* ST: sizes of the stretchable panes still to come */
-    int stretchMin;		/* SM: their minimum sizes */
-    Tcl_Size first, last;	/* visible range */
+    int reserve;	  /* R: space not yet handed out */
+    int stretchTotal;	  /* ST: sizes of the stretchable panes still to come */
+    int stretchMin;	  /* SM: their minimum sizes */
+    Tcl_Size first, last; /* visible range */
     SashMetrics m;
 };
 
@@ -512,7 +512,13 @@ int SashIndex(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Obj *obj, Tcl_Size *
     return TCL_OK;
 }
 
-enum SashOp { kSashCoord, kSashDragto, kSashMark, kSashPlace, kNumSashOps };
+enum SashOp {
+    kSashCoord,
+    kSashDragto,
+    kSashMark,
+    kSashPlace,
+    kNumSashOps
+};
 
 /* The argument shape of each sash operation, for the wrong-arguments message. */
 bool SashArgsFit(SashOp op, Tcl_Size objc)
@@ -543,8 +549,11 @@ int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc
 	SashOp op;
     };
     static const Row rows[] = {
-	{"coord", kSashCoord}, {"dragto", kSashDragto}, {"mark", kSashMark},
-	{"place", kSashPlace}, {nullptr, kSashCoord},
+	    {"coord", kSashCoord},
+	    {"dragto", kSashDragto},
+	    {"mark", kSashMark},
+	    {"place", kSashPlace},
+	    {nullptr, kSashCoord},
     };
     static_assert(sizeof(rows) / sizeof(rows[0]) == kNumSashOps + 1);
     if (objc < 3) {
@@ -553,7 +562,8 @@ int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc
     }
     int which;
     if (Tcl_GetIndexFromObjStruct(interp, objv[2], rows, sizeof(Row), "option", 0,
-	    &which) != TCL_OK) {
+		&which)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     SashOp op = rows[which].op;
@@ -609,7 +619,7 @@ int ZqPanedWindowIdentify(ZqPanedWindow *pwPtr, Tcl_Interp *interp, int x, int y
     int B = win->internalBorderLeft;
     bool mapped = Zq_IsMapped(win);
     int inner = horizontal ? (mapped ? Zq_Height(win) : Zq_ReqHeight(win)) - 2 * B
-	    : (mapped ? Zq_Width(win) : Zq_ReqWidth(win)) - 2 * B;
+			   : (mapped ? Zq_Width(win) : Zq_ReqWidth(win)) - 2 * B;
     int lead = m.bigHandles ? (m.handleSize - m.sashWidth) / 2 + m.sashPad : m.sashPad;
     int along = horizontal ? x : y, across = horizontal ? y : x;
     Tcl_Size first, last;
@@ -630,7 +640,7 @@ int ZqPanedWindowIdentify(ZqPanedWindow *pwPtr, Tcl_Interp *interp, int x, int y
 	bool onHandle = pwPtr->showHandle && across >= handleAcross
 		&& across <= handleAcross + m.handleSize;
 	Tcl_Obj *result[2] = {Tcl_NewWideIntObj(i),
-	    Tcl_NewStringObj(onHandle ? "handle" : "sash", -1)};
+		Tcl_NewStringObj(onHandle ? "handle" : "sash", -1)};
 	Tcl_SetObjResult(interp, Tcl_NewListObj(2, result));
 	return TCL_OK;
     }
@@ -711,10 +721,10 @@ int ZqPanedWindowProxyCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size obj
 	Tcl_Obj *const objv[])
 {
     static const ZqSubcommandRow<ZqPanedWindow> rows[] = {
-	{"coord", ProxyCoordCmd, 3, 3, nullptr},
-	{"forget", ProxyForgetCmd, 3, 3, nullptr},
-	{"place", ProxyPlaceCmd, 5, 5, "x y"},
-	{nullptr, nullptr},
+	    {"coord", ProxyCoordCmd, 3, 3, nullptr},
+	    {"forget", ProxyForgetCmd, 3, 3, nullptr},
+	    {"place", ProxyPlaceCmd, 5, 5, "x y"},
+	    {nullptr, nullptr},
     };
     return ZqDispatchWord(pwPtr, interp, objc, objv, 2, rows);
 }
@@ -781,9 +791,9 @@ void ZqDisplayProxyWindow(void *clientData)
     ZqDrawBuffer buffer(proxy, width, height);
     Drawable pixmap = buffer.drawable();
     Zq_3DBorder border = pwPtr->proxyBackground ? pwPtr->proxyBackground
-	    : pwPtr->background;
+						: pwPtr->background;
     int relief = pwPtr->proxyRelief != ZQ_RELIEF_NULL ? pwPtr->proxyRelief
-	    : pwPtr->sashRelief;
+						      : pwPtr->sashRelief;
     Zq_Fill3DRectangle(proxy, pixmap, border, 0, 0, width, height,
 	    ZqPanedWindowPixels(pwPtr, pwPtr->proxyBorderWidthPtr), relief);
     buffer.CopyToWindow(pwPtr->gc, 0, 0, width, height, 0, 0);

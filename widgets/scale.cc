@@ -28,7 +28,7 @@ namespace {
 
 /* ---- Options -------------------------------------------------------------------- */
 
-constexpr int kOneByte = 0x40;	/* a one-byte boolean slot */
+constexpr int kOneByte = 0x40; /* a one-byte boolean slot */
 
 #define OBJ(field) static_cast<Tcl_Size>(offsetof(ZqScale, field))
 
@@ -36,63 +36,63 @@ const char *const orientNames[] = {"horizontal", "vertical", nullptr};
 const char *const stateNames[] = {"active", "disabled", "normal", nullptr};
 
 const Zq_OptionSpec scaleOptSpec[] = {
-    {ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
-	-1, OBJ(activeBorder), 0, "#000000", 0},
-    {ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
-	-1, OBJ(bgBorder), 0, "#ffffff", 0},
-    {ZQ_OPTION_DOUBLE, "-bigincrement", "bigIncrement", "BigIncrement", "0.0",
-	-1, OBJ(bigIncrement), 0, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	OBJ(borderWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-command", "command", "Command", "",
-	OBJ(commandObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
-	-1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INT, "-digits", "digits", "Digits", "0", -1, OBJ(digits), 0, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
-	-1, OBJ(textColorPtr), 0, "#000000", 0},
-    {ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0", -1, OBJ(fromValue), 0, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", -1, OBJ(highlightBorder), 0, "#ffffff", 0},
-    {ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	-1, OBJ(highlightColorPtr), 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "1",
-	OBJ(highlightWidthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-label", "label", "Label", "",
-	OBJ(labelObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-length", "length", "Length", "100", OBJ(lengthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "vertical",
-	-1, OBJ(orient), 0, orientNames, 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "300",
-	-1, OBJ(repeatDelay), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
-	-1, OBJ(repeatInterval), 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-resolution", "resolution", "Resolution", "1.0",
-	-1, OBJ(resolution), 0, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-showvalue", "showValue", "ShowValue", "1",
-	-1, OBJ(showValue), kOneByte, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-sliderlength", "sliderLength", "SliderLength", "30",
-	OBJ(sliderLengthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-sliderrelief", "sliderRelief", "SliderRelief", "raised",
-	-1, OBJ(sliderRelief), 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
-	-1, OBJ(state), 0, stateNames, 0},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
-	OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-tickinterval", "tickInterval", "TickInterval", "0.0",
-	-1, OBJ(tickInterval), 0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-to", "to", "To", "100.0", -1, OBJ(toValue), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-troughcolor", "troughColor", "Background", "#b3b3b3",
-	-1, OBJ(troughColorPtr), 0, "#ffffff", 0},
-    {ZQ_OPTION_STRING, "-variable", "variable", "Variable", "",
-	OBJ(varNameObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-width", "width", "Width", "15", OBJ(widthObj), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
+		-1, OBJ(activeBorder), 0, "#000000", 0},
+	{ZQ_OPTION_BORDER, "-background", "background", "Background", "#d9d9d9",
+		-1, OBJ(bgBorder), 0, "#ffffff", 0},
+	{ZQ_OPTION_DOUBLE, "-bigincrement", "bigIncrement", "BigIncrement", "0.0",
+		-1, OBJ(bigIncrement), 0, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, 0, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_SYNONYM, "-bg", nullptr, nullptr, nullptr, 0, -1, 0, "-background", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		OBJ(borderWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-command", "command", "Command", "",
+		OBJ(commandObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "",
+		-1, OBJ(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INT, "-digits", "digits", "Digits", "0", -1, OBJ(digits), 0, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-fg", nullptr, nullptr, nullptr, 0, -1, 0, "-foreground", 0},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "ZqDefaultFont", -1, OBJ(font), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-foreground", "foreground", "Foreground", "#000000",
+		-1, OBJ(textColorPtr), 0, "#000000", 0},
+	{ZQ_OPTION_DOUBLE, "-from", "from", "From", "0.0", -1, OBJ(fromValue), 0, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", -1, OBJ(highlightBorder), 0, "#ffffff", 0},
+	{ZQ_OPTION_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		-1, OBJ(highlightColorPtr), 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness", "1",
+		OBJ(highlightWidthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-label", "label", "Label", "",
+		OBJ(labelObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-length", "length", "Length", "100", OBJ(lengthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-orient", "orient", "Orient", "vertical",
+		-1, OBJ(orient), 0, orientNames, 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "flat", -1, OBJ(relief), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "300",
+		-1, OBJ(repeatDelay), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
+		-1, OBJ(repeatInterval), 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-resolution", "resolution", "Resolution", "1.0",
+		-1, OBJ(resolution), 0, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-showvalue", "showValue", "ShowValue", "1",
+		-1, OBJ(showValue), kOneByte, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-sliderlength", "sliderLength", "SliderLength", "30",
+		OBJ(sliderLengthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-sliderrelief", "sliderRelief", "SliderRelief", "raised",
+		-1, OBJ(sliderRelief), 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-state", "state", "State", "normal",
+		-1, OBJ(state), 0, stateNames, 0},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
+		OBJ(takeFocusObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-tickinterval", "tickInterval", "TickInterval", "0.0",
+		-1, OBJ(tickInterval), 0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-to", "to", "To", "100.0", -1, OBJ(toValue), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-troughcolor", "troughColor", "Background", "#b3b3b3",
+		-1, OBJ(troughColorPtr), 0, "#ffffff", 0},
+	{ZQ_OPTION_STRING, "-variable", "variable", "Variable", "",
+		OBJ(varNameObj), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-width", "width", "Width", "15", OBJ(widthObj), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 constexpr long kScaleEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
@@ -246,8 +246,8 @@ void ApplyOptions(ZqScale *scalePtr)
 	scalePtr->tickInterval = -scalePtr->tickInterval;
     }
     ZqScaleFormatInput input = {scalePtr->fromValue, scalePtr->toValue,
-	scalePtr->tickInterval, scalePtr->resolution, scalePtr->digits,
-	ZqScalePixels(scalePtr, scalePtr->lengthObj)};
+	    scalePtr->tickInterval, scalePtr->resolution, scalePtr->digits,
+	    ZqScalePixels(scalePtr, scalePtr->lengthObj)};
     ZqScaleComputeFormat(&input, 0, scalePtr->valueFormat);
     ZqScaleComputeFormat(&input, 1, scalePtr->tickFormat);
     Zq_SetBackgroundFromBorder(scalePtr->win, scalePtr->bgBorder);
@@ -294,7 +294,8 @@ int ConfigureScale(Tcl_Interp *interp, ZqScale *scalePtr, Tcl_Size objc,
     Zq_SavedOptions saved;
     Tcl_InterpState error = nullptr;
     if (Zq_SetOptions(interp, scalePtr, scalePtr->optionTable, objc, objv, scalePtr->win,
-	    &saved, nullptr) != TCL_OK) {
+		&saved, nullptr)
+	    != TCL_OK) {
 	error = Tcl_SaveInterpState(interp, TCL_ERROR);
 	Zq_RestoreSavedOptions(&saved);
     } else {
@@ -390,13 +391,13 @@ int SetSubcommand(ZqScale *scalePtr, Tcl_Interp *interp, Tcl_Size objc,
 }
 
 const ZqSubcommandRow<ZqScale> subcommands[] = {
-    {"cget", ZqCgetRow<ZqScale>},
-    {"configure", ZqConfigureRow<ZqScale, ConfigureScale>},
-    {"coords", CoordsSubcommand},
-    {"get", GetSubcommand},
-    {"identify", IdentifySubcommand},
-    {"set", SetSubcommand},
-    {nullptr, nullptr},
+	{"cget", ZqCgetRow<ZqScale>},
+	{"configure", ZqConfigureRow<ZqScale, ConfigureScale>},
+	{"coords", CoordsSubcommand},
+	{"get", GetSubcommand},
+	{"identify", IdentifySubcommand},
+	{"set", SetSubcommand},
+	{nullptr, nullptr},
 };
 
 int ScaleWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,

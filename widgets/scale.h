@@ -17,51 +17,63 @@ extern "C" {
 #endif
 
 /* Bits of ZqScale.flags. */
-#define ZQ_SCALE_REDRAW_SLIDER		0x01	/* the slider and the value text */
-#define ZQ_SCALE_REDRAW_OTHER		0x02	/* everything else */
-#define ZQ_SCALE_REDRAW_ALL		(ZQ_SCALE_REDRAW_SLIDER | ZQ_SCALE_REDRAW_OTHER)
-#define ZQ_SCALE_REDRAW_PENDING		0x04
-#define ZQ_SCALE_INVOKE_COMMAND		0x10	/* run -command at the next display */
-#define ZQ_SCALE_SETTING_VAR		0x20	/* the widget writes its own variable */
-#define ZQ_SCALE_NEVER_SET		0x40	/* the next set applies even when equal */
-#define ZQ_SCALE_GOT_FOCUS		0x80
-#define ZQ_SCALE_DELETED		0x100
+#define ZQ_SCALE_REDRAW_SLIDER 0x01 /* the slider and the value text */
+#define ZQ_SCALE_REDRAW_OTHER 0x02  /* everything else */
+#define ZQ_SCALE_REDRAW_ALL (ZQ_SCALE_REDRAW_SLIDER | ZQ_SCALE_REDRAW_OTHER)
+#define ZQ_SCALE_REDRAW_PENDING 0x04
+#define ZQ_SCALE_INVOKE_COMMAND 0x10 /* run -command at the next display */
+#define ZQ_SCALE_SETTING_VAR 0x20    /* the widget writes its own variable */
+#define ZQ_SCALE_NEVER_SET 0x40	     /* the next set applies even when equal */
+#define ZQ_SCALE_GOT_FOCUS 0x80
+#define ZQ_SCALE_DELETED 0x100
 
 /* -orient and -state as indices. */
-enum { ZQ_SCALE_HORIZONTAL, ZQ_SCALE_VERTICAL };
-enum { ZQ_SCALE_STATE_ACTIVE, ZQ_SCALE_STATE_DISABLED, ZQ_SCALE_STATE_NORMAL };
+enum {
+    ZQ_SCALE_HORIZONTAL,
+    ZQ_SCALE_VERTICAL
+};
+enum {
+    ZQ_SCALE_STATE_ACTIVE,
+    ZQ_SCALE_STATE_DISABLED,
+    ZQ_SCALE_STATE_NORMAL
+};
 
 /* What a point of the scale is on (ZqpScaleElementAt). */
-enum { ZQ_SCALE_OUTSIDE, ZQ_SCALE_TROUGH1, ZQ_SCALE_SLIDER, ZQ_SCALE_TROUGH2 };
+enum {
+    ZQ_SCALE_OUTSIDE,
+    ZQ_SCALE_TROUGH1,
+    ZQ_SCALE_SLIDER,
+    ZQ_SCALE_TROUGH2
+};
 
 /* Room for a printf format of one double. */
 #define ZQ_SCALE_FORMAT_SIZE 16
 
 typedef struct ZqScale {
-    Zq_Window *win;		/* null once the window is destroyed */
+    Zq_Window *win; /* null once the window is destroyed */
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
     Zq_OptionTable *optionTable;
-    int orient;			/* ZQ_SCALE_HORIZONTAL or _VERTICAL */
-    Tcl_Obj *widthObj;		/* trough thickness */
-    Tcl_Obj *lengthObj;		/* trough length */
+    int orient;		/* ZQ_SCALE_HORIZONTAL or _VERTICAL */
+    Tcl_Obj *widthObj;	/* trough thickness */
+    Tcl_Obj *lengthObj; /* trough length */
     double value;
-    Tcl_Obj *varNameObj;	/* null when there is no -variable */
-    struct ZqVarTrace *varTrace;	/* the trace on it, null while untraced */
+    Tcl_Obj *varNameObj;	 /* null when there is no -variable */
+    struct ZqVarTrace *varTrace; /* the trace on it, null while untraced */
     double fromValue;
     double toValue;
-    double tickInterval;	/* 0: no ticks */
-    double resolution;		/* 0 or less: no rounding */
+    double tickInterval; /* 0: no ticks */
+    double resolution;	 /* 0 or less: no rounding */
     int digits;
     char valueFormat[ZQ_SCALE_FORMAT_SIZE];
     char tickFormat[ZQ_SCALE_FORMAT_SIZE];
-    double bigIncrement;	/* for the class bindings */
-    Tcl_Obj *commandObj;	/* null when empty */
-    int repeatDelay;		/* for the class bindings */
+    double bigIncrement; /* for the class bindings */
+    Tcl_Obj *commandObj; /* null when empty */
+    int repeatDelay;	 /* for the class bindings */
     int repeatInterval;
-    Tcl_Obj *labelObj;		/* null when empty */
-    int state;			/* ZQ_SCALE_STATE_* */
+    Tcl_Obj *labelObj; /* null when empty */
+    int state;	       /* ZQ_SCALE_STATE_* */
     Tcl_Obj *borderWidthObj;
     Zq_3DBorder bgBorder;
     Zq_3DBorder activeBorder;
@@ -76,20 +88,20 @@ typedef struct ZqScale {
     Tcl_Obj *highlightWidthObj;
     Zq_3DBorder highlightBorder;
     ZqColor *highlightColorPtr;
-    int inset;			/* highlight thickness + border width */
+    int inset; /* highlight thickness + border width */
     Tcl_Obj *sliderLengthObj;
     char showValue;
-    int horizLabelY;		/* layout of a horizontal scale */
+    int horizLabelY; /* layout of a horizontal scale */
     int horizValueY;
     int horizTroughY;
     int horizTickY;
-    int vertTickRightX;		/* layout of a vertical scale */
+    int vertTickRightX; /* layout of a vertical scale */
     int vertValueRightX;
     int vertTroughX;
-    int vertLabelX;		/* 0 when there is no label */
-    int fontHeight;		/* the font's line space + 2 */
+    int vertLabelX; /* 0 when there is no label */
+    int fontHeight; /* the font's line space + 2 */
     Zq_Cursor cursor;
-    Tcl_Obj *takeFocusObj;	/* for the class bindings */
+    Tcl_Obj *takeFocusObj; /* for the class bindings */
     int flags;
 } ZqScale;
 

@@ -35,7 +35,7 @@ int WidestEnd(const ZqScale *scalePtr, const char *format)
 int LabelWidth(const ZqScale *scalePtr)
 {
     return scalePtr->labelObj ? Zq_TextWidth(scalePtr->font, Tcl_GetString(scalePtr->labelObj), -1)
-	    : 0;
+			      : 0;
 }
 
 /* The thickness of the trough with its border. */
@@ -320,7 +320,7 @@ void DrawTrough(ZqScale *scalePtr, const Canvas &c)
 void DrawSlider(ZqScale *scalePtr, const Canvas &c)
 {
     Zq_3DBorder border = scalePtr->state == ZQ_SCALE_STATE_ACTIVE ? scalePtr->activeBorder
-	    : scalePtr->bgBorder;
+								  : scalePtr->bgBorder;
     int h = std::max(c.bw / 2, 1);
     int half = ZqScalePixels(scalePtr, scalePtr->sliderLengthObj) / 2;
     int centre = ZqScaleValueToPixel(scalePtr, scalePtr->value);
@@ -367,7 +367,7 @@ void DrawFrame(ZqScale *scalePtr, const Canvas &c)
     }
     if (hl > 0) {
 	ZqColor *color = (scalePtr->flags & ZQ_SCALE_GOT_FOCUS) ? scalePtr->highlightColorPtr
-		: Zq_3DBorderColor(scalePtr->highlightBorder);
+								: Zq_3DBorderColor(scalePtr->highlightBorder);
 	Zq_DrawFocusHighlight(scalePtr->win, Zq_GCForColor(color, c.d), hl, c.d);
     }
 }

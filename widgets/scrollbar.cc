@@ -25,49 +25,49 @@ namespace {
 const Zq_CustomOption orientOption = {ZqOrientParseProc, ZqOrientPrintProc, nullptr};
 
 const Zq_ConfigSpec configSpecs[] = {
-    {ZQ_CONFIG_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
-	SB_OFF(activeBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_BORDER, "-activebackground", "activeBackground", "Foreground", "#000000",
-	SB_OFF(activeBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_RELIEF, "-activerelief", "activeRelief", "Relief", "raised",
-	SB_OFF(activeRelief), 0, nullptr},
-    {ZQ_CONFIG_BORDER, "-background", "background", "Background", "#d9d9d9",
-	SB_OFF(bgBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_BORDER, "-background", "background", "Background", "#ffffff",
-	SB_OFF(bgBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_SYNONYM, "-bd", "borderWidth", nullptr, nullptr, 0, 0, nullptr},
-    {ZQ_CONFIG_SYNONYM, "-bg", "background", nullptr, nullptr, 0, 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
-	SB_OFF(borderWidthObj), ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_STRING, "-command", "command", "Command", "",
-	SB_OFF(commandObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_ACTIVE_CURSOR, "-cursor", "cursor", "Cursor", "",
-	SB_OFF(cursor), ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_PIXELS, "-elementborderwidth", "elementBorderWidth", "BorderWidth", nullptr,
-	SB_OFF(elementBorderWidthObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
-	"#d9d9d9", SB_OFF(highlightBgColorPtr), 0, nullptr},
-    {ZQ_CONFIG_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
-	SB_OFF(highlightColorPtr), 0, nullptr},
-    {ZQ_CONFIG_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
-	"0", SB_OFF(highlightWidthObj), ZQ_CONFIG_OBJS, nullptr},
-    {ZQ_CONFIG_BOOLEAN, "-jump", "jump", "Jump", "0", SB_OFF(jump), 0, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-orient", "orient", "Orient", "vertical",
-	SB_OFF(vertical), 0, &orientOption},
-    {ZQ_CONFIG_RELIEF, "-relief", "relief", "Relief", "sunken", SB_OFF(relief), 0, nullptr},
-    {ZQ_CONFIG_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "300",
-	SB_OFF(repeatDelay), 0, nullptr},
-    {ZQ_CONFIG_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
-	SB_OFF(repeatInterval), 0, nullptr},
-    {ZQ_CONFIG_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
-	SB_OFF(takeFocusObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-troughcolor", "troughColor", "Background", "#b3b3b3",
-	SB_OFF(troughColorPtr), ZQ_CONFIG_COLOR_ONLY, nullptr},
-    {ZQ_CONFIG_COLOR, "-troughcolor", "troughColor", "Background", "#ffffff",
-	SB_OFF(troughColorPtr), ZQ_CONFIG_MONO_ONLY, nullptr},
-    {ZQ_CONFIG_PIXELS, "-width", "width", "Width", "11", SB_OFF(widthObj), ZQ_CONFIG_OBJS,
-	nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_BORDER, "-activebackground", "activeBackground", "Foreground", "#ececec",
+		SB_OFF(activeBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_BORDER, "-activebackground", "activeBackground", "Foreground", "#000000",
+		SB_OFF(activeBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_RELIEF, "-activerelief", "activeRelief", "Relief", "raised",
+		SB_OFF(activeRelief), 0, nullptr},
+	{ZQ_CONFIG_BORDER, "-background", "background", "Background", "#d9d9d9",
+		SB_OFF(bgBorder), ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_BORDER, "-background", "background", "Background", "#ffffff",
+		SB_OFF(bgBorder), ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_SYNONYM, "-bd", "borderWidth", nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_SYNONYM, "-bg", "background", nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "1",
+		SB_OFF(borderWidthObj), ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_STRING, "-command", "command", "Command", "",
+		SB_OFF(commandObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_ACTIVE_CURSOR, "-cursor", "cursor", "Cursor", "",
+		SB_OFF(cursor), ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_PIXELS, "-elementborderwidth", "elementBorderWidth", "BorderWidth", nullptr,
+		SB_OFF(elementBorderWidthObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-highlightbackground", "highlightBackground", "HighlightBackground",
+		"#d9d9d9", SB_OFF(highlightBgColorPtr), 0, nullptr},
+	{ZQ_CONFIG_COLOR, "-highlightcolor", "highlightColor", "HighlightColor", "#000000",
+		SB_OFF(highlightColorPtr), 0, nullptr},
+	{ZQ_CONFIG_PIXELS, "-highlightthickness", "highlightThickness", "HighlightThickness",
+		"0", SB_OFF(highlightWidthObj), ZQ_CONFIG_OBJS, nullptr},
+	{ZQ_CONFIG_BOOLEAN, "-jump", "jump", "Jump", "0", SB_OFF(jump), 0, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-orient", "orient", "Orient", "vertical",
+		SB_OFF(vertical), 0, &orientOption},
+	{ZQ_CONFIG_RELIEF, "-relief", "relief", "Relief", "sunken", SB_OFF(relief), 0, nullptr},
+	{ZQ_CONFIG_INT, "-repeatdelay", "repeatDelay", "RepeatDelay", "300",
+		SB_OFF(repeatDelay), 0, nullptr},
+	{ZQ_CONFIG_INT, "-repeatinterval", "repeatInterval", "RepeatInterval", "100",
+		SB_OFF(repeatInterval), 0, nullptr},
+	{ZQ_CONFIG_STRING, "-takefocus", "takeFocus", "TakeFocus", nullptr,
+		SB_OFF(takeFocusObj), ZQ_CONFIG_OBJS | ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-troughcolor", "troughColor", "Background", "#b3b3b3",
+		SB_OFF(troughColorPtr), ZQ_CONFIG_COLOR_ONLY, nullptr},
+	{ZQ_CONFIG_COLOR, "-troughcolor", "troughColor", "Background", "#ffffff",
+		SB_OFF(troughColorPtr), ZQ_CONFIG_MONO_ONLY, nullptr},
+	{ZQ_CONFIG_PIXELS, "-width", "width", "Width", "11", SB_OFF(widthObj), ZQ_CONFIG_OBJS,
+		nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 const Zq_ClassProcs scrollbarClass = {sizeof(Zq_ClassProcs), nullptr, nullptr, nullptr};
@@ -78,7 +78,8 @@ int ZqConfigureScrollbar(Tcl_Interp *interp, ZqScrollbar *scrollPtr, Tcl_Size ob
 	Tcl_Obj *const objv[], int flags)
 {
     if (Zq_ConfigureWidget(interp, scrollPtr->win, configSpecs, objc, objv, scrollPtr,
-	    flags) != TCL_OK) {
+		flags)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqpConfigureScrollbar(scrollPtr);
@@ -154,8 +155,7 @@ int DeltaCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
     }
     int usable = UsableLength(scrollPtr);
     int distance = delta[scrollPtr->vertical ? 1 : 0];
-    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(usable == 0 ? 0.0
-	    : static_cast<double>(distance) / usable));
+    Tcl_SetObjResult(interp, Tcl_NewDoubleObj(usable == 0 ? 0.0 : static_cast<double>(distance) / usable));
     return TCL_OK;
 }
 
@@ -181,7 +181,7 @@ int GetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	return TCL_ERROR;
     }
     Tcl_Obj *pair[2] = {Tcl_NewDoubleObj(scrollPtr->firstFraction),
-	Tcl_NewDoubleObj(scrollPtr->lastFraction)};
+	    Tcl_NewDoubleObj(scrollPtr->lastFraction)};
     Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
     return TCL_OK;
 }
@@ -217,9 +217,15 @@ int SetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 }
 
 const ZqSubcommandRow<ZqScrollbar> subcommands[] = {
-    {"activate", ActivateCmd}, {"cget", CgetCmd}, {"configure", ConfigureCmd},
-    {"delta", DeltaCmd}, {"fraction", FractionCmd}, {"get", GetCmd},
-    {"identify", IdentifyCmd}, {"set", SetCmd}, {nullptr, nullptr},
+	{"activate", ActivateCmd},
+	{"cget", CgetCmd},
+	{"configure", ConfigureCmd},
+	{"delta", DeltaCmd},
+	{"fraction", FractionCmd},
+	{"get", GetCmd},
+	{"identify", IdentifyCmd},
+	{"set", SetCmd},
+	{nullptr, nullptr},
 };
 
 int ZqScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -285,7 +291,7 @@ void ZqScrollbarEventProc(void *clientData, XEvent *eventPtr)
     case FocusIn:
     case FocusOut:
 	if (ZqNoteFocusEvent(eventPtr, scrollPtr->flags, ZQ_SCROLLBAR_GOT_FOCUS)
-		    && ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj) > 0) {
+		&& ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj) > 0) {
 	    ZqScheduleScrollbarRedraw(scrollPtr);
 	}
 	break;

@@ -17,22 +17,27 @@ extern "C" {
 #endif
 
 /* Bits of ZqScrollbar.flags. */
-#define ZQ_SCROLLBAR_REDRAW_PENDING	0x1
-#define ZQ_SCROLLBAR_GOT_FOCUS		0x4
+#define ZQ_SCROLLBAR_REDRAW_PENDING 0x1
+#define ZQ_SCROLLBAR_GOT_FOCUS 0x4
 
 /* Elements, from arrow1 (top or left) to arrow2. */
 enum {
-    ZQ_SB_OUTSIDE, ZQ_SB_ARROW1, ZQ_SB_TROUGH1, ZQ_SB_SLIDER, ZQ_SB_TROUGH2, ZQ_SB_ARROW2
+    ZQ_SB_OUTSIDE,
+    ZQ_SB_ARROW1,
+    ZQ_SB_TROUGH1,
+    ZQ_SB_SLIDER,
+    ZQ_SB_TROUGH2,
+    ZQ_SB_ARROW2
 };
 
 typedef struct ZqScrollbar {
-    Zq_Window *win;		/* null once destroyed */
+    Zq_Window *win; /* null once destroyed */
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
     int vertical;
     Tcl_Obj *widthObj;
-    Tcl_Obj *commandObj;	/* kept for the script library */
+    Tcl_Obj *commandObj; /* kept for the script library */
     int repeatDelay;
     int repeatInterval;
     int jump;

@@ -187,7 +187,8 @@ void ZqpDisplayScrollbar(void *clientData)
     }
     int bw = ZqScrollbarPixels(scrollPtr, scrollPtr->borderWidthObj);
     int eb = scrollPtr->elementBorderWidthObj
-	    ? ZqScrollbarPixels(scrollPtr, scrollPtr->elementBorderWidthObj) : bw;
+	    ? ZqScrollbarPixels(scrollPtr, scrollPtr->elementBorderWidthObj)
+	    : bw;
     int h = ZqScrollbarPixels(scrollPtr, scrollPtr->highlightWidthObj);
     int i = scrollPtr->inset;
     int W = std::max(Zq_Width(win), 1), H = std::max(Zq_Height(win), 1);
@@ -195,7 +196,8 @@ void ZqpDisplayScrollbar(void *clientData)
     Drawable pixmap = buffer.drawable();
     if (h > 0) {
 	ZqColor *color = (scrollPtr->flags & ZQ_SCROLLBAR_GOT_FOCUS)
-		? scrollPtr->highlightColorPtr : scrollPtr->highlightBgColorPtr;
+		? scrollPtr->highlightColorPtr
+		: scrollPtr->highlightBgColorPtr;
 	Zq_DrawFocusHighlight(win, Zq_GCForColor(color, pixmap), h, pixmap);
     }
     Zq_Draw3DRectangle(win, pixmap, scrollPtr->bgBorder, h, h, W - 2 * h, H - 2 * h, bw,

@@ -197,8 +197,14 @@ void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
     case ZQ_RELIEF_FLAT: top = bottom = b->bgGC; break;
     case ZQ_RELIEF_RAISED: top = bottom = topBevel ? b->lightGC : b->darkGC; break;
     case ZQ_RELIEF_SUNKEN: top = bottom = topBevel ? b->darkGC : b->lightGC; break;
-    case ZQ_RELIEF_GROOVE: top = b->darkGC; bottom = b->lightGC; break;
-    case ZQ_RELIEF_RIDGE: top = b->lightGC; bottom = b->darkGC; break;
+    case ZQ_RELIEF_GROOVE:
+	top = b->darkGC;
+	bottom = b->lightGC;
+	break;
+    case ZQ_RELIEF_RIDGE:
+	top = b->lightGC;
+	bottom = b->darkGC;
+	break;
     default: return;
     }
     int x1 = leftIn ? x : x + height;

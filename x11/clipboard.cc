@@ -222,7 +222,7 @@ int GetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     return code;
 }
 
-typedef int (SubCmd)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(SubCmd)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
 struct SubRow {
@@ -231,7 +231,7 @@ struct SubRow {
 };
 
 const SubRow subcommands[] = {
-    {"append", AppendCmd}, {"clear", ClearCmd}, {"get", GetCmd}, {nullptr, nullptr}};
+	{"append", AppendCmd}, {"clear", ClearCmd}, {"get", GetCmd}, {nullptr, nullptr}};
 static_assert(std::size(subcommands) == 4, "three subcommands and the end mark");
 
 } // namespace

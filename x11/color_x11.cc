@@ -22,23 +22,26 @@ namespace {
  * first letter: each slot holds the rest of the name and then its value.
  */
 const char *const overrideTable[] = {
-    /* a */ "qua\0#0000ffffffff",
-    /* b */ nullptr,
-    /* c */ "rimson\0#dcdc14143c3c",
-    /* d */ nullptr, /* e */ nullptr,
-    /* f */ "uchsia\0#ffff0000ffff",
-    /* g */ "reen\0#000080800000",
-    /* h */ nullptr,
-    /* i */ "ndigo\0#4b4b00008282",
-    /* j */ nullptr, /* k */ nullptr,
-    /* l */ "ime\0#0000ffff0000",
-    /* m */ "aroon\0#808000000000",
-    /* n */ nullptr,
-    /* o */ "live\0#808080800000",
-    /* p */ "urple\0#808000008080",
-    /* q */ nullptr, /* r */ nullptr,
-    /* s */ "ilver\0#c0c0c0c0c0c0",
-    /* t */ "eal\0#000080808080",
+	/* a */ "qua\0#0000ffffffff",
+	/* b */ nullptr,
+	/* c */ "rimson\0#dcdc14143c3c",
+	/* d */ nullptr,
+	/* e */ nullptr,
+	/* f */ "uchsia\0#ffff0000ffff",
+	/* g */ "reen\0#000080800000",
+	/* h */ nullptr,
+	/* i */ "ndigo\0#4b4b00008282",
+	/* j */ nullptr,
+	/* k */ nullptr,
+	/* l */ "ime\0#0000ffff0000",
+	/* m */ "aroon\0#808000000000",
+	/* n */ nullptr,
+	/* o */ "live\0#808080800000",
+	/* p */ "urple\0#808000008080",
+	/* q */ nullptr,
+	/* r */ nullptr,
+	/* s */ "ilver\0#c0c0c0c0c0c0",
+	/* t */ "eal\0#000080808080",
 };
 
 constexpr size_t kMaxNameLength = 100;
@@ -75,8 +78,14 @@ bool WidenHex(const char *name, std::string &out)
 	const char *p = name + 1 + channel * per;
 	switch (per) {
 	case 1: out.append(4, p[0]); break;
-	case 2: out.append(p, 2); out.append(p, 2); break;
-	case 3: out.append(p, 3); out.push_back(p[0]); break;
+	case 2:
+	    out.append(p, 2);
+	    out.append(p, 2);
+	    break;
+	case 3:
+	    out.append(p, 3);
+	    out.push_back(p[0]);
+	    break;
 	default: out.append(p, 4); break;
 	}
     }
@@ -253,8 +262,6 @@ Bool AllocColor(Zq_Window *win, Colormap colormap, XColor *color)
 } // namespace
 
 extern "C" {
-
-
 
 Status ZqParseColor(Display *display, Colormap colormap, const char *name,
 	XColor *colorPtr)

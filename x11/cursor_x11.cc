@@ -16,20 +16,83 @@ namespace {
 
 /* The glyph names of the X cursor font; a glyph's number is twice its index. */
 const char *const cursorNames[] = {
-    "X_cursor", "arrow", "based_arrow_down", "based_arrow_up", "boat", "bogosity",
-    "bottom_left_corner", "bottom_right_corner", "bottom_side", "bottom_tee",
-    "box_spiral", "center_ptr", "circle", "clock", "coffee_mug", "cross",
-    "cross_reverse", "crosshair", "diamond_cross", "dot", "dotbox", "double_arrow",
-    "draft_large", "draft_small", "draped_box", "exchange", "fleur", "gobbler",
-    "gumby", "hand1", "hand2", "heart", "icon", "iron_cross", "left_ptr",
-    "left_side", "left_tee", "leftbutton", "ll_angle", "lr_angle", "man",
-    "middlebutton", "mouse", "pencil", "pirate", "plus", "question_arrow",
-    "right_ptr", "right_side", "right_tee", "rightbutton", "rtl_logo", "sailboat",
-    "sb_down_arrow", "sb_h_double_arrow", "sb_left_arrow", "sb_right_arrow",
-    "sb_up_arrow", "sb_v_double_arrow", "shuttle", "sizing", "spider", "spraycan",
-    "star", "target", "tcross", "top_left_arrow", "top_left_corner",
-    "top_right_corner", "top_side", "top_tee", "trek", "ul_angle", "umbrella",
-    "ur_angle", "watch", "xterm",
+	"X_cursor",
+	"arrow",
+	"based_arrow_down",
+	"based_arrow_up",
+	"boat",
+	"bogosity",
+	"bottom_left_corner",
+	"bottom_right_corner",
+	"bottom_side",
+	"bottom_tee",
+	"box_spiral",
+	"center_ptr",
+	"circle",
+	"clock",
+	"coffee_mug",
+	"cross",
+	"cross_reverse",
+	"crosshair",
+	"diamond_cross",
+	"dot",
+	"dotbox",
+	"double_arrow",
+	"draft_large",
+	"draft_small",
+	"draped_box",
+	"exchange",
+	"fleur",
+	"gobbler",
+	"gumby",
+	"hand1",
+	"hand2",
+	"heart",
+	"icon",
+	"iron_cross",
+	"left_ptr",
+	"left_side",
+	"left_tee",
+	"leftbutton",
+	"ll_angle",
+	"lr_angle",
+	"man",
+	"middlebutton",
+	"mouse",
+	"pencil",
+	"pirate",
+	"plus",
+	"question_arrow",
+	"right_ptr",
+	"right_side",
+	"right_tee",
+	"rightbutton",
+	"rtl_logo",
+	"sailboat",
+	"sb_down_arrow",
+	"sb_h_double_arrow",
+	"sb_left_arrow",
+	"sb_right_arrow",
+	"sb_up_arrow",
+	"sb_v_double_arrow",
+	"shuttle",
+	"sizing",
+	"spider",
+	"spraycan",
+	"star",
+	"target",
+	"tcross",
+	"top_left_arrow",
+	"top_left_corner",
+	"top_right_corner",
+	"top_side",
+	"top_tee",
+	"trek",
+	"ul_angle",
+	"umbrella",
+	"ur_angle",
+	"watch",
+	"xterm",
 };
 static_assert(std::size(cursorNames) == 77, "77 glyphs in the cursor font");
 
@@ -40,11 +103,11 @@ struct BuiltinCursor {
     const char *mask;
 };
 const BuiltinCursor builtinCursors[] = {
-    {"none",
-     "#define none_width 1\n#define none_height 1\n"
-     "#define none_x_hot 0\n#define none_y_hot 0\n"
-     "static unsigned char none_bits[] = {\n  0x00};\n",
-     nullptr},
+	{"none",
+		"#define none_width 1\n#define none_height 1\n"
+		"#define none_x_hot 0\n#define none_y_hot 0\n"
+		"static unsigned char none_bits[] = {\n  0x00};\n",
+		nullptr},
 };
 
 int GlyphNumber(const char *name)
@@ -68,7 +131,8 @@ struct SpecWords {
 struct Pixmaps {
     Display *display;
     Pixmap source = None, mask = None;
-    ~Pixmaps() {
+    ~Pixmaps()
+    {
 	if (source != None) XFreePixmap(display, source);
 	if (mask != None) XFreePixmap(display, mask);
     }
@@ -131,7 +195,7 @@ struct CursorBits {
 bool ReadFileBits(Zq_Window *win, const char *fileName, CursorBits &bits)
 {
     return ZqReadBitmapFile(win->display, RootWindow(win->display, win->screenNum),
-	    fileName, &bits.width, &bits.height, &bits.pixmap, &bits.hotX, &bits.hotY)
+		   fileName, &bits.width, &bits.height, &bits.pixmap, &bits.hotX, &bits.hotY)
 	    == BitmapSuccess;
 }
 

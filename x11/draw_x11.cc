@@ -136,8 +136,7 @@ int ZqScrollWindow(Zq_Window *win, GC gc, int x, int y, int width, int height,
     XSync(win->display, False);
     ScrollWait wait{win->window, damageRegion, dx, dy, false};
     XEvent event;
-    while (!wait.done && XCheckIfEvent(win->display, &event, IsScrollExposure,
-	    reinterpret_cast<XPointer>(&wait))) {
+    while (!wait.done && XCheckIfEvent(win->display, &event, IsScrollExposure, reinterpret_cast<XPointer>(&wait))) {
 	TakeExposure(wait, event);
     }
     return XEmptyRegion(damageRegion) ? 0 : 1;

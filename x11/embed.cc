@@ -18,11 +18,11 @@
 namespace {
 
 struct Container {
-    Window parent;		/* the container's X window */
+    Window parent; /* the container's X window */
     Window parentRoot;
-    Zq_Window *parentPtr;	/* the container, when it lives in this thread */
-    Window wrapper;		/* the embedded application's wrapper */
-    Zq_Window *embeddedPtr;	/* the embedded top-level, when it lives here */
+    Zq_Window *parentPtr;   /* the container, when it lives in this thread */
+    Window wrapper;	    /* the embedded application's wrapper */
+    Zq_Window *embeddedPtr; /* the embedded top-level, when it lives here */
     Container *nextPtr;
 };
 
@@ -125,7 +125,7 @@ void ContainerEventProc(void *clientData, XEvent *eventPtr)
     ZqXErrorScope guard(container->display);
     /* The parent member sits at the same place in these substructure events. */
     Window parentId = eventPtr->type == DestroyNotify ? eventPtr->xdestroywindow.event
-	    : eventPtr->xcreatewindow.parent;
+						      : eventPtr->xcreatewindow.parent;
     Container *record = ByContainerWindow(parentId);
     if (record == nullptr) {
 	return;
@@ -364,7 +364,7 @@ extern "C" void ZqpClaimFocus(Zq_Window *top, int force)
     event.xfocus.send_event = True;
     event.xfocus.display = top->display;
     event.xfocus.window = record->parent;
-    event.xfocus.mode = 20;	/* an embedded application wants the focus */
+    event.xfocus.mode = 20; /* an embedded application wants the focus */
     event.xfocus.detail = force;
     XSendEvent(top->display, record->parent, False, 0, &event);
 }
@@ -380,11 +380,9 @@ extern "C" int ZqpTestembedCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	Tcl_Obj *row = Tcl_NewListObj(0, nullptr);
 	Tcl_ListObjAppendElement(nullptr, row, IdElement(c->parent, all));
-	Tcl_ListObjAppendElement(nullptr, row, OfInterp(c->parentPtr, interp)
-		? Tcl_NewStringObj(c->parentPtr->pathName, -1) : Tcl_NewObj());
+	Tcl_ListObjAppendElement(nullptr, row, OfInterp(c->parentPtr, interp) ? Tcl_NewStringObj(c->parentPtr->pathName, -1) : Tcl_NewObj());
 	Tcl_ListObjAppendElement(nullptr, row, IdElement(c->wrapper, all));
-	Tcl_ListObjAppendElement(nullptr, row, OfInterp(c->embeddedPtr, interp)
-		? Tcl_NewStringObj(c->embeddedPtr->pathName, -1) : Tcl_NewObj());
+	Tcl_ListObjAppendElement(nullptr, row, OfInterp(c->embeddedPtr, interp) ? Tcl_NewStringObj(c->embeddedPtr->pathName, -1) : Tcl_NewObj());
 	Tcl_ListObjAppendElement(nullptr, result, row);
     }
     Tcl_SetObjResult(interp, result);

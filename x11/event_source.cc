@@ -196,7 +196,7 @@ int ZqUnixDoOneXEvent(Tcl_Time *timePtr)
 	queued = queued || QLength(d->connection) > 0;
     }
     if (maxFd < 0 && timePtr == nullptr) {
-	return 1;	/* nothing could ever wake the wait */
+	return 1; /* nothing could ever wake the wait */
     }
     struct timeval wait = {0, 0};
     struct timeval *waitPtr = nullptr;

@@ -28,7 +28,11 @@ namespace {
 
 typedef void UBreakIterator;
 typedef int UErrorCode;
-enum { kIcuCharacter = 0, kIcuWord = 1, kIcuDone = -1 };
+enum {
+    kIcuCharacter = 0,
+    kIcuWord = 1,
+    kIcuDone = -1
+};
 /* ICU's status for a resource that cannot be found: the library failed to load. */
 constexpr UErrorCode kIcuMissingResource = 2;
 
@@ -45,24 +49,28 @@ struct IcuEntryPoints {
 
 IcuEntryPoints icu;
 bool icuLoaded = false;
-bool icuFound = false;		/* The commands exist (the library may load later). */
-int icuFoundVersion = 0;	/* The version found, 0 when it was loaded to be found. */
+bool icuFound = false;	 /* The commands exist (the library may load later). */
+int icuFoundVersion = 0; /* The version found, 0 when it was loaded to be found. */
 std::once_flag icuProbeOnce;
 std::once_flag icuLoadOnce;
 
 /* Flags of the five commands. */
-enum : unsigned { kWord = 1, kForwards = 4, kWordEnd = 8 };
+enum : unsigned {
+    kWord = 1,
+    kForwards = 4,
+    kWordEnd = 8
+};
 
 struct BoundaryCommand {
     const char *name;
     unsigned flags;
 };
 const BoundaryCommand boundaryCommands[] = {
-    {"::zq::startOfCluster", 0},
-    {"::zq::startOfNextWord", kWord | kForwards},
-    {"::zq::startOfPreviousWord", kWord},
-    {"::zq::endOfCluster", kForwards},
-    {"::zq::endOfWord", kWord | kForwards | kWordEnd},
+	{"::zq::startOfCluster", 0},
+	{"::zq::startOfNextWord", kWord | kForwards},
+	{"::zq::startOfPreviousWord", kWord},
+	{"::zq::endOfCluster", kForwards},
+	{"::zq::endOfWord", kWord | kForwards | kWordEnd},
 };
 
 /* The interpreter's own word procedures, used for the locale "tcl8". */
@@ -172,9 +180,11 @@ void FindIcu()
 int CallCompat(Tcl_Interp *interp, const char *proc, Tcl_Obj *const objv[])
 {
     Tcl_Obj *words[3] = {Tcl_NewStringObj(proc, -1), objv[1], objv[2]};
-    for (Tcl_Obj *w : words) Tcl_IncrRefCount(w);
+    for (Tcl_Obj *w : words)
+	Tcl_IncrRefCount(w);
     int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
-    for (Tcl_Obj *w : words) Tcl_DecrRefCount(w);
+    for (Tcl_Obj *w : words)
+	Tcl_DecrRefCount(w);
     return code;
 }
 
@@ -274,12 +284,12 @@ int BoundaryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     if (GetIndex(objv[2], chars - 1, &index) != TCL_OK) {
 	Tcl_DStringFree(&ds);
 	ZqSetError(interp, {"ZQ", "ICU", "INDEX"}, "bad index \"%s\": must be "
-		"integer?[+-]integer?, end?[+-]integer?, or \"\"", Tcl_GetString(objv[2]));
+						   "integer?[+-]integer?, end?[+-]integer?, or \"\"",
+		Tcl_GetString(objv[2]));
 	return TCL_ERROR;
     }
     UErrorCode status = icuLoaded ? 0 : kIcuMissingResource;
-    UBreakIterator *it = !icuLoaded ? nullptr : icu.open((flags & kWord) ? kIcuWord : kIcuCharacter,
-	    locale[0] ? locale : nullptr, nullptr, 0, &status);
+    UBreakIterator *it = !icuLoaded ? nullptr : icu.open((flags & kWord) ? kIcuWord : kIcuCharacter, locale[0] ? locale : nullptr, nullptr, 0, &status);
     if (status <= 0 && it) icu.setText(it, text, units, &status);
     if (status > 0 || it == nullptr) {
 	if (it) icu.close(it);
@@ -289,7 +299,7 @@ int BoundaryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 	return TCL_ERROR;
     }
     int offset = index >= chars ? units : index > 0 ? CharToUnit(text, units, index)
-	    : static_cast<int>(index);
+						    : static_cast<int>(index);
     int result = Search(it, flags, text, units, offset);
     icu.close(it);
     if (result != kIcuDone && result >= 0) {

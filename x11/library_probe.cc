@@ -69,7 +69,7 @@ private:
 };
 
 /* The ELF header of this library as mapped: the kind of file the loader accepts. */
-const ElfW(Ehdr) *OwnHeader()
+const ElfW(Ehdr) * OwnHeader()
 {
     Dl_info info;
     if (dladdr(reinterpret_cast<void *>(&OwnHeader), &info) == 0 || !info.dli_fbase) {
@@ -78,9 +78,14 @@ const ElfW(Ehdr) *OwnHeader()
     return static_cast<const ElfW(Ehdr) *>(info.dli_fbase);
 }
 
-enum class FileKind { Missing, OtherKind, Invalid, Usable };
+enum class FileKind {
+    Missing,
+    OtherKind,
+    Invalid,
+    Usable
+};
 
-FileKind KindOf(const MappedFile &file, const ElfW(Ehdr) &own)
+FileKind KindOf(const MappedFile &file, const ElfW(Ehdr) & own)
 {
     if (!file.opened()) return FileKind::Missing;
     const auto *eh = file.At<ElfW(Ehdr)>(0);
@@ -98,10 +103,10 @@ struct DynamicSymbols {
     uint64_t count = 0;
     const char *names = nullptr;
     uint64_t namesSize = 0;
-    const uint32_t *hash = nullptr;	/* Header words of .gnu.hash, or null. */
-    uint64_t hashSize = 0;		/* Its size in bytes. */
+    const uint32_t *hash = nullptr; /* Header words of .gnu.hash, or null. */
+    uint64_t hashSize = 0;	    /* Its size in bytes. */
 
-    const char *Name(const ElfW(Sym) &sym) const
+    const char *Name(const ElfW(Sym) & sym) const
     {
 	return sym.st_name < namesSize ? names + sym.st_name : nullptr;
     }
@@ -185,7 +190,8 @@ bool HashDefines(const DynamicSymbols &table, const char *name)
     const uint32_t *chain = buckets + bucketCount;
     uint64_t chainCount = wordCount - (4 + bloomWords + bucketCount);
     for (uint64_t index = buckets[h % bucketCount]; index >= symOffset && index < table.count
-	    && index - symOffset < chainCount; index++) {
+	    && index - symOffset < chainCount;
+	    index++) {
 	uint32_t other = chain[index - symOffset];
 	if ((other | 1) == (h | 1) && table.Defines(index, name)) return true;
 	if (other & 1) break;
@@ -242,7 +248,7 @@ bool CachedPaths(const char *soname, std::vector<std::string> &paths)
     static const char kOld[] = "ld.so-1.7.0";
     constexpr size_t kNewHeader = 48, kNewEntry = 24, kOldHeader = 16, kOldEntry = 12;
     MappedFile cache("/etc/ld.so.cache");
-    if (!cache.opened()) return true;	/* No cache: the loader skips this step too. */
+    if (!cache.opened()) return true; /* No cache: the loader skips this step too. */
     uint64_t base = 0;
     if (cache.size() >= kOldHeader && std::memcmp(cache.data(), kOld, sizeof kOld - 1) == 0) {
 	uint32_t oldCount;
@@ -271,7 +277,7 @@ bool CachedPaths(const char *soname, std::vector<std::string> &paths)
 }
 
 /* What the first usable file among candidates says, or Missing when none exists. */
-FileKind Decide(const std::string &path, const ElfW(Ehdr) &own,
+FileKind Decide(const std::string &path, const ElfW(Ehdr) & own,
 	std::span<const char *const> symbols, ZqProbeResult &result)
 {
     MappedFile file(path.c_str());
@@ -287,7 +293,9 @@ bool Loaded(const char *soname)
     return dl_iterate_phdr([](dl_phdr_info *info, size_t, void *data) {
 	const char *slash = info->dlpi_name ? std::strrchr(info->dlpi_name, '/') : nullptr;
 	return slash && std::strcmp(slash + 1, static_cast<const char *>(data)) == 0 ? 1 : 0;
-    }, const_cast<char *>(soname)) != 0;
+    },
+		   const_cast<char *>(soname))
+	    != 0;
 }
 
 } // namespace

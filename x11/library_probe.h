@@ -13,10 +13,10 @@
 #include <span>
 
 enum class ZqProbeResult {
-    Missing,	/* The loader would find no file it can load under this name. */
-    Lacking,	/* It would load a file that does not define every symbol. */
-    Present,	/* It would load a file that defines every symbol asked for. */
-    Unknown,	/* The search cannot be followed here: load the library to know. */
+    Missing, /* The loader would find no file it can load under this name. */
+    Lacking, /* It would load a file that does not define every symbol. */
+    Present, /* It would load a file that defines every symbol asked for. */
+    Unknown, /* The search cannot be followed here: load the library to know. */
 };
 
 /*

@@ -30,7 +30,7 @@ struct NotifyFunctions {
     NotifyUninitFn uninit = nullptr;
     NotificationNewFn notificationNew = nullptr;
     NotificationShowFn show = nullptr;
-    ObjectUnrefFn unref = nullptr;	/* GObject's, reached through libnotify. */
+    ObjectUnrefFn unref = nullptr; /* GObject's, reached through libnotify. */
 };
 
 /*
@@ -40,10 +40,10 @@ struct NotifyFunctions {
  */
 struct NotifyLibrary {
     std::mutex lock;
-    bool tried = false;		/* A load was attempted (it is never repeated). */
+    bool tried = false; /* A load was attempted (it is never repeated). */
     void *handle = nullptr;
     NotifyFunctions functions;
-    uint32_t useCount = 0;	/* Initializations not yet matched by a delete. */
+    uint32_t useCount = 0; /* Initializations not yet matched by a delete. */
 };
 
 NotifyLibrary &Library()

@@ -10,7 +10,11 @@
 #include "../resources/lazy_library.h"
 
 inline constexpr const char *zqNotifyLibraryNames[] = {
-    "libnotify.so.4", "libnotify.so.3", "libnotify.so.2", "libnotify.so.1", "libnotify.so",
+	"libnotify.so.4",
+	"libnotify.so.3",
+	"libnotify.so.2",
+	"libnotify.so.1",
+	"libnotify.so",
 };
 
 #endif

@@ -20,8 +20,7 @@ std::atomic<bool> accessibilityWarned{false};
 int ZqpAccessibilityStubCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
     if (!accessibilityWarned.exchange(true)) {
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		"Warning: Zq accessibility support not available in this build.", -1));
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("Warning: Zq accessibility support not available in this build.", -1));
     } else {
 	Tcl_ResetResult(interp);
     }
@@ -31,10 +30,10 @@ int ZqpAccessibilityStubCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const
 int ZqpAccessibilityInit(Tcl_Interp *interp)
 {
     static const char *const names[] = {
-	"::zq::accessible::add_acc_object",
-	"::zq::accessible::emit_selection_change",
-	"::zq::accessible::emit_focus_change",
-	"::zq::accessible::check_screenreader",
+	    "::zq::accessible::add_acc_object",
+	    "::zq::accessible::emit_selection_change",
+	    "::zq::accessible::emit_focus_change",
+	    "::zq::accessible::check_screenreader",
     };
     for (const char *name : names) {
 	Tcl_CreateObjCommand2(interp, name, ZqpAccessibilityStubCmd, nullptr, nullptr);

@@ -106,7 +106,6 @@ Region BandedRegion(const std::vector<BOX> &boxes)
     return made;
 }
 
-
 } // namespace
 
 extern "C" {
@@ -179,8 +178,7 @@ int ZqpScanWindowId(Tcl_Interp *interp, const char *string, Window *idPtr)
 void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win)
 {
     Display *d = win->display;
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("X%dR%d %s %d", ProtocolVersion(d),
-	    ProtocolRevision(d), ServerVendor(d), VendorRelease(d)));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("X%dR%d %s %d", ProtocolVersion(d), ProtocolRevision(d), ServerVendor(d), VendorRelease(d)));
 }
 
 void Zq_UpdatePointer(Zq_Window *, int, int, int)
@@ -263,7 +261,6 @@ void ZqpGetBusyParent(Zq_Window *held, Zq_Window *, Window *parentIdPtr, Zq_Wind
     }
     *parentIdPtr = parent->window;
 }
-
 
 /*
  * The rows' runs are laid out directly in the region's banded form, rows

@@ -11,7 +11,6 @@
 #include "errors.h"
 #include "obj_ref.h"
 
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -43,7 +42,8 @@ public:
     CupsOptions &operator=(const CupsOptions &) = delete;
     ~CupsOptions() { Api().freeOptions(count_, options_); }
 
-    void Add(const char *name, const char *value) {
+    void Add(const char *name, const char *value)
+    {
 	count_ = Api().addOption(name, value, count_, &options_);
     }
     int count() const { return count_; }
@@ -116,18 +116,18 @@ struct Keyword {
 };
 
 const Keyword colorModes[] = {
-    {"auto", "auto"}, {"color", "color"}, {"monochrome", "monochrome"}, {nullptr, nullptr}};
+	{"auto", "auto"}, {"color", "color"}, {"monochrome", "monochrome"}, {nullptr, nullptr}};
 const Keyword formats[] = {
-    {"auto", "application/octet-stream"}, {"pdf", "application/pdf"},
-    {"postscript", "application/postscript"}, {"text", "text/plain"}, {nullptr, nullptr}};
+	{"auto", "application/octet-stream"}, {"pdf", "application/pdf"},
+	{"postscript", "application/postscript"}, {"text", "text/plain"}, {nullptr, nullptr}};
 const Keyword medias[] = {
-    {"a4", "iso_a4_210x297mm"}, {"legal", "na_legal_8.5x14in"},
-    {"letter", "na_letter_8.5x11in"}, {nullptr, nullptr}};
+	{"a4", "iso_a4_210x297mm"}, {"legal", "na_legal_8.5x14in"},
+	{"letter", "na_letter_8.5x11in"}, {nullptr, nullptr}};
 const Keyword orientations[] = {
-    {"portrait", "3"}, {"landscape", "4"}, {nullptr, nullptr}};
+	{"portrait", "3"}, {"landscape", "4"}, {nullptr, nullptr}};
 
 struct PrintSettings {
-    const char *colorMode = nullptr;	/* Keywords: the word, then the CUPS value. */
+    const char *colorMode = nullptr; /* Keywords: the word, then the CUPS value. */
     const char *format = nullptr;
     const char *media = nullptr;
     const char *orientation = nullptr;
@@ -138,7 +138,7 @@ struct PrintSettings {
     int copies = 0;
     int prettyPrint = 0;
     double textZoom = 1.0;
-    ZqObjRef marginList;		/* -margins and -options once checked. */
+    ZqObjRef marginList; /* -margins and -options once checked. */
     ZqObjRef optionDict;
 };
 
@@ -147,20 +147,19 @@ int ParsePrintOptions(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	PrintSettings &s)
 {
     const Tcl_ArgvInfo table[] = {
-	{TCL_ARGV_STRING, "-colormode", nullptr, &s.colorMode, "color mode", nullptr},
-	{TCL_ARGV_INT, "-copies", nullptr, &s.copies, "number of copies", nullptr},
-	{TCL_ARGV_STRING, "-format", nullptr, &s.format, "data format", nullptr},
-	{TCL_ARGV_STRING, "-margins", nullptr, &s.margins, "media page size", nullptr},
-	{TCL_ARGV_STRING, "-media", nullptr, &s.media, "media page size", nullptr},
-	{TCL_ARGV_STRING, "-nup", nullptr, &s.numberUp, "pages per sheet", nullptr},
-	{TCL_ARGV_STRING, "-options", nullptr, &s.options, "generic options", nullptr},
-	{TCL_ARGV_STRING, "-orientation", nullptr, &s.orientation, "page orientation", nullptr},
-	{TCL_ARGV_CONSTANT, "-prettyprint", reinterpret_cast<void *>(1),
-	    &s.prettyPrint, "print header", nullptr},
-	{TCL_ARGV_STRING, "-title", nullptr, &s.title, "job title", nullptr},
-	{TCL_ARGV_FLOAT, "-tzoom", nullptr, &s.textZoom, "text zoom", nullptr},
-	TCL_ARGV_TABLE_END
-    };
+	    {TCL_ARGV_STRING, "-colormode", nullptr, &s.colorMode, "color mode", nullptr},
+	    {TCL_ARGV_INT, "-copies", nullptr, &s.copies, "number of copies", nullptr},
+	    {TCL_ARGV_STRING, "-format", nullptr, &s.format, "data format", nullptr},
+	    {TCL_ARGV_STRING, "-margins", nullptr, &s.margins, "media page size", nullptr},
+	    {TCL_ARGV_STRING, "-media", nullptr, &s.media, "media page size", nullptr},
+	    {TCL_ARGV_STRING, "-nup", nullptr, &s.numberUp, "pages per sheet", nullptr},
+	    {TCL_ARGV_STRING, "-options", nullptr, &s.options, "generic options", nullptr},
+	    {TCL_ARGV_STRING, "-orientation", nullptr, &s.orientation, "page orientation", nullptr},
+	    {TCL_ARGV_CONSTANT, "-prettyprint", reinterpret_cast<void *>(1),
+		    &s.prettyPrint, "print header", nullptr},
+	    {TCL_ARGV_STRING, "-title", nullptr, &s.title, "job title", nullptr},
+	    {TCL_ARGV_FLOAT, "-tzoom", nullptr, &s.textZoom, "text zoom", nullptr},
+	    TCL_ARGV_TABLE_END};
     /* The parser skips its first word, as it would a command name. */
     Tcl_Size count = objc;
     return Tcl_ParseArgsObjv(interp, table, &count, objv, nullptr);
@@ -176,7 +175,8 @@ bool ResolveKeyword(Tcl_Interp *interp, const Keyword *table, const char *what,
     ZqObjRef value(Tcl_NewStringObj(word, -1));
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, value.get(), table, sizeof(Keyword), what,
-	    0, &index) != TCL_OK) {
+		0, &index)
+	    != TCL_OK) {
 	return false;
     }
     word = table[index].cupsValue;
@@ -323,11 +323,13 @@ int SendDocument(Tcl_Interp *interp, cups_dest_t *dest, cups_dinfo_t *info,
 	int jobId, const char *format, const unsigned char *bytes, Tcl_Size length)
 {
     if (Api().startDestDocument(CUPS_HTTP_DEFAULT, dest, info, jobId, "(stdin)",
-	    format, 0, nullptr, 1) != HTTP_STATUS_CONTINUE) {
+		format, 0, nullptr, 1)
+	    != HTTP_STATUS_CONTINUE) {
 	return CupsError(interp, "START", "Error starting document: \"%s\"");
     }
     if (Api().writeRequestData(CUPS_HTTP_DEFAULT, reinterpret_cast<const char *>(bytes),
-	    static_cast<size_t>(length)) != HTTP_STATUS_CONTINUE) {
+		static_cast<size_t>(length))
+	    != HTTP_STATUS_CONTINUE) {
 	/* Finishing reads the server's answer, so the connection stays usable. */
 	ZqSetError(interp, {"ZQ", "PRINT", "WRITE"}, "Error writing data: \"%s\"",
 		Api().lastErrorString());
@@ -384,11 +386,12 @@ int Print(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     DestInfoPtr info(Api().copyDestInfo(CUPS_HTTP_DEFAULT, dest.get()));
     int jobId = 0;
     if (!IppSucceeded(Api().createDestJob(CUPS_HTTP_DEFAULT, dest.get(), info.get(),
-	    &jobId, title, options.count(), options.options()))) {
+		&jobId, title, options.count(), options.options()))) {
 	return CupsError(interp, "CREATE", "Error creating job: \"%s\"");
     }
     if (SendDocument(interp, dest.get(), info.get(), jobId, format, bytes,
-	    length) != TCL_OK) {
+		length)
+	    != TCL_OK) {
 	Api().cancelDestJob(CUPS_HTTP_DEFAULT, dest.get(), jobId);
 	return TCL_ERROR;
     }
@@ -404,10 +407,10 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"defaultprinter", DefaultPrinter},
-    {"getprinters", GetPrinters},
-    {"print", Print},
-    {nullptr, nullptr},
+	{"defaultprinter", DefaultPrinter},
+	{"getprinters", GetPrinters},
+	{"print", Print},
+	{nullptr, nullptr},
 };
 
 int PrintCupsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -418,7 +421,8 @@ int PrintCupsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     }
     int index;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand),
-	    "subcommand", 0, &index) != TCL_OK) {
+		"subcommand", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (Tcl_IsSafe(interp)) {

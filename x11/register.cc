@@ -14,16 +14,16 @@
 namespace {
 
 const ZqCommandRow platformCommands[] = {
-    {"clipboard",	ZqClipboardCmd, nullptr, ZQ_CMD_PASS_MAIN},
-    {"selection",	ZqSelectionCmd, nullptr, ZQ_CMD_PASS_MAIN},
-    {"wm",		ZqWmCmd, nullptr, ZQ_CMD_PASS_MAIN},
+	{"clipboard", ZqClipboardCmd, nullptr, ZQ_CMD_PASS_MAIN},
+	{"selection", ZqSelectionCmd, nullptr, ZQ_CMD_PASS_MAIN},
+	{"wm", ZqWmCmd, nullptr, ZQ_CMD_PASS_MAIN},
 };
 
 } // namespace
 
 const ZqModule zqX11Module = {
-    .name = "x11",
-    .commands = platformCommands,
-    .numCommands = std::size(platformCommands),
-    .displayClose = ZqClipCleanup,
+	.name = "x11",
+	.commands = platformCommands,
+	.numCommands = std::size(platformCommands),
+	.displayClose = ZqClipCleanup,
 };

@@ -33,18 +33,18 @@ SelThreadData *GetSelData()
 
 /* Client data of a script handler made by `selection handle`. */
 struct CommandHandler {
-    Tcl_Interp *interp;		/* null once the handler was deleted */
+    Tcl_Interp *interp; /* null once the handler was deleted */
     Tcl_Size commandLength;
-    Tcl_Size charOffset;	/* characters delivered so far */
-    Tcl_Size byteOffset;	/* bytes delivered so far */
-    char splitBytes[5];		/* a character cut at the previous end */
-    char command[1];		/* the script prefix, NUL-terminated */
+    Tcl_Size charOffset; /* characters delivered so far */
+    Tcl_Size byteOffset; /* bytes delivered so far */
+    char splitBytes[5];	 /* a character cut at the previous end */
+    char command[1];	 /* the script prefix, NUL-terminated */
 };
 
 /* Client data of a lost-selection script from `selection own -command`. */
 struct LostCommand {
     Tcl_Interp *interp;
-    Tcl_Obj *command;		/* one reference held */
+    Tcl_Obj *command; /* one reference held */
 };
 
 Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,

@@ -25,7 +25,7 @@ struct ZqSelHandler {
     Atom format;
     Zq_SelectionHandlerProc *proc;
     void *clientData;
-    int itemSize;		/* bits per item on the wire: 8 or 32 */
+    int itemSize; /* bits per item on the wire: 8 or 32 */
     ZqSelHandler *next;
 };
 
@@ -33,7 +33,7 @@ struct ZqSelHandler {
 struct ZqSelOwnership {
     Atom selection;
     Zq_Window *owner;
-    unsigned long serial;	/* request serial when ownership was taken */
+    unsigned long serial; /* request serial when ownership was taken */
     Time time;
     Zq_SelectionLostProc *lostProc;
     void *clientData;

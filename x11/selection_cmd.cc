@@ -41,7 +41,8 @@ Tcl_Size ParseOptions(Tcl_Interp *interp, Tcl_Size i, Tcl_Size objc,
     while (i < objc && Tcl_GetString(objv[i])[0] == '-') {
 	int index = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], rows, sizeof(OptionRow),
-		"option", 0, &index) != TCL_OK) {
+		    "option", 0, &index)
+		!= TCL_OK) {
 	    return -1;
 	}
 	if (i + 1 >= objc) {
@@ -69,14 +70,14 @@ Atom AtomOr(Zq_Window *win, Tcl_Obj *name, Atom fallback)
     return name ? Zq_InternAtom(win, Tcl_GetString(name)) : fallback;
 }
 
-typedef int (SubCmd)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(SubCmd)(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
 int ClearCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const OptionRow rows[] = {
-	{"-displayof", &SelOptions::displayof}, {"-selection", &SelOptions::selection},
-	{nullptr, nullptr}};
+	    {"-displayof", &SelOptions::displayof}, {"-selection", &SelOptions::selection},
+	    {nullptr, nullptr}};
     SelOptions opts;
     Tcl_Size i = ParseOptions(interp, 2, objc, objv, rows, opts);
     if (i < 0) {
@@ -105,8 +106,8 @@ int AppendPortion(void *clientData, Tcl_Interp *, const char *portion)
 int GetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const OptionRow rows[] = {
-	{"-displayof", &SelOptions::displayof}, {"-selection", &SelOptions::selection},
-	{"-type", &SelOptions::type}, {nullptr, nullptr}};
+	    {"-displayof", &SelOptions::displayof}, {"-selection", &SelOptions::selection},
+	    {"-type", &SelOptions::type}, {nullptr, nullptr}};
     SelOptions opts;
     Tcl_Size i = ParseOptions(interp, 2, objc, objv, rows, opts);
     if (i < 0) {
@@ -137,8 +138,8 @@ int GetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
 int HandleCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const OptionRow rows[] = {
-	{"-format", &SelOptions::format}, {"-selection", &SelOptions::selection},
-	{"-type", &SelOptions::type}, {nullptr, nullptr}};
+	    {"-format", &SelOptions::format}, {"-selection", &SelOptions::selection},
+	    {"-type", &SelOptions::type}, {nullptr, nullptr}};
     SelOptions opts;
     Tcl_Size i = ParseOptions(interp, 2, objc, objv, rows, opts);
     if (i < 0) {
@@ -172,8 +173,8 @@ int HandleCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
 int OwnCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const OptionRow rows[] = {
-	{"-command", &SelOptions::command}, {"-displayof", &SelOptions::displayof},
-	{"-selection", &SelOptions::selection}, {nullptr, nullptr}};
+	    {"-command", &SelOptions::command}, {"-displayof", &SelOptions::displayof},
+	    {"-selection", &SelOptions::selection}, {nullptr, nullptr}};
     SelOptions opts;
     Tcl_Size i = ParseOptions(interp, 2, objc, objv, rows, opts);
     if (i < 0) {
@@ -211,8 +212,8 @@ struct SubRow {
 };
 
 const SubRow subcommands[] = {
-    {"clear", ClearCmd}, {"get", GetCmd}, {"handle", HandleCmd}, {"own", OwnCmd},
-    {nullptr, nullptr}};
+	{"clear", ClearCmd}, {"get", GetCmd}, {"handle", HandleCmd}, {"own", OwnCmd},
+	{nullptr, nullptr}};
 static_assert(std::size(subcommands) == 5, "four subcommands and the end mark");
 
 } // namespace

@@ -16,7 +16,7 @@ struct ZqClipTarget;
 
 struct ZqSelDisplay {
     struct ZqSelOwnership *ownedSelections;
-    Atom atomMultiple;		/* None until ZqSelInit */
+    Atom atomMultiple; /* None until ZqSelInit */
     Atom atomIncr;
     Atom atomTargets;
     Atom atomTimestamp;

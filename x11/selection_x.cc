@@ -21,38 +21,38 @@
 
 namespace {
 
-constexpr long kPropertyUnits = 100000;	/* 32-bit units per property read */
+constexpr long kPropertyUnits = 100000; /* 32-bit units per property read */
 constexpr int kTickMs = 1000;
 constexpr int kIdleTicks = 5;
 
 /* One retrieval in progress, on the stack of the waiting call. */
 struct Retrieval {
     Tcl_Interp *interp;
-    Zq_Window *window;			/* the display's clipboard window */
+    Zq_Window *window; /* the display's clipboard window */
     Atom selection, property, target;
     Zq_SelectionReceiveProc *proc;
     void *clientData;
-    int result;				/* -1 while pending */
+    int result; /* -1 while pending */
     Tcl_TimerToken timer;
     int idleTicks;
     Tcl_EncodingState encodingState;
     int encodingFlags;
-    std::string leftover;		/* an incomplete character of the last chunk */
+    std::string leftover; /* an incomplete character of the last chunk */
     Retrieval *next;
 };
 
 /* One conversion of an answer: where the next INCR chunk starts. */
 struct Conversion {
-    long offset;			/* -2 closing chunk due, -1 finished */
+    long offset; /* -2 closing chunk due, -1 finished */
     Tcl_EncodingState state;
-    std::string pending;		/* a character cut at the previous chunk */
+    std::string pending; /* a character cut at the previous chunk */
 };
 
 /* One SelectionRequest being answered with incremental conversions. */
 struct IncrAnswer {
     Zq_Window *owner;
     Atom selection;
-    std::vector<Atom> pairs;		/* target, property, target, property ... */
+    std::vector<Atom> pairs; /* target, property, target, property ... */
     std::vector<Conversion> conversions;
     int incrCount;
     Tcl_TimerToken timer;
@@ -180,8 +180,8 @@ bool TextToItems(Zq_Window *win, Atom type, const char *text, std::vector<long> 
     }
     for (Tcl_Size i = 0; i < count; i++) {
 	items.push_back(type == XA_ATOM
-		? static_cast<long>(Zq_InternAtom(win, words[i]))
-		: std::strtol(words[i], nullptr, 0));
+			? static_cast<long>(Zq_InternAtom(win, words[i]))
+			: std::strtol(words[i], nullptr, 0));
     }
     Tcl_Free(words);
     return true;
@@ -196,11 +196,14 @@ struct Property {
     unsigned long after = 0;
     unsigned char *data = nullptr;
 
-    Property(Display *display, Window window, Atom property, Bool remove, Atom reqType) {
+    Property(Display *display, Window window, Atom property, Bool remove, Atom reqType)
+    {
 	ok = XGetWindowProperty(display, window, property, 0, kPropertyUnits, remove,
-		reqType, &type, &format, &count, &after, &data) == Success;
+		     reqType, &type, &format, &count, &after, &data)
+		== Success;
     }
-    ~Property() {
+    ~Property()
+    {
 	if (data) {
 	    XFree(data);
 	}
@@ -281,7 +284,7 @@ void ReceiveTextChunk(Retrieval *r, const char *encodingName, const unsigned cha
     input.append(reinterpret_cast<const char *>(data), count);
     int flags = r->encodingFlags;
     if (count == 0) {
-	flags |= TCL_ENCODING_END;	/* flush a character cut at the end */
+	flags |= TCL_ENCODING_END; /* flush a character cut at the end */
     }
     std::string text;
     Tcl_Size used = Convert(true, encodingName, input.data(),
@@ -319,7 +322,7 @@ void ReceiveIncrProc(void *clientData, XEvent *eventPtr)
 	if (prop.format != 8) {
 	    FailRetrieval(r, {"ZQ", "SELECTION", "FORMAT"},
 		    "bad format for string selection: wanted \"8\", got \""
-		    + std::to_string(prop.format) + "\"");
+			    + std::to_string(prop.format) + "\"");
 	    return;
 	}
 	const char *enc = EncodingFor(d, prop.type);
@@ -333,7 +336,7 @@ void ReceiveIncrProc(void *clientData, XEvent *eventPtr)
     if (prop.format != 8 && prop.format != 32) {
 	FailRetrieval(r, {"ZQ", "SELECTION", "FORMAT"},
 		"bad format for selection: wanted \"32\" or \"8\", got \""
-		+ std::to_string(prop.format) + "\"");
+			+ std::to_string(prop.format) + "\"");
 	return;
     }
     int code = Deliver(r, ItemsToText(win, prop.type, prop.data, prop.count, prop.format));
@@ -378,7 +381,7 @@ void ReceiveProperty(Retrieval *r)
 	if (prop.format != 8) {
 	    FailRetrieval(r, {"ZQ", "SELECTION", "FORMAT"},
 		    "bad format for string selection: wanted \"8\", got \""
-		    + std::to_string(prop.format) + "\"");
+			    + std::to_string(prop.format) + "\"");
 	    return;
 	}
 	std::string value;
@@ -394,7 +397,7 @@ void ReceiveProperty(Retrieval *r)
     if (prop.format != 8 && prop.format != 32) {
 	FailRetrieval(r, {"ZQ", "SELECTION", "FORMAT"},
 		"bad format for selection: wanted \"32\" or \"8\", got \""
-		+ std::to_string(prop.format) + "\"");
+			+ std::to_string(prop.format) + "\"");
 	return;
     }
     Finish(r, Deliver(r, ItemsToText(win, prop.type, prop.data, prop.count, prop.format)));
@@ -410,8 +413,8 @@ void OnSelectionNotify(Zq_Window *win, const XSelectionEvent &ev)
 	if (ev.property == None) {
 	    FailRetrieval(r, {"ZQ", "SELECTION", "NONE"},
 		    std::string(Zq_GetAtomName(win, r->selection))
-		    + " selection doesn't exist or form \""
-		    + Zq_GetAtomName(win, r->target) + "\" not defined");
+			    + " selection doesn't exist or form \""
+			    + Zq_GetAtomName(win, r->target) + "\" not defined");
 	    return;
 	}
 	if (ev.property == r->property) {
@@ -423,7 +426,12 @@ void OnSelectionNotify(Zq_Window *win, const XSelectionEvent &ev)
 
 /* --- Answering requests (owner side) ------------------------------------- */
 
-enum class Outcome { Stored, Incremental, Refused, Fatal };
+enum class Outcome {
+    Stored,
+    Incremental,
+    Refused,
+    Fatal
+};
 
 /* Stores a value shorter than a portion in the requestor's property. */
 Outcome StoreValue(Zq_Window *owner, Window requestor, Atom property, Atom type,

@@ -34,7 +34,7 @@ namespace {
 
 /* One interpreter with a `send` command; the command's client data. */
 struct RegisteredInterp {
-    char *name;			/* owned; null until registered */
+    char *name; /* owned; null until registered */
     Tcl_Interp *interp;
     ZqDisplay *dispPtr;
     RegisteredInterp *next;
@@ -83,7 +83,7 @@ struct NameRegistry {
     ZqDisplay *dispPtr;
     bool locked;
     bool modified;
-    std::string data;		/* entries "id name", each ended by a NUL */
+    std::string data; /* entries "id name", each ended by a NUL */
 };
 
 Window RegistryRoot(ZqDisplay *d)
@@ -154,7 +154,7 @@ void ForEachEntry(const std::string &data, F f)
 	std::string_view entry(data.data() + pos, end - pos);
 	size_t space = entry.find_first_of(" \t\n\r\f\v");
 	std::string_view name = space == std::string_view::npos ? std::string_view()
-		: entry.substr(space + 1);
+								: entry.substr(space + 1);
 	std::string_view id = entry.substr(0, space);
 	if (!f(pos, end + 1 - pos, id, name, space != std::string_view::npos)) {
 	    return;
@@ -174,8 +174,7 @@ Window ParseId(std::string_view text)
 Window RegFindName(const NameRegistry &reg, std::string_view name)
 {
     Window found = 0;
-    ForEachEntry(reg.data, [&](size_t, size_t, std::string_view id, std::string_view n,
-	    bool hasName) {
+    ForEachEntry(reg.data, [&](size_t, size_t, std::string_view id, std::string_view n, bool hasName) {
 	if (hasName && n == name) {
 	    found = ParseId(id);
 	    if (found != 0) {
@@ -189,8 +188,7 @@ Window RegFindName(const NameRegistry &reg, std::string_view name)
 
 void RegDeleteName(NameRegistry &reg, std::string_view name)
 {
-    ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view,
-	    std::string_view n, bool hasName) {
+    ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view, std::string_view n, bool hasName) {
 	if (hasName && n == name) {
 	    reg.data.erase(pos, length);
 	    reg.modified = true;
@@ -461,7 +459,8 @@ bool TakeCommProperty(ZqDisplay *d, std::string &out)
 	unsigned long count = 0, after = 0;
 	unsigned char *data = nullptr;
 	if (XGetWindowProperty(display, sel->commWindow->window, sel->atomComm, 0, units, True,
-		AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+		    AnyPropertyType, &type, &format, &count, &after, &data)
+		!= Success) {
 	    return false;
 	}
 	bool whole = after == 0;
@@ -555,7 +554,7 @@ bool NameInUse(NameRegistry &reg, const std::string &candidate)
     }
     bool ours = id == ZqSelState(d)->commWindow->window;
     bool inUse = ours ? FindRegistered(d, candidate) != nullptr
-	    : ValidateName(d, candidate, id, true);
+		      : ValidateName(d, candidate, id, true);
     if (!inUse) {
 	RegDeleteName(reg, candidate);
     }
@@ -754,13 +753,17 @@ int SendRemote(Tcl_Interp *interp, ZqDisplay *d, const std::string &name,
 
 int SendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    enum Option { kAsync, kDisplayof, kEnd };
+    enum Option {
+	kAsync,
+	kDisplayof,
+	kEnd
+    };
     struct Row {
 	const char *name;
 	Option option;
     };
     static const Row options[] = {
-	{"-async", kAsync}, {"-displayof", kDisplayof}, {"--", kEnd}, {nullptr, kEnd}};
+	    {"-async", kAsync}, {"-displayof", kDisplayof}, {"--", kEnd}, {nullptr, kEnd}};
     Zq_Window *win = Zq_MainWindow(interp);
     bool async = false;
     Tcl_Size i = 1;
@@ -843,7 +846,9 @@ int TestProp(Tcl_Interp *interp, ZqDisplay *d, Tcl_Size objc, Tcl_Obj *const obj
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     if (XGetWindowProperty(d->connection, id, prop, 0, kPropertyUnits, False, XA_STRING,
-	    &type, &format, &count, &after, &data) == Success && type == XA_STRING) {
+		&type, &format, &count, &after, &data)
+		    == Success
+	    && type == XA_STRING) {
 	std::string text(reinterpret_cast<char *>(data), count);
 	for (char &c : text) {
 	    c = c == '\0' ? '\n' : c;
@@ -940,8 +945,7 @@ int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
     NameRegistry reg = RegOpen(d, true);
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
     std::string kept;
-    ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view id,
-	    std::string_view name, bool) {
+    ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view id, std::string_view name, bool) {
 	if (ValidateName(d, name, ParseId(id), true)) {
 	    Tcl_ListObjAppendElement(nullptr, result,
 		    Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())));
@@ -976,10 +980,10 @@ void ZqSendCleanup(ZqDisplay *d)
 int ZqpTestsendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const ZqSubcommandRow<ZqDisplay> rows[] = {
-	{"bogus", TestBogusCmd},
-	{"prop", TestPropCmd},
-	{"serial", TestSerialCmd},
-	{nullptr, nullptr},
+	    {"bogus", TestBogusCmd},
+	    {"prop", TestPropCmd},
+	    {"serial", TestSerialCmd},
+	    {nullptr, nullptr},
     };
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");

@@ -94,17 +94,17 @@ struct ZqTrayIcon {
 #define ICON_FIELD(f) offsetof(ZqTrayIcon, f)
 
 const Zq_OptionSpec trayOptionSpecs[] = {
-    {ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, -1, ICON_FIELD(imageOption),
-	ZQ_OPTION_NULL_OK, nullptr, kMaskImage | kMaskRedraw},
-    {ZQ_OPTION_STRING, "-class", "class", "Class", "TrayIcon", -1, ICON_FIELD(classOption),
-	0, nullptr, kMaskClass},
-    {ZQ_OPTION_BOOLEAN, "-docked", "docked", "Docked", "1", -1, ICON_FIELD(docked),
-	0x40, nullptr, kMaskRedraw | kMaskDock},
-    {ZQ_OPTION_BOOLEAN, "-shape", "shape", "Shape", "0", -1, ICON_FIELD(shape),
-	0x40, nullptr, kMaskImage | kMaskRedraw},
-    {ZQ_OPTION_BOOLEAN, "-visible", "visible", "Visible", "1", -1, ICON_FIELD(visible),
-	0x40, nullptr, kMaskRedraw | kMaskDock},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-image", "image", "Image", nullptr, -1, ICON_FIELD(imageOption),
+		ZQ_OPTION_NULL_OK, nullptr, kMaskImage | kMaskRedraw},
+	{ZQ_OPTION_STRING, "-class", "class", "Class", "TrayIcon", -1, ICON_FIELD(classOption),
+		0, nullptr, kMaskClass},
+	{ZQ_OPTION_BOOLEAN, "-docked", "docked", "Docked", "1", -1, ICON_FIELD(docked),
+		0x40, nullptr, kMaskRedraw | kMaskDock},
+	{ZQ_OPTION_BOOLEAN, "-shape", "shape", "Shape", "0", -1, ICON_FIELD(shape),
+		0x40, nullptr, kMaskImage | kMaskRedraw},
+	{ZQ_OPTION_BOOLEAN, "-visible", "visible", "Visible", "1", -1, ICON_FIELD(visible),
+		0x40, nullptr, kMaskRedraw | kMaskDock},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 void ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask);
@@ -266,8 +266,7 @@ void CreateDrawingWindow(ZqTrayIcon *icon)
     Tcl_RestoreInterpState(interp, state);
     icon->drawingWindow = win;
     Zq_SetClass(win, icon->classOption);
-    Zq_CreateEventHandler(win, ButtonPressMask | ButtonReleaseMask | EnterWindowMask
-	    | LeaveWindowMask | PointerMotionMask | ExposureMask | StructureNotifyMask,
+    Zq_CreateEventHandler(win, ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | ExposureMask | StructureNotifyMask,
 	    ZqpTrayIconEvent, icon);
     if (icon->visual) {
 	Zq_SetWindowVisual(win, icon->visual, 32, icon->colormap);
@@ -848,7 +847,8 @@ int ZqpTrayIconConfigure(ZqTrayIcon *icon, Tcl_Interp *interp, Tcl_Size objc,
     Zq_SavedOptions saved;
     int mask = 0;
     if (Zq_SetOptions(interp, icon, icon->optionTable, objc, objv, icon->iconWindow,
-	    &saved, &mask) != TCL_OK) {
+		&saved, &mask)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     mask |= extraMask;
@@ -973,14 +973,14 @@ struct IconSubcommandRow {
 };
 
 const IconSubcommandRow iconSubcommands[] = {
-    {"configure", ConfigureSub},
-    {"cget", CgetSub},
-    {"balloon", BalloonSub},
-    {"cancel", CancelSub},
-    {"bbox", BboxSub},
-    {"docked", DockedSub},
-    {"orientation", OrientationSub},
-    {nullptr, nullptr},
+	{"configure", ConfigureSub},
+	{"cget", CgetSub},
+	{"balloon", BalloonSub},
+	{"cancel", CancelSub},
+	{"bbox", BboxSub},
+	{"docked", DockedSub},
+	{"orientation", OrientationSub},
+	{nullptr, nullptr},
 };
 
 /* pathName subcommand ?args?: the icon's command. */
@@ -994,7 +994,8 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], iconSubcommands, sizeof(IconSubcommandRow),
-	    "subcommand", 0, &index) != TCL_OK) {
+		"subcommand", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqPreserved keep(icon);
@@ -1101,8 +1102,7 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	ZQU_AddInput(display, icon->manager, StructureNotifyMask);
     }
     Zq_CreateGenericHandler(ZqpTrayIconGenericHandler, icon);
-    if (objc > 2 && ZqpTrayIconConfigure(icon, interp, objc - 2, objv + 2,
-	    kMaskImage | kMaskDock | kForceSet) != TCL_OK) {
+    if (objc > 2 && ZqpTrayIconConfigure(icon, interp, objc - 2, objv + 2, kMaskImage | kMaskDock | kForceSet) != TCL_OK) {
 	return CreationFailed(icon);
     }
     icon->command = Tcl_CreateObjCommand2(interp, Zq_PathName(icon->iconWindow),

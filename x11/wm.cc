@@ -44,7 +44,8 @@ Window WrapperId(ZqWmInfo *wmPtr)
 /* Text in the system encoding, for the properties of type STRING. */
 struct SystemText {
     Tcl_DString ds;
-    explicit SystemText(const char *utf) {
+    explicit SystemText(const char *utf)
+    {
 	Tcl_UtfToExternalDString(nullptr, utf, -1, &ds);
     }
     ~SystemText() { Tcl_DStringFree(&ds); }
@@ -132,7 +133,8 @@ void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr)
 		    &depth);
 	}
 	ZqWmTrace(win->dispPtr, "UpdateVRootGeometry: x = %d, y = %d, width = %d, "
-		"height = %d, status = %d", x, y, w, hgt, status);
+				"height = %d, status = %d",
+		x, y, w, hgt, status);
 	if (status) {
 	    wmPtr->vRootX = x;
 	    wmPtr->vRootY = y;
@@ -179,7 +181,7 @@ void ZqWmCreateWrapper(Zq_Window *win)
     wmPtr->wrapperPtr = wrapper;
 
     Window parent = (win->flags & ZQ_EMBEDDED) ? ZqUnixContainerId(win)
-	    : RootWindow(win->display, win->screenNum);
+					       : RootWindow(win->display, win->screenNum);
     wrapper->window = XCreateWindow(win->display, parent,
 	    ZqXCoord(wrapper->changes.x), ZqXCoord(wrapper->changes.y),
 	    ZqXSize(wrapper->changes.width), ZqXSize(wrapper->changes.height),
@@ -506,8 +508,7 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
 	ZqWmTrace(win->dispPtr, "UpdateGeometryInfo resizing %p to %d x %d",
 		reinterpret_cast<void *>(wrapper->window), width, height);
 	XResizeWindow(win->display, wrapper->window, ZqXSize(width), ZqXSize(height));
-    } else if (wmPtr->menubar && (wmPtr->menubar->changes.width != wrapper->changes.width
-	    || wmPtr->menubar->changes.height != wmPtr->menuHeight)) {
+    } else if (wmPtr->menubar && (wmPtr->menubar->changes.width != wrapper->changes.width || wmPtr->menubar->changes.height != wmPtr->menuHeight)) {
 	Zq_MoveResizeWindow(wmPtr->menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
 	XResizeWindow(win->display, wrapper->window, ZqXSize(width), ZqXSize(height));
     } else {
@@ -620,7 +621,7 @@ Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
     auto *info = static_cast<WaitRestrict *>(clientData);
     ZqWmInfo *wmPtr = info->win->wmInfoPtr;
     if ((info->win->flags & ZQ_ALREADY_DEAD) || wmPtr == nullptr) {
-	return ZQ_DEFER_EVENT;	/* the wait is over: the event loop gets them */
+	return ZQ_DEFER_EVENT; /* the wait is over: the event loop gets them */
     }
     if (eventPtr->type == ReparentNotify) {
 	return ZQ_PROCESS_EVENT;
@@ -673,7 +674,7 @@ void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, ConfigureNotify, &event);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
-	    return;	/* a binding destroyed or forgot it: wmPtr is freed */
+	    return; /* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
@@ -700,7 +701,7 @@ bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, mapped ? MapNotify : UnmapNotify, &event);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
-	    return false;	/* a binding destroyed or forgot it: wmPtr is freed */
+	    return false; /* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {

@@ -50,7 +50,9 @@ struct ZqWmInfo {
     int maxWidth, maxHeight;
     Zq_Window *gridWin;
     int widthInc, heightInc;
-    struct { int x, y; } minAspect, maxAspect;
+    struct {
+	int x, y;
+    } minAspect, maxAspect;
     int reqGridWidth, reqGridHeight;
     int gravity;
     int width, height;
@@ -141,7 +143,7 @@ Zq_Window *ZqWmTopOf(Zq_Window *win);
 /* The wm command (wm_cmd.cc, wm_cmd_state.cc). */
 int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
-typedef int (ZqWmSubProc)(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
+typedef int(ZqWmSubProc)(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
 /* Helpers of the wm subcommands: whether the top-level was ever mapped ... */

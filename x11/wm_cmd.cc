@@ -57,8 +57,7 @@ int AspectCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
 	if (wmPtr->sizeHintsFlags & PAspect) {
-	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->minAspect.x, wmPtr->minAspect.y,
-		    wmPtr->maxAspect.x, wmPtr->maxAspect.y}));
+	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->minAspect.x, wmPtr->minAspect.y, wmPtr->maxAspect.x, wmPtr->maxAspect.y}));
 	}
 	return TCL_OK;
     }
@@ -84,7 +83,13 @@ int AspectCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     return TCL_OK;
 }
 
-enum Attribute { ATT_ALPHA, ATT_FULLSCREEN, ATT_TOPMOST, ATT_TYPE, ATT_ZOOMED };
+enum Attribute {
+    ATT_ALPHA,
+    ATT_FULLSCREEN,
+    ATT_TOPMOST,
+    ATT_TYPE,
+    ATT_ZOOMED
+};
 const char *const attributeNames[] = {"-alpha", "-fullscreen", "-topmost", "-type",
 	"-zoomed", nullptr};
 
@@ -95,7 +100,7 @@ Tcl_Obj *AttributeValue(Zq_Window *win, int which)
     case ATT_ALPHA:
 	/* Opacity asked for before the first map reads back as asked. */
 	return Tcl_NewDoubleObj(wmPtr->alphaPending ? wmPtr->reqState.alpha
-		: wmPtr->attributes.alpha);
+						    : wmPtr->attributes.alpha);
     case ATT_FULLSCREEN: return Tcl_NewBooleanObj(wmPtr->attributes.fullscreen);
     case ATT_TOPMOST: return Tcl_NewBooleanObj(wmPtr->attributes.topmost);
     case ATT_TYPE: return ZqWmGetWindowTypes(win);
@@ -152,7 +157,8 @@ int AttributesCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     int which = 0;
     if (objc == 4) {
 	if (Tcl_GetIndexFromObj(interp, objv[3], attributeNames, "attribute", 0,
-		&which) != TCL_OK) {
+		    &which)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	Tcl_SetObjResult(interp, AttributeValue(win, which));
@@ -163,7 +169,9 @@ int AttributesCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     }
     for (Tcl_Size i = 3; i < objc; i += 2) {
 	if (Tcl_GetIndexFromObj(interp, objv[i], attributeNames, "attribute", 0,
-		&which) != TCL_OK || SetAttribute(win, interp, which, objv[i + 1]) != TCL_OK) {
+		    &which)
+			!= TCL_OK
+		|| SetAttribute(win, interp, which, objv[i + 1]) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -219,9 +227,7 @@ int ColormapwindowsCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
 	for (int i = 0; i < count; i++) {
 	    Zq_Window *w = Zq_IdToWindow(win->display, windows[i]);
-	    Tcl_ListObjAppendElement(nullptr, list, w && w->pathName
-		    ? Tcl_NewStringObj(w->pathName, -1)
-		    : Tcl_ObjPrintf("0x%lx", static_cast<unsigned long>(windows[i])));
+	    Tcl_ListObjAppendElement(nullptr, list, w && w->pathName ? Tcl_NewStringObj(w->pathName, -1) : Tcl_ObjPrintf("0x%lx", static_cast<unsigned long>(windows[i])));
 	}
 	XFree(windows);
 	Tcl_SetObjResult(interp, list);
@@ -379,9 +385,7 @@ int GeometryCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	    width = (width - win->reqWidth) / wmPtr->widthInc + wmPtr->reqGridWidth;
 	    height = (height - win->reqHeight) / wmPtr->heightInc + wmPtr->reqGridHeight;
 	}
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%dx%d%c%d%c%d", width, height,
-		(wmPtr->flags & WM_NEGATIVE_X) ? '-' : '+', wmPtr->x,
-		(wmPtr->flags & WM_NEGATIVE_Y) ? '-' : '+', wmPtr->y));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%dx%d%c%d%c%d", width, height, (wmPtr->flags & WM_NEGATIVE_X) ? '-' : '+', wmPtr->x, (wmPtr->flags & WM_NEGATIVE_Y) ? '-' : '+', wmPtr->y));
 	return TCL_OK;
     }
     if (objc != 4) {
@@ -396,7 +400,7 @@ int GeometryCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     int flags = wmPtr->flags;
     bool gotPosition = false;
     if (!ParseGeometry(Tcl_GetString(objv[3]), wmPtr, width, height, x, y, flags,
-	    gotPosition)) {
+		gotPosition)) {
 	ZqSetError(interp, {"ZQ", "VALUE", "GEOMETRY"}, "bad geometry specifier \"%s\"",
 		Tcl_GetString(objv[3]));
 	return TCL_ERROR;
@@ -420,8 +424,7 @@ int GridCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
 	if (wmPtr->sizeHintsFlags & PBaseSize) {
-	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->reqGridWidth, wmPtr->reqGridHeight,
-		    wmPtr->widthInc, wmPtr->heightInc}));
+	    Tcl_SetObjResult(interp, ZqNewIntList({wmPtr->reqGridWidth, wmPtr->reqGridHeight, wmPtr->widthInc, wmPtr->heightInc}));
 	}
 	return TCL_OK;
     }
@@ -483,7 +486,8 @@ int GroupCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	Zq_MakeWindowExist(leader);
 	ZqWmCreateWrapper(leader);
 	wmPtr->hints.window_group = leader->wmInfoPtr
-		? WrapperOf(leader->wmInfoPtr) : leader->window;
+		? WrapperOf(leader->wmInfoPtr)
+		: leader->window;
 	wmPtr->hints.flags |= WindowGroupHint;
 	Tcl_Free(wmPtr->leaderName);
 	wmPtr->leaderName = CopyString(objv[3]);
@@ -501,8 +505,7 @@ int IconPixmapCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
 	if (wmPtr->hints.flags & flag) {
-	    Tcl_SetObjResult(interp, Tcl_NewStringObj(
-		    Zq_NameOfBitmap(win->display, wmPtr->hints.*member), -1));
+	    Tcl_SetObjResult(interp, Tcl_NewStringObj(Zq_NameOfBitmap(win->display, wmPtr->hints.*member), -1));
 	}
 	return TCL_OK;
     }
@@ -701,7 +704,8 @@ int FromCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     } else {
 	int index = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[3], sources, sizeof(Row), "argument", 0,
-		&index) != TCL_OK) {
+		    &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	wmPtr->sizeHintsFlags &= ~(userBit | programBit);
@@ -725,8 +729,7 @@ int ResizableCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (objc == 3) {
-	Tcl_SetObjResult(interp, ZqNewIntList({!(wmPtr->flags & WM_WIDTH_NOT_RESIZABLE),
-		!(wmPtr->flags & WM_HEIGHT_NOT_RESIZABLE)}));
+	Tcl_SetObjResult(interp, ZqNewIntList({!(wmPtr->flags & WM_WIDTH_NOT_RESIZABLE), !(wmPtr->flags & WM_HEIGHT_NOT_RESIZABLE)}));
 	return TCL_OK;
     }
     if (objc != 5) {
@@ -738,9 +741,9 @@ int ResizableCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     wmPtr->flags = w ? wmPtr->flags & ~WM_WIDTH_NOT_RESIZABLE
-	    : wmPtr->flags | WM_WIDTH_NOT_RESIZABLE;
+		     : wmPtr->flags | WM_WIDTH_NOT_RESIZABLE;
     wmPtr->flags = h ? wmPtr->flags & ~WM_HEIGHT_NOT_RESIZABLE
-	    : wmPtr->flags | WM_HEIGHT_NOT_RESIZABLE;
+		     : wmPtr->flags | WM_HEIGHT_NOT_RESIZABLE;
     ScheduleUpdate(wmPtr);
     return TCL_OK;
 }
@@ -773,40 +776,40 @@ struct Subcommand {
 };
 
 const Subcommand subcommands[] = {
-    {"aspect", AspectCmd},
-    {"attributes", AttributesCmd},
-    {"client", ClientCmd},
-    {"colormapwindows", ColormapwindowsCmd},
-    {"command", CommandCmd},
-    {"deiconify", ZqWmDeiconifyCmd},
-    {"focusmodel", FocusmodelCmd},
-    {"forget", ZqWmForgetCmd},
-    {"frame", FrameCmd},
-    {"geometry", GeometryCmd},
-    {"grid", GridCmd},
-    {"group", GroupCmd},
-    {"iconbadge", ZqWmIconbadgeCmd},
-    {"iconbitmap", IconbitmapCmd},
-    {"iconify", ZqWmIconifyCmd},
-    {"iconmask", IconmaskCmd},
-    {"iconname", IconnameCmd},
-    {"iconphoto", ZqWmIconphotoCmd},
-    {"iconposition", IconpositionCmd},
-    {"iconwindow", ZqWmIconwindowCmd},
-    {"manage", ZqWmManageCmd},
-    {"maxsize", MaxsizeCmd},
-    {"minsize", MinsizeCmd},
-    {"overrideredirect", OverrideredirectCmd},
-    {"positionfrom", PositionfromCmd},
-    {"protocol", ZqWmProtocolCmd},
-    {"resizable", ResizableCmd},
-    {"sizefrom", SizefromCmd},
-    {"stackorder", ZqWmStackorderCmd},
-    {"state", ZqWmStateCmd},
-    {"title", TitleCmd},
-    {"transient", ZqWmTransientCmd},
-    {"withdraw", ZqWmWithdrawCmd},
-    {nullptr, nullptr},
+	{"aspect", AspectCmd},
+	{"attributes", AttributesCmd},
+	{"client", ClientCmd},
+	{"colormapwindows", ColormapwindowsCmd},
+	{"command", CommandCmd},
+	{"deiconify", ZqWmDeiconifyCmd},
+	{"focusmodel", FocusmodelCmd},
+	{"forget", ZqWmForgetCmd},
+	{"frame", FrameCmd},
+	{"geometry", GeometryCmd},
+	{"grid", GridCmd},
+	{"group", GroupCmd},
+	{"iconbadge", ZqWmIconbadgeCmd},
+	{"iconbitmap", IconbitmapCmd},
+	{"iconify", ZqWmIconifyCmd},
+	{"iconmask", IconmaskCmd},
+	{"iconname", IconnameCmd},
+	{"iconphoto", ZqWmIconphotoCmd},
+	{"iconposition", IconpositionCmd},
+	{"iconwindow", ZqWmIconwindowCmd},
+	{"manage", ZqWmManageCmd},
+	{"maxsize", MaxsizeCmd},
+	{"minsize", MinsizeCmd},
+	{"overrideredirect", OverrideredirectCmd},
+	{"positionfrom", PositionfromCmd},
+	{"protocol", ZqWmProtocolCmd},
+	{"resizable", ResizableCmd},
+	{"sizefrom", SizefromCmd},
+	{"stackorder", ZqWmStackorderCmd},
+	{"state", ZqWmStateCmd},
+	{"title", TitleCmd},
+	{"transient", ZqWmTransientCmd},
+	{"withdraw", ZqWmWithdrawCmd},
+	{nullptr, nullptr},
 };
 static_assert(std::size(subcommands) == 34, "the wm command has 33 subcommands");
 
@@ -831,7 +834,8 @@ int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subcommands, sizeof(Subcommand),
-	    "option", 0, &index) != TCL_OK) {
+		"option", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (objc < 3) {

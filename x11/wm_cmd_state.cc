@@ -129,8 +129,7 @@ const char *StateName(Zq_Window *win)
     if (wmPtr->iconFor) return "icon";
     if (wmPtr->withdrawn) return "withdrawn";
     if (wmPtr->flags & WM_HIDDEN) return "iconic";
-    if ((win->flags & ZQ_MAPPED) || ((wmPtr->flags & WM_NEVER_MAPPED)
-	    && wmPtr->hints.initial_state == NormalState)) {
+    if ((win->flags & ZQ_MAPPED) || ((wmPtr->flags & WM_NEVER_MAPPED) && wmPtr->hints.initial_state == NormalState)) {
 	return "normal";
     }
     return "iconic";
@@ -146,7 +145,7 @@ int ZqWmStateCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	int state;
     };
     static const Row states[] = {{"iconic", IconicState}, {"normal", NormalState},
-	{"withdrawn", WithdrawnState}, {nullptr, 0}};
+	    {"withdrawn", WithdrawnState}, {nullptr, 0}};
     if (objc == 3) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(StateName(win), -1));
 	return TCL_OK;
@@ -441,7 +440,7 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     }
     std::size_t count = 0;
     if (!ZqWmIconItemCount(sizes.data(), sizes.size() / 2, MaxIconItems(win->display),
-	    &count)) {
+		&count)) {
 	ZqSetError(interp, {"ZQ", "WM", "ICONPHOTO", "SIZE"},
 		"iconphoto is too large to send to the window manager");
 	return TCL_ERROR;
@@ -677,7 +676,8 @@ int ZqWmStackorderCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     static const Row relations[] = {{"isabove", true}, {"isbelow", false}, {nullptr, false}};
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[3], relations, sizeof(Row), "argument", 0,
-	    &index) != TCL_OK) {
+		&index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     bool result = relations[index].above ? winIndex > otherIndex : winIndex < otherIndex;
@@ -702,6 +702,6 @@ int ZqWmTracingCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     dispPtr->flags = flag ? dispPtr->flags | ZQ_DISPLAY_WM_TRACE
-	    : dispPtr->flags & ~ZQ_DISPLAY_WM_TRACE;
+			  : dispPtr->flags & ~ZQ_DISPLAY_WM_TRACE;
     return TCL_OK;
 }

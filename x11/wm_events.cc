@@ -58,11 +58,13 @@ bool ComputeReparentGeometry(ZqWmInfo *wmPtr)
     wmPtr->parentHeight = static_cast<int>(height) + 2 * border;
     if (!(wmPtr->flags & WM_MOVE_PENDING)
 	    && (x + wmPtr->xInParent != wrapper->changes.x
-		|| y + wmPtr->yInParent != wrapper->changes.y)) {
+		    || y + wmPtr->yInParent != wrapper->changes.y)) {
 	wmPtr->x = (wmPtr->flags & WM_NEGATIVE_X)
-		? wmPtr->vRootWidth - wmPtr->parentWidth - x : x;
+		? wmPtr->vRootWidth - wmPtr->parentWidth - x
+		: x;
 	wmPtr->y = (wmPtr->flags & WM_NEGATIVE_Y)
-		? wmPtr->vRootHeight - wmPtr->parentHeight - y : y;
+		? wmPtr->vRootHeight - wmPtr->parentHeight - y
+		: y;
     }
     wrapper->changes.x = x + wmPtr->xInParent;
     wrapper->changes.y = y + wmPtr->yInParent;
@@ -94,8 +96,7 @@ void NoteUserResize(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
 	    wmPtr->width = ev.width;
 	}
     }
-    if (!embedded && !(wmPtr->height == -1
-	    && ev.height == win->reqHeight + wmPtr->menuHeight)) {
+    if (!embedded && !(wmPtr->height == -1 && ev.height == win->reqHeight + wmPtr->menuHeight)) {
 	if (wmPtr->gridWin) {
 	    int h = wmPtr->reqGridHeight
 		    + (ev.height - wmPtr->menuHeight - win->reqHeight) / wmPtr->heightInc;
@@ -145,7 +146,7 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     }
     if (Zq_Window *menubar = wmPtr->menubar; menubar
 	    && (menubar->changes.width != wrapper->changes.width
-	    || menubar->changes.height != wmPtr->menuHeight)) {
+		    || menubar->changes.height != wmPtr->menuHeight)) {
 	/* The menubar's bindings run at once and may destroy the top-level. */
 	ZqPreserved keep(win);
 	Zq_MoveResizeWindow(menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
@@ -197,7 +198,8 @@ void ReadVirtualRoot(ZqWmInfo *wmPtr)
 	    wmPtr->vRoot = *reinterpret_cast<Window *>(data);
 	} else if (ZqWmTracing(win->dispPtr)) {
 	    ZqWmTrace(win->dispPtr, "ReparentEvent got bogus VROOT property:"
-		    " format %d numItems %ld", format, static_cast<long>(count));
+				    " format %d numItems %ld",
+		    format, static_cast<long>(count));
 	}
 	XFree(data);
 	return;
@@ -271,8 +273,9 @@ void NetStateEvent(ZqWmInfo *wmPtr)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     if (XGetWindowProperty(win->display, wmPtr->wrapperPtr->window,
-	    Zq_InternAtom(win, "_NET_WM_STATE"), 0, 1024, False, XA_ATOM, &type, &format,
-	    &count, &after, &data) != Success) {
+		Zq_InternAtom(win, "_NET_WM_STATE"), 0, 1024, False, XA_ATOM, &type, &format,
+		&count, &after, &data)
+	    != Success) {
 	return;
     }
     wmPtr->attributes.topmost = false;
@@ -362,8 +365,7 @@ extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
 	const char *name = Zq_GetAtomName(win, protocol);
 	int code = Tcl_EvalEx(interp, p->command, -1, TCL_EVAL_GLOBAL);
 	if (code != TCL_OK) {
-	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf(
-		    "\n    (command for \"%s\" window manager protocol)", name));
+	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf("\n    (command for \"%s\" window manager protocol)", name));
 	    Tcl_BackgroundException(interp, code);
 	}
 	return;

@@ -139,7 +139,7 @@ extern "C" void Zq_GetRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
 		continue;
 	    }
 	    Window root = (wmPtr && wmPtr->vRoot != None) ? wmPtr->vRoot
-		    : RootWindow(win->display, win->screenNum);
+							  : RootWindow(win->display, win->screenNum);
 	    int rx = 0, ry = 0;
 	    Window child;
 	    XTranslateCoordinates(win->display, win->window, root, 0, 0, &rx, &ry, &child);
@@ -306,12 +306,13 @@ extern "C" void ZqGetPointerCoords(Zq_Window *win, int *xPtr, int *yPtr)
 {
     ZqWmInfo *wmPtr = ToplevelRecord(win);
     Window w = (wmPtr && wmPtr->vRoot != None) ? wmPtr->vRoot
-	    : RootWindow(win->display, win->screenNum);
+					       : RootWindow(win->display, win->screenNum);
     Window root, child;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int state = 0;
     if (XQueryPointer(win->display, w, &root, &child, &rootX, &rootY, &winX, &winY,
-	    &state) != True) {
+		&state)
+	    != True) {
 	*xPtr = *yPtr = -1;
 	return;
     }
@@ -452,7 +453,7 @@ void CollectToplevels(Zq_Window *win, Display *display,
 	    && !(win->flags & ZQ_EMBEDDED) && win->display == display && win->wmInfoPtr) {
 	ZqWmInfo *wmPtr = win->wmInfoPtr;
 	Window key = wmPtr->reparent != None ? wmPtr->reparent
-		: (wmPtr->wrapperPtr ? wmPtr->wrapperPtr->window : win->window);
+					     : (wmPtr->wrapperPtr ? wmPtr->wrapperPtr->window : win->window);
 	table[key] = win;
     }
     for (Zq_Window *c = win->childList; c; c = c->nextPtr) {
@@ -474,7 +475,7 @@ extern "C" Zq_Window **ZqWmStackorderToplevel(Zq_Window *parentPtr)
     } else if (table.size() > 1) {
 	ZqWmInfo *wmPtr = ToplevelRecord(parentPtr);
 	Window vroot = (wmPtr && wmPtr->vRoot != None) ? wmPtr->vRoot
-		: RootWindow(parentPtr->display, parentPtr->screenNum);
+						       : RootWindow(parentPtr->display, parentPtr->screenNum);
 	Window root, parent;
 	Window *children = nullptr;
 	unsigned int count = 0;
@@ -511,7 +512,7 @@ std::vector<Window> ReadColormapWindows(Zq_Window *top)
     Window *windows = nullptr;
     int count = 0;
     if (XGetWMColormapWindows(top->display, top->wmInfoPtr->wrapperPtr->window,
-	    &windows, &count)) {
+		&windows, &count)) {
 	list.assign(windows, windows + count);
 	XFree(windows);
     }
@@ -648,8 +649,10 @@ Tcl_Obj *ZqWmGetWindowTypes(Zq_Window *win)
     unsigned long count = 0, after = 0;
     unsigned char *data = nullptr;
     if (XGetWindowProperty(win->display, win->wmInfoPtr->wrapperPtr->window,
-	    Zq_InternAtom(win, "_NET_WM_WINDOW_TYPE"), 0, 1024, False, XA_ATOM, &type,
-	    &format, &count, &after, &data) != Success || data == nullptr) {
+		Zq_InternAtom(win, "_NET_WM_WINDOW_TYPE"), 0, 1024, False, XA_ATOM, &type,
+		&format, &count, &after, &data)
+		    != Success
+	    || data == nullptr) {
 	return result;
     }
     auto *atoms = reinterpret_cast<Atom *>(data);
@@ -682,7 +685,8 @@ extern "C" void ZqpMakeMenuWindow(Zq_Window *win, int typeFlag)
     ZqWmCreateWrapper(win);
     Zq_Window *wrapper = wmPtr->wrapperPtr;
     bool popup = typeFlag != 0;
-    const char *type = typeFlag == 2 ? "dropdown_menu" : popup ? "popup_menu" : "menu";
+    const char *type = typeFlag == 2 ? "dropdown_menu" : popup ? "popup_menu"
+							       : "menu";
     if (!popup) {
 	Zq_Window *top = win->parentPtr ? ZqWmTopOf(win->parentPtr) : nullptr;
 	if (top && top->wmInfoPtr) {

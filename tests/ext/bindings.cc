@@ -27,12 +27,20 @@ struct EventField {
     const char *name;
     int index;
 };
-enum { F_WINDOW, F_TIME, F_X, F_Y, F_STATE, F_DETAIL, F_SENDEVENT, F_COUNT };
-const EventField eventFields[] = {
-    {"-window", F_WINDOW}, {"-time", F_TIME}, {"-x", F_X}, {"-y", F_Y},
-    {"-state", F_STATE}, {"-detail", F_DETAIL}, {"-sendevent", F_SENDEVENT},
-    {nullptr, 0}
+enum {
+    F_WINDOW,
+    F_TIME,
+    F_X,
+    F_Y,
+    F_STATE,
+    F_DETAIL,
+    F_SENDEVENT,
+    F_COUNT
 };
+const EventField eventFields[] = {
+	{"-window", F_WINDOW}, {"-time", F_TIME}, {"-x", F_X}, {"-y", F_Y},
+	{"-state", F_STATE}, {"-detail", F_DETAIL}, {"-sendevent", F_SENDEVENT},
+	{nullptr, 0}};
 
 void SetField(XEvent &e, int field, Tcl_WideInt value)
 {
@@ -75,7 +83,8 @@ int BindEventCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 	int index = 0;
 	Tcl_WideInt value = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, objv[i], eventFields, sizeof(EventField),
-		"field", 0, &index) != TCL_OK
+		    "field", 0, &index)
+			!= TCL_OK
 		|| Tcl_GetWideIntFromObj(interp, objv[i + 1], &value) != TCL_OK) {
 	    return TCL_ERROR;
 	}
@@ -215,11 +224,18 @@ int DisplayOfCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 /* The private table of zqtest::table, as a canvas would keep one. */
 Zq_BindingTable privateTable = nullptr;
 
-enum TableOp { T_CREATE, T_BIND, T_GET, T_DELETE, T_DELETEALL, T_EVENT, T_DESTROY };
-const EventField tableOps[] = {
-    {"create", T_CREATE}, {"bind", T_BIND}, {"get", T_GET}, {"delete", T_DELETE},
-    {"deleteall", T_DELETEALL}, {"event", T_EVENT}, {"destroy", T_DESTROY}, {nullptr, 0}
+enum TableOp {
+    T_CREATE,
+    T_BIND,
+    T_GET,
+    T_DELETE,
+    T_DELETEALL,
+    T_EVENT,
+    T_DESTROY
 };
+const EventField tableOps[] = {
+	{"create", T_CREATE}, {"bind", T_BIND}, {"get", T_GET}, {"delete", T_DELETE},
+	{"deleteall", T_DELETEALL}, {"event", T_EVENT}, {"destroy", T_DESTROY}, {nullptr, 0}};
 
 /* Sends a key press of the keysym to the objects (interned words, "" for none). */
 int TableEvent(Tcl_Interp *interp, Tcl_Obj *objects, Tcl_Obj *keysymName)
@@ -253,8 +269,7 @@ int TableEvent(Tcl_Interp *interp, Tcl_Obj *objects, Tcl_Obj *keysymName)
 int TableCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     int op = 0;
-    if (objc < 2 || Tcl_GetIndexFromObjStruct(interp, objv[1], tableOps,
-	    sizeof(EventField), "operation", 0, &op) != TCL_OK) {
+    if (objc < 2 || Tcl_GetIndexFromObjStruct(interp, objv[1], tableOps, sizeof(EventField), "operation", 0, &op) != TCL_OK) {
 	return TCL_ERROR;
     }
     op = tableOps[op].index;
@@ -274,7 +289,9 @@ int TableCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_OK;
     case T_BIND:
 	return Zq_CreateBinding(interp, privateTable, object, Tcl_GetString(objv[3]),
-		Tcl_GetString(objv[4]), 0) ? TCL_OK : TCL_ERROR;
+		       Tcl_GetString(objv[4]), 0)
+		? TCL_OK
+		: TCL_ERROR;
     case T_GET:
 	if (objc == 3) {
 	    Zq_GetAllBindings(interp, privateTable, object);

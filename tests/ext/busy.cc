@@ -22,8 +22,7 @@ int DefinedCursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	return TCL_ERROR;
     }
     Cursor cursor = win->atts.cursor;
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(
-	    cursor != None ? Zq_NameOfCursor(win->display, cursor) : "", -1));
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(cursor != None ? Zq_NameOfCursor(win->display, cursor) : "", -1));
     return TCL_OK;
 }
 

@@ -37,8 +37,10 @@ Tcl_Obj *FlagNames(unsigned flags)
 	unsigned bit;
 	const char *name;
     } names[] = {
-	{ZQ_BUTTON_REDRAW_PENDING, "pending"}, {ZQ_BUTTON_SELECTED, "selected"},
-	{ZQ_BUTTON_GOT_FOCUS, "focus"}, {ZQ_BUTTON_TRISTATE, "tristate"},
+	    {ZQ_BUTTON_REDRAW_PENDING, "pending"},
+	    {ZQ_BUTTON_SELECTED, "selected"},
+	    {ZQ_BUTTON_GOT_FOCUS, "focus"},
+	    {ZQ_BUTTON_TRISTATE, "tristate"},
     };
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (const auto &n : names) {
@@ -58,18 +60,15 @@ int Info(Tcl_Interp *interp, ZqButton *butPtr)
     Put(d, "flags", FlagNames(butPtr->flags));
     Put(d, "inset", Tcl_NewIntObj(win->internalBorderLeft));
     bool toggle = butPtr->kind == ZQ_BUTTON_KIND_CHECK || butPtr->kind == ZQ_BUTTON_KIND_RADIO;
-    Put(d, "indicator", toggle ? Ints({butPtr->toggle.indicatorSpace,
-	    butPtr->toggle.indicatorDiameter}) : Ints({0, 0}));
+    Put(d, "indicator", toggle ? Ints({butPtr->toggle.indicatorSpace, butPtr->toggle.indicatorDiameter}) : Ints({0, 0}));
     const ZqButtonExtra *extra = butPtr->extra;
     ZqButtonText text = extra && extra->laidOut ? extra->text : ZqButtonText{nullptr, 0, 0, 0, 0};
     Put(d, "text", Ints({text.width, text.height}));
     Put(d, "offset", Ints({text.xOffset, text.yOffset}));
     Put(d, "req", Ints({Zq_ReqWidth(win), Zq_ReqHeight(win)}));
     Put(d, "border", Ints({win->internalBorderLeft, win->internalBorderTop}));
-    Put(d, "images", Ints({extra && extra->image, extra && extra->selectImage,
-	    extra && extra->tristateImage}));
-    Put(d, "gcs", Ints({extra && extra->normalTextGC, extra && extra->activeTextGC,
-	    extra && extra->disabledGC, extra && extra->stippleGC, extra && extra->copyGC}));
+    Put(d, "images", Ints({extra && extra->image, extra && extra->selectImage, extra && extra->tristateImage}));
+    Put(d, "gcs", Ints({extra && extra->normalTextGC, extra && extra->activeTextGC, extra && extra->disabledGC, extra && extra->stippleGC, extra && extra->copyGC}));
     Put(d, "xid", Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(Zq_WindowId(win))));
     Tcl_SetObjResult(interp, d);
     return TCL_OK;
@@ -100,7 +99,8 @@ int Indicator(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc, Tcl_Obj *cons
 	    return TCL_ERROR;
 	}
     }
-    ZQ_INTERNAL(ZqpDrawIndicator)(butPtr->win, Zq_Display(butPtr->win),
+    ZQ_INTERNAL(ZqpDrawIndicator)
+    (butPtr->win, Zq_Display(butPtr->win),
 	    static_cast<Drawable>(drawable), v[0], v[1],
 	    butPtr->normalBorder, butPtr->normalFg, colors[0], colors[1], v[2], v[3], v[4]);
     for (ZqColor *c : colors) {

@@ -30,25 +30,25 @@ struct BoxItem {
     ZqColor *activeFill;
     char *text;
     Tcl_Size cursor;
-    int configureCount;	/* configProc calls, to see state refreshes */
+    int configureCount; /* configProc calls, to see state refreshes */
 };
 
 const Zq_CustomOption stateOption = {ZqStateParseProc, ZqStatePrintProc,
-    reinterpret_cast<void *>(static_cast<uintptr_t>(ZQ_STATE_ALLOW_HIDDEN))};
+	reinterpret_cast<void *>(static_cast<uintptr_t>(ZQ_STATE_ALLOW_HIDDEN))};
 
 const Zq_CustomOption tagsOption = {Zq_CanvasTagsParseProc, Zq_CanvasTagsPrintProc, nullptr};
 
 const Zq_ConfigSpec boxSpecs[] = {
-    {ZQ_CONFIG_COLOR, "-activefill", nullptr, nullptr, nullptr, offsetof(BoxItem, activeFill),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_COLOR, "-fill", nullptr, nullptr, "black", offsetof(BoxItem, fill),
-	ZQ_CONFIG_NULL_OK, nullptr},
-    {ZQ_CONFIG_CUSTOM, "-state", nullptr, nullptr, nullptr, offsetof(Zq_Item, state),
-	ZQ_CONFIG_NULL_OK, &stateOption},
-    {ZQ_CONFIG_CUSTOM, "-tags", nullptr, nullptr, nullptr, 0, ZQ_CONFIG_NULL_OK,
-	&tagsOption},
-    {ZQ_CONFIG_STRING, "-text", nullptr, nullptr, "", offsetof(BoxItem, text), 0, nullptr},
-    {ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
+	{ZQ_CONFIG_COLOR, "-activefill", nullptr, nullptr, nullptr, offsetof(BoxItem, activeFill),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_COLOR, "-fill", nullptr, nullptr, "black", offsetof(BoxItem, fill),
+		ZQ_CONFIG_NULL_OK, nullptr},
+	{ZQ_CONFIG_CUSTOM, "-state", nullptr, nullptr, nullptr, offsetof(Zq_Item, state),
+		ZQ_CONFIG_NULL_OK, &stateOption},
+	{ZQ_CONFIG_CUSTOM, "-tags", nullptr, nullptr, nullptr, 0, ZQ_CONFIG_NULL_OK,
+		&tagsOption},
+	{ZQ_CONFIG_STRING, "-text", nullptr, nullptr, "", offsetof(BoxItem, text), 0, nullptr},
+	{ZQ_CONFIG_END, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr},
 };
 
 void ComputeBox(BoxItem *box)
@@ -86,7 +86,8 @@ int BoxConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size 
     auto *box = reinterpret_cast<BoxItem *>(item);
     box->configureCount++;
     if (Zq_ConfigureWidget(interp, Zq_CanvasZqwin(canvas), boxSpecs, objc, objv, box,
-	    flags) != TCL_OK) {
+		flags)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (box->activeFill) {
@@ -165,8 +166,10 @@ double BoxPoint(Zq_Canvas *, Zq_Item *item, double *p)
     double x2 = std::max(box->coords[0], box->coords[2]);
     double y1 = std::min(box->coords[1], box->coords[3]);
     double y2 = std::max(box->coords[1], box->coords[3]);
-    double dx = p[0] < x1 ? x1 - p[0] : p[0] > x2 ? p[0] - x2 : 0.0;
-    double dy = p[1] < y1 ? y1 - p[1] : p[1] > y2 ? p[1] - y2 : 0.0;
+    double dx = p[0] < x1 ? x1 - p[0] : p[0] > x2 ? p[0] - x2
+						  : 0.0;
+    double dy = p[1] < y1 ? y1 - p[1] : p[1] > y2 ? p[1] - y2
+						  : 0.0;
     return std::hypot(dx, dy);
 }
 
@@ -271,10 +274,29 @@ void BoxDChars(Zq_Canvas *, Zq_Item *item, Tcl_Size first, Tcl_Size last)
 }
 
 Zq_ItemType boxType = {
-    "zqbox", sizeof(BoxItem), BoxCreate, boxSpecs, BoxConfigure, BoxCoords, BoxDelete,
-    BoxDisplay, 0, BoxPoint, BoxArea, BoxPostscript, BoxScale, BoxTranslate, BoxIndex,
-    BoxIcursor, BoxSelection, BoxInsert, BoxDChars, nullptr, nullptr, {nullptr, nullptr,
-    nullptr},
+	"zqbox",
+	sizeof(BoxItem),
+	BoxCreate,
+	boxSpecs,
+	BoxConfigure,
+	BoxCoords,
+	BoxDelete,
+	BoxDisplay,
+	0,
+	BoxPoint,
+	BoxArea,
+	BoxPostscript,
+	BoxScale,
+	BoxTranslate,
+	BoxIndex,
+	BoxIcursor,
+	BoxSelection,
+	BoxInsert,
+	BoxDChars,
+	nullptr,
+	nullptr,
+	{nullptr, nullptr,
+		nullptr},
 };
 
 /* ---- Commands ------------------------------------------------------------------ */
@@ -388,8 +410,7 @@ int PixelCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     color.pixel = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     XQueryColor(Zq_Display(win), Zq_Colormap(win), &color);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("#%02x%02x%02x", color.red >> 8,
-	    color.green >> 8, color.blue >> 8));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("#%02x%02x%02x", color.red >> 8, color.green >> 8, color.blue >> 8));
     return TCL_OK;
 }
 

@@ -99,49 +99,49 @@ void EvenRestore(void *, Zq_Window *, char *internal, char *save)
 const Zq_ObjCustomOption evenOption = {"even", EvenSet, EvenGet, EvenRestore, nullptr, nullptr};
 
 const Zq_OptionSpec chainedTemplate[] = {
-    {ZQ_OPTION_STRING, "-chained", "chained", "Chained", "tail", OBJ(30), -1, 0, nullptr, 0x100},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-chained", "chained", "Chained", "tail", OBJ(30), -1, 0, nullptr, 0x100},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec optTemplate[] = {
-    {ZQ_OPTION_BOOLEAN, "-boolean", "boolean", "Boolean", "1", OBJ(0), INT(boolean), 0, nullptr, 0x1},
-    {ZQ_OPTION_INT, "-int", "int", "Int", "7", OBJ(1), INT(integer), 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-wide", "wide", "Wide", "", OBJ(2), INT(wide), ZQ_OPTION_NULL_OK | 0xC0, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-double", "double", "Double", "2.5", OBJ(3), INT(dbl), 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-string", "string", "String", "hello", OBJ(4), INT(string), 0, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-table", "table", "Table", "beta", OBJ(5), INT(tableIndex), 0x40, tableWords, 0},
-    {ZQ_OPTION_COLOR, "-background", "background", "Background", "#112233", OBJ(6), INT(color), 0, "white", 0x4},
-    {ZQ_OPTION_FONT, "-font", "font", "Font", "fixed", OBJ(7), INT(font), 0, nullptr, 0},
-    {ZQ_OPTION_BITMAP, "-bitmap", "bitmap", "Bitmap", "", OBJ(8), INT(bitmap), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_BORDER, "-border", "border", "Border", "gray", OBJ(9), INT(border), 0, "black", 0},
-    {ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised", OBJ(10), INT(relief), 0x80, nullptr, 0},
-    {ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "", OBJ(11), INT(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left", OBJ(12), INT(justify), 0, nullptr, 0},
-    {ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", OBJ(13), INT(anchor), 0, nullptr, 0},
-    {ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, -1, -1, 0, "-borderwidth", 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2", OBJ(14), INT(pixels), 0, nullptr, 0x2},
-    {ZQ_OPTION_WINDOW, "-window", "window", "Window", "", OBJ(15), INT(window), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_CUSTOM, "-custom", "custom", "Custom", "4", OBJ(16), INT(custom), 0, &evenOption, 0x8},
-    {ZQ_OPTION_STYLE, "-style", "style", "Style", "", OBJ(17), INT(style), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INDEX, "-index", "index", "Index", "end", OBJ(18), INT(index), 0, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-fillcolor", "fillColor", "FillColor", "", OBJ(19), INT(fillColor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING_TABLE, "-fillrule", "fillRule", "FillRule", "evenodd", OBJ(20), INT(fillRule), 0, fillRules, 0},
-    {ZQ_OPTION_STRING, "-fill", "fill", "Fill", "", OBJ(21), INT(fill), 0, nullptr, 0x10},
-    {ZQ_OPTION_STRING, "-nodefault", "noDefault", "NoDefault", "never", OBJ(22), -1, ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
-    {ZQ_OPTION_BOOLEAN, "-iboolean", nullptr, nullptr, "", -1, INT(iBoolean), ZQ_OPTION_NULL_OK | 0x40, nullptr, 0},
-    {ZQ_OPTION_INT, "-iint", nullptr, nullptr, "", -1, INT(iInt), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_DOUBLE, "-idouble", nullptr, nullptr, "", -1, INT(iDouble), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_COLOR, "-icolor", nullptr, nullptr, "red", -1, INT(iColor), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INDEX, "-iindex", nullptr, nullptr, "end-2", -1, INT(iIndex), 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-irelief", nullptr, nullptr, "sunken", -1, INT(iRelief), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-ipixels", nullptr, nullptr, "-3", -1, INT(iPixels), ZQ_OPTION_NULL_OK | ZQ_OPTION_NEG_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-istring", nullptr, nullptr, "x", -1, INT(iString), 0, nullptr, 0},
-    {ZQ_OPTION_WINDOW, "-iwindow", nullptr, nullptr, ".", -1, INT(iWindow), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INT, "-iwide", nullptr, nullptr, "", -1, INT(iWide), ZQ_OPTION_NULL_OK | 0xC0, nullptr, 0},
-    {ZQ_OPTION_ANCHOR, "-ianchor", nullptr, nullptr, "nw", -1, INT(iAnchor), 0, nullptr, 0},
-    {ZQ_OPTION_JUSTIFY, "-ijustify", nullptr, nullptr, "", -1, INT(iJustify), ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_STRING, "-alias", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, chainedTemplate, 0},
+	{ZQ_OPTION_BOOLEAN, "-boolean", "boolean", "Boolean", "1", OBJ(0), INT(boolean), 0, nullptr, 0x1},
+	{ZQ_OPTION_INT, "-int", "int", "Int", "7", OBJ(1), INT(integer), 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-wide", "wide", "Wide", "", OBJ(2), INT(wide), ZQ_OPTION_NULL_OK | 0xC0, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-double", "double", "Double", "2.5", OBJ(3), INT(dbl), 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-string", "string", "String", "hello", OBJ(4), INT(string), 0, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-table", "table", "Table", "beta", OBJ(5), INT(tableIndex), 0x40, tableWords, 0},
+	{ZQ_OPTION_COLOR, "-background", "background", "Background", "#112233", OBJ(6), INT(color), 0, "white", 0x4},
+	{ZQ_OPTION_FONT, "-font", "font", "Font", "fixed", OBJ(7), INT(font), 0, nullptr, 0},
+	{ZQ_OPTION_BITMAP, "-bitmap", "bitmap", "Bitmap", "", OBJ(8), INT(bitmap), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_BORDER, "-border", "border", "Border", "gray", OBJ(9), INT(border), 0, "black", 0},
+	{ZQ_OPTION_RELIEF, "-relief", "relief", "Relief", "raised", OBJ(10), INT(relief), 0x80, nullptr, 0},
+	{ZQ_OPTION_CURSOR, "-cursor", "cursor", "Cursor", "", OBJ(11), INT(cursor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_JUSTIFY, "-justify", "justify", "Justify", "left", OBJ(12), INT(justify), 0, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-anchor", "anchor", "Anchor", "center", OBJ(13), INT(anchor), 0, nullptr, 0},
+	{ZQ_OPTION_SYNONYM, "-bd", nullptr, nullptr, nullptr, -1, -1, 0, "-borderwidth", 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", "borderWidth", "BorderWidth", "2", OBJ(14), INT(pixels), 0, nullptr, 0x2},
+	{ZQ_OPTION_WINDOW, "-window", "window", "Window", "", OBJ(15), INT(window), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_CUSTOM, "-custom", "custom", "Custom", "4", OBJ(16), INT(custom), 0, &evenOption, 0x8},
+	{ZQ_OPTION_STYLE, "-style", "style", "Style", "", OBJ(17), INT(style), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INDEX, "-index", "index", "Index", "end", OBJ(18), INT(index), 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-fillcolor", "fillColor", "FillColor", "", OBJ(19), INT(fillColor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING_TABLE, "-fillrule", "fillRule", "FillRule", "evenodd", OBJ(20), INT(fillRule), 0, fillRules, 0},
+	{ZQ_OPTION_STRING, "-fill", "fill", "Fill", "", OBJ(21), INT(fill), 0, nullptr, 0x10},
+	{ZQ_OPTION_STRING, "-nodefault", "noDefault", "NoDefault", "never", OBJ(22), -1, ZQ_OPTION_DONT_SET_DEFAULT, nullptr, 0},
+	{ZQ_OPTION_BOOLEAN, "-iboolean", nullptr, nullptr, "", -1, INT(iBoolean), ZQ_OPTION_NULL_OK | 0x40, nullptr, 0},
+	{ZQ_OPTION_INT, "-iint", nullptr, nullptr, "", -1, INT(iInt), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_DOUBLE, "-idouble", nullptr, nullptr, "", -1, INT(iDouble), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-icolor", nullptr, nullptr, "red", -1, INT(iColor), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INDEX, "-iindex", nullptr, nullptr, "end-2", -1, INT(iIndex), 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-irelief", nullptr, nullptr, "sunken", -1, INT(iRelief), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-ipixels", nullptr, nullptr, "-3", -1, INT(iPixels), ZQ_OPTION_NULL_OK | ZQ_OPTION_NEG_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-istring", nullptr, nullptr, "x", -1, INT(iString), 0, nullptr, 0},
+	{ZQ_OPTION_WINDOW, "-iwindow", nullptr, nullptr, ".", -1, INT(iWindow), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INT, "-iwide", nullptr, nullptr, "", -1, INT(iWide), ZQ_OPTION_NULL_OK | 0xC0, nullptr, 0},
+	{ZQ_OPTION_ANCHOR, "-ianchor", nullptr, nullptr, "nw", -1, INT(iAnchor), 0, nullptr, 0},
+	{ZQ_OPTION_JUSTIFY, "-ijustify", nullptr, nullptr, "", -1, INT(iJustify), ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_STRING, "-alias", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, chainedTemplate, 0},
 };
 
 #undef OBJ
@@ -239,7 +239,7 @@ int OptRecordCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 {
     auto *r = static_cast<OptRecord *>(clientData);
     static const char *const subs[] = {"configure", "cget", "apply", "internal",
-	"objects", "debug", nullptr};
+	    "objects", "debug", nullptr};
     int sub;
     if (objc < 2 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
 	if (objc < 2) Tcl_WrongNumArgs(interp, 1, objv, "subcommand ?arg ...?");
@@ -297,7 +297,8 @@ int OptRecCreateCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     r->table = Zq_CreateOptionTable(interp, optTemplate);
     if (Zq_InitOptions(interp, r, r->table, main) != TCL_OK
 	    || Zq_SetOptions(interp, r, r->table, objc - 2, objv + 2, main, nullptr,
-		    nullptr) != TCL_OK) {
+		       nullptr)
+		    != TCL_OK) {
 	DeleteOptRecord(r);
 	return TCL_ERROR;
     }
@@ -369,10 +370,10 @@ struct BadRecord {
 };
 
 const Zq_OptionSpec badTemplate[] = {
-    {ZQ_OPTION_STRING, "-first", "first", "First", "one", offsetof(BadRecord, first), -1, 0, nullptr, 0},
-    {ZQ_OPTION_INT, "-count", "count", "Count", "many", offsetof(BadRecord, count), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-last", "last", "Last", "three", offsetof(BadRecord, last), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-first", "first", "First", "one", offsetof(BadRecord, first), -1, 0, nullptr, 0},
+	{ZQ_OPTION_INT, "-count", "count", "Count", "many", offsetof(BadRecord, count), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-last", "last", "Last", "three", offsetof(BadRecord, last), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 /*

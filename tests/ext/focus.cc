@@ -20,8 +20,14 @@
 namespace {
 
 const char *const kDetails[] = {
-    "Ancestor", "Virtual", "Inferior", "Nonlinear", "NonlinearVirtual",
-    "Pointer", "PointerRoot", "None",
+	"Ancestor",
+	"Virtual",
+	"Inferior",
+	"Nonlinear",
+	"NonlinearVirtual",
+	"Pointer",
+	"PointerRoot",
+	"None",
 };
 const char *const kModes[] = {"Normal", "Grab", "Ungrab", "WhileGrabbed"};
 
@@ -48,18 +54,21 @@ Tcl_Obj *Describe(Zq_Window *win, XEvent *ev)
     auto add = [l](const char *s) { Tcl_ListObjAppendElement(nullptr, l, Tcl_NewStringObj(s, -1)); };
     auto addInt = [l](long v) { Tcl_ListObjAppendElement(nullptr, l, Tcl_NewWideIntObj(v)); };
     switch (ev->type) {
-    case FocusIn: case FocusOut:
+    case FocusIn:
+    case FocusOut:
 	add(ev->type == FocusIn ? "FocusIn" : "FocusOut");
 	add(PathOf(win));
 	add(Name(ev->xfocus.detail, kDetails, 8));
 	break;
-    case EnterNotify: case LeaveNotify:
+    case EnterNotify:
+    case LeaveNotify:
 	add(ev->type == EnterNotify ? "Enter" : "Leave");
 	add(PathOf(win));
 	add(Name(ev->xcrossing.detail, kDetails, 8));
 	add(Name(ev->xcrossing.mode, kModes, 4));
 	break;
-    case KeyPress: case KeyRelease: {
+    case KeyPress:
+    case KeyRelease: {
 	add(ev->type == KeyPress ? "KeyPress" : "KeyRelease");
 	add(PathOf(win));
 	KeySym sym = ZqpGetKeySym(win->dispPtr, ev);
@@ -71,7 +80,8 @@ Tcl_Obj *Describe(Zq_Window *win, XEvent *ev)
 	Tcl_DStringFree(&ds);
 	break;
     }
-    case ButtonPress: case ButtonRelease:
+    case ButtonPress:
+    case ButtonRelease:
 	add(ev->type == ButtonPress ? "ButtonPress" : "ButtonRelease");
 	add(PathOf(win));
 	addInt(ev->xbutton.button);
@@ -313,9 +323,7 @@ int KeymapCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     }
     ZqDisplay *d = main->dispPtr;
     ZqpInitKeymapInfo(d);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("lock %d modeswitch 0x%x meta 0x%x alt 0x%x keycodes %d",
-	    d->lockRole, d->modeSwitchMask, d->metaMask, d->altMask,
-	    static_cast<int>(d->modifierKeycodeCount)));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("lock %d modeswitch 0x%x meta 0x%x alt 0x%x keycodes %d", d->lockRole, d->modeSwitchMask, d->metaMask, d->altMask, static_cast<int>(d->modifierKeycodeCount)));
     return TCL_OK;
 }
 
@@ -334,8 +342,7 @@ int CaretCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     Zq_SetCaretPos(win, v[0], v[1], v[2]);
     ZqDisplay *d = win->dispPtr;
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %d %d %d", PathOf(d->caretWindow),
-	    d->caretX, d->caretY, d->caretHeight));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %d %d %d", PathOf(d->caretWindow), d->caretX, d->caretY, d->caretHeight));
     return TCL_OK;
 }
 

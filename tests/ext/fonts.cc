@@ -83,8 +83,7 @@ int MeasureCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (main == nullptr || (objc != 5 && objc != 7)
 	    || Tcl_GetIntFromObj(interp, objv[3], &maxPixels) != TCL_OK
 	    || Tcl_GetIntFromObj(interp, objv[4], &flags) != TCL_OK
-	    || (objc == 7 && (Tcl_GetWideIntFromObj(interp, objv[5], &start) != TCL_OK
-		|| Tcl_GetWideIntFromObj(interp, objv[6], &length) != TCL_OK))) {
+	    || (objc == 7 && (Tcl_GetWideIntFromObj(interp, objv[5], &start) != TCL_OK || Tcl_GetWideIntFromObj(interp, objv[6], &length) != TCL_OK))) {
 	Tcl_WrongNumArgs(interp, 1, objv, "description text maxPixels flags ?start length?");
 	return TCL_ERROR;
     }
@@ -106,10 +105,10 @@ Tcl_Obj *ChunkList(Zq_TextLayout *layout)
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (const ZqLayoutChunk &c : layout->chunks) {
 	Tcl_Obj *fields[] = {
-	    Tcl_NewStringObj(c.start, c.byteCount), Tcl_NewIntObj(c.x),
-	    Tcl_NewIntObj(c.baseline), Tcl_NewWideIntObj(c.charCount),
-	    Tcl_NewWideIntObj(c.shownCount), Tcl_NewIntObj(c.spanWidth),
-	    Tcl_NewIntObj(c.drawWidth)};
+		Tcl_NewStringObj(c.start, c.byteCount), Tcl_NewIntObj(c.x),
+		Tcl_NewIntObj(c.baseline), Tcl_NewWideIntObj(c.charCount),
+		Tcl_NewWideIntObj(c.shownCount), Tcl_NewIntObj(c.spanWidth),
+		Tcl_NewIntObj(c.drawWidth)};
 	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewListObj(7, fields));
     }
     return list;
@@ -187,7 +186,8 @@ int LayoutCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (code == TCL_OK) {
 	Tcl_SetObjResult(interp, Tcl_NewListObj(4, out));
     } else {
-	for (Tcl_Obj *o : out) Tcl_BounceRefCount(o);
+	for (Tcl_Obj *o : out)
+	    Tcl_BounceRefCount(o);
     }
     return code;
 }
@@ -208,11 +208,19 @@ int ParseInkOptions(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], In
 	int ok = TCL_OK;
 	if (opt == "-start") ok = Tcl_GetWideIntFromObj(interp, v, &o.rangeStart);
 	else if (opt == "-length") ok = Tcl_GetWideIntFromObj(interp, v, &o.rangeLength);
-	else if (opt == "-angle") { ok = Tcl_GetDoubleFromObj(interp, v, &o.angle); o.angled = true; }
-	else if (opt == "-wrap") { ok = Tcl_GetIntFromObj(interp, v, &o.wrap); o.layout = true; }
-	else if (opt == "-justify") { ok = Tcl_GetIntFromObj(interp, v, &o.justify); o.layout = true; }
-	else if (opt == "-underline") { ok = Tcl_GetIntFromObj(interp, v, &o.underline); o.layout = true; }
-	else if (opt == "-x") ok = Tcl_GetIntFromObj(interp, v, &o.x);
+	else if (opt == "-angle") {
+	    ok = Tcl_GetDoubleFromObj(interp, v, &o.angle);
+	    o.angled = true;
+	} else if (opt == "-wrap") {
+	    ok = Tcl_GetIntFromObj(interp, v, &o.wrap);
+	    o.layout = true;
+	} else if (opt == "-justify") {
+	    ok = Tcl_GetIntFromObj(interp, v, &o.justify);
+	    o.layout = true;
+	} else if (opt == "-underline") {
+	    ok = Tcl_GetIntFromObj(interp, v, &o.underline);
+	    o.layout = true;
+	} else if (opt == "-x") ok = Tcl_GetIntFromObj(interp, v, &o.x);
 	else if (opt == "-y") ok = Tcl_GetIntFromObj(interp, v, &o.y);
 	else {
 	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("bad option \"%s\"", opt.c_str()));
@@ -285,8 +293,10 @@ int InkCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	for (int x = 0; x < static_cast<int>(W); x++) {
 	    if (XGetPixel(img, x, y) == white) continue;
 	    count++;
-	    x1 = std::min(x1, x); y1 = std::min(y1, y);
-	    x2 = std::max(x2, x); y2 = std::max(y2, y);
+	    x1 = std::min(x1, x);
+	    y1 = std::min(y1, y);
+	    x2 = std::max(x2, x);
+	    y2 = std::max(y2, y);
 	}
     }
     XDestroyImage(img);
@@ -341,7 +351,8 @@ void RemoveChildren(Zq_Window *main)
 	}
 	if (*link) *link = child->nextPtr;
 	if (main->lastChildPtr == child) main->lastChildPtr = prev;
-	ZQ_INTERNAL(ZqFreeWindowRecord)(child);
+	ZQ_INTERNAL(ZqFreeWindowRecord)
+	(child);
 	child = nullptr;
     }
 }
@@ -418,7 +429,8 @@ int FontOnScreenCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	Zq_FreeFont(font);
 	code = TCL_OK;
     }
-    ZQ_INTERNAL(ZqFreeWindowRecord)(win);
+    ZQ_INTERNAL(ZqFreeWindowRecord)
+    (win);
     return code;
 }
 

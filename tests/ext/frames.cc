@@ -51,8 +51,7 @@ int Info(Tcl_Interp *interp, Zq_Window *win)
     Put(d, "kind", Tcl_NewIntObj(framePtr ? framePtr->kind : -1));
     Put(d, "req", Ints({win->reqWidth, win->reqHeight}));
     Put(d, "minreq", Ints({win->minReqWidth, win->minReqHeight}));
-    Put(d, "border", Ints({win->internalBorderLeft, win->internalBorderRight,
-	    win->internalBorderTop, win->internalBorderBottom}));
+    Put(d, "border", Ints({win->internalBorderLeft, win->internalBorderRight, win->internalBorderTop, win->internalBorderBottom}));
     Put(d, "size", Ints({Zq_Width(win), Zq_Height(win)}));
     Put(d, "manageable", Tcl_NewBooleanObj(win->flags & ZQ_WM_MANAGE_OK));
     Put(d, "container", Tcl_NewBooleanObj(Zq_IsContainer(win)));
@@ -67,8 +66,7 @@ int Info(Tcl_Interp *interp, Zq_Window *win)
     Put(d, "bgimg", Tcl_NewBooleanObj(framePtr && framePtr->bgimg != nullptr));
     if (framePtr && framePtr->kind == ZQ_FRAME_KIND_LABELFRAME) {
 	auto *lf = reinterpret_cast<ZqLabelframe *>(framePtr);
-	Put(d, "labelbox", Ints({lf->labelBoxX, lf->labelBoxY, lf->labelBoxWidth,
-		lf->labelBoxHeight}));
+	Put(d, "labelbox", Ints({lf->labelBoxX, lf->labelBoxY, lf->labelBoxWidth, lf->labelBoxHeight}));
 	Put(d, "labelreq", Ints({lf->labelReqWidth, lf->labelReqHeight}));
 	Put(d, "textxy", Ints({lf->labelTextX, lf->labelTextY}));
     }
@@ -129,7 +127,8 @@ int Retype(Tcl_Interp *interp, Zq_Window *win, const char *how)
     } else {
 	win->flags &= ~ZQ_TOP_LEVEL;
     }
-    ZQ_INTERNAL(ZqRetypeFrame)(win);
+    ZQ_INTERNAL(ZqRetypeFrame)
+    (win);
     win->flags = (win->flags & ~ZQ_TOP_LEVEL) | saved;
     Tcl_SetObjResult(interp, Tcl_NewIntObj(static_cast<ZqFrame *>(win->instanceData)->kind));
     return TCL_OK;
@@ -184,8 +183,17 @@ int Bench(Tcl_Interp *interp, Tcl_Size count, Tcl_Obj *options)
 int FrameCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"info", "mono", "retype", "toplevelfor",
-	"installmenu", "sendvirtual", "scaledpixels", "bench", nullptr};
-    enum { INFO, MONO, RETYPE, TOPLEVELFOR, INSTALLMENU, SENDVIRTUAL, SCALED, BENCH };
+	    "installmenu", "sendvirtual", "scaledpixels", "bench", nullptr};
+    enum {
+	INFO,
+	MONO,
+	RETYPE,
+	TOPLEVELFOR,
+	INSTALLMENU,
+	SENDVIRTUAL,
+	SCALED,
+	BENCH
+    };
     int sub;
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "subcommand arg ...");
@@ -197,7 +205,7 @@ int FrameCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (sub == MONO) {
 	int kind;
 	return Tcl_GetIntFromObj(interp, objv[2], &kind) == TCL_OK ? Mono(interp, kind)
-		: TCL_ERROR;
+								   : TCL_ERROR;
     }
     if (sub == TOPLEVELFOR) {
 	Zq_Window *win = ZqToplevelWindowForCommand(interp, Tcl_GetString(objv[2]));

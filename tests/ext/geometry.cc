@@ -75,7 +75,7 @@ void TestLostProc(void *clientData, Zq_Window *win)
 const Zq_GeomMgr testManager = {"test", TestRequestProc, TestLostProc};
 const Zq_GeomMgr otherManager = {"other", nullptr, nullptr};
 
-typedef int (SubProc)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const objv[]);
+typedef int(SubProc)(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const objv[]);
 
 /* get path: x y width height mapped reqWidth reqHeight manager maintainer */
 int Get(Tcl_Interp *interp, Zq_Window *win, Tcl_Size, Tcl_Obj *const[])
@@ -92,8 +92,7 @@ int Get(Tcl_Interp *interp, Zq_Window *win, Tcl_Size, Tcl_Obj *const[])
     put("reqWidth", Tcl_NewIntObj(win->reqWidth));
     put("reqHeight", Tcl_NewIntObj(win->reqHeight));
     put("manager", Tcl_NewStringObj(win->geomMgrPtr ? win->geomMgrPtr->name : "", -1));
-    put("maintainer", Tcl_NewStringObj(win->maintainerPtr && win->maintainerPtr->pathName
-	    ? win->maintainerPtr->pathName : "", -1));
+    put("maintainer", Tcl_NewStringObj(win->maintainerPtr && win->maintainerPtr->pathName ? win->maintainerPtr->pathName : "", -1));
     put("claim", Tcl_NewStringObj(win->geomMgrName ? win->geomMgrName : "", -1));
     Tcl_SetObjResult(interp, d);
     return TCL_OK;
@@ -102,8 +101,7 @@ int Get(Tcl_Interp *interp, Zq_Window *win, Tcl_Size, Tcl_Obj *const[])
 /* geo path: {x y width height} as recorded, the short form for tests */
 int Geo(Tcl_Interp *interp, Zq_Window *win, Tcl_Size, Tcl_Obj *const[])
 {
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d %d", win->changes.x, win->changes.y,
-	    win->changes.width, win->changes.height));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d %d", win->changes.x, win->changes.y, win->changes.width, win->changes.height));
     return TCL_OK;
 }
 
@@ -115,8 +113,7 @@ int XGeo(Tcl_Interp *interp, Zq_Window *win, Tcl_Size, Tcl_Obj *const[])
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("no X window", -1));
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d %d %d", a.x, a.y, a.width, a.height,
-	    a.map_state != IsUnmapped));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d %d %d", a.x, a.y, a.width, a.height, a.map_state != IsUnmapped));
     return TCL_OK;
 }
 
@@ -144,8 +141,7 @@ int Border(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const obj
 	}
 	Zq_SetInternalBorderEx(win, v[0], v[1], v[2], v[3]);
     }
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d %d", win->internalBorderLeft,
-	    win->internalBorderRight, win->internalBorderTop, win->internalBorderBottom));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d %d", win->internalBorderLeft, win->internalBorderRight, win->internalBorderTop, win->internalBorderBottom));
     return TCL_OK;
 }
 
@@ -171,7 +167,8 @@ int Manage(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const obj
 	return TCL_ERROR;
     }
     const Zq_GeomMgr *mgr = which == "test" ? &testManager
-	    : which == "other" ? &otherManager : nullptr;
+	    : which == "other"		    ? &otherManager
+					    : nullptr;
     Zq_ManageGeometry(win, mgr, reinterpret_cast<void *>(static_cast<intptr_t>(data)));
     return TCL_OK;
 }
@@ -179,8 +176,7 @@ int Manage(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const obj
 /* log ?reset? : {requests lost lastLost} of the test manager */
 int Log(Tcl_Interp *interp, Zq_Window *, Tcl_Size objc, Tcl_Obj *const[])
 {
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d {%s}", managerLog.requests, managerLog.lost,
-	    managerLog.lastLost.c_str()));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d {%s}", managerLog.requests, managerLog.lost, managerLog.lastLost.c_str()));
     if (objc > 3) {
 	managerLog = TestManagerLog{};
     }
@@ -222,10 +218,18 @@ struct SubCommand {
 };
 
 const SubCommand subCommands[] = {
-    {"border", Border}, {"geo", Geo}, {"get", Get}, {"log", Log},
-    {"maintain", Maintain}, {"manage", Manage}, {"minsize", MinSize},
-    {"request", Request}, {"toplevel", MarkTop}, {"unmaintain", Unmaintain}, {"xgeo", XGeo},
-    {nullptr, nullptr},
+	{"border", Border},
+	{"geo", Geo},
+	{"get", Get},
+	{"log", Log},
+	{"maintain", Maintain},
+	{"manage", Manage},
+	{"minsize", MinSize},
+	{"request", Request},
+	{"toplevel", MarkTop},
+	{"unmaintain", Unmaintain},
+	{"xgeo", XGeo},
+	{nullptr, nullptr},
 };
 
 /* zqtest::geom subcommand path ?arg ...?  |  zqtest::geom update */
@@ -244,7 +248,8 @@ int GeomCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subCommands, sizeof(SubCommand),
-	    "subcommand", 0, &index) != TCL_OK) {
+		"subcommand", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     Zq_Window *win = Find(interp, objv[2]);

@@ -67,7 +67,8 @@ void DestroyFake(Zq_Window *win)
     ZqOptionDeadWindow(win);
     fakeWindows.erase(win->pathName);
     Tcl_Free(win->pathName);
-    ZQ_INTERNAL(ZqFreeWindowRecord)(win);
+    ZQ_INTERNAL(ZqFreeWindowRecord)
+    (win);
 }
 
 /*
@@ -128,8 +129,8 @@ struct RowSlot {
     int intValue = 0;
     double doubleValue = 0.0;
     const char *stringValue = nullptr;
-    std::string calls;		/* what the procedures were given */
-    std::string src;		/* pattern or value words of option rows */
+    std::string calls; /* what the procedures were given */
+    std::string src;   /* pattern or value words of option rows */
     std::string dst;
 };
 
@@ -167,12 +168,20 @@ struct TypeName {
 };
 
 const TypeName typeNames[] = {
-    {"constant", ZQ_ARGV_CONSTANT}, {"int", ZQ_ARGV_INT}, {"string", ZQ_ARGV_STRING},
-    {"uid", ZQ_ARGV_UID}, {"rest", ZQ_ARGV_REST}, {"float", ZQ_ARGV_FLOAT},
-    {"func", ZQ_ARGV_FUNC}, {"genfunc", ZQ_ARGV_GENFUNC}, {"help", ZQ_ARGV_HELP},
-    {"heading", ZQ_ARGV_HELP}, {"constopt", ZQ_ARGV_CONST_OPTION},
-    {"optvalue", ZQ_ARGV_OPTION_VALUE}, {"optnamevalue", ZQ_ARGV_OPTION_NAME_VALUE},
-    {"bogus", 99},
+	{"constant", ZQ_ARGV_CONSTANT},
+	{"int", ZQ_ARGV_INT},
+	{"string", ZQ_ARGV_STRING},
+	{"uid", ZQ_ARGV_UID},
+	{"rest", ZQ_ARGV_REST},
+	{"float", ZQ_ARGV_FLOAT},
+	{"func", ZQ_ARGV_FUNC},
+	{"genfunc", ZQ_ARGV_GENFUNC},
+	{"help", ZQ_ARGV_HELP},
+	{"heading", ZQ_ARGV_HELP},
+	{"constopt", ZQ_ARGV_CONST_OPTION},
+	{"optvalue", ZQ_ARGV_OPTION_VALUE},
+	{"optnamevalue", ZQ_ARGV_OPTION_NAME_VALUE},
+	{"bogus", 99},
 };
 
 /* Fills one table row from {key type ?arg ...?}. */
@@ -248,8 +257,10 @@ Tcl_Obj *SlotValue(const RowSlot &slot)
 int ParseFlags(Tcl_Interp *interp, Tcl_Obj *list, int &flags)
 {
     static const TypeName flagNames[] = {
-	{"noDefaults", ZQ_ARGV_NO_DEFAULTS}, {"noLeftovers", ZQ_ARGV_NO_LEFTOVERS},
-	{"noAbbrev", ZQ_ARGV_NO_ABBREV}, {"dontSkip", ZQ_ARGV_DONT_SKIP_FIRST_ARG},
+	    {"noDefaults", ZQ_ARGV_NO_DEFAULTS},
+	    {"noLeftovers", ZQ_ARGV_NO_LEFTOVERS},
+	    {"noAbbrev", ZQ_ARGV_NO_ABBREV},
+	    {"dontSkip", ZQ_ARGV_DONT_SKIP_FIRST_ARG},
     };
     Tcl_Size n = 0;
     Tcl_Obj **words = nullptr;
@@ -259,7 +270,8 @@ int ParseFlags(Tcl_Interp *interp, Tcl_Obj *list, int &flags)
     for (Tcl_Size i = 0; i < n; i++) {
 	int index = 0;
 	if (Tcl_GetIndexFromObjStruct(interp, words[i], flagNames, sizeof(TypeName),
-		"flag", 0, &index) != TCL_OK) {
+		    "flag", 0, &index)
+		!= TCL_OK) {
 	    return TCL_ERROR;
 	}
 	flags |= flagNames[index].type;

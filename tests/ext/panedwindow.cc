@@ -18,7 +18,7 @@ ZqPanedWindow *FindPanedWindow(Tcl_Interp *interp, Tcl_Obj *pathObj)
 {
     Zq_Window *mainWin = Zq_MainWindow(interp);
     Zq_Window *win = mainWin ? Zq_NameToWindow(interp, Tcl_GetString(pathObj), mainWin)
-	    : nullptr;
+			     : nullptr;
     if (win == nullptr) {
 	return nullptr;
     }
@@ -45,7 +45,7 @@ Tcl_Obj *ProxyInfo(ZqPanedWindow *pwPtr)
     if (proxy) {
 	Put(d, "mapped", Tcl_NewBooleanObj(Zq_IsMapped(proxy)));
 	Tcl_Obj *g[4] = {Tcl_NewIntObj(Zq_X(proxy)), Tcl_NewIntObj(Zq_Y(proxy)),
-	    Tcl_NewIntObj(Zq_Width(proxy)), Tcl_NewIntObj(Zq_Height(proxy))};
+		Tcl_NewIntObj(Zq_Width(proxy)), Tcl_NewIntObj(Zq_Height(proxy))};
 	Put(d, "geometry", Tcl_NewListObj(4, g));
 	Put(d, "parent", Tcl_NewStringObj(Zq_PathName(Zq_Parent(proxy)), -1));
 	Put(d, "xid", Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(Zq_WindowId(proxy))));
@@ -69,8 +69,7 @@ int PanedCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     if (op == 0) {
-	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(
-		static_cast<Tcl_WideInt>(Zq_Attributes(pwPtr->win)->cursor)));
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(Zq_Attributes(pwPtr->win)->cursor)));
     } else {
 	Tcl_SetObjResult(interp, ProxyInfo(pwPtr));
     }

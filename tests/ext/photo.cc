@@ -145,8 +145,7 @@ int PhotoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     std::string sub = Tcl_GetString(objv[1]);
     if (sub == "isphoto") {
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(
-		Zq_FindPhoto(interp, Tcl_GetString(objv[2])) != nullptr));
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(Zq_FindPhoto(interp, Tcl_GetString(objv[2])) != nullptr));
 	return TCL_OK;
     }
     Zq_PhotoHandle p = FindOrFail(interp, objv[2]);
@@ -167,7 +166,7 @@ int PhotoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    return TCL_ERROR;
 	}
 	return sub == "expand" ? Zq_PhotoExpand(interp, p, v[0], v[1])
-		: Zq_PhotoSetSize(interp, p, v[0], v[1]);
+			       : Zq_PhotoSetSize(interp, p, v[0], v[1]);
     } else if (sub == "getsize") {
 	Zq_PhotoGetSize(p, &v[0], &v[1]);
 	Tcl_SetObjResult(interp, IntList({v[0], v[1]}));
@@ -210,7 +209,8 @@ int PremultiplyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     XImage image{};
     image.data = reinterpret_cast<char *>(src);
     image.bytes_per_line = 4;
-    ZQ_INTERNAL(ZqPremultiplyRGBA)(&image, 0, 0, 1, 1, out, 4);
+    ZQ_INTERNAL(ZqPremultiplyRGBA)
+    (&image, 0, 0, 1, 1, out, 4);
     Tcl_SetObjResult(interp, IntList({out[0], out[1], out[2], out[3]}));
     return TCL_OK;
 }
@@ -270,9 +270,7 @@ int Fill(Tcl_Interp *interp, Zq_PhotoHandle photo, int x, int y, int w, int h)
 int FileRead(Tcl_Interp *interp, Tcl_Channel, const char *, Tcl_Obj *format,
 	Zq_PhotoHandle photo, int dx, int dy, int w, int h, int sx, int sy)
 {
-    Log(interp, "fileread " + std::string(FormatText(format)) + " " + std::to_string(dx) + " "
-	    + std::to_string(dy) + " " + std::to_string(w) + " " + std::to_string(h) + " "
-	    + std::to_string(sx) + " " + std::to_string(sy));
+    Log(interp, "fileread " + std::string(FormatText(format)) + " " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(w) + " " + std::to_string(h) + " " + std::to_string(sx) + " " + std::to_string(sy));
     return Fill(interp, photo, dx, dy, w, h);
 }
 
@@ -300,8 +298,7 @@ int FileWrite(Tcl_Interp *interp, const char *fileName, Tcl_Obj *format,
 int StringWrite(Tcl_Interp *interp, Tcl_Obj *format, Zq_PhotoImageBlock *block)
 {
     Log(interp, std::string("stringwrite ") + FormatText(format));
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("zqt %dx%d ps%d alpha%d", block->width,
-	    block->height, block->pixelSize, block->offset[3]));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("zqt %dx%d ps%d alpha%d", block->width, block->height, block->pixelSize, block->offset[3]));
     return TCL_OK;
 }
 
@@ -310,11 +307,11 @@ int PhotoFormatCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 {
     bool noFile = objc == 2 && std::strcmp(Tcl_GetString(objv[1]), "nofile") == 0;
     Zq_PhotoImageFormat format = {"zqt", noFile ? nullptr : FileMatch, StringMatch,
-	noFile ? nullptr : FileRead, StringRead, noFile ? nullptr : FileWrite, StringWrite, nullptr};
+	    noFile ? nullptr : FileRead, StringRead, noFile ? nullptr : FileWrite, StringWrite, nullptr};
     std::string name = "zqt";
-    format.name = name.c_str();	/* the registry keeps its own copy */
+    format.name = name.c_str(); /* the registry keeps its own copy */
     Zq_CreatePhotoImageFormat(&format);
-    (void) interp;
+    (void)interp;
     return TCL_OK;
 }
 
@@ -326,7 +323,8 @@ int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *main = Zq_MainWindow(interp);
     Zq_Window *win = (objc == 6 && main)
-	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), main) : nullptr;
+	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), main)
+	    : nullptr;
     int r[4];
     if (win == nullptr || GetInts(interp, objv + 2, 4, r) != TCL_OK) {
 	Tcl_WrongNumArgs(interp, 1, objv, "path x y w h");
@@ -348,8 +346,7 @@ int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	XQueryColors(win->display, Zq_Colormap(win), colors.data(), r[2]);
 	Tcl_Obj *row = Tcl_NewListObj(0, nullptr);
 	for (const XColor &c : colors) {
-	    Tcl_ListObjAppendElement(nullptr, row, Tcl_ObjPrintf("#%02x%02x%02x", c.red >> 8,
-		    c.green >> 8, c.blue >> 8));
+	    Tcl_ListObjAppendElement(nullptr, row, Tcl_ObjPrintf("#%02x%02x%02x", c.red >> 8, c.green >> 8, c.blue >> 8));
 	}
 	Tcl_ListObjAppendElement(nullptr, rows, row);
     }
@@ -391,7 +388,7 @@ int MetaWrite(Tcl_Interp *interp, Tcl_Obj *, Tcl_Obj *metadataIn, Zq_PhotoImageB
 int PhotoFormat3Cmd(void *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
 {
     Zq_PhotoImageFormatVersion3 format = {"zqm", nullptr, MetaMatch, nullptr, MetaRead, nullptr,
-	MetaWrite, nullptr};
+	    MetaWrite, nullptr};
     Zq_CreatePhotoImageFormatVersion3(&format);
     return TCL_OK;
 }

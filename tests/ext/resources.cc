@@ -129,7 +129,8 @@ int FakeWinCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    if (it->second.ownColormap != None) {
 		XFreeColormap(it->second.win->display, it->second.ownColormap);
 	    }
-	    ZQ_INTERNAL(ZqFreeWindowRecord)(it->second.win);
+	    ZQ_INTERNAL(ZqFreeWindowRecord)
+	    (it->second.win);
 	    fakeWindows.erase(it);
 	}
 	return TCL_OK;
@@ -225,8 +226,7 @@ bool IsUnviewableWindow(Display *display, Drawable drawable)
 int RefuseReadback(Tcl_Interp *interp, Display *display, Drawable drawable, int error)
 {
     if (IsUnviewableWindow(display, drawable)) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf(
-		"can't read pixels of window 0x%lx: it is not viewable", drawable));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't read pixels of window 0x%lx: it is not viewable", drawable));
 	Tcl_SetErrorCode(interp, "ZQTEST", "PIXELS", "UNVIEWABLE", nullptr);
 	return TCL_ERROR;
     }
@@ -234,8 +234,7 @@ int RefuseReadback(Tcl_Interp *interp, Display *display, Drawable drawable, int 
     if (error != Success) {
 	XGetErrorText(display, error, text, sizeof text);
     }
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't read pixels of drawable 0x%lx: %s",
-	    drawable, text));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("can't read pixels of drawable 0x%lx: %s", drawable, text));
     Tcl_SetErrorCode(interp, "ZQTEST", "PIXELS", "XERROR", nullptr);
     return TCL_ERROR;
 }
@@ -294,9 +293,21 @@ Tcl_Obj *ColorInfo(const XColor &c)
 int ColorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"get", "byvalue", "free", "info", "name", "debug",
-	"parse", "stressed", "alloc", "fromobj", "freeobj", "gc", nullptr};
-    enum { GET, BYVALUE, FREE, INFO, NAME, DEBUG, PARSE, STRESSED, ALLOC, FROMOBJ,
-	FREEOBJ, GCFOR };
+	    "parse", "stressed", "alloc", "fromobj", "freeobj", "gc", nullptr};
+    enum {
+	GET,
+	BYVALUE,
+	FREE,
+	INFO,
+	NAME,
+	DEBUG,
+	PARSE,
+	STRESSED,
+	ALLOC,
+	FROMOBJ,
+	FREEOBJ,
+	GCFOR
+    };
     int sub;
     if (objc < 3 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
 	if (objc < 3) Tcl_WrongNumArgs(interp, 1, objv, "subcommand args");
@@ -313,8 +324,7 @@ int ColorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	case NAME: Tcl_SetObjResult(interp, Tcl_NewStringObj(Zq_NameOfColor(c), -1)); return TCL_OK;
 	default: {
 	    Window root = RootWindowOfScreen(c->screen);
-	    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(
-		    XGContextFromGC(Zq_GCForColor(c, root)))));
+	    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(XGContextFromGC(Zq_GCForColor(c, root)))));
 	    return TCL_OK;
 	}
 	}
@@ -399,11 +409,14 @@ int GCCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    return TCL_ERROR;
 	}
 	if (std::strcmp(field, "foreground") == 0) {
-	    mask |= GCForeground; values.foreground = static_cast<unsigned long>(v);
+	    mask |= GCForeground;
+	    values.foreground = static_cast<unsigned long>(v);
 	} else if (std::strcmp(field, "background") == 0) {
-	    mask |= GCBackground; values.background = static_cast<unsigned long>(v);
+	    mask |= GCBackground;
+	    values.background = static_cast<unsigned long>(v);
 	} else if (std::strcmp(field, "linewidth") == 0) {
-	    mask |= GCLineWidth; values.line_width = v;
+	    mask |= GCLineWidth;
+	    values.line_width = v;
 	} else {
 	    Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown field \"%s\"", field));
 	    return TCL_ERROR;
@@ -418,7 +431,7 @@ int GCCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 int ReliefOf(Tcl_Interp *interp, Tcl_Obj *obj, int *relief)
 {
     static const char *const names[] = {"flat", "groove", "raised", "ridge", "solid",
-	"sunken", "bogus", nullptr};
+	    "sunken", "bogus", nullptr};
     return Tcl_GetIndexFromObj(interp, obj, names, "relief", 0, relief);
 }
 
@@ -470,7 +483,8 @@ int BorderDraw(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const
     } else if (kind == "hbevel" && count == 7) {
 	Zq_3DHorizontalBevel(win, drawable, border, a[0], a[1], a[2], a[3], a[4], a[5], a[6], relief);
     } else if (kind == "frame" && count == 2) {
-	ZQ_INTERNAL(ZqpDrawFrameBackground)(win, drawable, border, a[0], a[1], relief);
+	ZQ_INTERNAL(ZqpDrawFrameBackground)
+	(win, drawable, border, a[0], a[1], relief);
     } else {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("bad draw call", -1));
 	return TCL_ERROR;
@@ -482,8 +496,20 @@ int BorderDraw(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const
 int BorderCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"get", "free", "colors", "name", "gc", "debug",
-	"alloc", "fromobj", "freeobj", "draw", "setbg", nullptr};
-    enum { GET, FREE, COLORS, NAME, GCOF, DEBUG, ALLOC, FROMOBJ, FREEOBJ, DRAW, SETBG };
+	    "alloc", "fromobj", "freeobj", "draw", "setbg", nullptr};
+    enum {
+	GET,
+	FREE,
+	COLORS,
+	NAME,
+	GCOF,
+	DEBUG,
+	ALLOC,
+	FROMOBJ,
+	FREEOBJ,
+	DRAW,
+	SETBG
+    };
     int sub;
     if (objc < 3 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
 	if (objc < 3) Tcl_WrongNumArgs(interp, 1, objv, "subcommand args");
@@ -549,14 +575,27 @@ std::map<std::string, std::vector<unsigned char>> bitData;
 int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"data", "define", "get", "fromdata", "free", "name",
-	"size", "debug", "alloc", "fromobj", "freeobj", "readfile", nullptr};
-    enum { DATA, DEFINE, GET, FROMDATA, FREE, NAME, SIZE, DEBUG, ALLOC, FROMOBJ, FREEOBJ, READFILE };
+	    "size", "debug", "alloc", "fromobj", "freeobj", "readfile", nullptr};
+    enum {
+	DATA,
+	DEFINE,
+	GET,
+	FROMDATA,
+	FREE,
+	NAME,
+	SIZE,
+	DEBUG,
+	ALLOC,
+	FROMOBJ,
+	FREEOBJ,
+	READFILE
+    };
     int sub;
     if (objc < 3 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
 	if (objc < 3) Tcl_WrongNumArgs(interp, 1, objv, "subcommand args");
 	return TCL_ERROR;
     }
-    if (sub == DATA) {		/* data key bytes */
+    if (sub == DATA) { /* data key bytes */
 	Tcl_Size n;
 	Tcl_Obj **bytes;
 	if (objc != 4 || Tcl_ListObjGetElements(interp, objv[3], &n, &bytes) != TCL_OK) {
@@ -571,7 +610,7 @@ int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	}
 	return TCL_OK;
     }
-    if (sub == DEFINE) {	/* define name key width height */
+    if (sub == DEFINE) { /* define name key width height */
 	int wh[2];
 	if (objc != 6 || !GetInts(interp, objv + 4, 2, wh)) return TCL_ERROR;
 	return Zq_DefineBitmap(interp, Tcl_GetString(objv[2]),
@@ -635,8 +674,17 @@ int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 int CursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"get", "fromdata", "free", "name", "debug", "alloc",
-	"fromobj", "freeobj", nullptr};
-    enum { GET, FROMDATA, FREE, NAME, DEBUG, ALLOC, FROMOBJ, FREEOBJ };
+	    "fromobj", "freeobj", nullptr};
+    enum {
+	GET,
+	FROMDATA,
+	FREE,
+	NAME,
+	DEBUG,
+	ALLOC,
+	FROMOBJ,
+	FREEOBJ
+    };
     int sub;
     Zq_Window *win = nullptr;
     if (objc < 4 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK
@@ -651,7 +699,7 @@ int CursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     case FROMOBJ: cursor = Zq_GetCursorFromObj(win, objv[3]); break;
     case FREEOBJ: Zq_FreeCursorFromObj(win, objv[3]); return TCL_OK;
     case DEBUG: Tcl_SetObjResult(interp, ZqDebugCursor(win, Tcl_GetString(objv[3]))); return TCL_OK;
-    case FROMDATA: {		/* fromdata win srckey maskkey w h xhot yhot fg bg */
+    case FROMDATA: { /* fromdata win srckey maskkey w h xhot yhot fg bg */
 	int a[4];
 	if (objc != 11 || !GetInts(interp, objv + 5, 4, a)) return TCL_ERROR;
 	cursor = Zq_GetCursorFromData(interp, win,
@@ -693,8 +741,7 @@ int XbmCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     Tcl_Obj *bytes = Tcl_NewObj();
     for (int i = 0; i < (w + 7) / 8 * h; i++) {
-	Tcl_ListObjAppendElement(nullptr, bytes, Tcl_ObjPrintf("0x%02x",
-		static_cast<unsigned char>(bits[i])));
+	Tcl_ListObjAppendElement(nullptr, bytes, Tcl_ObjPrintf("0x%02x", static_cast<unsigned char>(bits[i])));
     }
     Tcl_Free(bits);
     Tcl_Obj *v[5] = {Tcl_NewIntObj(w), Tcl_NewIntObj(h), Tcl_NewIntObj(hx), Tcl_NewIntObj(hy), bytes};
@@ -738,7 +785,8 @@ int TestImageCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc, Tcl_Obj
 	}
 	int code = opt == "-width" ? Tcl_GetIntFromObj(interp, objv[i + 1], &width)
 		: opt == "-height" ? Tcl_GetIntFromObj(interp, objv[i + 1], &height)
-		: opt == "-pixel" ? Tcl_GetWideIntFromObj(interp, objv[i + 1], &pixel) : TCL_ERROR;
+		: opt == "-pixel"  ? Tcl_GetWideIntFromObj(interp, objv[i + 1], &pixel)
+				   : TCL_ERROR;
 	if (code != TCL_OK) {
 	    return TCL_ERROR;
 	}
@@ -764,8 +812,7 @@ void TestImageDisplay(void *instanceData, Display *display, Drawable drawable, i
 	int imageY, int width, int height, int drawableX, int drawableY)
 {
     auto *i = static_cast<TestInstance *>(instanceData);
-    Log(i->model->interp, Tcl_ObjPrintf("display %d %d %d %d %d %d", imageX, imageY, width,
-	    height, drawableX, drawableY));
+    Log(i->model->interp, Tcl_ObjPrintf("display %d %d %d %d %d %d", imageX, imageY, width, height, drawableX, drawableY));
     XGCValues values;
     values.foreground = i->model->pixel;
     GC gc = XCreateGC(display, drawable, GCForeground, &values);
@@ -789,7 +836,7 @@ void TestImageDelete(void *modelData)
 }
 
 const Zq_ImageType testImageType = {"zqtest", TestImageCreate, TestImageGet, TestImageDisplay,
-    TestImageFree, TestImageDelete, nullptr, nullptr, nullptr};
+	TestImageFree, TestImageDelete, nullptr, nullptr, nullptr};
 
 void TestImageChanged(void *clientData, int x, int y, int width, int height, int iw, int ih)
 {
@@ -801,8 +848,18 @@ void TestImageChanged(void *clientData, int x, int y, int width, int height, int
 int ImageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"register", "get", "free", "redraw", "size", "changed",
-	"modeldata", "delete", "tsorigin", nullptr};
-    enum { REGISTER, GET, FREE, REDRAW, SIZE, CHANGED, MODELDATA, DELETE, TSORIGIN };
+	    "modeldata", "delete", "tsorigin", nullptr};
+    enum {
+	REGISTER,
+	GET,
+	FREE,
+	REDRAW,
+	SIZE,
+	CHANGED,
+	MODELDATA,
+	DELETE,
+	TSORIGIN
+    };
     int sub;
     if (objc < 2 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
 	if (objc < 2) Tcl_WrongNumArgs(interp, 1, objv, "subcommand args");
@@ -827,16 +884,17 @@ int ImageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     case GET: {
 	Zq_Window *win = objc == 4 ? Win(interp, objv[2]) : nullptr;
 	image = win ? Zq_GetImage(interp, win, Tcl_GetString(objv[3]), TestImageChanged, interp)
-		: nullptr;
+		    : nullptr;
 	if (image == nullptr) return TCL_ERROR;
 	Tcl_SetObjResult(interp, Handle(image));
 	return TCL_OK;
     }
-    case CHANGED: {		/* changed name x y w h iw ih */
+    case CHANGED: { /* changed name x y w h iw ih */
 	int a[6];
 	const Zq_ImageType *type;
 	auto *m = objc == 9 ? static_cast<TestModel *>(
-		Zq_GetImageModelData(interp, Tcl_GetString(objv[2]), &type)) : nullptr;
+			  Zq_GetImageModelData(interp, Tcl_GetString(objv[2]), &type))
+			    : nullptr;
 	if (m == nullptr || !GetInts(interp, objv + 3, 6, a)) return TCL_ERROR;
 	Zq_ImageChanged(m->model, a[0], a[1], a[2], a[3], a[4], a[5]);
 	return TCL_OK;
@@ -844,14 +902,13 @@ int ImageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     case MODELDATA: {
 	const Zq_ImageType *type = &testImageType;
 	auto *m = static_cast<TestModel *>(Zq_GetImageModelData(interp, Tcl_GetString(objv[2]), &type));
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %s", m ? "data" : "none",
-		type ? type->name : "notype"));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %s", m ? "data" : "none", type ? type->name : "notype"));
 	return TCL_OK;
     }
     case DELETE:
 	Zq_DeleteImage(interp, Tcl_GetString(objv[2]));
 	return TCL_OK;
-    case TSORIGIN: {		/* tsorigin win x y: the GC's origin after the call */
+    case TSORIGIN: { /* tsorigin win x y: the GC's origin after the call */
 	int xy[2];
 	Zq_Window *win = objc == 5 ? Win(interp, objv[2]) : nullptr;
 	if (win == nullptr || !GetInts(interp, objv + 3, 2, xy)) return TCL_ERROR;
@@ -875,7 +932,7 @@ int ImageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	int w, h;
 	Zq_SizeOfImage(image, &w, &h);
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
-    } else {			/* redraw image ix iy w h drawable dx dy */
+    } else { /* redraw image ix iy w h drawable dx dy */
 	int a[4], d[2];
 	unsigned long drawable;
 	if (objc != 10 || !GetInts(interp, objv + 3, 4, a) || !GetWide(interp, objv[7], &drawable)
@@ -941,8 +998,7 @@ int ScrollCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     XClipBox(damage, &box);
     XDestroyRegion(damage);
     Zq_FreeGC(win->display, gc);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d {%d %d %d %d}", result, box.x, box.y,
-	    box.width, box.height));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d {%d %d %d %d}", result, box.x, box.y, box.width, box.height));
     return TCL_OK;
 }
 
@@ -1024,11 +1080,14 @@ int BenchCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     if (what == "colors") {
 	static const char *const names[] = {"red", "#336699", "gray", "navy", "#abc"};
 	ZqColor *keep[5];
-	for (int i = 0; i < 5; i++) keep[i] = Zq_GetColor(interp, win, names[i]);
+	for (int i = 0; i < 5; i++)
+	    keep[i] = Zq_GetColor(interp, win, names[i]);
 	start = Clock::now();
-	for (int i = 0; i < count; i++) Zq_FreeColor(Zq_GetColor(interp, win, names[i % 5]));
+	for (int i = 0; i < count; i++)
+	    Zq_FreeColor(Zq_GetColor(interp, win, names[i % 5]));
 	auto elapsed = Clock::now() - start;
-	for (ZqColor *c : keep) Zq_FreeColor(c);
+	for (ZqColor *c : keep)
+	    Zq_FreeColor(c);
 	start = Clock::now() - elapsed;
     } else if (what == "gcs") {
 	XGCValues values;

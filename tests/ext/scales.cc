@@ -36,10 +36,13 @@ Tcl_Obj *FlagNames(int flags)
 	int bit;
 	const char *name;
     } names[] = {
-	{ZQ_SCALE_REDRAW_SLIDER, "slider"}, {ZQ_SCALE_REDRAW_OTHER, "other"},
-	{ZQ_SCALE_REDRAW_PENDING, "pending"}, {ZQ_SCALE_INVOKE_COMMAND, "invoke"},
-	{ZQ_SCALE_SETTING_VAR, "settingvar"}, {ZQ_SCALE_NEVER_SET, "neverset"},
-	{ZQ_SCALE_GOT_FOCUS, "focus"},
+	    {ZQ_SCALE_REDRAW_SLIDER, "slider"},
+	    {ZQ_SCALE_REDRAW_OTHER, "other"},
+	    {ZQ_SCALE_REDRAW_PENDING, "pending"},
+	    {ZQ_SCALE_INVOKE_COMMAND, "invoke"},
+	    {ZQ_SCALE_SETTING_VAR, "settingvar"},
+	    {ZQ_SCALE_NEVER_SET, "neverset"},
+	    {ZQ_SCALE_GOT_FOCUS, "focus"},
     };
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (const auto &n : names) {
@@ -66,7 +69,7 @@ int ScaleInfoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
     Put(d, "flags", FlagNames(s->flags));
     Put(d, "value", Tcl_NewDoubleObj(s->value));
     Tcl_Obj *formats[2] = {Tcl_NewStringObj(s->valueFormat, -1),
-	Tcl_NewStringObj(s->tickFormat, -1)};
+	    Tcl_NewStringObj(s->tickFormat, -1)};
     Put(d, "formats", Tcl_NewListObj(2, formats));
     Put(d, "inset", Tcl_NewIntObj(s->inset));
     Put(d, "fontHeight", Tcl_NewIntObj(s->fontHeight));

@@ -176,10 +176,10 @@ int SelHandlersCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (ZqSelHandler *h = win->selHandlerList; h; h = h->next) {
 	Tcl_Obj *row[] = {
-	    Tcl_NewStringObj(Zq_GetAtomName(win, h->selection), -1),
-	    Tcl_NewStringObj(Zq_GetAtomName(win, h->target), -1),
-	    Tcl_NewStringObj(Zq_GetAtomName(win, h->format), -1),
-	    Tcl_NewIntObj(h->itemSize)};
+		Tcl_NewStringObj(Zq_GetAtomName(win, h->selection), -1),
+		Tcl_NewStringObj(Zq_GetAtomName(win, h->target), -1),
+		Tcl_NewStringObj(Zq_GetAtomName(win, h->format), -1),
+		Tcl_NewIntObj(h->itemSize)};
 	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewListObj(4, row));
     }
     Tcl_SetObjResult(interp, list);
@@ -196,12 +196,12 @@ int ClipInfoCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     /* The record is made on the first selection or clipboard use. */
     static const ZqSelDisplay unused{};
     const ZqSelDisplay *sel = main->dispPtr->selectionState
-	    ? main->dispPtr->selectionState : &unused;
+	    ? main->dispPtr->selectionState
+	    : &unused;
     Tcl_Obj *dict = Tcl_NewDictObj();
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("owned", -1),
 	    Tcl_NewIntObj(sel->clipboardOwned));
-    Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("writer", -1), Tcl_NewStringObj(
-	    sel->clipboardWriter ? sel->clipboardWriter->winPtr->nameUid : "", -1));
+    Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("writer", -1), Tcl_NewStringObj(sel->clipboardWriter ? sel->clipboardWriter->winPtr->nameUid : "", -1));
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj("window", -1),
 	    Tcl_NewIntObj(sel->clipboardWindow != nullptr));
     Tcl_SetObjResult(interp, dict);
@@ -253,7 +253,7 @@ int SelOwnerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]
     }
     ::Window owner = XGetSelectionOwner(main->display, Zq_InternAtom(main, Tcl_GetString(objv[1])));
     Tcl_Obj *pair[2] = {Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(owner)),
-	Tcl_NewBooleanObj(owner != None && Zq_IdToWindow(main->display, owner) != nullptr)};
+	    Tcl_NewBooleanObj(owner != None && Zq_IdToWindow(main->display, owner) != nullptr)};
     Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
     return TCL_OK;
 }

@@ -26,14 +26,46 @@
 namespace {
 
 const char *const kTypeNames[] = {
-    "0", "1", "KeyPress", "KeyRelease", "ButtonPress", "ButtonRelease",
-    "Motion", "Enter", "Leave", "FocusIn", "FocusOut", "Keymap", "Expose",
-    "GraphicsExpose", "NoExpose", "Visibility", "Create", "Destroy", "Unmap",
-    "Map", "MapRequest", "Reparent", "Configure", "ConfigureRequest",
-    "Gravity", "ResizeRequest", "Circulate", "CirculateRequest", "Property",
-    "SelectionClear", "SelectionRequest", "Selection", "Colormap",
-    "ClientMessage", "Mapping", "Virtual", "Activate", "Deactivate", "Wheel",
-    "TouchpadScroll",
+	"0",
+	"1",
+	"KeyPress",
+	"KeyRelease",
+	"ButtonPress",
+	"ButtonRelease",
+	"Motion",
+	"Enter",
+	"Leave",
+	"FocusIn",
+	"FocusOut",
+	"Keymap",
+	"Expose",
+	"GraphicsExpose",
+	"NoExpose",
+	"Visibility",
+	"Create",
+	"Destroy",
+	"Unmap",
+	"Map",
+	"MapRequest",
+	"Reparent",
+	"Configure",
+	"ConfigureRequest",
+	"Gravity",
+	"ResizeRequest",
+	"Circulate",
+	"CirculateRequest",
+	"Property",
+	"SelectionClear",
+	"SelectionRequest",
+	"Selection",
+	"Colormap",
+	"ClientMessage",
+	"Mapping",
+	"Virtual",
+	"Activate",
+	"Deactivate",
+	"Wheel",
+	"TouchpadScroll",
 };
 
 Zq_Window *FindWindow(Tcl_Interp *interp, Tcl_Obj *pathObj)
@@ -55,17 +87,29 @@ Tcl_Obj *DescribeEvent(Zq_Window *win, const XEvent *ev)
     add(Tcl_NewStringObj(type >= 0 && type < ZqLastEvent ? kTypeNames[type] : "?", -1));
     add(Tcl_NewStringObj(win && win->pathName ? win->pathName : "", -1));
     switch (type) {
-    case KeyPress: case KeyRelease: addInt(ev->xkey.keycode); break;
-    case ButtonPress: case ButtonRelease:
-	addInt(ev->xbutton.button); addInt(ev->xbutton.state); break;
-    case MotionNotify: addInt(ev->xmotion.x); addInt(ev->xmotion.y); break;
+    case KeyPress:
+    case KeyRelease: addInt(ev->xkey.keycode); break;
+    case ButtonPress:
+    case ButtonRelease:
+	addInt(ev->xbutton.button);
+	addInt(ev->xbutton.state);
+	break;
+    case MotionNotify:
+	addInt(ev->xmotion.x);
+	addInt(ev->xmotion.y);
+	break;
     case ConfigureNotify:
-	addInt(ev->xconfigure.x); addInt(ev->xconfigure.y);
-	addInt(ev->xconfigure.width); addInt(ev->xconfigure.height);
-	addInt(ev->xconfigure.border_width); break;
+	addInt(ev->xconfigure.x);
+	addInt(ev->xconfigure.y);
+	addInt(ev->xconfigure.width);
+	addInt(ev->xconfigure.height);
+	addInt(ev->xconfigure.border_width);
+	break;
     case ZqMouseWheelEvent:
-	addInt(static_cast<int>(ev->xkey.keycode)); addInt(ev->xkey.state);
-	addInt(ev->xany.send_event); break;
+	addInt(static_cast<int>(ev->xkey.keycode));
+	addInt(ev->xkey.state);
+	addInt(ev->xany.send_event);
+	break;
     case ClientMessage: addInt(ev->xclient.data.l[0]); break;
     default: break;
     }
@@ -202,8 +246,7 @@ int GenericLogProc(void *clientData, XEvent *ev)
     auto *g = static_cast<GenericLog *>(clientData);
     Tcl_Obj *entry = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(g->name.c_str(), -1));
-    Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(
-	    ev->type < ZqLastEvent ? kTypeNames[ev->type] : "?", -1));
+    Tcl_ListObjAppendElement(nullptr, entry, Tcl_NewStringObj(ev->type < ZqLastEvent ? kTypeNames[ev->type] : "?", -1));
     Log(g->interp, entry);
     int consume = g->consume;
     if (g->script) {
@@ -264,16 +307,21 @@ bool BuildEvent(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc,
     ev.xany.display = win->display;
     ev.xany.window = win->window;
     if (std::strcmp(type, "Motion") == 0) {
-	ev.type = MotionNotify; ev.xmotion.x = a; ev.xmotion.y = b;
+	ev.type = MotionNotify;
+	ev.xmotion.x = a;
+	ev.xmotion.y = b;
     } else if (std::strcmp(type, "Expose") == 0) {
 	ev.type = Expose;
     } else if (std::strcmp(type, "KeyPress") == 0) {
-	ev.type = KeyPress; ev.xkey.keycode = static_cast<unsigned>(a);
+	ev.type = KeyPress;
+	ev.xkey.keycode = static_cast<unsigned>(a);
     } else if (std::strcmp(type, "ButtonPress") == 0 || std::strcmp(type, "ButtonRelease") == 0) {
 	ev.type = type[6] == 'P' ? ButtonPress : ButtonRelease;
 	ev.xbutton.button = static_cast<unsigned>(a);
     } else if (std::strcmp(type, "ClientMessage") == 0) {
-	ev.type = ClientMessage; ev.xclient.format = 32; ev.xclient.data.l[0] = a;
+	ev.type = ClientMessage;
+	ev.xclient.format = 32;
+	ev.xclient.data.l[0] = a;
 	ev.xclient.message_type = XInternAtom(win->display, "ZQ_TEST", False);
     } else {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown event type \"%s\"", type));
@@ -417,7 +465,8 @@ int DoOneXEventCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     auto start = std::chrono::steady_clock::now();
     int result = ZqUnixDoOneXEvent(deadlinePtr);
     auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-	    std::chrono::steady_clock::now() - start).count();
+	    std::chrono::steady_clock::now() - start)
+		      .count();
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(result));
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewWideIntObj(ms));

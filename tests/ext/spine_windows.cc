@@ -42,7 +42,7 @@ void Put(Tcl_Obj *dict, const char *key, Tcl_Obj *value)
     Tcl_DictObjPut(nullptr, dict, Tcl_NewStringObj(key, -1), value);
 }
 
-typedef int (SubProc)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+typedef int(SubProc)(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
 /* create path ?screen? */
 int Create(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -100,8 +100,7 @@ int Orphan(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(Zq_DisplayName(win), -1));
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(win->screenNum));
-    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(
-	    static_cast<int>(win->dispPtr == MainOf(interp)->dispPtr)));
+    Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(static_cast<int>(win->dispPtr == MainOf(interp)->dispPtr)));
     Zq_MakeWindowExist(win);
     Window xid = win->window;
     Zq_Window *found = Zq_IdToWindow(win->display, xid);
@@ -168,7 +167,8 @@ int Children(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 		Tcl_NewStringObj(c->pathName ? c->pathName : "-", -1));
     }
     const char *last = win->lastChildPtr && win->lastChildPtr->pathName
-	    ? win->lastChildPtr->pathName : "";
+	    ? win->lastChildPtr->pathName
+	    : "";
     Tcl_ListObjAppendElement(nullptr, list, Tcl_NewStringObj(last, -1));
     Tcl_SetObjResult(interp, list);
     return TCL_OK;
@@ -186,8 +186,7 @@ int Info(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     Put(d, "flags", Tcl_ObjPrintf("0x%x", win->flags));
     Put(d, "dirtyChanges", Tcl_ObjPrintf("0x%x", win->dirtyChanges));
     Put(d, "dirtyAtts", Tcl_ObjPrintf("0x%lx", win->dirtyAtts));
-    Put(d, "geometry", Tcl_ObjPrintf("%d %d %d %d %d", win->changes.x, win->changes.y,
-	    win->changes.width, win->changes.height, win->changes.border_width));
+    Put(d, "geometry", Tcl_ObjPrintf("%d %d %d %d %d", win->changes.x, win->changes.y, win->changes.width, win->changes.height, win->changes.border_width));
     Put(d, "name", Tcl_NewStringObj(win->nameUid ? win->nameUid : "", -1));
     Put(d, "screen", Tcl_NewIntObj(win->screenNum));
     Put(d, "display", Tcl_NewStringObj(Zq_DisplayName(win), -1));
@@ -230,7 +229,10 @@ int Op(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     else if (op == "border") Zq_SetWindowBorderWidth(win, v[0]);
     else if (op == "configure") {
 	XWindowChanges c{};
-	c.x = v[0]; c.y = v[1]; c.width = v[2]; c.height = v[3];
+	c.x = v[0];
+	c.y = v[1];
+	c.width = v[2];
+	c.height = v[3];
 	Zq_ConfigureWindow(win, CWX | CWY | CWWidth | CWHeight, &c);
     } else if (op == "bg") Zq_SetWindowBackground(win, static_cast<unsigned long>(v[0]));
     else if (op == "bgpixmap") Zq_SetWindowBackgroundPixmap(win, static_cast<Pixmap>(v[0]));
@@ -238,8 +240,7 @@ int Op(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     else if (op == "borderpixmap") Zq_SetWindowBorderPixmap(win, static_cast<Pixmap>(v[0]));
     else if (op == "cursor") Zq_DefineCursor(win, static_cast<Cursor>(v[0]));
     else if (op == "visual") {
-	Tcl_SetObjResult(interp, Tcl_NewIntObj(Zq_SetWindowVisual(win, win->visual,
-		win->depth, win->atts.colormap)));
+	Tcl_SetObjResult(interp, Tcl_NewIntObj(Zq_SetWindowVisual(win, win->visual, win->depth, win->atts.colormap)));
     } else if (op == "propchange") win->flags |= ZQ_PROP_PROPCHANGE;
     else if (op == "activate") ZqGenerateActivateEvents(win, v[0]);
     else {
@@ -320,11 +321,21 @@ struct SubCommand {
 };
 
 const SubCommand subCommands[] = {
-    {"anonymous", Anonymous}, {"byid", ById}, {"child", Child},
-    {"children", Children}, {"create", Create}, {"destroy", Destroy},
-    {"info", Info}, {"lookup", Lookup}, {"op", Op},
-    {"orphan", Orphan}, {"preserve", Preserve}, {"release", Release},
-    {"restack", Restack}, {"xstack", XStack}, {nullptr, nullptr},
+	{"anonymous", Anonymous},
+	{"byid", ById},
+	{"child", Child},
+	{"children", Children},
+	{"create", Create},
+	{"destroy", Destroy},
+	{"info", Info},
+	{"lookup", Lookup},
+	{"op", Op},
+	{"orphan", Orphan},
+	{"preserve", Preserve},
+	{"release", Release},
+	{"restack", Restack},
+	{"xstack", XStack},
+	{nullptr, nullptr},
 };
 
 /* zqtest::win subcommand ?arg ...? */
@@ -336,7 +347,8 @@ int WinCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     int index = 0;
     if (Tcl_GetIndexFromObjStruct(interp, objv[1], subCommands, sizeof(SubCommand),
-	    "subcommand", 0, &index) != TCL_OK) {
+		"subcommand", 0, &index)
+	    != TCL_OK) {
 	return TCL_ERROR;
     }
     if (objc < 3 && subCommands[index].proc != Release && subCommands[index].proc != Orphan) {
@@ -402,7 +414,8 @@ int BenchDispatchCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	Tcl_DoOneEvent(TCL_WINDOW_EVENTS);
     }
     auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-	    std::chrono::steady_clock::now() - start).count();
+	    std::chrono::steady_clock::now() - start)
+		      .count();
     if (expose) {
 	Zq_DeleteEventHandler(win, ExposureMask, CountProc, nullptr);
     } else {

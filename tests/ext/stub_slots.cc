@@ -60,8 +60,7 @@ int PointToChar(Tcl_Interp *interp, const ZqStubs *table, Tcl_Size objc, Tcl_Obj
 	    code = Tcl_GetIntFromObj(interp, coords[i + 1], &y);
 	}
 	if (code == TCL_OK) {
-	    Tcl_ListObjAppendElement(nullptr, result, Pair(table->ZqCompatPointToChar(layout,
-		    x, y), Zq_PointToChar(layout, x, y)));
+	    Tcl_ListObjAppendElement(nullptr, result, Pair(table->ZqCompatPointToChar(layout, x, y), Zq_PointToChar(layout, x, y)));
 	}
     }
     Zq_FreeTextLayout(layout);
@@ -85,7 +84,7 @@ int Inactive(Tcl_Interp *interp, const ZqStubs *table, Tcl_Size objc, Tcl_Obj *c
 	return TCL_ERROR;
     }
     Display *display = objc == 3 ? XOpenDisplay(Tcl_GetString(objv[2]))
-	    : Zq_Display(Zq_MainWindow(interp));
+				 : Zq_Display(Zq_MainWindow(interp));
     if (display == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("couldn't open the display", -1));
 	return TCL_ERROR;
@@ -105,8 +104,8 @@ int NoOp(Tcl_Interp *interp, const ZqStubs *table)
     auto *internal = static_cast<const ZqIntStubs *>(table->hooks->zqIntStubs);
     auto *platform = static_cast<const ZqIntPlatStubs *>(table->hooks->zqIntPlatStubs);
     Tcl_Obj *results[] = {Tcl_NewIntObj(internal->ZqStubNoOp()),
-	Tcl_NewIntObj(internal->ZqStubNoOp122()), Tcl_NewIntObj(internal->ZqStubNoOp124()),
-	Tcl_NewIntObj(platform->ZqStubNoOp())};
+	    Tcl_NewIntObj(internal->ZqStubNoOp122()), Tcl_NewIntObj(internal->ZqStubNoOp124()),
+	    Tcl_NewIntObj(platform->ZqStubNoOp())};
     Tcl_SetObjResult(interp, Tcl_NewListObj(4, results));
     return TCL_OK;
 }
@@ -140,11 +139,9 @@ int PutImage(Tcl_Interp *interp, const ZqStubs *table)
     XImage *back = XGetImage(display, pixmap, 0, 0, 4, 1, AllPlanes, ZPixmap);
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, result, Tcl_NewIntObj(returned));
-    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewIntObj(
-	    XPutImage(display, pixmap, gc, image, 1, 0, 1, 0, 2, 1)));
+    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewIntObj(XPutImage(display, pixmap, gc, image, 1, 0, 1, 0, 2, 1)));
     for (int x = 0; x < 4; x++) {
-	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewWideIntObj(
-		back ? static_cast<Tcl_WideInt>(XGetPixel(back, x, 0)) : -1));
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewWideIntObj(back ? static_cast<Tcl_WideInt>(XGetPixel(back, x, 0)) : -1));
     }
     if (back) {
 	XDestroyImage(back);

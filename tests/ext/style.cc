@@ -81,16 +81,16 @@ Zq_ElementSpec MakeSpec(const char *name, int version, Zq_ElementOptionSpec *opt
 
 /* Templates defined in config.cc are private there: two tables of our own. */
 const Zq_OptionSpec bigTemplate[] = {
-    {ZQ_OPTION_COLOR, "-background", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-borderwidth", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-    {ZQ_OPTION_RELIEF, "-relief", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_COLOR, "-background", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-borderwidth", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_RELIEF, "-relief", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec smallTemplate[] = {
-    {ZQ_OPTION_STRING, "-background", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-relief", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-background", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-relief", nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 /*
@@ -142,12 +142,16 @@ int Register(Tcl_Interp *interp, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     Zq_ElementOptionSpec options[] = {
-	{"-background", ZQ_OPTION_COLOR}, {"-borderwidth", ZQ_OPTION_PIXELS},
-	{"-relief", ZQ_OPTION_END}, {"-nothere", ZQ_OPTION_STRING}, {nullptr, ZQ_OPTION_END},
+	    {"-background", ZQ_OPTION_COLOR},
+	    {"-borderwidth", ZQ_OPTION_PIXELS},
+	    {"-relief", ZQ_OPTION_END},
+	    {"-nothere", ZQ_OPTION_STRING},
+	    {nullptr, ZQ_OPTION_END},
     };
     const char *name = Tcl_GetString(objv[1]);
     Zq_ElementSpec spec = tag == 1 ? MakeSpec<1>(name, version, options)
-	    : tag == 2 ? MakeSpec<2>(name, version, options) : MakeSpec<3>(name, version, options);
+	    : tag == 2		   ? MakeSpec<2>(name, version, options)
+				   : MakeSpec<3>(name, version, options);
     Tcl_SetObjResult(interp, Tcl_NewIntObj(Zq_RegisterStyledElement(EngineArg(objv[0]), &spec)));
     return TCL_OK;
 }
@@ -217,7 +221,7 @@ int Call(Tcl_Interp *interp, Tcl_Obj *const objv[])
 int StyleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"init", "free", "engine", "create", "get",
-	"register", "id", "lookup", "call", "alloc", nullptr};
+	    "register", "id", "lookup", "call", "alloc", nullptr};
     static const int argCounts[] = {0, 0, -1, -1, 1, 4, 1, 3, 2, 1};
     int sub;
     if (objc < 2 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
@@ -261,8 +265,7 @@ int StyleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	Zq_Style *s = Zq_AllocStyleFromObj(interp, objv[2]);
 	if (s == nullptr) return TCL_ERROR;
 	Zq_Style *again = Zq_AllocStyleFromObj(interp, objv[2]);
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %s", Zq_NameOfStyle(s),
-		again == s ? "cached" : "different"));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s %s", Zq_NameOfStyle(s), again == s ? "cached" : "different"));
 	return TCL_OK;
     }
     }

@@ -71,8 +71,7 @@ ZqText *TextArgument(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     ZqText *textPtr = TextRecord(interp, Tcl_GetString(objv[1]));
     if (textPtr == nullptr) {
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a text widget",
-		Tcl_GetString(objv[1])));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a text widget", Tcl_GetString(objv[1])));
     }
     return textPtr;
 }

@@ -209,8 +209,7 @@ int AtomCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     unsigned long before = NextRequest(t.main->display);
     Atom atom = Zq_InternAtom(t.main, Tcl_GetString(objv[1]));
-    Tcl_SetObjResult(interp, WithRequests(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(atom)),
-	    t.main->display, before));
+    Tcl_SetObjResult(interp, WithRequests(Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(atom)), t.main->display, before));
     return TCL_OK;
 }
 
@@ -250,7 +249,7 @@ int RawAtomCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 /* The error handlers made by the tests, with what their procedures saw. */
 struct TestHandler {
     int id;
-    bool pass;		/* The procedure returns non-zero: go on. */
+    bool pass; /* The procedure returns non-zero: go on. */
     Zq_ErrorHandler handler;
 };
 
@@ -265,8 +264,7 @@ int RecordError(void *clientData, XErrorEvent *e)
 	handlerLog = Tcl_NewListObj(0, nullptr);
 	Tcl_IncrRefCount(handlerLog);
     }
-    Tcl_ListObjAppendElement(nullptr, handlerLog, Tcl_ObjPrintf("h%d %d %d", h->id,
-	    static_cast<int>(e->error_code), static_cast<int>(e->request_code)));
+    Tcl_ListObjAppendElement(nullptr, handlerLog, Tcl_ObjPrintf("h%d %d %d", h->id, static_cast<int>(e->error_code), static_cast<int>(e->request_code)));
     return h->pass ? 1 : 0;
 }
 
@@ -335,8 +333,7 @@ int ErrHandlerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
 	    total++;
 	    open += h->lastRequest == ~0UL ? 1 : 0;
 	}
-	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d", total, open,
-		t.main->dispPtr->deletedHandlerCount));
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d %d", total, open, t.main->dispPtr->deletedHandlerCount));
 	return TCL_OK;
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj("bad subcommand", -1));
@@ -516,7 +513,8 @@ int CreateFake(Tcl_Interp *interp, Zq_Window *main, Tcl_Size objc, Tcl_Obj *cons
 	    int depth = 0;
 	    Visual *visual = Zq_GetVisual(interp, win, Tcl_GetString(objv[++i]), &depth, &colormap);
 	    if (visual == nullptr) {
-		ZQ_INTERNAL(ZqFreeWindowRecord)(win);
+		ZQ_INTERNAL(ZqFreeWindowRecord)
+		(win);
 		return TCL_ERROR;
 	    }
 	    win->visual = visual;
@@ -558,7 +556,8 @@ void DestroyFake(const std::string &path)
 	Zq_FreeColormap(win->display, win->atts.colormap);
     }
     XSync(win->display, False);
-    ZQ_INTERNAL(ZqFreeWindowRecord)(win);
+    ZQ_INTERNAL(ZqFreeWindowRecord)
+    (win);
 }
 
 /*

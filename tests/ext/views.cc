@@ -56,7 +56,8 @@ int ClaimCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *mainWin = Zq_MainWindow(interp);
     Zq_Window *win = (objc == 3 && mainWin)
-	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin) : nullptr;
+	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin)
+	    : nullptr;
     if (win == nullptr) {
 	if (objc != 3) {
 	    Tcl_WrongNumArgs(interp, 1, objv, "path on|off");
@@ -73,14 +74,16 @@ int HasInputMethodCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 {
     Zq_Window *mainWin = Zq_MainWindow(interp);
     Zq_Window *win = (objc == 2 && mainWin)
-	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin) : nullptr;
+	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin)
+	    : nullptr;
     if (win == nullptr) {
 	if (objc != 2) {
 	    Tcl_WrongNumArgs(interp, 1, objv, "path");
 	}
 	return TCL_ERROR;
     }
-    ZQ_INTERNAL(ZqpOpenInputMethod)(win->dispPtr);
+    ZQ_INTERNAL(ZqpOpenInputMethod)
+    (win->dispPtr);
     Tcl_SetObjResult(interp, Tcl_NewBooleanObj(win->dispPtr->inputMethod != nullptr));
     return TCL_OK;
 }

@@ -118,8 +118,7 @@ int WindowSub(Tcl_Interp *interp, const std::string &op, Zq_Window *win, Tcl_Siz
     int v[4] = {0, 0, 0, 0};
     if (op == "wrapper") {
 	Zq_Window *wrapper = ZqpGetWrapperWindow(win);
-	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(wrapper ? static_cast<Tcl_WideInt>(
-		wrapper->window) : 0));
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(wrapper ? static_cast<Tcl_WideInt>(wrapper->window) : 0));
     } else if (op == "xid") {
 	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(win->window)));
     } else if (op == "manageable") {

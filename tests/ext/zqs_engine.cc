@@ -38,15 +38,15 @@ struct Swatch {
     Tcl_Obj *color;
     Tcl_Obj *size;
     Tcl_Obj *pad;
-    Tcl_Obj *outline;	/* no default: null unless a style or widget sets it */
+    Tcl_Obj *outline; /* no default: null unless a style or widget sets it */
 };
 
 const Zqs_ElementOptionSpec swatchOptions[] = {
-    {"-color", ZQ_OPTION_COLOR, offsetof(Swatch, color), "red"},
-    {"-size", ZQ_OPTION_INT, offsetof(Swatch, size), "10"},
-    {"-pad", ZQ_OPTION_INT, offsetof(Swatch, pad), "0"},
-    {"-outline", ZQ_OPTION_COLOR, offsetof(Swatch, outline), nullptr},
-    {nullptr, ZQ_OPTION_STRING, 0, nullptr},
+	{"-color", ZQ_OPTION_COLOR, offsetof(Swatch, color), "red"},
+	{"-size", ZQ_OPTION_INT, offsetof(Swatch, size), "10"},
+	{"-pad", ZQ_OPTION_INT, offsetof(Swatch, pad), "0"},
+	{"-outline", ZQ_OPTION_COLOR, offsetof(Swatch, outline), nullptr},
+	{nullptr, ZQ_OPTION_STRING, 0, nullptr},
 };
 
 /* Per registered swatch: its name, its default colour and whether it is opaque. */
@@ -104,7 +104,9 @@ void SwatchKey(void *clientData, void *record, Zq_Window *, Zqs_Box, Zqs_State, 
     auto *swatch = static_cast<Swatch *>(record);
     key[0] = static_cast<SwatchClass *>(clientData)->opaque;
     key[1] = swatch->color ? static_cast<int>(std::hash<std::string>{}(
-	    Tcl_GetString(swatch->color)) & 0x7fffffff) : 0;
+						      Tcl_GetString(swatch->color))
+		     & 0x7fffffff)
+			   : 0;
 }
 
 /* The swatch element's description (options, procedures) with the class's own default colour. */
@@ -116,7 +118,7 @@ void FillSpec(SwatchClass *swatch)
     swatch->options[0].optionName = swatch->colorOption.c_str();
     swatch->options[0].defaultValue = swatch->defaultColor.c_str();
     swatch->spec = {ZQS_ELEMENTSPEC_VERSION, sizeof(Swatch), swatch->options, SwatchSize,
-	SwatchDraw};
+	    SwatchDraw};
 }
 
 /* --- layouts for plain windows ------------------------------------------------ */
@@ -129,20 +131,20 @@ struct TestRecord {
 };
 
 const Zq_OptionSpec recordSpecs[] = {
-    {ZQ_OPTION_STRING, "-color", "color", "Color", nullptr, offsetof(TestRecord, color), -1,
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_PIXELS, "-size", "size", "Size", nullptr, offsetof(TestRecord, size), -1,
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_INT, "-pad", "pad", "Pad", nullptr, offsetof(TestRecord, pad), -1,
-	ZQ_OPTION_NULL_OK, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-color", "color", "Color", nullptr, offsetof(TestRecord, color), -1,
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_PIXELS, "-size", "size", "Size", nullptr, offsetof(TestRecord, size), -1,
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_INT, "-pad", "pad", "Pad", nullptr, offsetof(TestRecord, pad), -1,
+		ZQ_OPTION_NULL_OK, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 struct TestLayout {
     Zqs_Layout *layout = nullptr;
     TestRecord record{};
     Zq_Window *win = nullptr;
-    Zq_OptionTable *table = nullptr;	/* one reference, given back with the layout */
+    Zq_OptionTable *table = nullptr; /* one reference, given back with the layout */
 };
 std::map<std::string, TestLayout> layouts;
 
@@ -158,7 +160,8 @@ void ClearRecord(TestRecord &record)
 
 void FreeTestLayout(TestLayout &entry)
 {
-    ZQ_INTERNAL(Zqs_FreeLayout)(entry.layout);
+    ZQ_INTERNAL(Zqs_FreeLayout)
+    (entry.layout);
     entry.layout = nullptr;
     ClearRecord(entry.record);
     if (entry.table) {
@@ -228,7 +231,8 @@ int ElementCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	delete swatch;
 	return TCL_ERROR;
     }
-    ZQ_INTERNAL(Zqs_SetElementDrawCache)(eclass, modeBits[mode], SwatchKey);
+    ZQ_INTERNAL(Zqs_SetElementDrawCache)
+    (eclass, modeBits[mode], SwatchKey);
     Zqs_RegisterCleanup(interp, swatch, [](void *data) { delete static_cast<SwatchClass *>(data); });
     return TCL_OK;
 }
@@ -249,7 +253,8 @@ int LayoutCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     for (Tcl_Size i = 4; i < objc; i += 2) {
 	const char *option = Tcl_GetString(objv[i]);
 	Tcl_Obj **slot = std::strcmp(option, "-color") == 0 ? &entry.record.color
-		: std::strcmp(option, "-size") == 0 ? &entry.record.size : &entry.record.pad;
+		: std::strcmp(option, "-size") == 0	    ? &entry.record.size
+							    : &entry.record.pad;
 	*slot = objv[i + 1];
 	Tcl_IncrRefCount(*slot);
     }
@@ -285,8 +290,10 @@ int DrawCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 		static_cast<unsigned>(w), static_cast<unsigned>(h));
 	Zq_FreeColorFromObj(win, objv[4]);
     }
-    ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
-    ZQ_INTERNAL(Zqs_DrawLayout)(entry->layout, state, pixmap);
+    ZQ_INTERNAL(Zqs_PlaceLayout)
+    (entry->layout, state, Zqs_MakeBox(0, 0, w, h));
+    ZQ_INTERNAL(Zqs_DrawLayout)
+    (entry->layout, state, pixmap);
     GC gc = XCreateGC(display, pixmap, 0, nullptr);
     XCopyArea(display, pixmap, Zq_WindowId(win), gc, 0, 0, static_cast<unsigned>(w),
 	    static_cast<unsigned>(h), 0, 0);
@@ -305,7 +312,8 @@ int SizeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     int w = 0, h = 0;
-    ZQ_INTERNAL(Zqs_LayoutSize)(entry->layout, state, &w, &h);
+    ZQ_INTERNAL(Zqs_LayoutSize)
+    (entry->layout, state, &w, &h);
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("%d %d", w, h));
     return TCL_OK;
 }
@@ -328,11 +336,11 @@ int PlaceCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     int w = Zq_Width(entry->win), h = Zq_Height(entry->win);
-    if (objc == 6 && (Tcl_GetIntFromObj(interp, objv[4], &w) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[5], &h) != TCL_OK)) {
+    if (objc == 6 && (Tcl_GetIntFromObj(interp, objv[4], &w) != TCL_OK || Tcl_GetIntFromObj(interp, objv[5], &h) != TCL_OK)) {
 	return TCL_ERROR;
     }
-    ZQ_INTERNAL(Zqs_PlaceLayout)(entry->layout, state, Zqs_MakeBox(0, 0, w, h));
+    ZQ_INTERNAL(Zqs_PlaceLayout)
+    (entry->layout, state, Zqs_MakeBox(0, 0, w, h));
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     ListParcels(list, entry->layout->root);
     Tcl_SetObjResult(interp, list);
@@ -357,11 +365,9 @@ int NodeCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_SetObjResult(interp, Tcl_NewStringObj(node ? ZQ_INTERNAL(Zqs_LayoutNodeName)(node) : "", -1));
     } else if (std::strcmp(what, "find") == 0) {
 	Zqs_LayoutNode *node = ZQ_INTERNAL(Zqs_FindNode)(entry->layout, Tcl_GetString(objv[3]));
-	Tcl_SetObjResult(interp, node ? Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_LayoutNodeParcel)(node))
-		: Tcl_NewStringObj("none", -1));
+	Tcl_SetObjResult(interp, node ? Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_LayoutNodeParcel)(node)) : Tcl_NewStringObj("none", -1));
     } else if (std::strcmp(what, "client") == 0) {
-	Tcl_SetObjResult(interp, Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_ClientRegion)(entry->layout,
-		Tcl_GetString(objv[3]))));
+	Tcl_SetObjResult(interp, Zqs_NewBoxObj(ZQ_INTERNAL(Zqs_ClientRegion)(entry->layout, Tcl_GetString(objv[3]))));
     } else {
 	Zqs_State state = 0;
 	if (StateArg(interp, objc, objv, 4, &state) != TCL_OK) {
@@ -389,9 +395,8 @@ int RendersCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 /* --- blinking ----------------------------------------------------------------- */
 
 const Zqs_WidgetSpec blinkSpec = {
-    "TestBlink", sizeof(Zqs_WidgetCore), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr
-};
+	"TestBlink", sizeof(Zqs_WidgetCore), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+	nullptr, nullptr, nullptr, nullptr};
 std::map<std::string, Zqs_WidgetCore *> blinkers;
 
 void BlinkerDestroyed(void *clientData, XEvent *eventPtr)
@@ -402,7 +407,8 @@ void BlinkerDestroyed(void *clientData, XEvent *eventPtr)
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
     Zq_DeleteEventHandler(core->win, StructureNotifyMask, BlinkerDestroyed, core);
     core->flags |= ZQS_WIDGET_DESTROYED;
-    ZQ_INTERNAL(ZqsCancelRedisplay)(core);
+    ZQ_INTERNAL(ZqsCancelRedisplay)
+    (core);
     blinkers.erase(Zq_PathName(core->win));
     delete core;
 }
@@ -419,7 +425,8 @@ int BlinkCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     core->interp = interp;
     core->widgetSpec = &blinkSpec;
     blinkers[Zq_PathName(win)] = core;
-    ZQ_INTERNAL(ZqsBlinkCursor)(core);
+    ZQ_INTERNAL(ZqsBlinkCursor)
+    (core);
     Zq_CreateEventHandler(win, StructureNotifyMask, BlinkerDestroyed, core);
     return TCL_OK;
 }
@@ -446,9 +453,10 @@ int BlinkerCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 	return TCL_OK;
     }
     Tcl_Obj *fields[4] = {
-	Tcl_NewStringObj(manager->owner ? Zq_PathName(manager->owner->win) : "", -1),
-	Tcl_NewBooleanObj(manager->timer != nullptr), Tcl_NewIntObj(manager->onTime),
-	Tcl_NewIntObj(manager->offTime),
+	    Tcl_NewStringObj(manager->owner ? Zq_PathName(manager->owner->win) : "", -1),
+	    Tcl_NewBooleanObj(manager->timer != nullptr),
+	    Tcl_NewIntObj(manager->onTime),
+	    Tcl_NewIntObj(manager->offTime),
     };
     Tcl_SetObjResult(interp, Tcl_NewListObj(4, fields));
     return TCL_OK;
@@ -494,24 +502,25 @@ int GlyphCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	    return TCL_ERROR;
 	}
     }
-    size_t needInts = kind == "default" || kind == "alt" || kind == "clam" ? 3 : kind == "slider"
-	    ? 1 : 2;
-    size_t needColors = kind == "alt" ? 5 : kind == "clam" ? 4 : kind == "default"
-	    || kind == "slider" ? 3 : 1;
+    size_t needInts = kind == "default" || kind == "alt" || kind == "clam" ? 3 : kind == "slider" ? 1
+												  : 2;
+    size_t needColors = kind == "alt" ? 5 : kind == "clam" ? 4
+	    : kind == "default" || kind == "slider"	   ? 3
+							   : 1;
     if (ints.size() != needInts || colors.size() != needColors) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("wrong arguments for the glyph", -1));
 	return TCL_ERROR;
     }
     const XColor *c = colors.data();
     Zq_Image image = kind == "arrow" ? ZqsArrowImage(ints[0], ints[1], c, win)
-	    : kind == "chevron" ? ZqsChevronImage(ints[0], ints[1], c, win)
-	    : kind == "default" ? ZqsDefaultIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1,
-		    c + 2)
-	    : kind == "alt" ? ZqsAltIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
-		    c + 3, c + 4)
-	    : kind == "clam" ? ZqsClamIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
-		    c + 3)
-	    : ZqsDefaultSliderImage(win, ints[0], c, c + 1, c + 2);
+	    : kind == "chevron"	     ? ZqsChevronImage(ints[0], ints[1], c, win)
+	    : kind == "default"	     ? ZqsDefaultIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1,
+			   c + 2)
+	    : kind == "alt"	     ? ZqsAltIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
+			       c + 3, c + 4)
+	    : kind == "clam"	     ? ZqsClamIndicatorImage(win, ints[0], ints[1], ints[2], c, c + 1, c + 2,
+			      c + 3)
+				     : ZqsDefaultSliderImage(win, ints[0], c, c + 1, c + 2);
     if (image == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("none", -1));
 	return TCL_OK;
@@ -622,14 +631,12 @@ int StubsCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     for (int i = 0; i < 41; i++) {
 	filled += slots[i] != nullptr;
     }
-    bool placed = stubs->Zqs_GetTheme == Zqs_GetTheme && stubs->Zqs_RegisterLayout
-	    == Zqs_RegisterLayout && stubs->Zqs_StateTableLookup == Zqs_StateTableLookup
+    bool placed = stubs->Zqs_GetTheme == Zqs_GetTheme && stubs->Zqs_RegisterLayout == Zqs_RegisterLayout && stubs->Zqs_StateTableLookup == Zqs_StateTableLookup
 	    && stubs->Zqs_GetPaddingFromObj == Zqs_GetPaddingFromObj
-	    && stubs->Zqs_NewBoxObj == Zqs_NewBoxObj && stubs->Zqs_GetOrientFromObj
-	    == Zqs_GetOrientFromObj && slots[9] == nullptr && slots[36] == nullptr;
+	    && stubs->Zqs_NewBoxObj == Zqs_NewBoxObj && stubs->Zqs_GetOrientFromObj == Zqs_GetOrientFromObj && slots[9] == nullptr && slots[36] == nullptr;
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("magic 0x%X epoch %d revision %d hooks %s same %d "
-	    "filled %d placed %d", static_cast<unsigned>(stubs->magic), stubs->epoch,
-	    stubs->revision, stubs->hooks ? "set" : "null", upper == lower, filled, placed));
+					   "filled %d placed %d",
+				     static_cast<unsigned>(stubs->magic), stubs->epoch, stubs->revision, stubs->hooks ? "set" : "null", upper == lower, filled, placed));
     return TCL_OK;
 }
 
@@ -641,9 +648,7 @@ int AppFieldsCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *main = static_cast<Zq_Window *>(Zq_MainWindow(interp));
     int position = 0, placement = 0;
-    if (main == nullptr || (objc != 2 && objc != 4) || (objc == 4
-	    && (Tcl_GetIntFromObj(interp, objv[2], &position) != TCL_OK
-	    || Tcl_GetIntFromObj(interp, objv[3], &placement) != TCL_OK))) {
+    if (main == nullptr || (objc != 2 && objc != 4) || (objc == 4 && (Tcl_GetIntFromObj(interp, objv[2], &position) != TCL_OK || Tcl_GetIntFromObj(interp, objv[3], &placement) != TCL_OK))) {
 	Tcl_WrongNumArgs(interp, 2, objv, "?tabPosition tabPlacement?");
 	return TCL_ERROR;
     }
@@ -653,8 +658,7 @@ int AppFieldsCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	info->themedTabPlacement = placement;
     }
     const auto &b = info->themedTroughBox;
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("tabposition %d tabplacement %d troughbox {%d %d %d %d}",
-	    info->themedTabPosition, info->themedTabPlacement, b.x, b.y, b.width, b.height));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("tabposition %d tabplacement %d troughbox {%d %d %d %d}", info->themedTabPosition, info->themedTabPlacement, b.x, b.y, b.width, b.height));
     return TCL_OK;
 }
 

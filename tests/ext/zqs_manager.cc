@@ -23,8 +23,8 @@ struct TestContainer {
     Zq_Window *win;
     Zqs_Manager *mgr;
     std::string log;
-    int request;	/* what the size procedure answers */
-    bool deleted;	/* the container went; the record awaits release */
+    int request;  /* what the size procedure answers */
+    bool deleted; /* the container went; the record awaits release */
 };
 
 std::map<Zq_Window *, TestContainer *> containers;
@@ -59,9 +59,10 @@ void Place(void *data)
     int y = 0;
     for (Tcl_Size i = 0; i < ZQ_INTERNAL(Zqs_NumberContent)(tc->mgr); i++) {
 	Zq_Window *c = ZQ_INTERNAL(Zqs_ContentWindow)(tc->mgr, i);
-	ZQ_INTERNAL(Zqs_PlaceContent)(tc->mgr, i, 0, y, Zq_ReqWidth(c), Zq_ReqHeight(c));
+	ZQ_INTERNAL(Zqs_PlaceContent)
+	(tc->mgr, i, 0, y, Zq_ReqWidth(c), Zq_ReqHeight(c));
 	if (tc->deleted || i >= ZQ_INTERNAL(Zqs_NumberContent)(tc->mgr)) {
-	    return;	/* a binding destroyed the container or content */
+	    return; /* a binding destroyed the container or content */
 	}
 	y += Zq_ReqHeight(c);
     }
@@ -77,14 +78,16 @@ int Request(void *data, Tcl_Size index, int w, int h)
 void Removed(void *data, Tcl_Size index)
 {
     auto *tc = static_cast<TestContainer *>(data);
-    Log(tc, "removed " + std::to_string(index) + " "
-	    + Zq_PathName(ZQ_INTERNAL(Zqs_ContentWindow)(tc->mgr, index)));
+    Log(tc, "removed " + std::to_string(index) + " " + Zq_PathName(ZQ_INTERNAL(Zqs_ContentWindow)(tc->mgr, index)));
 }
 
 /* The geometry-manager procedures are the library's own, filled in on first use. */
 Zqs_ManagerSpec testSpec = {
-    {"testmanager", nullptr, nullptr},
-    Size, Place, Request, Removed,
+	{"testmanager", nullptr, nullptr},
+	Size,
+	Place,
+	Request,
+	Removed,
 };
 
 void FreeContainer(void *data)
@@ -106,7 +109,8 @@ void DeleteContainer(TestContainer *tc)
     containers.erase(tc->win);
     tc->deleted = true;
     Zq_DeleteEventHandler(tc->win, StructureNotifyMask, ContainerEvent, tc);
-    ZQ_INTERNAL(Zqs_DeleteManager)(tc->mgr);
+    ZQ_INTERNAL(Zqs_DeleteManager)
+    (tc->mgr);
     Tcl_EventuallyFree(tc, FreeContainer);
 }
 
@@ -171,14 +175,27 @@ int Insert(Tcl_Interp *interp, TestContainer *tc, Tcl_Obj *indexObj, Tcl_Obj *pa
 	    || !ZQ_INTERNAL(Zqs_Maintainable)(interp, content, tc->win)) {
 	return TCL_ERROR;
     }
-    ZQ_INTERNAL(Zqs_InsertContent)(tc->mgr, index, content, nullptr);
+    ZQ_INTERNAL(Zqs_InsertContent)
+    (tc->mgr, index, content, nullptr);
     return TCL_OK;
 }
 
 int Operate(Tcl_Interp *interp, int sub, TestContainer *tc, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    enum { INSERT, FORGET, REORDER, UNMAP, INDEX, CONTENT, MAPPED, LOG, SIZECHANGED,
-	LAYOUTCHANGED, REQUEST, DELETE };
+    enum {
+	INSERT,
+	FORGET,
+	REORDER,
+	UNMAP,
+	INDEX,
+	CONTENT,
+	MAPPED,
+	LOG,
+	SIZECHANGED,
+	LAYOUTCHANGED,
+	REQUEST,
+	DELETE
+    };
     Tcl_Size index, to;
     switch (sub) {
     case INSERT:
@@ -196,7 +213,8 @@ int Operate(Tcl_Interp *interp, int sub, TestContainer *tc, Tcl_Size objc, Tcl_O
 		|| Index(interp, tc, objv[4], 0, &to) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	ZQ_INTERNAL(Zqs_ReorderContent)(tc->mgr, index, to);
+	ZQ_INTERNAL(Zqs_ReorderContent)
+	(tc->mgr, index, to);
 	return TCL_OK;
     case INDEX: {
 	int lastOK = 0;
@@ -216,10 +234,12 @@ int Operate(Tcl_Interp *interp, int sub, TestContainer *tc, Tcl_Size objc, Tcl_O
 	tc->log.clear();
 	return TCL_OK;
     case SIZECHANGED:
-	ZQ_INTERNAL(Zqs_ManagerSizeChanged)(tc->mgr);
+	ZQ_INTERNAL(Zqs_ManagerSizeChanged)
+	(tc->mgr);
 	return TCL_OK;
     case LAYOUTCHANGED:
-	ZQ_INTERNAL(Zqs_ManagerLayoutChanged)(tc->mgr);
+	ZQ_INTERNAL(Zqs_ManagerLayoutChanged)
+	(tc->mgr);
 	return TCL_OK;
     case REQUEST:
 	return objc == 4 ? Tcl_GetBooleanFromObj(interp, objv[3], &tc->request) : TCL_ERROR;
@@ -236,7 +256,7 @@ int Borders(Tcl_Interp *interp, Zq_Window *win)
 {
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (int v : {win->internalBorderLeft, win->internalBorderRight, win->internalBorderTop,
-	    win->internalBorderBottom, win->minReqWidth, win->minReqHeight}) {
+		 win->internalBorderBottom, win->minReqWidth, win->minReqHeight}) {
 	Tcl_ListObjAppendElement(nullptr, list, Tcl_NewIntObj(v));
     }
     Tcl_SetObjResult(interp, list);
@@ -252,9 +272,13 @@ int Borders(Tcl_Interp *interp, Zq_Window *win)
 int ManagerCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"insert", "forget", "reorder", "unmap", "index",
-	"content", "mapped", "log", "sizechanged", "layoutchanged", "request", "delete",
-	"create", "maintainable", "borders", nullptr};
-    enum { CREATE = 12, MAINTAINABLE = 13, BORDERS = 14 };
+	    "content", "mapped", "log", "sizechanged", "layoutchanged", "request", "delete",
+	    "create", "maintainable", "borders", nullptr};
+    enum {
+	CREATE = 12,
+	MAINTAINABLE = 13,
+	BORDERS = 14
+    };
     int sub;
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "subcommand container ?arg ...?");

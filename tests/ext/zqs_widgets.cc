@@ -29,9 +29,9 @@ struct ScrollTest {
     Zqs_ScrollInfo info;
     Zqs_ScrollHandle *handle;
     Tcl_Obj *xscrollObj;
-    Tcl_WideInt visible;	/* units the next layout shows */
+    Tcl_WideInt visible; /* units the next layout shows */
     Tcl_WideInt total;
-    int layouts;		/* layout procedure calls */
+    int layouts; /* layout procedure calls */
 };
 
 constexpr int scrollCommandChanged = 0x100;
@@ -47,7 +47,8 @@ void ScrollInitialize(Tcl_Interp *, void *record)
 void ScrollCleanup(void *record)
 {
     auto *w = static_cast<ScrollTest *>(record);
-    ZQ_INTERNAL(Zqs_FreeScrollHandle)(w->handle);
+    ZQ_INTERNAL(Zqs_FreeScrollHandle)
+    (w->handle);
     w->handle = nullptr;
 }
 
@@ -56,7 +57,8 @@ int ScrollConfigure(Tcl_Interp *interp, void *record, int mask)
     auto *w = static_cast<ScrollTest *>(record);
     w->info.scrollCmd = w->xscrollObj;
     if (mask & scrollCommandChanged) {
-	ZQ_INTERNAL(Zqs_ScrollbarUpdateRequired)(w->handle);
+	ZQ_INTERNAL(Zqs_ScrollbarUpdateRequired)
+	(w->handle);
     }
     return ZQ_INTERNAL(Zqs_CoreConfigure)(interp, record, mask);
 }
@@ -66,8 +68,10 @@ void ScrollLayout(void *record)
 {
     auto *w = static_cast<ScrollTest *>(record);
     w->layouts++;
-    ZQ_INTERNAL(Zqs_WidgetDoLayout)(record);
-    ZQ_INTERNAL(Zqs_ScrollbarUpdate)(w->handle, w->info.first, w->info.first + w->visible,
+    ZQ_INTERNAL(Zqs_WidgetDoLayout)
+    (record);
+    ZQ_INTERNAL(Zqs_ScrollbarUpdate)
+    (w->handle, w->info.first, w->info.first + w->visible,
 	    w->total);
 }
 
@@ -89,7 +93,8 @@ int ContentCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	    || Tcl_GetWideIntFromObj(interp, objv[3], &w->total) != TCL_OK) {
 	return TCL_ERROR;
     }
-    ZQ_INTERNAL(Zqs_RedisplayWidget)(&w->core);
+    ZQ_INTERNAL(Zqs_RedisplayWidget)
+    (&w->core);
     return TCL_OK;
 }
 
@@ -102,7 +107,8 @@ int UpdateCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	    return TCL_ERROR;
 	}
     }
-    ZQ_INTERNAL(Zqs_ScrollbarUpdate)(Widget(clientData)->handle, v[0], v[1], v[2]);
+    ZQ_INTERNAL(Zqs_ScrollbarUpdate)
+    (Widget(clientData)->handle, v[0], v[1], v[2]);
     return TCL_OK;
 }
 
@@ -110,9 +116,7 @@ int UpdateCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 int InfoCmd(void *clientData, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
     ScrollTest *w = Widget(clientData);
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%lld %lld %lld %d",
-	    static_cast<long long>(w->info.first), static_cast<long long>(w->info.last),
-	    static_cast<long long>(w->info.total), w->layouts));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("%lld %lld %lld %d", static_cast<long long>(w->info.first), static_cast<long long>(w->info.last), static_cast<long long>(w->info.total), w->layouts));
     return TCL_OK;
 }
 
@@ -123,41 +127,40 @@ int ScrollToCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     if (objc != 3 || Tcl_GetWideIntFromObj(interp, objv[2], &n) != TCL_OK) {
 	return TCL_ERROR;
     }
-    ZQ_INTERNAL(Zqs_ScrollTo)(Widget(clientData)->handle, n, 1);
+    ZQ_INTERNAL(Zqs_ScrollTo)
+    (Widget(clientData)->handle, n, 1);
     return TCL_OK;
 }
 
 Zq_OptionSpec scrollOptions[] = {
-    {ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
-	offsetof(ScrollTest, xscrollObj), -1, ZQ_OPTION_NULL_OK, nullptr, scrollCommandChanged},
-    {ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
-	offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-xscrollcommand", "xScrollCommand", "ScrollCommand", "",
+		offsetof(ScrollTest, xscrollObj), -1, ZQ_OPTION_NULL_OK, nullptr, scrollCommandChanged},
+	{ZQ_OPTION_STRING, "-takefocus", "takeFocus", "TakeFocus", "",
+		offsetof(Zqs_WidgetCore, takeFocusPtr), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
 Zqs_Ensemble scrollCommands[] = {
-    {"cget", nullptr, nullptr},
-    {"configure", nullptr, nullptr},
-    {"content", ContentCmd, nullptr},
-    {"identify", nullptr, nullptr},
-    {"info", InfoCmd, nullptr},
-    {"instate", nullptr, nullptr},
-    {"scrollto", ScrollToCmd, nullptr},
-    {"state", nullptr, nullptr},
-    {"style", nullptr, nullptr},
-    {"update", UpdateCmd, nullptr},
-    {"xview", XviewCmd, nullptr},
-    {nullptr, nullptr, nullptr}
-};
+	{"cget", nullptr, nullptr},
+	{"configure", nullptr, nullptr},
+	{"content", ContentCmd, nullptr},
+	{"identify", nullptr, nullptr},
+	{"info", InfoCmd, nullptr},
+	{"instate", nullptr, nullptr},
+	{"scrollto", ScrollToCmd, nullptr},
+	{"state", nullptr, nullptr},
+	{"style", nullptr, nullptr},
+	{"update", UpdateCmd, nullptr},
+	{"xview", XviewCmd, nullptr},
+	{nullptr, nullptr, nullptr}};
 
 Zqs_WidgetSpec scrollSpec = {"TestScroll", sizeof(ScrollTest), scrollOptions, scrollCommands,
-    ScrollInitialize, ScrollCleanup, ScrollConfigure, nullptr, nullptr, nullptr, ScrollLayout,
-    nullptr};
+	ScrollInitialize, ScrollCleanup, ScrollConfigure, nullptr, nullptr, nullptr, ScrollLayout,
+	nullptr};
 
 const Zqs_LayoutTemplate scrollLayout[] = {
-    {"TestScroll.label", ZQS_STICKY_NESW},
-    {nullptr, ZQS_GROUP_END}
-};
+	{"TestScroll.label", ZQS_STICKY_NESW},
+	{nullptr, ZQS_GROUP_END}};
 
 /* The library's shared procedures are found at run time, so the records are completed here. */
 void CompleteScrollSpec(Tcl_Interp *interp)
@@ -238,7 +241,8 @@ int TraceCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	 * handle is still alive (and so would leak). */
 	Tcl_Obj *name = h->varnameObj;
 	Tcl_IncrRefCount(name);
-	ZQ_INTERNAL(Zqs_UntraceVariable)(h);
+	ZQ_INTERNAL(Zqs_UntraceVariable)
+	(h);
 	traces.erase(id);
 	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(!Tcl_IsShared(name)));
 	Tcl_DecrRefCount(name);
@@ -267,7 +271,8 @@ Zqs_WidgetCore *Core(Tcl_Interp *interp, Tcl_Obj *name)
 int NodeStateCmd(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zqs_LayoutNode *node = objc == 4 && core->layout
-	    ? Zqs_FindNode(core->layout, Tcl_GetString(objv[3])) : nullptr;
+	    ? Zqs_FindNode(core->layout, Tcl_GetString(objv[3]))
+	    : nullptr;
     if (node == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("no such node", -1));
 	return TCL_ERROR;
@@ -288,9 +293,9 @@ int OrientedCmd(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc, Tcl_Obj
     if (layout == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(
-	    ZQ_INTERNAL(Zqs_StyleName)(ZQ_INTERNAL(Zqs_LayoutStyle)(layout)), -1));
-    ZQ_INTERNAL(Zqs_FreeLayout)(layout);
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(ZQ_INTERNAL(Zqs_StyleName)(ZQ_INTERNAL(Zqs_LayoutStyle)(layout)), -1));
+    ZQ_INTERNAL(Zqs_FreeLayout)
+    (layout);
     return TCL_OK;
 }
 
@@ -310,11 +315,13 @@ int ZqswCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     if (what == "track") {
-	ZQ_INTERNAL(Zqs_TrackElementState)(core);
+	ZQ_INTERNAL(Zqs_TrackElementState)
+	(core);
 	return TCL_OK;
     }
     if (what == "blink") {
-	ZQ_INTERNAL(ZqsBlinkCursor)(core);
+	ZQ_INTERNAL(ZqsBlinkCursor)
+	(core);
 	return TCL_OK;
     }
     if (what == "nodestate") return NodeStateCmd(interp, core, objc, objv);

@@ -114,20 +114,21 @@ int StubsCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     Put(dict, "magic", Tcl_ObjPrintf("0x%X", static_cast<unsigned>(stubs->magic)));
     Put(dict, "isZqStubs", Tcl_NewBooleanObj(stubs == &zqStubs));
     Put(dict, "mainLoopSlot", Tcl_NewBooleanObj(stubs->Zq_MainLoop == Zq_MainLoop));
-    struct { const char *name; const void *table; const void *expected; } hooked[] = {
-	{"plat", stubs->hooks->zqPlatStubs, &zqPlatStubs},
-	{"int", stubs->hooks->zqIntStubs, &zqIntStubs},
-	{"intPlat", stubs->hooks->zqIntPlatStubs, &zqIntPlatStubs},
-	{"intXlib", stubs->hooks->zqIntXlibStubs, &zqIntXlibStubs},
+    struct {
+	const char *name;
+	const void *table;
+	const void *expected;
+    } hooked[] = {
+	    {"plat", stubs->hooks->zqPlatStubs, &zqPlatStubs},
+	    {"int", stubs->hooks->zqIntStubs, &zqIntStubs},
+	    {"intPlat", stubs->hooks->zqIntPlatStubs, &zqIntPlatStubs},
+	    {"intXlib", stubs->hooks->zqIntXlibStubs, &zqIntXlibStubs},
     };
     for (const auto &h : hooked) {
 	auto *head = static_cast<const ZqPlatStubs *>(h.table);
-	Put(dict, h.name, Tcl_ObjPrintf("0x%X %s %s", static_cast<unsigned>(head->magic),
-		head->hooks ? "hooks" : "nohooks", h.table == h.expected ? "ok" : "wrong"));
+	Put(dict, h.name, Tcl_ObjPrintf("0x%X %s %s", static_cast<unsigned>(head->magic), head->hooks ? "hooks" : "nohooks", h.table == h.expected ? "ok" : "wrong"));
     }
-    Put(dict, "xlibSync", Tcl_NewBooleanObj(
-	    reinterpret_cast<const void *>(zqIntXlibStubs.XSync)
-	    == reinterpret_cast<const void *>(&XSync)));
+    Put(dict, "xlibSync", Tcl_NewBooleanObj(reinterpret_cast<const void *>(zqIntXlibStubs.XSync) == reinterpret_cast<const void *>(&XSync)));
     Tcl_SetObjResult(interp, dict);
     return TCL_OK;
 }

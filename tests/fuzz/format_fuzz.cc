@@ -43,8 +43,16 @@ Tcl_Interp *Interp()
 /* A photo model without an image registry entry, instances or display. */
 struct Photo {
     ZqPhotoModel m{};
-    Photo() { m.validRegion = XCreateRegion(); m.gamma = 1.0; }
-    ~Photo() { ZqPhotoFreeStorage(&m); XDestroyRegion(m.validRegion); }
+    Photo()
+    {
+	m.validRegion = XCreateRegion();
+	m.gamma = 1.0;
+    }
+    ~Photo()
+    {
+	ZqPhotoFreeStorage(&m);
+	XDestroyRegion(m.validRegion);
+    }
 };
 
 /* A format value: the name and, for some inputs, options taken from the data. */

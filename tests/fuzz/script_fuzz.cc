@@ -25,70 +25,70 @@ namespace {
 
 struct Target {
     const char *name;
-    const char *setup;		/* run once */
-    const char *script;		/* run per input, with the input in ::in */
+    const char *setup;	/* run once */
+    const char *script; /* run per input, with the input in ::in */
 };
 
 /* Each script leaves the fixture as it found it. */
 const Target targets[] = {
-    {"font", "",
-	"catch {font actual $::in}\n"
-	"catch {font metrics $::in -linespace}\n"
-	"catch {font measure $::in abc}\n"
-	"catch {font configure ZqDefaultFont -family $::in}\n"
-	"font configure ZqDefaultFont {*}$::fuzzDefaultFont\n"},
-    {"option", "set ::fuzzFile [file join [file dirname [info nameofexecutable]] "
-	    "zq-fuzz-option-[pid].txt]\n",
-	"set f [open $::fuzzFile wb]\n"
-	"puts -nonewline $f $::in\n"
-	"close $f\n"
-	"catch {option readfile $::fuzzFile}\n"
-	"catch {option readfile $::fuzzFile userDefault}\n"
-	"catch {option get .f background Background}\n"
-	"catch {option get .f.g foo Foo}\n"
-	"option clear\n"},
-    {"event", "frame .f\nframe .f.g\n",
-	"catch {bind .f $::in {set ::x 1}}\n"
-	"catch {bind .f}\n"
-	"catch {bind .f $::in}\n"
-	"catch {bind .f $::in {}}\n"
-	"catch {bind Fuzz $::in {+set ::x 2}}\n"
-	"foreach s [bind Fuzz] {bind Fuzz $s {}}\n"
-	"catch {event add <<Fuzz>> $::in}\n"
-	"catch {event info <<Fuzz>>}\n"
-	"catch {event delete <<Fuzz>>}\n"},
-    {"textindex",
-	"image create photo fuzzimg -width 4 -height 4\n"
-	"text .t -width 20 -height 5\n"
-	".t insert end \"first line\\nsecond \\u05d0\\u05d1 line\\n\\tthird\\n\" {a b}\n"
-	".t insert 2.0 \"x\\u0301y\\U1F600z\\n\" c\n"
-	".t mark set m1 1.3\n.t mark set m2 3.0\n.t mark gravity m2 left\n"
-	".t tag add sel 1.2 2.4\n"
-	".t image create 3.1 -image fuzzimg -name im\n"
-	".t window create 4.0 -window [frame .t.w -width 5 -height 5]\n"
-	".t tag configure b -elide 1\n"
-	"pack .t\nupdate\n",
-	"catch {.t index $::in}\n"
-	"catch {.t get $::in end}\n"
-	"catch {.t compare $::in <= {insert +2 display chars}}\n"
-	"catch {.t count -chars -displaylines -update 1.0 $::in}\n"
-	"catch {.t bbox $::in}\n"
-	"catch {.t dlineinfo $::in}\n"},
-    {"tagexpr",
-	"canvas .c -width 100 -height 100\n"
-	".c create rectangle 1 1 20 20 -tags {a b}\n"
-	".c create oval 5 5 30 30 -tags {b c d}\n"
-	".c create line 0 0 50 50 -tags {a&&b x}\n"
-	".c create text 10 10 -text hi -tags {{} !a}\n"
-	".c create polygon 0 0 10 0 10 10 -tags {a c}\n"
-	"pack .c\nupdate\n",
-	"catch {.c find withtag $::in}\n"
-	"catch {.c bbox $::in}\n"
-	"catch {.c gettags $::in}\n"
-	"catch {.c itemcget $::in -tags}\n"
-	"catch {.c find above $::in}\n"
-	"catch {.c addtag fuzz withtag $::in}\n"
-	".c dtag all fuzz\n"},
+	{"font", "",
+		"catch {font actual $::in}\n"
+		"catch {font metrics $::in -linespace}\n"
+		"catch {font measure $::in abc}\n"
+		"catch {font configure ZqDefaultFont -family $::in}\n"
+		"font configure ZqDefaultFont {*}$::fuzzDefaultFont\n"},
+	{"option", "set ::fuzzFile [file join [file dirname [info nameofexecutable]] "
+		   "zq-fuzz-option-[pid].txt]\n",
+		"set f [open $::fuzzFile wb]\n"
+		"puts -nonewline $f $::in\n"
+		"close $f\n"
+		"catch {option readfile $::fuzzFile}\n"
+		"catch {option readfile $::fuzzFile userDefault}\n"
+		"catch {option get .f background Background}\n"
+		"catch {option get .f.g foo Foo}\n"
+		"option clear\n"},
+	{"event", "frame .f\nframe .f.g\n",
+		"catch {bind .f $::in {set ::x 1}}\n"
+		"catch {bind .f}\n"
+		"catch {bind .f $::in}\n"
+		"catch {bind .f $::in {}}\n"
+		"catch {bind Fuzz $::in {+set ::x 2}}\n"
+		"foreach s [bind Fuzz] {bind Fuzz $s {}}\n"
+		"catch {event add <<Fuzz>> $::in}\n"
+		"catch {event info <<Fuzz>>}\n"
+		"catch {event delete <<Fuzz>>}\n"},
+	{"textindex",
+		"image create photo fuzzimg -width 4 -height 4\n"
+		"text .t -width 20 -height 5\n"
+		".t insert end \"first line\\nsecond \\u05d0\\u05d1 line\\n\\tthird\\n\" {a b}\n"
+		".t insert 2.0 \"x\\u0301y\\U1F600z\\n\" c\n"
+		".t mark set m1 1.3\n.t mark set m2 3.0\n.t mark gravity m2 left\n"
+		".t tag add sel 1.2 2.4\n"
+		".t image create 3.1 -image fuzzimg -name im\n"
+		".t window create 4.0 -window [frame .t.w -width 5 -height 5]\n"
+		".t tag configure b -elide 1\n"
+		"pack .t\nupdate\n",
+		"catch {.t index $::in}\n"
+		"catch {.t get $::in end}\n"
+		"catch {.t compare $::in <= {insert +2 display chars}}\n"
+		"catch {.t count -chars -displaylines -update 1.0 $::in}\n"
+		"catch {.t bbox $::in}\n"
+		"catch {.t dlineinfo $::in}\n"},
+	{"tagexpr",
+		"canvas .c -width 100 -height 100\n"
+		".c create rectangle 1 1 20 20 -tags {a b}\n"
+		".c create oval 5 5 30 30 -tags {b c d}\n"
+		".c create line 0 0 50 50 -tags {a&&b x}\n"
+		".c create text 10 10 -text hi -tags {{} !a}\n"
+		".c create polygon 0 0 10 0 10 10 -tags {a c}\n"
+		"pack .c\nupdate\n",
+		"catch {.c find withtag $::in}\n"
+		"catch {.c bbox $::in}\n"
+		"catch {.c gettags $::in}\n"
+		"catch {.c itemcget $::in -tags}\n"
+		"catch {.c find above $::in}\n"
+		"catch {.c addtag fuzz withtag $::in}\n"
+		".c dtag all fuzz\n"},
 };
 
 const Target *Chosen()
@@ -113,7 +113,8 @@ Tcl_Interp *Interp()
 	Tcl_SetVar2(ip, "argv", nullptr, "", TCL_GLOBAL_ONLY);
 	if (Tcl_Init(ip) != TCL_OK || Zq_Init(ip) != TCL_OK
 		|| Tcl_EvalEx(ip, "set ::fuzzDefaultFont [font configure ZqDefaultFont]",
-			-1, TCL_EVAL_GLOBAL) != TCL_OK
+			   -1, TCL_EVAL_GLOBAL)
+			!= TCL_OK
 		|| Tcl_EvalEx(ip, Chosen()->setup, -1, TCL_EVAL_GLOBAL) != TCL_OK) {
 	    std::fprintf(stderr, "fuzz: cannot start the toolkit (no display?): %s\n",
 		    Tcl_GetStringResult(ip));

@@ -51,14 +51,13 @@ static void PrintProperty(Atom property)
     int format;
     unsigned long count, after;
     unsigned char *data = NULL;
-    if (property == None || XGetWindowProperty(display, window, property, 0, 100000, False,
-	    AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
+    if (property == None || XGetWindowProperty(display, window, property, 0, 100000, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success) {
 	printf("{}\n");
 	return;
     }
     char *typeName = type ? XGetAtomName(display, type) : NULL;
     if (format == 8) {
-	printf("%s {%.*s}\n", typeName ? typeName : "None", (int) count, (char *) data);
+	printf("%s {%.*s}\n", typeName ? typeName : "None", (int)count, (char *)data);
     } else {
 	printf("%s %lu\n", typeName ? typeName : "None", count);
     }
@@ -81,7 +80,7 @@ static int Multiple(Atom selection, int n, char **targets)
     }
     Atom param = Intern("SELREQ_PARAM");
     XChangeProperty(display, window, param, Intern("ATOM_PAIR"), 32, PropModeReplace,
-	    (unsigned char *) pairs, 2 * n);
+	    (unsigned char *)pairs, 2 * n);
     XConvertSelection(display, selection, Intern("MULTIPLE"), param, window, CurrentTime);
     XSelectionEvent ev;
     if (!WaitNotify(&ev) || ev.property == None) {
@@ -94,7 +93,7 @@ static int Multiple(Atom selection, int n, char **targets)
     unsigned char *data = NULL;
     XGetWindowProperty(display, window, param, 0, 100000, False, AnyPropertyType, &type,
 	    &format, &count, &after, &data);
-    long *back = (long *) data;
+    long *back = (long *)data;
     for (unsigned long i = 0; i + 1 < count; i += 2) {
 	char *prop = back[i + 1] ? XGetAtomName(display, back[i + 1]) : NULL;
 	printf("%s %s ", targets[i / 2], prop ? prop : "None");
@@ -164,7 +163,7 @@ static int Unescape(const char *in, char *out)
     while (*in) {
 	if (in[0] == '\\' && in[1] == 'x' && in[2] && in[3]) {
 	    char hex[3] = {in[2], in[3], 0};
-	    out[n++] = (char) strtol(hex, NULL, 16);
+	    out[n++] = (char)strtol(hex, NULL, 16);
 	    in += 4;
 	} else {
 	    out[n++] = *in++;
@@ -202,10 +201,10 @@ static int Serve(Atom selection, int n, char **chunks)
     XSelectInput(display, req.requestor, PropertyChangeMask);
     long total = 0;
     XChangeProperty(display, req.requestor, req.property, Intern("INCR"), 32,
-	    PropModeReplace, (unsigned char *) &total, 1);
+	    PropModeReplace, (unsigned char *)&total, 1);
     XSelectionEvent reply = {SelectionNotify, 0, True, display, req.requestor,
-	req.selection, req.target, req.property, req.time};
-    XSendEvent(display, req.requestor, False, 0, (XEvent *) &reply);
+	    req.selection, req.target, req.property, req.time};
+    XSendEvent(display, req.requestor, False, 0, (XEvent *)&reply);
     XFlush(display);
     if (!WaitDelete(req.requestor, req.property)) {
 	return 1;
@@ -214,7 +213,7 @@ static int Serve(Atom selection, int n, char **chunks)
 	char buffer[4096];
 	int length = i < n ? Unescape(chunks[i], buffer) : 0;
 	XChangeProperty(display, req.requestor, req.property, utf8, 8, PropModeReplace,
-		(unsigned char *) buffer, length);
+		(unsigned char *)buffer, length);
 	XFlush(display);
 	if (!WaitDelete(req.requestor, req.property)) {
 	    return 1;

@@ -54,8 +54,8 @@ static Atom Intern(const char *name)
 
 static int IgnoreErrors(Display *d, XErrorEvent *e)
 {
-    (void) d;
-    (void) e;
+    (void)d;
+    (void)e;
     return 0;
 }
 
@@ -65,7 +65,7 @@ static void SetOrientation(void)
 	XDeleteProperty(display, manager, orientationAtom);
     } else {
 	XChangeProperty(display, manager, orientationAtom, XA_CARDINAL, 32, PropModeReplace,
-		(unsigned char *) &orientation, 1);
+		(unsigned char *)&orientation, 1);
     }
 }
 
@@ -77,14 +77,14 @@ static void SetVisual(void)
 	if (!XMatchVisualInfo(display, screen, 32, TrueColor, &info)) {
 	    return;
 	}
-	id = (long) info.visualid;
+	id = (long)info.visualid;
     } else if (strcmp(visualKind, "default") == 0) {
-	id = (long) XVisualIDFromVisual(DefaultVisual(display, screen));
+	id = (long)XVisualIDFromVisual(DefaultVisual(display, screen));
     } else {
 	return;
     }
     XChangeProperty(display, manager, visualAtom, XA_VISUALID, 32, PropModeReplace,
-	    (unsigned char *) &id, 1);
+	    (unsigned char *)&id, 1);
 }
 
 /* A new manager window, the selection, and the MANAGER announcement. */
@@ -94,8 +94,8 @@ static void Announce(void)
     atts.override_redirect = True;
     atts.background_pixel = BlackPixel(display, screen);
     atts.event_mask = SubstructureNotifyMask | StructureNotifyMask;
-    manager = XCreateWindow(display, root, MANAGER_X, MANAGER_Y, (unsigned) (slot * MAX_ICONS),
-	    (unsigned) slot, 0, CopyFromParent, InputOutput, CopyFromParent,
+    manager = XCreateWindow(display, root, MANAGER_X, MANAGER_Y, (unsigned)(slot * MAX_ICONS),
+	    (unsigned)slot, 0, CopyFromParent, InputOutput, CopyFromParent,
 	    CWOverrideRedirect | CWBackPixel | CWEventMask, &atts);
     SetVisual();
     SetOrientation();
@@ -109,8 +109,8 @@ static void Announce(void)
     ev.xclient.message_type = managerAtom;
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = CurrentTime;
-    ev.xclient.data.l[1] = (long) selectionAtom;
-    ev.xclient.data.l[2] = (long) manager;
+    ev.xclient.data.l[1] = (long)selectionAtom;
+    ev.xclient.data.l[2] = (long)manager;
     XSendEvent(display, root, False, StructureNotifyMask, &ev);
     XSync(display, False);
     printf("manager %lu\n", manager);
@@ -125,9 +125,11 @@ static int ReadXembed(Window icon, long *version, long *flags)
     unsigned char *data = NULL;
     int found = 0;
     if (XGetWindowProperty(display, icon, xembedAtom, 0, 2, False, xembedAtom, &type, &format,
-	    &count, &after, &data) == Success && data && format == 32 && count == 2) {
-	*version = ((long *) data)[0];
-	*flags = ((long *) data)[1];
+		&count, &after, &data)
+		    == Success
+	    && data && format == 32 && count == 2) {
+	*version = ((long *)data)[0];
+	*flags = ((long *)data)[1];
 	found = 1;
     }
     if (data) {
@@ -158,7 +160,7 @@ static void Dock(Window icon)
     XSelectInput(display, icon, PropertyChangeMask | StructureNotifyMask);
     XAddToSaveSet(display, icon);
     XReparentWindow(display, icon, manager, index * slot, 0);
-    XResizeWindow(display, icon, (unsigned) slot, (unsigned) slot);
+    XResizeWindow(display, icon, (unsigned)slot, (unsigned)slot);
     if (!found || (flags & 1)) {
 	XMapWindow(display, icon);
     }
@@ -194,7 +196,7 @@ static void PrintText(const char *bytes, int length)
 {
     putchar('{');
     for (int i = 0; i < length && bytes[i]; i++) {
-	unsigned char c = (unsigned char) bytes[i];
+	unsigned char c = (unsigned char)bytes[i];
 	if (c < 0x20 || c >= 0x7f || c == '{' || c == '}' || c == '\\') {
 	    printf("\\x%02x", c);
 	} else {
@@ -209,7 +211,7 @@ static void ClientMessageEvent(XClientMessageEvent *e)
     if (e->message_type == opcodeAtom) {
 	switch (e->data.l[1]) {
 	case 0:
-	    Dock((Window) e->data.l[2]);
+	    Dock((Window)e->data.l[2]);
 	    break;
 	case 1:
 	    printf("begin %lu %ld %ld %ld\n", e->window, e->data.l[2], e->data.l[3], e->data.l[4]);
@@ -250,7 +252,7 @@ static void HandleEvent(XEvent *ev)
 	if (ev->xconfigure.event == ev->xconfigure.window
 		&& FindIcon(ev->xconfigure.window) >= 0
 		&& (ev->xconfigure.width != slot || ev->xconfigure.height != slot)) {
-	    XResizeWindow(display, ev->xconfigure.window, (unsigned) slot, (unsigned) slot);
+	    XResizeWindow(display, ev->xconfigure.window, (unsigned)slot, (unsigned)slot);
 	    XSync(display, False);
 	}
 	break;

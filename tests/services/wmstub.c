@@ -73,9 +73,9 @@ static void Ping(Window client)
     ev.xclient.window = client;
     ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
     ev.xclient.format = 32;
-    ev.xclient.data.l[0] = (long) XInternAtom(dpy, "_NET_WM_PING", False);
+    ev.xclient.data.l[0] = (long)XInternAtom(dpy, "_NET_WM_PING", False);
     ev.xclient.data.l[1] = CurrentTime;
-    ev.xclient.data.l[2] = (long) client;
+    ev.xclient.data.l[2] = (long)client;
     XSendEvent(dpy, client, False, 0, &ev);
 }
 
@@ -96,12 +96,12 @@ static void Manage(Window w)
     XGetWindowAttributes(dpy, w, &wa);
     c->client = w;
     c->frame = XCreateSimpleWindow(dpy, parentOfFrames, wa.x, wa.y,
-	    (unsigned) wa.width + 2 * OFFSET_X, (unsigned) wa.height + OFFSET_Y + OFFSET_X,
+	    (unsigned)wa.width + 2 * OFFSET_X, (unsigned)wa.height + OFFSET_Y + OFFSET_X,
 	    0, 0, 0);
     XSelectInput(dpy, c->frame, SubstructureRedirectMask | SubstructureNotifyMask);
     if (parentOfFrames != root) {
 	XChangeProperty(dpy, w, XInternAtom(dpy, "__SWM_ROOT", False), XA_WINDOW, 32,
-		PropModeReplace, (unsigned char *) &parentOfFrames, 1);
+		PropModeReplace, (unsigned char *)&parentOfFrames, 1);
     }
     /* The client outlives this manager: back to the root when it ends. */
     XAddToSaveSet(dpy, w);
@@ -128,10 +128,10 @@ static void Configure(XConfigureRequestEvent *req)
     ch.sibling = req->above;
     ch.stack_mode = req->detail;
     if (c == NULL) {
-	XConfigureWindow(dpy, req->window, (unsigned) req->value_mask, &ch);
+	XConfigureWindow(dpy, req->window, (unsigned)req->value_mask, &ch);
 	return;
     }
-    unsigned int mask = (unsigned) req->value_mask & (CWWidth | CWHeight);
+    unsigned int mask = (unsigned)req->value_mask & (CWWidth | CWHeight);
     XConfigureWindow(dpy, c->client, mask, &ch);
     XWindowAttributes ca;
     XGetWindowAttributes(dpy, c->client, &ca);
@@ -140,7 +140,7 @@ static void Configure(XConfigureRequestEvent *req)
     fc.y = req->y;
     fc.width = ca.width + 2 * OFFSET_X;
     fc.height = ca.height + OFFSET_Y + OFFSET_X;
-    unsigned int fmask = CWWidth | CWHeight | ((unsigned) req->value_mask & (CWX | CWY));
+    unsigned int fmask = CWWidth | CWHeight | ((unsigned)req->value_mask & (CWX | CWY));
     if (req->value_mask & CWStackMode) {
 	fc.stack_mode = req->detail;
 	fmask |= CWStackMode;
@@ -205,8 +205,8 @@ int main(int argc, char **argv)
 	    Unmanage(ev.xdestroywindow.window, 1);
 	    break;
 	case ClientMessage:
-	    if ((Atom) ev.xclient.data.l[0] == ping && ev.xclient.window == root) {
-		printf("pong 0x%lx\n", (unsigned long) ev.xclient.data.l[2]);
+	    if ((Atom)ev.xclient.data.l[0] == ping && ev.xclient.window == root) {
+		printf("pong 0x%lx\n", (unsigned long)ev.xclient.data.l[2]);
 		fflush(stdout);
 	    }
 	    break;

@@ -25,7 +25,8 @@ protected:
     ZqPatternIndex index;
     const void *object = Zq_GetUid("tag");
 
-    Parsed Parse(const char *text, bool allowVirtual = true) {
+    Parsed Parse(const char *text, bool allowVirtual = true)
+    {
 	Parsed p;
 	Tcl_ResetResult(ZqUnitInterp());
 	p.seq = ZqLookupSequence(ZqUnitInterp(), &index, object, text, true,
@@ -38,7 +39,8 @@ protected:
 	return p;
     }
 
-    std::string ErrorCode() {
+    std::string ErrorCode()
+    {
 	Tcl_Obj *options = Tcl_GetReturnOptions(ZqUnitInterp(), TCL_ERROR);
 	Tcl_Obj *code = nullptr;
 	Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1);
@@ -58,33 +60,49 @@ struct TextCase {
 TEST_F(PatternTest, CanonicalTextReadsBackAsTheSameSequence)
 {
     const TextCase cases[] = {
-	{"a", "a"}, {"<a>", "a"}, {"<Key-a>", "a"}, {"<KeyPress-a>", "a"},
-	{"<Key>", "<Key>"}, {"<KeyRelease-a>", "<KeyRelease-a>"},
-	{"<Double-1>", "<Double-Button-1>"}, {"<Double-Button-1>", "<Double-Button-1>"},
-	{"<1>", "<Button-1>"}, {"<ButtonPress>", "<Button>"}, {"<Button>", "<Button>"},
-	{"<ButtonRelease-3>", "<ButtonRelease-3>"},
-	{"<Button-4>", "<Button-4>"}, {"<Button-9>", "<Button-9>"},
-	{"<B4-Motion>", "<B4-Motion>"}, {"<Motion-4>", "<B4-Motion>"},
-	{"<Motion-1-3>", "<B1-B3-Motion>"}, {"<Motion-6>", "<Motion>"},
-	{"<Control-Meta-Key-x>", "<Control-Meta-Key-x>"},
-	{"<M-Command-x>", "<Meta-Key-x>"}, {"<Button1-Motion>", "<B1-Motion>"},
-	{"<Double-Triple-1>", "<Triple-Button-1>"},
-	{"<Quadruple-Key-a>", "<Quadruple-Key-a>"},
-	{"<Alt-Option-Mod1-F1>", "<Alt-Mod1-Key-F1>"},
-	{"<Control-Key-space>", "<Control-Key-space>"},
-	{"<Control-Key-minus>", "<Control-Key-minus>"},
-	{"<Shift-Key-greater>", "<Shift-Key-greater>"},
-	{"<<Paste>>", "<<Paste>>"}, {"<Configure>", "<Configure>"},
-	{"<Enter> <Leave>", "<Enter><Leave>"}, {"ab", "ab"},
-	{"<MouseWheel>", "<MouseWheel>"}, {"<Activate>", "<Activate>"},
-	{"<Key-eacute>", "<Key-\xc3\xa9>"}, {"\xc3\xa9", "<Key-\xc3\xa9>"},
-	{"\xd0\xb6", "<Key-\xd0\xb6>"}, {"<Key-U200B>", "<Key-U200B>"},
-	{"< Control - Key - a >", "<Control-Key-a>"},
+	    {"a", "a"},
+	    {"<a>", "a"},
+	    {"<Key-a>", "a"},
+	    {"<KeyPress-a>", "a"},
+	    {"<Key>", "<Key>"},
+	    {"<KeyRelease-a>", "<KeyRelease-a>"},
+	    {"<Double-1>", "<Double-Button-1>"},
+	    {"<Double-Button-1>", "<Double-Button-1>"},
+	    {"<1>", "<Button-1>"},
+	    {"<ButtonPress>", "<Button>"},
+	    {"<Button>", "<Button>"},
+	    {"<ButtonRelease-3>", "<ButtonRelease-3>"},
+	    {"<Button-4>", "<Button-4>"},
+	    {"<Button-9>", "<Button-9>"},
+	    {"<B4-Motion>", "<B4-Motion>"},
+	    {"<Motion-4>", "<B4-Motion>"},
+	    {"<Motion-1-3>", "<B1-B3-Motion>"},
+	    {"<Motion-6>", "<Motion>"},
+	    {"<Control-Meta-Key-x>", "<Control-Meta-Key-x>"},
+	    {"<M-Command-x>", "<Meta-Key-x>"},
+	    {"<Button1-Motion>", "<B1-Motion>"},
+	    {"<Double-Triple-1>", "<Triple-Button-1>"},
+	    {"<Quadruple-Key-a>", "<Quadruple-Key-a>"},
+	    {"<Alt-Option-Mod1-F1>", "<Alt-Mod1-Key-F1>"},
+	    {"<Control-Key-space>", "<Control-Key-space>"},
+	    {"<Control-Key-minus>", "<Control-Key-minus>"},
+	    {"<Shift-Key-greater>", "<Shift-Key-greater>"},
+	    {"<<Paste>>", "<<Paste>>"},
+	    {"<Configure>", "<Configure>"},
+	    {"<Enter> <Leave>", "<Enter><Leave>"},
+	    {"ab", "ab"},
+	    {"<MouseWheel>", "<MouseWheel>"},
+	    {"<Activate>", "<Activate>"},
+	    {"<Key-eacute>", "<Key-\xc3\xa9>"},
+	    {"\xc3\xa9", "<Key-\xc3\xa9>"},
+	    {"\xd0\xb6", "<Key-\xd0\xb6>"},
+	    {"<Key-U200B>", "<Key-U200B>"},
+	    {"< Control - Key - a >", "<Control-Key-a>"},
     };
     for (const TextCase &c : cases) {
 	Parsed first = Parse(c.pattern);
 	ASSERT_NE(first.seq, nullptr) << c.pattern << ": "
-		<< Tcl_GetString(Tcl_GetObjResult(ZqUnitInterp()));
+				      << Tcl_GetString(Tcl_GetObjResult(ZqUnitInterp()));
 	EXPECT_EQ(first.text, c.canonical) << c.pattern;
 	Parsed again = Parse(first.text.c_str());
 	EXPECT_EQ(again.seq, first.seq) << c.pattern << " read back as " << first.text;
@@ -148,26 +166,26 @@ struct ErrorCase {
 TEST_F(PatternTest, ErrorsCarryMessageAndCode)
 {
     const ErrorCase cases[] = {
-	{"<CirculateRequest>", "no event type or button # or keysym", "ZQ EVENT UNMODIFIABLE"},
-	{"<Control>", "bad event type or keysym \"Control\"", "ZQ EVENT KEYSYM"},
-	{"<>", "no event type or button # or keysym", "ZQ EVENT UNMODIFIABLE"},
-	{"<Control->", "no event type or button # or keysym", "ZQ EVENT UNMODIFIABLE"},
-	{"<Key-a b>", "extra characters after detail in binding", "ZQ EVENT PAST_DETAIL"},
-	{"<Key-a", "missing \">\" in binding", "ZQ EVENT MALFORMED"},
-	{"<<Foo>", "missing \">\" in virtual binding", "ZQ EVENT MALFORMED"},
-	{"<<Foo", "missing \">\" in virtual binding", "ZQ EVENT MALFORMED"},
-	{"<<>>", "virtual event \"<<>>\" is badly formed", "ZQ EVENT MALFORMED"},
-	{"<<Paste>> <Key-a>", "virtual events may not be composed",
-		"ZQ EVENT VIRTUAL COMPOSITION"},
-	{"", "no events specified in binding", "ZQ EVENT NO_EVENTS"},
-	{" \t ", "no events specified in binding", "ZQ EVENT NO_EVENTS"},
-	{"<Motion-x>", "bad button number \"x\"", "ZQ EVENT BUTTON"},
-	{"<Motion-1-a>", "bad button number \"a\"", "ZQ EVENT BUTTON"},
-	{"<Button-10>", "bad button number \"10\"", "ZQ EVENT BUTTON"},
-	{"<Expose-1>", "specified button \"1\" for non-button event", "ZQ EVENT NON_BUTTON"},
-	{"<Expose-a>", "specified keysym \"a\" for non-key event", "ZQ EVENT NON_KEY"},
-	{"<Key-nosuchkey>", "bad event type or keysym \"nosuchkey\"", "ZQ EVENT KEYSYM"},
-	{"\x01", "bad ASCII character 0x1", "ZQ EVENT BAD_CHAR"},
+	    {"<CirculateRequest>", "no event type or button # or keysym", "ZQ EVENT UNMODIFIABLE"},
+	    {"<Control>", "bad event type or keysym \"Control\"", "ZQ EVENT KEYSYM"},
+	    {"<>", "no event type or button # or keysym", "ZQ EVENT UNMODIFIABLE"},
+	    {"<Control->", "no event type or button # or keysym", "ZQ EVENT UNMODIFIABLE"},
+	    {"<Key-a b>", "extra characters after detail in binding", "ZQ EVENT PAST_DETAIL"},
+	    {"<Key-a", "missing \">\" in binding", "ZQ EVENT MALFORMED"},
+	    {"<<Foo>", "missing \">\" in virtual binding", "ZQ EVENT MALFORMED"},
+	    {"<<Foo", "missing \">\" in virtual binding", "ZQ EVENT MALFORMED"},
+	    {"<<>>", "virtual event \"<<>>\" is badly formed", "ZQ EVENT MALFORMED"},
+	    {"<<Paste>> <Key-a>", "virtual events may not be composed",
+		    "ZQ EVENT VIRTUAL COMPOSITION"},
+	    {"", "no events specified in binding", "ZQ EVENT NO_EVENTS"},
+	    {" \t ", "no events specified in binding", "ZQ EVENT NO_EVENTS"},
+	    {"<Motion-x>", "bad button number \"x\"", "ZQ EVENT BUTTON"},
+	    {"<Motion-1-a>", "bad button number \"a\"", "ZQ EVENT BUTTON"},
+	    {"<Button-10>", "bad button number \"10\"", "ZQ EVENT BUTTON"},
+	    {"<Expose-1>", "specified button \"1\" for non-button event", "ZQ EVENT NON_BUTTON"},
+	    {"<Expose-a>", "specified keysym \"a\" for non-key event", "ZQ EVENT NON_KEY"},
+	    {"<Key-nosuchkey>", "bad event type or keysym \"nosuchkey\"", "ZQ EVENT KEYSYM"},
+	    {"\x01", "bad ASCII character 0x1", "ZQ EVENT BAD_CHAR"},
     };
     for (const ErrorCase &c : cases) {
 	Parsed p = Parse(c.pattern);

@@ -18,16 +18,16 @@ double kSquare[] = {0, 0, 10, 0, 10, 10, 0, 10, 0, 0};
 TEST(CanvasGeom, LineToPointTakesTheNearestPointOfTheSegment)
 {
     struct Case {
-        double e1[2], e2[2], p[2], expected;
+	double e1[2], e2[2], p[2], expected;
     } cases[] = {
-        {{0, 0}, {0, 10}, {3, 5}, 3},            /* vertical, beside */
-        {{0, 0}, {0, 10}, {0, 14}, 4},           /* vertical, beyond the end */
-        {{0, 0}, {10, 0}, {-3, 4}, 5},           /* horizontal, beyond the start */
-        {{0, 0}, {10, 10}, {10, 0}, std::sqrt(50.0)},  /* sloped, foot inside */
-        {{0, 0}, {10, 10}, {13, 14}, 5},         /* sloped, nearest is an end */
+	    {{0, 0}, {0, 10}, {3, 5}, 3},		  /* vertical, beside */
+	    {{0, 0}, {0, 10}, {0, 14}, 4},		  /* vertical, beyond the end */
+	    {{0, 0}, {10, 0}, {-3, 4}, 5},		  /* horizontal, beyond the start */
+	    {{0, 0}, {10, 10}, {10, 0}, std::sqrt(50.0)}, /* sloped, foot inside */
+	    {{0, 0}, {10, 10}, {13, 14}, 5},		  /* sloped, nearest is an end */
     };
     for (auto &c : cases) {
-        EXPECT_NEAR(ZqLineToPoint(c.e1, c.e2, c.p), c.expected, 1e-9);
+	EXPECT_NEAR(ZqLineToPoint(c.e1, c.e2, c.p), c.expected, 1e-9);
     }
 }
 
@@ -35,20 +35,20 @@ TEST(CanvasGeom, LineToAreaUsesInclusiveBounds)
 {
     double rect[] = {0, 0, 10, 10};
     struct Case {
-        double e1[2], e2[2];
-        int expected;
+	double e1[2], e2[2];
+	int expected;
     } cases[] = {
-        {{0, 0}, {10, 10}, 1},    /* both ends on the border */
-        {{5, 5}, {20, 5}, 0},     /* one end inside */
-        {{5, -5}, {5, 20}, 0},    /* vertical, crossing */
-        {{-5, 5}, {20, 5}, 0},    /* horizontal, crossing */
-        {{-5, 2}, {2, -5}, -1},   /* sloped, missing the corner */
-        {{-5, 6}, {6, -5}, 0},    /* sloped, cutting the corner */
-        {{20, 0}, {20, 10}, -1},  /* vertical, beside */
+	    {{0, 0}, {10, 10}, 1},   /* both ends on the border */
+	    {{5, 5}, {20, 5}, 0},    /* one end inside */
+	    {{5, -5}, {5, 20}, 0},   /* vertical, crossing */
+	    {{-5, 5}, {20, 5}, 0},   /* horizontal, crossing */
+	    {{-5, 2}, {2, -5}, -1},  /* sloped, missing the corner */
+	    {{-5, 6}, {6, -5}, 0},   /* sloped, cutting the corner */
+	    {{20, 0}, {20, 10}, -1}, /* vertical, beside */
     };
     for (auto &c : cases) {
-        EXPECT_EQ(ZqLineToArea(c.e1, c.e2, rect), c.expected)
-            << c.e1[0] << "," << c.e1[1] << " " << c.e2[0] << "," << c.e2[1];
+	EXPECT_EQ(ZqLineToArea(c.e1, c.e2, rect), c.expected)
+		<< c.e1[0] << "," << c.e1[1] << " " << c.e2[0] << "," << c.e2[1];
     }
 }
 
@@ -64,7 +64,7 @@ TEST(CanvasGeom, PolygonToPointIsZeroInsideAndFarForOnePoint)
 TEST(CanvasGeom, PolygonToAreaFindsRectanglesInsideThePolygon)
 {
     double around[] = {-1, -1, 11, 11}, within[] = {2, 2, 4, 4}, across[] = {5, 5, 20, 20},
-           apart[] = {20, 20, 30, 30};
+	   apart[] = {20, 20, 30, 30};
     EXPECT_EQ(ZqPolygonToArea(kSquare, 5, around), 1);
     EXPECT_EQ(ZqPolygonToArea(kSquare, 5, within), 0);
     EXPECT_EQ(ZqPolygonToArea(kSquare, 5, across), 0);
@@ -75,7 +75,7 @@ TEST(CanvasGeom, OvalToAreaAndPoint)
 {
     double oval[] = {0, 0, 100, 50};
     double around[] = {-1, -1, 101, 51}, corner[] = {0, 0, 5, 5}, middle[] = {45, 20, 55, 30},
-           edge[] = {-5, 20, 2, 30};
+	   edge[] = {-5, 20, 2, 30};
     EXPECT_EQ(ZqOvalToArea(oval, around), 1);
     EXPECT_EQ(ZqOvalToArea(oval, corner), -1);
     EXPECT_EQ(ZqOvalToArea(oval, middle), 0);
@@ -107,7 +107,7 @@ TEST(CanvasGeom, MiterPointsRefuseSharpFolds)
     double a[] = {0, 0}, b[] = {10, 0}, fold[] = {0, 1}, corner[] = {10, 10};
     double m1[2] = {-7, -7}, m2[2] = {-7, -7};
     EXPECT_EQ(ZqGetMiterPoints(a, b, fold, 4, m1, m2), 0);
-    EXPECT_EQ(m1[0], -7);  /* not written */
+    EXPECT_EQ(m1[0], -7); /* not written */
     ASSERT_EQ(ZqGetMiterPoints(a, b, corner, 4, m1, m2), 1);
     EXPECT_NEAR(m1[0], 8, 1e-9);
     EXPECT_NEAR(m1[1], 2, 1e-9);
@@ -155,7 +155,7 @@ TEST(CanvasGeom, BezierCurveCountsAndClosedCurves)
 
     double open[] = {0, 0, 50, 50, 100, 0};
     EXPECT_EQ(ZqMakeBezierCurve(nullptr, open, 3, 10, nullptr, out), 11);
-    EXPECT_NEAR(out[20], 100, 1e-9);  /* an open curve ends at its last point */
+    EXPECT_NEAR(out[20], 100, 1e-9); /* an open curve ends at its last point */
     double doubled[] = {0, 0, 0, 0, 100, 0};
     EXPECT_EQ(ZqMakeBezierCurve(nullptr, doubled, 3, 10, nullptr, out), 2);
 }
@@ -164,7 +164,7 @@ TEST(CanvasGeom, RawCurveSegmentsAndClosing)
 {
     EXPECT_EQ(ZqMakeRawCurve(nullptr, nullptr, 7, 10, nullptr, nullptr), 21);
     double out[2 * 64];
-    double straight[] = {0, 0, 0, 0, 10, 10, 10, 10};  /* controls on the knots */
+    double straight[] = {0, 0, 0, 0, 10, 10, 10, 10}; /* controls on the knots */
     EXPECT_EQ(ZqMakeRawCurve(nullptr, straight, 4, 10, nullptr, out), 2);
     double curved[] = {0, 0, 0, 10, 10, 10, 10, 0};
     EXPECT_EQ(ZqMakeRawCurve(nullptr, curved, 4, 10, nullptr, out), 11);
@@ -189,14 +189,14 @@ TEST(CanvasGeom, BezierPointsSkipTheStartPoint)
 TEST(CanvasUtil, RoundClampAndRotate)
 {
     struct Case {
-        double v;
-        short expected;
+	double v;
+	short expected;
     } cases[] = {{2.5, 3}, {-2.5, -3}, {2.4, 2}, {40000.0, 32767}, {-40000.0, -32768}};
     for (auto &c : cases) {
-        EXPECT_EQ(ZqCanvasRoundClamp(c.v), c.expected) << c.v;
+	EXPECT_EQ(ZqCanvasRoundClamp(c.v), c.expected) << c.v;
     }
     double x = 10, y = 0;
-    ZqRotatePoint(0, 0, 1, 0, &x, &y);  /* 90 degrees: up on the screen */
+    ZqRotatePoint(0, 0, 1, 0, &x, &y); /* 90 degrees: up on the screen */
     EXPECT_NEAR(x, 0, 1e-12);
     EXPECT_NEAR(y, -10, 1e-12);
 }
@@ -221,15 +221,15 @@ struct Interp {
     std::string Result() const { return Tcl_GetString(Tcl_GetObjResult(interp)); }
     std::string Code() const
     {
-        Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
-        Tcl_IncrRefCount(options);
-        Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1), *code = nullptr;
-        Tcl_IncrRefCount(key);
-        Tcl_DictObjGet(nullptr, options, key, &code);
-        std::string text = code ? Tcl_GetString(code) : "";
-        Tcl_DecrRefCount(key);
-        Tcl_DecrRefCount(options);
-        return text;
+	Tcl_Obj *options = Tcl_GetReturnOptions(interp, TCL_ERROR);
+	Tcl_IncrRefCount(options);
+	Tcl_Obj *key = Tcl_NewStringObj("-errorcode", -1), *code = nullptr;
+	Tcl_IncrRefCount(key);
+	Tcl_DictObjGet(nullptr, options, key, &code);
+	std::string text = code ? Tcl_GetString(code) : "";
+	Tcl_DecrRefCount(key);
+	Tcl_DecrRefCount(options);
+	return text;
     }
 };
 
@@ -250,18 +250,18 @@ TEST(CanvasUtil, GetDashParsesPatternsAndLists)
     EXPECT_EQ(ZqDashBytes(&dash)[9], 10);
 
     struct Bad {
-        const char *value, *message;
+	const char *value, *message;
     } bad[] = {
-        {"0", "expected integer in the range 1..255 but got \"0\""},
-        {"3 256", "expected integer in the range 1..255 but got \"256\""},
-        {"- x", "bad dash list \"- x\": must be a list of integers or a format like \"-..\""},
-        {"{1", "bad dash list \"{1\": must be a list of integers or a format like \"-..\""},
+	    {"0", "expected integer in the range 1..255 but got \"0\""},
+	    {"3 256", "expected integer in the range 1..255 but got \"256\""},
+	    {"- x", "bad dash list \"- x\": must be a list of integers or a format like \"-..\""},
+	    {"{1", "bad dash list \"{1\": must be a list of integers or a format like \"-..\""},
     };
     for (auto &b : bad) {
-        EXPECT_EQ(Zq_GetDash(t.interp, b.value, &dash), TCL_ERROR);
-        EXPECT_EQ(t.Result(), b.message);
-        EXPECT_EQ(t.Code(), "ZQ VALUE DASH");
-        EXPECT_EQ(dash.number, 0);
+	EXPECT_EQ(Zq_GetDash(t.interp, b.value, &dash), TCL_ERROR);
+	EXPECT_EQ(t.Result(), b.message);
+	EXPECT_EQ(t.Code(), "ZQ VALUE DASH");
+	EXPECT_EQ(dash.number, 0);
     }
     ASSERT_EQ(Zq_GetDash(t.interp, "_______________", &dash), TCL_OK);
     EXPECT_EQ(dash.number, -15);
@@ -276,13 +276,13 @@ TEST(CanvasUtil, SmoothOptionPicksMethodsByPrefix)
     char *record = reinterpret_cast<char *>(&slot);
     Tcl_FreeProc *freeProc;
     struct Case {
-        const char *value, *printed;
+	const char *value, *printed;
     } cases[] = {{"b", "true"}, {"bezier", "true"}, {"1", "true"}, {"r", "raw"},
-                 {"no", "0"}, {"", "0"}};
+	    {"no", "0"}, {"", "0"}};
     for (auto &c : cases) {
-        ASSERT_EQ(ZqSmoothParseProc(nullptr, t.interp, nullptr, c.value, record, 0), TCL_OK)
-            << c.value;
-        EXPECT_STREQ(ZqSmoothPrintProc(nullptr, nullptr, record, 0, &freeProc), c.printed);
+	ASSERT_EQ(ZqSmoothParseProc(nullptr, t.interp, nullptr, c.value, record, 0), TCL_OK)
+		<< c.value;
+	EXPECT_STREQ(ZqSmoothPrintProc(nullptr, nullptr, record, 0, &freeProc), c.printed);
     }
     Zq_SmoothMethod raw2 = {"raw2", ZqMakeRawCurve, nullptr};
     Zq_CreateSmoothMethod(t.interp, &raw2);

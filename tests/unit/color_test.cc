@@ -23,8 +23,6 @@ ZqColor ByValue(unsigned short r, unsigned short g, unsigned short b)
     return c;
 }
 
-
-
 TEST(ColorName, ShortFormWhenEveryChannelRepeatsItsByte)
 {
     ZqColor red = ByValue(0xffff, 0, 0);
@@ -45,15 +43,15 @@ TEST(ColorName, BogusRecordPrintsItsComponents)
 TEST(TrueColorPixel, RoundsEachChannelToItsMask)
 {
     struct Case {
-	unsigned long red, green, blue;	/* masks */
+	unsigned long red, green, blue; /* masks */
 	unsigned short r, g, b;		/* wanted */
 	unsigned long pixel;
-	unsigned short rr, rg, rb;	/* shown */
+	unsigned short rr, rg, rb; /* shown */
     };
     const Case cases[] = {
-	{0xFF0000, 0xFF00, 0xFF, 0xD9D9, 0x1234, 0xFFFF, 0xD912FF, 0xD9D9, 0x1212, 0xFFFF},
-	{0xF800, 0x7E0, 0x1F, 0xFFFF, 0x8000, 0x0000, 0xFC00, 0xFFFF, 0x8207, 0},
-	{0x3FF00000, 0xFFC00, 0x3FF, 0xFFFF, 0, 0x0040, 0x3FF00001, 0xFFFF, 0, 0x0040},
+	    {0xFF0000, 0xFF00, 0xFF, 0xD9D9, 0x1234, 0xFFFF, 0xD912FF, 0xD9D9, 0x1212, 0xFFFF},
+	    {0xF800, 0x7E0, 0x1F, 0xFFFF, 0x8000, 0x0000, 0xFC00, 0xFFFF, 0x8207, 0},
+	    {0x3FF00000, 0xFFC00, 0x3FF, 0xFFFF, 0, 0x0040, 0x3FF00001, 0xFFFF, 0, 0x0040},
     };
     for (const Case &c : cases) {
 	Visual visual{};

@@ -14,7 +14,8 @@ struct Tree {
     ZqMainInfo main{};
     Zq_Window top{}, frame{}, entry{}, other{};
 
-    Tree() {
+    Tree()
+    {
 	for (Zq_Window *w : {&top, &frame, &entry, &other}) {
 	    w->mainPtr = &main;
 	    w->dispPtr = &disp;
@@ -28,7 +29,8 @@ struct Tree {
     ~Tree() { ZqFocusFree(&main); }
 
     /* The records as {top-level, focus window} pairs, head first. */
-    std::vector<std::pair<Zq_Window *, Zq_Window *>> Records() const {
+    std::vector<std::pair<Zq_Window *, Zq_Window *>> Records() const
+    {
 	std::vector<std::pair<Zq_Window *, Zq_Window *>> out;
 	for (ZqFocusRecord *r = main.toplevelFocus; r; r = r->next) {
 	    out.emplace_back(r->topLevelPtr, r->focusWinPtr);

@@ -23,12 +23,12 @@ struct XlfdCase {
 TEST(FontDescription, XlfdFieldsParse)
 {
     const XlfdCase cases[] = {
-	{"-adobe-helvetica-bold-r-normal--12-120-75-75-p-70-iso8859-1",
-	    "helvetica", 1, 0, -12, "iso8859-1"},
-	{"-adobe-times-medium-r-normal-14-140-75-75-p-74-iso8859-1", "times", 0, 0, -14, nullptr},
-	{"-*-courier-*-*", "courier", 0, 0, -12, "iso8859-1"},
-	{"-*-Courier-Demi-O-*-*-*-180-*", "courier", 1, 1, -18, "iso8859-1"},
-	{"-a-b-c-d-e-f-[13.5-*", "b", 0, 0, -13.5, "iso8859-1"},
+	    {"-adobe-helvetica-bold-r-normal--12-120-75-75-p-70-iso8859-1",
+		    "helvetica", 1, 0, -12, "iso8859-1"},
+	    {"-adobe-times-medium-r-normal-14-140-75-75-p-74-iso8859-1", "times", 0, 0, -14, nullptr},
+	    {"-*-courier-*-*", "courier", 0, 0, -12, "iso8859-1"},
+	    {"-*-Courier-Demi-O-*-*-*-180-*", "courier", 1, 1, -18, "iso8859-1"},
+	    {"-a-b-c-d-e-f-[13.5-*", "b", 0, 0, -13.5, "iso8859-1"},
     };
     for (const XlfdCase &c : cases) {
 	ZqFontAttributes fa;
@@ -101,7 +101,7 @@ std::string Runs(const std::u32string &text)
 {
     std::vector<ZqBidiRun> runs;
     if (!ZqBidiVisualRuns(reinterpret_cast<const uint32_t *>(text.data()),
-	    static_cast<int>(text.size()), runs)) {
+		static_cast<int>(text.size()), runs)) {
 	return "fail";
     }
     std::string out;
@@ -123,12 +123,14 @@ TEST(Bidi, VisualRunOrder)
     EXPECT_EQ(Runs(U"123 456"), "0:7:0 ");
     /* Many runs: none is dropped. */
     std::u32string many;
-    for (int i = 0; i < 40; i++) many += U"a \u05d0 ";
+    for (int i = 0; i < 40; i++)
+	many += U"a \u05d0 ";
     std::vector<ZqBidiRun> runs;
     ASSERT_TRUE(ZqBidiVisualRuns(reinterpret_cast<const uint32_t *>(many.data()),
 	    static_cast<int>(many.size()), runs));
     int total = 0;
-    for (const ZqBidiRun &r : runs) total += r.length;
+    for (const ZqBidiRun &r : runs)
+	total += r.length;
     EXPECT_EQ(total, static_cast<int>(many.size()));
     EXPECT_GT(runs.size(), 32u);
 }

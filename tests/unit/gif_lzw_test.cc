@@ -99,7 +99,8 @@ TEST(GifLzw, PixelDecoderGivesTheIndicesOfTheStringDecoder)
 	std::vector<unsigned char> indices(length);
 	for (size_t i = 0; i < length; i++) {
 	    indices[i] = static_cast<unsigned char>(round % 2 && i > 0 && random() % 8
-		    ? indices[i - 1] : random() % (1u << bits));
+			    ? indices[i - 1]
+			    : random() % (1u << bits));
 	}
 	std::vector<unsigned char> blocks = Compress(indices, std::max(bits, 2)).bytes;
 	if (round % 4 == 3) {
@@ -120,10 +121,21 @@ TEST(GifLzw, PixelDecoderGivesTheIndicesOfTheStringDecoder)
 TEST(GifLzw, RoundTripsStreamsOfEveryCodeSizeAndLength)
 {
     std::mt19937 random(7);
-    struct Case { int bits; size_t length; bool runs; };
+    struct Case {
+	int bits;
+	size_t length;
+	bool runs;
+    };
     const Case cases[] = {
-	{2, 1, false}, {2, 4, false}, {2, 1000, false}, {3, 5000, true}, {4, 20000, false},
-	{8, 1, false}, {8, 70000, false}, {8, 70000, true}, {8, 300000, true},
+	    {2, 1, false},
+	    {2, 4, false},
+	    {2, 1000, false},
+	    {3, 5000, true},
+	    {4, 20000, false},
+	    {8, 1, false},
+	    {8, 70000, false},
+	    {8, 70000, true},
+	    {8, 300000, true},
     };
     for (const Case &c : cases) {
 	std::vector<unsigned char> indices(c.length);

@@ -39,7 +39,7 @@ TEST(LibraryProbe, UnloadedLibraryAnswersFromItsFile)
     }
     EXPECT_EQ(ZqProbeLibrary("libnotify.so.4", defined), ZqProbeResult::Present);
     for (const char *name : {"g_free", "g_hash_table_lookup", "notify_init_", "notify", "",
-	    "zq_probe_no_such_symbol"}) {
+		 "zq_probe_no_such_symbol"}) {
 	const char *const pair[] = {"notify_init", name};
 	EXPECT_EQ(ZqProbeLibrary("libnotify.so.4", pair), ZqProbeResult::Lacking) << name;
     }

@@ -32,29 +32,31 @@ std::string Canonical(const char *text)
 
 TEST(LocaleOption, CanonicalForms)
 {
-    struct { const char *in, *out; } cases[] = {
-	{"en-us", "en_US"},
-	{"EN_us.UTF-8", "en_US"},
-	{"de_DE.ISO-8859-15@euro", "de_DE@euro"},
-	{"ast_ES", "ast_ES"},
-	{"es-419", "es_419"},
-	{"ast_Latn_ES", "ast_Latn_ES"},
-	{"sr_latn_rs", "sr_Latn_RS"},
-	{"sr_latin", "sr@latin"},
-	{"sr-Latin", "sr@latin"},
-	{"de_Euro", "de@euro"},
-	{"de_Euro_DE", "de_Euro_DE"},
-	{"en_Ploc", "en@ploc"},
-	{"zh_Hant", "zh_Hant"},
-	{"ast_419", "ast_419"},
-	{"ca_ES@valencia", "ca_ES@valencia"},
-	{"de", "de"},
-	{"de.UTF-8", "de"},
-	{"posix", "C"},
-	{"C", "C"},
-	{"c", "C"},
-	{"Tcl8", "tcl8"},
-	{"pt_BR.utf8", "pt_BR"},
+    struct {
+	const char *in, *out;
+    } cases[] = {
+	    {"en-us", "en_US"},
+	    {"EN_us.UTF-8", "en_US"},
+	    {"de_DE.ISO-8859-15@euro", "de_DE@euro"},
+	    {"ast_ES", "ast_ES"},
+	    {"es-419", "es_419"},
+	    {"ast_Latn_ES", "ast_Latn_ES"},
+	    {"sr_latn_rs", "sr_Latn_RS"},
+	    {"sr_latin", "sr@latin"},
+	    {"sr-Latin", "sr@latin"},
+	    {"de_Euro", "de@euro"},
+	    {"de_Euro_DE", "de_Euro_DE"},
+	    {"en_Ploc", "en@ploc"},
+	    {"zh_Hant", "zh_Hant"},
+	    {"ast_419", "ast_419"},
+	    {"ca_ES@valencia", "ca_ES@valencia"},
+	    {"de", "de"},
+	    {"de.UTF-8", "de"},
+	    {"posix", "C"},
+	    {"C", "C"},
+	    {"c", "C"},
+	    {"Tcl8", "tcl8"},
+	    {"pt_BR.utf8", "pt_BR"},
     };
     for (const auto &c : cases) {
 	EXPECT_EQ(Canonical(c.in), c.out) << c.in;
@@ -64,7 +66,7 @@ TEST(LocaleOption, CanonicalForms)
 TEST(LocaleOption, InvalidValues)
 {
     for (const char *text : {"english", "en_USA", "sr_Latn_RS@latin", "", "1",
-	    "en_Abcd", "en_US@bogus", "en_US+x", "x", "_C", "en_US.UTF-8@latinx"}) {
+		 "en_Abcd", "en_US@bogus", "en_US+x", "x", "_C", "en_US.UTF-8@latinx"}) {
 	EXPECT_EQ(Canonical(text), "invalid") << text;
     }
 }
@@ -130,13 +132,13 @@ struct LocaleRecord {
 };
 
 const Zq_OptionSpec localeSpecs[] = {
-    {ZQ_OPTION_CUSTOM, "-locale", nullptr, nullptr, "C", offsetof(LocaleRecord, localeObj),
-	offsetof(LocaleRecord, locale), ZQ_OPTION_NULL_OK, &zqLocaleOption, 0},
-    {ZQ_OPTION_STRING, "-name", nullptr, nullptr, "x", offsetof(LocaleRecord, nameObj), -1, 0,
-	nullptr, 0},
-    {ZQ_OPTION_CUSTOM, "-strict", nullptr, nullptr, "en", offsetof(LocaleRecord, strictObj),
-	offsetof(LocaleRecord, strict), 0, &zqLocaleOption, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_CUSTOM, "-locale", nullptr, nullptr, "C", offsetof(LocaleRecord, localeObj),
+		offsetof(LocaleRecord, locale), ZQ_OPTION_NULL_OK, &zqLocaleOption, 0},
+	{ZQ_OPTION_STRING, "-name", nullptr, nullptr, "x", offsetof(LocaleRecord, nameObj), -1, 0,
+		nullptr, 0},
+	{ZQ_OPTION_CUSTOM, "-strict", nullptr, nullptr, "en", offsetof(LocaleRecord, strictObj),
+		offsetof(LocaleRecord, strict), 0, &zqLocaleOption, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 /* Applies option-value words; returns the completion code. */
@@ -209,9 +211,16 @@ protected:
 TEST_F(LocaleCustomOption, CgetGivesTheCanonicalNameAndTheCompactFormFollows)
 {
     EXPECT_EQ(Get(table, r, "-locale"), "C");
-    struct { const char *in, *out; } cases[] = {
-	{"en-us", "en_US"}, {"de_DE.ISO-8859-15@euro", "de_DE@euro"}, {"es-419", "es_419"},
-	{"sr_latn_rs", "sr_Latn_RS"}, {"Tcl8", "tcl8"}, {"posix", "C"}, {"", ""},
+    struct {
+	const char *in, *out;
+    } cases[] = {
+	    {"en-us", "en_US"},
+	    {"de_DE.ISO-8859-15@euro", "de_DE@euro"},
+	    {"es-419", "es_419"},
+	    {"sr_latn_rs", "sr_Latn_RS"},
+	    {"Tcl8", "tcl8"},
+	    {"posix", "C"},
+	    {"", ""},
     };
     for (const auto &c : cases) {
 	ASSERT_EQ(Configure(table, r, {"-locale", c.in}), TCL_OK) << c.in;
@@ -260,9 +269,9 @@ TEST(LocaleCustomOptionWithoutSlot, TheCompactValueIsSetAndNothingIsKept)
 	ZqLocaleCode locale;
     };
     static const Zq_OptionSpec specs[] = {
-	{ZQ_OPTION_CUSTOM, "-locale", nullptr, nullptr, "C", -1, offsetof(Record, locale), 0,
-	    &zqLocaleOption, 0},
-	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	    {ZQ_OPTION_CUSTOM, "-locale", nullptr, nullptr, "C", -1, offsetof(Record, locale), 0,
+		    &zqLocaleOption, 0},
+	    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
     };
     Zq_OptionTable *table = Zq_CreateOptionTable(nullptr, specs);
     Record r{};

@@ -30,7 +30,7 @@ TEST(NotifyLoader, NewestVersionFirstAndStopsAtTheFirstThatLoads)
     EXPECT_NE(handle, nullptr);
 
     std::vector<std::string> upToOne{"libnotify.so.4", "libnotify.so.3", "libnotify.so.2",
-	"libnotify.so.1"};
+	    "libnotify.so.1"};
     EXPECT_EQ(TriedUntil("libnotify.so.1", &handle), upToOne);
     EXPECT_NE(handle, nullptr);
 

@@ -26,16 +26,16 @@ struct Record {
 };
 
 const Zq_OptionSpec chained[] = {
-    {ZQ_OPTION_STRING, "-color", nullptr, nullptr, "chained", offsetof(Record, chainedColor), -1, 0, nullptr, 0},
-    {ZQ_OPTION_STRING, "-colormap", nullptr, nullptr, "default", offsetof(Record, colormap), -1, 0, nullptr, 0},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-color", nullptr, nullptr, "chained", offsetof(Record, chainedColor), -1, 0, nullptr, 0},
+	{ZQ_OPTION_STRING, "-colormap", nullptr, nullptr, "default", offsetof(Record, colormap), -1, 0, nullptr, 0},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
 const Zq_OptionSpec parent[] = {
-    {ZQ_OPTION_STRING, "-color", nullptr, nullptr, "parent", offsetof(Record, colorObj), offsetof(Record, color), 0, nullptr, 1},
-    {ZQ_OPTION_INT, "-count", nullptr, nullptr, "3", -1, offsetof(Record, count), 0, nullptr, 2},
-    {ZQ_OPTION_INT, "-wide", nullptr, nullptr, "", -1, offsetof(Record, wide), ZQ_OPTION_NULL_OK | 0xC0, nullptr, 4},
-    {ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, chained, 0},
+	{ZQ_OPTION_STRING, "-color", nullptr, nullptr, "parent", offsetof(Record, colorObj), offsetof(Record, color), 0, nullptr, 1},
+	{ZQ_OPTION_INT, "-count", nullptr, nullptr, "3", -1, offsetof(Record, count), 0, nullptr, 2},
+	{ZQ_OPTION_INT, "-wide", nullptr, nullptr, "", -1, offsetof(Record, wide), ZQ_OPTION_NULL_OK | 0xC0, nullptr, 4},
+	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, chained, 0},
 };
 
 class OptionTable : public ::testing::Test {
@@ -65,11 +65,13 @@ TEST_F(OptionTable, InitializeApplyAndRollBackWithoutWindow)
     EXPECT_EQ(r.wide, LLONG_MIN);
 
     Tcl_Obj *good[] = {Tcl_NewStringObj("-color", -1), Tcl_NewStringObj("blue", -1),
-	Tcl_NewStringObj("-wide", -1), Tcl_NewStringObj("5000000000", -1)};
+	    Tcl_NewStringObj("-wide", -1), Tcl_NewStringObj("5000000000", -1)};
     Tcl_Obj *bad[] = {Tcl_NewStringObj("-count", -1), Tcl_NewStringObj("9", -1),
-	Tcl_NewStringObj("-wide", -1), Tcl_NewStringObj("x", -1)};
-    for (Tcl_Obj *o : good) Tcl_IncrRefCount(o);
-    for (Tcl_Obj *o : bad) Tcl_IncrRefCount(o);
+	    Tcl_NewStringObj("-wide", -1), Tcl_NewStringObj("x", -1)};
+    for (Tcl_Obj *o : good)
+	Tcl_IncrRefCount(o);
+    for (Tcl_Obj *o : bad)
+	Tcl_IncrRefCount(o);
 
     Zq_SavedOptions saved;
     int mask = 0;
@@ -86,8 +88,10 @@ TEST_F(OptionTable, InitializeApplyAndRollBackWithoutWindow)
     Zq_FreeConfigOptions(&r, table, nullptr);
     EXPECT_EQ(r.color, nullptr);
     EXPECT_EQ(r.colorObj, nullptr);
-    for (Tcl_Obj *o : good) Tcl_DecrRefCount(o);
-    for (Tcl_Obj *o : bad) Tcl_DecrRefCount(o);
+    for (Tcl_Obj *o : good)
+	Tcl_DecrRefCount(o);
+    for (Tcl_Obj *o : bad)
+	Tcl_DecrRefCount(o);
 }
 
 } // namespace

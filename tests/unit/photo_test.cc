@@ -12,11 +12,22 @@
 
 TEST(PhotoPalette, ParsesGreyAndColourPalettes)
 {
-    struct Case { const char *text; int count; int n0, n1, n2; };
+    struct Case {
+	const char *text;
+	int count;
+	int n0, n1, n2;
+    };
     const Case cases[] = {
-	{"2", 1, 2, 0, 0}, {"256", 1, 256, 0, 0}, {"5/6/7", 3, 5, 6, 7},
-	{"1", 0, 0, 0, 0}, {"257", 0, 0, 0, 0}, {"5/6", 0, 0, 0, 0}, {"5/6/7x", 0, 0, 0, 0},
-	{"8 ", 0, 0, 0, 0}, {"", 0, 0, 0, 0}, {"2/2/300", 0, 0, 0, 0},
+	    {"2", 1, 2, 0, 0},
+	    {"256", 1, 256, 0, 0},
+	    {"5/6/7", 3, 5, 6, 7},
+	    {"1", 0, 0, 0, 0},
+	    {"257", 0, 0, 0, 0},
+	    {"5/6", 0, 0, 0, 0},
+	    {"5/6/7x", 0, 0, 0, 0},
+	    {"8 ", 0, 0, 0, 0},
+	    {"", 0, 0, 0, 0},
+	    {"2/2/300", 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
 	int n[3] = {0, 0, 0};
@@ -45,10 +56,19 @@ namespace {
 /* A model without an image registry entry or instances. */
 struct BareModel {
     ZqPhotoModel m{};
-    BareModel() { m.validRegion = XCreateRegion(); m.gamma = 1.0; }
-    ~BareModel() { ZqPhotoFreeStorage(&m); XDestroyRegion(m.validRegion); }
+    BareModel()
+    {
+	m.validRegion = XCreateRegion();
+	m.gamma = 1.0;
+    }
+    ~BareModel()
+    {
+	ZqPhotoFreeStorage(&m);
+	XDestroyRegion(m.validRegion);
+    }
     int Put(std::vector<unsigned char> rgba, int bw, int bh, int x, int y, int w, int h,
-	    int rule = ZQ_PHOTO_COMPOSITE_SET) {
+	    int rule = ZQ_PHOTO_COMPOSITE_SET)
+    {
 	Zq_PhotoImageBlock b{rgba.data(), bw, bh, 4 * bw, 4, {0, 1, 2, 3}};
 	return Zq_PhotoPutBlock(nullptr, &m, &b, x, y, w, h, rule);
     }
@@ -92,19 +112,22 @@ TEST(PhotoStorage, ZeroAreaKeepsStorageButEmptiesTheValidRegion)
 
 TEST(PhotoStorage, OverlayRules)
 {
-    struct Case { unsigned char src[4], dst[4], out[4]; };
+    struct Case {
+	unsigned char src[4], dst[4], out[4];
+    };
     const Case cases[] = {
-	{{255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
-	{{255, 0, 0, 128}, {0, 0, 255, 0}, {255, 0, 0, 128}},
-	{{255, 0, 0, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}},
-	{{10, 20, 30, 255}, {1, 2, 3, 4}, {10, 20, 30, 255}},
-	{{200, 100, 50, 100}, {50, 100, 200, 100}, {89, 62, 66, 160}},
+	    {{255, 0, 0, 128}, {0, 0, 255, 255}, {128, 0, 127, 255}},
+	    {{255, 0, 0, 128}, {0, 0, 255, 0}, {255, 0, 0, 128}},
+	    {{255, 0, 0, 0}, {1, 2, 3, 4}, {1, 2, 3, 4}},
+	    {{10, 20, 30, 255}, {1, 2, 3, 4}, {10, 20, 30, 255}},
+	    {{200, 100, 50, 100}, {50, 100, 200, 100}, {89, 62, 66, 160}},
     };
     for (const Case &c : cases) {
 	BareModel p;
 	ASSERT_EQ(p.Put({c.dst[0], c.dst[1], c.dst[2], c.dst[3]}, 1, 1, 0, 0, 1, 1), TCL_OK);
 	ASSERT_EQ(p.Put({c.src[0], c.src[1], c.src[2], c.src[3]}, 1, 1, 0, 0, 1, 1,
-		ZQ_PHOTO_COMPOSITE_OVERLAY), TCL_OK);
+			  ZQ_PHOTO_COMPOSITE_OVERLAY),
+		TCL_OK);
 	for (int i = 0; i < 4; i++) {
 	    EXPECT_EQ(p.At(0, 0)[i], c.out[i]) << "channel " << i;
 	}

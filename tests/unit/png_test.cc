@@ -17,29 +17,30 @@ using Bytes = std::vector<unsigned char>;
 
 struct UnfilterCase {
     int filter, bpp;
-    Bytes line, prior, expected;	/* an empty prior stands for none */
+    Bytes line, prior, expected; /* an empty prior stands for none */
 };
 
 TEST(PngUnfilter, UndoesEachFilterWithTheLeftDistanceAndPriorLine)
 {
     const UnfilterCase cases[] = {
-	{0, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}},
-	{1, 1, {1, 2, 3}, {}, {1, 3, 6}},
-	{1, 2, {1, 2, 3, 4}, {}, {1, 2, 4, 6}},
-	{1, 1, {200, 100}, {}, {200, 44}},		/* sums wrap at 256 */
-	{2, 1, {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
-	{2, 1, {1, 2, 3}, {}, {1, 2, 3}},
-	{3, 1, {10, 20}, {4, 6}, {12, 29}},
-	{3, 1, {10, 20}, {}, {10, 25}},
-	{3, 2, {10, 20, 30, 40}, {255, 255, 0, 0}, {137, 147, 98, 113}},
-	{4, 1, {5, 7}, {3, 9}, {8, 16}},
-	{4, 1, {5, 7}, {}, {5, 12}},			/* without a prior line: the left byte */
-	{4, 3, {1, 2, 3, 4, 5, 6}, {10, 20, 30, 40, 50, 60}, {11, 22, 33, 44, 55, 66}},
+	    {0, 1, {1, 2, 3}, {9, 9, 9}, {1, 2, 3}},
+	    {1, 1, {1, 2, 3}, {}, {1, 3, 6}},
+	    {1, 2, {1, 2, 3, 4}, {}, {1, 2, 4, 6}},
+	    {1, 1, {200, 100}, {}, {200, 44}}, /* sums wrap at 256 */
+	    {2, 1, {1, 2, 3}, {10, 20, 30}, {11, 22, 33}},
+	    {2, 1, {1, 2, 3}, {}, {1, 2, 3}},
+	    {3, 1, {10, 20}, {4, 6}, {12, 29}},
+	    {3, 1, {10, 20}, {}, {10, 25}},
+	    {3, 2, {10, 20, 30, 40}, {255, 255, 0, 0}, {137, 147, 98, 113}},
+	    {4, 1, {5, 7}, {3, 9}, {8, 16}},
+	    {4, 1, {5, 7}, {}, {5, 12}}, /* without a prior line: the left byte */
+	    {4, 3, {1, 2, 3, 4, 5, 6}, {10, 20, 30, 40, 50, 60}, {11, 22, 33, 44, 55, 66}},
     };
     for (const UnfilterCase &c : cases) {
 	Bytes line = c.line;
 	ASSERT_TRUE(ZqPngUnfilter(c.filter, line.data(), c.prior.empty() ? nullptr : c.prior.data(),
-		static_cast<int>(line.size()), c.bpp)) << "filter " << c.filter;
+		static_cast<int>(line.size()), c.bpp))
+		<< "filter " << c.filter;
 	EXPECT_EQ(line, c.expected) << "filter " << c.filter << " bpp " << c.bpp;
     }
     Bytes line = {1, 2};
@@ -55,7 +56,8 @@ void ReferenceUnfilter(int filter, Bytes &line, const Bytes &prior, int bpp)
 	int b = prior.empty() ? 0 : prior[i];
 	int c = i >= size_t(bpp) && !prior.empty() ? prior[i - bpp] : 0;
 	int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-	int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+	int paeth = pa <= pb && pa <= pc ? a : pb <= pc ? b
+							: c;
 	const int predictor[5] = {0, a, b, (a + b) / 2, paeth};
 	line[i] = static_cast<unsigned char>(line[i] + predictor[filter]);
     }
@@ -70,14 +72,16 @@ TEST(PngUnfilter, PixelWideFiltersMatchTheByteDefinition)
 	    for (bool withPrior : {false, true}) {
 		for (int length : {bpp, bpp * 7, bpp * 64}) {
 		    Bytes line(length), prior(withPrior ? length : 0);
-		    for (auto &v : line) v = static_cast<unsigned char>(next());
-		    for (auto &v : prior) v = static_cast<unsigned char>(next());
+		    for (auto &v : line)
+			v = static_cast<unsigned char>(next());
+		    for (auto &v : prior)
+			v = static_cast<unsigned char>(next());
 		    Bytes expected = line;
 		    ReferenceUnfilter(filter, expected, prior, bpp);
 		    ASSERT_TRUE(ZqPngUnfilter(filter, line.data(),
 			    withPrior ? prior.data() : nullptr, length, bpp));
 		    EXPECT_EQ(line, expected) << "filter " << filter << " bpp " << bpp
-			    << " prior " << withPrior << " length " << length;
+					      << " prior " << withPrior << " length " << length;
 		}
 	    }
 	}
@@ -88,9 +92,15 @@ TEST(PngAdam7, PassColumnsFollowTheStartAndStepOfEachPass)
 {
     /* Columns of passes 1..7 for widths 1..9, counted by hand from the pattern. */
     const int expected[9][7] = {
-	{1, 0, 1, 0, 1, 0, 1}, {1, 0, 1, 0, 1, 1, 2}, {1, 0, 1, 1, 2, 1, 3},
-	{1, 0, 1, 1, 2, 2, 4}, {1, 1, 2, 1, 3, 2, 5}, {1, 1, 2, 1, 3, 3, 6},
-	{1, 1, 2, 2, 4, 3, 7}, {1, 1, 2, 2, 4, 4, 8}, {2, 1, 3, 2, 5, 4, 9},
+	    {1, 0, 1, 0, 1, 0, 1},
+	    {1, 0, 1, 0, 1, 1, 2},
+	    {1, 0, 1, 1, 2, 1, 3},
+	    {1, 0, 1, 1, 2, 2, 4},
+	    {1, 1, 2, 1, 3, 2, 5},
+	    {1, 1, 2, 1, 3, 3, 6},
+	    {1, 1, 2, 2, 4, 3, 7},
+	    {1, 1, 2, 2, 4, 4, 8},
+	    {2, 1, 3, 2, 5, 4, 9},
     };
     for (int w = 1; w <= 9; w++) {
 	for (int pass = 1; pass <= 7; pass++) {
@@ -104,16 +114,18 @@ TEST(PngAdam7, PassColumnsFollowTheStartAndStepOfEachPass)
 
 TEST(PngAdam7, NextPassSkipsPassesWithoutRowsOrColumns)
 {
-    struct Case { int pass, width, height, next; };
+    struct Case {
+	int pass, width, height, next;
+    };
     const Case cases[] = {
-	{1, 1, 1, 7},	/* 1 by 1: nothing after pass 1 (pass 7 ends it at once) */
-	{1, 1, 5, 3},	/* no column for pass 2; pass 3 starts at row 4 */
-	{1, 5, 1, 2},
-	{2, 5, 1, 4},	/* pass 3's first row 4 lies outside */
-	{4, 5, 2, 6},	/* pass 5's first row 2 lies outside */
-	{5, 1, 3, 7},	/* pass 6 has no column at width 1 */
-	{6, 8, 8, 7},
-	{1, 8, 8, 2},
+	    {1, 1, 1, 7}, /* 1 by 1: nothing after pass 1 (pass 7 ends it at once) */
+	    {1, 1, 5, 3}, /* no column for pass 2; pass 3 starts at row 4 */
+	    {1, 5, 1, 2},
+	    {2, 5, 1, 4}, /* pass 3's first row 4 lies outside */
+	    {4, 5, 2, 6}, /* pass 5's first row 2 lies outside */
+	    {5, 1, 3, 7}, /* pass 6 has no column at width 1 */
+	    {6, 8, 8, 7},
+	    {1, 8, 8, 2},
     };
     for (const Case &c : cases) {
 	EXPECT_EQ(ZqPngNextPass(c.pass, c.width, c.height), c.next)
@@ -178,13 +190,13 @@ TEST(PngWriter, OffsetsChooseTheColourTypeAndSamples)
 	Bytes sbit, data;
     };
     const Case cases[] = {
-	{{0, 1, 2, 3}, 6, {8, 8, 8, 8}, {0, 10, 20, 30, 40, 50, 60, 70, 80}},
-	{{0, 1, 2, 0}, 2, {8, 8, 8}, {0, 10, 20, 30, 50, 60, 70}},	/* alpha = red: none */
-	{{0, 1, 2, -1}, 2, {8, 8, 8}, {0, 10, 20, 30, 50, 60, 70}},
-	{{0, 1, 2, 4}, 2, {8, 8, 8}, {0, 10, 20, 30, 50, 60, 70}},	/* outside the pixel */
-	{{2, 2, 2, 3}, 4, {8, 8}, {0, 30, 40, 70, 80}},
-	{{1, 1, 1, -1}, 0, {8}, {0, 20, 60}},
-	{{2, 1, 0, 3}, 6, {8, 8, 8, 8}, {0, 30, 20, 10, 40, 70, 60, 50, 80}},
+	    {{0, 1, 2, 3}, 6, {8, 8, 8, 8}, {0, 10, 20, 30, 40, 50, 60, 70, 80}},
+	    {{0, 1, 2, 0}, 2, {8, 8, 8}, {0, 10, 20, 30, 50, 60, 70}}, /* alpha = red: none */
+	    {{0, 1, 2, -1}, 2, {8, 8, 8}, {0, 10, 20, 30, 50, 60, 70}},
+	    {{0, 1, 2, 4}, 2, {8, 8, 8}, {0, 10, 20, 30, 50, 60, 70}}, /* outside the pixel */
+	    {{2, 2, 2, 3}, 4, {8, 8}, {0, 30, 40, 70, 80}},
+	    {{1, 1, 1, -1}, 0, {8}, {0, 20, 60}},
+	    {{2, 1, 0, 3}, 6, {8, 8, 8, 8}, {0, 30, 20, 10, 40, 70, 60, 50, 80}},
     };
     for (const Case &c : cases) {
 	Zq_PhotoImageBlock block{pixels, 2, 1, 8, 4, {}};

@@ -14,14 +14,14 @@ TEST(ScaleRound, RoundsToMultiplesCountedFromTheOrigin)
     struct Case {
 	double value, origin, resolution, expected;
     } cases[] = {
-	{33.5, 0, 1, 34},	/* halves round up */
-	{33.4999, 0, 1, 33},
-	{-5.5, 0, 1, -5},
-	{99.8, 0, 0.5, 100},
-	{12.3, 10, 5, 10},	/* counted from the origin, not from 0 */
-	{12.5, 10, 5, 15},
-	{7.25, 0, 0, 7.25},	/* no resolution: unchanged */
-	{7.25, 0, -1, 7.25},
+	    {33.5, 0, 1, 34}, /* halves round up */
+	    {33.4999, 0, 1, 33},
+	    {-5.5, 0, 1, -5},
+	    {99.8, 0, 0.5, 100},
+	    {12.3, 10, 5, 10}, /* counted from the origin, not from 0 */
+	    {12.5, 10, 5, 15},
+	    {7.25, 0, 0, 7.25}, /* no resolution: unchanged */
+	    {7.25, 0, -1, 7.25},
     };
     for (const Case &c : cases) {
 	EXPECT_DOUBLE_EQ(ZqScaleRound(c.value, c.origin, c.resolution), c.expected)
@@ -42,15 +42,15 @@ TEST(ScaleFormat, ValueFormatFollowsResolutionDigitsAndRange)
 	ZqScaleFormatInput input;
 	const char *expected;
     } cases[] = {
-	{{0, 100, 0, 1, 0, 100}, "%.0f"},
-	{{0, 100, 0, 0.01, 0, 100}, "%.2f"},
-	{{0, 1e9, 0, 1, 0, 100}, "%.0f"},	/* ten digits still fit fixed-point */
-	{{0, 1e6, 0, 1, 3, 100}, "%.0f"},	/* -digits 3 */
-	{{0, 1e-5, 0, 1, 2, 100}, "%.1e"},	/* -digits 2 on a tiny range */
-	{{0, 100, 0, 0, 0, 100}, "%.0f"},	/* no resolution: range per pixel 1 */
-	{{0, 100, 0, 0, 0, 1000}, "%.1f"},	/* range per pixel 0.1 */
-	{{0, 0, 0, 1, 0, 100}, "%.0f"},		/* an empty range */
-	{{0, 1, 0, 1e-300, 0, 100}, "%.99f"},	/* precision capped */
+	    {{0, 100, 0, 1, 0, 100}, "%.0f"},
+	    {{0, 100, 0, 0.01, 0, 100}, "%.2f"},
+	    {{0, 1e9, 0, 1, 0, 100}, "%.0f"},	  /* ten digits still fit fixed-point */
+	    {{0, 1e6, 0, 1, 3, 100}, "%.0f"},	  /* -digits 3 */
+	    {{0, 1e-5, 0, 1, 2, 100}, "%.1e"},	  /* -digits 2 on a tiny range */
+	    {{0, 100, 0, 0, 0, 100}, "%.0f"},	  /* no resolution: range per pixel 1 */
+	    {{0, 100, 0, 0, 0, 1000}, "%.1f"},	  /* range per pixel 0.1 */
+	    {{0, 0, 0, 1, 0, 100}, "%.0f"},	  /* an empty range */
+	    {{0, 1, 0, 1e-300, 0, 100}, "%.99f"}, /* precision capped */
     };
     for (const Case &c : cases) {
 	EXPECT_EQ(Format(c.input, false), c.expected)
@@ -65,11 +65,11 @@ TEST(ScaleFormat, TickFormatShowsEveryTickExactly)
 	ZqScaleFormatInput input;
 	const char *expected;
     } cases[] = {
-	{{0, 100, 0, 1, 0, 100}, "%.0f"},	/* no ticks */
-	{{0, 100, 20, 1, 0, 100}, "%.0f"},
-	{{0, 2, 0.5, 0.1, 0, 100}, "%.1f"},
-	{{0.05, 1, 0.05, 0.01, 0, 100}, "%.2f"},
-	{{0, 1e-6, 2e-7, 0, 0, 100}, "%.1e"},
+	    {{0, 100, 0, 1, 0, 100}, "%.0f"}, /* no ticks */
+	    {{0, 100, 20, 1, 0, 100}, "%.0f"},
+	    {{0, 2, 0.5, 0.1, 0, 100}, "%.1f"},
+	    {{0.05, 1, 0.05, 0.01, 0, 100}, "%.2f"},
+	    {{0, 1e-6, 2e-7, 0, 0, 100}, "%.1e"},
     };
     for (const Case &c : cases) {
 	EXPECT_EQ(Format(c.input, true), c.expected)

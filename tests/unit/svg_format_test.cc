@@ -73,17 +73,17 @@ TEST(SvgFormat, SizesAtScales)
 	const char *format;
 	int width, height;
     } cases[] = {
-	{Picture("16", "16"), nullptr, 16, 16},
-	{Picture("16", "16"), "svg -scale 2", 32, 32},
-	{Picture("16", "16"), "SVG -scale 1.25", 20, 20},
-	{Picture("16", "32"), "svg -scaletoheight 50", 25, 50},
-	{Picture("16", "32"), "svg -scaletowidth 8", 8, 16},
-	{Picture("10.2", "3.01"), "svg", 11, 4},
-	{Picture("1in", "0.5in"), "svg -dpi 50", 50, 25},
-	/* At 0 dpi the inches vanish and the content's bounds give the size. */
-	{Picture("1in", "1in"), "svg -dpi 0", 4, 4},
-	/* No size: the content's bounds give it. */
-	{"<svg><rect x=\"2\" width=\"5\" height=\"3\"/></svg>", nullptr, 5, 3},
+	    {Picture("16", "16"), nullptr, 16, 16},
+	    {Picture("16", "16"), "svg -scale 2", 32, 32},
+	    {Picture("16", "16"), "SVG -scale 1.25", 20, 20},
+	    {Picture("16", "32"), "svg -scaletoheight 50", 25, 50},
+	    {Picture("16", "32"), "svg -scaletowidth 8", 8, 16},
+	    {Picture("10.2", "3.01"), "svg", 11, 4},
+	    {Picture("1in", "0.5in"), "svg -dpi 50", 50, 25},
+	    /* At 0 dpi the inches vanish and the content's bounds give the size. */
+	    {Picture("1in", "1in"), "svg -dpi 0", 4, 4},
+	    /* No size: the content's bounds give it. */
+	    {"<svg><rect x=\"2\" width=\"5\" height=\"3\"/></svg>", nullptr, 5, 3},
     };
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.data + " " + (c.format ? c.format : ""));
@@ -103,7 +103,7 @@ TEST(SvgFormat, TextThatDoesNotMatch)
     std::string noClose = "<svg width=\"16\" height=\"16\"" + std::string(4100, ' ')
 	    + "><rect width=\"4\" height=\"4\"/></svg>";
     for (const std::string &data : {late, noClose, Picture("16", "16").replace(1, 3, "SVG"),
-	     std::string("<svg/>"), std::string("<svg>"), std::string("<sv")}) {
+		 std::string("<svg/>"), std::string("<svg>"), std::string("<sv")}) {
 	EXPECT_EQ(MatchString(data, nullptr).matched, 0) << data.substr(0, 40);
     }
 }
@@ -115,27 +115,27 @@ TEST(SvgFormat, OptionErrors)
 	const char *message;
 	const char *errorCode;
     } cases[] = {
-	{"svg -scale 2 -scaletowidth 4",
-	 "only one of -scale, -scaletoheight, -scaletowidth may be given",
-	 "ZQ IMAGE SVG BAD_SCALE"},
-	{"svg -scale 2 -scale 3",
-	 "only one of -scale, -scaletoheight, -scaletowidth may be given",
-	 "ZQ IMAGE SVG BAD_SCALE"},
-	{"svg -dpi -1", "-dpi value must be positive", "ZQ IMAGE SVG BAD_DPI"},
-	{"svg -scale 0", "-scale value must be positive", "ZQ IMAGE SVG BAD_SCALE"},
-	{"svg -scaletoheight -3", "-scaletoheight value must be positive",
-	 "ZQ IMAGE SVG BAD_SCALE"},
-	{"svg -scaletowidth 0", "-scaletowidth value must be positive",
-	 "ZQ IMAGE SVG BAD_SCALE"},
-	{"svg -dpi", "wrong # args: should be \"-dpi value\"", "TCL WRONGARGS"},
-	{"svg -bogus 1",
-	 "bad option \"-bogus\": must be -dpi, -scale, -scaletoheight, or -scaletowidth",
-	 "TCL LOOKUP INDEX option -bogus"},
-	{"svg -scale x", "expected floating-point number but got \"x\"",
-	 "TCL VALUE NUMBER"},
-	{"svg -scaletowidth 1.5", "expected integer but got \"1.5\"",
-	 "TCL VALUE NUMBER"},
-	{"svg {", "unmatched open brace in list", "TCL VALUE LIST BRACE"},
+	    {"svg -scale 2 -scaletowidth 4",
+		    "only one of -scale, -scaletoheight, -scaletowidth may be given",
+		    "ZQ IMAGE SVG BAD_SCALE"},
+	    {"svg -scale 2 -scale 3",
+		    "only one of -scale, -scaletoheight, -scaletowidth may be given",
+		    "ZQ IMAGE SVG BAD_SCALE"},
+	    {"svg -dpi -1", "-dpi value must be positive", "ZQ IMAGE SVG BAD_DPI"},
+	    {"svg -scale 0", "-scale value must be positive", "ZQ IMAGE SVG BAD_SCALE"},
+	    {"svg -scaletoheight -3", "-scaletoheight value must be positive",
+		    "ZQ IMAGE SVG BAD_SCALE"},
+	    {"svg -scaletowidth 0", "-scaletowidth value must be positive",
+		    "ZQ IMAGE SVG BAD_SCALE"},
+	    {"svg -dpi", "wrong # args: should be \"-dpi value\"", "TCL WRONGARGS"},
+	    {"svg -bogus 1",
+		    "bad option \"-bogus\": must be -dpi, -scale, -scaletoheight, or -scaletowidth",
+		    "TCL LOOKUP INDEX option -bogus"},
+	    {"svg -scale x", "expected floating-point number but got \"x\"",
+		    "TCL VALUE NUMBER"},
+	    {"svg -scaletowidth 1.5", "expected integer but got \"1.5\"",
+		    "TCL VALUE NUMBER"},
+	    {"svg {", "unmatched open brace in list", "TCL VALUE LIST BRACE"},
     };
     for (const Case &c : cases) {
 	MatchResult r = MatchString(Picture("16", "16"), c.format);
@@ -194,7 +194,8 @@ TEST(SvgFormat, ChannelMatchReadsPastTheWindow)
     ASSERT_NE(chan, nullptr);
     int w = 0, h = 0;
     EXPECT_EQ(zqImgFmtSVG.fileMatchProc(chan, path.c_str(), nullptr, &w, &h,
-	    interp), 1);
+		      interp),
+	    1);
     EXPECT_EQ(w, 12);
     EXPECT_EQ(h, 7);
     SvgRasterOptions options;
@@ -213,7 +214,8 @@ TEST(SvgFormat, HugePictureOverflows)
     ASSERT_EQ(zqImgFmtSVG.stringMatchProc(data.obj, nullptr, &w, &h, interp), 1);
     /* The size check comes before the photo is touched. */
     EXPECT_EQ(zqImgFmtSVG.stringReadProc(interp, data.obj, nullptr, nullptr, 0,
-	    0, w, h, 0, 0), TCL_ERROR);
+		      0, w, h, 0, 0),
+	    TCL_ERROR);
     EXPECT_STREQ(Tcl_GetStringResult(interp), "image size overflow");
     Tcl_ResetResult(interp);
 }

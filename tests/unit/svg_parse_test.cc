@@ -43,7 +43,8 @@ std::vector<std::string> Scan(std::string text)
 int CountShapes(const SvgImage *image)
 {
     int n = 0;
-    for (const SvgShape *s = image->shapes; s; s = s->next) n++;
+    for (const SvgShape *s = image->shapes; s; s = s->next)
+	n++;
     return n;
 }
 
@@ -60,13 +61,19 @@ const SvgShape *ShapeById(const SvgImage *image, const char *id)
 TEST(SvgTokenizer, TagsAttributesAndContent)
 {
     auto lines = Scan("<?xml version='1.0'?><!-- note --><a x=\"1\" y='two'>"
-	    " hi <b z=unquoted w=\"3\"/></a>");
+		      " hi <b z=unquoted w=\"3\"/></a>");
     std::vector<std::string> expected = {
-	"text ?xml version='1.0'?", "text !-- note --",
-	"text a x=\"1\" y='two'", "start a x=1 y=two", "text hi ",
-	"text b z=unquoted w=\"3\"/",
-	/* The unquoted value is passed over: z takes the next quoted value. */
-	"start b z=3", "end b", "text /a", "end a",
+	    "text ?xml version='1.0'?",
+	    "text !-- note --",
+	    "text a x=\"1\" y='two'",
+	    "start a x=1 y=two",
+	    "text hi ",
+	    "text b z=unquoted w=\"3\"/",
+	    /* The unquoted value is passed over: z takes the next quoted value. */
+	    "start b z=3",
+	    "end b",
+	    "text /a",
+	    "end a",
     };
     EXPECT_EQ(lines, expected);
 }
@@ -93,9 +100,11 @@ TEST(SvgParser, GroupInsideDefsLeavesStackAlone)
 TEST(SvgParser, DeepNestingSharesTheLastLevel)
 {
     std::string body;
-    for (int i = 0; i < 200; i++) body += "<g>";
+    for (int i = 0; i < 200; i++)
+	body += "<g>";
     body += "<g fill=\"blue\"><rect width=\"4\" height=\"4\"/></g>";
-    for (int i = 0; i < 200; i++) body += "</g>";
+    for (int i = 0; i < 200; i++)
+	body += "</g>";
     body += "<rect id=\"after\" width=\"4\" height=\"4\"/>";
     auto image = ParseSvgText(SvgDoc(body));
     ASSERT_EQ(CountShapes(image.get()), 2);
@@ -161,8 +170,8 @@ TEST(SvgParser, StopsOfEqualOffsetKeepDocumentOrder)
     }
     auto image = ParseSvgText(SvgDoc("<linearGradient id=\"s\">" + stops
 	    + "</linearGradient><linearGradient id=\"g\" xlink:href=\"#s\"/>"
-	    "<rect width=\"4\" height=\"4\" fill=\"url(#g)\"/>"
-	    "<rect width=\"4\" height=\"4\" fill=\"url(#s)\"/>"));
+	      "<rect width=\"4\" height=\"4\" fill=\"url(#g)\"/>"
+	      "<rect width=\"4\" height=\"4\" fill=\"url(#s)\"/>"));
     /* Sorted by offset, ties in document order: 4 6 | 2 3 5 | 1 (blue byte). */
     const std::uint32_t expected[] = {4, 6, 2, 3, 5, 1};
     for (const SvgShape *shape = image->shapes; shape; shape = shape->next) {
@@ -180,16 +189,16 @@ TEST(SvgParser, ViewBoxScalesCoordinatesAndStrokes)
 	const char *svgAttrs;
 	float width, height, x1, strokeWidth;
     } cases[] = {
-	{"width=\"10\" height=\"10\"", 10, 10, 4, 2},
-	{"width=\"10\" height=\"10\" viewBox=\"0 0 20 20\"", 10, 10, 2, 1},
-	{"width=\"10\" height=\"10\" viewBox=\"2,0,20,20\"", 10, 10, 1, 1},
-	/* No size: the shapes' bounds give it and move them to 0. */
-	{"", 8, 6, 0, 2},
+	    {"width=\"10\" height=\"10\"", 10, 10, 4, 2},
+	    {"width=\"10\" height=\"10\" viewBox=\"0 0 20 20\"", 10, 10, 2, 1},
+	    {"width=\"10\" height=\"10\" viewBox=\"2,0,20,20\"", 10, 10, 1, 1},
+	    /* No size: the shapes' bounds give it and move them to 0. */
+	    {"", 8, 6, 0, 2},
     };
     for (const Case &c : cases) {
 	auto image = ParseSvgText(std::string("<svg ") + c.svgAttrs
 		+ "><rect x=\"4\" y=\"2\" width=\"8\" height=\"6\" stroke=\"red\" "
-		"stroke-width=\"2\"/></svg>");
+		  "stroke-width=\"2\"/></svg>");
 	SCOPED_TRACE(c.svgAttrs);
 	EXPECT_FLOAT_EQ(image->width, c.width);
 	EXPECT_FLOAT_EQ(image->height, c.height);
@@ -202,18 +211,18 @@ TEST(SvgParser, AspectRatioStretchesUnlessPreserved)
 {
     struct Case {
 	const char *aspect;
-	float x, y;		/* where the viewBox's corner (10, 10) lands */
+	float x, y; /* where the viewBox's corner (10, 10) lands */
     } cases[] = {
-	{"", 20, 10},
-	{"preserveAspectRatio=\"xMidYMid meet\"", 15, 10},
-	{"preserveAspectRatio=\"xMaxYMax meet\"", 20, 10},
-	{"preserveAspectRatio=\"xMinYMin slice\"", 20, 20},
+	    {"", 20, 10},
+	    {"preserveAspectRatio=\"xMidYMid meet\"", 15, 10},
+	    {"preserveAspectRatio=\"xMaxYMax meet\"", 20, 10},
+	    {"preserveAspectRatio=\"xMinYMin slice\"", 20, 20},
     };
     for (const Case &c : cases) {
 	auto image = ParseSvgText(std::string(
-		"<svg width=\"20\" height=\"10\" viewBox=\"0 0 10 10\" ")
+					  "<svg width=\"20\" height=\"10\" viewBox=\"0 0 10 10\" ")
 		+ c.aspect + "><line x1=\"0\" y1=\"0\" x2=\"10\" y2=\"10\" "
-		"stroke=\"red\"/></svg>");
+			     "stroke=\"red\"/></svg>");
 	SCOPED_TRACE(c.aspect);
 	const SvgPath *path = image->shapes->paths;
 	EXPECT_FLOAT_EQ(path->points[6], c.x);
@@ -249,8 +258,9 @@ TEST(SvgParser, VisibilityAndOpacityInheritance)
 TEST(SvgParser, TransformsApplyToPointsAndStrokeWidth)
 {
     auto image = ParseSvgText(SvgDoc("<g transform=\"translate(10 0)\">"
-	    "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" stroke-width=\"3\" "
-	    "transform=\"scale(2)\"/></g>", 40, 40));
+				     "<rect x=\"1\" y=\"1\" width=\"2\" height=\"2\" stroke-width=\"3\" "
+				     "transform=\"scale(2)\"/></g>",
+	    40, 40));
     const SvgShape *s = image->shapes;
     EXPECT_FLOAT_EQ(s->paths->points[0], 12.0f);
     EXPECT_FLOAT_EQ(s->paths->points[1], 2.0f);
@@ -272,7 +282,8 @@ TEST(SvgParser, BoundingBoxGradientFollowsTheShape)
     auto image = ParseSvgText(SvgDoc(
 	    "<linearGradient id=\"g\"><stop offset=\"0\"/><stop offset=\"1\"/>"
 	    "</linearGradient><circle cx=\"15\" cy=\"5\" r=\"5\" fill=\"url(#g)\" "
-	    "transform=\"translate(5 0) scale(1 2)\"/>", 40, 40));
+	    "transform=\"translate(5 0) scale(1 2)\"/>",
+	    40, 40));
     const SvgShape *s = image->shapes;
     ASSERT_EQ(s->fill.type, SVG_PAINT_LINEAR_GRADIENT);
     const float *t = s->fill.gradient->transform;
@@ -288,9 +299,10 @@ TEST(SvgParser, BoundingBoxGradientNumbersAreFractions)
      * y2 = 1 and y2 = 100% both mean the bottom of that box. */
     for (const char *y2 : {"1", "100%"}) {
 	auto image = ParseSvgText(SvgDoc(std::string(
-		"<linearGradient id=\"g\" x2=\"0\" y2=\"") + y2 + "\"><stop "
-		"offset=\"0\"/><stop offset=\"1\"/></linearGradient>"
-		"<path d=\"M0 0 C0 10 10 10 10 0\" fill=\"url(#g)\"/>"));
+						 "<linearGradient id=\"g\" x2=\"0\" y2=\"")
+		+ y2 + "\"><stop "
+		       "offset=\"0\"/><stop offset=\"1\"/></linearGradient>"
+		       "<path d=\"M0 0 C0 10 10 10 10 0\" fill=\"url(#g)\"/>"));
 	const float *t = image->shapes->fill.gradient->transform;
 	EXPECT_NEAR(3.0f * t[1] + 7.5f * t[3] + t[5], 1.0f, 1e-4f) << y2;
 	EXPECT_NEAR(3.0f * t[1] + 0.0f * t[3] + t[5], 0.0f, 1e-4f) << y2;

@@ -69,27 +69,27 @@ TEST(SvgPathData, CommandAndSubpathRules)
     struct Case {
 	const char *d;
 	int paths;
-	int firstCount;		/* points of the first path */
+	int firstCount; /* points of the first path */
 	bool firstClosed;
-	float lastX, lastY;	/* end of the last path */
+	float lastX, lastY; /* end of the last path */
     } cases[] = {
-	/* Commands and numbers before the first moveto are ignored. */
-	{"L5 5 7 M0 0 L10 0", 1, 4, false, 10, 0},
-	/* Pairs after a moveto are lines; z adds the segment back. */
-	{"M0 0 10 0 10 10 z", 1, 10, true, 0, 0},
-	{"m1 1 10 0 0 10", 1, 7, false, 11, 11},
-	/* After z, a relative command starts at the closed path's start. */
-	{"M10 10 l10 0 l0 10 z l5 5", 2, 10, true, 15, 15},
-	/* Numbers after z have no effect. */
-	{"M0 0 L4 0 L4 4 z 7 7", 1, 10, true, 0, 0},
-	{"M0 0 H10 V10 h-5 v-5", 1, 13, false, 5, 5},
-	{"M0 0 Q10 0 10 10 T20 20", 1, 7, false, 20, 20},
-	{"M0 0 C0 5 5 10 10 10 S20 15 20 20", 1, 7, false, 20, 20},
-	{"M0 0 c0 5 5 10 10 10 s10 5 10 10", 1, 7, false, 20, 20},
-	{"M5 5 L6 6 M0 0 L1 1", 2, 4, false, 1, 1},
-	{"M5 5", 0, 0, false, 0, 0},
-	{"M5 5 L9 5", 1, 4, false, 9, 5},
-	{"M0 0 x 5 5 L1 1", 1, 4, false, 1, 1},
+	    /* Commands and numbers before the first moveto are ignored. */
+	    {"L5 5 7 M0 0 L10 0", 1, 4, false, 10, 0},
+	    /* Pairs after a moveto are lines; z adds the segment back. */
+	    {"M0 0 10 0 10 10 z", 1, 10, true, 0, 0},
+	    {"m1 1 10 0 0 10", 1, 7, false, 11, 11},
+	    /* After z, a relative command starts at the closed path's start. */
+	    {"M10 10 l10 0 l0 10 z l5 5", 2, 10, true, 15, 15},
+	    /* Numbers after z have no effect. */
+	    {"M0 0 L4 0 L4 4 z 7 7", 1, 10, true, 0, 0},
+	    {"M0 0 H10 V10 h-5 v-5", 1, 13, false, 5, 5},
+	    {"M0 0 Q10 0 10 10 T20 20", 1, 7, false, 20, 20},
+	    {"M0 0 C0 5 5 10 10 10 S20 15 20 20", 1, 7, false, 20, 20},
+	    {"M0 0 c0 5 5 10 10 10 s10 5 10 10", 1, 7, false, 20, 20},
+	    {"M5 5 L6 6 M0 0 L1 1", 2, 4, false, 1, 1},
+	    {"M5 5", 0, 0, false, 0, 0},
+	    {"M5 5 L9 5", 1, 4, false, 9, 5},
+	    {"M0 0 x 5 5 L1 1", 1, 4, false, 1, 1},
     };
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.d);
@@ -124,10 +124,10 @@ TEST(SvgPathData, ArcSegmentsAndDegenerateArcs)
 	int pointCount;
 	float endX, endY;
     } cases[] = {
-	{"M10 0 A10 10 0 0 1 7.0710678 7.0710678", 4, 7.0710678f, 7.0710678f},
-	{"M10 0 A10 10 0 0 1 -7.0710678 7.0710678", 7, -7.0710678f, 7.0710678f},
-	{"M0 0 A0 5 0 0 1 10 0", 4, 10, 0},
-	{"M0 0 A5 5 0 0 0 0 0", 4, 0, 0},
+	    {"M10 0 A10 10 0 0 1 7.0710678 7.0710678", 4, 7.0710678f, 7.0710678f},
+	    {"M10 0 A10 10 0 0 1 -7.0710678 7.0710678", 7, -7.0710678f, 7.0710678f},
+	    {"M0 0 A0 5 0 0 1 10 0", 4, 10, 0},
+	    {"M0 0 A5 5 0 0 0 0 0", 4, 0, 0},
     };
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.d);
@@ -157,15 +157,16 @@ TEST(SvgShapes, RectCorners)
 	int pointCount;
 	float bound0, bound2;
     } cases[] = {
-	{"width=\"10\" height=\"4\"", 1, 13, 0, 10},
-	{"x=\"2\" width=\"10\" height=\"4\" rx=\"1\"", 1, 28, 2, 12},
-	{"width=\"0\" height=\"4\"", 0, 0, 0, 0},
-	{"width=\"10%\" height=\"10\"", 1, 13, 0, 10},
+	    {"width=\"10\" height=\"4\"", 1, 13, 0, 10},
+	    {"x=\"2\" width=\"10\" height=\"4\" rx=\"1\"", 1, 28, 2, 12},
+	    {"width=\"0\" height=\"4\"", 0, 0, 0, 0},
+	    {"width=\"10%\" height=\"10\"", 1, 13, 0, 10},
     };
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.attrs);
 	auto image = ParseSvgText(std::string("<svg width=\"100\" height=\"100\" "
-		"viewBox=\"0 0 100 100\"><rect ") + c.attrs + "/></svg>");
+					      "viewBox=\"0 0 100 100\"><rect ")
+		+ c.attrs + "/></svg>");
 	auto paths = PathsOf(image.get());
 	ASSERT_EQ(static_cast<int>(paths.size()), c.paths);
 	if (!c.paths) continue;
@@ -181,7 +182,7 @@ TEST(SvgShapes, RectRadiiDefaultAndLimit)
     /* ry follows rx; rx beyond half the width is limited to it. */
     auto image = ParseElement("<rect width=\"10\" height=\"40\" rx=\"8\"/>");
     const SvgPath *p = PathsOf(image.get())[0];
-    EXPECT_FLOAT_EQ(p->points[0], 5.0f);	/* x + rx, rx = 5 */
+    EXPECT_FLOAT_EQ(p->points[0], 5.0f); /* x + rx, rx = 5 */
     /* The first corner ends at (x + w, y + ry) with ry = 8. */
     EXPECT_FLOAT_EQ(p->points[12], 10.0f);
     EXPECT_FLOAT_EQ(p->points[13], 8.0f);
@@ -195,15 +196,15 @@ TEST(SvgShapes, CirclesEllipsesLinesAndPolygons)
 	bool closed;
 	float minX, maxX, minY, maxY;
     } cases[] = {
-	{"<circle cx=\"50\" cy=\"40\" r=\"0\"/>", 0, false, 0, 0, 0, 0},
-	{"<circle cx=\"50\" cy=\"40\" r=\"-5\"/>", 1, true, 45, 55, 35, 45},
-	{"<ellipse cx=\"50\" cy=\"40\" rx=\"10\" ry=\"5\"/>", 1, true, 40, 60, 35, 45},
-	{"<ellipse cx=\"50\" cy=\"40\" rx=\"10\"/>", 0, false, 0, 0, 0, 0},
-	{"<line x1=\"1\" y1=\"2\" x2=\"1\" y2=\"2\"/>", 1, false, 1, 1, 2, 2},
-	{"<polyline points=\"0,0 10,0 10,10\"/>", 1, false, 0, 10, 0, 10},
-	{"<polygon points=\"0,0 10,0 10,10 99\"/>", 1, true, 0, 10, 0, 10},
-	/* Trailing separators give one more (zero) number. */
-	{"<polyline points=\"0,0 10,0 10, \"/>", 1, false, 0, 10, 0, 0},
+	    {"<circle cx=\"50\" cy=\"40\" r=\"0\"/>", 0, false, 0, 0, 0, 0},
+	    {"<circle cx=\"50\" cy=\"40\" r=\"-5\"/>", 1, true, 45, 55, 35, 45},
+	    {"<ellipse cx=\"50\" cy=\"40\" rx=\"10\" ry=\"5\"/>", 1, true, 40, 60, 35, 45},
+	    {"<ellipse cx=\"50\" cy=\"40\" rx=\"10\"/>", 0, false, 0, 0, 0, 0},
+	    {"<line x1=\"1\" y1=\"2\" x2=\"1\" y2=\"2\"/>", 1, false, 1, 1, 2, 2},
+	    {"<polyline points=\"0,0 10,0 10,10\"/>", 1, false, 0, 10, 0, 10},
+	    {"<polygon points=\"0,0 10,0 10,10 99\"/>", 1, true, 0, 10, 0, 10},
+	    /* Trailing separators give one more (zero) number. */
+	    {"<polyline points=\"0,0 10,0 10, \"/>", 1, false, 0, 10, 0, 0},
     };
     for (const Case &c : cases) {
 	SCOPED_TRACE(c.element);

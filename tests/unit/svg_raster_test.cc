@@ -34,7 +34,7 @@ SvgPixels Render16(const std::string &element)
 TEST(SvgRaster, SquareAtIntegerCoordinatesIsOpaqueInside)
 {
     SvgPixels px = Render16("<rect x=\"2\" y=\"3\" width=\"10\" height=\"10\" "
-	    "fill=\"#ff0000\"/>");
+			    "fill=\"#ff0000\"/>");
     for (int y = 0; y < 16; y++) {
 	for (int x = 0; x < 16; x++) {
 	    bool inside = x >= 2 && x < 12 && y >= 3 && y < 13;
@@ -67,10 +67,11 @@ TEST(SvgRaster, GradientTable)
 {
     /* x maps straight onto the gradient's 256 entries. */
     SvgPixels px = RenderSvg("<svg width=\"256\" height=\"1\">"
-	    "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" "
-	    "y1=\"0\" x2=\"255\" y2=\"0\"><stop offset=\"0.2\" stop-color=\"#ff0000\"/>"
-	    "<stop offset=\"0.8\" stop-color=\"#0000ff\"/></linearGradient>"
-	    "<rect width=\"256\" height=\"1\" fill=\"url(#g)\"/></svg>", 256, 1);
+			     "<linearGradient id=\"g\" gradientUnits=\"userSpaceOnUse\" x1=\"0\" "
+			     "y1=\"0\" x2=\"255\" y2=\"0\"><stop offset=\"0.2\" stop-color=\"#ff0000\"/>"
+			     "<stop offset=\"0.8\" stop-color=\"#0000ff\"/></linearGradient>"
+			     "<rect width=\"256\" height=\"1\" fill=\"url(#g)\"/></svg>",
+	    256, 1);
     for (int x : {0, 25, 50, 51}) {
 	EXPECT_EQ(px.At(x, 0)[0], 255) << x;
 	EXPECT_EQ(px.At(x, 0)[2], 0) << x;
@@ -87,9 +88,10 @@ TEST(SvgRaster, GradientTable)
 TEST(SvgRaster, RadialGradientCentre)
 {
     SvgPixels px = RenderSvg("<svg width=\"20\" height=\"20\">"
-	    "<radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ffffff\"/>"
-	    "<stop offset=\"1\" stop-color=\"#000000\"/></radialGradient>"
-	    "<rect width=\"20\" height=\"20\" fill=\"url(#g)\"/></svg>", 20, 20);
+			     "<radialGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ffffff\"/>"
+			     "<stop offset=\"1\" stop-color=\"#000000\"/></radialGradient>"
+			     "<rect width=\"20\" height=\"20\" fill=\"url(#g)\"/></svg>",
+	    20, 20);
     EXPECT_GT(px.At(10, 10)[0], 240);
     EXPECT_LT(px.At(0, 10)[0], 10);
     EXPECT_LT(px.At(0, 0)[0], 10);
@@ -98,7 +100,7 @@ TEST(SvgRaster, RadialGradientCentre)
 TEST(SvgRaster, OpacityAndStraightAlpha)
 {
     SvgPixels px = Render16("<rect width=\"4\" height=\"4\" fill=\"#ff0000\" "
-	    "opacity=\"0.5\"/>");
+			    "opacity=\"0.5\"/>");
     EXPECT_EQ(px.At(1, 1)[3], 127);
     EXPECT_EQ(px.At(1, 1)[0], 255);
     /* Transparent neighbours take the colour of the visible ones. */
@@ -113,19 +115,20 @@ TEST(SvgRaster, VisibilityPaintOrderAndThinStrokes)
     EXPECT_EQ(hidden.Alpha(1, 1), 0);
 
     const std::string shape = "<rect x=\"4\" y=\"4\" width=\"8\" height=\"8\" "
-	    "fill=\"#ff0000\" stroke=\"#0000ff\" stroke-width=\"4\"";
+			      "fill=\"#ff0000\" stroke=\"#0000ff\" stroke-width=\"4\"";
     SvgPixels normal = Render16(shape + "/>");
     SvgPixels strokeFirst = Render16(shape + " paint-order=\"stroke\"/>");
     SvgPixels fillLast = Render16(shape + " paint-order=\"stroke fill markers\"/>");
-    EXPECT_EQ(normal.At(5, 5)[2], 255);		/* stroke over fill */
+    EXPECT_EQ(normal.At(5, 5)[2], 255); /* stroke over fill */
     EXPECT_EQ(strokeFirst.At(5, 5)[2], 255);
-    EXPECT_EQ(fillLast.At(5, 5)[0], 255);	/* fill over stroke */
+    EXPECT_EQ(fillLast.At(5, 5)[0], 255); /* fill over stroke */
     EXPECT_EQ(fillLast.At(3, 5)[2], 255);
 
     SvgPixels thin = RenderSvg(SvgDoc("<rect x=\"4\" y=\"4\" width=\"8\" "
-	    "height=\"8\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"0.02\"/>"),
+				      "height=\"8\" fill=\"none\" stroke=\"#0000ff\" stroke-width=\"0.02\"/>"),
 	    16, 16, 0.5f);
-    for (int y = 0; y < 16; y++) EXPECT_EQ(RowAlphas(thin, y), RowAlphas(hidden, y));
+    for (int y = 0; y < 16; y++)
+	EXPECT_EQ(RowAlphas(thin, y), RowAlphas(hidden, y));
 }
 
 TEST(SvgRaster, ScaleAndClipping)
@@ -133,7 +136,7 @@ TEST(SvgRaster, ScaleAndClipping)
     /* At scale 2 a 4 by 4 square fills 8 by 8 pixels; shapes beyond the
      * buffer are clipped. */
     SvgPixels px = RenderSvg(SvgDoc("<rect x=\"2\" y=\"2\" width=\"4\" "
-	    "height=\"4\"/><rect x=\"-100\" y=\"6\" width=\"1000\" height=\"100\"/>"),
+				    "height=\"4\"/><rect x=\"-100\" y=\"6\" width=\"1000\" height=\"100\"/>"),
 	    16, 16, 2.0f);
     EXPECT_EQ(px.Alpha(3, 3), 0);
     EXPECT_EQ(px.Alpha(4, 4), 255);
@@ -149,12 +152,12 @@ TEST(SvgStroke, LineCaps)
 	const char *cap;
 	const char *row;
     } cases[] = {
-	{"butt", "0 0 255 255 255 255 255 255 255 255 255 255 0 0 0 0"},
-	{"square", "0 255 255 255 255 255 255 255 255 255 255 255 255 0 0 0"},
+	    {"butt", "0 0 255 255 255 255 255 255 255 255 255 255 0 0 0 0"},
+	    {"square", "0 255 255 255 255 255 255 255 255 255 255 255 255 0 0 0"},
     };
     for (const Case &c : cases) {
 	SvgPixels px = Render16(std::string("<line x1=\"2\" y1=\"5\" x2=\"12\" "
-		"y2=\"5\" stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"")
+					    "y2=\"5\" stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"")
 		+ c.cap + "\"/>");
 	SCOPED_TRACE(c.cap);
 	EXPECT_EQ(RowAlphas(px, 4), c.row);
@@ -165,7 +168,7 @@ TEST(SvgStroke, LineCaps)
     }
     /* Round caps: half discs, partly covering the pixels beyond the ends. */
     SvgPixels round = Render16("<line x1=\"2\" y1=\"5\" x2=\"12\" y2=\"5\" "
-	    "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\"/>");
+			       "stroke=\"#000000\" stroke-width=\"2\" stroke-linecap=\"round\"/>");
     EXPECT_GT(round.Alpha(1, 4), 100);
     EXPECT_LT(round.Alpha(1, 4), 255);
     EXPECT_GT(round.Alpha(12, 5), 100);
@@ -208,25 +211,27 @@ TEST(SvgStroke, Dashes)
 	const char *dash;
 	const char *row;
     } cases[] = {
-	{"stroke-dasharray=\"5 5\"",
-	 "255 255 255 255 255 0 0 0 0 0 255 255 255 255 255 0 0 0 0 0"},
-	{"stroke-dasharray=\"5 5\" stroke-dashoffset=\"5\"",
-	 "0 0 0 0 0 255 255 255 255 255 0 0 0 0 0 255 255 255 255 255"},
-	{"stroke-dasharray=\"3\"",
-	 "255 255 255 0 0 0 255 255 255 0 0 0 255 255 255 0 0 0 255 255"},
-	/* Offsets that end in a gap start the line with the rest of the gap. */
-	{"stroke-dasharray=\"5 5\" stroke-dashoffset=\"-2\"",
-	 "0 0 255 255 255 255 255 0 0 0 0 0 255 255 255 255 255 0 0 0"},
-	{"stroke-dasharray=\"3\" stroke-dashoffset=\"4\"",
-	 "0 0 255 255 255 0 0 0 255 255 255 0 0 0 255 255 255 0 0 0"},
-	/* An odd count runs twice per pattern: dash 2, gap 1, dash 3, gap 2... */
-	{"stroke-dasharray=\"2 1 3\" stroke-dashoffset=\"1\"",
-	 "255 0 255 255 255 0 0 255 0 0 0 255 255 0 255 255 255 0 0 255"},
+	    {"stroke-dasharray=\"5 5\"",
+		    "255 255 255 255 255 0 0 0 0 0 255 255 255 255 255 0 0 0 0 0"},
+	    {"stroke-dasharray=\"5 5\" stroke-dashoffset=\"5\"",
+		    "0 0 0 0 0 255 255 255 255 255 0 0 0 0 0 255 255 255 255 255"},
+	    {"stroke-dasharray=\"3\"",
+		    "255 255 255 0 0 0 255 255 255 0 0 0 255 255 255 0 0 0 255 255"},
+	    /* Offsets that end in a gap start the line with the rest of the gap. */
+	    {"stroke-dasharray=\"5 5\" stroke-dashoffset=\"-2\"",
+		    "0 0 255 255 255 255 255 0 0 0 0 0 255 255 255 255 255 0 0 0"},
+	    {"stroke-dasharray=\"3\" stroke-dashoffset=\"4\"",
+		    "0 0 255 255 255 0 0 0 255 255 255 0 0 0 255 255 255 0 0 0"},
+	    /* An odd count runs twice per pattern: dash 2, gap 1, dash 3, gap 2... */
+	    {"stroke-dasharray=\"2 1 3\" stroke-dashoffset=\"1\"",
+		    "255 0 255 255 255 0 0 255 0 0 0 255 255 0 255 255 255 0 0 255"},
     };
     for (const Case &c : cases) {
 	SvgPixels px = RenderSvg(SvgDoc(std::string("<line x1=\"0\" y1=\"5\" "
-		"x2=\"20\" y2=\"5\" stroke=\"#000000\" stroke-width=\"2\" ")
-		+ c.dash + "/>", 20, 10), 20, 10);
+						    "x2=\"20\" y2=\"5\" stroke=\"#000000\" stroke-width=\"2\" ")
+						 + c.dash + "/>",
+					 20, 10),
+		20, 10);
 	SCOPED_TRACE(c.dash);
 	EXPECT_EQ(RowAlphas(px, 4), c.row);
 	EXPECT_EQ(RowAlphas(px, 5), c.row);
@@ -237,14 +242,14 @@ TEST(SvgStroke, DegenerateStrokesDrawNothing)
 {
     for (const char *d : {"M5 5 L5.001 5", "M5 5 L5 5 L5 5"}) {
 	SvgPixels px = Render16(std::string("<path d=\"") + d + "\" "
-		"stroke=\"#000000\" stroke-width=\"4\" stroke-linecap=\"square\"/>");
+								"stroke=\"#000000\" stroke-width=\"4\" stroke-linecap=\"square\"/>");
 	for (int y = 0; y < 16; y++) {
 	    EXPECT_EQ(RowAlphas(px, y), "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0") << d;
 	}
     }
     /* A dash pattern far below a pixel ends (and shows nothing). */
     SvgPixels px = Render16("<line x1=\"0\" y1=\"5\" x2=\"1000000\" y2=\"5\" "
-	    "stroke=\"#000000\" stroke-dasharray=\"0.000001 0.000001\"/>");
+			    "stroke=\"#000000\" stroke-dasharray=\"0.000001 0.000001\"/>");
     EXPECT_EQ(px.Alpha(3, 5), 0);
 }
 
@@ -253,7 +258,7 @@ TEST(SvgStroke, DashingOfAVeryLongPathEnds)
     /* Millions of dashes: the shape's dashing stops after a bounded number,
      * the visible start is still dashed. */
     SvgPixels px = Render16("<line x1=\"0\" y1=\"5\" x2=\"10000000\" y2=\"5\" "
-	    "stroke=\"#000000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>");
+			    "stroke=\"#000000\" stroke-width=\"2\" stroke-dasharray=\"1 1\"/>");
     EXPECT_EQ(RowAlphas(px, 5), "255 0 255 0 255 0 255 0 255 0 255 0 255 0 255 0");
 }
 
@@ -280,7 +285,9 @@ TEST(SvgRaster, BandsMatchTheWholeRender)
 	SvgRasterizeRows(r, image.get(), 1.0f, band.data(), w, from, to - from, w * 4);
 	for (int y = top; y < std::min(top + bandRows, h); y++) {
 	    ASSERT_EQ(std::memcmp(band.data() + static_cast<size_t>(y - from) * w * 4,
-		    whole.At(0, y), static_cast<size_t>(w) * 4), 0) << "row " << y;
+			      whole.At(0, y), static_cast<size_t>(w) * 4),
+		    0)
+		    << "row " << y;
 	}
     }
     SvgDeleteRasterizer(r);

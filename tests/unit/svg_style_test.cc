@@ -26,7 +26,8 @@ std::uint32_t FillOf(const std::string &prelude, const std::string &attrs)
     auto image = ParseSvgText(SvgDoc(prelude + "<rect width=\"4\" height=\"4\" "
 	    + attrs + "/>"));
     const SvgShape *s = image->shapes;
-    while (s && s->next) s = s->next;
+    while (s && s->next)
+	s = s->next;
     EXPECT_NE(s, nullptr);
     if (!s || s->fill.type != SVG_PAINT_COLOR) return 0xDEADBEEFu;
     return s->fill.color;
@@ -48,14 +49,24 @@ TEST(SvgValues, Colors)
 	const char *text;
 	std::uint32_t color;
     } cases[] = {
-	{"#f00", 0x0000FFu}, {"#ff0000", 0x0000FFu}, {"#123456", 0x563412u},
-	{"#xyz", 0x808080u}, {"#ff00", 0x808080u}, {"  #00f", 0xFF0000u},
-	{"rgb(255,0,0)", 0x0000FFu}, {"rgb(255, 300, 1)", 0x01FFFFu},
-	{"rgb(100%, 0%, 0%)", 0x0000FFu}, {"rgb(50%,50%,50%)", 0x808080u},
-	{"rgb(+10.5%, 0%, 0%)", 27u}, {"rgb(1 2 3)", 0x808080u},
-	{"rgb(50.%, 0%, 0%)", 0x808080u}, {"rgb(10%, 0%, 0%", 0x808080u},
-	{"red", 0x0000FFu}, {"lightslategrey", 0x998877u}, {"Red", 0x808080u},
-	{"nosuchcolour", 0x808080u},
+	    {"#f00", 0x0000FFu},
+	    {"#ff0000", 0x0000FFu},
+	    {"#123456", 0x563412u},
+	    {"#xyz", 0x808080u},
+	    {"#ff00", 0x808080u},
+	    {"  #00f", 0xFF0000u},
+	    {"rgb(255,0,0)", 0x0000FFu},
+	    {"rgb(255, 300, 1)", 0x01FFFFu},
+	    {"rgb(100%, 0%, 0%)", 0x0000FFu},
+	    {"rgb(50%,50%,50%)", 0x808080u},
+	    {"rgb(+10.5%, 0%, 0%)", 27u},
+	    {"rgb(1 2 3)", 0x808080u},
+	    {"rgb(50.%, 0%, 0%)", 0x808080u},
+	    {"rgb(10%, 0%, 0%", 0x808080u},
+	    {"red", 0x0000FFu},
+	    {"lightslategrey", 0x998877u},
+	    {"Red", 0x808080u},
+	    {"nosuchcolour", 0x808080u},
     };
     for (const Case &c : cases) {
 	EXPECT_EQ(SvgParseColor(c.text), c.color) << c.text;
@@ -65,8 +76,9 @@ TEST(SvgValues, Colors)
 TEST(SvgValues, ColorTableOrder)
 {
     const char *first[] = {"red", "green", "blue", "yellow", "cyan", "magenta",
-	"black", "grey", "gray", "white"};
-    for (int i = 0; i < 10; i++) EXPECT_STREQ(nsvg__colors[i].name, first[i]);
+	    "black", "grey", "gray", "white"};
+    for (int i = 0; i < 10; i++)
+	EXPECT_STREQ(nsvg__colors[i].name, first[i]);
     EXPECT_STREQ(nsvg__colors[10].name, "aliceblue");
     EXPECT_STREQ(nsvg__colors[146].name, "yellowgreen");
     for (int i = 11; i < 147; i++) {
@@ -83,9 +95,12 @@ TEST(SvgValues, NumbersIgnoreTheLocale)
 	const char *token;
 	double value;
     } cases[] = {
-	{"1.5e2x", "1.5e2", 150.0}, {"-.25,", "-.25", -0.25},
-	{"+3E-1 ", "+3E-1", 0.3}, {"10-5", "10", 10.0}, {"-", "-", 0.0},
-	{"7.", "7.", 7.0},
+	    {"1.5e2x", "1.5e2", 150.0},
+	    {"-.25,", "-.25", -0.25},
+	    {"+3E-1 ", "+3E-1", 0.3},
+	    {"10-5", "10", 10.0},
+	    {"-", "-", 0.0},
+	    {"7.", "7.", 7.0},
     };
     for (const Case &c : cases) {
 	char it[64];
@@ -109,14 +124,25 @@ TEST(SvgValues, CoordinatesAndUnits)
 	const char *text;
 	float pixels;
     } cases[] = {
-	{"12", 12}, {"12px", 12}, {"1in", 96}, {"72pt", 96}, {"6pc", 96},
-	{"25.4mm", 96}, {"2.54cm", 96}, {"2em", 20}, {"1ex", 5.2f},
-	{"50%", 10 + 50}, {"50 %", 60}, {"3inch", 288}, {"x", 0},
-	{"4 qq", 4},
+	    {"12", 12},
+	    {"12px", 12},
+	    {"1in", 96},
+	    {"72pt", 96},
+	    {"6pc", 96},
+	    {"25.4mm", 96},
+	    {"2.54cm", 96},
+	    {"2em", 20},
+	    {"1ex", 5.2f},
+	    {"50%", 10 + 50},
+	    {"50 %", 60},
+	    {"3inch", 288},
+	    {"x", 0},
+	    {"4 qq", 4},
     };
     for (const Case &c : cases) {
 	EXPECT_NEAR(SvgParseCoordinate(p.get(), c.text, 10.0f, 100.0f), c.pixels,
-		1e-3f) << c.text;
+		1e-3f)
+		<< c.text;
     }
 }
 
@@ -163,8 +189,8 @@ TEST(SvgStyle, PaintsFromAttributesAndStyles)
 TEST(SvgStyle, ClassRules)
 {
     const std::string rules = "<style>.a { fill: red } .a { fill: blue }"
-	    " .b, rect.x { fill: lime; stroke: blue } .c { class: c; fill: red }"
-	    "</style>";
+			      " .b, rect.x { fill: lime; stroke: blue } .c { class: c; fill: red }"
+			      "</style>";
     EXPECT_EQ(FillOf(rules, "class=\"a\""), 0xFF0000FFu);
     EXPECT_EQ(FillOf(rules, "class=\"a b\""), 0xFF00FF00u);
     EXPECT_EQ(FillOf(rules, "class=\"b a\""), 0xFF0000FFu);
@@ -172,13 +198,16 @@ TEST(SvgStyle, ClassRules)
     EXPECT_EQ(FillOf(rules, "class=\"a\" fill=\"blue\""), 0xFFFF0000u);
     EXPECT_EQ(FillOf(rules, "class=\"c\""), 0xFF0000FFu);
     /* A rule only reaches the elements after its style element. */
-    EXPECT_EQ(FillOf("", "class=\"a\"") , 0xFF000000u);
+    EXPECT_EQ(FillOf("", "class=\"a\""), 0xFF000000u);
     EXPECT_EQ(FillOf("<style><![CDATA[ .k { fill: lime } ]]></style>",
-		  "class=\"k\""), 0xFF00FF00u);
+		      "class=\"k\""),
+	    0xFF00FF00u);
     EXPECT_EQ(FillOf("<style><!-- .k { fill: lime } --></style>",
-		  "class=\"k\""), 0xFF00FF00u);
+		      "class=\"k\""),
+	    0xFF00FF00u);
     EXPECT_EQ(FillOf("<defs><style>.k { fill: lime }</style></defs>",
-		  "class=\"k\""), 0xFF00FF00u);
+		      "class=\"k\""),
+	    0xFF00FF00u);
 }
 
 TEST(SvgStyle, DashArrays)
@@ -188,12 +217,17 @@ TEST(SvgStyle, DashArrays)
 	int count;
 	float first;
     } cases[] = {
-	{"4", 1, 4}, {"0 0", 0, 0}, {"none", 0, 0}, {"", 0, 0},
-	{"1,2 3 4 5 6 7 8 9 10", 8, 1}, {"-3, 1", 2, 3},
+	    {"4", 1, 4},
+	    {"0 0", 0, 0},
+	    {"none", 0, 0},
+	    {"", 0, 0},
+	    {"1,2 3 4 5 6 7 8 9 10", 8, 1},
+	    {"-3, 1", 2, 3},
     };
     for (const Case &c : cases) {
 	auto image = ParseSvgText(SvgDoc(std::string("<rect width=\"4\" "
-		"height=\"4\" stroke-dasharray=\"") + c.value + "\"/>"));
+						     "height=\"4\" stroke-dasharray=\"")
+		+ c.value + "\"/>"));
 	EXPECT_EQ(image->shapes->dashCount, c.count) << c.value;
 	if (c.count) {
 	    EXPECT_FLOAT_EQ(image->shapes->strokeDashArray[0], c.first);
@@ -208,21 +242,22 @@ TEST(SvgStyle, KeywordsAndNumbers)
 	std::uint8_t paintOrder, join, cap, rule;
 	float opacity, miter;
     } cases[] = {
-	{"paint-order=\"stroke\"", 24, 0, 0, 0, 1, 4},
-	{"paint-order=\"stroke fill markers\" stroke-linejoin=\"round\"",
-	 18, 1, 0, 0, 1, 4},
-	{"paint-order=\"markers stroke fill\" stroke-linecap=\"square\"",
-	 9, 0, 2, 0, 1, 4},
-	{"opacity=\"1.5\" stroke-linejoin=\"bevel\" fill-rule=\"evenodd\"",
-	 24, 2, 0, 1, 1, 4},
-	{"opacity=\"-1\" stroke-linecap=\"round\" stroke-miterlimit=\"-2\"",
-	 24, 0, 1, 0, 0, 0},
-	{"opacity=\"50%\" stroke-linecap=\"bogus\" stroke-miterlimit=\"2\"",
-	 24, 0, 0, 0, 1, 2},
+	    {"paint-order=\"stroke\"", 24, 0, 0, 0, 1, 4},
+	    {"paint-order=\"stroke fill markers\" stroke-linejoin=\"round\"",
+		    18, 1, 0, 0, 1, 4},
+	    {"paint-order=\"markers stroke fill\" stroke-linecap=\"square\"",
+		    9, 0, 2, 0, 1, 4},
+	    {"opacity=\"1.5\" stroke-linejoin=\"bevel\" fill-rule=\"evenodd\"",
+		    24, 2, 0, 1, 1, 4},
+	    {"opacity=\"-1\" stroke-linecap=\"round\" stroke-miterlimit=\"-2\"",
+		    24, 0, 1, 0, 0, 0},
+	    {"opacity=\"50%\" stroke-linecap=\"bogus\" stroke-miterlimit=\"2\"",
+		    24, 0, 0, 0, 1, 2},
     };
     for (const Case &c : cases) {
 	auto image = ParseSvgText(SvgDoc(std::string("<rect width=\"4\" "
-		"height=\"4\" ") + c.attrs + "/>"));
+						     "height=\"4\" ")
+		+ c.attrs + "/>"));
 	const SvgShape *s = image->shapes;
 	SCOPED_TRACE(c.attrs);
 	EXPECT_EQ(s->paintOrder, c.paintOrder);

@@ -29,9 +29,9 @@ ZqTextSegment *TestMarkCleanup(ZqTextSegment *segPtr, ZqTextLine *)
 }
 
 const ZqSegType kRightMark = {"mark", 0, nullptr, TestMarkDelete,
-    TestMarkCleanup, nullptr, nullptr, nullptr};
+	TestMarkCleanup, nullptr, nullptr, nullptr};
 const ZqSegType kLeftMark = {"mark", 1, nullptr, TestMarkDelete,
-    TestMarkCleanup, nullptr, nullptr, nullptr};
+	TestMarkCleanup, nullptr, nullptr, nullptr};
 
 class TextBTree : public ::testing::Test {
 protected:
@@ -76,7 +76,7 @@ protected:
 	tagPtr->priority = shared.numTags++;
 	tagPtr->elide = elide;
 	if (elide >= 0) {
-	    shared.elideTags++;	/* what tag configure counts */
+	    shared.elideTags++; /* what tag configure counts */
 	}
 	Tcl_SetHashValue(h, tagPtr);
 	return tagPtr;
@@ -193,7 +193,8 @@ TEST_F(TextBTree, ManyLinesRebalanceAndLookupsAgree)
 	int offset = -1;
 	if (n < 2001) {
 	    ASSERT_EQ(ZqBTreeFindPixelLine(tree, &widgets[0], n * 10 + 3,
-		    &offset), l);
+			      &offset),
+		    l);
 	    ASSERT_EQ(offset, 3);
 	}
     }
@@ -242,7 +243,9 @@ TEST_F(TextBTree, PixelTotalsPastThirtyTwoBits)
 	EXPECT_EQ(ZqBTreePixelsTo(&widgets[0], l), n * Tcl_WideInt{kHeight});
 	int offset = -1;
 	EXPECT_EQ(ZqBTreeFindPixelLine(tree, &widgets[0],
-		n * Tcl_WideInt{kHeight} + 5, &offset), l) << n;
+			  n * Tcl_WideInt{kHeight} + 5, &offset),
+		l)
+		<< n;
 	EXPECT_EQ(offset, 5);
     }
     EXPECT_EQ(ZqBTreeFindPixelLine(tree, &widgets[0], total, nullptr), nullptr);
@@ -338,8 +341,12 @@ TEST_F(TextBTree, TagsAtAndElision)
 	std::vector<ZqTextTag *> tags;
 	int elided;
     } cases[] = {
-	{0, {}, 0}, {1, {a}, 1}, {3, {a, b}, 0}, {4, {a, b}, 0},
-	{5, {a}, 1}, {8, {}, 0},
+	    {0, {}, 0},
+	    {1, {a}, 1},
+	    {3, {a, b}, 0},
+	    {4, {a, b}, 0},
+	    {5, {a}, 1},
+	    {8, {}, 0},
     };
     for (const Case &c : cases) {
 	ZqTextIndex index = Index(0, c.byte);
@@ -421,8 +428,8 @@ TEST_F(TextBTree, ResetClientRangeRefillsTheSlot)
  */
 class TextTagModel : public TextBTree {
 protected:
-    std::string model;		/* the whole text */
-    std::vector<bool> tagged;	/* per byte of model */
+    std::string model;	      /* the whole text */
+    std::vector<bool> tagged; /* per byte of model */
 
     void Position(std::size_t flat, Tcl_Size *line, Tcl_Size *byte)
     {
@@ -548,4 +555,4 @@ TEST_F(TextTagModel, RandomEditsMatchTheModel)
     }
 }
 
-}  // namespace
+} // namespace

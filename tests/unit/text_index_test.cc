@@ -38,8 +38,7 @@ int EmbeddedDelete(ZqTextSegment *segPtr, ZqTextLine *, int)
 }
 
 const ZqSegType embeddedType = {
-    "embedded", 0, nullptr, EmbeddedDelete, nullptr, nullptr, nullptr, nullptr
-};
+	"embedded", 0, nullptr, EmbeddedDelete, nullptr, nullptr, nullptr, nullptr};
 
 /*
  * A shared text with one widget record that is not registered anywhere:
@@ -47,7 +46,8 @@ const ZqSegType embeddedType = {
  */
 class TextIndexTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 	Tcl_InitHashTable(&shared.tagTable, TCL_STRING_KEYS);
 	Tcl_InitHashTable(&shared.markTable, TCL_STRING_KEYS);
 	Tcl_InitHashTable(&shared.windowTable, TCL_STRING_KEYS);
@@ -57,7 +57,8 @@ protected:
 	text.sharedTextPtr = &shared;
 	text.refCount = 1;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
 	ZqBTreeFree(shared.tree);
 	Tcl_HashSearch search;
 	for (Tcl_HashEntry *h = Tcl_FirstHashEntry(&shared.markTable, &search);
@@ -74,17 +75,20 @@ protected:
 	Tcl_DeleteHashTable(&shared.imageTable);
     }
 
-    ZqTextIndex At(Tcl_Size line, Tcl_Size byte) {
+    ZqTextIndex At(Tcl_Size line, Tcl_Size byte)
+    {
 	ZqTextIndex index{};
 	ZqTextMakeByteIndex(shared.tree, nullptr, line, byte, &index);
 	return index;
     }
-    void Insert(Tcl_Size line, Tcl_Size byte, const char *chars) {
+    void Insert(Tcl_Size line, Tcl_Size byte, const char *chars)
+    {
 	ZqTextIndex index = At(line, byte);
 	shared.stateEpoch++;
 	ZqBTreeInsertText(shared.tree, &index, chars);
     }
-    void Delete(ZqTextIndex from, ZqTextIndex to) {
+    void Delete(ZqTextIndex from, ZqTextIndex to)
+    {
 	shared.stateEpoch++;
 	ZqBTreeDeleteRange(shared.tree, &from, &to);
     }
@@ -93,7 +97,8 @@ protected:
      * positions in a row, so that offsets past 32 bits can be tested
      * without gigabytes of text.
      */
-    void AddEmbedded(Tcl_Size line, Tcl_Size byte, Tcl_Size size = 1) {
+    void AddEmbedded(Tcl_Size line, Tcl_Size byte, Tcl_Size size = 1)
+    {
 	ZqTextSegment *segPtr = static_cast<ZqTextSegment *>(
 		Tcl_Alloc(ZqSegAllocSize(sizeof(ZqTextEmbImage))));
 	memset(segPtr, 0, ZqSegAllocSize(sizeof(ZqTextEmbImage)));
@@ -102,7 +107,8 @@ protected:
 	ZqTextIndex index = At(line, byte);
 	ZqBTreeAddSegment(segPtr, &index);
     }
-    ZqTextTag *Tag(const char *name, int elide = -1) {
+    ZqTextTag *Tag(const char *name, int elide = -1)
+    {
 	int isNew;
 	Tcl_HashEntry *h = Tcl_CreateHashEntry(&shared.tagTable, name, &isNew);
 	ZqTextTag *tag = new ZqTextTag{};
@@ -115,16 +121,19 @@ protected:
 	Tcl_SetHashValue(h, tag);
 	return tag;
     }
-    void TagRange(ZqTextTag *tag, ZqTextIndex from, ZqTextIndex to) {
+    void TagRange(ZqTextTag *tag, ZqTextIndex from, ZqTextIndex to)
+    {
 	ZqBTreeTagRange(&from, &to, tag, 1);
     }
-    std::string Print(const ZqTextIndex &index, const ZqText *widget = nullptr) {
+    std::string Print(const ZqTextIndex &index, const ZqText *widget = nullptr)
+    {
 	char buffer[30];
 	ZqTextPrintIndex(widget, &index, buffer);
 	return buffer;
     }
     /* The text form of a parsed index, or the message and error code. */
-    std::string Parse(const char *string, ZqText *widget) {
+    std::string Parse(const char *string, ZqText *widget)
+    {
 	Tcl_Interp *interp = ZqUnitInterp();
 	ZqTextIndex index{};
 	if (ParseTextIndex(interp, &shared, widget, string, &index, nullptr)
@@ -148,19 +157,33 @@ std::string Bad(const char *string)
 /* "hello world foo", "ab" e-acute "cd", "", "last line"; end is 5.0. */
 class TextGrammarTest : public TextIndexTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 	TextIndexTest::SetUp();
-	Insert(0, 0, "hello world foo\nab\xc3\xa9" "cd\n\nlast line");
+	Insert(0, 0, "hello world foo\nab\xc3\xa9"
+		     "cd\n\nlast line");
     }
 };
 
 TEST_F(TextGrammarTest, LineCharAndEndBases)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
-	{"1.0", "1.0"}, {"1.3", "1.3"}, {"1.end", "1.15"}, {"1.99", "1.15"},
-	{"0.5", "1.0"}, {"-3.2", "1.0"}, {"2.-1", "2.0"}, {"2.3", "2.3"},
-	{"99.0", "5.0"}, {"5.4", "5.0"}, {"end", "5.0"}, {"e", "5.0"},
-	{"en", "5.0"}, {"0x2.1", "2.1"}, {"3.0", "3.0"}, {"3.4", "3.0"},
+	    {"1.0", "1.0"},
+	    {"1.3", "1.3"},
+	    {"1.end", "1.15"},
+	    {"1.99", "1.15"},
+	    {"0.5", "1.0"},
+	    {"-3.2", "1.0"},
+	    {"2.-1", "2.0"},
+	    {"2.3", "2.3"},
+	    {"99.0", "5.0"},
+	    {"5.4", "5.0"},
+	    {"end", "5.0"},
+	    {"e", "5.0"},
+	    {"en", "5.0"},
+	    {"0x2.1", "2.1"},
+	    {"3.0", "3.0"},
+	    {"3.4", "3.0"},
     };
     for (const auto &[string, expected] : cases) {
 	EXPECT_EQ(Parse(string), expected) << string;
@@ -178,16 +201,32 @@ TEST_F(TextGrammarTest, LineNumbersWithALeadingZeroAreOctal)
 TEST_F(TextGrammarTest, CountModifiers)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
-	{"1.0 + 5 chars", "1.5"}, {"1.0+5c", "1.5"}, {"1.0 +5 chars -2c", "1.3"},
-	{"1.0+5ch", "1.5"}, {"end - 1 c", "4.9"}, {"end+1c", "5.0"},
-	{"1.0 - 1c", "1.0"}, {"2.3 - 1 char", "2.2"}, {"1.14 + 2c", "2.0"},
-	{"2.0-1c", "1.15"}, {"1.0 + 2 any chars", "1.2"}, {"1.0+2anyc", "1.2"},
-	{"1.0 + 2 a c", "1.2"}, {"1.0 + 2 display chars", "1.2"},
-	{"1.0 + 3 displayi", "1.3"}, {"1.0 +1 indices", "1.1"},
-	{"1.0+-2c", "1.0"}, {"1.5 - -2c", "1.7"}, {"1.0 + 0x10 c", "2.0"},
-	/* lines keep the byte offset, not the character offset */
-	{"2.4 - 1 lines", "1.5"}, {"1.2 +1 lines", "2.2"}, {"1.3+1l", "2.3"},
-	{"4.3 + 5 lines", "5.0"}, {"2.0 -5 lines", "1.0"}, {"1.9 + 1 lines", "2.5"},
+	    {"1.0 + 5 chars", "1.5"},
+	    {"1.0+5c", "1.5"},
+	    {"1.0 +5 chars -2c", "1.3"},
+	    {"1.0+5ch", "1.5"},
+	    {"end - 1 c", "4.9"},
+	    {"end+1c", "5.0"},
+	    {"1.0 - 1c", "1.0"},
+	    {"2.3 - 1 char", "2.2"},
+	    {"1.14 + 2c", "2.0"},
+	    {"2.0-1c", "1.15"},
+	    {"1.0 + 2 any chars", "1.2"},
+	    {"1.0+2anyc", "1.2"},
+	    {"1.0 + 2 a c", "1.2"},
+	    {"1.0 + 2 display chars", "1.2"},
+	    {"1.0 + 3 displayi", "1.3"},
+	    {"1.0 +1 indices", "1.1"},
+	    {"1.0+-2c", "1.0"},
+	    {"1.5 - -2c", "1.7"},
+	    {"1.0 + 0x10 c", "2.0"},
+	    /* lines keep the byte offset, not the character offset */
+	    {"2.4 - 1 lines", "1.5"},
+	    {"1.2 +1 lines", "2.2"},
+	    {"1.3+1l", "2.3"},
+	    {"4.3 + 5 lines", "5.0"},
+	    {"2.0 -5 lines", "1.0"},
+	    {"1.9 + 1 lines", "2.5"},
     };
     for (const auto &[string, expected] : cases) {
 	EXPECT_EQ(Parse(string), expected) << string;
@@ -197,14 +236,25 @@ TEST_F(TextGrammarTest, CountModifiers)
 TEST_F(TextGrammarTest, WordModifiers)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
-	{"1.5 lineend", "1.15"}, {"1.5 linee", "1.15"}, {"1.5 lines", "1.0"},
-	{"1.5 linestart", "1.0"}, {"1.7 wordstart", "1.6"},
-	{"1.7 wordend", "1.11"}, {"1.5 wordend", "1.6"}, {"1.5 wordstart", "1.5"},
-	{"1.7 words", "1.6"}, {"1.7 worde", "1.11"}, {"1.0 wordstart", "1.0"},
-	{"2.1 wordend", "2.5"}, {"2.3 wordstart", "2.0"},
-	{"1.7 wordend -1c", "1.10"}, {"1.7 wordend+1c", "1.12"},
-	{"1.7 lineend linestart", "1.0"}, {"1.7 any lineend", "1.15"},
-	{"1.7 displaywordstart", "1.6"}, {"end wordend", "5.0"},
+	    {"1.5 lineend", "1.15"},
+	    {"1.5 linee", "1.15"},
+	    {"1.5 lines", "1.0"},
+	    {"1.5 linestart", "1.0"},
+	    {"1.7 wordstart", "1.6"},
+	    {"1.7 wordend", "1.11"},
+	    {"1.5 wordend", "1.6"},
+	    {"1.5 wordstart", "1.5"},
+	    {"1.7 words", "1.6"},
+	    {"1.7 worde", "1.11"},
+	    {"1.0 wordstart", "1.0"},
+	    {"2.1 wordend", "2.5"},
+	    {"2.3 wordstart", "2.0"},
+	    {"1.7 wordend -1c", "1.10"},
+	    {"1.7 wordend+1c", "1.12"},
+	    {"1.7 lineend linestart", "1.0"},
+	    {"1.7 any lineend", "1.15"},
+	    {"1.7 displaywordstart", "1.6"},
+	    {"end wordend", "5.0"},
     };
     for (const auto &[string, expected] : cases) {
 	EXPECT_EQ(Parse(string), expected) << string;
@@ -214,11 +264,32 @@ TEST_F(TextGrammarTest, WordModifiers)
 TEST_F(TextGrammarTest, MalformedIndicesAreBad)
 {
     const char *cases[] = {
-	"", "ends", "foo", "1", "1.", "1.x", "1 .0", "@", "@1", "@,1",
-	"@1,", "1.0 +", "1.0 + 3", "1.0 +3 bogus", "1.0 +x c",
-	"1.0 +3 anybogus", "1.0 + 3 any", "1.0 bogus", "1.0 line",
-	"1.0 lineendx", "1.0 wordstarts", "1.0 alpha lineend", "1.0 *",
-	"nosuchtag.first", "1.0 + 3 dx", "1.0 + 3 charsx",
+	    "",
+	    "ends",
+	    "foo",
+	    "1",
+	    "1.",
+	    "1.x",
+	    "1 .0",
+	    "@",
+	    "@1",
+	    "@,1",
+	    "@1,",
+	    "1.0 +",
+	    "1.0 + 3",
+	    "1.0 +3 bogus",
+	    "1.0 +x c",
+	    "1.0 +3 anybogus",
+	    "1.0 + 3 any",
+	    "1.0 bogus",
+	    "1.0 line",
+	    "1.0 lineendx",
+	    "1.0 wordstarts",
+	    "1.0 alpha lineend",
+	    "1.0 *",
+	    "nosuchtag.first",
+	    "1.0 + 3 dx",
+	    "1.0 + 3 charsx",
     };
     for (const char *string : cases) {
 	EXPECT_EQ(Parse(string), Bad(string)) << string;
@@ -281,9 +352,16 @@ TEST_F(TextGrammarTest, PeerLinesCountFromItsStartLine)
     text.start = ZqBTreeFindLine(shared.tree, nullptr, 1);
     text.end = ZqBTreeFindLine(shared.tree, nullptr, 3);
     const std::vector<std::pair<const char *, const char *>> cases = {
-	{"1.0", "1.0"}, {"0.3", "1.0"}, {"2.0", "2.0"}, {"3.0", "3.0"},
-	{"3.2", "3.0"}, {"9.0", "3.0"}, {"end", "3.0"}, {"1.0 - 1c", "1.0"},
-	{"2.0 + 3c", "3.0"}, {"end + 1 lines", "3.0"},
+	    {"1.0", "1.0"},
+	    {"0.3", "1.0"},
+	    {"2.0", "2.0"},
+	    {"3.0", "3.0"},
+	    {"3.2", "3.0"},
+	    {"9.0", "3.0"},
+	    {"end", "3.0"},
+	    {"1.0 - 1c", "1.0"},
+	    {"2.0 + 3c", "3.0"},
+	    {"end + 1 lines", "3.0"},
     };
     for (const auto &[string, expected] : cases) {
 	EXPECT_EQ(Parse(string), expected) << string;
@@ -351,10 +429,14 @@ TEST_F(TextIndexTest, MakeByteIndexMovesToACharacterBoundary)
     ZqTextIndex index{};
     const std::vector<std::pair<std::pair<int, int>, std::pair<int, int>>>
 	    cases = {
-	{{0, 1}, {0, 2}}, {{0, 2}, {0, 2}}, {{0, -4}, {0, 0}},
-	{{0, 100}, {0, 5}}, {{-1, 3}, {0, 0}}, {{1, 1}, {1, 1}},
-	{{7, 3}, {2, 0}},
-    };
+		    {{0, 1}, {0, 2}},
+		    {{0, 2}, {0, 2}},
+		    {{0, -4}, {0, 0}},
+		    {{0, 100}, {0, 5}},
+		    {{-1, 3}, {0, 0}},
+		    {{1, 1}, {1, 1}},
+		    {{7, 3}, {2, 0}},
+	    };
     for (const auto &[in, out] : cases) {
 	ZqTextMakeByteIndex(shared.tree, nullptr, in.first, in.second, &index);
 	EXPECT_EQ(ZqBTreeLinesTo(nullptr, index.linePtr), out.first);
@@ -413,23 +495,33 @@ TEST_F(TextIndexTest, CharMovesStopAtTheTextsAndThePeersEnds)
 
 TEST_F(TextIndexTest, CountTypesAndEmbeddedSegments)
 {
-    Insert(0, 0, "ab\xc3\xa9" "cd\n");
-    AddEmbedded(0, 2);			/* a b [img] e-acute c d */
+    Insert(0, 0, "ab\xc3\xa9"
+		 "cd\n");
+    AddEmbedded(0, 2); /* a b [img] e-acute c d */
     ZqTextIndex start = At(0, 0), moved{};
-    struct Case { int type; int count; const char *expected; };
+    struct Case {
+	int type;
+	int count;
+	const char *expected;
+    };
     const Case forward[] = {
-	{ZQ_COUNT_CHARS, 2, "1.3"}, {ZQ_COUNT_INDICES, 2, "1.2"},
-	{ZQ_COUNT_CHARS, 3, "1.4"}, {ZQ_COUNT_INDICES, 3, "1.3"},
-	{ZQ_COUNT_DISPLAY_CHARS, 3, "1.4"}, {ZQ_COUNT_DISPLAY_INDICES, 4, "1.4"},
+	    {ZQ_COUNT_CHARS, 2, "1.3"},
+	    {ZQ_COUNT_INDICES, 2, "1.2"},
+	    {ZQ_COUNT_CHARS, 3, "1.4"},
+	    {ZQ_COUNT_INDICES, 3, "1.3"},
+	    {ZQ_COUNT_DISPLAY_CHARS, 3, "1.4"},
+	    {ZQ_COUNT_DISPLAY_INDICES, 4, "1.4"},
     };
     for (const Case &c : forward) {
 	ZqTextIndexForwChars(&text, &start, c.count, &moved, c.type);
 	EXPECT_EQ(Print(moved), c.expected) << c.type << " " << c.count;
     }
-    ZqTextIndex last = At(0, 6);		/* the d */
+    ZqTextIndex last = At(0, 6); /* the d */
     const Case backward[] = {
-	{ZQ_COUNT_CHARS, 2, "1.3"}, {ZQ_COUNT_INDICES, 2, "1.3"},
-	{ZQ_COUNT_CHARS, 3, "1.1"}, {ZQ_COUNT_INDICES, 3, "1.2"},
+	    {ZQ_COUNT_CHARS, 2, "1.3"},
+	    {ZQ_COUNT_INDICES, 2, "1.3"},
+	    {ZQ_COUNT_CHARS, 3, "1.1"},
+	    {ZQ_COUNT_INDICES, 3, "1.2"},
     };
     for (const Case &c : backward) {
 	ZqTextIndexBackChars(nullptr, &last, c.count, &moved, c.type);
@@ -450,7 +542,7 @@ TEST_F(TextIndexTest, CountTypesAndEmbeddedSegments)
 TEST(TextUtfRuns, CountingAndSkippingAgreeWithTcl)
 {
     const char *pieces[] = {"a", "abcdefgh", "abcdefghijklmnopq", "\xc3\xa9", "\xe2\x82\xac",
-	"\xf0\x9f\x98\x80", "\x80", "\xbf\xbf", "\xe2\x82", "\xc3", "\n", "\xc0\x80"};
+	    "\xf0\x9f\x98\x80", "\x80", "\xbf\xbf", "\xe2\x82", "\xc3", "\n", "\xc0\x80"};
     unsigned seed = 12345;
     for (int round = 0; round < 2000; round++) {
 	std::string text;
@@ -559,21 +651,26 @@ TEST_F(TextIndexTest, OffsetsAndCountsPastThirtyTwoBits)
     EXPECT_EQ(Print(moved), "3.0");
 
     const std::vector<std::pair<const char *, const char *>> cases = {
-	{"1.end", "1.5000000004"}, {"1.5000000003", "1.5000000003"},
-	{"1.99999999999", "1.5000000004"}, {"1.0 lineend", "1.5000000004"},
-	{"1.0 + 5000000001 indices", "1.5000000001"},
-	{"1.0 + 5000000001 chars", "1.5000000001"},
-	{"1.0 + 3 any chars", "1.5000000003"},
-	{"1.end - 4294967297 indices", "1.705032707"},
-	{"2.0 - 5000000000 chars", "1.5"}, {"2.0 - 5000000005 chars", "1.0"},
-	{"1.0 + 9223372036854775807 chars", "3.0"},
-	{"1.0 + 99999999999999999999 chars", "3.0"},
-	{"2.4 - 99999999999999999999 chars", "1.0"},
-	{"2.4 + -99999999999999999999 chars", "1.0"},
-	{"1.0 - -99999999999999999999 indices", "3.0"},
-	{"1.3 + 4294967296 lines", "3.0"}, {"2.3 - 4294967296 lines", "1.3"},
-	{"1.0 + 99999999999999999999 lines", "3.0"},
-	{"4294967297.0", "3.0"}, {"-4294967297.3", "1.0"},
+	    {"1.end", "1.5000000004"},
+	    {"1.5000000003", "1.5000000003"},
+	    {"1.99999999999", "1.5000000004"},
+	    {"1.0 lineend", "1.5000000004"},
+	    {"1.0 + 5000000001 indices", "1.5000000001"},
+	    {"1.0 + 5000000001 chars", "1.5000000001"},
+	    {"1.0 + 3 any chars", "1.5000000003"},
+	    {"1.end - 4294967297 indices", "1.705032707"},
+	    {"2.0 - 5000000000 chars", "1.5"},
+	    {"2.0 - 5000000005 chars", "1.0"},
+	    {"1.0 + 9223372036854775807 chars", "3.0"},
+	    {"1.0 + 99999999999999999999 chars", "3.0"},
+	    {"2.4 - 99999999999999999999 chars", "1.0"},
+	    {"2.4 + -99999999999999999999 chars", "1.0"},
+	    {"1.0 - -99999999999999999999 indices", "3.0"},
+	    {"1.3 + 4294967296 lines", "3.0"},
+	    {"2.3 - 4294967296 lines", "1.3"},
+	    {"1.0 + 99999999999999999999 lines", "3.0"},
+	    {"4294967297.0", "3.0"},
+	    {"-4294967297.3", "1.0"},
     };
     for (const auto &[string, expected] : cases) {
 	EXPECT_EQ(Parse(string), expected) << string;
@@ -593,8 +690,12 @@ TEST_F(TextIndexTest, ElisionFollowsTheHighestPriority)
     TagRange(b, At(0, 3), At(0, 5));
     ZqTextIndex start = At(0, 0), moved{};
     const std::vector<std::pair<int, const char *>> forward = {
-	{0, "1.0"}, {1, "1.3"}, {2, "1.4"}, {3, "1.9"}, {4, "1.10"},
-	{5, "2.0"},
+	    {0, "1.0"},
+	    {1, "1.3"},
+	    {2, "1.4"},
+	    {3, "1.9"},
+	    {4, "1.10"},
+	    {5, "2.0"},
     };
     for (const auto &[count, expected] : forward) {
 	ZqTextIndexForwChars(&text, &start, count, &moved,
@@ -603,7 +704,11 @@ TEST_F(TextIndexTest, ElisionFollowsTheHighestPriority)
     }
     ZqTextIndex from = At(0, 9);
     const std::vector<std::pair<int, const char *>> backward = {
-	{0, "1.9"}, {1, "1.4"}, {2, "1.3"}, {3, "1.0"}, {4, "1.0"},
+	    {0, "1.9"},
+	    {1, "1.4"},
+	    {2, "1.3"},
+	    {3, "1.0"},
+	    {4, "1.0"},
     };
     for (const auto &[count, expected] : backward) {
 	ZqTextIndexBackChars(&text, &from, count, &moved,
@@ -615,16 +720,19 @@ TEST_F(TextIndexTest, ElisionFollowsTheHighestPriority)
     EXPECT_EQ(Print(moved), "1.3");
     ZqTextIndex end = At(1, 0);
     EXPECT_EQ(ZqTextIndexCountChars(&text, &start, &end,
-	    ZQ_COUNT_DISPLAY_CHARS), 5);
+		      ZQ_COUNT_DISPLAY_CHARS),
+	    5);
     EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &end, ZQ_COUNT_CHARS), 11);
     /* without a widget (the undo replay) elision still counts */
     EXPECT_EQ(ZqTextIndexCountChars(nullptr, &start, &end,
-	    ZQ_COUNT_DISPLAY_CHARS), 5);
+		      ZQ_COUNT_DISPLAY_CHARS),
+	    5);
     ZqTextIndexForwChars(nullptr, &start, 1, &moved, ZQ_COUNT_DISPLAY_CHARS);
     EXPECT_EQ(Print(moved), "1.3");
     ZqTextIndex mid = At(0, 4);
     EXPECT_EQ(ZqTextIndexCountChars(&text, &start, &mid,
-	    ZQ_COUNT_DISPLAY_CHARS), 2);
+		      ZQ_COUNT_DISPLAY_CHARS),
+	    2);
 }
 
 TEST_F(TextIndexTest, PrintCompareAndClampInAPeer)
@@ -661,9 +769,11 @@ TEST_F(TextIndexTest, GravityDecidesWhereInsertedTextGoes)
     ZqTextSetMark(&text, "r", &index);
     ZqTextSegment *left = ZqTextSetMark(&text, "l", &index);
     Tcl_Obj *words[] = {
-	Tcl_NewStringObj(".t", -1), Tcl_NewStringObj("mark", -1),
-	Tcl_NewStringObj("gravity", -1), Tcl_NewStringObj("l", -1),
-	Tcl_NewStringObj("le", -1),
+	    Tcl_NewStringObj(".t", -1),
+	    Tcl_NewStringObj("mark", -1),
+	    Tcl_NewStringObj("gravity", -1),
+	    Tcl_NewStringObj("l", -1),
+	    Tcl_NewStringObj("le", -1),
     };
     for (Tcl_Obj *w : words) {
 	Tcl_IncrRefCount(w);
@@ -685,7 +795,8 @@ TEST_F(TextIndexTest, GravityDecidesWhereInsertedTextGoes)
 /* Runs `mark` with the words after it; returns the result or the error. */
 class MarkCommandTest : public TextIndexTest {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 	TextIndexTest::SetUp();
 	Insert(0, 0, "abcdef\nghi\n");
 	insert.typePtr = &zqTextRightMarkType;
@@ -698,12 +809,14 @@ protected:
 	text.insertMarkPtr = &insert;
 	text.currentMarkPtr = &current;
     }
-    void TearDown() override {
+    void TearDown() override
+    {
 	ZqBTreeRemoveSegment(&insert, insert.body.mark.linePtr);
 	ZqBTreeRemoveSegment(&current, current.body.mark.linePtr);
 	TextIndexTest::TearDown();
     }
-    std::string Mark(std::vector<const char *> args, int *codePtr = nullptr) {
+    std::string Mark(std::vector<const char *> args, int *codePtr = nullptr)
+    {
 	std::vector<Tcl_Obj *> objv = {Tcl_NewStringObj(".t", -1),
 		Tcl_NewStringObj("mark", -1)};
 	for (const char *a : args) {
@@ -716,7 +829,7 @@ protected:
 	Tcl_ResetResult(interp);
 	int code = ZqTextMarkCmd(&text, interp, objv.size(), objv.data());
 	std::string result = code == TCL_OK ? Tcl_GetStringResult(interp)
-		: "ERROR: " + ErrorText(interp);
+					    : "ERROR: " + ErrorText(interp);
 	for (Tcl_Obj *o : objv) {
 	    Tcl_DecrRefCount(o);
 	}
@@ -741,17 +854,17 @@ TEST_F(MarkCommandTest, SubcommandsAndTheirErrors)
     EXPECT_EQ(Mark({"gravity", "insert"}), "right");
     const std::vector<std::pair<std::vector<const char *>, std::string>>
 	    errors = {
-	{{"gravity", "nope"}, "there is no mark named \"nope\" | ZQ LOOKUP TEXT_MARK nope"},
-	{{"gravity", "m", "up"}, "bad mark gravity \"up\": must be left or right | ZQ VALUE MARK_GRAVITY"},
-	{{"gravity", "m", "rightx"}, "bad mark gravity \"rightx\": must be left or right | ZQ VALUE MARK_GRAVITY"},
-	{{"gravity"}, "wrong # args: should be \".t mark gravity markName ?gravity?\" | TCL WRONGARGS"},
-	{{"names", "x"}, "wrong # args: should be \".t mark names\" | TCL WRONGARGS"},
-	{{"next"}, "wrong # args: should be \".t mark next index\" | TCL WRONGARGS"},
-	{{"set", "m"}, "wrong # args: should be \".t mark set markName index\" | TCL WRONGARGS"},
-	{{"set", "m", "bogus"}, "bad text index \"bogus\" | ZQ TEXT BAD_INDEX"},
-	{{"frob"}, "bad mark option \"frob\": must be gravity, names, next, previous, set, or unset | TCL LOOKUP INDEX {mark option} frob"},
-	{{}, "wrong # args: should be \".t mark option ?arg ...?\" | TCL WRONGARGS"},
-    };
+		    {{"gravity", "nope"}, "there is no mark named \"nope\" | ZQ LOOKUP TEXT_MARK nope"},
+		    {{"gravity", "m", "up"}, "bad mark gravity \"up\": must be left or right | ZQ VALUE MARK_GRAVITY"},
+		    {{"gravity", "m", "rightx"}, "bad mark gravity \"rightx\": must be left or right | ZQ VALUE MARK_GRAVITY"},
+		    {{"gravity"}, "wrong # args: should be \".t mark gravity markName ?gravity?\" | TCL WRONGARGS"},
+		    {{"names", "x"}, "wrong # args: should be \".t mark names\" | TCL WRONGARGS"},
+		    {{"next"}, "wrong # args: should be \".t mark next index\" | TCL WRONGARGS"},
+		    {{"set", "m"}, "wrong # args: should be \".t mark set markName index\" | TCL WRONGARGS"},
+		    {{"set", "m", "bogus"}, "bad text index \"bogus\" | ZQ TEXT BAD_INDEX"},
+		    {{"frob"}, "bad mark option \"frob\": must be gravity, names, next, previous, set, or unset | TCL LOOKUP INDEX {mark option} frob"},
+		    {{}, "wrong # args: should be \".t mark option ?arg ...?\" | TCL WRONGARGS"},
+	    };
     for (const auto &[args, expected] : errors) {
 	EXPECT_EQ(Mark(args), "ERROR: " + expected);
     }

@@ -19,24 +19,27 @@ std::vector<std::string> replayLog;
 int LogStep(Tcl_Interp *, void *clientData, Tcl_Obj *action)
 {
     replayLog.push_back(Tcl_GetString(action));
-    return clientData ? TCL_ERROR : TCL_OK;	/* non-null: this step fails */
+    return clientData ? TCL_ERROR : TCL_OK; /* non-null: this step fails */
 }
 
 class UndoStackTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
 	interp = ZqUnitInterp();
 	stack = ZqUndoInitStack(interp, 0);
 	replayLog.clear();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
 	if (stack) {
 	    ZqUndoFreeStack(stack);
 	}
     }
 
     /* Pushes an action whose apply step logs "+name" and revert step "-name". */
-    void Push(const std::string &name, void *failRevert = nullptr) {
+    void Push(const std::string &name, void *failRevert = nullptr)
+    {
 	ZqUndoSubAtom *apply = ZqUndoMakeSubAtom(LogStep, nullptr,
 		Tcl_NewStringObj(("+" + name).c_str(), -1), nullptr);
 	ZqUndoSubAtom *revert = ZqUndoMakeSubAtom(LogStep, failRevert,
@@ -44,18 +47,21 @@ protected:
 	ZqUndoPushAction(stack, apply, revert);
     }
     /* One step of the named actions, closed by a separator. */
-    void Step(std::initializer_list<const char *> names) {
+    void Step(std::initializer_list<const char *> names)
+    {
 	for (const char *n : names) {
 	    Push(n);
 	}
 	ZqUndoInsertUndoSeparator(stack);
     }
-    std::vector<std::string> Undo(int expectCode = TCL_OK) {
+    std::vector<std::string> Undo(int expectCode = TCL_OK)
+    {
 	replayLog.clear();
 	EXPECT_EQ(ZqUndoRevert(stack), expectCode);
 	return replayLog;
     }
-    std::vector<std::string> Redo(int expectCode = TCL_OK) {
+    std::vector<std::string> Redo(int expectCode = TCL_OK)
+    {
 	replayLog.clear();
 	EXPECT_EQ(ZqUndoApply(stack), expectCode);
 	return replayLog;
@@ -73,7 +79,7 @@ TEST_F(UndoStackTest, EmptyListsRefuseUndoAndRedo)
     EXPECT_FALSE(ZqUndoCanRedo(stack));
     Undo(TCL_ERROR);
     Redo(TCL_ERROR);
-    ZqUndoInsertUndoSeparator(stack);	/* an empty list gets no separator */
+    ZqUndoInsertUndoSeparator(stack); /* an empty list gets no separator */
     EXPECT_FALSE(ZqUndoCanUndo(stack));
     EXPECT_EQ(stack->depth, 0);
 }
@@ -93,7 +99,7 @@ TEST_F(UndoStackTest, UndoAndRedoMoveWholeStepsInOrder)
 {
     Step({"a1", "a2"});
     Step({"b1"});
-    Push("c1");			/* a step still open */
+    Push("c1"); /* a step still open */
     EXPECT_EQ(Undo(), (Log{"-c1"}));
     EXPECT_EQ(Undo(), (Log{"-b1"}));
     EXPECT_EQ(Undo(), (Log{"-a2", "-a1"}));
@@ -150,7 +156,7 @@ TEST_F(UndoStackTest, FreedAtomsReleaseTheirActionValues)
 	    ZqUndoMakeSubAtom(LogStep, nullptr, action, nullptr));
     ZqUndoInsertUndoSeparator(stack);
     EXPECT_EQ(action->refCount, 3);
-    Step({"newer"});		/* trims the step holding the value */
+    Step({"newer"}); /* trims the step holding the value */
     EXPECT_EQ(action->refCount, 1);
     Step({"x"});
     Undo();
@@ -167,8 +173,7 @@ TEST_F(UndoStackTest, FailingStepStopsItsChainButTheStepMoves)
     ZqUndoSubAtom *revert = ZqUndoMakeSubAtom(LogStep, &fail,
 	    Tcl_NewStringObj("-first", -1), nullptr);
     ZqUndoMakeSubAtom(LogStep, nullptr, Tcl_NewStringObj("-second", -1), revert);
-    ZqUndoPushAction(stack, ZqUndoMakeSubAtom(LogStep, nullptr,
-	    Tcl_NewStringObj("+x", -1), nullptr), revert);
+    ZqUndoPushAction(stack, ZqUndoMakeSubAtom(LogStep, nullptr, Tcl_NewStringObj("+x", -1), nullptr), revert);
     EXPECT_EQ(Undo(), (Log{"-first"}));
     EXPECT_FALSE(ZqUndoCanUndo(stack));
     EXPECT_EQ(Redo(), (Log{"+x"}));
@@ -177,7 +182,8 @@ TEST_F(UndoStackTest, FailingStepStopsItsChainButTheStepMoves)
 TEST_F(UndoStackTest, ScriptAndCommandStepsRunAtGlobalLevel)
 {
     ASSERT_EQ(Tcl_Eval(interp, "set ::undoOut {}; proc ::undoTarget {args} "
-	    "{lappend ::undoOut $args}"), TCL_OK);
+			       "{lappend ::undoOut $args}"),
+	    TCL_OK);
     Tcl_Command token = Tcl_FindCommand(interp, "::undoTarget", nullptr, 0);
     ASSERT_NE(token, nullptr);
     ZqUndoSubAtom *apply = ZqUndoMakeCmdSubAtom(nullptr,
@@ -206,16 +212,14 @@ TEST_F(UndoStackTest, StepThatFreesTheStackEndsTheUndoOrRedo)
     /* Undo: the freeing step runs after the later action was reverted. */
     ZqUndoRedoStack *s = ZqUndoInitStack(interp, 0);
     ZqUndoPushAction(s, nullptr, ZqUndoMakeSubAtom(FreeStackStep, s, nullptr, nullptr));
-    ZqUndoPushAction(s, nullptr, ZqUndoMakeSubAtom(LogStep, nullptr,
-	    Tcl_NewStringObj("-later", -1), nullptr));
+    ZqUndoPushAction(s, nullptr, ZqUndoMakeSubAtom(LogStep, nullptr, Tcl_NewStringObj("-later", -1), nullptr));
     EXPECT_EQ(ZqUndoRevert(s), TCL_OK);
     EXPECT_EQ(replayLog, (Log{"-later"}));
 
     /* Redo: the step's first action frees the stack, the second never runs. */
     s = ZqUndoInitStack(interp, 0);
     ZqUndoPushAction(s, ZqUndoMakeSubAtom(FreeStackStep, s, nullptr, nullptr), nullptr);
-    ZqUndoPushAction(s, ZqUndoMakeSubAtom(LogStep, nullptr,
-	    Tcl_NewStringObj("+never", -1), nullptr), nullptr);
+    ZqUndoPushAction(s, ZqUndoMakeSubAtom(LogStep, nullptr, Tcl_NewStringObj("+never", -1), nullptr), nullptr);
     EXPECT_EQ(ZqUndoRevert(s), TCL_OK);
     replayLog.clear();
     EXPECT_EQ(ZqUndoApply(s), TCL_OK);

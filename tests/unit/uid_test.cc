@@ -51,7 +51,8 @@ TEST(Uid, EachThreadHasItsOwnTable)
     Zq_Uid other = nullptr;
     Tcl_ThreadId id;
     ASSERT_EQ(Tcl_CreateThread(&id, UidInOtherThread, &other,
-	    TCL_THREAD_STACK_DEFAULT, TCL_THREAD_JOINABLE), TCL_OK);
+		      TCL_THREAD_STACK_DEFAULT, TCL_THREAD_JOINABLE),
+	    TCL_OK);
     int result = 0;
     Tcl_JoinThread(id, &result);
     ASSERT_NE(other, nullptr);

@@ -33,14 +33,15 @@ std::string ErrorCode()
 
 /* A value holding one reference for the length of a test. */
 struct Value {
-    explicit Value(const char *text) : obj(Tcl_NewStringObj(text, -1)) { Tcl_IncrRefCount(obj); }
+    explicit Value(const char *text)
+	: obj(Tcl_NewStringObj(text, -1)) { Tcl_IncrRefCount(obj); }
     ~Value() { Tcl_DecrRefCount(obj); }
     Tcl_Obj *obj;
 };
 
 struct WordCase {
     const char *text;
-    int expected;	/* -2: rejected. */
+    int expected; /* -2: rejected. */
 };
 
 constexpr int kRejected = -2;
@@ -66,12 +67,25 @@ void CheckWords(const char *kind, Parser parse, std::initializer_list<WordCase> 
 TEST(ValueParsers, AnchorWords)
 {
     CheckWords<Zq_Anchor>("anchor", Zq_GetAnchor, {
-	{"n", ZQ_ANCHOR_N}, {"ne", ZQ_ANCHOR_NE}, {"e", ZQ_ANCHOR_E}, {"se", ZQ_ANCHOR_SE},
-	{"s", ZQ_ANCHOR_S}, {"sw", ZQ_ANCHOR_SW}, {"w", ZQ_ANCHOR_W}, {"nw", ZQ_ANCHOR_NW},
-	{"c", ZQ_ANCHOR_CENTER}, {"ce", ZQ_ANCHOR_CENTER}, {"center", ZQ_ANCHOR_CENTER},
-	{"nor", kRejected}, {"North", kRejected}, {"Center", kRejected}, {"", kRejected},
-	{"centers", kRejected}, {"cx", kRejected}, {"nn", kRejected},
-    });
+							  {"n", ZQ_ANCHOR_N},
+							  {"ne", ZQ_ANCHOR_NE},
+							  {"e", ZQ_ANCHOR_E},
+							  {"se", ZQ_ANCHOR_SE},
+							  {"s", ZQ_ANCHOR_S},
+							  {"sw", ZQ_ANCHOR_SW},
+							  {"w", ZQ_ANCHOR_W},
+							  {"nw", ZQ_ANCHOR_NW},
+							  {"c", ZQ_ANCHOR_CENTER},
+							  {"ce", ZQ_ANCHOR_CENTER},
+							  {"center", ZQ_ANCHOR_CENTER},
+							  {"nor", kRejected},
+							  {"North", kRejected},
+							  {"Center", kRejected},
+							  {"", kRejected},
+							  {"centers", kRejected},
+							  {"cx", kRejected},
+							  {"nn", kRejected},
+						  });
     Zq_Anchor anchor;
     Zq_GetAnchor(ZqUnitInterp(), "nor", &anchor);
     EXPECT_EQ(Result(), "bad anchor \"nor\": must be n, ne, e, se, s, sw, w, nw, or center");
@@ -81,20 +95,38 @@ TEST(ValueParsers, AnchorWords)
 TEST(ValueParsers, JustifyJoinAndCapWords)
 {
     CheckWords<Zq_Justify>("justify", Zq_GetJustify, {
-	{"l", ZQ_JUSTIFY_LEFT}, {"left", ZQ_JUSTIFY_LEFT}, {"r", ZQ_JUSTIFY_RIGHT},
-	{"right", ZQ_JUSTIFY_RIGHT}, {"c", ZQ_JUSTIFY_CENTER}, {"cent", ZQ_JUSTIFY_CENTER},
-	{"", kRejected}, {"Left", kRejected}, {"lefty", kRejected}, {"middle", kRejected},
-    });
+							     {"l", ZQ_JUSTIFY_LEFT},
+							     {"left", ZQ_JUSTIFY_LEFT},
+							     {"r", ZQ_JUSTIFY_RIGHT},
+							     {"right", ZQ_JUSTIFY_RIGHT},
+							     {"c", ZQ_JUSTIFY_CENTER},
+							     {"cent", ZQ_JUSTIFY_CENTER},
+							     {"", kRejected},
+							     {"Left", kRejected},
+							     {"lefty", kRejected},
+							     {"middle", kRejected},
+						     });
     CheckWords<int>("join", Zq_GetJoinStyle, {
-	{"b", JoinBevel}, {"bevel", JoinBevel}, {"m", JoinMiter}, {"miter", JoinMiter},
-	{"r", JoinRound}, {"round", JoinRound},
-	{"", kRejected}, {"mitre", kRejected}, {"x", kRejected},
-    });
+						     {"b", JoinBevel},
+						     {"bevel", JoinBevel},
+						     {"m", JoinMiter},
+						     {"miter", JoinMiter},
+						     {"r", JoinRound},
+						     {"round", JoinRound},
+						     {"", kRejected},
+						     {"mitre", kRejected},
+						     {"x", kRejected},
+					     });
     CheckWords<int>("cap", Zq_GetCapStyle, {
-	{"b", CapButt}, {"butt", CapButt}, {"p", CapProjecting},
-	{"projecting", CapProjecting}, {"ro", CapRound},
-	{"", kRejected}, {"butts", kRejected}, {"square", kRejected},
-    });
+						   {"b", CapButt},
+						   {"butt", CapButt},
+						   {"p", CapProjecting},
+						   {"projecting", CapProjecting},
+						   {"ro", CapRound},
+						   {"", kRejected},
+						   {"butts", kRejected},
+						   {"square", kRejected},
+					   });
     Zq_Justify justify;
     EXPECT_EQ(Zq_GetJustify(ZqUnitInterp(), "x", &justify), TCL_ERROR);
     EXPECT_EQ(Result(), "bad justification \"x\": must be left, right, or center");
@@ -141,17 +173,32 @@ TEST(ValueParsers, NamesOfValues)
 /* Distances that need no window: plain numbers in pixels, units in mm. */
 TEST(ScreenDistances, WithoutAWindow)
 {
-    struct { const char *text; int pixels; } rounding[] = {
-	{"2.5", 3}, {"-2.5", -3}, {"2.49", 2}, {" 7 ", 7}, {"0x10", 16},
-	{"2147483647.4", INT_MAX}, {"-2147483648.4", INT_MIN},
+    struct {
+	const char *text;
+	int pixels;
+    } rounding[] = {
+	    {"2.5", 3},
+	    {"-2.5", -3},
+	    {"2.49", 2},
+	    {" 7 ", 7},
+	    {"0x10", 16},
+	    {"2147483647.4", INT_MAX},
+	    {"-2147483648.4", INT_MIN},
     };
     for (const auto &c : rounding) {
 	int pixels = 0;
 	EXPECT_EQ(Zq_GetPixels(ZqUnitInterp(), nullptr, c.text, &pixels), TCL_OK) << c.text;
 	EXPECT_EQ(pixels, c.pixels) << c.text;
     }
-    struct { const char *text; double mm; } mm[] = {
-	{"72p", 25.4}, {"1i", 25.4}, {"2c  ", 20.0}, {"3m", 3.0}, {" 1.5 c", 15.0},
+    struct {
+	const char *text;
+	double mm;
+    } mm[] = {
+	    {"72p", 25.4},
+	    {"1i", 25.4},
+	    {"2c  ", 20.0},
+	    {"3m", 3.0},
+	    {" 1.5 c", 15.0},
     };
     for (const auto &c : mm) {
 	double value = 0.0;
@@ -173,8 +220,22 @@ TEST(ScreenDistances, WithoutAWindow)
 TEST(ScreenDistances, Rejected)
 {
     const char *bad[] = {
-	"", "c", " c", "2x", "1cc", "x1c", "NaN", "Inf", "-Inf", "1e300",
-	"2147483647.5", "-2147483648.5", "2147483648", "4294967295", "Infc", "1e400",
+	    "",
+	    "c",
+	    " c",
+	    "2x",
+	    "1cc",
+	    "x1c",
+	    "NaN",
+	    "Inf",
+	    "-Inf",
+	    "1e300",
+	    "2147483647.5",
+	    "-2147483648.5",
+	    "2147483648",
+	    "4294967295",
+	    "Infc",
+	    "1e400",
     };
     for (const char *text : bad) {
 	int pixels = 12345;
@@ -189,8 +250,7 @@ TEST(ScreenDistances, Rejected)
     for (const char *text : badMM) {
 	double mm = 0.0;
 	EXPECT_EQ(Zq_GetScreenMM(ZqUnitInterp(), nullptr, text, &mm), TCL_ERROR) << text;
-	EXPECT_EQ(Result(), "expected screen distance or \"\" but got \""
-		+ std::string(text) + "\"");
+	EXPECT_EQ(Result(), "expected screen distance or \"\" but got \"" + std::string(text) + "\"");
 	EXPECT_EQ(ErrorCode(), "ZQ VALUE PIXELS");
     }
     std::string longText(60, '9');
@@ -235,8 +295,14 @@ TEST(ScreenDistances, ValuesWithoutAWindow)
 
 TEST(ScreenDistances, ListLengthOfDistanceValues)
 {
-    struct { const char *text; Tcl_Size length; } cases[] = {
-	{"1 c", 2}, {"1c", 1}, {"1 c  ", 2}, {"2.5 i", 2},
+    struct {
+	const char *text;
+	Tcl_Size length;
+    } cases[] = {
+	    {"1 c", 2},
+	    {"1c", 1},
+	    {"1 c  ", 2},
+	    {"2.5 i", 2},
     };
     for (const auto &c : cases) {
 	Value v(c.text);
@@ -251,8 +317,15 @@ TEST(ScreenDistances, ListLengthOfDistanceValues)
 
 TEST(ScreenDistances, PadAmounts)
 {
-    struct { const char *text; int half; int all; } good[] = {
-	{"3 4", 3, 7}, {"5", 5, 10}, {"0", 0, 0}, {"2.5 0", 3, 3},
+    struct {
+	const char *text;
+	int half;
+	int all;
+    } good[] = {
+	    {"3 4", 3, 7},
+	    {"5", 5, 10},
+	    {"0", 0, 0},
+	    {"2.5 0", 3, 3},
     };
     for (const auto &c : good) {
 	Value v(c.text);
@@ -261,19 +334,23 @@ TEST(ScreenDistances, PadAmounts)
 	EXPECT_EQ(half, c.half) << c.text;
 	EXPECT_EQ(all, c.all) << c.text;
     }
-    struct { const char *text; const char *message; const char *code; } bad[] = {
-	{"-1", "bad pad value \"-1\": must be positive screen distance", "ZQ VALUE PADDING DIST"},
-	{"1 -1", "bad 2nd pad value \"-1\": must be positive screen distance",
-	 "ZQ VALUE PADDING DIST"},
-	{"x 1", "bad pad value \"x\": must be positive screen distance", "ZQ VALUE PADDING DIST"},
-	{"1 2 3", "wrong number of parts to pad specification", "ZQ VALUE PADDING PARTS"},
-	{"", "wrong number of parts to pad specification", "ZQ VALUE PADDING PARTS"},
-	{"2000000000 2000000000",
-	 "bad pad value \"2000000000 2000000000\": must be positive screen distance",
-	 "ZQ VALUE PADDING DIST"},
-	{"1500000000",
-	 "bad pad value \"1500000000\": must be positive screen distance",
-	 "ZQ VALUE PADDING DIST"},
+    struct {
+	const char *text;
+	const char *message;
+	const char *code;
+    } bad[] = {
+	    {"-1", "bad pad value \"-1\": must be positive screen distance", "ZQ VALUE PADDING DIST"},
+	    {"1 -1", "bad 2nd pad value \"-1\": must be positive screen distance",
+		    "ZQ VALUE PADDING DIST"},
+	    {"x 1", "bad pad value \"x\": must be positive screen distance", "ZQ VALUE PADDING DIST"},
+	    {"1 2 3", "wrong number of parts to pad specification", "ZQ VALUE PADDING PARTS"},
+	    {"", "wrong number of parts to pad specification", "ZQ VALUE PADDING PARTS"},
+	    {"2000000000 2000000000",
+		    "bad pad value \"2000000000 2000000000\": must be positive screen distance",
+		    "ZQ VALUE PADDING DIST"},
+	    {"1500000000",
+		    "bad pad value \"1500000000\": must be positive screen distance",
+		    "ZQ VALUE PADDING DIST"},
     };
     for (const auto &c : bad) {
 	Value v(c.text);
@@ -296,9 +373,17 @@ TEST(Indexes, EmptyValuesAndEndForms)
     Value empty("");
     EXPECT_EQ(ZqGetIntForIndex(empty.obj, -1, 0, &index), TCL_OK);
     EXPECT_EQ(index, LLONG_MIN);
-    struct { const char *text; Tcl_WideInt end; int extra; Tcl_WideInt index; } cases[] = {
-	{"end", 9, 0, 9}, {"end", 9, 1, 10}, {"end-1", 9, 0, 8}, {"3", 9, 0, 3},
-	{"2+3", 9, 0, 5},
+    struct {
+	const char *text;
+	Tcl_WideInt end;
+	int extra;
+	Tcl_WideInt index;
+    } cases[] = {
+	    {"end", 9, 0, 9},
+	    {"end", 9, 1, 10},
+	    {"end-1", 9, 0, 8},
+	    {"3", 9, 0, 3},
+	    {"2+3", 9, 0, 5},
     };
     for (const auto &c : cases) {
 	Value v(c.text);

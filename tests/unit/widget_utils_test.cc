@@ -20,7 +20,10 @@
 namespace {
 
 const ZqStateMap fruitMap[] = {
-    {1, "apple"}, {2, "banana"}, {3, "cherry"}, {-7, nullptr},
+	{1, "apple"},
+	{2, "banana"},
+	{3, "cherry"},
+	{-7, nullptr},
 };
 
 std::string ErrorCode(Tcl_Interp *interp)
@@ -123,14 +126,17 @@ TEST(ScrollInfo, ObjectForm)
     EXPECT_EQ(r.result, ZQ_SCROLL_MOVETO);
     EXPECT_DOUBLE_EQ(r.fraction, 0.25);
 
-    struct { const char *count, *what; int result, steps; } cases[] = {
-	{"0.2", "units", ZQ_SCROLL_UNITS, 1},
-	{"-0.2", "u", ZQ_SCROLL_UNITS, -1},
-	{"2.1", "pages", ZQ_SCROLL_PAGES, 3},
-	{"-0.5", "p", ZQ_SCROLL_PAGES, -1},
-	{"4", "un", ZQ_SCROLL_UNITS, 4},
-	{"2147483647", "units", ZQ_SCROLL_UNITS, 2147483647},
-	{"-2147483648", "units", ZQ_SCROLL_UNITS, -2147483647 - 1},
+    struct {
+	const char *count, *what;
+	int result, steps;
+    } cases[] = {
+	    {"0.2", "units", ZQ_SCROLL_UNITS, 1},
+	    {"-0.2", "u", ZQ_SCROLL_UNITS, -1},
+	    {"2.1", "pages", ZQ_SCROLL_PAGES, 3},
+	    {"-0.5", "p", ZQ_SCROLL_PAGES, -1},
+	    {"4", "un", ZQ_SCROLL_UNITS, 4},
+	    {"2147483647", "units", ZQ_SCROLL_UNITS, 2147483647},
+	    {"-2147483648", "units", ZQ_SCROLL_UNITS, -2147483647 - 1},
     };
     for (const auto &c : cases) {
 	r = ScrollObj({".l", "yview", "scroll", c.count, c.what});
@@ -144,23 +150,26 @@ TEST(ScrollInfo, ObjectForm)
 
 TEST(ScrollInfo, ObjectFormErrors)
 {
-    struct { std::vector<const char *> words; const char *message; } cases[] = {
-	{{".l", "yview", "moveto"},
-	 "wrong # args: should be \".l yview moveto|scroll args\""},
-	{{".l", "yview", "moveto", "1", "2"},
-	 "wrong # args: should be \".l yview moveto fraction\""},
-	{{".l", "yview", "scroll", "1"},
-	 "wrong # args: should be \".l yview scroll number pages|units\""},
-	{{".l", "yview", "scroll", "1", "units", "x"},
-	 "wrong # args: should be \".l yview scroll number pages|units\""},
-	{{".l", "yview", "scroll", "1", "x"},
-	 "bad argument \"x\": must be pages or units"},
-	{{".l", "yview", "scroll", "1", ""},
-	 "bad argument \"\": must be pages or units"},
-	{{".l", "yview", "jump", "1"},
-	 "unknown option \"jump\": must be moveto or scroll"},
-	{{".l", "yview", "moveto", "half"},
-	 "expected floating-point number but got \"half\""},
+    struct {
+	std::vector<const char *> words;
+	const char *message;
+    } cases[] = {
+	    {{".l", "yview", "moveto"},
+		    "wrong # args: should be \".l yview moveto|scroll args\""},
+	    {{".l", "yview", "moveto", "1", "2"},
+		    "wrong # args: should be \".l yview moveto fraction\""},
+	    {{".l", "yview", "scroll", "1"},
+		    "wrong # args: should be \".l yview scroll number pages|units\""},
+	    {{".l", "yview", "scroll", "1", "units", "x"},
+		    "wrong # args: should be \".l yview scroll number pages|units\""},
+	    {{".l", "yview", "scroll", "1", "x"},
+		    "bad argument \"x\": must be pages or units"},
+	    {{".l", "yview", "scroll", "1", ""},
+		    "bad argument \"\": must be pages or units"},
+	    {{".l", "yview", "jump", "1"},
+		    "unknown option \"jump\": must be moveto or scroll"},
+	    {{".l", "yview", "moveto", "half"},
+		    "expected floating-point number but got \"half\""},
     };
     for (const auto &c : cases) {
 	ScrollOutcome r = ScrollObj(c.words);
@@ -177,7 +186,7 @@ TEST(ScrollInfo, ObjectFormErrors)
 TEST(ScrollInfo, CountOutOfRangeIsRefused)
 {
     for (const char *count : {"1e300", "-1e300", "Inf", "-Inf", "2147483647.5",
-	    "2147483648", "-2147483649"}) {
+		 "2147483648", "-2147483649"}) {
 	ScrollOutcome r = ScrollObj({".l", "yview", "scroll", count, "units"});
 	EXPECT_EQ(r.result, ZQ_SCROLL_ERROR) << count;
 	EXPECT_EQ(r.steps, -99) << count;
@@ -219,12 +228,14 @@ TEST(ComputeAnchor, PadsApplyExceptWhenCentred)
     win.internalBorderRight = 4;
     win.internalBorderTop = 1;
     win.internalBorderBottom = 3;
-    struct { int anchor, x, y; } cases[] = {
-	{0, 2 + (100 - 20 - 6) / 2, 5 + 1},	/* n */
-	{3, 100 - 7 - 20 - 4, 50 - 5 - 10 - 3},	/* se */
-	{7, 7 + 2, 5 + 1},			/* nw */
-	{8, 2 + (100 - 20 - 6) / 2, 1 + (50 - 10 - 4) / 2},	/* center */
-	{6, 9, 1 + (50 - 10 - 4) / 2},		/* w */
+    struct {
+	int anchor, x, y;
+    } cases[] = {
+	    {0, 2 + (100 - 20 - 6) / 2, 5 + 1},			/* n */
+	    {3, 100 - 7 - 20 - 4, 50 - 5 - 10 - 3},		/* se */
+	    {7, 7 + 2, 5 + 1},					/* nw */
+	    {8, 2 + (100 - 20 - 6) / 2, 1 + (50 - 10 - 4) / 2}, /* center */
+	    {6, 9, 1 + (50 - 10 - 4) / 2},			/* w */
     };
     for (const auto &c : cases) {
 	int x = -1, y = -1;
@@ -258,7 +269,8 @@ namespace {
  */
 class CommaLocale {
 public:
-    CommaLocale() : previous_(std::setlocale(LC_NUMERIC, nullptr))
+    CommaLocale()
+	: previous_(std::setlocale(LC_NUMERIC, nullptr))
     {
 	for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
 	    if (Use(name)) {
@@ -312,11 +324,15 @@ TEST(FormatDouble, DecimalCommaBecomesPoint)
     char plain[32], buffer[32];
     std::snprintf(plain, sizeof(plain), "%g", 1.5);
     EXPECT_STREQ(plain, "1,5");
-    struct { const char *format; double value; const char *text; } cases[] = {
-	{"%g", 1.5, "1.5"},
-	{"%.2f", -1234.5, "-1234.50"},
-	{"%g", 2.0, "2"},
-	{"%.1e", 12345.0, "1.2e+04"},
+    struct {
+	const char *format;
+	double value;
+	const char *text;
+    } cases[] = {
+	    {"%g", 1.5, "1.5"},
+	    {"%.2f", -1234.5, "-1234.50"},
+	    {"%g", 2.0, "2"},
+	    {"%.1e", 12345.0, "1.2e+04"},
     };
     for (const auto &c : cases) {
 	int length = ZqFormatDouble(buffer, sizeof(buffer), c.format, c.value);
@@ -394,34 +410,37 @@ TEST(DottedRect, DotsMeetEvenlyAtTheCorners)
     if (display == nullptr) {
 	GTEST_SKIP() << "no test display";
     }
-    struct { int w, h; const char *picture; } cases[] = {
-	{8, 6,
-	 "..........\n"
-	 "..........\n"
-	 "...#.#.#..\n"
-	 ".........#\n"
-	 "..#.......\n"
-	 ".........#\n"
-	 "..#.......\n"
-	 "....#.#.#.\n"},
-	{7, 5,
-	 "..........\n"
-	 "..........\n"
-	 "...#.#.#..\n"
-	 "..#.....#.\n"
-	 "..........\n"
-	 "..#.....#.\n"
-	 "...#.#.#..\n"
-	 "..........\n"},
-	{8, 5,
-	 "..........\n"
-	 "..........\n"
-	 "...#.#.#..\n"
-	 "..#......#\n"
-	 "..........\n"
-	 "..#......#\n"
-	 "...#.#.#..\n"
-	 "..........\n"},
+    struct {
+	int w, h;
+	const char *picture;
+    } cases[] = {
+	    {8, 6,
+		    "..........\n"
+		    "..........\n"
+		    "...#.#.#..\n"
+		    ".........#\n"
+		    "..#.......\n"
+		    ".........#\n"
+		    "..#.......\n"
+		    "....#.#.#.\n"},
+	    {7, 5,
+		    "..........\n"
+		    "..........\n"
+		    "...#.#.#..\n"
+		    "..#.....#.\n"
+		    "..........\n"
+		    "..#.....#.\n"
+		    "...#.#.#..\n"
+		    "..........\n"},
+	    {8, 5,
+		    "..........\n"
+		    "..........\n"
+		    "...#.#.#..\n"
+		    "..#......#\n"
+		    "..........\n"
+		    "..#......#\n"
+		    "...#.#.#..\n"
+		    "..........\n"},
     };
     for (const auto &c : cases) {
 	GC gc = nullptr;
@@ -464,10 +483,18 @@ std::pair<int, std::string> ParseState(uintptr_t flags, const char *value, int *
 
 TEST(CustomState, WordsAndAbbreviations)
 {
-    struct { uintptr_t flags; const char *value; int state; } cases[] = {
-	{0, "", ZQ_STATE_NULL}, {0, "n", ZQ_STATE_NORMAL}, {0, "disab", ZQ_STATE_DISABLED},
-	{1, "a", ZQ_STATE_ACTIVE}, {2, "hid", ZQ_STATE_HIDDEN}, {3, "active", ZQ_STATE_ACTIVE},
-	{3, "hidden", ZQ_STATE_HIDDEN},
+    struct {
+	uintptr_t flags;
+	const char *value;
+	int state;
+    } cases[] = {
+	    {0, "", ZQ_STATE_NULL},
+	    {0, "n", ZQ_STATE_NORMAL},
+	    {0, "disab", ZQ_STATE_DISABLED},
+	    {1, "a", ZQ_STATE_ACTIVE},
+	    {2, "hid", ZQ_STATE_HIDDEN},
+	    {3, "active", ZQ_STATE_ACTIVE},
+	    {3, "hidden", ZQ_STATE_HIDDEN},
     };
     for (const auto &c : cases) {
 	int code = -1;
@@ -476,18 +503,22 @@ TEST(CustomState, WordsAndAbbreviations)
     }
     StateRecord record{0, 0};
     EXPECT_EQ(ZqStateParseProc(nullptr, nullptr, nullptr, nullptr,
-	    reinterpret_cast<char *>(&record), offsetof(StateRecord, field)), TCL_OK);
+		      reinterpret_cast<char *>(&record), offsetof(StateRecord, field)),
+	    TCL_OK);
     EXPECT_EQ(record.field, ZQ_STATE_NULL);
 }
 
 TEST(CustomState, ErrorsListTheAllowedWords)
 {
-    struct { uintptr_t flags; const char *value, *message; } cases[] = {
-	{0, "hid", "bad state value \"hid\": must be normal or disabled"},
-	{1, "x", "bad state value \"x\": must be normal, active, or disabled"},
-	{2, "activ", "bad state value \"activ\": must be normal, hidden, or disabled"},
-	{3, "normals", "bad state value \"normals\": must be normal, active, hidden, or disabled"},
-	{4, "on", "bad -default value \"on\": must be normal or disabled"},
+    struct {
+	uintptr_t flags;
+	const char *value, *message;
+    } cases[] = {
+	    {0, "hid", "bad state value \"hid\": must be normal or disabled"},
+	    {1, "x", "bad state value \"x\": must be normal, active, or disabled"},
+	    {2, "activ", "bad state value \"activ\": must be normal, hidden, or disabled"},
+	    {3, "normals", "bad state value \"normals\": must be normal, active, hidden, or disabled"},
+	    {4, "on", "bad -default value \"on\": must be normal or disabled"},
     };
     for (const auto &c : cases) {
 	int code = -1;
@@ -505,11 +536,12 @@ TEST(CustomState, Printing)
 {
     Tcl_FreeProc *freeProc = reinterpret_cast<Tcl_FreeProc *>(1);
     for (auto [value, word] : {std::pair{0, "active"}, std::pair{1, "disabled"},
-	    std::pair{2, "normal"}, std::pair{3, "hidden"}, std::pair{-1, ""},
-	    std::pair{4, ""}}) {
+		 std::pair{2, "normal"}, std::pair{3, "hidden"}, std::pair{-1, ""},
+		 std::pair{4, ""}}) {
 	StateRecord record{0, value};
 	EXPECT_STREQ(ZqStatePrintProc(nullptr, nullptr, reinterpret_cast<char *>(&record),
-		offsetof(StateRecord, field), &freeProc), word);
+			     offsetof(StateRecord, field), &freeProc),
+		word);
 	EXPECT_EQ(freeProc, nullptr);
     }
 }
@@ -517,15 +549,24 @@ TEST(CustomState, Printing)
 TEST(CustomOrient, ParseAndPrint)
 {
     Tcl_Interp *interp = ZqUnitInterp();
-    struct { const char *value; int code, field; } cases[] = {
-	{"", TCL_OK, 0}, {"v", TCL_OK, 1}, {"vertical", TCL_OK, 1}, {"h", TCL_OK, 0},
-	{"horizontal", TCL_OK, 0}, {"verticals", TCL_ERROR, 0}, {"x", TCL_ERROR, 0},
+    struct {
+	const char *value;
+	int code, field;
+    } cases[] = {
+	    {"", TCL_OK, 0},
+	    {"v", TCL_OK, 1},
+	    {"vertical", TCL_OK, 1},
+	    {"h", TCL_OK, 0},
+	    {"horizontal", TCL_OK, 0},
+	    {"verticals", TCL_ERROR, 0},
+	    {"x", TCL_ERROR, 0},
     };
     for (const auto &c : cases) {
 	StateRecord record{0, 5};
 	Tcl_ResetResult(interp);
 	EXPECT_EQ(ZqOrientParseProc(nullptr, interp, nullptr, c.value,
-		reinterpret_cast<char *>(&record), offsetof(StateRecord, field)), c.code);
+			  reinterpret_cast<char *>(&record), offsetof(StateRecord, field)),
+		c.code);
 	EXPECT_EQ(record.field, c.field) << c.value;
     }
     StateRecord record{0, 0};
@@ -537,10 +578,11 @@ TEST(CustomOrient, ParseAndPrint)
     EXPECT_EQ(ErrorCode(interp), "ZQ VALUE ORIENTATION");
     Tcl_FreeProc *freeProc = nullptr;
     for (auto [value, word] : {std::pair{0, "horizontal"}, std::pair{1, "vertical"},
-	    std::pair{7, "vertical"}}) {
+		 std::pair{7, "vertical"}}) {
 	record.field = value;
 	EXPECT_STREQ(ZqOrientPrintProc(nullptr, nullptr, reinterpret_cast<char *>(&record),
-		offsetof(StateRecord, field), &freeProc), word);
+			     offsetof(StateRecord, field), &freeProc),
+		word);
     }
 }
 
@@ -577,19 +619,24 @@ OffsetOutcome ParseOffset(const char *value, unsigned permissions)
 
 TEST(OffsetOption, FormsAndPrinting)
 {
-    struct { const char *in; unsigned perm; int flags, x, y; const char *printed; } cases[] = {
-	{"", 0, 0x48, 0, 0, "center"},
-	{"c", 0, 0x48, 0, 0, "center"},
-	{"cen", 0, 0x48, 0, 0, "center"},
-	{"nw", 0, 0x24, 0, 0, "nw"},
-	{"e", 0, 0x50, 0, 0, "e"},
-	{"se", 0, 0x90, 0, 0, "se"},
-	{"10,20", 0, 0, 10, 20, "10,20"},
-	{"-3,4", 0, 0, -3, 4, "-3,4"},
-	{"#10,20", 2, 2, 10, 20, "#10,20"},
-	{"7", 1, 7, 0, 0, "6"},
-	{"8", 1, 9, 0, 0, "8"},
-	{"end", 0, 2147483647, 0, 0, "end"},
+    struct {
+	const char *in;
+	unsigned perm;
+	int flags, x, y;
+	const char *printed;
+    } cases[] = {
+	    {"", 0, 0x48, 0, 0, "center"},
+	    {"c", 0, 0x48, 0, 0, "center"},
+	    {"cen", 0, 0x48, 0, 0, "center"},
+	    {"nw", 0, 0x24, 0, 0, "nw"},
+	    {"e", 0, 0x50, 0, 0, "e"},
+	    {"se", 0, 0x90, 0, 0, "se"},
+	    {"10,20", 0, 0, 10, 20, "10,20"},
+	    {"-3,4", 0, 0, -3, 4, "-3,4"},
+	    {"#10,20", 2, 2, 10, 20, "#10,20"},
+	    {"7", 1, 7, 0, 0, "6"},
+	    {"8", 1, 9, 0, 0, "8"},
+	    {"end", 0, 2147483647, 0, 0, "end"},
     };
     for (const auto &c : cases) {
 	OffsetOutcome r = ParseOffset(c.in, c.perm);
@@ -606,13 +653,17 @@ TEST(OffsetOption, FormsAndPrinting)
 TEST(OffsetOption, ErrorsListTheAdmittedFormsAndLeaveTheFieldAlone)
 {
     const std::string anchors = ", n, ne, e, se, s, sw, w, nw, or center";
-    struct { const char *in; unsigned perm; std::string message; } cases[] = {
-	{"#10,20", 0, "bad offset \"#10,20\": expected \"x,y\"" + anchors},
-	{"nx", 3, "bad offset \"nx\": expected \"x,y\", \"#x,y\", <index>" + anchors},
-	{"cx", 2, "bad offset \"cx\": expected \"x,y\", \"#x,y\"" + anchors},
-	{"7", 0, "bad offset \"7\": expected \"x,y\"" + anchors},
-	{"eek", 1, "bad offset \"eek\": expected \"x,y\", <index>" + anchors},
-	{"1,zz", 0, "expected screen distance but got \"zz\""},
+    struct {
+	const char *in;
+	unsigned perm;
+	std::string message;
+    } cases[] = {
+	    {"#10,20", 0, "bad offset \"#10,20\": expected \"x,y\"" + anchors},
+	    {"nx", 3, "bad offset \"nx\": expected \"x,y\", \"#x,y\", <index>" + anchors},
+	    {"cx", 2, "bad offset \"cx\": expected \"x,y\", \"#x,y\"" + anchors},
+	    {"7", 0, "bad offset \"7\": expected \"x,y\"" + anchors},
+	    {"eek", 1, "bad offset \"eek\": expected \"x,y\", <index>" + anchors},
+	    {"1,zz", 0, "expected screen distance but got \"zz\""},
     };
     for (const auto &c : cases) {
 	OffsetOutcome r = ParseOffset(c.in, c.perm);

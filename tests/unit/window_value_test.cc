@@ -38,7 +38,8 @@ struct FakeScreen {
 };
 
 struct Value {
-    explicit Value(const char *text) : obj(Tcl_NewStringObj(text, -1)) { Tcl_IncrRefCount(obj); }
+    explicit Value(const char *text)
+	: obj(Tcl_NewStringObj(text, -1)) { Tcl_IncrRefCount(obj); }
     ~Value() { Tcl_DecrRefCount(obj); }
     Tcl_Obj *obj;
 };
@@ -74,7 +75,7 @@ TEST(ScreenDistances, UnitsThroughTheWindowsScreen)
     Value cm("2c"), mmValue("-1m");
     ASSERT_EQ(Zq_GetPixelsFromObj(nullptr, &s.win, cm.obj, &pixels), TCL_OK);
     EXPECT_EQ(pixels, 80);
-    s.screen.mwidth = 500;	/* What a change of scaling does. */
+    s.screen.mwidth = 500; /* What a change of scaling does. */
     ASSERT_EQ(Zq_GetPixelsFromObj(nullptr, &s.win, cm.obj, &pixels), TCL_OK);
     EXPECT_EQ(pixels, 40);
     ASSERT_EQ(Zq_GetMMFromObj(nullptr, &s.win, cm.obj, &mm), TCL_OK);

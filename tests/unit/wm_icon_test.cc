@@ -23,16 +23,20 @@ TEST(WmIconCount, SumsTwoPlusPixelsPerImage)
 
 TEST(WmIconCount, RefusesWhatOverflowsOrCannotBeSent)
 {
-    struct Case { std::vector<int> sizes; long max; bool ok; };
+    struct Case {
+	std::vector<int> sizes;
+	long max;
+	bool ok;
+    };
     const Case cases[] = {
-	{{65536, 65536}, LONG_MAX, false},	/* 2^32 pixels overflow 32 bits */
-	{{INT_MAX, INT_MAX}, LONG_MAX, false},
-	{{46340, 46340}, LONG_MAX, true},	/* just below 2^31 items */
-	{{1000, 1000}, 1000000, false},		/* one request cannot carry it */
-	{{1000, 1000}, 1000002, true},
-	{{10, 10, 10, 10}, 203, false},
-	{{-1, 4}, LONG_MAX, false},
-	{{0, 0}, 2, true},
+	    {{65536, 65536}, LONG_MAX, false}, /* 2^32 pixels overflow 32 bits */
+	    {{INT_MAX, INT_MAX}, LONG_MAX, false},
+	    {{46340, 46340}, LONG_MAX, true}, /* just below 2^31 items */
+	    {{1000, 1000}, 1000000, false},   /* one request cannot carry it */
+	    {{1000, 1000}, 1000002, true},
+	    {{10, 10, 10, 10}, 203, false},
+	    {{-1, 4}, LONG_MAX, false},
+	    {{0, 0}, 2, true},
     };
     for (const Case &c : cases) {
 	std::size_t count = 0;
@@ -48,8 +52,30 @@ TEST(WmIconPack, ArgbItemsRowByRowFromTheBlockOffsets)
 {
     /* Two rows of two pixels, stored blue-green-red-alpha with padding. */
     unsigned char pixels[] = {
-	0x01, 0x02, 0x03, 0xff, 0,  0x11, 0x12, 0x13, 0x80, 0,  9, 9,
-	0x21, 0x22, 0x23, 0x00, 0,  0x31, 0x32, 0x33, 0x7f, 0,  9, 9,
+	    0x01,
+	    0x02,
+	    0x03,
+	    0xff,
+	    0,
+	    0x11,
+	    0x12,
+	    0x13,
+	    0x80,
+	    0,
+	    9,
+	    9,
+	    0x21,
+	    0x22,
+	    0x23,
+	    0x00,
+	    0,
+	    0x31,
+	    0x32,
+	    0x33,
+	    0x7f,
+	    0,
+	    9,
+	    9,
     };
     Zq_PhotoImageBlock block{pixels, 2, 2, 12, 5, {2, 1, 0, 3}};
     long out[7] = {};
@@ -80,7 +106,8 @@ std::vector<std::string> RegionOf(const std::vector<unsigned char> &alpha, unsig
 	std::string row;
 	for (unsigned x = 0; x < width + 1; x++) {
 	    row += XPointInRegion(region, static_cast<int>(10 + x), static_cast<int>(20 + y))
-		    ? '#' : '.';
+		    ? '#'
+		    : '.';
 	}
 	rows.push_back(row);
     }
@@ -109,9 +136,10 @@ TEST(AlphaRegion, MatchesTheUnionOfEveryOpaqueRunAddedToARegionAlreadyHeld)
 	for (unsigned y = 0; y < height; y++) {
 	    for (unsigned x = 0; x < width; x++) {
 		unsigned char a = (round % 3 == 0) ? (next() % 3 ? 255 : 0)
-			: ((x / (1 + round % 5) + y / (1 + round % 4)) % 3 ? 200 : 0);
+						   : ((x / (1 + round % 5) + y / (1 + round % 4)) % 3 ? 200 : 0);
 		rgba[4 * (y * width + x) + 3] = (y > 0 && next() % 2)
-			? rgba[4 * ((y - 1) * width + x) + 3] : a;
+			? rgba[4 * ((y - 1) * width + x) + 3]
+			: a;
 	    }
 	}
 	XRectangle held{static_cast<short>(next() % 30), static_cast<short>(next() % 30), 7, 5};

@@ -19,8 +19,8 @@ namespace {
 	return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "box {" << box.x << " " << box.y << " "
-	    << box.width << " " << box.height << "}, expected {" << x << " " << y << " " << w
-	    << " " << h << "}";
+					 << box.width << " " << box.height << "}, expected {" << x << " " << y << " " << w
+					 << " " << h << "}";
 }
 
 ::testing::AssertionResult PadIs(Zqs_Padding p, int l, int t, int r, int b)
@@ -29,7 +29,7 @@ namespace {
 	return ::testing::AssertionSuccess();
     }
     return ::testing::AssertionFailure() << "padding {" << p.left << " " << p.top << " "
-	    << p.right << " " << p.bottom << "}";
+					 << p.right << " " << p.bottom << "}";
 }
 
 struct PackCase {
@@ -42,12 +42,12 @@ TEST(ZqsBox, PackCutsFromEachSide)
 {
     const Zqs_Box start{10, 20, 20, 40};
     const PackCase cases[] = {
-	{ZQS_PACK_LEFT, 5, 99, {10, 20, 5, 40}, {15, 20, 15, 40}},
-	{ZQS_PACK_LEFT, 30, 1, {10, 20, 20, 40}, {30, 20, 0, 40}},
-	{ZQS_PACK_RIGHT, 5, 1, {25, 20, 5, 40}, {10, 20, 15, 40}},
-	{ZQS_PACK_TOP, 1, 15, {10, 20, 20, 15}, {10, 35, 20, 25}},
-	{ZQS_PACK_BOTTOM, 1, 15, {10, 45, 20, 15}, {10, 20, 20, 25}},
-	{ZQS_PACK_BOTTOM, 1, 99, {10, 20, 20, 40}, {10, 20, 20, 0}},
+	    {ZQS_PACK_LEFT, 5, 99, {10, 20, 5, 40}, {15, 20, 15, 40}},
+	    {ZQS_PACK_LEFT, 30, 1, {10, 20, 20, 40}, {30, 20, 0, 40}},
+	    {ZQS_PACK_RIGHT, 5, 1, {25, 20, 5, 40}, {10, 20, 15, 40}},
+	    {ZQS_PACK_TOP, 1, 15, {10, 20, 20, 15}, {10, 35, 20, 25}},
+	    {ZQS_PACK_BOTTOM, 1, 15, {10, 45, 20, 15}, {10, 20, 20, 25}},
+	    {ZQS_PACK_BOTTOM, 1, 99, {10, 20, 20, 40}, {10, 20, 20, 0}},
     };
     for (const PackCase &c : cases) {
 	SCOPED_TRACE(::testing::Message() << "side " << static_cast<int>(c.side) << " " << c.width << "x" << c.height);
@@ -68,14 +68,14 @@ TEST(ZqsBox, StickPlacesByTheBits)
 {
     const Zqs_Box parcel{100, 200, 15, 15};
     const StickCase cases[] = {
-	{0, 10, 10, {102, 202, 10, 10}},
-	{ZQS_STICKY_NESW, 10, 10, {100, 200, 15, 15}},
-	{ZQS_STICKY_W | ZQS_STICKY_N, 10, 10, {100, 200, 10, 10}},
-	{ZQS_STICKY_E | ZQS_STICKY_S, 10, 10, {105, 205, 10, 10}},
-	{ZQS_STICKY_W | ZQS_STICKY_E, 10, 4, {100, 205, 15, 4}},
-	{ZQS_STICKY_N | ZQS_STICKY_S, 3, 10, {106, 200, 3, 15}},
-	{0, 40, 50, {100, 200, 15, 15}},
-	{ZQS_STICKY_E, 20, 1, {100, 207, 15, 1}},
+	    {0, 10, 10, {102, 202, 10, 10}},
+	    {ZQS_STICKY_NESW, 10, 10, {100, 200, 15, 15}},
+	    {ZQS_STICKY_W | ZQS_STICKY_N, 10, 10, {100, 200, 10, 10}},
+	    {ZQS_STICKY_E | ZQS_STICKY_S, 10, 10, {105, 205, 10, 10}},
+	    {ZQS_STICKY_W | ZQS_STICKY_E, 10, 4, {100, 205, 15, 4}},
+	    {ZQS_STICKY_N | ZQS_STICKY_S, 3, 10, {106, 200, 3, 15}},
+	    {0, 40, 50, {100, 200, 15, 15}},
+	    {ZQS_STICKY_E, 20, 1, {100, 207, 15, 1}},
     };
     for (const StickCase &c : cases) {
 	SCOPED_TRACE(::testing::Message() << "sticky " << c.sticky);
@@ -89,11 +89,16 @@ TEST(ZqsBox, AnchorKeepsTheClippedSize)
 {
     const Zqs_Box parcel{0, 0, 21, 11};
     const std::pair<Zq_Anchor, Zqs_Box> cases[] = {
-	{ZQ_ANCHOR_N, {5, 0, 10, 5}}, {ZQ_ANCHOR_NE, {11, 0, 10, 5}},
-	{ZQ_ANCHOR_E, {11, 3, 10, 5}}, {ZQ_ANCHOR_SE, {11, 6, 10, 5}},
-	{ZQ_ANCHOR_S, {5, 6, 10, 5}}, {ZQ_ANCHOR_SW, {0, 6, 10, 5}},
-	{ZQ_ANCHOR_W, {0, 3, 10, 5}}, {ZQ_ANCHOR_NW, {0, 0, 10, 5}},
-	{ZQ_ANCHOR_CENTER, {5, 3, 10, 5}}, {static_cast<Zq_Anchor>(15), {5, 3, 10, 5}},
+	    {ZQ_ANCHOR_N, {5, 0, 10, 5}},
+	    {ZQ_ANCHOR_NE, {11, 0, 10, 5}},
+	    {ZQ_ANCHOR_E, {11, 3, 10, 5}},
+	    {ZQ_ANCHOR_SE, {11, 6, 10, 5}},
+	    {ZQ_ANCHOR_S, {5, 6, 10, 5}},
+	    {ZQ_ANCHOR_SW, {0, 6, 10, 5}},
+	    {ZQ_ANCHOR_W, {0, 3, 10, 5}},
+	    {ZQ_ANCHOR_NW, {0, 0, 10, 5}},
+	    {ZQ_ANCHOR_CENTER, {5, 3, 10, 5}},
+	    {static_cast<Zq_Anchor>(15), {5, 3, 10, 5}},
     };
     for (const auto &[anchor, e] : cases) {
 	SCOPED_TRACE(::testing::Message() << "anchor " << static_cast<int>(anchor));
@@ -113,9 +118,17 @@ TEST(ZqsBox, PlaceIsPackThenStick)
 TEST(ZqsBox, ContainsIsHalfOpen)
 {
     const Zqs_Box box{10, 10, 5, 3};
-    const struct { int x, y; bool inside; } cases[] = {
-	{10, 10, true}, {14, 12, true}, {15, 12, false}, {14, 13, false}, {9, 10, false},
-	{INT_MAX, INT_MAX, false}, {INT_MIN, 10, false},
+    const struct {
+	int x, y;
+	bool inside;
+    } cases[] = {
+	    {10, 10, true},
+	    {14, 12, true},
+	    {15, 12, false},
+	    {14, 13, false},
+	    {9, 10, false},
+	    {INT_MAX, INT_MAX, false},
+	    {INT_MIN, 10, false},
     };
     for (const auto &c : cases) {
 	EXPECT_EQ(Zqs_BoxContains(box, c.x, c.y) != 0, c.inside) << c.x << "," << c.y;
@@ -143,12 +156,15 @@ TEST(ZqsPadding, ArithmeticWrapsAtSixteenBits)
     EXPECT_TRUE(PadIs(Zqs_MakePadding(65536 + 5, -1, 32768, 0), 5, -1, -32768, 0));
     EXPECT_TRUE(PadIs(Zqs_AddPadding(Zqs_MakePadding(1, 2, 3, 32767), Zqs_UniformPadding(1)),
 	    2, 3, 4, -32768));
-    const struct { int relief, n; int l, t, r, b; } relieved[] = {
-	{ZQ_RELIEF_SUNKEN, 3, 3, 3, 0, 0},
-	{ZQ_RELIEF_RAISED, 3, 0, 0, 3, 3},
-	{ZQ_RELIEF_GROOVE, 3, 1, 1, 2, 2},
-	{ZQ_RELIEF_FLAT, 4, 2, 2, 2, 2},
-	{ZQ_RELIEF_SOLID, -3, -1, -1, -2, -2},
+    const struct {
+	int relief, n;
+	int l, t, r, b;
+    } relieved[] = {
+	    {ZQ_RELIEF_SUNKEN, 3, 3, 3, 0, 0},
+	    {ZQ_RELIEF_RAISED, 3, 0, 0, 3, 3},
+	    {ZQ_RELIEF_GROOVE, 3, 1, 1, 2, 2},
+	    {ZQ_RELIEF_FLAT, 4, 2, 2, 2, 2},
+	    {ZQ_RELIEF_SOLID, -3, -1, -1, -2, -2},
     };
     for (const auto &c : relieved) {
 	SCOPED_TRACE(::testing::Message() << "relief " << c.relief << " n " << c.n);
@@ -169,14 +185,14 @@ struct PaddingCase {
 TEST(ZqsPadding, ParsesOneToFourValues)
 {
     const PaddingCase cases[] = {
-	{"", TCL_OK, {0, 0, 0, 0}, ""},
-	{"7", TCL_OK, {7, 7, 7, 7}, ""},
-	{"1 2", TCL_OK, {1, 2, 1, 2}, ""},
-	{"1 2 3", TCL_OK, {1, 2, 3, 2}, ""},
-	{"1 2 3 4", TCL_OK, {1, 2, 3, 4}, ""},
-	{"1 2 3 4 5", TCL_ERROR, {0, 0, 0, 0}, "Wrong #elements in padding spec"},
-	{"1 x", TCL_ERROR, {0, 0, 0, 0}, "expected integer but got \"x\""},
-	{"{1", TCL_ERROR, {0, 0, 0, 0}, "unmatched open brace in list"},
+	    {"", TCL_OK, {0, 0, 0, 0}, ""},
+	    {"7", TCL_OK, {7, 7, 7, 7}, ""},
+	    {"1 2", TCL_OK, {1, 2, 1, 2}, ""},
+	    {"1 2 3", TCL_OK, {1, 2, 3, 2}, ""},
+	    {"1 2 3 4", TCL_OK, {1, 2, 3, 4}, ""},
+	    {"1 2 3 4 5", TCL_ERROR, {0, 0, 0, 0}, "Wrong #elements in padding spec"},
+	    {"1 x", TCL_ERROR, {0, 0, 0, 0}, "expected integer but got \"x\""},
+	    {"{1", TCL_ERROR, {0, 0, 0, 0}, "unmatched open brace in list"},
     };
     Tcl_Interp *interp = ZqUnitInterp();
     for (const PaddingCase &c : cases) {
@@ -195,14 +211,18 @@ TEST(ZqsPadding, ParsesOneToFourValues)
 
 TEST(ZqsSticky, LettersInEitherCase)
 {
-    const struct { const char *text; int result; int sticky; } cases[] = {
-	{"", TCL_OK, 0},
-	{"nsew", TCL_OK, ZQS_STICKY_NESW},
-	{"NsEw", TCL_OK, ZQS_STICKY_NESW},
-	{"nnw", TCL_OK, ZQS_STICKY_N | ZQS_STICKY_W},
-	{"S", TCL_OK, ZQS_STICKY_S},
-	{"n s", TCL_ERROR, -1},
-	{"nx", TCL_ERROR, -1},
+    const struct {
+	const char *text;
+	int result;
+	int sticky;
+    } cases[] = {
+	    {"", TCL_OK, 0},
+	    {"nsew", TCL_OK, ZQS_STICKY_NESW},
+	    {"NsEw", TCL_OK, ZQS_STICKY_NESW},
+	    {"nnw", TCL_OK, ZQS_STICKY_N | ZQS_STICKY_W},
+	    {"S", TCL_OK, ZQS_STICKY_S},
+	    {"n s", TCL_ERROR, -1},
+	    {"nx", TCL_ERROR, -1},
     };
     Tcl_Interp *interp = ZqUnitInterp();
     for (const auto &c : cases) {

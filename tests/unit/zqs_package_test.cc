@@ -35,13 +35,10 @@ void CheckParser(Parser parse, const std::initializer_list<ParseCase> &cases, co
 
 TEST(ZqsKeywords, BadValuesLeaveTheTablesFallback)
 {
-    CheckParser(Zqs_GetButtonDefaultStateFromObj, {
-	{"active", TCL_OK, 0}, {"norm", TCL_OK, 2}, {"bogus", TCL_ERROR, 1}}, "default");
-    CheckParser(Zqs_GetCompoundFromObj, {
-	{"right", TCL_OK, 7}, {"c", TCL_OK, 3}, {"t", TCL_ERROR, 0}, {"x", TCL_ERROR, 0}},
-	"compound");
-    CheckParser(Zqs_GetOrientFromObj, {
-	{"vertical", TCL_OK, 1}, {"h", TCL_OK, 0}, {"diagonal", TCL_ERROR, 0}}, "orient");
+    CheckParser(Zqs_GetButtonDefaultStateFromObj, {{"active", TCL_OK, 0}, {"norm", TCL_OK, 2}, {"bogus", TCL_ERROR, 1}}, "default");
+    CheckParser(Zqs_GetCompoundFromObj, {{"right", TCL_OK, 7}, {"c", TCL_OK, 3}, {"t", TCL_ERROR, 0}, {"x", TCL_ERROR, 0}},
+	    "compound");
+    CheckParser(Zqs_GetOrientFromObj, {{"vertical", TCL_OK, 1}, {"h", TCL_OK, 0}, {"diagonal", TCL_ERROR, 0}}, "orient");
     Tcl_Obj *bad = Tcl_NewStringObj("sideways", -1);
     Tcl_IncrRefCount(bad);
     int index = 0;
@@ -54,9 +51,16 @@ TEST(ZqsKeywords, BadValuesLeaveTheTablesFallback)
 TEST(ZqsKeywords, StateOptionSetsAndClears)
 {
     constexpr Zqs_State all = ZQS_STATE_ACTIVE | ZQS_STATE_DISABLED | ZQS_STATE_READONLY;
-    const struct { const char *text; Zqs_State set; } cases[] = {
-	{"active", ZQS_STATE_ACTIVE}, {"disabled", ZQS_STATE_DISABLED},
-	{"readonly", ZQS_STATE_READONLY}, {"normal", 0}, {"whatever", 0}, {"dis", ZQS_STATE_DISABLED},
+    const struct {
+	const char *text;
+	Zqs_State set;
+    } cases[] = {
+	    {"active", ZQS_STATE_ACTIVE},
+	    {"disabled", ZQS_STATE_DISABLED},
+	    {"readonly", ZQS_STATE_READONLY},
+	    {"normal", 0},
+	    {"whatever", 0},
+	    {"dis", ZQS_STATE_DISABLED},
     };
     for (const auto &c : cases) {
 	Tcl_Obj *value = Tcl_NewStringObj(c.text, -1);

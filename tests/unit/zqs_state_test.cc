@@ -15,12 +15,15 @@ namespace {
 
 class Obj {
 public:
-    explicit Obj(const char *text) : obj_(Tcl_NewStringObj(text, -1)) { Tcl_IncrRefCount(obj_); }
-    explicit Obj(Tcl_Obj *obj) : obj_(obj) { Tcl_IncrRefCount(obj_); }
+    explicit Obj(const char *text)
+	: obj_(Tcl_NewStringObj(text, -1)) { Tcl_IncrRefCount(obj_); }
+    explicit Obj(Tcl_Obj *obj)
+	: obj_(obj) { Tcl_IncrRefCount(obj_); }
     ~Obj() { Tcl_DecrRefCount(obj_); }
     Obj(const Obj &) = delete;
     Obj &operator=(const Obj &) = delete;
     Tcl_Obj *get() const { return obj_; }
+
 private:
     Tcl_Obj *obj_;
 };
@@ -44,14 +47,14 @@ struct SpecCase {
 TEST(ZqsStateSpec, ParsesAndPrintsInTableOrder)
 {
     const SpecCase cases[] = {
-	{"", 0, 0, ""},
-	{"selected !disabled", ZQS_STATE_SELECTED, ZQS_STATE_DISABLED, "!disabled selected"},
-	{"pressed !pressed", ZQS_STATE_PRESSED, ZQS_STATE_PRESSED, "!pressed"},
-	{"user1 user6 hover", ZQS_STATE_USER1 | ZQS_STATE_USER6 | ZQS_STATE_HOVER, 0,
-	    "hover user1 user6"},
-	{"!last first leaf open", ZQS_STATE_FIRST | ZQS_STATE_LEAF | ZQS_STATE_OPEN,
-	    ZQS_STATE_LAST, "first !last leaf open"},
-	{"active active", ZQS_STATE_ACTIVE, 0, "active"},
+	    {"", 0, 0, ""},
+	    {"selected !disabled", ZQS_STATE_SELECTED, ZQS_STATE_DISABLED, "!disabled selected"},
+	    {"pressed !pressed", ZQS_STATE_PRESSED, ZQS_STATE_PRESSED, "!pressed"},
+	    {"user1 user6 hover", ZQS_STATE_USER1 | ZQS_STATE_USER6 | ZQS_STATE_HOVER, 0,
+		    "hover user1 user6"},
+	    {"!last first leaf open", ZQS_STATE_FIRST | ZQS_STATE_LEAF | ZQS_STATE_OPEN,
+		    ZQS_STATE_LAST, "first !last leaf open"},
+	    {"active active", ZQS_STATE_ACTIVE, 0, "active"},
     };
     for (const SpecCase &c : cases) {
 	SCOPED_TRACE(c.text);
@@ -69,11 +72,11 @@ TEST(ZqsStateSpec, ParsesAndPrintsInTableOrder)
 TEST(ZqsStateSpec, RejectsUnknownNames)
 {
     const std::vector<std::pair<const char *, const char *>> cases = {
-	{"Active", "Invalid state name Active"},
-	{"act", "Invalid state name act"},
-	{"focus !Pressed", "Invalid state name Pressed"},
-	{"!", "Invalid state name "},
-	{"{a b", "unmatched open brace in list"},
+	    {"Active", "Invalid state name Active"},
+	    {"act", "Invalid state name act"},
+	    {"focus !Pressed", "Invalid state name Pressed"},
+	    {"!", "Invalid state name "},
+	    {"{a b", "unmatched open brace in list"},
     };
     Tcl_Interp *interp = ZqUnitInterp();
     for (const auto &[text, message] : cases) {
@@ -111,20 +114,20 @@ TEST(ZqsStateSpec, ConversionKeepsTheTextAndDuplicates)
 struct LookupCase {
     const char *map;
     Zqs_State state;
-    const char *expected;	/* null: no match */
+    const char *expected; /* null: no match */
 };
 
 TEST(ZqsStateMap, FirstMatchingPairWins)
 {
     const LookupCase cases[] = {
-	{"", 0, nullptr},
-	{"!disabled a {} b", ZQS_STATE_DISABLED, "b"},
-	{"!disabled a {} b", 0, "a"},
-	{"{active pressed} B disabled C", ZQS_STATE_ACTIVE | ZQS_STATE_PRESSED, "B"},
-	{"{active pressed} B disabled C", ZQS_STATE_ACTIVE | ZQS_STATE_DISABLED, "C"},
-	{"{active pressed} B disabled C", ZQS_STATE_ACTIVE, nullptr},
-	{"{pressed !pressed} never", ZQS_STATE_PRESSED, nullptr},
-	{"focus x dangling", ZQS_STATE_ACTIVE, nullptr},
+	    {"", 0, nullptr},
+	    {"!disabled a {} b", ZQS_STATE_DISABLED, "b"},
+	    {"!disabled a {} b", 0, "a"},
+	    {"{active pressed} B disabled C", ZQS_STATE_ACTIVE | ZQS_STATE_PRESSED, "B"},
+	    {"{active pressed} B disabled C", ZQS_STATE_ACTIVE | ZQS_STATE_DISABLED, "C"},
+	    {"{active pressed} B disabled C", ZQS_STATE_ACTIVE, nullptr},
+	    {"{pressed !pressed} never", ZQS_STATE_PRESSED, nullptr},
+	    {"focus x dangling", ZQS_STATE_ACTIVE, nullptr},
     };
     for (const LookupCase &c : cases) {
 	SCOPED_TRACE(c.map);
@@ -149,9 +152,9 @@ TEST(ZqsStateMap, ChecksEveryPairBeforeAccepting)
 {
     Tcl_Interp *interp = ZqUnitInterp();
     const std::vector<std::pair<const char *, const char *>> bad = {
-	{"active", "State map must have an even number of elements"},
-	{"active a bogus b", "Invalid state name bogus"},
-	{"{a b", "unmatched open brace in list"},
+	    {"active", "State map must have an even number of elements"},
+	    {"active a bogus b", "Invalid state name bogus"},
+	    {"{a b", "unmatched open brace in list"},
     };
     for (const auto &[text, message] : bad) {
 	SCOPED_TRACE(text);
@@ -174,18 +177,18 @@ TEST(ZqsStateMap, ChecksEveryPairBeforeAccepting)
 TEST(ZqsStateTable, FirstRowWhoseBitsMatch)
 {
     const Zqs_StateTable table[] = {
-	{3, ZQS_STATE_PRESSED, ZQS_STATE_DISABLED},
-	{2, ZQS_STATE_ACTIVE | ZQS_STATE_FOCUS, 0},
-	{1, ZQS_STATE_ACTIVE, 0},
-	{0, 0, 0},
+	    {3, ZQS_STATE_PRESSED, ZQS_STATE_DISABLED},
+	    {2, ZQS_STATE_ACTIVE | ZQS_STATE_FOCUS, 0},
+	    {1, ZQS_STATE_ACTIVE, 0},
+	    {0, 0, 0},
     };
     const std::pair<Zqs_State, int> cases[] = {
-	{0, 0},
-	{ZQS_STATE_ACTIVE, 1},
-	{ZQS_STATE_ACTIVE | ZQS_STATE_FOCUS, 2},
-	{ZQS_STATE_PRESSED, 3},
-	{ZQS_STATE_PRESSED | ZQS_STATE_DISABLED | ZQS_STATE_ACTIVE, 1},
-	{ZQS_STATE_PRESSED | ZQS_STATE_DISABLED, 0},
+	    {0, 0},
+	    {ZQS_STATE_ACTIVE, 1},
+	    {ZQS_STATE_ACTIVE | ZQS_STATE_FOCUS, 2},
+	    {ZQS_STATE_PRESSED, 3},
+	    {ZQS_STATE_PRESSED | ZQS_STATE_DISABLED | ZQS_STATE_ACTIVE, 1},
+	    {ZQS_STATE_PRESSED | ZQS_STATE_DISABLED, 0},
     };
     for (const auto &[state, index] : cases) {
 	EXPECT_EQ(Zqs_StateTableLookup(table, state), index) << "state " << state;
