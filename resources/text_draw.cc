@@ -22,6 +22,22 @@ thread_local Region textClipRegion = nullptr;
 /* Glyph specifications handed to Xft per call. */
 constexpr size_t kBatch = 512;
 
+/* The glyphs queued for one Xft call, held in the drawing object itself:
+ * most texts are a few glyphs, drawn many times a second. */
+class GlyphBatch {
+public:
+    bool empty() const { return count_ == 0; }
+    size_t size() const { return count_; }
+    void push_back(const XftGlyphFontSpec &spec) { specs_[count_++] = spec; }
+    void clear() { count_ = 0; }
+    const XftGlyphFontSpec *begin() const { return specs_; }
+    const XftGlyphFontSpec *end() const { return specs_ + count_; }
+
+private:
+    XftGlyphFontSpec specs_[kBatch];
+    size_t count_ = 0;
+};
+
 /* The render colour of the GC's foreground, through the font's cache. */
 const XRenderColor &LookupColor(ZqXftFont *fontPtr, Display *display, GC gc)
 {
@@ -101,7 +117,7 @@ PixelBox GlyphBox(Display *display, const XftGlyphFontSpec &spec)
  * the glyphs and lies inside the coordinate range and the text clip.
  */
 void FillGlyphs(Display *display, Drawable drawable, GC gc,
-	const std::vector<XftGlyphFontSpec> &specs, const PixelBox &area)
+	const GlyphBatch &specs, const PixelBox &area)
 {
     auto width = static_cast<unsigned>(area.right - area.left);
     auto height = static_cast<unsigned>(area.bottom - area.top);
@@ -109,7 +125,7 @@ void FillGlyphs(Display *display, Drawable drawable, GC gc,
     GC clear = XCreateGC(display, mask, 0, nullptr);
     XFillRectangle(display, mask, clear, 0, 0, width, height); /* foreground 0 */
     XFreeGC(display, clear);
-    std::vector<XftGlyphFontSpec> moved(specs);
+    std::vector<XftGlyphFontSpec> moved(specs.begin(), specs.end());
     for (XftGlyphFontSpec &s : moved) {
 	s.x = static_cast<short>(s.x - area.left);
 	s.y = static_cast<short>(s.y - area.top);
@@ -155,7 +171,7 @@ public:
 	    limit_ = Limit();
 	    return;
 	}
-	draw_ = XftDrawCreate(display, drawable, fontPtr->visual, fontPtr->colormap);
+	draw_ = BindDraw(fontPtr, display, drawable);
 	if (draw_ == nullptr) return;
 	const XRenderColor &rc = LookupColor(fontPtr, display, gc);
 	color_.pixel = 0;
@@ -169,8 +185,14 @@ public:
     {
 	Flush();
 	if (draw_ == nullptr) return;
+	if (owned_) {
+	    XftDrawDestroy(draw_);
+	    return;
+	}
+	/* Unbinding frees the render picture, so nothing kept refers to a
+	 * drawable that may be freed (and its id reused) before the next draw. */
+	XftDrawChange(draw_, None);
 	if (clipped_) XftDrawSetClip(draw_, nullptr);
-	XftDrawDestroy(draw_);
     }
     TextDraw(const TextDraw &) = delete;
     TextDraw &operator=(const TextDraw &) = delete;
@@ -195,6 +217,25 @@ public:
     }
 
 private:
+    /*
+     * The font's draw object bound to the drawable, made on the font's
+     * first draw: making one per draw costs a visual search and an
+     * allocation. A display other than the font's gets one of its own.
+     */
+    XftDraw *BindDraw(ZqXftFont *fontPtr, Display *display, Drawable drawable)
+    {
+	if (display != fontPtr->display) {
+	    owned_ = true;
+	    return XftDrawCreate(display, drawable, fontPtr->visual, fontPtr->colormap);
+	}
+	if (fontPtr->draw == nullptr) {
+	    fontPtr->draw = XftDrawCreate(display, drawable, fontPtr->visual, fontPtr->colormap);
+	} else {
+	    XftDrawChange(fontPtr->draw, drawable);
+	}
+	return fontPtr->draw;
+    }
+
     /* Glyphs share a mask while their box stays small; glyphs wholly
      * outside the drawable's coordinates or the clip are dropped. */
     void AddMasked(const XftGlyphFontSpec &spec)
@@ -229,7 +270,7 @@ private:
 	    FillGlyphs(display_, drawable_, gc_, specs_, area_);
 	} else {
 	    std::lock_guard<std::mutex> lock(ZqXftMutex());
-	    XftDrawGlyphFontSpec(draw_, &color_, specs_.data(), static_cast<int>(specs_.size()));
+	    XftDrawGlyphFontSpec(draw_, &color_, specs_.begin(), static_cast<int>(specs_.size()));
 	}
 	specs_.clear();
     }
@@ -239,10 +280,11 @@ private:
     GC gc_;
     bool masked_ = false;
     XftDraw *draw_ = nullptr;
+    bool owned_ = false; /* draw_ is this call's own, not the font's */
     XftColor color_{};
     bool clipped_ = false;
     PixelBox limit_, area_;
-    std::vector<XftGlyphFontSpec> specs_;
+    GlyphBatch specs_;
 };
 
 int Advance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
@@ -289,9 +331,9 @@ void DrawSimpleRange(TextDraw &td, ZqXftFont *fontPtr, const char *source,
 	unsigned glyph;
 	int face = ZqpCharFace(fontPtr, c, &glyph);
 	if (face < 0) continue;
-	XftFont *xf = fontPtr->faces[face].unrotatedFont;
-	td.Add(xf, glyph, pen, y);
-	pen += Advance(fontPtr, xf, glyph);
+	td.Add(fontPtr->faces[face].unrotatedFont, glyph, pen, y);
+	/* The measuring advance of c: its face's, remembered per font. */
+	pen += ZqpCharAdvance(fontPtr, c);
     }
     extent.Cover(first, pen);
 }

@@ -244,6 +244,10 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
     }
     Tcl_Free(fontPtr->advanceCache);
     fontPtr->advanceCache = nullptr;
+    /* Bound to no drawable and holding no clip between draws, the draw
+     * object is freed without a request, even after its display closed. */
+    if (fontPtr->draw) XftDrawDestroy(fontPtr->draw);
+    fontPtr->draw = nullptr;
 }
 
 void BuildFaces(ZqXftFont *fontPtr)
