@@ -87,6 +87,17 @@ Tcl_Obj *UseResource(Zqs_ResourceCache *cache, Zq_Window *win, Zq_OptionType typ
     }
 }
 
+/* Drops the references the options hold to the values their maps gave. */
+void ReleaseMapped(std::vector<ZqsStyledOption> &options)
+{
+    for (ZqsStyledOption &option : options) {
+	if (option.mapped) {
+	    Tcl_DecrRefCount(option.mapped);
+	}
+    }
+    options.clear();
+}
+
 /*
  * The style's state map and default of each element option, looked up
  * again only after a style changed (the values are held by the styles'
@@ -99,31 +110,56 @@ ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
     ZqsStyleOptions &found = it->second;
     if (isNew || found.generation != generation) {
 	found.generation = generation;
-	found.options.clear();
+	ReleaseMapped(found.options);
 	for (int i = 0; i < eclass->nResources; i++) {
 	    const ZqsResolvedOption &entry =
 		    ZqsResolveOption(style, eclass->spec->options[i].optionName);
-	    found.options.push_back({entry.map, entry.defaultValue, nullptr, nullptr, 0, {}});
+	    found.options.push_back(
+		    {entry.map, entry.defaultValue, nullptr, nullptr, 0, {}, false, 0, nullptr});
 	}
     }
     return found;
 }
 
+/*
+ * What the option's state map gives for the state, or null. A map value
+ * never changes while the style holds it, so the answer for the last state
+ * asked is kept (with a reference: scripts may change the map's internal
+ * form and free the element it came from).
+ */
+Tcl_Obj *MappedValue(ZqsStyledOption &styled, Zqs_State state)
+{
+    if (styled.mappedKnown && styled.mappedState == state) {
+	return styled.mapped;
+    }
+    Tcl_Obj *mapped = Zqs_StateMapLookup(nullptr, styled.map, state);
+    if (mapped) {
+	Tcl_IncrRefCount(mapped);
+    }
+    if (styled.mapped) {
+	Tcl_DecrRefCount(styled.mapped);
+    }
+    styled.mapped = mapped;
+    styled.mappedState = state;
+    styled.mappedKnown = true;
+    return mapped;
+}
+
 /* The value of one element option by the order of precedence; says whether the widget gave it. */
-Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, const ZqsStyledOption *styled,
-	void *record, const Zq_OptionSpec *row, Zqs_State state, bool *fromWidget)
+Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styled, void *record,
+	const Zq_OptionSpec *row, Zqs_State state, bool *fromWidget)
 {
     *fromWidget = false;
-    Tcl_Obj *mapped = styled && styled->map ? Zqs_StateMapLookup(nullptr, styled->map, state)
-					    : nullptr;
     if (row && record) {
 	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
 	    *fromWidget = true;
 	    return widgetValue;
 	}
     }
-    if (mapped) {
-	return mapped;
+    if (styled && styled->map) {
+	if (Tcl_Obj *mapped = MappedValue(*styled, state)) {
+	    return mapped;
+	}
     }
     if (styled && styled->defaultValue) {
 	return styled->defaultValue;
@@ -325,6 +361,9 @@ void ZqsFreeElementClass(Zqs_ElementClass *eclass)
 	}
     }
     delete[] eclass->defaultValues;
+    for (auto &[style, styled] : eclass->styleOptions) {
+	ReleaseMapped(styled.options);
+    }
     Tcl_Free(eclass->elementRecord);
     delete eclass;
 }

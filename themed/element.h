@@ -22,9 +22,9 @@ typedef void(Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
 
 /*
  * What a style's chain gives one element option: its state map and default
- * (or null), and the resource cache's answer for the last value taken from
- * them or the element default, with the context and cache generation it
- * was given for.
+ * (or null), the map's value for the last state asked (one reference held),
+ * and the resource cache's answer for the last value taken from them or the
+ * element default, with the context and cache generation it was given for.
  */
 struct ZqsStyledOption {
     Tcl_Obj *map;
@@ -33,6 +33,9 @@ struct ZqsStyledOption {
     Tcl_Obj *lastResource;
     unsigned long resourceGeneration;
     ZqsResourceContext context;
+    bool mappedKnown;
+    Zqs_State mappedState;
+    Tcl_Obj *mapped;
 };
 
 /* A style's state maps and defaults of the class's options, as of a style generation. */

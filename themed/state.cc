@@ -196,7 +196,9 @@ Tcl_Obj *Zqs_StateMapLookup(Tcl_Interp *interp, Tcl_Obj *map, Zqs_State state)
 	    return elements[i + 1];
 	}
     }
-    ZqSetError(interp, {"ZQS", "STATE", "UNMATCHED"}, "No match in state map");
+    if (interp) {
+	ZqSetError(interp, {"ZQS", "STATE", "UNMATCHED"}, "No match in state map");
+    }
     return nullptr;
 }
 
