@@ -67,15 +67,22 @@ void ElementSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, int 
 
 Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state);
 
-/* A node's requested size: its element (state | node state) around its children (state). */
+/*
+ * A node's requested size: its element (state | node state) around its
+ * children (state). The size and padding are also kept in the node.
+ */
 Size NodeSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Padding *padding)
 {
     int ew = 0, eh = 0;
     ElementSize(layout, node, state | node->state, &ew, &eh, padding);
     Size children = ListSize(layout, node->child, state);
-    return Size{
+    Size size{
 	    std::max(ZqClampToInt(int64_t{padding->left} + padding->right + children.width), ew),
 	    std::max(ZqClampToInt(int64_t{padding->top} + padding->bottom + children.height), eh)};
+    node->reqWidth = size.width;
+    node->reqHeight = size.height;
+    node->reqPadding = *padding;
+    return size;
 }
 
 /* Side-flagged nodes add their extent to the rest of the list; others overlap it. */
@@ -121,17 +128,28 @@ Zqs_Box ChooseParcel(Zqs_Box *cavity, unsigned int flags, Size size)
     return *cavity;
 }
 
-void PlaceList(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Box cavity)
+/* Gives every node of a list just measured its parcel, from the size and padding it keeps. */
+void PlaceMeasured(Zqs_LayoutNode *node, Zqs_Box cavity)
 {
     for (; node; node = node->next) {
-	Zqs_Padding padding;
-	Size size = NodeSize(layout, node, state, &padding);
+	Size size{node->reqWidth, node->reqHeight};
 	Zqs_Box parcel = ChooseParcel(&cavity, node->flags, size);
 	node->parcel = Zqs_StickBox(parcel, size.width, size.height, node->flags & ZQS_STICKY_NESW);
 	if (node->child) {
-	    PlaceList(layout, node->child, state, Zqs_PadBox(node->parcel, padding));
+	    PlaceMeasured(node->child, Zqs_PadBox(node->parcel, node->reqPadding));
 	}
     }
+}
+
+/*
+ * Measures the list with everything nested in it, then places it: every
+ * element is asked for its size once, not once per level above it
+ * (children are measured in the same state as their parents' lists).
+ */
+void PlaceList(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Box cavity)
+{
+    ListSize(layout, node, state);
+    PlaceMeasured(node, cavity);
 }
 
 void DrawList(Zqs_DrawContext *context, Zqs_LayoutNode *node, Zqs_State state)

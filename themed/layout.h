@@ -31,6 +31,10 @@ struct Zqs_LayoutNode {
     Zqs_LayoutNode *next;
     Zqs_LayoutNode *child;
     Zqs_DrawCache *drawCache; /* null until first drawn through the cache */
+    /* The node's size and its element's padding as last measured: placing
+     * a list measures it once, then places every node from these. */
+    int reqWidth, reqHeight;
+    Zqs_Padding reqPadding;
 };
 
 struct Zqs_Layout {
