@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -313,6 +314,50 @@ struct Extent {
     }
 };
 
+/* Entries of a font's drawGlyphs: 0 not known yet, kNoFace no face has
+ * the character, else (face + 1) << 16 | glyph. */
+constexpr uint32_t kNoFace = 0xFFFFFFFFu;
+
+/* Whether every face before "end" is open: a face not opened may yet open
+ * and then answer for a character that later faces answer now. */
+bool FacesOpenBefore(const ZqXftFont *fontPtr, int end)
+{
+    for (int i = 0; i < end; i++) {
+	if (fontPtr->faces[i].unrotatedFont == nullptr) return false;
+    }
+    return true;
+}
+
+/*
+ * ZqpCharFace's answer for c, remembered per font for the code points the
+ * advance cache covers: labels draw the same few characters on every
+ * redraw, and the search asks each face's character set.
+ */
+int DrawFace(ZqXftFont *fontPtr, uint32_t c, unsigned *glyphPtr)
+{
+    if (c >= kZqAdvanceCacheSize) return ZqpCharFace(fontPtr, c, glyphPtr);
+    if (fontPtr->drawGlyphs == nullptr) {
+	size_t bytes = sizeof(uint32_t) * kZqAdvanceCacheSize;
+	fontPtr->drawGlyphs = static_cast<uint32_t *>(Tcl_Alloc(bytes));
+	std::memset(fontPtr->drawGlyphs, 0, bytes);
+    }
+    uint32_t &entry = fontPtr->drawGlyphs[c];
+    if (entry == kNoFace) {
+	*glyphPtr = 0;
+	return -1;
+    }
+    if (entry != 0) {
+	*glyphPtr = entry & 0xFFFFu;
+	return static_cast<int>(entry >> 16) - 1;
+    }
+    int face = ZqpCharFace(fontPtr, c, glyphPtr);
+    bool fits = face < 0xFFFE && *glyphPtr <= 0xFFFFu;
+    if (fits && FacesOpenBefore(fontPtr, face < 0 ? fontPtr->faceCount : face)) {
+	entry = face < 0 ? kNoFace : (static_cast<uint32_t>(face + 1) << 16) | *glyphPtr;
+    }
+    return face;
+}
+
 void DrawSimpleRange(TextDraw &td, ZqXftFont *fontPtr, const char *source,
 	int start, int end, int x, int y, Extent &extent)
 {
@@ -329,7 +374,7 @@ void DrawSimpleRange(TextDraw &td, ZqXftFont *fontPtr, const char *source,
 	int n = ZqpDecodeChar(source + i, end - i, &c);
 	i += n > 0 ? n : 1;
 	unsigned glyph;
-	int face = ZqpCharFace(fontPtr, c, &glyph);
+	int face = DrawFace(fontPtr, c, &glyph);
 	if (face < 0) continue;
 	td.Add(fontPtr->faces[face].unrotatedFont, glyph, pen, y);
 	/* The measuring advance of c: its face's, remembered per font. */

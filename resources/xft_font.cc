@@ -248,6 +248,8 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
      * object is freed without a request, even after its display closed. */
     if (fontPtr->draw) XftDrawDestroy(fontPtr->draw);
     fontPtr->draw = nullptr;
+    if (fontPtr->drawGlyphs) Tcl_Free(fontPtr->drawGlyphs);
+    fontPtr->drawGlyphs = nullptr;
 }
 
 void BuildFaces(ZqXftFont *fontPtr)

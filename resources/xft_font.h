@@ -100,6 +100,9 @@ struct ZqXftFont {
     ZqShapeContext *shaping;
     ZqFaceCacheEntry faceCache[kZqFaceCacheSize];
     int16_t *advanceCache; /* kZqAdvanceCacheSize entries, -1 unknown */
+    /* The faces and glyphs drawing found for the code points below
+     * kZqAdvanceCacheSize (see text_draw.cc); null until the font draws. */
+    uint32_t *drawGlyphs;
     /* The Xft draw object of the font's visual and colormap, reused by every
      * text draw; bound to a drawable only while one draw lasts. */
     XftDraw *draw;
