@@ -7,8 +7,10 @@
 #	(bindings, variable traces, -command and scroll scripts, windows that
 #	other widgets manage) destroy the widget, its container, a sibling or
 #	the application, and the fuzzer then resizes, maps, selects and
-#	scrolls. Each call is written to the log before it is made, so a crash
-#	leaves the call that caused it last; a log replays exactly.
+#	scrolls. Once the application is destroyed the run goes on in a new
+#	one, in a child interpreter. Each call is written to the log before it
+#	is made, so a crash leaves the call that caused it last; a log replays
+#	exactly.
 #
 #	nelm fuzz.tcl -seed N -calls M -log FILE
 #	nelm fuzz.tcl -replay FILE
@@ -26,6 +28,12 @@ namespace eval ::fuzz {
 	<Deactivate> <<Paste>> <<Copy>> <<Cut>> <<Undo>> <<Redo>> <<Modified>>
 	<<Selection>> <<ListboxSelect>> <Visibility> <Property> <Gravity>}
     variable out {}
+    # The interpreter the calls go to: this one until its "." is destroyed,
+    # then a child of it, a new one each time.
+    variable app {}
+    variable generation 0
+    variable file [file normalize [info script]]
+    variable newAppLine "#fuzz new application"
 }
 
 # The hostile values: numbers at the edges, broken indices and syntax,
@@ -215,10 +223,37 @@ proc ::fuzz::afterCall {w} {
 	"catch {$w postscript}" "catch {$w see end}" update]
 }
 
+# Evaluates a script at the global level of the application's interpreter.
+proc ::fuzz::inApp {script} {
+    variable app
+    interp eval $app $script
+}
+
 # Whether the application still stands: a callback may destroy ".", and
 # every later call would then only fail.
 proc ::fuzz::alive {} {
-    expr {![catch {winfo exists .} exists] && $exists}
+    inApp {expr {![catch {winfo exists .} exists] && $exists}}
+}
+
+# Goes on in a new application: a child interpreter with the toolkit
+# loaded and these procedures sourced; the one before it is deleted. A
+# seed, when given, starts the child's random numbers.
+proc ::fuzz::newApp {{seed {}}} {
+    variable app
+    variable generation
+    variable file
+    if {$app ne {}} {
+	interp delete $app
+    }
+    set app ::fuzz::app[incr generation]
+    interp create $app
+    load {} Zq $app
+    $app eval [list set ::fuzzLibrary 1]
+    $app eval [list source $file]
+    $app eval ::fuzz::setup
+    if {$seed ne {}} {
+	$app eval [list expr "srand($seed)"]
+    }
 }
 
 # Runs one call, written to the log first.
@@ -228,7 +263,7 @@ proc ::fuzz::call {script} {
 	puts $out [list $script]
 	flush $out
     }
-    uplevel #0 $script
+    inApp $script
 }
 
 proc ::fuzz::setup {} {
@@ -247,8 +282,13 @@ proc ::fuzz::run {seed calls logFile} {
     variable out
     expr {srand($seed)}
     set out [open $logFile w]
-    for {set i 0} {$i < $calls && [alive]} {incr i} {
-	call [nextCall]
+    variable newAppLine
+    for {set i 0} {$i < $calls} {incr i} {
+	if {![alive]} {
+	    puts $out $newAppLine
+	    newApp [expr {$seed * 1000 + $i}]
+	}
+	call [inApp ::fuzz::nextCall]
 	if {$i % 50 == 49 && [alive]} {
 	    call update
 	}
@@ -261,6 +301,7 @@ proc ::fuzz::run {seed calls logFile} {
 }
 
 proc ::fuzz::replay {logFile} {
+    variable newAppLine
     set f [open $logFile]
     set lines [split [read $f] \n]
     close $f
@@ -272,7 +313,9 @@ proc ::fuzz::replay {logFile} {
 	    append entry \n
 	    continue
 	}
-	if {$entry ne {} && [alive]} {
+	if {$entry eq $newAppLine} {
+	    newApp
+	} elseif {$entry ne {} && [alive]} {
 	    call [lindex $entry 0]
 	}
 	set entry {}
@@ -282,11 +325,18 @@ proc ::fuzz::replay {logFile} {
     }
 }
 
+# Sourced into a new application's interpreter, the file only defines.
+if {[info exists ::fuzzLibrary]} {
+    return
+}
 ::fuzz::setup
 set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {}} $argv]
 if {[dict get $opts -replay] ne {}} {
     ::fuzz::replay [dict get $opts -replay]
 } else {
     ::fuzz::run [dict get $opts -seed] [dict get $opts -calls] [dict get $opts -log]
+}
+if {$::fuzz::app ne {}} {
+    interp delete $::fuzz::app
 }
 catch {destroy .}
