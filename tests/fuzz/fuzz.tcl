@@ -151,13 +151,20 @@ proc ::fuzz::nextCall {} {
 # the widget, a child, a sibling, or rarely the whole application. Only a
 # binding of the widget itself may also resize it: a child's Expose or
 # Configure binding that resizes its container while the container's
-# packer resizes it back is a loop the script made, not a fault.
-proc ::fuzz::destroyScript {w {mayResize 0}} {
+# packer resizes it back is a loop the script made, not a fault. Unsetting
+# the variables is left to traces for the same reason: a widget shown by
+# a variable asks for its own size again when the variable is set, and a
+# packer propagating its content's size asks back, so an Expose binding
+# that unsets it would start the exchange again every time.
+proc ::fuzz::destroyScript {w {mayResize 0} {mayUnset 0}} {
     if {rand() < 0.002} {
 	return "destroy ."
     }
     set scripts [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
-	{update idletasks} "image delete img0" "unset -nocomplain ::fuzzv0 ::fuzzv1"]
+	{update idletasks} "image delete img0"]
+    if {$mayUnset} {
+	lappend scripts "unset -nocomplain ::fuzzv0 ::fuzzv1"
+    }
     if {$mayResize} {
 	lappend scripts "$w configure -width 0" "pack forget $w"
     }
@@ -170,7 +177,7 @@ proc ::fuzz::destroyScript {w {mayResize 0}} {
 proc ::fuzz::callbackCall {w} {
     set v ::fuzzv[expr {int(rand() * 2)}]
     set opts [lsearch -all -inline -regexp [options $w] {command$|variable$}]
-    set script [destroyScript $w]
+    set script [destroyScript $w 0 1]
     set calls {}
     if {$opts ne {}} {
 	set opt [pick $opts]
