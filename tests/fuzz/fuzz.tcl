@@ -7,8 +7,10 @@
 #	(bindings, variable traces, -command and scroll scripts, windows that
 #	other widgets manage) destroy the widget, its container, a sibling or
 #	the application, and the fuzzer then resizes, maps, selects and
-#	scrolls. Each call is written to the log before it is made, so a crash
-#	leaves the call that caused it last; a log replays exactly.
+#	scrolls. Once the application is destroyed the run goes on in a new
+#	one, in a child interpreter. Each call is written to the log before it
+#	is made, so a crash leaves the call that caused it last; a log replays
+#	exactly.
 #
 #	nelm fuzz.tcl -seed N -calls M -log FILE
 #	nelm fuzz.tcl -replay FILE
@@ -26,6 +28,12 @@ namespace eval ::fuzz {
 	<Deactivate> <<Paste>> <<Copy>> <<Cut>> <<Undo>> <<Redo>> <<Modified>>
 	<<Selection>> <<ListboxSelect>> <Visibility> <Property> <Gravity>}
     variable out {}
+    # The interpreter the calls go to: this one until its "." is destroyed,
+    # then a child of it, a new one each time.
+    variable app {}
+    variable generation 0
+    variable file [file normalize [info script]]
+    variable newAppLine "#fuzz new application"
 }
 
 # The hostile values: numbers at the edges, broken indices and syntax,
@@ -143,13 +151,20 @@ proc ::fuzz::nextCall {} {
 # the widget, a child, a sibling, or rarely the whole application. Only a
 # binding of the widget itself may also resize it: a child's Expose or
 # Configure binding that resizes its container while the container's
-# packer resizes it back is a loop the script made, not a fault.
-proc ::fuzz::destroyScript {w {mayResize 0}} {
+# packer resizes it back is a loop the script made, not a fault. Unsetting
+# the variables is left to traces for the same reason: a widget shown by
+# a variable asks for its own size again when the variable is set, and a
+# packer propagating its content's size asks back, so an Expose binding
+# that unsets it would start the exchange again every time.
+proc ::fuzz::destroyScript {w {mayResize 0} {mayUnset 0}} {
     if {rand() < 0.002} {
 	return "destroy ."
     }
     set scripts [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
-	{update idletasks} "image delete img0" "unset -nocomplain ::fuzzv0 ::fuzzv1"]
+	{update idletasks} "image delete img0"]
+    if {$mayUnset} {
+	lappend scripts "unset -nocomplain ::fuzzv0 ::fuzzv1"
+    }
     if {$mayResize} {
 	lappend scripts "$w configure -width 0" "pack forget $w"
     }
@@ -162,7 +177,7 @@ proc ::fuzz::destroyScript {w {mayResize 0}} {
 proc ::fuzz::callbackCall {w} {
     set v ::fuzzv[expr {int(rand() * 2)}]
     set opts [lsearch -all -inline -regexp [options $w] {command$|variable$}]
-    set script [destroyScript $w]
+    set script [destroyScript $w 0 1]
     set calls {}
     if {$opts ne {}} {
 	set opt [pick $opts]
@@ -215,10 +230,37 @@ proc ::fuzz::afterCall {w} {
 	"catch {$w postscript}" "catch {$w see end}" update]
 }
 
+# Evaluates a script at the global level of the application's interpreter.
+proc ::fuzz::inApp {script} {
+    variable app
+    interp eval $app $script
+}
+
 # Whether the application still stands: a callback may destroy ".", and
 # every later call would then only fail.
 proc ::fuzz::alive {} {
-    expr {![catch {winfo exists .} exists] && $exists}
+    inApp {expr {![catch {winfo exists .} exists] && $exists}}
+}
+
+# Goes on in a new application: a child interpreter with the toolkit
+# loaded and these procedures sourced; the one before it is deleted. A
+# seed, when given, starts the child's random numbers.
+proc ::fuzz::newApp {{seed {}}} {
+    variable app
+    variable generation
+    variable file
+    if {$app ne {}} {
+	interp delete $app
+    }
+    set app ::fuzz::app[incr generation]
+    interp create $app
+    load {} Zq $app
+    $app eval [list set ::fuzzLibrary 1]
+    $app eval [list source $file]
+    $app eval ::fuzz::setup
+    if {$seed ne {}} {
+	$app eval [list expr "srand($seed)"]
+    }
 }
 
 # Runs one call, written to the log first.
@@ -228,7 +270,7 @@ proc ::fuzz::call {script} {
 	puts $out [list $script]
 	flush $out
     }
-    uplevel #0 $script
+    inApp $script
 }
 
 proc ::fuzz::setup {} {
@@ -247,8 +289,13 @@ proc ::fuzz::run {seed calls logFile} {
     variable out
     expr {srand($seed)}
     set out [open $logFile w]
-    for {set i 0} {$i < $calls && [alive]} {incr i} {
-	call [nextCall]
+    variable newAppLine
+    for {set i 0} {$i < $calls} {incr i} {
+	if {![alive]} {
+	    puts $out $newAppLine
+	    newApp [expr {$seed * 1000 + $i}]
+	}
+	call [inApp ::fuzz::nextCall]
 	if {$i % 50 == 49 && [alive]} {
 	    call update
 	}
@@ -261,6 +308,7 @@ proc ::fuzz::run {seed calls logFile} {
 }
 
 proc ::fuzz::replay {logFile} {
+    variable newAppLine
     set f [open $logFile]
     set lines [split [read $f] \n]
     close $f
@@ -272,7 +320,9 @@ proc ::fuzz::replay {logFile} {
 	    append entry \n
 	    continue
 	}
-	if {$entry ne {} && [alive]} {
+	if {$entry eq $newAppLine} {
+	    newApp
+	} elseif {$entry ne {} && [alive]} {
 	    call [lindex $entry 0]
 	}
 	set entry {}
@@ -282,11 +332,18 @@ proc ::fuzz::replay {logFile} {
     }
 }
 
+# Sourced into a new application's interpreter, the file only defines.
+if {[info exists ::fuzzLibrary]} {
+    return
+}
 ::fuzz::setup
 set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {}} $argv]
 if {[dict get $opts -replay] ne {}} {
     ::fuzz::replay [dict get $opts -replay]
 } else {
     ::fuzz::run [dict get $opts -seed] [dict get $opts -calls] [dict get $opts -log]
+}
+if {$::fuzz::app ne {}} {
+    interp delete $::fuzz::app
 }
 catch {destroy .}
