@@ -53,6 +53,11 @@ struct TreeviewColumn {
 /* Bits of TreeviewItem.walkFlags, set while numbering. */
 #define TREEVIEW_CHILDREN_HIDDEN 0x1
 
+/*
+ * One row. A tree holds many of them: the fields are ordered so that the
+ * record has no padding holes and stays within the allocator's 256-byte
+ * size class (see the assertion below the record).
+ */
 struct TreeviewItem {
     Tcl_HashEntry *entryPtr; /* null once the item is being deleted */
     TreeviewItem *parent;
@@ -60,28 +65,18 @@ struct TreeviewItem {
     TreeviewItem *lastChild;
     TreeviewItem *next;
     TreeviewItem *prev;
-    Zqs_State state;
     Tcl_Obj *stateObj;
     Tcl_Obj *idObj; /* null on the root */
     Tcl_Obj *textObj;
     Tcl_Obj *imageObj;
-    Tcl_Obj *valuesObj;
+    Tcl_Obj *valuesObj; /* as given: never turned into its string form */
     Tcl_Obj *openObj;
     Tcl_Obj *tagsObj;
     Tcl_Obj *selObj; /* ids of the selected cells' columns, or null */
     Tcl_Obj *imageAnchorObj;
-    int hidden;
-    int height;
     Zqs_TagSet **cellTagSets;
-    Tcl_WideInt nCellTagSets;
-    Zqs_TagSet *tagset;
+    Zqs_TagSet tagset; /* held in place; empty sets own no array */
     Zqs_ImageSpec *imagespec;
-    int itemPos;
-    int visiblePos;
-    int rowPos;
-    /* Kept by numbering: levels below the root, and the walk bits. */
-    int depth;
-    unsigned int walkFlags;
     TreeviewItem *deleteNext; /* the deletion chain */
     /* The position index of the children (treeview_order.cc) and this item's node in its parent's. */
     TreeviewItem *orderRoot;
@@ -89,7 +84,20 @@ struct TreeviewItem {
     TreeviewItem *orderLeft;
     TreeviewItem *orderRight;
     Tcl_Size orderSize; /* items in this node's subtree of the index */
+    Zqs_State state;
+    int height;
+    int nCellTagSets;
+    int itemPos;
+    int visiblePos;
+    int rowPos;
+    /* Kept by numbering: levels below the root, and the walk bits. */
+    int depth;
+    unsigned char walkFlags;
+    signed char hidden;
 };
+
+/* Tcl's allocator serves power-of-two blocks with a 16-byte header: 240 bytes take 256. */
+static_assert(sizeof(TreeviewItem) <= 256 - 16, "a treeview row outgrew its size class");
 
 /* A parsed cell identifier {item column}. */
 struct TreeviewCell {

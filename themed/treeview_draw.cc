@@ -209,7 +209,7 @@ void PrepareDisplayOptions(TreeviewWidget *tv, TreeviewItem *item,
     Zqs_InitTagOptions(tv->tagTable, style, rec);
     Tcl_Obj *background = rec->backgroundObj;
     ApplyStripe(tv, item, rec);
-    Zqs_TagSetValues(tv->tagTable, item->tagset, rec);
+    Zqs_TagSetValues(tv->tagTable, &item->tagset, rec);
     ApplyStripe(tv, item, rec);
     Zqs_TagSetStyleMap(tv->tagTable, style, *statePtr, rec);
     if (!SameValue(rec->backgroundObj, background)) {

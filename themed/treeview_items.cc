@@ -226,7 +226,6 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
     Zq_InitOptions(interp, item, tv->itemOptionTable, tv->core.win);
     item->idObj = idObj;
     Tcl_IncrRefCount(idObj);
-    item->tagset = Zqs_GetTagSetFromObj(nullptr, tv->tagTable, nullptr);
     if (ConfigureItem(interp, tv, item, objc - first, objv + first) != TCL_OK) {
 	Tcl_DeleteHashEntry(entry);
 	FreeItem(item);
