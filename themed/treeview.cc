@@ -1059,6 +1059,8 @@ Zqs_Layout *TreeviewGetLayoutProc(Tcl_Interp *interp, Zqs_Theme *theme, void *re
 	Zqs_FreeLayout(tv->*sub.field);
 	tv->*sub.field = made;
     }
+    tv->itemNodes = TreeviewFindAnchoredNodes(tv->itemLayout);
+    tv->cellNodes = TreeviewFindAnchoredNodes(tv->cellLayout);
     /* The style options are read from the new main layout. */
     Zqs_Layout *old = tv->core.layout;
     tv->core.layout = layout;

@@ -14,6 +14,7 @@
 #include "widget_core.h"
 
 struct Zqs_ImageSpec;
+struct Zqs_LayoutNode;
 
 /* Borrowed option values that decide how a row, cell or heading is drawn. */
 struct TreeviewDisplayOptions {
@@ -123,6 +124,13 @@ struct TreeviewCell {
 #define ITEM_IMAGE_CHANGED 0x200
 #define ITEM_STATE_CHANGED 0x400
 
+/* The nodes of an item or cell layout that follow the anchors, found once per layout. */
+struct TreeviewAnchoredNodes {
+    Zqs_LayoutNode *image;
+    Zqs_LayoutNode *text;
+    Zqs_LayoutNode *focus;
+};
+
 struct TreeviewWidget {
     Zqs_WidgetCore core;
     Zq_OptionTable *itemOptionTable;
@@ -136,7 +144,9 @@ struct TreeviewWidget {
     Zqs_Layout *headingLayout;
     Zqs_Layout *rowLayout;
     Zqs_Layout *separatorLayout;
-    int headingHeight; /* in use: the widget's, the style's or the theme's */
+    TreeviewAnchoredNodes itemNodes; /* of itemLayout */
+    TreeviewAnchoredNodes cellNodes; /* of cellLayout */
+    int headingHeight;		     /* in use: the widget's, the style's or the theme's */
     int rowHeight;
     int colSeparatorWidth;
     int indent;
@@ -272,6 +282,7 @@ void PrepareDisplayOptions(TreeviewWidget *tv, TreeviewItem *item,
 /* Whether an item's row is on screen (its row position must be current). */
 bool TreeviewItemOnScreen(TreeviewWidget *tv, TreeviewItem *item);
 void TreeviewRegisterElements(Tcl_Interp *interp, Zqs_Theme *theme);
+TreeviewAnchoredNodes TreeviewFindAnchoredNodes(Zqs_Layout *layout);
 
 /* ---- treeview_columns.cc ------------------------------------------------------- */
 
