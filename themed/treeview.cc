@@ -368,8 +368,17 @@ void UpdateRowPositions(TreeviewWidget *tv)
 
 /* ---- Lookup and linking --------------------------------------------------------------- */
 
+/*
+ * A generated id lives only as the item table's key (a string-keyed table)
+ * until something asks for it: most rows of a big tree are never named
+ * by a script after their insert. It is then made once and kept.
+ */
 Tcl_Obj *TreeviewItemId(TreeviewItem *item)
 {
+    if (item->idObj == nullptr && item->entryPtr && item->entryPtr->key.string[0] != '\0') {
+	item->idObj = Tcl_NewStringObj(item->entryPtr->key.string, -1);
+	Tcl_IncrRefCount(item->idObj);
+    }
     return item->idObj ? item->idObj : Tcl_NewObj();
 }
 

@@ -67,7 +67,7 @@ struct TreeviewItem {
     TreeviewItem *next;
     TreeviewItem *prev;
     Tcl_Obj *stateObj;
-    Tcl_Obj *idObj; /* null on the root */
+    Tcl_Obj *idObj; /* null on the root; read it through TreeviewItemId */
     Tcl_Obj *textObj;
     Tcl_Obj *imageObj;
     Tcl_Obj *valuesObj; /* as given: never turned into its string form */
@@ -262,6 +262,7 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
 	Tcl_Size objc, Tcl_Obj *const objv[]);
 /* Sends a virtual event to the widget, with optional user data. */
 void TreeviewSendEvent(TreeviewWidget *tv, const char *name, Tcl_Obj *data);
+/* The item's id (kept by the item), or a new empty object for the root. */
 Tcl_Obj *TreeviewItemId(TreeviewItem *item);
 /* The item's -values element at index, or null. */
 Tcl_Obj *TreeviewItemValue(TreeviewItem *item, Tcl_WideInt index);

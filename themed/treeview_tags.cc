@@ -137,7 +137,7 @@ TREEVIEW_COMMAND(TagHasCommand)
     for (TreeviewItem *item = tv->root->children; item;
 	    item = TreeviewNextInSubtree(tv->root, item)) {
 	if (Zqs_TagSetContains(&item->tagset, tag)) {
-	    Tcl_ListObjAppendElement(nullptr, list, item->idObj);
+	    Tcl_ListObjAppendElement(nullptr, list, TreeviewItemId(item));
 	}
     }
     Tcl_SetObjResult(interp, list);
@@ -334,7 +334,7 @@ TREEVIEW_COMMAND(TagCellRemoveCommand)
 
 Tcl_Obj *CellObj(TreeviewWidget *tv, TreeviewItem *item, Tcl_WideInt index)
 {
-    Tcl_Obj *pair[2] = {item->idObj, index == 0 ? tv->column0.idObj : tv->columns[index - 1].idObj};
+    Tcl_Obj *pair[2] = {TreeviewItemId(item), index == 0 ? tv->column0.idObj : tv->columns[index - 1].idObj};
     return Tcl_NewListObj(2, pair);
 }
 
