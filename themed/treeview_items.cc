@@ -761,7 +761,9 @@ TREEVIEW_COMMAND(TreeviewItemCommand)
     if (item == nullptr) {
 	return TCL_ERROR;
     }
-    TreeviewItemId(item); /* -id reads the id object */
+    if (item != tv->root) {
+	TreeviewItemId(item); /* -id reads the id object */
+    }
     if (objc == 3) {
 	return Zqs_EnumerateOptions(interp, item, treeviewItemOptionSpecs, tv->itemOptionTable,
 		tv->core.win);
