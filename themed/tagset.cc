@@ -41,15 +41,6 @@ void FreeTag(Zqs_TagTable *table, Zqs_Tag *tag)
     Tcl_Free(tag);
 }
 
-Zqs_TagSet *NewTagSet(Tcl_WideInt capacity)
-{
-    auto *set = static_cast<Zqs_TagSet *>(Tcl_Alloc(sizeof(Zqs_TagSet)));
-    set->tags = static_cast<Zqs_Tag **>(Tcl_Alloc(sizeof(Zqs_Tag *) * (capacity + 1)));
-    set->nTags = 0;
-    set->tags[0] = nullptr;
-    return set;
-}
-
 } // namespace
 
 Zqs_TagTable *Zqs_CreateTagTable(Tcl_Interp *interp, Zq_Window *win,
@@ -134,19 +125,33 @@ int Zqs_ConfigureTag(Tcl_Interp *interp, Zqs_TagTable *table, Zqs_Tag *tag,
 
 /* ---- Tag sets --------------------------------------------------------------- */
 
-Zqs_TagSet *Zqs_GetTagSetFromObj(Tcl_Interp *interp, Zqs_TagTable *table, Tcl_Obj *objPtr)
+int Zqs_FillTagSet(Tcl_Interp *interp, Zqs_TagTable *table, Tcl_Obj *objPtr, Zqs_TagSet *set)
 {
     Tcl_Size objc = 0;
     Tcl_Obj **objv = nullptr;
     if (objPtr && Tcl_ListObjGetElements(interp, objPtr, &objc, &objv) != TCL_OK) {
-	return nullptr;
+	return TCL_ERROR;
     }
-    Zqs_TagSet *set = NewTagSet(objc);
+    if (objc == 0) {
+	return TCL_OK;
+    }
+    set->tags = static_cast<Zqs_Tag **>(Tcl_Alloc(sizeof(Zqs_Tag *) * objc));
     for (Tcl_Size i = 0; i < objc; i++) {
 	set->tags[i] = Zqs_GetTagFromObj(table, objv[i]);
     }
-    set->tags[objc] = nullptr;
     set->nTags = objc;
+    return TCL_OK;
+}
+
+Zqs_TagSet *Zqs_GetTagSetFromObj(Tcl_Interp *interp, Zqs_TagTable *table, Tcl_Obj *objPtr)
+{
+    auto *set = static_cast<Zqs_TagSet *>(Tcl_Alloc(sizeof(Zqs_TagSet)));
+    set->tags = nullptr;
+    set->nTags = 0;
+    if (Zqs_FillTagSet(interp, table, objPtr, set) != TCL_OK) {
+	Tcl_Free(set);
+	return nullptr;
+    }
     return set;
 }
 
@@ -162,9 +167,18 @@ Tcl_Obj *Zqs_NewTagSetObj(const Zqs_TagSet *set)
 void Zqs_FreeTagSet(Zqs_TagSet *set)
 {
     if (set) {
-	Tcl_Free(set->tags);
+	Zqs_ClearTagSet(set);
 	Tcl_Free(set);
     }
+}
+
+void Zqs_ClearTagSet(Zqs_TagSet *set)
+{
+    if (set->tags) {
+	Tcl_Free(set->tags);
+    }
+    set->tags = nullptr;
+    set->nTags = 0;
 }
 
 bool Zqs_TagSetContains(const Zqs_TagSet *set, const Zqs_Tag *tag)
@@ -212,6 +226,9 @@ bool Zqs_TagSetRemove(Zqs_TagSet *set, const Zqs_Tag *tag)
     }
     bool removed = kept != set->nTags;
     set->nTags = kept;
+    if (kept == 0) {
+	Zqs_ClearTagSet(set);
+    }
     return removed;
 }
 

@@ -28,7 +28,11 @@ struct Zqs_TagTable {
     Tcl_HashTable tags; /* name -> Zqs_Tag */
 };
 
-/* The tags of an item or a cell; users go by nTags (no terminator is promised). */
+/*
+ * The tags of an item or a cell; users go by nTags (no terminator is
+ * promised). An empty set holds no array, so an untagged item's set, kept
+ * inside the item, costs no allocation.
+ */
 struct Zqs_TagSet {
     Zqs_Tag **tags;
     Tcl_WideInt nTags;
@@ -49,8 +53,13 @@ int Zqs_ConfigureTag(Tcl_Interp *interp, Zqs_TagTable *table, Zqs_Tag *tag,
 
 /* A new set of the list's tags in order, or null with the list error; null value: empty. */
 Zqs_TagSet *Zqs_GetTagSetFromObj(Tcl_Interp *interp, Zqs_TagTable *table, Tcl_Obj *objPtr);
+/* Fills an empty set with the list's tags in order; TCL_ERROR (set still empty) on a bad list. */
+int Zqs_FillTagSet(Tcl_Interp *interp, Zqs_TagTable *table, Tcl_Obj *objPtr, Zqs_TagSet *set);
 Tcl_Obj *Zqs_NewTagSetObj(const Zqs_TagSet *set);
+/* Frees a set made by Zqs_GetTagSetFromObj. */
 void Zqs_FreeTagSet(Zqs_TagSet *set);
+/* Releases the array of a set held in place, leaving it empty. */
+void Zqs_ClearTagSet(Zqs_TagSet *set);
 bool Zqs_TagSetContains(const Zqs_TagSet *set, const Zqs_Tag *tag);
 bool Zqs_TagSetAdd(Zqs_TagSet *set, Zqs_Tag *tag);
 void Zqs_TagSetAddSet(Zqs_TagSet *set, const Zqs_TagSet *other);

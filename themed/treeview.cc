@@ -79,7 +79,7 @@ const Zq_OptionSpec treeviewItemOptionSpecs[] = {
 	{ZQ_OPTION_INT, "-height", "height", "Height", "1",
 		NO_INDEX, offsetof(TreeviewItem, height), 0, nullptr, 0},
 	{ZQ_OPTION_BOOLEAN, "-hidden", "hidden", "Hidden", "0",
-		NO_INDEX, offsetof(TreeviewItem, hidden), 0, nullptr, 0},
+		NO_INDEX, offsetof(TreeviewItem, hidden), 0x40, nullptr, 0},
 	{ZQ_OPTION_STRING, "-id", "id", "ID", nullptr,
 		offsetof(TreeviewItem, idObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr,
 		ITEM_READONLY_CHANGED},
@@ -88,8 +88,9 @@ const Zq_OptionSpec treeviewItemOptionSpecs[] = {
 		ITEM_IMAGE_CHANGED},
 	{ZQ_OPTION_ANCHOR, "-imageanchor", "imageAnchor", "ImageAnchor", nullptr,
 		offsetof(TreeviewItem, imageAnchorObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+	/* Not null-when-empty: that test would make every list's string form. */
 	{ZQ_OPTION_STRING, "-values", "values", "Values", nullptr,
-		offsetof(TreeviewItem, valuesObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
+		offsetof(TreeviewItem, valuesObj), NO_INDEX, 0, nullptr, 0},
 	{ZQ_OPTION_BOOLEAN, "-open", "open", "Open", "0",
 		offsetof(TreeviewItem, openObj), NO_INDEX, 0, nullptr, 0},
 	{ZQ_OPTION_STRING, "-tags", "tags", "Tags", nullptr,
@@ -367,8 +368,17 @@ void UpdateRowPositions(TreeviewWidget *tv)
 
 /* ---- Lookup and linking --------------------------------------------------------------- */
 
+/*
+ * A generated id lives only as the item table's key (a string-keyed table)
+ * until something asks for it: most rows of a big tree are never named
+ * by a script after their insert. It is then made once and kept.
+ */
 Tcl_Obj *TreeviewItemId(TreeviewItem *item)
 {
+    if (item->idObj == nullptr && item->entryPtr && item->entryPtr->key.string[0] != '\0') {
+	item->idObj = Tcl_NewStringObj(item->entryPtr->key.string, -1);
+	Tcl_IncrRefCount(item->idObj);
+    }
     return item->idObj ? item->idObj : Tcl_NewObj();
 }
 
@@ -596,7 +606,7 @@ void FreeItem(TreeviewItem *item)
 		 &item->imageAnchorObj}) {
 	Release(*field);
     }
-    Zqs_FreeTagSet(item->tagset);
+    Zqs_ClearTagSet(&item->tagset);
     if (item->imagespec) {
 	Zqs_FreeImageSpec(item->imagespec);
     }
@@ -636,7 +646,7 @@ int ApplyItemState(Tcl_Interp *interp, TreeviewItem *item)
 
 /* Checks and derives what the new option values need; nothing is committed. */
 int CheckItemOptions(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item, int mask,
-	Zqs_ImageSpec **imageSpecPtr, Zqs_TagSet **tagsetPtr)
+	Zqs_ImageSpec **imageSpecPtr, Zqs_TagSet *tagset)
 {
     if (mask & ITEM_READONLY_CHANGED) {
 	ZqSetError(interp, {"ZQS", "TREE", "READONLY"}, "Attempt to change read-only option");
@@ -657,8 +667,7 @@ int CheckItemOptions(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
 	}
     }
     if (mask & ITEM_TAGS_CHANGED) {
-	*tagsetPtr = Zqs_GetTagSetFromObj(interp, tv->tagTable, item->tagsObj);
-	if (*tagsetPtr == nullptr) {
+	if (Zqs_FillTagSet(interp, tv->tagTable, item->tagsObj, tagset) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     }
@@ -687,14 +696,14 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
 	return TCL_ERROR;
     }
     Zqs_ImageSpec *imageSpec = nullptr;
-    Zqs_TagSet *tagset = nullptr;
+    Zqs_TagSet tagset = {nullptr, 0};
     if (CheckItemOptions(interp, tv, item, mask, &imageSpec, &tagset) != TCL_OK
 	    || ((mask & ITEM_STATE_CHANGED) && item->stateObj
 		    && ApplyItemState(interp, item) != TCL_OK)) {
 	if (imageSpec) {
 	    Zqs_FreeImageSpec(imageSpec);
 	}
-	Zqs_FreeTagSet(tagset);
+	Zqs_ClearTagSet(&tagset);
 	item->state = oldState;
 	Zq_RestoreSavedOptions(&saved);
 	return TCL_ERROR;
@@ -706,7 +715,7 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
     item->state = open ? (item->state | ZQS_STATE_OPEN) : (item->state & ~ZQS_STATE_OPEN);
     Zq_FreeSavedOptions(&saved);
     if (mask & ITEM_TAGS_CHANGED) {
-	Zqs_FreeTagSet(item->tagset);
+	Zqs_ClearTagSet(&item->tagset);
 	item->tagset = tagset;
     }
     if (mask & ITEM_IMAGE_CHANGED) {
@@ -1059,6 +1068,8 @@ Zqs_Layout *TreeviewGetLayoutProc(Tcl_Interp *interp, Zqs_Theme *theme, void *re
 	Zqs_FreeLayout(tv->*sub.field);
 	tv->*sub.field = made;
     }
+    tv->itemNodes = TreeviewFindAnchoredNodes(tv->itemLayout);
+    tv->cellNodes = TreeviewFindAnchoredNodes(tv->cellLayout);
     /* The style options are read from the new main layout. */
     Zqs_Layout *old = tv->core.layout;
     tv->core.layout = layout;
@@ -1102,7 +1113,6 @@ void TreeviewInitializeProc(Tcl_Interp *interp, void *record)
     Tcl_InitHashTable(&tv->items, TCL_STRING_KEYS);
     tv->root = NewItem();
     Zq_InitOptions(interp, tv->root, tv->itemOptionTable, tv->core.win);
-    tv->root->tagset = Zqs_GetTagSetFromObj(nullptr, tv->tagTable, nullptr);
     /* The root is shown open (the layout opens it again before numbering), so
      * that the top-level items count as visible before the first display. */
     tv->root->state |= ZQS_STATE_OPEN;

@@ -14,6 +14,7 @@
 #include "widget_core.h"
 
 struct Zqs_ImageSpec;
+struct Zqs_LayoutNode;
 
 /* Borrowed option values that decide how a row, cell or heading is drawn. */
 struct TreeviewDisplayOptions {
@@ -53,6 +54,11 @@ struct TreeviewColumn {
 /* Bits of TreeviewItem.walkFlags, set while numbering. */
 #define TREEVIEW_CHILDREN_HIDDEN 0x1
 
+/*
+ * One row. A tree holds many of them: the fields are ordered so that the
+ * record has no padding holes and stays within the allocator's 256-byte
+ * size class (see the assertion below the record).
+ */
 struct TreeviewItem {
     Tcl_HashEntry *entryPtr; /* null once the item is being deleted */
     TreeviewItem *parent;
@@ -60,28 +66,18 @@ struct TreeviewItem {
     TreeviewItem *lastChild;
     TreeviewItem *next;
     TreeviewItem *prev;
-    Zqs_State state;
     Tcl_Obj *stateObj;
-    Tcl_Obj *idObj; /* null on the root */
+    Tcl_Obj *idObj; /* null on the root; read it through TreeviewItemId */
     Tcl_Obj *textObj;
     Tcl_Obj *imageObj;
-    Tcl_Obj *valuesObj;
+    Tcl_Obj *valuesObj; /* as given: never turned into its string form */
     Tcl_Obj *openObj;
     Tcl_Obj *tagsObj;
     Tcl_Obj *selObj; /* ids of the selected cells' columns, or null */
     Tcl_Obj *imageAnchorObj;
-    int hidden;
-    int height;
     Zqs_TagSet **cellTagSets;
-    Tcl_WideInt nCellTagSets;
-    Zqs_TagSet *tagset;
+    Zqs_TagSet tagset; /* held in place; empty sets own no array */
     Zqs_ImageSpec *imagespec;
-    int itemPos;
-    int visiblePos;
-    int rowPos;
-    /* Kept by numbering: levels below the root, and the walk bits. */
-    int depth;
-    unsigned int walkFlags;
     TreeviewItem *deleteNext; /* the deletion chain */
     /* The position index of the children (treeview_order.cc) and this item's node in its parent's. */
     TreeviewItem *orderRoot;
@@ -89,7 +85,20 @@ struct TreeviewItem {
     TreeviewItem *orderLeft;
     TreeviewItem *orderRight;
     Tcl_Size orderSize; /* items in this node's subtree of the index */
+    Zqs_State state;
+    int height;
+    int nCellTagSets;
+    int itemPos;
+    int visiblePos;
+    int rowPos;
+    /* Kept by numbering: levels below the root, and the walk bits. */
+    int depth;
+    unsigned char walkFlags;
+    signed char hidden;
 };
+
+/* Tcl's allocator serves power-of-two blocks with a 16-byte header: 240 bytes take 256. */
+static_assert(sizeof(TreeviewItem) <= 256 - 16, "a treeview row outgrew its size class");
 
 /* A parsed cell identifier {item column}. */
 struct TreeviewCell {
@@ -115,6 +124,13 @@ struct TreeviewCell {
 #define ITEM_IMAGE_CHANGED 0x200
 #define ITEM_STATE_CHANGED 0x400
 
+/* The nodes of an item or cell layout that follow the anchors, found once per layout. */
+struct TreeviewAnchoredNodes {
+    Zqs_LayoutNode *image;
+    Zqs_LayoutNode *text;
+    Zqs_LayoutNode *focus;
+};
+
 struct TreeviewWidget {
     Zqs_WidgetCore core;
     Zq_OptionTable *itemOptionTable;
@@ -128,7 +144,9 @@ struct TreeviewWidget {
     Zqs_Layout *headingLayout;
     Zqs_Layout *rowLayout;
     Zqs_Layout *separatorLayout;
-    int headingHeight; /* in use: the widget's, the style's or the theme's */
+    TreeviewAnchoredNodes itemNodes; /* of itemLayout */
+    TreeviewAnchoredNodes cellNodes; /* of cellLayout */
+    int headingHeight;		     /* in use: the widget's, the style's or the theme's */
     int rowHeight;
     int colSeparatorWidth;
     int indent;
@@ -244,6 +262,7 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
 	Tcl_Size objc, Tcl_Obj *const objv[]);
 /* Sends a virtual event to the widget, with optional user data. */
 void TreeviewSendEvent(TreeviewWidget *tv, const char *name, Tcl_Obj *data);
+/* The item's id (kept by the item), or a new empty object for the root. */
 Tcl_Obj *TreeviewItemId(TreeviewItem *item);
 /* The item's -values element at index, or null. */
 Tcl_Obj *TreeviewItemValue(TreeviewItem *item, Tcl_WideInt index);
@@ -264,6 +283,7 @@ void PrepareDisplayOptions(TreeviewWidget *tv, TreeviewItem *item,
 /* Whether an item's row is on screen (its row position must be current). */
 bool TreeviewItemOnScreen(TreeviewWidget *tv, TreeviewItem *item);
 void TreeviewRegisterElements(Tcl_Interp *interp, Zqs_Theme *theme);
+TreeviewAnchoredNodes TreeviewFindAnchoredNodes(Zqs_Layout *layout);
 
 /* ---- treeview_columns.cc ------------------------------------------------------- */
 

@@ -209,7 +209,7 @@ void PrepareDisplayOptions(TreeviewWidget *tv, TreeviewItem *item,
     Zqs_InitTagOptions(tv->tagTable, style, rec);
     Tcl_Obj *background = rec->backgroundObj;
     ApplyStripe(tv, item, rec);
-    Zqs_TagSetValues(tv->tagTable, item->tagset, rec);
+    Zqs_TagSetValues(tv->tagTable, &item->tagset, rec);
     ApplyStripe(tv, item, rec);
     Zqs_TagSetStyleMap(tv->tagTable, style, *statePtr, rec);
     if (!SameValue(rec->backgroundObj, background)) {
@@ -236,6 +236,12 @@ bool TreeviewItemOnScreen(TreeviewWidget *tv, TreeviewItem *item)
 
 /* ---- Rows and cells ------------------------------------------------------------------------ */
 
+TreeviewAnchoredNodes TreeviewFindAnchoredNodes(Zqs_Layout *layout)
+{
+    return {Zqs_FindNode(layout, "image"), Zqs_FindNode(layout, "text"),
+	    Zqs_FindNode(layout, "focus")};
+}
+
 namespace {
 
 Zq_Anchor AnchorOf(Tcl_Obj *obj, Zq_Anchor fallback)
@@ -255,28 +261,56 @@ void DrawLayoutAt(Zqs_Layout *layout, void *record, Zqs_State state, Zqs_Box box
     Zqs_DrawLayout(layout, state, d);
 }
 
-void DrawLayoutAnchored(Zqs_Layout *layout, void *record, Zqs_Box box, Zqs_State state,
-	Zq_Anchor imageAnchor, Zq_Anchor textAnchor, Drawable d)
+void DrawLayoutAnchored(Zqs_Layout *layout, const TreeviewAnchoredNodes &nodes, void *record,
+	Zqs_Box box, Zqs_State state, Zq_Anchor imageAnchor, Zq_Anchor textAnchor, Drawable d)
 {
     Zqs_RebindSublayout(layout, record);
-    if (Zqs_LayoutNode *node = Zqs_FindNode(layout, "image")) {
-	Zqs_AnchorLayoutNode(node, imageAnchor);
+    if (nodes.image) {
+	Zqs_AnchorLayoutNode(nodes.image, imageAnchor);
     }
-    if (Zqs_LayoutNode *node = Zqs_FindNode(layout, "text")) {
-	Zqs_AnchorLayoutNode(node, textAnchor);
+    if (nodes.text) {
+	Zqs_AnchorLayoutNode(nodes.text, textAnchor);
     }
-    if (Zqs_LayoutNode *node = Zqs_FindNode(layout, "focus")) {
-	Zqs_AnchorLayoutNode(node, textAnchor);
+    if (nodes.focus) {
+	Zqs_AnchorLayoutNode(nodes.focus, textAnchor);
     }
     Zqs_PlaceLayout(layout, state, box);
     Zqs_DrawLayout(layout, state, d);
 }
 
-/* The three records of one row and its states. */
+/*
+ * The records of one row and its state. The selected and active records
+ * serve only selected cells and the current cell: they are made when a
+ * cell first asks for them.
+ */
 struct RowRecords {
+    TreeviewWidget *tv;
+    TreeviewItem *item;
     TreeviewDisplayOptions normal, selected, active;
-    Zqs_State base; /* the row state */
+    Zqs_State drawState; /* the item's, before its records were made */
+    Zqs_State base;	 /* the row state */
+    bool haveSelected, haveActive;
 };
+
+const TreeviewDisplayOptions &SelectedRecord(RowRecords &rows)
+{
+    if (!rows.haveSelected) {
+	Zqs_State state = rows.drawState | ZQS_STATE_SELECTED;
+	PrepareDisplayOptions(rows.tv, rows.item, &rows.selected, &state);
+	rows.haveSelected = true;
+    }
+    return rows.selected;
+}
+
+const TreeviewDisplayOptions &ActiveRecord(RowRecords &rows)
+{
+    if (!rows.haveActive) {
+	Zqs_State state = rows.drawState | ZQS_STATE_ACTIVE;
+	PrepareDisplayOptions(rows.tv, rows.item, &rows.active, &state);
+	rows.haveActive = true;
+    }
+    return rows.active;
+}
 
 /* The record and state of one cell, with its tags applied on a copy when it has some. */
 struct CellLook {
@@ -285,17 +319,22 @@ struct CellLook {
     bool differs;
 };
 
-CellLook ChooseCellLook(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows,
-	TreeviewColumn *column, bool isCurrent)
+/* A data cell (withImage false) shows no image of the row's records, only one of its tags. */
+CellLook ChooseCellLook(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows,
+	TreeviewColumn *column, bool isCurrent, bool withImage)
 {
     CellLook look = {rows.normal, rows.base, false};
     if (isCurrent) {
-	look = {rows.active, rows.base | ZQS_STATE_ACTIVE, true};
+	look = {ActiveRecord(rows), rows.base | ZQS_STATE_ACTIVE, true};
     }
     if (column->selected) {
-	look.rec = rows.selected;
+	look.rec = SelectedRecord(rows);
 	look.state |= ZQS_STATE_SELECTED;
 	look.differs = true;
+    }
+    if (!withImage) {
+	look.rec.imageObj = nullptr;
+	look.rec.imageAnchorObj = nullptr;
     }
     if (item == tv->focus && column == tv->focusColumn) {
 	look.state |= ZQS_STATE_FOCUS;
@@ -341,14 +380,9 @@ struct RowGeometry {
 };
 
 /* Draws the data cells of one pass: 1 the title cells, 0 the scrolled ones. */
-void DrawCells(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows, Drawable d,
-	int x, RowGeometry geom, int pass)
+void DrawCells(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawable d, int x,
+	RowGeometry geom, int pass)
 {
-    RowRecords local = rows;
-    for (TreeviewDisplayOptions *rec : {&local.normal, &local.selected, &local.active}) {
-	rec->imageObj = nullptr;
-	rec->imageAnchorObj = nullptr;
-    }
     Tcl_Obj *stylePadding = Zqs_QueryStyle(Zqs_LayoutStyle(tv->cellLayout), nullptr, nullptr,
 	    "-padding", rows.base);
     int p = static_cast<int>(std::lround(4 * ZqGetScreenScaling(tv->core.win)));
@@ -367,7 +401,8 @@ void DrawCells(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows, D
 	if (pass == 0 && (i < tv->titleColumns || x < tv->titleWidth)) {
 	    continue;
 	}
-	CellLook look = ChooseCellLook(tv, item, local, col, cellMode && i == tv->currentColumn);
+	CellLook look = ChooseCellLook(tv, item, rows, col, cellMode && i == tv->currentColumn,
+		false);
 	look.rec.textObj = col->data;
 	look.rec.anchorObj = col->anchorObj;
 	Zq_Anchor imageAnchor = AnchorOf(look.rec.imageAnchorObj, ZQ_ANCHOR_W);
@@ -377,13 +412,13 @@ void DrawCells(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows, D
 	if (!stylePadding && !look.rec.paddingObj) {
 	    box = Zqs_PadBox(box, Zqs_MakePadding(p, 0, p, 0));
 	}
-	DrawLayoutAnchored(tv->cellLayout, &look.rec, box, look.state, imageAnchor,
+	DrawLayoutAnchored(tv->cellLayout, tv->cellNodes, &look.rec, box, look.state, imageAnchor,
 		AnchorOf(col->anchorObj, ZQ_ANCHOR_W), d);
     }
 }
 
 /* Draws the tree cell; returns its right edge. */
-int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows, Drawable d,
+int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawable d,
 	RowGeometry geom)
 {
     TreeviewColumn *col0 = &tv->column0;
@@ -394,7 +429,7 @@ int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows,
     Zqs_Box box = Zqs_MakeBox(x, geom.y, col0->width + sep, geom.height);
     bool isCurrent = tv->selectType == TREEVIEW_SELECT_CELL && item == tv->current
 	    && tv->currentColumn == 0;
-    CellLook look = ChooseCellLook(tv, item, rows, col0, isCurrent);
+    CellLook look = ChooseCellLook(tv, item, rows, col0, isCurrent, true);
     look.rec.textObj = item->textObj;
     look.rec.anchorObj = col0->anchorObj;
     if (item->imageObj) {
@@ -409,7 +444,7 @@ int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, const RowRecords &rows,
     }
     long long indent = static_cast<long long>(tv->indent) * std::max(0, item->depth - 1);
     box = Zqs_PadBox(box, Zqs_MakePadding(static_cast<int>(std::min(indent, 32767LL)), 0, 0, 0));
-    DrawLayoutAnchored(tv->itemLayout, &look.rec, box, look.state, imageAnchor,
+    DrawLayoutAnchored(tv->itemLayout, tv->itemNodes, &look.rec, box, look.state, imageAnchor,
 	    AnchorOf(col0->anchorObj, ZQ_ANCHOR_W), d);
     return tv->treeArea.x + col0->width + sep;
 }
@@ -421,13 +456,11 @@ void DrawItem(TreeviewWidget *tv, TreeviewItem *item, Drawable d)
     RowGeometry geom = {ZqXCoord(tv->treeArea.y + row * tv->rowHeight),
 	    static_cast<int>(std::min(32767LL, 1LL * tv->rowHeight * item->height))};
     RowRecords rows;
-    Zqs_State base = ItemDrawState(tv, item);
-    rows.base = base;
+    rows.tv = tv;
+    rows.item = item;
+    rows.haveSelected = rows.haveActive = false;
+    rows.drawState = rows.base = ItemDrawState(tv, item);
     PrepareDisplayOptions(tv, item, &rows.normal, &rows.base);
-    Zqs_State selectedState = base | ZQS_STATE_SELECTED;
-    PrepareDisplayOptions(tv, item, &rows.selected, &selectedState);
-    Zqs_State activeState = base | ZQS_STATE_ACTIVE;
-    PrepareDisplayOptions(tv, item, &rows.active, &activeState);
     int widths = TreeviewColumnWidths(tv);
     DrawLayoutAt(tv->rowLayout, &rows.normal, rows.base,
 	    Zqs_MakeBox(tv->treeArea.x, geom.y, widths, geom.height), d);

@@ -145,13 +145,13 @@ void AncestryError(Tcl_Interp *interp, TreeviewItem *item, TreeviewItem *parent)
 
 void SetItemResult(Tcl_Interp *interp, TreeviewItem *item)
 {
-    if (item && item->idObj) {
-	Tcl_SetObjResult(interp, item->idObj);
+    if (item) {
+	Tcl_SetObjResult(interp, TreeviewItemId(item));
     }
 }
 
-/* Enters a generated identifier "I%03X" not yet in the table. */
-Tcl_HashEntry *NewGeneratedEntry(TreeviewWidget *tv, Tcl_Obj **idPtr)
+/* Enters a generated identifier "I%03X" not yet in the table (the key is the id). */
+Tcl_HashEntry *NewGeneratedEntry(TreeviewWidget *tv)
 {
     for (;;) {
 	char name[16];
@@ -160,7 +160,6 @@ Tcl_HashEntry *NewGeneratedEntry(TreeviewWidget *tv, Tcl_Obj **idPtr)
 	int isNew;
 	Tcl_HashEntry *entry = Tcl_CreateHashEntry(&tv->items, name, &isNew);
 	if (isNew) {
-	    *idPtr = Tcl_NewStringObj(name, -1);
 	    return entry;
 	}
     }
@@ -203,7 +202,7 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
     }
     Tcl_Size first = 4;
     Tcl_HashEntry *entry;
-    Tcl_Obj *idObj;
+    Tcl_Obj *idObj = nullptr; /* a given id; a generated one is made when asked for */
     if (objc >= 6 && std::strcmp(Tcl_GetString(objv[4]), "-id") == 0) {
 	int isNew;
 	entry = Tcl_CreateHashEntry(&tv->items, Tcl_GetString(objv[5]), &isNew);
@@ -215,7 +214,7 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
 	idObj = objv[5];
 	first = 6;
     } else {
-	entry = NewGeneratedEntry(tv, &idObj);
+	entry = NewGeneratedEntry(tv);
     }
     TreeviewItem *item = NewItem();
     if (item == nullptr) {
@@ -224,9 +223,14 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
 	return TCL_ERROR;
     }
     Zq_InitOptions(interp, item, tv->itemOptionTable, tv->core.win);
+    if (item->idObj) {
+	/* An option database entry for "id" names no item. */
+	Tcl_DecrRefCount(item->idObj);
+    }
     item->idObj = idObj;
-    Tcl_IncrRefCount(idObj);
-    item->tagset = Zqs_GetTagSetFromObj(nullptr, tv->tagTable, nullptr);
+    if (idObj) {
+	Tcl_IncrRefCount(idObj);
+    }
     if (ConfigureItem(interp, tv, item, objc - first, objv + first) != TCL_OK) {
 	Tcl_DeleteHashEntry(entry);
 	FreeItem(item);
@@ -235,7 +239,7 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
     item->entryPtr = entry;
     Tcl_SetHashValue(entry, item);
     TreeviewLinkItem(tv, item, parent, prev);
-    Tcl_SetObjResult(interp, idObj);
+    Tcl_SetObjResult(interp, idObj ? idObj : Tcl_NewStringObj(entry->key.string, -1));
     return TCL_OK;
 }
 
@@ -377,7 +381,7 @@ TREEVIEW_COMMAND(TreeviewChildrenCommand)
     if (objc == 3) {
 	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
 	for (TreeviewItem *child = item->children; child; child = child->next) {
-	    Tcl_ListObjAppendElement(nullptr, list, child->idObj);
+	    Tcl_ListObjAppendElement(nullptr, list, TreeviewItemId(child));
 	}
 	Tcl_SetObjResult(interp, list);
 	return TCL_OK;
@@ -661,7 +665,7 @@ TREEVIEW_COMMAND(TreeviewDetachedCommand)
 	    continue;
 	}
 	for (TreeviewItem *it = top; it; it = all ? TreeviewNextInSubtree(top, it) : nullptr) {
-	    Tcl_ListObjAppendElement(nullptr, list, it->idObj);
+	    Tcl_ListObjAppendElement(nullptr, list, TreeviewItemId(it));
 	}
     }
     Tcl_SetObjResult(interp, list);
@@ -756,6 +760,9 @@ TREEVIEW_COMMAND(TreeviewItemCommand)
     TreeviewItem *item = TreeviewFindItem(interp, tv, objv[2]);
     if (item == nullptr) {
 	return TCL_ERROR;
+    }
+    if (item != tv->root) {
+	TreeviewItemId(item); /* -id reads the id object */
     }
     if (objc == 3) {
 	return Zqs_EnumerateOptions(interp, item, treeviewItemOptionSpecs, tv->itemOptionTable,

@@ -231,7 +231,7 @@ int IdentifyComponent(TreeviewWidget *tv, Tcl_Interp *interp, int component, int
     case C_ITEM:
     case C_ROW:
 	if (item) {
-	    Tcl_SetObjResult(interp, item->idObj);
+	    Tcl_SetObjResult(interp, TreeviewItemId(item));
 	}
 	break;
     case C_COLUMN:
@@ -250,7 +250,7 @@ int IdentifyComponent(TreeviewWidget *tv, Tcl_Interp *interp, int component, int
     }
     default:
 	if (item && column >= 0) {
-	    Tcl_SetObjResult(interp, Pair(item->idObj, DisplayColumnName(column)));
+	    Tcl_SetObjResult(interp, Pair(TreeviewItemId(item), DisplayColumnName(column)));
 	}
 	break;
     }
@@ -275,14 +275,14 @@ Tcl_Obj *IdentifyAll(TreeviewWidget *tv, int x, int y)
     TreeviewItem *item = Zqs_BoxContains(tv->treeArea, x, y) ? IdentifyRow(tv, y) : nullptr;
     if (item && column > 0) {
 	add(Tcl_NewStringObj("cell", -1));
-	add(item->idObj);
+	add(TreeviewItemId(item));
 	add(DisplayColumnName(column));
 	return list;
     }
     if (item && column == 0) {
 	const char *element = IdentifyElement(tv, item, 0, x, y);
 	add(Tcl_NewStringObj(element ? "item" : "row", -1));
-	add(item->idObj);
+	add(TreeviewItemId(item));
 	if (element) {
 	    add(Tcl_NewStringObj(element, -1));
 	}
@@ -409,13 +409,13 @@ TREEVIEW_COMMAND(TreeviewCurrentCommand)
 	return TCL_ERROR;
     }
     TreeviewItem *item = tv->current;
-    if (item == nullptr || item->idObj == nullptr) {
+    if (item == nullptr || item == tv->root) {
 	return TCL_OK;
     }
     if (tv->currentColumn == -1) {
-	Tcl_SetObjResult(interp, item->idObj);
+	Tcl_SetObjResult(interp, TreeviewItemId(item));
     } else if (tv->currentColumn >= 0 && tv->currentColumn < tv->nDisplayColumns) {
-	Tcl_SetObjResult(interp, Pair(item->idObj, tv->displayColumns[tv->currentColumn]->idObj));
+	Tcl_SetObjResult(interp, Pair(TreeviewItemId(item), tv->displayColumns[tv->currentColumn]->idObj));
     }
     return TCL_OK;
 }
@@ -447,7 +447,7 @@ void SetFocus(TreeviewWidget *tv, TreeviewItem *item, TreeviewColumn *column)
     }
     Tcl_Obj *data = nullptr;
     if (item) {
-	data = column ? Pair(item->idObj, column->idObj) : item->idObj;
+	data = column ? Pair(TreeviewItemId(item), column->idObj) : TreeviewItemId(item);
     }
     TreeviewSendEvent(tv, "TreeviewFocus", data);
 }
@@ -468,7 +468,7 @@ TREEVIEW_COMMAND(TreeviewFocusCommand)
     }
     if (objc == 2) {
 	if (tv->focus && tv->focusColumn == nullptr) {
-	    Tcl_SetObjResult(interp, tv->focus->idObj);
+	    Tcl_SetObjResult(interp, TreeviewItemId(tv->focus));
 	}
 	return TCL_OK;
     }
@@ -493,7 +493,7 @@ TREEVIEW_COMMAND(TreeviewCellFocusCommand)
     }
     if (objc == 2) {
 	if (tv->focus && tv->focusColumn) {
-	    Tcl_SetObjResult(interp, Pair(tv->focus->idObj, tv->focusColumn->idObj));
+	    Tcl_SetObjResult(interp, Pair(TreeviewItemId(tv->focus), tv->focusColumn->idObj));
 	}
 	return TCL_OK;
     }
@@ -669,7 +669,7 @@ TREEVIEW_COMMAND(TreeviewSelectionCommand)
 	for (TreeviewItem *item = tv->root->children; item;
 		item = TreeviewNextInSubtree(tv->root, item)) {
 	    if (item->state & ZQS_STATE_SELECTED) {
-		Tcl_ListObjAppendElement(nullptr, list, item->idObj);
+		Tcl_ListObjAppendElement(nullptr, list, TreeviewItemId(item));
 	    }
 	}
 	Tcl_SetObjResult(interp, list);
@@ -685,7 +685,7 @@ TREEVIEW_COMMAND(TreeviewSelectionCommand)
     case SEL_ANCHOR: {
 	if (objc == 3) {
 	    if (tv->anchor) {
-		Tcl_SetObjResult(interp, tv->anchor->idObj);
+		Tcl_SetObjResult(interp, TreeviewItemId(tv->anchor));
 	    }
 	    return TCL_OK;
 	}
@@ -932,7 +932,7 @@ TREEVIEW_COMMAND(TreeviewCellSelectionCommand)
 		Tcl_ListObjGetElements(nullptr, item->selObj, &n, &ids);
 	    }
 	    for (Tcl_Size i = 0; i < n; i++) {
-		Tcl_ListObjAppendElement(nullptr, list, Pair(item->idObj, ids[i]));
+		Tcl_ListObjAppendElement(nullptr, list, Pair(TreeviewItemId(item), ids[i]));
 	    }
 	}
 	Tcl_SetObjResult(interp, list);
@@ -948,7 +948,7 @@ TREEVIEW_COMMAND(TreeviewCellSelectionCommand)
     case SEL_ANCHOR: {
 	if (objc == 3) {
 	    if (tv->anchor && tv->anchorColumn) {
-		Tcl_SetObjResult(interp, Pair(tv->anchor->idObj, tv->anchorColumn));
+		Tcl_SetObjResult(interp, Pair(TreeviewItemId(tv->anchor), tv->anchorColumn));
 	    }
 	    return TCL_OK;
 	}

@@ -746,7 +746,7 @@ TreeviewItem *DefaultStart(const SearchSpec &spec)
 
 Tcl_Obj *CellId(TreeviewItem *item, TreeviewColumn *column)
 {
-    Tcl_Obj *pair[2] = {item->idObj, column->idObj};
+    Tcl_Obj *pair[2] = {TreeviewItemId(item), column->idObj};
     return Tcl_NewListObj(2, pair);
 }
 
@@ -774,7 +774,7 @@ int ScanItem(SearchSpec &spec, SearchWalk &walk, TreeviewItem *item, Tcl_WideInt
 	if (!matched) {
 	    continue;
 	}
-	Tcl_ListObjAppendElement(nullptr, result, spec.cell ? CellId(item, column) : item->idObj);
+	Tcl_ListObjAppendElement(nullptr, result, spec.cell ? CellId(item, column) : TreeviewItemId(item));
 	*donePtr = !spec.all;
 	if (!spec.cell || !spec.all) {
 	    return TCL_OK;

@@ -27,7 +27,7 @@ void RootTagError(Tcl_Interp *interp)
 /* After a change of the item's tag set, -tags shows the set. */
 void RefreshTagsOption(TreeviewItem *item)
 {
-    Tcl_Obj *tags = Zqs_NewTagSetObj(item->tagset);
+    Tcl_Obj *tags = Zqs_NewTagSetObj(&item->tagset);
     Tcl_IncrRefCount(tags);
     if (item->tagsObj) {
 	Tcl_DecrRefCount(item->tagsObj);
@@ -49,7 +49,7 @@ int AddOrRemoveOnItems(TreeviewWidget *tv, Tcl_Interp *interp, Zqs_Tag *tag, Tcl
 	    code = TCL_ERROR;
 	    break;
 	}
-	if (add ? Zqs_TagSetAdd((*it)->tagset, tag) : Zqs_TagSetRemove((*it)->tagset, tag)) {
+	if (add ? Zqs_TagSetAdd(&(*it)->tagset, tag) : Zqs_TagSetRemove(&(*it)->tagset, tag)) {
 	    RefreshTagsOption(*it);
 	}
     }
@@ -82,7 +82,7 @@ TREEVIEW_COMMAND(TagRemoveCommand)
     }
     for (TreeviewItem *item = tv->root->children; item;
 	    item = TreeviewNextInSubtree(tv->root, item)) {
-	if (Zqs_TagSetRemove(item->tagset, tag)) {
+	if (Zqs_TagSetRemove(&item->tagset, tag)) {
 	    RefreshTagsOption(item);
 	}
     }
@@ -107,7 +107,7 @@ TREEVIEW_COMMAND(TagDeleteCommand)
 		Zqs_TagSetRemove(item->cellTagSets[i], tag);
 	    }
 	}
-	if (Zqs_TagSetRemove(item->tagset, tag)) {
+	if (Zqs_TagSetRemove(&item->tagset, tag)) {
 	    RefreshTagsOption(item);
 	}
     }
@@ -130,14 +130,14 @@ TREEVIEW_COMMAND(TagHasCommand)
 	if (item == nullptr) {
 	    return TCL_ERROR;
 	}
-	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(Zqs_TagSetContains(item->tagset, tag)));
+	Tcl_SetObjResult(interp, Tcl_NewBooleanObj(Zqs_TagSetContains(&item->tagset, tag)));
 	return TCL_OK;
     }
     Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
     for (TreeviewItem *item = tv->root->children; item;
 	    item = TreeviewNextInSubtree(tv->root, item)) {
-	if (Zqs_TagSetContains(item->tagset, tag)) {
-	    Tcl_ListObjAppendElement(nullptr, list, item->idObj);
+	if (Zqs_TagSetContains(&item->tagset, tag)) {
+	    Tcl_ListObjAppendElement(nullptr, list, TreeviewItemId(item));
 	}
     }
     Tcl_SetObjResult(interp, list);
@@ -261,7 +261,7 @@ Zqs_TagSet *CellTagSet(TreeviewWidget *tv, TreeviewItem *item, Tcl_WideInt index
 	item->cellTagSets = static_cast<Zqs_TagSet **>(Tcl_Realloc(item->cellTagSets,
 		sizeof(Zqs_TagSet *) * wanted));
 	std::fill(item->cellTagSets + item->nCellTagSets, item->cellTagSets + wanted, nullptr);
-	item->nCellTagSets = wanted;
+	item->nCellTagSets = static_cast<int>(wanted);
     }
     if (item->cellTagSets[index] == nullptr) {
 	item->cellTagSets[index] = Zqs_GetTagSetFromObj(nullptr, tv->tagTable, nullptr);
@@ -334,7 +334,7 @@ TREEVIEW_COMMAND(TagCellRemoveCommand)
 
 Tcl_Obj *CellObj(TreeviewWidget *tv, TreeviewItem *item, Tcl_WideInt index)
 {
-    Tcl_Obj *pair[2] = {item->idObj, index == 0 ? tv->column0.idObj : tv->columns[index - 1].idObj};
+    Tcl_Obj *pair[2] = {TreeviewItemId(item), index == 0 ? tv->column0.idObj : tv->columns[index - 1].idObj};
     return Tcl_NewListObj(2, pair);
 }
 
