@@ -188,3 +188,18 @@ void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)
     LazyFile copy{lazy->files[file].name, ZqObjRef(lazy->files[file].procs.get())};
     SourceLibraryFile(interp, dir.get(), copy);
 }
+
+int ZqSourceLibraryScript(Tcl_Interp *interp, const char *file)
+{
+    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr,
+	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+    if (dir == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqObjRef dirRef(dir);
+    ZqObjRef name(Tcl_NewStringObj(file, -1));
+    Tcl_Obj *nameObj = name.get();
+    Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
+    ZqObjRef script(Tcl_NewListObj(2, words));
+    return Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+}

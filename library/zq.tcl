@@ -78,7 +78,7 @@ if {[namespace which -command ::font] ne ""} {
     source [file join $::zq::library fonts.tcl]
 }
 
-source [file join $::zq::library icons.tcl]
+# The badges of "wm iconbadge" (icons.tcl) load with the first badge.
 
 # Keyboard traversal with Tab, bound on "all".
 source [file join $::zq::library focus.tcl]

@@ -877,6 +877,10 @@ void FreeTexts(ZqWmInfo *wmPtr)
     Tcl_Free(wmPtr->leaderName);
     Tcl_Free(wmPtr->cmdArgv);
     Tcl_Free(wmPtr->clientMachine);
+    if (wmPtr->iconPhotos != nullptr) {
+	Tcl_DecrRefCount(wmPtr->iconPhotos);
+	wmPtr->iconPhotos = nullptr;
+    }
     wmPtr->title = wmPtr->iconName = wmPtr->leaderName = wmPtr->clientMachine = nullptr;
     wmPtr->iconDataPtr = nullptr;
     wmPtr->cmdArgv = nullptr;
