@@ -80,8 +80,27 @@ if {[namespace which -command ::font] ne ""} {
 
 # The badges of "wm iconbadge" (icons.tcl) load with the first badge.
 
-# Keyboard traversal with Tab, bound on "all".
-source [file join $::zq::library focus.tcl]
+# Keyboard traversal with Tab, bound on "all". Its procedures (focus.tcl)
+# load the first time one is called: until then each one that is called
+# from outside the file stands in for it, and loading replaces them.
+bind all <Tab> {::zq::traversal::Step %W 1}
+bind all <Shift-Tab> {::zq::traversal::Step %W -1}
+# Shift-Tab arrives as ISO_Left_Tab on most keyboards.
+bind all <ISO_Left_Tab> {::zq::traversal::Step %W -1}
+bind all <Control-Tab> {::zq::traversal::CycleTab %W 1}
+bind all <Control-Shift-Tab> {::zq::traversal::CycleTab %W -1}
+bind all <Control-ISO_Left_Tab> {::zq::traversal::CycleTab %W -1}
+namespace eval ::zq::traversal {
+    apply {{} {
+	foreach name {Step CycleTab First To} {
+	    proc ::zq::traversal::$name args [string map [list @NAME@ $name] {
+		rename ::zq::traversal::@NAME@ {}
+		uplevel #0 {source [file join $::zq::library focus.tcl]}
+		tailcall ::zq::traversal::@NAME@ {*}$args
+	    }]
+	}
+    }}
+}
 
 # The themed set's procedures and its glyphs' scaling variables.
 source [file join $::zq::library zqs.tcl]
