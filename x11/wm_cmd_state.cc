@@ -575,12 +575,20 @@ int PhotosCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 /*
  * ::zq::icons::_show window image ?image ...?: gives the window an icon
  * made of the images, as "wm iconphoto" does, without remembering them:
- * the badge code shows its badged copies this way.
+ * the badge code shows its badged copies this way. A safe interpreter
+ * may do so only while its parent lets it call wm.
  */
 int ShowCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 3) {
 	Tcl_WrongNumArgs(interp, 1, objv, "window image ?image ...?");
+	return TCL_ERROR;
+    }
+    Tcl_CmdInfo wm;
+    if (Tcl_IsSafe(interp)
+	    && (!Tcl_GetCommandInfo(interp, "::wm", &wm) || wm.objProc2 != ZqWmCmd)) {
+	ZqSetError(interp, {"ZQ", "SAFE", "ICONPHOTO"},
+		"setting an icon not accessible in a safe interpreter");
 	return TCL_ERROR;
     }
     Zq_Window *win = nullptr;
