@@ -68,7 +68,7 @@ proc ::zq::icons::PhotosChanged {win} {
     set shown [list $win]
     if {$win eq "-default"} {
 	set shown [lmap w [array names badges] {
-	    if {[llength [_photos $w]]} continue
+	    if {[catch {_photos $w} own] || [llength $own]} continue
 	    set w
 	}]
     }
