@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 #include <vector>
 
@@ -877,9 +878,11 @@ void FreeTexts(ZqWmInfo *wmPtr)
     Tcl_Free(wmPtr->leaderName);
     Tcl_Free(wmPtr->cmdArgv);
     Tcl_Free(wmPtr->clientMachine);
-    if (wmPtr->iconPhotos != nullptr) {
-	Tcl_DecrRefCount(wmPtr->iconPhotos);
-	wmPtr->iconPhotos = nullptr;
+    for (Tcl_Obj **photos : {&wmPtr->iconPhotos, &wmPtr->defaultIconPhotos}) {
+	if (*photos != nullptr) {
+	    Tcl_DecrRefCount(*photos);
+	    *photos = nullptr;
+	}
     }
     wmPtr->title = wmPtr->iconName = wmPtr->leaderName = wmPtr->clientMachine = nullptr;
     wmPtr->iconDataPtr = nullptr;

@@ -72,8 +72,11 @@ struct ZqWmInfo {
     int numTransients;
     int iconDataSize;
     long *iconDataPtr;
-    /* The photo images last given to "wm iconphoto" (a list), or null. */
+    /* The photo images last given to "wm iconphoto" (a list), or null; in
+     * the record of an application's main window also those given with
+     * -default in that application (image names belong to its interpreter). */
     Tcl_Obj *iconPhotos;
+    Tcl_Obj *defaultIconPhotos;
     ZqWmInfo *nextPtr;
     /* The opacity asked for before the wrapper existed, sent at first map. */
     bool alphaPending;

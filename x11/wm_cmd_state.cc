@@ -482,43 +482,40 @@ int SetIconPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault, Tcl_Size f
 }
 
 /*
- * The photo images of the default icon, per interpreter: image names mean
- * something in their own interpreter only.
+ * Where the photos of the window, or with isDefault of the default icon,
+ * are remembered; null when the application has no main window left.
  */
-constexpr const char kDefaultPhotosKey[] = "zqWmDefaultIconPhotos";
-
-void FreeDefaultPhotos(void *clientData, Tcl_Interp *)
+Tcl_Obj **PhotosSlot(Zq_Window *win, Tcl_Interp *interp, bool isDefault)
 {
-    Tcl_DecrRefCount(static_cast<Tcl_Obj *>(clientData));
+    if (!isDefault) {
+	return &win->wmInfoPtr->iconPhotos;
+    }
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr || mainWin->wmInfoPtr == nullptr) {
+	return nullptr;
+    }
+    return &mainWin->wmInfoPtr->defaultIconPhotos;
 }
 
-/* Sets the list held in place (a slot of a record, or null for the default). */
-void HoldPhotos(Tcl_Obj **slot, Tcl_Obj *images)
+void RememberPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault, Tcl_Obj *images)
 {
     Tcl_IncrRefCount(images);
+    Tcl_Obj **slot = PhotosSlot(win, interp, isDefault);
+    if (slot == nullptr) {
+	Tcl_DecrRefCount(images);
+	return;
+    }
     if (*slot != nullptr) {
 	Tcl_DecrRefCount(*slot);
     }
     *slot = images;
 }
 
-void RememberPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault, Tcl_Obj *images)
-{
-    if (!isDefault) {
-	HoldPhotos(&win->wmInfoPtr->iconPhotos, images);
-	return;
-    }
-    Tcl_IncrRefCount(images);
-    Tcl_SetAssocData(interp, kDefaultPhotosKey, FreeDefaultPhotos, images);
-}
-
 /* The photos remembered for a top-level, or for "-default"; empty when none. */
 Tcl_Obj *RememberedPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault)
 {
-    Tcl_Obj *images = isDefault
-	    ? static_cast<Tcl_Obj *>(Tcl_GetAssocData(interp, kDefaultPhotosKey, nullptr))
-	    : win->wmInfoPtr->iconPhotos;
-    return images ? images : Tcl_NewObj();
+    Tcl_Obj **slot = PhotosSlot(win, interp, isDefault);
+    return slot != nullptr && *slot != nullptr ? *slot : Tcl_NewObj();
 }
 
 /*
