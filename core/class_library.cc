@@ -115,18 +115,28 @@ void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
     Tcl_RestoreInterpState(interp, saved);
 }
 
-/* Gives each procedure an auto_index entry that asks bind about the tag. */
-void AddAutoloadEntries(Tcl_Interp *interp, Tcl_Obj *procs, Tcl_Obj *tag)
+/* Adds to the dict an auto_index entry per procedure that asks bind about the tag. */
+void AddAutoloadEntries(Tcl_Obj *entries, Tcl_Obj *procs, Tcl_Obj *tag)
 {
     Tcl_Obj *words[] = {Tcl_NewStringObj("bind", -1), tag};
     ZqObjRef script(Tcl_NewListObj(2, words));
-    ZqObjRef array(Tcl_NewStringObj("::auto_index", -1));
     Tcl_Size count = 0;
     Tcl_Obj **names = nullptr;
     Tcl_ListObjGetElements(nullptr, procs, &count, &names);
     for (Tcl_Size i = 0; i < count; i++) {
-	Tcl_ObjSetVar2(interp, array.get(), names[i], script.get(), TCL_GLOBAL_ONLY);
+	Tcl_DictObjPut(nullptr, entries, names[i], script.get());
     }
+}
+
+/* Sets the entries at once: one lookup of the array, not one per procedure. */
+void SetAutoloadEntries(Tcl_Interp *interp, Tcl_Obj *entries)
+{
+    Tcl_Obj *words[] = {Tcl_NewStringObj("array", -1), Tcl_NewStringObj("set", -1),
+	    Tcl_NewStringObj("::auto_index", -1), entries};
+    ZqObjRef cmd(Tcl_NewListObj(4, words));
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+    Tcl_RestoreInterpState(interp, saved);
 }
 
 } // namespace
@@ -148,6 +158,7 @@ void ZqTakeLazyClasses(Tcl_Interp *interp)
 	Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
     }
     lazy->directory.reset(dir);
+    ZqObjRef entries(Tcl_NewDictObj());
     for (Tcl_Size i = 0; i + 2 < count; i += 3) {
 	Tcl_Size tagCount = 0;
 	Tcl_Obj **tags = nullptr;
@@ -157,7 +168,7 @@ void ZqTakeLazyClasses(Tcl_Interp *interp)
 	std::size_t file = lazy->files.size();
 	lazy->files.push_back({Tcl_GetString(words[i]), ZqObjRef(words[i + 2])});
 	if (tagCount > 0) {
-	    AddAutoloadEntries(interp, words[i + 2], tags[0]);
+	    AddAutoloadEntries(entries.get(), words[i + 2], tags[0]);
 	}
 	for (Tcl_Size t = 0; t < tagCount; t++) {
 	    if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tags[t])), file).second) {
@@ -165,6 +176,7 @@ void ZqTakeLazyClasses(Tcl_Interp *interp)
 	    }
 	}
     }
+    SetAutoloadEntries(interp, entries.get());
     Tcl_UnsetVar2(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
 }
 
@@ -187,4 +199,19 @@ void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)
     ZqObjRef dir(lazy->directory.get());
     LazyFile copy{lazy->files[file].name, ZqObjRef(lazy->files[file].procs.get())};
     SourceLibraryFile(interp, dir.get(), copy);
+}
+
+int ZqSourceLibraryScript(Tcl_Interp *interp, const char *file)
+{
+    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr,
+	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+    if (dir == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqObjRef dirRef(dir);
+    ZqObjRef name(Tcl_NewStringObj(file, -1));
+    Tcl_Obj *nameObj = name.get();
+    Tcl_Obj *words[] = {Tcl_NewStringObj("source", -1), Tcl_FSJoinToPath(dir, 1, &nameObj)};
+    ZqObjRef script(Tcl_NewListObj(2, words));
+    return Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
 }

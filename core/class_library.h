@@ -3,7 +3,7 @@
  *
  *	Parts of the script library sourced the first time a binding tag they
  *	bind is needed: a window of that class, bind on the tag, or the tag in
- *	a window's bindtags.
+ *	a window's bindtags; and other parts sourced when their code asks.
  */
 
 #ifndef ZQ_CORE_CLASS_LIBRARY_H
@@ -27,5 +27,12 @@ void ZqTakeLazyClasses(Tcl_Interp *interp);
  * defined already keep the application's definition. The tag is a uid.
  */
 void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag);
+
+/*
+ * Sources the named file of the script library folder (::zq::library) at
+ * global level, for code that loads a part of the library when first
+ * needed. Returns the code of the source, the error in the interpreter.
+ */
+int ZqSourceLibraryScript(Tcl_Interp *interp, const char *file);
 
 #endif

@@ -190,45 +190,29 @@ bool HasIndex(Tcl_Obj *dir)
 }
 
 /*
- * Defines tcl_findLibrary before the init script calls it, by evaluating
- * what the autoloader would for it (Tcl's auto.tcl through
- * "::tcl::Pkg::source"): found through the autoloader, it would first read
- * the index of every folder on auto_path, which costs more than the rest
- * of the library search. Only when the default library search will run and
- * Tcl's own library is the only folder on auto_path with an index, so the
- * autoloader could find no other definition. Nothing changes on failure:
- * the init script then finds the command the usual way.
+ * Whether the autoloader would find Tcl's own tcl_findLibrary: Tcl's
+ * library is the only folder on auto_path with an index. Found through
+ * the autoloader, it would first read the index of every folder on
+ * auto_path and then Tcl's auto.tcl, which costs more than the rest of the
+ * library search.
  */
-void PreloadFindLibrary(Tcl_Interp *interp)
+bool FindsTclsOwnFindLibrary(Tcl_Interp *interp)
 {
-    Tcl_CmdInfo info;
-    if (Tcl_IsSafe(interp) || Tcl_GetCommandInfo(interp, "zqInit", &info)
-	    || Tcl_GetCommandInfo(interp, "tcl_findLibrary", &info)
-	    || !Tcl_GetCommandInfo(interp, "::tcl::Pkg::source", &info)) {
-	return;
-    }
     Tcl_Obj *library = Tcl_GetVar2Ex(interp, "tcl_library", nullptr, TCL_GLOBAL_ONLY);
     Tcl_Obj *autoPath = Tcl_GetVar2Ex(interp, "auto_path", nullptr, TCL_GLOBAL_ONLY);
     Tcl_Size count = 0;
     Tcl_Obj **dirs = nullptr;
     if (library == nullptr || autoPath == nullptr
 	    || Tcl_ListObjGetElements(nullptr, autoPath, &count, &dirs) != TCL_OK) {
-	return;
+	return false;
     }
     for (Tcl_Size i = 0; i < count; i++) {
 	if (std::strcmp(Tcl_GetString(dirs[i]), Tcl_GetString(library)) != 0
 		&& HasIndex(dirs[i])) {
-	    return;
+	    return false;
 	}
     }
-    ZqObjRef file = FileIn(library, "auto.tcl");
-    Tcl_Obj *cmd = Tcl_NewStringObj("::tcl::Pkg::source", -1);
-    ZqObjRef cmdRef(cmd);
-    Tcl_ListObjAppendElement(nullptr, cmd, file.get());
-    if (Tcl_FSAccess(file.get(), R_OK) != 0
-	    || Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL) != TCL_OK) {
-	Tcl_ResetResult(interp);
-    }
+    return true;
 }
 
 /*
@@ -430,10 +414,13 @@ int InitSteps(Tcl_Interp *interp)
 	return code;
     }
     ZqpInit(interp);
+    /* With the folder preset, Tcl's tcl_findLibrary would source zq.tcl
+     * from it: that is done directly when no other definition can be found. */
     bool preset = PresetLibraryDirectory(interp);
-    PreloadFindLibrary(interp);
     Tcl_CmdInfo findLibrary;
-    if (preset && Tcl_GetCommandInfo(interp, "tcl_findLibrary", &findLibrary)) {
+    if (preset
+	    && (Tcl_GetCommandInfo(interp, "tcl_findLibrary", &findLibrary)
+		    || FindsTclsOwnFindLibrary(interp))) {
 	code = SourcePresetLibrary(interp);
     } else {
 	code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);

@@ -2,17 +2,11 @@
 #
 #	Keyboard traversal: Tab and Shift-Tab move the focus through the
 #	windows of a top-level that want it, Control-Tab and Control-Shift-Tab
-#	switch the tabs of the themed notebook around the focus window.
+#	switch the tabs of the themed notebook around the focus window. The
+#	bindings on "all" are made by zq.tcl, which loads this file the first
+#	time one of them (or the themed notebook) calls it.
 
 namespace eval ::zq::traversal {}
-
-bind all <Tab> {::zq::traversal::Step %W 1}
-bind all <Shift-Tab> {::zq::traversal::Step %W -1}
-# Shift-Tab arrives as ISO_Left_Tab on most keyboards.
-bind all <ISO_Left_Tab> {::zq::traversal::Step %W -1}
-bind all <Control-Tab> {::zq::traversal::CycleTab %W 1}
-bind all <Control-Shift-Tab> {::zq::traversal::CycleTab %W -1}
-bind all <Control-ISO_Left_Tab> {::zq::traversal::CycleTab %W -1}
 
 # ::zq::traversal::Wants --
 #

@@ -14,6 +14,8 @@
 #	the user applies a font) and the read-only -visible. The parent gets
 #	the virtual event <<ZqFontchooserVisibility>> when the dialog is shown
 #	or hidden and <<ZqFontchooserFontChanged>> when a font is applied.
+#	zq.tcl makes the ensemble at start-up; the first call of one of its
+#	subcommands loads this file.
 
 namespace eval ::zq::fontchooser {
     namespace export configure show hide

@@ -8,13 +8,6 @@ namespace eval ::zq::icons {
     # The badge text per window.
     variable badges
     array set badges {}
-    # The photo images "wm iconphoto" last got per window, and under
-    # "-default" those of the default icon: the badge is always drawn over
-    # these, never over an icon that already carries one.
-    variable photos
-    array set photos {}
-    # Set while the badge code sets an icon itself.
-    variable applying 0
 
     # Strokes of the glyphs the badge text can use, on a grid four units
     # wide and six high.
@@ -47,12 +40,12 @@ proc ::zq::icons::IconBadge {win badge} {
 
 # ::zq::icons::Watch --
 #
-#	Makes the window's badge and photos go with it: a window made later
-#	with the same path starts without them.
+#	Makes the window's badge go with it: a window made later with the
+#	same path starts without one.
 
 proc ::zq::icons::Watch {win} {
     set forget [list ::zq::icons::Forget $win]
-    if {$win ne "-default" && [namespace which -command $win] ne ""
+    if {[namespace which -command $win] ne ""
 	    && [list delete $forget] ni [trace info command $win]} {
 	trace add command $win delete $forget
     }
@@ -60,39 +53,25 @@ proc ::zq::icons::Watch {win} {
 
 # Command trace on a window: its command, and so the window, is gone.
 proc ::zq::icons::Forget {win args} {
-    variable photos
     variable badges
-    unset -nocomplain photos($win) badges($win)
+    unset -nocomplain badges($win)
 }
 
-# ::zq::icons::IconPhotoSet --
+# ::zq::icons::PhotosChanged --
 #
-#	Execution trace on wm: after a successful "wm iconphoto" not made by
-#	this file, remembers the photos and draws the badges of the windows
-#	that show them again. A badge that cannot be drawn never fails the
-#	command: the icon then stays as "wm iconphoto" set it.
+#	Called by "wm iconphoto" after it gave the window (or with
+#	"-default", the default icon) new photos: draws the badges of the
+#	windows that show them again. The command drops the errors.
 
-proc ::zq::icons::IconPhotoSet {command code result op} {
-    variable applying
-    variable photos
+proc ::zq::icons::PhotosChanged {win} {
     variable badges
-    set sub [lindex $command 1]
-    if {$code != 0 || $applying || $sub eq "" || [string first $sub iconphoto] != 0} {
-	return
-    }
-    set win [lindex $command 2]
-    set images [lrange $command 3 end]
     set shown [list $win]
-    if {[lindex $images 0] eq "-default"} {
-	set win -default
-	set images [lrange $images 1 end]
+    if {$win eq "-default"} {
 	set shown [lmap w [array names badges] {
-	    if {[info exists photos($w)]} continue
+	    if {[catch {_photos $w} own] || [llength $own]} continue
 	    set w
 	}]
     }
-    set photos($win) $images
-    Watch $win
     foreach w $shown {
 	if {[info exists badges($w)]} {
 	    catch {ShowIcon $w}
@@ -100,28 +79,24 @@ proc ::zq::icons::IconPhotoSet {command code result op} {
     }
 }
 
-if {[namespace which -command ::wm] ne ""
-	&& {leave ::zq::icons::IconPhotoSet} ni [trace info execution ::wm]} {
-    trace add execution ::wm leave ::zq::icons::IconPhotoSet
-}
-
 # ::zq::icons::PlainIcon --
 #
-#	The photo images of the window's icon without a badge: its own, else
-#	the default icon's; none when they are unknown or one was deleted.
+#	The photo images of the window's icon without a badge, as "wm
+#	iconphoto" last got them: its own, else the default icon's; none when
+#	they are unknown or one was deleted.
 
 proc ::zq::icons::PlainIcon {win} {
-    variable photos
     foreach key [list $win -default] {
-	if {![info exists photos($key)]} {
+	set photos [_photos $key]
+	if {![llength $photos]} {
 	    continue
 	}
-	foreach image $photos($key) {
+	foreach image $photos {
 	    if {[catch {image type $image} type] || $type ne "photo"} {
 		return {}
 	    }
 	}
-	return $photos($key)
+	return $photos
     }
     return {}
 }
@@ -130,17 +105,16 @@ proc ::zq::icons::PlainIcon {win} {
 #
 #	Sets the window's icon from its plain photos, each with the badge
 #	drawn over a copy when the window has one. The copies are deleted
-#	once the icon holds their pixels.
+#	once the icon holds their pixels; the window's photos stay the
+#	plain ones.
 
 proc ::zq::icons::ShowIcon {win} {
     variable badges
-    variable applying
     set images [PlainIcon $win]
     if {![llength $images]} {
 	return
     }
     set copies {}
-    set applying 1
     try {
 	if {[info exists badges($win)]} {
 	    foreach image $images {
@@ -148,9 +122,8 @@ proc ::zq::icons::ShowIcon {win} {
 	    }
 	    set images $copies
 	}
-	wm iconphoto $win {*}$images
+	_show $win {*}$images
     } finally {
-	set applying 0
 	if {[llength $copies]} {
 	    image delete {*}$copies
 	}

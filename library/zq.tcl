@@ -63,6 +63,18 @@ proc ::zq::WheelForget {w} {
     unset -nocomplain wheelRest($w)
 }
 
+# ::zq::LoadInPlaceOf --
+#
+#	Called by a procedure that stands in for one of a library file until
+#	the file is first needed: deletes the stand-in and sources the file at
+#	global level, which defines the procedure (and replaces the file's
+#	other stand-ins). The caller then calls the procedure again.
+
+proc ::zq::LoadInPlaceOf {name file} {
+    rename $name {}
+    uplevel #0 [list source [file join $::zq::library $file]]
+}
+
 # ::zq::lazyClasses: files of the library that bind classes and define
 # procedures, each with the tags it binds and the procedures it defines. The
 # toolkit takes the list at the end of start-up and sources a file the first
@@ -78,10 +90,28 @@ if {[namespace which -command ::font] ne ""} {
     source [file join $::zq::library fonts.tcl]
 }
 
-source [file join $::zq::library icons.tcl]
+# The badges of "wm iconbadge" (icons.tcl) load with the first badge.
 
-# Keyboard traversal with Tab, bound on "all".
-source [file join $::zq::library focus.tcl]
+# Keyboard traversal with Tab, bound on "all". Its procedures (focus.tcl)
+# load the first time one is called: until then each one that is called
+# from outside the file stands in for it, and loading replaces them.
+bind all <Tab> {::zq::traversal::Step %W 1}
+bind all <Shift-Tab> {::zq::traversal::Step %W -1}
+# Shift-Tab arrives as ISO_Left_Tab on most keyboards.
+bind all <ISO_Left_Tab> {::zq::traversal::Step %W -1}
+bind all <Control-Tab> {::zq::traversal::CycleTab %W 1}
+bind all <Control-Shift-Tab> {::zq::traversal::CycleTab %W -1}
+bind all <Control-ISO_Left_Tab> {::zq::traversal::CycleTab %W -1}
+namespace eval ::zq::traversal {
+    apply {{} {
+	foreach name {Step CycleTab First To} {
+	    proc ::zq::traversal::$name args [string map [list @NAME@ $name] {
+		::zq::LoadInPlaceOf ::zq::traversal::@NAME@ focus.tcl
+		tailcall ::zq::traversal::@NAME@ {*}$args
+	    }]
+	}
+    }}
+}
 
 # The themed set's procedures and its glyphs' scaling variables.
 source [file join $::zq::library zqs.tcl]
@@ -91,12 +121,29 @@ if {[namespace which -command ::zq::systray::_systray] ne ""} {
     source [file join $::zq::library systray.tcl]
 }
 
-# The font chooser behind "zq fontchooser" (not offered to safe interpreters),
-# and what a safe child interpreter asks of its parent while the toolkit
-# loads: safe.tcl is sourced by the autoloader at the first such load, so
-# applications that never make one do not pay for it at start-up.
+# The font chooser behind "zq fontchooser" (not offered to safe interpreters):
+# its ensemble is made here, with each subcommand standing in for the one
+# of fontchooser.tcl, which the first call loads. What a safe child
+# interpreter asks of its parent while the toolkit loads: safe.tcl is sourced
+# by the autoloader at the first such load, so applications that never make
+# one do not pay for it at start-up.
 if {![interp issafe]} {
-    source [file join $::zq::library fontchooser.tcl]
+    namespace eval ::zq::fontchooser {
+	namespace export configure show hide
+	namespace ensemble create
+    }
+    proc ::zq::fontchooser::configure {args} {
+	::zq::LoadInPlaceOf ::zq::fontchooser::configure fontchooser.tcl
+	tailcall ::zq::fontchooser::configure {*}$args
+    }
+    proc ::zq::fontchooser::show {} {
+	::zq::LoadInPlaceOf ::zq::fontchooser::show fontchooser.tcl
+	tailcall ::zq::fontchooser::show
+    }
+    proc ::zq::fontchooser::hide {} {
+	::zq::LoadInPlaceOf ::zq::fontchooser::hide fontchooser.tcl
+	tailcall ::zq::fontchooser::hide
+    }
     namespace eval ::safe {}
     set ::auto_index(::safe::ZqInit) [list source [file join $::zq::library safe.tcl]]
     set ::auto_index(::safe::loadZq) $::auto_index(::safe::ZqInit)

@@ -15,6 +15,8 @@
 
 #include <cmath>
 #include <condition_variable>
+#include <cstdlib>
+#include <mutex>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -24,10 +26,11 @@ namespace {
 /*
  * Loading fontconfig's configuration (parsing every configuration file,
  * reading the font caches) is the largest single step of start-up and
- * needs nothing of the application: it runs on a thread started with the
- * first application, while the script library is read, and everything
- * that asks fontconfig waits for it first. Never freed: a detached thread
- * may still use it while the process exits.
+ * needs nothing of the application: it runs on a thread started when the
+ * library is loaded, so that it overlaps Tcl's own start-up and the
+ * reading of the script library, and everything that asks fontconfig
+ * waits for it first. Never freed: a detached thread may still use it
+ * while the process exits.
  */
 struct FontConfigLoad {
     std::mutex mutex;
@@ -72,9 +75,8 @@ void WaitFontConfigAtExit(void *)
     WaitFontConfig();
 }
 
-} // namespace
-
-void ZqpStartFontConfig()
+/* Starts the load on its own thread unless it started already. */
+void StartLoad()
 {
     FontConfigLoad &load = TheLoad();
     {
@@ -84,7 +86,6 @@ void ZqpStartFontConfig()
 	}
 	load.started = true;
     }
-    Tcl_CreateExitHandler(WaitFontConfigAtExit, nullptr);
     try {
 	std::thread([&load] {
 	    FcInit();
@@ -94,6 +95,26 @@ void ZqpStartFontConfig()
 	FcInit();
 	FinishLoad(load);
     }
+}
+
+/*
+ * Runs as the library is loaded, before Tcl is set up (so it calls no Tcl
+ * function): a process that exits without Tcl's exit still waits for the
+ * load through the C library's exit handlers.
+ */
+__attribute__((constructor)) void StartLoadWithLibrary()
+{
+    StartLoad();
+    std::atexit([] { WaitFontConfig(); });
+}
+
+} // namespace
+
+void ZqpStartFontConfig()
+{
+    static std::once_flag exitHandler;
+    std::call_once(exitHandler, [] { Tcl_CreateExitHandler(WaitFontConfigAtExit, nullptr); });
+    StartLoad();
 }
 
 namespace {

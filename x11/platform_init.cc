@@ -9,6 +9,7 @@
 #include "zqIntDecls.h"
 #include "platform_services.h"
 #include "icu.h"
+#include "wm.h"
 
 #include <atomic>
 #include <cstring>
@@ -54,6 +55,7 @@ int ZqpInit(Tcl_Interp *interp)
 {
     ZqCreateXEventSource();
     ZqpSysTrayInit(interp);
+    ZqWmIconPhotoInit(interp);
     ZqpSysNotifyInit(interp);
     ZqpIcuInit(interp);
     ZqpPrintInit(interp);

@@ -23,6 +23,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <unistd.h>
 #include <vector>
 
@@ -877,6 +878,12 @@ void FreeTexts(ZqWmInfo *wmPtr)
     Tcl_Free(wmPtr->leaderName);
     Tcl_Free(wmPtr->cmdArgv);
     Tcl_Free(wmPtr->clientMachine);
+    for (Tcl_Obj **photos : {&wmPtr->iconPhotos, &wmPtr->defaultIconPhotos}) {
+	if (*photos != nullptr) {
+	    Tcl_DecrRefCount(*photos);
+	    *photos = nullptr;
+	}
+    }
     wmPtr->title = wmPtr->iconName = wmPtr->leaderName = wmPtr->clientMachine = nullptr;
     wmPtr->iconDataPtr = nullptr;
     wmPtr->cmdArgv = nullptr;

@@ -72,6 +72,11 @@ struct ZqWmInfo {
     int numTransients;
     int iconDataSize;
     long *iconDataPtr;
+    /* The photo images last given to "wm iconphoto" (a list), or null; in
+     * the record of an application's main window also those given with
+     * -default in that application (image names belong to its interpreter). */
+    Tcl_Obj *iconPhotos;
+    Tcl_Obj *defaultIconPhotos;
     ZqWmInfo *nextPtr;
     /* The opacity asked for before the wrapper existed, sent at first map. */
     bool alphaPending;
@@ -171,6 +176,8 @@ ZqWmSubProc ZqWmDeiconifyCmd, ZqWmForgetCmd, ZqWmIconbadgeCmd, ZqWmIconifyCmd,
 	ZqWmStackorderCmd, ZqWmStateCmd, ZqWmTransientCmd, ZqWmWithdrawCmd;
 int ZqWmTracingCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
+/* The commands the badge code of the script library asks about icon photos. */
+void ZqWmIconPhotoInit(Tcl_Interp *interp);
 
 /* Embedding (embed.cc): the container record's half when it is ours. */
 bool ZqEmbedHasRecord(Zq_Window *win);

@@ -12,6 +12,7 @@
 
 #include "wm.h"
 
+#include "../core/class_library.h"
 #include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/modules.h"
@@ -411,20 +412,14 @@ long MaxIconItems(Display *display)
     return max - 6;
 }
 
-} // namespace
-
-int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
-	Tcl_Obj *const objv[])
+/*
+ * Makes the icon data of the photo images objv[first..objc) and gives it
+ * to win, or with isDefault to the display as its default icon, as
+ * "wm iconphoto" does. Returns TCL_OK or TCL_ERROR with the message set.
+ */
+int SetIconPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault, Tcl_Size first,
+	Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    ZqWmInfo *wmPtr = win->wmInfoPtr;
-    if (objc < 4) {
-	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
-    }
-    bool isDefault = std::string_view(Tcl_GetString(objv[3])) == "-default";
-    Tcl_Size first = isDefault ? 4 : 3;
-    if (first >= objc) {
-	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
-    }
     std::vector<int> sizes;
     for (Tcl_Size i = first; i < objc; i++) {
 	Zq_PhotoHandle photo = Zq_FindPhoto(interp, Tcl_GetString(objv[i]));
@@ -468,6 +463,7 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	out = ZqWmPackIconImage(block, out);
     }
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
     Tcl_Free(wmPtr->iconDataPtr);
     wmPtr->iconDataPtr = nullptr;
     wmPtr->iconDataSize = 0;
@@ -485,14 +481,165 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     return TCL_OK;
 }
 
+/*
+ * Where the photos of the window, or with isDefault of the default icon,
+ * are remembered; null when the application has no main window left.
+ */
+Tcl_Obj **PhotosSlot(Zq_Window *win, Tcl_Interp *interp, bool isDefault)
+{
+    if (!isDefault) {
+	return &win->wmInfoPtr->iconPhotos;
+    }
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr || mainWin->wmInfoPtr == nullptr) {
+	return nullptr;
+    }
+    return &mainWin->wmInfoPtr->defaultIconPhotos;
+}
+
+void RememberPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault, Tcl_Obj *images)
+{
+    Tcl_IncrRefCount(images);
+    Tcl_Obj **slot = PhotosSlot(win, interp, isDefault);
+    if (slot == nullptr) {
+	Tcl_DecrRefCount(images);
+	return;
+    }
+    if (*slot != nullptr) {
+	Tcl_DecrRefCount(*slot);
+    }
+    *slot = images;
+}
+
+/* The photos remembered for a top-level, or for "-default"; empty when none. */
+Tcl_Obj *RememberedPhotos(Zq_Window *win, Tcl_Interp *interp, bool isDefault)
+{
+    Tcl_Obj **slot = PhotosSlot(win, interp, isDefault);
+    return slot != nullptr && *slot != nullptr ? *slot : Tcl_NewObj();
+}
+
+/*
+ * Once a badge was set the library's badge code is loaded: it draws the
+ * badges again over the new photos of the window, or of the windows that
+ * show the default icon. A badge that cannot be drawn never fails the
+ * command: its errors are dropped and the result kept.
+ */
+void RedrawBadges(Tcl_Interp *interp, const char *which)
+{
+    static const char kChanged[] = "::zq::icons::PhotosChanged";
+    if (Tcl_FindCommand(interp, kChanged, nullptr, TCL_GLOBAL_ONLY) == nullptr) {
+	return;
+    }
+    Tcl_Obj *words[] = {Tcl_NewStringObj(kChanged, -1), Tcl_NewStringObj(which, -1)};
+    ZqObjRef cmd(Tcl_NewListObj(2, words));
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+    Tcl_RestoreInterpState(interp, saved);
+}
+
+/* The top-level named by the word, as the wm command finds it. */
+int TopLevelOf(Tcl_Interp *interp, Tcl_Obj *word, Zq_Window **winPtr)
+{
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr || ZqGetWindowFromObj(interp, mainWin, word, winPtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Zq_Window *win = *winPtr;
+    if (!(win->flags & ZQ_TOP_LEVEL) || win->wmInfoPtr == nullptr) {
+	ZqSetError(interp, {"ZQ", "LOOKUP", "TOPLEVEL", win->pathName},
+		"window \"%s\" isn't a top-level window", win->pathName);
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/* ::zq::icons::_photos window|-default: the photos "wm iconphoto" last got. */
+int PhotosCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 2) {
+	Tcl_WrongNumArgs(interp, 1, objv, "window|-default");
+	return TCL_ERROR;
+    }
+    bool isDefault = std::string_view(Tcl_GetString(objv[1])) == "-default";
+    Zq_Window *win = nullptr;
+    if (!isDefault && TopLevelOf(interp, objv[1], &win) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, RememberedPhotos(win, interp, isDefault));
+    return TCL_OK;
+}
+
+/*
+ * ::zq::icons::_show window image ?image ...?: gives the window an icon
+ * made of the images, as "wm iconphoto" does, without remembering them:
+ * the badge code shows its badged copies this way. A safe interpreter
+ * may do so only while its parent lets it call wm.
+ */
+int ShowCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc < 3) {
+	Tcl_WrongNumArgs(interp, 1, objv, "window image ?image ...?");
+	return TCL_ERROR;
+    }
+    Tcl_CmdInfo wm;
+    if (Tcl_IsSafe(interp)
+	    && (!Tcl_GetCommandInfo(interp, "::wm", &wm) || wm.objProc2 != ZqWmCmd)) {
+	ZqSetError(interp, {"ZQ", "SAFE", "ICONPHOTO"},
+		"setting an icon not accessible in a safe interpreter");
+	return TCL_ERROR;
+    }
+    Zq_Window *win = nullptr;
+    if (TopLevelOf(interp, objv[1], &win) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return SetIconPhotos(win, interp, false, 2, objc, objv);
+}
+
+} // namespace
+
+int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    if (objc < 4) {
+	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
+    }
+    bool isDefault = std::string_view(Tcl_GetString(objv[3])) == "-default";
+    Tcl_Size first = isDefault ? 4 : 3;
+    if (first >= objc) {
+	return ZqWmUsage(interp, objv, "window ?-default? image1 ?image2 ...?");
+    }
+    if (SetIconPhotos(win, interp, isDefault, first, objc, objv) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    RememberPhotos(win, interp, isDefault, Tcl_NewListObj(objc - first, objv + first));
+    RedrawBadges(interp, isDefault ? "-default" : PathOf(win));
+    return TCL_OK;
+}
+
+void ZqWmIconPhotoInit(Tcl_Interp *interp)
+{
+    Tcl_CreateObjCommand2(interp, "::zq::icons::_photos", PhotosCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand2(interp, "::zq::icons::_show", ShowCmd, nullptr, nullptr);
+}
+
+/*
+ * wm iconbadge: the library's badge code draws the badge. Its file loads
+ * the first time a badge is set; a procedure the application defined in
+ * its place is called instead.
+ */
 int ZqWmIconbadgeCmd(Zq_Window *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    static const char kBadge[] = "::zq::icons::IconBadge";
     if (objc < 4) {
 	return ZqWmUsage(interp, objv, "window badge");
     }
+    if (Tcl_FindCommand(interp, kBadge, nullptr, TCL_GLOBAL_ONLY) == nullptr
+	    && ZqSourceLibraryScript(interp, "icons.tcl") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
     ZqObjRef ref(cmd);
-    Tcl_ListObjAppendElement(nullptr, cmd, Tcl_NewStringObj("::zq::icons::IconBadge", -1));
+    Tcl_ListObjAppendElement(nullptr, cmd, Tcl_NewStringObj(kBadge, -1));
     Tcl_ListObjAppendElement(nullptr, cmd, objv[2]);
     Tcl_ListObjAppendElement(nullptr, cmd, objv[3]);
     return Tcl_EvalObjEx(interp, cmd, 0) == TCL_OK ? TCL_OK : TCL_ERROR;
