@@ -392,7 +392,7 @@ int ItemconfigureCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 	}
 	ZqCanvasRedrawItem(canvas, item);
 	unsigned long mark = ZqCanvasMark(canvas);
-	int code;
+	int code = TCL_OK;
 	ZqCanvasChangeBox(canvas, item, [&] {
 	    code = item->type->configProc(call.interp, canvas, item, objc - 3, objv + 3,
 		    ZQ_CONFIG_ARGV_ONLY);
@@ -511,7 +511,7 @@ int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Ob
 	}
 	int oldBox[4] = {item->x1, item->y1, item->x2, item->y2};
 	item->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
-	bool selfRedrawn;
+	bool selfRedrawn = false;
 	ZqCanvasChangeBox(canvas, item, [&] {
 	    if (kind == kInsert) {
 		type->insertProc(canvas, item, first, value);
