@@ -310,25 +310,29 @@ void ZqCanvasIndexRestacked(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, si
 void ZqCanvasBoxWillChange(Zq_Canvas *canvas, Zq_Item *item)
 {
     ZqCanvasBoxIndex *index = IndexOf(canvas, item);
-    if (index == nullptr || EntryOf(item)->level < 0) {
+    if (index == nullptr) {
 	return;
     }
     index->changes++;
     Entry *e = EntryOf(item);
-    Unplace(*index, e);
-    PlaceLoose(*index, e);
+    if (e->level >= 0) {
+	Unplace(*index, e);
+	PlaceLoose(*index, e);
+    }
 }
 
 void ZqCanvasBoxChanged(Zq_Canvas *canvas, Zq_Item *item)
 {
     ZqCanvasBoxIndex *index = IndexOf(canvas, item);
-    if (index == nullptr || !BoxesFollowed(item->type)) {
+    if (index == nullptr) {
 	return;
     }
     index->changes++;
-    Entry *e = EntryOf(item);
-    Unplace(*index, e);
-    PlaceInGrid(*index, e);
+    if (BoxesFollowed(item->type)) {
+	Entry *e = EntryOf(item);
+	Unplace(*index, e);
+	PlaceInGrid(*index, e);
+    }
 }
 
 bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
