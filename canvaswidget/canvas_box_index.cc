@@ -26,7 +26,7 @@ namespace {
  * area then lies in a cell at most one cell-width below and left of it.
  * Cells of level k are 2^(kBaseShift + k) pixels square.
  */
-constexpr int kBaseShift = 5;
+constexpr int kBaseShift = 6;
 constexpr int kLevels = 28;
 constexpr size_t kNoSlot = SIZE_MAX;
 
@@ -37,9 +37,8 @@ constexpr uint64_t kStep = uint64_t(1) << 32;
 /* What the index holds for one item of the display list (Zq_Item.reserved points to it). */
 struct Entry {
     Zq_Item *item;
-    uint64_t key;	/* stacking key: larger is nearer the top */
-    int x1, y1, x2, y2; /* the box as placed, low corner first */
-    int level;		/* -1: loose, in no cell, a candidate of every search */
+    uint64_t key; /* stacking key: larger is nearer the top */
+    int level;	  /* -1: loose, in no cell, a candidate of every search */
     uint64_t cell;
     size_t slot;	/* position in its cell or in the loose list */
     size_t requestSlot; /* position in the redraw requests, or kNoSlot */
@@ -54,7 +53,16 @@ struct CellHash {
     }
 };
 
-using Cell = std::vector<Entry *>;
+/*
+ * A placed entry with its box, low corner first: a search reads the boxes
+ * of a cell in a row and looks at the entries of those meeting its area.
+ */
+struct Placed {
+    int x1, y1, x2, y2;
+    Entry *entry;
+};
+
+using Cell = std::vector<Placed>;
 
 } // namespace
 
@@ -163,9 +171,8 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
     auto &cells = index.levels[e->level];
     auto it = cells.find(e->cell);
     Cell &cell = it->second;
-    Entry *moved = cell.back();
-    cell[e->slot] = moved;
-    moved->slot = e->slot;
+    cell[e->slot] = cell.back();
+    cell[e->slot].entry->slot = e->slot;
     cell.pop_back();
     if (cell.empty()) {
 	cells.erase(it);
@@ -185,21 +192,19 @@ void PlaceLoose(ZqCanvasBoxIndex &index, Entry *e)
 void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
 {
     const Zq_Item *item = e->item;
-    e->x1 = std::min(item->x1, item->x2);
-    e->x2 = std::max(item->x1, item->x2);
-    e->y1 = std::min(item->y1, item->y2);
-    e->y2 = std::max(item->y1, item->y2);
-    int64_t extent = std::max(int64_t(e->x2) - e->x1, int64_t(e->y2) - e->y1);
+    Placed placed{std::min(item->x1, item->x2), std::min(item->y1, item->y2),
+	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e};
+    int64_t extent = std::max(int64_t(placed.x2) - placed.x1, int64_t(placed.y2) - placed.y1);
     int level = 0;
     while (level < kLevels - 1 && (int64_t(1) << (kBaseShift + level)) < extent) {
 	level++;
     }
     int shift = kBaseShift + level;
     e->level = level;
-    e->cell = CellKey(int64_t(e->x1) >> shift, int64_t(e->y1) >> shift);
+    e->cell = CellKey(int64_t(placed.x1) >> shift, int64_t(placed.y1) >> shift);
     Cell &cell = index.levels[level][e->cell];
     e->slot = cell.size();
-    cell.push_back(e);
+    cell.push_back(placed);
     index.levelCounts[level]++;
 }
 
@@ -209,9 +214,9 @@ struct Area {
 
 void CollectCell(const Cell &cell, const Area &a, std::vector<Entry *> &out)
 {
-    for (Entry *e : cell) {
-	if (e->x1 <= a.x2 && e->x2 >= a.x1 && e->y1 <= a.y2 && e->y2 >= a.y1) {
-	    out.push_back(e);
+    for (const Placed &p : cell) {
+	if (p.x1 <= a.x2 && p.x2 >= a.x1 && p.y1 <= a.y2 && p.y2 >= a.y1) {
+	    out.push_back(p.entry);
 	}
     }
 }
@@ -260,7 +265,7 @@ void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->boxIndex = new ZqCanvasBoxIndex;
     }
     ZqCanvasBoxIndex &index = *canvas->boxIndex;
-    auto *e = new Entry{item, 0, 0, 0, 0, 0, -1, 0, 0, kNoSlot};
+    auto *e = new Entry{item, 0, -1, 0, 0, kNoSlot};
     item->reserved = e;
     index.count++;
     index.changes++;
