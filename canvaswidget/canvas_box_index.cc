@@ -26,7 +26,7 @@ namespace {
  * area then lies in a cell at most one cell-width below and left of it.
  * Cells of level k are 2^(kBaseShift + k) pixels square.
  */
-constexpr int kBaseShift = 6;
+constexpr int kBaseShift = 5;
 constexpr int kLevels = 28;
 constexpr size_t kNoSlot = SIZE_MAX;
 
@@ -54,12 +54,13 @@ struct CellHash {
 };
 
 /*
- * A placed entry with its box, low corner first: a search reads the boxes
- * of a cell in a row and looks at the entries of those meeting its area.
+ * A placed entry with copies of its box (low corner first), key and item:
+ * a search reads the cells in a row, without visiting the entries.
  */
 struct Placed {
     int x1, y1, x2, y2;
-    Entry *entry;
+    uint64_t key;
+    Zq_Item *item; /* its entry is item->reserved */
 };
 
 using Cell = std::vector<Placed>;
@@ -109,11 +110,15 @@ uint64_t KeyAbove(const Zq_Item *item)
 }
 
 /* Gives count items from first upward the keys base + step, base + 2 step, ... */
-void Spread(Zq_Item *first, size_t count, uint64_t base, uint64_t step)
+void Spread(ZqCanvasBoxIndex &index, Zq_Item *first, size_t count, uint64_t base, uint64_t step)
 {
     Zq_Item *item = first;
     for (size_t i = 1; i <= count; i++, item = item->next) {
-	EntryOf(item)->key = base + step * i;
+	Entry *e = EntryOf(item);
+	e->key = base + step * i;
+	if (e->level >= 0) {
+	    index.levels[e->level].find(e->cell)->second[e->slot].key = e->key;
+	}
     }
 }
 
@@ -147,7 +152,8 @@ void KeyRun(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, size_t count)
     if (above == nullptr) {
 	step = std::min(step, kStep);
     }
-    Spread(below ? below->next : canvas->firstItem, m, KeyBelow(below), step);
+    Spread(*canvas->boxIndex, below ? below->next : canvas->firstItem, m, KeyBelow(below),
+	    step);
 }
 
 /* ---- Placing boxes in the grid ------------------------------------------------- */
@@ -172,7 +178,7 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
     auto it = cells.find(e->cell);
     Cell &cell = it->second;
     cell[e->slot] = cell.back();
-    cell[e->slot].entry->slot = e->slot;
+    EntryOf(cell[e->slot].item)->slot = e->slot;
     cell.pop_back();
     if (cell.empty()) {
 	cells.erase(it);
@@ -193,7 +199,7 @@ void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
 {
     const Zq_Item *item = e->item;
     Placed placed{std::min(item->x1, item->x2), std::min(item->y1, item->y2),
-	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e};
+	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e->key, e->item};
     int64_t extent = std::max(int64_t(placed.x2) - placed.x1, int64_t(placed.y2) - placed.y1);
     int level = 0;
     while (level < kLevels - 1 && (int64_t(1) << (kBaseShift + level)) < extent) {
@@ -212,11 +218,11 @@ struct Area {
     int x1, y1, x2, y2; /* inclusive */
 };
 
-void CollectCell(const Cell &cell, const Area &a, std::vector<Entry *> &out)
+void CollectCell(const Cell &cell, const Area &a, std::vector<Placed> &out)
 {
     for (const Placed &p : cell) {
 	if (p.x1 <= a.x2 && p.x2 >= a.x1 && p.y1 <= a.y2 && p.y2 >= a.y1) {
-	    out.push_back(p.entry);
+	    out.push_back(p);
 	}
     }
 }
@@ -226,7 +232,7 @@ void CollectCell(const Cell &cell, const Area &a, std::vector<Entry *> &out)
  * that may hold them, or through every cell of the level when there are
  * fewer of those.
  */
-void CollectLevel(ZqCanvasBoxIndex &index, int level, const Area &a, std::vector<Entry *> &out)
+void CollectLevel(ZqCanvasBoxIndex &index, int level, const Area &a, std::vector<Placed> &out)
 {
     int shift = kBaseShift + level;
     int64_t size = int64_t(1) << shift;
@@ -349,12 +355,12 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
 	return canvas->firstItem == nullptr;
     }
     Area area{x1, y1, x2, y2};
-    std::vector<Entry *> near;
+    std::vector<Placed> near;
     for (Entry *e : index->loose) {
-	const Zq_Item *item = e->item;
+	Zq_Item *item = e->item;
 	if (std::min(item->x1, item->x2) <= x2 && std::max(item->x1, item->x2) >= x1
 		&& std::min(item->y1, item->y2) <= y2 && std::max(item->y1, item->y2) >= y1) {
-	    near.push_back(e);
+	    near.push_back(Placed{0, 0, 0, 0, e->key, item});
 	}
     }
     for (int level = 0; level < kLevels; level++) {
@@ -370,12 +376,11 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
     if (near.size() * bits > index->count) {
 	return false;
     }
-    std::sort(near.begin(), near.end(), [](const Entry *a, const Entry *b) {
-	return a->key < b->key;
-    });
+    std::sort(near.begin(), near.end(),
+	    [](const Placed &a, const Placed &b) { return a.key < b.key; });
     items.reserve(near.size());
-    for (Entry *e : near) {
-	items.push_back(e->item);
+    for (const Placed &p : near) {
+	items.push_back(p.item);
     }
     return true;
 }
