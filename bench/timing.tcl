@@ -1,7 +1,8 @@
 # timing.tcl --
 #
 #	Timing helpers the benchmark scripts share: the median of a list of
-#	times and the wall time of a script in milliseconds.
+#	times, the wall time of a script in milliseconds and the CPU time of
+#	the calling thread.
 
 # The middle value of a list of numbers (the upper one of the two middle
 # values when the count is even).
@@ -14,4 +15,15 @@ proc ms {script} {
     set start [clock microseconds]
     uplevel 1 $script
     expr {([clock microseconds] - $start) / 1000.0}
+}
+
+# The CPU time the calling thread has run, in microseconds (from
+# /proc/self/schedstat: it leaves out the X server's work and the waits
+# of a loaded machine). The kernel brings it up to date at each tick, so
+# only spans of many milliseconds are measured well.
+proc cpuMicroseconds {} {
+    set f [open /proc/self/schedstat]
+    set ns [lindex [read $f] 0]
+    close $f
+    expr {$ns / 1000.0}
 }

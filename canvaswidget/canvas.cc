@@ -156,8 +156,10 @@ void ReconfigureStateItems(Zq_Canvas *canvas)
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
 	if (item->state == ZQ_STATE_NULL) {
 	    ZqCanvasRedrawItem(canvas, item);
-	    item->type->configProc(canvas->interp, canvas, item, 0, nullptr,
-		    ZQ_CONFIG_ARGV_ONLY);
+	    ZqCanvasChangeBox(canvas, item, [&] {
+		item->type->configProc(canvas->interp, canvas, item, 0, nullptr,
+			ZQ_CONFIG_ARGV_ONLY);
+	    });
 	    ZqCanvasRedrawItem(canvas, item);
 	}
     }
@@ -260,6 +262,67 @@ int ConfigureCanvas(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 /* ---- Redisplay --------------------------------------------------------------- */
 
 /*
+ * Draws one item into the band x1..x2, y1..y2 of the pixmap when its box
+ * meets the band (or, for a type always redrawn, the damage) and it is not
+ * hidden. False when scripts run by the drawing (a window item maps its
+ * child at once) destroyed the canvas or deleted items since the mark.
+ */
+bool DrawItem(Zq_Canvas *canvas, Zq_Item *item, Pixmap pixmap, int x1, int y1, int x2, int y2,
+	unsigned long mark)
+{
+    bool meets = item->x1 < x2 && item->y1 < y2 && item->x2 >= x1 && item->y2 >= y1;
+    if (!meets && (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW)) {
+	meets = item->x1 < canvas->redrawX2 && item->y1 < canvas->redrawY2
+		&& item->x2 >= canvas->redrawX1 && item->y2 >= canvas->redrawY1;
+    }
+    if (!meets || IsHidden(canvas, item)) {
+	return true;
+    }
+    item->type->displayProc(canvas, item, canvas->display, pixmap, x1, y1, x2 - x1, y2 - y1);
+    return !ZqCanvasChangedSince(canvas, mark);
+}
+
+/*
+ * Draws the items of the band in stacking order: those the box index finds
+ * near it, without walking the others. When drawing an item ran scripts
+ * that moved, added or restacked items, the rest is drawn by walking the
+ * display list on from that item, as a walk would have. False as for
+ * DrawItem.
+ */
+bool DrawBand(Zq_Canvas *canvas, Pixmap pixmap, int x1, int y1, int x2, int y2)
+{
+    unsigned long mark = ZqCanvasMark(canvas);
+    int nx1 = x1, ny1 = y1, nx2 = x2, ny2 = y2;
+    if (ZqCanvasAlwaysRedrawnItems(canvas)) {
+	nx1 = std::min(nx1, canvas->redrawX1);
+	ny1 = std::min(ny1, canvas->redrawY1);
+	nx2 = std::max(nx2, canvas->redrawX2);
+	ny2 = std::max(ny2, canvas->redrawY2);
+    }
+    std::vector<Zq_Item *> near;
+    Zq_Item *rest = canvas->firstItem;
+    if (ZqCanvasItemsNear(canvas, nx1, ny1, nx2, ny2, near)) {
+	rest = nullptr;
+	unsigned long changes = ZqCanvasIndexChanges(canvas);
+	for (Zq_Item *item : near) {
+	    if (!DrawItem(canvas, item, pixmap, x1, y1, x2, y2, mark)) {
+		return false;
+	    }
+	    if (ZqCanvasIndexChanges(canvas) != changes) {
+		rest = item->next;
+		break;
+	    }
+	}
+    }
+    for (Zq_Item *item = rest; item; item = item->next) {
+	if (!DrawItem(canvas, item, pixmap, x1, y1, x2, y2, mark)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
  * Draws the items that meet the area into a pixmap and copies it to the
  * window. A display procedure may run scripts (a window item maps its
  * child at once): false, with nothing copied, when they destroyed the
@@ -276,24 +339,7 @@ bool DrawItemsIntoPixmap(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
 	    height + 2 * kMargin, Zq_Depth(win));
     XFillRectangle(canvas->display, pixmap, canvas->pixmapGC, kMargin, kMargin,
 	    static_cast<unsigned>(width), static_cast<unsigned>(height));
-    unsigned long mark = ZqCanvasMark(canvas);
-    bool intact = true;
-    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	bool meets = item->x1 < x2 && item->y1 < y2 && item->x2 >= x1 && item->y2 >= y1;
-	if (!meets && (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW)) {
-	    meets = item->x1 < canvas->redrawX2 && item->y1 < canvas->redrawY2
-		    && item->x2 >= canvas->redrawX1 && item->y2 >= canvas->redrawY1;
-	}
-	if (!meets || IsHidden(canvas, item)) {
-	    continue;
-	}
-	item->type->displayProc(canvas, item, canvas->display, pixmap, x1, y1, width,
-		height);
-	if (ZqCanvasChangedSince(canvas, mark)) {
-	    intact = false;
-	    break;
-	}
-    }
+    bool intact = DrawBand(canvas, pixmap, x1, y1, x2, y2);
     if (intact) {
 	XCopyArea(canvas->display, pixmap, Zq_WindowId(win), canvas->pixmapGC, kMargin,
 		kMargin, static_cast<unsigned>(width), static_cast<unsigned>(height),
@@ -352,17 +398,6 @@ void DrawBorders(Zq_Canvas *canvas)
 						   : canvas->highlightBgColor;
 	GC gc = Zq_GCForColor(color, Zq_WindowId(win));
 	Zq_DrawFocusHighlight(win, gc, highlight, Zq_WindowId(win));
-    }
-}
-
-void ProcessRedrawRequests(Zq_Canvas *canvas)
-{
-    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	if (item->redrawFlags & ZQ_ITEM_NEED_REDRAW) {
-	    item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
-	    ZqCanvasRedrawItem(canvas, item);
-	    item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
-	}
     }
 }
 
@@ -445,7 +480,7 @@ void DisplayCanvas(void *clientData)
 		return;
 	    }
 	}
-	ProcessRedrawRequests(canvas);
+	ZqCanvasProcessRedrawRequests(canvas);
 	if (canvas->flags & ZQ_CANVAS_BBOX_NOT_EMPTY) {
 	    drawn = RepaintDamage(canvas);
 	    if (canvas->window == nullptr) {
@@ -509,6 +544,7 @@ int Confine(int c, int size, int inset, int r1, int r2, int increment)
 void DestroyCanvas(void *memPtr)
 {
     auto *canvas = static_cast<Zq_Canvas *>(memPtr);
+    ZqCanvasFreeBoxIndex(canvas);
     while (Zq_Item *item = canvas->firstItem) {
 	canvas->firstItem = item->next;
 	item->type->deleteProc(canvas, item, canvas->display);
@@ -735,12 +771,11 @@ void ZqCanvasRedrawAll(Zq_Canvas *canvas)
 	    canvas->yOrigin + Zq_Height(canvas->window));
 }
 
-extern "C" void Zq_CanvasEventuallyRedraw(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
+namespace {
+
+/* Adds a box to the damage. */
+void AddDamage(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
 {
-    if (canvas->window == nullptr || x1 >= x2 || y1 >= y2
-	    || !MeetsView(canvas, x1, y1, x2, y2)) {
-	return;
-    }
     if (canvas->flags & ZQ_CANVAS_BBOX_NOT_EMPTY) {
 	canvas->redrawX1 = std::min(canvas->redrawX1, x1);
 	canvas->redrawY1 = std::min(canvas->redrawY1, y1);
@@ -753,36 +788,64 @@ extern "C" void Zq_CanvasEventuallyRedraw(Zq_Canvas *canvas, int x1, int y1, int
 	canvas->redrawY2 = y2;
 	canvas->flags |= ZQ_CANVAS_BBOX_NOT_EMPTY;
     }
+}
+
+/* Whether redrawing the item can change the window: its type is always redrawn, or its box shows. */
+bool RedrawShows(const Zq_Canvas *canvas, const Zq_Item *item)
+{
+    return (item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW)
+	    || (item->x1 < item->x2 && item->y1 < item->y2
+		    && MeetsView(canvas, item->x1, item->y1, item->x2, item->y2));
+}
+
+} // namespace
+
+extern "C" void Zq_CanvasEventuallyRedraw(Zq_Canvas *canvas, int x1, int y1, int x2, int y2)
+{
+    if (canvas->window == nullptr || x1 >= x2 || y1 >= y2
+	    || !MeetsView(canvas, x1, y1, x2, y2)) {
+	return;
+    }
+    AddDamage(canvas, x1, y1, x2, y2);
     ScheduleRedisplay(canvas);
 }
 
+/*
+ * Damages the item's box now and asks for it again at the redisplay (its
+ * box may change before then); see ZqCanvasProcessRedrawRequests.
+ */
 void ZqCanvasRedrawItem(Zq_Canvas *canvas, Zq_Item *item)
 {
-    if (item == nullptr || canvas->window == nullptr) {
-	return;
-    }
-    bool always = item->type->flags & ZQ_ITEMTYPE_ALWAYS_REDRAW;
-    if (!always && (item->x1 >= item->x2 || item->y1 >= item->y2 || !MeetsView(canvas, item->x1, item->y1, item->x2, item->y2))) {
+    if (item == nullptr || canvas->window == nullptr || !RedrawShows(canvas, item)) {
 	return;
     }
     if (!(item->redrawFlags & ZQ_ITEM_NEED_REDRAW)) {
 	if (item->x1 < item->x2 && item->y1 < item->y2) {
-	    if (canvas->flags & ZQ_CANVAS_BBOX_NOT_EMPTY) {
-		canvas->redrawX1 = std::min(canvas->redrawX1, item->x1);
-		canvas->redrawY1 = std::min(canvas->redrawY1, item->y1);
-		canvas->redrawX2 = std::max(canvas->redrawX2, item->x2);
-		canvas->redrawY2 = std::max(canvas->redrawY2, item->y2);
-	    } else {
-		canvas->redrawX1 = item->x1;
-		canvas->redrawY1 = item->y1;
-		canvas->redrawX2 = item->x2;
-		canvas->redrawY2 = item->y2;
-		canvas->flags |= ZQ_CANVAS_BBOX_NOT_EMPTY;
-	    }
+	    AddDamage(canvas, item->x1, item->y1, item->x2, item->y2);
 	}
 	item->redrawFlags |= ZQ_ITEM_NEED_REDRAW;
+	ZqCanvasIndexRequestRedraw(canvas, item);
     }
     ScheduleRedisplay(canvas);
+}
+
+void ZqCanvasProcessRedrawRequests(Zq_Canvas *canvas)
+{
+    std::vector<Zq_Item *> items;
+    ZqCanvasTakeRedrawRequests(canvas, items);
+    for (Zq_Item *item : items) {
+	if (!(item->redrawFlags & ZQ_ITEM_NEED_REDRAW)) {
+	    continue;
+	}
+	item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
+	if (canvas->window == nullptr || !RedrawShows(canvas, item)) {
+	    continue;
+	}
+	if (item->x1 < item->x2 && item->y1 < item->y2) {
+	    AddDamage(canvas, item->x1, item->y1, item->x2, item->y2);
+	}
+	ScheduleRedisplay(canvas);
+    }
 }
 
 void ZqCanvasSetOrigin(Zq_Canvas *canvas, int xOrigin, int yOrigin)
@@ -835,7 +898,10 @@ void ZqCanvasWorldChanged(void *instanceData)
     canvas->textInfo.insertionWidth = Pixels(canvas, canvas->insertWidthObj);
     canvas->textInfo.selectionBorderWidth = Pixels(canvas, canvas->selectBorderWidthObj);
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	item->type->configProc(canvas->interp, canvas, item, 0, nullptr, ZQ_CONFIG_ARGV_ONLY);
+	ZqCanvasChangeBox(canvas, item, [&] {
+	    item->type->configProc(canvas->interp, canvas, item, 0, nullptr,
+		    ZQ_CONFIG_ARGV_ONLY);
+	});
     }
     Tcl_ResetResult(canvas->interp);
     canvas->flags |= ZQ_CANVAS_REPICK_NEEDED;

@@ -16,9 +16,11 @@
 #include "zqIntDecls.h"
 
 #include <string>
+#include <vector>
 
 struct ZqTagSearchExpr;
 struct ZqCanvasTagIndex;
+struct ZqCanvasBoxIndex;
 
 /* ---- The canvas widget record ------------------------------------------ */
 
@@ -87,6 +89,7 @@ struct Zq_Canvas {
     Zq_TSOffset tsoffset;	   /* -offset */
     ZqTagSearchExpr *bindTagExprs; /* compiled expressions of bind */
     ZqCanvasTagIndex *tagIndex;	   /* holders of each tag (canvas_tag_index.cc), made on first use */
+    ZqCanvasBoxIndex *boxIndex;	   /* boxes and stacking keys (canvas_box_index.cc), made on first use */
     unsigned long itemsDeleted;	   /* counts item deletions; see ZqCanvasMark */
 };
 
@@ -141,6 +144,11 @@ void ZqCanvasWorldChanged(void *instanceData);
 void ZqCanvasScheduleRedisplay(Zq_Canvas *canvas);
 /* Redraws the whole visible area of the canvas. */
 void ZqCanvasRedrawAll(Zq_Canvas *canvas);
+/*
+ * Damages the boxes, as they are now, of the items that asked for a redraw
+ * since the last time, and clears their requests.
+ */
+void ZqCanvasProcessRedrawRequests(Zq_Canvas *canvas);
 
 /* ---- Item types and registry (canvas_types.cc) ------------------------- */
 
@@ -247,6 +255,55 @@ int ZqCanvasFindItems(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
 	ZqTagSearch **searchPtrPtr);
 /* Adds a tag to an item unless it has it (the array grows by 5). */
 void ZqCanvasAddTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag);
+
+/* ---- Box index (canvas_box_index.cc) ---------------------------------- */
+
+/*
+ * Every item of the display list has an entry (Zq_Item.reserved) holding
+ * its stacking key and, for the built-in types, its box as last told.
+ * The canvas tells the index when an item joins the list at the top,
+ * when a run of items moved in the stacking order, and before and after
+ * every call that may change an item's box: between the two the item is
+ * loose, a candidate of every search, so that a script run in between
+ * still finds it. An item leaves the index before it is freed.
+ */
+void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item);
+void ZqCanvasIndexRemoveItem(Zq_Canvas *canvas, Zq_Item *item);
+/* The run of count linked items from first to last was put in a new place. */
+void ZqCanvasIndexRestacked(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, size_t count);
+void ZqCanvasBoxWillChange(Zq_Canvas *canvas, Zq_Item *item);
+void ZqCanvasBoxChanged(Zq_Canvas *canvas, Zq_Item *item);
+/*
+ * Runs change, a call that may change the item's box (and may run
+ * scripts), with the index told before and after; the item stays loose
+ * when scripts deleted items meanwhile.
+ */
+template <typename Change>
+void ZqCanvasChangeBox(Zq_Canvas *canvas, Zq_Item *item, Change change)
+{
+    ZqCanvasBoxWillChange(canvas, item);
+    unsigned long mark = ZqCanvasMark(canvas);
+    change();
+    if (!ZqCanvasChangedSince(canvas, mark)) {
+	ZqCanvasBoxChanged(canvas, item);
+    }
+}
+/*
+ * Fills items, in stacking order, with every item whose box may meet the
+ * area x1..x2, y1..y2 (edges included), and perhaps others; the caller
+ * tests each. False (items empty) when walking the display list is the
+ * cheaper way.
+ */
+bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
+	std::vector<Zq_Item *> &items);
+/* Whether the canvas holds items of a type that is always redrawn. */
+bool ZqCanvasAlwaysRedrawnItems(Zq_Canvas *canvas);
+/* Counts changes of boxes, keys and entries: a walk over candidates taken earlier is stale when it moved. */
+unsigned long ZqCanvasIndexChanges(Zq_Canvas *canvas);
+/* Redraw requests: the items whose ZQ_ITEM_NEED_REDRAW was set, without walking the list. */
+void ZqCanvasIndexRequestRedraw(Zq_Canvas *canvas, Zq_Item *item);
+void ZqCanvasTakeRedrawRequests(Zq_Canvas *canvas, std::vector<Zq_Item *> &items);
+void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas);
 
 /* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
 

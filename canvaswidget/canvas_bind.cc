@@ -17,6 +17,7 @@
 #include "../core/preserve.h"
 #include "../core/widget_utils.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -113,14 +114,22 @@ Zq_Item *ItemAt(Zq_Canvas *canvas, double x, double y)
     int x1 = ZqTrunc(x - halo), y1 = ZqTrunc(y - halo);
     int x2 = ZqTrunc(x + halo), y2 = ZqTrunc(y + halo);
     double point[2] = {x, y};
-    Zq_Item *best = nullptr;
-    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+    auto picks = [&](Zq_Item *item) {
 	if (!Pickable(canvas, item) || item->x1 > x2 || item->x2 < x1 || item->y1 > y2
 		|| item->y2 < y1) {
-	    continue;
+	    return false;
 	}
 	double d = item->type->pointProc(canvas, item, point);
-	if ((d < 0 ? 0 : d) <= halo) {
+	return (d < 0 ? 0 : d) <= halo;
+    };
+    std::vector<Zq_Item *> near;
+    if (ZqCanvasItemsNear(canvas, x1, y1, x2, y2, near)) {
+	auto top = std::find_if(near.rbegin(), near.rend(), picks);
+	return top == near.rend() ? nullptr : *top;
+    }
+    Zq_Item *best = nullptr;
+    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+	if (picks(item)) {
 	    best = item;
 	}
     }
@@ -152,7 +161,9 @@ void RemoveLastCurrentTag(Zq_Canvas *canvas, Zq_Item *item)
 
 void RefreshStateLook(Zq_Canvas *canvas, Zq_Item *item)
 {
-    item->type->configProc(canvas->interp, canvas, item, 0, nullptr, ZQ_CONFIG_ARGV_ONLY);
+    ZqCanvasChangeBox(canvas, item, [&] {
+	item->type->configProc(canvas->interp, canvas, item, 0, nullptr, ZQ_CONFIG_ARGV_ONLY);
+    });
 }
 
 /* ---- Selection ------------------------------------------------------------------- */

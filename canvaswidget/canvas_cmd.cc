@@ -90,6 +90,7 @@ int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     item->state = ZQ_STATE_NULL;
     item->redrawFlags = 0;
     item->next = item->previous = nullptr;
+    item->reserved = nullptr;
     if (type->createProc(interp, canvas, item, objc - 3, objv + 3) != TCL_OK) {
 	if (item->tags != item->inlineTags) {
 	    Tcl_Free(item->tags);
@@ -111,7 +112,9 @@ int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     canvas->lastItem = item;
     canvas->hotPtr = item;
     canvas->hotPrevPtr = item->previous;
+    ZqCanvasIndexAddItem(canvas, item);
     item->redrawFlags |= ZQ_ITEM_NEED_REDRAW;
+    ZqCanvasIndexRequestRedraw(canvas, item);
     ZqCanvasRedrawItem(canvas, item);
     SetPickAgain(canvas);
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(item->identifier));
@@ -180,7 +183,8 @@ void Restack(Call &call, Zq_Item *prev)
 {
     Zq_Canvas *canvas = call.canvas;
     Zq_Item *chainFirst = nullptr, *chainLast = nullptr;
-    for (Zq_Item *item = call.First(); item; item = call.Next()) {
+    size_t count = 0;
+    for (Zq_Item *item = call.First(); item; item = call.Next(), count++) {
 	if (item == prev) {
 	    prev = item->previous;
 	}
@@ -206,6 +210,7 @@ void Restack(Call &call, Zq_Item *prev)
     if (after) after->previous = chainLast;
     else canvas->lastItem = chainLast;
     canvas->hotPtr = canvas->hotPrevPtr = nullptr;
+    ZqCanvasIndexRestacked(canvas, chainFirst, chainLast, count);
 }
 
 int StackCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[], bool raise)
@@ -387,8 +392,11 @@ int ItemconfigureCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 	}
 	ZqCanvasRedrawItem(canvas, item);
 	unsigned long mark = ZqCanvasMark(canvas);
-	int code = item->type->configProc(call.interp, canvas, item, objc - 3, objv + 3,
-		ZQ_CONFIG_ARGV_ONLY);
+	int code = TCL_OK;
+	ZqCanvasChangeBox(canvas, item, [&] {
+	    code = item->type->configProc(call.interp, canvas, item, objc - 3, objv + 3,
+		    ZQ_CONFIG_ARGV_ONLY);
+	});
 	if (ZqCanvasChangedSince(canvas, mark)) {
 	    /* A binding run by the change deleted items: the search is over. */
 	    return code;
@@ -436,9 +444,14 @@ int CoordsCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     if (item == nullptr || item->type->coordProc == nullptr) {
 	return code;
     }
-    if (objc > 3) ZqCanvasRedrawItem(call.canvas, item);
-    code = item->type->coordProc(call.interp, call.canvas, item, objc - 3, objv + 3);
-    if (objc > 3) ZqCanvasRedrawItem(call.canvas, item);
+    if (objc == 3) {
+	return item->type->coordProc(call.interp, call.canvas, item, 0, objv + 3);
+    }
+    ZqCanvasRedrawItem(call.canvas, item);
+    ZqCanvasChangeBox(call.canvas, item, [&] {
+	code = item->type->coordProc(call.interp, call.canvas, item, objc - 3, objv + 3);
+    });
+    ZqCanvasRedrawItem(call.canvas, item);
     return code;
 }
 
@@ -498,19 +511,21 @@ int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Ob
 	}
 	int oldBox[4] = {item->x1, item->y1, item->x2, item->y2};
 	item->redrawFlags &= ~ZQ_ITEM_DONT_REDRAW;
-	bool selfRedrawn;
-	if (kind == kInsert) {
-	    type->insertProc(canvas, item, first, value);
-	    selfRedrawn = SelfRedrawn(item);
-	} else if (kind == kDchars) {
-	    type->dCharsProc(canvas, item, first, last);
-	    selfRedrawn = SelfRedrawn(item);
-	} else {
-	    type->dCharsProc(canvas, item, first, last);
-	    bool a = SelfRedrawn(item);
-	    type->insertProc(canvas, item, first, value);
-	    selfRedrawn = a && SelfRedrawn(item);
-	}
+	bool selfRedrawn = false;
+	ZqCanvasChangeBox(canvas, item, [&] {
+	    if (kind == kInsert) {
+		type->insertProc(canvas, item, first, value);
+		selfRedrawn = SelfRedrawn(item);
+	    } else if (kind == kDchars) {
+		type->dCharsProc(canvas, item, first, last);
+		selfRedrawn = SelfRedrawn(item);
+	    } else {
+		type->dCharsProc(canvas, item, first, last);
+		bool a = SelfRedrawn(item);
+		type->insertProc(canvas, item, first, value);
+		selfRedrawn = a && SelfRedrawn(item);
+	    }
+	});
 	FinishEdit(canvas, item, oldBox, selfRedrawn);
     }
     return TCL_OK;
@@ -573,7 +588,8 @@ int MoveCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     for (Zq_Item *item = call.First(); item; item = call.Next()) {
 	ZqCanvasRedrawItem(call.canvas, item);
-	item->type->translateProc(call.canvas, item, dx, dy);
+	ZqCanvasChangeBox(call.canvas, item,
+		[&] { item->type->translateProc(call.canvas, item, dx, dy); });
 	ZqCanvasRedrawItem(call.canvas, item);
 	SetPickAgain(call.canvas);
     }
@@ -611,7 +627,8 @@ int MovetoCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     double dx = hasX ? x - first->x1 : 0.0, dy = hasY ? y - first->y1 : 0.0;
     for (Zq_Item *item = first; item; item = call.Next()) {
 	ZqCanvasRedrawItem(call.canvas, item);
-	item->type->translateProc(call.canvas, item, dx, dy);
+	ZqCanvasChangeBox(call.canvas, item,
+		[&] { item->type->translateProc(call.canvas, item, dx, dy); });
 	ZqCanvasRedrawItem(call.canvas, item);
 	SetPickAgain(call.canvas);
     }
@@ -641,7 +658,8 @@ int ScaleCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     }
     for (Zq_Item *item = call.First(); item; item = call.Next()) {
 	ZqCanvasRedrawItem(call.canvas, item);
-	item->type->scaleProc(call.canvas, item, ox, oy, sx, sy);
+	ZqCanvasChangeBox(call.canvas, item,
+		[&] { item->type->scaleProc(call.canvas, item, ox, oy, sx, sy); });
 	ZqCanvasRedrawItem(call.canvas, item);
 	SetPickAgain(call.canvas);
     }
@@ -700,11 +718,13 @@ int RotateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     double angle = degrees * 3.1415927 / 180.0;
     for (Zq_Item *item = call.First(); item; item = call.Next()) {
 	ZqCanvasRedrawItem(call.canvas, item);
-	if (item->type->rotateProc) {
-	    item->type->rotateProc(call.canvas, item, ox, oy, angle);
-	} else if (item->type->coordProc) {
-	    RotateByCoords(call, item, ox, oy, angle);
-	}
+	ZqCanvasChangeBox(call.canvas, item, [&] {
+	    if (item->type->rotateProc) {
+		item->type->rotateProc(call.canvas, item, ox, oy, angle);
+	    } else if (item->type->coordProc) {
+		RotateByCoords(call, item, ox, oy, angle);
+	    }
+	});
 	ZqCanvasRedrawItem(call.canvas, item);
 	SetPickAgain(call.canvas);
     }
@@ -780,6 +800,7 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
     if (entry) {
 	Tcl_DeleteHashEntry(entry);
     }
+    ZqCanvasIndexRemoveItem(canvas, item);
     Unlink(canvas, item);
     if (canvas->currentItem == item) {
 	canvas->currentItem = nullptr;

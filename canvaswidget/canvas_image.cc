@@ -101,17 +101,6 @@ Zq_Window *DrawableAncestor(Tcl_Interp *interp, Zq_Canvas *canvas, int *code)
     return nullptr;
 }
 
-void RedrawRequestedItems(Zq_Canvas *canvas)
-{
-    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	if (item->redrawFlags & ZQ_ITEM_NEED_REDRAW) {
-	    item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
-	    ZqCanvasRedrawItem(canvas, item);
-	    item->redrawFlags &= ~ZQ_ITEM_NEED_REDRAW;
-	}
-    }
-}
-
 /*
  * Draws every item meeting the area. False when scripts run by an item (a
  * window item maps its child) destroyed the canvas or deleted items.
@@ -166,7 +155,7 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     if (subsample == 0) {
 	return Fail(interp, "subsample cannot be zero");
     }
-    RedrawRequestedItems(canvas);
+    ZqCanvasProcessRedrawRequests(canvas);
     int x1, y1, x2, y2;
     if (canvas->scrollX1 || canvas->scrollY1 || canvas->scrollX2 || canvas->scrollY2) {
 	x1 = canvas->scrollX1;

@@ -531,12 +531,18 @@ int FindArea(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *const coords[], boo
     int x1 = ZqTrunc(r[0] - 1), y1 = ZqTrunc(r[1] - 1);
     int x2 = ZqTrunc(r[2] + 1), y2 = ZqTrunc(r[3] + 1);
     int wanted = enclosed ? 1 : 0;
-    for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	if (Hidden(canvas, item) || !BoxMeets(item, x1, y1, x2, y2)) {
-	    continue;
-	}
-	if (item->type->areaProc(canvas, item, r) >= wanted) {
+    auto visit = [&](Zq_Item *item) {
+	if (!Hidden(canvas, item) && BoxMeets(item, x1, y1, x2, y2)
+		&& item->type->areaProc(canvas, item, r) >= wanted) {
 	    found.Add(item);
+	}
+    };
+    std::vector<Zq_Item *> near;
+    if (ZqCanvasItemsNear(canvas, x1, y1, x2, y2, near)) {
+	std::for_each(near.begin(), near.end(), visit);
+    } else {
+	for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
+	    visit(item);
 	}
     }
     return TCL_OK;

@@ -90,6 +90,7 @@ void ImageItemChanged(void *clientData, int x, int y, int width, int height, int
 	height = imageHeight;
     }
     ImageComputeBox(im->canvas, im);
+    ZqCanvasBoxChanged(im->canvas, h);
     Zq_CanvasEventuallyRedraw(im->canvas, h->x1 + x, h->y1 + y, h->x1 + x + width,
 	    h->y1 + y + height);
 }

@@ -411,6 +411,7 @@ void ZqCanvasGeomRequest(void *clientData, Zq_Window *)
 	return;
     }
     WindowItemComputeBox(wi->canvas, wi);
+    ZqCanvasBoxChanged(wi->canvas, &wi->header);
     DisplayWindowItem(wi->canvas, &wi->header, wi->canvas->display, static_cast<Drawable>(1),
 	    0, 0, 0, 0);
 }
