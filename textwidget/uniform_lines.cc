@@ -154,6 +154,8 @@ struct UniformRun {
     Tcl_Size LineAt(Tcl_Size pos)
     {
 	Tcl_Size window = std::min(length, pos + kZqTextOfferWindow);
+	/* Both start where the steps do, and printable bytes are ASCII. */
+	ascii.upTo = std::max(ascii.upTo, printable.upTo);
 	if (!printable.Covers(chars, length, pos + perLine + 2)
 		|| !ascii.Covers(chars, length, window)) {
 	    return -1;
@@ -180,6 +182,11 @@ Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tc
     if (segPtr == nullptr || segStart == start) {
 	return 0;
     }
+    /* Before the style is asked for: the line just laid out must be plain. */
+    Tcl_Size pos = start - segStart, plainTo = pos + bytes + 2;
+    if (plainTo > segPtr->size || FirstFailing(ZqSegChars(segPtr), pos, plainTo, false) < plainTo) {
+	return 0;
+    }
     ZqTextStyle *stylePtr = ZqTextGetStyle(textPtr, startPtr);
     UniformRun run{ZqSegChars(segPtr), segPtr->size, 0, false};
     bool steps = ReadBreaking(textPtr, stylePtr->sValuePtr, &run.perLine, &run.hangs);
@@ -189,7 +196,6 @@ Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tc
 	return 0;
     }
     /* The line just laid out must be one the steps would have taken. */
-    Tcl_Size pos = start - segStart;
     run.printable.upTo = run.ascii.upTo = pos;
     if (run.LineAt(pos) != bytes) {
 	return 0;
