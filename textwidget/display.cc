@@ -822,10 +822,9 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
      * a long logical line would otherwise cost time in the line's length.
      * Further chunks continue the run where this one stops.
      */
-    constexpr Tcl_Size kOfferWindow = 4096;
-    if (lay.segPtr->typePtr == &zqTextCharType && maxBytes > kOfferWindow) {
+    if (lay.segPtr->typePtr == &zqTextCharType && maxBytes > kZqTextOfferWindow) {
 	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;
-	Tcl_Size cut = kOfferWindow;
+	Tcl_Size cut = kZqTextOfferWindow;
 	while (cut < maxBytes && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) {
 	    cut++;
 	}

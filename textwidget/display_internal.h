@@ -18,6 +18,9 @@
 
 /* ---- display.cc ---- */
 
+/* The most bytes of one character segment a chunk is offered at a time. */
+constexpr Tcl_Size kZqTextOfferWindow = 4096;
+
 /* The style for the character at the index, with a new reference. */
 ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr);
 
@@ -113,6 +116,28 @@ bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
  */
 bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
 	ZqTextMeasured *restPtr);
+
+/* ---- uniform_lines.cc ---- */
+
+/* Bytes of a logical line (from, to) known to hold no display line to step over. */
+struct ZqTextUniformRefusal {
+    Tcl_Size from = 0, to = 0;
+};
+
+/*
+ * After the display line from the start (bytes long, height tall) of a
+ * line measured without joined lines was laid out: when it lies in a
+ * stretch of printable ASCII text in one char-wrapped style whose font
+ * gives all those characters one width, steps over at most maxLines of
+ * the display lines that follow in that stretch, noting each start and
+ * height (ZqTextNoteLineStart). Sets *steppedPtr to where the next display
+ * line starts and the lines stepped over with their summed height, sets
+ * *refusedPtr to a stretch whose style allows no steps when it finds one
+ * (and asks nothing inside it again), and returns the lines stepped over.
+ */
+Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size bytes,
+	int height, Tcl_Size maxLines, ZqTextUniformRefusal *refusedPtr,
+	ZqTextMeasured *steppedPtr);
 
 /* ---- wide_line.cc ---- */
 

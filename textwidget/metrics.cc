@@ -87,7 +87,9 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
     /* A measurement resumed further down the group has passed its joins. */
     Tcl_Size joined = ZqBTreeLinesTo(textPtr, indexPtr->linePtr)
 	    - ZqBTreeLinesTo(textPtr, linePtr);
-    int counted = 0, merged = ZqClampToInt(std::max<Tcl_Size>(joined, 0)), lines = 0;
+    int counted = 0, merged = ZqClampToInt(std::max<Tcl_Size>(joined, 0));
+    Tcl_Size lines = 0;
+    ZqTextUniformRefusal refused;
     bool complete = true;
     if (indexPtr->byteIndex == 0 && indexPtr->linePtr == linePtr) {
 	/* Display lines remembered from before an edit need no layout. */
@@ -125,6 +127,14 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	    pixelHeight = ZqSatAdd(pixelHeight, rest.pixels);
 	    counted += rest.displayLines;
 	    break;
+	}
+	if (merged == 0) {
+	    /* A round of a partial measurement takes no more lines than before. */
+	    Tcl_Size room = partial ? kPartialLines + 1 - lines : TCL_SIZE_MAX;
+	    lines += ZqTextStepUniformLines(textPtr, &start, bytes, height, room, &refused, &rest);
+	    pixelHeight = ZqSatAdd(pixelHeight, rest.pixels);
+	    counted += rest.displayLines;
+	    indexPtr->byteIndex = rest.byte;
 	}
 	if (partial && lines > kPartialLines) {
 	    complete = false;

@@ -1,0 +1,215 @@
+/*
+ * uniform_lines.cc --
+ *
+ *	Steps over the display lines of a char-wrapped logical line where it
+ *	holds plain ASCII text in one style whose font gives every character
+ *	the same width: each such display line takes as many characters as fit
+ *	(one more for a space hanging past the edge) and is as tall as the one
+ *	before, so finding its end needs no layout.
+ */
+
+#include "display_internal.h"
+#include "../core/int_limits.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t kEveryByte = 0x0101010101010101ull;
+constexpr uint64_t kHighBits = 0x8080808080808080ull;
+
+/* Whether one of the eight bytes is not printable ASCII (0x20 to 0x7E). */
+bool WordHasUnprintable(uint64_t word)
+{
+    uint64_t below = (word - 0x20 * kEveryByte) & ~word & kHighBits;
+    uint64_t del = word ^ (0x7F * kEveryByte);
+    uint64_t isDel = (del - kEveryByte) & ~del & kHighBits;
+    return ((word & kHighBits) | below | isDel) != 0;
+}
+
+bool IsPrintable(unsigned char c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+/*
+ * The first byte of p from `from` on (before `to`) that is not printable
+ * ASCII, or any byte outside ASCII when asciiOnly is set; `to` when none.
+ */
+Tcl_Size FirstFailing(const char *p, Tcl_Size from, Tcl_Size to, bool asciiOnly)
+{
+    Tcl_Size i = from;
+    for (; i + 8 <= to; i += 8) {
+	uint64_t word;
+	std::memcpy(&word, p + i, 8);
+	if (asciiOnly ? (word & kHighBits) != 0 : WordHasUnprintable(word)) {
+	    break;
+	}
+    }
+    for (; i < to; i++) {
+	auto c = static_cast<unsigned char>(p[i]);
+	if (asciiOnly ? c >= 0x80 : !IsPrintable(c)) {
+	    return i;
+	}
+    }
+    return to;
+}
+
+/*
+ * How far from a start the segment's bytes are known to pass a test
+ * (printable, or ASCII); bytes are examined only as steps need them.
+ */
+struct Frontier {
+    bool asciiOnly;
+    Tcl_Size upTo;	/* bytes before it pass */
+    bool final = false; /* upTo fails or ends the segment */
+
+    /* Whether every byte before need passes. */
+    bool Covers(const char *chars, Tcl_Size length, Tcl_Size need)
+    {
+	constexpr Tcl_Size kScanAhead = 16384;
+	if (need > upTo && !final) {
+	    Tcl_Size to = std::min(length, std::max(need, upTo + kScanAhead));
+	    Tcl_Size failing = FirstFailing(chars, upTo, to, asciiOnly);
+	    final = failing < to || to == length;
+	    upTo = failing;
+	}
+	return need <= upTo;
+    }
+};
+
+/* The width every printable ASCII character has in the font, or 0 when they differ. */
+int UniformWidth(Zq_Font font)
+{
+    char c = ' ';
+    int width = Zq_TextWidth(font, &c, 1);
+    for (c = '!'; c <= '~'; c++) {
+	if (Zq_TextWidth(font, &c, 1) != width) {
+	    return 0;
+	}
+    }
+    return width;
+}
+
+/* The character segment holding byte and the offset of its first byte. */
+const ZqTextSegment *SegmentAt(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size *segStartPtr)
+{
+    Tcl_Size segStart = 0;
+    const ZqTextSegment *segPtr = linePtr->segPtr;
+    while (segPtr != nullptr && segStart + segPtr->size <= byte) {
+	segStart += segPtr->size;
+	segPtr = segPtr->nextPtr;
+    }
+    *segStartPtr = segStart;
+    return segPtr != nullptr && segPtr->typePtr == &zqTextCharType ? segPtr : nullptr;
+}
+
+/*
+ * How a display line that starts inside the segment and ends before it
+ * does breaks: perLine characters fit, and a space right after them
+ * hangs past the edge too when hangs is set. False when the style does
+ * not let such lines be stepped over.
+ */
+bool ReadBreaking(ZqText *textPtr, const ZqTextStyleValues *sv, int *perLinePtr, bool *hangsPtr)
+{
+    if (sv->wrapMode != ZQ_TEXT_WRAP_CHAR || sv->elide) {
+	return false;
+    }
+    int width = UniformWidth(sv->tkfont);
+    if (width <= 0) {
+	return false;
+    }
+    /* The room of a display line that does not start its logical line. */
+    const ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int left = sv->lMargin2;
+    int right = std::max(left, dInfoPtr->maxX - dInfoPtr->x - sv->rMargin);
+    int perLine = (right - left) / width;
+    /* Lines must end well inside what one chunk is offered. */
+    if (perLine <= 0 || perLine + 2 > kZqTextOfferWindow) {
+	return false;
+    }
+    *perLinePtr = perLine;
+    *hangsPtr = left + perLine * width < right;
+    return true;
+}
+
+/*
+ * The line that starts at byte pos of the segment (its bytes chars, length
+ * long) ends, like the line laid out before it, inside the segment when the
+ * characters it takes and the two after them are printable and what its
+ * chunk is offered (up to the offer window) is ASCII, which the renderer
+ * then measures character by character.
+ */
+struct UniformRun {
+    const char *chars;
+    Tcl_Size length;
+    int perLine;
+    bool hangs;
+    Frontier printable{false, 0};
+    Frontier ascii{true, 0};
+
+    /* Bytes of the display line from pos, or -1 when it cannot be stepped over. */
+    Tcl_Size LineAt(Tcl_Size pos)
+    {
+	Tcl_Size window = std::min(length, pos + kZqTextOfferWindow);
+	/* Both start where the steps do, and printable bytes are ASCII. */
+	ascii.upTo = std::max(ascii.upTo, printable.upTo);
+	if (!printable.Covers(chars, length, pos + perLine + 2)
+		|| !ascii.Covers(chars, length, window)) {
+	    return -1;
+	}
+	return perLine + (hangs && chars[pos + perLine] == ' ' ? 1 : 0);
+    }
+};
+
+} // namespace
+
+Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size bytes,
+	int height, Tcl_Size maxLines, ZqTextUniformRefusal *refusedPtr,
+	ZqTextMeasured *steppedPtr)
+{
+    Tcl_Size start = startPtr->byteIndex;
+    *steppedPtr = {start + bytes, 0, 0};
+    if (maxLines <= 0 || height <= 0 || start <= 0
+	    || (start >= refusedPtr->from && start < refusedPtr->to)) {
+	return 0;
+    }
+    Tcl_Size segStart;
+    const ZqTextSegment *segPtr = SegmentAt(startPtr->linePtr, start, &segStart);
+    /* A mark or toggle at the segment's start may have joined the line. */
+    if (segPtr == nullptr || segStart == start) {
+	return 0;
+    }
+    /* Before the style is asked for: the line just laid out must be plain. */
+    Tcl_Size pos = start - segStart, plainTo = pos + bytes + 2;
+    if (plainTo > segPtr->size || FirstFailing(ZqSegChars(segPtr), pos, plainTo, false) < plainTo) {
+	return 0;
+    }
+    ZqTextStyle *stylePtr = ZqTextGetStyle(textPtr, startPtr);
+    UniformRun run{ZqSegChars(segPtr), segPtr->size, 0, false};
+    bool steps = ReadBreaking(textPtr, stylePtr->sValuePtr, &run.perLine, &run.hangs);
+    ReleaseStyle(textPtr, stylePtr);
+    if (!steps) {
+	*refusedPtr = {segStart, segStart + segPtr->size};
+	return 0;
+    }
+    /* The line just laid out must be one the steps would have taken. */
+    run.printable.upTo = run.ascii.upTo = pos;
+    if (run.LineAt(pos) != bytes) {
+	return 0;
+    }
+    pos += bytes;
+    ZqTextIndex lineStart = *startPtr;
+    Tcl_Size lines = 0;
+    for (Tcl_Size taken; lines < maxLines && (taken = run.LineAt(pos)) > 0; lines++) {
+	lineStart.byteIndex = segStart + pos;
+	ZqTextNoteLineStart(textPtr, &lineStart, lineStart.byteIndex + taken, height);
+	steppedPtr->pixels = ZqSatAdd(steppedPtr->pixels, height);
+	pos += taken;
+    }
+    steppedPtr->byte = segStart + pos;
+    steppedPtr->displayLines = ZqClampToInt(lines);
+    return lines;
+}
