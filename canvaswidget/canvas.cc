@@ -15,6 +15,7 @@
 #include <X11/Xatom.h>
 #include <cstdint>
 
+#include "../core/geometry.h"
 #include "../core/draw_buffer.h"
 #include "../core/errors.h"
 #include "../core/idle_queue.h"
@@ -246,8 +247,12 @@ int ConfigureCanvas(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc,
     if (canvas->canvasState != oldState) {
 	ReconfigureStateItems(canvas);
     }
-    Zq_GeometryRequest(canvas->window, Pixels(canvas, canvas->widthObj) + 2 * canvas->inset,
-	    Pixels(canvas, canvas->heightObj) + 2 * canvas->inset);
+    /* The manager may run scripts at once, which may destroy the canvas. */
+    if (!ZqRequestGeometry(canvas->window,
+		Pixels(canvas, canvas->widthObj) + 2 * canvas->inset,
+		Pixels(canvas, canvas->heightObj) + 2 * canvas->inset)) {
+	return TCL_OK;
+    }
     if (canvas->textInfo.hasFocus) {
 	ZqCanvasFocus(canvas, 1);
     }

@@ -14,6 +14,7 @@
 #include "point_item.h"
 
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/preserve.h"
 
 namespace {
@@ -169,10 +170,16 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 		WindowItemComputeBox(canvas, wi);
 		return TCL_ERROR;
 	    }
-	    Zq_CreateEventHandler(wi->window, StructureNotifyMask, WindowItemStructureProc, wi);
-	    Zq_ManageGeometry(wi->window, &zqCanvasGeomType, wi);
+	    Zq_Window *child = wi->window;
+	    Zq_CreateEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
+	    bool ours = ZqManageGeometry(child, &zqCanvasGeomType, wi);
 	    if (ZqCanvasChangedSince(canvas, mark)) {
 		return TCL_OK;
+	    }
+	    if (!ours && wi->window == child) {
+		/* The old manager's bindings gave the window to another manager. */
+		Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
+		wi->window = nullptr;
 	    }
 	}
     }

@@ -225,47 +225,83 @@ void MaintainCheckProc(void *clientData)
 /* Manager and size requests                                        */
 /* ---------------------------------------------------------------- */
 
-extern "C" {
-
 /*
  * The window leaves its old manager before that manager's lost-content
  * procedure runs, so a manager taking it from the bindings that procedure
  * may run (by unmapping it) does not call the procedure again. Those
- * bindings may also destroy the window; either outcome stands and the
- * window is left as the scripts made it. Callers check whether the window
- * is theirs afterwards.
+ * bindings may also destroy the window or either manager's record: the
+ * window and both records are held until the hand-over ends, and the
+ * answer says whether the window came out alive and managed as asked.
+ * A dying window takes no new manager and tells its old one nothing: the
+ * old manager learns of the death from its own handlers.
  */
-void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
+bool ZqManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
 {
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	if (mgrPtr == nullptr) {
+	    win->geomMgrPtr = nullptr;
+	    win->geomData = nullptr;
+	}
+	return false;
+    }
+    ZqPreserved keepWin(win), keepNew(clientData);
     const Zq_GeomMgr *old = win->geomMgrPtr;
     void *oldData = win->geomData;
-    if (old && mgrPtr && (old != mgrPtr || oldData != clientData)
-	    && old->lostContentProc) {
-	ZqPreserved keep(win);
+    if (old && mgrPtr && (old != mgrPtr || oldData != clientData) && old->lostContentProc) {
+	ZqPreserved keepOld(oldData);
 	win->geomMgrPtr = nullptr;
 	win->geomData = nullptr;
 	old->lostContentProc(oldData, win);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->geomMgrPtr != nullptr) {
-	    return;
+	    return ZqGeomManagedBy(win, mgrPtr, clientData);
 	}
     }
     win->geomMgrPtr = mgrPtr;
     win->geomData = clientData;
+    return true;
 }
 
-void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight)
+/*
+ * The manager's request procedure may run scripts (a canvas re-places its
+ * window at once): the window and the manager's record are held meanwhile.
+ * A dying window's request reaches nobody.
+ */
+bool ZqRequestGeometry(Zq_Window *win, int reqWidth, int reqHeight)
 {
     /* No X window is larger; managers then sum requests without overflow. */
     reqWidth = static_cast<int>(ZqXSize(reqWidth));
     reqHeight = static_cast<int>(ZqXSize(reqHeight));
+    bool dead = win->flags & ZQ_ALREADY_DEAD;
     if (reqWidth == win->reqWidth && reqHeight == win->reqHeight) {
-	return;
+	return !dead;
     }
     win->reqWidth = reqWidth;
     win->reqHeight = reqHeight;
-    if (win->geomMgrPtr && win->geomMgrPtr->requestProc) {
-	win->geomMgrPtr->requestProc(win->geomData, win);
+    const Zq_GeomMgr *mgrPtr = win->geomMgrPtr;
+    if (dead || mgrPtr == nullptr || mgrPtr->requestProc == nullptr) {
+	return !dead;
     }
+    ZqPreserved keepWin(win), keepMgr(win->geomData);
+    mgrPtr->requestProc(win->geomData, win);
+    return !(win->flags & ZQ_ALREADY_DEAD);
+}
+
+bool ZqGeomManagedBy(const Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData)
+{
+    return !(win->flags & ZQ_ALREADY_DEAD) && win->geomMgrPtr == mgrPtr
+	    && win->geomData == clientData;
+}
+
+extern "C" {
+
+void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
+{
+    ZqManageGeometry(win, mgrPtr, clientData);
+}
+
+void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight)
+{
+    ZqRequestGeometry(win, reqWidth, reqHeight);
 }
 
 void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom)
@@ -373,31 +409,11 @@ void ZqGeomLoopError(Tcl_Interp *interp, const char *contentName, Zq_Window *con
 /* Maintained geometry                                              */
 /* ---------------------------------------------------------------- */
 
-extern "C" {
+namespace {
 
-/*
- * Moving the content runs its <Configure> bindings at once, which may
- * destroy either window or hand the content to another manager: both are
- * held, and the content is shown only while still kept here.
- */
-void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
-	int width, int height)
+/* Finds or makes the entry keeping the content in a container that is not its parent. */
+MaintainedContent *MaintainEntry(Zq_Window *content, Zq_Window *container)
 {
-    content->maintainerPtr = container;
-    ZqPreserved keepContent(content), keepContainer(container);
-    if (container == content->parentPtr) {
-	if (x != content->changes.x || y != content->changes.y
-		|| width != content->changes.width || height != content->changes.height) {
-	    Zq_MoveResizeWindow(content, x, y, width, height);
-	    if (!StillMaintained(content, container)) {
-		return;
-	    }
-	}
-	if (container->flags & ZQ_MAPPED) {
-	    Zq_MapWindow(content);
-	}
-	return;
-    }
     ZqDisplay *dispPtr = container->dispPtr;
     EnsureTable(dispPtr);
     int isNew;
@@ -421,35 +437,86 @@ void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
 	Zq_CreateEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
 	WatchChain(rec, container, content->parentPtr);
     }
+    return entry;
+}
+
+/* What PlaceMaintained does with the mapping once the content is in place. */
+enum class Showing {
+    kMap,
+    kUnmap,
+    kMapOrLeave
+};
+
+/*
+ * Moves and resizes the content (x, y in its parent) and then maps or
+ * unmaps it; says whether it is still kept there by the same manager.
+ */
+bool PlaceMaintained(Zq_Window *content, Zq_Window *container, const int (&g)[4], Showing show)
+{
+    const Zq_GeomMgr *mgrPtr = content->geomMgrPtr;
+    void *mgrData = content->geomData;
+    auto stillHere = [&] {
+	return StillMaintained(content, container) && content->geomMgrPtr == mgrPtr
+		&& content->geomData == mgrData;
+    };
+    if (g[0] != content->changes.x || g[1] != content->changes.y
+	    || g[2] != content->changes.width || g[3] != content->changes.height) {
+	Zq_MoveResizeWindow(content, g[0], g[1], g[2], g[3]);
+	if (!stillHere()) {
+	    return false;
+	}
+    }
+    if (show != Showing::kMapOrLeave || (container->flags & ZQ_MAPPED)) {
+	ShowOrHide(content, show != Showing::kUnmap);
+    }
+    return stillHere();
+}
+
+} // namespace
+
+/*
+ * Moving, mapping and unmapping the content run its bindings at once,
+ * which may destroy either window, end the maintenance or hand the
+ * content to another manager: both windows and the manager's record are
+ * held, and the answer says whether the content is still kept in the
+ * container by the same manager. Dying windows are left alone, so no
+ * record is made that their destruction would not clear.
+ */
+bool ZqMaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, int width,
+	int height)
+{
+    if ((content->flags & ZQ_ALREADY_DEAD) || (container->flags & ZQ_ALREADY_DEAD)) {
+	return false;
+    }
+    content->maintainerPtr = container;
+    ZqPreserved keepContent(content), keepContainer(container), keepMgr(content->geomData);
+    if (container == content->parentPtr) {
+	return PlaceMaintained(content, container, {x, y, width, height}, Showing::kMapOrLeave);
+    }
+    MaintainedContent *entry = MaintainEntry(content, container);
     entry->x = x;
     entry->y = y;
     entry->width = width;
     entry->height = height;
-
     bool shown = TranslateToParent(content, container, &x, &y);
-    if (x != content->changes.x || y != content->changes.y
-	    || width != content->changes.width || height != content->changes.height) {
-	Zq_MoveResizeWindow(content, x, y, width, height);
-	if (!StillMaintained(content, container)) {
-	    return;
-	}
-    }
-    ShowOrHide(content, shown);
+    return PlaceMaintained(content, container, {x, y, width, height},
+	    shown ? Showing::kMap : Showing::kUnmap);
 }
 
 /*
- * Ends what Zq_MaintainGeometry started. The content's maintaining
+ * Ends what ZqMaintainGeometry started. The content's maintaining
  * container is cleared only while it still names this container, so a
  * manager that already recorded a new container keeps it. The content is
- * unmapped last: its bindings run then, and may destroy either window.
+ * unmapped last: its bindings run then, and may destroy either window
+ * (both are held). Says whether the content still lives.
  */
-void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
+bool ZqUnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 {
     if (content->maintainerPtr == container) {
 	content->maintainerPtr = nullptr;
     }
     if (container == content->parentPtr) {
-	return;
+	return !(content->flags & ZQ_ALREADY_DEAD);
     }
     if (MaintainedContainer *rec = FindRecord(container)) {
 	MaintainedContent **link = &rec->contents;
@@ -465,25 +532,45 @@ void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 	    }
 	}
     }
-    if (!(content->flags & ZQ_ALREADY_DEAD)) {
-	Zq_UnmapWindow(content);
+    if (content->flags & ZQ_ALREADY_DEAD) {
+	return false;
     }
+    ZqPreserved keepContent(content), keepContainer(container);
+    Zq_UnmapWindow(content);
+    return !(content->flags & ZQ_ALREADY_DEAD);
+}
+
+extern "C" {
+
+void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
+	int width, int height)
+{
+    ZqMaintainGeometry(content, container, x, y, width, height);
+}
+
+void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
+{
+    ZqUnmaintainGeometry(content, container);
 }
 
 } // extern "C"
 
-void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
+bool ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
 {
     if (container != content->parentPtr) {
-	/* Unmapped there, and its bindings may have destroyed it. */
-	ZqPreserved keep(content);
-	Zq_UnmaintainGeometry(content, container);
-	if (!(content->flags & ZQ_ALREADY_DEAD)) {
+	const Zq_GeomMgr *mgrPtr = content->geomMgrPtr;
+	void *mgrData = content->geomData;
+	if (!ZqUnmaintainGeometry(content, container)) {
+	    return false;
+	}
+	if (ZqGeomManagedBy(content, mgrPtr, mgrData) && content->maintainerPtr == nullptr) {
 	    content->maintainerPtr = container;
 	}
-	return;
+	return true;
     }
+    ZqPreserved keep(content);
     Zq_UnmapWindow(content);
+    return !(content->flags & ZQ_ALREADY_DEAD);
 }
 
 /* ---------------------------------------------------------------- */

@@ -1,9 +1,10 @@
 /*
  * geometry.h --
  *
- *	What the geometry managers (pack, grid, place, busy) share inside the
- *	library: container claims, the container rules, the pad formatter,
- *	and the few helpers of other modules that they call.
+ *	What the geometry managers share inside the library: the hand-over
+ *	with its "did it survive" answers (for every manager and widget),
+ *	container claims, the container rules, the pad formatter, and the few
+ *	helpers of other modules that pack, grid, place and busy call.
  */
 
 #ifndef ZQ_CORE_GEOMETRY_H
@@ -12,6 +13,29 @@
 #include "zqIntDecls.h"
 
 #include <vector>
+
+/*
+ * The hand-over, with the answer its callers need. Each holds the windows
+ * and manager records involved across the callbacks and bindings it runs,
+ * so a caller may read its own record afterwards as long as it holds it
+ * too; and each says whether the window came out as asked:
+ * - ZqManageGeometry: the window lives and is managed by (mgrPtr,
+ *   clientData) (with a null record: the window lives);
+ * - ZqRequestGeometry: the window lives;
+ * - ZqMaintainGeometry: the content lives, is kept in the container and
+ *   still has the manager it had;
+ * - ZqUnmaintainGeometry: the content lives.
+ * A manager keeps one rule that makes the first and third answers cover
+ * its record too: a record it retires manages no window any more.
+ */
+bool ZqManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData);
+bool ZqRequestGeometry(Zq_Window *win, int reqWidth, int reqHeight);
+bool ZqMaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, int width,
+	int height);
+bool ZqUnmaintainGeometry(Zq_Window *content, Zq_Window *container);
+
+/* Whether the window lives and is managed by this manager record. */
+bool ZqGeomManagedBy(const Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData);
 
 /*
  * Reserves the container for the named manager. Returns TCL_ERROR (with
@@ -47,9 +71,10 @@ Tcl_Obj *ZqPadObj(int first, int total);
 /*
  * Ends maintenance of a content window that its manager hides, but keeps
  * the container recorded as its maintaining container, so the loop check
- * still sees the relation while the window is merely hidden.
+ * still sees the relation while the window is merely hidden. Says whether
+ * the content lives after the bindings its unmapping ran.
  */
-void ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container);
+bool ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container);
 
 /*
  * Lets go of the content of a dying container: each window loses its

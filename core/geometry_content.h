@@ -14,6 +14,7 @@
 #define ZQ_CORE_GEOMETRY_CONTENT_H
 
 #include "geometry.h"
+#include "preserve.h"
 
 #include <vector>
 
@@ -81,15 +82,51 @@ void ZqUnlinkContent(Record *content, unsigned claimHeldFlag, const char *manage
     }
 }
 
-/* Ends maintenance in a container that is not the parent, then unlinks. */
+/*
+ * Unlinks the content, then ends its maintenance in a container that is
+ * not its parent. That unmaps it and runs its bindings, which may destroy
+ * anything: the record has let go first, and the caller holds what it
+ * reads after.
+ */
 template <typename Record, typename Unlink>
 void ZqDetachContent(Record *content, Unlink unlink)
 {
     Record *container = content->containerPtr;
-    if (container && container->window != content->window->parentPtr) {
-	Zq_UnmaintainGeometry(content->window, container->window);
-    }
+    Zq_Window *win = content->window;
+    Zq_Window *cwin = container ? container->window : nullptr;
     unlink(content);
+    if (cwin != nullptr && cwin != win->parentPtr) {
+	ZqUnmaintainGeometry(win, cwin);
+    }
+}
+
+/*
+ * Makes the manager the window's manager through the content record, the
+ * window first leaving another container of this manager (the target
+ * itself it leaves only by unlinking). Both steps may run bindings (the
+ * caller holds the content and the container records): says whether
+ * afterwards the window is still this record's, in no container yet, and
+ * the target container still lives. Otherwise the window is not left
+ * managed by the record.
+ */
+template <typename Record, typename Unlink>
+bool ZqTakeContent(Record *content, Record *container, const Zq_GeomMgr *mgrPtr, Unlink unlink)
+{
+    Zq_Window *win = content->window;
+    ZqPreserved keepWin(win);
+    if (content->containerPtr == container) {
+	unlink(content);
+    } else if (content->containerPtr != nullptr) {
+	ZqDetachContent(content, unlink);
+    }
+    bool ours = ZqManageGeometry(win, mgrPtr, content);
+    if (ours && content->containerPtr == nullptr && container->window != nullptr) {
+	return true;
+    }
+    if (ours && content->containerPtr == nullptr) {
+	ZqManageGeometry(win, nullptr, nullptr);
+    }
+    return false;
 }
 
 /* The windows of the container's content, in list order. */

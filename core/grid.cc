@@ -696,12 +696,40 @@ int PreScanOptions(ConfigureState &st)
     return TCL_OK;
 }
 
-/* Step 4.5 and 4.6: moves the window into the container and checks it. */
+/* The error for a window that bindings run on the way destroyed or took. */
+int LostError(Tcl_Interp *interp, const char *name)
+{
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+	    "can't grid \"%s\": its old manager's bindings destroyed or took it", name);
+    return TCL_ERROR;
+}
+
+/*
+ * Step 4.5 and 4.6: moves the window into the container and checks it.
+ * Leaving the old container and the old manager run bindings, which may
+ * destroy the window or the container or take the window: then TCL_ERROR.
+ */
 int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridRecord *container)
 {
     Zq_Window *win = g->window, *cwin = container->window;
+    ZqPreserved keepG(g), keepContainer(container), keepWin(win), keepCwin(cwin);
     if (g->containerPtr && g->containerPtr != container) {
 	Detach(g);
+	if ((win->flags & ZQ_ALREADY_DEAD) || container->window == nullptr) {
+	    return LostError(interp, name);
+	}
+    }
+    if (!ZqGeomInsideParent(win, cwin)) {
+	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't put \"%s\" inside \"%s\"",
+		name, cwin->pathName);
+	return TCL_ERROR;
+    }
+    if (ZqGeomWouldLoop(win, cwin)) {
+	ZqGeomLoopError(interp, name, cwin);
+	return TCL_ERROR;
+    }
+    if (!ZqTakeContent(g, container, &gridMgrType, Unlink)) {
+	return LostError(interp, name);
     }
     g->nextPtr = container->contentPtr;
     if (g->nextPtr) {
@@ -709,18 +737,6 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     }
     container->contentPtr = g;
     g->containerPtr = container;
-    if (!ZqGeomInsideParent(win, cwin)) {
-	Unlink(g);
-	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't put \"%s\" inside \"%s\"",
-		name, cwin->pathName);
-	return TCL_ERROR;
-    }
-    if (ZqGeomWouldLoop(win, cwin)) {
-	Unlink(g);
-	ZqGeomLoopError(interp, name, cwin);
-	return TCL_ERROR;
-    }
-    Zq_ManageGeometry(win, &gridMgrType, g);
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!(container->flags & kDontPropagate)) {
 	if (ZqClaimGeometryContainer(interp, cwin, "grid") != TCL_OK) {
@@ -810,6 +826,7 @@ int ConfigureWindow(ConfigureState &st, Tcl_Size i, int *defaultColumn)
     if (g == nullptr) {
 	return TCL_OK;
     }
+    ZqPreserved keepG(g);
     int result = PlaceWindow(st, name, g, width, defaultColumn);
     RecountContent(g);
     return result;
@@ -884,6 +901,8 @@ int ConfigureList(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj
     if (ScanPlacement(st) != TCL_OK || PreScanOptions(st) != TCL_OK) {
 	return TCL_ERROR;
     }
+    /* Bindings run while windows change manager may destroy the default container. */
+    ZqPreserved keepDefault(st.defaultContainer);
     int defaultColumn = 0;
     for (Tcl_Size i = 0; i < st.numPlacement; i++) {
 	const char *w = Tcl_GetString(objv[i]);
@@ -901,6 +920,9 @@ int ConfigureList(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj
 	return TCL_ERROR;
     }
     GridRecord *c = st.defaultContainer;
+    if (c->window == nullptr) {
+	return TCL_OK;
+    }
     SetExtent(c);
     if (c->contentPtr == nullptr && (c->flags & kClaimHeld)) {
 	ZqReleaseGeometryContainer(c->window, "grid");

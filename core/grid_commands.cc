@@ -376,9 +376,14 @@ int ForgetCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *co
 	    }
 	    g->savedIn = saved;
 	}
-	Zq_ManageGeometry(g->window, nullptr, nullptr);
+	/* Leaving the container unmaps the window and runs its bindings. */
+	Zq_Window *win = g->window;
+	ZqPreserved keepWin(win);
+	Zq_ManageGeometry(win, nullptr, nullptr);
 	Detach(g);
-	Zq_UnmapWindow(g->window);
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(win);
+	}
     }
     return TCL_OK;
 }

@@ -567,43 +567,26 @@ int CheckContainer(Tcl_Interp *interp, const char *name, Zq_Window *win, Zq_Wind
 }
 
 /*
- * Makes the packer the window's manager before anything is linked: the old
- * manager's callback may run bindings that destroy the window or the
- * container, or give the window to another manager. Then TCL_ERROR.
+ * Moves the window into the container after the given one (or first, or
+ * last). Leaving its old container and its old manager run bindings that
+ * may destroy the window, the container or the window to follow, or take
+ * the window: then TCL_ERROR.
  */
-int TakeFromOldManager(Tcl_Interp *interp, Packer *p, Packer *container)
-{
-    Zq_Window *win = p->window;
-    std::string name = Zq_PathName(win);
-    ZqPreserved keepWin(win), keepP(p), keepContainer(container);
-    Zq_ManageGeometry(win, &packerType, p);
-    bool ours = !(win->flags & ZQ_ALREADY_DEAD) && win->geomMgrPtr == &packerType
-	    && win->geomData == p;
-    if (ours && container->window != nullptr) {
-	return TCL_OK;
-    }
-    if (ours && p->containerPtr == nullptr) {
-	Zq_ManageGeometry(win, nullptr, nullptr);
-    }
-    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
-	    "can't pack \"%s\": its old manager's bindings destroyed or took it",
-	    name.c_str());
-    return TCL_ERROR;
-}
-
-/* Moves the window into the container after the given one (or first, or last). */
 int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
 {
     Packer *container = pos.container;
     Zq_Window *win = p->window, *cwin = container->window;
-    if (TakeFromOldManager(interp, p, container) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    if (Packer *old = p->containerPtr) {
-	if (old != container && old->window != win->parentPtr) {
-	    Zq_UnmaintainGeometry(win, old->window);
+    std::string name = Zq_PathName(win);
+    ZqPreserved keepWin(win), keepP(p), keepContainer(container), keepAfter(pos.after);
+    if (!ZqTakeContent(p, container, &packerType, Unlink)
+	    || (pos.after && pos.after->containerPtr != container)) {
+	if (ZqGeomManagedBy(win, &packerType, p) && p->containerPtr == nullptr) {
+	    Zq_ManageGeometry(win, nullptr, nullptr);
 	}
-	Unlink(p);
+	ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+		"can't pack \"%s\": its old manager's bindings destroyed or took it",
+		name.c_str());
+	return TCL_ERROR;
     }
     Packer *after = pos.after;
     if (pos.atEnd) {
@@ -725,9 +708,12 @@ int ForgetCmd(Tcl_Interp *, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const ob
 	if (p == nullptr || p->containerPtr == nullptr) {
 	    continue;
 	}
+	ZqPreserved keepWin(win), keepP(p);
 	Zq_ManageGeometry(win, nullptr, nullptr);
 	Detach(p);
-	Zq_UnmapWindow(win);
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(win);
+	}
     }
     return TCL_OK;
 }

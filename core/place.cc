@@ -66,6 +66,7 @@ struct PlaceContent {
     Tcl_Obj *relWidthObj, *relHeightObj;
     int anchor;
     int borderMode;
+    bool retired; /* out of the table, freed once no caller holds it */
 };
 
 struct PlaceContainer {
@@ -222,25 +223,51 @@ void Unlink(PlaceContent *p)
     p->nextPtr = nullptr;
 }
 
-/* Ends maintenance when the container is not the parent, then unlinks. */
+/*
+ * Unlinks, then ends maintenance when the container is not the parent:
+ * that unmaps the window and runs its bindings, after the record let go.
+ */
 void Detach(PlaceContent *p)
 {
     PlaceContainer *c = p->containerPtr;
-    if (c && c->window != p->window->parentPtr) {
-	Zq_UnmaintainGeometry(p->window, c->window);
-    }
+    Zq_Window *win = p->window, *cwin = c ? c->window : nullptr;
     Unlink(p);
+    if (cwin != nullptr && cwin != win->parentPtr) {
+	ZqUnmaintainGeometry(win, cwin);
+    }
 }
 
+void DeleteContent(void *memPtr)
+{
+    delete static_cast<PlaceContent *>(memPtr);
+}
+
+/* The record leaves the table and its window; it is freed once no caller holds it. */
 void FreeContent(PlaceContent *p)
 {
+    if (p->retired) {
+	return;
+    }
+    p->retired = true;
     Tcl_HashEntry *e = Tcl_FindHashEntry(&p->window->dispPtr->placeContents, p->window);
     if (e) {
 	Tcl_DeleteHashEntry(e);
     }
     Zq_DeleteEventHandler(p->window, StructureNotifyMask, ContentStructureProc, p);
     Zq_FreeConfigOptions(p, p->optionTable, p->window);
-    delete p;
+    Tcl_EventuallyFree(p, DeleteContent);
+}
+
+/* Takes the record out of its container and frees it, then hides the window there. */
+void DropContent(PlaceContent *p)
+{
+    PlaceContainer *c = p->containerPtr;
+    Zq_Window *win = p->window, *cwin = c ? c->window : nullptr;
+    Unlink(p);
+    FreeContent(p);
+    if (cwin != nullptr && cwin != win->parentPtr) {
+	ZqUnmaintainGeometry(win, cwin);
+    }
 }
 
 void PlaceRequestProc(void *clientData, Zq_Window *win)
@@ -253,15 +280,13 @@ void PlaceRequestProc(void *clientData, Zq_Window *win)
     }
 }
 
+/* Another manager took the window (the hand-over holds it and the record). */
 void PlaceLostContentProc(void *clientData, Zq_Window *win)
 {
-    auto *p = static_cast<PlaceContent *>(clientData);
-    if (p->containerPtr && p->containerPtr->window != win->parentPtr) {
-	Zq_UnmaintainGeometry(win, p->containerPtr->window);
+    DropContent(static_cast<PlaceContent *>(clientData));
+    if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(win);
     }
-    Zq_UnmapWindow(win);
-    Unlink(p);
-    FreeContent(p);
 }
 
 /* ---------------------------------------------------------------- */
@@ -415,11 +440,7 @@ void ContentStructureProc(void *clientData, XEvent *eventPtr)
 {
     auto *p = static_cast<PlaceContent *>(clientData);
     if (eventPtr->type == DestroyNotify) {
-	if (p->containerPtr && p->containerPtr->window != p->window->parentPtr) {
-	    Zq_UnmaintainGeometry(p->window, p->containerPtr->window);
-	}
-	Unlink(p);
-	FreeContent(p);
+	DropContent(p);
     }
 }
 
@@ -564,22 +585,40 @@ int ChooseContainer(Tcl_Interp *interp, PlaceContent *p, bool inGiven, Zq_Window
     return CheckNewContainer(interp, win, *targetPtr);
 }
 
-/* Puts the content into the target's list unless it is there already. */
-void Adopt(PlaceContent *p, Zq_Window *target)
+/*
+ * Puts the content into the target's list unless it is there already.
+ * Leaving the old container and the old manager run bindings (the caller
+ * holds the record, the window and the target): when they destroy the
+ * window or the target, take the window or place it themselves, the
+ * window is left unplaced and TCL_ERROR returned.
+ */
+int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
 {
     Zq_Window *win = p->window;
     if (p->containerPtr == nullptr || p->containerPtr->window != target) {
 	Detach(p);
+	bool ours = !p->retired && ZqManageGeometry(win, &placerType, p);
+	if (!ours || p->retired || p->containerPtr != nullptr
+		|| (target->flags & ZQ_ALREADY_DEAD)) {
+	    if (ours && p->containerPtr == nullptr) {
+		Zq_ManageGeometry(win, nullptr, nullptr);
+		FreeContent(p);
+	    }
+	    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+		    "can't place \"%s\": its old manager's bindings destroyed or took it",
+		    Zq_PathName(win));
+	    return TCL_ERROR;
+	}
 	PlaceContainer *c = FindOrCreateContainer(target);
 	p->nextPtr = c->contentPtr;
 	c->contentPtr = p;
 	p->containerPtr = c;
-	Zq_ManageGeometry(win, &placerType, p);
     }
     win->maintainerPtr = target != win->parentPtr ? target : nullptr;
     if (p->inWindow == nullptr) {
 	p->inWindow = target;
     }
+    return TCL_OK;
 }
 
 /*
@@ -622,7 +661,10 @@ int ConfigureContent(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj 
     if (target == nullptr) {
 	return TCL_OK;
     }
-    Adopt(p, target);
+    ZqPreserved keepP(p), keepWin(win), keepTarget(target);
+    if (Adopt(interp, p, target) != TCL_OK) {
+	return TCL_ERROR;
+    }
     SchedulePlacement(p->containerPtr);
     return TCL_OK;
 }
@@ -631,13 +673,16 @@ int ConfigureContent(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj 
 /* The command                                                      */
 /* ---------------------------------------------------------------- */
 
+/* Hiding the window runs its bindings: the record has gone first. */
 void ForgetContent(PlaceContent *p)
 {
     Zq_Window *win = p->window;
-    Detach(p);
-    FreeContent(p);
+    ZqPreserved keepWin(win);
     Zq_ManageGeometry(win, nullptr, nullptr);
-    Zq_UnmapWindow(win);
+    DropContent(p);
+    if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	Zq_UnmapWindow(win);
+    }
 }
 
 Tcl_Obj *InfoObj(PlaceContent *p)

@@ -12,15 +12,32 @@
 #include "preserve.h"
 #include "subcommand.h"
 
+#include <concepts>
+
 struct Zq_OptionTable;
 struct Zq_Window;
+
+/*
+ * The window of a record that keeps it in a win field, else null. Held
+ * with the record, so code that runs on after a script destroyed the
+ * widget finds its window dead rather than freed.
+ */
+template <typename Record>
+Zq_Window *ZqWindowOf(Record *record)
+{
+    if constexpr (requires { { record->win } -> std::convertible_to<Zq_Window *>; }) {
+	return record->win;
+    } else {
+	return nullptr;
+    }
+}
 
 /*
  * A widget's instance command "pathName option ?arg ...?": checks that a
  * subcommand is named, looks it up in the rows (the error, "bad option" or
  * "bad <what>", lists the permitted words), checks the word count a row
- * gives, and runs its procedure with the record kept alive, so the
- * procedure may run scripts that destroy the widget. A widget writes its
+ * gives, and runs its procedure with the record and its window kept alive,
+ * so the procedure may run scripts that destroy the widget. A widget writes its
  * rows and a one-line command procedure:
  *
  *	const ZqSubcommandRow<ZqFoo> rows[] = {
@@ -40,7 +57,7 @@ template <typename Record>
 int ZqWidgetCommand(Record *record, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], const ZqSubcommandRow<Record> *rows, const char *what = "option")
 {
-    ZqPreserved keep(record);
+    ZqPreserved keep(record), keepWin(ZqWindowOf(record));
     return ZqDispatchSubcommand(record, interp, objc, objv, rows, what);
 }
 
@@ -109,7 +126,7 @@ template <typename Record,
 int ZqConfigureNewWidget(Tcl_Interp *interp, Record *record, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    ZqPreserved keep(record);
+    ZqPreserved keep(record), keepWin(record->win);
     Zq_Window *win = record->win;
     int code = ZqInitWidgetOptions(interp, record, ZqOptionTableOf(record), win);
     if (code == TCL_OK) {

@@ -166,8 +166,13 @@ int AddTab(Tcl_Interp *interp, ZqsNotebook *nb, Tcl_Size index, Zq_Window *conte
 	Tcl_Free(tab);
 	return TCL_ERROR;
     }
+    /* The old manager's bindings may destroy the notebook or the window, or take it. */
     Zqs_InsertContent(nb->mgr, index, content, tab);
     if (nb->core.flags & ZQS_WIDGET_DESTROYED) {
+	return TCL_OK;
+    }
+    index = Zqs_ContentIndex(nb->mgr, content);
+    if (index < 0) {
 	return TCL_OK;
     }
     if (nb->currentIndex < 0) {

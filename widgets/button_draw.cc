@@ -12,6 +12,7 @@
 
 #include "button.h"
 
+#include "../core/geometry.h"
 #include "../core/preserve.h"
 #include "../core/record_pool.h"
 #include "../core/draw_buffer.h"
@@ -394,9 +395,11 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	h += 2;
     }
     KeepLayout(butPtr, text);
-    Zq_GeometryRequest(win, ZqSatAdd(w, IndicatorSpace(butPtr) + 2 * inset),
-	    ZqSatAdd(h, 2 * inset));
-    Zq_SetInternalBorder(win, inset);
+    /* The manager may run scripts at once, which may destroy the button. */
+    if (ZqRequestGeometry(win, ZqSatAdd(w, IndicatorSpace(butPtr) + 2 * inset),
+		ZqSatAdd(h, 2 * inset))) {
+	Zq_SetInternalBorder(win, inset);
+    }
 }
 
 namespace {

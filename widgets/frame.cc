@@ -14,6 +14,7 @@
 #include "frame_internal.h"
 
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
@@ -431,8 +432,8 @@ int UpdateBackgroundImage(Tcl_Interp *interp, ZqFrame *framePtr)
     return TCL_OK;
 }
 
-void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *label);
-int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr);
+int SwapLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr, Zq_Window *oldLabel);
+void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *win, Zq_Window *label);
 
 int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
@@ -462,14 +463,9 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
     } else {
 	Zq_SetWindowBackgroundPixmap(win, None);
     }
-    if (isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin) {
-	if (oldLabel) {
-	    ReleaseLabelWindow(framePtr, oldLabel);
-	}
-	if (AsLabelframe(framePtr)->labelWin
-		&& AdoptLabelWindow(interp, framePtr) != TCL_OK) {
-	    return TCL_ERROR;
-	}
+    if (isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin
+	    && SwapLabelWindow(interp, framePtr, oldLabel) != TCL_OK) {
+	return TCL_ERROR;
     }
     ZqFrameWorldChanged(framePtr);
     return TCL_OK;
@@ -491,36 +487,57 @@ void LabelGeomRequest(void *clientData, Zq_Window *)
     ZqFrameWorldChanged(clientData);
 }
 
+/*
+ * Takes a label window off the labelframe's window win: no longer kept in
+ * place there, unmapped (only unmapped once the labelframe let go of win). Its bindings run then; the caller has let go of
+ * it before and holds what it reads after.
+ */
+void HideLabelWindow(Zq_Window *win, Zq_Window *label)
+{
+    if (win != nullptr && Zq_Parent(label) != win) {
+	ZqUnmaintainGeometry(label, win);
+    } else if (!(label->flags & ZQ_ALREADY_DEAD)) {
+	ZqPreserved keep(label);
+	Zq_UnmapWindow(label);
+    }
+}
+
+/* Another manager took the label (the hand-over holds the record and the label). */
 void LabelGeomLostContent(void *clientData, Zq_Window *label)
 {
     auto *framePtr = static_cast<ZqFrame *>(clientData);
     Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
-    if (Zq_Parent(label) != framePtr->win) {
-	Zq_UnmaintainGeometry(label, framePtr->win);
-    }
-    Zq_UnmapWindow(label);
     AsLabelframe(framePtr)->labelWin = nullptr;
+    HideLabelWindow(framePtr->win, label);
     ZqFrameWorldChanged(framePtr);
 }
 
 const Zq_GeomMgr labelframeGeomType = {"labelframe", LabelGeomRequest, LabelGeomLostContent};
 
-/* Lets go of a label window: its handler, its manager, its place, its mapping. */
-void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *label)
+/*
+ * Lets go of a label window of the labelframe's window win: its handler,
+ * its manager, its place, its mapping.
+ */
+void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *win, Zq_Window *label)
 {
     Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
-    Zq_ManageGeometry(label, nullptr, nullptr);
-    if (Zq_Parent(label) != framePtr->win) {
-	Zq_UnmaintainGeometry(label, framePtr->win);
+    if (label->flags & ZQ_ALREADY_DEAD) {
+	return;
     }
-    Zq_UnmapWindow(label);
+    if (ZqGeomManagedBy(label, &labelframeGeomType, framePtr)) {
+	ZqManageGeometry(label, nullptr, nullptr);
+    }
+    HideLabelWindow(win, label);
 }
 
 /*
  * Takes the window named by -labelwidget as the label: its parent must be
  * the labelframe or an ancestor reached without passing a top-level, and
  * it must be neither a top-level nor the labelframe. Otherwise the field
- * is cleared and TCL_ERROR returned.
+ * is cleared and TCL_ERROR returned. The label is watched before its old
+ * manager lets go of it, as that runs bindings that may destroy it; when
+ * they destroy it or the labelframe, or give it to another manager, the
+ * labelframe is left without a label.
  */
 int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
 {
@@ -543,25 +560,48 @@ int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
     }
     Zq_CreateEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
     ZqPreserved keep(label);
-    Zq_ManageGeometry(label, &labelframeGeomType, framePtr);
-    bool dead = label->flags & ZQ_ALREADY_DEAD;
-    bool ours = !dead && label->geomMgrPtr == &labelframeGeomType
-	    && label->geomData == framePtr;
-    if (lf->labelWin != label || !ours) {
-	/* The old manager's bindings destroyed the label or the frame, or took the label. */
+    bool ours = ZqManageGeometry(label, &labelframeGeomType, framePtr);
+    if (framePtr->win == nullptr || lf->labelWin != label || !ours) {
 	if (ours) {
-	    Zq_ManageGeometry(label, nullptr, nullptr);
+	    ZqManageGeometry(label, nullptr, nullptr);
 	}
-	if (!dead) {
+	if (!(label->flags & ZQ_ALREADY_DEAD)) {
 	    Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
 	}
-	lf->labelWin = nullptr;
+	if (lf->labelWin == label) {
+	    lf->labelWin = nullptr;
+	}
 	return TCL_OK;
     }
     if (sibling != nullptr) {
 	Zq_RestackWindow(label, Above, sibling);
     }
     return TCL_OK;
+}
+
+/*
+ * Lets go of the old label and takes the new one. Releasing the old one
+ * runs its bindings, which may destroy the new one or the labelframe (the
+ * record is held) or configure another label meanwhile: the new one is
+ * taken only while it is still the one asked for and alive.
+ */
+int SwapLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr, Zq_Window *oldLabel)
+{
+    ZqPreserved keepFrame(framePtr);
+    ZqLabelframe *lf = AsLabelframe(framePtr);
+    Zq_Window *label = lf->labelWin;
+    ZqPreserved keepLabel(label);
+    if (oldLabel) {
+	ReleaseLabelWindow(framePtr, framePtr->win, oldLabel);
+    }
+    if (label == nullptr || framePtr->win == nullptr || lf->labelWin != label) {
+	return TCL_OK;
+    }
+    if (label->flags & ZQ_ALREADY_DEAD) {
+	lf->labelWin = nullptr;
+	return TCL_OK;
+    }
+    return AdoptLabelWindow(interp, framePtr);
 }
 
 /* ---- Events and lifecycle ------------------------------------------------------ */
@@ -572,9 +612,11 @@ void ReleaseConfiguration(ZqFrame *framePtr, Zq_Window *win)
     if (framePtr->menuName) {
 	Zq_SetWindowMenubar(framePtr->interp, win, framePtr->menuName, nullptr);
     }
-    if (framePtr->kind == ZQ_FRAME_KIND_LABELFRAME && AsLabelframe(framePtr)->labelWin) {
-	ReleaseLabelWindow(framePtr, AsLabelframe(framePtr)->labelWin);
+    /* The label's bindings may configure another label meanwhile: that one goes too. */
+    while (framePtr->kind == ZQ_FRAME_KIND_LABELFRAME && AsLabelframe(framePtr)->labelWin) {
+	Zq_Window *label = AsLabelframe(framePtr)->labelWin;
 	AsLabelframe(framePtr)->labelWin = nullptr;
+	ReleaseLabelWindow(framePtr, win, label);
     }
     Zq_FreeConfigOptions(framePtr, framePtr->optionTable, win);
 }
@@ -602,13 +644,18 @@ void FreeFrame(void *memPtr)
     Tcl_Free(framePtr);
 }
 
+/*
+ * The record lets go of its window before the label's bindings run (while
+ * the configuration is released), so neither the command nor a second
+ * notice can start the release again.
+ */
 void DestroyNotified(ZqFrame *framePtr)
 {
     if (Zq_Window *win = framePtr->win) {
-	ReleaseConfiguration(framePtr, win);
 	Zq_DeleteEventHandler(win, kFrameEventMask | ZqActivateMask, FrameEventProc, framePtr);
 	framePtr->win = nullptr;
 	Tcl_DeleteCommandFromToken(framePtr->interp, framePtr->widgetCmd);
+	ReleaseConfiguration(framePtr, win);
     }
     if (framePtr->flags & ZQ_FRAME_REDRAW_PENDING) {
 	Tcl_CancelIdleCall(ZqDisplayFrame, framePtr);
@@ -662,8 +709,9 @@ void FrameCmdDeletedProc(void *clientData)
     if (win == nullptr) {
 	return;
     }
-    ReleaseConfiguration(framePtr, win);
+    ZqPreserved keepFrame(framePtr), keepWin(win);
     framePtr->win = nullptr;
+    ReleaseConfiguration(framePtr, win);
     Zq_DestroyWindow(win);
 }
 

@@ -11,6 +11,7 @@
 
 #include "../core/window.h"
 #include "../core/draw_buffer.h"
+#include "../core/geometry.h"
 #include "../core/preserve.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
@@ -92,6 +93,9 @@ void SetInternalBorder(ZqFrame *framePtr, int hl, int bw)
 
 void SetLabelframeMinimum(ZqLabelframe *lf, int hl, int bw)
 {
+    if (lf->frame.win == nullptr) {
+	return;
+    }
     int m = hl + (bw > 0 ? bw + 4 : 0);
     int k = hl + bw;
     if (ZqLabelOnNorthOrSouth(lf->labelAnchor)) {
@@ -233,13 +237,19 @@ void DrawHighlight(ZqFrame *framePtr, int hl)
 
 } // namespace
 
+/*
+ * New borders, minimum size and request go to the window at once, and
+ * each runs the <Configure> bindings or the manager's request procedure,
+ * which may destroy the frame: the record is held and the steps stop once
+ * its window is gone.
+ */
 void ZqFrameWorldChanged(void *instanceData)
 {
     auto *framePtr = static_cast<ZqFrame *>(instanceData);
-    Zq_Window *win = framePtr->win;
-    if (win == nullptr) {
+    if (framePtr->win == nullptr) {
 	return;
     }
+    ZqPreserved keep(framePtr);
     int hl = ZqFramePixels(framePtr, framePtr->highlightWidthObj);
     int bw = ZqFramePixels(framePtr, framePtr->borderWidthObj);
     XGCValues values;
@@ -251,16 +261,19 @@ void ZqFrameWorldChanged(void *instanceData)
 	ComputeLabelRequest(AsLabelframe(framePtr), bw);
     }
     SetInternalBorder(framePtr, hl, bw);
-    if (isLabelframe) {
+    if (isLabelframe && framePtr->win) {
 	ZqComputeFrameGeometry(framePtr);
 	SetLabelframeMinimum(AsLabelframe(framePtr), hl, bw);
     }
+    if (framePtr->win == nullptr) {
+	return;
+    }
     int width = ZqFramePixels(framePtr, framePtr->widthObj);
     int height = ZqFramePixels(framePtr, framePtr->heightObj);
-    if (width > 0 || height > 0) {
-	Zq_GeometryRequest(win, width, height);
+    if ((width > 0 || height > 0) && !ZqRequestGeometry(framePtr->win, width, height)) {
+	return;
     }
-    if (Zq_IsMapped(win)) {
+    if (framePtr->win && Zq_IsMapped(framePtr->win)) {
 	ZqFrameEventuallyRedraw(framePtr);
     }
 }

@@ -14,6 +14,7 @@
 #include "listbox.h"
 
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
@@ -474,9 +475,12 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
     int widthUnits = listPtr->width > 0 ? listPtr->width
 					: std::max((listPtr->maxWidth + unit - 1) / unit, 1);
     int heightLines = listPtr->height > 0 ? listPtr->height : std::max(Count(listPtr), 1);
-    Zq_GeometryRequest(listPtr->win,
-	    ZqSatAdd(ZqSatMul(widthUnits, unit), 2 * sbw + 2 * listPtr->inset),
-	    ZqSatAdd(ZqSatMul(heightLines, listPtr->lineHeight), 2 * listPtr->inset));
+    /* A variable trace of the caller may have destroyed the window: then nothing more. */
+    if (!ZqRequestGeometry(listPtr->win,
+		ZqSatAdd(ZqSatMul(widthUnits, unit), 2 * sbw + 2 * listPtr->inset),
+		ZqSatAdd(ZqSatMul(heightLines, listPtr->lineHeight), 2 * listPtr->inset))) {
+	return;
+    }
     Zq_SetInternalBorder(listPtr->win, listPtr->inset);
     if (updateGrid) {
 	if (listPtr->setGrid) {

@@ -12,6 +12,7 @@
 
 #include "menubutton.h"
 
+#include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
@@ -629,8 +630,11 @@ void ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr)
 	mbPtr->indicatorWidth = (P * 40) / (mm * 10) + 2 * mbPtr->indicatorHeight;
 	width += mbPtr->indicatorWidth;
     }
-    Zq_GeometryRequest(win, width + 2 * mbPtr->inset, height + 2 * mbPtr->inset);
-    Zq_SetInternalBorder(win, mbPtr->inset);
+    /* The manager may run scripts at once, which may destroy the menubutton. */
+    int inset = mbPtr->inset;
+    if (ZqRequestGeometry(win, width + 2 * inset, height + 2 * inset)) {
+	Zq_SetInternalBorder(win, inset);
+    }
 }
 
 void ZqpDisplayMenuButton(void *clientData)

@@ -12,6 +12,7 @@
 
 #include "message.h"
 
+#include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/var_trace.h"
@@ -271,8 +272,10 @@ void ComputeMessageGeometry(ZqMessage *msgPtr)
 	Zq_FreeTextLayout(msgPtr->textLayout);
 	step /= 2;
     }
-    Zq_GeometryRequest(win, W, H);
-    Zq_SetInternalBorder(win, bw + hl);
+    /* The manager may run scripts at once, which may destroy the message. */
+    if (ZqRequestGeometry(win, W, H)) {
+	Zq_SetInternalBorder(win, bw + hl);
+    }
 }
 
 /* The idle display, straight into the window. */

@@ -15,12 +15,15 @@
 #include "panedwindow.h"
 
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -239,11 +242,11 @@ ZqPane *FindPane(const ZqPanedWindow *pwPtr, const Zq_Window *win)
     return i < 0 ? nullptr : pwPtr->panes[i];
 }
 
-/* Releases a pane's option values and its record. */
+/* Releases a pane's option values and its record, once no caller holds it. */
 void FreePane(ZqPanedWindow *pwPtr, ZqPane *panePtr)
 {
     Zq_FreeConfigOptions(panePtr, pwPtr->paneOpts, panePtr->win);
-    Tcl_Free(panePtr);
+    Tcl_EventuallyFree(panePtr, TCL_DYNAMIC);
 }
 
 /* Schedules the display even while unmapped (the display checks). */
@@ -294,7 +297,7 @@ void ReleasePaneWindow(ZqPanedWindow *pwPtr, ZqPane *panePtr)
     FreePane(pwPtr, panePtr);
     ZqPreserved keep(win);
     if (pwPtr->win && Zq_Parent(win) != pwPtr->win) {
-	Zq_UnmaintainGeometry(win, pwPtr->win);
+	ZqUnmaintainGeometry(win, pwPtr->win);
     }
     if (!(win->flags & ZQ_ALREADY_DEAD)) {
 	Zq_UnmapWindow(win);
@@ -308,6 +311,7 @@ void PaneStructureProc(void *clientData, XEvent *eventPtr)
     if (eventPtr->type != DestroyNotify || pwPtr == nullptr) {
 	return;
     }
+    ZqPreserved keep(pwPtr);
     PaneUnlink(pwPtr, panePtr);
     FreePane(pwPtr, panePtr);
     ZqComputePanedWindowGeometry(pwPtr);
@@ -388,10 +392,13 @@ Zq_Window *PaneWindowFromObj(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Obj *
 }
 
 /*
- * A new pane for the window with the option pairs applied, managed by
- * this panedwindow. Null with the error when the options fail.
+ * A new pane for the window with the option pairs applied, put last and
+ * managed by this panedwindow. TCL_ERROR with the error when the options
+ * fail. The old manager's bindings, which run while it lets go, may
+ * destroy the window or the panedwindow or take the window: the pane is
+ * then gone again (the caller holds the panedwindow and the window).
  */
-ZqPane *NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Size objc,
+int NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *panePtr = static_cast<ZqPane *>(Tcl_Alloc(sizeof(ZqPane)));
@@ -402,15 +409,24 @@ ZqPane *NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Si
 		       nullptr)
 		    != TCL_OK) {
 	FreePane(pwPtr, panePtr);
-	return nullptr;
+	return TCL_ERROR;
     }
     panePtr->containerPtr = pwPtr;
     int doubleBw = 2 * Zq_Changes(win)->border_width;
     panePtr->paneWidth = panePtr->width > 0 ? panePtr->width : Zq_ReqWidth(win) + doubleBw;
     panePtr->paneHeight = panePtr->height > 0 ? panePtr->height : Zq_ReqHeight(win) + doubleBw;
+    pwPtr->panes = static_cast<ZqPane **>(
+	    Tcl_Realloc(pwPtr->panes, (pwPtr->numPanes + 1) * sizeof(ZqPane *)));
+    pwPtr->panes[pwPtr->numPanes++] = panePtr;
     Zq_CreateEventHandler(win, StructureNotifyMask, PaneStructureProc, panePtr);
-    Zq_ManageGeometry(win, &panedWindowGeomType, panePtr);
-    return panePtr;
+    ZqPreserved keep(panePtr);
+    bool ours = ZqManageGeometry(win, &panedWindowGeomType, panePtr);
+    if (!ours && pwPtr->win && FindPane(pwPtr, win) == panePtr) {
+	Zq_DeleteEventHandler(win, StructureNotifyMask, PaneStructureProc, panePtr);
+	PaneUnlink(pwPtr, panePtr);
+	FreePane(pwPtr, panePtr);
+    }
+    return TCL_OK;
 }
 
 /*
@@ -463,6 +479,55 @@ void InstallPaneOrder(ZqPanedWindow *pwPtr, const std::vector<ZqPane *> &old,
 }
 
 /*
+ * Moves the panes of the named windows, in the order named, before or
+ * after the anchor window's pane (last when that is no pane any more).
+ */
+void MovePanes(ZqPanedWindow *pwPtr, const std::vector<Zq_Window *> &windows,
+	Zq_Window *anchor, bool after)
+{
+    std::vector<ZqPane *> old(pwPtr->panes, pwPtr->panes + pwPtr->numPanes);
+    std::vector<ZqPane *> named;
+    for (Zq_Window *win : windows) {
+	Tcl_Size i = FindPaneIndex(pwPtr, win);
+	if (i >= 0 && old[i] != nullptr) {
+	    named.push_back(old[i]);
+	    old[i] = nullptr;
+	}
+    }
+    Tcl_Size insertAt = FindPaneIndex(pwPtr, anchor);
+    if (insertAt >= 0 && after) {
+	insertAt++;
+    }
+    InstallPaneOrder(pwPtr, old, named, insertAt);
+}
+
+/*
+ * Configures the panes of the windows and makes new ones (each put last).
+ * The old managers' bindings run meanwhile and may change anything: the
+ * caller holds the windows and takes the order from the panes as they are
+ * afterwards. Stops at the first error, or when the panedwindow is gone.
+ */
+int AddOrConfigurePanes(ZqPanedWindow *pwPtr, Tcl_Interp *interp,
+	const std::vector<Zq_Window *> &windows, Tcl_Size numOptions, Tcl_Obj *const options[])
+{
+    for (Zq_Window *win : windows) {
+	if (pwPtr->win == nullptr) {
+	    return TCL_OK;
+	}
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    continue;
+	}
+	if (ZqPane *panePtr = FindPane(pwPtr, win)) {
+	    Zq_SetOptions(interp, panePtr, pwPtr->paneOpts, numOptions, options, win, nullptr,
+		    nullptr);
+	} else if (NewPane(interp, pwPtr, win, numOptions, options) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
+/*
  * Applies the option pairs to the named panes: existing panes are
  * reconfigured (and moved when -after or -before is given), other
  * windows become new panes. objv[2] is the first window name.
@@ -493,42 +558,25 @@ int ConfigurePanes(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (code == TCL_OK) {
 	code = InsertionPoint(interp, pwPtr, scratch, &insertAt);
     }
+    Zq_Window *anchor = scratch.after ? scratch.after : scratch.before;
+    bool after = scratch.after != nullptr;
     Zq_FreeConfigOptions(&scratch, pwPtr->paneOpts, pwPtr->win);
     if (code != TCL_OK) {
 	return TCL_ERROR;
     }
 
-    std::vector<ZqPane *> old(pwPtr->panes, pwPtr->panes + pwPtr->numPanes);
-    std::vector<ZqPane *> named;
-    auto alreadyNamed = [&named](Zq_Window *win) {
-	for (ZqPane *p : named) {
-	    if (p->win == win) {
-		return true;
-	    }
-	}
-	return false;
-    };
+    ZqPreserved keepAnchor(anchor);
+    std::vector<std::unique_ptr<ZqPreserved>> keepWindows;
     for (Zq_Window *win : windows) {
-	if (alreadyNamed(win)) {
-	    continue;
-	}
-	if (ZqPane *panePtr = FindPane(pwPtr, win)) {
-	    Zq_SetOptions(interp, panePtr, pwPtr->paneOpts, numOptions, options, win, nullptr,
-		    nullptr);
-	    if (insertAt >= 0) {
-		old[FindPaneIndex(pwPtr, win)] = nullptr;
-		named.push_back(panePtr);
-	    }
-	    continue;
-	}
-	ZqPane *panePtr = NewPane(interp, pwPtr, win, numOptions, options);
-	if (panePtr == nullptr) {
-	    code = TCL_ERROR;
-	    break;
-	}
-	named.push_back(panePtr);
+	keepWindows.push_back(std::make_unique<ZqPreserved>(win));
     }
-    InstallPaneOrder(pwPtr, old, named, insertAt);
+    code = AddOrConfigurePanes(pwPtr, interp, windows, numOptions, options);
+    if (pwPtr->win == nullptr) {
+	return code;
+    }
+    if (insertAt >= 0) {
+	MovePanes(pwPtr, windows, anchor, after);
+    }
     ZqComputePanedWindowGeometry(pwPtr);
     if (code == TCL_OK) {
 	Tcl_ResetResult(interp);
@@ -562,9 +610,14 @@ int ForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	windows.push_back(win);
     }
+    /* Unmapping a forgotten window runs its bindings, which may destroy anything. */
+    std::vector<std::unique_ptr<ZqPreserved>> keepWindows;
+    for (Zq_Window *win : windows) {
+	keepWindows.push_back(std::make_unique<ZqPreserved>(win));
+    }
     int forgotten = 0;
     for (Zq_Window *win : windows) {
-	ZqPane *panePtr = FindPane(pwPtr, win);
+	ZqPane *panePtr = pwPtr->win ? FindPane(pwPtr, win) : nullptr;
 	if (panePtr == nullptr) {
 	    continue;
 	}
@@ -705,8 +758,8 @@ int ConfigurePanedWindow(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Size objc
 
     int width = ZqPanedWindowPixels(pwPtr, pwPtr->widthPtr);
     int height = ZqPanedWindowPixels(pwPtr, pwPtr->heightPtr);
-    if (width > 0 && height > 0) {
-	Zq_GeometryRequest(win, width, height);
+    if (width > 0 && height > 0 && !ZqRequestGeometry(win, width, height)) {
+	return TCL_OK;
     }
     ZqPanedWindowEventuallyRedraw(pwPtr);
     if (mask & kGeometryMask) {

@@ -12,6 +12,8 @@
 
 #include "panedwindow.h"
 
+#include "../core/geometry.h"
+
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
@@ -352,8 +354,11 @@ void ZqComputePanedWindowGeometry(ZqPanedWindow *pwPtr)
     if (height > 0) {
 	reqHeight = height;
     }
-    Zq_GeometryRequest(win, reqWidth, reqHeight);
-    ZqPanedWindowEventuallyRedraw(pwPtr);
+    /* The request may run the manager's scripts, which may destroy the panedwindow. */
+    ZqPreserved keep(pwPtr);
+    if (ZqRequestGeometry(win, reqWidth, reqHeight) && pwPtr->win) {
+	ZqPanedWindowEventuallyRedraw(pwPtr);
+    }
 }
 
 /*

@@ -12,6 +12,7 @@
 
 #include "scale.h"
 
+#include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/draw_buffer.h"
@@ -144,14 +145,18 @@ void ZqComputeScaleGeometry(ZqScale *scalePtr)
     scalePtr->fontHeight = fm.linespace + 2;
     int inset = scalePtr->inset;
     int length = ZqScalePixels(scalePtr, scalePtr->lengthObj);
+    /* The manager may run scripts at once, which may destroy the scale. */
+    bool alive;
     if (scalePtr->orient == ZQ_SCALE_VERTICAL) {
 	int x = LayOutVertical(scalePtr, fm);
-	Zq_GeometryRequest(win, x + inset, 2 * inset + length);
+	alive = ZqRequestGeometry(win, x + inset, 2 * inset + length);
     } else {
 	int y = LayOutHorizontal(scalePtr);
-	Zq_GeometryRequest(win, 2 * inset + length, y + inset);
+	alive = ZqRequestGeometry(win, 2 * inset + length, y + inset);
     }
-    Zq_SetInternalBorder(win, inset);
+    if (alive) {
+	Zq_SetInternalBorder(win, inset);
+    }
 }
 
 void ZqScaleWorldChanged(void *instanceData)

@@ -9,6 +9,7 @@
 #include "scrollbar.h"
 
 #include "../resources/color.h"
+#include "../core/geometry.h"
 #include "../core/draw_buffer.h"
 
 #include <algorithm>
@@ -144,12 +145,13 @@ void ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr)
 
     int w = ZqScrollbarPixels(scrollPtr, scrollPtr->widthObj);
     int along = 2 * (inset + scrollPtr->arrowLength + bw);
-    if (scrollPtr->vertical) {
-	Zq_GeometryRequest(scrollPtr->win, w + 2 * inset, along);
-    } else {
-	Zq_GeometryRequest(scrollPtr->win, along, w + 2 * inset);
+    /* The manager may run scripts at once, which may destroy the scrollbar. */
+    Zq_Window *win = scrollPtr->win;
+    bool alive = scrollPtr->vertical ? ZqRequestGeometry(win, w + 2 * inset, along)
+				     : ZqRequestGeometry(win, along, w + 2 * inset);
+    if (alive) {
+	Zq_SetInternalBorder(win, inset);
     }
-    Zq_SetInternalBorder(scrollPtr->win, inset);
 }
 
 int ZqpScrollbarElementAt(ZqScrollbar *scrollPtr, int x, int y)

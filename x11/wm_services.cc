@@ -725,20 +725,26 @@ void MenubarDestroyProc(void *clientData, XEvent *eventPtr)
     ZqWmScheduleUpdate(wmPtr, true);
 }
 
-/* Takes the menubar out of the wrapper and gives it back to its parent. */
+/*
+ * Takes the menubar out of the wrapper and gives it back to its parent.
+ * The record lets go of it first: unmapping it runs its bindings, which
+ * may destroy it or the top-level window (the caller holds that one).
+ */
 void DetachMenubar(ZqWmInfo *wmPtr)
 {
     Zq_Window *menubar = wmPtr->menubar;
     menubar->wmInfoPtr = nullptr;
     menubar->flags &= ~ZQ_REPARENTED;
-    Zq_UnmapWindow(menubar);
-    if (Zq_Window *parent = menubar->parentPtr) {
-	Zq_MakeWindowExist(parent);
-	XReparentWindow(menubar->display, menubar->window, parent->window, 0, 0);
-    }
     Zq_DeleteEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
     Zq_ManageGeometry(menubar, nullptr, nullptr);
     wmPtr->menubar = nullptr;
+    ZqPreserved keep(menubar);
+    Zq_UnmapWindow(menubar);
+    Zq_Window *parent = menubar->parentPtr;
+    if (parent != nullptr && !(menubar->flags & ZQ_ALREADY_DEAD)) {
+	Zq_MakeWindowExist(parent);
+	XReparentWindow(menubar->display, menubar->window, parent->window, 0, 0);
+    }
 }
 
 } // namespace
@@ -755,17 +761,30 @@ void ZqWmReleaseMenubar(ZqWmInfo *wmPtr)
     Zq_DestroyWindow(menubar);
 }
 
+/*
+ * Swaps the top-level window's menubar. Unmapping the old one and placing
+ * the new one run their bindings, which may destroy either menubar or the
+ * top-level window: both windows are held, and the swap stops once the
+ * top-level window or its record is gone.
+ */
 extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (wmPtr == nullptr) {
 	return;
     }
+    ZqPreserved keepWin(win), keepMenubar(menubar);
     if (wmPtr->menubar) {
 	if (wmPtr->menubar == menubar) {
 	    return;
 	}
 	DetachMenubar(wmPtr);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return;
+	}
+	if (menubar != nullptr && (menubar->flags & ZQ_ALREADY_DEAD)) {
+	    menubar = nullptr;
+	}
     }
     if (menubar == nullptr) {
 	wmPtr->menuHeight = 0;
@@ -781,11 +800,18 @@ extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 	XReparentWindow(menubar->display, menubar->window, wmPtr->wrapperPtr->window, 0, 0);
 	menubar->wmInfoPtr = wmPtr;
 	wmPtr->menubar = menubar;
-	Zq_MoveResizeWindow(menubar, 0, 0, win->changes.width, wmPtr->menuHeight);
-	Zq_MapWindow(menubar);
 	Zq_CreateEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
 	Zq_ManageGeometry(menubar, &menubarMgr, wmPtr);
 	menubar->flags |= ZQ_REPARENTED;
+	Zq_MoveResizeWindow(menubar, 0, 0, win->changes.width, wmPtr->menuHeight);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr
+		|| wmPtr->menubar != menubar) {
+	    return;
+	}
+	Zq_MapWindow(menubar);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return;
+	}
     }
     ZqWmScheduleUpdate(wmPtr, true);
 }
