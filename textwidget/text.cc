@@ -17,6 +17,7 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
@@ -575,9 +576,12 @@ void TextRecomputeGeometry(ZqText *textPtr, int mask)
 	lines = 1;
     }
     int frame = highlight + border;
-    Zq_GeometryRequest(textPtr->win,
-	    ZqSatAdd(2 * frame + 2 * padX, ZqSatMul(textPtr->charWidth, textPtr->width)),
-	    ZqSatAdd(2 * frame + 2 * padY, ZqSatMul(lines, spacing1 + fm.linespace + spacing3)));
+    /* The manager may run bindings that destroy the widget: then nothing more. */
+    if (!ZqRequestGeometry(textPtr->win,
+		ZqSatAdd(2 * frame + 2 * padX, ZqSatMul(textPtr->charWidth, textPtr->width)),
+		ZqSatAdd(2 * frame + 2 * padY, ZqSatMul(lines, spacing1 + fm.linespace + spacing3)))) {
+	return;
+    }
     Zq_SetInternalBorderEx(textPtr->win, frame + padX, frame + padX, frame + padY,
 	    frame + padY);
     if (textPtr->setGrid) {
