@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -216,7 +217,21 @@ void ReleaseWindow(ZqTextEmbWinClient *client, Zq_Window *win)
     HideWindow(client->textPtr, win);
 }
 
-/* Frees a client: its window (watched no longer) is destroyed. */
+/*
+ * Windows of deleted segments and dropped peers, preserved, that wait to be
+ * destroyed until the text is whole again (ZqTextDestroyLeftWindows).
+ */
+std::vector<Zq_Window *> &LeftWindows()
+{
+    thread_local std::vector<Zq_Window *> windows;
+    return windows;
+}
+
+/*
+ * Frees a client. Its window, watched and managed no longer, is destroyed
+ * later: segments are deleted in the middle of walks over the tree, and
+ * destroying a window runs its Destroy bindings, which may change the text.
+ */
 void DestroyClient(ZqTextEmbWinClient *client)
 {
     if (Zq_Window *win = client->win) {
@@ -224,7 +239,8 @@ void DestroyClient(ZqTextEmbWinClient *client)
 	Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
 	Zq_ManageGeometry(win, nullptr, nullptr);
 	client->win = nullptr;
-	Zq_DestroyWindow(win);
+	Tcl_Preserve(win);
+	LeftWindows().push_back(win);
     }
     FreeClient(client);
 }
@@ -249,18 +265,24 @@ void EmbWinRequestProc(void *clientData, Zq_Window *)
     InvalidateSegment(static_cast<ZqTextEmbWinClient *>(clientData)->parent);
 }
 
+/*
+ * Another manager took the window: the client lets go of it and is freed
+ * before the window is hidden, since hiding runs the window's bindings,
+ * which may delete the segment or destroy the text.
+ */
 void EmbWinLostContentProc(void *clientData, Zq_Window *win)
 {
     auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
     ZqTextSegment *seg = client->parent;
+    ZqText *textPtr = client->textPtr;
     Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
-    HideWindow(client->textPtr, win);
     ForgetName(seg, win);
     client->win = nullptr;
     seg->body.ew.win = nullptr;
     UnlinkClient(client);
     FreeClient(client);
     InvalidateSegment(seg);
+    HideWindow(textPtr, win);
 }
 
 void EmbWinDelayedUnmap(void *clientData)
@@ -273,19 +295,23 @@ void EmbWinDelayedUnmap(void *clientData)
 
 /* ---- Segment procedures ------------------------------------------------------------ */
 
+/*
+ * Deletes a window segment; its windows are destroyed once the text is
+ * whole again (DestroyClient). A caller that holds the segment across
+ * scripts (they may delete it) finds it marked deleted; the memory goes
+ * through Tcl_EventuallyFree.
+ */
 int DeleteEmbWin(ZqTextSegment *seg, ZqTextLine *, int)
 {
     ZqTextEmbWindow *ew = &seg->body.ew;
-    ZqTextEmbWinClient *client = ew->clients;
-    while (client) {
-	ZqTextEmbWinClient *next = client->next;
+    ew->deleted = 1;
+    while (ZqTextEmbWinClient *client = ew->clients) {
+	ew->clients = client->next;
 	DestroyClient(client);
-	client = next;
     }
-    ew->clients = nullptr;
     ew->win = nullptr;
     Zq_FreeConfigOptions(ew, ew->optionTable, nullptr);
-    Tcl_Free(seg);
+    Tcl_EventuallyFree(seg, TCL_DYNAMIC);
     return 0;
 }
 
@@ -523,6 +549,30 @@ int EmbWinLayoutProc(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *seg, Tcl_Siz
 /* ---- The subcommand ---------------------------------------------------------------------- */
 
 /*
+ * Lets go of the client's old window for a new one. Unmapping the old
+ * window runs its bindings, which may delete the segment, let go of the
+ * client, destroy the text or the new window: returns whether the new
+ * window may still be adopted, and loads it into the segment again.
+ */
+bool ReleaseForNewWindow(ZqText *textPtr, ZqTextSegment *seg, ZqTextEmbWinClient *client,
+	Zq_Window *oldWin, Zq_Window *newWin)
+{
+    ZqPreserved keepSeg(seg);
+    ZqPreserved keepClient(client);
+    ZqPreserved keepNew(newWin);
+    ReleaseWindow(client, oldWin);
+    if (seg->body.ew.deleted || client->freed || textPtr->win == nullptr
+	    || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	return false;
+    }
+    if (newWin && (newWin->flags & ZQ_ALREADY_DEAD)) {
+	newWin = nullptr;
+    }
+    seg->body.ew.win = newWin;
+    return true;
+}
+
+/*
  * Applies options to a window segment for one peer; a changed -window is
  * released and the new one, which must be embeddable, is adopted.
  */
@@ -541,8 +591,8 @@ int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj 
     if (ew->win == oldWin) {
 	return TCL_OK;
     }
-    if (oldWin && client) {
-	ReleaseWindow(client, oldWin);
+    if (oldWin && client && !ReleaseForNewWindow(textPtr, seg, client, oldWin, ew->win)) {
+	return TCL_OK;
     }
     if (ew->win == nullptr) {
 	return TCL_OK;
@@ -708,6 +758,25 @@ void ZqTextEmbWinRemoveClient(Tcl_HashEntry *hPtr, ZqTextEmbWinClient *client)
     }
     UnlinkClient(client);
     DestroyClient(client);
+}
+
+int ZqTextDestroyLeftWindows(Tcl_Interp *interp, int code)
+{
+    std::vector<Zq_Window *> &windows = LeftWindows();
+    if (windows.empty()) {
+	return code;
+    }
+    Tcl_InterpState state = Tcl_SaveInterpState(interp, code);
+    /* Their bindings may delete more segments, which add to the list. */
+    while (!windows.empty()) {
+	Zq_Window *win = windows.front();
+	windows.erase(windows.begin());
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_DestroyWindow(win);
+	}
+	Tcl_Release(win);
+    }
+    return Tcl_RestoreInterpState(interp, state);
 }
 
 void ZqTextEmbWinDropPeer(ZqText *textPtr)

@@ -840,7 +840,9 @@ void DestroyNotified(ZqText *textPtr)
 	Tcl_DecrRefCount(textPtr->afterSyncCmd);
 	textPtr->afterSyncCmd = nullptr;
     }
+    Tcl_Interp *interp = textPtr->interp;
     TextRelease(textPtr);
+    ZqTextDestroyLeftWindows(interp, TCL_OK);
 }
 
 void ConfigureNotified(ZqText *textPtr)

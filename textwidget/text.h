@@ -297,6 +297,7 @@ typedef struct ZqTextEmbWindow {
     unsigned char stretch;	/* -stretch */
     Zq_OptionTable *optionTable;
     ZqTextEmbWinClient *clients; /* one per peer that dealt with the segment */
+    unsigned char deleted;	 /* deleted; the memory waits for Tcl_Release */
 } ZqTextEmbWindow;
 
 /* One peer's view of an embedded window. */

@@ -725,7 +725,7 @@ int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     TextHold(textPtr);
     int code = ZqDispatchSubcommand(textPtr, interp, objc, objv, subcommands);
     TextRelease(textPtr);
-    return code;
+    return ZqTextDestroyLeftWindows(interp, code);
 }
 
 /* ---- The test command ---------------------------------------------------------------- */

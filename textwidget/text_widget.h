@@ -30,4 +30,13 @@ void ZqTextCancelSync(ZqText *textPtr);
 /* Drops the widget's client records of every embedded window (a peer goes away). */
 void ZqTextEmbWinDropPeer(ZqText *textPtr);
 
+/*
+ * Destroys the windows of embedded-window segments deleted or peers dropped
+ * since the last call. Their Destroy bindings may change or destroy any
+ * text, so this runs where no text operation is under way: at the end of a
+ * widget command and of a widget's destruction. Returns the code given,
+ * with the interpreter's result and state as they were.
+ */
+int ZqTextDestroyLeftWindows(Tcl_Interp *interp, int code);
+
 #endif

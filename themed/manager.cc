@@ -221,14 +221,21 @@ void ContentEventHandler(void *clientData, XEvent *eventPtr)
 /*
  * Takes the content at the index out of the list: the widget hears of it
  * first, then the window stops being maintained and is unmapped. The
- * window's own manager field is left to the caller.
+ * widget's procedure may run bindings that move the content or remove it
+ * themselves, so it is found again by its window afterwards. The window's
+ * own manager field is left to the caller.
  */
 void RemoveContent(Zqs_Manager *mgr, Tcl_Size index)
 {
     ManagerHold hold(mgr);
+    Zq_Window *leaving = mgr->content[index]->window;
     mgr->spec->contentRemovedProc(mgr->managerData, index);
     if (hold.Deleted()) {
 	return; /* the procedure's bindings deleted the manager, which removed every content */
+    }
+    index = Zqs_ContentIndex(mgr, leaving);
+    if (index < 0) {
+	return;
     }
     Zqs_Content *c = mgr->content[index];
     std::memmove(mgr->content + index, mgr->content + index + 1,
@@ -360,8 +367,13 @@ void Zqs_ForgetContent(Zqs_Manager *mgr, Tcl_Size index)
 {
     Zq_Window *win = mgr->content[index]->window;
     WindowHold winHold(win);
+    const Zq_GeomMgr *ours = &mgr->spec->geomMgr;
     RemoveContent(mgr, index);
-    if (!winHold.Dead()) {
+    /*
+     * Bindings run meanwhile may have handed the window to another manager,
+     * or deleted this one (then only its address is compared).
+     */
+    if (!winHold.Dead() && win->geomMgrPtr == ours && win->geomData == mgr) {
 	Zq_ManageGeometry(win, nullptr, nullptr);
     }
 }

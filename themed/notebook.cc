@@ -215,7 +215,10 @@ void PlaceContent(void *record)
 /*
  * A tab's window leaves: the selection moves to the nearest normal tab when
  * it was current, unless the notebook itself is going, which chooses no new
- * tab and announces nothing. Then the tab record is freed.
+ * tab and announces nothing. Then the tab record is freed. Unmapping the
+ * leaving window runs its bindings, which may move or remove tabs: the tab
+ * is found again by its window, and nothing is left to do when they removed
+ * it already.
  */
 void ContentRemoved(void *record, Tcl_Size index)
 {
@@ -224,9 +227,14 @@ void ContentRemoved(void *record, Tcl_Size index)
 	if (BeingDestroyed(nb)) {
 	    nb->currentIndex = -1;
 	} else {
+	    Zq_Window *leaving = Zqs_ContentWindow(nb->mgr, index);
 	    ZqsNotebookSelectNearestTab(nb);
 	    if (nb->mgr == nullptr) {
 		return; /* bindings destroyed the notebook: its manager freed every tab */
+	    }
+	    index = Zqs_ContentIndex(nb->mgr, leaving);
+	    if (index < 0) {
+		return;
 	    }
 	}
     }

@@ -364,6 +364,9 @@ int SyncSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr)
     if (SetGlobal(interp, butPtr->toggle.selVarNamePtr, initial) != TCL_OK) {
 	return TCL_ERROR;
     }
+    if (butPtr->flags & ZQ_BUTTON_DELETING) {
+	return TCL_OK; /* a trace of the variable destroyed the widget; the caller stops */
+    }
     if (radio && butPtr->toggle.onValuePtr && Tcl_GetString(butPtr->toggle.onValuePtr)[0] == '\0') {
 	butPtr->flags |= ZQ_BUTTON_SELECTED;
     }
@@ -565,7 +568,8 @@ int Toggle(Tcl_Interp *interp, ZqButton *butPtr)
 /*
  * The invoke step: a checkbutton toggles, a radiobutton selects itself,
  * then the -command of any kind but a label runs at global level; its
- * code and result are the step's.
+ * code and result are the step's. The caller holds the record: when a
+ * trace of the variable destroyed the widget, the command does not run.
  */
 int InvokeButton(ZqButton *butPtr)
 {
@@ -576,7 +580,7 @@ int InvokeButton(ZqButton *butPtr)
     } else if (butPtr->kind == ZQ_BUTTON_KIND_RADIO) {
 	code = SetSelectionVariable(interp, butPtr, butPtr->toggle.onValuePtr);
     }
-    if (code != TCL_OK) {
+    if (code != TCL_OK || (butPtr->flags & ZQ_BUTTON_DELETING)) {
 	return code;
     }
     if (butPtr->kind != ZQ_BUTTON_KIND_LABEL && butPtr->commandPtr) {
