@@ -4,14 +4,17 @@
 #	insert one character near the start and near the middle, then `sync`
 #	(every line height measured again). Prints the median per keystroke at
 #	each size and the ratio of the largest size to the one before it.
-#	    tests/with-display.sh build/bin/nelm bench/textwrap_typing.tcl ?RUNS? ?SIZES? ?FONT? ?WRAP?
+#	With SCROLLBAR 1 the text reports its view to a scrollbar while it is
+#	measured again.
+#	    tests/with-display.sh build/bin/nelm bench/textwrap_typing.tcl ?RUNS? ?SIZES? ?FONT? ?WRAP? ?SCROLLBAR?
 
 source [file join [file dirname [info script]] timing.tcl]
-lassign $argv runs sizes font wrap
+lassign $argv runs sizes font wrap scrollbar
 if {$runs eq ""} {set runs 9}
 if {$sizes eq ""} {set sizes {10000 100000 1000000}}
 if {$font eq ""} {set font {Courier 10}}
 if {$wrap eq ""} {set wrap char}
+if {$scrollbar eq ""} {set scrollbar 0}
 
 # One line of about $size bytes: words of ten bytes.
 proc longLine {size} {
@@ -21,8 +24,13 @@ proc longLine {size} {
 
 set results {}
 foreach size $sizes {
-    destroy .t
+    destroy .t .s
     text .t -font $font -width 80 -height 30 -wrap $wrap
+    if {$scrollbar} {
+	scrollbar .s -command {.t yview}
+	.t configure -yscrollcommand {.s set}
+	pack .s -side right -fill y
+    }
     pack .t
     .t insert 1.0 [longLine $size]
     update

@@ -80,17 +80,37 @@ std::vector<LineStart> LinesBetween(ZqText *textPtr, ZqTextIndex start, const Zq
     return lines;
 }
 
-/* The end of the logical-line group that starts at groupStart. */
-ZqTextIndex GroupEnd(ZqText *textPtr, ZqTextIndex index)
+/*
+ * The summed heights of the display lines from the start of one (not the
+ * start of a logical line) to the end of its logical-line group. Display
+ * lines inside a run of plain text in a fixed-pitch font are stepped over
+ * rather than laid out.
+ */
+Tcl_WideInt HeightToGroupEnd(ZqText *textPtr, ZqTextIndex index)
 {
-    do {
+    Tcl_WideInt pixels = 0;
+    ZqTextUniformRefusal refused;
+    for (;;) {
 	LineFacts facts = MeasureLine(textPtr, index);
 	if (facts.bytes <= 0) {
-	    break;
+	    return pixels;
 	}
-	index = Advance(textPtr, index, facts.bytes);
-    } while (!ZqTextIsPastLastLine(textPtr, &index) && !ZqTextIsLineStart(textPtr, &index));
-    return index;
+	pixels += facts.height;
+	ZqTextIndex next = Advance(textPtr, index, facts.bytes);
+	if (ZqTextIsPastLastLine(textPtr, &next) || ZqTextIsLineStart(textPtr, &next)) {
+	    return pixels;
+	}
+	ZqTextMeasured stepped;
+	Tcl_Size steps = ZqTextStepUniformLines(textPtr, &index, facts.bytes, facts.height,
+		TCL_SIZE_MAX, &refused, &stepped);
+	if (steps > 0) {
+	    /* The steps stay inside one segment of the index's line. */
+	    pixels += stepped.pixels;
+	    next = index;
+	    next.byteIndex = stepped.byte;
+	}
+	index = next;
+    }
 }
 
 /* The group of logical lines before the one starting at groupStart. */
@@ -169,12 +189,7 @@ static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
     if (index.linePtr == groupStart.linePtr && ZqTextHeightBelow(textPtr, &index, &below)) {
 	return offset - below;
     }
-    ZqTextIndex end = GroupEnd(textPtr, index);
-    for (const LineStart &line : LinesBetween(textPtr, index, end)) {
-	ZqTextDebugAppendIndex(textPtr, "zq_textHeightCalc", &line.index);
-	offset -= line.height;
-    }
-    return offset;
+    return offset - HeightToGroupEnd(textPtr, index);
 }
 
 void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report)
