@@ -19,6 +19,7 @@ struct ZqSelDisplay;
 struct ZqStressedCmap;
 struct ZqColormapRec;
 struct ZqWmInfo;
+struct ZqGCRecord;
 
 /* Bits of ZqDisplay.flags. */
 #define ZQ_DISPLAY_MOTION_COLLAPSE 0x2
@@ -75,6 +76,9 @@ struct ZqDisplay {
     Tcl_HashTable gcByValue;
     Tcl_HashTable gcById;
     int gcState;
+    struct ZqGCRecord *gcIdleNewest; /* released GCs kept for reuse (resources/gc.cc) */
+    struct ZqGCRecord *gcIdleOldest;
+    int gcIdleCount;
 
     Tcl_HashTable maintainedWindows;
     int maintainReady;

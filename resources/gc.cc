@@ -3,7 +3,7 @@
  *
  *	Graphics contexts shared by value: one X GC per display, screen, depth
  *	and complete set of values, reference-counted and never modified by
- *	its users.
+ *	its users. The last GCs released are kept a while for reuse.
  */
 
 #include "zqIntDecls.h"
@@ -11,14 +11,26 @@
 
 #include <cstring>
 
-namespace {
-
-struct GCRecord {
+/* While its count is zero a record sits in the display's idle list. */
+struct ZqGCRecord {
     GC gc;
     Display *display;
     Tcl_WideUInt refCount;
     Tcl_HashEntry *valueEntry;
+    Tcl_HashEntry *idEntry;
+    unsigned long restoreMask; /* the fields a reuse puts back; 0: never kept idle */
+    XGCValues values;	       /* normalized, as in the key */
+    ZqGCRecord *idleNewer;
+    ZqGCRecord *idleOlder;
 };
+
+namespace {
+
+using GCRecord = ZqGCRecord;
+
+/* Released GCs kept per display, so that a drawing procedure that gets and
+ * frees the same GC on every redraw makes no X requests for it. */
+constexpr int kIdleGCLimit = 64;
 
 /* Every field of XGCValues (padding zeroed), then display, screen, depth. */
 struct GCKey {
@@ -77,6 +89,64 @@ void InitGCTables(ZqDisplay *dispPtr)
     }
 }
 
+/*
+ * The fields a reused GC is reset to, in case its last users changed it
+ * (a clip region, dashes, an origin); nothing changes a shared GC's
+ * pixmaps or font. Xlib compares them with its copy of the GC and sends
+ * only those that differ. A GC that names a pixmap is never kept: a freed
+ * pixmap's id may later name another pixmap. A closed font stays on the
+ * server for the GCs that name it, and every font opens the same server
+ * font, so a GC naming a font is kept.
+ */
+unsigned long RestoreMask(const XGCValues &values)
+{
+    if (values.tile != None || values.stipple != None || values.clip_mask != None) {
+	return 0;
+    }
+    unsigned long all = (1UL << (GCLastBit + 1)) - 1;
+    return all & ~(GCTile | GCStipple | GCFont);
+}
+
+void IdleUnlink(ZqDisplay *dispPtr, GCRecord *rec)
+{
+    (rec->idleNewer ? rec->idleNewer->idleOlder : dispPtr->gcIdleNewest) = rec->idleOlder;
+    (rec->idleOlder ? rec->idleOlder->idleNewer : dispPtr->gcIdleOldest) = rec->idleNewer;
+    rec->idleNewer = rec->idleOlder = nullptr;
+    dispPtr->gcIdleCount--;
+}
+
+void DestroyRecord(GCRecord *rec)
+{
+    XFreeGC(rec->display, rec->gc);
+    Tcl_DeleteHashEntry(rec->valueEntry);
+    Tcl_DeleteHashEntry(rec->idEntry);
+    Tcl_Free(rec);
+}
+
+/* Keeps a released GC as the newest idle one; the oldest goes past the limit. */
+void IdleKeep(ZqDisplay *dispPtr, GCRecord *rec)
+{
+    rec->idleOlder = dispPtr->gcIdleNewest;
+    rec->idleNewer = nullptr;
+    (rec->idleOlder ? rec->idleOlder->idleNewer : dispPtr->gcIdleOldest) = rec;
+    dispPtr->gcIdleNewest = rec;
+    if (++dispPtr->gcIdleCount > kIdleGCLimit) {
+	GCRecord *oldest = dispPtr->gcIdleOldest;
+	IdleUnlink(dispPtr, oldest);
+	DestroyRecord(oldest);
+    }
+}
+
+/* One more user of an existing GC; an idle one is reset and leaves the list. */
+GC Reuse(ZqDisplay *dispPtr, GCRecord *rec)
+{
+    if (rec->refCount++ == 0) {
+	IdleUnlink(dispPtr, rec);
+	XChangeGC(rec->display, rec->gc, rec->restoreMask, &rec->values);
+    }
+    return rec->gc;
+}
+
 /* A drawable of the window's depth on its screen; *temporary when made. */
 Drawable DrawableForGC(Zq_Window *win, Pixmap *temporary)
 {
@@ -112,9 +182,7 @@ GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
     Tcl_HashEntry *valueEntry = Tcl_CreateHashEntry(&dispPtr->gcByValue,
 	    reinterpret_cast<const char *>(&key), &isNew);
     if (!isNew) {
-	auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(valueEntry));
-	rec->refCount++;
-	return rec->gc;
+	return Reuse(dispPtr, static_cast<GCRecord *>(Tcl_GetHashValue(valueEntry)));
     }
     Pixmap temporary;
     Drawable drawable = DrawableForGC(win, &temporary);
@@ -123,13 +191,16 @@ GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
     rec->display = win->display;
     rec->refCount = 1;
     rec->valueEntry = valueEntry;
-    Tcl_HashEntry *idEntry = Tcl_CreateHashEntry(&dispPtr->gcById,
+    rec->restoreMask = RestoreMask(key.values);
+    rec->values = key.values;
+    rec->idleNewer = rec->idleOlder = nullptr;
+    rec->idEntry = Tcl_CreateHashEntry(&dispPtr->gcById,
 	    reinterpret_cast<const char *>(rec->gc), &isNew);
     if (!isNew) {
 	Tcl_Panic("GC already registered in Zq_GetGC");
     }
     Tcl_SetHashValue(valueEntry, rec);
-    Tcl_SetHashValue(idEntry, rec);
+    Tcl_SetHashValue(rec->idEntry, rec);
     if (temporary != None) {
 	XFreePixmap(win->display, temporary);
     }
@@ -151,13 +222,18 @@ void Zq_FreeGC(Display *display, GC gc)
 	Tcl_Panic("Zq_FreeGC received unknown gc argument");
     }
     auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(idEntry));
-    if (rec->refCount-- > 1) {
+    if (rec->refCount == 0) {
+	/* Kept idle, but released by every user already. */
+	Tcl_Panic("Zq_FreeGC received unknown gc argument");
+    }
+    if (--rec->refCount > 0) {
 	return;
     }
-    XFreeGC(rec->display, rec->gc);
-    Tcl_DeleteHashEntry(rec->valueEntry);
-    Tcl_DeleteHashEntry(idEntry);
-    Tcl_Free(rec);
+    if (rec->restoreMask != 0) {
+	IdleKeep(dispPtr, rec);
+    } else {
+	DestroyRecord(rec);
+    }
 }
 
 void ZqGCCleanup(ZqDisplay *dispPtr)
@@ -166,14 +242,12 @@ void ZqGCCleanup(ZqDisplay *dispPtr)
 	Tcl_HashSearch search;
 	for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&dispPtr->gcById, &search); e;
 		e = Tcl_NextHashEntry(&search)) {
-	    auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(e));
-	    XFreeGC(rec->display, rec->gc);
-	    Tcl_DeleteHashEntry(rec->valueEntry);
-	    Tcl_DeleteHashEntry(e);
-	    Tcl_Free(rec);
+	    DestroyRecord(static_cast<GCRecord *>(Tcl_GetHashValue(e)));
 	}
 	Tcl_DeleteHashTable(&dispPtr->gcByValue);
 	Tcl_DeleteHashTable(&dispPtr->gcById);
+	dispPtr->gcIdleNewest = dispPtr->gcIdleOldest = nullptr;
+	dispPtr->gcIdleCount = 0;
     }
     dispPtr->gcState = kGCClosed;
 }

@@ -188,7 +188,8 @@ void TextDraw(TextElement *text, Zq_Window *win, Drawable d, Zqs_Box b)
 	}
     }
     GC gc = TextGC(win, text->font, pixel);
-    GC embossGC = TextGC(win, text->font, WhitePixelOfScreen(Zq_Screen(win)));
+    GC embossGC =
+	    text->embossed ? TextGC(win, text->font, WhitePixelOfScreen(Zq_Screen(win))) : nullptr;
 
     b = Zqs_AnchorBox(b, text->width, text->height, AnchorOf(text->anchorObj));
     Region clip = nullptr;
@@ -202,16 +203,18 @@ void TextDraw(TextElement *text, Zq_Window *win, Drawable d, Zqs_Box b)
 	clip = XCreateRegion();
 	XUnionRectWithRegion(&rect, clip, clip);
 	XSetRegion(display, gc, clip);
-	XSetRegion(display, embossGC, clip);
+	if (embossGC) {
+	    XSetRegion(display, embossGC, clip);
+	}
 	ZqpSetTextClipRegion(clip);
     }
-    if (text->embossed) {
+    if (embossGC) {
 	DrawLayout(win, d, embossGC, text, b.x + 1, b.y + 1);
     }
     DrawLayout(win, d, gc, text, b.x, b.y);
     int underline = UnderlineIndex(text->underlineObj);
     if (underline >= 0) {
-	if (text->embossed) {
+	if (embossGC) {
 	    UnderlineLayout(win, d, embossGC, text, b.x + 1, b.y + 1, underline);
 	}
 	UnderlineLayout(win, d, gc, text, b.x, b.y, underline);
@@ -219,11 +222,15 @@ void TextDraw(TextElement *text, Zq_Window *win, Drawable d, Zqs_Box b)
     if (clip) {
 	ZqpSetTextClipRegion(nullptr);
 	XSetClipMask(display, gc, None);
-	XSetClipMask(display, embossGC, None);
+	if (embossGC) {
+	    XSetClipMask(display, embossGC, None);
+	}
 	XDestroyRegion(clip);
     }
     Zq_FreeGC(display, gc);
-    Zq_FreeGC(display, embossGC);
+    if (embossGC) {
+	Zq_FreeGC(display, embossGC);
+    }
 }
 
 void TextElementSize(void *, void *elementRecord, Zq_Window *win, Zqs_State, int *widthPtr,

@@ -381,13 +381,58 @@ int ColorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 
 /* --- GCs ------------------------------------------------------------------- */
 
-/* zqtest::gc get win ?field value ...? | free win gc */
+/* zqtest::gc fill win gc drawable x y width height: fills with a shared GC. */
+int GCFill(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    GC gc;
+    unsigned long drawable;
+    int r[4];
+    if (objc != 9 || !FromHandle(interp, objv[3], &gc) || !GetWide(interp, objv[4], &drawable)
+	    || !GetInts(interp, objv + 5, 4, r)) {
+	return TCL_ERROR;
+    }
+    XFillRectangle(win->display, drawable, gc, r[0], r[1], static_cast<unsigned>(r[2]),
+	    static_cast<unsigned>(r[3]));
+    return TCL_OK;
+}
+
+/* zqtest::gc change win gc foreground|function|noclip value: changes a
+ * shared GC the way a careless user might (noclip: an empty clip list). */
+int GCChange(Tcl_Interp *interp, Zq_Window *win, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    GC gc;
+    int v;
+    if (objc != 6 || !FromHandle(interp, objv[3], &gc)
+	    || Tcl_GetIntFromObj(interp, objv[5], &v) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    std::string field = Tcl_GetString(objv[4]);
+    if (field == "foreground") {
+	XSetForeground(win->display, gc, static_cast<unsigned long>(v));
+    } else if (field == "function") {
+	XSetFunction(win->display, gc, v);
+    } else if (field == "noclip") {
+	XSetClipRectangles(win->display, gc, 0, 0, nullptr, 0, Unsorted);
+    } else {
+	Tcl_SetObjResult(interp, Tcl_ObjPrintf("unknown field \"%s\"", field.c_str()));
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/* zqtest::gc get win ?field value ...? | free win gc | fill ... | change ... */
 int GCCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *win = objc >= 3 ? Win(interp, objv[2]) : nullptr;
     if (win == nullptr) {
-	Tcl_WrongNumArgs(interp, 1, objv, "get|free win ...");
+	Tcl_WrongNumArgs(interp, 1, objv, "get|free|fill|change win ...");
 	return TCL_ERROR;
+    }
+    if (std::strcmp(Tcl_GetString(objv[1]), "fill") == 0) {
+	return GCFill(interp, win, objc, objv);
+    }
+    if (std::strcmp(Tcl_GetString(objv[1]), "change") == 0) {
+	return GCChange(interp, win, objc, objv);
     }
     if (std::strcmp(Tcl_GetString(objv[1]), "free") == 0) {
 	GC gc;
