@@ -238,8 +238,10 @@ void ZqCanvasPickCurrentItem(Zq_Canvas *canvas, XEvent *eventPtr)
     }
     const XEvent &pick = canvas->pickEvent;
     if (pick.type != LeaveNotify && canvas->firstItem != nullptr) {
-	canvas->newCurrentItem = ItemAt(canvas, pick.xcrossing.x + canvas->xOrigin,
-		pick.xcrossing.y + canvas->yOrigin);
+	/* In doubles: a generated event's coordinates may lie at the ends of int. */
+	canvas->newCurrentItem = ItemAt(canvas,
+		static_cast<double>(pick.xcrossing.x) + canvas->xOrigin,
+		static_cast<double>(pick.xcrossing.y) + canvas->yOrigin);
     } else {
 	canvas->newCurrentItem = nullptr;
     }
