@@ -400,7 +400,7 @@ void ZqTextFreeDInfo(ZqText *textPtr)
 	return;
     }
     ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
-    dInfoPtr->dLinesInvalidated = 1;
+    dInfoPtr->dLinesReleased++;
     Tcl_DeleteHashTable(&dInfoPtr->styleTable);
     ZqTextFreeLineStarts(dInfoPtr);
     ZqTextFreeWideLine(dInfoPtr);
@@ -1505,7 +1505,7 @@ void ReleaseDisplayLines(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLine *st
     if (mode == ZQ_DLINE_TEMPORARY) {
 	ZqTextDebugAppendIndex(textPtr, "zq_textHeightCalc", &firstPtr->index);
     } else {
-	dInfoPtr->dLinesInvalidated = 1;
+	dInfoPtr->dLinesReleased++;
     }
     while (firstPtr != stopPtr && firstPtr != nullptr) {
 	ZqTextDLine *nextPtr = firstPtr->nextPtr;

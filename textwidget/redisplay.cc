@@ -827,10 +827,16 @@ static bool IsWindowChunk(const ZqTextDispChunk *chunkPtr)
     return segPtr->typePtr == &zqTextEmbWindowType;
 }
 
-static bool DrawingStopped(ZqText *textPtr)
+/*
+ * Whether a draw pass that began when the display lines had been released
+ * `pass` times must stop: a display procedure ran a script that destroyed
+ * the widget or released the lines being drawn (a nested pass may have
+ * drawn them anew meanwhile).
+ */
+static bool DrawingStopped(ZqText *textPtr, unsigned pass)
 {
     return (textPtr->flags & ZQ_TEXT_DESTROYED) || textPtr->dInfoPtr == nullptr
-	    || textPtr->dInfoPtr->dLinesInvalidated;
+	    || textPtr->dInfoPtr->dLinesReleased != pass;
 }
 
 /* The chunk's window x, or -width when it lies wholly outside. */
@@ -906,7 +912,7 @@ static int InsertCursorX(const ZqTextDispChunk *insertPtr)
  * freed by a display procedure).
  */
 static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
-	Pixmap pixmap)
+	Pixmap pixmap, unsigned pass)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     Display *display = textPtr->display;
@@ -947,7 +953,7 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
 	}
 	int x = ChunkWindowX(textPtr, c);
 	c->displayProc(textPtr, c, x, y, height, baseline, display, pixmap, screenY);
-	if (DrawingStopped(textPtr)) {
+	if (DrawingStopped(textPtr, pass)) {
 	    return false;
 	}
 	if (blockAfter && ZqTextIsCharChunk(c) && c->numBytes > 0) {
@@ -966,7 +972,7 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
 }
 
 /* Places the embedded windows of a line that is partly out of view. */
-static void PlaceWindowsOfLine(ZqText *textPtr, ZqTextDLine *dlPtr)
+static void PlaceWindowsOfLine(ZqText *textPtr, ZqTextDLine *dlPtr, unsigned pass)
 {
     int height = dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow;
     int baseline = dlPtr->baseline - dlPtr->spaceAbove;
@@ -977,7 +983,7 @@ static void PlaceWindowsOfLine(ZqText *textPtr, ZqTextDLine *dlPtr)
 	ZqTextDebugAppendIndex(textPtr, "zq_textEmbWinDisplay", &dlPtr->index);
 	c->displayProc(textPtr, c, ChunkWindowX(textPtr, c), 0, height, baseline, nullptr, None,
 		dlPtr->y + dlPtr->spaceAbove);
-	if (DrawingStopped(textPtr)) {
+	if (DrawingStopped(textPtr, pass)) {
 	    return;
 	}
     }
@@ -1107,7 +1113,7 @@ static void ClearBelowText(ZqText *textPtr)
 }
 
 /* Steps 8 and 9: draws every line that must be; false when drawing stopped. */
-static bool DrawLines(ZqText *textPtr)
+static bool DrawLines(ZqText *textPtr, unsigned pass)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     int pixmapHeight = 0;
@@ -1132,7 +1138,7 @@ static bool DrawLines(ZqText *textPtr)
 	    if ((dlPtr->flags & DLINE_NEEDS_REDRAW) || dlPtr->y != dlPtr->oldY) {
 		if (pixmap != None) {
 		    ZqTextDebugAppendIndex(textPtr, "zq_textRedraw", &dlPtr->index);
-		    going = DisplayDLine(textPtr, dlPtr, prevPtr, pixmap);
+		    going = DisplayDLine(textPtr, dlPtr, prevPtr, pixmap, pass);
 		    if (!going) {
 			break;
 		    }
@@ -1140,8 +1146,8 @@ static bool DrawLines(ZqText *textPtr)
 		dlPtr->oldY = dlPtr->y;
 		dlPtr->flags &= ~(DLINE_NEEDS_REDRAW | DLINE_FRESH);
 	    } else if (dlPtr->y < 0 || dlPtr->y + dlPtr->height > dInfoPtr->maxY) {
-		PlaceWindowsOfLine(textPtr, dlPtr);
-		going = !DrawingStopped(textPtr);
+		PlaceWindowsOfLine(textPtr, dlPtr, pass);
+		going = !DrawingStopped(textPtr, pass);
 	    }
 	} else {
 	    dlPtr->oldY = dlPtr->y;
@@ -1207,13 +1213,13 @@ static void RedisplayBody(ZqText *textPtr)
     }
     dInfoPtr = textPtr->dInfoPtr;
     UpdateDisplayInfo(textPtr);
-    dInfoPtr->dLinesInvalidated = 0;
+    unsigned pass = dInfoPtr->dLinesReleased;
     ScrollByCopying(textPtr);
     dInfoPtr->flags &= ~DINFO_REDRAW_QUEUED;
     if (dInfoPtr->flags & DINFO_BORDERS_DIRTY) {
 	DrawBorders(textPtr);
     }
-    if (!DrawLines(textPtr)) {
+    if (!DrawLines(textPtr, pass)) {
 	return;
     }
     ClearBelowText(textPtr);

@@ -634,7 +634,8 @@ struct ZqTextDInfo {
     double yScrollFirst, yScrollLast;
     int scanMarkXPixel, scanMarkX;
     int scanTotalYScroll, scanMarkY;
-    int dLinesInvalidated;
+    /* Counts releases of the display lines: a draw pass stops once it changes. */
+    unsigned dLinesReleased;
     int flags; /* DINFO_* */
     int lineMetricUpdateEpoch;
     Tcl_Size currentMetricUpdateLine;
