@@ -5,15 +5,9 @@
 #	process's resident size divided by COUNT.
 #	    nelm bench/button_memory.tcl ?COUNT?
 
-set count [expr {$argc > 0 ? [lindex $argv 0] : 20000}]
+source [file join [file dirname [info script]] timing.tcl]
 
-proc resident {} {
-    set f [open /proc/self/status]
-    set status [read $f]
-    close $f
-    regexp {VmRSS:\s+(\d+) kB} $status -> kb
-    expr {$kb * 1024}
-}
+set count [expr {$argc > 0 ? [lindex $argv 0] : 20000}]
 
 # One button first, so that fonts, colours and GCs shared by all exist.
 button .warm -text Hello

@@ -1,8 +1,8 @@
 # timing.tcl --
 #
 #	Timing helpers the benchmark scripts share: the median of a list of
-#	times, the wall time of a script in milliseconds and the CPU time of
-#	the calling thread.
+#	times, the wall time of a script in milliseconds, the CPU time of
+#	the calling thread and the process's resident size.
 
 # The middle value of a list of numbers (the upper one of the two middle
 # values when the count is even).
@@ -26,4 +26,13 @@ proc cpuMicroseconds {} {
     set ns [lindex [read $f] 0]
     close $f
     expr {$ns / 1000.0}
+}
+
+# The process's resident size in bytes.
+proc resident {} {
+    set f [open /proc/self/status]
+    set status [read $f]
+    close $f
+    regexp {VmRSS:\s+(\d+) kB} $status -> kb
+    expr {$kb * 1024}
 }

@@ -13,14 +13,6 @@
 #	  those lists without a widget, which the "own" figure leaves out.
 #	The kinds alternate in each round; prints the medians.
 
-proc resident {} {
-    set f [open /proc/self/status]
-    set status [read $f]
-    close $f
-    regexp {VmRSS:\s+(\d+) kB} $status -> kb
-    expr {$kb * 1024}
-}
-
 proc makeValues {count} {
     set values {}
     for {set i 0} {$i < $count} {incr i} {
@@ -71,12 +63,13 @@ proc measure {kind count} {
     puts [expr {double([resident] - $before) / $count}]
 }
 
+source [file join [file dirname [info script]] timing.tcl]
+
 if {[lindex $argv 0] eq "-measure"} {
     measure [lindex $argv 1] [lindex $argv 2]
     exit 0
 }
 
-source [file join [file dirname [info script]] timing.tcl]
 set rounds [expr {$argc > 0 ? [lindex $argv 0] : 5}]
 set count [expr {$argc > 1 ? [lindex $argv 1] : 100000}]
 set kinds {treeOwn listboxOwn treeLoop listboxLoop values}

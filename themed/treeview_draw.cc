@@ -292,24 +292,26 @@ struct RowRecords {
     bool haveSelected, haveActive;
 };
 
+/* The row's record in one more state, made the first time a cell asks for it. */
+const TreeviewDisplayOptions &RecordWith(RowRecords &rows, TreeviewDisplayOptions &record,
+	bool &made, Zqs_State extra)
+{
+    if (!made) {
+	Zqs_State state = rows.drawState | extra;
+	PrepareDisplayOptions(rows.tv, rows.item, &record, &state);
+	made = true;
+    }
+    return record;
+}
+
 const TreeviewDisplayOptions &SelectedRecord(RowRecords &rows)
 {
-    if (!rows.haveSelected) {
-	Zqs_State state = rows.drawState | ZQS_STATE_SELECTED;
-	PrepareDisplayOptions(rows.tv, rows.item, &rows.selected, &state);
-	rows.haveSelected = true;
-    }
-    return rows.selected;
+    return RecordWith(rows, rows.selected, rows.haveSelected, ZQS_STATE_SELECTED);
 }
 
 const TreeviewDisplayOptions &ActiveRecord(RowRecords &rows)
 {
-    if (!rows.haveActive) {
-	Zqs_State state = rows.drawState | ZQS_STATE_ACTIVE;
-	PrepareDisplayOptions(rows.tv, rows.item, &rows.active, &state);
-	rows.haveActive = true;
-    }
-    return rows.active;
+    return RecordWith(rows, rows.active, rows.haveActive, ZQS_STATE_ACTIVE);
 }
 
 /* The record and state of one cell, with its tags applied on a copy when it has some. */
