@@ -90,7 +90,7 @@ const Zq_OptionSpec treeviewItemOptionSpecs[] = {
 		offsetof(TreeviewItem, imageAnchorObj), NO_INDEX, ZQ_OPTION_NULL_OK, nullptr, 0},
 	/* Not null-when-empty: that test would make every list's string form. */
 	{ZQ_OPTION_STRING, "-values", "values", "Values", nullptr,
-		offsetof(TreeviewItem, valuesObj), NO_INDEX, 0, nullptr, 0},
+		offsetof(TreeviewItem, valuesObj), NO_INDEX, 0, nullptr, ITEM_VALUES_CHANGED},
 	{ZQ_OPTION_BOOLEAN, "-open", "open", "Open", "0",
 		offsetof(TreeviewItem, openObj), NO_INDEX, 0, nullptr, 0},
 	{ZQ_OPTION_STRING, "-tags", "tags", "Tags", nullptr,
@@ -678,6 +678,28 @@ int CheckItemOptions(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
     return TCL_OK;
 }
 
+/*
+ * Keeps a row's -values as one string when the list was made for the call
+ * (nothing but the row and the call's arguments hold it): the list would
+ * otherwise keep an object per element alive as long as the row, some 300
+ * bytes a row of two values. A list the script keeps is shared as given.
+ * Reading an element parses the string once more, and the rows that are
+ * drawn keep the parsed form.
+ */
+void CompactValues(TreeviewItem *item)
+{
+    static const Tcl_ObjType *listType = Tcl_GetObjType("list");
+    Tcl_Obj *values = item->valuesObj;
+    if (values == nullptr || values->typePtr != listType || values->refCount > 2) {
+	return;
+    }
+    Tcl_Size length;
+    const char *text = Tcl_GetStringFromObj(values, &length);
+    item->valuesObj = Tcl_NewStringObj(text, length);
+    Tcl_IncrRefCount(item->valuesObj);
+    Tcl_DecrRefCount(values);
+}
+
 } // namespace
 
 /*
@@ -714,6 +736,9 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
     }
     item->state = open ? (item->state | ZQS_STATE_OPEN) : (item->state & ~ZQS_STATE_OPEN);
     Zq_FreeSavedOptions(&saved);
+    if (mask & ITEM_VALUES_CHANGED) {
+	CompactValues(item);
+    }
     if (mask & ITEM_TAGS_CHANGED) {
 	Zqs_ClearTagSet(&item->tagset);
 	item->tagset = tagset;

@@ -70,7 +70,7 @@ struct TreeviewItem {
     Tcl_Obj *idObj; /* null on the root; read it through TreeviewItemId */
     Tcl_Obj *textObj;
     Tcl_Obj *imageObj;
-    Tcl_Obj *valuesObj; /* as given: never turned into its string form */
+    Tcl_Obj *valuesObj; /* as given, or only its string (CompactValues) */
     Tcl_Obj *openObj;
     Tcl_Obj *tagsObj;
     Tcl_Obj *selObj; /* ids of the selected cells' columns, or null */
@@ -123,6 +123,7 @@ struct TreeviewCell {
 #define ITEM_TAGS_CHANGED 0x100
 #define ITEM_IMAGE_CHANGED 0x200
 #define ITEM_STATE_CHANGED 0x400
+#define ITEM_VALUES_CHANGED 0x800
 
 /* The nodes of an item or cell layout that follow the anchors, found once per layout. */
 struct TreeviewAnchoredNodes {
