@@ -14,10 +14,10 @@
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -25,47 +25,60 @@
 
 namespace {
 
-/* A file mapped read-only for the length of a probe. */
-class MappedFile {
+/*
+ * A file read piece by piece for the length of a probe. It is read, not
+ * mapped: a probe looks at a few hundred bytes of a library of megabytes,
+ * and mapping it, faulting its pages in and unmapping it again costs far
+ * more than the reads, most of all on virtual machines.
+ */
+class ProbeFile {
 public:
-    explicit MappedFile(const char *path)
+    explicit ProbeFile(const char *path)
+	: fd_(open(path, O_RDONLY | O_CLOEXEC))
     {
-	int fd = open(path, O_RDONLY | O_CLOEXEC);
-	if (fd < 0) return;
-	opened_ = true;
 	struct stat st;
-	if (fstat(fd, &st) == 0 && st.st_size > 0) {
-	    void *data = mmap(nullptr, st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
-	    if (data != MAP_FAILED) {
-		data_ = static_cast<const unsigned char *>(data);
-		size_ = static_cast<size_t>(st.st_size);
-	    }
+	if (fd_ >= 0 && fstat(fd_, &st) == 0 && st.st_size > 0) {
+	    size_ = static_cast<uint64_t>(st.st_size);
 	}
-	close(fd);
     }
-    ~MappedFile()
+    ~ProbeFile()
     {
-	if (data_) munmap(const_cast<unsigned char *>(data_), size_);
+	if (fd_ >= 0) close(fd_);
     }
-    MappedFile(const MappedFile &) = delete;
-    MappedFile &operator=(const MappedFile &) = delete;
+    ProbeFile(const ProbeFile &) = delete;
+    ProbeFile &operator=(const ProbeFile &) = delete;
 
-    bool opened() const { return opened_; }
-    const unsigned char *data() const { return data_; }
-    size_t size() const { return size_; }
+    bool opened() const { return fd_ >= 0; }
+    uint64_t size() const { return size_; }
 
-    /* A pointer to count objects of T at offset, or null when they overrun the file. */
+    /* Reads count objects of T at offset into out; false when they overrun the file. */
     template <typename T>
-    const T *At(uint64_t offset, uint64_t count = 1) const
+    bool Read(uint64_t offset, T *out, uint64_t count = 1) const
     {
-	if (!data_ || offset > size_ || count > (size_ - offset) / sizeof(T)) return nullptr;
-	return reinterpret_cast<const T *>(data_ + offset);
+	if (offset > size_ || count > (size_ - offset) / sizeof(T)) return false;
+	auto *bytes = reinterpret_cast<unsigned char *>(out);
+	size_t want = count * sizeof(T);
+	for (size_t done = 0; done < want;) {
+	    ssize_t got = pread(fd_, bytes + done, want - done, static_cast<off_t>(offset + done));
+	    if (got < 0 && errno == EINTR) continue;
+	    if (got <= 0) return false;
+	    done += static_cast<size_t>(got);
+	}
+	return true;
+    }
+
+    /* Reads count objects of T at offset into a vector; false as Read. */
+    template <typename T>
+    bool ReadAll(uint64_t offset, uint64_t count, std::vector<T> &out) const
+    {
+	if (offset > size_ || count > (size_ - offset) / sizeof(T)) return false;
+	out.resize(count);
+	return Read(offset, out.data(), count);
     }
 
 private:
-    bool opened_ = false;
-    const unsigned char *data_ = nullptr;
-    size_t size_ = 0;
+    int fd_;
+    uint64_t size_ = 0;
 };
 
 /* The ELF header of this library as mapped: the kind of file the loader accepts. */
@@ -85,63 +98,88 @@ enum class FileKind {
     Usable
 };
 
-FileKind KindOf(const MappedFile &file, const ElfW(Ehdr) & own)
+FileKind KindOf(const ProbeFile &file, const ElfW(Ehdr) & own)
 {
     if (!file.opened()) return FileKind::Missing;
-    const auto *eh = file.At<ElfW(Ehdr)>(0);
-    if (!eh || std::memcmp(eh->e_ident, ELFMAG, SELFMAG) != 0) return FileKind::Invalid;
-    if (eh->e_ident[EI_CLASS] != own.e_ident[EI_CLASS]
-	    || eh->e_ident[EI_DATA] != own.e_ident[EI_DATA] || eh->e_machine != own.e_machine) {
+    ElfW(Ehdr) eh;
+    if (!file.Read(0, &eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0) {
+	return FileKind::Invalid;
+    }
+    if (eh.e_ident[EI_CLASS] != own.e_ident[EI_CLASS]
+	    || eh.e_ident[EI_DATA] != own.e_ident[EI_DATA] || eh.e_machine != own.e_machine) {
 	return FileKind::OtherKind;
     }
     return FileKind::Usable;
 }
 
-/* The dynamic symbol table of a file, its names and its GNU hash table when it has one. */
+/*
+ * Where a file keeps its dynamic symbol table, the table's names and its
+ * GNU hash table when it has one; the entries are read as they are needed.
+ */
 struct DynamicSymbols {
-    const ElfW(Sym) *syms = nullptr;
+    const ProbeFile *file = nullptr;
+    uint64_t symsOffset = 0;
     uint64_t count = 0;
-    const char *names = nullptr;
+    uint64_t namesOffset = 0;
     uint64_t namesSize = 0;
-    const uint32_t *hash = nullptr; /* Header words of .gnu.hash, or null. */
-    uint64_t hashSize = 0;	    /* Its size in bytes. */
+    uint64_t hashOffset = 0;
+    uint64_t hashWords = 0; /* Words of .gnu.hash; none without one. */
 
-    const char *Name(const ElfW(Sym) & sym) const
-    {
-	return sym.st_name < namesSize ? names + sym.st_name : nullptr;
-    }
+    /* Whether entry index is defined under name; false when it cannot be read. */
     bool Defines(uint64_t index, const char *name) const
     {
-	const char *own = Name(syms[index]);
-	return syms[index].st_shndx != SHN_UNDEF && own && std::strcmp(own, name) == 0;
+	ElfW(Sym) sym;
+	if (!file->Read(symsOffset + index * sizeof sym, &sym) || sym.st_shndx == SHN_UNDEF) {
+	    return false;
+	}
+	/* The name and its terminating zero, within the names. */
+	size_t length = std::strlen(name) + 1;
+	if (sym.st_name >= namesSize || length > namesSize - sym.st_name) return false;
+	std::vector<char> own(length);
+	return file->Read(namesOffset + sym.st_name, own.data(), length)
+		&& std::memcmp(own.data(), name, length) == 0;
+    }
+    bool HashWord(uint64_t index, uint32_t &word) const
+    {
+	return index < hashWords && file->Read(hashOffset + index * 4, &word);
     }
 };
 
 /* Finds the tables through the section headers; false when they are unusable. */
-bool ReadDynamicSymbols(const MappedFile &file, DynamicSymbols &out)
+bool ReadDynamicSymbols(const ProbeFile &file, DynamicSymbols &out)
 {
-    const auto *eh = file.At<ElfW(Ehdr)>(0);
-    if (eh->e_shentsize != sizeof(ElfW(Shdr))) return false;
-    const auto *sections = file.At<ElfW(Shdr)>(eh->e_shoff, eh->e_shnum);
-    if (!sections) return false;
-    unsigned dynsymIndex = eh->e_shnum;
-    for (unsigned i = 0; i < eh->e_shnum; i++) {
-	if (sections[i].sh_type == SHT_DYNSYM && dynsymIndex == eh->e_shnum) dynsymIndex = i;
-    }
-    if (dynsymIndex == eh->e_shnum || sections[dynsymIndex].sh_link >= eh->e_shnum) return false;
-    const ElfW(Shdr) &dynsym = sections[dynsymIndex];
-    const ElfW(Shdr) &strtab = sections[dynsym.sh_link];
-    out.count = dynsym.sh_size / sizeof(ElfW(Sym));
-    out.syms = file.At<ElfW(Sym)>(dynsym.sh_offset, out.count);
-    out.names = file.At<char>(strtab.sh_offset, strtab.sh_size);
-    out.namesSize = strtab.sh_size;
-    if (!out.syms || !out.names || strtab.sh_size == 0 || out.names[strtab.sh_size - 1] != '\0') {
+    ElfW(Ehdr) eh;
+    std::vector<ElfW(Shdr)> sections;
+    if (!file.Read(0, &eh) || eh.e_shentsize != sizeof(ElfW(Shdr))
+	    || !file.ReadAll(eh.e_shoff, eh.e_shnum, sections)) {
 	return false;
     }
-    for (unsigned i = 0; i < eh->e_shnum; i++) {
-	if (sections[i].sh_type == SHT_GNU_HASH && sections[i].sh_link == dynsymIndex) {
-	    out.hash = file.At<uint32_t>(sections[i].sh_offset, sections[i].sh_size / 4);
-	    out.hashSize = out.hash ? sections[i].sh_size : 0;
+    unsigned dynsymIndex = eh.e_shnum;
+    for (unsigned i = 0; i < eh.e_shnum; i++) {
+	if (sections[i].sh_type == SHT_DYNSYM && dynsymIndex == eh.e_shnum) dynsymIndex = i;
+    }
+    if (dynsymIndex == eh.e_shnum || sections[dynsymIndex].sh_link >= eh.e_shnum) return false;
+    const ElfW(Shdr) &dynsym = sections[dynsymIndex];
+    const ElfW(Shdr) &strtab = sections[dynsym.sh_link];
+    out.file = &file;
+    out.count = dynsym.sh_size / sizeof(ElfW(Sym));
+    out.symsOffset = dynsym.sh_offset;
+    out.namesOffset = strtab.sh_offset;
+    out.namesSize = strtab.sh_size;
+    char last;
+    if (dynsym.sh_offset > file.size()
+	    || out.count > (file.size() - dynsym.sh_offset) / sizeof(ElfW(Sym))
+	    || strtab.sh_size == 0 || !file.Read(strtab.sh_offset + strtab.sh_size - 1, &last)
+	    || last != '\0') {
+	return false;
+    }
+    for (unsigned i = 0; i < eh.e_shnum; i++) {
+	const ElfW(Shdr) &hash = sections[i];
+	if (hash.sh_type == SHT_GNU_HASH && hash.sh_link == dynsymIndex) {
+	    bool fits = hash.sh_offset <= file.size()
+		    && hash.sh_size / 4 <= (file.size() - hash.sh_offset) / 4;
+	    out.hashOffset = hash.sh_offset;
+	    out.hashWords = fits ? hash.sh_size / 4 : 0;
 	    break;
 	}
     }
@@ -166,33 +204,36 @@ bool ScanDefinesAll(const DynamicSymbols &table, std::span<const char *const> sy
 
 /*
  * Looks one name up through the GNU hash table, as the loader does: only
- * the pages of the table and the few entries on the name's chain are read,
+ * the words of the table and the few entries on the name's chain are read,
  * not the whole symbol table. Every index is checked against the file.
  */
 bool HashDefines(const DynamicSymbols &table, const char *name)
 {
-    const uint32_t *words = table.hash;
-    uint64_t wordCount = table.hashSize / 4;
-    if (wordCount < 4) return false;
-    uint32_t bucketCount = words[0], symOffset = words[1], bloomSize = words[2], shift = words[3];
+    uint32_t header[4];
+    if (table.hashWords < 4 || !table.file->Read(table.hashOffset, header, 4)) return false;
+    uint32_t bucketCount = header[0], symOffset = header[1], bloomSize = header[2],
+	     shift = header[3];
     constexpr uint32_t kBits = sizeof(ElfW(Addr)) * 8;
     uint64_t bloomWords = uint64_t{bloomSize} * (sizeof(ElfW(Addr)) / 4);
-    if (bucketCount == 0 || bloomSize == 0 || 4 + bloomWords + bucketCount > wordCount) return false;
+    if (bucketCount == 0 || bloomSize == 0 || 4 + bloomWords + bucketCount > table.hashWords) {
+	return false;
+    }
     uint32_t h = 5381;
     for (const unsigned char *c = reinterpret_cast<const unsigned char *>(name); *c; c++) {
 	h = h * 33 + *c;
     }
     ElfW(Addr) bloom;
-    std::memcpy(&bloom, words + 4 + (h / kBits % bloomSize) * (sizeof(ElfW(Addr)) / 4), sizeof bloom);
+    uint64_t bloomAt = 4 + (h / kBits % bloomSize) * (sizeof(ElfW(Addr)) / 4);
+    if (!table.file->Read(table.hashOffset + bloomAt * 4, &bloom)) return false;
     ElfW(Addr) mask = (ElfW(Addr){1} << (h % kBits)) | (ElfW(Addr){1} << ((h >> shift) % kBits));
     if ((bloom & mask) != mask) return false;
-    const uint32_t *buckets = words + 4 + bloomWords;
-    const uint32_t *chain = buckets + bucketCount;
-    uint64_t chainCount = wordCount - (4 + bloomWords + bucketCount);
-    for (uint64_t index = buckets[h % bucketCount]; index >= symOffset && index < table.count
-	    && index - symOffset < chainCount;
-	    index++) {
-	uint32_t other = chain[index - symOffset];
+    uint64_t buckets = 4 + bloomWords;
+    uint64_t chain = buckets + bucketCount;
+    uint32_t index;
+    if (!table.HashWord(buckets + h % bucketCount, index)) return false;
+    for (; index >= symOffset && index < table.count; index++) {
+	uint32_t other;
+	if (!table.HashWord(chain + (index - symOffset), other)) return false;
 	if ((other | 1) == (h | 1) && table.Defines(index, name)) return true;
 	if (other & 1) break;
     }
@@ -200,12 +241,12 @@ bool HashDefines(const DynamicSymbols &table, const char *name)
 }
 
 /* Whether the file's dynamic symbol table defines every name; Unknown without one. */
-ZqProbeResult DefinesAll(const MappedFile &file, std::span<const char *const> symbols)
+ZqProbeResult DefinesAll(const ProbeFile &file, std::span<const char *const> symbols)
 {
     DynamicSymbols table;
     if (!ReadDynamicSymbols(file, table)) return ZqProbeResult::Unknown;
     bool all = true;
-    if (table.hash) {
+    if (table.hashWords > 0) {
 	for (const char *symbol : symbols) {
 	    all = all && HashDefines(table, symbol);
 	}
@@ -247,19 +288,26 @@ bool CachedPaths(const char *soname, std::vector<std::string> &paths)
     static const char kNew[] = "glibc-ld.so.cache1.1";
     static const char kOld[] = "ld.so-1.7.0";
     constexpr size_t kNewHeader = 48, kNewEntry = 24, kOldHeader = 16, kOldEntry = 12;
-    MappedFile cache("/etc/ld.so.cache");
-    if (!cache.opened()) return true; /* No cache: the loader skips this step too. */
+    ProbeFile file("/etc/ld.so.cache");
+    if (!file.opened()) return true; /* No cache: the loader skips this step too. */
+    std::vector<unsigned char> cache;
+    if (!file.ReadAll(0, file.size(), cache)) return false;
+    /* count bytes at offset, or null when they overrun the cache. */
+    auto at = [&cache](uint64_t offset, uint64_t count) -> const unsigned char * {
+	return offset <= cache.size() && count <= cache.size() - offset ? cache.data() + offset
+									: nullptr;
+    };
     uint64_t base = 0;
     if (cache.size() >= kOldHeader && std::memcmp(cache.data(), kOld, sizeof kOld - 1) == 0) {
 	uint32_t oldCount;
 	std::memcpy(&oldCount, cache.data() + 12, 4);
 	base = (kOldHeader + uint64_t{oldCount} * kOldEntry + 7) & ~uint64_t{7};
     }
-    const auto *header = cache.At<unsigned char>(base, kNewHeader);
+    const auto *header = at(base, kNewHeader);
     if (!header || std::memcmp(header, kNew, sizeof kNew - 1) != 0) return false;
     uint32_t count;
     std::memcpy(&count, header + 20, 4);
-    const auto *entries = cache.At<unsigned char>(base + kNewHeader, uint64_t{count} * kNewEntry);
+    const auto *entries = at(base + kNewHeader, uint64_t{count} * kNewEntry);
     if (!entries) return false;
     const char *strings = reinterpret_cast<const char *>(cache.data() + base);
     uint64_t room = cache.size() - base;
@@ -280,7 +328,7 @@ bool CachedPaths(const char *soname, std::vector<std::string> &paths)
 FileKind Decide(const std::string &path, const ElfW(Ehdr) & own,
 	std::span<const char *const> symbols, ZqProbeResult &result)
 {
-    MappedFile file(path.c_str());
+    ProbeFile file(path.c_str());
     FileKind kind = KindOf(file, own);
     if (kind == FileKind::Invalid) result = ZqProbeResult::Missing;
     if (kind == FileKind::Usable) result = DefinesAll(file, symbols);
