@@ -105,6 +105,7 @@ struct Breaking {
     int left = 0, right = 0;
     int uniform = 0; /* the advance every character has, or 0 when they differ */
     int longest = 0; /* the most characters a line can take */
+    int widest = 0;  /* the largest advance */
     int advances[kZqPrintableAscii] = {};
 };
 
@@ -124,6 +125,7 @@ bool ReadBreaking(ZqText *textPtr, const ZqTextStyleValues *sv, Breaking *breaki
 	return false;
     }
     breakingPtr->uniform = *least == *most ? *least : 0;
+    breakingPtr->widest = *most;
     /* The room of a display line that does not start its logical line. */
     const ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     breakingPtr->left = sv->lMargin2;
@@ -151,13 +153,13 @@ struct PlainRun {
     Tcl_Size LineAt(Tcl_Size pos)
     {
 	Tcl_Size window = std::min(length, pos + kZqTextOfferWindow);
+	int x = 0;
+	Tcl_Size fit = breaking->uniform > 0 ? UniformFit(pos, &x) : SummedFit(pos, window, &x);
 	/* Both start where the steps do, and printable bytes are ASCII. */
 	ascii.upTo = std::max(ascii.upTo, printable.upTo);
 	if (!ascii.Covers(chars, length, window)) {
 	    return -1;
 	}
-	int x = 0;
-	Tcl_Size fit = breaking->uniform > 0 ? UniformFit(pos, &x) : SummedFit(pos, window, &x);
 	if (fit <= 0) {
 	    /* Not even the first character fits: the line takes it alone. */
 	    return fit < 0 ? -1 : 1;
@@ -186,6 +188,12 @@ struct PlainRun {
 	const int *advances = breaking->advances;
 	int x = breaking->left, right = breaking->right;
 	Tcl_Size i = pos;
+	/* As many characters as the widest would fit surely fit: no test each. */
+	for (Tcl_Size sure; (sure = std::min<Tcl_Size>((right - x) / breaking->widest, last - i)) > 8;) {
+	    for (Tcl_Size end = i + sure; i < end; i++) {
+		x += advances[static_cast<unsigned char>(chars[i]) - 0x20];
+	    }
+	}
 	for (; i <= last; i++) {
 	    int advance = advances[static_cast<unsigned char>(chars[i]) - 0x20];
 	    if (advance > right - x) {
