@@ -126,6 +126,15 @@ int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
 bool ZqpIsSimpleText(const char *text, int numBytes);
 
 /*
+ * The advances of the printable ASCII characters, space to tilde, which the
+ * simple path sums without kerning: a character fits while the sum with
+ * it stays at or below the limit. False when the font has no face to
+ * measure with (text_shape.cc).
+ */
+constexpr int kZqPrintableAscii = 95;
+bool ZqPrintableAsciiAdvances(Zq_Font font, int advances[kZqPrintableAscii]);
+
+/*
  * One cluster of drawn text: source bytes [start, end) whose glyphs cover
  * the pixels [left, right), measured from where the source string begins,
  * and whether the cluster runs right to left.

@@ -681,6 +681,18 @@ int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
     return count;
 }
 
+bool ZqPrintableAsciiAdvances(Zq_Font font, int advances[kZqPrintableAscii])
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    if (ZqpOpenFace(fontPtr, 0, 0.0) == nullptr) {
+	return false;
+    }
+    for (int i = 0; i < kZqPrintableAscii; i++) {
+	advances[i] = ZqpCharAdvance(fontPtr, static_cast<uint32_t>(' ' + i));
+    }
+    return true;
+}
+
 void ZqCharClustersInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
 	Tcl_Size rangeStart, Tcl_Size rangeLength, std::vector<ZqCharCluster> &clusters)
 {

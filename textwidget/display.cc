@@ -905,6 +905,42 @@ static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
     return true;
 }
 
+/* Whether the segment is a mark, or a toggle of a tag that does not set -elide. */
+static bool IsQuietSegment(const ZqTextSegment *segPtr)
+{
+    bool toggle = segPtr->typePtr == &zqTextToggleOnType || segPtr->typePtr == &zqTextToggleOffType;
+    return segPtr->typePtr == &zqTextLeftMarkType || segPtr->typePtr == &zqTextRightMarkType
+	    || (toggle && ElideToggleTag(segPtr) == nullptr);
+}
+
+/*
+ * A character chunk that took all it was offered left the line past its
+ * room: whether the line still takes its logical line's newline, which
+ * has no width. When the chunk took it (the line then reached the end),
+ * or it follows past marks and toggles that leave it shown (the chunks
+ * of those and of the newline take it): either way the line ends as it
+ * would were the text one segment.
+ */
+static bool TakesNewlineAfterOverflow(LineLayout &lay, const ZqTextDispChunk *chunkPtr)
+{
+    const ZqTextSegment *segPtr = lay.segPtr;
+    if (segPtr->typePtr == &zqTextCharType) {
+	Tcl_Size end = lay.byteOffset + chunkPtr->numBytes;
+	if (ZqSegChars(segPtr)[end - 1] == '\n') {
+	    lay.reachedEnd = true;
+	    return false;
+	}
+	if (end < segPtr->size) {
+	    return false;
+	}
+    } else if (chunkPtr->numBytes != 0 || !IsQuietSegment(segPtr)) {
+	return false;
+    }
+    for (segPtr = segPtr->nextPtr; segPtr != nullptr && IsQuietSegment(segPtr); segPtr = segPtr->nextPtr) {
+    }
+    return segPtr != nullptr && segPtr->typePtr == &zqTextCharType && ZqSegChars(segPtr)[0] == '\n';
+}
+
 static void FreeUnlinkedChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
 {
     if (chunkPtr->stylePtr != nullptr) {
@@ -965,7 +1001,10 @@ static void WalkChunks(LineLayout &lay)
 	ZqTextDispChunk *linked = chunkPtr;
 	chunkPtr = nullptr;
 	bool elided = ZqTextChunkElided(linked);
-	if (linked->numBytes < maxBytes || (!elided && lay.maxX >= 0 && lay.x > lay.maxX)) {
+	if (linked->numBytes < maxBytes) {
+	    return;
+	}
+	if (!elided && lay.maxX >= 0 && lay.x > lay.maxX && !TakesNewlineAfterOverflow(lay, linked)) {
 	    return;
 	}
 	if (endsInTab && !elided && !TabEnded(lay, linked)) {

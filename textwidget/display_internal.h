@@ -127,13 +127,13 @@ struct ZqTextUniformRefusal {
 /*
  * After the display line from the start (bytes long, height tall) of a
  * line measured without joined lines was laid out: when it lies in a
- * stretch of printable ASCII text in one char-wrapped style whose font
- * gives all those characters one width, steps over at most maxLines of
- * the display lines that follow in that stretch, noting each start and
- * height (ZqTextNoteLineStart). Sets *steppedPtr to where the next display
- * line starts and the lines stepped over with their summed height, sets
- * *refusedPtr to a stretch whose style allows no steps when it finds one
- * (and asks nothing inside it again), and returns the lines stepped over.
+ * stretch of printable ASCII text in one char-wrapped style, steps over
+ * at most maxLines of the display lines that follow in that stretch,
+ * noting each start and height (ZqTextNoteLineStart). Sets *steppedPtr
+ * to where the next display line starts and the lines stepped over with
+ * their summed height, sets *refusedPtr to a stretch whose style allows
+ * no steps when it finds one (and asks nothing inside it again), and
+ * returns the lines stepped over.
  */
 Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size bytes,
 	int height, Tcl_Size maxLines, ZqTextUniformRefusal *refusedPtr,

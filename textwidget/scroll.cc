@@ -83,8 +83,8 @@ std::vector<LineStart> LinesBetween(ZqText *textPtr, ZqTextIndex start, const Zq
 /*
  * The summed heights of the display lines from the start of one (not the
  * start of a logical line) to the end of its logical-line group. Display
- * lines inside a run of plain text in a fixed-pitch font are stepped over
- * rather than laid out.
+ * lines inside a run of plain text in one char-wrapped style are stepped
+ * over rather than laid out.
  */
 Tcl_WideInt HeightToGroupEnd(ZqText *textPtr, ZqTextIndex index)
 {

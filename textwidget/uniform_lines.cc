@@ -2,10 +2,10 @@
  * uniform_lines.cc --
  *
  *	Steps over the display lines of a char-wrapped logical line where it
- *	holds plain ASCII text in one style whose font gives every character
- *	the same width: each such display line takes as many characters as fit
- *	(one more for a space hanging past the edge) and is as tall as the one
- *	before, so finding its end needs no layout.
+ *	holds printable ASCII text in one style: each such display line takes
+ *	the characters whose summed advances fit (one more for a space hanging
+ *	past the edge), as the renderer measures them, and is as tall as the
+ *	one before, so finding its end needs no layout.
  */
 
 #include "display_internal.h"
@@ -80,19 +80,6 @@ struct Frontier {
     }
 };
 
-/* The width every printable ASCII character has in the font, or 0 when they differ. */
-int UniformWidth(Zq_Font font)
-{
-    char c = ' ';
-    int width = Zq_TextWidth(font, &c, 1);
-    for (c = '!'; c <= '~'; c++) {
-	if (Zq_TextWidth(font, &c, 1) != width) {
-	    return 0;
-	}
-    }
-    return width;
-}
-
 /* The character segment holding byte and the offset of its first byte. */
 const ZqTextSegment *SegmentAt(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size *segStartPtr)
 {
@@ -107,32 +94,45 @@ const ZqTextSegment *SegmentAt(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Siz
 }
 
 /*
- * How a display line that starts inside the segment and ends before it
- * does breaks: perLine characters fit, and a space right after them
- * hangs past the edge too when hangs is set. False when the style does
- * not let such lines be stepped over.
+ * How a display line that starts inside a segment of printable ASCII and
+ * ends before it does breaks: from x left on it takes characters while
+ * the sum of their advances stays at or below right (at least one), and
+ * a space right after them hangs past the edge too when the sum stays
+ * below right. The renderer measures such text character by character
+ * with these advances.
  */
-bool ReadBreaking(ZqText *textPtr, const ZqTextStyleValues *sv, int *perLinePtr, bool *hangsPtr)
+struct Breaking {
+    int left = 0, right = 0;
+    int uniform = 0; /* the advance every character has, or 0 when they differ */
+    int longest = 0; /* the most characters a line can take */
+    int widest = 0;  /* the largest advance */
+    int advances[kZqPrintableAscii] = {};
+};
+
+/*
+ * Reads how display lines in the style break; false when the style does
+ * not let them be stepped over.
+ */
+bool ReadBreaking(ZqText *textPtr, const ZqTextStyleValues *sv, Breaking *breakingPtr)
 {
-    if (sv->wrapMode != ZQ_TEXT_WRAP_CHAR || sv->elide) {
+    if (sv->wrapMode != ZQ_TEXT_WRAP_CHAR || sv->elide
+	    || !ZqPrintableAsciiAdvances(sv->tkfont, breakingPtr->advances)) {
 	return false;
     }
-    int width = UniformWidth(sv->tkfont);
-    if (width <= 0) {
+    const int *advances = breakingPtr->advances;
+    auto [least, most] = std::minmax_element(advances, advances + kZqPrintableAscii);
+    if (*least <= 0) {
 	return false;
     }
+    breakingPtr->uniform = *least == *most ? *least : 0;
+    breakingPtr->widest = *most;
     /* The room of a display line that does not start its logical line. */
     const ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    int left = sv->lMargin2;
-    int right = std::max(left, dInfoPtr->maxX - dInfoPtr->x - sv->rMargin);
-    int perLine = (right - left) / width;
+    breakingPtr->left = sv->lMargin2;
+    breakingPtr->right = std::max(sv->lMargin2, dInfoPtr->maxX - dInfoPtr->x - sv->rMargin);
+    breakingPtr->longest = std::max(1, (breakingPtr->right - breakingPtr->left) / *least);
     /* Lines must end well inside what one chunk is offered. */
-    if (perLine <= 0 || perLine + 2 > kZqTextOfferWindow) {
-	return false;
-    }
-    *perLinePtr = perLine;
-    *hangsPtr = left + perLine * width < right;
-    return true;
+    return breakingPtr->longest + 2 <= kZqTextOfferWindow;
 }
 
 /*
@@ -142,11 +142,10 @@ bool ReadBreaking(ZqText *textPtr, const ZqTextStyleValues *sv, int *perLinePtr,
  * chunk is offered (up to the offer window) is ASCII, which the renderer
  * then measures character by character.
  */
-struct UniformRun {
+struct PlainRun {
     const char *chars;
     Tcl_Size length;
-    int perLine;
-    bool hangs;
+    const Breaking *breaking;
     Frontier printable{false, 0};
     Frontier ascii{true, 0};
 
@@ -154,13 +153,56 @@ struct UniformRun {
     Tcl_Size LineAt(Tcl_Size pos)
     {
 	Tcl_Size window = std::min(length, pos + kZqTextOfferWindow);
+	int x = 0;
+	Tcl_Size fit = breaking->uniform > 0 ? UniformFit(pos, &x) : SummedFit(pos, window, &x);
 	/* Both start where the steps do, and printable bytes are ASCII. */
 	ascii.upTo = std::max(ascii.upTo, printable.upTo);
-	if (!printable.Covers(chars, length, pos + perLine + 2)
-		|| !ascii.Covers(chars, length, window)) {
+	if (!ascii.Covers(chars, length, window)) {
 	    return -1;
 	}
-	return perLine + (hangs && chars[pos + perLine] == ' ' ? 1 : 0);
+	if (fit <= 0) {
+	    /* Not even the first character fits: the line takes it alone. */
+	    return fit < 0 ? -1 : 1;
+	}
+	return fit + (x < breaking->right && chars[pos + fit] == ' ' ? 1 : 0);
+    }
+
+    /*
+     * The characters from pos that fit and the x they reach, or -1 when
+     * they and the two after them are not all printable. With one advance
+     * for all, how many fit follows from the room.
+     */
+    Tcl_Size UniformFit(Tcl_Size pos, int *xPtr)
+    {
+	int fit = (breaking->right - breaking->left) / breaking->uniform;
+	*xPtr = breaking->left + fit * breaking->uniform;
+	return printable.Covers(chars, length, pos + fit + 2) ? fit : -1;
+    }
+
+    /* The same when advances differ: they are summed one by one. */
+    Tcl_Size SummedFit(Tcl_Size pos, Tcl_Size window, int *xPtr)
+    {
+	printable.Covers(chars, length, std::min(window, pos + breaking->longest + 2));
+	/* The byte where the line breaks and the next one are printable. */
+	Tcl_Size last = std::min(printable.upTo, window) - 2;
+	const int *advances = breaking->advances;
+	int x = breaking->left, right = breaking->right;
+	Tcl_Size i = pos;
+	/* As many characters as the widest would fit surely fit: no test each. */
+	for (Tcl_Size sure; (sure = std::min<Tcl_Size>((right - x) / breaking->widest, last - i)) > 8;) {
+	    for (Tcl_Size end = i + sure; i < end; i++) {
+		x += advances[static_cast<unsigned char>(chars[i]) - 0x20];
+	    }
+	}
+	for (; i <= last; i++) {
+	    int advance = advances[static_cast<unsigned char>(chars[i]) - 0x20];
+	    if (advance > right - x) {
+		*xPtr = x;
+		return i - pos;
+	    }
+	    x += advance;
+	}
+	return -1;
     }
 };
 
@@ -188,14 +230,15 @@ Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tc
 	return 0;
     }
     ZqTextStyle *stylePtr = ZqTextGetStyle(textPtr, startPtr);
-    UniformRun run{ZqSegChars(segPtr), segPtr->size, 0, false};
-    bool steps = ReadBreaking(textPtr, stylePtr->sValuePtr, &run.perLine, &run.hangs);
+    Breaking breaking;
+    bool steps = ReadBreaking(textPtr, stylePtr->sValuePtr, &breaking);
     ReleaseStyle(textPtr, stylePtr);
     if (!steps) {
 	*refusedPtr = {segStart, segStart + segPtr->size};
 	return 0;
     }
     /* The line just laid out must be one the steps would have taken. */
+    PlainRun run{ZqSegChars(segPtr), segPtr->size, &breaking};
     run.printable.upTo = run.ascii.upTo = pos;
     if (run.LineAt(pos) != bytes) {
 	return 0;
