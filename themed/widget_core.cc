@@ -103,7 +103,7 @@ void CoreEventProc(void *clientData, XEvent *eventPtr)
 	Zqs_RedisplayWidget(core);
 	break;
     case Expose:
-	if (eventPtr->xexpose.count == 0) {
+	if (eventPtr->xexpose.count == 0 && !ZqsExposureDrawn(core, &eventPtr->xexpose)) {
 	    Zqs_RedisplayWidget(core);
 	}
 	break;

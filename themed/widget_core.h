@@ -98,6 +98,8 @@ ZQ_EXTERN void Zqs_RelayoutWidget(Zqs_WidgetCore *core);
 void ZqsSetDestroyedError(Tcl_Interp *interp);
 /* Cancels a pending redisplay (teardown). */
 ZQ_EXTERN void ZqsCancelRedisplay(Zqs_WidgetCore *core);
+/* Non-zero when the widget's last finished draw came after the exposure and covered it. */
+int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event);
 
 /* Default procedures for the slots of a widget class record. */
 ZQ_EXTERN void Zqs_NullInitialize(Tcl_Interp *interp, void *record);

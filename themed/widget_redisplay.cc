@@ -4,7 +4,9 @@
  *	Idle redisplay of a themed widget: the widget is laid out and drawn
  *	into a fresh pixmap of the window's size, which is then copied to the
  *	window at once, so the window never shows a partly drawn widget (a
- *	window past the buffer budget is drawn onto the window itself).
+ *	window past the buffer budget is drawn onto the window itself). A
+ *	redisplay waits while geometry managers still have work queued, so a
+ *	widget whose size is about to change is drawn once, at its new size.
  */
 
 #include "widget_core.h"
@@ -14,7 +16,43 @@
 #include "draw_buffer.h"
 #include "preserve.h"
 
+#include <unordered_map>
+
 namespace {
+
+/* Idle passes a redisplay waits for geometry work at most, should it never settle. */
+constexpr int kMaxGeometryWaits = 16;
+
+/* What a widget's draws left behind; forgotten at teardown. */
+struct DrawMemo {
+    unsigned long drawnSerial = 0; /* the request serial the last finished draw began at */
+    int geometryWaits = 0;	   /* idle passes waited in a row for geometry work */
+};
+
+std::unordered_map<const Zqs_WidgetCore *, DrawMemo> &Memos()
+{
+    thread_local std::unordered_map<const Zqs_WidgetCore *, DrawMemo> memos;
+    return memos;
+}
+
+void DrawWidget(void *clientData);
+
+/*
+ * Whether the draw waits one more idle pass (it is queued again): an
+ * arrangement or a top-level update still queued may give the window
+ * another size, and a draw now would be thrown away by the one after it.
+ */
+bool WaitForGeometry(Zqs_WidgetCore *core, DrawMemo &memo)
+{
+    if (!ZqGeometryWorkPending() || memo.geometryWaits >= kMaxGeometryWaits) {
+	memo.geometryWaits = 0;
+	return false;
+    }
+    memo.geometryWaits++;
+    ZqQueueIdleCall(DrawWidget, core);
+    core->flags |= ZQS_REDISPLAY_PENDING;
+    return true;
+}
 
 void DrawWidget(void *clientData)
 {
@@ -24,7 +62,13 @@ void DrawWidget(void *clientData)
     if (win == nullptr || !Zq_IsMapped(win) || Zq_Width(win) <= 0 || Zq_Height(win) <= 0) {
 	return;
     }
+    DrawMemo &memo = Memos()[core];
+    if (WaitForGeometry(core, memo)) {
+	return;
+    }
     Display *display = Zq_Display(win);
+    /* Every exposure the server reported before this request is drawn over below. */
+    unsigned long firstSerial = NextRequest(display);
     ZqXErrorScope errors(display);
     /* A window past the buffer budget is drawn straight onto the window. */
     ZqDrawBuffer buffer(win, Zq_Width(win), Zq_Height(win));
@@ -47,6 +91,7 @@ void DrawWidget(void *clientData)
     GC gc = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
     buffer.CopyToWindow(gc, 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
     Zq_FreeGC(display, gc);
+    Memos()[core].drawnSerial = firstSerial;
 }
 
 } // namespace
@@ -83,6 +128,14 @@ void ZqsCancelRedisplay(Zqs_WidgetCore *core)
 	ZqCancelIdleCall(DrawWidget, core);
 	core->flags &= ~ZQS_REDISPLAY_PENDING;
     }
+    Memos().erase(core);
 }
 
 } // extern "C"
+
+int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event)
+{
+    auto found = Memos().find(core);
+    /* Serials only grow: one below the draw's first request came before the draw. */
+    return found != Memos().end() && event->serial < found->second.drawnSerial;
+}
