@@ -6,11 +6,16 @@
  *	window at once, so the window never shows a partly drawn widget (a
  *	window past the buffer budget is drawn onto the window itself). A
  *	redisplay waits while geometry managers still have work queued, so a
- *	widget whose size is about to change is drawn once, at its new size.
+ *	widget whose size is about to change is drawn once, at its new size;
+ *	one that only an exposure asked for keeps the nodes placed for the
+ *	last draw when nothing they depend on changed.
  */
 
 #include "widget_core.h"
 #include "package.h"
+#include "layout.h"
+#include "theme.h"
+#include "resource_cache.h"
 #include "errors.h"
 #include "idle_queue.h"
 #include "draw_buffer.h"
@@ -23,11 +28,63 @@ namespace {
 /* Idle passes a redisplay waits for geometry work at most, should it never settle. */
 constexpr int kMaxGeometryWaits = 16;
 
+/* What the placement of a layout depends on besides the widget's options. */
+struct PlacementKey {
+    int width = 0, height = 0;
+    Zqs_State state = 0;
+    unsigned long styleGeneration = 0;	  /* style defaults and maps */
+    unsigned long resourceGeneration = 0; /* fonts and images of the resource cache */
+    bool operator==(const PlacementKey &) const = default;
+};
+
 /* What a widget's draws left behind; forgotten at teardown. */
 struct DrawMemo {
     unsigned long drawnSerial = 0; /* the request serial the last finished draw began at */
     int geometryWaits = 0;	   /* idle passes waited in a row for geometry work */
+    PlacementKey placedFor;	   /* valid while the core has ZQS_LAYOUT_PLACED */
 };
+
+PlacementKey CurrentKey(const Zqs_WidgetCore *core)
+{
+    PlacementKey key;
+    key.width = Zq_Width(core->win);
+    key.height = Zq_Height(core->win);
+    key.state = core->state;
+    if (core->layout) {
+	Zqs_StylePackage *package = Zqs_LayoutStyle(core->layout)->package;
+	key.styleGeneration = package->styleGeneration;
+	key.resourceGeneration = ZqsResourceGeneration(package->cache);
+    }
+    return key;
+}
+
+/*
+ * Places the nodes unless the shared placement procedure placed them for
+ * the same key and only exposures asked for redisplay since. Returns false
+ * when placing content destroyed the widget.
+ */
+bool PlaceNodes(Zqs_WidgetCore *core, DrawMemo &memo)
+{
+    Zqs_WidgetLayoutProc *place = core->widgetSpec->layoutProc;
+    if (place == nullptr) {
+	return true;
+    }
+    bool shared = place == Zqs_WidgetDoLayout;
+    PlacementKey key = shared ? CurrentKey(core) : PlacementKey{};
+    if (shared && (core->flags & ZQS_LAYOUT_PLACED) && memo.placedFor == key) {
+	return true;
+    }
+    Zq_Window *win = core->win;
+    place(core);
+    if ((core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD)) {
+	return false;
+    }
+    if (shared) {
+	memo.placedFor = key;
+	core->flags |= ZQS_LAYOUT_PLACED;
+    }
+    return true;
+}
 
 std::unordered_map<const Zqs_WidgetCore *, DrawMemo> &Memos()
 {
@@ -76,11 +133,8 @@ void DrawWidget(void *clientData)
     /* Placing content runs its bindings, which may destroy the widget. */
     ZqPreserved keepCore(core);
     ZqPreserved keepWin(win);
-    if (spec->layoutProc) {
-	spec->layoutProc(core);
-	if ((core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD)) {
-	    return;
-	}
+    if (!PlaceNodes(core, memo)) {
+	return;
     }
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
@@ -100,11 +154,9 @@ extern "C" {
 
 void Zqs_RedisplayWidget(Zqs_WidgetCore *core)
 {
-    if (core->flags & (ZQS_REDISPLAY_PENDING | ZQS_WIDGET_DESTROYED)) {
-	return;
-    }
-    ZqQueueIdleCall(DrawWidget, core);
-    core->flags |= ZQS_REDISPLAY_PENDING;
+    /* Whatever asked may have changed what the nodes' places depend on. */
+    core->flags &= ~ZQS_LAYOUT_PLACED;
+    ZqsRedisplayExposed(core);
 }
 
 void Zqs_ChangeWidgetState(Zqs_WidgetCore *core, unsigned int set, unsigned int clear)
@@ -132,6 +184,15 @@ void ZqsCancelRedisplay(Zqs_WidgetCore *core)
 }
 
 } // extern "C"
+
+void ZqsRedisplayExposed(Zqs_WidgetCore *core)
+{
+    if (core->flags & (ZQS_REDISPLAY_PENDING | ZQS_WIDGET_DESTROYED)) {
+	return;
+    }
+    ZqQueueIdleCall(DrawWidget, core);
+    core->flags |= ZQS_REDISPLAY_PENDING;
+}
 
 int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event)
 {
