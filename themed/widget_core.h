@@ -103,7 +103,8 @@ void ZqsSetDestroyedError(Tcl_Interp *interp);
 ZQ_EXTERN void ZqsCancelRedisplay(Zqs_WidgetCore *core);
 /* Non-zero when the widget's last finished draw came after the exposure and covered it. */
 int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event);
-/* Schedules a redisplay that keeps the placed layout when the size is the same. */
+/* Zqs_RedisplayWidget for an exposure or a new size: the nodes placed by
+ * the last draw are kept when size, state and generations are unchanged. */
 void ZqsRedisplayExposed(Zqs_WidgetCore *core);
 
 /* Default procedures for the slots of a widget class record. */
