@@ -25,6 +25,14 @@ int ZqNameOrIdToWindow(Tcl_Interp *interp, Zq_Window *reference, Tcl_Obj *text,
 	Zq_Window **winPtrPtr);
 
 /*
+ * Handles the event that eventText names (one pattern, as "event generate"
+ * takes it) for win at once, as "event generate win eventText" without
+ * options does; win belongs to the application of mainWin. Returns
+ * TCL_ERROR with the message set when the text is not one event.
+ */
+int ZqGenerateEvent(Tcl_Interp *interp, Zq_Window *mainWin, Zq_Window *win, Tcl_Obj *eventText);
+
+/*
  * Moves the pointer to the target recorded by `event generate -warp` when
  * that window is mapped, and forgets the target in any case.
  */

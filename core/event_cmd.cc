@@ -729,6 +729,19 @@ int GeneratedPattern(Tcl_Interp *interp, ZqBindInfo *bi, Tcl_Obj *textObj, ZqEve
     return TCL_OK;
 }
 
+/* Handles the event at once, or queues it at the position asked for; clears the result. */
+void Deliver(Tcl_Interp *interp, Generation &g)
+{
+    if (g.position < 0) {
+	/* The dispatch needs no hold of this interpreter: its caller keeps it. */
+	ZqInterpHold running(interp, ZqCallerHolds{});
+	ZqHandleEventFor(&g.event, g.target);
+    } else {
+	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));
+    }
+    Tcl_ResetResult(interp);
+}
+
 int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 4) {
@@ -776,14 +789,7 @@ int EventGenerate(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     if (g.warp && (toRoot || (g.target->flags & ZQ_MAPPED))) {
 	RecordWarp(g, toRoot);
     }
-    if (g.position < 0) {
-	/* The dispatch needs no hold of this interpreter: its caller keeps it. */
-	ZqInterpHold running(interp, ZqCallerHolds{});
-	ZqHandleEventFor(&g.event, g.target);
-    } else {
-	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));
-    }
-    Tcl_ResetResult(interp);
+    Deliver(interp, g);
     return TCL_OK;
 }
 
@@ -798,6 +804,30 @@ const Subcommand subcommands[] = {
 	{"info", EventInfo}, {nullptr, nullptr}};
 
 } // namespace
+
+int ZqGenerateEvent(Tcl_Interp *interp, Zq_Window *mainWin, Zq_Window *win, Tcl_Obj *eventText)
+{
+    Generation g;
+    g.mainWin = mainWin;
+    g.eventText = eventText;
+    g.target = win;
+    ZqEventPattern pat;
+    if (GeneratedPattern(interp, BindInfoOf(mainWin), eventText, pat) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    PrepareEvent(g, pat, win->window);
+    if (pat.eventType == DestroyNotify) {
+	Zq_DestroyWindow(win);
+	Tcl_ResetResult(interp);
+	return TCL_OK;
+    }
+    if (g.event.xany.window == None) {
+	Tcl_ResetResult(interp);
+	return TCL_OK;
+    }
+    Deliver(interp, g);
+    return TCL_OK;
+}
 
 int ZqNameOrIdToWindow(Tcl_Interp *interp, Zq_Window *reference, Tcl_Obj *textObj,
 	Zq_Window **winPtrPtr)

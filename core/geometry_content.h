@@ -15,6 +15,7 @@
 
 #include "geometry.h"
 #include "preserve.h"
+#include "idle_queue.h"
 
 #include <vector>
 
@@ -24,7 +25,7 @@ void ZqScheduleArrange(Record *container, unsigned requestedFlag, Tcl_IdleProc *
 {
     if (!(container->flags & requestedFlag)) {
 	container->flags |= requestedFlag;
-	Tcl_DoWhenIdle(arrange, container);
+	ZqGeometryWhenIdle(arrange, container);
     }
 }
 
@@ -174,7 +175,7 @@ void ZqRetireRecord(Record *r, Tcl_HashTable *table, unsigned requestedFlag,
 	Tcl_DeleteHashEntry(entry);
     }
     if (r->flags & requestedFlag) {
-	Tcl_CancelIdleCall(arrange, r);
+	ZqCancelGeometryIdle(arrange, r);
 	r->flags &= ~requestedFlag;
     }
     ZqAbortArrange(r);

@@ -340,6 +340,7 @@ void PlaceContent(GridRecord *container, const int &abort)
 void ArrangeGrid(void *clientData)
 {
     auto *container = static_cast<GridRecord *>(clientData);
+    ZqGeometryWorkDone(ArrangeGrid, container);
     container->flags &= ~kRequested;
     if (container->contentPtr == nullptr || container->table == nullptr
 	    || container->window == nullptr) {
@@ -388,7 +389,7 @@ void FreeGrid(void *memPtr)
 {
     auto *g = static_cast<GridRecord *>(memPtr);
     if (g->flags & kRequested) {
-	Tcl_CancelIdleCall(ArrangeGrid, g);
+	ZqCancelGeometryIdle(ArrangeGrid, g);
     }
     if (g->table) {
 	for (GridAxis &a : g->table->axis) {

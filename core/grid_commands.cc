@@ -10,6 +10,7 @@
 #include "subcommand.h"
 #include "geometry.h"
 #include "grid_internal.h"
+#include "idle_queue.h"
 #include "errors.h"
 #include "preserve.h"
 #include "window.h"
@@ -363,7 +364,7 @@ int ForgetCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *co
 	}
 	if (forget) {
 	    if (g->flags & kRequested) {
-		Tcl_CancelIdleCall(ArrangeGrid, g);
+		ZqCancelGeometryIdle(ArrangeGrid, g);
 		g->flags &= ~kRequested;
 	    }
 	    ResetOptions(g);
@@ -465,7 +466,7 @@ int LocationCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *
     }
     ZqPreserved keep(g);
     while ((g->flags & kRequested) && g->window) {
-	Tcl_CancelIdleCall(ArrangeGrid, g);
+	ZqCancelGeometryIdle(ArrangeGrid, g);
 	ArrangeGrid(g);
     }
     if (g->window == nullptr) {

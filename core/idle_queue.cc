@@ -2,7 +2,8 @@
  * idle_queue.cc --
  *
  *	A per-thread list of idle calls with an index by (procedure, client
- *	data), run from one Tcl idle handler.
+ *	data), run from one Tcl idle handler; and the per-thread set of the
+ *	geometry calls queued with Tcl's own idle list.
  */
 
 #include "idle_queue.h"
@@ -10,6 +11,7 @@
 #include <functional>
 #include <list>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -39,6 +41,13 @@ struct Queue {
     std::unordered_map<Key, std::list<Call>::iterator, KeyHash> index;
     bool scheduled = false;
 };
+
+/* The geometry calls queued and neither run nor cancelled yet. */
+std::unordered_set<Key, KeyHash> &GeometryCalls()
+{
+    thread_local std::unordered_set<Key, KeyHash> calls;
+    return calls;
+}
 
 Queue &ThreadQueue()
 {
@@ -94,4 +103,26 @@ void ZqCancelIdleCall(Tcl_IdleProc *proc, void *clientData)
 	q.scheduled = false;
 	Tcl_CancelIdleCall(RunQueue, nullptr);
     }
+}
+
+void ZqGeometryWhenIdle(Tcl_IdleProc *proc, void *clientData)
+{
+    Tcl_DoWhenIdle(proc, clientData);
+    GeometryCalls().insert(Key{proc, clientData});
+}
+
+void ZqCancelGeometryIdle(Tcl_IdleProc *proc, void *clientData)
+{
+    Tcl_CancelIdleCall(proc, clientData);
+    ZqGeometryWorkDone(proc, clientData);
+}
+
+void ZqGeometryWorkDone(Tcl_IdleProc *proc, void *clientData)
+{
+    GeometryCalls().erase(Key{proc, clientData});
+}
+
+bool ZqGeometryWorkPending()
+{
+    return !GeometryCalls().empty();
 }

@@ -20,4 +20,17 @@ void ZqQueueIdleCall(Tcl_IdleProc *proc, void *clientData);
 /* Removes the queued call proc(clientData), if any. */
 void ZqCancelIdleCall(Tcl_IdleProc *proc, void *clientData);
 
+/*
+ * Geometry work at idle time: arrangements of containers and updates of
+ * top-level windows, queued with Tcl_DoWhenIdle as before but also noted,
+ * so that a redisplay can wait until the sizes it draws for have settled.
+ * A manager calls ZqGeometryWorkDone(proc, clientData) first thing when the
+ * call runs; ZqCancelGeometryIdle cancels and forgets it.
+ */
+void ZqGeometryWhenIdle(Tcl_IdleProc *proc, void *clientData);
+void ZqCancelGeometryIdle(Tcl_IdleProc *proc, void *clientData);
+void ZqGeometryWorkDone(Tcl_IdleProc *proc, void *clientData);
+/* Whether some noted geometry work is still queued. */
+bool ZqGeometryWorkPending();
+
 #endif

@@ -339,6 +339,7 @@ bool PlaceInFrame(Packer *container, Packer *p, const Frame &f, const int &abort
 void ArrangePacking(void *clientData)
 {
     auto *container = static_cast<Packer *>(clientData);
+    ZqGeometryWorkDone(ArrangePacking, container);
     container->flags &= ~kRequested;
     if (container->contentPtr == nullptr || container->window == nullptr) {
 	return;
@@ -384,7 +385,7 @@ void FreePacker(void *memPtr)
 {
     auto *p = static_cast<Packer *>(memPtr);
     if (p->flags & kRequested) {
-	Tcl_CancelIdleCall(ArrangePacking, p);
+	ZqCancelGeometryIdle(ArrangePacking, p);
     }
     Tcl_Free(p);
 }

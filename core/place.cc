@@ -11,6 +11,7 @@
  */
 
 #include "geometry.h"
+#include "idle_queue.h"
 #include "errors.h"
 #include "preserve.h"
 #include "subcommand.h"
@@ -195,7 +196,7 @@ void SchedulePlacement(PlaceContainer *c)
 {
     if (!(c->flags & kPlacementScheduled)) {
 	c->flags |= kPlacementScheduled;
-	Tcl_DoWhenIdle(PlaceContainerProc, c);
+	ZqGeometryWhenIdle(PlaceContainerProc, c);
     }
 }
 
@@ -397,6 +398,7 @@ void ComputeGeometry(PlaceContent *p, Zq_Window *c, int g[4])
 void PlaceContainerProc(void *clientData)
 {
     auto *c = static_cast<PlaceContainer *>(clientData);
+    ZqGeometryWorkDone(PlaceContainerProc, c);
     c->flags &= ~kPlacementScheduled;
     if (c->window == nullptr) {
 	return;
@@ -474,7 +476,7 @@ void ContainerDestroyed(PlaceContainer *c)
 	Tcl_DeleteHashEntry(e);
     }
     if (c->flags & kPlacementScheduled) {
-	Tcl_CancelIdleCall(PlaceContainerProc, c);
+	ZqCancelGeometryIdle(PlaceContainerProc, c);
 	c->flags &= ~kPlacementScheduled;
     }
     c->window = nullptr;

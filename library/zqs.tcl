@@ -25,22 +25,13 @@ namespace eval ::zq {
 # ::zqs::ThemeChanged --
 #
 #	Sends the virtual event ThemeChanged to every window of the
-#	application, parents before children; themed widgets rebuild their
-#	layouts when it arrives. A window destroyed by an earlier binding is
-#	skipped.
+#	application, parents before children, as "event generate" does;
+#	themed widgets rebuild their layouts when it arrives. A window
+#	destroyed by an earlier binding is skipped. The walk is done in C:
+#	a theme change reaches thousands of windows.
 
 proc ::zqs::ThemeChanged {} {
-    set windows [list .]
-    for {set i 0} {$i < [llength $windows]} {incr i} {
-	set w [lindex $windows $i]
-	if {![winfo exists $w]} {
-	    continue
-	}
-	event generate $w <<ThemeChanged>>
-	if {[winfo exists $w]} {
-	    lappend windows {*}[winfo children $w]
-	}
-    }
+    ::zqs::SendThemeChanged
 }
 
 # ::zqs::Gone --

@@ -101,6 +101,7 @@ void ZqsStylePackageInit(Tcl_Interp *interp)
     package->defaultTheme = package->currentTheme = Zqs_CreateTheme(interp, "default", nullptr);
     Zqs_RegisterElement(interp, package->defaultTheme, "", &ZqsNullElementSpec, nullptr);
     ZqsCreateStyleCommand(interp, package);
+    ZqsCreateThemeChangedCommand(interp);
 }
 
 extern "C" {

@@ -4,7 +4,8 @@
  *	Themes and styles of the themed set: creating themes with their root
  *	style, finding or creating styles with their dotted parents, option
  *	defaults and state maps looked up along the style chain, using a theme
- *	and announcing changes once per idle period through "zqs::ThemeChanged".
+ *	and announcing changes once per idle period through "zqs::ThemeChanged",
+ *	which sends the virtual event with "zqs::SendThemeChanged".
  */
 
 #include "theme.h"
@@ -14,9 +15,12 @@
 #include "package.h"
 #include "errors.h"
 #include "zqIntDecls.h"
+#include "../core/bind.h"
+#include "../core/obj_ref.h"
 #include "../core/preserve.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -94,7 +98,74 @@ void ThemeChangedProc(void *clientData)
     Tcl_Release(interp);
 }
 
+/*
+ * The window of the path name, or null when there is none or it is being
+ * destroyed ("winfo exists"); TCL_ERROR when the application has no main
+ * window any more (a binding destroyed it), with the message set.
+ */
+int LiveWindow(Tcl_Interp *interp, const std::string &path, Zq_Window **mainPtr, Zq_Window **winPtr)
+{
+    *mainPtr = Zq_MainWindow(interp);
+    if (*mainPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Zq_Window *win = Zq_NameToWindow(nullptr, path.c_str(), *mainPtr);
+    *winPtr = (win && !(win->flags & ZQ_ALREADY_DEAD)) ? win : nullptr;
+    return TCL_OK;
+}
+
+/* Appends the path names of the window's children ("winfo children"). */
+void AddChildren(Zq_Window *win, std::vector<std::string> &paths)
+{
+    for (Zq_Window *child = win->childList; child; child = child->nextPtr) {
+	if (!(child->flags & ZQ_ANONYMOUS_WINDOW)) {
+	    paths.emplace_back(child->pathName ? child->pathName : "");
+	}
+    }
+}
+
+/*
+ * zqs::SendThemeChanged: sends the virtual event ThemeChanged to every
+ * window of the application, as "event generate" would, parents before
+ * children: breadth first from ".", a window's children listed after its
+ * own event, so that windows its bindings create are reached too. Windows
+ * are held by path name; one that a binding destroyed is skipped.
+ */
+int SendThemeChangedObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 1) {
+	Tcl_WrongNumArgs(interp, 1, objv, "");
+	return TCL_ERROR;
+    }
+    ZqObjRef eventText(Tcl_NewStringObj("<<ThemeChanged>>", -1));
+    std::vector<std::string> paths{"."};
+    for (size_t i = 0; i < paths.size(); i++) {
+	Zq_Window *mainWin, *win;
+	if (LiveWindow(interp, paths[i], &mainWin, &win) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (win == nullptr) {
+	    continue;
+	}
+	if (ZqGenerateEvent(interp, mainWin, win, eventText.get()) != TCL_OK
+		|| LiveWindow(interp, paths[i], &mainWin, &win) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	if (win) {
+	    AddChildren(win, paths);
+	}
+    }
+    Tcl_ResetResult(interp);
+    return TCL_OK;
+}
+
 } // namespace
+
+void ZqsCreateThemeChangedCommand(Tcl_Interp *interp)
+{
+    Tcl_CreateObjCommand2(interp, "::zqs::SendThemeChanged", SendThemeChangedObjCmd, nullptr,
+	    nullptr);
+}
 
 extern "C" {
 

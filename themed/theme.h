@@ -81,6 +81,9 @@ void ZqsUseTheme(Zqs_StylePackage *package, Zqs_Theme *theme);
 /* Re-reads the blink times and schedules one "zqs::ThemeChanged" at idle. */
 void ZqsAnnounceThemeChange(Zqs_StylePackage *package);
 
+/* Creates "zqs::SendThemeChanged", with which "zqs::ThemeChanged" reaches every window. */
+void ZqsCreateThemeChangedCommand(Tcl_Interp *interp);
+
 /*
  * Keeps a settings script of the library for the theme's first use (what
  * running it now would announce is scheduled now); ZqsSettleTheme runs the

@@ -52,6 +52,7 @@ bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
 	Zqs_FreeLayout(core->layout);
     }
     core->layout = layout;
+    core->flags &= ~ZQS_LAYOUT_PLACED;
     return true;
 }
 
@@ -103,12 +104,12 @@ void CoreEventProc(void *clientData, XEvent *eventPtr)
 	Zqs_RedisplayWidget(core);
 	break;
     case Expose:
-	if (eventPtr->xexpose.count == 0) {
-	    Zqs_RedisplayWidget(core);
+	if (eventPtr->xexpose.count == 0 && !ZqsExposureDrawn(core, &eventPtr->xexpose)) {
+	    ZqsRedisplayExposed(core);
 	}
 	break;
     case ConfigureNotify:
-	Zqs_RedisplayWidget(core);
+	ZqsRedisplayExposed(core);
 	break;
     case ZqActivateNotify:
 	Zqs_ChangeWidgetState(core, 0, ZQS_STATE_BACKGROUND);
@@ -227,6 +228,8 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("attempt to change read-only option", -1));
 	return RollBack(&saved);
     }
+    /* Even a configure that fails later may leave new values in place. */
+    core->flags &= ~ZQS_LAYOUT_PLACED;
     const Zqs_WidgetSpec *spec = core->widgetSpec;
     int code = spec->configureProc(interp, core, mask);
     if (code != TCL_OK) {

@@ -48,6 +48,9 @@ struct Zqs_WidgetSpec {
 #define ZQS_WIDGET_DESTROYED 0x1
 #define ZQS_REDISPLAY_PENDING 0x2
 #define ZQS_CURSOR_ON 0x20 /* set and cleared by the blink manager only */
+/* The nodes are placed for the window's size and the widget's state, style and
+ * options of the last draw; any redisplay request but an exposure's clears it. */
+#define ZQS_LAYOUT_PLACED 0x40
 
 /* Change-mask bits every widget uses; widgets use 0x100 and up for their own. */
 #define ZQS_READONLY_OPTION 0x1	 /* refused by configure */
@@ -98,6 +101,11 @@ ZQ_EXTERN void Zqs_RelayoutWidget(Zqs_WidgetCore *core);
 void ZqsSetDestroyedError(Tcl_Interp *interp);
 /* Cancels a pending redisplay (teardown). */
 ZQ_EXTERN void ZqsCancelRedisplay(Zqs_WidgetCore *core);
+/* Non-zero when the widget's last finished draw came after the exposure and covered it. */
+int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event);
+/* Zqs_RedisplayWidget for an exposure or a new size: the nodes placed by
+ * the last draw are kept when size, state and generations are unchanged. */
+void ZqsRedisplayExposed(Zqs_WidgetCore *core);
 
 /* Default procedures for the slots of a widget class record. */
 ZQ_EXTERN void Zqs_NullInitialize(Tcl_Interp *interp, void *record);

@@ -4,17 +4,112 @@
  *	Idle redisplay of a themed widget: the widget is laid out and drawn
  *	into a fresh pixmap of the window's size, which is then copied to the
  *	window at once, so the window never shows a partly drawn widget (a
- *	window past the buffer budget is drawn onto the window itself).
+ *	window past the buffer budget is drawn onto the window itself). A
+ *	redisplay waits while geometry managers still have work queued, so a
+ *	widget whose size is about to change is drawn once, at its new size;
+ *	one that only an exposure asked for keeps the nodes placed for the
+ *	last draw when nothing they depend on changed.
  */
 
 #include "widget_core.h"
 #include "package.h"
+#include "layout.h"
+#include "theme.h"
+#include "resource_cache.h"
 #include "errors.h"
 #include "idle_queue.h"
 #include "draw_buffer.h"
 #include "preserve.h"
 
+#include <unordered_map>
+
 namespace {
+
+/* Idle passes a redisplay waits for geometry work at most, should it never settle. */
+constexpr int kMaxGeometryWaits = 16;
+
+/* What the placement of a layout depends on besides the widget's options. */
+struct PlacementKey {
+    int width = 0, height = 0;
+    Zqs_State state = 0;
+    unsigned long styleGeneration = 0;	  /* style defaults and maps */
+    unsigned long resourceGeneration = 0; /* fonts and images of the resource cache */
+    bool operator==(const PlacementKey &) const = default;
+};
+
+/* What a widget's draws left behind; forgotten at teardown. */
+struct DrawMemo {
+    unsigned long drawnSerial = 0; /* the request serial the last finished draw began at */
+    int geometryWaits = 0;	   /* idle passes waited in a row for geometry work */
+    PlacementKey placedFor;	   /* valid while the core has ZQS_LAYOUT_PLACED */
+};
+
+PlacementKey CurrentKey(const Zqs_WidgetCore *core)
+{
+    PlacementKey key;
+    key.width = Zq_Width(core->win);
+    key.height = Zq_Height(core->win);
+    key.state = core->state;
+    if (core->layout) {
+	Zqs_StylePackage *package = Zqs_LayoutStyle(core->layout)->package;
+	key.styleGeneration = package->styleGeneration;
+	key.resourceGeneration = ZqsResourceGeneration(package->cache);
+    }
+    return key;
+}
+
+/*
+ * Places the nodes unless the shared placement procedure placed them for
+ * the same key and only exposures asked for redisplay since. Returns false
+ * when placing content destroyed the widget.
+ */
+bool PlaceNodes(Zqs_WidgetCore *core, DrawMemo &memo)
+{
+    Zqs_WidgetLayoutProc *place = core->widgetSpec->layoutProc;
+    if (place == nullptr) {
+	return true;
+    }
+    bool shared = place == Zqs_WidgetDoLayout;
+    PlacementKey key = shared ? CurrentKey(core) : PlacementKey{};
+    if (shared && (core->flags & ZQS_LAYOUT_PLACED) && memo.placedFor == key) {
+	return true;
+    }
+    Zq_Window *win = core->win;
+    place(core);
+    if ((core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD)) {
+	return false;
+    }
+    if (shared) {
+	memo.placedFor = key;
+	core->flags |= ZQS_LAYOUT_PLACED;
+    }
+    return true;
+}
+
+std::unordered_map<const Zqs_WidgetCore *, DrawMemo> &Memos()
+{
+    thread_local std::unordered_map<const Zqs_WidgetCore *, DrawMemo> memos;
+    return memos;
+}
+
+void DrawWidget(void *clientData);
+
+/*
+ * Whether the draw waits one more idle pass (it is queued again): an
+ * arrangement or a top-level update still queued may give the window
+ * another size, and a draw now would be thrown away by the one after it.
+ */
+bool WaitForGeometry(Zqs_WidgetCore *core, DrawMemo &memo)
+{
+    if (!ZqGeometryWorkPending() || memo.geometryWaits >= kMaxGeometryWaits) {
+	memo.geometryWaits = 0;
+	return false;
+    }
+    memo.geometryWaits++;
+    ZqQueueIdleCall(DrawWidget, core);
+    core->flags |= ZQS_REDISPLAY_PENDING;
+    return true;
+}
 
 void DrawWidget(void *clientData)
 {
@@ -24,7 +119,13 @@ void DrawWidget(void *clientData)
     if (win == nullptr || !Zq_IsMapped(win) || Zq_Width(win) <= 0 || Zq_Height(win) <= 0) {
 	return;
     }
+    DrawMemo &memo = Memos()[core];
+    if (WaitForGeometry(core, memo)) {
+	return;
+    }
     Display *display = Zq_Display(win);
+    /* Every exposure the server reported before this request is drawn over below. */
+    unsigned long firstSerial = NextRequest(display);
     ZqXErrorScope errors(display);
     /* A window past the buffer budget is drawn straight onto the window. */
     ZqDrawBuffer buffer(win, Zq_Width(win), Zq_Height(win));
@@ -32,11 +133,8 @@ void DrawWidget(void *clientData)
     /* Placing content runs its bindings, which may destroy the widget. */
     ZqPreserved keepCore(core);
     ZqPreserved keepWin(win);
-    if (spec->layoutProc) {
-	spec->layoutProc(core);
-	if ((core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD)) {
-	    return;
-	}
+    if (!PlaceNodes(core, memo)) {
+	return;
     }
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
@@ -47,6 +145,7 @@ void DrawWidget(void *clientData)
     GC gc = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
     buffer.CopyToWindow(gc, 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
     Zq_FreeGC(display, gc);
+    Memos()[core].drawnSerial = firstSerial;
 }
 
 } // namespace
@@ -55,11 +154,9 @@ extern "C" {
 
 void Zqs_RedisplayWidget(Zqs_WidgetCore *core)
 {
-    if (core->flags & (ZQS_REDISPLAY_PENDING | ZQS_WIDGET_DESTROYED)) {
-	return;
-    }
-    ZqQueueIdleCall(DrawWidget, core);
-    core->flags |= ZQS_REDISPLAY_PENDING;
+    /* Whatever asked may have changed what the nodes' places depend on. */
+    core->flags &= ~ZQS_LAYOUT_PLACED;
+    ZqsRedisplayExposed(core);
 }
 
 void Zqs_ChangeWidgetState(Zqs_WidgetCore *core, unsigned int set, unsigned int clear)
@@ -83,6 +180,23 @@ void ZqsCancelRedisplay(Zqs_WidgetCore *core)
 	ZqCancelIdleCall(DrawWidget, core);
 	core->flags &= ~ZQS_REDISPLAY_PENDING;
     }
+    Memos().erase(core);
 }
 
 } // extern "C"
+
+void ZqsRedisplayExposed(Zqs_WidgetCore *core)
+{
+    if (core->flags & (ZQS_REDISPLAY_PENDING | ZQS_WIDGET_DESTROYED)) {
+	return;
+    }
+    ZqQueueIdleCall(DrawWidget, core);
+    core->flags |= ZQS_REDISPLAY_PENDING;
+}
+
+int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event)
+{
+    auto found = Memos().find(core);
+    /* Serials only grow: one below the draw's first request came before the draw. */
+    return found != Memos().end() && event->serial < found->second.drawnSerial;
+}

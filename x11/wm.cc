@@ -15,6 +15,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/idle_queue.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
 
@@ -568,6 +569,7 @@ void UpdateGeometryInfo(Zq_Window *win)
 void UpdateGeometryIdle(void *clientData)
 {
     auto *win = static_cast<Zq_Window *>(clientData);
+    ZqGeometryWorkDone(UpdateGeometryIdle, win);
     ZqPreserved keep(win);
     UpdateGeometryInfo(win);
 }
@@ -580,7 +582,7 @@ void ZqWmScheduleUpdate(ZqWmInfo *wmPtr, bool sizeHints)
 	wmPtr->flags |= WM_UPDATE_SIZE_HINTS;
     }
     if (!(wmPtr->flags & (WM_UPDATE_PENDING | WM_NEVER_MAPPED))) {
-	Tcl_DoWhenIdle(UpdateGeometryIdle, wmPtr->winPtr);
+	ZqGeometryWhenIdle(UpdateGeometryIdle, wmPtr->winPtr);
 	wmPtr->flags |= WM_UPDATE_PENDING;
     }
 }
@@ -595,7 +597,7 @@ void ZqWmUpdateNow(Zq_Window *win)
     ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     if (wmPtr->flags & WM_UPDATE_PENDING) {
-	Tcl_CancelIdleCall(UpdateGeometryIdle, win);
+	ZqCancelGeometryIdle(UpdateGeometryIdle, win);
     }
     UpdateGeometryInfo(win);
 }
@@ -959,7 +961,7 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
     }
     ReleaseHandlers(wmPtr);
     if (wmPtr->flags & WM_UPDATE_PENDING) {
-	Tcl_CancelIdleCall(UpdateGeometryIdle, win);
+	ZqCancelGeometryIdle(UpdateGeometryIdle, win);
     }
     DropTransientLinks(win);
     FreeTexts(wmPtr);
@@ -978,7 +980,7 @@ extern "C" void ZqWmCleanup(ZqDisplay *dispPtr)
 	    Zq_DestroyWindow(wrapper);
 	}
 	if (wmPtr->flags & WM_UPDATE_PENDING) {
-	    Tcl_CancelIdleCall(UpdateGeometryIdle, wmPtr->winPtr);
+	    ZqCancelGeometryIdle(UpdateGeometryIdle, wmPtr->winPtr);
 	}
 	ReleaseHandlers(wmPtr);
 	Tcl_Free(wmPtr);
