@@ -32,8 +32,9 @@ constexpr int kMaxGeometryWaits = 16;
 struct PlacementKey {
     int width = 0, height = 0;
     Zqs_State state = 0;
-    unsigned long styleGeneration = 0;	  /* style defaults and maps */
-    unsigned long resourceGeneration = 0; /* fonts and images of the resource cache */
+    unsigned long styleGeneration = 0;	       /* style defaults and maps */
+    unsigned long resourceGeneration = 0;      /* fonts and images of the resource cache */
+    int screenWidthMM = 0, screenHeightMM = 0; /* what "zq scaling" sets */
     bool operator==(const PlacementKey &) const = default;
 };
 
@@ -50,6 +51,9 @@ PlacementKey CurrentKey(const Zqs_WidgetCore *core)
     key.width = Zq_Width(core->win);
     key.height = Zq_Height(core->win);
     key.state = core->state;
+    Screen *screen = Zq_Screen(core->win);
+    key.screenWidthMM = WidthMMOfScreen(screen);
+    key.screenHeightMM = HeightMMOfScreen(screen);
     if (core->layout) {
 	Zqs_StylePackage *package = Zqs_LayoutStyle(core->layout)->package;
 	key.styleGeneration = package->styleGeneration;
