@@ -278,6 +278,7 @@ Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, cons
     size_t recordSize = spec->elementSize > 0 ? spec->elementSize : 1;
     eclass->elementRecord = Tcl_Alloc(recordSize);
     std::memset(eclass->elementRecord, 0, recordSize);
+    eclass->recordCleanup = ZqsBuiltinRecordCleanup(spec);
     eclass->nResources = CountOptions(spec);
     eclass->defaultValues = new Tcl_Obj *[static_cast<size_t>(eclass->nResources) + 1]();
     for (int i = 0; i < eclass->nResources; i++) {
@@ -363,6 +364,9 @@ void ZqsFreeElementClass(Zqs_ElementClass *eclass)
     delete[] eclass->defaultValues;
     for (auto &[style, styled] : eclass->styleOptions) {
 	ReleaseMapped(styled.options);
+    }
+    if (eclass->recordCleanup) {
+	eclass->recordCleanup(eclass->elementRecord);
     }
     Tcl_Free(eclass->elementRecord);
     delete eclass;

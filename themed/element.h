@@ -21,6 +21,15 @@ typedef void(Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
 	Zq_Window *win, Zqs_Box box, Zqs_State state, int key[2]);
 
 /*
+ * Frees what an element keeps in its class's record between calls (a
+ * built-in element's caches); the record itself is freed by the class.
+ */
+typedef void(ZqsRecordCleanupProc)(void *elementRecord);
+
+/* The cleanup of a built-in element's record by its spec, or null (label_element.cc). */
+ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec);
+
+/*
  * What a style's chain gives one element option: its state map and default
  * (or null), the map's value for the last state asked (one reference held),
  * and the resource cache's answer for the last value taken from them or the
@@ -59,6 +68,7 @@ struct Zqs_ElementClass {
     std::unordered_map<const Zqs_Style *, ZqsStyleOptions> styleOptions;
     int drawCacheMode;
     Zqs_ElementRedrawKeyProc *redrawKeyProc;
+    ZqsRecordCleanupProc *recordCleanup; /* null: the record holds nothing */
 };
 
 /* The element class that draws the name: suffixes, then parent themes, then the null element. */

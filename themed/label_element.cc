@@ -4,7 +4,9 @@
  *	The elements that show text and images: "text", "ctext" (no room for
  *	an empty text), "image" (an image chosen by state, stippled when
  *	disabled) and "label" (an image and a text arranged by -compound).
- *	Nothing is kept between calls: each call lays the text out anew.
+ *	The class's record keeps the last text layout, which serves the next
+ *	call with the same text, font, wrap length and justification (a
+ *	widget's draw follows its own size call).
  */
 
 #include "button.h"
@@ -22,6 +24,26 @@
 namespace {
 
 /* ---- Text ---------------------------------------------------------------------- */
+
+/*
+ * The last layout made and what it was made from. The text object is held,
+ * so an equal pointer is the same text; the font is compared with its
+ * serial, which changes whenever the record is (re)opened.
+ */
+struct TextMemo {
+    Tcl_Obj *textObj;
+    Zq_Font font;
+    unsigned long fontSerial;
+    int wrapLength;
+    Zq_Justify justify;
+    Zq_TextLayout *layout;
+    int width;
+    int height;
+    /* The width of "0" in the font of that serial, for -width. */
+    Zq_Font zeroFont;
+    unsigned long zeroSerial;
+    int zeroWidth;
+};
 
 struct TextElement {
     Tcl_Obj *textObj;
@@ -43,6 +65,7 @@ struct TextElement {
     int xOffset;
     int yOffset;
     int embossed;
+    TextMemo memo;
 };
 
 #define TEXT_OPTIONS(type, prefix)                                                                   \
@@ -73,9 +96,52 @@ unsigned int XSize(int n)
     return static_cast<unsigned int>(std::max(n, 0));
 }
 
+bool SameLayoutInputs(const TextMemo &memo, Tcl_Obj *textObj, Zq_Font font, int wrapLength,
+	Zq_Justify justify)
+{
+    return memo.layout && memo.textObj == textObj && memo.font == font
+	    && memo.fontSerial == font->serial && memo.wrapLength == wrapLength
+	    && memo.justify == justify;
+}
+
+/* Drops the kept layout and the text reference. */
+void ForgetLayout(TextMemo &memo)
+{
+    if (memo.layout) {
+	Zq_FreeTextLayout(memo.layout);
+	memo.layout = nullptr;
+    }
+    if (memo.textObj) {
+	Tcl_DecrRefCount(memo.textObj);
+	memo.textObj = nullptr;
+    }
+}
+
+/* The layout of the element's text, the kept one when its inputs are the same. */
+void LayOutText(TextElement *text, int wrapLength, Zq_Justify justify)
+{
+    TextMemo &memo = text->memo;
+    if (!SameLayoutInputs(memo, text->textObj, text->font, wrapLength, justify)) {
+	ForgetLayout(memo);
+	const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
+	memo.layout = Zq_ComputeTextLayout(text->font, string, -1, wrapLength, justify, 0,
+		&memo.width, &memo.height);
+	memo.textObj = text->textObj;
+	if (memo.textObj) {
+	    Tcl_IncrRefCount(memo.textObj);
+	}
+	memo.font = text->font;
+	memo.fontSerial = text->font->serial;
+	memo.wrapLength = wrapLength;
+	memo.justify = justify;
+    }
+    text->textLayout = memo.layout;
+    text->width = memo.width;
+    text->height = memo.height;
+}
+
 bool TextSetup(TextElement *text, Zq_Window *win)
 {
-    const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
     text->font = text->fontObj ? Zq_GetFontFromObj(win, text->fontObj) : nullptr;
     if (text->font == nullptr) {
 	return false;
@@ -99,8 +165,7 @@ bool TextSetup(TextElement *text, Zq_Window *win)
 	text->angle = 0.0;
     }
     text->xOffset = text->yOffset = 0;
-    text->textLayout = Zq_ComputeTextLayout(text->font, string, -1, wrapLength, justify, 0,
-	    &text->width, &text->height);
+    LayOutText(text, wrapLength, justify);
     if (text->angle != 0.0) {
 	ZqComputeRotatedBounds(&text->width, &text->height, &text->xOffset, &text->yOffset,
 		text->angle);
@@ -108,12 +173,21 @@ bool TextSetup(TextElement *text, Zq_Window *win)
     return true;
 }
 
+/* The layout stays with the memo for the next call. */
 void TextCleanup(TextElement *text)
 {
-    if (text->textLayout) {
-	Zq_FreeTextLayout(text->textLayout);
-	text->textLayout = nullptr;
+    text->textLayout = nullptr;
+}
+
+int ZeroWidth(TextElement *text)
+{
+    TextMemo &memo = text->memo;
+    if (memo.zeroFont != text->font || memo.zeroSerial != text->font->serial) {
+	memo.zeroWidth = Zq_TextWidth(text->font, "0", 1);
+	memo.zeroFont = text->font;
+	memo.zeroSerial = text->font->serial;
     }
+    return memo.zeroWidth;
 }
 
 /* The width the text asks for, after -width in widths of the character "0". */
@@ -123,7 +197,7 @@ int NaturalTextWidth(TextElement *text)
     if (text->widthObj == nullptr || Tcl_GetIntFromObj(nullptr, text->widthObj, &n) != TCL_OK) {
 	return text->width;
     }
-    int zeroWidth = Zq_TextWidth(text->font, "0", 1);
+    int zeroWidth = ZeroWidth(text);
     long long chars = n > 0 ? n : -static_cast<long long>(n);
     int wanted = static_cast<int>(std::min<long long>(chars * zeroWidth, 32767));
     return n > 0 ? wanted : std::max(text->width, wanted);
@@ -577,7 +651,25 @@ const Zqs_ElementSpec labelElementSpec = {
 	ZQS_ELEMENTSPEC_VERSION, sizeof(LabelElement), labelElementOptions, LabelElementSize,
 	LabelElementDraw};
 
+void TextRecordCleanup(void *elementRecord)
+{
+    ForgetLayout(static_cast<TextElement *>(elementRecord)->memo);
+}
+
+void LabelRecordCleanup(void *elementRecord)
+{
+    ForgetLayout(static_cast<LabelElement *>(elementRecord)->text.memo);
+}
+
 } // namespace
+
+ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec)
+{
+    if (spec == &textElementSpec || spec == &ctextElementSpec) {
+	return TextRecordCleanup;
+    }
+    return spec == &labelElementSpec ? LabelRecordCleanup : nullptr;
+}
 
 void ZqsLabelElementsInit(Tcl_Interp *interp)
 {
