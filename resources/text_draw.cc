@@ -208,7 +208,19 @@ public:
 	x = std::floor(x + 0.5);
 	y = std::floor(y + 0.5);
 	if (!(x >= SHRT_MIN && x <= SHRT_MAX && y >= SHRT_MIN && y <= SHRT_MAX)) return;
-	XftGlyphFontSpec spec{font, glyph, static_cast<short>(x), static_cast<short>(y)};
+	Queue({font, glyph, static_cast<short>(x), static_cast<short>(y)});
+    }
+
+    /* The same at a whole-pixel position. */
+    void Add(XftFont *font, unsigned glyph, int x, int y)
+    {
+	if (x < SHRT_MIN || x > SHRT_MAX || y < SHRT_MIN || y > SHRT_MAX) return;
+	Queue({font, glyph, static_cast<short>(x), static_cast<short>(y)});
+    }
+
+private:
+    void Queue(const XftGlyphFontSpec &spec)
+    {
 	if (masked_) {
 	    AddMasked(spec);
 	    return;
@@ -217,7 +229,6 @@ public:
 	if (specs_.size() == kBatch) Flush();
     }
 
-private:
     /*
      * The font's draw object bound to the drawable, made on the font's
      * first draw: making one per draw costs a visual search and an
