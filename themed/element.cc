@@ -288,6 +288,7 @@ Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, cons
 	}
     }
     Tcl_SetHashValue(entry, eclass);
+    theme->package->elementGeneration++;
     return eclass;
 }
 

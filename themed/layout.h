@@ -20,6 +20,11 @@ struct ZqsTemplateNode {
     unsigned int flags;
     ZqsTemplateNode *next;
     ZqsTemplateNode *child;
+    /* The class the name found in a theme, as of the package's count of
+     * element registrations then (layouts are rebuilt on every theme change). */
+    Zqs_Theme *foundTheme;
+    unsigned long foundGeneration;
+    Zqs_ElementClass *foundClass;
 };
 
 /* A node of a layout instance. */
