@@ -52,23 +52,32 @@ bool RowFeedsOption(const Zq_OptionSpec *row, const Zqs_ElementOptionSpec &optio
 		    || option.type == ZQ_OPTION_STRING);
 }
 
-/* The widget rows feeding each element option, built on first use with the table. */
-const std::vector<const Zq_OptionSpec *> &WidgetRows(Zqs_ElementClass *eclass,
-	Zq_OptionTable *table)
+/*
+ * Where in the widget record the value feeding each element option is
+ * (-1: no widget option feeds it), built on first use with the table.
+ */
+const Tcl_Size *WidgetRowOffsets(Zqs_ElementClass *eclass, Zq_OptionTable *table)
 {
     const Zq_OptionSpec *firstRow =
 	    table && table->numOptions > 0 ? table->options[0].specPtr : nullptr;
-    auto [it, isNew] = eclass->widgetOptions.try_emplace(
-	    firstRow ? static_cast<const void *>(firstRow) : table);
+    const void *key = firstRow ? static_cast<const void *>(firstRow) : table;
+    if (eclass->lastRows && eclass->lastTableKey == key) {
+	return eclass->lastRows->data();
+    }
+    auto [it, isNew] = eclass->widgetOptions.try_emplace(key);
     if (isNew) {
-	it->second.assign(static_cast<size_t>(eclass->nResources), nullptr);
+	it->second.assign(static_cast<size_t>(eclass->nResources), -1);
 	for (int i = 0; table && i < eclass->nResources; i++) {
 	    const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
 	    const Zq_OptionSpec *row = ZqGetOptionSpec(option.optionName, table);
-	    it->second[static_cast<size_t>(i)] = RowFeedsOption(row, option) ? row : nullptr;
+	    if (RowFeedsOption(row, option)) {
+		it->second[static_cast<size_t>(i)] = row->valueOffset;
+	    }
 	}
     }
-    return it->second;
+    eclass->lastTableKey = key;
+    eclass->lastRows = &it->second;
+    return it->second.data();
 }
 
 /* Lets the resource cache allocate colours, fonts and borders; null when it cannot. */
@@ -106,8 +115,13 @@ void ReleaseMapped(std::vector<ZqsStyledOption> &options)
 ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
 {
     unsigned long generation = style->package->styleGeneration;
+    if (eclass->lastStyle == style && eclass->lastStyled->generation == generation) {
+	return *eclass->lastStyled;
+    }
     auto [it, isNew] = eclass->styleOptions.try_emplace(style);
     ZqsStyleOptions &found = it->second;
+    eclass->lastStyle = style;
+    eclass->lastStyled = &found;
     if (isNew || found.generation != generation) {
 	found.generation = generation;
 	ReleaseMapped(found.options);
@@ -145,17 +159,9 @@ Tcl_Obj *MappedValue(ZqsStyledOption &styled, Zqs_State state)
     return mapped;
 }
 
-/* The value of one element option by the order of precedence; says whether the widget gave it. */
-Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styled, void *record,
-	const Zq_OptionSpec *row, Zqs_State state, bool *fromWidget)
+/* The value of one element option after the widget's: the style's, else the element's. */
+Tcl_Obj *StyledValue(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styled, Zqs_State state)
 {
-    *fromWidget = false;
-    if (row && record) {
-	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
-	    *fromWidget = true;
-	    return widgetValue;
-	}
-    }
     if (styled && styled->map) {
 	if (Tcl_Obj *mapped = MappedValue(*styled, state)) {
 	    return mapped;
@@ -220,19 +226,21 @@ Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win,
 bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state)
 {
-    const std::vector<const Zq_OptionSpec *> &rows = WidgetRows(eclass, table);
+    const Tcl_Size *rowOffsets = WidgetRowOffsets(eclass, table);
     Zqs_ResourceCache *cache = style ? style->cache : nullptr;
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
-    ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
+    ZqsStyledOption *styled = style ? StyleOptions(eclass, style).options.data() : nullptr;
     LazyContext context{win};
     for (int i = 0; i < eclass->nResources; i++) {
 	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
-	ZqsStyledOption *styledOption = styled ? &styled->options[static_cast<size_t>(i)] : nullptr;
-	bool fromWidget = false;
-	Tcl_Obj *value = ChooseValue(eclass, i, styledOption, record,
-		rows[static_cast<size_t>(i)], state, &fromWidget);
+	ZqsStyledOption *styledOption = styled ? styled + i : nullptr;
+	Tcl_Obj *value = rowOffsets[i] >= 0 && record ? RecordSlot(record, rowOffsets[i]) : nullptr;
+	bool fromWidget = value != nullptr;
+	if (!fromWidget) {
+	    value = StyledValue(eclass, i, styledOption, state);
+	}
 	if (value && cache && IsResourceType(option.type)) {
 	    value = styledOption && !fromWidget && cache == style->cache
 		    ? UseStyledResource(cache, win, context.Get(), option.type, value,

@@ -60,12 +60,19 @@ struct Zqs_ElementClass {
     void *elementRecord; /* resolved option values go here */
     int nResources;
     Tcl_Obj **defaultValues; /* one per option; null where none */
-    /* Per widget option table: the widget row that feeds each element option. */
-    /* Keyed by the table's template (a table freed with its last widget
-     * may come back at the same address for another widget class). */
-    std::unordered_map<const void *, std::vector<const Zq_OptionSpec *>> widgetOptions;
+    /* Per widget option table: the record offset of the widget value that
+     * feeds each element option, -1 where none. Keyed by the table's
+     * template (a table freed with its last widget may come back at the
+     * same address for another widget class). */
+    std::unordered_map<const void *, std::vector<Tcl_Size>> widgetOptions;
     /* Per style: what its chain gives each option (styles live as long as classes). */
     std::unordered_map<const Zqs_Style *, ZqsStyleOptions> styleOptions;
+    /* The entries of both maps used last: consecutive calls mostly come
+     * from one widget, and entries stay where they are until the class goes. */
+    const void *lastTableKey;
+    std::vector<Tcl_Size> *lastRows;
+    const Zqs_Style *lastStyle;
+    ZqsStyleOptions *lastStyled;
     int drawCacheMode;
     Zqs_ElementRedrawKeyProc *redrawKeyProc;
     ZqsRecordCleanupProc *recordCleanup; /* null: the record holds nothing */
