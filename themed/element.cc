@@ -124,6 +124,8 @@ ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
     eclass->lastStyled = &found;
     if (isNew || found.generation != generation) {
 	found.generation = generation;
+	found.kept = false;
+	found.keptValues.assign(static_cast<size_t>(eclass->nResources), nullptr);
 	ReleaseMapped(found.options);
 	for (int i = 0; i < eclass->nResources; i++) {
 	    const ZqsResolvedOption &entry =
@@ -218,39 +220,90 @@ Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win,
     return resource;
 }
 
+/* The resolution of one option without a kept value; false when its resource failed. */
+bool ResolveOne(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styledOption, void *record,
+	Tcl_Size rowOffset, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state, Tcl_Obj **valuePtr)
+{
+    const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
+    Tcl_Obj *value = rowOffset >= 0 && record ? RecordSlot(record, rowOffset) : nullptr;
+    bool fromWidget = value != nullptr;
+    if (!fromWidget) {
+	value = StyledValue(eclass, i, styledOption, state);
+    }
+    if (value && cache && IsResourceType(option.type)) {
+	value = styledOption && !fromWidget && cache == style->cache
+		? UseStyledResource(cache, win, context.Get(), option.type, value,
+			*styledOption)
+		: UseResource(cache, win, option.type, value);
+	if (value == nullptr) {
+	    return false;
+	}
+    }
+    *valuePtr = value;
+    return true;
+}
+
 /*
- * Fills the class's element record for one call. False when a colour, font
- * or border could not be allocated: the element is then neither measured
- * nor drawn. An option with no value at all is stored as null.
+ * Whether the values kept for the options no widget row feeds hold for
+ * this call (style given, its own cache, same rows, state, resource
+ * generation and context); they were resolved without error then.
+ */
+bool KeptValuesHold(const ZqsStyleOptions *styled, const std::vector<Tcl_Size> *rows,
+	Zqs_ResourceCache *cache, Zqs_State state, LazyContext &context)
+{
+    return styled && styled->kept && styled->keptRows == rows && styled->keptState == state
+	    && styled->keptResourceGeneration == ZqsResourceGeneration(cache)
+	    && styled->keptContext == context.Get();
+}
+
+void KeepValues(ZqsStyleOptions *styled, const std::vector<Tcl_Size> *rows,
+	Zqs_ResourceCache *cache, Zqs_State state, LazyContext &context)
+{
+    styled->kept = true;
+    styled->keptRows = rows;
+    styled->keptState = state;
+    styled->keptResourceGeneration = ZqsResourceGeneration(cache);
+    styled->keptContext = context.Get();
+}
+
+/*
+ * Fills the class's element record for one call, option by option in
+ * order. False when a colour, font or border could not be allocated: the
+ * element is then neither measured nor drawn. An option with no value at
+ * all is stored as null. Options no widget row feeds take the values kept
+ * from the last complete resolution when those hold.
  */
 bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state)
 {
     const Tcl_Size *rowOffsets = WidgetRowOffsets(eclass, table);
+    const std::vector<Tcl_Size> *rows = eclass->lastRows;
     Zqs_ResourceCache *cache = style ? style->cache : nullptr;
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
-    ZqsStyledOption *styled = style ? StyleOptions(eclass, style).options.data() : nullptr;
+    ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
     LazyContext context{win};
+    bool keepable = styled && cache && cache == style->cache;
+    bool useKept = keepable && KeptValuesHold(styled, rows, cache, state, context);
+    if (keepable && !useKept) {
+	styled->kept = false;
+    }
     for (int i = 0; i < eclass->nResources; i++) {
-	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
-	ZqsStyledOption *styledOption = styled ? styled + i : nullptr;
-	Tcl_Obj *value = rowOffsets[i] >= 0 && record ? RecordSlot(record, rowOffsets[i]) : nullptr;
-	bool fromWidget = value != nullptr;
-	if (!fromWidget) {
-	    value = StyledValue(eclass, i, styledOption, state);
+	Tcl_Obj *value = nullptr;
+	if (useKept && rowOffsets[i] < 0) {
+	    value = styled->keptValues[static_cast<size_t>(i)];
+	} else if (!ResolveOne(eclass, i, styled ? &styled->options[static_cast<size_t>(i)] : nullptr,
+			   record, rowOffsets[i], cache, style, win, context, state, &value)) {
+	    return false;
+	} else if (keepable && rowOffsets[i] < 0) {
+	    styled->keptValues[static_cast<size_t>(i)] = value;
 	}
-	if (value && cache && IsResourceType(option.type)) {
-	    value = styledOption && !fromWidget && cache == style->cache
-		    ? UseStyledResource(cache, win, context.Get(), option.type, value,
-			    *styledOption)
-		    : UseResource(cache, win, option.type, value);
-	    if (value == nullptr) {
-		return false;
-	    }
-	}
-	RecordSlot(eclass->elementRecord, option.offset) = value;
+	RecordSlot(eclass->elementRecord, eclass->spec->options[i].offset) = value;
+    }
+    if (keepable && !useKept) {
+	KeepValues(styled, rows, cache, state, context);
     }
     return true;
 }

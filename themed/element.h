@@ -47,10 +47,21 @@ struct ZqsStyledOption {
     Tcl_Obj *mapped;
 };
 
-/* A style's state maps and defaults of the class's options, as of a style generation. */
+/*
+ * A style's state maps and defaults of the class's options, as of a style
+ * generation. The values the last complete resolution gave the options no
+ * widget row feeds are kept as well: they hold for the same state, widget
+ * rows, resource context and resource cache generation.
+ */
 struct ZqsStyleOptions {
     unsigned long generation;
     std::vector<ZqsStyledOption> options; /* one per element option */
+    bool kept;
+    const std::vector<Tcl_Size> *keptRows;
+    Zqs_State keptState;
+    unsigned long keptResourceGeneration;
+    ZqsResourceContext keptContext;
+    std::vector<Tcl_Obj *> keptValues; /* one per element option; fed ones unused */
 };
 
 struct Zqs_ElementClass {
