@@ -308,7 +308,74 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     return true;
 }
 
+/* The slot of the node a layout measures on this thread (see ZqsCurrentNodeCache). */
+thread_local ZqsNodeCache **currentNodeCache = nullptr;
+
+/* Sets the slot for one element procedure call and puts the previous one back. */
+class NodeCacheScope {
+public:
+    explicit NodeCacheScope(ZqsNodeCache **slot)
+	: saved_(currentNodeCache)
+    {
+	currentNodeCache = slot;
+    }
+    ~NodeCacheScope() { currentNodeCache = saved_; }
+    NodeCacheScope(const NodeCacheScope &) = delete;
+    NodeCacheScope &operator=(const NodeCacheScope &) = delete;
+
+private:
+    ZqsNodeCache **saved_;
+};
+
+/* Resolves the options and asks the element for its size, with the node's cache slot or none. */
+void ElementSizeIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
+	Zqs_Padding *paddingPtr, ZqsNodeCache **slot)
+{
+    *widthPtr = *heightPtr = 0;
+    *paddingPtr = Zqs_MakePadding(0, 0, 0, 0);
+    if (ResolveOptions(eclass, style, record, table, win, state)) {
+	NodeCacheScope scope(slot);
+	eclass->spec->size(eclass->clientData, eclass->elementRecord, win, state, widthPtr,
+		heightPtr, paddingPtr);
+    }
+}
+
+/* Resolves the options and draws the element, with the node's cache slot or none. */
+void DrawElementIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
+	ZqsNodeCache **slot)
+{
+    if (b.width <= 0 || b.height <= 0) {
+	return;
+    }
+    if (ResolveOptions(eclass, style, record, table, win, state)) {
+	NodeCacheScope scope(slot);
+	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
+    }
+}
+
 } // namespace
+
+ZqsNodeCache **ZqsCurrentNodeCache()
+{
+    return currentNodeCache;
+}
+
+void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
+	Zqs_Padding *paddingPtr, ZqsNodeCache **slot)
+{
+    ElementSizeIn(eclass, style, record, table, win, state, widthPtr, heightPtr, paddingPtr,
+	    slot);
+}
+
+void ZqsNodeDrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
+	ZqsNodeCache **slot)
+{
+    DrawElementIn(eclass, style, record, table, win, d, b, state, slot);
+}
 
 const Zqs_ElementSpec ZqsNullElementSpec = {
 	ZQS_ELEMENTSPEC_VERSION, 0, nullElementOptions, NullElementSize, NullElementDraw};
@@ -386,23 +453,14 @@ void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
 	int *heightPtr, Zqs_Padding *paddingPtr)
 {
-    *widthPtr = *heightPtr = 0;
-    *paddingPtr = Zqs_MakePadding(0, 0, 0, 0);
-    if (ResolveOptions(eclass, style, record, table, win, state)) {
-	eclass->spec->size(eclass->clientData, eclass->elementRecord, win, state, widthPtr,
-		heightPtr, paddingPtr);
-    }
+    ElementSizeIn(eclass, style, record, table, win, state, widthPtr, heightPtr, paddingPtr,
+	    nullptr);
 }
 
 void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state)
 {
-    if (b.width <= 0 || b.height <= 0) {
-	return;
-    }
-    if (ResolveOptions(eclass, style, record, table, win, state)) {
-	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
-    }
+    DrawElementIn(eclass, style, record, table, win, d, b, state, nullptr);
 }
 
 void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
@@ -410,6 +468,7 @@ void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *reco
 {
     key[0] = key[1] = 0;
     if (eclass->redrawKeyProc && ResolveOptions(eclass, style, record, table, win, state)) {
+	NodeCacheScope scope(nullptr);
 	eclass->redrawKeyProc(eclass->clientData, eclass->elementRecord, win, b, state, key);
     }
 }

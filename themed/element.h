@@ -30,6 +30,21 @@ typedef void(ZqsRecordCleanupProc)(void *elementRecord);
 ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec);
 
 /*
+ * What a built-in element keeps for one layout node between size calls:
+ * a block that starts with the procedure freeing it, held by the node.
+ */
+struct ZqsNodeCache {
+    void (*free)(ZqsNodeCache *cache);
+};
+
+/*
+ * The cache slot of the layout node whose element's size or draw
+ * procedure runs on this thread, or null (any other call, also one nested
+ * in it).
+ */
+ZqsNodeCache **ZqsCurrentNodeCache();
+
+/*
  * What a style's chain gives one element option: its state map and default
  * (or null), the map's value for the last state asked (one reference held),
  * and the resource cache's answer for the last value taken from them or the
@@ -96,6 +111,13 @@ ZQ_EXTERN const char *Zqs_ElementClassName(Zqs_ElementClass *eclass);
 ZQ_EXTERN void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
 	int *heightPtr, Zqs_Padding *paddingPtr);
+/* Zqs_ElementSize and Zqs_DrawElement for a layout node: the element may keep something in *slot. */
+void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
+	Zqs_Padding *paddingPtr, ZqsNodeCache **slot);
+void ZqsNodeDrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
+	ZqsNodeCache **slot);
 ZQ_EXTERN void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state);
 ZQ_EXTERN void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,

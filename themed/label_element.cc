@@ -4,9 +4,10 @@
  *	The elements that show text and images: "text", "ctext" (no room for
  *	an empty text), "image" (an image chosen by state, stippled when
  *	disabled) and "label" (an image and a text arranged by -compound).
- *	The class's record keeps the last text layout, which serves the next
- *	call with the same text, font, wrap length and justification (a
- *	widget's draw follows its own size call).
+ *	Each layout node keeps the last text layout its element made (the
+ *	class's record one for calls from elsewhere), which serves the next
+ *	size or draw call with the same text, font, wrap length and
+ *	justification.
  */
 
 #include "button.h"
@@ -26,23 +27,44 @@ namespace {
 /* ---- Text ---------------------------------------------------------------------- */
 
 /*
- * The last layout made and what it was made from. The text object is held,
- * so an equal pointer is the same text; the font is compared with its
- * serial, which changes whenever the record is (re)opened.
+ * What a text layout is made from. The text object is held by whoever
+ * keeps the key, so an equal pointer is the same text; the font is
+ * compared with its serial, which changes whenever the record is (re)opened.
  */
-struct TextMemo {
+struct TextKey {
     Tcl_Obj *textObj;
     Zq_Font font;
     unsigned long fontSerial;
     int wrapLength;
     Zq_Justify justify;
+    bool operator==(const TextKey &) const = default;
+};
+
+/* Holds the key's text object in place of the one held before. */
+void HoldKey(TextKey &kept, const TextKey &key)
+{
+    if (key.textObj) {
+	Tcl_IncrRefCount(key.textObj);
+    }
+    if (kept.textObj) {
+	Tcl_DecrRefCount(kept.textObj);
+    }
+    kept = key;
+}
+
+/* The last layout made and its key: one per layout node, one in the class's record. */
+struct TextMemo {
+    TextKey key;
     Zq_TextLayout *layout;
     int width;
     int height;
-    /* The width of "0" in the font of that serial, for -width. */
-    Zq_Font zeroFont;
-    unsigned long zeroSerial;
-    int zeroWidth;
+};
+
+/* The width of "0" in a font of a serial, for -width. */
+struct ZeroWidthMemo {
+    Zq_Font font;
+    unsigned long serial;
+    int width;
 };
 
 struct TextElement {
@@ -65,7 +87,8 @@ struct TextElement {
     int xOffset;
     int yOffset;
     int embossed;
-    TextMemo memo;
+    TextMemo memo; /* for calls outside a layout node */
+    ZeroWidthMemo zero;
 };
 
 #define TEXT_OPTIONS(type, prefix)                                                                   \
@@ -96,13 +119,10 @@ unsigned int XSize(int n)
     return static_cast<unsigned int>(std::max(n, 0));
 }
 
-bool SameLayoutInputs(const TextMemo &memo, Tcl_Obj *textObj, Zq_Font font, int wrapLength,
-	Zq_Justify justify)
-{
-    return memo.layout && memo.textObj == textObj && memo.font == font
-	    && memo.fontSerial == font->serial && memo.wrapLength == wrapLength
-	    && memo.justify == justify;
-}
+/* A layout node's text memo. */
+struct NodeTextMemo : ZqsNodeCache {
+    TextMemo memo;
+};
 
 /* Drops the kept layout and the text reference. */
 void ForgetLayout(TextMemo &memo)
@@ -111,29 +131,46 @@ void ForgetLayout(TextMemo &memo)
 	Zq_FreeTextLayout(memo.layout);
 	memo.layout = nullptr;
     }
-    if (memo.textObj) {
-	Tcl_DecrRefCount(memo.textObj);
-	memo.textObj = nullptr;
-    }
+    HoldKey(memo.key, TextKey{});
 }
 
-/* The layout of the element's text, the kept one when its inputs are the same. */
+void FreeNodeTextMemo(ZqsNodeCache *cache)
+{
+    auto *node = static_cast<NodeTextMemo *>(cache);
+    ForgetLayout(node->memo);
+    delete node;
+}
+
+/* The memo of the layout node whose element is called, made on first use, else the class's. */
+TextMemo &MemoFor(TextElement *text)
+{
+    ZqsNodeCache **slot = ZqsCurrentNodeCache();
+    if (slot == nullptr) {
+	return text->memo;
+    }
+    if (*slot == nullptr) {
+	auto *node = new NodeTextMemo{};
+	node->free = FreeNodeTextMemo;
+	*slot = node;
+    }
+    return static_cast<NodeTextMemo *>(*slot)->memo;
+}
+
+/*
+ * The layout of the element's text and its size: the kept one when its key
+ * is the same. A layout node keeps its own, so its size and draw calls
+ * share one layout; other calls share the class's.
+ */
 void LayOutText(TextElement *text, int wrapLength, Zq_Justify justify)
 {
-    TextMemo &memo = text->memo;
-    if (!SameLayoutInputs(memo, text->textObj, text->font, wrapLength, justify)) {
+    TextKey key{text->textObj, text->font, text->font->serial, wrapLength, justify};
+    TextMemo &memo = MemoFor(text);
+    if (memo.layout == nullptr || !(memo.key == key)) {
 	ForgetLayout(memo);
 	const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
 	memo.layout = Zq_ComputeTextLayout(text->font, string, -1, wrapLength, justify, 0,
 		&memo.width, &memo.height);
-	memo.textObj = text->textObj;
-	if (memo.textObj) {
-	    Tcl_IncrRefCount(memo.textObj);
-	}
-	memo.font = text->font;
-	memo.fontSerial = text->font->serial;
-	memo.wrapLength = wrapLength;
-	memo.justify = justify;
+	HoldKey(memo.key, key);
     }
     text->textLayout = memo.layout;
     text->width = memo.width;
@@ -181,13 +218,13 @@ void TextCleanup(TextElement *text)
 
 int ZeroWidth(TextElement *text)
 {
-    TextMemo &memo = text->memo;
-    if (memo.zeroFont != text->font || memo.zeroSerial != text->font->serial) {
-	memo.zeroWidth = Zq_TextWidth(text->font, "0", 1);
-	memo.zeroFont = text->font;
-	memo.zeroSerial = text->font->serial;
+    ZeroWidthMemo &zero = text->zero;
+    if (zero.font != text->font || zero.serial != text->font->serial) {
+	zero.width = Zq_TextWidth(text->font, "0", 1);
+	zero.font = text->font;
+	zero.serial = text->font->serial;
     }
-    return memo.zeroWidth;
+    return zero.width;
 }
 
 /* The width the text asks for, after -width in widths of the character "0". */

@@ -80,6 +80,9 @@ void FreeNodes(Zqs_LayoutNode *node)
 	Zqs_LayoutNode *next = node->next;
 	FreeNodes(node->child);
 	Zqs_FreeDrawCache(node->drawCache);
+	if (node->elementCache) {
+	    node->elementCache->free(node->elementCache);
+	}
 	delete node;
 	node = next;
     }
@@ -94,8 +97,8 @@ Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_
 void ElementSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, int *w, int *h,
 	Zqs_Padding *padding)
 {
-    Zqs_ElementSize(node->eclass, layout->style, layout->record, layout->optionTable,
-	    layout->win, state, w, h, padding);
+    ZqsNodeElementSize(node->eclass, layout->style, layout->record, layout->optionTable,
+	    layout->win, state, w, h, padding, &node->elementCache);
 }
 
 Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state);
@@ -193,7 +196,8 @@ void DrawList(Zqs_DrawContext *context, Zqs_LayoutNode *node, Zqs_State state)
 	if (childrenFirst) {
 	    DrawList(context, node->child, childState);
 	}
-	Zqs_DrawCachedElement(context, node->eclass, &node->drawCache, node->parcel,
+	Zqs_DrawCachedElement(context, node->eclass, &node->drawCache, &node->elementCache,
+		node->parcel,
 		state | node->state);
 	if (!childrenFirst) {
 	    DrawList(context, node->child, childState);
