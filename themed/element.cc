@@ -16,6 +16,7 @@
 #include "zqIntDecls.h"
 #include "../core/option_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -39,6 +40,22 @@ int CountOptions(const Zqs_ElementSpec *spec)
     return count;
 }
 
+/*
+ * What precedes every class's element record in its block: the cache slot
+ * of the layout node the element is called for (see ZqsCurrentNodeCache).
+ * The block keeps the record at the allocator's alignment.
+ */
+struct RecordHeader {
+    ZqsNodeCache **nodeCache;
+};
+constexpr size_t kHeaderSize = alignof(std::max_align_t);
+static_assert(sizeof(RecordHeader) <= kHeaderSize, "the header fits before the record");
+
+RecordHeader *HeaderOf(void *elementRecord)
+{
+    return reinterpret_cast<RecordHeader *>(static_cast<char *>(elementRecord) - kHeaderSize);
+}
+
 Tcl_Obj *&RecordSlot(void *record, Tcl_Size offset)
 {
     return *reinterpret_cast<Tcl_Obj **>(static_cast<char *>(record) + offset);
@@ -52,32 +69,31 @@ bool RowFeedsOption(const Zq_OptionSpec *row, const Zqs_ElementOptionSpec &optio
 		    || option.type == ZQ_OPTION_STRING);
 }
 
-/*
- * Where in the widget record the value feeding each element option is
- * (-1: no widget option feeds it), built on first use with the table.
- */
-const Tcl_Size *WidgetRowOffsets(Zqs_ElementClass *eclass, Zq_OptionTable *table)
+/* How the table feeds the class's options, built on first use with the table. */
+const ZqsWidgetRows &WidgetRows(Zqs_ElementClass *eclass, Zq_OptionTable *table)
 {
     const Zq_OptionSpec *firstRow =
 	    table && table->numOptions > 0 ? table->options[0].specPtr : nullptr;
     const void *key = firstRow ? static_cast<const void *>(firstRow) : table;
     if (eclass->lastRows && eclass->lastTableKey == key) {
-	return eclass->lastRows->data();
+	return *eclass->lastRows;
     }
     auto [it, isNew] = eclass->widgetOptions.try_emplace(key);
+    ZqsWidgetRows &rows = it->second;
     if (isNew) {
-	it->second.assign(static_cast<size_t>(eclass->nResources), -1);
+	rows.offsets.assign(static_cast<size_t>(eclass->nResources), -1);
 	for (int i = 0; table && i < eclass->nResources; i++) {
 	    const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
 	    const Zq_OptionSpec *row = ZqGetOptionSpec(option.optionName, table);
 	    if (RowFeedsOption(row, option)) {
-		it->second[static_cast<size_t>(i)] = row->valueOffset;
+		rows.offsets[static_cast<size_t>(i)] = row->valueOffset;
+		rows.fed.push_back(i);
 	    }
 	}
     }
     eclass->lastTableKey = key;
-    eclass->lastRows = &it->second;
-    return it->second.data();
+    eclass->lastRows = &rows;
+    return rows;
 }
 
 /* Lets the resource cache allocate colours, fonts and borders; null when it cannot. */
@@ -125,7 +141,6 @@ ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
     if (isNew || found.generation != generation) {
 	found.generation = generation;
 	found.kept = false;
-	found.keptValues.assign(static_cast<size_t>(eclass->nResources), nullptr);
 	ReleaseMapped(found.options);
 	for (int i = 0; i < eclass->nResources; i++) {
 	    const ZqsResolvedOption &entry =
@@ -246,39 +261,91 @@ bool ResolveOne(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styledOption, 
 
 /*
  * Whether the values kept for the options no widget row feeds hold for
- * this call (style given, its own cache, same rows, state, resource
- * generation and context); they were resolved without error then.
+ * this call (same rows, state, resource generation and context); they were
+ * resolved without error then.
  */
-bool KeptValuesHold(const ZqsStyleOptions *styled, const std::vector<Tcl_Size> *rows,
+bool KeptValuesHold(const ZqsStyleOptions *styled, const ZqsWidgetRows *rows,
 	Zqs_ResourceCache *cache, Zqs_State state, LazyContext &context)
 {
-    return styled && styled->kept && styled->keptRows == rows && styled->keptState == state
+    return styled->kept && styled->keptRows == rows && styled->keptState == state
 	    && styled->keptResourceGeneration == ZqsResourceGeneration(cache)
 	    && styled->keptContext == context.Get();
 }
 
-void KeepValues(ZqsStyleOptions *styled, const std::vector<Tcl_Size> *rows,
-	Zqs_ResourceCache *cache, Zqs_State state, LazyContext &context)
+/* One option's value into the record; false when its resource failed. */
+bool FillOne(Zqs_ElementClass *eclass, int i, ZqsStyleOptions *styled, void *record,
+	const ZqsWidgetRows &rows, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state, Tcl_Obj **valuePtr)
 {
-    styled->kept = true;
-    styled->keptRows = rows;
-    styled->keptState = state;
-    styled->keptResourceGeneration = ZqsResourceGeneration(cache);
-    styled->keptContext = context.Get();
+    auto index = static_cast<size_t>(i);
+    if (!ResolveOne(eclass, i, styled ? &styled->options[index] : nullptr, record,
+		rows.offsets[index], cache, style, win, context, state, valuePtr)) {
+	return false;
+    }
+    RecordSlot(eclass->elementRecord, eclass->spec->options[i].offset) = *valuePtr;
+    return true;
+}
+
+/* The kept values into the record, then the fed options in order. */
+bool FillFromKept(Zqs_ElementClass *eclass, ZqsStyleOptions *styled, void *record,
+	const ZqsWidgetRows &rows, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state)
+{
+    for (const ZqsKeptValue &kept : styled->keptValues) {
+	RecordSlot(eclass->elementRecord, kept.offset) = kept.value;
+    }
+    for (int i : rows.fed) {
+	Tcl_Obj *value;
+	if (!FillOne(eclass, i, styled, record, rows, cache, style, win, context, state, &value)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * Every option in order; with "keep", the values of the options not fed
+ * are kept for the next calls once all succeeded.
+ */
+bool FillAll(Zqs_ElementClass *eclass, ZqsStyleOptions *styled, void *record,
+	const ZqsWidgetRows &rows, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state, bool keep)
+{
+    if (keep) {
+	styled->kept = false;
+	styled->keptValues.clear();
+    }
+    for (int i = 0; i < eclass->nResources; i++) {
+	Tcl_Obj *value;
+	if (!FillOne(eclass, i, styled, record, rows, cache, style, win, context, state, &value)) {
+	    return false;
+	}
+	if (keep && rows.offsets[static_cast<size_t>(i)] < 0) {
+	    styled->keptValues.push_back({eclass->spec->options[i].offset, value});
+	}
+    }
+    if (keep) {
+	styled->kept = true;
+	styled->keptRows = &rows;
+	styled->keptState = state;
+	styled->keptResourceGeneration = ZqsResourceGeneration(cache);
+	styled->keptContext = context.Get();
+    }
+    return true;
 }
 
 /*
  * Fills the class's element record for one call, option by option in
  * order. False when a colour, font or border could not be allocated: the
  * element is then neither measured nor drawn. An option with no value at
- * all is stored as null. Options no widget row feeds take the values kept
- * from the last complete resolution when those hold.
+ * all is stored as null. With a style that has its own resource cache,
+ * the options no widget row feeds take the values kept from the last
+ * complete run when those hold.
  */
 bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state)
 {
-    const Tcl_Size *rowOffsets = WidgetRowOffsets(eclass, table);
-    const std::vector<Tcl_Size> *rows = eclass->lastRows;
+    const ZqsWidgetRows &rows = WidgetRows(eclass, table);
     Zqs_ResourceCache *cache = style ? style->cache : nullptr;
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
@@ -286,44 +353,26 @@ bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
     LazyContext context{win};
     bool keepable = styled && cache && cache == style->cache;
-    bool useKept = keepable && KeptValuesHold(styled, rows, cache, state, context);
-    if (keepable && !useKept) {
-	styled->kept = false;
+    if (keepable && KeptValuesHold(styled, &rows, cache, state, context)) {
+	return FillFromKept(eclass, styled, record, rows, cache, style, win, context, state);
     }
-    for (int i = 0; i < eclass->nResources; i++) {
-	Tcl_Obj *value = nullptr;
-	if (useKept && rowOffsets[i] < 0) {
-	    value = styled->keptValues[static_cast<size_t>(i)];
-	} else if (!ResolveOne(eclass, i, styled ? &styled->options[static_cast<size_t>(i)] : nullptr,
-			   record, rowOffsets[i], cache, style, win, context, state, &value)) {
-	    return false;
-	} else if (keepable && rowOffsets[i] < 0) {
-	    styled->keptValues[static_cast<size_t>(i)] = value;
-	}
-	RecordSlot(eclass->elementRecord, eclass->spec->options[i].offset) = value;
-    }
-    if (keepable && !useKept) {
-	KeepValues(styled, rows, cache, state, context);
-    }
-    return true;
+    return FillAll(eclass, styled, record, rows, cache, style, win, context, state, keepable);
 }
 
-/* The slot of the node a layout measures on this thread (see ZqsCurrentNodeCache). */
-thread_local ZqsNodeCache **currentNodeCache = nullptr;
-
-/* Sets the slot for one element procedure call and puts the previous one back. */
+/* Sets the record's node cache slot for one element procedure call and puts the previous one back. */
 class NodeCacheScope {
 public:
-    explicit NodeCacheScope(ZqsNodeCache **slot)
-	: saved_(currentNodeCache)
+    NodeCacheScope(Zqs_ElementClass *eclass, ZqsNodeCache **slot)
+	: header_(HeaderOf(eclass->elementRecord)), saved_(header_->nodeCache)
     {
-	currentNodeCache = slot;
+	header_->nodeCache = slot;
     }
-    ~NodeCacheScope() { currentNodeCache = saved_; }
+    ~NodeCacheScope() { header_->nodeCache = saved_; }
     NodeCacheScope(const NodeCacheScope &) = delete;
     NodeCacheScope &operator=(const NodeCacheScope &) = delete;
 
 private:
+    RecordHeader *header_;
     ZqsNodeCache **saved_;
 };
 
@@ -335,7 +384,7 @@ void ElementSizeIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     *widthPtr = *heightPtr = 0;
     *paddingPtr = Zqs_MakePadding(0, 0, 0, 0);
     if (ResolveOptions(eclass, style, record, table, win, state)) {
-	NodeCacheScope scope(slot);
+	NodeCacheScope scope(eclass, slot);
 	eclass->spec->size(eclass->clientData, eclass->elementRecord, win, state, widthPtr,
 		heightPtr, paddingPtr);
     }
@@ -350,16 +399,16 @@ void DrawElementIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	return;
     }
     if (ResolveOptions(eclass, style, record, table, win, state)) {
-	NodeCacheScope scope(slot);
+	NodeCacheScope scope(eclass, slot);
 	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
     }
 }
 
 } // namespace
 
-ZqsNodeCache **ZqsCurrentNodeCache()
+ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord)
 {
-    return currentNodeCache;
+    return HeaderOf(elementRecord)->nodeCache;
 }
 
 void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
@@ -403,9 +452,10 @@ Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, cons
     eclass->name = static_cast<const char *>(Tcl_GetHashKey(&theme->elementTable, entry));
     eclass->spec = spec;
     eclass->clientData = clientData;
-    size_t recordSize = spec->elementSize > 0 ? spec->elementSize : 1;
-    eclass->elementRecord = Tcl_Alloc(recordSize);
-    std::memset(eclass->elementRecord, 0, recordSize);
+    size_t blockSize = kHeaderSize + (spec->elementSize > 0 ? spec->elementSize : 1);
+    auto *block = static_cast<char *>(Tcl_Alloc(blockSize));
+    std::memset(block, 0, blockSize);
+    eclass->elementRecord = block + kHeaderSize;
     eclass->recordCleanup = ZqsBuiltinRecordCleanup(spec);
     eclass->nResources = CountOptions(spec);
     eclass->defaultValues = new Tcl_Obj *[static_cast<size_t>(eclass->nResources) + 1]();
@@ -468,7 +518,7 @@ void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *reco
 {
     key[0] = key[1] = 0;
     if (eclass->redrawKeyProc && ResolveOptions(eclass, style, record, table, win, state)) {
-	NodeCacheScope scope(nullptr);
+	NodeCacheScope scope(eclass, nullptr);
 	eclass->redrawKeyProc(eclass->clientData, eclass->elementRecord, win, b, state, key);
     }
 }
@@ -489,6 +539,6 @@ void ZqsFreeElementClass(Zqs_ElementClass *eclass)
     if (eclass->recordCleanup) {
 	eclass->recordCleanup(eclass->elementRecord);
     }
-    Tcl_Free(eclass->elementRecord);
+    Tcl_Free(HeaderOf(eclass->elementRecord));
     delete eclass;
 }

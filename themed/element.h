@@ -39,10 +39,10 @@ struct ZqsNodeCache {
 
 /*
  * The cache slot of the layout node whose element's size or draw
- * procedure runs on this thread, or null (any other call, also one nested
- * in it).
+ * procedure is running with the class's record, or null (any other call,
+ * also one nested in it).
  */
-ZqsNodeCache **ZqsCurrentNodeCache();
+ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord);
 
 /*
  * What a style's chain gives one element option: its state map and default
@@ -63,6 +63,22 @@ struct ZqsStyledOption {
 };
 
 /*
+ * How a widget option table feeds a class's options: the record offset of
+ * the widget value feeding each option (-1 where none) and the indices of
+ * the options fed.
+ */
+struct ZqsWidgetRows {
+    std::vector<Tcl_Size> offsets;
+    std::vector<int> fed;
+};
+
+/* An option no widget row feeds, with the value kept for it. */
+struct ZqsKeptValue {
+    Tcl_Size offset; /* in the element record */
+    Tcl_Obj *value;
+};
+
+/*
  * A style's state maps and defaults of the class's options, as of a style
  * generation. The values the last complete resolution gave the options no
  * widget row feeds are kept as well: they hold for the same state, widget
@@ -72,11 +88,11 @@ struct ZqsStyleOptions {
     unsigned long generation;
     std::vector<ZqsStyledOption> options; /* one per element option */
     bool kept;
-    const std::vector<Tcl_Size> *keptRows;
+    const ZqsWidgetRows *keptRows;
     Zqs_State keptState;
     unsigned long keptResourceGeneration;
     ZqsResourceContext keptContext;
-    std::vector<Tcl_Obj *> keptValues; /* one per element option; fed ones unused */
+    std::vector<ZqsKeptValue> keptValues; /* the options not fed, in order */
 };
 
 struct Zqs_ElementClass {
@@ -90,13 +106,13 @@ struct Zqs_ElementClass {
      * feeds each element option, -1 where none. Keyed by the table's
      * template (a table freed with its last widget may come back at the
      * same address for another widget class). */
-    std::unordered_map<const void *, std::vector<Tcl_Size>> widgetOptions;
+    std::unordered_map<const void *, ZqsWidgetRows> widgetOptions;
     /* Per style: what its chain gives each option (styles live as long as classes). */
     std::unordered_map<const Zqs_Style *, ZqsStyleOptions> styleOptions;
     /* The entries of both maps used last: consecutive calls mostly come
      * from one widget, and entries stay where they are until the class goes. */
     const void *lastTableKey;
-    std::vector<Tcl_Size> *lastRows;
+    const ZqsWidgetRows *lastRows;
     const Zqs_Style *lastStyle;
     ZqsStyleOptions *lastStyled;
     int drawCacheMode;

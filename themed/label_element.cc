@@ -141,10 +141,13 @@ void FreeNodeTextMemo(ZqsNodeCache *cache)
     delete node;
 }
 
-/* The memo of the layout node whose element is called, made on first use, else the class's. */
-TextMemo &MemoFor(TextElement *text)
+/*
+ * The memo of the layout node the element is called for, made on first
+ * use, else the class's; "record" is the class's element record.
+ */
+TextMemo &MemoFor(void *record, TextElement *text)
 {
-    ZqsNodeCache **slot = ZqsCurrentNodeCache();
+    ZqsNodeCache **slot = ZqsCurrentNodeCache(record);
     if (slot == nullptr) {
 	return text->memo;
     }
@@ -161,10 +164,10 @@ TextMemo &MemoFor(TextElement *text)
  * is the same. A layout node keeps its own, so its size and draw calls
  * share one layout; other calls share the class's.
  */
-void LayOutText(TextElement *text, int wrapLength, Zq_Justify justify)
+void LayOutText(void *record, TextElement *text, int wrapLength, Zq_Justify justify)
 {
     TextKey key{text->textObj, text->font, text->font->serial, wrapLength, justify};
-    TextMemo &memo = MemoFor(text);
+    TextMemo &memo = MemoFor(record, text);
     if (memo.layout == nullptr || !(memo.key == key)) {
 	ForgetLayout(memo);
 	const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
@@ -177,7 +180,8 @@ void LayOutText(TextElement *text, int wrapLength, Zq_Justify justify)
     text->height = memo.height;
 }
 
-bool TextSetup(TextElement *text, Zq_Window *win)
+/* Reads the text options and lays the text out; "record" is the element record holding it. */
+bool TextSetup(void *record, TextElement *text, Zq_Window *win)
 {
     text->font = text->fontObj ? Zq_GetFontFromObj(win, text->fontObj) : nullptr;
     if (text->font == nullptr) {
@@ -202,7 +206,7 @@ bool TextSetup(TextElement *text, Zq_Window *win)
 	text->angle = 0.0;
     }
     text->xOffset = text->yOffset = 0;
-    LayOutText(text, wrapLength, justify);
+    LayOutText(record, text, wrapLength, justify);
     if (text->angle != 0.0) {
 	ZqComputeRotatedBounds(&text->width, &text->height, &text->xOffset, &text->yOffset,
 		text->angle);
@@ -348,7 +352,7 @@ void TextElementSize(void *, void *elementRecord, Zq_Window *win, Zqs_State, int
 	int *heightPtr, Zqs_Padding *)
 {
     auto *text = static_cast<TextElement *>(elementRecord);
-    if (!TextSetup(text, win)) {
+    if (!TextSetup(elementRecord, text, win)) {
 	return;
     }
     *heightPtr = text->height;
@@ -370,7 +374,7 @@ void TextElementDraw(void *, void *elementRecord, Zq_Window *win, Drawable d, Zq
 	Zqs_State)
 {
     auto *text = static_cast<TextElement *>(elementRecord);
-    if (!TextSetup(text, win)) {
+    if (!TextSetup(elementRecord, text, win)) {
 	return;
     }
     TextDraw(text, win, d, b);
@@ -556,7 +560,7 @@ bool LabelSetup(LabelElement *label, Zq_Window *win, Zqs_State state)
 	    label->compound = ZQS_COMPOUND_TEXT;
 	}
     }
-    if (!TextSetup(&label->text, win)) {
+    if (!TextSetup(label, &label->text, win)) {
 	ImageCleanup(&label->image);
 	return false;
     }
