@@ -418,7 +418,10 @@ bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 {
     image->imageSpec = nullptr;
     image->image = nullptr;
-    if (image->imageObj == nullptr) {
+    /* No image, the usual case, is told without building a specification. */
+    Tcl_Size words = 0;
+    if (image->imageObj == nullptr
+	    || Tcl_ListObjLength(nullptr, image->imageObj, &words) != TCL_OK || words == 0) {
 	return false;
     }
     image->imageSpec = Zqs_GetImageSpec(nullptr, win, image->imageObj);
