@@ -5,7 +5,9 @@
  *	name with the dotted-suffix and parent-theme fallbacks, and the option
  *	resolution that runs before each size, draw and redraw-key call: the
  *	widget's own option of the same name, then the nearest matching style
- *	map, then the nearest style default, then the element's default.
+ *	map, then the nearest style default, then the element's default. The
+ *	values of options no widget option feeds are kept per style between
+ *	calls; a layout node's calls carry its cache slot to the element.
  */
 
 #include "element.h"
@@ -376,8 +378,14 @@ private:
     ZqsNodeCache **saved_;
 };
 
-/* Resolves the options and asks the element for its size, with the node's cache slot or none. */
-void ElementSizeIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+} // namespace
+
+ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord)
+{
+    return HeaderOf(elementRecord)->nodeCache;
+}
+
+void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
 	Zqs_Padding *paddingPtr, ZqsNodeCache **slot)
 {
@@ -390,8 +398,7 @@ void ElementSizeIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
     }
 }
 
-/* Resolves the options and draws the element, with the node's cache slot or none. */
-void DrawElementIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+void ZqsNodeDrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
 	ZqsNodeCache **slot)
 {
@@ -402,28 +409,6 @@ void DrawElementIn(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	NodeCacheScope scope(eclass, slot);
 	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
     }
-}
-
-} // namespace
-
-ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord)
-{
-    return HeaderOf(elementRecord)->nodeCache;
-}
-
-void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
-	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
-	Zqs_Padding *paddingPtr, ZqsNodeCache **slot)
-{
-    ElementSizeIn(eclass, style, record, table, win, state, widthPtr, heightPtr, paddingPtr,
-	    slot);
-}
-
-void ZqsNodeDrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
-	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
-	ZqsNodeCache **slot)
-{
-    DrawElementIn(eclass, style, record, table, win, d, b, state, slot);
 }
 
 const Zqs_ElementSpec ZqsNullElementSpec = {
@@ -503,14 +488,14 @@ void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
 	int *heightPtr, Zqs_Padding *paddingPtr)
 {
-    ElementSizeIn(eclass, style, record, table, win, state, widthPtr, heightPtr, paddingPtr,
-	    nullptr);
+    ZqsNodeElementSize(eclass, style, record, table, win, state, widthPtr, heightPtr,
+	    paddingPtr, nullptr);
 }
 
 void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state)
 {
-    DrawElementIn(eclass, style, record, table, win, d, b, state, nullptr);
+    ZqsNodeDrawElement(eclass, style, record, table, win, d, b, state, nullptr);
 }
 
 void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
