@@ -61,6 +61,9 @@ struct ZqFont {
     Visual *visual;
     ZqFont *next;
     struct ZqFontInfo *fontInfo;
+    /* New for every opening, also of a record reopened in place: a record
+     * with the serial it had measures as it did then. */
+    unsigned long serial;
 };
 
 struct ZqNamedFont {

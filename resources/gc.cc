@@ -115,8 +115,42 @@ void IdleUnlink(ZqDisplay *dispPtr, GCRecord *rec)
     dispPtr->gcIdleCount--;
 }
 
+/*
+ * The GCs last handed out, found again by comparing keys before the value
+ * table hashes its 36-word key: drawing procedures ask for the same few
+ * GCs over and over. A cache of this thread's displays; a record leaves
+ * it when destroyed.
+ */
+constexpr size_t kRecentGCs = 16;
+thread_local GCRecord *recentGCs[kRecentGCs];
+
+size_t RecentSlot(const GCKey &key)
+{
+    const XGCValues &v = key.values;
+    size_t h = v.foreground * 31 + v.background + v.font * 7 + static_cast<size_t>(v.function)
+	    + static_cast<size_t>(v.line_width) * 13 + static_cast<size_t>(v.fill_style) * 5
+	    + v.tile + v.stipple + v.clip_mask + static_cast<size_t>(v.graphics_exposures) * 3
+	    + static_cast<size_t>(key.depth);
+    return (h ^ (h >> 7)) % kRecentGCs;
+}
+
+const GCKey &KeyOf(ZqDisplay *dispPtr, const GCRecord *rec)
+{
+    return *reinterpret_cast<const GCKey *>(Tcl_GetHashKey(&dispPtr->gcByValue, rec->valueEntry));
+}
+
+void ForgetRecent(const GCRecord *rec)
+{
+    for (GCRecord *&slot : recentGCs) {
+	if (slot == rec) {
+	    slot = nullptr;
+	}
+    }
+}
+
 void DestroyRecord(GCRecord *rec)
 {
+    ForgetRecent(rec);
     XFreeGC(rec->display, rec->gc);
     Tcl_DeleteHashEntry(rec->valueEntry);
     Tcl_DeleteHashEntry(rec->idEntry);
@@ -178,11 +212,17 @@ GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
     key.screenNum = win->screenNum;
     key.depth = win->depth;
 
+    GCRecord *&recent = recentGCs[RecentSlot(key)];
+    if (recent && recent->display == key.display
+	    && std::memcmp(&KeyOf(dispPtr, recent), &key, sizeof(key)) == 0) {
+	return Reuse(dispPtr, recent);
+    }
     int isNew = 0;
     Tcl_HashEntry *valueEntry = Tcl_CreateHashEntry(&dispPtr->gcByValue,
 	    reinterpret_cast<const char *>(&key), &isNew);
     if (!isNew) {
-	return Reuse(dispPtr, static_cast<GCRecord *>(Tcl_GetHashValue(valueEntry)));
+	recent = static_cast<GCRecord *>(Tcl_GetHashValue(valueEntry));
+	return Reuse(dispPtr, recent);
     }
     Pixmap temporary;
     Drawable drawable = DrawableForGC(win, &temporary);
@@ -201,6 +241,7 @@ GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
     }
     Tcl_SetHashValue(valueEntry, rec);
     Tcl_SetHashValue(rec->idEntry, rec);
+    recent = rec;
     if (temporary != None) {
 	XFreePixmap(win->display, temporary);
     }

@@ -39,14 +39,12 @@ private:
     size_t count_ = 0;
 };
 
-/* The render colour of the GC's foreground, through the font's cache. */
-const XRenderColor &LookupColor(ZqXftFont *fontPtr, Display *display, GC gc)
+/* The render colour of a GC's foreground pixel, through the font's cache. */
+const XRenderColor &LookupColor(ZqXftFont *fontPtr, Display *display, unsigned long foreground)
 {
-    XGCValues values;
-    XGetGCValues(display, gc, GCForeground, &values);
     int prev = -1;
     for (int i = fontPtr->colorHead; i >= 0; prev = i, i = fontPtr->colors[i].next) {
-	if (fontPtr->colors[i].pixel != values.foreground) continue;
+	if (fontPtr->colors[i].pixel != foreground) continue;
 	if (prev >= 0) {
 	    fontPtr->colors[prev].next = fontPtr->colors[i].next;
 	    fontPtr->colors[i].next = fontPtr->colorHead;
@@ -68,10 +66,10 @@ const XRenderColor &LookupColor(ZqXftFont *fontPtr, Display *display, GC gc)
 	if (before >= 0) fontPtr->colors[before].next = -1;
     }
     XColor xc;
-    xc.pixel = values.foreground;
+    xc.pixel = foreground;
     ZqQueryColor(display, fontPtr->visual, fontPtr->colormap, &xc);
     ZqColorEntry &e = fontPtr->colors[slot];
-    e.pixel = values.foreground;
+    e.pixel = foreground;
     e.renderColor = {xc.red, xc.green, xc.blue, 0xFFFF};
     if (slot != fontPtr->colorHead) {
 	e.next = fontPtr->colorHead;
@@ -166,7 +164,7 @@ public:
 	: display_(display), drawable_(drawable), gc_(gc)
     {
 	XGCValues values;
-	XGetGCValues(display, gc, GCFillStyle, &values);
+	XGetGCValues(display, gc, GCFillStyle | GCForeground, &values);
 	masked_ = values.fill_style != FillSolid || !ZqpBlendsColour(fontPtr->visual);
 	if (masked_) {
 	    limit_ = Limit();
@@ -174,7 +172,7 @@ public:
 	}
 	draw_ = BindDraw(fontPtr, display, drawable);
 	if (draw_ == nullptr) return;
-	const XRenderColor &rc = LookupColor(fontPtr, display, gc);
+	const XRenderColor &rc = LookupColor(fontPtr, display, values.foreground);
 	color_.pixel = 0;
 	color_.color = rc;
 	if (textClipRegion) {
@@ -208,7 +206,19 @@ public:
 	x = std::floor(x + 0.5);
 	y = std::floor(y + 0.5);
 	if (!(x >= SHRT_MIN && x <= SHRT_MAX && y >= SHRT_MIN && y <= SHRT_MAX)) return;
-	XftGlyphFontSpec spec{font, glyph, static_cast<short>(x), static_cast<short>(y)};
+	Queue({font, glyph, static_cast<short>(x), static_cast<short>(y)});
+    }
+
+    /* The same at a whole-pixel position. */
+    void Add(XftFont *font, unsigned glyph, int x, int y)
+    {
+	if (x < SHRT_MIN || x > SHRT_MAX || y < SHRT_MIN || y > SHRT_MAX) return;
+	Queue({font, glyph, static_cast<short>(x), static_cast<short>(y)});
+    }
+
+private:
+    void Queue(const XftGlyphFontSpec &spec)
+    {
 	if (masked_) {
 	    AddMasked(spec);
 	    return;
@@ -217,7 +227,6 @@ public:
 	if (specs_.size() == kBatch) Flush();
     }
 
-private:
     /*
      * The font's draw object bound to the drawable, made on the font's
      * first draw: making one per draw costs a visual search and an

@@ -230,8 +230,10 @@ void WalkPieces(Zq_TextLayout *layout, Tcl_Size first, Tcl_Size last, Fn draw)
 	    Tcl_Size from = std::max<Tcl_Size>(first, 0);
 	    Tcl_Size to = std::min(last, chunk.shownCount);
 	    if (to > from) {
-		Tcl_Size b0 = BytesOf(chunk.start, from), b1 = BytesOf(chunk.start, to);
-		int offset = WidthOfChars(layout->font, chunk, from);
+		/* Most pieces start at their chunk's start. */
+		Tcl_Size b0 = from == 0 ? 0 : BytesOf(chunk.start, from);
+		Tcl_Size b1 = BytesOf(chunk.start, to);
+		int offset = from == 0 ? 0 : WidthOfChars(layout->font, chunk, from);
 		draw(DrawPiece{chunk.start + b0, b1 - b0, chunk.x + offset, chunk.baseline});
 	    }
 	}

@@ -13,6 +13,7 @@
 
 #include "../core/widget_utils.h"
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstdlib>
@@ -444,6 +445,13 @@ ZqXftFont *NewRecord()
  * Makes the platform font from the pattern (owned from here on). With an
  * existing record the new state replaces the old one only on success.
  */
+/* A serial no font opening had before (see ZqFont). */
+unsigned long NextFontSerial()
+{
+    static std::atomic<unsigned long> last{0};
+    return ++last;
+}
+
 ZqXftFont *InitFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *existing)
 {
     ZqXftFont *fresh = NewRecord();
@@ -452,10 +460,12 @@ ZqXftFont *InitFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *existing)
 	return nullptr;
     }
     if (existing == nullptr) {
+	fresh->font.serial = NextFontSerial();
 	return fresh;
     }
     ReleaseFontResources(existing);
     MovePlatformState(existing, fresh);
+    existing->font.serial = NextFontSerial();
     Tcl_Free(fresh);
     return existing;
 }

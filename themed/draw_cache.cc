@@ -40,11 +40,11 @@ GC CopyGC(Zqs_DrawContext *context)
     return context->copyGC;
 }
 
-void DrawDirectly(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_Box box,
-	Zqs_State state)
+void DrawDirectly(Zqs_DrawContext *context, Zqs_ElementClass *eclass,
+	ZqsNodeCache **elementCache, Zqs_Box box, Zqs_State state)
 {
-    Zqs_DrawElement(eclass, context->style, context->record, context->optionTable,
-	    context->win, context->drawable, box, state);
+    ZqsNodeDrawElement(eclass, context->style, context->record, context->optionTable,
+	    context->win, context->drawable, box, state, elementCache);
 }
 
 void Record(Zqs_DrawCache *cache, Zqs_Box box, Zqs_State state, const int key[2])
@@ -90,7 +90,7 @@ Pixmap EnsurePixmap(Zqs_DrawContext *context, Zqs_DrawCache *cache, Zqs_Box box)
  * had and the caller must draw another way.
  */
 bool DrawThroughPixmap(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_DrawCache **slot,
-	Zqs_Box box, Zqs_State state)
+	ZqsNodeCache **elementCache, Zqs_Box box, Zqs_State state)
 {
     int key[2];
     RedrawKey(context, eclass, state, box, key);
@@ -115,8 +115,8 @@ bool DrawThroughPixmap(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_D
     if (key[0] == 0) {
 	XCopyArea(context->display, context->drawable, pixmap, gc, box.x, box.y, w, h, 0, 0);
     }
-    Zqs_DrawElement(eclass, context->style, context->record, context->optionTable, context->win,
-	    pixmap, Zqs_MakeBox(0, 0, box.width, box.height), state);
+    ZqsNodeDrawElement(eclass, context->style, context->record, context->optionTable,
+	    context->win, pixmap, Zqs_MakeBox(0, 0, box.width, box.height), state, elementCache);
     XCopyArea(context->display, pixmap, context->drawable, gc, 0, 0, w, h, box.x, box.y);
     Record(cache, box, state, key);
     context->rendered.push_back(box);
@@ -124,25 +124,25 @@ bool DrawThroughPixmap(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_D
 }
 
 void DrawTracked(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_DrawCache **slot,
-	Zqs_Box box, Zqs_State state)
+	ZqsNodeCache **elementCache, Zqs_Box box, Zqs_State state)
 {
     int key[2];
     RedrawKey(context, eclass, state, box, key);
     Zqs_DrawCache *cache = *slot;
     if (cache && SameLook(cache, box, state, key)) {
 	if (key[0] != 0) {
-	    DrawDirectly(context, eclass, box, state);
+	    DrawDirectly(context, eclass, elementCache, box, state);
 	    return;
 	}
 	bool earlier = RenderedEarlier(context, box);
-	DrawDirectly(context, eclass, box, state);
+	DrawDirectly(context, eclass, elementCache, box, state);
 	if (earlier) {
 	    Record(cache, box, state, key);
 	    context->rendered.push_back(box);
 	}
 	return;
     }
-    DrawDirectly(context, eclass, box, state);
+    DrawDirectly(context, eclass, elementCache, box, state);
     if (cache == nullptr) {
 	cache = *slot = new Zqs_DrawCache{};
     }
@@ -178,20 +178,20 @@ void Zqs_FreeDrawContext(Zqs_DrawContext *context)
 }
 
 void Zqs_DrawCachedElement(Zqs_DrawContext *context, Zqs_ElementClass *eclass,
-	Zqs_DrawCache **slot, Zqs_Box box, Zqs_State state)
+	Zqs_DrawCache **slot, ZqsNodeCache **elementCache, Zqs_Box box, Zqs_State state)
 {
     if (box.width <= 0 || box.height <= 0) {
 	return;
     }
     if ((eclass->drawCacheMode & ZQS_DRAWCACHE_PIXMAP) && Zq_WindowId(context->win)
-	    && DrawThroughPixmap(context, eclass, slot, box, state)) {
+	    && DrawThroughPixmap(context, eclass, slot, elementCache, box, state)) {
 	return;
     }
     if (eclass->drawCacheMode & ZQS_DRAWCACHE_TRACK) {
-	DrawTracked(context, eclass, slot, box, state);
+	DrawTracked(context, eclass, slot, elementCache, box, state);
 	return;
     }
-    DrawDirectly(context, eclass, box, state);
+    DrawDirectly(context, eclass, elementCache, box, state);
     context->rendered.push_back(box);
 }
 

@@ -48,9 +48,10 @@ ZQ_EXTERN void Zqs_SetElementDrawCache(Zqs_ElementClass *eclass, int mode,
 ZQ_EXTERN Zqs_DrawContext *Zqs_CreateDrawContext(Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d);
 ZQ_EXTERN void Zqs_FreeDrawContext(Zqs_DrawContext *context);
-/* Draws one node's element at the box; *slot is the node's cache record. */
+/* Draws one node's element at the box; *slot is the node's cache record, *elementCache
+ * what its element keeps for it. */
 ZQ_EXTERN void Zqs_DrawCachedElement(Zqs_DrawContext *context, Zqs_ElementClass *eclass,
-	Zqs_DrawCache **slot, Zqs_Box box, Zqs_State state);
+	Zqs_DrawCache **slot, ZqsNodeCache **elementCache, Zqs_Box box, Zqs_State state);
 ZQ_EXTERN void Zqs_FreeDrawCache(Zqs_DrawCache *cache);
 
 #endif

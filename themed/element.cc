@@ -5,7 +5,9 @@
  *	name with the dotted-suffix and parent-theme fallbacks, and the option
  *	resolution that runs before each size, draw and redraw-key call: the
  *	widget's own option of the same name, then the nearest matching style
- *	map, then the nearest style default, then the element's default.
+ *	map, then the nearest style default, then the element's default. The
+ *	values of options no widget option feeds are kept per style between
+ *	calls; a layout node's calls carry its cache slot to the element.
  */
 
 #include "element.h"
@@ -16,6 +18,7 @@
 #include "zqIntDecls.h"
 #include "../core/option_table.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -39,6 +42,22 @@ int CountOptions(const Zqs_ElementSpec *spec)
     return count;
 }
 
+/*
+ * What precedes every class's element record in its block: the cache slot
+ * of the layout node the element is called for (see ZqsCurrentNodeCache).
+ * The block keeps the record at the allocator's alignment.
+ */
+struct RecordHeader {
+    ZqsNodeCache **nodeCache;
+};
+constexpr size_t kHeaderSize = alignof(std::max_align_t);
+static_assert(sizeof(RecordHeader) <= kHeaderSize, "the header fits before the record");
+
+RecordHeader *HeaderOf(void *elementRecord)
+{
+    return reinterpret_cast<RecordHeader *>(static_cast<char *>(elementRecord) - kHeaderSize);
+}
+
 Tcl_Obj *&RecordSlot(void *record, Tcl_Size offset)
 {
     return *reinterpret_cast<Tcl_Obj **>(static_cast<char *>(record) + offset);
@@ -52,23 +71,31 @@ bool RowFeedsOption(const Zq_OptionSpec *row, const Zqs_ElementOptionSpec &optio
 		    || option.type == ZQ_OPTION_STRING);
 }
 
-/* The widget rows feeding each element option, built on first use with the table. */
-const std::vector<const Zq_OptionSpec *> &WidgetRows(Zqs_ElementClass *eclass,
-	Zq_OptionTable *table)
+/* How the table feeds the class's options, built on first use with the table. */
+const ZqsWidgetRows &WidgetRows(Zqs_ElementClass *eclass, Zq_OptionTable *table)
 {
     const Zq_OptionSpec *firstRow =
 	    table && table->numOptions > 0 ? table->options[0].specPtr : nullptr;
-    auto [it, isNew] = eclass->widgetOptions.try_emplace(
-	    firstRow ? static_cast<const void *>(firstRow) : table);
+    const void *key = firstRow ? static_cast<const void *>(firstRow) : table;
+    if (eclass->lastRows && eclass->lastTableKey == key) {
+	return *eclass->lastRows;
+    }
+    auto [it, isNew] = eclass->widgetOptions.try_emplace(key);
+    ZqsWidgetRows &rows = it->second;
     if (isNew) {
-	it->second.assign(static_cast<size_t>(eclass->nResources), nullptr);
+	rows.offsets.assign(static_cast<size_t>(eclass->nResources), -1);
 	for (int i = 0; table && i < eclass->nResources; i++) {
 	    const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
 	    const Zq_OptionSpec *row = ZqGetOptionSpec(option.optionName, table);
-	    it->second[static_cast<size_t>(i)] = RowFeedsOption(row, option) ? row : nullptr;
+	    if (RowFeedsOption(row, option)) {
+		rows.offsets[static_cast<size_t>(i)] = row->valueOffset;
+		rows.fed.push_back(i);
+	    }
 	}
     }
-    return it->second;
+    eclass->lastTableKey = key;
+    eclass->lastRows = &rows;
+    return rows;
 }
 
 /* Lets the resource cache allocate colours, fonts and borders; null when it cannot. */
@@ -106,10 +133,16 @@ void ReleaseMapped(std::vector<ZqsStyledOption> &options)
 ZqsStyleOptions &StyleOptions(Zqs_ElementClass *eclass, Zqs_Style *style)
 {
     unsigned long generation = style->package->styleGeneration;
+    if (eclass->lastStyle == style && eclass->lastStyled->generation == generation) {
+	return *eclass->lastStyled;
+    }
     auto [it, isNew] = eclass->styleOptions.try_emplace(style);
     ZqsStyleOptions &found = it->second;
+    eclass->lastStyle = style;
+    eclass->lastStyled = &found;
     if (isNew || found.generation != generation) {
 	found.generation = generation;
+	found.kept = false;
 	ReleaseMapped(found.options);
 	for (int i = 0; i < eclass->nResources; i++) {
 	    const ZqsResolvedOption &entry =
@@ -145,17 +178,9 @@ Tcl_Obj *MappedValue(ZqsStyledOption &styled, Zqs_State state)
     return mapped;
 }
 
-/* The value of one element option by the order of precedence; says whether the widget gave it. */
-Tcl_Obj *ChooseValue(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styled, void *record,
-	const Zq_OptionSpec *row, Zqs_State state, bool *fromWidget)
+/* The value of one element option after the widget's: the style's, else the element's. */
+Tcl_Obj *StyledValue(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styled, Zqs_State state)
 {
-    *fromWidget = false;
-    if (row && record) {
-	if (Tcl_Obj *widgetValue = RecordSlot(record, row->valueOffset)) {
-	    *fromWidget = true;
-	    return widgetValue;
-	}
-    }
     if (styled && styled->map) {
 	if (Tcl_Obj *mapped = MappedValue(*styled, state)) {
 	    return mapped;
@@ -212,42 +237,179 @@ Tcl_Obj *UseStyledResource(Zqs_ResourceCache *cache, Zq_Window *win,
     return resource;
 }
 
+/* The resolution of one option without a kept value; false when its resource failed. */
+bool ResolveOne(Zqs_ElementClass *eclass, int i, ZqsStyledOption *styledOption, void *record,
+	Tcl_Size rowOffset, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state, Tcl_Obj **valuePtr)
+{
+    const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
+    Tcl_Obj *value = rowOffset >= 0 && record ? RecordSlot(record, rowOffset) : nullptr;
+    bool fromWidget = value != nullptr;
+    if (!fromWidget) {
+	value = StyledValue(eclass, i, styledOption, state);
+    }
+    if (value && cache && IsResourceType(option.type)) {
+	value = styledOption && !fromWidget && cache == style->cache
+		? UseStyledResource(cache, win, context.Get(), option.type, value,
+			*styledOption)
+		: UseResource(cache, win, option.type, value);
+	if (value == nullptr) {
+	    return false;
+	}
+    }
+    *valuePtr = value;
+    return true;
+}
+
 /*
- * Fills the class's element record for one call. False when a colour, font
- * or border could not be allocated: the element is then neither measured
- * nor drawn. An option with no value at all is stored as null.
+ * Whether the values kept for the options no widget row feeds hold for
+ * this call (same rows, state, resource generation and context); they were
+ * resolved without error then.
+ */
+bool KeptValuesHold(const ZqsStyleOptions *styled, const ZqsWidgetRows *rows,
+	Zqs_ResourceCache *cache, Zqs_State state, LazyContext &context)
+{
+    return styled->kept && styled->keptRows == rows && styled->keptState == state
+	    && styled->keptResourceGeneration == ZqsResourceGeneration(cache)
+	    && styled->keptContext == context.Get();
+}
+
+/* One option's value into the record; false when its resource failed. */
+bool FillOne(Zqs_ElementClass *eclass, int i, ZqsStyleOptions *styled, void *record,
+	const ZqsWidgetRows &rows, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state, Tcl_Obj **valuePtr)
+{
+    auto index = static_cast<size_t>(i);
+    if (!ResolveOne(eclass, i, styled ? &styled->options[index] : nullptr, record,
+		rows.offsets[index], cache, style, win, context, state, valuePtr)) {
+	return false;
+    }
+    RecordSlot(eclass->elementRecord, eclass->spec->options[i].offset) = *valuePtr;
+    return true;
+}
+
+/* The kept values into the record, then the fed options in order. */
+bool FillFromKept(Zqs_ElementClass *eclass, ZqsStyleOptions *styled, void *record,
+	const ZqsWidgetRows &rows, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state)
+{
+    for (const ZqsKeptValue &kept : styled->keptValues) {
+	RecordSlot(eclass->elementRecord, kept.offset) = kept.value;
+    }
+    for (int i : rows.fed) {
+	Tcl_Obj *value;
+	if (!FillOne(eclass, i, styled, record, rows, cache, style, win, context, state, &value)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * Every option in order; with "keep", the values of the options not fed
+ * are kept for the next calls once all succeeded.
+ */
+bool FillAll(Zqs_ElementClass *eclass, ZqsStyleOptions *styled, void *record,
+	const ZqsWidgetRows &rows, Zqs_ResourceCache *cache, Zqs_Style *style, Zq_Window *win,
+	LazyContext &context, Zqs_State state, bool keep)
+{
+    if (keep) {
+	styled->kept = false;
+	styled->keptValues.clear();
+    }
+    for (int i = 0; i < eclass->nResources; i++) {
+	Tcl_Obj *value;
+	if (!FillOne(eclass, i, styled, record, rows, cache, style, win, context, state, &value)) {
+	    return false;
+	}
+	if (keep && rows.offsets[static_cast<size_t>(i)] < 0) {
+	    styled->keptValues.push_back({eclass->spec->options[i].offset, value});
+	}
+    }
+    if (keep) {
+	styled->kept = true;
+	styled->keptRows = &rows;
+	styled->keptState = state;
+	styled->keptResourceGeneration = ZqsResourceGeneration(cache);
+	styled->keptContext = context.Get();
+    }
+    return true;
+}
+
+/*
+ * Fills the class's element record for one call, option by option in
+ * order. False when a colour, font or border could not be allocated: the
+ * element is then neither measured nor drawn. An option with no value at
+ * all is stored as null. With a style that has its own resource cache,
+ * the options no widget row feeds take the values kept from the last
+ * complete run when those hold.
  */
 bool ResolveOptions(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state)
 {
-    const std::vector<const Zq_OptionSpec *> &rows = WidgetRows(eclass, table);
+    const ZqsWidgetRows &rows = WidgetRows(eclass, table);
     Zqs_ResourceCache *cache = style ? style->cache : nullptr;
     if (cache == nullptr && eclass->nResources > 0) {
 	cache = Zqs_GetResourceCache(Zq_Interp(win));
     }
     ZqsStyleOptions *styled = style ? &StyleOptions(eclass, style) : nullptr;
     LazyContext context{win};
-    for (int i = 0; i < eclass->nResources; i++) {
-	const Zqs_ElementOptionSpec &option = eclass->spec->options[i];
-	ZqsStyledOption *styledOption = styled ? &styled->options[static_cast<size_t>(i)] : nullptr;
-	bool fromWidget = false;
-	Tcl_Obj *value = ChooseValue(eclass, i, styledOption, record,
-		rows[static_cast<size_t>(i)], state, &fromWidget);
-	if (value && cache && IsResourceType(option.type)) {
-	    value = styledOption && !fromWidget && cache == style->cache
-		    ? UseStyledResource(cache, win, context.Get(), option.type, value,
-			    *styledOption)
-		    : UseResource(cache, win, option.type, value);
-	    if (value == nullptr) {
-		return false;
-	    }
-	}
-	RecordSlot(eclass->elementRecord, option.offset) = value;
+    bool keepable = styled && cache && cache == style->cache;
+    if (keepable && KeptValuesHold(styled, &rows, cache, state, context)) {
+	return FillFromKept(eclass, styled, record, rows, cache, style, win, context, state);
     }
-    return true;
+    return FillAll(eclass, styled, record, rows, cache, style, win, context, state, keepable);
 }
 
+/* Sets the record's node cache slot for one element procedure call and puts the previous one back. */
+class NodeCacheScope {
+public:
+    NodeCacheScope(Zqs_ElementClass *eclass, ZqsNodeCache **slot)
+	: header_(HeaderOf(eclass->elementRecord)), saved_(header_->nodeCache)
+    {
+	header_->nodeCache = slot;
+    }
+    ~NodeCacheScope() { header_->nodeCache = saved_; }
+    NodeCacheScope(const NodeCacheScope &) = delete;
+    NodeCacheScope &operator=(const NodeCacheScope &) = delete;
+
+private:
+    RecordHeader *header_;
+    ZqsNodeCache **saved_;
+};
+
 } // namespace
+
+ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord)
+{
+    return HeaderOf(elementRecord)->nodeCache;
+}
+
+void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
+	Zqs_Padding *paddingPtr, ZqsNodeCache **slot)
+{
+    *widthPtr = *heightPtr = 0;
+    *paddingPtr = Zqs_MakePadding(0, 0, 0, 0);
+    if (ResolveOptions(eclass, style, record, table, win, state)) {
+	NodeCacheScope scope(eclass, slot);
+	eclass->spec->size(eclass->clientData, eclass->elementRecord, win, state, widthPtr,
+		heightPtr, paddingPtr);
+    }
+}
+
+void ZqsNodeDrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
+	ZqsNodeCache **slot)
+{
+    if (b.width <= 0 || b.height <= 0) {
+	return;
+    }
+    if (ResolveOptions(eclass, style, record, table, win, state)) {
+	NodeCacheScope scope(eclass, slot);
+	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
+    }
+}
 
 const Zqs_ElementSpec ZqsNullElementSpec = {
 	ZQS_ELEMENTSPEC_VERSION, 0, nullElementOptions, NullElementSize, NullElementDraw};
@@ -275,9 +437,11 @@ Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, cons
     eclass->name = static_cast<const char *>(Tcl_GetHashKey(&theme->elementTable, entry));
     eclass->spec = spec;
     eclass->clientData = clientData;
-    size_t recordSize = spec->elementSize > 0 ? spec->elementSize : 1;
-    eclass->elementRecord = Tcl_Alloc(recordSize);
-    std::memset(eclass->elementRecord, 0, recordSize);
+    size_t blockSize = kHeaderSize + (spec->elementSize > 0 ? spec->elementSize : 1);
+    auto *block = static_cast<char *>(Tcl_Alloc(blockSize));
+    std::memset(block, 0, blockSize);
+    eclass->elementRecord = block + kHeaderSize;
+    eclass->recordCleanup = ZqsBuiltinRecordCleanup(spec);
     eclass->nResources = CountOptions(spec);
     eclass->defaultValues = new Tcl_Obj *[static_cast<size_t>(eclass->nResources) + 1]();
     for (int i = 0; i < eclass->nResources; i++) {
@@ -287,6 +451,7 @@ Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, cons
 	}
     }
     Tcl_SetHashValue(entry, eclass);
+    theme->package->elementGeneration++;
     return eclass;
 }
 
@@ -323,23 +488,14 @@ void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
 	int *heightPtr, Zqs_Padding *paddingPtr)
 {
-    *widthPtr = *heightPtr = 0;
-    *paddingPtr = Zqs_MakePadding(0, 0, 0, 0);
-    if (ResolveOptions(eclass, style, record, table, win, state)) {
-	eclass->spec->size(eclass->clientData, eclass->elementRecord, win, state, widthPtr,
-		heightPtr, paddingPtr);
-    }
+    ZqsNodeElementSize(eclass, style, record, table, win, state, widthPtr, heightPtr,
+	    paddingPtr, nullptr);
 }
 
 void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state)
 {
-    if (b.width <= 0 || b.height <= 0) {
-	return;
-    }
-    if (ResolveOptions(eclass, style, record, table, win, state)) {
-	eclass->spec->draw(eclass->clientData, eclass->elementRecord, win, d, b, state);
-    }
+    ZqsNodeDrawElement(eclass, style, record, table, win, d, b, state, nullptr);
 }
 
 void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
@@ -347,6 +503,7 @@ void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *reco
 {
     key[0] = key[1] = 0;
     if (eclass->redrawKeyProc && ResolveOptions(eclass, style, record, table, win, state)) {
+	NodeCacheScope scope(eclass, nullptr);
 	eclass->redrawKeyProc(eclass->clientData, eclass->elementRecord, win, b, state, key);
     }
 }
@@ -364,6 +521,9 @@ void ZqsFreeElementClass(Zqs_ElementClass *eclass)
     for (auto &[style, styled] : eclass->styleOptions) {
 	ReleaseMapped(styled.options);
     }
-    Tcl_Free(eclass->elementRecord);
+    if (eclass->recordCleanup) {
+	eclass->recordCleanup(eclass->elementRecord);
+    }
+    Tcl_Free(HeaderOf(eclass->elementRecord));
     delete eclass;
 }

@@ -21,6 +21,30 @@ typedef void(Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
 	Zq_Window *win, Zqs_Box box, Zqs_State state, int key[2]);
 
 /*
+ * Frees what an element keeps in its class's record between calls (a
+ * built-in element's caches); the record itself is freed by the class.
+ */
+typedef void(ZqsRecordCleanupProc)(void *elementRecord);
+
+/* The cleanup of a built-in element's record by its spec, or null (label_element.cc). */
+ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec);
+
+/*
+ * What a built-in element keeps for one layout node between size calls:
+ * a block that starts with the procedure freeing it, held by the node.
+ */
+struct ZqsNodeCache {
+    void (*free)(ZqsNodeCache *cache);
+};
+
+/*
+ * The cache slot of the layout node whose element's size or draw
+ * procedure is running with the class's record, or null (any other call,
+ * also one nested in it).
+ */
+ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord);
+
+/*
  * What a style's chain gives one element option: its state map and default
  * (or null), the map's value for the last state asked (one reference held),
  * and the resource cache's answer for the last value taken from them or the
@@ -38,10 +62,37 @@ struct ZqsStyledOption {
     Tcl_Obj *mapped;
 };
 
-/* A style's state maps and defaults of the class's options, as of a style generation. */
+/*
+ * How a widget option table feeds a class's options: the record offset of
+ * the widget value feeding each option (-1 where none) and the indices of
+ * the options fed.
+ */
+struct ZqsWidgetRows {
+    std::vector<Tcl_Size> offsets;
+    std::vector<int> fed;
+};
+
+/* An option no widget row feeds, with the value kept for it. */
+struct ZqsKeptValue {
+    Tcl_Size offset; /* in the element record */
+    Tcl_Obj *value;
+};
+
+/*
+ * A style's state maps and defaults of the class's options, as of a style
+ * generation. The values the last complete resolution gave the options no
+ * widget row feeds are kept as well: they hold for the same state, widget
+ * rows, resource context and resource cache generation.
+ */
 struct ZqsStyleOptions {
     unsigned long generation;
     std::vector<ZqsStyledOption> options; /* one per element option */
+    bool kept;
+    const ZqsWidgetRows *keptRows;
+    Zqs_State keptState;
+    unsigned long keptResourceGeneration;
+    ZqsResourceContext keptContext;
+    std::vector<ZqsKeptValue> keptValues; /* the options not fed, in order */
 };
 
 struct Zqs_ElementClass {
@@ -51,14 +102,22 @@ struct Zqs_ElementClass {
     void *elementRecord; /* resolved option values go here */
     int nResources;
     Tcl_Obj **defaultValues; /* one per option; null where none */
-    /* Per widget option table: the widget row that feeds each element option. */
-    /* Keyed by the table's template (a table freed with its last widget
-     * may come back at the same address for another widget class). */
-    std::unordered_map<const void *, std::vector<const Zq_OptionSpec *>> widgetOptions;
+    /* Per widget option table: the record offset of the widget value that
+     * feeds each element option, -1 where none. Keyed by the table's
+     * template (a table freed with its last widget may come back at the
+     * same address for another widget class). */
+    std::unordered_map<const void *, ZqsWidgetRows> widgetOptions;
     /* Per style: what its chain gives each option (styles live as long as classes). */
     std::unordered_map<const Zqs_Style *, ZqsStyleOptions> styleOptions;
+    /* The entries of both maps used last: consecutive calls mostly come
+     * from one widget, and entries stay where they are until the class goes. */
+    const void *lastTableKey;
+    const ZqsWidgetRows *lastRows;
+    const Zqs_Style *lastStyle;
+    ZqsStyleOptions *lastStyled;
     int drawCacheMode;
     Zqs_ElementRedrawKeyProc *redrawKeyProc;
+    ZqsRecordCleanupProc *recordCleanup; /* null: the record holds nothing */
 };
 
 /* The element class that draws the name: suffixes, then parent themes, then the null element. */
@@ -68,6 +127,13 @@ ZQ_EXTERN const char *Zqs_ElementClassName(Zqs_ElementClass *eclass);
 ZQ_EXTERN void Zqs_ElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr,
 	int *heightPtr, Zqs_Padding *paddingPtr);
+/* Zqs_ElementSize and Zqs_DrawElement for a layout node: the element may keep something in *slot. */
+void ZqsNodeElementSize(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Zqs_State state, int *widthPtr, int *heightPtr,
+	Zqs_Padding *paddingPtr, ZqsNodeCache **slot);
+void ZqsNodeDrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
+	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state,
+	ZqsNodeCache **slot);
 ZQ_EXTERN void Zqs_DrawElement(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,
 	Zq_OptionTable *table, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_State state);
 ZQ_EXTERN void Zqs_ElementRedrawKey(Zqs_ElementClass *eclass, Zqs_Style *style, void *record,

@@ -4,7 +4,10 @@
  *	The elements that show text and images: "text", "ctext" (no room for
  *	an empty text), "image" (an image chosen by state, stippled when
  *	disabled) and "label" (an image and a text arranged by -compound).
- *	Nothing is kept between calls: each call lays the text out anew.
+ *	Each layout node keeps the last text layout its element made (the
+ *	class's record one for calls from elsewhere), which serves the next
+ *	size or draw call with the same text, font, wrap length and
+ *	justification.
  */
 
 #include "button.h"
@@ -22,6 +25,47 @@
 namespace {
 
 /* ---- Text ---------------------------------------------------------------------- */
+
+/*
+ * What a text layout is made from. The text object is held by whoever
+ * keeps the key, so an equal pointer is the same text; the font is
+ * compared with its serial, which changes whenever the record is (re)opened.
+ */
+struct TextKey {
+    Tcl_Obj *textObj;
+    Zq_Font font;
+    unsigned long fontSerial;
+    int wrapLength;
+    Zq_Justify justify;
+    bool operator==(const TextKey &) const = default;
+};
+
+/* Holds the key's text object in place of the one held before. */
+void HoldKey(TextKey &kept, const TextKey &key)
+{
+    if (key.textObj) {
+	Tcl_IncrRefCount(key.textObj);
+    }
+    if (kept.textObj) {
+	Tcl_DecrRefCount(kept.textObj);
+    }
+    kept = key;
+}
+
+/* The last layout made and its key: one per layout node, one in the class's record. */
+struct TextMemo {
+    TextKey key;
+    Zq_TextLayout *layout;
+    int width;
+    int height;
+};
+
+/* The width of "0" in a font of a serial, for -width. */
+struct ZeroWidthMemo {
+    Zq_Font font;
+    unsigned long serial;
+    int width;
+};
 
 struct TextElement {
     Tcl_Obj *textObj;
@@ -43,6 +87,8 @@ struct TextElement {
     int xOffset;
     int yOffset;
     int embossed;
+    TextMemo memo; /* for calls outside a layout node */
+    ZeroWidthMemo zero;
 };
 
 #define TEXT_OPTIONS(type, prefix)                                                                   \
@@ -73,9 +119,70 @@ unsigned int XSize(int n)
     return static_cast<unsigned int>(std::max(n, 0));
 }
 
-bool TextSetup(TextElement *text, Zq_Window *win)
+/* A layout node's text memo. */
+struct NodeTextMemo : ZqsNodeCache {
+    TextMemo memo;
+};
+
+/* Drops the kept layout and the text reference. */
+void ForgetLayout(TextMemo &memo)
 {
-    const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
+    if (memo.layout) {
+	Zq_FreeTextLayout(memo.layout);
+	memo.layout = nullptr;
+    }
+    HoldKey(memo.key, TextKey{});
+}
+
+void FreeNodeTextMemo(ZqsNodeCache *cache)
+{
+    auto *node = static_cast<NodeTextMemo *>(cache);
+    ForgetLayout(node->memo);
+    delete node;
+}
+
+/*
+ * The memo of the layout node the element is called for, made on first
+ * use, else the class's; "record" is the class's element record.
+ */
+TextMemo &MemoFor(void *record, TextElement *text)
+{
+    ZqsNodeCache **slot = ZqsCurrentNodeCache(record);
+    if (slot == nullptr) {
+	return text->memo;
+    }
+    if (*slot == nullptr) {
+	auto *node = new NodeTextMemo{};
+	node->free = FreeNodeTextMemo;
+	*slot = node;
+    }
+    return static_cast<NodeTextMemo *>(*slot)->memo;
+}
+
+/*
+ * The layout of the element's text and its size: the kept one when its key
+ * is the same. A layout node keeps its own, so its size and draw calls
+ * share one layout; other calls share the class's.
+ */
+void LayOutText(void *record, TextElement *text, int wrapLength, Zq_Justify justify)
+{
+    TextKey key{text->textObj, text->font, text->font->serial, wrapLength, justify};
+    TextMemo &memo = MemoFor(record, text);
+    if (memo.layout == nullptr || !(memo.key == key)) {
+	ForgetLayout(memo);
+	const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
+	memo.layout = Zq_ComputeTextLayout(text->font, string, -1, wrapLength, justify, 0,
+		&memo.width, &memo.height);
+	HoldKey(memo.key, key);
+    }
+    text->textLayout = memo.layout;
+    text->width = memo.width;
+    text->height = memo.height;
+}
+
+/* Reads the text options and lays the text out; "record" is the element record holding it. */
+bool TextSetup(void *record, TextElement *text, Zq_Window *win)
+{
     text->font = text->fontObj ? Zq_GetFontFromObj(win, text->fontObj) : nullptr;
     if (text->font == nullptr) {
 	return false;
@@ -99,8 +206,7 @@ bool TextSetup(TextElement *text, Zq_Window *win)
 	text->angle = 0.0;
     }
     text->xOffset = text->yOffset = 0;
-    text->textLayout = Zq_ComputeTextLayout(text->font, string, -1, wrapLength, justify, 0,
-	    &text->width, &text->height);
+    LayOutText(record, text, wrapLength, justify);
     if (text->angle != 0.0) {
 	ZqComputeRotatedBounds(&text->width, &text->height, &text->xOffset, &text->yOffset,
 		text->angle);
@@ -108,12 +214,21 @@ bool TextSetup(TextElement *text, Zq_Window *win)
     return true;
 }
 
+/* The layout stays with the memo for the next call. */
 void TextCleanup(TextElement *text)
 {
-    if (text->textLayout) {
-	Zq_FreeTextLayout(text->textLayout);
-	text->textLayout = nullptr;
+    text->textLayout = nullptr;
+}
+
+int ZeroWidth(TextElement *text)
+{
+    ZeroWidthMemo &zero = text->zero;
+    if (zero.font != text->font || zero.serial != text->font->serial) {
+	zero.width = Zq_TextWidth(text->font, "0", 1);
+	zero.font = text->font;
+	zero.serial = text->font->serial;
     }
+    return zero.width;
 }
 
 /* The width the text asks for, after -width in widths of the character "0". */
@@ -123,7 +238,7 @@ int NaturalTextWidth(TextElement *text)
     if (text->widthObj == nullptr || Tcl_GetIntFromObj(nullptr, text->widthObj, &n) != TCL_OK) {
 	return text->width;
     }
-    int zeroWidth = Zq_TextWidth(text->font, "0", 1);
+    int zeroWidth = ZeroWidth(text);
     long long chars = n > 0 ? n : -static_cast<long long>(n);
     int wanted = static_cast<int>(std::min<long long>(chars * zeroWidth, 32767));
     return n > 0 ? wanted : std::max(text->width, wanted);
@@ -237,7 +352,7 @@ void TextElementSize(void *, void *elementRecord, Zq_Window *win, Zqs_State, int
 	int *heightPtr, Zqs_Padding *)
 {
     auto *text = static_cast<TextElement *>(elementRecord);
-    if (!TextSetup(text, win)) {
+    if (!TextSetup(elementRecord, text, win)) {
 	return;
     }
     *heightPtr = text->height;
@@ -259,7 +374,7 @@ void TextElementDraw(void *, void *elementRecord, Zq_Window *win, Drawable d, Zq
 	Zqs_State)
 {
     auto *text = static_cast<TextElement *>(elementRecord);
-    if (!TextSetup(text, win)) {
+    if (!TextSetup(elementRecord, text, win)) {
 	return;
     }
     TextDraw(text, win, d, b);
@@ -303,7 +418,10 @@ bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 {
     image->imageSpec = nullptr;
     image->image = nullptr;
-    if (image->imageObj == nullptr) {
+    /* No image, the usual case, is told without building a specification. */
+    Tcl_Size words = 0;
+    if (image->imageObj == nullptr
+	    || Tcl_ListObjLength(nullptr, image->imageObj, &words) != TCL_OK || words == 0) {
 	return false;
     }
     image->imageSpec = Zqs_GetImageSpec(nullptr, win, image->imageObj);
@@ -445,7 +563,7 @@ bool LabelSetup(LabelElement *label, Zq_Window *win, Zqs_State state)
 	    label->compound = ZQS_COMPOUND_TEXT;
 	}
     }
-    if (!TextSetup(&label->text, win)) {
+    if (!TextSetup(label, &label->text, win)) {
 	ImageCleanup(&label->image);
 	return false;
     }
@@ -577,7 +695,25 @@ const Zqs_ElementSpec labelElementSpec = {
 	ZQS_ELEMENTSPEC_VERSION, sizeof(LabelElement), labelElementOptions, LabelElementSize,
 	LabelElementDraw};
 
+void TextRecordCleanup(void *elementRecord)
+{
+    ForgetLayout(static_cast<TextElement *>(elementRecord)->memo);
+}
+
+void LabelRecordCleanup(void *elementRecord)
+{
+    ForgetLayout(static_cast<LabelElement *>(elementRecord)->text.memo);
+}
+
 } // namespace
+
+ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec)
+{
+    if (spec == &textElementSpec || spec == &ctextElementSpec) {
+	return TextRecordCleanup;
+    }
+    return spec == &labelElementSpec ? LabelRecordCleanup : nullptr;
+}
 
 void ZqsLabelElementsInit(Tcl_Interp *interp)
 {

@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "draw_cache.h"
 #include "element.h"
+#include "package.h"
 #include "theme.h"
 #include "errors.h"
 #include "../core/int_limits.h"
@@ -27,13 +28,45 @@ struct Size {
     int width, height;
 };
 
-Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, const ZqsTemplateNode *tmpl)
+/* Whether no theme up the chain has settings waiting (running them may register elements). */
+bool ChainSettled(const Zqs_Theme *theme)
+{
+    for (; theme; theme = theme->parent) {
+	if (theme->pendingSettings) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * The class drawing the node's element in the theme: the one found last
+ * for the same theme while no element was registered since, otherwise
+ * looked up (and kept when the lookup registered none itself).
+ */
+Zqs_ElementClass *NodeClass(Zqs_Theme *theme, ZqsTemplateNode *tmpl)
+{
+    unsigned long generation = theme->package->elementGeneration;
+    if (tmpl->foundTheme == theme && tmpl->foundGeneration == generation
+	    && ChainSettled(theme)) {
+	return tmpl->foundClass;
+    }
+    Zqs_ElementClass *eclass = Zqs_GetElement(theme, tmpl->name);
+    if (theme->package->elementGeneration == generation) {
+	tmpl->foundTheme = theme;
+	tmpl->foundGeneration = generation;
+	tmpl->foundClass = eclass;
+    }
+    return eclass;
+}
+
+Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl)
 {
     Zqs_LayoutNode *first = nullptr, *last = nullptr;
     for (; tmpl; tmpl = tmpl->next) {
 	auto *node = new Zqs_LayoutNode{};
 	node->flags = tmpl->flags;
-	node->eclass = Zqs_GetElement(theme, tmpl->name);
+	node->eclass = NodeClass(theme, tmpl);
 	node->child = BuildNodes(theme, tmpl->child);
 	(last ? last->next : first) = node;
 	last = node;
@@ -47,6 +80,9 @@ void FreeNodes(Zqs_LayoutNode *node)
 	Zqs_LayoutNode *next = node->next;
 	FreeNodes(node->child);
 	Zqs_FreeDrawCache(node->drawCache);
+	if (node->elementCache) {
+	    node->elementCache->free(node->elementCache);
+	}
 	delete node;
 	node = next;
     }
@@ -61,8 +97,8 @@ Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_
 void ElementSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, int *w, int *h,
 	Zqs_Padding *padding)
 {
-    Zqs_ElementSize(node->eclass, layout->style, layout->record, layout->optionTable,
-	    layout->win, state, w, h, padding);
+    ZqsNodeElementSize(node->eclass, layout->style, layout->record, layout->optionTable,
+	    layout->win, state, w, h, padding, &node->elementCache);
 }
 
 Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state);
@@ -160,7 +196,8 @@ void DrawList(Zqs_DrawContext *context, Zqs_LayoutNode *node, Zqs_State state)
 	if (childrenFirst) {
 	    DrawList(context, node->child, childState);
 	}
-	Zqs_DrawCachedElement(context, node->eclass, &node->drawCache, node->parcel,
+	Zqs_DrawCachedElement(context, node->eclass, &node->drawCache, &node->elementCache,
+		node->parcel,
 		state | node->state);
 	if (!childrenFirst) {
 	    DrawList(context, node->child, childState);

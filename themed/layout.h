@@ -13,6 +13,7 @@
 #include "zqs.h"
 
 struct Zqs_DrawCache;
+struct ZqsNodeCache;
 
 /* A node of a layout template. */
 struct ZqsTemplateNode {
@@ -20,6 +21,11 @@ struct ZqsTemplateNode {
     unsigned int flags;
     ZqsTemplateNode *next;
     ZqsTemplateNode *child;
+    /* The class the name found in a theme, as of the package's count of
+     * element registrations then (layouts are rebuilt on every theme change). */
+    Zqs_Theme *foundTheme;
+    unsigned long foundGeneration;
+    Zqs_ElementClass *foundClass;
 };
 
 /* A node of a layout instance. */
@@ -30,7 +36,8 @@ struct Zqs_LayoutNode {
     Zqs_Box parcel;
     Zqs_LayoutNode *next;
     Zqs_LayoutNode *child;
-    Zqs_DrawCache *drawCache; /* null until first drawn through the cache */
+    Zqs_DrawCache *drawCache;	/* null until first drawn through the cache */
+    ZqsNodeCache *elementCache; /* what the element keeps for this node, or null */
     /* The node's size and its element's padding as last measured: placing
      * a list measures it once, then places every node from these. */
     int reqWidth, reqHeight;

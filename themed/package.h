@@ -23,9 +23,10 @@ struct Zqs_StylePackage {
     ZqsCleanup *cleanupList; /* newest first */
     Zqs_ResourceCache *cache;
     int themeChangePending;
-    int deferSettings;		   /* while the script library loads: settings wait for first use */
-    int settling;		   /* waiting settings running: no announcement */
-    unsigned long styleGeneration; /* counts changes of any style's defaults or maps */
+    int deferSettings;		     /* while the script library loads: settings wait for first use */
+    int settling;		     /* waiting settings running: no announcement */
+    unsigned long styleGeneration;   /* counts changes of any style's defaults or maps */
+    unsigned long elementGeneration; /* counts element registrations in any theme */
 };
 
 /* A registered element factory. */
