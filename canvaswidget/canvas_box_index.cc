@@ -2,8 +2,8 @@
  * canvas_box_index.cc --
  *
  *	Where each item of a canvas lies and where it stands in the stacking
- *	order: area searches, picking and redrawing look at the items near an
- *	area, in display-list order, instead of walking every item.
+ *	order: area searches, find closest, picking and redrawing look at the
+ *	items near an area, in display-list order, instead of walking them all.
  *
  *	Sections: the records; stacking keys; placing boxes in the grid;
  *	the functions the canvas calls.
@@ -484,6 +484,16 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
 	items.push_back(p.item);
     }
     return true;
+}
+
+bool ZqCanvasStacksBelow(Zq_Canvas *, const Zq_Item *a, const Zq_Item *b)
+{
+    return EntryOf(a)->key < EntryOf(b)->key;
+}
+
+bool ZqCanvasAllBoxesPlaced(Zq_Canvas *canvas)
+{
+    return canvas->boxIndex && canvas->boxIndex->loose.empty();
 }
 
 bool ZqCanvasAlwaysRedrawnItems(Zq_Canvas *canvas)
