@@ -31,6 +31,9 @@ constexpr int kBaseShift = 5;
 constexpr int kLevels = 28;
 constexpr size_t kNoSlot = SIZE_MAX;
 
+/* The cache lines of an item record fetched ahead for a search: the header and what follows it. */
+constexpr int kPrefetchLines = 4;
+
 /* Stacking keys lie strictly between 0 and kTopKey; items added at the top are kStep apart. */
 constexpr uint64_t kTopKey = uint64_t(1) << 62;
 constexpr uint64_t kStep = uint64_t(1) << 32;
@@ -479,9 +482,17 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
     }
     std::sort(near.begin(), near.end(),
 	    [](const Placed &a, const Placed &b) { return a.key < b.key; });
+    /*
+     * The caller reads each candidate's record next, which on a large
+     * canvas is seldom in the cache: asking for the first lines of them
+     * all now lets those misses overlap instead of coming one by one.
+     */
     items.reserve(near.size());
     for (const Placed &p : near) {
 	items.push_back(p.item);
+	for (int line = 0; line < kPrefetchLines; line++) {
+	    __builtin_prefetch(reinterpret_cast<const char *>(p.item) + 64 * line);
+	}
     }
     return true;
 }
