@@ -2,7 +2,8 @@
 #
 #	Times what a canvas of 1,000 to 200,000 small rectangles does with
 #	the items near an area: find overlapping and find enclosed over
-#	random areas of 45x45 (about 16 items), and the redraw of a small
+#	random areas of 45x45 (about 16 items), find closest to random
+#	points among the rectangles, and the redraw of a small
 #	damaged area of the mapped canvas after recolouring one rectangle in
 #	view or moving one by a pixel. Prints microseconds per operation at
 #	each size and the ratio of the largest size to the smallest, which
@@ -58,6 +59,8 @@ proc benchCanvas {n} {
     }]
     set over [perOp $runs $ops {.c find overlapping {*}[lindex $areas $k]}]
     set encl [perOp $runs $ops {.c find enclosed {*}[lindex $areas $k]}]
+    set points [lmap area $areas {lrange $area 0 1}]
+    set closest [perOp $runs $ops {.c find closest {*}[lindex $points $k]}]
     set picks [lmap k [lrepeat $ops 0] {expr {[rnd 40] * 100 + [rnd 40] + 1}}]
     set fills {red blue}
     set colour [perOp $runs $ops {
@@ -69,7 +72,7 @@ proc benchCanvas {n} {
 	update idletasks
     }]
     destroy .c
-    list $over $encl $colour $move
+    list $over $encl $closest $colour $move
 }
 
 proc rnd {n} {
@@ -79,8 +82,9 @@ proc rnd {n} {
 set rows {
     "find overlapping" 0
     "find enclosed" 1
-    "recolour and redraw" 2
-    "move and redraw" 3
+    "find closest" 2
+    "recolour and redraw" 3
+    "move and redraw" 4
 }
 set results {}
 foreach n $sizes {

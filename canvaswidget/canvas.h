@@ -296,6 +296,10 @@ void ZqCanvasChangeBox(Zq_Canvas *canvas, Zq_Item *item, Change change)
  */
 bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
 	std::vector<Zq_Item *> &items);
+/* Whether a lies below b in the stacking order (both in the display list). */
+bool ZqCanvasStacksBelow(Zq_Canvas *canvas, const Zq_Item *a, const Zq_Item *b);
+/* Whether the grid holds the box of every item: none is of another type or in a change. */
+bool ZqCanvasAllBoxesPlaced(Zq_Canvas *canvas);
 /* Whether the canvas holds items of a type that is always redrawn. */
 bool ZqCanvasAlwaysRedrawnItems(Zq_Canvas *canvas);
 /* Counts changes of boxes, keys and entries: a walk over candidates taken earlier is stale when it moved. */

@@ -2,8 +2,8 @@
  * canvas_box_index.cc --
  *
  *	Where each item of a canvas lies and where it stands in the stacking
- *	order: area searches, picking and redrawing look at the items near an
- *	area, in display-list order, instead of walking every item.
+ *	order: area searches, find closest, picking and redrawing look at the
+ *	items near an area, in display-list order, instead of walking them all.
  *
  *	Sections: the records; stacking keys; placing boxes in the grid;
  *	the functions the canvas calls.
@@ -11,9 +11,10 @@
 
 #include "canvas.h"
 
+#include "../core/open_table.h"
+
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -30,6 +31,9 @@ constexpr int kBaseShift = 5;
 constexpr int kLevels = 28;
 constexpr size_t kNoSlot = SIZE_MAX;
 
+/* The cache lines of an item record fetched ahead for a search: the header and what follows it. */
+constexpr int kPrefetchLines = 4;
+
 /* Stacking keys lie strictly between 0 and kTopKey; items added at the top are kStep apart. */
 constexpr uint64_t kTopKey = uint64_t(1) << 62;
 constexpr uint64_t kStep = uint64_t(1) << 32;
@@ -44,15 +48,6 @@ struct Entry {
     size_t requestSlot; /* position in the redraw requests, or kNoSlot */
 };
 
-struct CellHash {
-    size_t operator()(uint64_t key) const
-    {
-	key ^= key >> 31;
-	key *= 0x9E3779B97F4A7C15ull;
-	return static_cast<size_t>(key ^ (key >> 29));
-    }
-};
-
 /*
  * A placed entry with copies of its box (low corner first), key and item:
  * a search reads the cells in a row, without visiting the entries.
@@ -63,15 +58,56 @@ struct Placed {
     Zq_Item *item; /* its entry is item->reserved */
 };
 
-using Cell = std::vector<Placed>;
+/*
+ * A cell of a level: the run of the level's pool holding its entries.
+ * Cell keys are biased so that none is 0, the key of a free slot.
+ */
+struct Cell {
+    uint64_t key;
+    size_t start;      /* first of its entries in the pool */
+    uint32_t size;     /* entries held */
+    uint32_t capacity; /* room from start before the next run */
+};
+
+/*
+ * Cells are hashed in runs of eight along a row: the cells a search reads
+ * in one row mostly lie side by side in the table.
+ */
+struct CellOps {
+    static bool Empty(const Cell &cell) { return cell.key == 0; }
+    static bool Holds(const Cell &cell, uint64_t key) { return cell.key == key; }
+    static size_t Hash(const Cell &cell) { return Hash(cell.key); }
+    static size_t Hash(uint64_t key)
+    {
+	uint64_t run = key >> 3;
+	run ^= run >> 31;
+	run *= 0x9E3779B97F4A7C15ull;
+	run ^= run >> 29;
+	return static_cast<size_t>((run << 3) | (key & 7));
+    }
+};
+
+/*
+ * One level of the grid. The entries of all its cells lie in one pool,
+ * each cell's in a run; a cell that outgrows its run moves to the end of
+ * the pool, and the pool is packed again once it has grown by half since
+ * it was last packed.
+ */
+struct Level {
+    ZqOpenTable<Cell, CellOps, 50> cells;
+    std::vector<Placed> pool;
+    size_t packedSize = 0; /* the pool's size when last packed */
+    size_t cellCount = 0;  /* cells in the table, empty ones included */
+    size_t entries = 0;	   /* entries placed in the level */
+};
 
 } // namespace
 
 struct ZqCanvasBoxIndex {
-    std::unordered_map<uint64_t, Cell, CellHash> levels[kLevels];
-    size_t levelCounts[kLevels] = {};
+    Level levels[kLevels];
     std::vector<Entry *> loose;	   /* items whose box the grid does not hold */
     std::vector<Entry *> requests; /* items with a redraw request pending */
+    std::vector<Placed> near;	   /* a search's candidates, kept to spare allocations */
     size_t count = 0;		   /* entries */
     size_t alwaysRedraw = 0;	   /* entries of types that are always redrawn */
     unsigned long changes = 0;	   /* counts every change of places or keys */
@@ -97,6 +133,13 @@ bool BoxesFollowed(const Zq_ItemType *type)
     return std::find(std::begin(followed), std::end(followed), type) != std::end(followed);
 }
 
+/* The copy of a placed entry's box, key and item in its cell. */
+Placed &PlacedOf(ZqCanvasBoxIndex &index, const Entry *e)
+{
+    Level &level = index.levels[e->level];
+    return level.pool[level.cells.Find(e->cell)->start + e->slot];
+}
+
 /* ---- Stacking keys ----------------------------------------------------------- */
 
 uint64_t KeyBelow(const Zq_Item *item)
@@ -117,7 +160,7 @@ void Spread(ZqCanvasBoxIndex &index, Zq_Item *first, size_t count, uint64_t base
 	Entry *e = EntryOf(item);
 	e->key = base + step * i;
 	if (e->level >= 0) {
-	    index.levels[e->level].find(e->cell)->second[e->slot].key = e->key;
+	    PlacedOf(index, e).key = e->key;
 	}
     }
 }
@@ -158,10 +201,11 @@ void KeyRun(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, size_t count)
 
 /* ---- Placing boxes in the grid ------------------------------------------------- */
 
+/* Cell coordinates lie within +-2^28 at every level, so the biased halves are never 0. */
 uint64_t CellKey(int64_t cx, int64_t cy)
 {
-    return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32)
-	    | static_cast<uint32_t>(cy);
+    constexpr int64_t kBias = int64_t(1) << 31;
+    return (static_cast<uint64_t>(cy + kBias) << 32) | static_cast<uint64_t>(cx + kBias);
 }
 
 /* Takes the entry out of its cell or the loose list. */
@@ -174,16 +218,13 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 	index.loose.pop_back();
 	return;
     }
-    auto &cells = index.levels[e->level];
-    auto it = cells.find(e->cell);
-    Cell &cell = it->second;
-    cell[e->slot] = cell.back();
-    EntryOf(cell[e->slot].item)->slot = e->slot;
-    cell.pop_back();
-    if (cell.empty()) {
-	cells.erase(it);
-    }
-    index.levelCounts[e->level]--;
+    Level &level = index.levels[e->level];
+    Cell *cell = level.cells.Find(e->cell);
+    Placed *placed = &level.pool[cell->start];
+    placed[e->slot] = placed[cell->size - 1];
+    EntryOf(placed[e->slot].item)->slot = e->slot;
+    cell->size--;
+    level.entries--;
     e->level = -1;
 }
 
@@ -194,6 +235,62 @@ void PlaceLoose(ZqCanvasBoxIndex &index, Entry *e)
     index.loose.push_back(e);
 }
 
+/* Makes the pool count elements long, its room growing by a quarter at a time. */
+void ResizePool(Level &level, size_t count)
+{
+    if (count > level.pool.capacity()) {
+	level.pool.reserve(count + count / 4);
+    }
+    level.pool.resize(count);
+}
+
+/*
+ * Packs the level's pool in place: the runs of the cells holding entries
+ * slide down in pool order, each just long enough, and empty cells leave
+ * the table. Entries keep their places within their cells.
+ */
+void Pack(Level &level)
+{
+    std::vector<Cell> cells;
+    cells.reserve(level.cellCount);
+    level.cells.ForEach([&](const Cell &cell) {
+	if (cell.size > 0) {
+	    cells.push_back(cell);
+	}
+    });
+    std::sort(cells.begin(), cells.end(),
+	    [](const Cell &a, const Cell &b) { return a.start < b.start; });
+    level.cells.Clear();
+    size_t end = 0;
+    for (Cell &cell : cells) {
+	auto first = level.pool.begin() + static_cast<std::ptrdiff_t>(cell.start);
+	std::copy(first, first + cell.size, level.pool.begin() + static_cast<std::ptrdiff_t>(end));
+	cell.start = end;
+	cell.capacity = cell.size;
+	end += cell.size;
+	level.cells.FindOrAdd(cell.key) = cell;
+    }
+    level.pool.resize(end);
+    level.packedSize = end;
+    level.cellCount = cells.size();
+}
+
+/* Gives a full cell a run twice as long: in place at the end of the pool, else moved there. */
+void Grow(Level &level, Cell &cell)
+{
+    uint32_t capacity = std::max<uint32_t>(1, 2 * cell.capacity);
+    if (cell.capacity > 0 && cell.start + cell.capacity == level.pool.size()) {
+	ResizePool(level, cell.start + capacity);
+    } else {
+	size_t start = level.pool.size();
+	ResizePool(level, start + capacity);
+	std::copy_n(level.pool.begin() + static_cast<std::ptrdiff_t>(cell.start), cell.size,
+		level.pool.begin() + static_cast<std::ptrdiff_t>(start));
+	cell.start = start;
+    }
+    cell.capacity = capacity;
+}
+
 /* Puts the entry in the cell of its item's box as it is now. */
 void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
 {
@@ -201,56 +298,62 @@ void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
     Placed placed{std::min(item->x1, item->x2), std::min(item->y1, item->y2),
 	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e->key, e->item};
     int64_t extent = std::max(int64_t(placed.x2) - placed.x1, int64_t(placed.y2) - placed.y1);
-    int level = 0;
-    while (level < kLevels - 1 && (int64_t(1) << (kBaseShift + level)) < extent) {
-	level++;
+    int shift = kBaseShift;
+    while (shift < kBaseShift + kLevels - 1 && (int64_t(1) << shift) < extent) {
+	shift++;
     }
-    int shift = kBaseShift + level;
-    e->level = level;
+    Level &level = index.levels[shift - kBaseShift];
+    if (level.pool.size() > level.packedSize + level.packedSize / 2 + 1024) {
+	Pack(level);
+    }
+    e->level = shift - kBaseShift;
     e->cell = CellKey(int64_t(placed.x1) >> shift, int64_t(placed.y1) >> shift);
-    Cell &cell = index.levels[level][e->cell];
-    e->slot = cell.size();
-    cell.push_back(placed);
-    index.levelCounts[level]++;
+    Cell &cell = level.cells.FindOrAdd(e->cell);
+    if (cell.key == 0) {
+	cell = Cell{e->cell, 0, 0, 0};
+	level.cellCount++;
+    }
+    if (cell.size == cell.capacity) {
+	Grow(level, cell);
+    }
+    e->slot = cell.size++;
+    level.pool[cell.start + e->slot] = placed;
+    level.entries++;
 }
 
 struct Area {
     int x1, y1, x2, y2; /* inclusive */
 };
 
-void CollectCell(const Cell &cell, const Area &a, std::vector<Placed> &out)
+void CollectCell(const Level &level, const Cell &cell, const Area &a, std::vector<Placed> &out)
 {
-    for (const Placed &p : cell) {
-	if (p.x1 <= a.x2 && p.x2 >= a.x1 && p.y1 <= a.y2 && p.y2 >= a.y1) {
-	    out.push_back(p);
+    const Placed *first = level.pool.data() + cell.start;
+    for (const Placed *p = first; p != first + cell.size; p++) {
+	if (p->x1 <= a.x2 && p->x2 >= a.x1 && p->y1 <= a.y2 && p->y2 >= a.y1) {
+	    out.push_back(*p);
 	}
     }
 }
 
 /*
  * The entries of one level whose boxes meet the area: through the cells
- * that may hold them, or through every cell of the level when there are
- * fewer of those.
+ * that may hold them, row by row, or through every cell of the level when
+ * there are fewer of those.
  */
-void CollectLevel(ZqCanvasBoxIndex &index, int level, const Area &a, std::vector<Placed> &out)
+void CollectLevel(Level &level, int shift, const Area &a, std::vector<Placed> &out)
 {
-    int shift = kBaseShift + level;
     int64_t size = int64_t(1) << shift;
     int64_t cx1 = (int64_t(a.x1) - size) >> shift, cx2 = int64_t(a.x2) >> shift;
     int64_t cy1 = (int64_t(a.y1) - size) >> shift, cy2 = int64_t(a.y2) >> shift;
-    auto &cells = index.levels[level];
     uint64_t probes = uint64_t(cx2 - cx1 + 1) * uint64_t(cy2 - cy1 + 1);
-    if (probes > cells.size()) {
-	for (const auto &[key, cell] : cells) {
-	    CollectCell(cell, a, out);
-	}
+    if (probes > level.cellCount) {
+	level.cells.ForEach([&](const Cell &cell) { CollectCell(level, cell, a, out); });
 	return;
     }
-    for (int64_t cx = cx1; cx <= cx2; cx++) {
-	for (int64_t cy = cy1; cy <= cy2; cy++) {
-	    auto it = cells.find(CellKey(cx, cy));
-	    if (it != cells.end()) {
-		CollectCell(it->second, a, out);
+    for (int64_t cy = cy1; cy <= cy2; cy++) {
+	for (int64_t cx = cx1; cx <= cx2; cx++) {
+	    if (const Cell *cell = level.cells.Find(CellKey(cx, cy))) {
+		CollectCell(level, *cell, a, out);
 	    }
 	}
     }
@@ -355,7 +458,8 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
 	return canvas->firstItem == nullptr;
     }
     Area area{x1, y1, x2, y2};
-    std::vector<Placed> near;
+    std::vector<Placed> &near = index->near;
+    near.clear();
     for (Entry *e : index->loose) {
 	Zq_Item *item = e->item;
 	if (std::min(item->x1, item->x2) <= x2 && std::max(item->x1, item->x2) >= x1
@@ -364,8 +468,8 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
 	}
     }
     for (int level = 0; level < kLevels; level++) {
-	if (index->levelCounts[level] > 0) {
-	    CollectLevel(*index, level, area, near);
+	if (index->levels[level].entries > 0) {
+	    CollectLevel(index->levels[level], kBaseShift + level, area, near);
 	}
     }
     /* Sorting many candidates costs more than walking the display list. */
@@ -378,11 +482,29 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
     }
     std::sort(near.begin(), near.end(),
 	    [](const Placed &a, const Placed &b) { return a.key < b.key; });
+    /*
+     * The caller reads each candidate's record next, which on a large
+     * canvas is seldom in the cache: asking for the first lines of them
+     * all now lets those misses overlap instead of coming one by one.
+     */
     items.reserve(near.size());
     for (const Placed &p : near) {
 	items.push_back(p.item);
+	for (int line = 0; line < kPrefetchLines; line++) {
+	    __builtin_prefetch(reinterpret_cast<const char *>(p.item) + 64 * line);
+	}
     }
     return true;
+}
+
+bool ZqCanvasStacksBelow(Zq_Canvas *, const Zq_Item *a, const Zq_Item *b)
+{
+    return EntryOf(a)->key < EntryOf(b)->key;
+}
+
+bool ZqCanvasAllBoxesPlaced(Zq_Canvas *canvas)
+{
+    return canvas->boxIndex && canvas->boxIndex->loose.empty();
 }
 
 bool ZqCanvasAlwaysRedrawnItems(Zq_Canvas *canvas)

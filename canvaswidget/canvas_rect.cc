@@ -12,11 +12,16 @@
 
 namespace {
 
+/*
+ * What searches and picking read (the box, whether it is filled, the
+ * outline's context and widths) comes first after the header, so that
+ * they touch few cache lines of the item.
+ */
 struct ZqRectOvalShape {
     Zq_Item header;
-    Zq_Outline outline;
     double box[4]; /* x1, y1, x2, y2, put in order by ComputeBounds */
     ZqShapeFill fill;
+    Zq_Outline outline;
 };
 
 const Zq_CustomOption kPixelOption = {ZqPixelParseProc, ZqPixelPrintProc, nullptr};

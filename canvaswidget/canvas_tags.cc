@@ -553,6 +553,84 @@ double Distance(Zq_Canvas *canvas, Zq_Item *item, double *point, double halo)
     return std::max(0.0, item->type->pointProc(canvas, item, point) - halo);
 }
 
+/* The square around the point meeting the box of every item within distance of it. */
+struct Square {
+    int x1, y1, x2, y2;
+    Square(const double *point, double distance, double halo)
+	: x1(ZqTrunc(point[0] - distance - halo - 1)), y1(ZqTrunc(point[1] - distance - halo - 1)),
+	  x2(ZqTrunc(point[0] + distance + halo + 1)), y2(ZqTrunc(point[1] + distance + halo + 1))
+    {
+    }
+};
+
+/*
+ * The walk from start, a visible item, around the display list: each other
+ * visible item whose box meets the square of the closest distance so far
+ * becomes the closest when it is no farther. Ties go to the item met last.
+ */
+Zq_Item *WalkClosest(Zq_Canvas *canvas, Zq_Item *start, double *point, double halo)
+{
+    Zq_Item *closest = start, *item = start;
+    double best = Distance(canvas, start, point, halo);
+    for (;;) {
+	item = item->next ? item->next : canvas->firstItem;
+	if (item == start) {
+	    return closest;
+	}
+	Square s(point, best, halo);
+	if (Hidden(canvas, item) || !BoxMeets(item, s.x1, s.y1, s.x2, s.y2)) {
+	    continue;
+	}
+	double d = Distance(canvas, item, point, halo);
+	if (d <= best) {
+	    closest = item;
+	    best = d;
+	}
+    }
+}
+
+/*
+ * What WalkClosest answers, found through the box index: squares around
+ * the point grow until the closest candidate lies within the square's
+ * distance. An item lies within its box, so every item no farther than
+ * that has its box meet the square and is a candidate. Of the closest,
+ * the walk meets last the topmost below start, else the topmost above
+ * it. Null when the walk is the cheaper way, or when items of other types
+ * (whose distances the canvas cannot vouch for) are present.
+ */
+Zq_Item *ClosestNear(Zq_Canvas *canvas, Zq_Item *start, double *point, double halo)
+{
+    double reach = Distance(canvas, start, point, halo);
+    if (!(reach < 1e9) || !ZqCanvasAllBoxesPlaced(canvas)) {
+	return nullptr;
+    }
+    std::vector<Zq_Item *> near;
+    for (double r = std::min(reach, 16.0);; r = std::min(reach, 4 * r)) {
+	Square s(point, r, halo);
+	if (!ZqCanvasItemsNear(canvas, s.x1, s.y1, s.x2, s.y2, near)) {
+	    return nullptr;
+	}
+	Zq_Item *closest = start;
+	double best = reach;
+	int bestSide = -1; /* 0: above start, 1: below it (met later) */
+	for (Zq_Item *item : near) {
+	    if (item == start || Hidden(canvas, item) || !BoxMeets(item, s.x1, s.y1, s.x2, s.y2)) {
+		continue;
+	    }
+	    double d = Distance(canvas, item, point, halo);
+	    int side = ZqCanvasStacksBelow(canvas, item, start) ? 1 : 0;
+	    if (d < best || (d == best && side >= bestSide)) {
+		closest = item;
+		best = d;
+		bestSide = side;
+	    }
+	}
+	if (best <= r || r >= reach) {
+	    return closest;
+	}
+    }
+}
+
 int FindClosest(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc, Tcl_Obj *const objv[],
 	ZqTagSearch **searchPtrPtr, Found &found)
 {
@@ -580,35 +658,14 @@ int FindClosest(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Size objc, Tcl_Obj *c
     if (start == nullptr) {
 	start = canvas->firstItem;
     }
-    Zq_Item *item = start;
-    while (item && Hidden(canvas, item)) {
-	item = item->next;
+    while (start && Hidden(canvas, start)) {
+	start = start->next;
     }
-    if (item == nullptr) {
+    if (start == nullptr) {
 	return TCL_OK;
     }
-    Zq_Item *closest = item;
-    double best = Distance(canvas, item, point, halo);
-    start = item;
-    for (;;) {
-	item = item->next ? item->next : canvas->firstItem;
-	if (item == start) {
-	    break;
-	}
-	int x1 = ZqTrunc(point[0] - best - halo - 1);
-	int y1 = ZqTrunc(point[1] - best - halo - 1);
-	int x2 = ZqTrunc(point[0] + best + halo + 1);
-	int y2 = ZqTrunc(point[1] + best + halo + 1);
-	if (Hidden(canvas, item) || !BoxMeets(item, x1, y1, x2, y2)) {
-	    continue;
-	}
-	double d = Distance(canvas, item, point, halo);
-	if (d <= best) {
-	    closest = item;
-	    best = d;
-	}
-    }
-    found.Add(closest);
+    Zq_Item *closest = ClosestNear(canvas, start, point, halo);
+    found.Add(closest ? closest : WalkClosest(canvas, start, point, halo));
     return TCL_OK;
 }
 

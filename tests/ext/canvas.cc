@@ -5,7 +5,8 @@
  *	through Zq_CreateItemType (a filled box that also holds a text for
  *	the index, insertion cursor and selection procedures, and has no
  *	rotate procedure), the list of registered types, a canvas pixel
- *	reader and the canvas's internal state.
+ *	reader, an item's distance from a point and the canvas's internal
+ *	state.
  */
 
 #include "zqIntDecls.h"
@@ -390,6 +391,35 @@ int BoxInfoCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     return TCL_OK;
 }
 
+/*
+ * zqtest::canvasDistance path id x y: the item's distance from the point,
+ * as its type measures it, and its box: {distance x1 y1 x2 y2}.
+ */
+int DistanceCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Tcl_WideInt id;
+    double point[2];
+    Zq_Canvas *canvas = objc == 5 ? CanvasOf(interp, objv[1]) : nullptr;
+    if (canvas == nullptr || Tcl_GetWideIntFromObj(interp, objv[2], &id) != TCL_OK
+	    || Tcl_GetDoubleFromObj(interp, objv[3], &point[0]) != TCL_OK
+	    || Tcl_GetDoubleFromObj(interp, objv[4], &point[1]) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Zq_Item *item = canvas->firstItem;
+    while (item && item->identifier != id) {
+	item = item->next;
+    }
+    if (item == nullptr) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("no such item", -1));
+	return TCL_ERROR;
+    }
+    Tcl_Obj *values[5] = {Tcl_NewDoubleObj(item->type->pointProc(canvas, item, point)),
+	    Tcl_NewIntObj(item->x1), Tcl_NewIntObj(item->y1), Tcl_NewIntObj(item->x2),
+	    Tcl_NewIntObj(item->y2)};
+    Tcl_SetObjResult(interp, Tcl_NewListObj(5, values));
+    return TCL_OK;
+}
+
 /* zqtest::canvasPixel path x y: the window pixel as #rrggbb. */
 int PixelCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -418,6 +448,7 @@ ZqTestCommand registerBox("::zqtest::canvasRegisterBox", RegisterBoxCmd);
 ZqTestCommand itemTypes("::zqtest::canvasItemTypes", ItemTypesCmd);
 ZqTestCommand state("::zqtest::canvasState", StateCmd);
 ZqTestCommand boxInfo("::zqtest::canvasBoxInfo", BoxInfoCmd);
+ZqTestCommand distance("::zqtest::canvasDistance", DistanceCmd);
 ZqTestCommand pixel("::zqtest::canvasPixel", PixelCmd);
 
 } // namespace
