@@ -13,6 +13,7 @@
 #include "element.h"
 #include "package.h"
 #include "theme.h"
+#include "resource_cache.h"
 #include "errors.h"
 #include "../core/int_limits.h"
 
@@ -91,7 +92,22 @@ void FreeNodes(Zqs_LayoutNode *node)
 Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_Window *win,
 	Zqs_LayoutNode *root)
 {
-    return new Zqs_Layout{style, record, table, win, root};
+    return new Zqs_Layout{style, record, table, win, root, {}};
+}
+
+/* The stamp of node sizes measured now in the state. */
+ZqsSizeStamp CurrentStamp(const Zqs_Layout *layout, Zqs_State state)
+{
+    ZqsSizeStamp stamp;
+    stamp.valid = true;
+    stamp.state = state;
+    Zqs_StylePackage *package = layout->style->package;
+    stamp.styleGeneration = package->styleGeneration;
+    stamp.resourceGeneration = ZqsResourceGeneration(package->cache);
+    Screen *screen = Zq_Screen(layout->win);
+    stamp.screenWidthMM = WidthMMOfScreen(screen);
+    stamp.screenHeightMM = HeightMMOfScreen(screen);
+    return stamp;
 }
 
 void ElementSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, int *w, int *h,
@@ -184,6 +200,7 @@ void PlaceMeasured(Zqs_LayoutNode *node, Zqs_Box cavity)
  */
 void PlaceList(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Box cavity)
 {
+    layout->sized.valid = false;
     ListSize(layout, node, state);
     PlaceMeasured(node, cavity);
 }
@@ -315,6 +332,7 @@ Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Zqs_State s
 void Zqs_LayoutSize(Zqs_Layout *layout, Zqs_State state, int *widthPtr, int *heightPtr)
 {
     Size size = ListSize(layout, layout->root, state);
+    layout->sized = CurrentStamp(layout, state);
     *widthPtr = size.width;
     *heightPtr = size.height;
 }
@@ -322,6 +340,25 @@ void Zqs_LayoutSize(Zqs_Layout *layout, Zqs_State state, int *widthPtr, int *hei
 void Zqs_PlaceLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b)
 {
     PlaceList(layout, layout->root, state, b);
+}
+
+/*
+ * Places the layout from the node sizes Zqs_LayoutSize kept when nothing
+ * they depend on changed since (the caller forgets them when the widget's
+ * options change); measures anew otherwise.
+ */
+void Zqs_PlaceSizedLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b)
+{
+    if (layout->sized.valid && layout->sized == CurrentStamp(layout, state)) {
+	PlaceMeasured(layout->root, b);
+    } else {
+	PlaceList(layout, layout->root, state, b);
+    }
+}
+
+void Zqs_ForgetLayoutSizes(Zqs_Layout *layout)
+{
+    layout->sized.valid = false;
 }
 
 /* Draws every node in one pass, so cached elements see what was drawn below them. */
@@ -347,6 +384,7 @@ void Zqs_LayoutNodeReqSize(Zqs_Layout *layout, Zqs_LayoutNode *node, int *widthP
 	int *heightPtr)
 {
     Zqs_Padding padding;
+    layout->sized.valid = false;
     Size size = NodeSize(layout, node, 0, &padding);
     *widthPtr = size.width;
     *heightPtr = size.height;

@@ -44,12 +44,23 @@ struct Zqs_LayoutNode {
     Zqs_Padding reqPadding;
 };
 
+/* What the node sizes Zqs_LayoutSize kept depend on besides the widget's options. */
+struct ZqsSizeStamp {
+    bool valid = false; /* cleared by any other measure and by Zqs_ForgetLayoutSizes */
+    Zqs_State state = 0;
+    unsigned long styleGeneration = 0;	       /* style defaults and maps */
+    unsigned long resourceGeneration = 0;      /* fonts and images of the resource cache */
+    int screenWidthMM = 0, screenHeightMM = 0; /* what "zq scaling" sets */
+    bool operator==(const ZqsSizeStamp &) const = default;
+};
+
 struct Zqs_Layout {
     Zqs_Style *style;
     void *record;
     Zq_OptionTable *optionTable;
     Zq_Window *win;
     Zqs_LayoutNode *root;
+    ZqsSizeStamp sized;
 };
 
 /* Templates. */
@@ -74,6 +85,10 @@ ZQ_EXTERN Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Z
 
 ZQ_EXTERN void Zqs_LayoutSize(Zqs_Layout *layout, Zqs_State state, int *widthPtr, int *heightPtr);
 ZQ_EXTERN void Zqs_PlaceLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b);
+/* Reuses what Zqs_LayoutSize measured: a caller that anchors nodes or changes their
+ * states between the two uses Zqs_PlaceLayout instead. */
+ZQ_EXTERN void Zqs_PlaceSizedLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b);
+ZQ_EXTERN void Zqs_ForgetLayoutSizes(Zqs_Layout *layout);
 ZQ_EXTERN void Zqs_DrawLayout(Zqs_Layout *layout, Zqs_State state, Drawable d);
 ZQ_EXTERN Zqs_LayoutNode *Zqs_IdentifyNode(Zqs_Layout *layout, int x, int y);
 ZQ_EXTERN Zqs_LayoutNode *Zqs_FindNode(Zqs_Layout *layout, const char *name);

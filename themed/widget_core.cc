@@ -230,6 +230,9 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
     }
     /* Even a configure that fails later may leave new values in place. */
     core->flags &= ~ZQS_LAYOUT_PLACED;
+    if (core->layout) {
+	Zqs_ForgetLayoutSizes(core->layout);
+    }
     const Zqs_WidgetSpec *spec = core->widgetSpec;
     int code = spec->configureProc(interp, core, mask);
     if (code != TCL_OK) {
@@ -408,8 +411,13 @@ void Zqs_WidgetDoLayout(void *record)
     if (core->layout == nullptr) {
 	return;
     }
-    Zqs_PlaceLayout(core->layout, core->state,
-	    Zqs_MakeBox(0, 0, Zq_Width(core->win), Zq_Height(core->win)));
+    Zqs_Box window = Zqs_MakeBox(0, 0, Zq_Width(core->win), Zq_Height(core->win));
+    /* Node sizes kept by another size procedure may not be those of the layout alone. */
+    if (core->widgetSpec->sizeProc == Zqs_WidgetSize) {
+	Zqs_PlaceSizedLayout(core->layout, core->state, window);
+    } else {
+	Zqs_PlaceLayout(core->layout, core->state, window);
+    }
 }
 
 void Zqs_WidgetDisplay(void *record, Drawable d)
