@@ -8,18 +8,46 @@
 
 #include "canvas.h"
 
-#include <unordered_map>
+#include "../core/open_table.h"
 
-/* Per tag: the holdings (one per occurrence in an item's tags) and the sole holder. */
+#include <cstdint>
+#include <vector>
+
+/*
+ * Per tag, in one flat table keyed by the interned tag: the holdings (one
+ * per occurrence in an item's tags) and the sole holder, so a lookup reads
+ * one slot and never the tag's text. A tag whose count falls to 0 keeps
+ * its slot until such slots outnumber the held ones; then the table is
+ * built again from the held ones.
+ */
 struct ZqCanvasTagIndex {
-    struct Holders {
-	Tcl_Size count;
-	Zq_Item *sole; /* the holder while count has been 1 since it was 0; else null */
+    struct Slot {
+	Zq_Uid tag;	/* null: a free slot */
+	Tcl_Size count; /* 0: nobody holds the tag now */
+	Zq_Item *sole;	/* the holder while count has been 1 since it was 0; else null */
     };
-    std::unordered_map<Zq_Uid, Holders> tags;
+    struct SlotOps {
+	static bool Empty(const Slot &slot) { return slot.tag == nullptr; }
+	static bool Holds(const Slot &slot, Zq_Uid tag) { return slot.tag == tag; }
+	static size_t Hash(const Slot &slot) { return Hash(slot.tag); }
+	static size_t Hash(Zq_Uid tag)
+	{
+	    uint64_t bits = reinterpret_cast<uintptr_t>(tag);
+	    bits ^= bits >> 31;
+	    bits *= 0x9E3779B97F4A7C15ull;
+	    bits ^= bits >> 29;
+	    return static_cast<size_t>(bits);
+	}
+    };
+    ZqOpenTable<Slot, SlotOps> tags;
+    size_t held = 0;   /* slots whose count is above 0 */
+    size_t unheld = 0; /* slots whose count is 0 */
 };
 
 namespace {
+
+/* Below this many unheld slots the table is never built again. */
+constexpr size_t kUnheldSlack = 64;
 
 ZqCanvasTagIndex &IndexOf(Zq_Canvas *canvas)
 {
@@ -29,21 +57,53 @@ ZqCanvasTagIndex &IndexOf(Zq_Canvas *canvas)
     return *canvas->tagIndex;
 }
 
+/* Builds the table again from its held slots, dropping the unheld ones. */
+void DropUnheldSlots(ZqCanvasTagIndex &index)
+{
+    std::vector<ZqCanvasTagIndex::Slot> held;
+    held.reserve(index.held);
+    index.tags.ForEach([&held](ZqCanvasTagIndex::Slot &slot) {
+	if (slot.count > 0) {
+	    held.push_back(slot);
+	}
+    });
+    index.tags.Clear();
+    for (const ZqCanvasTagIndex::Slot &slot : held) {
+	index.tags.FindOrAdd(slot.tag) = slot;
+    }
+    index.unheld = 0;
+}
+
 } // namespace
 
 void ZqCanvasIndexTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag)
 {
-    ZqCanvasTagIndex::Holders &h = IndexOf(canvas).tags[tag];
-    h.sole = h.count == 0 ? item : nullptr;
-    h.count++;
+    ZqCanvasTagIndex &index = IndexOf(canvas);
+    ZqCanvasTagIndex::Slot &slot = index.tags.FindOrAdd(tag);
+    if (slot.tag == nullptr) {
+	slot = {tag, 0, nullptr};
+    } else if (slot.count == 0) {
+	index.unheld--;
+    }
+    if (slot.count == 0) {
+	index.held++;
+    }
+    slot.sole = slot.count == 0 ? item : nullptr;
+    slot.count++;
 }
 
 void ZqCanvasUnindexTag(Zq_Canvas *canvas, Zq_Item *, Zq_Uid tag)
 {
-    auto &tags = IndexOf(canvas).tags;
-    auto it = tags.find(tag);
-    if (it != tags.end() && --it->second.count == 0) {
-	tags.erase(it);
+    ZqCanvasTagIndex &index = IndexOf(canvas);
+    ZqCanvasTagIndex::Slot *slot = index.tags.Find(tag);
+    if (slot == nullptr || slot->count == 0 || --slot->count > 0) {
+	return;
+    }
+    slot->sole = nullptr;
+    index.held--;
+    index.unheld++;
+    if (index.unheld > kUnheldSlack && index.unheld > index.held) {
+	DropUnheldSlots(index);
     }
 }
 
@@ -67,12 +127,12 @@ Tcl_Size ZqCanvasTagHolders(Zq_Canvas *canvas, Zq_Uid tag, Zq_Item **solePtr)
     if (canvas->tagIndex == nullptr) {
 	return 0;
     }
-    auto it = canvas->tagIndex->tags.find(tag);
-    if (it == canvas->tagIndex->tags.end()) {
+    ZqCanvasTagIndex::Slot *slot = canvas->tagIndex->tags.Find(tag);
+    if (slot == nullptr) {
 	return 0;
     }
-    *solePtr = it->second.sole;
-    return it->second.count;
+    *solePtr = slot->sole;
+    return slot->count;
 }
 
 void ZqCanvasFreeTagIndex(Zq_Canvas *canvas)
