@@ -15,17 +15,28 @@
 
 /*
  * Per tag, in one flat table keyed by the interned tag: the holdings (one
- * per occurrence in an item's tags) and the sole holder, so a lookup reads
- * one slot and never the tag's text. A tag whose count falls to 0 keeps
- * its slot until such slots outnumber the held ones; then the table is
- * built again from the held ones.
+ * per occurrence in an item's tags) and the sole holder, in 16-byte slots
+ * kept at most half full, so a lookup mostly reads one cache line and
+ * never the tag's text. A tag whose count falls to 0 keeps its slot until
+ * such slots outnumber the held ones; then the table is built again from
+ * the held ones.
  */
 struct ZqCanvasTagIndex {
     struct Slot {
-	Zq_Uid tag;	/* null: a free slot */
-	Tcl_Size count; /* 0: nobody holds the tag now */
-	Zq_Item *sole;	/* the holder while count has been 1 since it was 0; else null */
+	Zq_Uid tag; /* null: a free slot */
+	/*
+	 * The sole holder's address while the count has been 1 since it
+	 * was 0 (items are at least 2-aligned, so its low bit is clear);
+	 * else 2 * count + 1.
+	 */
+	uintptr_t holders;
+
+	bool KnowsSole() const { return (holders & 1) == 0; }
+	Tcl_Size Count() const { return KnowsSole() ? 1 : static_cast<Tcl_Size>(holders >> 1); }
+	Zq_Item *Sole() const { return KnowsSole() ? reinterpret_cast<Zq_Item *>(holders) : nullptr; }
+	void SetCount(Tcl_Size count) { holders = (static_cast<uintptr_t>(count) << 1) | 1; }
     };
+    static_assert(sizeof(Slot) == 16 && alignof(Zq_Item) >= 2);
     struct SlotOps {
 	static bool Empty(const Slot &slot) { return slot.tag == nullptr; }
 	static bool Holds(const Slot &slot, Zq_Uid tag) { return slot.tag == tag; }
@@ -39,7 +50,7 @@ struct ZqCanvasTagIndex {
 	    return static_cast<size_t>(bits);
 	}
     };
-    ZqOpenTable<Slot, SlotOps> tags;
+    ZqOpenTable<Slot, SlotOps, 50> tags;
     size_t held = 0;   /* slots whose count is above 0 */
     size_t unheld = 0; /* slots whose count is 0 */
 };
@@ -63,7 +74,7 @@ void DropUnheldSlots(ZqCanvasTagIndex &index)
     std::vector<ZqCanvasTagIndex::Slot> held;
     held.reserve(index.held);
     index.tags.ForEach([&held](ZqCanvasTagIndex::Slot &slot) {
-	if (slot.count > 0) {
+	if (slot.Count() > 0) {
 	    held.push_back(slot);
 	}
     });
@@ -81,25 +92,30 @@ void ZqCanvasIndexTag(Zq_Canvas *canvas, Zq_Item *item, Zq_Uid tag)
     ZqCanvasTagIndex &index = IndexOf(canvas);
     ZqCanvasTagIndex::Slot &slot = index.tags.FindOrAdd(tag);
     if (slot.tag == nullptr) {
-	slot = {tag, 0, nullptr};
-    } else if (slot.count == 0) {
+	slot.tag = tag;
+	slot.SetCount(0);
+    } else if (slot.Count() == 0) {
 	index.unheld--;
     }
-    if (slot.count == 0) {
+    if (slot.Count() == 0) {
 	index.held++;
+	slot.holders = reinterpret_cast<uintptr_t>(item);
+    } else {
+	slot.SetCount(slot.Count() + 1);
     }
-    slot.sole = slot.count == 0 ? item : nullptr;
-    slot.count++;
 }
 
 void ZqCanvasUnindexTag(Zq_Canvas *canvas, Zq_Item *, Zq_Uid tag)
 {
     ZqCanvasTagIndex &index = IndexOf(canvas);
     ZqCanvasTagIndex::Slot *slot = index.tags.Find(tag);
-    if (slot == nullptr || slot->count == 0 || --slot->count > 0) {
+    if (slot == nullptr || slot->Count() == 0) {
 	return;
     }
-    slot->sole = nullptr;
+    slot->SetCount(slot->Count() - 1);
+    if (slot->Count() > 0) {
+	return;
+    }
     index.held--;
     index.unheld++;
     if (index.unheld > kUnheldSlack && index.unheld > index.held) {
@@ -131,8 +147,8 @@ Tcl_Size ZqCanvasTagHolders(Zq_Canvas *canvas, Zq_Uid tag, Zq_Item **solePtr)
     if (slot == nullptr) {
 	return 0;
     }
-    *solePtr = slot->sole;
-    return slot->count;
+    *solePtr = slot->Sole();
+    return slot->Count();
 }
 
 void ZqCanvasFreeTagIndex(Zq_Canvas *canvas)
