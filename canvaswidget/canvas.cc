@@ -560,7 +560,7 @@ void DestroyCanvas(void *memPtr)
     }
     canvas->lastItem = nullptr;
     ZqCanvasFreeTagIndex(canvas);
-    Tcl_DeleteHashTable(&canvas->idTable);
+    ZqCanvasFreeIdIndex(canvas);
     if (canvas->pixmapGC) {
 	Zq_FreeGC(canvas->display, canvas->pixmapGC);
     }
@@ -678,7 +678,6 @@ void InitRecord(Zq_Canvas *canvas, Tcl_Interp *interp, Zq_Window *win)
     Screen *screen = Zq_Screen(win);
     canvas->pixelsPerMM = static_cast<double>(WidthOfScreen(screen))
 	    / WidthMMOfScreen(screen);
-    Tcl_InitHashTable(&canvas->idTable, TCL_ONE_WORD_KEYS);
 }
 
 /* ---- View subcommands -------------------------------------------------------- */
@@ -891,9 +890,7 @@ Zq_Canvas *ZqCanvasOfWindow(Zq_Window *win)
 
 bool ZqCanvasHoldsItem(Zq_Canvas *canvas, const Zq_Item *item)
 {
-    Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
-	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)));
-    return entry && Tcl_GetHashValue(entry) == item;
+    return ZqCanvasIdItem(canvas, item->identifier) == item;
 }
 
 void ZqCanvasWorldChanged(void *instanceData)

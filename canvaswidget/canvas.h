@@ -19,6 +19,7 @@
 #include <vector>
 
 struct ZqTagSearchExpr;
+struct ZqCanvasIdIndex;
 struct ZqCanvasTagIndex;
 struct ZqCanvasBoxIndex;
 
@@ -84,7 +85,7 @@ struct Zq_Canvas {
     int flags;			   /* ZQ_CANVAS_* below */
     Tcl_WideInt nextId;		   /* next item identifier, from 1 */
     Zq_PostscriptInfo psInfo;	   /* non-null while postscript runs */
-    Tcl_HashTable idTable;	   /* identifier -> item, one-word keys */
+    ZqCanvasIdIndex *idIndex;	   /* identifier -> item (canvas_id_index.cc), made on first use */
     int canvasState;		   /* -state: ZQ_STATE_NORMAL or _DISABLED */
     Zq_TSOffset tsoffset;	   /* -offset */
     ZqTagSearchExpr *bindTagExprs; /* compiled expressions of bind */
@@ -223,6 +224,11 @@ struct ZqTagSearch {
  */
 int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj,
 	ZqTagSearch **searchPtrPtr);
+/* The identifier index (canvas_id_index.cc): the items in the display list by identifier. */
+void ZqCanvasIndexId(Zq_Canvas *canvas, Zq_Item *item);
+void ZqCanvasUnindexId(Zq_Canvas *canvas, Zq_Item *item);
+Zq_Item *ZqCanvasIdItem(Zq_Canvas *canvas, Tcl_WideInt id);
+void ZqCanvasFreeIdIndex(Zq_Canvas *canvas);
 /*
  * The tag index (canvas_tag_index.cc): every change to the tags of an item
  * in the display list goes through it, one tag or all of an item's at once.

@@ -99,10 +99,7 @@ int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     ZqCanvasIndexItemTags(canvas, item);
-    int isNew;
-    Tcl_HashEntry *entry = Tcl_CreateHashEntry(&canvas->idTable,
-	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)), &isNew);
-    Tcl_SetHashValue(entry, item);
+    ZqCanvasIndexId(canvas, item);
     item->previous = canvas->lastItem;
     if (canvas->lastItem) {
 	canvas->lastItem->next = item;
@@ -795,11 +792,7 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
     }
     canvas->itemsDeleted++;
     ZqCanvasUnindexItemTags(canvas, item);
-    Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
-	    reinterpret_cast<void *>(static_cast<intptr_t>(item->identifier)));
-    if (entry) {
-	Tcl_DeleteHashEntry(entry);
-    }
+    ZqCanvasUnindexId(canvas, item);
     ZqCanvasIndexRemoveItem(canvas, item);
     Unlink(canvas, item);
     if (canvas->currentItem == item) {

@@ -462,9 +462,7 @@ Zq_Item *ZqCanvasFindItemById(Zq_Canvas *canvas, Tcl_WideInt id)
 	    && canvas->hotPrevPtr->next == hot) {
 	return hot;
     }
-    Tcl_HashEntry *entry = Tcl_FindHashEntry(&canvas->idTable,
-	    reinterpret_cast<void *>(static_cast<intptr_t>(id)));
-    Zq_Item *item = entry ? static_cast<Zq_Item *>(Tcl_GetHashValue(entry)) : nullptr;
+    Zq_Item *item = ZqCanvasIdItem(canvas, id);
     canvas->hotPtr = item;
     canvas->hotPrevPtr = item ? item->previous : nullptr;
     return item;
