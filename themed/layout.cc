@@ -95,8 +95,10 @@ Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_
     return new Zqs_Layout{style, record, table, win, root, {}};
 }
 
+} // namespace
+
 /* The stamp of node sizes measured now in the state. */
-ZqsSizeStamp CurrentStamp(const Zqs_Layout *layout, Zqs_State state)
+ZqsSizeStamp ZqsCurrentSizeStamp(const Zqs_Layout *layout, Zqs_State state)
 {
     ZqsSizeStamp stamp;
     stamp.valid = true;
@@ -109,6 +111,8 @@ ZqsSizeStamp CurrentStamp(const Zqs_Layout *layout, Zqs_State state)
     stamp.screenHeightMM = HeightMMOfScreen(screen);
     return stamp;
 }
+
+namespace {
 
 void ElementSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, int *w, int *h,
 	Zqs_Padding *padding)
@@ -332,7 +336,7 @@ Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Zqs_State s
 void Zqs_LayoutSize(Zqs_Layout *layout, Zqs_State state, int *widthPtr, int *heightPtr)
 {
     Size size = ListSize(layout, layout->root, state);
-    layout->sized = CurrentStamp(layout, state);
+    layout->sized = ZqsCurrentSizeStamp(layout, state);
     *widthPtr = size.width;
     *heightPtr = size.height;
 }
@@ -349,7 +353,7 @@ void Zqs_PlaceLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b)
  */
 void Zqs_PlaceSizedLayout(Zqs_Layout *layout, Zqs_State state, Zqs_Box b)
 {
-    if (layout->sized.valid && layout->sized == CurrentStamp(layout, state)) {
+    if (layout->sized.valid && layout->sized == ZqsCurrentSizeStamp(layout, state)) {
 	PlaceMeasured(layout->root, b);
     } else {
 	PlaceList(layout, layout->root, state, b);

@@ -63,6 +63,9 @@ struct Zqs_Layout {
     ZqsSizeStamp sized;
 };
 
+/* The stamp of node sizes the layout would measure now in the state. */
+ZqsSizeStamp ZqsCurrentSizeStamp(const Zqs_Layout *layout, Zqs_State state);
+
 /* Templates. */
 ZQ_EXTERN ZqsTemplateNode *Zqs_BuildLayoutTemplate(const Zqs_LayoutTemplate *rows);
 ZQ_EXTERN ZqsTemplateNode *Zqs_ParseLayoutTemplate(Tcl_Interp *interp, Tcl_Obj *objPtr);

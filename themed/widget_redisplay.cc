@@ -31,10 +31,7 @@ constexpr int kMaxGeometryWaits = 16;
 /* What the placement of a layout depends on besides the widget's options. */
 struct PlacementKey {
     int width = 0, height = 0;
-    Zqs_State state = 0;
-    unsigned long styleGeneration = 0;	       /* style defaults and maps */
-    unsigned long resourceGeneration = 0;      /* fonts and images of the resource cache */
-    int screenWidthMM = 0, screenHeightMM = 0; /* what "zq scaling" sets */
+    ZqsSizeStamp measured; /* state, generations and scaling */
     bool operator==(const PlacementKey &) const = default;
 };
 
@@ -50,14 +47,8 @@ PlacementKey CurrentKey(const Zqs_WidgetCore *core)
     PlacementKey key;
     key.width = Zq_Width(core->win);
     key.height = Zq_Height(core->win);
-    key.state = core->state;
-    Screen *screen = Zq_Screen(core->win);
-    key.screenWidthMM = WidthMMOfScreen(screen);
-    key.screenHeightMM = HeightMMOfScreen(screen);
     if (core->layout) {
-	Zqs_StylePackage *package = Zqs_LayoutStyle(core->layout)->package;
-	key.styleGeneration = package->styleGeneration;
-	key.resourceGeneration = ZqsResourceGeneration(package->cache);
+	key.measured = ZqsCurrentSizeStamp(core->layout, core->state);
     }
     return key;
 }
