@@ -42,17 +42,7 @@ constexpr size_t kGoneSlack = 64;
 /* Builds the table again from its held slots, dropping those of deleted items. */
 void DropGoneSlots(ZqCanvasIdIndex &index)
 {
-    std::vector<ZqCanvasIdIndex::Slot> held;
-    held.reserve(index.held);
-    index.slots.ForEach([&held](ZqCanvasIdIndex::Slot &slot) {
-	if (slot.item != nullptr) {
-	    held.push_back(slot);
-	}
-    });
-    index.slots.Clear();
-    for (const ZqCanvasIdIndex::Slot &slot : held) {
-	index.slots.FindOrAdd(slot.id) = slot;
-    }
+    index.slots.Retain([](const ZqCanvasIdIndex::Slot &slot) { return slot.item != nullptr; });
     index.gone = 0;
 }
 

@@ -71,17 +71,7 @@ ZqCanvasTagIndex &IndexOf(Zq_Canvas *canvas)
 /* Builds the table again from its held slots, dropping the unheld ones. */
 void DropUnheldSlots(ZqCanvasTagIndex &index)
 {
-    std::vector<ZqCanvasTagIndex::Slot> held;
-    held.reserve(index.held);
-    index.tags.ForEach([&held](ZqCanvasTagIndex::Slot &slot) {
-	if (slot.Count() > 0) {
-	    held.push_back(slot);
-	}
-    });
-    index.tags.Clear();
-    for (const ZqCanvasTagIndex::Slot &slot : held) {
-	index.tags.FindOrAdd(slot.tag) = slot;
-    }
+    index.tags.Retain([](const ZqCanvasTagIndex::Slot &slot) { return slot.Count() > 0; });
     index.unheld = 0;
 }
 

@@ -5,7 +5,7 @@
  *	probing from the key's home slot and never more than three quarters
  *	full (or less, as the user chooses): a lookup is a hash and a few
  *	compares, with no node to chase.
- *	Slots are only added (until Clear); growing moves them, so no slot
+ *	Slots are only added (until Clear or Retain); growing moves them, so no slot
  *	is held across an insertion.
  */
 
@@ -72,6 +72,27 @@ public:
 	count_ = 0;
     }
 
+    /* Builds the table again from the full slots keep(slot) answers true for. */
+    template <typename Keep>
+    void Retain(Keep keep)
+    {
+	std::vector<Slot> kept;
+	kept.reserve(count_);
+	ForEach([&kept, &keep](Slot &slot) {
+	    if (keep(slot)) {
+		kept.push_back(std::move(slot));
+	    }
+	});
+	Clear();
+	for (Slot &slot : kept) {
+	    if (100 * (count_ + 1) > MaxLoadPercent * slots_.size()) {
+		Grow();
+	    }
+	    count_++;
+	    Place(std::move(slot));
+	}
+    }
+
 private:
     /* The slot holding key, or the free one where the probe for it stops. */
     template <typename Key>
@@ -89,17 +110,22 @@ private:
     {
 	std::vector<Slot> old(slots_.empty() ? 16 : 2 * slots_.size());
 	old.swap(slots_);
-	size_t mask = slots_.size() - 1;
 	for (Slot &slot : old) {
-	    if (Ops::Empty(slot)) {
-		continue;
+	    if (!Ops::Empty(slot)) {
+		Place(std::move(slot));
 	    }
-	    size_t i = Ops::Hash(slot) & mask;
-	    while (!Ops::Empty(slots_[i])) {
-		i = (i + 1) & mask;
-	    }
-	    slots_[i] = std::move(slot);
 	}
+    }
+
+    /* Puts a full slot whose key the table does not hold in the first free slot from its home. */
+    void Place(Slot &&slot)
+    {
+	size_t mask = slots_.size() - 1;
+	size_t i = Ops::Hash(slot) & mask;
+	while (!Ops::Empty(slots_[i])) {
+	    i = (i + 1) & mask;
+	}
+	slots_[i] = std::move(slot);
     }
 
     std::vector<Slot> slots_; /* empty, or a power of two at most MaxLoadPercent used */
