@@ -26,7 +26,7 @@ typedef void(Zqs_ElementRedrawKeyProc)(void *clientData, void *elementRecord,
  */
 typedef void(ZqsRecordCleanupProc)(void *elementRecord);
 
-/* The cleanup of a built-in element's record by its spec, or null (label_element.cc). */
+/* The cleanup of a built-in element's record, found from its element class, or null (label_element.cc). */
 ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec);
 
 /*

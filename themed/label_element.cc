@@ -418,7 +418,7 @@ bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 {
     image->imageSpec = nullptr;
     image->image = nullptr;
-    /* No image, the usual case, is told without building a specification. */
+    /* An empty -image, the usual case, is answered before any image record is made. */
     Tcl_Size words = 0;
     if (image->imageObj == nullptr
 	    || Tcl_ListObjLength(nullptr, image->imageObj, &words) != TCL_OK || words == 0) {

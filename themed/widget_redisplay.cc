@@ -140,7 +140,10 @@ void DrawWidget(void *clientData)
     GC gc = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
     buffer.CopyToWindow(gc, 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
     Zq_FreeGC(display, gc);
-    Memos()[core].drawnSerial = firstSerial;
+    /* A widget torn down meanwhile has no memo left, and must not get one back. */
+    if (!(core->flags & ZQS_WIDGET_DESTROYED)) {
+	Memos()[core].drawnSerial = firstSerial;
+    }
 }
 
 } // namespace
