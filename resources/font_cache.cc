@@ -694,8 +694,10 @@ void ZqUpdateDependentFonts(ZqFontInfo *fiPtr, Zq_Window *win, Tcl_HashEntry *na
     for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&fiPtr->cache, &search); e;
 	    e = Tcl_NextHashEntry(&search)) {
 	for (auto *f = static_cast<ZqFont *>(Tcl_GetHashValue(e)); f; f = f->next) {
-	    if (f->namedEntry == namedEntry) {
-		ZqpOpenFontByAttributes(f, win, &nf->attributes);
+	    // The reopened record takes the platform's values: give it the
+	    // generic tab step and underline, as a newly opened font gets.
+	    if (f->namedEntry == namedEntry && ZqpOpenFontByAttributes(f, win, &nf->attributes)) {
+		ComputeGenericMetrics(f);
 	    }
 	}
     }
