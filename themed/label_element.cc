@@ -424,6 +424,7 @@ bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 	    || Tcl_ListObjLength(nullptr, image->imageObj, &words) != TCL_OK || words == 0) {
 	return false;
     }
+    ZqsNoteStyleImage(image->imageObj);
     image->imageSpec = Zqs_GetImageSpec(nullptr, win, image->imageObj);
     if (image->imageSpec == nullptr) {
 	return false;
