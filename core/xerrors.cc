@@ -30,6 +30,8 @@ XErrorHandler xlibDefaultHandler = nullptr;
 std::once_flag hookInstalled;
 
 constexpr int kCleanupInterval = 10;
+/* Closed handlers kept for requests the server has not processed yet, at most. */
+constexpr int kMaxWaiting = 100;
 
 bool Matches(const ZqErrorHandlerRec *h, const XErrorEvent *e)
 {
@@ -109,24 +111,35 @@ int ErrorHook(Display *display, XErrorEvent *errEventPtr)
     return previousHandler ? previousHandler(display, errEventPtr) : 0;
 }
 
-/*
- * Frees the closed handlers whose whole range the server has processed.
- * Makes the server catch up first when the newest closed one is ahead.
- */
-void CleanUpHandlers(ZqDisplay *dispPtr, const ZqErrorHandlerRec *closed)
+/* Frees the closed handlers whose whole range the server has processed; returns how many closed ones are left. */
+int FreeProcessed(ZqDisplay *dispPtr)
 {
     unsigned long processed = LastKnownRequestProcessed(dispPtr->connection);
-    if (closed->lastRequest > processed) {
-	XSync(dispPtr->connection, False);
-    }
+    int waiting = 0;
     ZqErrorHandlerRec **link = &dispPtr->errorHandlers;
     while (ZqErrorHandlerRec *h = *link) {
 	if (h->lastRequest != ~0UL && h->lastRequest <= processed) {
 	    *link = h->next;
 	    Tcl_Free(h);
 	} else {
+	    waiting += h->lastRequest != ~0UL ? 1 : 0;
 	    link = &h->next;
 	}
+    }
+    return waiting;
+}
+
+/*
+ * Frees the closed handlers the server is past. Those it may still answer
+ * stay; only when more than kMaxWaiting do is the server made to catch up
+ * (a round trip), so that a burst of short scopes, a redraw each, costs
+ * no round trip of its own.
+ */
+void CleanUpHandlers(ZqDisplay *dispPtr)
+{
+    if (FreeProcessed(dispPtr) > kMaxWaiting) {
+	XSync(dispPtr->connection, False);
+	FreeProcessed(dispPtr);
     }
 }
 
@@ -173,7 +186,7 @@ void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
     handler->proc = nullptr;
     if (++dispPtr->deletedHandlerCount >= kCleanupInterval) {
 	dispPtr->deletedHandlerCount = 0;
-	CleanUpHandlers(dispPtr, handler);
+	CleanUpHandlers(dispPtr);
     }
 }
 
