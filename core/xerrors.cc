@@ -143,6 +143,25 @@ void CleanUpHandlers(ZqDisplay *dispPtr)
     }
 }
 
+/*
+ * Folds a handler just closed at the head of the list into the closed one
+ * after it when both match the same codes and their ranges meet: the two
+ * absorb exactly the errors the one does (the redraws of an idle pass, a
+ * scope each, leave one record).
+ */
+void FoldIntoPrevious(ZqDisplay *dispPtr, ZqErrorHandlerRec *h)
+{
+    ZqErrorHandlerRec *prev = h->next;
+    if (dispPtr->errorHandlers != h || prev == nullptr || prev->lastRequest == ~0UL
+	    || prev->lastRequest + 1 != h->firstRequest || prev->error != h->error
+	    || prev->request != h->request || prev->minorCode != h->minorCode) {
+	return;
+    }
+    prev->lastRequest = h->lastRequest;
+    dispPtr->errorHandlers = prev;
+    Tcl_Free(h);
+}
+
 } // namespace
 
 void ZqInstallErrorHook()
@@ -184,6 +203,7 @@ void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
     ZqDisplay *dispPtr = handler->dispPtr;
     handler->lastRequest = NextRequest(dispPtr->connection) - 1;
     handler->proc = nullptr;
+    FoldIntoPrevious(dispPtr, handler);
     if (++dispPtr->deletedHandlerCount >= kCleanupInterval) {
 	dispPtr->deletedHandlerCount = 0;
 	CleanUpHandlers(dispPtr);
