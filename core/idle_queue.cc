@@ -46,8 +46,14 @@ struct Entry {
 
 struct EntryOps {
     static bool Empty(const Entry &e) { return e.proc == nullptr; }
-    static size_t Hash(const Key &k) { return KeyHash()(k); }
-    static size_t Hash(const Entry &e) { return KeyHash()(Key{e.proc, e.clientData}); }
+    /* Mixed into the low bits the table uses: client data are aligned addresses. */
+    static size_t Hash(const Key &k)
+    {
+	uint64_t h = reinterpret_cast<uintptr_t>(k.clientData) * 0x9E3779B97F4A7C15ULL;
+	h ^= reinterpret_cast<uintptr_t>(k.proc) * 0xC2B2AE3D27D4EB4FULL;
+	return static_cast<size_t>(h ^ (h >> 29));
+    }
+    static size_t Hash(const Entry &e) { return Hash(Key{e.proc, e.clientData}); }
     static bool Holds(const Entry &e, const Key &k)
     {
 	return e.proc == k.proc && e.clientData == k.clientData;
@@ -66,7 +72,7 @@ struct Queue {
     uint64_t head = 0;
     uint64_t passEnd = 0;
     size_t waiting = 0; /* calls at or after passEnd not cancelled */
-    ZqOpenTable<Entry, EntryOps> index;
+    ZqOpenTable<Entry, EntryOps, 50> index;
     bool scheduled = false;
 };
 
