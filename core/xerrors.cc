@@ -162,6 +162,24 @@ void FoldIntoPrevious(ZqDisplay *dispPtr, ZqErrorHandlerRec *h)
     Tcl_Free(h);
 }
 
+/*
+ * The closed handler at the head of the list when a new handler without a
+ * procedure would be folded into it at its close: it is opened again
+ * instead, which absorbs the same errors and allocates nothing. Null when
+ * there is none such.
+ */
+ZqErrorHandlerRec *Reopenable(ZqDisplay *dispPtr, int errNum, int request, int minorCode,
+	Zq_ErrorProc *errorProc)
+{
+    ZqErrorHandlerRec *head = dispPtr->errorHandlers;
+    if (errorProc != nullptr || head == nullptr || head->lastRequest == ~0UL
+	    || head->lastRequest + 1 != NextRequest(dispPtr->connection) || head->error != errNum
+	    || head->request != request || head->minorCode != minorCode) {
+	return nullptr;
+    }
+    return head;
+}
+
 } // namespace
 
 void ZqInstallErrorHook()
@@ -184,6 +202,10 @@ Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request,
 	Tcl_Panic("Unknown display passed to Zq_CreateErrorHandler");
     }
     ZqInstallErrorHook();
+    if (ZqErrorHandlerRec *h = Reopenable(dispPtr, errNum, request, minorCode, errorProc)) {
+	h->lastRequest = ~0UL;
+	return h;
+    }
     auto *h = static_cast<ZqErrorHandlerRec *>(Tcl_Alloc(sizeof(ZqErrorHandlerRec)));
     h->dispPtr = dispPtr;
     h->firstRequest = NextRequest(display);
