@@ -166,12 +166,42 @@ private:
     const Zqs_Layout *layout_ = nullptr; /* the layout whose draws noted them */
 };
 
+/* The GC that copies a draw's buffer to the window, kept from draw to draw. */
+class CopyGC {
+public:
+    CopyGC() = default;
+    CopyGC(const CopyGC &) = delete;
+    CopyGC &operator=(const CopyGC &) = delete;
+    ~CopyGC()
+    {
+	if (gc_) {
+	    Zq_FreeGC(display_, gc_);
+	}
+    }
+    GC For(Zq_Window *win)
+    {
+	if (gc_ == nullptr) {
+	    XGCValues values;
+	    values.function = GXcopy;
+	    values.graphics_exposures = False;
+	    gc_ = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
+	    display_ = Zq_Display(win);
+	}
+	return gc_;
+    }
+
+private:
+    GC gc_ = nullptr;
+    Display *display_ = nullptr;
+};
+
 /* What a widget's draws left behind; forgotten at teardown. */
 struct DrawMemo {
     unsigned long drawnSerial = 0; /* the request serial the last finished draw began at */
     int geometryWaits = 0;	   /* idle passes waited in a row for geometry work */
     PlacementKey placedFor;	   /* valid while the core has ZQS_LAYOUT_PLACED */
     WatchedImages images;	   /* what the draws used */
+    CopyGC copyGC;
 };
 
 PlacementKey CurrentKey(const Zqs_WidgetCore *core)
@@ -268,18 +298,16 @@ void DrawWidget(void *clientData)
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
     }
-    XGCValues values;
-    values.function = GXcopy;
-    values.graphics_exposures = False;
-    GC gc = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
-    buffer.CopyToWindow(gc, 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
-    Zq_FreeGC(display, gc);
     /* A widget torn down meanwhile has no memo left, and must not get one back. */
-    if (!(core->flags & ZQS_WIDGET_DESTROYED)) {
-	DrawMemo &drawn = Memos()[core];
-	drawn.drawnSerial = firstSerial;
-	drawn.images.Update(core, notes);
+    if (core->flags & ZQS_WIDGET_DESTROYED) {
+	CopyGC once;
+	buffer.CopyToWindow(once.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
+	return;
     }
+    DrawMemo &drawn = Memos()[core];
+    buffer.CopyToWindow(drawn.copyGC.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
+    drawn.drawnSerial = firstSerial;
+    drawn.images.Update(core, notes);
 }
 
 } // namespace
