@@ -298,16 +298,16 @@ void DrawWidget(void *clientData)
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
     }
-    /* A widget torn down meanwhile has no memo left, and must not get one back. */
+    /* A widget torn down meanwhile has no memo left (only teardown erases
+     * one, so "memo" is still the widget's otherwise). */
     if (core->flags & ZQS_WIDGET_DESTROYED) {
 	CopyGC once;
 	buffer.CopyToWindow(once.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
 	return;
     }
-    DrawMemo &drawn = Memos()[core];
-    buffer.CopyToWindow(drawn.copyGC.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
-    drawn.drawnSerial = firstSerial;
-    drawn.images.Update(core, notes);
+    buffer.CopyToWindow(memo.copyGC.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
+    memo.drawnSerial = firstSerial;
+    memo.images.Update(core, notes);
 }
 
 } // namespace
