@@ -439,6 +439,26 @@ ZqWindowEvent *OwnerOf(XEvent *eventPtr)
 	    reinterpret_cast<char *>(eventPtr) - offsetof(ZqWindowEvent, event));
 }
 
+/* ZqHandleEventFor with the thread's event data at hand. */
+void HandleEvent(EventThreadData *tsd, XEvent *eventPtr, Zq_Window *target)
+{
+    if (!TranslateWheel(eventPtr)) {
+	return;
+    }
+    bool consumed = false;
+    if (tsd->generic.first != nullptr) {
+	/* A generic handler may destroy the target: find the window by id then. */
+	target = nullptr;
+	consumed = InvokeHandlers(tsd, tsd->generic, [&](GenericHandler *h) {
+	    return h->proc(h->clientData, eventPtr);
+	});
+    }
+    if (!consumed && !RefreshMapping(eventPtr)) {
+	DispatchToWindow(tsd, eventPtr, ZqEventMaskOf(eventPtr), target);
+    }
+    ZqFreeEventData(eventPtr);
+}
+
 int WindowEventProc(Tcl_Event *evPtr, int flags)
 {
     if (!(flags & TCL_WINDOW_EVENTS)) {
@@ -454,7 +474,7 @@ int WindowEventProc(Tcl_Event *evPtr, int flags)
 	return 0;
     }
     if (action == ZQ_PROCESS_EVENT) {
-	Zq_HandleEvent(eventPtr);
+	HandleEvent(tsd, eventPtr, nullptr);
     }
     ZqFreeEventData(eventPtr);
     return 1;
@@ -666,22 +686,7 @@ void Zq_HandleEvent(XEvent *eventPtr)
 
 void ZqHandleEventFor(XEvent *eventPtr, Zq_Window *target)
 {
-    if (!TranslateWheel(eventPtr)) {
-	return;
-    }
-    EventThreadData *tsd = GetEventData();
-    bool consumed = false;
-    if (tsd->generic.first != nullptr) {
-	/* A generic handler may destroy the target: find the window by id then. */
-	target = nullptr;
-	consumed = InvokeHandlers(tsd, tsd->generic, [&](GenericHandler *h) {
-	    return h->proc(h->clientData, eventPtr);
-	});
-    }
-    if (!consumed && !RefreshMapping(eventPtr)) {
-	DispatchToWindow(tsd, eventPtr, ZqEventMaskOf(eventPtr), target);
-    }
-    ZqFreeEventData(eventPtr);
+    HandleEvent(GetEventData(), eventPtr, target);
 }
 
 /*

@@ -8,18 +8,14 @@
 
 #include "idle_queue.h"
 
+#include "open_table.h"
+
+#include <cstdint>
+#include <deque>
 #include <functional>
-#include <list>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace {
-
-struct Call {
-    Tcl_IdleProc *proc;
-    void *clientData;
-    std::list<Call> *owner; /* the list the call is in now */
-};
 
 struct Key {
     Tcl_IdleProc *proc;
@@ -35,10 +31,48 @@ struct KeyHash {
     }
 };
 
+/* A queued call; a cancelled one keeps its place with a null procedure. */
+struct Call {
+    Tcl_IdleProc *proc;
+    void *clientData;
+};
+
+/* The index entry of a queued call: its key and its ticket. Free while proc is null. */
+struct Entry {
+    Tcl_IdleProc *proc;
+    void *clientData;
+    uint64_t ticket;
+};
+
+struct EntryOps {
+    static bool Empty(const Entry &e) { return e.proc == nullptr; }
+    /* Mixed into the low bits the table uses: client data are aligned addresses. */
+    static size_t Hash(const Key &k)
+    {
+	uint64_t h = reinterpret_cast<uintptr_t>(k.clientData) * 0x9E3779B97F4A7C15ULL;
+	h ^= reinterpret_cast<uintptr_t>(k.proc) * 0xC2B2AE3D27D4EB4FULL;
+	return static_cast<size_t>(h ^ (h >> 29));
+    }
+    static size_t Hash(const Entry &e) { return Hash(Key{e.proc, e.clientData}); }
+    static bool Holds(const Entry &e, const Key &k)
+    {
+	return e.proc == k.proc && e.clientData == k.clientData;
+    }
+};
+
+/*
+ * The calls in queue order, numbered by tickets that only grow: the call
+ * at the front has ticket "head". Those below "passEnd" belong to the pass
+ * under way (a pass nested in one of its calls through "update" takes up
+ * the rest of them); the others wait for the next pass. Nothing is
+ * allocated per call but the deque's blocks.
+ */
 struct Queue {
-    std::list<Call> pending;
-    std::list<Call> running; /* the calls of the pass under way */
-    std::unordered_map<Key, std::list<Call>::iterator, KeyHash> index;
+    std::deque<Call> calls;
+    uint64_t head = 0;
+    uint64_t passEnd = 0;
+    size_t waiting = 0; /* calls at or after passEnd not cancelled */
+    ZqOpenTable<Entry, EntryOps, 50> index;
     bool scheduled = false;
 };
 
@@ -59,15 +93,26 @@ void RunQueue(void *)
 {
     Queue &q = ThreadQueue();
     q.scheduled = false;
-    q.running.splice(q.running.end(), q.pending);
-    for (Call &c : q.running) {
-	c.owner = &q.running;
-    }
-    while (!q.running.empty()) {
-	Call call = q.running.front();
-	q.index.erase(Key{call.proc, call.clientData});
-	q.running.pop_front();
+    q.passEnd = q.head + q.calls.size();
+    q.waiting = 0;
+    while (q.head < q.passEnd) {
+	Call call = q.calls.front();
+	q.calls.pop_front();
+	q.head++;
+	if (call.proc == nullptr) {
+	    continue;
+	}
+	q.index.Erase(*q.index.Find(Key{call.proc, call.clientData}));
 	call.proc(call.clientData);
+    }
+}
+
+/* Drops cancelled calls from the back that no pass has taken: their tickets come again. */
+void TrimCancelled(Queue &q)
+{
+    while (!q.calls.empty() && q.calls.back().proc == nullptr
+	    && q.head + q.calls.size() > q.passEnd) {
+	q.calls.pop_back();
     }
 }
 
@@ -76,12 +121,13 @@ void RunQueue(void *)
 void ZqQueueIdleCall(Tcl_IdleProc *proc, void *clientData)
 {
     Queue &q = ThreadQueue();
-    Key key{proc, clientData};
-    if (q.index.count(key) != 0) {
+    Entry &entry = q.index.FindOrAdd(Key{proc, clientData});
+    if (entry.proc != nullptr) {
 	return;
     }
-    q.pending.push_back(Call{proc, clientData, &q.pending});
-    q.index.emplace(key, std::prev(q.pending.end()));
+    entry = Entry{proc, clientData, q.head + q.calls.size()};
+    q.calls.push_back(Call{proc, clientData});
+    q.waiting++;
     if (!q.scheduled) {
 	q.scheduled = true;
 	Tcl_DoWhenIdle(RunQueue, nullptr);
@@ -91,15 +137,19 @@ void ZqQueueIdleCall(Tcl_IdleProc *proc, void *clientData)
 void ZqCancelIdleCall(Tcl_IdleProc *proc, void *clientData)
 {
     Queue &q = ThreadQueue();
-    auto found = q.index.find(Key{proc, clientData});
-    if (found == q.index.end()) {
+    Entry *entry = q.index.Find(Key{proc, clientData});
+    if (entry == nullptr) {
 	return;
     }
-    std::list<Call>::iterator it = found->second;
-    it->owner->erase(it);
-    q.index.erase(found);
+    uint64_t ticket = entry->ticket;
+    q.calls[ticket - q.head].proc = nullptr;
+    q.index.Erase(*entry);
+    if (ticket >= q.passEnd) {
+	q.waiting--;
+    }
+    TrimCancelled(q);
     /* Nothing left to run: give back Tcl's idle handler too (Tcl frees none at exit). */
-    if (q.scheduled && q.pending.empty()) {
+    if (q.scheduled && q.waiting == 0) {
 	q.scheduled = false;
 	Tcl_CancelIdleCall(RunQueue, nullptr);
     }

@@ -5,8 +5,8 @@
  *	probing from the key's home slot and never more than three quarters
  *	full (or less, as the user chooses): a lookup is a hash and a few
  *	compares, with no node to chase.
- *	Slots are only added (until Clear or Retain); growing moves them, so no slot
- *	is held across an insertion.
+ *	Growing moves slots and erasing may move others, so no slot is held
+ *	across an insertion or an erasure.
  */
 
 #ifndef ZQ_CORE_OPEN_TABLE_H
@@ -54,6 +54,26 @@ public:
 	}
 	count_++;
 	return slots_[Probe(key)];
+    }
+
+    /*
+     * Empties a full slot of the table, then moves up the slots after it
+     * that their probes would no longer reach (no tombstones are left).
+     */
+    void Erase(Slot &slot)
+    {
+	size_t mask = slots_.size() - 1;
+	size_t hole = static_cast<size_t>(&slot - slots_.data());
+	for (size_t i = (hole + 1) & mask; !Ops::Empty(slots_[i]); i = (i + 1) & mask) {
+	    size_t home = Ops::Hash(slots_[i]) & mask;
+	    /* Movable when its home is not in (hole, i] going round the array. */
+	    if (((i - home) & mask) >= ((i - hole) & mask)) {
+		slots_[hole] = std::move(slots_[i]);
+		hole = i;
+	    }
+	}
+	slots_[hole] = Slot{};
+	count_--;
     }
 
     template <typename Visit>

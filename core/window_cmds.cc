@@ -262,6 +262,8 @@ int ZqUpdateObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	Tcl_WrongNumArgs(interp, 1, objv, "?idletasks?");
 	return TCL_ERROR;
     }
+    /* The events served for the interpreter's own windows need not hold it again. */
+    ZqInterpHold running(interp, ZqCallerHolds{});
     for (;;) {
 	while (Tcl_DoOneEvent(flags)) {
 	    if (Tcl_Canceled(interp, TCL_LEAVE_ERR_MSG) == TCL_ERROR) {

@@ -30,6 +30,8 @@ XErrorHandler xlibDefaultHandler = nullptr;
 std::once_flag hookInstalled;
 
 constexpr int kCleanupInterval = 10;
+/* Closed handlers kept for requests the server has not processed yet, at most. */
+constexpr int kMaxWaiting = 100;
 
 bool Matches(const ZqErrorHandlerRec *h, const XErrorEvent *e)
 {
@@ -109,25 +111,73 @@ int ErrorHook(Display *display, XErrorEvent *errEventPtr)
     return previousHandler ? previousHandler(display, errEventPtr) : 0;
 }
 
-/*
- * Frees the closed handlers whose whole range the server has processed.
- * Makes the server catch up first when the newest closed one is ahead.
- */
-void CleanUpHandlers(ZqDisplay *dispPtr, const ZqErrorHandlerRec *closed)
+/* Frees the closed handlers whose whole range the server has processed; returns how many closed ones are left. */
+int FreeProcessed(ZqDisplay *dispPtr)
 {
     unsigned long processed = LastKnownRequestProcessed(dispPtr->connection);
-    if (closed->lastRequest > processed) {
-	XSync(dispPtr->connection, False);
-    }
+    int waiting = 0;
     ZqErrorHandlerRec **link = &dispPtr->errorHandlers;
     while (ZqErrorHandlerRec *h = *link) {
 	if (h->lastRequest != ~0UL && h->lastRequest <= processed) {
 	    *link = h->next;
 	    Tcl_Free(h);
 	} else {
+	    waiting += h->lastRequest != ~0UL ? 1 : 0;
 	    link = &h->next;
 	}
     }
+    return waiting;
+}
+
+/*
+ * Frees the closed handlers the server is past. Those it may still answer
+ * stay; only when more than kMaxWaiting do is the server made to catch up
+ * (a round trip), so that a burst of short scopes, a redraw each, costs
+ * no round trip of its own.
+ */
+void CleanUpHandlers(ZqDisplay *dispPtr)
+{
+    if (FreeProcessed(dispPtr) > kMaxWaiting) {
+	XSync(dispPtr->connection, False);
+	FreeProcessed(dispPtr);
+    }
+}
+
+/*
+ * Folds a handler just closed at the head of the list into the closed one
+ * after it when both match the same codes and their ranges meet: the two
+ * absorb exactly the errors the one does (the redraws of an idle pass, a
+ * scope each, leave one record).
+ */
+void FoldIntoPrevious(ZqDisplay *dispPtr, ZqErrorHandlerRec *h)
+{
+    ZqErrorHandlerRec *prev = h->next;
+    if (dispPtr->errorHandlers != h || prev == nullptr || prev->lastRequest == ~0UL
+	    || prev->lastRequest + 1 != h->firstRequest || prev->error != h->error
+	    || prev->request != h->request || prev->minorCode != h->minorCode) {
+	return;
+    }
+    prev->lastRequest = h->lastRequest;
+    dispPtr->errorHandlers = prev;
+    Tcl_Free(h);
+}
+
+/*
+ * The closed handler at the head of the list when a new handler without a
+ * procedure would be folded into it at its close: it is opened again
+ * instead, which absorbs the same errors and allocates nothing. Null when
+ * there is none such.
+ */
+ZqErrorHandlerRec *Reopenable(ZqDisplay *dispPtr, int errNum, int request, int minorCode,
+	Zq_ErrorProc *errorProc)
+{
+    ZqErrorHandlerRec *head = dispPtr->errorHandlers;
+    if (errorProc != nullptr || head == nullptr || head->lastRequest == ~0UL
+	    || head->lastRequest + 1 != NextRequest(dispPtr->connection) || head->error != errNum
+	    || head->request != request || head->minorCode != minorCode) {
+	return nullptr;
+    }
+    return head;
 }
 
 } // namespace
@@ -152,6 +202,10 @@ Zq_ErrorHandler Zq_CreateErrorHandler(Display *display, int errNum, int request,
 	Tcl_Panic("Unknown display passed to Zq_CreateErrorHandler");
     }
     ZqInstallErrorHook();
+    if (ZqErrorHandlerRec *h = Reopenable(dispPtr, errNum, request, minorCode, errorProc)) {
+	h->lastRequest = ~0UL;
+	return h;
+    }
     auto *h = static_cast<ZqErrorHandlerRec *>(Tcl_Alloc(sizeof(ZqErrorHandlerRec)));
     h->dispPtr = dispPtr;
     h->firstRequest = NextRequest(display);
@@ -171,9 +225,10 @@ void Zq_DeleteErrorHandler(Zq_ErrorHandler handler)
     ZqDisplay *dispPtr = handler->dispPtr;
     handler->lastRequest = NextRequest(dispPtr->connection) - 1;
     handler->proc = nullptr;
+    FoldIntoPrevious(dispPtr, handler);
     if (++dispPtr->deletedHandlerCount >= kCleanupInterval) {
 	dispPtr->deletedHandlerCount = 0;
-	CleanUpHandlers(dispPtr, handler);
+	CleanUpHandlers(dispPtr);
     }
 }
 

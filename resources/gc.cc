@@ -15,6 +15,7 @@
 struct ZqGCRecord {
     GC gc;
     Display *display;
+    ZqDisplay *dispPtr;
     Tcl_WideUInt refCount;
     Tcl_HashEntry *valueEntry;
     Tcl_HashEntry *idEntry;
@@ -139,6 +140,21 @@ const GCKey &KeyOf(ZqDisplay *dispPtr, const GCRecord *rec)
     return *reinterpret_cast<const GCKey *>(Tcl_GetHashKey(&dispPtr->gcByValue, rec->valueEntry));
 }
 
+/*
+ * The record of a GC handed out lately, found among the recent ones
+ * without hashing; null when it is not among them. Records leave the
+ * recent slots when destroyed, so a slot never names a freed GC.
+ */
+GCRecord *RecentRecord(Display *display, GC gc)
+{
+    for (GCRecord *rec : recentGCs) {
+	if (rec && rec->gc == gc && rec->display == display) {
+	    return rec;
+	}
+    }
+    return nullptr;
+}
+
 void ForgetRecent(const GCRecord *rec)
 {
     for (GCRecord *&slot : recentGCs) {
@@ -229,6 +245,7 @@ GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
     auto *rec = static_cast<GCRecord *>(Tcl_Alloc(sizeof(GCRecord)));
     rec->gc = XCreateGC(win->display, drawable, valueMask, &key.values);
     rec->display = win->display;
+    rec->dispPtr = dispPtr;
     rec->refCount = 1;
     rec->valueEntry = valueEntry;
     rec->restoreMask = RestoreMask(key.values);
@@ -250,19 +267,22 @@ GC Zq_GetGC(Zq_Window *win, unsigned long valueMask, XGCValues *valuePtr)
 
 void Zq_FreeGC(Display *display, GC gc)
 {
-    ZqDisplay *dispPtr = ZqGetDisplay(display);
+    GCRecord *rec = RecentRecord(display, gc);
+    ZqDisplay *dispPtr = rec ? rec->dispPtr : ZqGetDisplay(display);
     if (dispPtr == nullptr || dispPtr->gcState == kGCUnused) {
 	Tcl_Panic("Zq_FreeGC called before Zq_GetGC");
     }
     if (dispPtr->gcState == kGCClosed) {
 	return;
     }
-    Tcl_HashEntry *idEntry = Tcl_FindHashEntry(&dispPtr->gcById,
-	    reinterpret_cast<const char *>(gc));
-    if (idEntry == nullptr) {
-	Tcl_Panic("Zq_FreeGC received unknown gc argument");
+    if (rec == nullptr) {
+	Tcl_HashEntry *idEntry =
+		Tcl_FindHashEntry(&dispPtr->gcById, reinterpret_cast<const char *>(gc));
+	if (idEntry == nullptr) {
+	    Tcl_Panic("Zq_FreeGC received unknown gc argument");
+	}
+	rec = static_cast<GCRecord *>(Tcl_GetHashValue(idEntry));
     }
-    auto *rec = static_cast<GCRecord *>(Tcl_GetHashValue(idEntry));
     if (rec->refCount == 0) {
 	/* Kept idle, but released by every user already. */
 	Tcl_Panic("Zq_FreeGC received unknown gc argument");

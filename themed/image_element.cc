@@ -141,6 +141,7 @@ namespace {
 
 struct ImageElement {
     Zqs_ImageSpec *imageSpec = nullptr;
+    Tcl_Obj *specValue = nullptr; /* what imageSpec was made from, one reference held */
     int width = -1, height = -1;
     unsigned int sticky = ZQS_STICKY_NESW;
     Zqs_Padding border{0, 0, 0, 0};
@@ -177,6 +178,7 @@ void ImageElementSize(void *clientData, void *, Zq_Window *, Zqs_State, int *wid
 	int *heightPtr, Zqs_Padding *paddingPtr)
 {
     auto *element = static_cast<ImageElement *>(clientData);
+    ZqsNoteStyleImage(element->specValue);
     Zq_SizeOfImage(element->imageSpec->baseImage, widthPtr, heightPtr);
     if (element->width >= 0) {
 	*widthPtr = element->width;
@@ -382,6 +384,7 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
 	Zqs_State state)
 {
     auto *element = static_cast<ImageElement *>(clientData);
+    ZqsNoteStyleImage(element->specValue);
     Selected selected = SelectFor(element, state);
     if (selected.image == nullptr) {
 	return;
@@ -420,6 +423,9 @@ void FreeImageElement(void *clientData)
     auto *element = static_cast<ImageElement *>(clientData);
     if (element->imageSpec) {
 	Zqs_FreeImageSpec(element->imageSpec);
+    }
+    if (element->specValue) {
+	Tcl_DecrRefCount(element->specValue);
     }
     delete element;
 }
@@ -494,6 +500,8 @@ int ImageElementFactory(Tcl_Interp *interp, void *, Zqs_Theme *theme, const char
 	delete element;
 	return TCL_ERROR;
     }
+    element->specValue = objv[0];
+    Tcl_IncrRefCount(element->specValue);
     Zqs_ElementClass *eclass = nullptr;
     if (ImageElementOptions(interp, element, objc, objv) != TCL_OK
 	    || (eclass = Zqs_RegisterElement(interp, theme, elementName, &imageElementSpec,

@@ -32,6 +32,13 @@ ZQ_EXTERN void Zqs_FreeImageSpec(Zqs_ImageSpec *spec);
 /* The image of the first pair whose state specification matches, else the default. */
 ZQ_EXTERN Zq_Image Zqs_SelectImage(Zqs_ImageSpec *spec, Zq_Window *win, Zqs_State state);
 
+/*
+ * Tells the themed widget whose draw is under way that its elements use
+ * the image specification value (nothing outside a draw): the widget
+ * watches its images and is placed and drawn anew when one changes.
+ */
+void ZqsNoteStyleImage(Tcl_Obj *value);
+
 /* Registers the element factory "image". */
 int ZqsImageInit(Tcl_Interp *interp);
 

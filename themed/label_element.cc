@@ -60,6 +60,17 @@ struct TextMemo {
     int height;
 };
 
+/*
+ * The text GC a layout node keeps between its draws, for the font and
+ * pixel it was made with; released with the node's memo.
+ */
+struct HeldGC {
+    GC gc;
+    Display *display;
+    Font font;
+    unsigned long pixel;
+};
+
 /* The width of "0" in a font of a serial, for -width. */
 struct ZeroWidthMemo {
     Zq_Font font;
@@ -89,6 +100,7 @@ struct TextElement {
     int embossed;
     TextMemo memo; /* for calls outside a layout node */
     ZeroWidthMemo zero;
+    HeldGC *heldGC; /* the layout node's for this call, else null */
 };
 
 #define TEXT_OPTIONS(type, prefix)                                                                   \
@@ -122,6 +134,7 @@ unsigned int XSize(int n)
 /* A layout node's text memo. */
 struct NodeTextMemo : ZqsNodeCache {
     TextMemo memo;
+    HeldGC gc;
 };
 
 /* Drops the kept layout and the text reference. */
@@ -138,25 +151,28 @@ void FreeNodeTextMemo(ZqsNodeCache *cache)
 {
     auto *node = static_cast<NodeTextMemo *>(cache);
     ForgetLayout(node->memo);
+    if (node->gc.gc) {
+	Zq_FreeGC(node->gc.display, node->gc.gc);
+    }
     delete node;
 }
 
 /*
  * The memo of the layout node the element is called for, made on first
- * use, else the class's; "record" is the class's element record.
+ * use, or null outside a node; "record" is the class's element record.
  */
-TextMemo &MemoFor(void *record, TextElement *text)
+NodeTextMemo *NodeMemoFor(void *record)
 {
     ZqsNodeCache **slot = ZqsCurrentNodeCache(record);
     if (slot == nullptr) {
-	return text->memo;
+	return nullptr;
     }
     if (*slot == nullptr) {
 	auto *node = new NodeTextMemo{};
 	node->free = FreeNodeTextMemo;
 	*slot = node;
     }
-    return static_cast<NodeTextMemo *>(*slot)->memo;
+    return static_cast<NodeTextMemo *>(*slot);
 }
 
 /*
@@ -167,7 +183,9 @@ TextMemo &MemoFor(void *record, TextElement *text)
 void LayOutText(void *record, TextElement *text, int wrapLength, Zq_Justify justify)
 {
     TextKey key{text->textObj, text->font, text->font->serial, wrapLength, justify};
-    TextMemo &memo = MemoFor(record, text);
+    NodeTextMemo *node = NodeMemoFor(record);
+    TextMemo &memo = node ? node->memo : text->memo;
+    text->heldGC = node ? &node->gc : nullptr;
     if (memo.layout == nullptr || !(memo.key == key)) {
 	ForgetLayout(memo);
 	const char *string = text->textObj ? Tcl_GetString(text->textObj) : "";
@@ -214,10 +232,11 @@ bool TextSetup(void *record, TextElement *text, Zq_Window *win)
     return true;
 }
 
-/* The layout stays with the memo for the next call. */
+/* The layout and the GC stay with the memo for the next call. */
 void TextCleanup(TextElement *text)
 {
     text->textLayout = nullptr;
+    text->heldGC = nullptr;
 }
 
 int ZeroWidth(TextElement *text)
@@ -272,6 +291,31 @@ GC TextGC(Zq_Window *win, Zq_Font font, unsigned long pixel)
     return Zq_GetGC(win, GCFont | GCForeground, &values);
 }
 
+/*
+ * The text GC of the element's font and the pixel: the node's kept one
+ * when it was made for them (made anew and kept otherwise), so a redraw
+ * asks for none; *keptPtr tells whether the caller must not free it.
+ */
+GC KeptTextGC(TextElement *text, Zq_Window *win, unsigned long pixel, bool *keptPtr)
+{
+    HeldGC *held = text->heldGC;
+    *keptPtr = held != nullptr;
+    if (held == nullptr) {
+	return TextGC(win, text->font, pixel);
+    }
+    Font font = Zq_FontId(text->font);
+    if (held->gc && held->display == Zq_Display(win) && held->font == font
+	    && held->pixel == pixel) {
+	return held->gc;
+    }
+    GC gc = TextGC(win, text->font, pixel);
+    if (held->gc) {
+	Zq_FreeGC(held->display, held->gc);
+    }
+    *held = HeldGC{gc, Zq_Display(win), font, pixel};
+    return gc;
+}
+
 void DrawLayout(Zq_Window *win, Drawable d, GC gc, TextElement *text, int x, int y)
 {
     if (text->angle != 0.0) {
@@ -302,7 +346,8 @@ void TextDraw(TextElement *text, Zq_Window *win, Drawable d, Zqs_Box b)
 	    pixel = reinterpret_cast<XColor *>(color)->pixel;
 	}
     }
-    GC gc = TextGC(win, text->font, pixel);
+    bool kept = false;
+    GC gc = KeptTextGC(text, win, pixel, &kept);
     GC embossGC =
 	    text->embossed ? TextGC(win, text->font, WhitePixelOfScreen(Zq_Screen(win))) : nullptr;
 
@@ -342,7 +387,9 @@ void TextDraw(TextElement *text, Zq_Window *win, Drawable d, Zqs_Box b)
 	}
 	XDestroyRegion(clip);
     }
-    Zq_FreeGC(display, gc);
+    if (!kept) {
+	Zq_FreeGC(display, gc);
+    }
     if (embossGC) {
 	Zq_FreeGC(display, embossGC);
     }
@@ -424,6 +471,7 @@ bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 	    || Tcl_ListObjLength(nullptr, image->imageObj, &words) != TCL_OK || words == 0) {
 	return false;
     }
+    ZqsNoteStyleImage(image->imageObj);
     image->imageSpec = Zqs_GetImageSpec(nullptr, win, image->imageObj);
     if (image->imageSpec == nullptr) {
 	return false;

@@ -8,7 +8,9 @@
  *	redisplay waits while geometry managers still have work queued, so a
  *	widget whose size is about to change is drawn once, at its new size;
  *	one that only an exposure asked for keeps the nodes placed for the
- *	last draw when nothing they depend on changed.
+ *	last draw when nothing they depend on changed. The image
+ *	specifications a draw used are watched, so that an image changed in
+ *	place gets the widget placed and drawn anew.
  */
 
 #include "widget_core.h"
@@ -19,9 +21,12 @@
 #include "errors.h"
 #include "idle_queue.h"
 #include "draw_buffer.h"
+#include "image_element.h"
 #include "preserve.h"
 
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -35,11 +40,168 @@ struct PlacementKey {
     bool operator==(const PlacementKey &) const = default;
 };
 
+/* An image specification value noted by a draw, one reference held. */
+struct NotedImages {
+    std::vector<Tcl_Obj *> values;
+    NotedImages() = default;
+    NotedImages(const NotedImages &) = delete;
+    NotedImages &operator=(const NotedImages &) = delete;
+    ~NotedImages()
+    {
+	for (Tcl_Obj *value : values) {
+	    Tcl_DecrRefCount(value);
+	}
+    }
+    bool Has(const Tcl_Obj *value) const
+    {
+	for (const Tcl_Obj *noted : values) {
+	    if (noted == value) {
+		return true;
+	    }
+	}
+	return false;
+    }
+};
+
+/* The notes of the draw under way on this thread (draws nest through bindings). */
+thread_local NotedImages *drawNotes = nullptr;
+
+/* Sets the notes of one draw and puts the outer draw's back. */
+class NoteScope {
+public:
+    explicit NoteScope(NotedImages *notes)
+	: saved_(drawNotes)
+    {
+	drawNotes = notes;
+    }
+    ~NoteScope() { drawNotes = saved_; }
+    NoteScope(const NoteScope &) = delete;
+    NoteScope &operator=(const NoteScope &) = delete;
+
+private:
+    NotedImages *saved_;
+};
+
+/* An image specification a draw of the widget used, watched for changes. */
+struct Watch {
+    Tcl_Obj *value;	 /* one reference held */
+    Zqs_ImageSpec *spec; /* with StyleImageChanged for the widget */
+};
+
+/* The images' sizes may measure and place the nodes differently. */
+void StyleImageChanged(void *clientData, int, int, int, int, int, int)
+{
+    auto *core = static_cast<Zqs_WidgetCore *>(clientData);
+    if (core->layout) {
+	Zqs_ForgetLayoutSizes(core->layout);
+    }
+    Zqs_RedisplayWidget(core);
+}
+
+/*
+ * The image specifications the draws of a widget's layout used, each
+ * watched; freed with the memo. A draw may skip elements (a node copied
+ * from its pixmap, sizes measured before the draw), so what it noted is
+ * added to the watched; they start over with a new layout, or once there
+ * are more than kMaxWatched.
+ */
+class WatchedImages {
+public:
+    WatchedImages() = default;
+    WatchedImages(const WatchedImages &) = delete;
+    WatchedImages &operator=(const WatchedImages &) = delete;
+    ~WatchedImages() { Clear(); }
+
+    void Update(Zqs_WidgetCore *core, const NotedImages &notes)
+    {
+	if (core->layout != layout_) {
+	    Clear();
+	    layout_ = core->layout;
+	}
+	for (Tcl_Obj *value : notes.values) {
+	    if (!Watches(value)) {
+		Add(core, value);
+	    }
+	}
+	if (watches_.size() > kMaxWatched) {
+	    Clear();
+	    for (Tcl_Obj *value : notes.values) {
+		Add(core, value);
+	    }
+	}
+    }
+
+private:
+    static constexpr size_t kMaxWatched = 32;
+
+    /* Whether a value of the same text is watched: a new object of an old spec is no news. */
+    bool Watches(Tcl_Obj *value) const
+    {
+	for (const Watch &watch : watches_) {
+	    if (watch.value == value
+		    || std::strcmp(Tcl_GetString(watch.value), Tcl_GetString(value)) == 0) {
+		return true;
+	    }
+	}
+	return false;
+    }
+    void Add(Zqs_WidgetCore *core, Tcl_Obj *value)
+    {
+	Zqs_ImageSpec *spec =
+		Zqs_GetImageSpecEx(nullptr, core->win, value, StyleImageChanged, core);
+	if (spec) {
+	    Tcl_IncrRefCount(value);
+	    watches_.push_back({value, spec});
+	}
+    }
+    void Clear()
+    {
+	for (const Watch &watch : watches_) {
+	    Zqs_FreeImageSpec(watch.spec);
+	    Tcl_DecrRefCount(watch.value);
+	}
+	watches_.clear();
+    }
+    std::vector<Watch> watches_;
+    const Zqs_Layout *layout_ = nullptr; /* the layout whose draws noted them */
+};
+
+/* The GC that copies a draw's buffer to the window, kept from draw to draw. */
+class CopyGC {
+public:
+    CopyGC() = default;
+    CopyGC(const CopyGC &) = delete;
+    CopyGC &operator=(const CopyGC &) = delete;
+    ~CopyGC()
+    {
+	if (gc_) {
+	    Zq_FreeGC(display_, gc_);
+	}
+    }
+    GC For(Zq_Window *win)
+    {
+	if (gc_ == nullptr) {
+	    XGCValues values;
+	    values.function = GXcopy;
+	    values.graphics_exposures = False;
+	    gc_ = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
+	    display_ = Zq_Display(win);
+	}
+	return gc_;
+    }
+
+private:
+    GC gc_ = nullptr;
+    Display *display_ = nullptr;
+};
+
 /* What a widget's draws left behind; forgotten at teardown. */
 struct DrawMemo {
     unsigned long drawnSerial = 0; /* the request serial the last finished draw began at */
     int geometryWaits = 0;	   /* idle passes waited in a row for geometry work */
     PlacementKey placedFor;	   /* valid while the core has ZQS_LAYOUT_PLACED */
+    WatchedImages images;	   /* what the draws used */
+    CopyGC copyGC;
 };
 
 PlacementKey CurrentKey(const Zqs_WidgetCore *core)
@@ -128,22 +290,24 @@ void DrawWidget(void *clientData)
     /* Placing content runs its bindings, which may destroy the widget. */
     ZqPreserved keepCore(core);
     ZqPreserved keepWin(win);
+    NotedImages notes;
+    NoteScope noting(&notes);
     if (!PlaceNodes(core, memo)) {
 	return;
     }
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
     }
-    XGCValues values;
-    values.function = GXcopy;
-    values.graphics_exposures = False;
-    GC gc = Zq_GetGC(win, GCFunction | GCGraphicsExposures, &values);
-    buffer.CopyToWindow(gc, 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
-    Zq_FreeGC(display, gc);
-    /* A widget torn down meanwhile has no memo left, and must not get one back. */
-    if (!(core->flags & ZQS_WIDGET_DESTROYED)) {
-	Memos()[core].drawnSerial = firstSerial;
+    /* A widget torn down meanwhile has no memo left (only teardown erases
+     * one, so "memo" is still the widget's otherwise). */
+    if (core->flags & ZQS_WIDGET_DESTROYED) {
+	CopyGC once;
+	buffer.CopyToWindow(once.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
+	return;
     }
+    buffer.CopyToWindow(memo.copyGC.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
+    memo.drawnSerial = firstSerial;
+    memo.images.Update(core, notes);
 }
 
 } // namespace
@@ -190,6 +354,14 @@ void ZqsRedisplayExposed(Zqs_WidgetCore *core)
     }
     ZqQueueIdleCall(DrawWidget, core);
     core->flags |= ZQS_REDISPLAY_PENDING;
+}
+
+void ZqsNoteStyleImage(Tcl_Obj *value)
+{
+    if (drawNotes && value && !drawNotes->Has(value)) {
+	Tcl_IncrRefCount(value);
+	drawNotes->values.push_back(value);
+    }
 }
 
 int ZqsExposureDrawn(const Zqs_WidgetCore *core, const XExposeEvent *event)
