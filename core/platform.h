@@ -94,6 +94,8 @@ void ZqpWarpPointer(ZqDisplay *dispPtr);
  * appear when none is running; later calls do nothing.
  */
 void ZqpOpenInputMethod(ZqDisplay *dispPtr);
+/* Readies the display for its first Xft font; later calls do nothing. */
+void ZqpPrepareFonts(ZqDisplay *dispPtr);
 
 #ifdef __cplusplus
 }

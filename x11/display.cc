@@ -14,6 +14,7 @@
 #include "../resources/xft_font.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/Xrender.h>
 #include <cstring>
 
 namespace {
@@ -148,6 +149,21 @@ void ZqpOpenInputMethod(ZqDisplay *dispPtr)
     if (dispPtr->inputMethod == nullptr) {
 	RegisterInstantiateCallback(dispPtr);
     }
+}
+
+/*
+ * Render's display record is made before Xft's so that, closing, Xft's
+ * clean-up runs first and frees its glyphs while Render's record is there:
+ * the other way round Render is asked for anew, one more round trip.
+ */
+void ZqpPrepareFonts(ZqDisplay *dispPtr)
+{
+    if (dispPtr->flags & ZQ_DISPLAY_FONTS_READY) {
+	return;
+    }
+    dispPtr->flags |= ZQ_DISPLAY_FONTS_READY;
+    int eventBase = 0, errorBase = 0;
+    XRenderQueryExtension(dispPtr->connection, &eventBase, &errorBase);
 }
 
 ZqDisplay *ZqpOpenDisplay(const char *displayName)
