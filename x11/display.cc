@@ -183,8 +183,8 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
 	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);
+    /* The modifier roles are read when first needed (ZqpEnsureKeymapInfo). */
     dispPtr->keymapStale = 1;
-    ZqpInitKeymapInfo(dispPtr);
     return dispPtr;
 }
 
