@@ -12,6 +12,7 @@
 
 #include "bind_internal.h"
 #include "display.h"
+#include "platform.h"
 #include "preserve.h"
 
 #include <algorithm>
@@ -130,11 +131,12 @@ struct MatchEnv {
     bool detailed;  /* the event has a detail that sequences are filed under */
 };
 
-uint64_t ResolveModifiers(uint64_t mask, const ZqDisplay *dispPtr)
+uint64_t ResolveModifiers(uint64_t mask, ZqDisplay *dispPtr)
 {
-    if (dispPtr == nullptr) {
+    if (dispPtr == nullptr || (mask & (ZQ_META_MASK | ZQ_ALT_MASK)) == 0) {
 	return mask;
     }
+    ZqpEnsureKeymapInfo(dispPtr);
     if (dispPtr->metaMask != 0 && (mask & ZQ_META_MASK)) {
 	mask = (mask & ~ZQ_META_MASK) | dispPtr->metaMask;
     }
@@ -144,9 +146,13 @@ uint64_t ResolveModifiers(uint64_t mask, const ZqDisplay *dispPtr)
     return mask;
 }
 
-bool IsModifierKeycode(const ZqDisplay *dispPtr, unsigned keycode)
+bool IsModifierKeycode(ZqDisplay *dispPtr, unsigned keycode)
 {
-    if (dispPtr == nullptr || dispPtr->modifierKeycodes == nullptr) {
+    if (dispPtr == nullptr) {
+	return false;
+    }
+    ZqpEnsureKeymapInfo(dispPtr);
+    if (dispPtr->modifierKeycodes == nullptr) {
 	return false;
     }
     for (Tcl_WideInt i = 0; i < dispPtr->modifierKeycodeCount; i++) {

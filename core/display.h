@@ -24,7 +24,8 @@ struct ZqGCRecord;
 /* Bits of ZqDisplay.flags. */
 #define ZQ_DISPLAY_MOTION_COLLAPSE 0x2
 #define ZQ_DISPLAY_INPUT_METHODS 0x4
-#define ZQ_DISPLAY_IM_TRIED 0x8 /* the input method was asked for */
+#define ZQ_DISPLAY_IM_TRIED 0x8	    /* the input method was asked for */
+#define ZQ_DISPLAY_FONTS_READY 0x10 /* ZqpPrepareFonts ran */
 #define ZQ_DISPLAY_WM_TRACE 0x100
 
 struct ZqDisplay {

@@ -94,6 +94,14 @@ void ZqpWarpPointer(ZqDisplay *dispPtr);
  * appear when none is running; later calls do nothing.
  */
 void ZqpOpenInputMethod(ZqDisplay *dispPtr);
+/*
+ * Reads the display's modifier roles (Meta, Alt, Mode_switch, Lock, the
+ * modifier keycodes) unless they are current: opening a display leaves
+ * them to the first key event or binding that needs them.
+ */
+void ZqpEnsureKeymapInfo(ZqDisplay *dispPtr);
+/* Readies the display for its first Xft font; later calls do nothing. */
+void ZqpPrepareFonts(ZqDisplay *dispPtr);
 
 #ifdef __cplusplus
 }

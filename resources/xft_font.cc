@@ -11,6 +11,7 @@
 #include "xft_font.h"
 #include "shaping_libraries.h"
 
+#include "../core/platform.h"
 #include "../core/widget_utils.h"
 
 #include <atomic>
@@ -362,6 +363,7 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     FcPatternAddDouble(pattern, FC_DPI, dpi);
     ClampPatternSize(pattern, dpi);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    ZqpPrepareFonts(win->dispPtr);
     XftDefaultSubstitute(win->display, win->screenNum, pattern);
     if (!ZqpBlendsColour(win->visual)) {
 	/* Glyphs are drawn through a bitmap there: hinted mono shapes read best. */

@@ -424,6 +424,7 @@ Zqs_ElementClass *Zqs_RegisterElement(Tcl_Interp *interp, Zqs_Theme *theme, cons
 		"Internal error: Zqs_RegisterElement (%s): invalid version", name);
 	return nullptr;
     }
+    ZqsFillTheme(theme);
     int isNew = 0;
     Tcl_HashEntry *entry = Tcl_CreateHashEntry(&theme->elementTable, name, &isNew);
     if (!isNew) {

@@ -29,11 +29,11 @@ struct Size {
     int width, height;
 };
 
-/* Whether no theme up the chain has settings waiting (running them may register elements). */
+/* Whether no theme up the chain has settings or registrations waiting (they may register elements). */
 bool ChainSettled(const Zqs_Theme *theme)
 {
     for (; theme; theme = theme->parent) {
-	if (theme->pendingSettings) {
+	if (theme->pendingSettings || theme->pendingFill) {
 	    return false;
 	}
     }

@@ -239,7 +239,7 @@ Zqs_ResourceCache *Zqs_GetResourceCache(Tcl_Interp *interp)
  */
 Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
 {
-    if (theme->pendingSettings) {
+    if (theme->pendingSettings || theme->pendingFill) {
 	ZqsSettleTheme(theme);
     }
     std::vector<const char *> missing;
@@ -394,13 +394,37 @@ void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script)
     ScheduleThemeChanged(theme->package);
 }
 
+void ZqsDeferThemeFill(Zqs_Theme *theme, ZqsThemeFillProc *fill)
+{
+    theme->pendingFill = fill;
+}
+
 /*
- * Runs the kept scripts at global level with the theme current, as the
- * library would have at start-up; the interpreter's result is kept and an
- * error goes to the background error handler.
+ * Runs the theme's kept registrations, with its kept scripts held back
+ * meanwhile: a style the registrations look up must not run them early.
+ */
+void ZqsFillTheme(Zqs_Theme *theme)
+{
+    ZqsThemeFillProc *fill = theme->pendingFill;
+    if (fill == nullptr) {
+	return;
+    }
+    theme->pendingFill = nullptr;
+    Tcl_Obj *scripts = theme->pendingSettings;
+    theme->pendingSettings = nullptr;
+    fill(theme->package->interp, theme);
+    theme->pendingSettings = scripts;
+}
+
+/*
+ * Runs the kept registrations, then the kept scripts at global level with
+ * the theme current, as the library would have at start-up; the
+ * interpreter's result is kept and an error goes to the background error
+ * handler.
  */
 void ZqsSettleTheme(Zqs_Theme *theme)
 {
+    ZqsFillTheme(theme);
     Tcl_Obj *scripts = theme->pendingSettings;
     if (scripts == nullptr) {
 	return;

@@ -18,6 +18,9 @@
 struct ZqsTemplateNode;
 struct Zqs_StylePackage;
 
+/* Registers a built-in theme's elements and layouts: run at the theme's first use. */
+typedef void(ZqsThemeFillProc)(Tcl_Interp *interp, Zqs_Theme *theme);
+
 struct Zqs_Theme {
     Zqs_Theme *parent;		/* null only for "default" */
     Tcl_HashTable elementTable; /* name -> Zqs_ElementClass */
@@ -27,7 +30,8 @@ struct Zqs_Theme {
     void *enabledData;
     Zqs_ResourceCache *cache;
     Zqs_StylePackage *package;
-    Tcl_Obj *pendingSettings; /* settings scripts of the library not run yet (a list) */
+    Tcl_Obj *pendingSettings;	   /* settings scripts of the library not run yet (a list) */
+    ZqsThemeFillProc *pendingFill; /* the theme's registrations not run yet, or null */
 };
 
 /*
@@ -91,6 +95,14 @@ void ZqsCreateThemeChangedCommand(Tcl_Interp *interp);
  */
 void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script);
 void ZqsSettleTheme(Zqs_Theme *theme);
+/*
+ * Keeps a built-in theme's registrations of elements and layouts for its
+ * first use: ZqsSettleTheme runs them first, before the kept scripts, so
+ * every answer about the theme is the one registering them at once gives.
+ */
+void ZqsDeferThemeFill(Zqs_Theme *theme, ZqsThemeFillProc *fill);
+/* Runs a theme's kept registrations only (an element registered from C comes after them). */
+void ZqsFillTheme(Zqs_Theme *theme);
 
 /* Cancels a theme-change announcement still scheduled (package deletion). */
 void ZqsCancelThemeChangedOnFree(Zqs_StylePackage *package);

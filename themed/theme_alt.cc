@@ -11,6 +11,7 @@
  */
 
 #include "themes.h"
+#include "theme.h"
 #include "element.h"
 #include "glyphs.h"
 #include "package.h"
@@ -586,12 +587,11 @@ const Zqs_ElementSpec ZqsTreeitemIndicatorSpec = {
 	ZQS_ELEMENTSPEC_VERSION, sizeof(TreeIndicatorElement), itemIndicatorOptions,
 	ItemIndicatorSize, ItemIndicatorDraw};
 
-int ZqsAltThemeInit(Tcl_Interp *interp)
+namespace {
+
+/* Registers the theme's elements and layouts, at its first use. */
+void FillAltTheme(Tcl_Interp *interp, Zqs_Theme *theme)
 {
-    Zqs_Theme *theme = Zqs_CreateTheme(interp, "alt", nullptr);
-    if (theme == nullptr) {
-	return TCL_ERROR;
-    }
     const struct {
 	const char *name;
 	const Zqs_ElementSpec *spec;
@@ -618,5 +618,16 @@ int ZqsAltThemeInit(Tcl_Interp *interp)
     for (const auto &row : rows) {
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);
     }
+}
+
+} // namespace
+
+int ZqsAltThemeInit(Tcl_Interp *interp)
+{
+    Zqs_Theme *theme = Zqs_CreateTheme(interp, "alt", nullptr);
+    if (theme == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqsDeferThemeFill(theme, FillAltTheme);
     return Tcl_PkgProvideEx(interp, "zqs::theme::alt", "9.1", nullptr);
 }

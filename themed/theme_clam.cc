@@ -11,6 +11,7 @@
  */
 
 #include "themes.h"
+#include "theme.h"
 #include "element.h"
 #include "glyphs.h"
 #include "layout.h"
@@ -514,14 +515,9 @@ const Zqs_LayoutTemplate clamLayouts[] = {
 	{nullptr, ZQS_LAYOUT_END},
 };
 
-} // namespace
-
-int ZqsClamThemeInit(Tcl_Interp *interp)
+/* Registers the theme's elements and layouts, at its first use. */
+void FillClamTheme(Tcl_Interp *interp, Zqs_Theme *theme)
 {
-    Zqs_Theme *theme = Zqs_CreateTheme(interp, "clam", nullptr);
-    if (theme == nullptr) {
-	return TCL_ERROR;
-    }
     const struct {
 	const char *name;
 	const Zqs_ElementSpec *spec;
@@ -554,5 +550,16 @@ int ZqsClamThemeInit(Tcl_Interp *interp)
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);
     }
     Zqs_RegisterLayouts(theme, clamLayouts);
+}
+
+} // namespace
+
+int ZqsClamThemeInit(Tcl_Interp *interp)
+{
+    Zqs_Theme *theme = Zqs_CreateTheme(interp, "clam", nullptr);
+    if (theme == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqsDeferThemeFill(theme, FillClamTheme);
     return Tcl_PkgProvideEx(interp, "zqs::theme::clam", "9.1", nullptr);
 }

@@ -11,6 +11,7 @@
  */
 
 #include "themes.h"
+#include "theme.h"
 #include "element.h"
 #include "glyphs.h"
 #include "layout.h"
@@ -601,14 +602,9 @@ const Zqs_LayoutTemplate classicLayouts[] = {
 	CLOSE,
 	LAYOUTS_END};
 
-} // namespace
-
-int ZqsClassicThemeInit(Tcl_Interp *interp)
+/* Registers the theme's elements and layouts, at its first use. */
+void FillClassicTheme(Tcl_Interp *interp, Zqs_Theme *theme)
 {
-    Zqs_Theme *theme = Zqs_CreateTheme(interp, "classic", nullptr);
-    if (theme == nullptr) {
-	return TCL_ERROR;
-    }
     const struct {
 	const char *name;
 	const Zqs_ElementSpec *spec;
@@ -637,5 +633,16 @@ int ZqsClassicThemeInit(Tcl_Interp *interp)
 	Zqs_RegisterElement(interp, theme, row.name, row.spec, row.clientData);
     }
     Zqs_RegisterLayouts(theme, classicLayouts);
+}
+
+} // namespace
+
+int ZqsClassicThemeInit(Tcl_Interp *interp)
+{
+    Zqs_Theme *theme = Zqs_CreateTheme(interp, "classic", nullptr);
+    if (theme == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqsDeferThemeFill(theme, FillClassicTheme);
     return Tcl_PkgProvideEx(interp, "zqs::theme::classic", "9.1", nullptr);
 }

@@ -10,7 +10,10 @@
 
 #include "zqs.h"
 
-/* Registers the elements of a theme and provides its package "zqs::theme::<name>". */
+/*
+ * Create a theme and provide its package "zqs::theme::<name>". The default
+ * theme registers its elements at once; the others on their first use.
+ */
 int ZqsDefaultThemeInit(Tcl_Interp *interp);
 int ZqsAltThemeInit(Tcl_Interp *interp);
 int ZqsClassicThemeInit(Tcl_Interp *interp);

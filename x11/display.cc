@@ -14,6 +14,7 @@
 #include "../resources/xft_font.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/Xrender.h>
 #include <cstring>
 
 namespace {
@@ -150,6 +151,21 @@ void ZqpOpenInputMethod(ZqDisplay *dispPtr)
     }
 }
 
+/*
+ * Render's display record is made before Xft's so that, closing, Xft's
+ * clean-up runs first and frees its glyphs while Render's record is there:
+ * the other way round Render is asked for anew, one more round trip.
+ */
+void ZqpPrepareFonts(ZqDisplay *dispPtr)
+{
+    if (dispPtr->flags & ZQ_DISPLAY_FONTS_READY) {
+	return;
+    }
+    dispPtr->flags |= ZQ_DISPLAY_FONTS_READY;
+    int eventBase = 0, errorBase = 0;
+    XRenderQueryExtension(dispPtr->connection, &eventBase, &errorBase);
+}
+
 ZqDisplay *ZqpOpenDisplay(const char *displayName)
 {
     int major = 1, minor = 0, event = 0, error = 0, reason = 0;
@@ -167,8 +183,8 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     Tcl_CreateFileHandler(ConnectionNumber(display), TCL_READABLE,
 	    ZqpDisplayFileProc, dispPtr);
     FixScreenSize(display);
+    /* The modifier roles are read when first needed (ZqpEnsureKeymapInfo). */
     dispPtr->keymapStale = 1;
-    ZqpInitKeymapInfo(dispPtr);
     return dispPtr;
 }
 

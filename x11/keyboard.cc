@@ -173,9 +173,7 @@ KeySym ZqpGetKeySym(ZqDisplay *dispPtr, XEvent *eventPtr)
     if (key->keycode > 255) {
 	return NoSymbol;
     }
-    if (dispPtr->keymapStale) {
-	ZqpInitKeymapInfo(dispPtr);
-    }
+    ZqpEnsureKeymapInfo(dispPtr);
     if (eventPtr->type == KeyPress && (dispPtr->flags & ZQ_DISPLAY_INPUT_METHODS)) {
 	if (kePtr->text == nullptr) {
 	    Zq_Window *win = Zq_IdToWindow(key->display, key->window);
@@ -214,6 +212,13 @@ void ZqpRefreshKeyboardMapping(ZqDisplay *dispPtr, XEvent *eventPtr)
     dispPtr->keymapStale = 1;
 }
 
+void ZqpEnsureKeymapInfo(ZqDisplay *dispPtr)
+{
+    if (dispPtr->keymapStale) {
+	ZqpInitKeymapInfo(dispPtr);
+    }
+}
+
 void ZqpInitKeymapInfo(ZqDisplay *dispPtr)
 {
     Display *display = dispPtr->connection;
@@ -249,6 +254,7 @@ void ZqpInitKeymapInfo(ZqDisplay *dispPtr)
 void ZqpSetKeycodeAndState(Zq_Window *win, KeySym keysym, XEvent *eventPtr)
 {
     Display *display = win->display;
+    ZqpEnsureKeymapInfo(win->dispPtr);
     KeyCode code = 0;
     if (keysym != NoSymbol) {
 	code = XKeysymToKeycode(display, keysym);

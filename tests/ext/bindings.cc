@@ -109,8 +109,12 @@ int SetModifierKeycodesCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	}
 	codes.push_back(static_cast<unsigned char>(keycode));
     }
-    /* The display owns the array, whoever filled it. */
+    /* The display owns the array, whoever filled it; read the real roles
+     * first, or the first key event would read them over these. */
     ZqDisplay *dispPtr = main->dispPtr;
+    if (dispPtr->keymapStale) {
+	ZqpInitKeymapInfo(dispPtr);
+    }
     Tcl_Free(dispPtr->modifierKeycodes);
     dispPtr->modifierKeycodes = nullptr;
     dispPtr->modifierKeycodeCount = 0;
@@ -131,6 +135,9 @@ int SetModifierMasksCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	    || Tcl_GetIntFromObj(interp, objv[2], &alt) != TCL_OK) {
 	Tcl_WrongNumArgs(interp, 1, objv, "meta alt");
 	return TCL_ERROR;
+    }
+    if (main->dispPtr->keymapStale) {
+	ZqpInitKeymapInfo(main->dispPtr);
     }
     main->dispPtr->metaMask = static_cast<unsigned>(meta);
     main->dispPtr->altMask = static_cast<unsigned>(alt);
