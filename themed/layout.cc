@@ -21,7 +21,6 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -61,38 +60,67 @@ Zqs_ElementClass *NodeClass(Zqs_Theme *theme, ZqsTemplateNode *tmpl)
     return eclass;
 }
 
-Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl)
+/* The number of nodes of a template list with everything nested in it. */
+size_t CountNodes(const ZqsTemplateNode *tmpl)
+{
+    size_t count = 0;
+    for (; tmpl; tmpl = tmpl->next) {
+	count += 1 + CountNodes(tmpl->child);
+    }
+    return count;
+}
+
+/*
+ * Builds the template list in the array from *next on, each node followed
+ * by those nested in it; returns the list's first node.
+ */
+Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_LayoutNode *&next)
 {
     Zqs_LayoutNode *first = nullptr, *last = nullptr;
     for (; tmpl; tmpl = tmpl->next) {
-	auto *node = new Zqs_LayoutNode{};
+	Zqs_LayoutNode *node = next++;
 	node->flags = tmpl->flags;
 	node->eclass = NodeClass(theme, tmpl);
-	node->child = BuildNodes(theme, tmpl->child);
+	node->child = BuildNodes(theme, tmpl->child, next);
+	node->prev = last;
 	(last ? last->next : first) = node;
 	last = node;
     }
     return first;
 }
 
-void FreeNodes(Zqs_LayoutNode *node)
+/*
+ * A layout of the template's nodes, after a background node when one is
+ * given; the nodes are allocated together.
+ */
+Zqs_Layout *NewLayout(Zqs_Theme *theme, Zqs_Style *style, ZqsTemplateNode *tmpl,
+	Zqs_ElementClass *background, void *record, Zq_OptionTable *table, Zq_Window *win)
 {
-    while (node) {
-	Zqs_LayoutNode *next = node->next;
-	FreeNodes(node->child);
-	Zqs_FreeDrawCache(node->drawCache);
-	if (node->elementCache) {
-	    node->elementCache->free(node->elementCache);
-	}
-	delete node;
-	node = next;
+    size_t count = CountNodes(tmpl) + (background ? 1 : 0);
+    auto *nodes = new Zqs_LayoutNode[count]{};
+    Zqs_LayoutNode *next = nodes;
+    if (background) {
+	Zqs_LayoutNode *root = next++;
+	root->flags = ZQS_STICKY_NESW;
+	root->eclass = background;
+	root->next = BuildNodes(theme, tmpl, next);
+	root->next->prev = root;
+    } else {
+	BuildNodes(theme, tmpl, next);
     }
+    return new Zqs_Layout{style, record, table, win, nodes, count, {}};
 }
 
-Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_Window *win,
-	Zqs_LayoutNode *root)
+/* Moves the element caches of nodes at the same places with the same classes. */
+void TakeListCaches(Zqs_LayoutNode *node, Zqs_LayoutNode *old)
 {
-    return new Zqs_Layout{style, record, table, win, root, {}};
+    for (; node && old; node = node->next, old = old->next) {
+	if (node->eclass == old->eclass && node->elementCache == nullptr) {
+	    node->elementCache = old->elementCache;
+	    old->elementCache = nullptr;
+	}
+	TakeListCaches(node->child, old->child);
+    }
 }
 
 } // namespace
@@ -144,15 +172,15 @@ Size NodeSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Pad
 /* Side-flagged nodes add their extent to the rest of the list; others overlap it. */
 Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state)
 {
-    std::vector<Zqs_LayoutNode *> nodes;
-    for (Zqs_LayoutNode *node = first; node; node = node->next) {
-	nodes.push_back(node);
+    Zqs_LayoutNode *last = first;
+    while (last && last->next) {
+	last = last->next;
     }
     Size rest{0, 0};
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    for (Zqs_LayoutNode *node = last; node; node = node == first ? nullptr : node->prev) {
 	Zqs_Padding padding;
-	Size own = NodeSize(layout, *it, state, &padding);
-	unsigned int flags = (*it)->flags;
+	Size own = NodeSize(layout, node, state, &padding);
+	unsigned int flags = node->flags;
 	rest.width = flags & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT)
 		? ZqClampToInt(int64_t{own.width} + rest.width)
 		: std::max(own.width, rest.width);
@@ -289,11 +317,8 @@ Zqs_Layout *Zqs_CreateLayout(Tcl_Interp *interp, Zqs_Theme *theme, const char *s
 		styleName);
 	return nullptr;
     }
-    auto *background = new Zqs_LayoutNode{};
-    background->flags = ZQS_STICKY_NESW;
-    background->eclass = Zqs_GetElement(theme, "background");
-    background->next = BuildNodes(theme, tmpl);
-    return NewLayout(style, record, table, win, background);
+    return NewLayout(theme, style, tmpl, Zqs_GetElement(theme, "background"), record, table,
+	    win);
 }
 
 Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout *parent,
@@ -307,7 +332,7 @@ Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout
 		styleName.c_str());
 	return nullptr;
     }
-    return NewLayout(style, nullptr, table, parent->win, BuildNodes(theme, tmpl));
+    return NewLayout(theme, style, tmpl, nullptr, nullptr, table, parent->win);
 }
 
 void Zqs_RebindSublayout(Zqs_Layout *layout, void *record)
@@ -317,10 +342,18 @@ void Zqs_RebindSublayout(Zqs_Layout *layout, void *record)
 
 void Zqs_FreeLayout(Zqs_Layout *layout)
 {
-    if (layout) {
-	FreeNodes(layout->root);
-	delete layout;
+    if (layout == nullptr) {
+	return;
     }
+    for (size_t i = 0; i < layout->nodeCount; i++) {
+	Zqs_LayoutNode &node = layout->root[i];
+	Zqs_FreeDrawCache(node.drawCache);
+	if (node.elementCache) {
+	    node.elementCache->free(node.elementCache);
+	}
+    }
+    delete[] layout->root;
+    delete layout;
 }
 
 Zqs_Style *Zqs_LayoutStyle(Zqs_Layout *layout)
@@ -455,3 +488,8 @@ void Zqs_ChangeElementState(Zqs_LayoutNode *node, unsigned int set, unsigned int
 }
 
 } // extern "C"
+
+void ZqsTakeNodeCaches(Zqs_Layout *layout, Zqs_Layout *old)
+{
+    TakeListCaches(layout->root, old->root);
+}

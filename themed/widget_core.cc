@@ -49,6 +49,7 @@ bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
 	return false;
     }
     if (core->layout) {
+	ZqsTakeNodeCaches(layout, core->layout);
 	Zqs_FreeLayout(core->layout);
     }
     core->layout = layout;
