@@ -111,6 +111,33 @@ Zqs_Layout *NewLayout(Zqs_Theme *theme, Zqs_Style *style, ZqsTemplateNode *tmpl,
     return new Zqs_Layout{style, record, table, win, nodes, count, {}};
 }
 
+/*
+ * The template of the style's layout in the theme, with the background
+ * element into *backgroundPtr: those found last for the style (whose name
+ * they were found for in this theme) while no layout or element was
+ * registered since; otherwise looked up and kept. (Waiting theme settings
+ * that a lookup would run count too: running them registers the theme's
+ * layouts and elements.)
+ */
+ZqsTemplateNode *FindTemplate(Zqs_Theme *theme, Zqs_Style *style,
+	Zqs_ElementClass **backgroundPtr)
+{
+    Zqs_StylePackage *package = theme->package;
+    Zqs_Style::FoundLayout &found = style->foundLayout;
+    if (found.tmpl && found.layoutGeneration == package->layoutGeneration
+	    && found.elementGeneration == package->elementGeneration) {
+	*backgroundPtr = found.background;
+	return found.tmpl;
+    }
+    /* Kept with the counts from before: what the lookup registered itself (running waiting
+     * theme settings) makes the next call look again. */
+    unsigned long layouts = package->layoutGeneration, elements = package->elementGeneration;
+    ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, style->name);
+    *backgroundPtr = Zqs_GetElement(theme, "background");
+    found = {tmpl, *backgroundPtr, layouts, elements};
+    return tmpl;
+}
+
 /* Moves the element caches of nodes at the same places with the same classes. */
 void TakeListCaches(Zqs_LayoutNode *node, Zqs_LayoutNode *old)
 {
@@ -311,14 +338,14 @@ Zqs_Layout *Zqs_CreateLayout(Tcl_Interp *interp, Zqs_Theme *theme, const char *s
 	void *record, Zq_OptionTable *table, Zq_Window *win)
 {
     Zqs_Style *style = Zqs_GetStyle(theme, styleName);
-    ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, styleName);
+    Zqs_ElementClass *background = nullptr;
+    ZqsTemplateNode *tmpl = FindTemplate(theme, style, &background);
     if (tmpl == nullptr) {
 	ZqSetError(interp, {"ZQS", "LOOKUP", "LAYOUT", styleName}, "Layout %s not found",
 		styleName);
 	return nullptr;
     }
-    return NewLayout(theme, style, tmpl, Zqs_GetElement(theme, "background"), record, table,
-	    win);
+    return NewLayout(theme, style, tmpl, background, record, table, win);
 }
 
 Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout *parent,

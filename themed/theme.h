@@ -52,6 +52,14 @@ struct Zqs_Style {
     /* Resolved options keyed by the caller's name pointer; the text is
      * compared on every hit, so a pointer reused for another name is safe. */
     std::unordered_map<const char *, ZqsResolvedOption> resolved;
+    /* The template and background element a layout of the style's name last
+     * found in its theme, as of the package's counts of layouts and elements. */
+    struct FoundLayout {
+	ZqsTemplateNode *tmpl = nullptr;
+	Zqs_ElementClass *background = nullptr;
+	unsigned long layoutGeneration = 0;
+	unsigned long elementGeneration = 0;
+    } foundLayout;
 };
 
 ZQ_EXTERN void Zqs_SetThemeEnabledProc(Zqs_Theme *theme, Zqs_ThemeEnabledProc *proc,

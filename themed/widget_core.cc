@@ -43,7 +43,9 @@ void UpdateGeometry(Zqs_WidgetCore *core)
 /* Asks the widget for a layout in the current theme; installs it when one came back. */
 bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
 {
-    Zqs_Theme *theme = Zqs_GetCurrentTheme(interp);
+    /* The package of the layout's style is the interpreter's (found without a lookup). */
+    Zqs_Theme *theme = core->layout ? core->layout->style->package->currentTheme
+				    : Zqs_GetCurrentTheme(interp);
     Zqs_Layout *layout = core->widgetSpec->getLayoutProc(interp, theme, core);
     if (layout == nullptr) {
 	return false;
