@@ -145,6 +145,35 @@ void AddChildren(Zq_Window *mainWin, Zq_Window *win, std::vector<WalkEntry> &ent
 }
 
 /*
+ * The list of a walk in storage kept between the walks of the thread, so
+ * that a theme change allocates nothing for it (a cache: a walk takes the
+ * storage and gives it back emptied; a walk nested in a binding makes its
+ * own).
+ */
+class WalkList {
+public:
+    WalkList()
+	: entries(std::move(spare_))
+    {
+	entries.clear();
+    }
+    ~WalkList()
+    {
+	entries.clear();
+	if (entries.capacity() > spare_.capacity()) {
+	    spare_ = std::move(entries);
+	}
+    }
+    WalkList(const WalkList &) = delete;
+    WalkList &operator=(const WalkList &) = delete;
+
+    std::vector<WalkEntry> entries;
+
+private:
+    static inline thread_local std::vector<WalkEntry> spare_;
+};
+
+/*
  * zqs::SendThemeChanged: sends the virtual event ThemeChanged to every
  * window of the application, as "event generate" would, parents before
  * children: breadth first from ".", a window's children listed after its
@@ -160,7 +189,9 @@ int SendThemeChangedObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	return TCL_ERROR;
     }
     ZqObjRef eventText(Tcl_NewStringObj("<<ThemeChanged>>", -1));
-    std::vector<WalkEntry> entries{{".", nullptr, 0, 0}};
+    WalkList list;
+    std::vector<WalkEntry> &entries = list.entries;
+    entries.push_back({".", nullptr, 0, 0});
     Zq_Window *mainWin = Zq_MainWindow(interp);
     for (size_t i = 0; i < entries.size(); i++) {
 	if (mainWin == nullptr) {
