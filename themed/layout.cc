@@ -71,6 +71,24 @@ size_t CountNodes(const ZqsTemplateNode *tmpl)
 }
 
 /*
+ * Makes the node one of the element class, as new but for its element
+ * cache, which it keeps when the class stays (the element checks what it
+ * kept against each call's values).
+ */
+void ResetNode(Zqs_LayoutNode *node, Zqs_ElementClass *eclass)
+{
+    ZqsNodeCache *cache = node->elementCache;
+    if (cache && node->eclass != eclass) {
+	cache->free(cache);
+	cache = nullptr;
+    }
+    Zqs_FreeDrawCache(node->drawCache);
+    *node = Zqs_LayoutNode{};
+    node->eclass = eclass;
+    node->elementCache = cache;
+}
+
+/*
  * Builds the template list in the array from *next on, each node followed
  * by those nested in it; returns the list's first node.
  */
@@ -79,8 +97,8 @@ Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_LayoutNo
     Zqs_LayoutNode *first = nullptr, *last = nullptr;
     for (; tmpl; tmpl = tmpl->next) {
 	Zqs_LayoutNode *node = next++;
+	ResetNode(node, NodeClass(theme, tmpl));
 	node->flags = tmpl->flags;
-	node->eclass = NodeClass(theme, tmpl);
 	node->child = BuildNodes(theme, tmpl->child, next);
 	node->prev = last;
 	(last ? last->next : first) = node;
@@ -89,26 +107,42 @@ Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_LayoutNo
     return first;
 }
 
-/*
- * A layout of the template's nodes, after a background node when one is
- * given; the nodes are allocated together.
- */
+/* Builds the template's nodes in the array, after a background node when one is given. */
+void FillNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_ElementClass *background,
+	Zqs_LayoutNode *nodes)
+{
+    Zqs_LayoutNode *next = nodes;
+    if (background == nullptr) {
+	BuildNodes(theme, tmpl, next);
+	return;
+    }
+    Zqs_LayoutNode *root = next++;
+    ResetNode(root, background);
+    root->flags = ZQS_STICKY_NESW;
+    root->next = BuildNodes(theme, tmpl, next);
+    root->next->prev = root;
+}
+
+/* A layout of the template's nodes (allocated together), after a background node when one is given. */
 Zqs_Layout *NewLayout(Zqs_Theme *theme, Zqs_Style *style, ZqsTemplateNode *tmpl,
 	Zqs_ElementClass *background, void *record, Zq_OptionTable *table, Zq_Window *win)
 {
     size_t count = CountNodes(tmpl) + (background ? 1 : 0);
     auto *nodes = new Zqs_LayoutNode[count]{};
-    Zqs_LayoutNode *next = nodes;
-    if (background) {
-	Zqs_LayoutNode *root = next++;
-	root->flags = ZQS_STICKY_NESW;
-	root->eclass = background;
-	root->next = BuildNodes(theme, tmpl, next);
-	root->next->prev = root;
-    } else {
-	BuildNodes(theme, tmpl, next);
-    }
+    FillNodes(theme, tmpl, background, nodes);
     return new Zqs_Layout{style, record, table, win, nodes, count, {}};
+}
+
+/* Moves the element caches of nodes at the same places with the same classes. */
+void TakeListCaches(Zqs_LayoutNode *node, Zqs_LayoutNode *old)
+{
+    for (; node && old; node = node->next, old = old->next) {
+	if (node->eclass == old->eclass && node->elementCache == nullptr) {
+	    node->elementCache = old->elementCache;
+	    old->elementCache = nullptr;
+	}
+	TakeListCaches(node->child, old->child);
+    }
 }
 
 /*
@@ -136,18 +170,6 @@ ZqsTemplateNode *FindTemplate(Zqs_Theme *theme, Zqs_Style *style,
     *backgroundPtr = Zqs_GetElement(theme, "background");
     found = {tmpl, *backgroundPtr, layouts, elements};
     return tmpl;
-}
-
-/* Moves the element caches of nodes at the same places with the same classes. */
-void TakeListCaches(Zqs_LayoutNode *node, Zqs_LayoutNode *old)
-{
-    for (; node && old; node = node->next, old = old->next) {
-	if (node->eclass == old->eclass && node->elementCache == nullptr) {
-	    node->elementCache = old->elementCache;
-	    old->elementCache = nullptr;
-	}
-	TakeListCaches(node->child, old->child);
-    }
 }
 
 } // namespace
@@ -519,4 +541,18 @@ void Zqs_ChangeElementState(Zqs_LayoutNode *node, unsigned int set, unsigned int
 void ZqsTakeNodeCaches(Zqs_Layout *layout, Zqs_Layout *old)
 {
     TakeListCaches(layout->root, old->root);
+}
+
+bool ZqsRebuildLayout(Zqs_Layout *layout, Zqs_Theme *theme, const char *styleName)
+{
+    Zqs_Style *style = Zqs_GetStyle(theme, styleName);
+    Zqs_ElementClass *background = nullptr;
+    ZqsTemplateNode *tmpl = FindTemplate(theme, style, &background);
+    if (tmpl == nullptr || CountNodes(tmpl) + 1 != layout->nodeCount) {
+	return false;
+    }
+    layout->style = style;
+    layout->sized.valid = false;
+    FillNodes(theme, tmpl, background, layout->root);
+    return true;
 }

@@ -92,6 +92,13 @@ ZQ_EXTERN void Zqs_FreeLayout(Zqs_Layout *layout);
  * class (a theme change rebuilds layouts whose elements mostly stay).
  */
 void ZqsTakeNodeCaches(Zqs_Layout *layout, Zqs_Layout *old);
+/*
+ * Rebuilds a layout that Zqs_CreateLayout made, for the style name in the
+ * theme, in its own nodes, which keep their element caches where their
+ * classes stay; false, with nothing changed, when the style has no layout
+ * or its template needs another number of nodes.
+ */
+bool ZqsRebuildLayout(Zqs_Layout *layout, Zqs_Theme *theme, const char *styleName);
 ZQ_EXTERN Zqs_Style *Zqs_LayoutStyle(Zqs_Layout *layout);
 ZQ_EXTERN Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Zqs_State state);
 
