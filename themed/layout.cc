@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <type_traits>
 
 namespace {
 
@@ -83,7 +84,8 @@ void ResetNode(Zqs_LayoutNode *node, Zqs_ElementClass *eclass)
 	cache = nullptr;
     }
     Zqs_FreeDrawCache(node->drawCache);
-    *node = Zqs_LayoutNode{};
+    static_assert(std::is_trivially_copyable_v<Zqs_LayoutNode>, "a node is reset by clearing it");
+    std::memset(static_cast<void *>(node), 0, sizeof *node);
     node->eclass = eclass;
     node->elementCache = cache;
 }
