@@ -125,11 +125,15 @@ void FillNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_ElementClass *backgr
     root->next->prev = root;
 }
 
-/* A layout of the template's nodes (allocated together), after a background node when one is given. */
+/*
+ * A layout of the template's "count" nodes (allocated together), after a
+ * background node when one is given.
+ */
 Zqs_Layout *NewLayout(Zqs_Theme *theme, Zqs_Style *style, ZqsTemplateNode *tmpl,
-	Zqs_ElementClass *background, void *record, Zq_OptionTable *table, Zq_Window *win)
+	size_t count, Zqs_ElementClass *background, void *record, Zq_OptionTable *table,
+	Zq_Window *win)
 {
-    size_t count = CountNodes(tmpl) + (background ? 1 : 0);
+    count += background ? 1 : 0;
     auto *nodes = new Zqs_LayoutNode[count]{};
     FillNodes(theme, tmpl, background, nodes);
     return new Zqs_Layout{style, record, table, win, nodes, count, {}};
@@ -148,30 +152,28 @@ void TakeListCaches(Zqs_LayoutNode *node, Zqs_LayoutNode *old)
 }
 
 /*
- * The template of the style's layout in the theme, with the background
- * element into *backgroundPtr: those found last for the style (whose name
- * they were found for in this theme) while no layout or element was
- * registered since; otherwise looked up and kept. (Waiting theme settings
- * that a lookup would run count too: running them registers the theme's
- * layouts and elements.)
+ * What the style's layout in the theme is made from: the template (null
+ * when there is none), its number of nodes and the background element;
+ * those found last for the style (whose name they were found for in this
+ * theme) while no layout or element was registered since, otherwise looked
+ * up and kept. (Waiting theme settings that a lookup would run count too:
+ * running them registers the theme's layouts and elements.)
  */
-ZqsTemplateNode *FindTemplate(Zqs_Theme *theme, Zqs_Style *style,
-	Zqs_ElementClass **backgroundPtr)
+const Zqs_Style::FoundLayout &FindTemplate(Zqs_Theme *theme, Zqs_Style *style)
 {
     Zqs_StylePackage *package = theme->package;
     Zqs_Style::FoundLayout &found = style->foundLayout;
     if (found.tmpl && found.layoutGeneration == package->layoutGeneration
 	    && found.elementGeneration == package->elementGeneration) {
-	*backgroundPtr = found.background;
-	return found.tmpl;
+	return found;
     }
     /* Kept with the counts from before: what the lookup registered itself (running waiting
      * theme settings) makes the next call look again. */
     unsigned long layouts = package->layoutGeneration, elements = package->elementGeneration;
     ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, style->name);
-    *backgroundPtr = Zqs_GetElement(theme, "background");
-    found = {tmpl, *backgroundPtr, layouts, elements};
-    return tmpl;
+    Zqs_ElementClass *background = Zqs_GetElement(theme, "background");
+    found = {tmpl, CountNodes(tmpl), background, layouts, elements};
+    return found;
 }
 
 } // namespace
@@ -362,14 +364,14 @@ Zqs_Layout *Zqs_CreateLayout(Tcl_Interp *interp, Zqs_Theme *theme, const char *s
 	void *record, Zq_OptionTable *table, Zq_Window *win)
 {
     Zqs_Style *style = Zqs_GetStyle(theme, styleName);
-    Zqs_ElementClass *background = nullptr;
-    ZqsTemplateNode *tmpl = FindTemplate(theme, style, &background);
-    if (tmpl == nullptr) {
+    const Zqs_Style::FoundLayout &found = FindTemplate(theme, style);
+    if (found.tmpl == nullptr) {
 	ZqSetError(interp, {"ZQS", "LOOKUP", "LAYOUT", styleName}, "Layout %s not found",
 		styleName);
 	return nullptr;
     }
-    return NewLayout(theme, style, tmpl, background, record, table, win);
+    return NewLayout(theme, style, found.tmpl, found.nodeCount, found.background, record, table,
+	    win);
 }
 
 Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout *parent,
@@ -383,7 +385,7 @@ Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout
 		styleName.c_str());
 	return nullptr;
     }
-    return NewLayout(theme, style, tmpl, nullptr, nullptr, table, parent->win);
+    return NewLayout(theme, style, tmpl, CountNodes(tmpl), nullptr, nullptr, table, parent->win);
 }
 
 void Zqs_RebindSublayout(Zqs_Layout *layout, void *record)
@@ -548,13 +550,12 @@ void ZqsTakeNodeCaches(Zqs_Layout *layout, Zqs_Layout *old)
 bool ZqsRebuildLayout(Zqs_Layout *layout, Zqs_Theme *theme, const char *styleName)
 {
     Zqs_Style *style = Zqs_GetStyle(theme, styleName);
-    Zqs_ElementClass *background = nullptr;
-    ZqsTemplateNode *tmpl = FindTemplate(theme, style, &background);
-    if (tmpl == nullptr || CountNodes(tmpl) + 1 != layout->nodeCount) {
+    const Zqs_Style::FoundLayout &found = FindTemplate(theme, style);
+    if (found.tmpl == nullptr || found.nodeCount + 1 != layout->nodeCount) {
 	return false;
     }
     layout->style = style;
     layout->sized.valid = false;
-    FillNodes(theme, tmpl, background, layout->root);
+    FillNodes(theme, found.tmpl, found.background, layout->root);
     return true;
 }

@@ -300,6 +300,10 @@ Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
     if (theme->pendingSettings) {
 	ZqsSettleTheme(theme);
     }
+    /* A style's name is its table key and styles stay while their theme does. */
+    if (theme->lastStyle && std::strcmp(theme->lastStyle->name, name) == 0) {
+	return theme->lastStyle;
+    }
     std::vector<const char *> missing;
     Zqs_Style *found = theme->rootStyle;
     for (const char *suffix = name; suffix;) {
@@ -319,6 +323,7 @@ Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
 	found = NewStyle(key, found, found->package);
 	Tcl_SetHashValue(entry, found);
     }
+    theme->lastStyle = found;
     return found;
 }
 

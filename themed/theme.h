@@ -28,6 +28,7 @@ struct Zqs_Theme {
     Zqs_ResourceCache *cache;
     Zqs_StylePackage *package;
     Tcl_Obj *pendingSettings; /* settings scripts of the library not run yet (a list) */
+    Zqs_Style *lastStyle;     /* the style Zqs_GetStyle gave last (widgets of a class ask in a row) */
 };
 
 /*
@@ -56,6 +57,7 @@ struct Zqs_Style {
      * found in its theme, as of the package's counts of layouts and elements. */
     struct FoundLayout {
 	ZqsTemplateNode *tmpl = nullptr;
+	size_t nodeCount = 0; /* the template's, with all nested nodes */
 	Zqs_ElementClass *background = nullptr;
 	unsigned long layoutGeneration = 0;
 	unsigned long elementGeneration = 0;
