@@ -40,9 +40,9 @@ struct ZqsNodeCache {
 /*
  * The cache slot of the layout node whose element's size or draw
  * procedure is running with the class's record, or null (any other call,
- * also one nested in it).
+ * also one nested in it). C linkage lets the test extension find it.
  */
-ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord);
+extern "C" ZqsNodeCache **ZqsCurrentNodeCache(void *elementRecord);
 
 /*
  * What a style's chain gives one element option: its state map and default

@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <type_traits>
 
 namespace {
 
@@ -61,38 +61,119 @@ Zqs_ElementClass *NodeClass(Zqs_Theme *theme, ZqsTemplateNode *tmpl)
     return eclass;
 }
 
-Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl)
+/* The number of nodes of a template list with everything nested in it. */
+size_t CountNodes(const ZqsTemplateNode *tmpl)
+{
+    size_t count = 0;
+    for (; tmpl; tmpl = tmpl->next) {
+	count += 1 + CountNodes(tmpl->child);
+    }
+    return count;
+}
+
+/*
+ * Makes the node one of the element class, as new but for its element
+ * cache, which it keeps when the class stays (the element checks what it
+ * kept against each call's values).
+ */
+void ResetNode(Zqs_LayoutNode *node, Zqs_ElementClass *eclass)
+{
+    ZqsNodeCache *cache = node->elementCache;
+    if (cache && node->eclass != eclass) {
+	cache->free(cache);
+	cache = nullptr;
+    }
+    Zqs_FreeDrawCache(node->drawCache);
+    static_assert(std::is_trivially_copyable_v<Zqs_LayoutNode>, "a node is reset by clearing it");
+    std::memset(static_cast<void *>(node), 0, sizeof *node);
+    node->eclass = eclass;
+    node->elementCache = cache;
+}
+
+/*
+ * Builds the template list in the array from *next on, each node followed
+ * by those nested in it; returns the list's first node.
+ */
+Zqs_LayoutNode *BuildNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_LayoutNode *&next)
 {
     Zqs_LayoutNode *first = nullptr, *last = nullptr;
     for (; tmpl; tmpl = tmpl->next) {
-	auto *node = new Zqs_LayoutNode{};
+	Zqs_LayoutNode *node = next++;
+	ResetNode(node, NodeClass(theme, tmpl));
 	node->flags = tmpl->flags;
-	node->eclass = NodeClass(theme, tmpl);
-	node->child = BuildNodes(theme, tmpl->child);
+	node->child = BuildNodes(theme, tmpl->child, next);
+	node->prev = last;
 	(last ? last->next : first) = node;
 	last = node;
     }
     return first;
 }
 
-void FreeNodes(Zqs_LayoutNode *node)
+/* Builds the template's nodes in the array, after a background node when one is given. */
+void FillNodes(Zqs_Theme *theme, ZqsTemplateNode *tmpl, Zqs_ElementClass *background,
+	Zqs_LayoutNode *nodes)
 {
-    while (node) {
-	Zqs_LayoutNode *next = node->next;
-	FreeNodes(node->child);
-	Zqs_FreeDrawCache(node->drawCache);
-	if (node->elementCache) {
-	    node->elementCache->free(node->elementCache);
+    Zqs_LayoutNode *next = nodes;
+    if (background == nullptr) {
+	BuildNodes(theme, tmpl, next);
+	return;
+    }
+    Zqs_LayoutNode *root = next++;
+    ResetNode(root, background);
+    root->flags = ZQS_STICKY_NESW;
+    root->next = BuildNodes(theme, tmpl, next);
+    root->next->prev = root;
+}
+
+/*
+ * A layout of the template's "count" nodes (allocated together), after a
+ * background node when one is given.
+ */
+Zqs_Layout *NewLayout(Zqs_Theme *theme, Zqs_Style *style, ZqsTemplateNode *tmpl,
+	size_t count, Zqs_ElementClass *background, void *record, Zq_OptionTable *table,
+	Zq_Window *win)
+{
+    count += background ? 1 : 0;
+    auto *nodes = new Zqs_LayoutNode[count]{};
+    FillNodes(theme, tmpl, background, nodes);
+    return new Zqs_Layout{style, record, table, win, nodes, count, {}};
+}
+
+/* Moves the element caches of nodes at the same places with the same classes. */
+void TakeListCaches(Zqs_LayoutNode *node, Zqs_LayoutNode *old)
+{
+    for (; node && old; node = node->next, old = old->next) {
+	if (node->eclass == old->eclass && node->elementCache == nullptr) {
+	    node->elementCache = old->elementCache;
+	    old->elementCache = nullptr;
 	}
-	delete node;
-	node = next;
+	TakeListCaches(node->child, old->child);
     }
 }
 
-Zqs_Layout *NewLayout(Zqs_Style *style, void *record, Zq_OptionTable *table, Zq_Window *win,
-	Zqs_LayoutNode *root)
+/*
+ * What the style's layout in the theme is made from: the template (null
+ * when there is none), its number of nodes and the background element;
+ * those found last for the style (whose name they were found for in this
+ * theme) while no layout or element was registered since, otherwise looked
+ * up and kept. (Waiting theme settings that a lookup would run count too:
+ * running them registers the theme's layouts and elements.)
+ */
+const Zqs_Style::FoundLayout &FindTemplate(Zqs_Theme *theme, Zqs_Style *style)
 {
-    return new Zqs_Layout{style, record, table, win, root, {}};
+    Zqs_StylePackage *package = theme->package;
+    Zqs_Style::FoundLayout &found = style->foundLayout;
+    if (found.tmpl && found.layoutGeneration == package->layoutGeneration
+	    && found.elementGeneration == package->elementGeneration) {
+	return found;
+    }
+    /* Kept with the counts from before: what the lookup registered itself (running waiting
+     * theme settings) makes the next call look again. */
+    unsigned long layouts = package->layoutGeneration, elements = package->elementGeneration;
+    ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, style->name);
+    Zqs_ElementClass *background = Zqs_GetElement(theme, "background");
+    found = {tmpl, CountNodes(tmpl), background, layouts, elements};
+    return found;
 }
 
 } // namespace
@@ -144,15 +225,15 @@ Size NodeSize(Zqs_Layout *layout, Zqs_LayoutNode *node, Zqs_State state, Zqs_Pad
 /* Side-flagged nodes add their extent to the rest of the list; others overlap it. */
 Size ListSize(Zqs_Layout *layout, Zqs_LayoutNode *first, Zqs_State state)
 {
-    std::vector<Zqs_LayoutNode *> nodes;
-    for (Zqs_LayoutNode *node = first; node; node = node->next) {
-	nodes.push_back(node);
+    Zqs_LayoutNode *last = first;
+    while (last && last->next) {
+	last = last->next;
     }
     Size rest{0, 0};
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+    for (Zqs_LayoutNode *node = last; node; node = node == first ? nullptr : node->prev) {
 	Zqs_Padding padding;
-	Size own = NodeSize(layout, *it, state, &padding);
-	unsigned int flags = (*it)->flags;
+	Size own = NodeSize(layout, node, state, &padding);
+	unsigned int flags = node->flags;
 	rest.width = flags & (ZQS_SIDE_LEFT | ZQS_SIDE_RIGHT)
 		? ZqClampToInt(int64_t{own.width} + rest.width)
 		: std::max(own.width, rest.width);
@@ -283,17 +364,14 @@ Zqs_Layout *Zqs_CreateLayout(Tcl_Interp *interp, Zqs_Theme *theme, const char *s
 	void *record, Zq_OptionTable *table, Zq_Window *win)
 {
     Zqs_Style *style = Zqs_GetStyle(theme, styleName);
-    ZqsTemplateNode *tmpl = Zqs_FindLayoutTemplate(theme, styleName);
-    if (tmpl == nullptr) {
+    const Zqs_Style::FoundLayout &found = FindTemplate(theme, style);
+    if (found.tmpl == nullptr) {
 	ZqSetError(interp, {"ZQS", "LOOKUP", "LAYOUT", styleName}, "Layout %s not found",
 		styleName);
 	return nullptr;
     }
-    auto *background = new Zqs_LayoutNode{};
-    background->flags = ZQS_STICKY_NESW;
-    background->eclass = Zqs_GetElement(theme, "background");
-    background->next = BuildNodes(theme, tmpl);
-    return NewLayout(style, record, table, win, background);
+    return NewLayout(theme, style, found.tmpl, found.nodeCount, found.background, record, table,
+	    win);
 }
 
 Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout *parent,
@@ -307,7 +385,7 @@ Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme, Zqs_Layout
 		styleName.c_str());
 	return nullptr;
     }
-    return NewLayout(style, nullptr, table, parent->win, BuildNodes(theme, tmpl));
+    return NewLayout(theme, style, tmpl, CountNodes(tmpl), nullptr, nullptr, table, parent->win);
 }
 
 void Zqs_RebindSublayout(Zqs_Layout *layout, void *record)
@@ -317,10 +395,18 @@ void Zqs_RebindSublayout(Zqs_Layout *layout, void *record)
 
 void Zqs_FreeLayout(Zqs_Layout *layout)
 {
-    if (layout) {
-	FreeNodes(layout->root);
-	delete layout;
+    if (layout == nullptr) {
+	return;
     }
+    for (size_t i = 0; i < layout->nodeCount; i++) {
+	Zqs_LayoutNode &node = layout->root[i];
+	Zqs_FreeDrawCache(node.drawCache);
+	if (node.elementCache) {
+	    node.elementCache->free(node.elementCache);
+	}
+    }
+    delete[] layout->root;
+    delete layout;
 }
 
 Zqs_Style *Zqs_LayoutStyle(Zqs_Layout *layout)
@@ -455,3 +541,21 @@ void Zqs_ChangeElementState(Zqs_LayoutNode *node, unsigned int set, unsigned int
 }
 
 } // extern "C"
+
+void ZqsTakeNodeCaches(Zqs_Layout *layout, Zqs_Layout *old)
+{
+    TakeListCaches(layout->root, old->root);
+}
+
+bool ZqsRebuildLayout(Zqs_Layout *layout, Zqs_Theme *theme, const char *styleName)
+{
+    Zqs_Style *style = Zqs_GetStyle(theme, styleName);
+    const Zqs_Style::FoundLayout &found = FindTemplate(theme, style);
+    if (found.tmpl == nullptr || found.nodeCount + 1 != layout->nodeCount) {
+	return false;
+    }
+    layout->style = style;
+    layout->sized.valid = false;
+    FillNodes(theme, found.tmpl, found.background, layout->root);
+    return true;
+}

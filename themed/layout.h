@@ -35,6 +35,7 @@ struct Zqs_LayoutNode {
     Zqs_State state; /* the node's own bits */
     Zqs_Box parcel;
     Zqs_LayoutNode *next;
+    Zqs_LayoutNode *prev; /* the previous sibling, for measuring a list from its end */
     Zqs_LayoutNode *child;
     Zqs_DrawCache *drawCache;	/* null until first drawn through the cache */
     ZqsNodeCache *elementCache; /* what the element keeps for this node, or null */
@@ -54,12 +55,14 @@ struct ZqsSizeStamp {
     bool operator==(const ZqsSizeStamp &) const = default;
 };
 
+/* A layout instance; its nodes live in one array, the first being the root list's head. */
 struct Zqs_Layout {
     Zqs_Style *style;
     void *record;
     Zq_OptionTable *optionTable;
     Zq_Window *win;
     Zqs_LayoutNode *root;
+    size_t nodeCount;
     ZqsSizeStamp sized;
 };
 
@@ -83,6 +86,19 @@ ZQ_EXTERN Zqs_Layout *Zqs_CreateSublayout(Tcl_Interp *interp, Zqs_Theme *theme,
 	Zqs_Layout *parent, const char *suffix, Zq_OptionTable *table);
 ZQ_EXTERN void Zqs_RebindSublayout(Zqs_Layout *layout, void *record);
 ZQ_EXTERN void Zqs_FreeLayout(Zqs_Layout *layout);
+/*
+ * Hands the element caches of the old layout's nodes to the nodes of the
+ * new one that sit at the same place in the tree and have the same element
+ * class (a theme change rebuilds layouts whose elements mostly stay).
+ */
+void ZqsTakeNodeCaches(Zqs_Layout *layout, Zqs_Layout *old);
+/*
+ * Rebuilds a layout that Zqs_CreateLayout made, for the style name in the
+ * theme, in its own nodes, which keep their element caches where their
+ * classes stay; false, with nothing changed, when the style has no layout
+ * or its template needs another number of nodes.
+ */
+bool ZqsRebuildLayout(Zqs_Layout *layout, Zqs_Theme *theme, const char *styleName);
 ZQ_EXTERN Zqs_Style *Zqs_LayoutStyle(Zqs_Layout *layout);
 ZQ_EXTERN Tcl_Obj *Zqs_QueryOption(Zqs_Layout *layout, const char *optionName, Zqs_State state);
 

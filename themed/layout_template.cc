@@ -8,6 +8,7 @@
 
 #include "layout.h"
 #include "box.h"
+#include "package.h"
 #include "theme.h"
 #include "errors.h"
 
@@ -216,6 +217,7 @@ void Zqs_SetStyleLayout(Zqs_Theme *theme, const char *styleName, ZqsTemplateNode
     Zqs_Style *style = Zqs_GetStyle(theme, styleName);
     ZqsFreeLayoutTemplate(style->layoutTemplate);
     style->layoutTemplate = layoutTemplate;
+    style->package->layoutGeneration++;
 }
 
 void Zqs_RegisterLayout(Zqs_Theme *theme, const char *styleName, const Zqs_LayoutTemplate *rows)

@@ -27,6 +27,7 @@ struct Zqs_StylePackage {
     int settling;		     /* waiting settings running: no announcement */
     unsigned long styleGeneration;   /* counts changes of any style's defaults or maps */
     unsigned long elementGeneration; /* counts element registrations in any theme */
+    unsigned long layoutGeneration;  /* counts layouts given to styles of any theme */
 };
 
 /* A registered element factory. */

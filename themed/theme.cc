@@ -18,6 +18,7 @@
 #include "../core/bind.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/window.h"
 
 #include <cstring>
 #include <string>
@@ -99,37 +100,87 @@ void ThemeChangedProc(void *clientData)
 }
 
 /*
- * The window of the path name, or null when there is none or it is being
- * destroyed ("winfo exists"); TCL_ERROR when the application has no main
- * window any more (a binding destroyed it), with the message set.
+ * A window the walk is to reach: its path name, and the window the name
+ * was last found to name with the application's serial and deletion
+ * epoch then (null: look the name up).
  */
-int LiveWindow(Tcl_Interp *interp, const std::string &path, Zq_Window **mainPtr, Zq_Window **winPtr)
+struct WalkEntry {
+    std::string path;
+    Zq_Window *win;
+    Tcl_WideUInt serial;
+    Tcl_WideUInt epoch;
+};
+
+/*
+ * The window the entry's path names, or null when there is none or it is
+ * being destroyed ("winfo exists"). While no named window of the same
+ * application has been destroyed since the entry's window was found, the
+ * name still names it (names leave the table only then), so it is not
+ * looked up again.
+ */
+Zq_Window *LiveWindow(Zq_Window *mainWin, WalkEntry &entry)
 {
-    *mainPtr = Zq_MainWindow(interp);
-    if (*mainPtr == nullptr) {
-	return TCL_ERROR;
+    ZqMainInfo *mainPtr = mainWin->mainPtr;
+    if (entry.win == nullptr || entry.serial != mainPtr->applicationSerial
+	    || entry.epoch != mainPtr->deletionEpoch) {
+	entry.win = Zq_NameToWindow(nullptr, entry.path.c_str(), mainWin);
+	entry.serial = mainPtr->applicationSerial;
+	entry.epoch = mainPtr->deletionEpoch;
     }
-    Zq_Window *win = Zq_NameToWindow(nullptr, path.c_str(), *mainPtr);
-    *winPtr = (win && !(win->flags & ZQ_ALREADY_DEAD)) ? win : nullptr;
-    return TCL_OK;
+    Zq_Window *win = entry.win;
+    return win && !(win->flags & ZQ_ALREADY_DEAD) ? win : nullptr;
 }
 
-/* Appends the path names of the window's children ("winfo children"). */
-void AddChildren(Zq_Window *win, std::vector<std::string> &paths)
+/* Appends the window's children ("winfo children"), found now. */
+void AddChildren(Zq_Window *mainWin, Zq_Window *win, std::vector<WalkEntry> &entries)
 {
+    ZqMainInfo *mainPtr = mainWin->mainPtr;
     for (Zq_Window *child = win->childList; child; child = child->nextPtr) {
 	if (!(child->flags & ZQ_ANONYMOUS_WINDOW)) {
-	    paths.emplace_back(child->pathName ? child->pathName : "");
+	    entries.push_back({child->pathName ? child->pathName : "",
+		    child->pathName ? child : nullptr, mainPtr->applicationSerial,
+		    mainPtr->deletionEpoch});
 	}
     }
 }
+
+/*
+ * The list of a walk in storage kept between the walks of the thread, so
+ * that a theme change allocates nothing for it (a cache: a walk takes the
+ * storage and gives it back emptied; a walk nested in a binding makes its
+ * own).
+ */
+class WalkList {
+public:
+    WalkList()
+	: entries(std::move(spare_))
+    {
+	entries.clear();
+    }
+    ~WalkList()
+    {
+	entries.clear();
+	if (entries.capacity() > spare_.capacity()) {
+	    spare_ = std::move(entries);
+	}
+    }
+    WalkList(const WalkList &) = delete;
+    WalkList &operator=(const WalkList &) = delete;
+
+    std::vector<WalkEntry> entries;
+
+private:
+    static inline thread_local std::vector<WalkEntry> spare_;
+};
 
 /*
  * zqs::SendThemeChanged: sends the virtual event ThemeChanged to every
  * window of the application, as "event generate" would, parents before
  * children: breadth first from ".", a window's children listed after its
  * own event, so that windows its bindings create are reached too. Windows
- * are held by path name; one that a binding destroyed is skipped.
+ * are held by path name; one that a binding destroyed is skipped. TCL_ERROR
+ * when the application has no main window any more (a binding destroyed
+ * it), with the message set.
  */
 int SendThemeChangedObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -138,22 +189,29 @@ int SendThemeChangedObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 	return TCL_ERROR;
     }
     ZqObjRef eventText(Tcl_NewStringObj("<<ThemeChanged>>", -1));
-    std::vector<std::string> paths{"."};
-    for (size_t i = 0; i < paths.size(); i++) {
-	Zq_Window *mainWin, *win;
-	if (LiveWindow(interp, paths[i], &mainWin, &win) != TCL_OK) {
+    WalkList list;
+    std::vector<WalkEntry> &entries = list.entries;
+    entries.push_back({".", nullptr, 0, 0});
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    for (size_t i = 0; i < entries.size(); i++) {
+	if (mainWin == nullptr) {
 	    return TCL_ERROR;
 	}
+	Zq_Window *win = LiveWindow(mainWin, entries[i]);
 	if (win == nullptr) {
 	    continue;
 	}
-	if (ZqGenerateEvent(interp, mainWin, win, eventText.get()) != TCL_OK
-		|| LiveWindow(interp, paths[i], &mainWin, &win) != TCL_OK) {
+	if (ZqGenerateEvent(interp, mainWin, win, eventText.get()) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (win) {
-	    AddChildren(win, paths);
+	/* The bindings may have destroyed the window, or the application. */
+	mainWin = Zq_MainWindow(interp);
+	if (mainWin && (win = LiveWindow(mainWin, entries[i]))) {
+	    AddChildren(mainWin, win, entries);
 	}
+    }
+    if (mainWin == nullptr) {
+	return TCL_ERROR;
     }
     Tcl_ResetResult(interp);
     return TCL_OK;
@@ -242,6 +300,10 @@ Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
     if (theme->pendingSettings || theme->pendingFill) {
 	ZqsSettleTheme(theme);
     }
+    /* A style's name is its table key and styles stay while their theme does. */
+    if (theme->lastStyle && std::strcmp(theme->lastStyle->name, name) == 0) {
+	return theme->lastStyle;
+    }
     std::vector<const char *> missing;
     Zqs_Style *found = theme->rootStyle;
     for (const char *suffix = name; suffix;) {
@@ -261,6 +323,7 @@ Zqs_Style *Zqs_GetStyle(Zqs_Theme *theme, const char *name)
 	found = NewStyle(key, found, found->package);
 	Tcl_SetHashValue(entry, found);
     }
+    theme->lastStyle = found;
     return found;
 }
 

@@ -32,6 +32,7 @@ struct Zqs_Theme {
     Zqs_StylePackage *package;
     Tcl_Obj *pendingSettings;	   /* settings scripts of the library not run yet (a list) */
     ZqsThemeFillProc *pendingFill; /* the theme's registrations not run yet, or null */
+    Zqs_Style *lastStyle;	   /* the style Zqs_GetStyle gave last (widgets of a class ask in a row) */
 };
 
 /*
@@ -56,6 +57,15 @@ struct Zqs_Style {
     /* Resolved options keyed by the caller's name pointer; the text is
      * compared on every hit, so a pointer reused for another name is safe. */
     std::unordered_map<const char *, ZqsResolvedOption> resolved;
+    /* The template and background element a layout of the style's name last
+     * found in its theme, as of the package's counts of layouts and elements. */
+    struct FoundLayout {
+	ZqsTemplateNode *tmpl = nullptr;
+	size_t nodeCount = 0; /* the template's, with all nested nodes */
+	Zqs_ElementClass *background = nullptr;
+	unsigned long layoutGeneration = 0;
+	unsigned long elementGeneration = 0;
+    } foundLayout;
 };
 
 ZQ_EXTERN void Zqs_SetThemeEnabledProc(Zqs_Theme *theme, Zqs_ThemeEnabledProc *proc,

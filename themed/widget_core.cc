@@ -40,15 +40,36 @@ void UpdateGeometry(Zqs_WidgetCore *core)
     }
 }
 
+/* The name of the layout's style: the -style value, else the class's name. */
+const char *LayoutStyleName(Zqs_WidgetCore *core)
+{
+    if (core->styleObj) {
+	const char *name = Tcl_GetString(core->styleObj);
+	if (name[0] != '\0') {
+	    return name;
+	}
+    }
+    return core->widgetSpec->className;
+}
+
 /* Asks the widget for a layout in the current theme; installs it when one came back. */
 bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
 {
-    Zqs_Theme *theme = Zqs_GetCurrentTheme(interp);
+    /* The package of the layout's style is the interpreter's (found without a lookup). */
+    Zqs_Theme *theme = core->layout ? core->layout->style->package->currentTheme
+				    : Zqs_GetCurrentTheme(interp);
+    /* The common layout is rebuilt in the nodes it has when they fit. */
+    if (core->layout && core->widgetSpec->getLayoutProc == Zqs_WidgetGetLayout
+	    && ZqsRebuildLayout(core->layout, theme, LayoutStyleName(core))) {
+	core->flags &= ~ZQS_LAYOUT_PLACED;
+	return true;
+    }
     Zqs_Layout *layout = core->widgetSpec->getLayoutProc(interp, theme, core);
     if (layout == nullptr) {
 	return false;
     }
     if (core->layout) {
+	ZqsTakeNodeCaches(layout, core->layout);
 	Zqs_FreeLayout(core->layout);
     }
     core->layout = layout;
@@ -259,18 +280,6 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
 Zqs_WidgetCore *Core(void *clientData)
 {
     return static_cast<Zqs_WidgetCore *>(clientData);
-}
-
-/* The name of the layout's style: the -style value, else the class's name. */
-const char *LayoutStyleName(Zqs_WidgetCore *core)
-{
-    if (core->styleObj) {
-	const char *name = Tcl_GetString(core->styleObj);
-	if (name[0] != '\0') {
-	    return name;
-	}
-    }
-    return core->widgetSpec->className;
 }
 
 } // namespace

@@ -62,6 +62,32 @@ std::map<std::string, int> renders;
 std::string sizeLog;
 std::string drawLog;
 
+/* What a swatch keeps per layout node: the class that made it, so that a
+ * cache handed on to a node of another class shows. */
+struct SwatchNodeCache : ZqsNodeCache {
+    const SwatchClass *owner;
+};
+int nodeCachesMade = 0;
+int foreignNodeCaches = 0;
+
+/* Makes the node's cache on first use and counts caches that another class made. */
+void NoteNodeCache(void *record, const SwatchClass *swatch)
+{
+    ZqsNodeCache **slot = ZQ_INTERNAL(ZqsCurrentNodeCache)(record);
+    if (slot == nullptr) {
+	return;
+    }
+    if (*slot == nullptr) {
+	auto *cache = new SwatchNodeCache{};
+	cache->free = [](ZqsNodeCache *c) { delete static_cast<SwatchNodeCache *>(c); };
+	cache->owner = swatch;
+	*slot = cache;
+	nodeCachesMade++;
+    } else if (static_cast<SwatchNodeCache *>(*slot)->owner != swatch) {
+	foreignNodeCaches++;
+    }
+}
+
 int IntOr(Tcl_Obj *value, int fallback)
 {
     int n = fallback;
@@ -78,6 +104,7 @@ void SwatchSize(void *clientData, void *record, Zq_Window *, Zqs_State state, in
     *w = *h = IntOr(swatch->size, 10);
     *padding = Zqs_UniformPadding(IntOr(swatch->pad, 0));
     sizeLog += static_cast<SwatchClass *>(clientData)->name + ":" + std::to_string(state) + " ";
+    NoteNodeCache(record, static_cast<SwatchClass *>(clientData));
 }
 
 void SwatchDraw(void *clientData, void *record, Zq_Window *win, Drawable d, Zqs_Box b,
@@ -392,6 +419,15 @@ int RendersCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/* zqtest::zqs nodecaches: the node caches made and found foreign since the last call. */
+int NodeCachesCmd(Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
+{
+    Tcl_SetObjResult(interp,
+	    Tcl_ObjPrintf("made %d foreign %d", nodeCachesMade, foreignNodeCaches));
+    nodeCachesMade = foreignNodeCaches = 0;
+    return TCL_OK;
+}
+
 /* --- blinking ----------------------------------------------------------------- */
 
 const Zqs_WidgetSpec blinkSpec = {
@@ -692,6 +728,7 @@ int ZqsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_OK;
     }
     if (what == "renders") return RendersCmd(interp, objc, objv);
+    if (what == "nodecaches") return NodeCachesCmd(interp, objc, objv);
     if (what == "blink") return BlinkCmd(interp, objc, objv);
     if (what == "cursor") return CursorCmd(interp, objc, objv);
     if (what == "blinker") return BlinkerCmd(interp, objc, objv);
