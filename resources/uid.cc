@@ -3,15 +3,16 @@
  *
  *	Uids: strings interned once per thread and compared by address. They
  *	are never freed before the thread ends, so they are packed into
- *	blocks and found through an open table of their addresses
- *	(a hash entry of Tcl's costs 64 bytes a name, and every window's
- *	name is a uid).
+ *	blocks and found through an open table of their addresses with
+ *	their hashes (a hash entry of Tcl's costs 64 bytes a name, and every
+ *	window's name is a uid).
  */
 
 #include "zq.h"
 #include "../core/exit_handlers.h"
 #include "../core/open_table.h"
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -40,19 +41,42 @@ public:
 
     Zq_Uid Intern(const char *string)
     {
-	std::string_view wanted(string);
-	const char *&slot = slots_.FindOrAdd(wanted);
-	if (slot == nullptr) {
-	    slot = Store(wanted);
+	std::string_view text(string);
+	Key wanted{string, static_cast<uint32_t>(text.size()),
+		static_cast<uint32_t>(std::hash<std::string_view>{}(text))};
+	Slot &slot = slots_.FindOrAdd(wanted);
+	if (slot.uid == nullptr) {
+	    slot = Slot{Store(text), wanted.hash, wanted.length};
 	}
-	return slot;
+	return slot.uid;
     }
 
 private:
+    /*
+     * A string looked up, and a slot, carry the low 32 bits of the
+     * string's hash and of its length: a probe passing other slots, and
+     * the table growing, read none of their strings, which on a large
+     * table would each cost a cache miss.
+     */
+    struct Key {
+	const char *string;
+	uint32_t length;
+	uint32_t hash;
+    };
+    struct Slot {
+	const char *uid; /* null: a free slot */
+	uint32_t hash;
+	uint32_t length;
+    };
     struct SlotOps {
-	static bool Empty(const char *uid) { return uid == nullptr; }
-	static bool Holds(const char *uid, std::string_view s) { return s == uid; }
-	static size_t Hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+	static bool Empty(const Slot &slot) { return slot.uid == nullptr; }
+	static bool Holds(const Slot &slot, const Key &key)
+	{
+	    return slot.hash == key.hash && slot.length == key.length
+		    && std::strcmp(slot.uid, key.string) == 0;
+	}
+	static size_t Hash(const Key &key) { return key.hash; }
+	static size_t Hash(const Slot &slot) { return slot.hash; }
     };
 
     const char *Store(std::string_view s)
@@ -77,7 +101,7 @@ private:
 	return copy;
     }
 
-    ZqOpenTable<const char *, SlotOps> slots_;
+    ZqOpenTable<Slot, SlotOps> slots_;
     std::vector<char *> blocks_;
     char *next_ = nullptr; /* free room in the newest packed block */
     size_t left_ = 0;
