@@ -228,6 +228,8 @@ int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj,
 void ZqCanvasIndexId(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasUnindexId(Zq_Canvas *canvas, Zq_Item *item);
 Zq_Item *ZqCanvasIdItem(Zq_Canvas *canvas, Tcl_WideInt id);
+/* Asks the processor for the slot of the identifier, ahead of a lookup or removal. */
+void ZqCanvasPrefetchId(Zq_Canvas *canvas, Tcl_WideInt id);
 void ZqCanvasFreeIdIndex(Zq_Canvas *canvas);
 /*
  * The tag index (canvas_tag_index.cc): every change to the tags of an item
@@ -314,6 +316,19 @@ unsigned long ZqCanvasIndexChanges(Zq_Canvas *canvas);
 void ZqCanvasIndexRequestRedraw(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasTakeRedrawRequests(Zq_Canvas *canvas, std::vector<Zq_Item *> &items);
 void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas);
+/*
+ * The block of a new item of the type, with room for its entry in the
+ * index ahead of it (header fields unset); ZqCanvasFreeItem frees it and
+ * the item's tag array after the type's delete procedure ran.
+ */
+Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type);
+void ZqCanvasFreeItem(Zq_Item *item);
+/*
+ * Asks the processor for the item's block (its first 512 bytes) and its
+ * cell in the index, ahead of reading them: on a large canvas they are
+ * seldom in the cache, and misses asked for together overlap.
+ */
+void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item);
 
 /* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
 

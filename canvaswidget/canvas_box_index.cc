@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace {
@@ -33,12 +34,19 @@ constexpr size_t kNoSlot = SIZE_MAX;
 
 /* The cache lines of an item record fetched ahead for a search: the header and what follows it. */
 constexpr int kPrefetchLines = 4;
+/* At most this much of an item record is fetched ahead of its deletion. */
+constexpr size_t kPrefetchItemBytes = 512;
 
 /* Stacking keys lie strictly between 0 and kTopKey; items added at the top are kStep apart. */
 constexpr uint64_t kTopKey = uint64_t(1) << 62;
 constexpr uint64_t kStep = uint64_t(1) << 32;
 
-/* What the index holds for one item of the display list (Zq_Item.reserved points to it). */
+/*
+ * What the index holds for one item of the display list. It lies just
+ * before the item in the item's own block (ZqCanvasAllocItem): finding
+ * it reads nothing, and it shares cache lines with the item's header.
+ * Zq_Item.reserved points to it while the item is in the index.
+ */
 struct Entry {
     Zq_Item *item;
     uint64_t key; /* stacking key: larger is nearer the top */
@@ -47,6 +55,7 @@ struct Entry {
     size_t slot;	/* position in its cell or in the loose list */
     size_t requestSlot; /* position in the redraw requests, or kNoSlot */
 };
+static_assert(sizeof(Entry) % 16 == 0, "the item after an entry keeps the block's alignment");
 
 /*
  * A placed entry with copies of its box (low corner first), key and item:
@@ -115,9 +124,10 @@ struct ZqCanvasBoxIndex {
 
 namespace {
 
+/* The entry of an item in the index, found from the item's address alone. */
 Entry *EntryOf(const Zq_Item *item)
 {
-    return static_cast<Entry *>(item->reserved);
+    return reinterpret_cast<Entry *>(const_cast<Zq_Item *>(item)) - 1;
 }
 
 /*
@@ -364,7 +374,43 @@ ZqCanvasBoxIndex *IndexOf(Zq_Canvas *canvas, const Zq_Item *item)
     return canvas->boxIndex && item->reserved ? canvas->boxIndex : nullptr;
 }
 
+/* Asks for every cache line of the size bytes from start. */
+void PrefetchBytes(const void *start, size_t size)
+{
+    auto first = reinterpret_cast<uintptr_t>(start) & ~uintptr_t(63);
+    auto end = reinterpret_cast<uintptr_t>(start) + size;
+    for (uintptr_t line = first; line < end; line += 64) {
+	__builtin_prefetch(reinterpret_cast<const void *>(line));
+    }
+}
+
 } // namespace
+
+/* ---- Item blocks -------------------------------------------------------------------- */
+
+Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type)
+{
+    char *block = static_cast<char *>(Tcl_Alloc(sizeof(Entry) + type->itemSize));
+    return reinterpret_cast<Zq_Item *>(block + sizeof(Entry));
+}
+
+void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item)
+{
+    const Entry *e = EntryOf(item);
+    PrefetchBytes(e, sizeof(Entry) + sizeof(Zq_Item));
+    PrefetchBytes(item, std::min<size_t>(item->type->itemSize, kPrefetchItemBytes));
+    if (IndexOf(canvas, item) && e->level >= 0) {
+	canvas->boxIndex->levels[e->level].cells.Prefetch(e->cell);
+    }
+}
+
+void ZqCanvasFreeItem(Zq_Item *item)
+{
+    if (item->tags != item->inlineTags) {
+	Tcl_Free(item->tags);
+    }
+    Tcl_Free(EntryOf(item));
+}
 
 /* ---- The functions the canvas calls ------------------------------------------------ */
 
@@ -374,7 +420,7 @@ void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->boxIndex = new ZqCanvasBoxIndex;
     }
     ZqCanvasBoxIndex &index = *canvas->boxIndex;
-    auto *e = new Entry{item, 0, -1, 0, 0, kNoSlot};
+    Entry *e = new (EntryOf(item)) Entry{item, 0, -1, 0, 0, kNoSlot};
     item->reserved = e;
     index.count++;
     index.changes++;
@@ -409,7 +455,6 @@ void ZqCanvasIndexRemoveItem(Zq_Canvas *canvas, Zq_Item *item)
     index->count--;
     index->changes++;
     item->reserved = nullptr;
-    delete e;
 }
 
 void ZqCanvasIndexRestacked(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, size_t count)
@@ -546,7 +591,6 @@ void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas)
 	return;
     }
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	delete EntryOf(item);
 	item->reserved = nullptr;
     }
     delete canvas->boxIndex;

@@ -81,6 +81,13 @@ void ZqCanvasUnindexId(Zq_Canvas *canvas, Zq_Item *item)
     }
 }
 
+void ZqCanvasPrefetchId(Zq_Canvas *canvas, Tcl_WideInt id)
+{
+    if (canvas->idIndex) {
+	canvas->idIndex->slots.Prefetch(id);
+    }
+}
+
 Zq_Item *ZqCanvasIdItem(Zq_Canvas *canvas, Tcl_WideInt id)
 {
     if (canvas->idIndex == nullptr) {
