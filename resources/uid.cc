@@ -12,6 +12,7 @@
 #include "../core/exit_handlers.h"
 #include "../core/open_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -42,41 +43,54 @@ public:
     Zq_Uid Intern(const char *string)
     {
 	std::string_view text(string);
-	Key wanted{string, static_cast<uint32_t>(text.size()),
-		static_cast<uint32_t>(std::hash<std::string_view>{}(text))};
-	Slot &slot = slots_.FindOrAdd(wanted);
+	Fields wanted{static_cast<uint32_t>(std::hash<std::string_view>{}(text)),
+		static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX)), {}};
+	std::memcpy(wanted.head, string, std::min(text.size(), sizeof(wanted.head)));
+	Slot &slot = slots_.FindOrAdd(Key{string, wanted});
 	if (slot.uid == nullptr) {
-	    slot = Slot{Store(text), wanted.hash, wanted.length};
+	    slot = Slot{Store(text), wanted};
 	}
 	return slot.uid;
     }
 
 private:
     /*
-     * A string looked up, and a slot, carry the low 32 bits of the
-     * string's hash and of its length: a probe passing other slots, and
-     * the table growing, read none of their strings, which on a large
-     * table would each cost a cache miss.
+     * A slot keeps the low 32 bits of its string's hash, its length (at
+     * most UINT32_MAX) and its first bytes, which hold the whole of a
+     * short string:
+     * a probe passing other slots, the table growing, and a lookup that
+     * finds a short string read no string, which on a large table would
+     * each cost a cache miss.
      */
+    struct Fields {
+	uint32_t hash;
+	uint32_t length;
+	char head[8]; /* zeros after the string's end */
+
+	bool operator==(const Fields &other) const
+	{
+	    return hash == other.hash && length == other.length
+		    && std::memcmp(head, other.head, sizeof(head)) == 0;
+	}
+	bool WholeInHead() const { return length <= sizeof(head); }
+    };
     struct Key {
 	const char *string;
-	uint32_t length;
-	uint32_t hash;
+	Fields fields;
     };
     struct Slot {
 	const char *uid; /* null: a free slot */
-	uint32_t hash;
-	uint32_t length;
+	Fields fields;
     };
     struct SlotOps {
 	static bool Empty(const Slot &slot) { return slot.uid == nullptr; }
 	static bool Holds(const Slot &slot, const Key &key)
 	{
-	    return slot.hash == key.hash && slot.length == key.length
-		    && std::strcmp(slot.uid, key.string) == 0;
+	    return slot.fields == key.fields
+		    && (key.fields.WholeInHead() || std::strcmp(slot.uid, key.string) == 0);
 	}
-	static size_t Hash(const Key &key) { return key.hash; }
-	static size_t Hash(const Slot &slot) { return slot.hash; }
+	static size_t Hash(const Key &key) { return key.fields.hash; }
+	static size_t Hash(const Slot &slot) { return slot.fields.hash; }
     };
 
     const char *Store(std::string_view s)
