@@ -324,11 +324,15 @@ void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas);
 Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type);
 void ZqCanvasFreeItem(Zq_Item *item);
 /*
- * Asks the processor for the item's block (its first 512 bytes) and its
- * cell in the index, ahead of reading them: on a large canvas they are
- * seldom in the cache, and misses asked for together overlap.
+ * Ask the processor for memory ahead of reading it: on a large canvas
+ * item records and index slots are seldom in the cache, and misses asked
+ * for together overlap instead of coming one after another. The first
+ * asks for the item's block (its first 512 bytes) without reading it; the
+ * second reads the item's entry and asks for its cell and place in the
+ * box index.
  */
-void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item);
+void ZqCanvasPrefetchBlock(const Zq_Item *item);
+void ZqCanvasPrefetchPlace(Zq_Canvas *canvas, const Zq_Item *item);
 
 /* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
 

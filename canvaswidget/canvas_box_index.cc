@@ -34,8 +34,8 @@ constexpr size_t kNoSlot = SIZE_MAX;
 
 /* The cache lines of an item record fetched ahead for a search: the header and what follows it. */
 constexpr int kPrefetchLines = 4;
-/* At most this much of an item record is fetched ahead of its deletion. */
-constexpr size_t kPrefetchItemBytes = 512;
+/* The bytes of an item's block, from its entry on, fetched ahead of reading the item. */
+constexpr size_t kPrefetchBlockBytes = 512;
 
 /* Stacking keys lie strictly between 0 and kTopKey; items added at the top are kStep apart. */
 constexpr uint64_t kTopKey = uint64_t(1) << 62;
@@ -48,12 +48,17 @@ constexpr uint64_t kStep = uint64_t(1) << 32;
  * Zq_Item.reserved points to it while the item is in the index.
  */
 struct Entry {
-    Zq_Item *item;
     uint64_t key; /* stacking key: larger is nearer the top */
-    int level;	  /* -1: loose, in no cell, a candidate of every search */
     uint64_t cell;
     size_t slot;	/* position in its cell or in the loose list */
     size_t requestSlot; /* position in the redraw requests, or kNoSlot */
+    /*
+     * Where in its level's pool the entry was put or last moved to: cells
+     * that move their runs leave it behind, so it serves only to fetch
+     * the place ahead of reading it.
+     */
+    size_t poolHint;
+    int level; /* -1: loose, in no cell, a candidate of every search */
 };
 static_assert(sizeof(Entry) % 16 == 0, "the item after an entry keeps the block's alignment");
 
@@ -124,10 +129,15 @@ struct ZqCanvasBoxIndex {
 
 namespace {
 
-/* The entry of an item in the index, found from the item's address alone. */
+/* The entry of an item in the index, found from the item's address alone, and back. */
 Entry *EntryOf(const Zq_Item *item)
 {
     return reinterpret_cast<Entry *>(const_cast<Zq_Item *>(item)) - 1;
+}
+
+Zq_Item *ItemOf(Entry *e)
+{
+    return reinterpret_cast<Zq_Item *>(e + 1);
 }
 
 /*
@@ -231,8 +241,12 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
     Level &level = index.levels[e->level];
     Cell *cell = level.cells.Find(e->cell);
     Placed *placed = &level.pool[cell->start];
-    placed[e->slot] = placed[cell->size - 1];
-    EntryOf(placed[e->slot].item)->slot = e->slot;
+    if (e->slot != cell->size - 1) {
+	placed[e->slot] = placed[cell->size - 1];
+	Entry *moved = EntryOf(placed[e->slot].item);
+	moved->slot = e->slot;
+	moved->poolHint = cell->start + e->slot;
+    }
     cell->size--;
     level.entries--;
     e->level = -1;
@@ -304,9 +318,9 @@ void Grow(Level &level, Cell &cell)
 /* Puts the entry in the cell of its item's box as it is now. */
 void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
 {
-    const Zq_Item *item = e->item;
+    Zq_Item *item = ItemOf(e);
     Placed placed{std::min(item->x1, item->x2), std::min(item->y1, item->y2),
-	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e->key, e->item};
+	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e->key, item};
     int64_t extent = std::max(int64_t(placed.x2) - placed.x1, int64_t(placed.y2) - placed.y1);
     int shift = kBaseShift;
     while (shift < kBaseShift + kLevels - 1 && (int64_t(1) << shift) < extent) {
@@ -327,7 +341,8 @@ void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
 	Grow(level, cell);
     }
     e->slot = cell.size++;
-    level.pool[cell.start + e->slot] = placed;
+    e->poolHint = cell.start + e->slot;
+    level.pool[e->poolHint] = placed;
     level.entries++;
 }
 
@@ -394,13 +409,21 @@ Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type)
     return reinterpret_cast<Zq_Item *>(block + sizeof(Entry));
 }
 
-void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item)
+void ZqCanvasPrefetchBlock(const Zq_Item *item)
+{
+    PrefetchBytes(EntryOf(item), kPrefetchBlockBytes);
+}
+
+void ZqCanvasPrefetchPlace(Zq_Canvas *canvas, const Zq_Item *item)
 {
     const Entry *e = EntryOf(item);
-    PrefetchBytes(e, sizeof(Entry) + sizeof(Zq_Item));
-    PrefetchBytes(item, std::min<size_t>(item->type->itemSize, kPrefetchItemBytes));
-    if (IndexOf(canvas, item) && e->level >= 0) {
-	canvas->boxIndex->levels[e->level].cells.Prefetch(e->cell);
+    if (IndexOf(canvas, item) == nullptr || e->level < 0) {
+	return;
+    }
+    Level &level = canvas->boxIndex->levels[e->level];
+    level.cells.Prefetch(e->cell);
+    if (e->poolHint < level.pool.size()) {
+	__builtin_prefetch(level.pool.data() + e->poolHint);
     }
 }
 
@@ -420,7 +443,7 @@ void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->boxIndex = new ZqCanvasBoxIndex;
     }
     ZqCanvasBoxIndex &index = *canvas->boxIndex;
-    Entry *e = new (EntryOf(item)) Entry{item, 0, -1, 0, 0, kNoSlot};
+    Entry *e = new (EntryOf(item)) Entry{0, 0, 0, kNoSlot, 0, -1};
     item->reserved = e;
     index.count++;
     index.changes++;
@@ -506,7 +529,7 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
     std::vector<Placed> &near = index->near;
     near.clear();
     for (Entry *e : index->loose) {
-	Zq_Item *item = e->item;
+	Zq_Item *item = ItemOf(e);
 	if (std::min(item->x1, item->x2) <= x2 && std::max(item->x1, item->x2) >= x1
 		&& std::min(item->y1, item->y2) <= y2 && std::max(item->y1, item->y2) >= y1) {
 	    near.push_back(Placed{0, 0, 0, 0, e->key, item});
@@ -580,7 +603,7 @@ void ZqCanvasTakeRedrawRequests(Zq_Canvas *canvas, std::vector<Zq_Item *> &items
     }
     for (Entry *e : canvas->boxIndex->requests) {
 	e->requestSlot = kNoSlot;
-	items.push_back(e->item);
+	items.push_back(ItemOf(e));
     }
     canvas->boxIndex->requests.clear();
 }

@@ -787,7 +787,8 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
      * What the deletion reads or writes is asked for at once, so that on
      * a large canvas its cache misses overlap instead of coming in turn.
      */
-    ZqCanvasPrefetchItem(canvas, item);
+    ZqCanvasPrefetchBlock(item);
+    ZqCanvasPrefetchPlace(canvas, item);
     ZqCanvasPrefetchId(canvas, item->identifier);
     if (item->previous) {
 	__builtin_prefetch(&item->previous->next, 1);

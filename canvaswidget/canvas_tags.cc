@@ -308,6 +308,7 @@ bool FindByIndex(ZqTagSearch *s, Zq_Item *candidate, bool fromBottom, Zq_Item **
     if (sole == nullptr || (!fromBottom && sole != candidate)) {
 	return false;
     }
+    ZqCanvasPrefetchBlock(sole);
     s->lastPtr = sole->previous;
     s->currentPtr = sole;
     *resultPtr = sole;
