@@ -47,41 +47,46 @@ constexpr uint64_t kStep = uint64_t(1) << 32;
  * it reads nothing, and it shares cache lines with the item's header.
  * Zq_Item.reserved points to it while the item is in the index.
  */
-struct Entry {
+struct alignas(16) Entry {
     uint64_t key; /* stacking key: larger is nearer the top */
     uint64_t cell;
     size_t slot;	/* position in its cell or in the loose list */
     size_t requestSlot; /* position in the redraw requests, or kNoSlot */
-    /*
-     * Where in its level's pool the entry was put or last moved to: cells
-     * that move their runs leave it behind, so it serves only to fetch
-     * the place ahead of reading it.
-     */
-    size_t poolHint;
-    int level; /* -1: loose, in no cell, a candidate of every search */
+    int level;		/* -1: loose, in no cell, a candidate of every search */
 };
-static_assert(sizeof(Entry) % 16 == 0, "the item after an entry keeps the block's alignment");
+static_assert(sizeof(Entry) % 16 == 0, "the item after an entry keeps the alignment of the block");
 
 /*
  * A placed entry with copies of its box (low corner first), key and item:
- * a search reads the cells in a row, without visiting the entries.
+ * a search reads the cells in a row, without visiting the entries. An
+ * entry taken out leaves a hole: no item, the box it had, and in key the
+ * next hole of its cell.
  */
 struct Placed {
     int x1, y1, x2, y2;
     uint64_t key;
-    Zq_Item *item; /* its entry is item->reserved */
+    Zq_Item *item; /* null: a hole */
 };
 
 /*
- * A cell of a level: the run of the level's pool holding its entries.
+ * A cell of a level: the run of the level's pool holding its entries and
+ * holes. Taking an entry out writes only its place and the cell, so the
+ * entry that would fill its place, and that entry's record, are not read;
+ * the holes are filled first by entries added to the cell, and the run
+ * is closed up when holes are more than half of it.
  * Cell keys are biased so that none is 0, the key of a free slot.
  */
 struct Cell {
     uint64_t key;
     size_t start;      /* first of its entries in the pool */
-    uint32_t size;     /* entries held */
+    uint32_t size;     /* entries and holes */
     uint32_t capacity; /* room from start before the next run */
+    uint32_t live;     /* entries */
+    uint32_t hole;     /* a hole's position + 1, or 0: none */
 };
+
+/* Runs up to this long are never closed up. */
+constexpr uint32_t kHolesKept = 16;
 
 /*
  * Cells are hashed in runs of eight along a row: the cells a search reads
@@ -228,7 +233,23 @@ uint64_t CellKey(int64_t cx, int64_t cy)
     return (static_cast<uint64_t>(cy + kBias) << 32) | static_cast<uint64_t>(cx + kBias);
 }
 
-/* Takes the entry out of its cell or the loose list. */
+/* Moves a cell's entries to the start of its run, in order, dropping its holes. */
+void CloseUp(Level &level, Cell &cell)
+{
+    Placed *placed = &level.pool[cell.start];
+    uint32_t kept = 0;
+    for (uint32_t slot = 0; slot < cell.size; slot++) {
+	if (placed[slot].item) {
+	    placed[kept] = placed[slot];
+	    EntryOf(placed[kept].item)->slot = kept;
+	    kept++;
+	}
+    }
+    cell.size = kept;
+    cell.hole = 0;
+}
+
+/* Takes the entry out of its cell, leaving a hole, or out of the loose list. */
 void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 {
     if (e->level < 0) {
@@ -239,15 +260,18 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 	return;
     }
     Level &level = index.levels[e->level];
-    Cell *cell = level.cells.Find(e->cell);
-    Placed *placed = &level.pool[cell->start];
-    if (e->slot != cell->size - 1) {
-	placed[e->slot] = placed[cell->size - 1];
-	Entry *moved = EntryOf(placed[e->slot].item);
-	moved->slot = e->slot;
-	moved->poolHint = cell->start + e->slot;
+    Cell &cell = *level.cells.Find(e->cell);
+    Placed &hole = level.pool[cell.start + e->slot];
+    hole.key = cell.hole;
+    hole.item = nullptr;
+    cell.hole = static_cast<uint32_t>(e->slot) + 1;
+    cell.live--;
+    if (cell.live == 0) {
+	cell.size = 0;
+	cell.hole = 0;
+    } else if (cell.size > kHolesKept && cell.live < cell.size / 2) {
+	CloseUp(level, cell);
     }
-    cell->size--;
     level.entries--;
     e->level = -1;
 }
@@ -278,7 +302,7 @@ void Pack(Level &level)
     std::vector<Cell> cells;
     cells.reserve(level.cellCount);
     level.cells.ForEach([&](const Cell &cell) {
-	if (cell.size > 0) {
+	if (cell.live > 0) {
 	    cells.push_back(cell);
 	}
     });
@@ -334,15 +358,20 @@ void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
     e->cell = CellKey(int64_t(placed.x1) >> shift, int64_t(placed.y1) >> shift);
     Cell &cell = level.cells.FindOrAdd(e->cell);
     if (cell.key == 0) {
-	cell = Cell{e->cell, 0, 0, 0};
+	cell = Cell{e->cell, 0, 0, 0, 0, 0};
 	level.cellCount++;
     }
-    if (cell.size == cell.capacity) {
-	Grow(level, cell);
+    if (cell.hole > 0) {
+	e->slot = cell.hole - 1;
+	cell.hole = static_cast<uint32_t>(level.pool[cell.start + e->slot].key);
+    } else {
+	if (cell.size == cell.capacity) {
+	    Grow(level, cell);
+	}
+	e->slot = cell.size++;
     }
-    e->slot = cell.size++;
-    e->poolHint = cell.start + e->slot;
-    level.pool[e->poolHint] = placed;
+    cell.live++;
+    level.pool[cell.start + e->slot] = placed;
     level.entries++;
 }
 
@@ -354,7 +383,7 @@ void CollectCell(const Level &level, const Cell &cell, const Area &a, std::vecto
 {
     const Placed *first = level.pool.data() + cell.start;
     for (const Placed *p = first; p != first + cell.size; p++) {
-	if (p->x1 <= a.x2 && p->x2 >= a.x1 && p->y1 <= a.y2 && p->y2 >= a.y1) {
+	if (p->x1 <= a.x2 && p->x2 >= a.x1 && p->y1 <= a.y2 && p->y2 >= a.y1 && p->item) {
 	    out.push_back(*p);
 	}
     }
@@ -420,11 +449,7 @@ void ZqCanvasPrefetchPlace(Zq_Canvas *canvas, const Zq_Item *item)
     if (IndexOf(canvas, item) == nullptr || e->level < 0) {
 	return;
     }
-    Level &level = canvas->boxIndex->levels[e->level];
-    level.cells.Prefetch(e->cell);
-    if (e->poolHint < level.pool.size()) {
-	__builtin_prefetch(level.pool.data() + e->poolHint);
-    }
+    canvas->boxIndex->levels[e->level].cells.Prefetch(e->cell);
 }
 
 void ZqCanvasFreeItem(Zq_Item *item)
@@ -443,7 +468,7 @@ void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->boxIndex = new ZqCanvasBoxIndex;
     }
     ZqCanvasBoxIndex &index = *canvas->boxIndex;
-    Entry *e = new (EntryOf(item)) Entry{0, 0, 0, kNoSlot, 0, -1};
+    Entry *e = new (EntryOf(item)) Entry{0, 0, 0, kNoSlot, -1};
     item->reserved = e;
     index.count++;
     index.changes++;
