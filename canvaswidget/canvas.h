@@ -241,6 +241,14 @@ void ZqCanvasIndexItemTags(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasUnindexItemTags(Zq_Canvas *canvas, Zq_Item *item);
 /* How many tag occurrences items hold; *solePtr: the one holder when known, else null. */
 Tcl_Size ZqCanvasTagHolders(Zq_Canvas *canvas, Zq_Uid tag, Zq_Item **solePtr);
+/*
+ * The uid of text: from the index when an item of the canvas holds or
+ * held the tag, which reads no uid table and seldom the text of the tag
+ * found, else from Zq_GetUid.
+ */
+Zq_Uid ZqCanvasTagUid(Zq_Canvas *canvas, const char *text);
+/* Asks the processor for the text of the item's tags, which unindexing it reads. */
+void ZqCanvasPrefetchTags(Zq_Canvas *canvas, const Zq_Item *item);
 void ZqCanvasFreeTagIndex(Zq_Canvas *canvas);
 
 /* The first, then the following matching items in stacking order. */
@@ -327,12 +335,12 @@ void ZqCanvasFreeItem(Zq_Item *item);
  * Ask the processor for memory ahead of reading it: on a large canvas
  * item records and index slots are seldom in the cache, and misses asked
  * for together overlap instead of coming one after another. The first
- * asks for the item's block (its first 512 bytes) without reading it; the
- * second reads the item's entry and asks for its cell and place in the
- * box index.
+ * asks for the item's header and index entry without reading them; the
+ * second reads them and asks for the item's cell in the box index and the
+ * rest of its record (up to 512 bytes).
  */
-void ZqCanvasPrefetchBlock(const Zq_Item *item);
-void ZqCanvasPrefetchPlace(Zq_Canvas *canvas, const Zq_Item *item);
+void ZqCanvasPrefetchHeader(const Zq_Item *item);
+void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item);
 
 /* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
 

@@ -34,8 +34,8 @@ constexpr size_t kNoSlot = SIZE_MAX;
 
 /* The cache lines of an item record fetched ahead for a search: the header and what follows it. */
 constexpr int kPrefetchLines = 4;
-/* The bytes of an item's block, from its entry on, fetched ahead of reading the item. */
-constexpr size_t kPrefetchBlockBytes = 512;
+/* At most this much of an item record is fetched ahead of its deletion. */
+constexpr size_t kPrefetchItemBytes = 512;
 
 /* Stacking keys lie strictly between 0 and kTopKey; items added at the top are kStep apart. */
 constexpr uint64_t kTopKey = uint64_t(1) << 62;
@@ -438,18 +438,21 @@ Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type)
     return reinterpret_cast<Zq_Item *>(block + sizeof(Entry));
 }
 
-void ZqCanvasPrefetchBlock(const Zq_Item *item)
+void ZqCanvasPrefetchHeader(const Zq_Item *item)
 {
-    PrefetchBytes(EntryOf(item), kPrefetchBlockBytes);
+    PrefetchBytes(EntryOf(item), sizeof(Entry) + sizeof(Zq_Item));
 }
 
-void ZqCanvasPrefetchPlace(Zq_Canvas *canvas, const Zq_Item *item)
+void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item)
 {
     const Entry *e = EntryOf(item);
-    if (IndexOf(canvas, item) == nullptr || e->level < 0) {
-	return;
+    if (IndexOf(canvas, item) && e->level >= 0) {
+	canvas->boxIndex->levels[e->level].cells.Prefetch(e->cell);
     }
-    canvas->boxIndex->levels[e->level].cells.Prefetch(e->cell);
+    size_t size = std::min(item->type->itemSize, kPrefetchItemBytes);
+    if (size > sizeof(Zq_Item)) {
+	PrefetchBytes(item + 1, size - sizeof(Zq_Item));
+    }
 }
 
 void ZqCanvasFreeItem(Zq_Item *item)

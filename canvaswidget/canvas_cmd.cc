@@ -787,9 +787,9 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
      * What the deletion reads or writes is asked for at once, so that on
      * a large canvas its cache misses overlap instead of coming in turn.
      */
-    ZqCanvasPrefetchBlock(item);
-    ZqCanvasPrefetchPlace(canvas, item);
+    ZqCanvasPrefetchItem(canvas, item);
     ZqCanvasPrefetchId(canvas, item->identifier);
+    ZqCanvasPrefetchTags(canvas, item);
     if (item->previous) {
 	__builtin_prefetch(&item->previous->next, 1);
     }
@@ -801,9 +801,6 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
 	Zq_DeleteAllBindings(canvas->bindingTable, item);
     }
     canvas->itemsDeleted++;
-    ZqCanvasUnindexItemTags(canvas, item);
-    ZqCanvasUnindexId(canvas, item);
-    ZqCanvasIndexRemoveItem(canvas, item);
     Unlink(canvas, item);
     if (canvas->currentItem == item) {
 	canvas->currentItem = nullptr;
@@ -820,6 +817,10 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
     if (canvas->hotPtr == item || canvas->hotPrevPtr == item) {
 	canvas->hotPtr = canvas->hotPrevPtr = nullptr;
     }
+    /* The tables last: the slots asked for above have had the most time to come. */
+    ZqCanvasUnindexItemTags(canvas, item);
+    ZqCanvasUnindexId(canvas, item);
+    ZqCanvasIndexRemoveItem(canvas, item);
     item->type->deleteProc(canvas, item, canvas->display);
     ZqCanvasFreeItem(item);
 }

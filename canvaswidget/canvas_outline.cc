@@ -150,13 +150,17 @@ void Zq_CreateOutline(Zq_Outline *outline)
 
 void Zq_DeleteOutline(Display *display, Zq_Outline *o)
 {
+    /*
+     * The offset's value lies elsewhere in memory, seldom in the cache
+     * when many items are deleted: it is asked for first and let go of
+     * last, so that its cache miss overlaps the rest.
+     */
+    if (o->dashOffsetValue != nullptr) {
+	__builtin_prefetch(o->dashOffsetValue, 1);
+    }
     if (o->gc != nullptr) {
 	Zq_FreeGC(display, o->gc);
 	o->gc = nullptr;
-    }
-    if (o->dashOffsetValue != nullptr) {
-	Tcl_DecrRefCount(o->dashOffsetValue);
-	o->dashOffsetValue = nullptr;
     }
     for (Zq_Dash *d : {&o->dashes, &o->activeDashes, &o->disabledDashes}) {
 	Zq_GetDash(nullptr, nullptr, d);
@@ -172,6 +176,10 @@ void Zq_DeleteOutline(Display *display, Zq_Outline *o)
 	    Zq_FreeBitmap(display, *p);
 	    *p = None;
 	}
+    }
+    if (o->dashOffsetValue != nullptr) {
+	Tcl_DecrRefCount(o->dashOffsetValue);
+	o->dashOffsetValue = nullptr;
     }
 }
 

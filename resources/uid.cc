@@ -11,11 +11,9 @@
 #include "zq.h"
 #include "../core/exit_handlers.h"
 #include "../core/open_table.h"
+#include "uid.h"
 
-#include <algorithm>
-#include <cstdint>
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -43,54 +41,36 @@ public:
     Zq_Uid Intern(const char *string)
     {
 	std::string_view text(string);
-	Fields wanted{static_cast<uint32_t>(std::hash<std::string_view>{}(text)),
-		static_cast<uint32_t>(std::min<size_t>(text.size(), UINT32_MAX)), {}};
-	std::memcpy(wanted.head, string, std::min(text.size(), sizeof(wanted.head)));
-	Slot &slot = slots_.FindOrAdd(Key{string, wanted});
+	Key wanted{string, ZqStringKey::Of(text)};
+	Slot &slot = slots_.FindOrAdd(wanted);
 	if (slot.uid == nullptr) {
-	    slot = Slot{Store(text), wanted};
+	    slot = Slot{Store(text), wanted.key};
 	}
 	return slot.uid;
     }
 
 private:
     /*
-     * A slot keeps the low 32 bits of its string's hash, its length (at
-     * most UINT32_MAX) and its first bytes, which hold the whole of a
-     * short string:
-     * a probe passing other slots, the table growing, and a lookup that
-     * finds a short string read no string, which on a large table would
-     * each cost a cache miss.
+     * A slot keeps its string's key (uid.h): a probe passing other slots,
+     * the table growing, and a lookup that finds a short string read no
+     * string, which on a large table would each cost a cache miss.
      */
-    struct Fields {
-	uint32_t hash;
-	uint32_t length;
-	char head[8]; /* zeros after the string's end */
-
-	bool operator==(const Fields &other) const
-	{
-	    return hash == other.hash && length == other.length
-		    && std::memcmp(head, other.head, sizeof(head)) == 0;
-	}
-	bool WholeInHead() const { return length <= sizeof(head); }
-    };
     struct Key {
 	const char *string;
-	Fields fields;
+	ZqStringKey key;
     };
     struct Slot {
 	const char *uid; /* null: a free slot */
-	Fields fields;
+	ZqStringKey key;
     };
     struct SlotOps {
 	static bool Empty(const Slot &slot) { return slot.uid == nullptr; }
 	static bool Holds(const Slot &slot, const Key &key)
 	{
-	    return slot.fields == key.fields
-		    && (key.fields.WholeInHead() || std::strcmp(slot.uid, key.string) == 0);
+	    return slot.key == key.key && key.key.Matches(slot.uid, key.string);
 	}
-	static size_t Hash(const Key &key) { return key.fields.hash; }
-	static size_t Hash(const Slot &slot) { return slot.fields.hash; }
+	static size_t Hash(const Key &key) { return key.key.hash; }
+	static size_t Hash(const Slot &slot) { return slot.key.hash; }
     };
 
     const char *Store(std::string_view s)

@@ -72,7 +72,7 @@ TEST(Uid, EachThreadHasItsOwnTable)
  */
 TEST(Uid, StringsWhoseKeptHashBitsCollideStayApart)
 {
-    for (std::string prefix : {"c", "collide"}) {
+    for (std::string prefix : {"", "collide"}) {
 	std::unordered_map<uint32_t, std::string> seen;
 	std::string a, b;
 	for (int i = 0; a.empty() && i < 4000000; i++) {
