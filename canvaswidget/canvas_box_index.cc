@@ -120,6 +120,13 @@ struct Level {
     size_t entries = 0;	   /* entries placed in the level */
 };
 
+/* Where the entry of a deleted item lay: a level, a cell of it and a position in the cell. */
+struct Place {
+    int level; /* -1: none */
+    uint64_t cell;
+    size_t slot;
+};
+
 } // namespace
 
 struct ZqCanvasBoxIndex {
@@ -130,6 +137,14 @@ struct ZqCanvasBoxIndex {
     size_t count = 0;		   /* entries */
     size_t alwaysRedraw = 0;	   /* entries of types that are always redrawn */
     unsigned long changes = 0;	   /* counts every change of places or keys */
+    /*
+     * The place of the item deleted last, made a hole at the index's
+     * next use: its cell, asked for when the item was deleted, has come
+     * into the cache by then, and deleting one item after another does
+     * not wait for it. The place still names the freed item, which
+     * nothing reads before the hole is made.
+     */
+    Place deleted{-1, 0, 0};
 };
 
 namespace {
@@ -249,6 +264,34 @@ void CloseUp(Level &level, Cell &cell)
     cell.hole = 0;
 }
 
+/* Makes the place a hole in its cell. */
+void MakeHole(ZqCanvasBoxIndex &index, const Place &place)
+{
+    Level &level = index.levels[place.level];
+    Cell &cell = *level.cells.Find(place.cell);
+    Placed &hole = level.pool[cell.start + place.slot];
+    hole.key = cell.hole;
+    hole.item = nullptr;
+    cell.hole = static_cast<uint32_t>(place.slot) + 1;
+    cell.live--;
+    if (cell.live == 0) {
+	cell.size = 0;
+	cell.hole = 0;
+    } else if (cell.size > kHolesKept && cell.live < cell.size / 2) {
+	CloseUp(level, cell);
+    }
+    level.entries--;
+}
+
+/* Makes the place of the item deleted last a hole; every use of the index but a deletion starts here. */
+void MakeDeletedHole(ZqCanvasBoxIndex &index)
+{
+    if (index.deleted.level >= 0) {
+	MakeHole(index, index.deleted);
+	index.deleted.level = -1;
+    }
+}
+
 /* Takes the entry out of its cell, leaving a hole, or out of the loose list. */
 void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 {
@@ -259,20 +302,7 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 	index.loose.pop_back();
 	return;
     }
-    Level &level = index.levels[e->level];
-    Cell &cell = *level.cells.Find(e->cell);
-    Placed &hole = level.pool[cell.start + e->slot];
-    hole.key = cell.hole;
-    hole.item = nullptr;
-    cell.hole = static_cast<uint32_t>(e->slot) + 1;
-    cell.live--;
-    if (cell.live == 0) {
-	cell.size = 0;
-	cell.hole = 0;
-    } else if (cell.size > kHolesKept && cell.live < cell.size / 2) {
-	CloseUp(level, cell);
-    }
-    level.entries--;
+    MakeHole(index, Place{e->level, e->cell, e->slot});
     e->level = -1;
 }
 
@@ -471,6 +501,7 @@ void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->boxIndex = new ZqCanvasBoxIndex;
     }
     ZqCanvasBoxIndex &index = *canvas->boxIndex;
+    MakeDeletedHole(index);
     Entry *e = new (EntryOf(item)) Entry{0, 0, 0, kNoSlot, -1};
     item->reserved = e;
     index.count++;
@@ -493,7 +524,13 @@ void ZqCanvasIndexRemoveItem(Zq_Canvas *canvas, Zq_Item *item)
 	return;
     }
     Entry *e = EntryOf(item);
-    Unplace(*index, e);
+    MakeDeletedHole(*index);
+    if (e->level >= 0) {
+	index->deleted = Place{e->level, e->cell, e->slot};
+	e->level = -1;
+    } else {
+	Unplace(*index, e);
+    }
     if (e->requestSlot != kNoSlot) {
 	Entry *moved = index->requests.back();
 	index->requests[e->requestSlot] = moved;
@@ -513,6 +550,7 @@ void ZqCanvasIndexRestacked(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, si
     if (IndexOf(canvas, first) == nullptr) {
 	return;
     }
+    MakeDeletedHole(*canvas->boxIndex);
     canvas->boxIndex->changes++;
     KeyRun(canvas, first, last, count);
 }
@@ -523,6 +561,7 @@ void ZqCanvasBoxWillChange(Zq_Canvas *canvas, Zq_Item *item)
     if (index == nullptr) {
 	return;
     }
+    MakeDeletedHole(*index);
     index->changes++;
     Entry *e = EntryOf(item);
     if (e->level >= 0) {
@@ -537,6 +576,7 @@ void ZqCanvasBoxChanged(Zq_Canvas *canvas, Zq_Item *item)
     if (index == nullptr) {
 	return;
     }
+    MakeDeletedHole(*index);
     index->changes++;
     if (BoxesFollowed(item->type)) {
 	Entry *e = EntryOf(item);
@@ -553,6 +593,7 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
     if (index == nullptr) {
 	return canvas->firstItem == nullptr;
     }
+    MakeDeletedHole(*index);
     Area area{x1, y1, x2, y2};
     std::vector<Placed> &near = index->near;
     near.clear();
