@@ -555,6 +555,7 @@ void DestroyCanvas(void *memPtr)
 	item->type->deleteProc(canvas, item, canvas->display);
 	ZqCanvasFreeItem(item);
     }
+    ZqCanvasReleaseOutlineValues();
     canvas->lastItem = nullptr;
     ZqCanvasFreeTagIndex(canvas);
     ZqCanvasFreeIdIndex(canvas);
