@@ -7,10 +7,13 @@
 #	microseconds per operation at each size and the ratio of the largest
 #	size to the smallest, which stays near 1 when the cost does not grow
 #	with the number of items. Run:
-#	tests/with-display.sh build/bin/nelm bench/flat_cost.tcl [RUNS] [SIZES]
+#	tests/with-display.sh build/bin/nelm bench/flat_cost.tcl [RUNS] [SIZES] [ROWS]
+#	where ROWS is a glob pattern of the operations to time (all by
+#	default), e.g. "canvas delete*".
 
 set runs [expr {$argc > 0 ? [lindex $argv 0] : 5}]
 set sizes [expr {$argc > 1 ? [lindex $argv 1] : {1000 10000 100000}}]
+set only [expr {$argc > 2 ? [lindex $argv 2] : "*"}]
 set ops 200
 
 source [file join [file dirname [info script]] timing.tcl]
@@ -124,7 +127,8 @@ proc benchCanvas {n} {
 }
 
 wm withdraw .
-set rows {
+set rows {}
+foreach {label proc which} {
     "grid one more window" benchGrid 0
     "listbox insert 0" benchListbox 0
     "listbox delete 0" benchListbox 1
@@ -132,6 +136,10 @@ set rows {
     "canvas delete TAG" benchCanvas 0
     "canvas find overlapping" benchCanvas 1
     "canvas find enclosed" benchCanvas 2
+} {
+    if {[string match $only $label]} {
+	lappend rows $label $proc $which
+    }
 }
 set results {}
 foreach n $sizes {

@@ -553,11 +553,9 @@ void DestroyCanvas(void *memPtr)
     while (Zq_Item *item = canvas->firstItem) {
 	canvas->firstItem = item->next;
 	item->type->deleteProc(canvas, item, canvas->display);
-	if (item->tags != item->inlineTags) {
-	    Tcl_Free(item->tags);
-	}
-	Tcl_Free(item);
+	ZqCanvasFreeItem(item);
     }
+    ZqCanvasReleaseOutlineValues();
     canvas->lastItem = nullptr;
     ZqCanvasFreeTagIndex(canvas);
     ZqCanvasFreeIdIndex(canvas);

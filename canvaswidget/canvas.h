@@ -228,6 +228,8 @@ int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj,
 void ZqCanvasIndexId(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasUnindexId(Zq_Canvas *canvas, Zq_Item *item);
 Zq_Item *ZqCanvasIdItem(Zq_Canvas *canvas, Tcl_WideInt id);
+/* Asks the processor for the slot of the identifier, ahead of a lookup or removal. */
+void ZqCanvasPrefetchId(Zq_Canvas *canvas, Tcl_WideInt id);
 void ZqCanvasFreeIdIndex(Zq_Canvas *canvas);
 /*
  * The tag index (canvas_tag_index.cc): every change to the tags of an item
@@ -239,6 +241,14 @@ void ZqCanvasIndexItemTags(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasUnindexItemTags(Zq_Canvas *canvas, Zq_Item *item);
 /* How many tag occurrences items hold; *solePtr: the one holder when known, else null. */
 Tcl_Size ZqCanvasTagHolders(Zq_Canvas *canvas, Zq_Uid tag, Zq_Item **solePtr);
+/*
+ * The uid of text: from the index when an item of the canvas holds or
+ * held the tag, which reads no uid table and seldom the text of the tag
+ * found, else from Zq_GetUid.
+ */
+Zq_Uid ZqCanvasTagUid(Zq_Canvas *canvas, const char *text);
+/* Asks the processor for the text of the item's tags, which unindexing it reads. */
+void ZqCanvasPrefetchTags(Zq_Canvas *canvas, const Zq_Item *item);
 void ZqCanvasFreeTagIndex(Zq_Canvas *canvas);
 
 /* The first, then the following matching items in stacking order. */
@@ -314,6 +324,29 @@ unsigned long ZqCanvasIndexChanges(Zq_Canvas *canvas);
 void ZqCanvasIndexRequestRedraw(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasTakeRedrawRequests(Zq_Canvas *canvas, std::vector<Zq_Item *> &items);
 void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas);
+/*
+ * Lets go of the -dashoffset value that the outline deleted last handed
+ * over to be released later (canvas_outline.cc); a canvas's destruction
+ * ends with it.
+ */
+void ZqCanvasReleaseOutlineValues();
+/*
+ * The block of a new item of the type, with room for its entry in the
+ * index ahead of it (header fields unset); ZqCanvasFreeItem frees it and
+ * the item's tag array after the type's delete procedure ran.
+ */
+Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type);
+void ZqCanvasFreeItem(Zq_Item *item);
+/*
+ * Ask the processor for memory ahead of reading it: on a large canvas
+ * item records and index slots are seldom in the cache, and misses asked
+ * for together overlap instead of coming one after another. The first
+ * asks for the item's header and index entry without reading them; the
+ * second reads them and asks for the item's cell in the box index and the
+ * rest of its record (up to 512 bytes).
+ */
+void ZqCanvasPrefetchHeader(const Zq_Item *item);
+void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item);
 
 /* ---- Bindings, current item, focus, selection (canvas_bind.cc) --------- */
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace {
@@ -33,41 +34,59 @@ constexpr size_t kNoSlot = SIZE_MAX;
 
 /* The cache lines of an item record fetched ahead for a search: the header and what follows it. */
 constexpr int kPrefetchLines = 4;
+/* At most this much of an item record is fetched ahead of its deletion. */
+constexpr size_t kPrefetchItemBytes = 512;
 
 /* Stacking keys lie strictly between 0 and kTopKey; items added at the top are kStep apart. */
 constexpr uint64_t kTopKey = uint64_t(1) << 62;
 constexpr uint64_t kStep = uint64_t(1) << 32;
 
-/* What the index holds for one item of the display list (Zq_Item.reserved points to it). */
-struct Entry {
-    Zq_Item *item;
+/*
+ * What the index holds for one item of the display list. It lies just
+ * before the item in the item's own block (ZqCanvasAllocItem): finding
+ * it reads nothing, and it shares cache lines with the item's header.
+ * Zq_Item.reserved points to it while the item is in the index.
+ */
+struct alignas(16) Entry {
     uint64_t key; /* stacking key: larger is nearer the top */
-    int level;	  /* -1: loose, in no cell, a candidate of every search */
     uint64_t cell;
     size_t slot;	/* position in its cell or in the loose list */
     size_t requestSlot; /* position in the redraw requests, or kNoSlot */
+    int level;		/* -1: loose, in no cell, a candidate of every search */
 };
+static_assert(sizeof(Entry) % 16 == 0, "the item after an entry keeps the alignment of the block");
 
 /*
  * A placed entry with copies of its box (low corner first), key and item:
- * a search reads the cells in a row, without visiting the entries.
+ * a search reads the cells in a row, without visiting the entries. An
+ * entry taken out leaves a hole: no item, the box it had, and in key the
+ * next hole of its cell.
  */
 struct Placed {
     int x1, y1, x2, y2;
     uint64_t key;
-    Zq_Item *item; /* its entry is item->reserved */
+    Zq_Item *item; /* null: a hole */
 };
 
 /*
- * A cell of a level: the run of the level's pool holding its entries.
+ * A cell of a level: the run of the level's pool holding its entries and
+ * holes. Taking an entry out writes only its place and the cell, so the
+ * entry that would fill its place, and that entry's record, are not read;
+ * the holes are filled first by entries added to the cell, and the run
+ * is closed up when holes are more than half of it.
  * Cell keys are biased so that none is 0, the key of a free slot.
  */
 struct Cell {
     uint64_t key;
     size_t start;      /* first of its entries in the pool */
-    uint32_t size;     /* entries held */
+    uint32_t size;     /* entries and holes */
     uint32_t capacity; /* room from start before the next run */
+    uint32_t live;     /* entries */
+    uint32_t hole;     /* a hole's position + 1, or 0: none */
 };
+
+/* Runs up to this long are never closed up. */
+constexpr uint32_t kHolesKept = 16;
 
 /*
  * Cells are hashed in runs of eight along a row: the cells a search reads
@@ -101,6 +120,13 @@ struct Level {
     size_t entries = 0;	   /* entries placed in the level */
 };
 
+/* Where the entry of a deleted item lay: a level, a cell of it and a position in the cell. */
+struct Place {
+    int level; /* -1: none */
+    uint64_t cell;
+    size_t slot;
+};
+
 } // namespace
 
 struct ZqCanvasBoxIndex {
@@ -111,13 +137,27 @@ struct ZqCanvasBoxIndex {
     size_t count = 0;		   /* entries */
     size_t alwaysRedraw = 0;	   /* entries of types that are always redrawn */
     unsigned long changes = 0;	   /* counts every change of places or keys */
+    /*
+     * The place of the item deleted last, made a hole at the index's
+     * next use: its cell, asked for when the item was deleted, has come
+     * into the cache by then, and deleting one item after another does
+     * not wait for it. The place still names the freed item, which
+     * nothing reads before the hole is made.
+     */
+    Place deleted{-1, 0, 0};
 };
 
 namespace {
 
+/* The entry of an item in the index, found from the item's address alone, and back. */
 Entry *EntryOf(const Zq_Item *item)
 {
-    return static_cast<Entry *>(item->reserved);
+    return reinterpret_cast<Entry *>(const_cast<Zq_Item *>(item)) - 1;
+}
+
+Zq_Item *ItemOf(Entry *e)
+{
+    return reinterpret_cast<Zq_Item *>(e + 1);
 }
 
 /*
@@ -208,7 +248,51 @@ uint64_t CellKey(int64_t cx, int64_t cy)
     return (static_cast<uint64_t>(cy + kBias) << 32) | static_cast<uint64_t>(cx + kBias);
 }
 
-/* Takes the entry out of its cell or the loose list. */
+/* Moves a cell's entries to the start of its run, in order, dropping its holes. */
+void CloseUp(Level &level, Cell &cell)
+{
+    Placed *placed = &level.pool[cell.start];
+    uint32_t kept = 0;
+    for (uint32_t slot = 0; slot < cell.size; slot++) {
+	if (placed[slot].item) {
+	    placed[kept] = placed[slot];
+	    EntryOf(placed[kept].item)->slot = kept;
+	    kept++;
+	}
+    }
+    cell.size = kept;
+    cell.hole = 0;
+}
+
+/* Makes the place a hole in its cell. */
+void MakeHole(ZqCanvasBoxIndex &index, const Place &place)
+{
+    Level &level = index.levels[place.level];
+    Cell &cell = *level.cells.Find(place.cell);
+    Placed &hole = level.pool[cell.start + place.slot];
+    hole.key = cell.hole;
+    hole.item = nullptr;
+    cell.hole = static_cast<uint32_t>(place.slot) + 1;
+    cell.live--;
+    if (cell.live == 0) {
+	cell.size = 0;
+	cell.hole = 0;
+    } else if (cell.size > kHolesKept && cell.live < cell.size / 2) {
+	CloseUp(level, cell);
+    }
+    level.entries--;
+}
+
+/* Makes the place of the item deleted last a hole; every use of the index but a deletion starts here. */
+void MakeDeletedHole(ZqCanvasBoxIndex &index)
+{
+    if (index.deleted.level >= 0) {
+	MakeHole(index, index.deleted);
+	index.deleted.level = -1;
+    }
+}
+
+/* Takes the entry out of its cell, leaving a hole, or out of the loose list. */
 void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 {
     if (e->level < 0) {
@@ -218,13 +302,7 @@ void Unplace(ZqCanvasBoxIndex &index, Entry *e)
 	index.loose.pop_back();
 	return;
     }
-    Level &level = index.levels[e->level];
-    Cell *cell = level.cells.Find(e->cell);
-    Placed *placed = &level.pool[cell->start];
-    placed[e->slot] = placed[cell->size - 1];
-    EntryOf(placed[e->slot].item)->slot = e->slot;
-    cell->size--;
-    level.entries--;
+    MakeHole(index, Place{e->level, e->cell, e->slot});
     e->level = -1;
 }
 
@@ -254,7 +332,7 @@ void Pack(Level &level)
     std::vector<Cell> cells;
     cells.reserve(level.cellCount);
     level.cells.ForEach([&](const Cell &cell) {
-	if (cell.size > 0) {
+	if (cell.live > 0) {
 	    cells.push_back(cell);
 	}
     });
@@ -294,9 +372,9 @@ void Grow(Level &level, Cell &cell)
 /* Puts the entry in the cell of its item's box as it is now. */
 void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
 {
-    const Zq_Item *item = e->item;
+    Zq_Item *item = ItemOf(e);
     Placed placed{std::min(item->x1, item->x2), std::min(item->y1, item->y2),
-	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e->key, e->item};
+	    std::max(item->x1, item->x2), std::max(item->y1, item->y2), e->key, item};
     int64_t extent = std::max(int64_t(placed.x2) - placed.x1, int64_t(placed.y2) - placed.y1);
     int shift = kBaseShift;
     while (shift < kBaseShift + kLevels - 1 && (int64_t(1) << shift) < extent) {
@@ -310,13 +388,19 @@ void PlaceInGrid(ZqCanvasBoxIndex &index, Entry *e)
     e->cell = CellKey(int64_t(placed.x1) >> shift, int64_t(placed.y1) >> shift);
     Cell &cell = level.cells.FindOrAdd(e->cell);
     if (cell.key == 0) {
-	cell = Cell{e->cell, 0, 0, 0};
+	cell = Cell{e->cell, 0, 0, 0, 0, 0};
 	level.cellCount++;
     }
-    if (cell.size == cell.capacity) {
-	Grow(level, cell);
+    if (cell.hole > 0) {
+	e->slot = cell.hole - 1;
+	cell.hole = static_cast<uint32_t>(level.pool[cell.start + e->slot].key);
+    } else {
+	if (cell.size == cell.capacity) {
+	    Grow(level, cell);
+	}
+	e->slot = cell.size++;
     }
-    e->slot = cell.size++;
+    cell.live++;
     level.pool[cell.start + e->slot] = placed;
     level.entries++;
 }
@@ -329,7 +413,7 @@ void CollectCell(const Level &level, const Cell &cell, const Area &a, std::vecto
 {
     const Placed *first = level.pool.data() + cell.start;
     for (const Placed *p = first; p != first + cell.size; p++) {
-	if (p->x1 <= a.x2 && p->x2 >= a.x1 && p->y1 <= a.y2 && p->y2 >= a.y1) {
+	if (p->x1 <= a.x2 && p->x2 >= a.x1 && p->y1 <= a.y2 && p->y2 >= a.y1 && p->item) {
 	    out.push_back(*p);
 	}
     }
@@ -364,7 +448,50 @@ ZqCanvasBoxIndex *IndexOf(Zq_Canvas *canvas, const Zq_Item *item)
     return canvas->boxIndex && item->reserved ? canvas->boxIndex : nullptr;
 }
 
+/* Asks for every cache line of the size bytes from start. */
+void PrefetchBytes(const void *start, size_t size)
+{
+    auto first = reinterpret_cast<uintptr_t>(start) & ~uintptr_t(63);
+    auto end = reinterpret_cast<uintptr_t>(start) + size;
+    for (uintptr_t line = first; line < end; line += 64) {
+	__builtin_prefetch(reinterpret_cast<const void *>(line));
+    }
+}
+
 } // namespace
+
+/* ---- Item blocks -------------------------------------------------------------------- */
+
+Zq_Item *ZqCanvasAllocItem(const Zq_ItemType *type)
+{
+    char *block = static_cast<char *>(Tcl_Alloc(sizeof(Entry) + type->itemSize));
+    return reinterpret_cast<Zq_Item *>(block + sizeof(Entry));
+}
+
+void ZqCanvasPrefetchHeader(const Zq_Item *item)
+{
+    PrefetchBytes(EntryOf(item), sizeof(Entry) + sizeof(Zq_Item));
+}
+
+void ZqCanvasPrefetchItem(Zq_Canvas *canvas, const Zq_Item *item)
+{
+    const Entry *e = EntryOf(item);
+    if (IndexOf(canvas, item) && e->level >= 0) {
+	canvas->boxIndex->levels[e->level].cells.Prefetch(e->cell);
+    }
+    size_t size = std::min(item->type->itemSize, kPrefetchItemBytes);
+    if (size > sizeof(Zq_Item)) {
+	PrefetchBytes(item + 1, size - sizeof(Zq_Item));
+    }
+}
+
+void ZqCanvasFreeItem(Zq_Item *item)
+{
+    if (item->tags != item->inlineTags) {
+	Tcl_Free(item->tags);
+    }
+    Tcl_Free(EntryOf(item));
+}
 
 /* ---- The functions the canvas calls ------------------------------------------------ */
 
@@ -374,7 +501,8 @@ void ZqCanvasIndexAddItem(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->boxIndex = new ZqCanvasBoxIndex;
     }
     ZqCanvasBoxIndex &index = *canvas->boxIndex;
-    auto *e = new Entry{item, 0, -1, 0, 0, kNoSlot};
+    MakeDeletedHole(index);
+    Entry *e = new (EntryOf(item)) Entry{0, 0, 0, kNoSlot, -1};
     item->reserved = e;
     index.count++;
     index.changes++;
@@ -396,7 +524,13 @@ void ZqCanvasIndexRemoveItem(Zq_Canvas *canvas, Zq_Item *item)
 	return;
     }
     Entry *e = EntryOf(item);
-    Unplace(*index, e);
+    MakeDeletedHole(*index);
+    if (e->level >= 0) {
+	index->deleted = Place{e->level, e->cell, e->slot};
+	e->level = -1;
+    } else {
+	Unplace(*index, e);
+    }
     if (e->requestSlot != kNoSlot) {
 	Entry *moved = index->requests.back();
 	index->requests[e->requestSlot] = moved;
@@ -409,7 +543,6 @@ void ZqCanvasIndexRemoveItem(Zq_Canvas *canvas, Zq_Item *item)
     index->count--;
     index->changes++;
     item->reserved = nullptr;
-    delete e;
 }
 
 void ZqCanvasIndexRestacked(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, size_t count)
@@ -417,6 +550,7 @@ void ZqCanvasIndexRestacked(Zq_Canvas *canvas, Zq_Item *first, Zq_Item *last, si
     if (IndexOf(canvas, first) == nullptr) {
 	return;
     }
+    MakeDeletedHole(*canvas->boxIndex);
     canvas->boxIndex->changes++;
     KeyRun(canvas, first, last, count);
 }
@@ -427,6 +561,7 @@ void ZqCanvasBoxWillChange(Zq_Canvas *canvas, Zq_Item *item)
     if (index == nullptr) {
 	return;
     }
+    MakeDeletedHole(*index);
     index->changes++;
     Entry *e = EntryOf(item);
     if (e->level >= 0) {
@@ -441,6 +576,7 @@ void ZqCanvasBoxChanged(Zq_Canvas *canvas, Zq_Item *item)
     if (index == nullptr) {
 	return;
     }
+    MakeDeletedHole(*index);
     index->changes++;
     if (BoxesFollowed(item->type)) {
 	Entry *e = EntryOf(item);
@@ -457,11 +593,12 @@ bool ZqCanvasItemsNear(Zq_Canvas *canvas, int x1, int y1, int x2, int y2,
     if (index == nullptr) {
 	return canvas->firstItem == nullptr;
     }
+    MakeDeletedHole(*index);
     Area area{x1, y1, x2, y2};
     std::vector<Placed> &near = index->near;
     near.clear();
     for (Entry *e : index->loose) {
-	Zq_Item *item = e->item;
+	Zq_Item *item = ItemOf(e);
 	if (std::min(item->x1, item->x2) <= x2 && std::max(item->x1, item->x2) >= x1
 		&& std::min(item->y1, item->y2) <= y2 && std::max(item->y1, item->y2) >= y1) {
 	    near.push_back(Placed{0, 0, 0, 0, e->key, item});
@@ -535,7 +672,7 @@ void ZqCanvasTakeRedrawRequests(Zq_Canvas *canvas, std::vector<Zq_Item *> &items
     }
     for (Entry *e : canvas->boxIndex->requests) {
 	e->requestSlot = kNoSlot;
-	items.push_back(e->item);
+	items.push_back(ItemOf(e));
     }
     canvas->boxIndex->requests.clear();
 }
@@ -546,7 +683,6 @@ void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas)
 	return;
     }
     for (Zq_Item *item = canvas->firstItem; item; item = item->next) {
-	delete EntryOf(item);
 	item->reserved = nullptr;
     }
     delete canvas->boxIndex;

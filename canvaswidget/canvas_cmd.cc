@@ -81,7 +81,7 @@ int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 3, objv, "coords ?arg ...?");
 	return TCL_ERROR;
     }
-    auto *item = static_cast<Zq_Item *>(Tcl_Alloc(type->itemSize));
+    Zq_Item *item = ZqCanvasAllocItem(type);
     item->identifier = canvas->nextId++;
     item->tags = item->inlineTags;
     item->tagCapacity = 3;
@@ -92,10 +92,7 @@ int CreateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     item->next = item->previous = nullptr;
     item->reserved = nullptr;
     if (type->createProc(interp, canvas, item, objc - 3, objv + 3) != TCL_OK) {
-	if (item->tags != item->inlineTags) {
-	    Tcl_Free(item->tags);
-	}
-	Tcl_Free(item);
+	ZqCanvasFreeItem(item);
 	return TCL_ERROR;
     }
     ZqCanvasIndexItemTags(canvas, item);
@@ -786,14 +783,24 @@ const ZqSubcommandRow<Zq_Canvas> subcommands[] = {
  */
 void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
 {
+    /*
+     * What the deletion reads or writes is asked for at once, so that on
+     * a large canvas its cache misses overlap instead of coming in turn.
+     */
+    ZqCanvasPrefetchItem(canvas, item);
+    ZqCanvasPrefetchId(canvas, item->identifier);
+    ZqCanvasPrefetchTags(canvas, item);
+    if (item->previous) {
+	__builtin_prefetch(&item->previous->next, 1);
+    }
+    if (item->next) {
+	__builtin_prefetch(&item->next->previous, 1);
+    }
     ZqCanvasRedrawItem(canvas, item);
     if (canvas->bindingTable) {
 	Zq_DeleteAllBindings(canvas->bindingTable, item);
     }
     canvas->itemsDeleted++;
-    ZqCanvasUnindexItemTags(canvas, item);
-    ZqCanvasUnindexId(canvas, item);
-    ZqCanvasIndexRemoveItem(canvas, item);
     Unlink(canvas, item);
     if (canvas->currentItem == item) {
 	canvas->currentItem = nullptr;
@@ -810,11 +817,12 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
     if (canvas->hotPtr == item || canvas->hotPrevPtr == item) {
 	canvas->hotPtr = canvas->hotPrevPtr = nullptr;
     }
+    /* The tables last: the slots asked for above have had the most time to come. */
+    ZqCanvasUnindexItemTags(canvas, item);
+    ZqCanvasUnindexId(canvas, item);
+    ZqCanvasIndexRemoveItem(canvas, item);
     item->type->deleteProc(canvas, item, canvas->display);
-    if (item->tags != item->inlineTags) {
-	Tcl_Free(item->tags);
-    }
-    Tcl_Free(item);
+    ZqCanvasFreeItem(item);
 }
 
 extern "C" int ZqCanvasWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,

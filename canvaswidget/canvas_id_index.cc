@@ -32,6 +32,12 @@ struct ZqCanvasIdIndex {
     ZqOpenTable<Slot, SlotOps, 50> slots;
     size_t held = 0; /* slots with an item */
     size_t gone = 0; /* slots of deleted items */
+    /*
+     * The identifier of the item deleted last, dropped from its slot at
+     * the table's next use: the slot, asked for when the item was
+     * deleted, has come into the cache by then. 0: none.
+     */
+    Tcl_WideInt deleted = 0;
 };
 
 namespace {
@@ -46,6 +52,22 @@ void DropGoneSlots(ZqCanvasIdIndex &index)
     index.gone = 0;
 }
 
+/* Drops the item deleted last from its slot; every use of the table starts here. */
+void DropDeleted(ZqCanvasIdIndex &index)
+{
+    ZqCanvasIdIndex::Slot *slot = index.deleted ? index.slots.Find(index.deleted) : nullptr;
+    index.deleted = 0;
+    if (slot == nullptr || slot->item == nullptr) {
+	return;
+    }
+    slot->item = nullptr;
+    index.held--;
+    index.gone++;
+    if (index.gone > kGoneSlack && index.gone > index.held) {
+	DropGoneSlots(index);
+    }
+}
+
 } // namespace
 
 void ZqCanvasIndexId(Zq_Canvas *canvas, Zq_Item *item)
@@ -54,6 +76,7 @@ void ZqCanvasIndexId(Zq_Canvas *canvas, Zq_Item *item)
 	canvas->idIndex = new ZqCanvasIdIndex;
     }
     ZqCanvasIdIndex &index = *canvas->idIndex;
+    DropDeleted(index);
     ZqCanvasIdIndex::Slot &slot = index.slots.FindOrAdd(item->identifier);
     if (slot.id == 0) {
 	slot.id = item->identifier;
@@ -68,16 +91,16 @@ void ZqCanvasIndexId(Zq_Canvas *canvas, Zq_Item *item)
 
 void ZqCanvasUnindexId(Zq_Canvas *canvas, Zq_Item *item)
 {
-    ZqCanvasIdIndex *index = canvas->idIndex;
-    ZqCanvasIdIndex::Slot *slot = index ? index->slots.Find(item->identifier) : nullptr;
-    if (slot == nullptr || slot->item == nullptr) {
-	return;
+    if (canvas->idIndex) {
+	DropDeleted(*canvas->idIndex);
+	canvas->idIndex->deleted = item->identifier;
     }
-    slot->item = nullptr;
-    index->held--;
-    index->gone++;
-    if (index->gone > kGoneSlack && index->gone > index->held) {
-	DropGoneSlots(*index);
+}
+
+void ZqCanvasPrefetchId(Zq_Canvas *canvas, Tcl_WideInt id)
+{
+    if (canvas->idIndex) {
+	canvas->idIndex->slots.Prefetch(id);
     }
 }
 
@@ -86,6 +109,7 @@ Zq_Item *ZqCanvasIdItem(Zq_Canvas *canvas, Tcl_WideInt id)
     if (canvas->idIndex == nullptr) {
 	return nullptr;
     }
+    DropDeleted(*canvas->idIndex);
     ZqCanvasIdIndex::Slot *slot = canvas->idIndex->slots.Find(id);
     return slot ? slot->item : nullptr;
 }

@@ -308,6 +308,7 @@ bool FindByIndex(ZqTagSearch *s, Zq_Item *candidate, bool fromBottom, Zq_Item **
     if (sole == nullptr || (!fromBottom && sole != candidate)) {
 	return false;
     }
+    ZqCanvasPrefetchHeader(sole);
     s->lastPtr = sole->previous;
     s->currentPtr = sole;
     *resultPtr = sole;
@@ -394,8 +395,8 @@ int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj, ZqTagSearch **searchPtrP
 	    return TCL_OK;
 	}
     }
-    s->expr->uid = Zq_GetUid(string);
     if (length == 0) {
+	s->expr->uid = Zq_GetUid(string);
 	return TCL_OK;
     }
     bool isExpr = false;
@@ -411,9 +412,11 @@ int ZqTagSearchScan(Zq_Canvas *canvas, Tcl_Obj *tagObj, ZqTagSearch **searchPtrP
 	}
     }
     if (!isExpr) {
+	s->expr->uid = ZqCanvasTagUid(canvas, string);
 	s->type = s->expr->uid == Uids().all ? kSearchAll : kSearchTag;
 	return TCL_OK;
     }
+    s->expr->uid = Zq_GetUid(string);
     s->type = kSearchExpr;
     return CompileExpr(canvas->interp, s, s->expr);
 }

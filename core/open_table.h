@@ -76,6 +76,19 @@ public:
 	count_--;
     }
 
+    /*
+     * Asks the processor for the cache line of key's home slot, for a
+     * Find or FindOrAdd of key a little later: on a table larger than
+     * the cache the miss then overlaps other work.
+     */
+    template <typename Key>
+    void Prefetch(const Key &key) const
+    {
+	if (!slots_.empty()) {
+	    __builtin_prefetch(&slots_[Ops::Hash(key) & (slots_.size() - 1)]);
+	}
+    }
+
     template <typename Visit>
     void ForEach(Visit visit)
     {

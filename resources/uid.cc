@@ -3,17 +3,17 @@
  *
  *	Uids: strings interned once per thread and compared by address. They
  *	are never freed before the thread ends, so they are packed into
- *	blocks and found through an open table of their addresses
- *	(a hash entry of Tcl's costs 64 bytes a name, and every window's
- *	name is a uid).
+ *	blocks and found through an open table of their addresses with
+ *	their hashes (a hash entry of Tcl's costs 64 bytes a name, and every
+ *	window's name is a uid).
  */
 
 #include "zq.h"
 #include "../core/exit_handlers.h"
 #include "../core/open_table.h"
+#include "uid.h"
 
 #include <cstring>
-#include <functional>
 #include <new>
 #include <string_view>
 #include <vector>
@@ -40,19 +40,37 @@ public:
 
     Zq_Uid Intern(const char *string)
     {
-	std::string_view wanted(string);
-	const char *&slot = slots_.FindOrAdd(wanted);
-	if (slot == nullptr) {
-	    slot = Store(wanted);
+	std::string_view text(string);
+	Key wanted{string, ZqStringKey::Of(text)};
+	Slot &slot = slots_.FindOrAdd(wanted);
+	if (slot.uid == nullptr) {
+	    slot = Slot{Store(text), wanted.key};
 	}
-	return slot;
+	return slot.uid;
     }
 
 private:
+    /*
+     * A slot keeps its string's key (uid.h): a probe passing other slots,
+     * the table growing, and a lookup that finds a short string read no
+     * string, which on a large table would each cost a cache miss.
+     */
+    struct Key {
+	const char *string;
+	ZqStringKey key;
+    };
+    struct Slot {
+	const char *uid; /* null: a free slot */
+	ZqStringKey key;
+    };
     struct SlotOps {
-	static bool Empty(const char *uid) { return uid == nullptr; }
-	static bool Holds(const char *uid, std::string_view s) { return s == uid; }
-	static size_t Hash(std::string_view s) { return std::hash<std::string_view>{}(s); }
+	static bool Empty(const Slot &slot) { return slot.uid == nullptr; }
+	static bool Holds(const Slot &slot, const Key &key)
+	{
+	    return slot.key == key.key && key.key.Matches(slot.uid, key.string);
+	}
+	static size_t Hash(const Key &key) { return key.key.hash; }
+	static size_t Hash(const Slot &slot) { return slot.key.hash; }
     };
 
     const char *Store(std::string_view s)
@@ -77,7 +95,7 @@ private:
 	return copy;
     }
 
-    ZqOpenTable<const char *, SlotOps> slots_;
+    ZqOpenTable<Slot, SlotOps> slots_;
     std::vector<char *> blocks_;
     char *next_ = nullptr; /* free room in the newest packed block */
     size_t left_ = 0;

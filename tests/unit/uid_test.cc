@@ -4,7 +4,11 @@
 
 #include "zq.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 TEST(Uid, EqualStringsShareOneAddress)
@@ -57,4 +61,36 @@ TEST(Uid, EachThreadHasItsOwnTable)
     Tcl_JoinThread(id, &result);
     ASSERT_NE(other, nullptr);
     EXPECT_NE(other, Zq_GetUid("Button"));
+}
+
+/*
+ * The table compares stored hash bits, lengths and first bytes before the
+ * text, and trusts the first bytes alone for short strings: two strings
+ * of one length whose kept hash bits agree must still be told apart, both
+ * when they fit in the first bytes and when they share those and differ
+ * later.
+ */
+TEST(Uid, StringsWhoseKeptHashBitsCollideStayApart)
+{
+    for (std::string prefix : {"", "collide"}) {
+	std::unordered_map<uint32_t, std::string> seen;
+	std::string a, b;
+	for (int i = 0; a.empty() && i < 4000000; i++) {
+	    std::string name = prefix + std::to_string(10000000 + i);
+	    auto bits = static_cast<uint32_t>(std::hash<std::string_view>{}(name));
+	    auto [at, added] = seen.emplace(bits, name);
+	    if (!added) {
+		a = at->second;
+		b = name;
+	    }
+	}
+	ASSERT_FALSE(a.empty()) << prefix;
+	Zq_Uid ua = Zq_GetUid(a.c_str());
+	Zq_Uid ub = Zq_GetUid(b.c_str());
+	EXPECT_NE(ua, ub) << a << " " << b;
+	EXPECT_EQ(std::string(ua), a);
+	EXPECT_EQ(std::string(ub), b);
+	EXPECT_EQ(Zq_GetUid(std::string(a).c_str()), ua);
+	EXPECT_EQ(Zq_GetUid(std::string(b).c_str()), ub);
+    }
 }
