@@ -457,9 +457,15 @@ void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script)
     ScheduleThemeChanged(theme->package);
 }
 
-void ZqsDeferThemeFill(Zqs_Theme *theme, ZqsThemeFillProc *fill)
+int ZqsCreateDeferredTheme(Tcl_Interp *interp, const char *name, ZqsThemeFillProc *fill)
 {
+    Zqs_Theme *theme = Zqs_CreateTheme(interp, name, nullptr);
+    if (theme == nullptr) {
+	return TCL_ERROR;
+    }
     theme->pendingFill = fill;
+    std::string package = std::string("zqs::theme::") + name;
+    return Tcl_PkgProvideEx(interp, package.c_str(), "9.1", nullptr);
 }
 
 /*

@@ -106,11 +106,12 @@ void ZqsCreateThemeChangedCommand(Tcl_Interp *interp);
 void ZqsDeferSettings(Zqs_Theme *theme, Tcl_Obj *script);
 void ZqsSettleTheme(Zqs_Theme *theme);
 /*
- * Keeps a built-in theme's registrations of elements and layouts for its
- * first use: ZqsSettleTheme runs them first, before the kept scripts, so
- * every answer about the theme is the one registering them at once gives.
+ * Creates a built-in theme and provides its package "zqs::theme::NAME",
+ * keeping its registrations of elements and layouts for its first use:
+ * ZqsSettleTheme runs them first, before the kept scripts, so every answer
+ * about the theme is the one registering them at once gives.
  */
-void ZqsDeferThemeFill(Zqs_Theme *theme, ZqsThemeFillProc *fill);
+int ZqsCreateDeferredTheme(Tcl_Interp *interp, const char *name, ZqsThemeFillProc *fill);
 /* Runs a theme's kept registrations only (an element registered from C comes after them). */
 void ZqsFillTheme(Zqs_Theme *theme);
 

@@ -624,10 +624,5 @@ void FillAltTheme(Tcl_Interp *interp, Zqs_Theme *theme)
 
 int ZqsAltThemeInit(Tcl_Interp *interp)
 {
-    Zqs_Theme *theme = Zqs_CreateTheme(interp, "alt", nullptr);
-    if (theme == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqsDeferThemeFill(theme, FillAltTheme);
-    return Tcl_PkgProvideEx(interp, "zqs::theme::alt", "9.1", nullptr);
+    return ZqsCreateDeferredTheme(interp, "alt", FillAltTheme);
 }

@@ -556,10 +556,5 @@ void FillClamTheme(Tcl_Interp *interp, Zqs_Theme *theme)
 
 int ZqsClamThemeInit(Tcl_Interp *interp)
 {
-    Zqs_Theme *theme = Zqs_CreateTheme(interp, "clam", nullptr);
-    if (theme == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqsDeferThemeFill(theme, FillClamTheme);
-    return Tcl_PkgProvideEx(interp, "zqs::theme::clam", "9.1", nullptr);
+    return ZqsCreateDeferredTheme(interp, "clam", FillClamTheme);
 }

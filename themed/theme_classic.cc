@@ -639,10 +639,5 @@ void FillClassicTheme(Tcl_Interp *interp, Zqs_Theme *theme)
 
 int ZqsClassicThemeInit(Tcl_Interp *interp)
 {
-    Zqs_Theme *theme = Zqs_CreateTheme(interp, "classic", nullptr);
-    if (theme == nullptr) {
-	return TCL_ERROR;
-    }
-    ZqsDeferThemeFill(theme, FillClassicTheme);
-    return Tcl_PkgProvideEx(interp, "zqs::theme::classic", "9.1", nullptr);
+    return ZqsCreateDeferredTheme(interp, "classic", FillClassicTheme);
 }
