@@ -235,11 +235,69 @@ const Zqs_ElementOptionSpec paddingOptions[] = {
 	OPTION(PaddingElement, "-shiftrelief", ZQ_OPTION_PIXELS, shiftRelief, "0"),
 	OPTIONS_END};
 
+/*
+ * A layout node's last parsed -padding: the value object (one reference
+ * held, so its text cannot change) and the window and screen the distances
+ * were converted for. Another value, whether from the widget, a style map
+ * for another state, another style or another theme, is parsed afresh.
+ */
+struct NodePaddingMemo : ZqsNodeCache {
+    Tcl_Obj *value;
+    Zq_Window *win;
+    Screen *screen;
+    int screenWidth;
+    int screenWidthMM;
+    Zqs_Padding padding;
+};
+
+void FreeNodePaddingMemo(ZqsNodeCache *cache)
+{
+    auto *memo = static_cast<NodePaddingMemo *>(cache);
+    if (memo->value) {
+	Tcl_DecrRefCount(memo->value);
+    }
+    delete memo;
+}
+
+bool PaddingMemoHolds(const NodePaddingMemo *memo, Tcl_Obj *value, Zq_Window *win)
+{
+    Screen *screen = Zq_Screen(win);
+    return memo->value == value && memo->win == win && memo->screen == screen
+	    && memo->screenWidth == WidthOfScreen(screen)
+	    && memo->screenWidthMM == WidthMMOfScreen(screen);
+}
+
+/* The parsed -padding: the layout node's kept one when it holds, else parsed and kept. */
+Zqs_Padding NodePadding(void *record, Zq_Window *win, Tcl_Obj *value)
+{
+    ZqsNodeCache **slot = ZqsCurrentNodeCache(record);
+    if (slot == nullptr || value == nullptr || win == nullptr) {
+	return Padding(win, value);
+    }
+    auto *memo = static_cast<NodePaddingMemo *>(*slot);
+    if (memo == nullptr) {
+	memo = new NodePaddingMemo{};
+	memo->free = FreeNodePaddingMemo;
+	*slot = memo;
+    } else if (PaddingMemoHolds(memo, value, win)) {
+	return memo->padding;
+    }
+    Tcl_IncrRefCount(value);
+    if (memo->value) {
+	Tcl_DecrRefCount(memo->value);
+    }
+    Screen *screen = Zq_Screen(win);
+    *memo = {{FreeNodePaddingMemo}, value, win, screen, WidthOfScreen(screen),
+	    WidthMMOfScreen(screen), Padding(win, value)};
+    return memo->padding;
+}
+
 void PaddingSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
     auto *e = static_cast<PaddingElement *>(record);
     int shift = std::clamp(Pixels(win, e->shiftRelief, 0), 0, kMaxDistance);
-    *pad = Zqs_RelievePadding(Padding(win, e->padding), Relief(e->relief, ZQ_RELIEF_FLAT), shift);
+    *pad = Zqs_RelievePadding(
+	    NodePadding(record, win, e->padding), Relief(e->relief, ZQ_RELIEF_FLAT), shift);
 }
 
 const Zqs_ElementSpec paddingSpec = {
