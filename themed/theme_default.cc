@@ -223,10 +223,26 @@ void FocusDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 const Zqs_ElementSpec focusSpec = {
 	ZQS_ELEMENTSPEC_VERSION, sizeof(FocusElement), focusOptions, FocusSize, FocusDraw};
 
+/*
+ * The last -padding the element parsed: the value object (one reference
+ * held, so its text cannot change) and the screen its distances were
+ * converted for. Widgets of one style share the value object, so one
+ * parse serves them all; another value, whether from a widget, a state
+ * map, another style or another theme, is parsed afresh.
+ */
+struct PaddingMemo {
+    Tcl_Obj *value;
+    Screen *screen;
+    int screenWidth;
+    int screenWidthMM;
+    Zqs_Padding padding;
+};
+
 struct PaddingElement {
     Tcl_Obj *padding;
     Tcl_Obj *relief;
     Tcl_Obj *shiftRelief;
+    PaddingMemo memo; /* kept in the class's record between calls */
 };
 
 const Zqs_ElementOptionSpec paddingOptions[] = {
@@ -235,61 +251,33 @@ const Zqs_ElementOptionSpec paddingOptions[] = {
 	OPTION(PaddingElement, "-shiftrelief", ZQ_OPTION_PIXELS, shiftRelief, "0"),
 	OPTIONS_END};
 
-/*
- * A layout node's last parsed -padding: the value object (one reference
- * held, so its text cannot change) and the window and screen the distances
- * were converted for. Another value, whether from the widget, a style map
- * for another state, another style or another theme, is parsed afresh.
- */
-struct NodePaddingMemo : ZqsNodeCache {
-    Tcl_Obj *value;
-    Zq_Window *win;
-    Screen *screen;
-    int screenWidth;
-    int screenWidthMM;
-    Zqs_Padding padding;
-};
-
-void FreeNodePaddingMemo(ZqsNodeCache *cache)
+void PaddingRecordCleanup(void *record)
 {
-    auto *memo = static_cast<NodePaddingMemo *>(cache);
-    if (memo->value) {
-	Tcl_DecrRefCount(memo->value);
+    PaddingMemo &memo = static_cast<PaddingElement *>(record)->memo;
+    if (memo.value) {
+	Tcl_DecrRefCount(memo.value);
+	memo.value = nullptr;
     }
-    delete memo;
 }
 
-bool PaddingMemoHolds(const NodePaddingMemo *memo, Tcl_Obj *value, Zq_Window *win)
+/* The parsed -padding: the kept one when it was parsed from the same object for the same screen. */
+Zqs_Padding MemoPadding(PaddingMemo &memo, Zq_Window *win, Tcl_Obj *value)
 {
-    Screen *screen = Zq_Screen(win);
-    return memo->value == value && memo->win == win && memo->screen == screen
-	    && memo->screenWidth == WidthOfScreen(screen)
-	    && memo->screenWidthMM == WidthMMOfScreen(screen);
-}
-
-/* The parsed -padding: the layout node's kept one when it holds, else parsed and kept. */
-Zqs_Padding NodePadding(void *record, Zq_Window *win, Tcl_Obj *value)
-{
-    ZqsNodeCache **slot = ZqsCurrentNodeCache(record);
-    if (slot == nullptr || value == nullptr || win == nullptr) {
+    if (value == nullptr || win == nullptr) {
 	return Padding(win, value);
     }
-    auto *memo = static_cast<NodePaddingMemo *>(*slot);
-    if (memo == nullptr) {
-	memo = new NodePaddingMemo{};
-	memo->free = FreeNodePaddingMemo;
-	*slot = memo;
-    } else if (PaddingMemoHolds(memo, value, win)) {
-	return memo->padding;
+    Screen *screen = Zq_Screen(win);
+    if (memo.value == value && memo.screen == screen
+	    && memo.screenWidth == WidthOfScreen(screen)
+	    && memo.screenWidthMM == WidthMMOfScreen(screen)) {
+	return memo.padding;
     }
     Tcl_IncrRefCount(value);
-    if (memo->value) {
-	Tcl_DecrRefCount(memo->value);
+    if (memo.value) {
+	Tcl_DecrRefCount(memo.value);
     }
-    Screen *screen = Zq_Screen(win);
-    *memo = {{FreeNodePaddingMemo}, value, win, screen, WidthOfScreen(screen),
-	    WidthMMOfScreen(screen), Padding(win, value)};
-    return memo->padding;
+    memo = {value, screen, WidthOfScreen(screen), WidthMMOfScreen(screen), Padding(win, value)};
+    return memo.padding;
 }
 
 void PaddingSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
@@ -297,7 +285,7 @@ void PaddingSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, 
     auto *e = static_cast<PaddingElement *>(record);
     int shift = std::clamp(Pixels(win, e->shiftRelief, 0), 0, kMaxDistance);
     *pad = Zqs_RelievePadding(
-	    NodePadding(record, win, e->padding), Relief(e->relief, ZQ_RELIEF_FLAT), shift);
+	    MemoPadding(e->memo, win, e->padding), Relief(e->relief, ZQ_RELIEF_FLAT), shift);
 }
 
 const Zqs_ElementSpec paddingSpec = {
@@ -923,6 +911,11 @@ struct Registration {
 };
 
 } // namespace
+
+ZqsRecordCleanupProc *ZqsDefaultRecordCleanup(const Zqs_ElementSpec *spec)
+{
+    return spec == &paddingSpec ? PaddingRecordCleanup : nullptr;
+}
 
 int ZqsArrowCount(Tcl_Obj *value, int preset)
 {
