@@ -28,6 +28,8 @@ typedef void(ZqsRecordCleanupProc)(void *elementRecord);
 
 /* The cleanup of a built-in element's record, found from its element class, or null (label_element.cc). */
 ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec);
+/* The same for the elements of the theme "default" (theme_default.cc). */
+ZqsRecordCleanupProc *ZqsDefaultRecordCleanup(const Zqs_ElementSpec *spec);
 
 /*
  * What a built-in element keeps for one layout node between size calls:

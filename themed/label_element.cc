@@ -760,7 +760,7 @@ ZqsRecordCleanupProc *ZqsBuiltinRecordCleanup(const Zqs_ElementSpec *spec)
     if (spec == &textElementSpec || spec == &ctextElementSpec) {
 	return TextRecordCleanup;
     }
-    return spec == &labelElementSpec ? LabelRecordCleanup : nullptr;
+    return spec == &labelElementSpec ? LabelRecordCleanup : ZqsDefaultRecordCleanup(spec);
 }
 
 void ZqsLabelElementsInit(Tcl_Interp *interp)

@@ -223,10 +223,26 @@ void FocusDraw(void *, void *record, Zq_Window *win, Drawable d, Zqs_Box b, Zqs_
 const Zqs_ElementSpec focusSpec = {
 	ZQS_ELEMENTSPEC_VERSION, sizeof(FocusElement), focusOptions, FocusSize, FocusDraw};
 
+/*
+ * The last -padding the element parsed: the value object (one reference
+ * held, so its text cannot change) and the screen its distances were
+ * converted for. Widgets of one style share the value object, so one
+ * parse serves them all; another value, whether from a widget, a state
+ * map, another style or another theme, is parsed afresh.
+ */
+struct PaddingMemo {
+    Tcl_Obj *value;
+    Screen *screen;
+    int screenWidth;
+    int screenWidthMM;
+    Zqs_Padding padding;
+};
+
 struct PaddingElement {
     Tcl_Obj *padding;
     Tcl_Obj *relief;
     Tcl_Obj *shiftRelief;
+    PaddingMemo memo; /* kept in the class's record between calls */
 };
 
 const Zqs_ElementOptionSpec paddingOptions[] = {
@@ -235,11 +251,41 @@ const Zqs_ElementOptionSpec paddingOptions[] = {
 	OPTION(PaddingElement, "-shiftrelief", ZQ_OPTION_PIXELS, shiftRelief, "0"),
 	OPTIONS_END};
 
+void PaddingRecordCleanup(void *record)
+{
+    PaddingMemo &memo = static_cast<PaddingElement *>(record)->memo;
+    if (memo.value) {
+	Tcl_DecrRefCount(memo.value);
+	memo.value = nullptr;
+    }
+}
+
+/* The parsed -padding: the kept one when it was parsed from the same object for the same screen. */
+Zqs_Padding MemoPadding(PaddingMemo &memo, Zq_Window *win, Tcl_Obj *value)
+{
+    if (value == nullptr || win == nullptr) {
+	return Padding(win, value);
+    }
+    Screen *screen = Zq_Screen(win);
+    if (memo.value == value && memo.screen == screen
+	    && memo.screenWidth == WidthOfScreen(screen)
+	    && memo.screenWidthMM == WidthMMOfScreen(screen)) {
+	return memo.padding;
+    }
+    Tcl_IncrRefCount(value);
+    if (memo.value) {
+	Tcl_DecrRefCount(memo.value);
+    }
+    memo = {value, screen, WidthOfScreen(screen), WidthMMOfScreen(screen), Padding(win, value)};
+    return memo.padding;
+}
+
 void PaddingSize(void *, void *record, Zq_Window *win, Zqs_State, int *, int *, Zqs_Padding *pad)
 {
     auto *e = static_cast<PaddingElement *>(record);
     int shift = std::clamp(Pixels(win, e->shiftRelief, 0), 0, kMaxDistance);
-    *pad = Zqs_RelievePadding(Padding(win, e->padding), Relief(e->relief, ZQ_RELIEF_FLAT), shift);
+    *pad = Zqs_RelievePadding(
+	    MemoPadding(e->memo, win, e->padding), Relief(e->relief, ZQ_RELIEF_FLAT), shift);
 }
 
 const Zqs_ElementSpec paddingSpec = {
@@ -865,6 +911,11 @@ struct Registration {
 };
 
 } // namespace
+
+ZqsRecordCleanupProc *ZqsDefaultRecordCleanup(const Zqs_ElementSpec *spec)
+{
+    return spec == &paddingSpec ? PaddingRecordCleanup : nullptr;
+}
 
 int ZqsArrowCount(Tcl_Obj *value, int preset)
 {
