@@ -12,7 +12,6 @@
 
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <unordered_set>
 
 namespace {
@@ -23,12 +22,16 @@ struct Key {
     bool operator==(const Key &) const = default;
 };
 
+/* Mixed into the low bits an open table uses: client data are aligned addresses. */
+size_t HashKey(const Key &k)
+{
+    uint64_t h = reinterpret_cast<uintptr_t>(k.clientData) * 0x9E3779B97F4A7C15ULL;
+    h ^= reinterpret_cast<uintptr_t>(k.proc) * 0xC2B2AE3D27D4EB4FULL;
+    return static_cast<size_t>(h ^ (h >> 29));
+}
+
 struct KeyHash {
-    size_t operator()(const Key &k) const
-    {
-	size_t h = std::hash<void *>()(reinterpret_cast<void *>(k.proc));
-	return h ^ (std::hash<void *>()(k.clientData) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
+    size_t operator()(const Key &k) const { return HashKey(k); }
 };
 
 /* A queued call; a cancelled one keeps its place with a null procedure. */
@@ -46,14 +49,8 @@ struct Entry {
 
 struct EntryOps {
     static bool Empty(const Entry &e) { return e.proc == nullptr; }
-    /* Mixed into the low bits the table uses: client data are aligned addresses. */
-    static size_t Hash(const Key &k)
-    {
-	uint64_t h = reinterpret_cast<uintptr_t>(k.clientData) * 0x9E3779B97F4A7C15ULL;
-	h ^= reinterpret_cast<uintptr_t>(k.proc) * 0xC2B2AE3D27D4EB4FULL;
-	return static_cast<size_t>(h ^ (h >> 29));
-    }
-    static size_t Hash(const Entry &e) { return Hash(Key{e.proc, e.clientData}); }
+    static size_t Hash(const Key &k) { return HashKey(k); }
+    static size_t Hash(const Entry &e) { return HashKey(Key{e.proc, e.clientData}); }
     static bool Holds(const Entry &e, const Key &k)
     {
 	return e.proc == k.proc && e.clientData == k.clientData;

@@ -551,7 +551,8 @@ bool ZqsRebuildLayout(Zqs_Layout *layout, Zqs_Theme *theme, const char *styleNam
 {
     Zqs_Style *style = Zqs_GetStyle(theme, styleName);
     const Zqs_Style::FoundLayout &found = FindTemplate(theme, style);
-    if (found.tmpl == nullptr || found.nodeCount + 1 != layout->nodeCount) {
+    size_t needed = found.nodeCount + (found.background ? 1 : 0);
+    if (found.tmpl == nullptr || needed != layout->nodeCount) {
 	return false;
     }
     layout->style = style;

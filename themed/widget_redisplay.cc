@@ -23,6 +23,7 @@
 #include "draw_buffer.h"
 #include "image_element.h"
 #include "preserve.h"
+#include "../core/obj_ref.h"
 
 #include <cstring>
 #include <unordered_map>
@@ -40,22 +41,13 @@ struct PlacementKey {
     bool operator==(const PlacementKey &) const = default;
 };
 
-/* An image specification value noted by a draw, one reference held. */
+/* The image specification values noted by a draw, one reference held to each. */
 struct NotedImages {
-    std::vector<Tcl_Obj *> values;
-    NotedImages() = default;
-    NotedImages(const NotedImages &) = delete;
-    NotedImages &operator=(const NotedImages &) = delete;
-    ~NotedImages()
-    {
-	for (Tcl_Obj *value : values) {
-	    Tcl_DecrRefCount(value);
-	}
-    }
+    std::vector<ZqObjRef> values;
     bool Has(const Tcl_Obj *value) const
     {
-	for (const Tcl_Obj *noted : values) {
-	    if (noted == value) {
+	for (const ZqObjRef &noted : values) {
+	    if (noted.get() == value) {
 		return true;
 	    }
 	}
@@ -84,7 +76,7 @@ private:
 
 /* An image specification a draw of the widget used, watched for changes. */
 struct Watch {
-    Tcl_Obj *value;	 /* one reference held */
+    ZqObjRef value;
     Zqs_ImageSpec *spec; /* with StyleImageChanged for the widget */
 };
 
@@ -118,15 +110,15 @@ public:
 	    Clear();
 	    layout_ = core->layout;
 	}
-	for (Tcl_Obj *value : notes.values) {
-	    if (!Watches(value)) {
-		Add(core, value);
+	for (const ZqObjRef &value : notes.values) {
+	    if (!Watches(value.get())) {
+		Add(core, value.get());
 	    }
 	}
 	if (watches_.size() > kMaxWatched) {
 	    Clear();
-	    for (Tcl_Obj *value : notes.values) {
-		Add(core, value);
+	    for (const ZqObjRef &value : notes.values) {
+		Add(core, value.get());
 	    }
 	}
     }
@@ -138,8 +130,8 @@ private:
     bool Watches(Tcl_Obj *value) const
     {
 	for (const Watch &watch : watches_) {
-	    if (watch.value == value
-		    || std::strcmp(Tcl_GetString(watch.value), Tcl_GetString(value)) == 0) {
+	    if (watch.value.get() == value
+		    || std::strcmp(Tcl_GetString(watch.value.get()), Tcl_GetString(value)) == 0) {
 		return true;
 	    }
 	}
@@ -150,15 +142,13 @@ private:
 	Zqs_ImageSpec *spec =
 		Zqs_GetImageSpecEx(nullptr, core->win, value, StyleImageChanged, core);
 	if (spec) {
-	    Tcl_IncrRefCount(value);
-	    watches_.push_back({value, spec});
+	    watches_.push_back({ZqObjRef(value), spec});
 	}
     }
     void Clear()
     {
 	for (const Watch &watch : watches_) {
 	    Zqs_FreeImageSpec(watch.spec);
-	    Tcl_DecrRefCount(watch.value);
 	}
 	watches_.clear();
     }
@@ -359,8 +349,7 @@ void ZqsRedisplayExposed(Zqs_WidgetCore *core)
 void ZqsNoteStyleImage(Tcl_Obj *value)
 {
     if (drawNotes && value && !drawNotes->Has(value)) {
-	Tcl_IncrRefCount(value);
-	drawNotes->values.push_back(value);
+	drawNotes->values.emplace_back(value);
     }
 }
 
