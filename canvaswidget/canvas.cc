@@ -555,7 +555,6 @@ void DestroyCanvas(void *memPtr)
 	item->type->deleteProc(canvas, item, canvas->display);
 	ZqCanvasFreeItem(item);
     }
-    ZqCanvasReleaseOutlineValues();
     canvas->lastItem = nullptr;
     ZqCanvasFreeTagIndex(canvas);
     ZqCanvasFreeIdIndex(canvas);

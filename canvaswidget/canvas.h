@@ -325,12 +325,6 @@ void ZqCanvasIndexRequestRedraw(Zq_Canvas *canvas, Zq_Item *item);
 void ZqCanvasTakeRedrawRequests(Zq_Canvas *canvas, std::vector<Zq_Item *> &items);
 void ZqCanvasFreeBoxIndex(Zq_Canvas *canvas);
 /*
- * Lets go of the -dashoffset value that the outline deleted last handed
- * over to be released later (canvas_outline.cc); a canvas's destruction
- * ends with it.
- */
-void ZqCanvasReleaseOutlineValues();
-/*
  * The block of a new item of the type, with room for its entry in the
  * index ahead of it (header fields unset); ZqCanvasFreeItem frees it and
  * the item's tag array after the type's delete procedure ran.

@@ -790,12 +790,6 @@ void ZqCanvasDeleteItem(Zq_Canvas *canvas, Zq_Item *item)
     ZqCanvasPrefetchItem(canvas, item);
     ZqCanvasPrefetchId(canvas, item->identifier);
     ZqCanvasPrefetchTags(canvas, item);
-    if (item->previous) {
-	__builtin_prefetch(&item->previous->next, 1);
-    }
-    if (item->next) {
-	__builtin_prefetch(&item->next->previous, 1);
-    }
     ZqCanvasRedrawItem(canvas, item);
     if (canvas->bindingTable) {
 	Zq_DeleteAllBindings(canvas->bindingTable, item);

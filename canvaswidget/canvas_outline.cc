@@ -141,62 +141,7 @@ void SetGCDashes(Display *display, GC gc, int offset, const int *lengths, int n)
     XSetDashes(display, gc, offset, list.data(), n);
 }
 
-/*
- * The -dashoffset value of the outline deleted last in the thread, let go
- * of at the next deletion of an outline, at the end of a canvas's
- * destruction or when the thread ends: the value lies elsewhere in
- * memory, seldom in the cache when many items are deleted, and by then
- * its cache miss, asked for when it was handed over, is over instead of
- * holding up the deletion.
- */
-struct OutlineThreadData {
-    Tcl_Obj *offsetValue;
-    bool exitHandlerSet;
-};
-
-Tcl_ThreadDataKey outlineKey;
-
-OutlineThreadData *OutlineData()
-{
-    return static_cast<OutlineThreadData *>(
-	    Tcl_GetThreadData(&outlineKey, sizeof(OutlineThreadData)));
-}
-
-void ReleaseOffsetValue(OutlineThreadData *data)
-{
-    if (data->offsetValue != nullptr) {
-	Tcl_DecrRefCount(data->offsetValue);
-	data->offsetValue = nullptr;
-    }
-}
-
-/* At the end of the thread; a canvas destroyed later hands values over again. */
-void ReleaseAtThreadExit(void *clientData)
-{
-    auto *data = static_cast<OutlineThreadData *>(clientData);
-    ReleaseOffsetValue(data);
-    data->exitHandlerSet = false;
-}
-
-/* Takes over the outline's reference to value, and lets go of the value handed over before. */
-void ReleaseOffsetValueLater(Tcl_Obj *value)
-{
-    OutlineThreadData *data = OutlineData();
-    if (!data->exitHandlerSet) {
-	ZqCreateThreadExitHandler(ReleaseAtThreadExit, data);
-	data->exitHandlerSet = true;
-    }
-    __builtin_prefetch(value, 1);
-    ReleaseOffsetValue(data);
-    data->offsetValue = value;
-}
-
 } // namespace
-
-void ZqCanvasReleaseOutlineValues()
-{
-    ReleaseOffsetValue(OutlineData());
-}
 
 void Zq_CreateOutline(Zq_Outline *outline)
 {
@@ -207,7 +152,7 @@ void Zq_CreateOutline(Zq_Outline *outline)
 void Zq_DeleteOutline(Display *display, Zq_Outline *o)
 {
     if (o->dashOffsetValue != nullptr) {
-	ReleaseOffsetValueLater(o->dashOffsetValue);
+	Tcl_DecrRefCount(o->dashOffsetValue);
 	o->dashOffsetValue = nullptr;
     }
     if (o->gc != nullptr) {

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -73,6 +74,44 @@ Zq_ConfigSpec *GetCachedSpecs(Tcl_Interp *interp, const Zq_ConfigSpec *staticSpe
     }
     Tcl_SetHashValue(entry, copy);
     return copy;
+}
+
+/* ---- Shared default values ---------------------------------------------- */
+
+/*
+ * A row that keeps its value as an object gets its default as one object
+ * per default text and thread, shared by every record: a record made
+ * with the default then costs no value of its own, and freeing it
+ * touches only that shared, often used object. Default texts are uids,
+ * so the address stands for the text.
+ */
+struct SharedDefaults {
+    std::unordered_map<const char *, ZqObjRef> *values;
+};
+
+Tcl_ThreadDataKey sharedDefaultsKey;
+
+/* At the end of the thread; a record configured later starts the table again. */
+void ReleaseSharedDefaults(void *clientData)
+{
+    auto *data = static_cast<SharedDefaults *>(clientData);
+    delete data->values;
+    data->values = nullptr;
+}
+
+Tcl_Obj *SharedDefault(const char *text)
+{
+    auto *data = static_cast<SharedDefaults *>(
+	    Tcl_GetThreadData(&sharedDefaultsKey, sizeof(SharedDefaults)));
+    if (data->values == nullptr) {
+	data->values = new std::unordered_map<const char *, ZqObjRef>;
+	ZqCreateThreadExitHandler(ReleaseSharedDefaults, data);
+    }
+    ZqObjRef &value = (*data->values)[text];
+    if (!value) {
+	value.reset(Tcl_NewStringObj(text, -1));
+    }
+    return value.get();
 }
 
 /* ---- Finding a row ---------------------------------------------------------- */
@@ -360,7 +399,8 @@ int ApplyDefaults(Tcl_Interp *interp, Zq_Window *win, Zq_ConfigSpec *specs,
 	    text = spec->defaultValue;
 	    source = "default value for";
 	}
-	ZqObjRef value(Tcl_NewStringObj(text, -1));
+	bool shared = text == spec->defaultValue && (spec->flags & ZQ_CONFIG_OBJS);
+	ZqObjRef value(shared ? SharedDefault(text) : Tcl_NewStringObj(text, -1));
 	if (DoConfig(interp, win, spec, value.get(), record) != TCL_OK) {
 	    char line[200];
 	    std::snprintf(line, sizeof(line), "\n    (%s \"%.50s\" in widget \"%.50s\")",
