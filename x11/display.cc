@@ -6,6 +6,7 @@
  */
 
 #include "../core/display.h"
+#include "early_display.h"
 #include "selection_state.h"
 
 #include "../core/platform.h"
@@ -172,8 +173,10 @@ ZqDisplay *ZqpOpenDisplay(const char *displayName)
     /* The fonts will be needed: their configuration loads while the
      * connection is made and the script library is read. */
     ZqpStartFontConfig();
-    Display *display = XkbOpenDisplay(displayName, &event, &error,
-	    &major, &minor, &reason);
+    Display *display = ZqpTakeEarlyDisplay(displayName);
+    if (display == nullptr) {
+	display = XkbOpenDisplay(displayName, &event, &error, &major, &minor, &reason);
+    }
     if (display == nullptr) {
 	return nullptr;
     }
