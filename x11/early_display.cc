@@ -4,7 +4,8 @@
  *	Making the connection to the X server waits on the server for a
  *	good part of start-up, and needs nothing of the application: when
  *	DISPLAY names a display on this machine, the connection is opened on
- *	a thread of its own as the library is loaded, while Tcl starts up.
+ *	a thread of its own as the library is loaded, while Tcl starts up,
+ *	with the replies about the Render extension that the first font needs.
  *	The first display the process opens takes it when the names agree;
  *	else it is closed then. Until it is taken or closed no other Xlib
  *	call is made, so Xlib is never used from two threads at once.
@@ -13,6 +14,7 @@
 #include "early_display.h"
 
 #include <X11/XKBlib.h>
+#include <X11/extensions/Xrender.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -57,6 +59,10 @@ void Connect(EarlyConnection &early)
 {
     int event = 0, error = 0, major = 1, minor = 0, reason = 0;
     Display *display = XkbOpenDisplay(early.name.c_str(), &event, &error, &major, &minor, &reason);
+    if (display != nullptr && XRenderQueryExtension(display, &event, &error)) {
+	/* The first font asks for Render's picture formats: read them here. */
+	XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
+    }
     {
 	std::lock_guard<std::mutex> lock(early.mutex);
 	early.display = display;
