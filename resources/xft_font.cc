@@ -12,16 +12,15 @@
 #include "shaping_libraries.h"
 
 #include "../core/platform.h"
+#include "../core/startup_task.h"
 #include "../core/widget_utils.h"
 
 #include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 namespace {
 
@@ -35,10 +34,9 @@ namespace {
  * while the process exits.
  */
 struct FontConfigLoad {
-    std::mutex mutex;
-    std::condition_variable done;
+    std::mutex mutex; /* guards started */
     bool started = false;
-    bool finished = false;
+    ZqStartupTask task;
 };
 
 FontConfigLoad &TheLoad()
@@ -47,28 +45,21 @@ FontConfigLoad &TheLoad()
     return *load;
 }
 
-void FinishLoad(FontConfigLoad &load)
+/* Marks the load started; false when it was already. */
+bool ClaimStart(FontConfigLoad &load)
 {
-    {
-	std::lock_guard<std::mutex> lock(load.mutex);
-	load.finished = true;
-    }
-    load.done.notify_all();
+    std::lock_guard<std::mutex> lock(load.mutex);
+    return !std::exchange(load.started, true);
 }
 
 /* Waits for the load, or loads here when nothing started it. */
 void WaitFontConfig()
 {
     FontConfigLoad &load = TheLoad();
-    std::unique_lock<std::mutex> lock(load.mutex);
-    if (!load.started) {
-	load.started = true;
-	lock.unlock();
-	FcInit();
-	FinishLoad(load);
-	return;
+    if (ClaimStart(load)) {
+	load.task.RunHere(FcInit);
     }
-    load.done.wait(lock, [&load] { return load.finished; });
+    load.task.Wait();
 }
 
 /* Tcl's exit runs this: the process never ends under a running load. */
@@ -81,21 +72,8 @@ void WaitFontConfigAtExit(void *)
 void StartLoad()
 {
     FontConfigLoad &load = TheLoad();
-    {
-	std::lock_guard<std::mutex> lock(load.mutex);
-	if (load.started) {
-	    return;
-	}
-	load.started = true;
-    }
-    try {
-	std::thread([&load] {
-	    FcInit();
-	    FinishLoad(load);
-	}).detach();
-    } catch (const std::system_error &) {
-	FcInit();
-	FinishLoad(load);
+    if (ClaimStart(load)) {
+	load.task.Start(FcInit);
     }
 }
 

@@ -13,29 +13,27 @@
 
 #include "early_display.h"
 
+#include "../core/startup_task.h"
+
 #include <X11/XKBlib.h>
 #include <X11/extensions/Xrender.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
 struct EarlyConnection {
-    std::mutex mutex;
-    std::condition_variable done;
     bool started = false;
-    bool finished = false;
-    bool claimed = false;
     pid_t pid = 0; /* a forked child shares the socket: it never takes it */
     std::string name;
-    Display *display = nullptr;
+    std::atomic<bool> claimed{false};
+    ZqStartupTask task;
+    Display *display = nullptr; /* written by the task */
 };
 
 /* Never freed: the thread may still run while the process exits. */
@@ -63,12 +61,7 @@ void Connect(EarlyConnection &early)
 	/* The first font asks for Render's picture formats: read them here. */
 	XRenderFindVisualFormat(display, DefaultVisual(display, DefaultScreen(display)));
     }
-    {
-	std::lock_guard<std::mutex> lock(early.mutex);
-	early.display = display;
-	early.finished = true;
-    }
-    early.done.notify_all();
+    early.display = display;
 }
 
 /* Runs as the library is loaded, before Tcl is set up: it calls no Tcl function. */
@@ -82,11 +75,7 @@ __attribute__((constructor)) void StartEarlyConnection()
     early.name = name;
     early.pid = getpid();
     early.started = true;
-    try {
-	std::thread([&early] { Connect(early); }).detach();
-    } catch (const std::system_error &) {
-	early.started = false;
-    }
+    early.task.Start([&early] { Connect(early); });
 }
 
 bool NamesEarlyDisplay(const char *screenName, const std::string &earlyName)
@@ -102,15 +91,11 @@ bool NamesEarlyDisplay(const char *screenName, const std::string &earlyName)
 Display *ZqpTakeEarlyDisplay(const char *screenName)
 {
     EarlyConnection &early = Early();
-    std::unique_lock<std::mutex> lock(early.mutex);
-    if (!early.started || early.claimed || early.pid != getpid()) {
+    if (!early.started || early.pid != getpid() || early.claimed.exchange(true)) {
 	return nullptr;
     }
-    early.claimed = true;
-    early.done.wait(lock, [&early] { return early.finished; });
-    Display *display = early.display;
-    early.display = nullptr;
-    lock.unlock();
+    early.task.Wait();
+    Display *display = std::exchange(early.display, nullptr);
     if (display != nullptr && !NamesEarlyDisplay(screenName, early.name)) {
 	XCloseDisplay(display);
 	display = nullptr;
