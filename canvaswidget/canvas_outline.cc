@@ -5,7 +5,6 @@
 #include "canvas_util.h"
 
 #include "../resources/color.h"
-#include "../core/exit_handlers.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -151,13 +150,13 @@ void Zq_CreateOutline(Zq_Outline *outline)
 
 void Zq_DeleteOutline(Display *display, Zq_Outline *o)
 {
-    if (o->dashOffsetValue != nullptr) {
-	Tcl_DecrRefCount(o->dashOffsetValue);
-	o->dashOffsetValue = nullptr;
-    }
     if (o->gc != nullptr) {
 	Zq_FreeGC(display, o->gc);
 	o->gc = nullptr;
+    }
+    if (o->dashOffsetValue != nullptr) {
+	Tcl_DecrRefCount(o->dashOffsetValue);
+	o->dashOffsetValue = nullptr;
     }
     for (Zq_Dash *d : {&o->dashes, &o->activeDashes, &o->disabledDashes}) {
 	Zq_GetDash(nullptr, nullptr, d);
