@@ -729,15 +729,20 @@ int GeneratedPattern(Tcl_Interp *interp, ZqBindInfo *bi, Tcl_Obj *textObj, ZqEve
     return TCL_OK;
 }
 
-/* Handles the event at once, or queues it at the position asked for; clears the result. */
+/*
+ * Handles the event at once, or queues it at the position asked for; clears
+ * the result. An event of a safe interpreter stays marked as such until it
+ * has been dispatched, so that it never reaches another application.
+ */
 void Deliver(Tcl_Interp *interp, Generation &g)
 {
+    bool fromSafe = Tcl_IsSafe(interp) != 0;
     if (g.position < 0) {
 	/* The dispatch needs no hold of this interpreter: its caller keeps it. */
 	ZqInterpHold running(interp, ZqCallerHolds{});
-	ZqHandleEventFor(&g.event, g.target);
+	ZqHandleEventFor(&g.event, g.target, fromSafe);
     } else {
-	Zq_QueueWindowEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position));
+	ZqQueueGeneratedEvent(&g.event, static_cast<Tcl_QueuePosition>(g.position), fromSafe);
     }
     Tcl_ResetResult(interp);
 }

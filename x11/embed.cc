@@ -11,6 +11,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/event.h"
 #include "../core/window.h"
 
 #include <string_view>
@@ -119,9 +120,22 @@ void RunIdleCallbacks()
     }
 }
 
+/*
+ * The container's handlers act on the embedded application (its windows, its
+ * focus, its configure events). A safe interpreter's generated event cannot
+ * speak for that application: they ignore it.
+ */
+bool SpeaksForEmbedded(const XEvent *eventPtr)
+{
+    return !ZqEventFromSafeInterp(eventPtr);
+}
+
 void ContainerEventProc(void *clientData, XEvent *eventPtr)
 {
     auto *container = static_cast<Zq_Window *>(clientData);
+    if (!SpeaksForEmbedded(eventPtr)) {
+	return;
+    }
     ZqXErrorScope guard(container->display);
     /* The parent member sits at the same place in these substructure events. */
     Window parentId = eventPtr->type == DestroyNotify ? eventPtr->xdestroywindow.event
@@ -164,6 +178,9 @@ void ContainerEventProc(void *clientData, XEvent *eventPtr)
 void ContainerStructureProc(void *clientData, XEvent *eventPtr)
 {
     auto *record = static_cast<Container *>(clientData);
+    if (!SpeaksForEmbedded(eventPtr)) {
+	return;
+    }
     if (eventPtr->type == ConfigureNotify) {
 	Zq_Window *container = record->parentPtr;
 	if (container == nullptr) {
@@ -190,7 +207,8 @@ void ContainerStructureProc(void *clientData, XEvent *eventPtr)
 void ContainerFocusProc(void *clientData, XEvent *eventPtr)
 {
     auto *record = static_cast<Container *>(clientData);
-    if (eventPtr->type != FocusIn || record->wrapper == None || record->parentPtr == nullptr) {
+    if (eventPtr->type != FocusIn || record->wrapper == None || record->parentPtr == nullptr
+	    || !SpeaksForEmbedded(eventPtr)) {
 	return;
     }
     Display *display = record->parentPtr->display;
@@ -332,6 +350,12 @@ bool ZqEmbedHasRecord(Zq_Window *win)
     return ByEmbedded(win) != nullptr;
 }
 
+/*
+ * Sends a key event of an embedded application without the focus to its
+ * container, whose application gives it to its focus window. A key a safe
+ * interpreter generated goes only to a container of its own application:
+ * anywhere else it would type into another application.
+ */
 extern "C" void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr)
 {
     Zq_Window *top = ZqWmTopOf(win);
@@ -340,6 +364,10 @@ extern "C" void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr)
     }
     Container *record = ByEmbedded(top);
     if (record == nullptr) {
+	return;
+    }
+    if (ZqEventFromSafeInterp(eventPtr)
+	    && (record->parentPtr == nullptr || record->parentPtr->mainPtr != top->mainPtr)) {
 	return;
     }
     Window saved = eventPtr->xkey.window;
