@@ -16,6 +16,7 @@
 #include "bind.h"
 
 #include "errors.h"
+#include "event.h"
 #include "display.h"
 #include "platform.h"
 
@@ -607,10 +608,18 @@ void ZqGrabDeadWindow(Zq_Window *win)
 
 namespace {
 
-int Requeue(XEvent *eventPtr, Zq_Window *target)
+/*
+ * Sends a pointer event on to the window that holds it under the grab; always
+ * 0 (the event is consumed here). A safe interpreter's generated event is
+ * dropped instead when that window belongs to another application.
+ */
+int Requeue(XEvent *eventPtr, Zq_Window *win, Zq_Window *target)
 {
+    if (target->mainPtr != win->mainPtr && ZqEventFromSafeInterp(eventPtr)) {
+	return 0;
+    }
     ZqChangeEventWindow(eventPtr, target);
-    Zq_QueueWindowEvent(eventPtr, TCL_QUEUE_HEAD);
+    ZqRequeueWindowEvent(eventPtr, TCL_QUEUE_HEAD);
     return 0;
 }
 
@@ -670,7 +679,7 @@ int ButtonUnderGrab(XEvent *eventPtr, Zq_Window *win, bool outside)
     XButtonEvent &b = eventPtr->xbutton;
     if (eventPtr->type == ButtonPress && !(b.state & kAllButtons)) {
 	if (outside) {
-	    return Requeue(eventPtr, dispPtr->grabWindow);
+	    return Requeue(eventPtr, win, dispPtr->grabWindow);
 	}
 	StartButtonGrab(dispPtr, win);
 	return 1;
@@ -679,7 +688,7 @@ int ButtonUnderGrab(XEvent *eventPtr, Zq_Window *win, bool outside)
 	    && (b.state & kAllButtons) == Zq_GetButtonMask(b.button)) {
 	ReleaseButtonGrab(dispPtr);
     }
-    return target == win ? 1 : Requeue(eventPtr, target);
+    return target == win ? 1 : Requeue(eventPtr, win, target);
 }
 
 int MotionUnderGrab(XEvent *eventPtr, Zq_Window *win, bool inside)
@@ -690,7 +699,7 @@ int MotionUnderGrab(XEvent *eventPtr, Zq_Window *win, bool inside)
 	target = (inside && dispPtr->pointerWindow) ? win : dispPtr->grabWindow;
     }
     if (target != win) {
-	return Requeue(eventPtr, target);
+	return Requeue(eventPtr, win, target);
     }
     ZqWarpIfPending(dispPtr);
     return 1;
