@@ -16,6 +16,7 @@
 #include "focus.h"
 
 #include "errors.h"
+#include "event.h"
 #include "hooks.h"
 #include "display.h"
 #include "platform.h"
@@ -344,8 +345,11 @@ int ZqFocusFilterEvent(Zq_Window *win, XEvent *eventPtr)
     if (verdict == -1 || verdict == 2) {
 	return verdict == 2;
     }
+    /* The display's focus is every application's: a safe interpreter's
+     * generated crossing events must not move it (or give it away). */
     Zq_Window *topLevel = ZqWmFocusToplevel(win);
-    if (topLevel && ZqGrabState(topLevel) != 3 && eventPtr->xany.serial >= d->focusSerial) {
+    if (topLevel && ZqGrabState(topLevel) != 3 && eventPtr->xany.serial >= d->focusSerial
+	    && !ZqEventFromSafeInterp(eventPtr)) {
 	FollowServerFocus(d, topLevel, eventPtr);
     }
     return verdict;
