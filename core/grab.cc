@@ -627,7 +627,11 @@ int Requeue(XEvent *eventPtr, Zq_Window *win, Zq_Window *target)
 int CrossingUnderGrab(XEvent *eventPtr, Zq_Window *win, int state)
 {
     ZqDisplay *dispPtr = win->dispPtr;
-    if (eventPtr->xcrossing.send_event != ZQ_GRAB_EVENT_MARK) {
+    /* Where the pointer is matters to every application of the display:
+     * neither the toolkit's own crossing events nor a safe interpreter's
+     * generated ones say so. */
+    if (eventPtr->xcrossing.send_event != ZQ_GRAB_EVENT_MARK
+	    && !ZqEventFromSafeInterp(eventPtr)) {
 	bool leavesToplevel = eventPtr->type == LeaveNotify && (win->flags & ZQ_TOP_HIERARCHY);
 	dispPtr->pointerWindow = leavesToplevel ? nullptr : win;
     }
