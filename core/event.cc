@@ -297,6 +297,17 @@ Time EventTime(const XEvent *eventPtr)
 }
 
 /*
+ * Takes the event's time as the display's latest time stamp. The display is
+ * every application's: a time a safe interpreter made up does not count.
+ */
+void NoteTimestamp(Zq_Window *win, const XEvent *eventPtr, Time time)
+{
+    if (!ZqEventFromSafeInterp(eventPtr)) {
+	win->dispPtr->latestTimestamp = time;
+    }
+}
+
+/*
  * The focus and pointer filters: may redirect a key event to the focus
  * window (through winPtr) or swallow the event (false).
  */
@@ -309,7 +320,7 @@ bool RunFilters(Zq_Window *&win, XEvent *eventPtr, unsigned long mask)
     switch (eventPtr->type) {
     case KeyPress:
     case KeyRelease:
-	win->dispPtr->latestTimestamp = eventPtr->xkey.time;
+	NoteTimestamp(win, eventPtr, eventPtr->xkey.time);
 	win = ZqFocusKeyEvent(win, eventPtr);
 	return win != nullptr;
     case ButtonPress:
@@ -317,7 +328,7 @@ bool RunFilters(Zq_Window *&win, XEvent *eventPtr, unsigned long mask)
     case MotionNotify:
     case EnterNotify:
     case LeaveNotify:
-	win->dispPtr->latestTimestamp = EventTime(eventPtr);
+	NoteTimestamp(win, eventPtr, EventTime(eventPtr));
 	return ZqPointerEvent(eventPtr, win) != 0;
     default:
 	return true;
@@ -433,7 +444,7 @@ void DispatchToWindow(EventThreadData *tsd, XEvent *eventPtr, unsigned long mask
     }
     LookAfterInputContext(win, eventPtr);
     if (eventPtr->type == PropertyNotify) {
-	win->dispPtr->latestTimestamp = eventPtr->xproperty.time;
+	NoteTimestamp(win, eventPtr, eventPtr->xproperty.time);
     }
     CallWindowHandlers(tsd, win, eventPtr, mask);
 }
