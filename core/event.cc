@@ -733,12 +733,6 @@ void ZqHandleEventFor(XEvent *eventPtr, Zq_Window *target, bool fromSafe)
     HandleEvent(GetEventData(), eventPtr, target, fromSafe);
 }
 
-/*
- * Queues a copy of the event. While the display collapses motion, a
- * motion event queued at the tail waits as the display's delayed motion
- * event until idle time or the next event that is not an exposure; a
- * later motion of the same window replaces it.
- */
 void Zq_QueueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position)
 {
     ZqQueueGeneratedEvent(eventPtr, position, false);
@@ -759,6 +753,12 @@ bool ZqEventFromSafeInterp(const XEvent *eventPtr)
     return false;
 }
 
+/*
+ * Queues a copy of the event. While the display collapses motion, a
+ * motion event queued at the tail waits as the display's delayed motion
+ * event until idle time or the next event that is not an exposure; a
+ * later motion of the same window replaces it, and its mark with it.
+ */
 void ZqQueueGeneratedEvent(XEvent *eventPtr, Tcl_QueuePosition position, bool fromSafe)
 {
     ZqDisplay *dispPtr = ThreadDisplayOf(eventPtr->xany.display);
