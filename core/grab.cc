@@ -608,16 +608,9 @@ void ZqGrabDeadWindow(Zq_Window *win)
 
 namespace {
 
-/*
- * Sends a pointer event on to the window that holds it under the grab; always
- * 0 (the event is consumed here). A safe interpreter's generated event is
- * dropped instead when that window belongs to another application.
- */
-int Requeue(XEvent *eventPtr, Zq_Window *win, Zq_Window *target)
+/* Sends a pointer event on to the window that holds it under the grab; always 0. */
+int Requeue(XEvent *eventPtr, Zq_Window *target)
 {
-    if (target->mainPtr != win->mainPtr && ZqEventFromSafeInterp(eventPtr)) {
-	return 0;
-    }
     ZqChangeEventWindow(eventPtr, target);
     ZqRequeueWindowEvent(eventPtr, TCL_QUEUE_HEAD);
     return 0;
@@ -683,7 +676,7 @@ int ButtonUnderGrab(XEvent *eventPtr, Zq_Window *win, bool outside)
     XButtonEvent &b = eventPtr->xbutton;
     if (eventPtr->type == ButtonPress && !(b.state & kAllButtons)) {
 	if (outside) {
-	    return Requeue(eventPtr, win, dispPtr->grabWindow);
+	    return Requeue(eventPtr, dispPtr->grabWindow);
 	}
 	StartButtonGrab(dispPtr, win);
 	return 1;
@@ -692,7 +685,7 @@ int ButtonUnderGrab(XEvent *eventPtr, Zq_Window *win, bool outside)
 	    && (b.state & kAllButtons) == Zq_GetButtonMask(b.button)) {
 	ReleaseButtonGrab(dispPtr);
     }
-    return target == win ? 1 : Requeue(eventPtr, win, target);
+    return target == win ? 1 : Requeue(eventPtr, target);
 }
 
 int MotionUnderGrab(XEvent *eventPtr, Zq_Window *win, bool inside)
@@ -703,7 +696,7 @@ int MotionUnderGrab(XEvent *eventPtr, Zq_Window *win, bool inside)
 	target = (inside && dispPtr->pointerWindow) ? win : dispPtr->grabWindow;
     }
     if (target != win) {
-	return Requeue(eventPtr, win, target);
+	return Requeue(eventPtr, target);
     }
     ZqWarpIfPending(dispPtr);
     return 1;
@@ -722,6 +715,11 @@ extern "C" int ZqPointerEvent(XEvent *eventPtr, Zq_Window *win)
 	    ZqWarpIfPending(win->dispPtr);
 	}
 	return 1;
+    }
+    if (win->dispPtr->grabWindow->mainPtr != win->mainPtr && ZqEventFromSafeInterp(eventPtr)) {
+	/* Another application's grab: a safe interpreter's event neither
+	 * reaches its windows nor starts or ends its button grab. */
+	return 0;
     }
     switch (eventPtr->type) {
     case ButtonPress:
