@@ -103,7 +103,7 @@ ZqBitmap *FindInChain(ZqBitmap *first, Zq_Window *win)
 Pixmap PixmapFromFile(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	int *width, int *height)
 {
-    if (interp != nullptr && Tcl_IsSafe(interp)) {
+    if (!ZqBitmapFileAllowed(interp, win)) {
 	ZqSetError(interp, {"ZQ", "SAFE", "BITMAP_FILE"},
 		"can't specify bitmap with '@' in a safe interpreter");
 	return None;
@@ -260,6 +260,15 @@ int Zq_DefineBitmap(Tcl_Interp *interp, const char *name, const void *source,
     def->native = 0;
     Tcl_SetHashValue(entry, def);
     return TCL_OK;
+}
+
+int ZqBitmapFileAllowed(Tcl_Interp *interp, Zq_Window *win)
+{
+    if (interp != nullptr && Tcl_IsSafe(interp)) {
+	return 0;
+    }
+    Tcl_Interp *application = Zq_Interp(win);
+    return application != nullptr ? !Tcl_IsSafe(application) : interp != nullptr;
 }
 
 Tcl_HashTable *ZqGetBitmapPredefTable(void)

@@ -35,6 +35,15 @@ struct ZqBitmap {
     ZqBitmap *nextPtr; /* same name, other display or screen */
 };
 
+/*
+ * Nonzero when an X bitmap file may be opened on behalf of the window for
+ * the caller's interpreter (null when the caller has none). Never for a
+ * safe interpreter, and never for a window of a safe application, whoever
+ * asks: widgets ask without an interpreter while they draw. A window of no
+ * application needs an interpreter that is not safe.
+ */
+int ZqBitmapFileAllowed(Tcl_Interp *interp, Zq_Window *win);
+
 /* Releases a display's bitmap tables when the display closes. */
 void ZqBitmapDisplayCleanup(ZqDisplay *dispPtr);
 

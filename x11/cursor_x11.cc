@@ -6,6 +6,7 @@
  *	and making and freeing the X cursors.
  */
 
+#include "../resources/bitmap.h"
 #include "../resources/cursor.h"
 #include "../core/errors.h"
 
@@ -214,10 +215,13 @@ bool ReadTextBits(Zq_Window *win, const char *text, CursorBits &bits)
     return true;
 }
 
-/* Cursors from X bitmap files ("@source fg" or "@source mask fg bg"). */
+/*
+ * Cursors from X bitmap files ("@source fg" or "@source mask fg bg"); none
+ * for a safe interpreter or application, before any file is touched.
+ */
 Cursor FileCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec, const SpecWords &w)
 {
-    if (interp != nullptr && Tcl_IsSafe(interp)) {
+    if (!ZqBitmapFileAllowed(interp, win)) {
 	ZqSetError(interp, {"ZQ", "SAFE", "CURSOR_FILE"},
 		"cannot get cursor from a file in a safe interpreter");
 	return None;

@@ -620,7 +620,7 @@ std::map<std::string, std::vector<unsigned char>> bitData;
 int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"data", "define", "get", "fromdata", "free", "name",
-	    "size", "debug", "alloc", "fromobj", "freeobj", "readfile", nullptr};
+	    "size", "debug", "alloc", "fromobj", "freeobj", "readfile", "getquiet", nullptr};
     enum {
 	DATA,
 	DEFINE,
@@ -633,7 +633,8 @@ int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	ALLOC,
 	FROMOBJ,
 	FREEOBJ,
-	READFILE
+	READFILE,
+	GETQUIET
     };
     int sub;
     if (objc < 3 || Tcl_GetIndexFromObj(interp, objv[1], subs, "subcommand", 0, &sub) != TCL_OK) {
@@ -668,6 +669,10 @@ int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     unsigned long pixmap = None;
     switch (sub) {
     case GET: pixmap = Zq_GetBitmap(interp, win, Tcl_GetString(objv[3])); break;
+    case GETQUIET: /* as widgets that draw ask: no interpreter, 0 for none */
+	pixmap = Zq_GetBitmap(nullptr, win, Tcl_GetString(objv[3]));
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(pixmap)));
+	return TCL_OK;
     case ALLOC: pixmap = Zq_AllocBitmapFromObj(interp, win, objv[3]); break;
     case FROMOBJ: pixmap = Zq_GetBitmapFromObj(win, objv[3]); break;
     case FREEOBJ: Zq_FreeBitmapFromObj(win, objv[3]); return TCL_OK;
@@ -719,7 +724,7 @@ int BitmapCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 int CursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const char *const subs[] = {"get", "fromdata", "free", "name", "debug", "alloc",
-	    "fromobj", "freeobj", nullptr};
+	    "fromobj", "freeobj", "getquiet", nullptr};
     enum {
 	GET,
 	FROMDATA,
@@ -728,7 +733,8 @@ int CursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	DEBUG,
 	ALLOC,
 	FROMOBJ,
-	FREEOBJ
+	FREEOBJ,
+	GETQUIET
     };
     int sub;
     Zq_Window *win = nullptr;
@@ -740,6 +746,10 @@ int CursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     unsigned long cursor = None;
     switch (sub) {
     case GET: cursor = Zq_GetCursor(interp, win, Tcl_GetString(objv[3])); break;
+    case GETQUIET: /* no interpreter, 0 for none */
+	cursor = Zq_GetCursor(nullptr, win, Tcl_GetString(objv[3]));
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(cursor)));
+	return TCL_OK;
     case ALLOC: cursor = Zq_AllocCursorFromObj(interp, win, objv[3]); break;
     case FROMOBJ: cursor = Zq_GetCursorFromObj(win, objv[3]); break;
     case FREEOBJ: Zq_FreeCursorFromObj(win, objv[3]); return TCL_OK;
