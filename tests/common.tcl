@@ -130,3 +130,16 @@ proc ::waitFor {script {milliseconds 10000}} {
 	after 20
     }
 }
+
+# The scripts of the pending `after` timers that name the window as one of
+# their words: a destroyed widget's class bindings must leave none behind.
+proc ::zqtest::timersOf {w} {
+    set scripts {}
+    foreach id [after info] {
+	set script [lindex [after info $id] 0]
+	if {![catch {expr {$w in $script}} named] && $named} {
+	    lappend scripts $script
+	}
+    }
+    return $scripts
+}
