@@ -328,8 +328,7 @@ bind TCombobox <MouseWheel> {::zqs::combobox::Wheel %W %D}
 bind TCombobox <Configure> {::zqs::combobox::Follow %W}
 bind TCombobox <Destroy> {
     array unset ::zqs::combobox::posted %W
-    array unset ::zqs::entry::anchor %W
-    ::zq::WheelForget %W
+    ::zqs::entry::Forget %W
 }
 
 # In the list: the row under the pointer follows it; a release on a row chooses it.
