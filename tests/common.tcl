@@ -143,3 +143,19 @@ proc ::zqtest::timersOf {w} {
     }
     return $scripts
 }
+
+# Starts a private X server of one 640x480x24 screen and returns
+# {pid displayName}; the caller kills the process.
+proc ::zqtest::startServer {} {
+    set numFile [makeFile {} xvfb-num.txt]
+    set pid [exec Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp \
+	> $numFile 2> /dev/null &]
+    for {set i 0} {$i < 100 && [file size $numFile] == 0} {incr i} {
+	after 100
+    }
+    set f [open $numFile]
+    set num [string trim [read $f]]
+    close $f
+    removeFile xvfb-num.txt
+    return [list $pid :$num]
+}
