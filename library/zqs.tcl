@@ -92,6 +92,7 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::combobox::KeyDown ::zqs::combobox::KeyUp ::zqs::combobox::KeyReturn
 	::zqs::combobox::KeyEscape ::zqs::combobox::OnArrow ::zqs::combobox::Place
 	::zqs::combobox::Wheel ::zqs::combobox::ListWheel ::zqs::combobox::Follow
+	::zqs::combobox::ThemeChanged ::zqs::combobox::Settle
     }
     zqs/spinbox.tcl {TSpinbox} {
 	::zqs::spinbox::NextValue ::zqs::spinbox::Format ::zqs::spinbox::Decimals
