@@ -196,8 +196,8 @@ lappend ::zq::lazyClasses {*}{
 	::zq::ScrollButton2Down ::zq::ScrollTopBottom ::zq::ScrollWheel
     }
     entry.tcl {Entry Spinbox} {
-	::zq::EntryMasked ::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert ::zq::EntrySetCursor
-	::zq::EntryKeySelect ::zq::WordStartIn ::zq::WordEndIn ::zq::EntryWordStart
+	::zq::EntryMasked ::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert
+	::zq::EntrySetCursor ::zq::EntryKeySelect ::zq::WordStartIn ::zq::WordEndIn ::zq::EntryWordStart
 	::zq::EntryWordEnd ::zq::EntryWordAround ::zq::EntryInsert ::zq::EntryBackspace
 	::zq::EntryDelete ::zq::EntrySelectedText ::zq::EntryCopy ::zq::EntryPaste
 	::zq::EntryButton1 ::zq::EntryMouseSelect ::zq::EntryDrag1 ::zq::EntryAutoScan
