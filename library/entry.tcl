@@ -29,9 +29,18 @@ namespace eval ::zq {
 
 # ---- Helpers -------------------------------------------------------------------
 
+# Whether -show hides the text of $w behind a mask character. A spinbox
+# has no -show: its text is never hidden.
+proc ::zq::EntryMasked {w} {
+    if {[catch {$w cget -show} show]} {
+	return 0
+    }
+    expr {$show ne ""}
+}
+
 # Whether the text of $w may go to the clipboard: not when -show hides it.
 proc ::zq::EntryRevealable {w} {
-    expr {[$w cget -show] eq ""}
+    expr {![::zq::EntryMasked $w]}
 }
 
 proc ::zq::EntryEditable {w} {
@@ -99,14 +108,14 @@ proc ::zq::WordEndIn {text i} {
 
 # The same in an entry; a masked entry is one word.
 proc ::zq::EntryWordStart {w i} {
-    if {[$w cget -show] ne ""} {
+    if {[::zq::EntryMasked $w]} {
 	return 0
     }
     return [::zq::WordStartIn [$w get] $i]
 }
 
 proc ::zq::EntryWordEnd {w i} {
-    if {[$w cget -show] ne ""} {
+    if {[::zq::EntryMasked $w]} {
 	return [string length [$w get]]
     }
     return [::zq::WordEndIn [$w get] $i]
@@ -116,7 +125,7 @@ proc ::zq::EntryWordEnd {w i} {
 proc ::zq::EntryWordAround {w i} {
     set text [$w get]
     set n [string length $text]
-    if {[$w cget -show] ne "" || $n == 0} {
+    if {[::zq::EntryMasked $w] || $n == 0} {
 	return [list 0 $n]
     }
     if {$i >= $n} {
@@ -371,6 +380,12 @@ proc ::zq::SpinboxRelease1 {w} {
     }
 }
 
+# The widget is going: its autoscan and arrow repeat stop with it.
+proc ::zq::EntryForget {w} {
+    ::zq::CancelAfterOf ::zq::Priv(entryScan) $w
+    ::zq::CancelAfterOf ::zq::Priv(entryAfter) $w
+}
+
 # ---- The bindings ----------------------------------------------------------------
 
 proc ::zq::EntryBindClass {class} {
@@ -404,6 +419,7 @@ proc ::zq::EntryBindClass {class} {
 	set ::zq::Priv(entryMode) word
 	::zq::EntryMouseSelect %W %x
     }
+    bind $class <Destroy> {::zq::EntryForget %W}
     bind $class <Button-2> {::zq::EntryButton2 %W %x}
     bind $class <B2-Motion> {::zq::EntryDrag2 %W %x}
 

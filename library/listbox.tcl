@@ -65,7 +65,10 @@ bind Listbox <B2-Motion> {
 }
 bind Listbox <MouseWheel> {::zq::ListboxWheel %W %D y}
 bind Listbox <Shift-MouseWheel> {::zq::ListboxWheel %W %D x}
-bind Listbox <Destroy> {::zq::WheelForget %W}
+bind Listbox <Destroy> {
+    ::zq::CancelAfterOf ::zq::Priv(listboxAfter) %W
+    ::zq::WheelForget %W
+}
 
 # ---- Keyboard -----------------------------------------------------------
 

@@ -52,7 +52,10 @@ bind Scrollbar <ButtonRelease-2> {zq::ScrollButtonUp %W %x %y}
 bind Scrollbar <Control-1> {zq::ScrollTopBottom %W %x %y}
 bind Scrollbar <MouseWheel> {zq::ScrollWheel %W v %D}
 bind Scrollbar <Shift-MouseWheel> {zq::ScrollWheel %W h %D}
-bind Scrollbar <Destroy> {::zq::WheelForget %W}
+bind Scrollbar <Destroy> {
+    ::zq::CancelAfterOf ::zq::Priv(sbAfter) %W
+    ::zq::WheelForget %W
+}
 bind Scrollbar <Up> {zq::ScrollByUnits %W v -1}
 bind Scrollbar <Down> {zq::ScrollByUnits %W v 1}
 bind Scrollbar <Control-Up> {zq::ScrollByPages %W v -1}

@@ -63,6 +63,22 @@ proc ::zq::WheelForget {w} {
     unset -nocomplain wheelRest($w)
 }
 
+# ::zq::CancelAfterOf --
+#
+#	Called from a <Destroy> binding with the name of the variable that
+#	holds the id of a class binding's pending repeat or autoscan: cancels
+#	that timer and empties the variable when the timer's script acts on w
+#	(its second word). The timers find their widget by path, so one left
+#	running would act on a later widget of another class at the same path.
+
+proc ::zq::CancelAfterOf {varName w} {
+    upvar 1 $varName id
+    if {![catch {after info $id} info] && [lindex $info 0 1] eq $w} {
+	after cancel $id
+	set id {}
+    }
+}
+
 # ::zq::LoadInPlaceOf --
 #
 #	Called by a procedure that stands in for one of a library file until
@@ -180,14 +196,14 @@ lappend ::zq::lazyClasses {*}{
 	::zq::ScrollButton2Down ::zq::ScrollTopBottom ::zq::ScrollWheel
     }
     entry.tcl {Entry Spinbox} {
-	::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert ::zq::EntrySetCursor
-	::zq::EntryKeySelect ::zq::WordStartIn ::zq::WordEndIn ::zq::EntryWordStart
+	::zq::EntryMasked ::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert
+	::zq::EntrySetCursor ::zq::EntryKeySelect ::zq::WordStartIn ::zq::WordEndIn ::zq::EntryWordStart
 	::zq::EntryWordEnd ::zq::EntryWordAround ::zq::EntryInsert ::zq::EntryBackspace
 	::zq::EntryDelete ::zq::EntrySelectedText ::zq::EntryCopy ::zq::EntryPaste
 	::zq::EntryButton1 ::zq::EntryMouseSelect ::zq::EntryDrag1 ::zq::EntryAutoScan
 	::zq::EntryRelease1 ::zq::EntryDoubleClick ::zq::EntryTripleClick ::zq::EntryButton2
 	::zq::EntryDrag2 ::zq::EntryPasteSelection ::zq::SpinboxRepeat ::zq::SpinboxButton1
-	::zq::SpinboxRelease1 ::zq::EntryBindClass
+	::zq::SpinboxRelease1 ::zq::EntryForget ::zq::EntryBindClass
     }
     scale.tcl {Scale} {
 	::zq::ScaleDisabled ::zq::ScaleActivate ::zq::ScaleLeave ::zq::ScaleStep

@@ -81,7 +81,7 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::entry::DragTo ::zqs::entry::Drag ::zqs::entry::AutoScroll ::zqs::entry::Release
 	::zqs::entry::DoubleClick ::zqs::entry::TripleClick ::zqs::entry::ShiftPress
 	::zqs::entry::Press2 ::zqs::entry::Drag2 ::zqs::entry::PasteSelection
-	::zqs::entry::Wheel ::zqs::entry::BindClass
+	::zqs::entry::Wheel ::zqs::entry::Forget ::zqs::entry::BindClass
     }
     zqs/combobox.tcl {TCombobox ComboboxListbox} {
 	::zqs::combobox::Popdown ::zqs::combobox::MakePopdown ::zqs::combobox::FillList
@@ -92,6 +92,7 @@ lappend ::zq::lazyClasses {*}{
 	::zqs::combobox::KeyDown ::zqs::combobox::KeyUp ::zqs::combobox::KeyReturn
 	::zqs::combobox::KeyEscape ::zqs::combobox::OnArrow ::zqs::combobox::Place
 	::zqs::combobox::Wheel ::zqs::combobox::ListWheel ::zqs::combobox::Follow
+	::zqs::combobox::ThemeChanged ::zqs::combobox::Settle
     }
     zqs/spinbox.tcl {TSpinbox} {
 	::zqs::spinbox::NextValue ::zqs::spinbox::Format ::zqs::spinbox::Decimals

@@ -130,3 +130,32 @@ proc ::waitFor {script {milliseconds 10000}} {
 	after 20
     }
 }
+
+# The scripts of the pending `after` timers that name the window as one of
+# their words: a destroyed widget's class bindings must leave none behind.
+proc ::zqtest::timersOf {w} {
+    set scripts {}
+    foreach id [after info] {
+	set script [lindex [after info $id] 0]
+	if {![catch {expr {$w in $script}} named] && $named} {
+	    lappend scripts $script
+	}
+    }
+    return $scripts
+}
+
+# Starts a private X server of one 640x480x24 screen and returns
+# {pid displayName}; the caller kills the process.
+proc ::zqtest::startServer {} {
+    set numFile [makeFile {} xvfb-num.txt]
+    set pid [exec Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp \
+	> $numFile 2> /dev/null &]
+    for {set i 0} {$i < 100 && [file size $numFile] == 0} {incr i} {
+	after 100
+    }
+    set f [open $numFile]
+    set num [string trim [read $f]]
+    close $f
+    removeFile xvfb-num.txt
+    return [list $pid :$num]
+}

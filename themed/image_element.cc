@@ -15,6 +15,8 @@
 #include "box.h"
 #include "draw_cache.h"
 #include "package.h"
+#include "resource_cache.h"
+#include "theme.h"
 #include "errors.h"
 #include "../resources/draw.h"
 
@@ -150,6 +152,8 @@ struct ImageElement {
     /* Whether each image (default first) is fully opaque: -1 not scanned yet. */
     std::vector<int> opaque;
     unsigned int opaqueScannedAt = 0;
+    /* The display connection, visual and colormap the spec's instances were made for. */
+    ZqsResourceContext home{};
 };
 
 struct Selected {
@@ -380,6 +384,22 @@ void DrawTiledPart(Zq_Image image, Zqs_Box src, Zqs_Box dst, Drawable d)
     }
 }
 
+/*
+ * The instance of the selected image that draws in the window: the spec's
+ * own where the window shares its display connection, visual and colormap,
+ * else the resource cache's one for the window (an instance's pixmaps and
+ * colours belong to one display). Null when there is none.
+ */
+Zq_Image InstanceForWindow(const ImageElement *element, const Selected &selected,
+	Zq_Window *win)
+{
+    if (ZqsResourceContextOf(win) == element->home) {
+	return selected.image;
+    }
+    Zqs_ResourceCache *cache = Zqs_GetResourceCache(Zq_Interp(win));
+    return cache ? Zqs_UseImage(cache, win, selected.name) : nullptr;
+}
+
 void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_Box b,
 	Zqs_State state)
 {
@@ -387,6 +407,10 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
     ZqsNoteStyleImage(element->specValue);
     Selected selected = SelectFor(element, state);
     if (selected.image == nullptr) {
+	return;
+    }
+    Zq_Image instance = InstanceForWindow(element, selected, win);
+    if (instance == nullptr) {
 	return;
     }
     Zq_PhotoHandle photo = Zq_FindPhoto(Zq_Interp(win), Tcl_GetString(selected.name));
@@ -407,7 +431,7 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
 	return;
     }
     for (int i = 0; i < 9; i++) {
-	DrawTiledPart(selected.image, src[i], dst[i], d);
+	DrawTiledPart(instance, src[i], dst[i], d);
     }
 }
 
@@ -493,13 +517,19 @@ int ImageElementFactory(Tcl_Interp *interp, void *, Zqs_Theme *theme, const char
 	ZqSetError(interp, {"ZQS", "IMAGE", "BASE"}, "Must supply a base image");
 	return TCL_ERROR;
     }
+    Zq_Window *mainWindow = Zq_MainWindow(interp);
+    if (mainWindow == nullptr) {
+	ZqSetError(interp, {"ZQS", "IMAGE", "DESTROYED"}, "application has been destroyed");
+	return TCL_ERROR;
+    }
     auto *element = new ImageElement{};
-    element->imageSpec = Zqs_GetImageSpecEx(interp, Zq_MainWindow(interp), objv[0],
-	    ImageElementChanged, element);
+    element->imageSpec = Zqs_GetImageSpecEx(interp, mainWindow, objv[0], ImageElementChanged,
+	    element);
     if (element->imageSpec == nullptr) {
 	delete element;
 	return TCL_ERROR;
     }
+    element->home = ZqsResourceContextOf(mainWindow);
     element->specValue = objv[0];
     Tcl_IncrRefCount(element->specValue);
     Zqs_ElementClass *eclass = nullptr;

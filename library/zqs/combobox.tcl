@@ -134,6 +134,22 @@ proc ::zqs::combobox::Follow {cb} {
     }
 }
 
+# A theme change can move the combobox on the screen without a <Configure>
+# of its own: when an ancestor moves (another widget above it changed
+# size), the combobox keeps its place in its parent. A posted list is
+# placed again once the new layouts have settled.
+proc ::zqs::combobox::ThemeChanged {cb} {
+    if {[IsPosted $cb]} {
+	after idle [list ::zqs::combobox::Settle $cb]
+    }
+}
+
+proc ::zqs::combobox::Settle {cb} {
+    if {[winfo exists $cb] && ![::zqs::Gone $cb update idletasks]} {
+	Follow $cb
+    }
+}
+
 # Pointer events anywhere go to the posted list, so a click elsewhere takes
 # it down; a global grab another client holds leaves a local one. A list
 # not yet on the screen cannot be grabbed: that is tried again a while.
@@ -326,10 +342,10 @@ bind TCombobox <KP_Enter> {::zqs::combobox::KeyReturn %W}
 bind TCombobox <Escape> {::zqs::combobox::KeyEscape %W}
 bind TCombobox <MouseWheel> {::zqs::combobox::Wheel %W %D}
 bind TCombobox <Configure> {::zqs::combobox::Follow %W}
+bind TCombobox <<ThemeChanged>> {::zqs::combobox::ThemeChanged %W}
 bind TCombobox <Destroy> {
     array unset ::zqs::combobox::posted %W
-    array unset ::zqs::entry::anchor %W
-    ::zq::WheelForget %W
+    ::zqs::entry::Forget %W
 }
 
 # In the list: the row under the pointer follows it; a release on a row chooses it.

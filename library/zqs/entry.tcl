@@ -324,6 +324,14 @@ proc ::zqs::entry::ShiftPress {w x} {
     DragTo $w $x
 }
 
+# The entry is going: what is kept about it, and its autoscroll, go with it.
+proc ::zqs::entry::Forget {w} {
+    variable anchor
+    array unset anchor $w
+    ::zq::CancelAfterOf ::zqs::entry::scan $w
+    ::zq::WheelForget $w
+}
+
 # ---- The bindings -----------------------------------------------------------------
 
 # Binds the entry behaviour to a class; the combobox and spinbox add theirs after.
@@ -334,10 +342,7 @@ proc ::zqs::entry::BindClass {class} {
     bind $class <Double-Button-1> {::zqs::entry::DoubleClick %W %x}
     bind $class <Triple-Button-1> {::zqs::entry::TripleClick %W}
     bind $class <Shift-Button-1> {::zqs::entry::ShiftPress %W %x}
-    bind $class <Destroy> {
-	array unset ::zqs::entry::anchor %W
-	::zq::WheelForget %W
-    }
+    bind $class <Destroy> {::zqs::entry::Forget %W}
     bind $class <Button-2> {::zqs::entry::Press2 %W %x}
     bind $class <B2-Motion> {::zqs::entry::Drag2 %W %x}
     bind $class <ButtonRelease-2> {::zqs::entry::PasteSelection %W %x}

@@ -178,6 +178,10 @@ bind TSpinbox <Triple-Button-1> {
     }
 }
 bind TSpinbox <ButtonRelease-1> {::zqs::spinbox::Release %W}
+bind TSpinbox <Destroy> {
+    ::zq::CancelAfterOf ::zqs::spinbox::repeat %W
+    ::zqs::entry::Forget %W
+}
 bind TSpinbox <Up> {::zqs::spinbox::Spin %W 1}
 bind TSpinbox <Down> {::zqs::spinbox::Spin %W -1}
 bind TSpinbox <MouseWheel> {::zqs::spinbox::Wheel %W %D}
