@@ -204,6 +204,13 @@ ZQ_EXTERN void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawa
 	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
 	ZqColor *disabledColor, int mode, int disabled, int kind);
 
+/*
+ * The side in pixels of the indicator of this kind that ZqpDrawIndicator
+ * draws in the window: it follows the scaling, not the font, so the room
+ * made for it must take the larger of the two.
+ */
+int ZqpIndicatorSize(Zq_Window *win, int kind);
+
 #ifdef __cplusplus
 }
 #endif
