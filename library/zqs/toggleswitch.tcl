@@ -82,11 +82,13 @@ proc ::zqs::toggleswitch::Scaled {length} {
 
 # ::zqs::toggleswitch::Photo --
 #
-#	A photo named after its look, made once from SVG text; the SVG format
-#	scales it. Only numbers and colours of this file go into the text.
+#	A photo named after its look and the scaling, made once from SVG text;
+#	the SVG format scales it, so a theme that makes its elements after a
+#	new scaling gets images of the new size. Only numbers and colours of
+#	this file go into the text.
 
 proc ::zqs::toggleswitch::Photo {name svg} {
-    set image ::zqs::toggleswitch::$name
+    set image ::zqs::toggleswitch::${name}_$::zq::scalingPct
     if {$image ni [image names]} {
 	image create photo $image -format $::zq::svgFmt -data $svg
     }
@@ -151,7 +153,7 @@ proc ::zqs::toggleswitch::MakeLayout {style size} {
 	&& [regexp {\.highlight\M} $scale] && ![regexp {\.focus\M} $scale]}]
     if {!$highlight} {
 	set switch [list Toggleswitch.focus -sticky {} -children $switch]
-	::zqs::style configure $style -focusthickness [Scaled 2]
+	::zqs::style configure $style -focusthickness 2
     }
     if {[string match ToggleswitchEx* $style]} {
 	set spec [list Toggleswitch.padding -sticky nswe -children [list \
