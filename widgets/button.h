@@ -181,7 +181,12 @@ void ZqpFreeButtonExtra(ZqButton *butPtr);
 /* GCs, geometry and a redraw after options or fonts changed; the class procedure. */
 void ZqButtonWorldChanged(void *instanceData);
 
-/* Requested size, internal border, text layout and indicator size. */
+/*
+ * Requested size, internal border, text layout and indicator size. Reading
+ * the scaling and asking for the size may run scripts that destroy the
+ * button: the caller holds the record (ZqPreserved) across the call, and
+ * butPtr->win is null afterwards when the button went.
+ */
 void ZqpComputeButtonGeometry(ZqButton *butPtr);
 
 /* The idle redraw (also called at once by flash). */
@@ -203,6 +208,13 @@ int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value);
 ZQ_EXTERN void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
 	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
 	ZqColor *disabledColor, int mode, int disabled, int kind);
+
+/*
+ * The side in pixels of the indicator of this kind that ZqpDrawIndicator
+ * draws in the window: it follows the scaling, not the font, so the room
+ * made for it must take the larger of the two.
+ */
+int ZqpIndicatorSize(Zq_Window *win, int kind);
 
 #ifdef __cplusplus
 }

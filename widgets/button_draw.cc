@@ -264,6 +264,23 @@ void ImageIndicator(ZqButton *butPtr, int h)
     }
 }
 
+/*
+ * The indicator's size follows the scaling, not the font or the image:
+ * widens its room and raises the content's height h (pads included) so
+ * that it never spills over the content or the border, keeping a quarter
+ * of a digit's width free on each side.
+ */
+void FitIndicator(ZqButton *butPtr, int avg, int *h)
+{
+    if (!HasIndicator(butPtr)) {
+	return;
+    }
+    int size = ZqpIndicatorSize(butPtr->win,
+	    butPtr->kind == ZQ_BUTTON_KIND_CHECK ? ZQ_INDICATOR_CHECK : ZQ_INDICATOR_RADIO);
+    butPtr->toggle.indicatorSpace = std::max(butPtr->toggle.indicatorSpace, size + avg / 2);
+    *h = std::max(*h, size);
+}
+
 } // namespace
 
 /* ---- Entry points: allocation, world change, geometry ------------------------------ */
@@ -335,6 +352,7 @@ void ZqButtonWorldChanged(void *instanceData)
     if (butPtr->extra && butPtr->extra->normalTextGC) {
 	UpdateGCs(butPtr, butPtr->extra);
     }
+    ZqPreserved keep(butPtr);
     ZqpComputeButtonGeometry(butPtr);
     ZqButtonEventuallyRedraw(butPtr);
 }
@@ -389,6 +407,11 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	}
 	w += 2 * padX;
 	h += 2 * padY;
+    }
+    FitIndicator(butPtr, avg, &h);
+    if (butPtr->win == nullptr) {
+	Zq_FreeTextLayout(text.layout);
+	return;
     }
     if (butPtr->kind == ZQ_BUTTON_KIND_BUTTON && !Zq_StrictMotif(win)) {
 	w += 2;

@@ -169,6 +169,13 @@ bool MakeIndicatorImage(Tcl_Interp *interp, const std::string &name, const char 
 
 } // namespace
 
+int ZqpIndicatorSize(Zq_Window *win, int kind)
+{
+    bool menu = kind == ZQ_INDICATOR_CHECK_MENU || kind == ZQ_INDICATOR_RADIO_MENU;
+    double scale = std::clamp(ZqGetScalingPct(win), 0.0, kMaxIndicatorScale);
+    return static_cast<int>(std::round(scale * (menu ? 8 : 16)));
+}
+
 void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
 	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
 	ZqColor *disabledColor, int mode, int disabled, int kind)
@@ -179,8 +186,7 @@ void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x
     }
     bool menu = kind == ZQ_INDICATOR_CHECK_MENU || kind == ZQ_INDICATOR_RADIO_MENU;
     double scale = ZqGetScalingPct(win);
-    int size = static_cast<int>(
-	    std::round(std::clamp(scale, 0.0, kMaxIndicatorScale) * (menu ? 8 : 16)));
+    int size = ZqpIndicatorSize(win, kind);
     const char *templateText = templates[kind][mode == ZQ_INDICATOR_OFF ? 0 : 1];
     IndicatorColors c = ColorsFor(win, border, indicatorColor, selectColor, disabledColor,
 	    mode, disabled);

@@ -35,18 +35,22 @@ bind Toggleswitch <<ThemeChanged>> {::zqs::toggleswitch::ThemeChanged %W}
 #	layouts Toggleswitch1..3 and ToggleswitchEx1..3 in the theme in use
 #	unless that theme already has them, and returns whether it made any.
 #	Each layout has a node ending in "trough" with one ending in "slider"
-#	inside; the Ex layouts add the text on the left.
+#	inside; the Ex layouts add the text on the left. A theme that gets the
+#	elements gets its own layouts too (unless it defines those styles
+#	itself), since the focus shows differently from theme to theme.
 
 proc ::zqs::toggleswitch::CondMakeElements {} {
     set have [::zqs::style element names]
+    set own [::zqs::style theme styles]
     set made 0
     foreach size {1 2 3} {
-	if {"Toggleswitch$size.trough" ni $have} {
+	set fresh [expr {"Toggleswitch$size.trough" ni $have}]
+	if {$fresh} {
 	    MakeElements $size
 	    set made 1
 	}
 	foreach style [list Toggleswitch$size ToggleswitchEx$size] {
-	    if {[catch {::zqs::style layout $style}]} {
+	    if {($fresh && $style ni $own) || [catch {::zqs::style layout $style}]} {
 		MakeLayout $style $size
 		set made 1
 	    }
@@ -78,11 +82,13 @@ proc ::zqs::toggleswitch::Scaled {length} {
 
 # ::zqs::toggleswitch::Photo --
 #
-#	A photo named after its look, made once from SVG text; the SVG format
-#	scales it. Only numbers and colours of this file go into the text.
+#	A photo named after its look and the scaling, made once from SVG text;
+#	the SVG format scales it, so a theme that makes its elements after a
+#	new scaling gets images of the new size. Only numbers and colours of
+#	this file go into the text.
 
 proc ::zqs::toggleswitch::Photo {name svg} {
-    set image ::zqs::toggleswitch::$name
+    set image ::zqs::toggleswitch::${name}_$::zq::scalingPct
     if {$image ni [image names]} {
 	image create photo $image -format $::zq::svgFmt -data $svg
     }
@@ -134,11 +140,21 @@ proc ::zqs::toggleswitch::MakeElements {size} {
 
 # ::zqs::toggleswitch::MakeLayout --
 #
-#	The layout of one style in the theme in use.
+#	The layout of one style in the theme in use. The focus shows as the
+#	theme shows it on its scales: themes that ring the focused window with
+#	a highlight (classic) get the highlight round the whole switch, the
+#	others their focus ring round the trough, with room enough that the
+#	ring stands off the trough's edge.
 
 proc ::zqs::toggleswitch::MakeLayout {style size} {
     set switch [list Toggleswitch$size.trough -sticky {} -children \
 	[list Toggleswitch$size.slider -side left -sticky {}]]
+    set highlight [expr {![catch {::zqs::style layout Horizontal.TScale} scale]
+	&& [regexp {\.highlight\M} $scale] && ![regexp {\.focus\M} $scale]}]
+    if {!$highlight} {
+	set switch [list Toggleswitch.focus -sticky {} -children $switch]
+	::zqs::style configure $style -focusthickness 2
+    }
     if {[string match ToggleswitchEx* $style]} {
 	set spec [list Toggleswitch.padding -sticky nswe -children [list \
 	    {*}$switch -side right \
@@ -146,6 +162,9 @@ proc ::zqs::toggleswitch::MakeLayout {style size} {
 	    Toggleswitch.label -side left -sticky w]]
     } else {
 	set spec [list Toggleswitch.padding -sticky nswe -children $switch]
+    }
+    if {$highlight} {
+	set spec [list Toggleswitch.highlight -sticky nswe -children $spec]
     }
     ::zqs::style layout $style $spec
 }
