@@ -597,10 +597,10 @@ float SampleLine(int y, int s)
 }
 
 /*
- * The row to go on from while no edge is active: the last row from row on
- * none of whose sample lines reaches y0, the upper end of the next sorted
- * edge (or end when that row lies at or beyond it). The rows skipped would
- * have neither stepped nor taken an edge.
+ * The row to go on from while no edge is active: a row, not before row, at
+ * or just before the first one whose sample lines reach y0, the upper end
+ * of the next sorted edge; end when that lies at or beyond end. The rows
+ * passed over would have neither stepped nor taken an edge.
  */
 int ResumeRow(float y0, int row, int end)
 {
