@@ -293,8 +293,14 @@ bool SizeOverflows(int width, int height, int destX, int destY)
 /*
  * Bytes of rendered pixels held at once: larger pictures are rendered in
  * bands (each band walks every shape again, so they are not made smaller).
+ * The fuzzing build keeps them small, so that the pictures it can afford
+ * to render are rendered in bands too.
  */
+#ifdef ZQ_FUZZ_BUILD
+constexpr int64_t kBandBytes = int64_t(64) << 10;
+#else
 constexpr int64_t kBandBytes = int64_t(4) << 20;
+#endif
 
 /*
  * Renders rows [top, top + rows) of the w by h picture into band and puts

@@ -129,6 +129,7 @@ struct SvgParser {
     int alignX, alignY, alignType;
     float dpi;
     bool insideDefs;
+    int nonRenderedDepth; /* clipPath, mask, symbol, pattern, marker open */
     bool insideStyle;
     bool applyingClass; /* class rules never apply classes */
 };

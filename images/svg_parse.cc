@@ -620,10 +620,34 @@ bool HandleGradientOrStyle(SvgParser *p, const char *el, const char **attr)
     return true;
 }
 
+/*
+ * Elements whose content is never painted where it stands: it only serves
+ * through references, which are not supported, so like the content of defs
+ * it may define gradients and class rules but draws nothing.
+ */
+bool IsNonRenderedContainer(const char *el)
+{
+    static const char *const names[] = {"clipPath", "mask", "symbol", "pattern", "marker"};
+    for (const char *name : names) {
+	if (std::strcmp(el, name) == 0) return true;
+    }
+    return false;
+}
+
+/* Whether shapes and groups met now are only definitions. */
+bool InsideDefinitions(const SvgParser *p)
+{
+    return p->insideDefs || p->nonRenderedDepth > 0;
+}
+
 void StartElement(void *ud, const char *el, const char **attr)
 {
     auto *p = static_cast<SvgParser *>(ud);
-    if (p->insideDefs) {
+    if (IsNonRenderedContainer(el)) {
+	p->nonRenderedDepth++;
+	return;
+    }
+    if (InsideDefinitions(p)) {
 	HandleGradientOrStyle(p, el, attr);
 	return;
     }
@@ -650,7 +674,9 @@ void EndElement(void *ud, const char *el)
 {
     auto *p = static_cast<SvgParser *>(ud);
     if (std::strcmp(el, "g") == 0) {
-	if (!p->insideDefs) SvgPopAttrib(p);
+	if (!InsideDefinitions(p)) SvgPopAttrib(p);
+    } else if (IsNonRenderedContainer(el)) {
+	if (p->nonRenderedDepth > 0) p->nonRenderedDepth--;
     } else if (std::strcmp(el, "defs") == 0) {
 	p->insideDefs = false;
     } else if (std::strcmp(el, "style") == 0) {
@@ -896,10 +922,29 @@ float UnitFactor(SvgParser *p, const char *units)
     return 1.0f;
 }
 
+/*
+ * A picture that gives only its width or only its height takes the other
+ * side from the proportions of its viewBox (in double precision, so that
+ * whole proportions give whole sizes).
+ */
+void CompleteSizeFromViewBox(SvgParser *p)
+{
+    SvgImage *image = p->image;
+    if (!(p->viewWidth > 0.0f && p->viewHeight > 0.0f)) return;
+    if (image->width == 0.0f && image->height > 0.0f) {
+	image->width = static_cast<float>(
+		static_cast<double>(image->height) * p->viewWidth / p->viewHeight);
+    } else if (image->height == 0.0f && image->width > 0.0f) {
+	image->height = static_cast<float>(
+		static_cast<double>(image->width) * p->viewHeight / p->viewWidth);
+    }
+}
+
 /* Maps the viewBox onto the picture's size and the output unit. */
 void ApplyViewBox(SvgParser *p, const char *units)
 {
     SvgImage *image = p->image;
+    CompleteSizeFromViewBox(p);
     float bounds[4];
     ImageBounds(image, bounds);
 

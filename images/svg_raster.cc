@@ -343,6 +343,26 @@ struct Span {
     int xmin, xmax;
 };
 
+/*
+ * Adds one subsample's full weight to n coverage bytes, each modulo 256:
+ * eight at a time, the low seven bits of each byte summed apart from its
+ * top bit so that no carry crosses into the next byte.
+ */
+void AddFullCoverage(unsigned char *coverage, std::int64_t n)
+{
+    constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+    constexpr std::uint64_t kWeights = 0x0101010101010101u * kCoverageWeight;
+    std::int64_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+	std::uint64_t v;
+	std::memcpy(&v, coverage + k, 8);
+	v = ((v & ~kTopBits) + kWeights) ^ (v & kTopBits);
+	std::memcpy(coverage + k, &v, 8);
+    }
+    for (; k < n; k++)
+	coverage[k] += kCoverageWeight;
+}
+
 void FillSpan(Span &sp, std::int64_t x0, std::int64_t x1)
 {
     std::int64_t i = x0 >> kFixShift, j = x1 >> kFixShift;
@@ -366,8 +386,7 @@ void FillSpan(Span &sp, std::int64_t x0, std::int64_t x1)
     } else {
 	j = sp.len;
     }
-    for (++i; i < j; ++i)
-	sp.coverage[i] += kCoverageWeight;
+    AddFullCoverage(sp.coverage + i + 1, j - i - 1);
 }
 
 void AccumulateCoverage(SvgActiveEdge *active, Span &sp, std::uint8_t fillRule)
@@ -493,26 +512,75 @@ std::uint32_t PaintColor(const CachedPaint *cache, float fx, float fy)
     return cache->colors[static_cast<int>(Clampf(gd * 255.0f, 0.0f, 255.0f))];
 }
 
+/*
+ * Composites colour c over one premultiplied pixel with the coverage. No
+ * coverage leaves the pixel as it was and full opaque coverage replaces
+ * it, as the general blend would give them.
+ */
+void CompositePixel(unsigned char *dst, std::uint32_t c, int coverage)
+{
+    int a = Div255(coverage * static_cast<int>(c >> 24));
+    if (a == 0) return;
+    if (a == 255) {
+	for (int ch = 0; ch < 3; ch++)
+	    dst[ch] = static_cast<unsigned char>(c >> (8 * ch));
+	dst[3] = 255;
+	return;
+    }
+    int ia = 255 - a;
+    for (int ch = 0; ch < 3; ch++) {
+	int channel = static_cast<int>((c >> (8 * ch)) & 0xff);
+	dst[ch] = static_cast<unsigned char>(Div255(channel * a) + Div255(ia * dst[ch]));
+    }
+    dst[3] = static_cast<unsigned char>(a + Div255(ia * dst[3]));
+}
+
+/*
+ * Composites one colour over n pixels with their coverage, eight pixels at
+ * a time where none is covered or, for an opaque colour, all are wholly
+ * covered (those become the colour).
+ */
+void CompositeColorRun(unsigned char *dst, const unsigned char *coverage, int n,
+	std::uint32_t c)
+{
+    constexpr std::uint64_t kAllCovered = ~std::uint64_t{0};
+    const bool opaque = (c >> 24) == 255;
+    const unsigned char solid[4] = {static_cast<unsigned char>(c), static_cast<unsigned char>(c >> 8),
+	    static_cast<unsigned char>(c >> 16), 255};
+    int x = 0;
+    while (x < n) {
+	if (x + 8 <= n) {
+	    std::uint64_t eight;
+	    std::memcpy(&eight, coverage + x, 8);
+	    if (eight == 0 || (opaque && eight == kAllCovered)) {
+		for (int k = 0; eight != 0 && k < 8; k++)
+		    std::memcpy(dst + (x + k) * 4, solid, 4);
+		x += 8;
+		continue;
+	    }
+	}
+	CompositePixel(dst + x * 4, c, coverage[x]);
+	x++;
+    }
+}
+
 /* Composites the covered pixels xmin..xmax of row y over the buffer. */
 void CompositeRow(SvgRasterizer *r, const Span &sp, int y, float tx, float ty,
 	float scale, const CachedPaint *cache)
 {
     unsigned char *dst = r->destination + static_cast<size_t>(y - r->firstRow) * r->rowBytes
 	    + static_cast<size_t>(sp.xmin) * 4;
+    if (cache->type == SVG_PAINT_COLOR) {
+	CompositeColorRun(dst, sp.coverage + sp.xmin, sp.xmax - sp.xmin + 1, cache->colors[0]);
+	return;
+    }
     for (int x = sp.xmin; x <= sp.xmax; x++, dst += 4) {
-	std::uint32_t c = cache->colors[0];
-	if (cache->type != SVG_PAINT_COLOR) {
-	    c = PaintColor(cache, (static_cast<float>(x) - tx) / scale,
-		    (static_cast<float>(y) - ty) / scale);
-	}
-	int a = Div255(static_cast<int>(sp.coverage[x]) * static_cast<int>(c >> 24));
-	int ia = 255 - a;
-	for (int ch = 0; ch < 3; ch++) {
-	    int channel = static_cast<int>((c >> (8 * ch)) & 0xff);
-	    dst[ch] = static_cast<unsigned char>(
-		    Div255(channel * a) + Div255(ia * dst[ch]));
-	}
-	dst[3] = static_cast<unsigned char>(a + Div255(ia * dst[3]));
+	int coverage = sp.coverage[x];
+	if (coverage == 0) continue;
+	CompositePixel(dst,
+		PaintColor(cache, (static_cast<float>(x) - tx) / scale,
+			(static_cast<float>(y) - ty) / scale),
+		coverage);
     }
 }
 
@@ -522,83 +590,175 @@ struct SweepParams {
     std::uint8_t fillRule;
 };
 
+/* The sample line s of pixel row y, in subsample units. */
+float SampleLine(int y, int s)
+{
+    return static_cast<float>(static_cast<std::int64_t>(y) * kSubsamples + s) + 0.5f;
+}
+
+/*
+ * The row to go on from while no edge is active: a row, not before row, at
+ * or just before the first one whose sample lines reach y0, the upper end
+ * of the next sorted edge; end when that lies at or beyond end. The rows
+ * passed over would have neither stepped nor taken an edge.
+ */
+int ResumeRow(float y0, int row, int end)
+{
+    double candidate = std::floor(static_cast<double>(y0) / kSubsamples) - 1.0;
+    if (!(candidate < end)) return end;
+    if (candidate <= row) return row;
+    int resume = static_cast<int>(candidate);
+    while (resume > row && SampleLine(resume - 1, kSubsamples - 1) >= y0)
+	resume--;
+    return resume;
+}
+
+/* Steps the active edges and takes new ones for the sample lines of row y. */
+void SweepRowWithoutCoverage(SvgRasterizer *r, SvgActiveEdge *&active, int &next, int y)
+{
+    for (int s = 0; s < kSubsamples; s++) {
+	float scany = SampleLine(y, s);
+	StepActiveEdges(r, active, scany);
+	InsertActiveEdges(r, active, next, scany);
+    }
+}
+
+/* Sweeps row y and composites the pixels its edges cover. */
+void SweepRow(SvgRasterizer *r, const SweepParams &sw, SvgActiveEdge *&active, int &next, int y)
+{
+    Span sp = {r->coverage, r->width, r->width, 0};
+    for (int s = 0; s < kSubsamples; s++) {
+	float scany = SampleLine(y, s);
+	StepActiveEdges(r, active, scany);
+	InsertActiveEdges(r, active, next, scany);
+	if (active) AccumulateCoverage(active, sp, sw.fillRule);
+    }
+    if (sp.xmin < 0) sp.xmin = 0;
+    if (sp.xmax > r->width - 1) sp.xmax = r->width - 1;
+    if (sp.xmin <= sp.xmax) {
+	CompositeRow(r, sp, y, sw.tx, sw.ty, sw.scale, sw.cache);
+	/* The spans touched no coverage outside xmin..xmax: clear only that. */
+	std::memset(r->coverage + sp.xmin, 0, static_cast<size_t>(sp.xmax - sp.xmin + 1));
+	r->sweptPixels += sp.xmax - sp.xmin + 1;
+    }
+    r->sweptRows++;
+}
+
+/*
+ * Sweeps the sorted edges over the rows they reach, from the top of the
+ * whole render. Rows above the first kept one are swept without coverage,
+ * so that every edge reaches the kept rows by the same fixed-point steps as
+ * in a render of the whole picture; rows where no edge is active are
+ * skipped, and the sweep ends with the last edge.
+ */
 void RasterizeSortedEdges(SvgRasterizer *r, const SweepParams &sw)
 {
     SvgActiveEdge *active = nullptr;
     int next = 0;
-    /*
-     * Rows above the first kept one are swept without coverage, so that
-     * every edge reaches the kept rows by the same fixed-point steps as
-     * in a render of the whole picture.
-     */
-    for (int y = 0; y < r->firstRow; y++) {
-	for (int s = 0; s < kSubsamples; s++) {
-	    float scany = static_cast<float>(y * kSubsamples + s) + 0.5f;
-	    StepActiveEdges(r, active, scany);
-	    InsertActiveEdges(r, active, next, scany);
+    const int end = r->firstRow + r->height;
+    for (int y = 0; y < end; y++) {
+	if (!active) {
+	    if (next >= r->edgeCount) break;
+	    y = ResumeRow(r->edges[next].y0, y, end);
+	    if (y >= end) break;
 	}
-    }
-    for (int y = r->firstRow; y < r->firstRow + r->height; y++) {
-	std::memset(r->coverage, 0, r->width);
-	Span sp = {r->coverage, r->width, r->width, 0};
-	for (int s = 0; s < kSubsamples; s++) {
-	    float scany = static_cast<float>(y * kSubsamples + s) + 0.5f;
-	    StepActiveEdges(r, active, scany);
-	    InsertActiveEdges(r, active, next, scany);
-	    if (active) AccumulateCoverage(active, sp, sw.fillRule);
-	}
-	if (sp.xmin < 0) sp.xmin = 0;
-	if (sp.xmax > r->width - 1) sp.xmax = r->width - 1;
-	if (sp.xmin <= sp.xmax) {
-	    CompositeRow(r, sp, y, sw.tx, sw.ty, sw.scale, sw.cache);
+	if (y < r->firstRow) {
+	    SweepRowWithoutCoverage(r, active, next, y);
+	} else {
+	    SweepRow(r, sw, active, next, y);
 	}
     }
 }
 
 /* ---- Finishing ---------------------------------------------------------- */
 
-void Unpremultiply(SvgRasterizer *r)
+/* Un-premultiplies row y; returns whether any of its pixels is visible. */
+bool UnpremultiplyRow(SvgRasterizer *r, int y)
 {
-    for (int y = 0; y < r->height; y++) {
-	unsigned char *row = r->destination + static_cast<size_t>(y) * r->rowBytes;
-	for (int x = 0; x < r->width; x++) {
-	    unsigned char *px = row + x * 4;
-	    int a = px[3];
-	    if (a == 0) continue;
+    unsigned char *row = r->destination + static_cast<size_t>(y) * r->rowBytes;
+    bool visible = false;
+    for (int x = 0; x < r->width; x++) {
+	unsigned char *px = row + x * 4;
+	int a = px[3];
+	if (a == 0) continue;
+	visible = true;
+	if (a == 255) continue; /* (c * 255) / 255 is c */
+	for (int ch = 0; ch < 3; ch++) {
+	    px[ch] = static_cast<unsigned char>(px[ch] * 255 / a);
+	}
+    }
+    return visible;
+}
+
+/* Gives the transparent pixels of row y the mean colour of their visible neighbours. */
+void FillTransparentRow(SvgRasterizer *r, int y)
+{
+    const int w = r->width, h = r->height, stride = r->rowBytes;
+    unsigned char *row = r->destination + static_cast<size_t>(y) * stride;
+    for (int x = 0; x < w; x++) {
+	unsigned char *px = row + x * 4;
+	if (px[3] != 0) continue;
+	int sum[3] = {0, 0, 0}, n = 0;
+	auto take = [&](const unsigned char *q) {
+	    if (q[3] == 0) return;
+	    for (int ch = 0; ch < 3; ch++)
+		sum[ch] += q[ch];
+	    n++;
+	};
+	if (x > 0) take(px - 4);
+	if (x < w - 1) take(px + 4);
+	if (y > 0) take(px - stride);
+	if (y < h - 1) take(px + stride);
+	if (n > 0) {
 	    for (int ch = 0; ch < 3; ch++) {
-		px[ch] = static_cast<unsigned char>(px[ch] * 255 / a);
+		px[ch] = static_cast<unsigned char>(sum[ch] / n);
 	    }
 	}
     }
 }
 
-/* Gives transparent pixels the mean colour of their visible neighbours. */
-void FillTransparentColors(SvgRasterizer *r)
+/*
+ * Turns the premultiplied buffer into straight alpha, then gives each
+ * transparent pixel the mean colour of its visible neighbours, in row
+ * order. Both run in one pass, the un-premultiplying a row ahead, so the
+ * filling sees what it would after a whole first pass; a row whose own
+ * pixels and neighbours are all transparent has nothing to fill (filling
+ * never changes alpha) and is passed over.
+ */
+void FinishBuffer(SvgRasterizer *r)
 {
-    const int w = r->width, h = r->height, stride = r->rowBytes;
-    for (int y = 0; y < h; y++) {
-	unsigned char *row = r->destination + static_cast<size_t>(y) * stride;
-	for (int x = 0; x < w; x++) {
-	    unsigned char *px = row + x * 4;
-	    if (px[3] != 0) continue;
-	    int sum[3] = {0, 0, 0}, n = 0;
-	    auto take = [&](const unsigned char *q) {
-		if (q[3] == 0) return;
-		for (int ch = 0; ch < 3; ch++)
-		    sum[ch] += q[ch];
-		n++;
-	    };
-	    if (x > 0) take(px - 4);
-	    if (x < w - 1) take(px + 4);
-	    if (y > 0) take(px - stride);
-	    if (y < h - 1) take(px + stride);
-	    if (n > 0) {
-		for (int ch = 0; ch < 3; ch++) {
-		    px[ch] = static_cast<unsigned char>(sum[ch] / n);
-		}
-	    }
-	}
+    if (r->height <= 0) return;
+    bool above = false, here = UnpremultiplyRow(r, 0);
+    for (int y = 0; y < r->height; y++) {
+	bool below = y + 1 < r->height && UnpremultiplyRow(r, y + 1);
+	if (above || here || below) FillTransparentRow(r, y);
+	above = here;
+	here = below;
     }
+}
+
+/*
+ * Whether the shape's outline, grown by margin pixels, lies wholly above or
+ * below the rows of the render: its edges would never reach them.
+ */
+bool MissesRows(const SvgRasterizer *r, const SvgShape *shape, float ty, float scale,
+	float margin)
+{
+    float y0 = shape->bounds[1] * scale + ty, y1 = shape->bounds[3] * scale + ty;
+    float top = std::fmin(y0, y1) - margin, bottom = std::fmax(y0, y1) + margin;
+    if (!std::isfinite(top) || !std::isfinite(bottom)) return false;
+    return bottom < static_cast<float>(r->firstRow)
+	    || top > static_cast<float>(r->firstRow) + static_cast<float>(r->height);
+}
+
+/*
+ * How far a stroke's outline can reach beyond its path: joins extrude at
+ * most sqrt(600) half widths (the stroker's limit), caps less; a pixel or
+ * two more covers rounding in flattening.
+ */
+float StrokeMargin(const SvgShape *shape, float scale)
+{
+    return std::fabs(shape->strokeWidth * scale) * 0.5f * 25.0f + 2.0f;
 }
 
 void PaintShapeSlot(SvgRasterizer *r, const SvgShape *shape, int slot,
@@ -607,6 +767,7 @@ void PaintShapeSlot(SvgRasterizer *r, const SvgShape *shape, int slot,
     CachedPaint cache;
     SweepParams sw = {tx, ty, scale, &cache, SVG_FILLRULE_NONZERO};
     if (slot == SVG_PAINT_FILL && shape->fill.type != SVG_PAINT_NONE) {
+	if (MissesRows(r, shape, ty, scale, 2.0f)) return;
 	ResetEdges(r);
 	FlattenShape(r, shape, scale);
 	PrepareEdges(r, tx, ty);
@@ -615,6 +776,7 @@ void PaintShapeSlot(SvgRasterizer *r, const SvgShape *shape, int slot,
 	RasterizeSortedEdges(r, sw);
     } else if (slot == SVG_PAINT_STROKE && shape->stroke.type != SVG_PAINT_NONE
 	    && shape->strokeWidth * scale > 0.01f) {
+	if (MissesRows(r, shape, ty, scale, StrokeMargin(shape, scale))) return;
 	ResetEdges(r);
 	SvgFlattenShapeStroke(r, shape, scale);
 	PrepareEdges(r, tx, ty);
@@ -659,6 +821,7 @@ void RasterizeInto(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
 	int stride)
 {
     r->firstRow = firstRow;
+    r->sweptRows = r->sweptPixels = 0;
     r->destination = destination;
     r->width = width;
     r->height = height;
@@ -677,6 +840,8 @@ void RasterizeInto(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
 	r->coverage = coverage;
 	r->coverageCapacity = width;
     }
+    /* Each swept row clears what it covered, so this holds between rows. */
+    if (width > 0) std::memset(r->coverage, 0, width);
 
     for (const SvgShape *shape = image->shapes; shape; shape = shape->next) {
 	if (!(shape->flags & SVG_FLAGS_VISIBLE)) continue;
@@ -685,8 +850,7 @@ void RasterizeInto(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
 	    PaintShapeSlot(r, shape, slot, tx, ty, scale);
 	}
     }
-    Unpremultiply(r);
-    FillTransparentColors(r);
+    FinishBuffer(r);
     r->destination = nullptr;
     r->firstRow = 0;
 }

@@ -65,6 +65,8 @@ struct SvgRasterizer {
     unsigned char *destination;
     int width, height, rowBytes;
     int firstRow; /* row of the whole render held in the first buffer row */
+    /* Work of the sweeps of the last render: rows visited, coverage bytes cleared. */
+    std::int64_t sweptRows, sweptPixels;
 };
 
 /* Adds an edge; horizontal ones (and ones not finite) are dropped. */

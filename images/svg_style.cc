@@ -14,11 +14,14 @@
 
 namespace {
 
-/* Sets a paint from "none", "url(#id)" or a colour. */
+/*
+ * Sets a paint from "none", "url(#id)" or a colour; "transparent" paints
+ * nothing, as "none".
+ */
 void ParsePaint(const char *value, std::uint8_t *kind, std::uint32_t *color,
 	char *gradientId)
 {
-    if (std::strcmp(value, "none") == 0) {
+    if (std::strcmp(value, "none") == 0 || std::strcmp(value, "transparent") == 0) {
 	*kind = SVG_KIND_NONE;
     } else if (std::strncmp(value, "url(", 4) == 0) {
 	*kind = SVG_KIND_GRADIENT;

@@ -13,6 +13,8 @@
 
 #include <tcl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -28,6 +30,13 @@ namespace {
 
 /* The harness reads images of at most this many pixels (64 MB of storage). */
 constexpr int64_t kMaxPixels = int64_t(16) << 20;
+
+/*
+ * A few bytes of SVG can ask for a picture of any size, and rendering one
+ * near the limit above takes seconds: larger pictures are read scaled down
+ * to about this many pixels (still several bands of the fuzzing build).
+ */
+constexpr int64_t kMaxSvgPixels = int64_t(1) << 18;
 
 Tcl_Interp *Interp()
 {
@@ -68,6 +77,20 @@ Tcl_Obj *FormatValue(const char *name, const uint8_t *data, size_t size)
 	    Tcl_AppendToObj(format, " -scale 0.5", -1);
 	}
     }
+    return format;
+}
+
+/*
+ * The format value that reads a w x h SVG picture at about kMaxSvgPixels,
+ * its longer side scaled to fit (a new reference).
+ */
+Tcl_Obj *FitSvgFormat(int w, int h)
+{
+    double f = std::sqrt(static_cast<double>(kMaxSvgPixels) / (static_cast<double>(w) * h));
+    bool wide = w >= h;
+    int side = std::max(1, static_cast<int>((wide ? w : h) * f));
+    Tcl_Obj *format = Tcl_ObjPrintf("svg %s %d", wide ? "-scaletowidth" : "-scaletoheight", side);
+    Tcl_IncrRefCount(format);
     return format;
 }
 
@@ -120,8 +143,14 @@ void FuzzFormat(const Record &record, const char *name, const uint8_t *bytes, si
     Tcl_IncrRefCount(data);
     Tcl_IncrRefCount(format);
     int w = 0, h = 0;
-    if (Match(record, interp, data, format, &w, &h) && w > 0 && h > 0
-	    && int64_t(w) * h <= kMaxPixels) {
+    bool matched = Match(record, interp, data, format, &w, &h) && w > 0 && h > 0;
+    if (matched && std::strcmp(name, "svg") == 0 && int64_t(w) * h > kMaxSvgPixels) {
+	Tcl_DecrRefCount(format);
+	format = FitSvgFormat(w, h);
+	matched = Match(record, interp, data, format, &w, &h) && w > 0 && h > 0
+		&& int64_t(w) * h <= 2 * kMaxSvgPixels;
+    }
+    if (matched && int64_t(w) * h <= kMaxPixels) {
 	{
 	    Photo whole;
 	    Read(record, interp, data, format, whole, 0, 0, w, h, 0, 0);

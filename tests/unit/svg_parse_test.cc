@@ -97,6 +97,47 @@ TEST(SvgParser, GroupInsideDefsLeavesStackAlone)
     }
 }
 
+/*
+ * Content of elements that only serve through references draws nothing
+ * wherever they stand; like defs, they leave the attribute stack alone and
+ * may still define gradients.
+ */
+TEST(SvgParser, NonRenderedContainersOnlyDefine)
+{
+    auto image = ParseSvgText(SvgDoc(
+	    "</mask><g fill=\"red\"><pattern id=\"p\"><g fill=\"blue\"><rect width=\"4\" "
+	    "height=\"4\"/><svg width=\"99\" height=\"99\"/>"
+	    "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"lime\"/>"
+	    "</linearGradient></g><marker/></pattern>"
+	    "<rect id=\"after\" width=\"4\" height=\"4\"/></g>"
+	    "<rect id=\"grad\" width=\"4\" height=\"4\" fill=\"url(#g)\"/>"));
+    ASSERT_EQ(CountShapes(image.get()), 2);
+    EXPECT_FLOAT_EQ(image->width, 16.0f);
+    EXPECT_EQ(ShapeById(image.get(), "after")->fill.color, 0xFF0000FFu);
+    EXPECT_EQ(ShapeById(image.get(), "grad")->fill.type, SVG_PAINT_LINEAR_GRADIENT);
+}
+
+TEST(SvgParser, OneSideTakesTheOtherFromTheViewBox)
+{
+    struct Case {
+	const char *svgAttrs;
+	float width, height;
+    } cases[] = {
+	    {"width=\"300\" viewBox=\"0 0 3 1\"", 300, 100},
+	    {"height=\"100\" viewBox=\"5 5 3 1\"", 300, 100},
+	    {"width=\"50%\" height=\"10\" viewBox=\"0 0 4 2\"", 20, 10},
+	    /* Without a viewBox the shapes give the missing side, as before. */
+	    {"width=\"300\"", 300, 6},
+    };
+    for (const Case &c : cases) {
+	auto image = ParseSvgText(std::string("<svg ") + c.svgAttrs
+		+ "><rect x=\"4\" y=\"2\" width=\"8\" height=\"6\"/></svg>");
+	SCOPED_TRACE(c.svgAttrs);
+	EXPECT_EQ(image->width, c.width);
+	EXPECT_EQ(image->height, c.height);
+    }
+}
+
 TEST(SvgParser, DeepNestingSharesTheLastLevel)
 {
     std::string body;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "images/svg_raster_internal.h"
 #include "svg_test_support.h"
 
 #include <algorithm>
@@ -291,4 +292,31 @@ TEST(SvgRaster, BandsMatchTheWholeRender)
 	}
     }
     SvgDeleteRasterizer(r);
+}
+
+/*
+ * A shape's sweep visits only the rows and columns its edges reach: small
+ * shapes on a large picture cost what they cover, not the picture's area,
+ * and the rows are those of a render that visits every row.
+ */
+TEST(SvgRaster, SweepsFollowTheShapes)
+{
+    std::string body;
+    for (int i = 0; i < 100; i++) {
+	int x = 5 + (i % 10) * 99, y = 5 + (i / 10) * 99;
+	body += "<rect x=\"" + std::to_string(x) + "\" y=\"" + std::to_string(y)
+		+ "\" width=\"1\" height=\"1\" fill=\"#ff0000\" stroke=\"#0000ff\" "
+		  "stroke-width=\"0.5\"/>";
+    }
+    const int size = 1000;
+    SvgImagePtr image = ParseSvgText(SvgDoc(body, size, size));
+    std::vector<unsigned char> px(static_cast<size_t>(size) * size * 4);
+    SvgRasterizer *r = SvgCreateRasterizer();
+    SvgRasterize(r, image.get(), 0.0f, 0.0f, 1.0f, px.data(), size, size, size * 4);
+    /* Each of the 200 fills and strokes reaches 2 or 3 rows and columns. */
+    EXPECT_LE(r->sweptRows, 200 * 4);
+    EXPECT_LE(r->sweptPixels, 200 * 4 * 4);
+    SvgDeleteRasterizer(r);
+    EXPECT_EQ(px[(static_cast<size_t>(5) * size + 5) * 4 + 3], 255);
+    EXPECT_EQ(px[(static_cast<size_t>(300) * size + 300) * 4 + 3], 0);
 }
