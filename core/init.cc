@@ -133,8 +133,12 @@ bool PresetLibraryDirectory(Tcl_Interp *interp)
     if (access((dir + "/zq.tcl").c_str(), R_OK) != 0) {
 	return false;
     }
-    return Tcl_SetVar2(interp, "zq_library", nullptr, dir.c_str(), TCL_GLOBAL_ONLY)
-	    != nullptr;
+    /* The shared library's own path may run through "bin/..": the folder
+     * gets the one name that compares equal wherever it is listed. */
+    ZqObjRef path(Tcl_NewStringObj(dir.c_str(), -1));
+    Tcl_Obj *normal = Tcl_FSGetNormalizedPath(nullptr, path.get());
+    const char *name = normal != nullptr ? Tcl_GetString(normal) : dir.c_str();
+    return Tcl_SetVar2(interp, "zq_library", nullptr, name, TCL_GLOBAL_ONLY) != nullptr;
 }
 
 /* The path of a file in a folder. */

@@ -11,6 +11,12 @@ namespace eval ::zq {
     variable library [file dirname [info script]]
 }
 
+# A safe interpreter's library comes through its access path, by a name
+# that only the safe interpreter knows.
+if {[interp issafe] && ![info exists ::zq_library]} {
+    set ::zq_library $::zq::library
+}
+
 # Scripts of the library are found through the auto_path like any other.
 if {[info exists ::zq_library] && $::zq_library ni $::auto_path} {
     lappend ::auto_path $::zq_library
