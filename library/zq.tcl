@@ -11,8 +11,9 @@ namespace eval ::zq {
     variable library [file dirname [info script]]
 }
 
-# A safe interpreter's library comes through its access path, by a name
-# that only the safe interpreter knows.
+# A safe interpreter's parent sources this file through the access path
+# without setting zq_library: it names the folder as the library search
+# would have, by the access path's name for it.
 if {[interp issafe] && ![info exists ::zq_library]} {
     set ::zq_library $::zq::library
 }
