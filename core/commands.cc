@@ -139,6 +139,11 @@ int ZqDeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
+    /* A deleted interpreter refuses new commands (and Tcl would leak each
+     * refused one's record): its application only waits to be taken down. */
+    if (Tcl_InterpDeleted(interp)) {
+	return;
+    }
     bool isSafe = Tcl_IsSafe(interp);
     for (const CommandName &command : AllCommands()) {
 	const ZqCommandRow &row = *command.row;

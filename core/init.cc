@@ -133,8 +133,12 @@ bool PresetLibraryDirectory(Tcl_Interp *interp)
     if (access((dir + "/zq.tcl").c_str(), R_OK) != 0) {
 	return false;
     }
-    return Tcl_SetVar2(interp, "zq_library", nullptr, dir.c_str(), TCL_GLOBAL_ONLY)
-	    != nullptr;
+    /* The shared library's own path may run through "bin/..": the folder
+     * gets the one name that compares equal wherever it is listed. */
+    ZqObjRef path(Tcl_NewStringObj(dir.c_str(), -1));
+    Tcl_Obj *normal = Tcl_FSGetNormalizedPath(nullptr, path.get());
+    const char *name = normal != nullptr ? Tcl_GetString(normal) : dir.c_str();
+    return Tcl_SetVar2(interp, "zq_library", nullptr, name, TCL_GLOBAL_ONLY) != nullptr;
 }
 
 /* The path of a file in a folder. */
@@ -236,6 +240,9 @@ int SafeArgumentVector(Tcl_Interp *interp, ZqObjRef &argvOut)
     Tcl_Obj *cmd = Tcl_NewStringObj("::safe::ZqInit", -1);
     ZqObjRef cmdRef(cmd);
     Tcl_ListObjAppendElement(nullptr, cmd, Tcl_GetObjResult(parent));
+    /* The parent's procedure may delete the parent or the safe interpreter:
+     * the caller holds the latter and checks it after. */
+    ZqPreserved keepParent(parent);
     int code = Tcl_EvalObjEx(parent, cmd, TCL_EVAL_GLOBAL);
     Tcl_TransferResult(parent, code, interp);
     if (code != TCL_OK) {
@@ -356,68 +363,115 @@ void MainLoop()
     Zq_MainLoop();
 }
 
-int InitSteps(Tcl_Interp *interp)
-{
+/*
+ * What one initialization carries from step to step. The option table
+ * points into the options, so the record stays where it was made.
+ */
+struct InitRun {
+    explicit InitRun(Tcl_Interp *i)
+	: interp(i)
+    {
+    }
+    InitRun(const InitRun &) = delete;
+    InitRun &operator=(const InitRun &) = delete;
+
+    Tcl_Interp *interp;
     InitOptions options;
     std::vector<Tcl_ArgvInfo> table = BuildOptionTable(options);
-    if (Tcl_InitStubs(interp, "9.0", 0) == nullptr) {
-	return TCL_ERROR;
-    }
+    ZqObjRef argvObj;
+};
+
+/* The steps that run nothing of the interpreter's: configuration, types, commands. */
+int RegisterTypes(InitRun &run)
+{
+    Tcl_Interp *interp = run.interp;
     Tcl_RegisterConfig(interp, "zq", buildConfiguration, "utf-8");
     ZqAccessibility_Init(interp);
     ZqModulesRegisterObjTypes();
     Tcl_ResetResult(interp);
+    return TCL_OK;
+}
 
-    ZqObjRef argvObj;
+/* Finds the argument vector (the parent's answer in a safe interpreter) and parses it. */
+int ReadArguments(InitRun &run)
+{
+    Tcl_Interp *interp = run.interp;
     if (Tcl_IsSafe(interp)) {
-	int code = SafeArgumentVector(interp, argvObj);
-	if (code != TCL_OK) {
+	int code = SafeArgumentVector(interp, run.argvObj);
+	if (code != TCL_OK || Tcl_InterpDeleted(interp)) {
 	    return code;
 	}
     } else {
-	argvObj.reset(Tcl_GetVar2Ex(interp, "argv", nullptr, TCL_GLOBAL_ONLY));
+	run.argvObj.reset(Tcl_GetVar2Ex(interp, "argv", nullptr, TCL_GLOBAL_ONLY));
     }
-    if (argvObj && ParseArgumentVector(interp, argvObj.get(), table) != TCL_OK) {
+    if (run.argvObj && ParseArgumentVector(interp, run.argvObj.get(), run.table) != TCL_OK) {
 	return TCL_ERROR;
     }
+    return TCL_OK;
+}
 
-    std::string appName = ApplicationName(interp, options);
+int CreateMainWindow(InitRun &run)
+{
+    Tcl_Interp *interp = run.interp;
+    std::string appName = ApplicationName(interp, run.options);
     std::string className = ClassFromName(appName);
-    Tcl_Obj *words = CreationWords(interp, className, options);
-    ZqObjRef wordsRef(words);
+    ZqObjRef words(CreationWords(interp, className, run.options));
+    if (Tcl_InterpDeleted(interp)) {
+	return TCL_ERROR;
+    }
     Tcl_Size wordCount = 0;
     Tcl_Obj **wordv = nullptr;
-    Tcl_ListObjGetElements(nullptr, words, &wordCount, &wordv);
+    Tcl_ListObjGetElements(nullptr, words.get(), &wordCount, &wordv);
     int code = ZqCreateFrame(nullptr, interp, wordCount, wordv,
 	    ZQ_FRAME_KIND_TOPLEVEL, appName.c_str());
-    if (code != TCL_OK) {
-	return code;
+    if (code == TCL_OK) {
+	Tcl_ResetResult(interp);
     }
-    Tcl_ResetResult(interp);
+    return code;
+}
 
-    if (options.synchronize) {
-	Synchronize(interp);
+int ApplyWindowOptions(InitRun &run)
+{
+    if (run.options.synchronize) {
+	Synchronize(run.interp);
     }
-    if (options.geometry) {
-	code = ApplyGeometry(interp, options.geometry);
-	if (code != TCL_OK) {
-	    return code;
-	}
+    if (run.options.geometry) {
+	return ApplyGeometry(run.interp, run.options.geometry);
     }
-    code = ProvidePackages(interp);
+    return TCL_OK;
+}
+
+/* Packages, main loop and the modules' own start: the themed set among them. */
+int ProvideAndStartModules(InitRun &run)
+{
+    int code = ProvidePackages(run.interp);
     if (code != TCL_OK) {
 	return code;
     }
     Tcl_SetMainLoop(MainLoop);
-    code = ZqModulesInterpInit(interp);
-    if (code != TCL_OK) {
-	return code;
-    }
-    ZqpInit(interp);
+    return ZqModulesInterpInit(run.interp);
+}
+
+/* The platform's start never fails: a missing service is left out. */
+int StartPlatform(InitRun &run)
+{
+    ZqpInit(run.interp);
+    return TCL_OK;
+}
+
+/*
+ * Sources the script library (the interpreter's own zqInit when it has
+ * one), then hands the modules what it defined, also after a library that
+ * failed half-way.
+ */
+int LoadLibrary(InitRun &run)
+{
+    Tcl_Interp *interp = run.interp;
     /* With the folder preset, Tcl's tcl_findLibrary would source zq.tcl
      * from it: that is done directly when no other definition can be found. */
     bool preset = PresetLibraryDirectory(interp);
     Tcl_CmdInfo findLibrary;
+    int code;
     if (preset
 	    && (Tcl_GetCommandInfo(interp, "tcl_findLibrary", &findLibrary)
 		    || FindsTclsOwnFindLibrary(interp))) {
@@ -425,24 +479,128 @@ int InitSteps(Tcl_Interp *interp)
     } else {
 	code = Tcl_EvalEx(interp, initScript, -1, TCL_EVAL_GLOBAL);
     }
+    if (Tcl_InterpDeleted(interp)) {
+	return code;
+    }
     ZqTakeLazyClasses(interp);
     ZqModulesLibraryLoaded(interp);
     return code;
 }
 
 /*
- * Runs the start-up steps, then puts the windows' and displays' clean-up on
- * the thread's exit list once (last, so it runs before what the steps
- * registered): also after a start-up that failed once the display was open.
+ * Runs the start-up steps in order. Each may run scripts of the
+ * interpreter, which may delete it: the caller holds it, and the steps stop
+ * with an error as soon as it is deleted.
+ */
+int InitSteps(Tcl_Interp *interp)
+{
+    static int (*const steps[])(InitRun &) = {
+	    RegisterTypes,
+	    ReadArguments,
+	    CreateMainWindow,
+	    ApplyWindowOptions,
+	    ProvideAndStartModules,
+	    StartPlatform,
+	    LoadLibrary,
+    };
+    InitRun run(interp);
+    for (auto step : steps) {
+	int code = step(run);
+	if (Tcl_InterpDeleted(interp)) {
+	    ZqSetError(interp, {"ZQ", "INIT", "DELETED"},
+		    "interpreter deleted while the toolkit initialized it");
+	    return TCL_ERROR;
+	}
+	if (code != TCL_OK) {
+	    return code;
+	}
+    }
+    return TCL_OK;
+}
+
+ZqMainInfo *MainInfoOf(Tcl_Interp *interp)
+{
+    for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
+	if (m->interp == interp) {
+	    return m;
+	}
+    }
+    return nullptr;
+}
+
+/*
+ * A failed initialization takes down the main window it made and takes its
+ * name off the display (the core commands turn into those of a destroyed
+ * application), keeping the error in the result: nothing is left that
+ * refers to an interpreter that may be gone soon, and a later load starts
+ * afresh.
+ */
+void UndoMainWindow(Tcl_Interp *interp, int code)
+{
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, code);
+    ZqMainInfo *mainPtr = MainInfoOf(interp);
+    if (mainPtr && mainPtr->winPtr) {
+	Zq_DestroyWindow(mainPtr->winPtr);
+    }
+    ZqpForgetAppName(interp);
+    Tcl_RestoreInterpState(interp, saved);
+}
+
+void ReleaseDeletedInterpAtExit(void *clientData);
+
+/* The idle-time release of an interpreter deleted while it initialized. */
+void ReleaseDeletedInterp(void *clientData)
+{
+    Tcl_DeleteThreadExitHandler(ReleaseDeletedInterpAtExit, clientData);
+    Tcl_Release(clientData);
+}
+
+void ReleaseDeletedInterpAtExit(void *clientData)
+{
+    Tcl_CancelIdleCall(ReleaseDeletedInterp, clientData);
+    Tcl_Release(clientData);
+}
+
+/*
+ * Ends the hold on the interpreter. One deleted meanwhile would be freed
+ * right here, while the caller (the load command) still reads its result:
+ * it goes at idle time instead, or when the thread ends before.
+ */
+void ReleaseInitHold(Tcl_Interp *interp)
+{
+    if (!Tcl_InterpDeleted(interp)) {
+	Tcl_Release(interp);
+	return;
+    }
+    Tcl_DoWhenIdle(ReleaseDeletedInterp, interp);
+    Tcl_CreateThreadExitHandler(ReleaseDeletedInterpAtExit, interp);
+}
+
+/*
+ * Runs the start-up steps while holding the interpreter; a failure takes
+ * down the main window this start-up made. Then puts the windows' and
+ * displays' clean-up on the thread's exit list once (last, so it runs
+ * before what the steps registered): also after a start-up that failed
+ * once the display was open.
  */
 int ZqInitInterp(Tcl_Interp *interp)
 {
+    /* Before any other call into Tcl: a stub-enabled build calls through the table. */
+    if (Tcl_InitStubs(interp, "9.0", 0) == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_Preserve(interp);
+    bool hadMainWindow = MainInfoOf(interp) != nullptr;
     int code = InitSteps(interp);
+    if (code != TCL_OK && !hadMainWindow) {
+	UndoMainWindow(interp, code);
+    }
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     if (code == TCL_OK || tsd->displayList) {
 	ZqDeleteThreadExitHandler(ZqThreadWindowsCleanup, tsd);
 	ZqCreateThreadExitHandler(ZqThreadWindowsCleanup, tsd);
     }
+    ReleaseInitHold(interp);
     return code;
 }
 

@@ -77,6 +77,13 @@ void ZqpResetScreenSaver(ZqDisplay *dispPtr);
 void ZqpSynchronize(Zq_Window *win);
 
 /*
+ * Takes the interpreter's application name off its display's registry and
+ * deletes its `send` command, exposed or hidden: for an application whose
+ * start failed, whose interpreter may be gone soon.
+ */
+void ZqpForgetAppName(Tcl_Interp *interp);
+
+/*
  * Appends the server's resource database (RESOURCE_MANAGER of the first
  * screen, at most 400,000 bytes) to textPtr; 0 when there is none.
  */

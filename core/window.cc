@@ -284,7 +284,9 @@ void LinkVariables(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 	    != TCL_OK) {
 	Tcl_ResetResult(interp);
     }
-    if (Tcl_EvalEx(interp, "namespace eval ::zq {}", -1, TCL_EVAL_GLOBAL) != TCL_OK
+    /* Made directly: nothing the interpreter may have redefined runs here. */
+    if ((Tcl_FindNamespace(interp, "::zq", nullptr, TCL_GLOBAL_ONLY) == nullptr
+		&& Tcl_CreateNamespace(interp, "::zq", nullptr, nullptr) == nullptr)
 	    || Tcl_LinkVar(interp, "::zq::AlwaysShowSelection",
 		       &mainPtr->alwaysShowSelection, TCL_LINK_BOOLEAN)
 		    != TCL_OK) {
@@ -297,7 +299,7 @@ void CreateBuildInfoCommand(Tcl_Interp *interp)
 {
     static const char buildString[] = ZQ_BUILD_STRING;
     Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, "::tcl::build-info", &info)) {
+    if (Tcl_InterpDeleted(interp) || !Tcl_GetCommandInfo(interp, "::tcl::build-info", &info)) {
 	return;
     }
     void *clientData = const_cast<char *>(buildString);

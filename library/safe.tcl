@@ -52,7 +52,8 @@ proc ::safe::loadZq {child args} {
 #	Called by the toolkit, in this interpreter, while a safe interpreter
 #	(child: its path from here) initializes. Returns the child's argument
 #	vector: the options given to ::safe::loadZq, with the display of this
-#	application's main window when no display was given. A child made by
+#	application's main window when no display was given; an empty display
+#	name means this process's default display ($DISPLAY). A child made by
 #	the safe base also gets its library search (see ZqPrepareLibrary).
 #	Nothing of the child's is evaluated here.
 
@@ -61,6 +62,12 @@ proc ::safe::ZqInit {child} {
     set options {}
     if {[info exists zqOptions($child)]} {
 	set options $zqOptions($child)
+    }
+    if {[dict exists $options -display] && [dict get $options -display] eq ""} {
+	dict unset options -display
+	if {[info exists ::env(DISPLAY)] && $::env(DISPLAY) ne ""} {
+	    dict set options -display $::env(DISPLAY)
+	}
     }
     if {![dict exists $options -display]
 	    && [namespace which -command ::winfo] ne "" && [winfo exists .]} {
@@ -76,27 +83,46 @@ proc ::safe::ZqInit {child} {
 #	script library through the child's access path, unless the child has
 #	a zqInit of its own. The library's folders join the access path when
 #	they are not on it. A safe interpreter made without the safe base has
-#	no source command and is left alone.
+#	no source command and is left alone. Only what the child cannot
+#	redefine is used: its hidden commands and aliases to this interpreter.
 
 proc ::safe::ZqPrepareLibrary {child} {
     if {[catch {::safe::interpConfigure $child -accessPath}]
 	    || ![info exists ::zq::library]} {
 	return
     }
-    if {[::interp eval $child {::namespace which -command ::zqInit}] ne ""} {
+    if {![catch {::interp invokehidden $child tcl:info:cmdtype ::zqInit}]} {
 	return
     }
     set tokens {}
     foreach dir [list $::zq::library [file join $::zq::library zqs]] {
-	if {[catch {::safe::interpFindInAccessPath $child $dir} token]} {
-	    set token [::safe::interpAddToAccessPath $child $dir]
-	}
-	lappend tokens $token
+	lappend tokens [ZqAccessToken $child $dir]
     }
-    set library [lindex $tokens 0]
-    ::interp eval $child [list ::set ::zq_library $library]
-    ::interp eval $child [list ::proc ::zqInit {} [format {
-	::rename ::zqInit {}
-	::uplevel #0 [::list source %s]
-    } [list $library/zq.tcl]]]
+    ::interp alias $child ::zqInit {} ::safe::ZqSourceLibrary $child [lindex $tokens 0]
+}
+
+# ::safe::ZqAccessToken --
+#
+#	The child's name for the folder dir on its access path; the folder
+#	joins the path when no entry names the same folder.
+
+proc ::safe::ZqAccessToken {child dir} {
+    set dir [file normalize $dir]
+    foreach entry [lindex [::safe::interpConfigure $child -accessPath] 1] {
+	if {[file normalize $entry] eq $dir} {
+	    return [::safe::interpFindInAccessPath $child $entry]
+	}
+    }
+    return [::safe::interpAddToAccessPath $child $dir]
+}
+
+# ::safe::ZqSourceLibrary --
+#
+#	The child's zqInit: removes itself, then sources zq.tcl from library
+#	(the child's name for the folder) through the child's own source
+#	alias, at the child's global level.
+
+proc ::safe::ZqSourceLibrary {child library} {
+    catch {::interp alias $child ::zqInit {}}
+    {*}[::interp alias $child source] $library/zq.tcl
 }

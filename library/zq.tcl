@@ -11,6 +11,13 @@ namespace eval ::zq {
     variable library [file dirname [info script]]
 }
 
+# A safe interpreter's parent sources this file through the access path
+# without setting zq_library: it names the folder as the library search
+# would have, by the access path's name for it.
+if {[interp issafe] && ![info exists ::zq_library]} {
+    set ::zq_library $::zq::library
+}
+
 # Scripts of the library are found through the auto_path like any other.
 if {[info exists ::zq_library] && $::zq_library ni $::auto_path} {
     lappend ::auto_path $::zq_library

@@ -19,10 +19,27 @@
 #include "value_widgets.h"
 #include "../core/modules.h"
 
+namespace {
+
+void ProvidePackages(Tcl_Interp *interp)
+{
+    Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
+    Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
+}
+
+} // namespace
+
 extern "C" {
 
 int Zqs_Init(Tcl_Interp *interp)
 {
+    /* A start that failed later and is tried again finds the set in place:
+     * made twice, the first one's state would be lost. */
+    if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
+	package->deferSettings = 1;
+	ProvidePackages(interp);
+	return TCL_OK;
+    }
     ZqsStylePackageInit(interp);
     if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
 	package->deferSettings = 1;
@@ -44,8 +61,7 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);
-    Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
-    Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
+    ProvidePackages(interp);
     return TCL_OK;
 }
 

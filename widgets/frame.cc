@@ -328,8 +328,10 @@ ZqFrame *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colorm
     framePtr->optionTable = ZqFrameOptionTable(interp, kind);
     framePtr->kind = kind;
     framePtr->colormap = colormap;
-    framePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), FrameWidgetCmd,
-	    framePtr, FrameCmdDeletedProc);
+    if (!Tcl_InterpDeleted(interp)) {
+	framePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), FrameWidgetCmd,
+		framePtr, FrameCmdDeletedProc);
+    }
     return framePtr;
 }
 
@@ -654,7 +656,10 @@ void DestroyNotified(ZqFrame *framePtr)
     if (Zq_Window *win = framePtr->win) {
 	Zq_DeleteEventHandler(win, kFrameEventMask | ZqActivateMask, FrameEventProc, framePtr);
 	framePtr->win = nullptr;
-	Tcl_DeleteCommandFromToken(framePtr->interp, framePtr->widgetCmd);
+	/* An interpreter deleted before the record was made gave it no command. */
+	if (framePtr->widgetCmd) {
+	    Tcl_DeleteCommandFromToken(framePtr->interp, framePtr->widgetCmd);
+	}
 	ReleaseConfiguration(framePtr, win);
     }
     if (framePtr->flags & ZQ_FRAME_REDRAW_PENDING) {

@@ -38,6 +38,7 @@ struct RegisteredInterp {
     Tcl_Interp *interp;
     ZqDisplay *dispPtr;
     RegisteredInterp *next;
+    Tcl_Command command; /* the `send` command; null in a deleted interpreter */
 };
 
 /* A `send` waiting for its reply, on the stack of the waiting call. */
@@ -916,8 +917,12 @@ const char *Zq_SetAppName(Zq_Window *win, const char *name)
 	ri = static_cast<RegisteredInterp *>(Tcl_Alloc(sizeof(RegisteredInterp)));
 	*ri = RegisteredInterp{nullptr, interp, d, GetSendData()->interps};
 	GetSendData()->interps = ri;
-	Tcl_CreateObjCommand2(interp, "send", SendCmd, ri, SendDeleteProc);
-	if (Tcl_IsSafe(interp)) {
+	/* A deleted interpreter takes no command; its name goes with the
+	 * application's failed start (ZqpForgetAppName). */
+	if (!Tcl_InterpDeleted(interp)) {
+	    ri->command = Tcl_CreateObjCommand2(interp, "send", SendCmd, ri, SendDeleteProc);
+	}
+	if (ri->command && Tcl_IsSafe(interp)) {
 	    Tcl_HideCommand(interp, "send", "send");
 	}
     }
@@ -937,6 +942,19 @@ const char *Zq_SetAppName(Zq_Window *win, const char *name)
     std::memcpy(ri->name, candidate.c_str(), candidate.size() + 1);
     UpdateCommNames(d);
     return ri->name;
+}
+
+void ZqpForgetAppName(Tcl_Interp *interp)
+{
+    RegisteredInterp *ri = FindByInterp(interp);
+    if (ri == nullptr) {
+	return;
+    }
+    if (ri->command) {
+	Tcl_DeleteCommandFromToken(interp, ri->command);
+    } else {
+	SendDeleteProc(ri);
+    }
 }
 
 int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
