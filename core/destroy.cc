@@ -136,6 +136,7 @@ void DeleteApplication(ZqMainInfo *mainPtr, Zq_Window *win)
 	ZqDeleteCoreCommands(interp, mainPtr);
 	Tcl_UnlinkVar(interp, "zq_strictMotif");
 	Tcl_UnlinkVar(interp, "::zq::AlwaysShowSelection");
+	ZqUnwatchScalingVar(mainPtr);
     }
     Tcl_DeleteHashTable(&mainPtr->busyTable);
     Tcl_DeleteHashTable(&mainPtr->nameTable);

@@ -10,6 +10,7 @@
 #include "widget_utils.h"
 
 #include "errors.h"
+#include "window.h"
 #include "event_records.h"
 
 #include <algorithm>
@@ -365,15 +366,7 @@ double ZqGetScreenScaling(Zq_Window *win)
 
 double ZqGetScalingPct(Zq_Window *win)
 {
-    Tcl_Interp *interp = Zq_Interp(win);
-    Tcl_Obj *value = interp ? Tcl_GetVar2Ex(interp, "::zq::scalingPct", nullptr,
-			     TCL_GLOBAL_ONLY)
-			    : nullptr;
-    int percent = 0;
-    if (value == nullptr || Tcl_GetIntFromObj(nullptr, value, &percent) != TCL_OK) {
-	return 1.0;
-    }
-    return percent / 100.0;
+    return win->mainPtr ? win->mainPtr->scaling : 1.0;
 }
 
 } // extern "C"

@@ -80,7 +80,10 @@ void ZqDrawDottedRect(Display *display, Drawable drawable, GC gc, int x, int y,
 /* The screen's horizontal resolution relative to 96 dots per inch. */
 double ZqGetScreenScaling(Zq_Window *win);
 
-/* "::zq::scalingPct" of the window's interpreter over 100, else 1.0. */
+/*
+ * "::zq::scalingPct" of the window's application over 100, else 1.0, as the
+ * application record keeps it: reading it runs no script.
+ */
 double ZqGetScalingPct(Zq_Window *win);
 
 /*

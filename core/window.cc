@@ -404,6 +404,8 @@ const char *ZqGetDefaultScreenName(Tcl_Interp *interp, const char *screenName)
 Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
 	const char *baseName)
 {
+    /* Read while no window of the application exists for a trace to destroy. */
+    double scaling = ZqReadScalingVar(interp);
     Zq_Window *win = CreateTopLevelWindow(interp, nullptr, baseName, screenName, 0);
     if (win == nullptr) {
 	return nullptr;
@@ -417,6 +419,7 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
     Tcl_InitCustomHashTable(&mainPtr->nameTable, TCL_CUSTOM_TYPE_KEYS, &pathKeyType);
     zqhook::ApplicationStateInit(mainPtr);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
+    ZqWatchScalingVar(mainPtr, scaling);
     LinkVariables(interp, mainPtr);
 
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();

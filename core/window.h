@@ -38,6 +38,12 @@ struct ZqMainInfo {
     Tcl_HashTable imageTable;
     int strictMotif;
     int alwaysShowSelection;
+    /*
+     * "::zq::scalingPct" over 100 (1.0 while it is unset or not an integer),
+     * kept by a write trace so that sizing and drawing read it without
+     * running a script's read trace.
+     */
+    double scaling;
     ZqMainInfo *nextPtr;
     Tcl_HashTable busyTable;
     Tcl_ObjCmdProc *savedUpdateProc;
@@ -96,6 +102,17 @@ ZqWindowThreadData *ZqGetWindowThreadData(void);
 void ZqFreeWindowRecord(void *win);
 
 void ZqThreadWindowsCleanup(void *clientData);
+
+/*
+ * The application's scaling (ZqMainInfo.scaling) follows "::zq::scalingPct"
+ * of its interpreter from ZqWatchScalingVar, which starts it at the value
+ * given, until ZqUnwatchScalingVar. ZqReadScalingVar reads the variable as
+ * the record keeps it, running its read traces: call it before the
+ * application's windows exist.
+ */
+double ZqReadScalingVar(Tcl_Interp *interp);
+void ZqWatchScalingVar(ZqMainInfo *mainPtr, double initial);
+void ZqUnwatchScalingVar(ZqMainInfo *mainPtr);
 
 /*
  * Takes a window out of its parent's child list, keeping the last-child

@@ -354,6 +354,9 @@ TEST(Scaling, PercentFromTheInterpreter)
     std::memset(&win, 0, sizeof(win));
     win.mainPtr = &mainInfo;
 
+    Tcl_Eval(interp, "namespace eval ::zq {set scalingPct 200}");
+    ZqWatchScalingVar(&mainInfo, ZqReadScalingVar(interp));
+    EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 2.0);
     Tcl_Eval(interp, "namespace eval ::zq {unset -nocomplain scalingPct}");
     EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
     Tcl_Eval(interp, "set ::zq::scalingPct 150");
@@ -362,7 +365,13 @@ TEST(Scaling, PercentFromTheInterpreter)
     EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
     Tcl_Eval(interp, "set ::zq::scalingPct abc");
     EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.0);
-    Tcl_Eval(interp, "namespace delete ::zq");
+    /* The value is kept: reading it runs no read trace. */
+    Tcl_Eval(interp, "set ::zq::scalingPct 125; set ::reads 0;"
+		     " trace add variable ::zq::scalingPct read {incr ::reads;#}");
+    EXPECT_DOUBLE_EQ(ZqGetScalingPct(&win), 1.25);
+    EXPECT_STREQ(Tcl_GetVar2(interp, "reads", nullptr, TCL_GLOBAL_ONLY), "0");
+    ZqUnwatchScalingVar(&mainInfo);
+    Tcl_Eval(interp, "unset ::reads; namespace delete ::zq");
 }
 
 namespace {
