@@ -915,7 +915,7 @@ const char *Zq_SetAppName(Zq_Window *win, const char *name)
 	ri->name = nullptr;
     } else if (ri == nullptr) {
 	ri = static_cast<RegisteredInterp *>(Tcl_Alloc(sizeof(RegisteredInterp)));
-	*ri = RegisteredInterp{nullptr, interp, d, GetSendData()->interps};
+	*ri = RegisteredInterp{nullptr, interp, d, GetSendData()->interps, nullptr};
 	GetSendData()->interps = ri;
 	/* A deleted interpreter takes no command; its name goes with the
 	 * application's failed start (ZqpForgetAppName). */
