@@ -112,34 +112,6 @@ const Zq_OptionSpec itemAttrSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
-/* Both compiled tables of an interpreter, kept as its association data. */
-struct ListboxOptionTables {
-    Zq_OptionTable *widget;
-    Zq_OptionTable *item;
-};
-
-/* The interpreter goes after its widgets: its references to the tables go too. */
-void DeleteOptionTables(void *clientData, Tcl_Interp *)
-{
-    auto *tables = static_cast<ListboxOptionTables *>(clientData);
-    Zq_DeleteOptionTable(tables->widget);
-    Zq_DeleteOptionTable(tables->item);
-    Tcl_Free(tables);
-}
-
-ListboxOptionTables *GetOptionTables(Tcl_Interp *interp)
-{
-    auto *tables = static_cast<ListboxOptionTables *>(
-	    Tcl_GetAssocData(interp, "ListboxOptionTables", nullptr));
-    if (tables == nullptr) {
-	tables = static_cast<ListboxOptionTables *>(Tcl_Alloc(sizeof(ListboxOptionTables)));
-	tables->widget = Zq_CreateOptionTable(interp, optionSpecs);
-	tables->item = Zq_CreateOptionTable(interp, itemAttrSpecs);
-	Tcl_SetAssocData(interp, "ListboxOptionTables", DeleteOptionTables, tables);
-    }
-    return tables;
-}
-
 /* ---- Indices ------------------------------------------------------------------ */
 
 /* Whether word is a non-empty prefix of name of at least minimum characters. */
@@ -896,14 +868,18 @@ constexpr long kListboxEventMask = ExposureMask | StructureNotifyMask | FocusCha
 
 ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
 {
-    ListboxOptionTables *tables = GetOptionTables(interp);
     auto *listPtr = static_cast<ZqListbox *>(Tcl_Alloc(sizeof(ZqListbox)));
     std::memset(listPtr, 0, sizeof(ZqListbox));
     listPtr->win = win;
     listPtr->display = Zq_Display(win);
     listPtr->interp = interp;
-    listPtr->optionTable = tables->widget;
-    listPtr->itemAttrOptionTable = tables->item;
+    /*
+     * The record counts a use of each table it reads: it may be freed after
+     * its interpreter is gone (a scroll command that deletes the interpreter
+     * while the display holds the record).
+     */
+    listPtr->optionTable = Zq_CreateOptionTable(interp, optionSpecs);
+    listPtr->itemAttrOptionTable = Zq_CreateOptionTable(interp, itemAttrSpecs);
     listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
 	    listPtr, ZqListboxCmdDeleted);
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
@@ -1007,6 +983,8 @@ void ZqListboxFree(void *memPtr)
 	Zq_FreeBitmap(listPtr->display, listPtr->gray);
     }
     Zq_FreeConfigOptions(listPtr, listPtr->optionTable, listPtr->win);
+    Zq_DeleteOptionTable(listPtr->itemAttrOptionTable);
+    Zq_DeleteOptionTable(listPtr->optionTable);
     Tcl_Release(listPtr->win);
     listPtr->win = nullptr;
     Tcl_Free(listPtr);

@@ -184,35 +184,6 @@ const Zq_OptionSpec paneOptionSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
-/* Both compiled tables of an interpreter, kept as its association data. */
-struct PanedWindowOptionTables {
-    Zq_OptionTable *widget;
-    Zq_OptionTable *pane;
-};
-
-/* The interpreter goes after its widgets: its references to the tables go too. */
-void DeleteOptionTables(void *clientData, Tcl_Interp *)
-{
-    auto *tables = static_cast<PanedWindowOptionTables *>(clientData);
-    Zq_DeleteOptionTable(tables->widget);
-    Zq_DeleteOptionTable(tables->pane);
-    Tcl_Free(tables);
-}
-
-PanedWindowOptionTables *GetOptionTables(Tcl_Interp *interp)
-{
-    auto *tables = static_cast<PanedWindowOptionTables *>(
-	    Tcl_GetAssocData(interp, "PanedWindowOptionTables", nullptr));
-    if (tables == nullptr) {
-	tables = static_cast<PanedWindowOptionTables *>(
-		Tcl_Alloc(sizeof(PanedWindowOptionTables)));
-	tables->widget = Zq_CreateOptionTable(interp, optionSpecs);
-	tables->pane = Zq_CreateOptionTable(interp, paneOptionSpecs);
-	Tcl_SetAssocData(interp, "PanedWindowOptionTables", DeleteOptionTables, tables);
-    }
-    return tables;
-}
-
 /* ---- Panes ----------------------------------------------------------------- */
 
 void PaneStructureProc(void *clientData, XEvent *eventPtr);
@@ -776,6 +747,8 @@ void FreePanedWindow(void *memPtr)
     if (pwPtr->gc) {
 	Zq_FreeGC(pwPtr->display, pwPtr->gc);
     }
+    Zq_DeleteOptionTable(pwPtr->paneOpts);
+    Zq_DeleteOptionTable(pwPtr->optionTable);
     Tcl_Free(pwPtr);
 }
 
@@ -919,14 +892,17 @@ constexpr long kPanedWindowEventMask = ExposureMask | StructureNotifyMask;
 
 ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
 {
-    PanedWindowOptionTables *tables = GetOptionTables(interp);
     auto *pwPtr = static_cast<ZqPanedWindow *>(Tcl_Alloc(sizeof(ZqPanedWindow)));
     std::memset(pwPtr, 0, sizeof(ZqPanedWindow));
     pwPtr->win = win;
     pwPtr->display = Zq_Display(win);
     pwPtr->interp = interp;
-    pwPtr->optionTable = tables->widget;
-    pwPtr->paneOpts = tables->pane;
+    /*
+     * The record counts a use of each table it reads, so that the tables
+     * stay as long as it does, whenever its interpreter goes.
+     */
+    pwPtr->optionTable = Zq_CreateOptionTable(interp, optionSpecs);
+    pwPtr->paneOpts = Zq_CreateOptionTable(interp, paneOptionSpecs);
     pwPtr->proxyRelief = ZQ_RELIEF_NULL; /* its row has no default */
     pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
 	    pwPtr, PanedWindowCmdDeletedProc);
