@@ -112,6 +112,29 @@ const Zq_OptionSpec itemAttrSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
+/*
+ * The two tables, compiled once per thread and kept: a record can be freed
+ * after its interpreter is gone (a scroll command that deletes it while the
+ * display holds the record), so the tables must not go with an interpreter.
+ */
+Zq_OptionTable *ListboxOptionTable(Tcl_Interp *interp)
+{
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, optionSpecs);
+    }
+    return table;
+}
+
+Zq_OptionTable *ItemOptionTable(Tcl_Interp *interp)
+{
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, itemAttrSpecs);
+    }
+    return table;
+}
+
 /* ---- Indices ------------------------------------------------------------------ */
 
 /* Whether word is a non-empty prefix of name of at least minimum characters. */
@@ -873,13 +896,8 @@ ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
     listPtr->win = win;
     listPtr->display = Zq_Display(win);
     listPtr->interp = interp;
-    /*
-     * The record counts a use of each table it reads: it may be freed after
-     * its interpreter is gone (a scroll command that deletes the interpreter
-     * while the display holds the record).
-     */
-    listPtr->optionTable = Zq_CreateOptionTable(interp, optionSpecs);
-    listPtr->itemAttrOptionTable = Zq_CreateOptionTable(interp, itemAttrSpecs);
+    listPtr->optionTable = ListboxOptionTable(interp);
+    listPtr->itemAttrOptionTable = ItemOptionTable(interp);
     listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
 	    listPtr, ZqListboxCmdDeleted);
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
@@ -983,8 +1001,6 @@ void ZqListboxFree(void *memPtr)
 	Zq_FreeBitmap(listPtr->display, listPtr->gray);
     }
     Zq_FreeConfigOptions(listPtr, listPtr->optionTable, listPtr->win);
-    Zq_DeleteOptionTable(listPtr->itemAttrOptionTable);
-    Zq_DeleteOptionTable(listPtr->optionTable);
     Tcl_Release(listPtr->win);
     listPtr->win = nullptr;
     Tcl_Free(listPtr);

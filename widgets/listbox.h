@@ -46,7 +46,7 @@ typedef struct ZqListbox {
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;	 /* null once the command is gone */
-    Zq_OptionTable *optionTable; /* both counted uses, let go as the record is freed */
+    Zq_OptionTable *optionTable; /* both the thread's, kept */
     Zq_OptionTable *itemAttrOptionTable;
     Tcl_Obj *listVarName;
     struct ZqVarTrace *listVarTrace; /* the trace on it, null while untraced */

@@ -184,6 +184,28 @@ const Zq_OptionSpec paneOptionSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
+/*
+ * The two tables, compiled once per thread and kept: they must not go with
+ * an interpreter while a record that reads them may outlive it.
+ */
+Zq_OptionTable *PanedWindowOptionTable(Tcl_Interp *interp)
+{
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, optionSpecs);
+    }
+    return table;
+}
+
+Zq_OptionTable *PaneOptionTable(Tcl_Interp *interp)
+{
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, paneOptionSpecs);
+    }
+    return table;
+}
+
 /* ---- Panes ----------------------------------------------------------------- */
 
 void PaneStructureProc(void *clientData, XEvent *eventPtr);
@@ -747,8 +769,6 @@ void FreePanedWindow(void *memPtr)
     if (pwPtr->gc) {
 	Zq_FreeGC(pwPtr->display, pwPtr->gc);
     }
-    Zq_DeleteOptionTable(pwPtr->paneOpts);
-    Zq_DeleteOptionTable(pwPtr->optionTable);
     Tcl_Free(pwPtr);
 }
 
@@ -897,12 +917,8 @@ ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
     pwPtr->win = win;
     pwPtr->display = Zq_Display(win);
     pwPtr->interp = interp;
-    /*
-     * The record counts a use of each table it reads, so that the tables
-     * stay as long as it does, whenever its interpreter goes.
-     */
-    pwPtr->optionTable = Zq_CreateOptionTable(interp, optionSpecs);
-    pwPtr->paneOpts = Zq_CreateOptionTable(interp, paneOptionSpecs);
+    pwPtr->optionTable = PanedWindowOptionTable(interp);
+    pwPtr->paneOpts = PaneOptionTable(interp);
     pwPtr->proxyRelief = ZQ_RELIEF_NULL; /* its row has no default */
     pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
 	    pwPtr, PanedWindowCmdDeletedProc);
