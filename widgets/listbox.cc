@@ -112,32 +112,27 @@ const Zq_OptionSpec itemAttrSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
-/* Both compiled tables of an interpreter, kept as its association data. */
-struct ListboxOptionTables {
-    Zq_OptionTable *widget;
-    Zq_OptionTable *item;
-};
-
-/* The interpreter goes after its widgets: its references to the tables go too. */
-void DeleteOptionTables(void *clientData, Tcl_Interp *)
+/*
+ * The two tables, compiled once per thread and kept: a record can be freed
+ * after its interpreter is gone (a scroll command that deletes it while the
+ * display holds the record), so the tables must not go with an interpreter.
+ */
+Zq_OptionTable *ListboxOptionTable(Tcl_Interp *interp)
 {
-    auto *tables = static_cast<ListboxOptionTables *>(clientData);
-    Zq_DeleteOptionTable(tables->widget);
-    Zq_DeleteOptionTable(tables->item);
-    Tcl_Free(tables);
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, optionSpecs);
+    }
+    return table;
 }
 
-ListboxOptionTables *GetOptionTables(Tcl_Interp *interp)
+Zq_OptionTable *ItemOptionTable(Tcl_Interp *interp)
 {
-    auto *tables = static_cast<ListboxOptionTables *>(
-	    Tcl_GetAssocData(interp, "ListboxOptionTables", nullptr));
-    if (tables == nullptr) {
-	tables = static_cast<ListboxOptionTables *>(Tcl_Alloc(sizeof(ListboxOptionTables)));
-	tables->widget = Zq_CreateOptionTable(interp, optionSpecs);
-	tables->item = Zq_CreateOptionTable(interp, itemAttrSpecs);
-	Tcl_SetAssocData(interp, "ListboxOptionTables", DeleteOptionTables, tables);
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, itemAttrSpecs);
     }
-    return tables;
+    return table;
 }
 
 /* ---- Indices ------------------------------------------------------------------ */
@@ -896,14 +891,13 @@ constexpr long kListboxEventMask = ExposureMask | StructureNotifyMask | FocusCha
 
 ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
 {
-    ListboxOptionTables *tables = GetOptionTables(interp);
     auto *listPtr = static_cast<ZqListbox *>(Tcl_Alloc(sizeof(ZqListbox)));
     std::memset(listPtr, 0, sizeof(ZqListbox));
     listPtr->win = win;
     listPtr->display = Zq_Display(win);
     listPtr->interp = interp;
-    listPtr->optionTable = tables->widget;
-    listPtr->itemAttrOptionTable = tables->item;
+    listPtr->optionTable = ListboxOptionTable(interp);
+    listPtr->itemAttrOptionTable = ItemOptionTable(interp);
     listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
 	    listPtr, ZqListboxCmdDeleted);
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));

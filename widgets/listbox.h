@@ -45,8 +45,8 @@ typedef struct ZqListbox {
     Zq_Window *win;
     Display *display;
     Tcl_Interp *interp;
-    Tcl_Command widgetCmd; /* null once the command is gone */
-    Zq_OptionTable *optionTable;
+    Tcl_Command widgetCmd;	 /* null once the command is gone */
+    Zq_OptionTable *optionTable; /* both the thread's, kept */
     Zq_OptionTable *itemAttrOptionTable;
     Tcl_Obj *listVarName;
     struct ZqVarTrace *listVarTrace; /* the trace on it, null while untraced */

@@ -184,33 +184,26 @@ const Zq_OptionSpec paneOptionSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
-/* Both compiled tables of an interpreter, kept as its association data. */
-struct PanedWindowOptionTables {
-    Zq_OptionTable *widget;
-    Zq_OptionTable *pane;
-};
-
-/* The interpreter goes after its widgets: its references to the tables go too. */
-void DeleteOptionTables(void *clientData, Tcl_Interp *)
+/*
+ * The two tables, compiled once per thread and kept: they must not go with
+ * an interpreter while a record that reads them may outlive it.
+ */
+Zq_OptionTable *PanedWindowOptionTable(Tcl_Interp *interp)
 {
-    auto *tables = static_cast<PanedWindowOptionTables *>(clientData);
-    Zq_DeleteOptionTable(tables->widget);
-    Zq_DeleteOptionTable(tables->pane);
-    Tcl_Free(tables);
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, optionSpecs);
+    }
+    return table;
 }
 
-PanedWindowOptionTables *GetOptionTables(Tcl_Interp *interp)
+Zq_OptionTable *PaneOptionTable(Tcl_Interp *interp)
 {
-    auto *tables = static_cast<PanedWindowOptionTables *>(
-	    Tcl_GetAssocData(interp, "PanedWindowOptionTables", nullptr));
-    if (tables == nullptr) {
-	tables = static_cast<PanedWindowOptionTables *>(
-		Tcl_Alloc(sizeof(PanedWindowOptionTables)));
-	tables->widget = Zq_CreateOptionTable(interp, optionSpecs);
-	tables->pane = Zq_CreateOptionTable(interp, paneOptionSpecs);
-	Tcl_SetAssocData(interp, "PanedWindowOptionTables", DeleteOptionTables, tables);
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, paneOptionSpecs);
     }
-    return tables;
+    return table;
 }
 
 /* ---- Panes ----------------------------------------------------------------- */
@@ -919,14 +912,13 @@ constexpr long kPanedWindowEventMask = ExposureMask | StructureNotifyMask;
 
 ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
 {
-    PanedWindowOptionTables *tables = GetOptionTables(interp);
     auto *pwPtr = static_cast<ZqPanedWindow *>(Tcl_Alloc(sizeof(ZqPanedWindow)));
     std::memset(pwPtr, 0, sizeof(ZqPanedWindow));
     pwPtr->win = win;
     pwPtr->display = Zq_Display(win);
     pwPtr->interp = interp;
-    pwPtr->optionTable = tables->widget;
-    pwPtr->paneOpts = tables->pane;
+    pwPtr->optionTable = PanedWindowOptionTable(interp);
+    pwPtr->paneOpts = PaneOptionTable(interp);
     pwPtr->proxyRelief = ZQ_RELIEF_NULL; /* its row has no default */
     pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
 	    pwPtr, PanedWindowCmdDeletedProc);

@@ -51,7 +51,7 @@ typedef struct ZqPanedWindow {
     Display *display;
     Tcl_Interp *interp;
     Tcl_Command widgetCmd;
-    Zq_OptionTable *optionTable;
+    Zq_OptionTable *optionTable; /* both the thread's, kept */
     Zq_OptionTable *paneOpts;
     Zq_3DBorder background;
     Tcl_Obj *borderWidthPtr;
