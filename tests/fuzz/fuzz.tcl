@@ -4,16 +4,20 @@
 #	subcommands (read from each widget's own "bad option" message) with
 #	hostile values, destroys and re-creates widgets, generates events and
 #	binds scripts that destroy their own widget. Callbacks of every kind
-#	(bindings, variable traces, -command and scroll scripts, windows that
-#	other widgets manage) destroy the widget, its container, a sibling or
-#	the application, and the fuzzer then resizes, maps, selects and
+#	(bindings, variable traces, -command, validate and scroll scripts,
+#	windows that other widgets manage) destroy the widget, its container,
+#	a sibling or the application, and in a child application also delete
+#	the child's own interpreter; the fuzzer then resizes, maps, selects and
 #	scrolls. Once the application is destroyed the run goes on in a new
-#	one, in a child interpreter. Each call is written to the log before it
-#	is made, so a crash leaves the call that caused it last; a log replays
-#	exactly.
+#	one, in a child interpreter, trusted or safe; before it, a load into a
+#	child whose zqInit or core commands end or delete the child may be
+#	tried. Each call is written to the log before it is made, so a crash
+#	leaves the call that caused it last; a log replays exactly.
 #
-#	nelm fuzz.tcl -seed N -calls M -log FILE
+#	nelm fuzz.tcl -seed N -calls M -log FILE ?-children 1?
 #	nelm fuzz.tcl -replay FILE
+#
+#	With -children 1 the run starts in a child application at once.
 
 namespace eval ::fuzz {
     variable classes {button label checkbutton radiobutton entry spinbox listbox
@@ -32,8 +36,22 @@ namespace eval ::fuzz {
     # then a child of it, a new one each time.
     variable app {}
     variable generation 0
-    variable file [file normalize [info script]]
+    if {![interp issafe]} {
+	variable file [file normalize [info script]]
+    }
+    # Log lines for a new application (followed by its kind, "trusted"
+    # when none is given) and for a hostile load (followed by its kind).
     variable newAppLine "#fuzz new application"
+    variable hostileLine "#fuzz hostile load"
+    variable parentUpdateLine "#fuzz parent update"
+    variable appKinds {trusted safe}
+    # What a hostile load does to the child before loading the toolkit,
+    # and how the load is started.
+    variable hostileKinds {
+	zqinit-exit zqinit-error override-proc override-set override-namespace
+	override-rename override-info override-uplevel child-load-proc child-load-set
+	child-load-namespace trusted-zqinit-exit
+    }
 }
 
 # The hostile values: numbers at the edges, broken indices and syntax,
@@ -77,6 +95,11 @@ proc ::fuzz::nextCall {} {
     variable classes
     variable events
     set w .w[expr {int(rand() * 4)}]
+    # A child application hands its callbacks more often: they may delete
+    # the child's own interpreter.
+    if {[info exists ::fuzz::canDelete] && rand() < 0.1} {
+	return [callbackCall $w]
+    }
     set r [expr {rand()}]
     if {$r < 0.05} {
 	return [list catch [list destroy $w]]
@@ -156,9 +179,13 @@ proc ::fuzz::nextCall {} {
 # a variable asks for its own size again when the variable is set, and a
 # packer propagating its content's size asks back, so an Expose binding
 # that unsets it would start the exchange again every time.
-proc ::fuzz::destroyScript {w {mayResize 0} {mayUnset 0}} {
+proc ::fuzz::destroyScript {w {mayResize 0} {mayUnset 0} {deleteRate 0.1}} {
     if {rand() < 0.002} {
 	return "destroy ."
+    }
+    # A child application's callback may delete its own interpreter.
+    if {[info exists ::fuzz::canDelete] && rand() < $deleteRate} {
+	return ::fuzz::selfDelete
     }
     set scripts [list "destroy $w" "destroy $w.c0" "destroy .w[expr {int(rand() * 4)}]" \
 	{update idletasks} "image delete img0"]
@@ -172,12 +199,13 @@ proc ::fuzz::destroyScript {w {mayResize 0} {mayUnset 0}} {
 }
 
 # Hands the widget a destroying script through one of its callbacks: a
-# -command or scroll command, or a variable it traces whose write or
-# unset trace destroys it; then touches the variable.
+# -command, validate or scroll command, or a variable it traces whose write
+# or unset trace destroys it; then touches the variable, calls the widget
+# or lets it redisplay (scroll commands run while it draws).
 proc ::fuzz::callbackCall {w} {
     set v ::fuzzv[expr {int(rand() * 2)}]
     set opts [lsearch -all -inline -regexp [options $w] {command$|variable$}]
-    set script [destroyScript $w 0 1]
+    set script [destroyScript $w 0 1 0.3]
     set calls {}
     if {$opts ne {}} {
 	set opt [pick $opts]
@@ -186,12 +214,15 @@ proc ::fuzz::callbackCall {w} {
 	} else {
 	    lappend calls [list $w configure $opt $script]
 	}
+	if {$opt in {-validatecommand -invalidcommand}} {
+	    lappend calls [list $w configure -validate all]
+	}
     }
     lappend calls [list trace add variable $v [pick {write unset {write unset}}] \
 	[list apply [list args $script]]]
     lappend calls [pick [list [list set $v [pick {0 1 abc {a b c}}]] [list unset $v] \
 	[list $w invoke] [list $w set 0.5] [list $w insert 0 x] [list $w current 0] \
-	[list $w xview moveto 0.5] [list $w yview scroll 1 units]]]
+	[list $w xview moveto 0.5] [list $w yview scroll 1 units] update {update idletasks}]]
     set out {}
     foreach c $calls {
 	append out "catch [list $c]; "
@@ -236,41 +267,125 @@ proc ::fuzz::inApp {script} {
     interp eval $app $script
 }
 
-# Whether the application still stands: a callback may destroy ".", and
-# every later call would then only fail.
+# Whether the application still stands: a callback may destroy "." or
+# delete the child interpreter, and every later call would then only fail.
 proc ::fuzz::alive {} {
+    variable app
+    if {![interp exists $app]} {
+	return 0
+    }
     inApp {expr {![catch {winfo exists .} exists] && $exists}}
 }
 
-# Goes on in a new application: a child interpreter with the toolkit
-# loaded and these procedures sourced; the one before it is deleted. A
-# seed, when given, starts the child's random numbers.
-proc ::fuzz::newApp {{seed {}}} {
+# Goes on in a new application of the kind (trusted or safe): a child
+# interpreter with the toolkit loaded and these procedures sourced; the one
+# before it is deleted. A callback of a child may delete the child
+# (::fuzz::selfDelete). A seed, when given, starts the child's random
+# numbers.
+proc ::fuzz::newApp {{kind trusted} {seed {}}} {
     variable app
     variable generation
     variable file
-    if {$app ne {}} {
+    if {$app ne {} && [interp exists $app]} {
 	interp delete $app
     }
-    set app ::fuzz::app[incr generation]
-    interp create $app
-    load {} Zq $app
-    $app eval [list set ::fuzzLibrary 1]
-    $app eval [list source $file]
-    $app eval ::fuzz::setup
+    set app fuzzapp[incr generation]
+    if {$kind eq "safe"} {
+	::safe::interpCreate $app
+	::safe::loadZq $app
+	$app eval [list set ::fuzzLibrary 1]
+	interp invokehidden $app source $file
+	$app eval ::fuzz::setup
+	# The child's own exit deletes it.
+	$app eval {rename ::fuzz::realExit ::fuzz::deleteSelf}
+    } else {
+	interp create $app
+	load {} Zq $app
+	$app eval [list set ::fuzzLibrary 1]
+	$app eval [list source $file]
+	$app eval ::fuzz::setup
+	interp alias $app ::fuzz::deleteSelf {} interp delete $app
+    }
+    # Callbacks append their own arguments.
+    $app eval {proc ::fuzz::selfDelete {args} ::fuzz::deleteSelf}
+    $app eval [list set ::fuzz::canDelete 1]
     if {$seed ne {}} {
 	$app eval [list expr "srand($seed)"]
+    }
+}
+
+# Loads the toolkit into a new child that works against its own load:
+# its zqInit ends or deletes it or fails, or the core commands the load
+# might run there end it. The load may fail; this interpreter must live
+# on, and the child is deleted after.
+proc ::fuzz::hostileLoad {kind} {
+    set c fuzzhostile
+    if {$kind eq "trusted-zqinit-exit"} {
+	interp create $c
+	interp alias $c exit {} interp delete $c
+    } else {
+	::safe::interpCreate $c
+    }
+    switch -glob -- $kind {
+	*zqinit-exit {$c eval {proc zqInit {} exit}}
+	zqinit-error {$c eval {proc zqInit {} {error "zqInit failed"}}}
+	override-* {
+	    $c eval [list proc ::[string range $kind 9 end] args exit]
+	}
+	child-load-* {
+	    $c eval [list proc ::[string range $kind 11 end] args exit]
+	}
+    }
+    if {[string match child-load-* $kind]} {
+	catch {$c eval {load {} Zq}}
+    } elseif {$kind eq "trusted-zqinit-exit"} {
+	catch {load {} Zq $c}
+    } else {
+	catch {::safe::loadZq $c}
+    }
+    if {[interp exists $c]} {
+	interp delete $c
+    }
+    # A failed load must leave no application behind that answers send.
+    foreach name [winfo interps] {
+	catch {send $name {}}
     }
 }
 
 # Runs one call, written to the log first.
 proc ::fuzz::call {script} {
     variable out
+    variable app
+    log [list $script]
+    # A call that deletes a child's interpreter unwinds with an error.
+    if {[catch {inApp $script} msg opts] && [interp exists $app]} {
+	return -options $opts $msg
+    }
+}
+
+proc ::fuzz::log {line} {
+    variable out
     if {$out ne {}} {
-	puts $out [list $script]
+	puts $out $line
 	flush $out
     }
-    inApp $script
+}
+
+# Starts a new application after a hostile load now and then; both are
+# logged before they are made.
+proc ::fuzz::nextApp {seed} {
+    variable newAppLine
+    variable hostileLine
+    variable hostileKinds
+    variable appKinds
+    if {rand() < 0.5} {
+	set hostile [pick $hostileKinds]
+	log "$hostileLine $hostile"
+	hostileLoad $hostile
+    }
+    set kind [pick $appKinds]
+    log "$newAppLine $kind"
+    newApp $kind $seed
 }
 
 proc ::fuzz::setup {} {
@@ -282,22 +397,42 @@ proc ::fuzz::setup {} {
 	catch {rename ::$cmd {}}
 	proc ::$cmd {args} {}
     }
-    wm geometry . 300x300
+    catch {wm geometry . 300x300}
 }
 
-proc ::fuzz::run {seed calls logFile} {
+# Lets the application redraw and rearrange. A child's idle callbacks run
+# now and then from this interpreter's own event loop, where no script of
+# the child is active: a callback of the child that deletes the child then
+# deletes it at once, under the widget that called it.
+proc ::fuzz::settle {} {
+    variable app
+    variable parentUpdateLine
+    if {$app ne {} && rand() < 0.5} {
+	log $parentUpdateLine
+	update
+    } else {
+	call update
+    }
+}
+
+proc ::fuzz::run {seed calls logFile children} {
     variable out
     expr {srand($seed)}
     set out [open $logFile w]
-    variable newAppLine
+    if {$children} {
+	nextApp [expr {$seed * 1000}]
+    }
     for {set i 0} {$i < $calls} {incr i} {
 	if {![alive]} {
-	    puts $out $newAppLine
-	    newApp [expr {$seed * 1000 + $i}]
+	    nextApp [expr {$seed * 1000 + $i}]
 	}
-	call [inApp ::fuzz::nextCall]
+	# Making a call queries the widgets, which may run its callbacks.
+	if {[catch {inApp ::fuzz::nextCall} script]} {
+	    continue
+	}
+	call $script
 	if {$i % 50 == 49 && [alive]} {
-	    call update
+	    settle
 	}
     }
     if {[alive]} {
@@ -309,6 +444,8 @@ proc ::fuzz::run {seed calls logFile} {
 
 proc ::fuzz::replay {logFile} {
     variable newAppLine
+    variable hostileLine
+    variable parentUpdateLine
     set f [open $logFile]
     set lines [split [read $f] \n]
     close $f
@@ -320,8 +457,12 @@ proc ::fuzz::replay {logFile} {
 	    append entry \n
 	    continue
 	}
-	if {$entry eq $newAppLine} {
-	    newApp
+	if {[string match "$newAppLine*" $entry]} {
+	    newApp {*}[expr {[llength $entry] > 3 ? [lindex $entry 3] : "trusted"}]
+	} elseif {$entry eq $parentUpdateLine} {
+	    update
+	} elseif {[string match "$hostileLine *" $entry]} {
+	    hostileLoad [lindex $entry 3]
 	} elseif {$entry ne {} && [alive]} {
 	    call [lindex $entry 0]
 	}
@@ -337,13 +478,14 @@ if {[info exists ::fuzzLibrary]} {
     return
 }
 ::fuzz::setup
-set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {}} $argv]
+set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {} -children 0} $argv]
 if {[dict get $opts -replay] ne {}} {
     ::fuzz::replay [dict get $opts -replay]
 } else {
-    ::fuzz::run [dict get $opts -seed] [dict get $opts -calls] [dict get $opts -log]
+    ::fuzz::run [dict get $opts -seed] [dict get $opts -calls] [dict get $opts -log] \
+	[dict get $opts -children]
 }
-if {$::fuzz::app ne {}} {
+if {$::fuzz::app ne {} && [interp exists $::fuzz::app]} {
     interp delete $::fuzz::app
 }
 catch {destroy .}
