@@ -10,6 +10,8 @@
 
 #include "zq.h"
 
+#include "timing.h"
+
 #include <gif_lib.h>
 #include <png.h>
 
@@ -26,22 +28,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()> &fn)
-{
-    auto start = Clock::now();
-    fn();
-    std::chrono::duration<double, std::milli> d = Clock::now() - start;
-    return d.count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zqbench::Median;
+using zqbench::Millis;
 
 /* A picture-like test pattern: gradients, edges and a little noise. */
 unsigned char Sample(int x, int y, int c, unsigned &seed)

@@ -12,6 +12,7 @@
  *	whose difference is the cost of the shapes.
  */
 
+#include "bench/timing.h"
 #include "images/photo.h"
 #include "images/photo_formats.h"
 #include "images/svg.h"
@@ -35,22 +36,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Millis(const std::function<void()> &fn)
-{
-    auto start = Clock::now();
-    fn();
-    std::chrono::duration<double, std::milli> d = Clock::now() - start;
-    return d.count();
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using zqbench::Median;
+using zqbench::Millis;
 
 Tcl_Interp *Interp()
 {
