@@ -16,7 +16,9 @@
  *	Xlib holds its global lock while it waits for the server's first
  *	answer, so that no other display of the process can open meanwhile:
  *	the thread first asks the server through a bare XCB connection, which
- *	takes no lock, and opens with Xlib only once the server answered.
+ *	takes no lock, and opens with Xlib only once the server answered. The
+ *	bare connection stays open until Xlib's is made: a server resets when
+ *	its last client leaves, and must not do so between the two.
  */
 
 #include "early_display.h"
@@ -71,32 +73,33 @@ Display *OpenConnection(const char *name)
     return XkbOpenDisplay(name, &event, &error, &major, &minor, &reason);
 }
 
-/*
- * Whether the server accepts a connection: waits for its answer without a
- * lock of Xlib's. A refusing server's reason is printed here, once.
- */
-bool ServerAccepts(const char *name)
-{
-    xcb_connection_t *connection = xcb_connect(name, nullptr);
-    bool accepts = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return accepts;
-}
-
 bool IsAbandoned(EarlyConnection &early)
 {
     std::lock_guard<std::mutex> lock(early.mutex);
     return early.abandoned;
 }
 
+/*
+ * Opens the connection with Xlib once the server answered a bare
+ * connection (a refusing server's reason is printed then, once); null when
+ * it refused or the connection was abandoned meanwhile.
+ */
+Display *OpenOnceAnswered(EarlyConnection &early)
+{
+    xcb_connection_t *bare = xcb_connect(early.name.c_str(), nullptr);
+    Display *display = nullptr;
+    if (xcb_connection_has_error(bare) == 0 && !IsAbandoned(early)) {
+	display = OpenConnection(early.name.c_str());
+    }
+    xcb_disconnect(bare);
+    return display;
+}
+
 /* Runs on the thread: opens the connection and hands it over, or closes it
  * when it was abandoned meanwhile. */
 void Connect(EarlyConnection &early)
 {
-    if (!ServerAccepts(early.name.c_str()) || IsAbandoned(early)) {
-	return;
-    }
-    Display *display = OpenConnection(early.name.c_str());
+    Display *display = OpenOnceAnswered(early);
     int event = 0, error = 0;
     if (display != nullptr && XRenderQueryExtension(display, &event, &error)) {
 	/* The first font asks for Render's picture formats: read them here. */
