@@ -425,9 +425,10 @@ void PublishSizeHints(Zq_Window *win, int newWidth, int newHeight)
     int maxWidth = 0, maxHeight = 0;
     ZqWmGetMaxSize(wmPtr, &maxWidth, &maxHeight);
     if (wmPtr->gridWin) {
-	int baseWidth = win->reqWidth - wmPtr->widthInc * wmPtr->reqGridWidth;
-	int baseHeight = win->reqHeight + wmPtr->menuHeight
-		- wmPtr->heightInc * wmPtr->reqGridHeight;
+	/* The base size is the requested size less the requested grid units. */
+	int baseWidth = ZqWmGridToPixels(win->reqWidth, 0, wmPtr->reqGridWidth, wmPtr->widthInc);
+	int baseHeight = ZqWmGridToPixels(ZqSatAdd(win->reqHeight, wmPtr->menuHeight), 0,
+		wmPtr->reqGridHeight, wmPtr->heightInc);
 	baseWidth = baseWidth < 0 ? 0 : baseWidth;
 	baseHeight = baseHeight < 0 ? 0 : baseHeight;
 	hints->base_width = baseWidth;
