@@ -8,6 +8,8 @@
 
 #include "canvas.h"
 
+#include "../core/int_limits.h"
+#include "../core/x_limits.h"
 #include "../resources/color.h"
 
 #include <X11/Xatom.h>
@@ -71,6 +73,23 @@ unsigned long ReadPixel(const XImage *image, int x, int y)
     default:
 	return 0;
     }
+}
+
+/* A size of the area as the zoomed photo holds it; a huge one saturates and
+ * the photo then reports that it cannot hold it. */
+int ZoomedSize(int size, int zoom, int subsample)
+{
+    return ZqClampToInt(static_cast<long long>(size) * zoom / subsample);
+}
+
+/*
+ * Whether the area, after its leading margin, fits the largest pixmap X
+ * makes (the trailing margin may be cut short).
+ */
+bool FitsPixmap(int width, int height)
+{
+    return static_cast<int>(ZqXSize(kMargin + width)) == kMargin + width
+	    && static_cast<int>(ZqXSize(kMargin + height)) == kMargin + height;
 }
 
 int Fail(Tcl_Interp *interp, const char *message)
@@ -173,9 +192,13 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     Display *display = canvas->display;
-    int pixWidth = width + 2 * kMargin, pixHeight = height + 2 * kMargin;
-    Pixmap pixmap = Zq_GetPixmap(display, Zq_WindowId(win), pixWidth, pixHeight,
-	    Zq_Depth(win));
+    int pixWidth = static_cast<int>(ZqXSize(width + 2 * kMargin));
+    int pixHeight = static_cast<int>(ZqXSize(height + 2 * kMargin));
+    /* An area larger than X makes pixmaps fails here, not with an X error. */
+    Pixmap pixmap = None;
+    if (FitsPixmap(width, height)) {
+	pixmap = Zq_GetPixmap(display, Zq_WindowId(win), pixWidth, pixHeight, Zq_Depth(win));
+    }
     if (pixmap == None) {
 	return Fail(interp, "failed to create drawing Pixmap");
     }
@@ -232,9 +255,9 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	code = Zq_PhotoPutBlock(interp, photo, &block, 0, 0, width, height,
 		ZQ_PHOTO_COMPOSITE_SET);
     } else {
-	code = Zq_PhotoPutZoomedBlock(interp, photo, &block, 0, 0, width * zoom / subsample,
-		height * zoom / subsample, zoom, zoom, subsample, subsample,
-		ZQ_PHOTO_COMPOSITE_SET);
+	code = Zq_PhotoPutZoomedBlock(interp, photo, &block, 0, 0,
+		ZoomedSize(width, zoom, subsample), ZoomedSize(height, zoom, subsample), zoom,
+		zoom, subsample, subsample, ZQ_PHOTO_COMPOSITE_SET);
     }
     XDestroyImage(image);
     XFreeGC(display, gc);

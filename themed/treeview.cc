@@ -16,6 +16,7 @@
 #include "package.h"
 #include "theme.h"
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 
 #include <cstddef>
@@ -995,7 +996,7 @@ int TreeviewConfigureProc(Tcl_Interp *interp, void *record, int mask)
     tv->renumber = 1;
     if (mask & (TREEVIEW_SHOW_CHANGED | TREEVIEW_DCOLUMNS_CHANGED)) {
 	int width = TreeviewColumnWidths(tv);
-	tv->slack = tv->treeArea.width - width;
+	tv->slack = ZqClampToInt(static_cast<long long>(tv->treeArea.width) - width);
     }
     return TCL_OK;
 }

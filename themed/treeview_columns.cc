@@ -9,6 +9,7 @@
 #include "treeview.h"
 #include "package.h"
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/value_objs.h"
 
 #include <algorithm>
@@ -155,30 +156,38 @@ TREEVIEW_COMMAND(TreeviewHeadingCommand)
 namespace {
 
 /* The right edge of a shown column, or false when it is not shown. */
-bool ColumnRightEdge(TreeviewWidget *tv, TreeviewColumn *column, int *edgePtr)
+bool ColumnRightEdge(TreeviewWidget *tv, TreeviewColumn *column, long long *edgePtr)
 {
-    int x0 = tv->treeArea.x - static_cast<int>(tv->xscroll.first);
+    long long x0 = tv->treeArea.x - tv->xscroll.first;
     for (Tcl_WideInt i = TreeviewStartIndex(tv); i < tv->nDisplayColumns; i++) {
 	x0 += tv->displayColumns[i]->width;
 	if (tv->displayColumns[i] == column) {
-	    *edgePtr = i < tv->titleColumns ? x0 + static_cast<int>(tv->xscroll.first) : x0;
+	    *edgePtr = i < tv->titleColumns ? x0 + tv->xscroll.first : x0;
 	    return true;
 	}
     }
     return false;
 }
 
+/*
+ * Changes a column's width by delta, to no less than its minimum; returns
+ * what it could not take (negative: the column would go below its minimum).
+ */
+long long ResizeColumn(TreeviewColumn *c, long long delta)
+{
+    long long oldWidth = c->width;
+    c->width = ZqClampToInt(std::max(oldWidth + delta, static_cast<long long>(c->minWidth)));
+    return delta - (c->width - oldWidth);
+}
+
 /* Gives s to the stretchable columns after display index i, nearest first; returns the rest. */
-int SpreadRight(TreeviewWidget *tv, Tcl_WideInt i, int s)
+long long SpreadRight(TreeviewWidget *tv, Tcl_WideInt i, long long s)
 {
     for (Tcl_WideInt j = i + 1; j < tv->nDisplayColumns && s != 0; j++) {
 	TreeviewColumn *c = tv->displayColumns[j];
-	if (!c->stretch) {
-	    continue;
+	if (c->stretch) {
+	    s = ResizeColumn(c, s);
 	}
-	int wanted = c->width + s;
-	c->width = std::max(wanted, c->minWidth);
-	s = wanted < c->minWidth ? wanted - c->minWidth : 0;
     }
     return s;
 }
@@ -197,32 +206,27 @@ TREEVIEW_COMMAND(TreeviewDragCommand)
     if (column == nullptr || Tcl_GetIntFromObj(interp, objv[3], &x) != TCL_OK) {
 	return TCL_ERROR;
     }
-    int edge;
+    long long edge;
     if (!ColumnRightEdge(tv, column, &edge)) {
 	ZqSetError(interp, {"ZQS", "TREE", "COLUMN_INVISIBLE"}, "column %s is not displayed",
 		Tcl_GetString(objv[2]));
 	return TCL_ERROR;
     }
     Tcl_WideInt index = TreeviewShownIndex(tv, column);
-    int delta = x - edge;
-    int wanted = column->width + delta;
-    column->width = std::max(wanted, column->minWidth);
-    int r = wanted < column->minWidth ? wanted - column->minWidth : 0;
+    long long delta = x - edge;
+    long long r = ResizeColumn(column, delta);
     for (Tcl_WideInt j = index - 1; j >= TreeviewStartIndex(tv) && r != 0; j--) {
 	TreeviewColumn *c = tv->displayColumns[j];
-	if (!c->stretch) {
-	    continue;
+	if (c->stretch) {
+	    r = ResizeColumn(c, r);
 	}
-	int w = c->width + r;
-	c->width = std::max(w, c->minWidth);
-	r = w < c->minWidth ? w - c->minWidth : 0;
     }
-    int s = tv->slack + r - delta;
+    long long s = tv->slack + r - delta;
     if ((tv->slack >= 0 && s < 0) || (tv->slack <= 0 && s > 0)) {
 	tv->slack = 0;
-	tv->slack = SpreadRight(tv, index, s);
+	tv->slack = ZqClampToInt(SpreadRight(tv, index, s));
     } else {
-	tv->slack = s;
+	tv->slack = ZqClampToInt(s);
     }
     Zqs_RedisplayWidget(&tv->core);
     return TCL_OK;

@@ -31,6 +31,32 @@ int TreeviewStartIndex(TreeviewWidget *tv)
     return (tv->showFlags & TREEVIEW_SHOW_TREE) ? 0 : 1;
 }
 
+namespace {
+
+/* The sum of the shown columns' widths, which may pass the int range. */
+long long ShownWidthSum(TreeviewWidget *tv)
+{
+    long long width = 0;
+    for (Tcl_WideInt i = TreeviewStartIndex(tv); i < tv->nDisplayColumns; i++) {
+	width += tv->displayColumns[i]->width;
+    }
+    return width;
+}
+
+long long FloorDiv(long long a, long long b)
+{
+    long long q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+/* A column width the record can hold: the wanted one, at least the minimum. */
+int AtLeastMinimum(long long wanted, int minWidth)
+{
+    return ZqClampToInt(std::max(wanted, static_cast<long long>(minWidth)));
+}
+
+} // namespace
+
 int TreeviewColumnWidths(TreeviewWidget *tv)
 {
     long long width = 0;
@@ -47,16 +73,6 @@ int TreeviewColumnWidths(TreeviewWidget *tv)
     return ZqClampToInt(width);
 }
 
-namespace {
-
-int FloorDiv(int a, int b)
-{
-    int q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-} // namespace
-
 /*
  * Shares the difference between the available width and the columns'
  * widths among the stretchable columns, or keeps it as slack (see the
@@ -65,13 +81,14 @@ int FloorDiv(int a, int b)
 void DistributeSlack(TreeviewWidget *tv, int n)
 {
     int start = TreeviewStartIndex(tv);
-    int sum = TreeviewColumnWidths(tv);
-    int delta = n - sum;
+    TreeviewColumnWidths(tv);
+    long long sum = ShownWidthSum(tv);
+    long long delta = n - sum;
     int s = tv->slack;
     if ((delta < 0 && s >= 0) || (delta > 0 && s <= 0)) {
 	tv->slack = 0;
     } else {
-	tv->slack = delta;
+	tv->slack = ZqClampToInt(delta);
 	delta = 0;
     }
     int k = 0;
@@ -79,8 +96,8 @@ void DistributeSlack(TreeviewWidget *tv, int n)
 	k += tv->displayColumns[i]->stretch != 0;
     }
     if (k > 0) {
-	int q = FloorDiv(delta, k);
-	int r = delta - q * k;
+	long long q = FloorDiv(delta, k);
+	long long r = delta - q * k;
 	long long c = sum;
 	for (Tcl_WideInt i = start; i < tv->nDisplayColumns; i++) {
 	    TreeviewColumn *col = tv->displayColumns[i];
@@ -88,11 +105,11 @@ void DistributeSlack(TreeviewWidget *tv, int n)
 		continue;
 	    }
 	    c++;
-	    int share = (c % k < r) ? q + 1 : q;
-	    int oldWidth = col->width;
-	    int wanted = oldWidth + share;
-	    col->width = std::max(wanted, col->minWidth);
-	    delta -= wanted >= col->minWidth ? share : col->minWidth - oldWidth;
+	    long long share = (c % k < r) ? q + 1 : q;
+	    long long oldWidth = col->width;
+	    long long wanted = oldWidth + share;
+	    col->width = AtLeastMinimum(wanted, col->minWidth);
+	    delta -= col->width - oldWidth;
 	}
     }
     for (Tcl_WideInt i = tv->nDisplayColumns - 1; i >= start && delta != 0; i--) {
@@ -100,11 +117,11 @@ void DistributeSlack(TreeviewWidget *tv, int n)
 	if (!col->stretch) {
 	    continue;
 	}
-	int wanted = col->width + delta;
-	col->width = std::max(wanted, col->minWidth);
-	delta = wanted < col->minWidth ? wanted - col->minWidth : 0;
+	long long oldWidth = col->width;
+	col->width = AtLeastMinimum(oldWidth + delta, col->minWidth);
+	delta -= col->width - oldWidth;
     }
-    tv->slack += delta;
+    tv->slack = ZqClampToInt(tv->slack + delta);
 }
 
 /* ---- Size and layout --------------------------------------------------------------------- */
@@ -142,7 +159,7 @@ void TreeviewLayoutProc(void *record)
     int widths = TreeviewColumnWidths(tv);
     Tcl_WideInt xfirst = tv->xscroll.first;
     Zqs_ScrollbarUpdate(tv->xscrollHandle, xfirst, xfirst + tv->treeArea.width - tv->titleWidth,
-	    widths - tv->titleWidth);
+	    static_cast<Tcl_WideInt>(widths) - tv->titleWidth);
     if (tv->showFlags & TREEVIEW_SHOW_HEADINGS) {
 	tv->headingArea = Zqs_PackBox(&tv->treeArea, 1, tv->headingHeight, ZQS_PACK_TOP);
     } else {
@@ -381,9 +398,20 @@ struct RowGeometry {
     int height;
 };
 
+/*
+ * The box of a cell or heading that spans x .. x + width across the row:
+ * the part of the span X coordinates can reach, so that no edge computed
+ * from the box leaves the int range.
+ */
+Zqs_Box SpanBox(long long x, long long width, int y, int height)
+{
+    int left = ZqXCoord(x);
+    return Zqs_MakeBox(left, y, ZqXCoord(x + width) - left, height);
+}
+
 /* Draws the data cells of one pass: 1 the title cells, 0 the scrolled ones. */
-void DrawCells(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawable d, int x,
-	RowGeometry geom, int pass)
+void DrawCells(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawable d,
+	long long x, RowGeometry geom, int pass)
 {
     Tcl_Obj *stylePadding = Zqs_QueryStyle(Zqs_LayoutStyle(tv->cellLayout), nullptr, nullptr,
 	    "-padding", rows.base);
@@ -393,8 +421,8 @@ void DrawCells(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawabl
     bool cellMode = tv->selectType == TREEVIEW_SELECT_CELL && item == tv->current;
     for (Tcl_WideInt i = 1; i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
-	int cellWidth = col->width - (col->separator ? w : 0);
-	Zqs_Box box = Zqs_MakeBox(x + f, geom.y, cellWidth, geom.height);
+	long long cellWidth = col->width - (col->separator ? w : 0LL);
+	Zqs_Box box = SpanBox(x + f, cellWidth, geom.y, geom.height);
 	f = col->separator ? w / 2 : 0;
 	x += col->width;
 	if (pass == 1 && i >= tv->titleColumns) {
@@ -420,15 +448,14 @@ void DrawCells(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawabl
 }
 
 /* Draws the tree cell; returns its right edge. */
-int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawable d,
+long long DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawable d,
 	RowGeometry geom)
 {
     TreeviewColumn *col0 = &tv->column0;
     int w = tv->colSeparatorWidth;
     int sep = col0->separator ? -(w / 2) : 0;
-    int x = tv->titleColumns > 0 ? tv->treeArea.x
-				 : tv->treeArea.x - static_cast<int>(tv->xscroll.first);
-    Zqs_Box box = Zqs_MakeBox(x, geom.y, col0->width + sep, geom.height);
+    long long x = tv->titleColumns > 0 ? tv->treeArea.x : tv->treeArea.x - tv->xscroll.first;
+    Zqs_Box box = SpanBox(x, static_cast<long long>(col0->width) + sep, geom.y, geom.height);
     bool isCurrent = tv->selectType == TREEVIEW_SELECT_CELL && item == tv->current
 	    && tv->currentColumn == 0;
     CellLook look = ChooseCellLook(tv, item, rows, col0, isCurrent, true);
@@ -448,7 +475,7 @@ int DrawTreeCell(TreeviewWidget *tv, TreeviewItem *item, RowRecords &rows, Drawa
     box = Zqs_PadBox(box, Zqs_MakePadding(static_cast<int>(std::min(indent, 32767LL)), 0, 0, 0));
     DrawLayoutAnchored(tv->itemLayout, tv->itemNodes, &look.rec, box, look.state, imageAnchor,
 	    AnchorOf(col0->anchorObj, ZQ_ANCHOR_W), d);
-    return tv->treeArea.x + col0->width + sep;
+    return static_cast<long long>(tv->treeArea.x) + col0->width + sep;
 }
 
 void DrawItem(TreeviewWidget *tv, TreeviewItem *item, Drawable d)
@@ -465,17 +492,16 @@ void DrawItem(TreeviewWidget *tv, TreeviewItem *item, Drawable d)
     PrepareDisplayOptions(tv, item, &rows.normal, &rows.base);
     int widths = TreeviewColumnWidths(tv);
     DrawLayoutAt(tv->rowLayout, &rows.normal, rows.base,
-	    Zqs_MakeBox(tv->treeArea.x, geom.y, widths, geom.height), d);
+	    SpanBox(tv->treeArea.x, widths, geom.y, geom.height), d);
     FillCellScratch(tv, item);
     bool treeShown = tv->showFlags & TREEVIEW_SHOW_TREE;
-    int x = tv->treeArea.x - static_cast<int>(tv->xscroll.first)
-	    + (treeShown ? tv->column0.width : 0);
+    long long x = tv->treeArea.x - tv->xscroll.first + (treeShown ? tv->column0.width : 0);
     DrawCells(tv, item, rows, d, x, geom, 0);
     if (tv->titleColumns > 0) {
 	DrawLayoutAt(tv->rowLayout, &rows.normal, rows.base,
-		Zqs_MakeBox(tv->treeArea.x, geom.y, tv->titleWidth, geom.height), d);
+		SpanBox(tv->treeArea.x, tv->titleWidth, geom.y, geom.height), d);
     }
-    int right = treeShown ? DrawTreeCell(tv, item, rows, d, geom) : tv->treeArea.x;
+    long long right = treeShown ? DrawTreeCell(tv, item, rows, d, geom) : tv->treeArea.x;
     if (tv->titleColumns >= 2) {
 	DrawCells(tv, item, rows, d, right, geom, 1);
     }
@@ -536,14 +562,14 @@ void DrawHeadings(TreeviewWidget *tv, Drawable d)
     for (Tcl_WideInt i = std::max(start, tv->titleColumns); i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
 	if (x + col->width > tv->titleWidth && x < 32767) {
-	    DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(x), area.y, col->width, area.height), bg, d);
+	    DrawHeading(tv, col, SpanBox(x, col->width, area.y, area.height), bg, d);
 	}
 	x += col->width;
     }
     long long tx = area.x;
     for (Tcl_WideInt i = start; i < tv->titleColumns && i < tv->nDisplayColumns; i++) {
 	TreeviewColumn *col = tv->displayColumns[i];
-	DrawHeading(tv, col, Zqs_MakeBox(ZqXCoord(tx), area.y, col->width, area.height), bg, d);
+	DrawHeading(tv, col, SpanBox(tx, col->width, area.y, area.height), bg, d);
 	tx += col->width;
     }
 }

@@ -14,7 +14,6 @@
 #include "../core/hooks.h"
 #include "../resources/xft_font.h"
 
-#include <X11/XKBlib.h>
 #include <X11/extensions/Xrender.h>
 #include <cstring>
 
@@ -169,14 +168,10 @@ void ZqpPrepareFonts(ZqDisplay *dispPtr)
 
 ZqDisplay *ZqpOpenDisplay(const char *displayName)
 {
-    int major = 1, minor = 0, event = 0, error = 0, reason = 0;
     /* The fonts will be needed: their configuration loads while the
      * connection is made and the script library is read. */
     ZqpStartFontConfig();
-    Display *display = ZqpTakeEarlyDisplay(displayName);
-    if (display == nullptr) {
-	display = XkbOpenDisplay(displayName, &event, &error, &major, &minor, &reason);
-    }
+    Display *display = ZqpConnectDisplay(displayName);
     if (display == nullptr) {
 	return nullptr;
     }

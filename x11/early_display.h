@@ -11,11 +11,13 @@
 #include <X11/Xlib.h>
 
 /*
- * The connection opened early, when screenName names the same display
- * (null or empty: DISPLAY as it is now) and no one took it before;
- * else null, and a connection opened early under another name is
- * closed. Waits for the opening to end.
+ * Opens the connection to the display screenName names (null or empty:
+ * DISPLAY as it is now); null when it cannot be opened. The first call
+ * takes the connection opened early when it was made to the same display,
+ * waiting for its opening to end; its failure is then the answer: the
+ * server is not asked again, nor its refusal printed twice. Else the early
+ * connection is given up without waiting for it.
  */
-Display *ZqpTakeEarlyDisplay(const char *screenName);
+Display *ZqpConnectDisplay(const char *screenName);
 
 #endif

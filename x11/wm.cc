@@ -11,6 +11,7 @@
  */
 
 #include "wm.h"
+#include "../core/int_limits.h"
 #include "../core/x_limits.h"
 
 #include "../core/display.h"
@@ -361,10 +362,15 @@ void PublishNetState(Zq_Window *win)
 /* Converts a pixel size to grid units of the record. */
 int ToGrid(int value, int reqSize, int reqGrid, int inc)
 {
-    return reqGrid + (value - reqSize) / inc;
+    return ZqClampToInt(reqGrid + (static_cast<long long>(value) - reqSize) / inc);
 }
 
 } // namespace
+
+int ZqWmGridToPixels(int reqSize, int units, int reqGrid, int inc)
+{
+    return ZqSatAdd(reqSize, ZqSatMul(ZqClampToInt(static_cast<long long>(units) - reqGrid), inc));
+}
 
 void ZqWmSetTransientFor(Zq_Window *win)
 {
@@ -419,17 +425,18 @@ void PublishSizeHints(Zq_Window *win, int newWidth, int newHeight)
     int maxWidth = 0, maxHeight = 0;
     ZqWmGetMaxSize(wmPtr, &maxWidth, &maxHeight);
     if (wmPtr->gridWin) {
-	int baseWidth = win->reqWidth - wmPtr->widthInc * wmPtr->reqGridWidth;
-	int baseHeight = win->reqHeight + wmPtr->menuHeight
-		- wmPtr->heightInc * wmPtr->reqGridHeight;
+	/* The base size is the requested size less the requested grid units. */
+	int baseWidth = ZqWmGridToPixels(win->reqWidth, 0, wmPtr->reqGridWidth, wmPtr->widthInc);
+	int baseHeight = ZqWmGridToPixels(ZqSatAdd(win->reqHeight, wmPtr->menuHeight), 0,
+		wmPtr->reqGridHeight, wmPtr->heightInc);
 	baseWidth = baseWidth < 0 ? 0 : baseWidth;
 	baseHeight = baseHeight < 0 ? 0 : baseHeight;
 	hints->base_width = baseWidth;
 	hints->base_height = baseHeight;
-	hints->min_width = baseWidth + wmPtr->minWidth * wmPtr->widthInc;
-	hints->min_height = baseHeight + wmPtr->minHeight * wmPtr->heightInc;
-	hints->max_width = baseWidth + maxWidth * wmPtr->widthInc;
-	hints->max_height = baseHeight + maxHeight * wmPtr->heightInc;
+	hints->min_width = ZqSatAdd(baseWidth, ZqSatMul(wmPtr->minWidth, wmPtr->widthInc));
+	hints->min_height = ZqSatAdd(baseHeight, ZqSatMul(wmPtr->minHeight, wmPtr->heightInc));
+	hints->max_width = ZqSatAdd(baseWidth, ZqSatMul(maxWidth, wmPtr->widthInc));
+	hints->max_height = ZqSatAdd(baseHeight, ZqSatMul(maxHeight, wmPtr->heightInc));
     } else {
 	hints->min_width = wmPtr->minWidth;
 	hints->min_height = wmPtr->minHeight;
@@ -450,14 +457,17 @@ void PublishSizeHints(Zq_Window *win, int newWidth, int newHeight)
 	hints->flags |= PMaxSize;
     }
     if (wmPtr->flags & WM_HEIGHT_NOT_RESIZABLE) {
-	hints->max_height = hints->min_height = newHeight + wmPtr->menuHeight;
+	hints->max_height = hints->min_height = ZqSatAdd(newHeight, wmPtr->menuHeight);
 	hints->flags |= PMaxSize;
     }
     XSetWMNormalHints(win->display, WrapperId(wmPtr), hints);
     XFree(hints);
 }
 
-/* One dimension of steps 2 to 4 of the update. */
+/*
+ * One dimension of steps 2 to 4 of the update, no larger than X can make
+ * a window: a position measured from the far edge counts with it.
+ */
 int SettleSize(ZqWmInfo *wmPtr, int recorded, int req, int reqGrid, int inc,
 	int minSize, int maxSize)
 {
@@ -466,19 +476,20 @@ int SettleSize(ZqWmInfo *wmPtr, int recorded, int req, int reqGrid, int inc,
     if (recorded == -1) {
 	size = req;
     } else if (gridded) {
-	size = req + (recorded - reqGrid) * inc;
+	size = ZqWmGridToPixels(req, recorded, reqGrid, inc);
     } else {
 	size = recorded;
     }
     size = size < 1 ? 1 : size;
-    int lo = gridded ? req + (minSize - reqGrid) * inc : minSize;
-    int hi = gridded ? (maxSize > 0 ? req + (maxSize - reqGrid) * inc : 0) : maxSize;
+    int lo = gridded ? ZqWmGridToPixels(req, minSize, reqGrid, inc) : minSize;
+    int hi = gridded ? (maxSize > 0 ? ZqWmGridToPixels(req, maxSize, reqGrid, inc) : 0)
+		     : maxSize;
     if (size < lo) {
 	size = lo;
     } else if (hi > 0 && size > hi) {
 	size = hi;
     }
-    return size;
+    return ZqXStoredSize(size);
 }
 
 void WaitForConfigureNotify(Zq_Window *win, unsigned long serial);
@@ -489,8 +500,8 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
     if (wmPtr->flags & WM_MOVE_PENDING) {
-	if (x + wmPtr->xInParent == win->changes.x
-		&& y + wmPtr->yInParent + wmPtr->menuHeight == win->changes.y
+	if (ZqSatAdd(x, wmPtr->xInParent) == win->changes.x
+		&& ZqSatAdd(ZqSatAdd(y, wmPtr->yInParent), wmPtr->menuHeight) == win->changes.y
 		&& width == wrapper->changes.width && height == wrapper->changes.height) {
 	    wmPtr->flags &= ~WM_MOVE_PENDING;
 	    return false;
@@ -519,6 +530,17 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
     return true;
 }
 
+/*
+ * The wrapper's position for one measured from the right or bottom edge of
+ * the virtual root: the root's size less the distance and the frame's size
+ * (the new size and what the frame adds to the current one), saturated.
+ */
+int FromFarEdge(int rootSize, int distance, int newSize, int parentSize, int currentSize)
+{
+    return ZqClampToInt(static_cast<long long>(rootSize) - distance
+	    - (static_cast<long long>(newSize) + parentSize - currentSize));
+}
+
 void UpdateGeometryInfo(Zq_Window *win)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -533,11 +555,12 @@ void UpdateGeometryInfo(Zq_Window *win)
     int x = wmPtr->x;
     int y = wmPtr->y;
     if (wmPtr->flags & WM_NEGATIVE_X) {
-	x = wmPtr->vRootWidth - wmPtr->x - (width + wmPtr->parentWidth - win->changes.width);
+	x = FromFarEdge(wmPtr->vRootWidth, wmPtr->x, width, wmPtr->parentWidth,
+		win->changes.width);
     }
     if (wmPtr->flags & WM_NEGATIVE_Y) {
-	y = wmPtr->vRootHeight - wmPtr->y
-		- (height + wmPtr->parentHeight - win->changes.height);
+	y = FromFarEdge(wmPtr->vRootHeight, wmPtr->y, height, wmPtr->parentHeight,
+		win->changes.height);
     }
     if ((width != win->changes.width || height != win->changes.height)
 	    && !wmPtr->gridWin && !(wmPtr->sizeHintsFlags & (PMinSize | PMaxSize))) {
@@ -552,12 +575,12 @@ void UpdateGeometryInfo(Zq_Window *win)
 	wmPtr->x = wmPtr->y = 0;
 	wmPtr->flags &= ~(WM_NEGATIVE_X | WM_NEGATIVE_Y);
 	if (Zq_Window *container = Zq_GetOtherWindow(win)) {
-	    Zq_GeometryRequest(container, width, height + wmPtr->menuHeight);
+	    Zq_GeometryRequest(container, width, ZqSatAdd(height, wmPtr->menuHeight));
 	}
 	return;
     }
     unsigned long serial = NextRequest(win->display);
-    height += wmPtr->menuHeight;
+    height = ZqXStoredSize(ZqSatAdd(height, wmPtr->menuHeight));
     if (!ReconfigureWrapper(win, x, y, width, height)) {
 	return;
     }

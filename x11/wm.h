@@ -133,6 +133,11 @@ void ZqWmRemoveContainerWatch(Zq_Window *win, Zq_Window *container);
 void ZqWmFreeProtocolHandler(ZqWmProtocolHandler *p);
 /* The effective maximum size, in grid units when gridded. */
 void ZqWmGetMaxSize(ZqWmInfo *wmPtr, int *maxWidth, int *maxHeight);
+/*
+ * A size in grid units as pixels: the requested size plus the units beyond
+ * the requested grid size times the increment, saturated to the int range.
+ */
+int ZqWmGridToPixels(int reqSize, int units, int reqGrid, int inc);
 
 /* Wrapper events and services (wm_events.cc, wm_services.cc). */
 void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr);

@@ -13,9 +13,12 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
+#include "../core/widget_utils.h"
 #include "../core/window.h"
+#include "../core/x_limits.h"
 
 #include <X11/Xatom.h>
 
@@ -344,7 +347,21 @@ int FrameCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     return TCL_OK;
 }
 
-/* Parses [=][WxH][±X±Y]; false on any other text. */
+/* Reads the decimal number at p and moves p past it; a huge one saturates. */
+long long ReadGeometryNumber(const char *&p)
+{
+    char *end = nullptr;
+    long long value = std::strtoll(p, &end, 10);
+    p = end;
+    return value;
+}
+
+/*
+ * Parses [=][WxH][±X±Y]; false on any other text. A size is bounded as
+ * other window distances are (the window gets what the limits allow and
+ * reports that); a position must be one X can place, as it is reported
+ * back as given.
+ */
 bool ParseGeometry(const char *text, ZqWmInfo *wmPtr, int &width, int &height, int &x,
 	int &y, int &flags, bool &gotPosition)
 {
@@ -352,10 +369,10 @@ bool ParseGeometry(const char *text, ZqWmInfo *wmPtr, int &width, int &height, i
     if (*p == '=') p++;
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     if (digit(*p)) {
-	width = static_cast<int>(std::strtol(p, const_cast<char **>(&p), 10));
+	width = ZqBoundWidgetPixels(ZqClampToInt(ReadGeometryNumber(p)));
 	if (*p != 'x' || !digit(p[1])) return false;
 	p++;
-	height = static_cast<int>(std::strtol(p, const_cast<char **>(&p), 10));
+	height = ZqBoundWidgetPixels(ZqClampToInt(ReadGeometryNumber(p)));
     }
     gotPosition = false;
     if (*p == '\0') {
@@ -368,8 +385,9 @@ bool ParseGeometry(const char *text, ZqWmInfo *wmPtr, int &width, int &height, i
 	else return false;
 	p++;
 	if (!digit(*p) && *p != '-') return false;
-	int &value = axis == 0 ? x : y;
-	value = static_cast<int>(std::strtol(p, const_cast<char **>(&p), 10));
+	long long value = ReadGeometryNumber(p);
+	if (ZqXCoord(value) != value) return false;
+	(axis == 0 ? x : y) = static_cast<int>(value);
     }
     (void)wmPtr;
     gotPosition = true;
@@ -436,10 +454,10 @@ int GridCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
 	wmPtr->gridWin = nullptr;
 	wmPtr->sizeHintsFlags &= ~PBaseSize;
 	if (wmPtr->width != -1) {
-	    wmPtr->width = win->reqWidth
-		    + (wmPtr->width - wmPtr->reqGridWidth) * wmPtr->widthInc;
-	    wmPtr->height = win->reqHeight
-		    + (wmPtr->height - wmPtr->reqGridHeight) * wmPtr->heightInc;
+	    wmPtr->width = ZqWmGridToPixels(win->reqWidth, wmPtr->width, wmPtr->reqGridWidth,
+		    wmPtr->widthInc);
+	    wmPtr->height = ZqWmGridToPixels(win->reqHeight, wmPtr->height,
+		    wmPtr->reqGridHeight, wmPtr->heightInc);
 	}
 	wmPtr->widthInc = wmPtr->heightInc = 1;
     } else {

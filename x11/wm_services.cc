@@ -106,9 +106,10 @@ extern "C" void Zq_UnsetGrid(Zq_Window *win)
     wmPtr->gridWin = nullptr;
     wmPtr->sizeHintsFlags &= ~PBaseSize;
     if (wmPtr->width != -1) {
-	wmPtr->width = top->reqWidth + (wmPtr->width - wmPtr->reqGridWidth) * wmPtr->widthInc;
-	wmPtr->height = top->reqHeight
-		+ (wmPtr->height - wmPtr->reqGridHeight) * wmPtr->heightInc;
+	wmPtr->width = ZqWmGridToPixels(top->reqWidth, wmPtr->width, wmPtr->reqGridWidth,
+		wmPtr->widthInc);
+	wmPtr->height = ZqWmGridToPixels(top->reqHeight, wmPtr->height, wmPtr->reqGridHeight,
+		wmPtr->heightInc);
     }
     wmPtr->widthInc = wmPtr->heightInc = 1;
     ZqWmScheduleUpdate(wmPtr, true);
