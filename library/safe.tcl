@@ -63,15 +63,17 @@ proc ::safe::ZqInit {child} {
     if {[info exists zqOptions($child)]} {
 	set options $zqOptions($child)
     }
+    # No display given: this application's screen while it has its main
+    # window, else the process's DISPLAY. An empty one means the latter.
     if {[dict exists $options -display] && [dict get $options -display] eq ""} {
 	dict unset options -display
-	if {[info exists ::env(DISPLAY)] && $::env(DISPLAY) ne ""} {
-	    dict set options -display $::env(DISPLAY)
-	}
+    } elseif {![dict exists $options -display] && [namespace which -command ::winfo] ne ""
+	    && ![catch {winfo screen .} screen]} {
+	dict set options -display $screen
     }
     if {![dict exists $options -display]
-	    && [namespace which -command ::winfo] ne "" && [winfo exists .]} {
-	dict set options -display [winfo screen .]
+	    && [info exists ::env(DISPLAY)] && $::env(DISPLAY) ne ""} {
+	dict set options -display $::env(DISPLAY)
     }
     ZqPrepareLibrary $child
     return $options

@@ -346,9 +346,12 @@ proc ::fuzz::hostileLoad {kind} {
     if {[interp exists $c]} {
 	interp delete $c
     }
-    # A failed load must leave no application behind that answers send.
-    foreach name [winfo interps] {
-	catch {send $name {}}
+    # A failed load must leave no application behind that answers send
+    # (asked only while this interpreter's own application stands).
+    if {![catch {winfo interps} names]} {
+	foreach name $names {
+	    catch {send $name {}}
+	}
     }
 }
 
