@@ -8,15 +8,18 @@
 
 #include "canvas.h"
 
+#include "../core/errors.h"
 #include "../core/int_limits.h"
 #include "../core/x_limits.h"
 #include "../resources/color.h"
 
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <cstdint>
 
 #include <cstring>
-#include <vector>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -73,6 +76,40 @@ unsigned long ReadPixel(const XImage *image, int x, int y)
     default:
 	return 0;
     }
+}
+
+/*
+ * Copies the area below the margin of the pixmap into RGBA pixels (width by
+ * height, opaque), a band of rows at a time: one reply for a whole large
+ * area would be larger than Xlib can read. False when the server gives no
+ * image.
+ */
+bool CopyPixmapRows(Display *display, Pixmap pixmap, Visual *visual, int width, int height,
+	unsigned char *pixels)
+{
+    constexpr size_t kBandBytes = size_t(16) << 20;
+    int bandRows = static_cast<int>(
+	    std::max<size_t>(1, kBandBytes / (static_cast<size_t>(width) * 4)));
+    for (int top = 0; top < height; top += bandRows) {
+	int rows = std::min(bandRows, height - top);
+	XImage *image = XGetImage(display, pixmap, kMargin, kMargin + top, width, rows,
+		AllPlanes, ZPixmap);
+	if (image == nullptr) {
+	    return false;
+	}
+	for (int y = 0; y < rows; y++) {
+	    unsigned char *out = pixels + (static_cast<size_t>(top + y) * width) * 4;
+	    for (int x = 0; x < width; x++, out += 4) {
+		unsigned long pixel = ReadPixel(image, x, y);
+		out[0] = Channel(pixel, visual->red_mask);
+		out[1] = Channel(pixel, visual->green_mask);
+		out[2] = Channel(pixel, visual->blue_mask);
+		out[3] = 255;
+	    }
+	}
+	XDestroyImage(image);
+    }
+    return true;
 }
 
 /* A size of the area as the zoomed photo holds it; a huge one saturates and
@@ -222,27 +259,22 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	}
 	return ZqCanvasChangedError(interp);
     }
-    XImage *image = XGetImage(display, pixmap, kMargin, kMargin, width, height, AllPlanes,
-	    ZPixmap);
-    if (image == nullptr) {
-	XFreeGC(display, gc);
-	Zq_FreePixmap(display, pixmap);
+    /* The copy of a large area may not fit in memory: that is an error, not an exception. */
+    std::unique_ptr<unsigned char[]> pixels(
+	    new (std::nothrow) unsigned char[static_cast<size_t>(width) * height * 4]);
+    bool copied = pixels != nullptr
+	    && CopyPixmapRows(display, pixmap, Zq_Visual(win), width, height, pixels.get());
+    XFreeGC(display, gc);
+    Zq_FreePixmap(display, pixmap);
+    if (pixels == nullptr) {
+	ZqSetError(interp, {"ZQ", "MALLOC"}, "not enough free memory for image buffer");
+	return TCL_ERROR;
+    }
+    if (!copied) {
 	return Fail(interp, "failed to copy Pixmap to XImage");
     }
-    Visual *visual = Zq_Visual(win);
-    std::vector<unsigned char> pixels(static_cast<size_t>(width) * height * 4);
-    for (int y = 0; y < height; y++) {
-	for (int x = 0; x < width; x++) {
-	    unsigned long pixel = ReadPixel(image, x, y);
-	    unsigned char *out = &pixels[(static_cast<size_t>(y) * width + x) * 4];
-	    out[0] = Channel(pixel, visual->red_mask);
-	    out[1] = Channel(pixel, visual->green_mask);
-	    out[2] = Channel(pixel, visual->blue_mask);
-	    out[3] = 255;
-	}
-    }
     Zq_PhotoImageBlock block;
-    block.pixelPtr = pixels.data();
+    block.pixelPtr = pixels.get();
     block.width = width;
     block.height = height;
     block.pitch = 4 * width;
@@ -259,8 +291,5 @@ int ZqCanvasImageCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 		ZoomedSize(width, zoom, subsample), ZoomedSize(height, zoom, subsample), zoom,
 		zoom, subsample, subsample, ZQ_PHOTO_COMPOSITE_SET);
     }
-    XDestroyImage(image);
-    XFreeGC(display, gc);
-    Zq_FreePixmap(display, pixmap);
     return code;
 }
