@@ -99,15 +99,25 @@ ZqBitmap *FindInChain(ZqBitmap *first, Zq_Window *win)
     return nullptr;
 }
 
+/*
+ * True (with the error set) when the name is of a file the caller may not
+ * reach: refused before the caches, so that a bitmap another application
+ * read from that file is not handed out either.
+ */
+bool RefuseFileBitmap(Tcl_Interp *interp, Zq_Window *win, const char *name)
+{
+    if (name[0] != '@' || ZqBitmapFileAllowed(interp, win)) {
+	return false;
+    }
+    ZqSetError(interp, {"ZQ", "SAFE", "BITMAP_FILE"},
+	    "can't specify bitmap with '@' in a safe interpreter");
+    return true;
+}
+
 /* Makes the pixmap of an at-sign name; None with the error set. */
 Pixmap PixmapFromFile(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	int *width, int *height)
 {
-    if (!ZqBitmapFileAllowed(interp, win)) {
-	ZqSetError(interp, {"ZQ", "SAFE", "BITMAP_FILE"},
-		"can't specify bitmap with '@' in a safe interpreter");
-	return None;
-    }
     Tcl_DString buffer;
     const char *fileName = Tcl_TranslateFileName(interp, name + 1, &buffer);
     if (fileName == nullptr) {
@@ -278,6 +288,9 @@ Tcl_HashTable *ZqGetBitmapPredefTable(void)
 
 Pixmap Zq_GetBitmap(Tcl_Interp *interp, Zq_Window *win, const char *name)
 {
+    if (RefuseFileBitmap(interp, win, name)) {
+	return None;
+    }
     ThreadData();
     ZqDisplay *dispPtr = win->dispPtr;
     InitDisplayTables(dispPtr);
@@ -392,6 +405,9 @@ void Zq_SizeOfBitmap(Display *display, Pixmap pixmap, int *widthPtr, int *height
 
 Pixmap Zq_AllocBitmapFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 {
+    if (RefuseFileBitmap(interp, win, Tcl_GetString(objPtr))) {
+	return None;
+    }
     ZqBitmap *&cached = CachedBitmap(objPtr);
     if (cached != nullptr && cached->resourceRefCount == 0) {
 	DropValueRef(cached);

@@ -7,11 +7,13 @@
 
 #include "cursor.h"
 #include "resource_value.h"
+#include "bitmap.h"
 #include "objtypes.h"
 
 #include "../core/errors.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -77,6 +79,30 @@ ZqCursor *FindInChain(ZqCursor *first, Display *display)
     return nullptr;
 }
 
+/*
+ * True (with the error set) when the description takes the cursor from a
+ * file the caller may not reach: refused before the caches, so that a
+ * cursor another application read from that file is not handed out either.
+ */
+bool RefuseFileCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec)
+{
+    if (std::strchr(spec, '@') == nullptr || ZqBitmapFileAllowed(interp, win)) {
+	return false;
+    }
+    Tcl_Size count = 0;
+    const char **words = nullptr;
+    if (Tcl_SplitList(nullptr, spec, &count, &words) != TCL_OK) {
+	return false;
+    }
+    bool fromFile = count > 0 && words[0][0] == '@';
+    Tcl_Free(words);
+    if (fromFile) {
+	ZqSetError(interp, {"ZQ", "SAFE", "CURSOR_FILE"},
+		"cannot get cursor from a file in a safe interpreter");
+    }
+    return fromFile;
+}
+
 /* The cursor a value names on the window's display (no new reference). */
 ZqCursor *CursorOfObj(Zq_Window *win, Tcl_Obj *objPtr)
 {
@@ -112,6 +138,9 @@ const Tcl_ObjType zqCursorObjType = {
 
 Zq_Cursor Zq_GetCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec)
 {
+    if (RefuseFileCursor(interp, win, spec)) {
+	return None;
+    }
     ZqDisplay *dispPtr = win->dispPtr;
     InitCursorTables(dispPtr);
     int isNew = 0;
@@ -249,6 +278,9 @@ void Zq_FreeCursor(Display *display, Zq_Cursor cursor)
 
 Zq_Cursor Zq_AllocCursorFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr)
 {
+    if (RefuseFileCursor(interp, win, Tcl_GetString(objPtr))) {
+	return None;
+    }
     ZqCursor *&cached = CachedCursor(objPtr);
     if (cached != nullptr && cached->resourceRefCount == 0) {
 	DropValueRef(cached);
