@@ -152,7 +152,7 @@ struct ImageElement {
     /* Whether each image (default first) is fully opaque: -1 not scanned yet. */
     std::vector<int> opaque;
     unsigned int opaqueScannedAt = 0;
-    /* The display connection, visual and colormap the spec's instances were made for. */
+    /* The display connection, visual and colormap the element's image instances were made for. */
     ZqsResourceContext home{};
 };
 
@@ -385,7 +385,7 @@ void DrawTiledPart(Zq_Image image, Zqs_Box src, Zqs_Box dst, Drawable d)
 }
 
 /*
- * The instance of the selected image that draws in the window: the spec's
+ * The instance of the selected image that draws in the window: the element's
  * own where the window shares its display connection, visual and colormap,
  * else the resource cache's one for the window (an instance's pixmaps and
  * colours belong to one display). Null when there is none.
