@@ -21,29 +21,9 @@
 
 namespace {
 
-void ProvidePackages(Tcl_Interp *interp)
+/* The elements, widget classes and built-in themes of a new style engine. */
+void MakeThemedSet(Tcl_Interp *interp)
 {
-    Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
-    Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
-}
-
-} // namespace
-
-extern "C" {
-
-int Zqs_Init(Tcl_Interp *interp)
-{
-    /* A start that failed later and is tried again finds the set in place:
-     * made twice, the first one's state would be lost. */
-    if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
-	package->deferSettings = 1;
-	ProvidePackages(interp);
-	return TCL_OK;
-    }
-    ZqsStylePackageInit(interp);
-    if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
-	package->deferSettings = 1;
-    }
     ZqsDefaultThemeInit(interp);
     ZqsLabelElementsInit(interp);
     ZqsImageInit(interp);
@@ -61,7 +41,28 @@ int Zqs_Init(Tcl_Interp *interp)
     ZqsAltThemeInit(interp);
     ZqsClassicThemeInit(interp);
     ZqsClamThemeInit(interp);
-    ProvidePackages(interp);
+}
+
+} // namespace
+
+extern "C" {
+
+int Zqs_Init(Tcl_Interp *interp)
+{
+    /* A start that failed later and is tried again finds the set in place:
+     * made twice, the first one's state would be lost. */
+    bool made = ZqsGetStylePackage(interp) != nullptr;
+    if (!made) {
+	ZqsStylePackageInit(interp);
+    }
+    if (Zqs_StylePackage *package = ZqsGetStylePackage(interp)) {
+	package->deferSettings = 1;
+    }
+    if (!made) {
+	MakeThemedSet(interp);
+    }
+    Tcl_PkgProvideEx(interp, "Zqs", ZQ_PATCH_LEVEL, &zqsStubs);
+    Tcl_PkgProvideEx(interp, "zqs", ZQ_PATCH_LEVEL, &zqsStubs);
     return TCL_OK;
 }
 

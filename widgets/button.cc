@@ -260,7 +260,6 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     }
     Tcl_Obj *value = GetGlobal(interp, name.get());
     SetText(butPtr, value ? value : Tcl_NewObj());
-    ZqPreserved keep(butPtr);
     ZqpComputeButtonGeometry(butPtr);
     ZqButtonEventuallyRedraw(butPtr);
     return nullptr;
@@ -314,7 +313,6 @@ void ImageChanged(void *clientData, int, int, int, int, int, int)
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
     if (butPtr->win) {
-	ZqPreserved keep(butPtr);
 	ZqpComputeButtonGeometry(butPtr);
 	ZqButtonEventuallyRedraw(butPtr);
     }

@@ -181,12 +181,7 @@ void ZqpFreeButtonExtra(ZqButton *butPtr);
 /* GCs, geometry and a redraw after options or fonts changed; the class procedure. */
 void ZqButtonWorldChanged(void *instanceData);
 
-/*
- * Requested size, internal border, text layout and indicator size. Reading
- * the scaling and asking for the size may run scripts that destroy the
- * button: the caller holds the record (ZqPreserved) across the call, and
- * butPtr->win is null afterwards when the button went.
- */
+/* Requested size, internal border, text layout and indicator size. */
 void ZqpComputeButtonGeometry(ZqButton *butPtr);
 
 /* The idle redraw (also called at once by flash). */

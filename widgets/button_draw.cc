@@ -352,7 +352,6 @@ void ZqButtonWorldChanged(void *instanceData)
     if (butPtr->extra && butPtr->extra->normalTextGC) {
 	UpdateGCs(butPtr, butPtr->extra);
     }
-    ZqPreserved keep(butPtr);
     ZqpComputeButtonGeometry(butPtr);
     ZqButtonEventuallyRedraw(butPtr);
 }
@@ -409,10 +408,6 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
 	h += 2 * padY;
     }
     FitIndicator(butPtr, avg, &h);
-    if (butPtr->win == nullptr) {
-	Zq_FreeTextLayout(text.layout);
-	return;
-    }
     if (butPtr->kind == ZQ_BUTTON_KIND_BUTTON && !Zq_StrictMotif(win)) {
 	w += 2;
 	h += 2;
