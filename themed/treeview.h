@@ -278,6 +278,12 @@ void DistributeSlack(TreeviewWidget *tv, int width);
 int TreeviewStartIndex(TreeviewWidget *tv);
 /* Sum of the shown columns' widths; refreshes the title width. */
 int TreeviewColumnWidths(TreeviewWidget *tv);
+/*
+ * Changes a column's width by delta, to no less than its minimum and within
+ * the int range; returns what it could not take (negative: the column would
+ * go below its minimum).
+ */
+long long TreeviewResizeColumn(TreeviewColumn *column, long long delta);
 Zqs_State ItemDrawState(TreeviewWidget *tv, TreeviewItem *item);
 void PrepareDisplayOptions(TreeviewWidget *tv, TreeviewItem *item,
 	TreeviewDisplayOptions *displayOptions, Zqs_State *statePtr);

@@ -169,24 +169,13 @@ bool ColumnRightEdge(TreeviewWidget *tv, TreeviewColumn *column, long long *edge
     return false;
 }
 
-/*
- * Changes a column's width by delta, to no less than its minimum; returns
- * what it could not take (negative: the column would go below its minimum).
- */
-long long ResizeColumn(TreeviewColumn *c, long long delta)
-{
-    long long oldWidth = c->width;
-    c->width = ZqClampToInt(std::max(oldWidth + delta, static_cast<long long>(c->minWidth)));
-    return delta - (c->width - oldWidth);
-}
-
 /* Gives s to the stretchable columns after display index i, nearest first; returns the rest. */
 long long SpreadRight(TreeviewWidget *tv, Tcl_WideInt i, long long s)
 {
     for (Tcl_WideInt j = i + 1; j < tv->nDisplayColumns && s != 0; j++) {
 	TreeviewColumn *c = tv->displayColumns[j];
 	if (c->stretch) {
-	    s = ResizeColumn(c, s);
+	    s = TreeviewResizeColumn(c, s);
 	}
     }
     return s;
@@ -214,11 +203,11 @@ TREEVIEW_COMMAND(TreeviewDragCommand)
     }
     Tcl_WideInt index = TreeviewShownIndex(tv, column);
     long long delta = x - edge;
-    long long r = ResizeColumn(column, delta);
+    long long r = TreeviewResizeColumn(column, delta);
     for (Tcl_WideInt j = index - 1; j >= TreeviewStartIndex(tv) && r != 0; j--) {
 	TreeviewColumn *c = tv->displayColumns[j];
 	if (c->stretch) {
-	    r = ResizeColumn(c, r);
+	    r = TreeviewResizeColumn(c, r);
 	}
     }
     long long s = tv->slack + r - delta;

@@ -33,31 +33,11 @@ int TreeviewStartIndex(TreeviewWidget *tv)
 
 namespace {
 
-/* The sum of the shown columns' widths, which may pass the int range. */
+/*
+ * The sum of the shown columns' widths, which may pass the int range;
+ * refreshes the title columns' width on the way.
+ */
 long long ShownWidthSum(TreeviewWidget *tv)
-{
-    long long width = 0;
-    for (Tcl_WideInt i = TreeviewStartIndex(tv); i < tv->nDisplayColumns; i++) {
-	width += tv->displayColumns[i]->width;
-    }
-    return width;
-}
-
-long long FloorDiv(long long a, long long b)
-{
-    long long q = a / b;
-    return (a % b != 0 && a < 0) ? q - 1 : q;
-}
-
-/* A column width the record can hold: the wanted one, at least the minimum. */
-int AtLeastMinimum(long long wanted, int minWidth)
-{
-    return ZqClampToInt(std::max(wanted, static_cast<long long>(minWidth)));
-}
-
-} // namespace
-
-int TreeviewColumnWidths(TreeviewWidget *tv)
 {
     long long width = 0;
     tv->titleWidth = 0;
@@ -70,7 +50,28 @@ int TreeviewColumnWidths(TreeviewWidget *tv)
     if (tv->titleColumns >= tv->nDisplayColumns) {
 	tv->titleWidth = ZqClampToInt(width);
     }
-    return ZqClampToInt(width);
+    return width;
+}
+
+long long FloorDiv(long long a, long long b)
+{
+    long long q = a / b;
+    return (a % b != 0 && a < 0) ? q - 1 : q;
+}
+
+} // namespace
+
+long long TreeviewResizeColumn(TreeviewColumn *column, long long delta)
+{
+    long long oldWidth = column->width;
+    column->width = ZqClampToInt(
+	    std::max(oldWidth + delta, static_cast<long long>(column->minWidth)));
+    return delta - (column->width - oldWidth);
+}
+
+int TreeviewColumnWidths(TreeviewWidget *tv)
+{
+    return ZqClampToInt(ShownWidthSum(tv));
 }
 
 /*
@@ -81,7 +82,6 @@ int TreeviewColumnWidths(TreeviewWidget *tv)
 void DistributeSlack(TreeviewWidget *tv, int n)
 {
     int start = TreeviewStartIndex(tv);
-    TreeviewColumnWidths(tv);
     long long sum = ShownWidthSum(tv);
     long long delta = n - sum;
     int s = tv->slack;
@@ -106,20 +106,14 @@ void DistributeSlack(TreeviewWidget *tv, int n)
 	    }
 	    c++;
 	    long long share = (c % k < r) ? q + 1 : q;
-	    long long oldWidth = col->width;
-	    long long wanted = oldWidth + share;
-	    col->width = AtLeastMinimum(wanted, col->minWidth);
-	    delta -= col->width - oldWidth;
+	    delta -= share - TreeviewResizeColumn(col, share);
 	}
     }
     for (Tcl_WideInt i = tv->nDisplayColumns - 1; i >= start && delta != 0; i--) {
 	TreeviewColumn *col = tv->displayColumns[i];
-	if (!col->stretch) {
-	    continue;
+	if (col->stretch) {
+	    delta = TreeviewResizeColumn(col, delta);
 	}
-	long long oldWidth = col->width;
-	col->width = AtLeastMinimum(oldWidth + delta, col->minWidth);
-	delta -= col->width - oldWidth;
     }
     tv->slack = ZqClampToInt(tv->slack + delta);
 }
