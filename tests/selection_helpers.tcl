@@ -5,10 +5,14 @@
 #	that program's selection requests), and waiting with the event loop.
 
 # Runs a command line in the background and returns its output (standard
-# error included) once it ends, servicing events meanwhile.
+# error included) once it ends, servicing events meanwhile. What this
+# process asked of the server (a selection it took, say) reaches it first:
+# Xlib buffers requests, and a busy machine can start the program before
+# the event loop sends them.
 proc ::zqtest::bg {args} {
     variable bgDone
     variable bgData
+    zqtest::sync
     set f [open |[list {*}$args 2>@1] r]
     fconfigure $f -translation binary -blocking 0
     set key [incr ::zqtest::bgCounter]
@@ -30,8 +34,10 @@ proc ::zqtest::BgRead {f key} {
     }
 }
 
-# Starts a command line and returns its channel once it printed a line.
+# Starts a command line and returns its channel once it printed a line;
+# the server has this process's requests first, as for bg.
 proc ::zqtest::started {args} {
+    zqtest::sync
     set f [open |[list {*}$args 2>@1] r]
     gets $f
     return $f

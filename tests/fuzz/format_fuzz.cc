@@ -28,8 +28,14 @@ extern bool zqPngFuzzSkipCrc;
 
 namespace {
 
-/* The harness reads images of at most this many pixels (64 MB of storage). */
-constexpr int64_t kMaxPixels = int64_t(16) << 20;
+/*
+ * The harness reads images of at most this many pixels (8 MB of storage).
+ * A reader holds more than the photo while it decodes: a 16-bit PNG keeps
+ * 8 bytes a pixel and two filtered lines of the whole width, and the
+ * sanitizer keeps freed blocks for a while. At this size the worst images
+ * peak under 190 MB, within the 256 MB the fuzz runs allow.
+ */
+constexpr int64_t kMaxPixels = int64_t(2) << 20;
 
 /*
  * A few bytes of SVG can ask for a picture of any size, and rendering one
