@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds the libFuzzer targets with clang-14 (into build-fuzz/) and runs each
 # for a fixed time, first over its seeds and the inputs that once failed.
-# Fails on any crash, sanitizer report, timeout (10 s for one input) or
-# allocation over 256 MB; the failing input is copied into
+# Fails on any crash, sanitizer report, timeout (10 s for one input),
+# allocation over 256 MB or a process over 256 MB (1 GB for the targets
+# that start the toolkit); the failing input is copied into
 # tests/fuzz/regressions/TARGET/ to be kept as a regression case. The
 # targets for command parsers (font, option, event, textindex, tagexpr)
 # start the toolkit and run on a display of their own.
@@ -41,10 +42,17 @@ for t in $targets; do
     [ -d "$fuzz/regressions/$t" ] && kept=$fuzz/regressions/$t
     log=$work/$t.log
     display=
+    rss=256
     case $t in
-    font|option|event|textindex|tagexpr) display=$root/tests/with-display.sh ;;
+    font|option|event|textindex|tagexpr)
+	display=$root/tests/with-display.sh
+	# These keep every name they meet as a uid, which lives until the
+	# thread ends, so their memory grows with the inputs run (the option
+	# reader's by about 2 kB an input). One allocation is still held to
+	# 256 MB.
+	rss=1024 ;;
     esac
-    $display "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=256 \
+    $display "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=$rss \
 	-malloc_limit_mb=256 -dict="$fuzz/$seeds.dict" -artifact_prefix="$work/$t-" \
 	-print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" $kept \
 	>"$log" 2>&1

@@ -5,7 +5,8 @@
  *	commands (ZQ_FUZZ_TARGET: font, option, event, textindex, tagexpr).
  *	One interpreter with the toolkit (it needs an X display) holds a
  *	fixture; each input is passed as a plain value, never as script text,
- *	to a fixed script that hands it to the parser.
+ *	to a fixed script that hands it to the parser (the option reader gets
+ *	the input's bytes in a file).
  */
 
 #include <tcl.h>
@@ -29,7 +30,7 @@ struct Target {
     const char *script; /* run per input, with the input in ::in */
 };
 
-/* Each script leaves the fixture as it found it. */
+/* Each script leaves the fixture as it found it, and no channel open. */
 const Target targets[] = {
 	{"font", "",
 		"catch {font actual $::in}\n"
@@ -40,13 +41,13 @@ const Target targets[] = {
 	{"option", "set ::fuzzFile [file join [file dirname [info nameofexecutable]] "
 		   "zq-fuzz-option-[pid].txt]\n",
 		"set f [open $::fuzzFile wb]\n"
-		"puts -nonewline $f $::in\n"
-		"close $f\n"
+		"try {puts -nonewline $f $::inBytes} finally {close $f}\n"
 		"catch {option readfile $::fuzzFile}\n"
 		"catch {option readfile $::fuzzFile userDefault}\n"
 		"catch {option get .f background Background}\n"
 		"catch {option get .f.g foo Foo}\n"
-		"option clear\n"},
+		"option clear\n"
+		"file delete $::fuzzFile\n"},
 	{"event", "frame .f\nframe .f.g\n",
 		"catch {bind .f $::in {set ::x 1}}\n"
 		"catch {bind .f}\n"
@@ -159,6 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Tcl_Obj *input = Tcl_NewStringObj(reinterpret_cast<const char *>(data),
 	    static_cast<Tcl_Size>(size));
     Tcl_SetVar2Ex(interp, "in", nullptr, input, TCL_GLOBAL_ONLY);
+    /* The same bytes unchanged, for a script that writes them to a file. */
+    Tcl_SetVar2Ex(interp, "inBytes", nullptr,
+	    Tcl_NewByteArrayObj(data, static_cast<Tcl_Size>(size)), TCL_GLOBAL_ONLY);
     Tcl_EvalObjEx(interp, Script(), TCL_EVAL_GLOBAL);
     Settle();
     Tcl_ResetResult(interp);
