@@ -48,7 +48,7 @@ bind Scale <Control-Down> {zq::ScaleIncrement %W 1 big}
 bind Scale <Control-Right> {zq::ScaleIncrement %W 1 big}
 bind Scale <Home> {zq::ScaleGoTo %W from}
 bind Scale <End> {zq::ScaleGoTo %W to}
-bind Scale <Destroy> {zq::ScaleStopRepeat}
+bind Scale <Destroy> {zq::ScaleDestroyed %W}
 
 proc ::zq::ScaleDisabled {w} {
     expr {[$w cget -state] eq "disabled"}
@@ -186,6 +186,20 @@ proc ::zq::ScaleStopRepeat {} {
     after cancel $Priv(scaleAfter)
     set Priv(scaleAfter) ""
     set Priv(scaleElement) ""
+}
+
+# ::zq::ScaleDestroyed --
+#
+#	A scale goes: its own repeat stops. Another scale's held click, whose
+#	timer runs meanwhile, keeps repeating.
+
+proc ::zq::ScaleDestroyed {w} {
+    variable Priv
+    set pending $Priv(scaleAfter)
+    CancelAfterOf Priv(scaleAfter) $w
+    if {$Priv(scaleAfter) ne $pending} {
+	set Priv(scaleElement) ""
+    }
 }
 
 # ::zq::ScaleDrag --

@@ -215,8 +215,8 @@ lappend ::zq::lazyClasses {*}{
     scale.tcl {Scale} {
 	::zq::ScaleDisabled ::zq::ScaleActivate ::zq::ScaleLeave ::zq::ScaleStep
 	::zq::ScaleIncrement ::zq::ScaleGoTo ::zq::ScaleButtonDown ::zq::ScaleTroughStep
-	::zq::ScaleRepeatAfter ::zq::ScaleRepeat ::zq::ScaleStopRepeat ::zq::ScaleDrag
-	::zq::ScaleButtonUp ::zq::ScaleControlPress
+	::zq::ScaleRepeatAfter ::zq::ScaleRepeat ::zq::ScaleStopRepeat ::zq::ScaleDestroyed
+	::zq::ScaleDrag ::zq::ScaleButtonUp ::zq::ScaleControlPress
     }
     panedwindow.tcl {Panedwindow} {
 	::zq::PanedWindowMarkSash ::zq::PanedWindowDragSash ::zq::PanedWindowReleaseSash
