@@ -97,6 +97,7 @@ struct SvgAttrib {
     std::uint8_t fillRule;
     float fontSize;
     std::uint32_t stopColor;
+    std::uint8_t stopClear; /* stop-color is "transparent": no colour at all */
     float stopOpacity;
     float stopOffset;
     std::uint8_t fillKind;

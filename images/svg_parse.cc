@@ -531,6 +531,7 @@ void ParseStopElement(SvgParser *p, const char **attr)
 {
     SvgAttrib *a = SvgCurrentAttrib(p);
     a->stopColor = 0;
+    a->stopClear = 0;
     a->stopOpacity = 1.0f;
     a->stopOffset = 0.0f;
     for (int i = 0; attr[i]; i += 2) {
@@ -552,8 +553,8 @@ void ParseStopElement(SvgParser *p, const char **attr)
 	g->stopsUnsorted = true;
     }
     SvgGradientStop &stop = g->stops[g->stopCount++];
-    stop.color = a->stopColor
-	    | (static_cast<std::uint32_t>(a->stopOpacity * 255.0f) << 24);
+    float opacity = a->stopClear ? 0.0f : a->stopOpacity;
+    stop.color = a->stopColor | (static_cast<std::uint32_t>(opacity * 255.0f) << 24);
     stop.offset = a->stopOffset;
 }
 

@@ -191,7 +191,8 @@ bool ParseOtherAttr(SvgParser *p, SvgAttrib *a, const char *name,
     } else if (std::strcmp(name, "transform") == 0) {
 	ApplyTransform(a, value);
     } else if (std::strcmp(name, "stop-color") == 0) {
-	a->stopColor = SvgParseColor(value);
+	a->stopClear = std::strcmp(value, "transparent") == 0;
+	a->stopColor = a->stopClear ? 0 : SvgParseColor(value);
     } else if (std::strcmp(name, "stop-opacity") == 0) {
 	a->stopOpacity = SvgParseOpacity(value);
     } else if (std::strcmp(name, "offset") == 0) {
