@@ -39,4 +39,20 @@ struct Zq_OptionTable {
 /* True for a null value or one whose string form is empty. */
 bool ZqObjIsEmpty(Tcl_Obj *objPtr);
 
+/*
+ * The template compiled once for the calling thread and kept for the
+ * thread's life: a record that reads it can outlive the interpreter that
+ * first asked (a scroll command that deletes its interpreter while the
+ * display holds the record), so the table must not go with one.
+ */
+template <const Zq_OptionSpec *Specs>
+Zq_OptionTable *ZqThreadOptionTable(Tcl_Interp *interp)
+{
+    thread_local Zq_OptionTable *table = nullptr;
+    if (table == nullptr) {
+	table = Zq_CreateOptionTable(interp, Specs);
+    }
+    return table;
+}
+
 #endif

@@ -12,6 +12,7 @@
 
 #include "geometry.h"
 #include "idle_queue.h"
+#include "option_table.h"
 #include "errors.h"
 #include "preserve.h"
 #include "subcommand.h"
@@ -111,16 +112,6 @@ const Zq_OptionSpec placeOptSpec[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
-/* Compiled once per thread: later calls find the table and count a use. */
-Zq_OptionTable *PlaceOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, placeOptSpec);
-    }
-    return table;
-}
-
 bool WidthFixed(const PlaceContent *p)
 {
     return p->width != kUnsetSize || !std::isnan(p->relWidth);
@@ -164,7 +155,7 @@ PlaceContent *CreateContent(Tcl_Interp *interp, Zq_Window *win)
 {
     auto *p = new PlaceContent{};
     p->window = win;
-    p->optionTable = PlaceOptionTable(interp);
+    p->optionTable = ZqThreadOptionTable<placeOptSpec>(interp);
     p->width = p->height = kUnsetSize;
     p->relWidth = p->relHeight = NAN;
     if (Zq_InitOptions(interp, p, p->optionTable, win) != TCL_OK) {

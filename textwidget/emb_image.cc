@@ -9,6 +9,7 @@
 #include "text.h"
 
 #include "../core/errors.h"
+#include "../core/option_table.h"
 #include "../core/widget_command.h"
 
 #include <cstddef>
@@ -32,15 +33,6 @@ const Zq_OptionSpec imageOptionSpecs[] = {
 		IMAGE_OBJ(imageName), -1, ZQ_OPTION_NULL_OK, nullptr, 0},
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
-
-Zq_OptionTable *ImageOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, imageOptionSpecs);
-    }
-    return table;
-}
 
 int Pixels(Zq_Window *win, Tcl_Obj *value)
 {
@@ -273,7 +265,7 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     ei->sharedTextPtr = shared;
     ei->linePtr = index.linePtr;
     ei->align = ZQ_TEXT_ALIGN_CENTER;
-    ei->optionTable = ImageOptionTable(interp);
+    ei->optionTable = ZqThreadOptionTable<imageOptionSpecs>(interp);
     ZqTextChanged(shared, nullptr, &index, &index);
     ZqBTreeAddSegment(seg, &index);
     shared->stateEpoch++;

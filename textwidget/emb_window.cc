@@ -14,6 +14,7 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/option_table.h"
 #include "../core/widget_command.h"
 
 #include <cstddef>
@@ -46,15 +47,6 @@ const Zq_OptionSpec windowOptionSpecs[] = {
 		-1, WIN_OBJ(win), ZQ_OPTION_NULL_OK, nullptr, 0},
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
-
-Zq_OptionTable *WindowOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, windowOptionSpecs);
-    }
-    return table;
-}
 
 int Pixels(Zq_Window *win, Tcl_Obj *value)
 {
@@ -648,7 +640,7 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ew->sharedTextPtr = shared;
     ew->linePtr = index.linePtr;
     ew->align = ZQ_TEXT_ALIGN_CENTER;
-    ew->optionTable = WindowOptionTable(interp);
+    ew->optionTable = ZqThreadOptionTable<windowOptionSpecs>(interp);
     ZqTextEmbWinClient *client = NewClient(seg, textPtr);
     ZqPreserved keepClient(client);
     ZqTextChanged(shared, nullptr, &index, &index);

@@ -206,15 +206,6 @@ void LineRestoreProc(void *, Zq_Window *, char *internalPtr, char *saveInternalP
 
 /* ---- Creation --------------------------------------------------------------- */
 
-Zq_OptionTable *TextOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, textOptionSpecs);
-    }
-    return table;
-}
-
 void TextCommandDeleted(void *clientData);
 void TextWindowEventProc(void *clientData, XEvent *eventPtr);
 
@@ -292,7 +283,7 @@ void CompleteWidgetRecord(ZqText *textPtr, Tcl_Interp *interp)
     textPtr->currentMarkPtr = ZqTextSetMark(textPtr, "current", &startIndex);
     textPtr->insertMarkPtr = ZqTextSetMark(textPtr, "insert", &startIndex);
 
-    textPtr->optionTable = TextOptionTable(interp);
+    textPtr->optionTable = ZqThreadOptionTable<textOptionSpecs>(interp);
     Zq_SetClass(win, "Text");
     Zq_SetClassProcs(win, &textClass, textPtr);
     Zq_CreateEventHandler(win, kTextEventMask, TextWindowEventProc, textPtr);

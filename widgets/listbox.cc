@@ -14,6 +14,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/option_table.h"
 #include "../core/preserve.h"
 #include "../core/value_objs.h"
 #include "../core/var_trace.h"
@@ -111,29 +112,6 @@ const Zq_OptionSpec itemAttrSpecs[] = {
 		-1, ITEM_OFF(selFgColor), ZQ_OPTION_NULL_OK, nullptr, 0},
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
-
-/*
- * The two tables, compiled once per thread and kept: a record can be freed
- * after its interpreter is gone (a scroll command that deletes it while the
- * display holds the record), so the tables must not go with an interpreter.
- */
-Zq_OptionTable *ListboxOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, optionSpecs);
-    }
-    return table;
-}
-
-Zq_OptionTable *ItemOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, itemAttrSpecs);
-    }
-    return table;
-}
 
 /* ---- Indices ------------------------------------------------------------------ */
 
@@ -896,8 +874,8 @@ ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
     listPtr->win = win;
     listPtr->display = Zq_Display(win);
     listPtr->interp = interp;
-    listPtr->optionTable = ListboxOptionTable(interp);
-    listPtr->itemAttrOptionTable = ItemOptionTable(interp);
+    listPtr->optionTable = ZqThreadOptionTable<optionSpecs>(interp);
+    listPtr->itemAttrOptionTable = ZqThreadOptionTable<itemAttrSpecs>(interp);
     listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
 	    listPtr, ZqListboxCmdDeleted);
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));

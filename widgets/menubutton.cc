@@ -505,15 +505,6 @@ XRectangle DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
 
 /* ---- Creation -------------------------------------------------------------------- */
 
-Zq_OptionTable *OptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, menubuttonSpecs);
-    }
-    return table;
-}
-
 } // namespace
 
 extern "C" {
@@ -694,7 +685,7 @@ int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_OptionTable *table = OptionTable(interp);
+    Zq_OptionTable *table = ZqThreadOptionTable<menubuttonSpecs>(interp);
     Zq_SetClass(win, "Menubutton");
     ZqMenuButton *mbPtr = ZqpCreateMenuButton(win);
     Zq_SetClassProcs(win, &menubuttonClass, mbPtr);

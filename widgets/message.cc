@@ -397,16 +397,6 @@ void MessageCmdDeletedProc(void *clientData)
 
 /* ---- Creation ------------------------------------------------------------------------ */
 
-Zq_OptionTable *MessageOptionTable(Tcl_Interp *interp)
-{
-    /* Compiled once per thread: later calls find the table. */
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, messageOptSpec);
-    }
-    return table;
-}
-
 ZqMessage *NewRecord(Tcl_Interp *interp, Zq_Window *win)
 {
     auto *msgPtr = static_cast<ZqMessage *>(Tcl_Alloc(sizeof(ZqMessage)));
@@ -414,7 +404,7 @@ ZqMessage *NewRecord(Tcl_Interp *interp, Zq_Window *win)
     msgPtr->win = win;
     msgPtr->display = Zq_Display(win);
     msgPtr->interp = interp;
-    msgPtr->optionTable = MessageOptionTable(interp);
+    msgPtr->optionTable = ZqThreadOptionTable<messageOptSpec>(interp);
     msgPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), MessageWidgetCmd,
 	    msgPtr, MessageCmdDeletedProc);
     msgPtr->relief = ZQ_RELIEF_FLAT;

@@ -184,28 +184,6 @@ const Zq_OptionSpec paneOptionSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, 0, -1, 0, nullptr, 0},
 };
 
-/*
- * The two tables, compiled once per thread and kept: they must not go with
- * an interpreter while a record that reads them may outlive it.
- */
-Zq_OptionTable *PanedWindowOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, optionSpecs);
-    }
-    return table;
-}
-
-Zq_OptionTable *PaneOptionTable(Tcl_Interp *interp)
-{
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, paneOptionSpecs);
-    }
-    return table;
-}
-
 /* ---- Panes ----------------------------------------------------------------- */
 
 void PaneStructureProc(void *clientData, XEvent *eventPtr);
@@ -917,8 +895,8 @@ ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
     pwPtr->win = win;
     pwPtr->display = Zq_Display(win);
     pwPtr->interp = interp;
-    pwPtr->optionTable = PanedWindowOptionTable(interp);
-    pwPtr->paneOpts = PaneOptionTable(interp);
+    pwPtr->optionTable = ZqThreadOptionTable<optionSpecs>(interp);
+    pwPtr->paneOpts = ZqThreadOptionTable<paneOptionSpecs>(interp);
     pwPtr->proxyRelief = ZQ_RELIEF_NULL; /* its row has no default */
     pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
 	    pwPtr, PanedWindowCmdDeletedProc);

@@ -487,16 +487,6 @@ void ScaleCmdDeletedProc(void *clientData)
 
 /* ---- Creation --------------------------------------------------------------------------- */
 
-Zq_OptionTable *ScaleOptionTable(Tcl_Interp *interp)
-{
-    /* Compiled once per thread: later calls find the table. */
-    thread_local Zq_OptionTable *table = nullptr;
-    if (table == nullptr) {
-	table = Zq_CreateOptionTable(interp, scaleOptSpec);
-    }
-    return table;
-}
-
 /* The record with every field that no option sets, and the widget command. */
 ZqScale *NewRecord(Tcl_Interp *interp, Zq_Window *win)
 {
@@ -504,7 +494,7 @@ ZqScale *NewRecord(Tcl_Interp *interp, Zq_Window *win)
     scalePtr->win = win;
     scalePtr->display = Zq_Display(win);
     scalePtr->interp = interp;
-    scalePtr->optionTable = ScaleOptionTable(interp);
+    scalePtr->optionTable = ZqThreadOptionTable<scaleOptSpec>(interp);
     scalePtr->orient = ZQ_SCALE_VERTICAL;
     scalePtr->resolution = 1.0;
     scalePtr->state = ZQ_SCALE_STATE_NORMAL;
