@@ -29,6 +29,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -223,16 +224,21 @@ bool FindsTclsOwnFindLibrary(Tcl_Interp *interp)
  * The argument vector of a safe interpreter comes from "::safe::ZqInit",
  * evaluated in the nearest ancestor that is not safe.
  */
-int SafeArgumentVector(Tcl_Interp *interp, ZqObjRef &argvOut)
+Tcl_Interp *ControllingParent(Tcl_Interp *interp)
 {
     Tcl_Interp *parent = interp;
-    while (Tcl_IsSafe(parent)) {
+    while (parent != nullptr && Tcl_IsSafe(parent)) {
 	parent = Tcl_GetParent(parent);
-	if (parent == nullptr) {
-	    ZqSetError(interp, {"ZQ", "SAFE", "NO_PARENT"},
-		    "no controlling parent interpreter");
-	    return TCL_ERROR;
-	}
+    }
+    return parent;
+}
+
+int SafeArgumentVector(Tcl_Interp *interp, ZqObjRef &argvOut)
+{
+    Tcl_Interp *parent = ControllingParent(interp);
+    if (parent == nullptr) {
+	ZqSetError(interp, {"ZQ", "SAFE", "NO_PARENT"}, "no controlling parent interpreter");
+	return TCL_ERROR;
     }
     if (Tcl_GetInterpPath(parent, interp) != TCL_OK) {
 	Tcl_Panic("Tcl_GetInterpPath broken!");
@@ -392,10 +398,20 @@ int RegisterTypes(InitRun &run)
     return TCL_OK;
 }
 
-/* Finds the argument vector (the parent's answer in a safe interpreter) and parses it. */
+ZqMainInfo *MainInfoOf(Tcl_Interp *interp);
+
+/*
+ * Finds the argument vector (the parent's answer in a safe interpreter) and
+ * parses it. A safe interpreter that already is an application (it loaded
+ * the library a second time, by another name) does not get to ask its
+ * parent again: its load goes on to fail where the main window is made.
+ */
 int ReadArguments(InitRun &run)
 {
     Tcl_Interp *interp = run.interp;
+    if (Tcl_IsSafe(interp) && MainInfoOf(interp) != nullptr) {
+	return TCL_OK;
+    }
     if (Tcl_IsSafe(interp)) {
 	int code = SafeArgumentVector(interp, run.argvObj);
 	if (code != TCL_OK || Tcl_InterpDeleted(interp)) {
@@ -546,6 +562,37 @@ void UndoMainWindow(Tcl_Interp *interp, int code)
     Tcl_RestoreInterpState(interp, saved);
 }
 
+/*
+ * After a failed load into a safe interpreter: the zqInit that the parent's
+ * ::safe::ZqInit gave it for the library search goes too, so the failed
+ * load leaves no way into the parent behind. Only an alias into that
+ * parent's library procedure is removed; a zqInit of the child's own stays.
+ */
+bool IsLibraryAlias(Tcl_Interp *interp, const char *name)
+{
+    Tcl_Interp *target = nullptr;
+    const char *targetName = nullptr;
+    Tcl_Size count = 0;
+    Tcl_Obj **words = nullptr;
+    return Tcl_GetAliasObj(interp, name, &target, &targetName, &count, &words) == TCL_OK
+	    && target == ControllingParent(interp) && targetName != nullptr
+	    && std::string_view(targetName) == "::safe::ZqSourceLibrary";
+}
+
+void ForgetLibraryAlias(Tcl_Interp *interp, int code)
+{
+    if (Tcl_InterpDeleted(interp)) {
+	return;
+    }
+    /* The alias lookup leaves its own message when there is none: the
+     * load's error stays the result. */
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, code);
+    if (IsLibraryAlias(interp, "::zqInit")) {
+	Tcl_DeleteCommand(interp, "::zqInit");
+    }
+    Tcl_RestoreInterpState(interp, saved);
+}
+
 void ReleaseDeletedInterpAtExit(void *clientData);
 
 /* The idle-time release of an interpreter deleted while it initialized. */
@@ -594,6 +641,9 @@ int ZqInitInterp(Tcl_Interp *interp)
     int code = InitSteps(interp);
     if (code != TCL_OK && !hadMainWindow) {
 	UndoMainWindow(interp, code);
+    }
+    if (code != TCL_OK && Tcl_IsSafe(interp)) {
+	ForgetLibraryAlias(interp, code);
     }
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     if (code == TCL_OK || tsd->displayList) {

@@ -121,10 +121,13 @@ proc ::safe::ZqAccessToken {child dir} {
 # ::safe::ZqSourceLibrary --
 #
 #	The child's zqInit: removes itself, then sources zq.tcl from library
-#	(the child's name for the folder) through the child's own source
-#	alias, at the child's global level.
+#	(the child's name for the folder) at the child's global level through
+#	the safe base's own source handler, called directly. Whatever the
+#	child's source command now is (the child may have replaced the safe
+#	base's alias) is never looked up here: nothing of the child's is
+#	evaluated in this interpreter.
 
 proc ::safe::ZqSourceLibrary {child library} {
     catch {::interp alias $child ::zqInit {}}
-    {*}[::interp alias $child source] $library/zq.tcl
+    ::safe::AliasSource $child $library/zq.tcl
 }
