@@ -11,10 +11,15 @@
 #	scrolls. Once the application is destroyed the run goes on in a new
 #	one, in a child interpreter, trusted or safe; before it, a load into a
 #	child whose zqInit or core commands end or delete the child may be
-#	tried. Each call is written to the log before it is made, so a crash
-#	leaves the call that caused it last; a log replays exactly.
+#	tried. With -redefine 1 the run also redefines the commands and
+#	procedures the library calls (image, destroy, after, bind, source,
+#	rename, the library's own procedures) with bodies that destroy
+#	windows, delete the interpreter, fail or pass the call on, and makes
+#	the calls that reach them. Each call is written to the log before it
+#	is made, so a crash leaves the call that caused it last; a log replays
+#	exactly.
 #
-#	nelm fuzz.tcl -seed N -calls M -log FILE ?-children 1?
+#	nelm fuzz.tcl -seed N -calls M -log FILE ?-children 1? ?-redefine 1?
 #	nelm fuzz.tcl -replay FILE
 #
 #	With -children 1 the run starts in a child application at once.
@@ -51,6 +56,26 @@ namespace eval ::fuzz {
 	zqinit-exit zqinit-error override-proc override-set override-namespace
 	override-rename override-info override-uplevel child-load-proc child-load-set
 	child-load-namespace trusted-zqinit-exit
+    }
+    # What -redefine replaces: the commands and procedures the library calls
+    # from C by name, the commands its scripts call, and some procedures of
+    # its class bindings.
+    variable redefineTargets {
+	image image destroy destroy after bind source rename
+	::zq::MenuDup ::zq::MenuDup ::zq::TearOffMenu ::zq::TextUndoRedoProcessMarks
+	::zq::ScreenChanged ::zqs::progressbar::start ::zqs::progressbar::stop
+	::zqs::progressbar::Tick ::zqs::wideSpinbox::CondMakeElements
+	::zqs::toggleswitch::CondMakeElements ::zqs::toggleswitch::MakeElements
+	::zqs::toggleswitch::Photo ::zqs::toggleswitch::ThemeChanged ::zqs::ThemeChanged
+	::zqs::SendThemeChanged ::zqs::combobox::ThemeChanged ::zq::icons::PhotosChanged
+	::zq::icons::IconBadge ::zq::accessible::emit_focus_change
+	::zq::accessible::emit_selection_change ::zq::ensure_psenc_is_loaded
+	::zq::LoadInPlaceOf ::zq::ButtonDown ::zq::ButtonUp ::zq::ButtonInvoke
+	::zq::ButtonEnter ::zq::MbPost ::zq::MenuInvoke ::zq::MenuUnpostAll ::zq::text::Undo
+	::zq::ListboxBeginSelect ::zq::ScaleButtonDown ::zq::ScrollButtonDown
+	::zq::EntryButton1 ::zq::traversal::Step ::zqs::button::Press ::zqs::button::Activate
+	::zqs::combobox::Post ::zqs::spinbox::Spin ::zqs::notebook::Press
+	::zqs::treeview::Press ::zqs::Gone
     }
 }
 
@@ -95,6 +120,15 @@ proc ::fuzz::nextCall {} {
     variable classes
     variable events
     set w .w[expr {int(rand() * 4)}]
+    if {[info exists ::fuzz::redefining]} {
+	set r [expr {rand()}]
+	if {$r < 0.1} {
+	    return [redefineCall $w]
+	}
+	if {$r < 0.4} {
+	    return [exerciseCall $w]
+	}
+    }
     # A child application hands its callbacks more often: they may delete
     # the child's own interpreter.
     if {[info exists ::fuzz::canDelete] && rand() < 0.1} {
@@ -261,6 +295,182 @@ proc ::fuzz::afterCall {w} {
 	"catch {$w postscript}" "catch {$w see end}" update]
 }
 
+# Redefines a command or procedure the library calls (-redefine): its new
+# body destroys a widget, the windows named in its arguments or their
+# container, or ".", deletes a child's interpreter, fails, or only passes
+# the call on; or the original comes back.
+proc ::fuzz::redefineCall {w} {
+    variable redefineTargets
+    set kinds {pass destroy-args destroy-args destroy-parent destroy-widget destroy-child
+	pass-destroy pass-destroy error code restore}
+    if {rand() < 0.1} {
+	lappend kinds destroy-dot
+    }
+    if {[info exists ::fuzz::canDelete] && rand() < 0.3} {
+	lappend kinds delete
+    }
+    set kind [pick $kinds]
+    set target [switch -- $kind {
+	destroy-widget - pass-destroy {pick [list $w .w[expr {int(rand() * 4)}]]}
+	destroy-child {string cat $w .c[expr {int(rand() * 2)}]}
+	code {pick {break continue 3 -1}}
+	default {}
+    }]
+    return [list catch [list ::fuzz::redefine [pick $redefineTargets] $kind $target \
+	[expr {rand() < 0.7}]]]
+}
+
+# Calls that reach what -redefine replaces: indicators and glyphs drawn,
+# themed widgets made, the theme changed, menus posted, torn off and
+# cloned, text undone, progress bars started, icons set, PostScript made,
+# and pointer and keyboard events on the widget.
+proc ::fuzz::exerciseCall {w} {
+    set map [list @W $w @COLOR [pick {red blue #123456 green white black {}}] \
+	@IND [pick {checkbutton radiobutton}] @N [pick {10 50 0}] \
+	@MODE [pick {determinate indeterminate}] @THEME [pick {default alt clam classic}] \
+	@TCLASS [pick {zqs::spinbox zqs::toggleswitch zqs::checkbutton zqs::radiobutton
+	    zqs::combobox zqs::scale zqs::scrollbar zqs::menubutton zqs::treeview zqs::progressbar}] \
+	@BADGE [pick {1 ! {}}] @EV [pick {<ButtonPress-1> <ButtonRelease-1> <Enter> <Leave>
+	    <KeyPress-space> <KeyPress-Down> <KeyPress-Return> <KeyPress-Tab> <FocusIn>
+	    <MouseWheel> <<Invoke>> <<Undo>> <<ThemeChanged>>}]]
+    string map $map [pick {
+	{catch {destroy @W}; catch {@IND @W -text x -selectcolor {@COLOR}; pack @W; @W select}; catch {update idletasks}}
+	{catch {@W configure -selectcolor {@COLOR}}; catch {@W select}; catch {update idletasks}}
+	{::fuzz::flushIcons; catch {update idletasks}}
+	{catch {destroy @W}; catch {menu @W -tearoff 1 -selectcolor {@COLOR}; @W add checkbutton -label a -variable ::fuzzv0; @W add radiobutton -label b -variable ::fuzzv1; @W add cascade -label c -menu @W.c0; menu @W.c0; @W.c0 add checkbutton -label d}; catch {@W post 20 20}; catch {update idletasks}}
+	{catch {@W post 10 10}; catch {@W activate 3}; catch {@W postcascade 3}; catch {update idletasks}; catch {@W unpost}}
+	{catch {@W invoke 0}; catch {update idletasks}}
+	{catch {. configure -menu @W}; catch {update idletasks}}
+	{catch {destroy @W}; catch {menubutton @W -menu @W.c0 -text m; menu @W.c0 -tearoff 1; @W.c0 add checkbutton -label x; pack @W}; catch {event generate @W <ButtonPress-1>}; catch {update idletasks}}
+	{catch {destroy @W}; catch {text @W -undo 1; pack @W; @W insert end abc; @W mark set m 1.1; @W edit separator; @W insert 1.0 xyz; @W edit separator; @W delete 1.0 1.2}; catch {@W edit undo}; catch {@W edit redo}; catch {@W edit undo}}
+	{catch {@W edit undo}; catch {@W edit redo}}
+	{catch {destroy @W}; catch {zqs::progressbar @W -mode @MODE; pack @W; @W start @N}; catch {update idletasks}; catch {@W stop}}
+	{catch {@W start @N}; catch {@W stop}; catch {@W start}}
+	{catch {destroy @W}; catch {@TCLASS @W; pack @W}; catch {update idletasks}}
+	{catch {zqs::style theme use @THEME}; catch {update idletasks}}
+	{catch {image create photo fuzzicon -width 8 -height 8}; catch {wm iconphoto . fuzzicon}; catch {wm iconbadge . @BADGE}; catch {update idletasks}}
+	{catch {destroy @W}; catch {canvas @W; @W create text 10 10 -text hi; @W postscript}}
+	{catch {update idletasks}; catch {focus -force @W}; catch {event generate @W @EV -x 5 -y 5}}
+    }]
+}
+
+# Deletes the indicator and glyph photos the library keeps, so the next
+# drawing makes them again.
+proc ::fuzz::flushIcons {} {
+    if {[catch {image names} names]} {
+	return
+    }
+    foreach name $names {
+	if {[string match ::zq::icons::* $name]} {
+	    catch {image delete $name}
+	}
+    }
+}
+
+# The command a name stands for now that redefinitions may have moved it:
+# the redefined bodies and the fuzzer's own clean-up call these.
+proc ::fuzz::real {name} {
+    variable originals
+    set name ::[string trimleft $name :]
+    if {[info exists originals] && [dict exists $originals $name]
+	    && [dict get $originals $name] ne {}} {
+	return [dict get $originals $name]
+    }
+    return $name
+}
+
+proc ::fuzz::destroyReal {args} {
+    catch {[real destroy] {*}$args}
+}
+
+# The body of a redefinition of the kind; orig is the original moved aside,
+# or empty when the name was not defined.
+proc ::fuzz::redefinedBody {kind target orig} {
+    set pass [expr {$orig eq {} ? "return" : "tailcall $orig {*}\$args"}]
+    switch -- $kind {
+	pass {return $pass}
+	destroy-args {
+	    return "foreach a \$args {if {\[string match .* \$a\]} {::fuzz::destroyReal \$a}}; $pass"
+	}
+	destroy-parent {
+	    return "foreach a \$args {if {\[string match .?* \$a\] && !\[catch {winfo parent \$a} p\]} {::fuzz::destroyReal \$p; break}}; $pass"
+	}
+	destroy-widget - destroy-child {
+	    return "[list ::fuzz::destroyReal $target]; $pass"
+	}
+	destroy-dot {return "::fuzz::destroyReal .; $pass"}
+	pass-destroy {
+	    if {$orig eq {}} {
+		return [list ::fuzz::destroyReal $target]
+	    }
+	    return "set code \[catch {$orig {*}\$args} m o\]; [list ::fuzz::destroyReal $target]; return -options \$o \$m"
+	}
+	error {return {error "redefined to fail"}}
+	code {return [list return -code $target]}
+	delete {return ::fuzz::selfDelete}
+    }
+}
+
+# Redefines the command or procedure; the first time, its original is
+# moved aside under its own namespace (so its relative names still
+# resolve). With load set, a procedure of a library file not yet loaded is
+# loaded first; without, the library finds the redefinition already there.
+proc ::fuzz::redefine {name kind target load} {
+    variable originals
+    if {![info exists originals]} {
+	set originals {}
+    }
+    set name ::[string trimleft $name :]
+    set rename [real rename]
+    if {$kind eq "restore"} {
+	if {[dict exists $originals $name]} {
+	    restore $name [dict get $originals $name] $rename
+	    dict unset originals $name
+	}
+	return
+    }
+    if {![dict exists $originals $name]} {
+	if {$load && [namespace which -command $name] eq ""} {
+	    catch {auto_load $name}
+	}
+	set orig {}
+	if {[namespace which -command $name] ne ""} {
+	    set orig ${name}__fuzzorig
+	    $rename $name $orig
+	} else {
+	    namespace eval [namespace qualifiers $name] {}
+	}
+	dict set originals $name $orig
+    }
+    proc $name args [redefinedBody $kind $target [dict get $originals $name]]
+}
+
+proc ::fuzz::restore {name orig rename} {
+    catch {$rename $name {}}
+    if {$orig ne {}} {
+	catch {$rename $orig $name}
+    }
+}
+
+# Puts back every original (rename last): the driver's own interpreter
+# needs its commands to start and load new applications.
+proc ::fuzz::restoreAll {} {
+    variable originals
+    if {![info exists originals]} {
+	return
+    }
+    set rename [real rename]
+    dict for {name orig} $originals {
+	if {$name ne "::rename"} {
+	    restore $name $orig $rename
+	}
+    }
+    if {[dict exists $originals ::rename]} {
+	restore ::rename [dict get $originals ::rename] $rename
+    }
+    set originals {}
+}
+
 # Evaluates a script at the global level of the application's interpreter.
 proc ::fuzz::inApp {script} {
     variable app
@@ -286,6 +496,8 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
     variable app
     variable generation
     variable file
+    variable redefining
+    restoreAll
     if {$app ne {} && [interp exists $app]} {
 	interp delete $app
     }
@@ -309,6 +521,9 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
     # Callbacks append their own arguments.
     $app eval {proc ::fuzz::selfDelete {args} ::fuzz::deleteSelf}
     $app eval [list set ::fuzz::canDelete 1]
+    if {[info exists redefining]} {
+	$app eval [list set ::fuzz::redefining 1]
+    }
     if {$seed ne {}} {
 	$app eval [list expr "srand($seed)"]
     }
@@ -319,6 +534,7 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
 # might run there end it. The load may fail; this interpreter must live
 # on, and the child is deleted after.
 proc ::fuzz::hostileLoad {kind} {
+    restoreAll
     set c fuzzhostile
     if {$kind eq "trusted-zqinit-exit"} {
 	interp create $c
@@ -481,7 +697,11 @@ if {[info exists ::fuzzLibrary]} {
     return
 }
 ::fuzz::setup
-set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {} -children 0} $argv]
+set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {} -children 0 -redefine 0} \
+    $argv]
+if {[dict get $opts -redefine]} {
+    set ::fuzz::redefining 1
+}
 if {[dict get $opts -replay] ne {}} {
     ::fuzz::replay [dict get $opts -replay]
 } else {
@@ -491,4 +711,5 @@ if {[dict get $opts -replay] ne {}} {
 if {$::fuzz::app ne {} && [interp exists $::fuzz::app]} {
     interp delete $::fuzz::app
 }
+::fuzz::restoreAll
 catch {destroy .}
