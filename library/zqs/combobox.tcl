@@ -47,7 +47,7 @@ proc ::zqs::combobox::MakePopdown {cb} {
 	<Down> Move1 <Up> MoveUp <Return> ChooseActive <KP_Enter> ChooseActive
 	<Escape> Unpost
     } {
-	bind $top $sequence [list ::zqs::combobox::$script $cb]
+	bind $top $sequence "[list ::zqs::combobox::$script $cb]; break"
     }
     return $top
 }
@@ -270,20 +270,23 @@ proc ::zqs::combobox::Step {cb delta} {
     }
 }
 
+# A key that works the posted list ends there (the binding breaks): the
+# toplevel's and all's bindings, a dialog's Return and Escape among them,
+# see only the keys the list did not take.
 proc ::zqs::combobox::KeyDown {cb} {
     if {[IsPosted $cb]} {
 	MoveBy $cb 1
-    } else {
-	Post $cb
+	return -code break
     }
+    Post $cb
 }
 
 proc ::zqs::combobox::KeyUp {cb} {
     if {[IsPosted $cb]} {
 	MoveBy $cb -1
-    } else {
-	Step $cb -1
+	return -code break
     }
+    Step $cb -1
 }
 
 # The wheel steps as the keys do: up (a positive delta) to earlier values.
@@ -305,12 +308,14 @@ proc ::zqs::combobox::ListWheel {l delta} {
 proc ::zqs::combobox::KeyReturn {cb} {
     if {[IsPosted $cb]} {
 	ChooseActive $cb
+	return -code break
     }
 }
 
 proc ::zqs::combobox::KeyEscape {cb} {
     if {[IsPosted $cb]} {
 	Unpost $cb
+	return -code break
     }
 }
 
