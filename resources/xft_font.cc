@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 #include <cstring>
 
@@ -605,17 +607,27 @@ void ZqpGetCharAttributes(Zq_Window *win, Zq_Font font, int c, ZqFontAttributes 
     out->overstrike = font->attributes.overstrike;
 }
 
+/*
+ * Sets the result to the families of the screen's fonts, each once, in the
+ * order the font server lists them. Listed patterns differ in their other
+ * family names ("DejaVu Sans" with and without "DejaVu Sans Condensed"), so
+ * one first family comes in several of them.
+ */
 void ZqpListFontFamilies(Tcl_Interp *interp, Zq_Window *win)
 {
     WaitFontConfig();
     FcFontSet *list = XftListFonts(win->display, win->screenNum,
 	    static_cast<const char *>(nullptr), FC_FAMILY, static_cast<const char *>(nullptr));
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    std::unordered_set<std::string_view> seen;
     for (int i = 0; list && i < list->nfont; i++) {
 	FcChar8 *family;
-	if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch) {
-	    Tcl_ListObjAppendElement(nullptr, result,
-		    Tcl_NewStringObj(reinterpret_cast<const char *>(family), -1));
+	if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) {
+	    continue;
+	}
+	std::string_view name(reinterpret_cast<const char *>(family));
+	if (seen.insert(name).second) {
+	    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(name.data(), -1));
 	}
     }
     if (list) FcFontSetDestroy(list);
