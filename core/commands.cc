@@ -2,7 +2,9 @@
  * commands.cc --
  *
  *	The core's own command rows and the registration of every module's
- *	rows for a new application; at tear-down every name is replaced.
+ *	rows for a new application; at tear-down every name is replaced, and
+ *	the commands that take the main window, renamed or hidden ones too,
+ *	only report that the application has been destroyed.
  */
 
 #include "commands.h"
@@ -115,6 +117,59 @@ void SaveOwnCommand(Tcl_Interp *interp, const char *name, ZqMainInfo *mainPtr)
     }
 }
 
+} // namespace
+
+/*
+ * The commands of an application whose procedures take its main window.
+ * Each is made with a record of its own, so that the command, under
+ * whatever name a script renamed it to (or hidden), finds out that its
+ * application is gone instead of reaching a freed main window.
+ */
+struct ZqCoreCommand {
+    Tcl_ObjCmdProc2 *objProc;
+    ZqMainInfo *app; /* null once the application is gone */
+};
+
+struct ZqCoreCommandList {
+    std::vector<ZqCoreCommand *> commands; /* null where the command was deleted */
+};
+
+namespace {
+
+int DeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[]);
+
+int CoreCommandProc(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    auto *command = static_cast<ZqCoreCommand *>(clientData);
+    if (command->app == nullptr) {
+	return DeadAppCmd(nullptr, interp, objc, objv);
+    }
+    return command->objProc(command->app->winPtr, interp, objc, objv);
+}
+
+void CoreCommandDeleted(void *clientData)
+{
+    auto *command = static_cast<ZqCoreCommand *>(clientData);
+    if (command->app) {
+	auto &list = command->app->coreCommands->commands;
+	std::replace(list.begin(), list.end(), command, static_cast<ZqCoreCommand *>(nullptr));
+    }
+    delete command;
+}
+
+/* Makes a command that takes the main window; its record joins the application's list. */
+void CreateMainWindowCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *objProc,
+	ZqMainInfo *mainPtr)
+{
+    if (mainPtr->coreCommands == nullptr) {
+	mainPtr->coreCommands = new ZqCoreCommandList;
+    }
+    auto *command = new ZqCoreCommand{objProc, mainPtr};
+    mainPtr->coreCommands->commands.push_back(command);
+    Tcl_CreateObjCommand2(interp, name, CoreCommandProc, command, CoreCommandDeleted);
+}
+
 /*
  * Takes a command that is not safe out of a safe interpreter's reach. Only
  * global commands can be hidden; a ::zq:: alias is deleted instead (its
@@ -129,7 +184,7 @@ void HideUnsafeCommand(Tcl_Interp *interp, const char *name)
     }
 }
 
-int ZqDeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
+int DeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 {
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("cannot invoke \"%s\" command: application has been destroyed", Tcl_GetString(objv[0])));
     return TCL_ERROR;
@@ -154,8 +209,10 @@ void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 	}
 	if (row.flags & ZQ_CMD_INITIALIZER) {
 	    row.initProc(interp, clientData);
+	} else if (row.flags & ZQ_CMD_PASS_MAIN) {
+	    CreateMainWindowCommand(interp, name, row.objProc, mainPtr);
 	} else {
-	    Tcl_CreateObjCommand2(interp, name, row.objProc, clientData, nullptr);
+	    Tcl_CreateObjCommand2(interp, name, row.objProc, nullptr, nullptr);
 	}
 	if (isSafe && !(row.flags & ZQ_CMD_SAFE)) {
 	    HideUnsafeCommand(interp, name);
@@ -163,8 +220,34 @@ void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
     }
 }
 
+bool ZqIsCoreCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *objProc)
+{
+    Tcl_CmdInfo info;
+    if (!Tcl_GetCommandInfo(interp, name, &info) || info.isNativeObjectProc != 2) {
+	return false;
+    }
+    if (info.objProc2 == CoreCommandProc) {
+	return static_cast<ZqCoreCommand *>(info.objClientData2)->objProc == objProc;
+    }
+    return info.objProc2 == objProc;
+}
+
+void ZqForgetCoreCommands(ZqMainInfo *mainPtr)
+{
+    if (ZqCoreCommandList *list = mainPtr->coreCommands) {
+	mainPtr->coreCommands = nullptr;
+	for (ZqCoreCommand *command : list->commands) {
+	    if (command) {
+		command->app = nullptr;
+	    }
+	}
+	delete list;
+    }
+}
+
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
+    ZqForgetCoreCommands(mainPtr);
     for (const CommandName &command : AllCommands()) {
 	const char *name = command.name.c_str();
 	if (command.row->flags & ZQ_CMD_SAVE_PREVIOUS) {
@@ -177,9 +260,9 @@ void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 	    }
 	    continue;
 	}
-	Tcl_CreateObjCommand2(interp, name, ZqDeadAppCmd, nullptr, nullptr);
+	Tcl_CreateObjCommand2(interp, name, DeadAppCmd, nullptr, nullptr);
     }
-    Tcl_CreateObjCommand2(interp, "send", ZqDeadAppCmd, nullptr, nullptr);
+    Tcl_CreateObjCommand2(interp, "send", DeadAppCmd, nullptr, nullptr);
 }
 
 const ZqModule zqCoreModule = {

@@ -12,6 +12,17 @@
 /* Registers the table's commands in the interpreter of a new application. */
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 
+/* Whether the command of that name is the toolkit's command with that procedure. */
+bool ZqIsCoreCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *objProc);
+
+/*
+ * Tells the commands that take the application's main window, under
+ * whatever name they now have, that the application is gone: they then
+ * only report so. Called when the application goes, whether or not its
+ * interpreter is being deleted.
+ */
+void ZqForgetCoreCommands(ZqMainInfo *mainPtr);
+
 /*
  * Replaces every command of the table and send (all but update, which gets
  * the interpreter's own procedure back) by one that reports that the

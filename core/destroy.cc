@@ -132,6 +132,7 @@ void ForgetInputContext(Zq_Window *win)
 void DeleteApplication(ZqMainInfo *mainPtr, Zq_Window *win)
 {
     Tcl_Interp *interp = mainPtr->interp;
+    ZqForgetCoreCommands(mainPtr);
     if (interp && !Tcl_InterpDeleted(interp)) {
 	ZqDeleteCoreCommands(interp, mainPtr);
 	Tcl_UnlinkVar(interp, "zq_strictMotif");

@@ -61,6 +61,8 @@ struct ZqMainInfo {
     struct ZqThemedTroughBox {
 	int x, y, width, height;
     } themedTroughBox;
+    /* The commands made for the application that reach its main window (commands.cc). */
+    struct ZqCoreCommandList *coreCommands;
 };
 
 /* The window module's per-thread record. */

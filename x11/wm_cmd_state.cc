@@ -13,6 +13,7 @@
 #include "wm.h"
 
 #include "../core/class_library.h"
+#include "../core/commands.h"
 #include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/modules.h"
@@ -581,9 +582,7 @@ int ShowCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_WrongNumArgs(interp, 1, objv, "window image ?image ...?");
 	return TCL_ERROR;
     }
-    Tcl_CmdInfo wm;
-    if (Tcl_IsSafe(interp)
-	    && (!Tcl_GetCommandInfo(interp, "::wm", &wm) || wm.objProc2 != ZqWmCmd)) {
+    if (Tcl_IsSafe(interp) && !ZqIsCoreCommand(interp, "::wm", ZqWmCmd)) {
 	ZqSetError(interp, {"ZQ", "SAFE", "ICONPHOTO"},
 		"setting an icon not accessible in a safe interpreter");
 	return TCL_ERROR;
