@@ -11,11 +11,21 @@
 
 #include "class_library.h"
 #include "errors.h"
+#include "preserve.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
+
+/* The error of a command whose application went while it ran. */
+int ApplicationDestroyedError(Tcl_Interp *interp, Tcl_Obj *command)
+{
+    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
+	    "cannot invoke \"%s\" command: application has been destroyed",
+	    Tcl_GetString(command));
+    return TCL_ERROR;
+}
 
 constexpr size_t kTagsOnStack = 20;
 
@@ -110,7 +120,12 @@ int ZqBindCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	return TCL_ERROR;
     }
     if (*static_cast<const char *>(object) != '.') {
+	/* Loading the class's file runs scripts, which may destroy the application. */
+	ZqPreserved keep(mainWin);
 	ZqLoadClassLibrary(interp, static_cast<const char *>(object));
+	if ((mainWin->flags & ZQ_ALREADY_DEAD) || mainWin->mainPtr == nullptr) {
+	    return ApplicationDestroyedError(interp, objv[0]);
+	}
     }
     Zq_BindingTable table = mainWin->mainPtr->bindingTable;
     if (objc == 4) {
@@ -165,12 +180,18 @@ int ZqBindtagsCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     if (count > 0) {
 	SetTags(win, count, words);
     }
-    // A class tag given here first brings its class bindings in.
+    // A class tag given here first brings its class bindings in. Loading
+    // runs scripts, which may change the window's tags or destroy it: the
+    // class tags are taken first (uids outlive windows).
+    std::vector<const char *> classTags;
     for (Tcl_Size i = 0; i < win->numTags; i++) {
 	auto *tag = static_cast<const char *>(win->tagPtr[i]);
 	if (tag[0] != '.') {
-	    ZqLoadClassLibrary(interp, tag);
+	    classTags.push_back(tag);
 	}
+    }
+    for (const char *tag : classTags) {
+	ZqLoadClassLibrary(interp, tag);
     }
     return TCL_OK;
 }

@@ -556,6 +556,12 @@ void Zq_MakeWindowExist(Zq_Window *win)
     }
 }
 
+/*
+ * Sets the window's class. The first window of a class whose bindings the
+ * library loads when first needed sources that file: scripts, which may
+ * destroy the window, so a caller that goes on with it holds it and checks
+ * ZQ_ALREADY_DEAD after.
+ */
 void Zq_SetClass(Zq_Window *win, const char *className)
 {
     win->classUid = Zq_GetUid(className);

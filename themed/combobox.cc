@@ -79,15 +79,24 @@ void ComboboxInitialize(Tcl_Interp *interp, void *record)
     ZqsEntryInitialize(interp, record);
 }
 
-/* Makes sure the theme in use has the spinbox's elements; a failure is reported later. */
+/*
+ * Makes sure the theme in use has the spinbox's elements; a failure is
+ * reported later. The hook is a script: when it destroyed the window
+ * (which the widget core holds) nothing more is set up, and the core takes
+ * the widget back.
+ */
 void SpinboxInitialize(Tcl_Interp *interp, void *record)
 {
     auto *sb = static_cast<ZqsSpinbox *>(record);
+    Zq_Window *win = sb->entry.core.win;
     int code = Tcl_EvalEx(interp, "zqs::wideSpinbox::CondMakeElements", -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
+    if (code != TCL_OK && !Tcl_InterpDeleted(interp)) {
 	Tcl_BackgroundException(interp, code);
     }
     Tcl_ResetResult(interp);
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	return;
+    }
     Zqs_TrackElementState(&sb->entry.core);
     ZqsEntryInitialize(interp, record);
 }

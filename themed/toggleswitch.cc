@@ -484,13 +484,14 @@ const Zqs_WidgetSpec toggleswitchWidgetSpec = {
  * The class command. The script library makes the elements and layouts
  * first (a failure goes to the background error handler and creation goes
  * on); it runs before the window exists, so nothing the script does can
- * take the window away while the widget core builds the widget.
+ * take the window away while the widget core builds the widget (a script
+ * that destroyed the application makes the creation fail saying so).
  */
 int ToggleswitchClassCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     int code = Tcl_EvalEx(interp, "zqs::toggleswitch::CondMakeElements", -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
+    if (code != TCL_OK && !Tcl_InterpDeleted(interp)) {
 	Tcl_BackgroundException(interp, code);
     }
     Tcl_ResetResult(interp);

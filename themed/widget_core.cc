@@ -13,7 +13,9 @@
 #include "package.h"
 #include "element.h"
 #include "theme.h"
+#include "../core/errors.h"
 #include "../core/event_records.h"
+#include "../core/preserve.h"
 
 #include <cstddef>
 #include <cstring>
@@ -282,6 +284,43 @@ Zqs_WidgetCore *Core(void *clientData)
     return static_cast<Zqs_WidgetCore *>(clientData);
 }
 
+bool WindowGone(Zq_Window *win)
+{
+    return (win->flags & ZQ_ALREADY_DEAD) != 0;
+}
+
+/*
+ * Takes back a widget whose window went while the widget was being made,
+ * before its event handler could see the window go (a script run by
+ * setting the class or by the initialize procedure destroyed it): the
+ * command, the option table and, later, the record. An initialize
+ * procedure that runs a script runs it first and stops when the window
+ * went, so it made nothing that its cleanup would free. TCL_ERROR.
+ */
+int AbandonWidget(Tcl_Interp *interp, Zqs_WidgetCore *core)
+{
+    core->flags |= ZQS_WIDGET_DESTROYED;
+    core->win = nullptr;
+    if (Tcl_Command command = core->widgetCmd) {
+	core->widgetCmd = nullptr;
+	Tcl_DeleteCommandFromToken(interp, command);
+    }
+    Zq_DeleteOptionTable(core->optionTable);
+    core->optionTable = nullptr;
+    Tcl_EventuallyFree(core, TCL_DYNAMIC);
+    ZqsSetDestroyedError(interp);
+    return TCL_ERROR;
+}
+
+/* The error of a class command run after its application's main window went. */
+int ApplicationGone(Tcl_Interp *interp, Tcl_Obj *command)
+{
+    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
+	    "cannot invoke \"%s\" command: application has been destroyed",
+	    Tcl_GetString(command));
+    return TCL_ERROR;
+}
+
 } // namespace
 
 extern "C" {
@@ -304,8 +343,11 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
 	return TCL_ERROR;
     }
     const char *className = ClassOption(objc, objv);
-    Zq_Window *win = Zq_CreateWindowFromPath(interp, Zq_MainWindow(interp),
-	    Tcl_GetString(objv[1]), nullptr);
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
+	return ApplicationGone(interp, objv[0]);
+    }
+    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
@@ -317,10 +359,20 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     core->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), WidgetInstanceObjCmd, core,
 	    WidgetInstanceObjCmdDeleted);
     core->optionTable = Zq_CreateOptionTable(interp, spec->optionSpecs);
+    /* Setting the class may load the class's library file, and the
+     * initialize procedure may run a library hook: scripts that can destroy
+     * the window before the handler that would see it go is installed. */
+    ZqPreserved keepWin(win), keepCore(core);
     Zq_SetClass(win, className ? className : spec->className);
+    if (WindowGone(win)) {
+	return AbandonWidget(interp, core);
+    }
     Zq_SetClassProcs(win, &widgetClassProcs, core);
     Zq_SetWindowBackgroundPixmap(win, ParentRelative);
     spec->initializeProc(interp, core);
+    if (WindowGone(win)) {
+	return AbandonWidget(interp, core);
+    }
     Zq_CreateEventHandler(win, coreEventMask, CoreEventProc, core);
 
     Tcl_Preserve(core);
