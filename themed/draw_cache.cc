@@ -11,6 +11,7 @@
 #include "draw_cache.h"
 #include "box.h"
 #include "errors.h"
+#include "glyphs.h"
 
 #include <climits>
 
@@ -115,10 +116,16 @@ bool DrawThroughPixmap(Zqs_DrawContext *context, Zqs_ElementClass *eclass, Zqs_D
     if (key[0] == 0) {
 	XCopyArea(context->display, context->drawable, pixmap, gc, box.x, box.y, w, h, 0, 0);
     }
+    size_t glyphsLacking = ZqsGlyphDeferral::NotedNow();
     ZqsNodeDrawElement(eclass, context->style, context->record, context->optionTable,
 	    context->win, pixmap, Zqs_MakeBox(0, 0, box.width, box.height), state, elementCache);
     XCopyArea(context->display, pixmap, context->drawable, gc, 0, 0, w, h, box.x, box.y);
-    Record(cache, box, state, key);
+    /* An element drawn without a glyph it lacked is not kept for the next draw. */
+    if (ZqsGlyphDeferral::NotedNow() == glyphsLacking) {
+	Record(cache, box, state, key);
+    } else {
+	cache->valid = 0;
+    }
     context->rendered.push_back(box);
     return true;
 }

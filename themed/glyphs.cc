@@ -13,6 +13,7 @@
 
 #include "glyphs.h"
 #include "int_limits.h"
+#include "preserve.h"
 #include "widget_utils.h"
 
 #include <cmath>
@@ -200,10 +201,22 @@ int CreatePhoto(Tcl_Interp *interp, const std::string &name, const std::string &
     return code;
 }
 
+/* Makes one glyph's photo; the interpreter's state is kept and a failure reported. */
+void MakeGlyph(Tcl_Interp *interp, const std::string &name, const std::string &svg)
+{
+    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    int code = CreatePhoto(interp, name, svg);
+    if (code != TCL_OK && !Tcl_InterpDeleted(interp)) {
+	Tcl_BackgroundException(interp, code);
+    }
+    Tcl_RestoreInterpState(interp, saved);
+}
+
 /*
  * The build procedure every glyph shares: the named image when it exists,
- * else one made from the SVG text (made only then). Failures are reported
- * in the background and give null.
+ * else one made from the SVG text (made only then). While a widget draws,
+ * a missing glyph is only noted (null). Failures are reported in the
+ * background and give null, as does a window that the making destroyed.
  */
 template <typename MakeSvg>
 Zq_Image BuildGlyph(Zq_Window *win, const std::string &name, MakeSvg makeSvg)
@@ -212,16 +225,22 @@ Zq_Image BuildGlyph(Zq_Window *win, const std::string &name, MakeSvg makeSvg)
     if (Zq_Image image = FindGlyph(interp, win, name)) {
 	return image;
     }
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    int code = CreatePhoto(interp, name, makeSvg());
-    if (code != TCL_OK) {
-	Tcl_BackgroundException(interp, code);
-	Tcl_RestoreInterpState(interp, saved);
+    if (ZqsGlyphDeferral *deferral = ZqsGlyphDeferral::Current()) {
+	deferral->Note(name, makeSvg());
 	return nullptr;
     }
-    Tcl_RestoreInterpState(interp, saved);
+    if (Tcl_InterpDeleted(interp)) {
+	return nullptr;
+    }
+    ZqPreserved keepWin(win), keepInterp(interp);
+    MakeGlyph(interp, name, makeSvg());
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	return nullptr;
+    }
     return FindGlyph(interp, win, name);
 }
+
+thread_local ZqsGlyphDeferral *innermostDeferral = nullptr;
 
 /* The unscaled document size of an arrow of size n. */
 void NaturalArrowSize(int n, int direction, int *w, int *h)
@@ -253,6 +272,47 @@ Zq_Image ArrowGlyph(int n, int direction, const XColor *color, Zq_Window *win, b
 }
 
 } // namespace
+
+ZqsGlyphDeferral::ZqsGlyphDeferral()
+    : outer_(innermostDeferral)
+{
+    innermostDeferral = this;
+}
+
+ZqsGlyphDeferral::~ZqsGlyphDeferral()
+{
+    innermostDeferral = outer_;
+}
+
+ZqsGlyphDeferral *ZqsGlyphDeferral::Current()
+{
+    return innermostDeferral;
+}
+
+size_t ZqsGlyphDeferral::NotedNow()
+{
+    return innermostDeferral ? innermostDeferral->Count() : 0;
+}
+
+void ZqsGlyphDeferral::Note(const std::string &name, std::string svg)
+{
+    for (const Noted &noted : noted_) {
+	if (noted.name == name) {
+	    return;
+	}
+    }
+    noted_.push_back({name, std::move(svg)});
+}
+
+void ZqsGlyphDeferral::MakeNoted(Tcl_Interp *interp, const std::function<bool()> &keepGoing)
+{
+    for (const Noted &noted : noted_) {
+	if (Tcl_InterpDeleted(interp) || !keepGoing()) {
+	    return;
+	}
+	MakeGlyph(interp, noted.name, noted.svg);
+    }
+}
 
 extern "C" {
 

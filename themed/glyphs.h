@@ -55,4 +55,48 @@ ZQ_EXTERN Zq_Image ZqsClamIndicatorImage(Zq_Window *win, int width, int radio, i
 ZQ_EXTERN Zq_Image ZqsDefaultSliderImage(Zq_Window *win, int size, const XColor *inner,
 	const XColor *outer, const XColor *border);
 
+#ifdef __cplusplus
+#include <functional>
+#include <string>
+#include <vector>
+
+/*
+ * Making a glyph runs "image create photo", a command any script may
+ * redefine, so it may destroy the widget being drawn. While a scope of this
+ * type lives on the thread (a widget's redisplay), a glyph that does not
+ * exist yet is not made: it is noted and drawn as nothing, and the scope's
+ * owner makes the noted glyphs once the drawing is over, then draws again.
+ */
+class ZqsGlyphDeferral {
+public:
+    ZqsGlyphDeferral();
+    ~ZqsGlyphDeferral();
+    ZqsGlyphDeferral(const ZqsGlyphDeferral &) = delete;
+    ZqsGlyphDeferral &operator=(const ZqsGlyphDeferral &) = delete;
+
+    /* The innermost scope of the thread, or null. */
+    static ZqsGlyphDeferral *Current();
+    /* How many glyphs the innermost scope noted so far (0 without one). */
+    static size_t NotedNow();
+
+    void Note(const std::string &name, std::string svg);
+    size_t Count() const { return noted_.size(); }
+    /*
+     * Makes the noted glyphs in the interpreter, which the caller holds;
+     * before each one, stops when keepGoing answers false (the scripts run
+     * meanwhile took away what the caller draws) or the interpreter is
+     * being deleted. Failures go to the background error handler.
+     */
+    void MakeNoted(Tcl_Interp *interp, const std::function<bool()> &keepGoing);
+
+private:
+    struct Noted {
+	std::string name;
+	std::string svg;
+    };
+    std::vector<Noted> noted_;
+    ZqsGlyphDeferral *outer_;
+};
+#endif
+
 #endif

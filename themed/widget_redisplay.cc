@@ -10,7 +10,8 @@
  *	one that only an exposure asked for keeps the nodes placed for the
  *	last draw when nothing they depend on changed. The image
  *	specifications a draw used are watched, so that an image changed in
- *	place gets the widget placed and drawn anew.
+ *	place gets the widget placed and drawn anew. Glyphs a draw lacks are
+ *	made after it (making one runs a script) and the widget drawn again.
  */
 
 #include "widget_core.h"
@@ -21,6 +22,7 @@
 #include "errors.h"
 #include "idle_queue.h"
 #include "draw_buffer.h"
+#include "glyphs.h"
 #include "image_element.h"
 #include "preserve.h"
 #include "../core/obj_ref.h"
@@ -192,6 +194,7 @@ struct DrawMemo {
     PlacementKey placedFor;	   /* valid while the core has ZQS_LAYOUT_PLACED */
     WatchedImages images;	   /* what the draws used */
     CopyGC copyGC;
+    bool madeGlyphs = false; /* the last draw made the glyphs it lacked */
 };
 
 PlacementKey CurrentKey(const Zqs_WidgetCore *core)
@@ -241,6 +244,26 @@ std::unordered_map<const Zqs_WidgetCore *, DrawMemo> &Memos()
 
 void DrawWidget(void *clientData);
 
+bool Gone(const Zqs_WidgetCore *core, const Zq_Window *win)
+{
+    return (core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD);
+}
+
+/*
+ * Makes the glyphs a draw lacked, with the widget and its window held by
+ * the caller, and draws the widget again when it lives on. A draw right
+ * after such a one makes none: glyphs that its scripts did not make are
+ * left out, so a redefined image command cannot keep the redisplay going.
+ */
+void MakeGlyphsAndRedisplay(Zqs_WidgetCore *core, Zq_Window *win, ZqsGlyphDeferral &glyphs)
+{
+    ZqInterpHold keepInterp(core->interp);
+    glyphs.MakeNoted(core->interp, [core, win] { return !Gone(core, win); });
+    if (!Gone(core, win)) {
+	Zqs_RedisplayWidget(core);
+    }
+}
+
 /*
  * Whether the draw waits one more idle pass (it is queued again): an
  * arrangement or a top-level update still queued may give the window
@@ -285,9 +308,16 @@ void DrawWidget(void *clientData)
     if (!PlaceNodes(core, memo)) {
 	return;
     }
+    ZqsGlyphDeferral glyphs;
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
     }
+    if (glyphs.Count() != 0 && !memo.madeGlyphs && !(core->flags & ZQS_WIDGET_DESTROYED)) {
+	memo.madeGlyphs = true;
+	MakeGlyphsAndRedisplay(core, win, glyphs);
+	return;
+    }
+    memo.madeGlyphs = false;
     /* A widget torn down meanwhile has no memo left (only teardown erases
      * one, so "memo" is still the widget's otherwise). */
     if (core->flags & ZQS_WIDGET_DESTROYED) {
