@@ -194,10 +194,20 @@ bool IsEmpty(Tcl_Obj *value)
     return value == nullptr || Tcl_GetString(value)[0] == '\0';
 }
 
+/*
+ * The -textvariable's new value (null: unset) becomes -text. Only a text
+ * that changed asks for a new layout and size: a variable unset again and
+ * again (Tcl reports unsets of a traced variable that no longer exists)
+ * must not make a geometry manager arrange the window each time.
+ */
 void TextVariableChanged(void *clientData, const char *value)
 {
     auto *base = static_cast<ZqsLabelBase *>(clientData);
     if (Destroyed(base)) {
+	return;
+    }
+    const char *old = base->textObj ? Tcl_GetString(base->textObj) : "";
+    if (std::strcmp(old, value ? value : "") == 0) {
 	return;
     }
     Tcl_Obj *text = Tcl_NewStringObj(value ? value : "", -1);
