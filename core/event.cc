@@ -753,6 +753,17 @@ bool ZqEventFromSafeInterp(const XEvent *eventPtr)
     return false;
 }
 
+const XEvent *ZqUserPressInDispatch(const ZqMainInfo *mainPtr)
+{
+    for (InProgress *p = GetEventData()->pending; p; p = p->next) {
+	if (p->eventPtr->type == ButtonPress && p->win && p->win->mainPtr == mainPtr
+		&& !ZqEventFromSafeInterp(p->eventPtr)) {
+	    return p->eventPtr;
+	}
+    }
+    return nullptr;
+}
+
 /*
  * Queues a copy of the event. While the display collapses motion, a
  * motion event queued at the tail waits as the display's delayed motion

@@ -76,6 +76,13 @@ void ZqRequeueWindowEvent(XEvent *eventPtr, Tcl_QueuePosition position);
  */
 bool ZqEventFromSafeInterp(const XEvent *eventPtr);
 
+/*
+ * The innermost button press being dispatched to a window of the
+ * application that the user made (not one a safe interpreter generated), or
+ * null: what the application does meanwhile answers the user's click.
+ */
+const XEvent *ZqUserPressInDispatch(const ZqMainInfo *mainPtr);
+
 /* Drops a display's delayed motion event and its idle callback. */
 void ZqDropDelayedMotion(ZqDisplay *dispPtr);
 

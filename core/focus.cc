@@ -280,11 +280,17 @@ Zq_Window *ZqGetFocusWin(Zq_Window *win)
  * Gives the window the keyboard focus of its application on its display;
  * waits until the window is mapped, and only remembers the window for its
  * top-level while the application does not have the focus (unless forced).
+ * A safe interpreter's application is never forced: it never takes the
+ * keyboard from another application.
  */
 void ZqSetFocusWin(Zq_Window *win, int force)
 {
     if ((win->flags & ZQ_ALREADY_DEAD) || win->mainPtr == nullptr) {
 	return;
+    }
+    /* A safe application moves only its own focus, as an unforced request does. */
+    if (ZqFocusSafeApp(win)) {
+	force = 0;
     }
     ZqDisplayFocus *d = DisplayFocus(win);
     if (win == d->focusWinPtr && !force) {
@@ -418,6 +424,31 @@ void ZqFocusDeadWindow(Zq_Window *win)
 	dispPtr->focusWindow = nullptr;
     }
 }
+
+} // extern "C"
+
+bool ZqFocusSafeApp(Zq_Window *win)
+{
+    ZqMainInfo *mainPtr = win->mainPtr;
+    return mainPtr && mainPtr->interp && Tcl_IsSafe(mainPtr->interp);
+}
+
+bool ZqFocusTakeUserClick(Zq_Window *win)
+{
+    const XEvent *press = win->mainPtr ? ZqUserPressInDispatch(win->mainPtr) : nullptr;
+    if (press == nullptr) {
+	return false;
+    }
+    ZqDisplayFocus *d = DisplayFocus(win);
+    if (d->clickTime == press->xbutton.time && d->clickSerial == press->xbutton.serial) {
+	return false;
+    }
+    d->clickTime = press->xbutton.time;
+    d->clickSerial = press->xbutton.serial;
+    return true;
+}
+
+extern "C" {
 
 void ZqFocusFree(ZqMainInfo *mainPtr)
 {

@@ -40,6 +40,8 @@ struct ZqDisplayFocus {
     Zq_Window *focusOnMapPtr; /* waits to be mapped before it gets the focus */
     int forceFocus;	      /* force flag of the focus-on-map request */
     Tcl_WideUInt focusSerial; /* serial of the last X focus change */
+    Time clickTime;	      /* the user's click that last gave the keyboard */
+    unsigned long clickSerial;
     ZqDisplayFocus *next;
 };
 
@@ -49,6 +51,21 @@ struct ZqFocusRecord {
     Zq_Window *focusWinPtr;
     ZqFocusRecord *next;
 };
+
+/*
+ * Whether the window's application runs in a safe interpreter. Such an
+ * application never takes the keyboard from another one: its focus
+ * requests are never forced, and it gets the X focus only while it holds
+ * it already or when the user's click in it asks for it.
+ */
+bool ZqFocusSafeApp(Zq_Window *win);
+
+/*
+ * Whether the application of the window is answering a click of the user
+ * in it that has not given it the keyboard yet. Takes the click: one click
+ * gives the keyboard once, however long its bindings run.
+ */
+bool ZqFocusTakeUserClick(Zq_Window *win);
 
 /* A window became a top-level (wm manage) or stopped being one (wm forget). */
 void ZqFocusAddToplevel(Zq_Window *win);

@@ -7,6 +7,7 @@
  *	thread's list of container records and skip the X requests.
  */
 
+#include "focus_change.h"
 #include "wm.h"
 
 #include "../core/display.h"
@@ -204,6 +205,13 @@ void ContainerStructureProc(void *clientData, XEvent *eventPtr)
     }
 }
 
+/*
+ * The container got the focus of its application: the X focus goes on to
+ * the embedded wrapper. A safe application's container passes on only an
+ * X focus that its application holds: its own focus record may be behind
+ * the server's (a FocusOut not handled yet), and what it would pass on then
+ * is another application's keyboard.
+ */
 void ContainerFocusProc(void *clientData, XEvent *eventPtr)
 {
     auto *record = static_cast<Container *>(clientData);
@@ -211,9 +219,20 @@ void ContainerFocusProc(void *clientData, XEvent *eventPtr)
 	    || !SpeaksForEmbedded(eventPtr)) {
 	return;
     }
-    Display *display = record->parentPtr->display;
+    Zq_Window *container = record->parentPtr;
+    Display *display = container->display;
     ZqXErrorScope guard(display);
-    XSetInputFocus(display, record->wrapper, RevertToParent, CurrentTime);
+    bool safe = ZqFocusSafeApp(container);
+    if (safe) {
+	XGrabServer(display);
+    }
+    if (!safe || ZqXFocusWithApplication(container)) {
+	XSetInputFocus(display, record->wrapper, RevertToParent, CurrentTime);
+    }
+    if (safe) {
+	XUngrabServer(display);
+	XFlush(display);
+    }
 }
 
 void EmbeddedEventProc(void *clientData, XEvent *eventPtr)
@@ -377,6 +396,12 @@ extern "C" void ZqpRedirectKeyEvent(Zq_Window *win, XEvent *eventPtr)
     eventPtr->xkey.window = saved;
 }
 
+/*
+ * Asks the container's application to give the focus to the embedded
+ * top-level. A safe application asks, unforced, only when the user's click
+ * in it asks for the keyboard: its own focus calls would otherwise pull
+ * another application's keyboard into it.
+ */
 extern "C" void ZqpClaimFocus(Zq_Window *top, int force)
 {
     if (!(top->flags & ZQ_EMBEDDED)) {
@@ -385,6 +410,12 @@ extern "C" void ZqpClaimFocus(Zq_Window *top, int force)
     Container *record = ByEmbedded(top);
     if (record == nullptr) {
 	return;
+    }
+    if (ZqFocusSafeApp(top)) {
+	if (!ZqFocusTakeUserClick(top)) {
+	    return;
+	}
+	force = 0;
     }
     XEvent event{};
     event.xfocus.type = FocusIn;

@@ -10,6 +10,7 @@
 #include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/platform.h"
+#include "focus_change.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -109,38 +110,51 @@ bool IsUpperLatin1(KeySym sym)
 	    || (sym >= 0xD8 && sym <= 0xDE);
 }
 
-/*
- * Whether the focus is already in the target's application: walks up from
- * the server's focus window until a window of that application is met.
- */
-bool FocusInApplication(Zq_Window *win)
+/* Where the server's focus lies for an application. */
+enum class FocusPlace {
+    kElsewhere,
+    kOwnWindow,	     /* on one of its own windows */
+    kInsideOwnWindow /* on a window of another client or application inside one of them */
+};
+
+/* Walks up from the server's focus window until a window of the target's application is met. */
+FocusPlace XFocusPlace(Zq_Window *win)
 {
     Display *display = win->display;
     Window focus = None;
     int revert = 0;
     XGetInputFocus(display, &focus, &revert);
-    while (focus != None && focus != PointerRoot) {
+    for (bool first = true; focus != None && focus != PointerRoot; first = false) {
 	Zq_Window *found = Zq_IdToWindow(display, focus);
 	if (found && found->mainPtr == win->mainPtr) {
-	    return true;
+	    return first ? FocusPlace::kOwnWindow : FocusPlace::kInsideOwnWindow;
 	}
 	Window root = None, parent = None, *children = nullptr;
 	unsigned int count = 0;
 	if (!XQueryTree(display, focus, &root, &parent, &children, &count)) {
-	    return false;
+	    return FocusPlace::kElsewhere;
 	}
 	if (children) {
 	    XFree(children);
 	}
 	if (parent == root) {
-	    return false;
+	    return FocusPlace::kElsewhere;
 	}
 	focus = parent;
     }
-    return false;
+    return FocusPlace::kElsewhere;
 }
 
 } // namespace
+
+bool ZqXFocusWithApplication(Zq_Window *win)
+{
+    switch (XFocusPlace(win)) {
+    case FocusPlace::kOwnWindow: return true;
+    case FocusPlace::kInsideOwnWindow: return !ZqFocusSafeApp(win) || ZqFocusTakeUserClick(win);
+    default: return false;
+    }
+}
 
 extern "C" {
 
@@ -298,14 +312,20 @@ void Zq_SetCaretPos(Zq_Window *win, int x, int y, int height)
     }
 }
 
+/*
+ * Gives the window the X focus and returns the serial of the change, or 0
+ * when there was none. Unforced (and always for a safe interpreter's
+ * application), only when the X focus already lies with its application.
+ */
 Tcl_WideUInt ZqpChangeFocus(Zq_Window *win, int force)
 {
     if (win->atts.override_redirect) {
 	return 0;
     }
     Display *display = win->display;
+    bool forced = force && !ZqFocusSafeApp(win);
     XGrabServer(display);
-    if (!force && !FocusInApplication(win)) {
+    if (!forced && !ZqXFocusWithApplication(win)) {
 	XUngrabServer(display);
 	XFlush(display);
 	return 0;
