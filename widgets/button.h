@@ -47,6 +47,8 @@ enum {
 #define ZQ_BUTTON_GOT_FOCUS 0x4
 #define ZQ_BUTTON_DELETING 0x8
 #define ZQ_BUTTON_TRISTATE 0x10
+/* The indicator's image could not be made: the next drawing leaves it out. */
+#define ZQ_BUTTON_NO_INDICATOR 0x20
 
 /* Indicator kinds of ZqpDrawIndicator. */
 enum {
@@ -193,14 +195,27 @@ void ZqButtonEventuallyRedraw(ZqButton *butPtr);
 /* Whole pixels of a distance option kept as a value (0 when empty or bad). */
 int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value);
 
+/* What ZqpDrawIndicator did. */
+enum {
+    ZQ_INDICATOR_DRAWN,	  /* drawn, or nothing to draw, and no script ran */
+    ZQ_INDICATOR_MADE,	  /* the image was made now: draw everything again */
+    ZQ_INDICATOR_NOT_MADE /* a script ran and made no image */
+};
+
 /*
  * Draws a check or radio indicator centred at (x, y) from a shared photo
  * image made from a built-in SVG template with these colours. selectColor
  * and disabledColor may be null (the border's background stands in). An
  * image that cannot be made is reported as a background error and not
  * drawn. Menu entries call it too.
+ *
+ * Making the image runs "image create photo", which a script may have
+ * redefined: the widget, its window, the application or the interpreter
+ * may be gone or changed afterwards. Unless ZQ_INDICATOR_DRAWN comes back,
+ * the caller stops drawing and trusts nothing it read before the call; it
+ * draws again later (with the image ready) when ZQ_INDICATOR_MADE does.
  */
-ZQ_EXTERN void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
+ZQ_EXTERN int ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
 	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
 	ZqColor *disabledColor, int mode, int disabled, int kind);
 

@@ -651,18 +651,23 @@ Placed DrawContent(const ZqButton *butPtr, const Look &look, Drawable d)
 
 /* ---- The redraw ------------------------------------------------------------------ */
 
-void DrawIndicator(ZqButton *butPtr, const Look &look, Drawable d, const Placed &placed)
+/*
+ * Draws the indicator; returns what ZqpDrawIndicator did (making its image
+ * runs a script, after which nothing read before may be trusted).
+ */
+int DrawIndicator(ZqButton *butPtr, const Look &look, Drawable d, const Placed &placed)
 {
     int bw = ZqButtonPixels(butPtr, butPtr->borderWidthPtr);
     if (!HasIndicator(butPtr) || butPtr->toggle.indicatorDiameter <= 2 * bw) {
-	return;
+	return ZQ_INDICATOR_DRAWN;
     }
     int mode = (butPtr->flags & ZQ_BUTTON_SELECTED) ? ZQ_INDICATOR_ON
 	    : (butPtr->flags & ZQ_BUTTON_TRISTATE)  ? ZQ_INDICATOR_TRISTATE
 						    : ZQ_INDICATOR_OFF;
     const ZqButtonToggle &toggle = butPtr->toggle;
     ZqColor *select = toggle.selectBorder ? Zq_3DBorderColor(toggle.selectBorder) : nullptr;
-    ZqpDrawIndicator(butPtr->win, Zq_Display(butPtr->win), d, placed.x - toggle.indicatorSpace / 2,
+    return ZqpDrawIndicator(butPtr->win, Zq_Display(butPtr->win), d,
+	    placed.x - toggle.indicatorSpace / 2,
 	    look.winHeight / 2, look.border, butPtr->normalFg, select, butPtr->disabledFg, mode,
 	    butPtr->state == ZQ_BUTTON_STATE_DISABLED,
 	    butPtr->kind == ZQ_BUTTON_KIND_CHECK ? ZQ_INDICATOR_CHECK : ZQ_INDICATOR_RADIO);
@@ -768,13 +773,26 @@ void ZqpDisplayButton(void *clientData)
     Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, look.border, 0, 0, W, H, 0, ZQ_RELIEF_FLAT);
     Placed placed = DrawContent(butPtr, look, pixmap);
-    DrawIndicator(butPtr, look, pixmap, placed);
-    /* The indicator may run a script; the widget may be gone afterwards. */
-    if (butPtr->win != nullptr) {
-	int hl = ZqButtonPixels(butPtr, butPtr->highlightWidthPtr);
-	DrawDisabledLook(butPtr, look, pixmap, placed);
-	DrawRelief(butPtr, look, pixmap, hl);
-	DrawHighlight(butPtr, pixmap, hl);
-	buffer.CopyToWindow(butPtr->extra->copyGC, 0, 0, W, H, 0, 0);
+    /*
+     * Making the indicator's image runs a script that may have destroyed or
+     * reconfigured the widget: this drawing is dropped, and drawn again
+     * with the image ready, or without it when it could not be made.
+     */
+    int indicator = ZQ_INDICATOR_DRAWN;
+    if (!(butPtr->flags & ZQ_BUTTON_NO_INDICATOR)) {
+	indicator = DrawIndicator(butPtr, look, pixmap, placed);
     }
+    butPtr->flags &= ~ZQ_BUTTON_NO_INDICATOR;
+    if (indicator != ZQ_INDICATOR_DRAWN) {
+	if (indicator == ZQ_INDICATOR_NOT_MADE) {
+	    butPtr->flags |= ZQ_BUTTON_NO_INDICATOR;
+	}
+	ZqButtonEventuallyRedraw(butPtr);
+	return;
+    }
+    int hl = ZqButtonPixels(butPtr, butPtr->highlightWidthPtr);
+    DrawDisabledLook(butPtr, look, pixmap, placed);
+    DrawRelief(butPtr, look, pixmap, hl);
+    DrawHighlight(butPtr, pixmap, hl);
+    buffer.CopyToWindow(butPtr->extra->copyGC, 0, 0, W, H, 0, 0);
 }

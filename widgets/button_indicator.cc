@@ -8,6 +8,7 @@
 
 #include "button.h"
 
+#include "../core/preserve.h"
 #include "../core/widget_utils.h"
 #include "../resources/border.h"
 
@@ -167,6 +168,29 @@ bool MakeIndicatorImage(Tcl_Interp *interp, const std::string &name, const char 
     return code == TCL_OK;
 }
 
+/*
+ * Makes the named indicator image for the window, holding the window and
+ * the interpreter across the script. Returns ZQ_INDICATOR_MADE when the
+ * image exists afterwards and the window still lives, else
+ * ZQ_INDICATOR_NOT_MADE; the caller saved and restores the result.
+ */
+int MakeIndicator(Tcl_Interp *interp, Zq_Window *win, const std::string &name,
+	const char *templateText, const IndicatorColors &c, double scale)
+{
+    ZqInterpHold keepInterp(interp);
+    ZqPreserved keepWindow(win);
+    if (!MakeIndicatorImage(interp, name, templateText, c, scale)
+	    || (win->flags & ZQ_ALREADY_DEAD) || Tcl_InterpDeleted(interp)) {
+	return ZQ_INDICATOR_NOT_MADE;
+    }
+    Zq_Image image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
+    if (image == nullptr) {
+	return ZQ_INDICATOR_NOT_MADE;
+    }
+    Zq_FreeImage(image);
+    return ZQ_INDICATOR_MADE;
+}
+
 } // namespace
 
 int ZqpIndicatorSize(Zq_Window *win, int kind)
@@ -176,13 +200,13 @@ int ZqpIndicatorSize(Zq_Window *win, int kind)
     return static_cast<int>(std::round(scale * (menu ? 8 : 16)));
 }
 
-void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
+int ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x, int y,
 	Zq_3DBorder border, ZqColor *indicatorColor, ZqColor *selectColor,
 	ZqColor *disabledColor, int mode, int disabled, int kind)
 {
     if (win == nullptr || display == nullptr || border == nullptr || indicatorColor == nullptr
 	    || drawable == None || kind < 0 || kind > 3) {
-	return;
+	return ZQ_INDICATOR_DRAWN;
     }
     bool menu = kind == ZQ_INDICATOR_CHECK_MENU || kind == ZQ_INDICATOR_RADIO_MENU;
     double scale = ZqGetScalingPct(win);
@@ -200,12 +224,13 @@ void ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x
     Tcl_Interp *interp = Zq_Interp(win);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     Zq_Image image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
-    if (image == nullptr && MakeIndicatorImage(interp, name, templateText, c, scale)) {
-	image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
+    if (image == nullptr) {
+	int made = MakeIndicator(interp, win, name, templateText, c, scale);
+	Tcl_RestoreInterpState(interp, saved);
+	return made;
     }
     Tcl_RestoreInterpState(interp, saved);
-    if (image) {
-	Zq_RedrawImage(image, 0, 0, size, size, drawable, x - size / 2, y - size / 2);
-	Zq_FreeImage(image);
-    }
+    Zq_RedrawImage(image, 0, 0, size, size, drawable, x - size / 2, y - size / 2);
+    Zq_FreeImage(image);
+    return ZQ_INDICATOR_DRAWN;
 }

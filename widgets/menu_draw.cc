@@ -120,6 +120,7 @@ struct ZqMenuLayout {
     std::vector<MenuColumn> columns;
     Box damage;
     Tcl_Size dirtyFirst = 0, dirtyLast = -1;
+    bool noIndicators = false; /* an indicator image could not be made: leave them out once */
 };
 
 namespace {
@@ -553,6 +554,7 @@ struct DrawContext {
     Zq_3DBorder bg, activeBorder;
     double s;
     int abw;
+    bool noIndicators;
 };
 
 void DrawTearoffLine(DrawContext &c, int entryWidth)
@@ -702,14 +704,19 @@ void DrawCascadeArrowOrAccel(DrawContext &c, bool arrow)
     }
 }
 
-void DrawIndicator(DrawContext &c)
+/*
+ * Draws a check or radio entry's indicator; returns what ZqpDrawIndicator
+ * did (making its image runs a script, after which nothing read before may
+ * be trusted).
+ */
+int DrawIndicator(DrawContext &c)
 {
     ZqMenuEntry *mePtr = c.mePtr;
     ZqMenu *menuPtr = c.menuPtr;
     bool check = mePtr->kind == ZQ_MENU_CHECKBUTTON;
-    if (mePtr->hideMargin || !mePtr->indicatorOn
+    if (c.noIndicators || mePtr->hideMargin || !mePtr->indicatorOn
 	    || !(check || mePtr->kind == ZQ_MENU_RADIOBUTTON)) {
-	return;
+	return ZQ_INDICATOR_DRAWN;
     }
     Zq_3DBorder border = c.active ? c.activeBorder : c.bg;
     Tcl_Obj *selectObj = mePtr->indicatorFgPtr ? mePtr->indicatorFgPtr : menuPtr->indicatorFgPtr;
@@ -717,7 +724,7 @@ void DrawIndicator(DrawContext &c)
     ZqColor *disabled = menuPtr->disabledFgPtr
 	    ? Zq_GetColorFromObj(menuPtr->win, menuPtr->disabledFgPtr)
 	    : nullptr;
-    ZqpDrawIndicator(menuPtr->win, menuPtr->display, c.d,
+    return ZqpDrawIndicator(menuPtr->win, menuPtr->display, c.d,
 	    c.x + Rnd(2 * c.s) + c.abw + mePtr->indicatorSpace / 2, c.y + c.height / 2, border,
 	    indicatorColor, Zq_3DBorderColor(border), disabled,
 	    (mePtr->entryFlags & ZQ_ENTRY_SELECTED) ? ZQ_INDICATOR_ON : ZQ_INDICATOR_OFF,
@@ -746,8 +753,12 @@ void ChooseLook(DrawContext &c)
     c.activeBorder = c.strict ? c.bg : Zq_Get3DBorderFromObj(menuPtr->win, mePtr->activeBorderPtr ? mePtr->activeBorderPtr : menuPtr->activeBorderPtr);
 }
 
-/* Draws one entry into a drawable whose (x, y) is the entry's corner. */
-void DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int height,
+/*
+ * Draws one entry into a drawable whose (x, y) is the entry's corner.
+ * Flags: 1 draws the accelerator, 4 strict Motif, 8 leaves out the
+ * indicator. Returns what drawing the indicator did (ZqpDrawIndicator).
+ */
+int DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int height,
 	int flags)
 {
     ZqMenu *menuPtr = mePtr->menuPtr;
@@ -758,11 +769,12 @@ void DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int 
     c.font = ZqMenuEntryFont(mePtr);
     Zq_GetFontMetrics(c.font, &c.fm);
     c.strict = flags & 4;
+    c.noIndicators = flags & 8;
     c.s = Scale(menuPtr);
     c.abw = ZqMenuPixels(menuPtr, menuPtr->activeBorderWidthPtr);
     ChooseLook(c);
     if (c.gc == nullptr || c.bg == nullptr || c.activeBorder == nullptr) {
-	return;
+	return ZQ_INDICATOR_DRAWN;
     }
     bool menubar = menuPtr->menuType == ZQ_MENUBAR;
     if (c.active) {
@@ -780,19 +792,19 @@ void DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int 
 	if (menuPtr->menuType == ZQ_MENU_NORMAL) {
 	    DrawTearoffLine(c, width);
 	}
-	return;
+	return ZQ_INDICATOR_DRAWN;
     }
     if (mePtr->kind == ZQ_MENU_SEPARATOR) {
 	if (!menubar) {
 	    DrawSeparator(c, width);
 	}
-	return;
+	return ZQ_INDICATOR_DRAWN;
     }
     DrawLabel(c);
     if (!menubar) {
 	DrawCascadeArrowOrAccel(c, flags & 1);
     }
-    DrawIndicator(c);
+    return DrawIndicator(c);
 }
 
 /* ---- Display ------------------------------------------------------------------ */
@@ -805,34 +817,51 @@ void FillFlat(ZqMenu *menuPtr, Zq_3DBorder border, int x, int y, int w, int h)
     }
 }
 
-void DisplayEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, int flags)
+/* Draws one entry; returns what DrawMenuEntry did, and shows it only when drawn. */
+int DisplayEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, int flags)
 {
     Zq_Window *win = menuPtr->win;
     ZqDrawBuffer buffer(win, mePtr->width, mePtr->height);
     int x = buffer.onWindow() ? mePtr->x : 0, y = buffer.onWindow() ? mePtr->y : 0;
-    DrawMenuEntry(mePtr, buffer.drawable(), x, y, mePtr->width, mePtr->height, flags);
-    buffer.CopyToWindow(menuPtr->textGC, 0, 0, mePtr->width, mePtr->height, mePtr->x,
-	    mePtr->y);
+    int drawn = DrawMenuEntry(mePtr, buffer.drawable(), x, y, mePtr->width, mePtr->height,
+	    flags);
+    if (drawn == ZQ_INDICATOR_DRAWN) {
+	buffer.CopyToWindow(menuPtr->textGC, 0, 0, mePtr->width, mePtr->height, mePtr->x,
+		mePtr->y);
+    }
+    return drawn;
 }
 
-/* What one redisplay of a menu draws with. */
+/*
+ * What one redisplay of a menu draws with. Once drawing an entry ran a
+ * script (its indicator's image was made), the menu may be gone or changed:
+ * the redisplay stops there, with the outcome kept for DisplayIdle.
+ */
 struct Painter {
     ZqMenu *menuPtr;
     Zq_3DBorder border;
     int bw, W, H, flags;
+    int outcome = ZQ_INDICATOR_DRAWN;
 
-    /* Draws an entry with a positive size, and right of it when it ends a row. */
-    void Entry(ZqMenuEntry *mePtr) const
+    /*
+     * Draws an entry with a positive size, and right of it when it ends a
+     * row; returns false when the redisplay must stop.
+     */
+    bool Entry(ZqMenuEntry *mePtr)
     {
 	mePtr->entryFlags &= ~ZQ_ENTRY_NEEDS_REDISPLAY;
 	if (mePtr->width <= 0 || mePtr->height <= 0) {
-	    return;
+	    return true;
 	}
-	DisplayEntry(menuPtr, mePtr, flags);
+	outcome = DisplayEntry(menuPtr, mePtr, flags);
+	if (outcome != ZQ_INDICATOR_DRAWN) {
+	    return false;
+	}
 	if (mePtr->entryFlags & ZQ_ENTRY_LAST_COLUMN) {
 	    int right = mePtr->x + mePtr->width;
 	    FillFlat(menuPtr, border, right, mePtr->y, W - bw - right, mePtr->height);
 	}
+	return true;
     }
 };
 
@@ -852,8 +881,11 @@ Box VisiblePart(ZqMenu *menuPtr)
     return window.Cut(Box{vx - rx, vy - ry, vx + vw - rx, vy + vh - ry});
 }
 
-/* Draws the entries of a vertical menu that meet the area, column by column. */
-void PaintArea(const Painter &p, const ZqMenuLayout &layout, const Box &area)
+/*
+ * Draws the entries of a vertical menu that meet the area, column by
+ * column; returns false when the redisplay must stop.
+ */
+bool PaintArea(Painter &p, const ZqMenuLayout &layout, const Box &area)
 {
     ZqMenu *menuPtr = p.menuPtr;
     Tcl_Size n = menuPtr->numEntries;
@@ -869,9 +901,12 @@ void PaintArea(const Painter &p, const ZqMenuLayout &layout, const Box &area)
 	ZqMenuEntry **it = std::partition_point(first, stop,
 		[&](const ZqMenuEntry *e) { return e->y + e->height <= area.y0; });
 	for (; it != stop && (*it)->y < area.y1; ++it) {
-	    p.Entry(*it);
+	    if (!p.Entry(*it)) {
+		return false;
+	    }
 	}
     }
+    return true;
 }
 
 /* Fills what no entry covers: below each column and right of the last. */
@@ -899,15 +934,15 @@ void PaintMargins(const Painter &p, const ZqMenuLayout &layout)
  * entries flagged one by one, only where the window can be seen (a part
  * that comes into view later is exposed then).
  */
-void DisplayStandard(const Painter &p, ZqMenuLayout &layout)
+void DisplayStandard(Painter &p, ZqMenuLayout &layout)
 {
     ZqMenu *menuPtr = p.menuPtr;
     Box visible = VisiblePart(menuPtr);
     Box area = layout.damage.Cut(visible);
     bool margins = !layout.damage.Empty();
     layout.damage = Box{};
-    if (!area.Empty() && layout.laidOut) {
-	PaintArea(p, layout, area);
+    if (!area.Empty() && layout.laidOut && !PaintArea(p, layout, area)) {
+	return;
     }
     Tcl_Size last = std::min(layout.dirtyLast, menuPtr->numEntries - 1);
     for (Tcl_Size i = layout.dirtyFirst; i <= last; i++) {
@@ -917,8 +952,8 @@ void DisplayStandard(const Painter &p, ZqMenuLayout &layout)
 	}
 	if (EntryBox(mePtr).Cut(visible).Empty()) {
 	    mePtr->entryFlags &= ~ZQ_ENTRY_NEEDS_REDISPLAY;
-	} else {
-	    p.Entry(mePtr);
+	} else if (!p.Entry(mePtr)) {
+	    return;
 	}
     }
     layout.dirtyFirst = 0;
@@ -931,18 +966,36 @@ void DisplayStandard(const Painter &p, ZqMenuLayout &layout)
 }
 
 /* Redraws a menubar whole: its few entries on a freshly filled background. */
-void DisplayMenubar(const Painter &p, ZqMenuLayout &layout)
+void DisplayMenubar(Painter &p, ZqMenuLayout &layout)
 {
     ZqMenu *menuPtr = p.menuPtr;
     FillFlat(menuPtr, p.border, p.bw, p.bw, p.W - 2 * p.bw, p.H - 2 * p.bw);
     for (Tcl_Size i = 0; i < menuPtr->numEntries; i++) {
-	p.Entry(menuPtr->entries[i]);
+	if (!p.Entry(menuPtr->entries[i])) {
+	    return;
+	}
     }
     layout.damage = Box{};
     layout.dirtyFirst = 0;
     layout.dirtyLast = -1;
     Zq_Draw3DRectangle(menuPtr->win, Zq_WindowId(menuPtr->win), p.border, 0, 0, p.W, p.H, p.bw,
 	    menuPtr->relief);
+}
+
+/*
+ * A redisplay stopped after an indicator's image was made (or could not
+ * be): the menu, when it still lives, is drawn again whole, without
+ * indicators when the image could not be made.
+ */
+void RedrawAfterIndicator(ZqMenu *menuPtr, int outcome)
+{
+    if (menuPtr->win == nullptr || (menuPtr->menuFlags & ZQ_MENU_DELETION_PENDING)) {
+	return;
+    }
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
+    layout.noIndicators = outcome == ZQ_INDICATOR_NOT_MADE;
+    FlagAll(menuPtr);
+    ScheduleDisplay(menuPtr);
 }
 
 void DisplayIdle(void *clientData)
@@ -959,14 +1012,19 @@ void DisplayIdle(void *clientData)
 	Tcl_CancelIdleCall(DisplayIdle, menuPtr);
 	menuPtr->menuFlags &= ~ZQ_MENU_REDRAW_PENDING;
     }
+    ZqMenuLayout &layout = LayoutOf(menuPtr);
     Painter p{menuPtr, Zq_Get3DBorderFromObj(win, menuPtr->borderPtr),
 	    ZqMenuPixels(menuPtr, menuPtr->borderWidthPtr), Zq_Width(win), Zq_Height(win),
-	    1 | (Zq_StrictMotif(win) ? 4 : 0)};
-    ZqMenuLayout &layout = LayoutOf(menuPtr);
+	    1 | (Zq_StrictMotif(win) ? 4 : 0) | (layout.noIndicators ? 8 : 0)};
+    layout.noIndicators = false;
+    ZqPreserved keep(menuPtr);
     if (menuPtr->menuType == ZQ_MENUBAR) {
 	DisplayMenubar(p, layout);
     } else {
 	DisplayStandard(p, layout);
+    }
+    if (p.outcome != ZQ_INDICATOR_DRAWN) {
+	RedrawAfterIndicator(menuPtr, p.outcome);
     }
 }
 
