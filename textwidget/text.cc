@@ -16,6 +16,7 @@
 #include "text.h"
 #include "text_widget.h"
 
+#include "../core/class_library.h"
 #include "../core/errors.h"
 #include "../core/geometry.h"
 #include "../core/int_limits.h"
@@ -1019,12 +1020,26 @@ int TextMakeWidget(ZqSharedText *sharedTextPtr, Zq_Window *win, Tcl_Interp *inte
     return TCL_OK;
 }
 
-int ZqTextCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+int ZqTextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
 	return TCL_ERROR;
     }
-    auto *mainWin = static_cast<Zq_Window *>(clientData);
+    /*
+     * The class's bindings load now, before anything exists: loading sources
+     * a file through "source", which a script may have redefined.
+     */
+    ZqLoadClassLibrary(interp, Zq_GetUid("Text"));
+    if (Tcl_InterpDeleted(interp)) {
+	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
+		Tcl_GetString(objv[1]));
+	return TCL_ERROR;
+    }
+    /* The main window may have gone with the loading. */
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
+	return TCL_ERROR;
+    }
     return TextMakeWidget(nullptr, mainWin, interp, nullptr, objc, objv);
 }

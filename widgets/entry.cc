@@ -12,6 +12,7 @@
  */
 
 #include "entry_internal.h"
+#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/widget_command.h"
@@ -269,6 +270,9 @@ ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 
 int CreateEntry(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int kind)
 {
+    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], classNames[kind]) != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;

@@ -13,6 +13,8 @@
 
 #include "frame_internal.h"
 
+#include "class_bindings.h"
+
 #include "../core/errors.h"
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
@@ -285,6 +287,18 @@ int SetVisualAndColormap(Tcl_Interp *interp, Zq_Window *win, const EarlyOptions 
 }
 
 /*
+ * Sets the class, which may load its bindings by a script (a class named
+ * by the option database is known only now); returns false when that
+ * destroyed the window.
+ */
+bool SetClassAlive(Zq_Window *win, const char *className)
+{
+    ZqPreserved keep(win);
+    Zq_SetClass(win, className);
+    return !(win->flags & ZQ_ALREADY_DEAD);
+}
+
+/*
  * Makes the window of a new frame and everything that must precede its
  * record: manageable flag, class, embedding, visual and colormap, the
  * default size of a toplevel. Returns null with a message on failure,
@@ -296,12 +310,21 @@ Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
     const char *screenName = early.screen    ? early.screen
 	    : kind == ZQ_FRAME_KIND_TOPLEVEL ? ""
 					     : nullptr;
+    if (ZqLoadClassBindings(interp, pathObj,
+		early.className ? early.className : defaultClasses[kind])
+	    != TCL_OK) {
+	return nullptr;
+    }
     Zq_Window *win = CreateFrameWindow(interp, pathObj, screenName, appName);
     if (win == nullptr) {
 	return nullptr;
     }
     const char *className = EarlyOrDatabase(early.className, win, "class", "Class");
-    Zq_SetClass(win, className ? className : defaultClasses[kind]);
+    if (!SetClassAlive(win, className ? className : defaultClasses[kind])) {
+	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
+		Tcl_GetString(pathObj));
+	return nullptr;
+    }
     const char *use = EarlyOrDatabase(early.use, win, "use", "Use");
     if ((use && use[0] != '\0' && Zq_UseWindow(interp, win, use) != TCL_OK)
 	    || SetVisualAndColormap(interp, win, early, colormapOut) != TCL_OK) {

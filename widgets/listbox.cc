@@ -11,6 +11,7 @@
  */
 
 #include "listbox.h"
+#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
@@ -1003,6 +1004,9 @@ void ZqListboxDestroyed(ZqListbox *listPtr)
 
 extern "C" int ZqListboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Listbox") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;

@@ -12,6 +12,7 @@
  */
 
 #include "menu.h"
+#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/exit_handlers.h"
@@ -27,6 +28,7 @@
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 const char *const zqMenuEntryKindNames[] = {
 	"cascade", "checkbutton", "command", "radiobutton", "separator", "tearoff", nullptr};
@@ -434,7 +436,12 @@ void SyncEntryVariable(ZqMenuEntry *mePtr)
 	Tcl_Obj *initial = mePtr->kind == ZQ_MENU_CHECKBUTTON && mePtr->offValuePtr
 		? mePtr->offValuePtr
 		: Tcl_NewObj();
+	/* A write trace may delete the entry, or its menu. */
+	ZqPreserved keep(mePtr);
 	Tcl_ObjSetVar2(interp, ZqObjRef(mePtr->namePtr).get(), nullptr, initial, TCL_GLOBAL_ONLY);
+	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
+	    return;
+	}
     } else if (mePtr->onValuePtr
 	    && std::strcmp(Tcl_GetString(value), Tcl_GetString(mePtr->onValuePtr)) == 0) {
 	mePtr->entryFlags |= ZQ_ENTRY_SELECTED;
@@ -699,30 +706,54 @@ ZqMenu *NewMenuRecord(Tcl_Interp *interp, Zq_Window *win)
     return menuPtr;
 }
 
+/*
+ * Points a waiting cascade entry at the new menu: a clone of it when the
+ * entry belongs to a clone (made by ::zq::MenuDup, a script), else the
+ * menu itself.
+ */
+void ReattachEntry(Tcl_Interp *interp, ZqMenu *menuPtr, ZqMenuEntry *mePtr, Tcl_Obj *path)
+{
+    Tcl_Obj *words[2] = {Tcl_NewStringObj("-menu", -1), path};
+    ZqObjRef hold(words[0]);
+    ZqMenu *owner = mePtr->menuPtr;
+    if (menuPtr->masterMenuPtr == menuPtr && owner->masterMenuPtr != owner && owner->win) {
+	Tcl_Obj *ownerPath = Zq_NewWindowObj(owner->win);
+	ZqObjRef holdOwner(ownerPath);
+	ZqObjRef cloneName(ZqMakeCloneName(interp, ownerPath, menuPtr));
+	Tcl_Obj *normal = Tcl_NewStringObj("normal", -1);
+	ZqObjRef holdNormal(normal);
+	ZqPreserved keepOwner(owner);
+	if (ZqCloneMenu(menuPtr, cloneName.get(), normal) == TCL_OK
+		&& !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) && owner->win) {
+	    words[1] = cloneName.get();
+	    ZqApplyEntryOptions(mePtr, 2, words);
+	}
+    } else {
+	ZqApplyEntryOptions(mePtr, 2, words);
+    }
+}
+
 /* Cascades and toplevels that named the menu before it existed find it now. */
 void ReattachWaiting(Tcl_Interp *interp, ZqMenu *menuPtr)
 {
     ZqMenuReference *refPtr = menuPtr->menuRefPtr;
     Tcl_Obj *path = Zq_NewWindowObj(menuPtr->win);
     ZqObjRef holdPath(path);
-    for (ZqMenuEntry *mePtr = refPtr->parentEntryPtr, *next; mePtr; mePtr = next) {
-	next = mePtr->nextCascadePtr;
-	Tcl_Obj *words[2] = {Tcl_NewStringObj("-menu", -1), path};
-	ZqObjRef hold(words[0]);
-	ZqMenu *owner = mePtr->menuPtr;
-	if (menuPtr->masterMenuPtr == menuPtr && owner->masterMenuPtr != owner && owner->win) {
-	    Tcl_Obj *ownerPath = Zq_NewWindowObj(owner->win);
-	    ZqObjRef holdOwner(ownerPath);
-	    ZqObjRef cloneName(ZqMakeCloneName(interp, ownerPath, menuPtr));
-	    Tcl_Obj *normal = Tcl_NewStringObj("normal", -1);
-	    ZqObjRef holdNormal(normal);
-	    if (ZqCloneMenu(menuPtr, cloneName.get(), normal) == TCL_OK) {
-		words[1] = cloneName.get();
-		ZqApplyEntryOptions(mePtr, 2, words);
-	    }
-	} else {
-	    ZqApplyEntryOptions(mePtr, 2, words);
+    /* Cloning runs a script that may delete entries or menus: each is held. */
+    std::vector<ZqMenuEntry *> waiting;
+    for (ZqMenuEntry *mePtr = refPtr->parentEntryPtr; mePtr; mePtr = mePtr->nextCascadePtr) {
+	Tcl_Preserve(mePtr);
+	waiting.push_back(mePtr);
+    }
+    for (ZqMenuEntry *mePtr : waiting) {
+	if (menuPtr->win != nullptr && !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+	    ReattachEntry(interp, menuPtr, mePtr, path);
 	}
+	Tcl_Release(mePtr);
+    }
+    refPtr = menuPtr->menuRefPtr;
+    if (menuPtr->win == nullptr || refPtr == nullptr) {
+	return;
     }
     for (ZqTopLevelMenubarNode *node = refPtr->topLevelListPtr, *next; node; node = next) {
 	next = node->nextPtr;
@@ -775,6 +806,7 @@ void ZqRemoveEntryAt(ZqMenu *menuPtr, Tcl_Size index)
 	menuPtr->active--;
     }
     UntraceEntry(mePtr);
+    mePtr->entryFlags |= ZQ_MENU_ENTRY_DELETED;
     Tcl_EventuallyFree(mePtr, ZqFreeMenuEntry);
 }
 
@@ -863,6 +895,9 @@ int ZqApplyEntryOptions(ZqMenuEntry *mePtr, Tcl_Size objc, Tcl_Obj *const objv[]
 	TraceEntry(mePtr);
 	return TCL_OK;
     }
+    /* Writing the entry's variable runs traces, which may delete it or the menu. */
+    ZqPreserved keepEntry(mePtr);
+    ZqPreserved keepMenu(menuPtr);
     Zq_SavedOptions saved;
     if (Zq_SetOptions(interp, mePtr, mePtr->optionTable, objc, objv, menuPtr->win, &saved,
 		nullptr)
@@ -879,6 +914,12 @@ int ZqApplyEntryOptions(ZqMenuEntry *mePtr, Tcl_Size objc, Tcl_Obj *const objv[]
 	code = TCL_ERROR;
     } else {
 	code = ZqFinishEntryConfig(mePtr);
+    }
+    if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
+	Zq_FreeSavedOptions(&saved);
+	ZqSetError(interp, {"ZQ", "MENU", "ENTRY_DELETED"},
+		"menu entry was deleted while it was configured");
+	return TCL_ERROR;
     }
     if (code != TCL_OK) {
 	Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
@@ -914,6 +955,9 @@ int ZqFinishEntryConfig(ZqMenuEntry *mePtr)
     }
     if (IsToggle(mePtr)) {
 	SyncEntryVariable(mePtr);
+	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
+	    return TCL_OK;
+	}
     } else {
 	mePtr->entryFlags &= ~ZQ_ENTRY_SELECTED;
     }
@@ -987,6 +1031,7 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
 	}
 	menuPtr->numEntries = i;
 	UntraceEntry(mePtr);
+	mePtr->entryFlags |= ZQ_MENU_ENTRY_DELETED;
 	Tcl_EventuallyFree(mePtr, ZqFreeMenuEntry);
     }
     menuPtr->active = -1;
@@ -1043,15 +1088,19 @@ void ZqMenuWorldChanged(void *instanceData)
  * The class command: menu pathName ?-option value ...?. The window is a
  * top-level one unless the words ask for -type menubar.
  */
-int ZqMenuCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+int ZqMenuCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
 	return TCL_ERROR;
     }
     MenuThreadData &data = MenuEnsureInit();
-    auto *mainWin = static_cast<Zq_Window *>(clientData);
-    if (mainWin == nullptr && (mainWin = Zq_MainWindow(interp)) == nullptr) {
+    if (ZqLoadClassBindings(interp, objv[1], "Menu") != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /* The main window may have gone with the loading. */
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
 	return TCL_ERROR;
     }
     Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]),
@@ -1079,8 +1128,15 @@ int ZqMenuCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	}
 	code = Tcl_RestoreInterpState(interp, error);
     } else {
+	/* Reattaching clones the menu by a script, which may destroy it. */
 	ReattachWaiting(interp, menuPtr);
-	Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
+	if (menuPtr->win == nullptr) {
+	    ZqSetError(interp, {"ZQ", "MENU", "DESTROYED"},
+		    "menu \"%s\" was destroyed while it was made", Tcl_GetString(objv[1]));
+	    code = TCL_ERROR;
+	} else {
+	    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
+	}
     }
     return code;
 }

@@ -52,6 +52,7 @@ enum {
 #define ZQ_ENTRY_NEEDS_REDISPLAY 0x2
 #define ZQ_ENTRY_LAST_COLUMN 0x4
 #define ZQ_ENTRY_MEASURE_STALE 0x8 /* waits in the layout's list to be measured */
+#define ZQ_MENU_ENTRY_DELETED 0x10 /* taken out of its menu; freed when let go */
 #define ZQ_ENTRY_HELP_MENU 0x40000000
 
 typedef struct ZqMenu ZqMenu;

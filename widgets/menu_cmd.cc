@@ -13,6 +13,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
 #include "../core/value_objs.h"
 #include "../core/widget_command.h"
 
@@ -137,6 +138,13 @@ void CloneNewCascade(Tcl_Interp *interp, ZqMenu *m, ZqMenuEntry *mePtr)
     ZqApplyEntryOptions(mePtr, 2, words);
 }
 
+int MenuChangedError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQ", "MENU", "ENTRY_DELETED"},
+	    "menu entry was deleted while it was configured");
+    return TCL_ERROR;
+}
+
 int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -180,7 +188,14 @@ int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Si
 	    RemoveFromInstances(masterPtr, m, index, false);
 	    return Tcl_RestoreInterpState(interp, error);
 	}
-	if (ZqApplyEntryOptions(mePtr, objc - first, objv + first) != TCL_OK) {
+	/* The entry's variable traces may delete it, or destroy the menus. */
+	ZqPreserved keepMaster(masterPtr), keepInstance(m), keepEntry(mePtr);
+	int code = ZqApplyEntryOptions(mePtr, objc - first, objv + first);
+	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED || masterPtr->win == nullptr
+		|| m->win == nullptr) {
+	    return code == TCL_OK ? MenuChangedError(interp) : code;
+	}
+	if (code != TCL_OK) {
 	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
 	    RemoveFromInstances(masterPtr, m, index, true);
 	    return Tcl_RestoreInterpState(interp, error);

@@ -11,6 +11,7 @@
  */
 
 #include "menubutton.h"
+#include "class_bindings.h"
 
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
@@ -681,6 +682,9 @@ void ZqpDisplayMenuButton(void *clientData)
 
 int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Menubutton") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;

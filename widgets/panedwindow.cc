@@ -13,6 +13,7 @@
  */
 
 #include "panedwindow.h"
+#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/geometry.h"
@@ -973,6 +974,9 @@ void ZqPanedWindowEventuallyRedraw(ZqPanedWindow *pwPtr)
 extern "C" int ZqPanedWindowCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
+    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Panedwindow") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;

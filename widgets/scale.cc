@@ -12,6 +12,7 @@
  */
 
 #include "scale.h"
+#include "class_bindings.h"
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
@@ -535,6 +536,9 @@ extern "C" {
 
 int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Scale") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
     if (win == nullptr) {
 	return TCL_ERROR;

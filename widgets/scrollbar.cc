@@ -8,6 +8,7 @@
  */
 
 #include "scrollbar.h"
+#include "class_bindings.h"
 
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -315,14 +316,21 @@ void ZqScrollbarEventProc(void *clientData, XEvent *eventPtr)
     }
 }
 
-extern "C" int ZqScrollbarCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+extern "C" int ZqScrollbarCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
 	return TCL_ERROR;
     }
-    auto *mainWin = static_cast<Zq_Window *>(clientData);
+    if (ZqLoadClassBindings(interp, objv[1], "Scrollbar") != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /* The main window may have gone with the loading. */
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
     if (win == nullptr) {
 	return TCL_ERROR;
