@@ -966,6 +966,7 @@ int RunPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
+    /* The loading procedure and the variable's traces are scripts: the canvas may go. */
     if (Tcl_EvalEx(interp, "::zq::ensure_psenc_is_loaded", -1, TCL_EVAL_GLOBAL) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -976,6 +977,9 @@ int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	    TCL_LEAVE_ERR_MSG);
     if (prologObj == nullptr) {
 	return TCL_ERROR;
+    }
+    if (canvas->window == nullptr) {
+	return ZqCanvasChangedError(interp);
     }
     Tcl_IncrRefCount(prologObj);
     Tcl_ResetResult(interp);
