@@ -15,7 +15,8 @@
 
 /* Paint kinds of a shape's fill and stroke. */
 enum : std::int8_t {
-    SVG_PAINT_UNDEF = -1, /* gradient still to resolve (parse only) */
+    SVG_PAINT_UNDEF = -1, /* gradient still to resolve (parse only); color
+			   holds the paint's opacity in its alpha byte */
     SVG_PAINT_NONE = 0,
     SVG_PAINT_COLOR = 1,
     SVG_PAINT_LINEAR_GRADIENT = 2,

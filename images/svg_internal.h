@@ -35,7 +35,8 @@ struct SvgCoordinate {
 enum : std::uint8_t {
     SVG_KIND_NONE = 0,
     SVG_KIND_COLOR = 1,
-    SVG_KIND_GRADIENT = 2
+    SVG_KIND_GRADIENT = 2,
+    SVG_KIND_CURRENT_COLOR = 3 /* the colour property of the element drawn */
 };
 
 /* Visibility bits of a level. */
@@ -82,7 +83,8 @@ struct SvgAttrib {
     float transform[6];
     std::uint32_t fillColor;
     std::uint32_t strokeColor;
-    float opacity;
+    float opacity;	    /* the enclosing level's times the element's own */
+    float inheritedOpacity; /* the enclosing level's opacity */
     float fillOpacity;
     float strokeOpacity;
     char fillGradientId[64];
@@ -96,8 +98,11 @@ struct SvgAttrib {
     float miterLimit;
     std::uint8_t fillRule;
     float fontSize;
+    std::uint32_t color;     /* the colour property, which currentColor takes */
+    std::uint8_t colorClear; /* the colour property is "transparent" */
     std::uint32_t stopColor;
-    std::uint8_t stopClear; /* stop-color is "transparent": no colour at all */
+    std::uint8_t stopClear;   /* stop-color is "transparent": no colour at all */
+    std::uint8_t stopCurrent; /* stop-color is currentColor */
     float stopOpacity;
     float stopOffset;
     std::uint8_t fillKind;

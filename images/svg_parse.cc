@@ -132,7 +132,7 @@ void InitRootAttrib(SvgAttrib *a)
 {
     std::memset(a, 0, sizeof(*a));
     SvgXformIdentity(a->transform);
-    a->opacity = a->fillOpacity = a->strokeOpacity = 1.0f;
+    a->opacity = a->inheritedOpacity = a->fillOpacity = a->strokeOpacity = 1.0f;
     a->strokeWidth = 1.0f;
     a->strokeLineJoin = SVG_JOIN_MITER;
     a->strokeLineCap = SVG_CAP_BUTT;
@@ -158,8 +158,9 @@ SvgParser *CreateParser()
     }
     std::memset(p->image, 0, sizeof(SvgImage));
     InitRootAttrib(&p->attrib[0]);
-    p->alignX = p->alignY = SVG_ALIGN_MIN;
-    p->alignType = SVG_ALIGN_NONE;
+    /* Without preserveAspectRatio the viewBox is fitted whole and centred. */
+    p->alignX = p->alignY = SVG_ALIGN_MID;
+    p->alignType = SVG_ALIGN_MEET;
     return p;
 }
 
@@ -225,12 +226,17 @@ SvgAttrib *SvgCurrentAttrib(SvgParser *p)
     return &p->attrib[p->attribHead];
 }
 
-/* Copies the current level into a new one; the last level is shared. */
+/*
+ * Copies the current level into a new one; the last level is shared. The
+ * new level's own opacity multiplies the one it inherits.
+ */
 void SvgPushAttrib(SvgParser *p)
 {
     if (p->attribHead < SVG_MAX_ATTRIB_LEVELS - 1) {
 	p->attribHead++;
-	p->attrib[p->attribHead] = p->attrib[p->attribHead - 1];
+	SvgAttrib *a = &p->attrib[p->attribHead];
+	*a = p->attrib[p->attribHead - 1];
+	a->inheritedOpacity = a->opacity;
     }
 }
 
@@ -349,20 +355,32 @@ void SvgAddPath(SvgParser *p, bool closed)
 
 namespace {
 
-void SetShapePaint(SvgPaint *paint, std::uint8_t kind, std::uint32_t color,
-	float opacity)
+/*
+ * Sets a shape's fill or stroke from the level's kind and colour, with the
+ * paint's opacity in the alpha byte. currentColor takes the level's colour
+ * property. A gradient is resolved at the end of the document; until then
+ * the paint is undefined and its colour keeps only that alpha, by which
+ * the gradient's stops are multiplied.
+ */
+void SetShapePaint(SvgPaint *paint, const SvgAttrib *a, std::uint8_t kind,
+	std::uint32_t color, float opacity)
 {
+    if (kind == SVG_KIND_CURRENT_COLOR) {
+	kind = a->colorClear ? SVG_KIND_NONE : SVG_KIND_COLOR;
+	color = a->color;
+    }
+    std::uint32_t alpha = static_cast<std::uint32_t>(opacity * 255.0f) << 24;
     switch (kind) {
     case SVG_KIND_NONE:
 	paint->type = SVG_PAINT_NONE;
 	break;
     case SVG_KIND_COLOR:
 	paint->type = SVG_PAINT_COLOR;
-	paint->color = color
-		| (static_cast<std::uint32_t>(opacity * 255.0f) << 24);
+	paint->color = color | alpha;
 	break;
     default:
 	paint->type = SVG_PAINT_UNDEF;
+	paint->color = alpha;
 	break;
     }
 }
@@ -408,8 +426,9 @@ void SvgAddShape(SvgParser *p)
 	UniteBounds(shape->bounds, path->bounds);
     }
 
-    SetShapePaint(&shape->fill, a->fillKind, a->fillColor, a->fillOpacity);
-    SetShapePaint(&shape->stroke, a->strokeKind, a->strokeColor, a->strokeOpacity);
+    SetShapePaint(&shape->fill, a, a->fillKind, a->fillColor, a->fillOpacity);
+    SetShapePaint(&shape->stroke, a, a->strokeKind, a->strokeColor,
+	    a->strokeOpacity);
     if ((a->visibility & SVG_VIS_DISPLAY) && (a->visibility & SVG_VIS_VISIBLE)) {
 	shape->flags = SVG_FLAGS_VISIBLE;
     }
@@ -426,6 +445,10 @@ void SvgAddShape(SvgParser *p)
 
 namespace {
 
+/*
+ * The alignment of preserveAspectRatio, written as in xMidYMax: the
+ * vertical half follows the horizontal one with a capital Y.
+ */
 void ParsePreserveAspectRatio(SvgParser *p, const char *value)
 {
     if (std::strstr(value, "none")) {
@@ -435,9 +458,9 @@ void ParsePreserveAspectRatio(SvgParser *p, const char *value)
     if (std::strstr(value, "xMin")) p->alignX = SVG_ALIGN_MIN;
     else if (std::strstr(value, "xMid")) p->alignX = SVG_ALIGN_MID;
     else if (std::strstr(value, "xMax")) p->alignX = SVG_ALIGN_MAX;
-    if (std::strstr(value, "yMin")) p->alignY = SVG_ALIGN_MIN;
-    else if (std::strstr(value, "yMid")) p->alignY = SVG_ALIGN_MID;
-    else if (std::strstr(value, "yMax")) p->alignY = SVG_ALIGN_MAX;
+    if (std::strstr(value, "YMin")) p->alignY = SVG_ALIGN_MIN;
+    else if (std::strstr(value, "YMid")) p->alignY = SVG_ALIGN_MID;
+    else if (std::strstr(value, "YMax")) p->alignY = SVG_ALIGN_MAX;
     p->alignType = std::strstr(value, "slice") ? SVG_ALIGN_SLICE : SVG_ALIGN_MEET;
 }
 
@@ -532,6 +555,7 @@ void ParseStopElement(SvgParser *p, const char **attr)
     SvgAttrib *a = SvgCurrentAttrib(p);
     a->stopColor = 0;
     a->stopClear = 0;
+    a->stopCurrent = 0;
     a->stopOpacity = 1.0f;
     a->stopOffset = 0.0f;
     for (int i = 0; attr[i]; i += 2) {
@@ -553,8 +577,10 @@ void ParseStopElement(SvgParser *p, const char **attr)
 	g->stopsUnsorted = true;
     }
     SvgGradientStop &stop = g->stops[g->stopCount++];
-    float opacity = a->stopClear ? 0.0f : a->stopOpacity;
-    stop.color = a->stopColor | (static_cast<std::uint32_t>(opacity * 255.0f) << 24);
+    bool clear = a->stopClear || (a->stopCurrent && a->colorClear);
+    float opacity = clear ? 0.0f : a->stopOpacity;
+    std::uint32_t color = a->stopCurrent ? a->color : a->stopColor;
+    stop.color = color | (static_cast<std::uint32_t>(opacity * 255.0f) << 24);
     stop.offset = a->stopOffset;
 }
 
@@ -817,16 +843,33 @@ void LocalBounds(float *bounds, const SvgShape *shape, const float *inverse)
     if (first) std::memset(bounds, 0, 4 * sizeof(float));
 }
 
+/* Multiplies the alpha of every stop by the paint's alpha (0 to 255). */
+void ApplyPaintAlpha(SvgGradient *grad, std::uint32_t alpha)
+{
+    if (alpha == 255) return;
+    for (int i = 0; i < grad->stopCount; i++) {
+	std::uint32_t c = grad->stops[i].color;
+	std::uint32_t a = ((c >> 24) * alpha + 127) / 255;
+	grad->stops[i].color = (c & 0x00FFFFFFu) | (a << 24);
+    }
+}
+
+/*
+ * Gives an undefined paint its gradient, with the paint's own opacity
+ * (kept in the alpha byte until now) applied to the stops, or none.
+ */
 void ResolvePaint(SvgParser *p, SvgShape *shape, SvgPaint *paint,
 	const char *id)
 {
     if (paint->type != SVG_PAINT_UNDEF) return;
+    std::uint32_t alpha = paint->color >> 24;
     float inverse[6], bounds[4];
     SvgXformInverse(inverse, shape->transform);
     LocalBounds(bounds, shape, inverse);
     std::int8_t type = SVG_PAINT_NONE;
     paint->gradient = CreateGradient(p, id, bounds, shape->transform, &type);
     paint->type = paint->gradient ? type : std::int8_t{SVG_PAINT_NONE};
+    if (paint->gradient) ApplyPaintAlpha(paint->gradient, alpha);
 }
 
 void ResolveGradients(SvgParser *p)
@@ -971,7 +1014,8 @@ void ApplyViewBox(SvgParser *p, const char *units)
     float tx = -p->viewMinX, ty = -p->viewMinY;
     float sx = p->viewWidth > 0.0f ? image->width / p->viewWidth : 0.0f;
     float sy = p->viewHeight > 0.0f ? image->height / p->viewHeight : 0.0f;
-    if (p->alignType != SVG_ALIGN_NONE) {
+    /* When the proportions agree there is nothing to fit or align. */
+    if (p->alignType != SVG_ALIGN_NONE && sx != sy) {
 	sx = sy = p->alignType == SVG_ALIGN_MEET ? std::fmin(sx, sy)
 						 : std::fmax(sx, sy);
 	if (sx > 0.0f) { /* an empty viewBox has nothing to align */

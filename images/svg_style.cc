@@ -8,6 +8,7 @@
 
 #include "svg_internal.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,8 +16,25 @@
 namespace {
 
 /*
- * Sets a paint from "none", "url(#id)" or a colour; "transparent" paints
- * nothing, as "none".
+ * Whether the value is the keyword currentColor (written in any case, as
+ * CSS keywords may be), which stands for the colour property.
+ */
+bool IsCurrentColor(const char *value)
+{
+    while (*value == ' ')
+	value++;
+    static const char keyword[] = "currentcolor";
+    for (const char *k = keyword; *k; k++, value++) {
+	if (std::tolower(static_cast<unsigned char>(*value)) != *k) return false;
+    }
+    while (SvgIsSpace(*value))
+	value++;
+    return *value == '\0';
+}
+
+/*
+ * Sets a paint from "none", "url(#id)", currentColor or a colour;
+ * "transparent" paints nothing, as "none".
  */
 void ParsePaint(const char *value, std::uint8_t *kind, std::uint32_t *color,
 	char *gradientId)
@@ -31,10 +49,31 @@ void ParsePaint(const char *value, std::uint8_t *kind, std::uint32_t *color,
 	for (; i < 63 && s[i] && s[i] != ')'; i++)
 	    gradientId[i] = s[i];
 	gradientId[i] = '\0';
+    } else if (IsCurrentColor(value)) {
+	*kind = SVG_KIND_CURRENT_COLOR;
     } else {
 	*kind = SVG_KIND_COLOR;
 	*color = SvgParseColor(value);
     }
+}
+
+/*
+ * The colour property; currentColor keeps the inherited value, which is
+ * black at the root.
+ */
+void ParseColorProperty(SvgAttrib *a, const char *value)
+{
+    if (IsCurrentColor(value)) return;
+    a->colorClear = std::strcmp(value, "transparent") == 0;
+    a->color = a->colorClear ? 0 : SvgParseColor(value);
+}
+
+/* stop-color: currentColor, transparent (no colour at all) or a colour. */
+void ParseStopColor(SvgAttrib *a, const char *value)
+{
+    a->stopCurrent = IsCurrentColor(value);
+    a->stopClear = std::strcmp(value, "transparent") == 0;
+    a->stopColor = a->stopClear || a->stopCurrent ? 0 : SvgParseColor(value);
 }
 
 std::uint8_t ParseLineCap(const char *value)
@@ -140,8 +179,11 @@ bool ParsePaintAttr(SvgAttrib *a, const char *name, const char *value)
 	ParsePaint(value, &a->fillKind, &a->fillColor, a->fillGradientId);
     } else if (std::strcmp(name, "stroke") == 0) {
 	ParsePaint(value, &a->strokeKind, &a->strokeColor, a->strokeGradientId);
+    } else if (std::strcmp(name, "color") == 0) {
+	ParseColorProperty(a, value);
     } else if (std::strcmp(name, "opacity") == 0) {
-	a->opacity = Clamp01(FirstNumber(value));
+	/* Opacities of nested elements multiply. */
+	a->opacity = a->inheritedOpacity * Clamp01(FirstNumber(value));
     } else if (std::strcmp(name, "fill-opacity") == 0) {
 	a->fillOpacity = Clamp01(FirstNumber(value));
     } else if (std::strcmp(name, "stroke-opacity") == 0) {
@@ -191,8 +233,7 @@ bool ParseOtherAttr(SvgParser *p, SvgAttrib *a, const char *name,
     } else if (std::strcmp(name, "transform") == 0) {
 	ApplyTransform(a, value);
     } else if (std::strcmp(name, "stop-color") == 0) {
-	a->stopClear = std::strcmp(value, "transparent") == 0;
-	a->stopColor = a->stopClear ? 0 : SvgParseColor(value);
+	ParseStopColor(a, value);
     } else if (std::strcmp(name, "stop-opacity") == 0) {
 	a->stopOpacity = SvgParseOpacity(value);
     } else if (std::strcmp(name, "offset") == 0) {

@@ -248,13 +248,14 @@ TEST(SvgParser, ViewBoxScalesCoordinatesAndStrokes)
     }
 }
 
-TEST(SvgParser, AspectRatioStretchesUnlessPreserved)
+TEST(SvgParser, AspectRatioFitsAndCentresUnlessNone)
 {
     struct Case {
 	const char *aspect;
 	float x, y; /* where the viewBox's corner (10, 10) lands */
     } cases[] = {
-	    {"", 20, 10},
+	    {"", 15, 10},
+	    {"preserveAspectRatio=\"none\"", 20, 10},
 	    {"preserveAspectRatio=\"xMidYMid meet\"", 15, 10},
 	    {"preserveAspectRatio=\"xMaxYMax meet\"", 20, 10},
 	    {"preserveAspectRatio=\"xMinYMin slice\"", 20, 20},
@@ -281,7 +282,7 @@ TEST(SvgParser, CurveBoundsAreExact)
     EXPECT_NEAR(b[3], 7.5f, 1e-5f);
 }
 
-TEST(SvgParser, VisibilityAndOpacityInheritance)
+TEST(SvgParser, VisibilityInheritanceAndNestedOpacities)
 {
     auto image = ParseSvgText(SvgDoc(
 	    "<g display=\"none\"><rect id=\"a\" display=\"inline\" width=\"2\" "
@@ -293,7 +294,7 @@ TEST(SvgParser, VisibilityAndOpacityInheritance)
     EXPECT_EQ(ShapeById(image.get(), "a")->flags & SVG_FLAGS_VISIBLE, 0);
     EXPECT_EQ(ShapeById(image.get(), "b")->flags & SVG_FLAGS_VISIBLE, 1);
     EXPECT_EQ(ShapeById(image.get(), "c")->flags & SVG_FLAGS_VISIBLE, 0);
-    EXPECT_FLOAT_EQ(ShapeById(image.get(), "d")->opacity, 1.0f);
+    EXPECT_FLOAT_EQ(ShapeById(image.get(), "d")->opacity, 0.5f);
 }
 
 TEST(SvgParser, TransformsApplyToPointsAndStrokeWidth)
