@@ -9,7 +9,9 @@
  *	read, storage), and librsvg parsing and rendering into a cairo image
  *	surface. Without files it times the built-in pictures: 1,000 small
  *	shapes on pictures of 300 and 2,400 pixels and the same pictures empty,
- *	whose difference is the cost of the shapes.
+ *	whose difference is the cost of the shapes. The words "store" and
+ *	"diagrams" among the arguments add the photo store's figures against
+ *	string repeat and generated graphviz-like diagrams against librsvg.
  */
 
 #include "bench/timing.h"
@@ -24,9 +26,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -182,13 +187,399 @@ Result TimeCase(const Case &c, int runs)
     return {Median(zq), Median(photo), Median(rsvg)};
 }
 
+/* --- the photo store and large diagrams (photostore) ---------------------- */
+
+/* A photo model without an image registry entry or instances. */
+struct BarePhoto {
+    ZqPhotoModel m{};
+    BarePhoto()
+    {
+	m.validRegion = XCreateRegion();
+	m.gamma = 1.0;
+    }
+    ~BarePhoto()
+    {
+	ZqPhotoFreeStorage(&m);
+	XDestroyRegion(m.validRegion);
+    }
+    BarePhoto(const BarePhoto &) = delete;
+    BarePhoto &operator=(const BarePhoto &) = delete;
+};
+
+/*
+ * An SVG picture of size x size: a few shapes on a transparent background,
+ * or over an opaque one.
+ */
+std::string StorePicture(int size, bool opaque)
+{
+    std::ostringstream s;
+    s << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << size << "\" height=\"" << size
+      << "\">";
+    if (opaque)
+	s << "<rect width=\"" << size << "\" height=\"" << size << "\" fill=\"white\"/>";
+    s << "<circle cx=\"" << size / 2 << "\" cy=\"" << size / 2 << "\" r=\"" << size / 3
+      << "\" fill=\"#3366cc\" stroke=\"black\" stroke-width=\"8\"/>"
+      << "<rect x=\"" << size / 10 << "\" y=\"" << size / 10 << "\" width=\"" << size / 4
+      << "\" height=\"" << size / 5 << "\" fill=\"orange\" fill-opacity=\"0.5\"/></svg>";
+    return s.str();
+}
+
+/*
+ * The store's figures, each paired in turn with `string repeat` of as many
+ * bytes in the same run: `put #ffffffff -to 0 0 N N` (white) on a new photo (the
+ * list-of-colours format's read), `copy` of an N by N photo into a new one
+ * (the copy command's put), and N by N SVG pictures read into a new photo.
+ */
+/* The wall time and the calling thread's cpu time of calls, in ms. */
+struct Times {
+    std::vector<double> wall, cpu;
+    static double CpuNow()
+    {
+	timespec t;
+	clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+	return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+    }
+    void Add(const std::function<void()> &fn)
+    {
+	double c0 = CpuNow();
+	wall.push_back(Millis(fn));
+	cpu.push_back(CpuNow() - c0);
+    }
+};
+
+void StoreFigures(int runs, int n)
+{
+    Tcl_Interp *interp = Interp();
+    size_t bytes = size_t(4) * n * n;
+    std::string repeat = "string repeat x " + std::to_string(bytes);
+    Tcl_Obj *white = Tcl_NewStringObj("#ffffffff", -1);
+    Tcl_IncrRefCount(white);
+    BarePhoto source;
+    {
+	unsigned char px[4] = {0x33, 0x66, 0x99, 0xff};
+	Zq_PhotoImageBlock b{px, 1, 1, 4, 4, {0, 1, 2, 3}};
+	Zq_PhotoPutBlock(interp, &source.m, &b, 0, 0, n, n, ZQ_PHOTO_COMPOSITE_SET);
+    }
+    struct Picture {
+	const char *name;
+	Tcl_Obj *data;
+    } pictures[] = {{"svg sparse", nullptr}, {"svg opaque", nullptr}};
+    for (int i = 0; i < 2; i++) {
+	std::string text = StorePicture(n, i == 1);
+	pictures[i].data = Tcl_NewByteArrayObj(
+		reinterpret_cast<const unsigned char *>(text.data()), Tcl_Size(text.size()));
+	Tcl_IncrRefCount(pictures[i].data);
+    }
+    Tcl_Obj *svg = Tcl_NewStringObj("svg", -1);
+    Tcl_IncrRefCount(svg);
+    Times rep, put, copy, pic[2];
+    /*
+     * The same puts into a photo whose storage is there already, against a
+     * copy of as many bytes between buffers written before: the store's own
+     * work, without the system's cost of handing out fresh memory (which
+     * the string and a new photo both pay).
+     */
+    Times move, putWarm, copyWarm;
+    std::vector<unsigned char> from(bytes, 1), to(bytes, 2);
+    BarePhoto warm;
+    zqImgFmtDefault.stringReadProc(interp, white, nullptr, &warm.m, 0, 0, n, n, 0, 0);
+    for (int r = 0; r < runs; r++) {
+	move.Add([&] { std::memcpy(to.data(), from.data(), bytes); });
+	putWarm.Add([&] {
+	    zqImgFmtDefault.stringReadProc(interp, white, nullptr, &warm.m, 0, 0, n, n, 0, 0);
+	});
+	copyWarm.Add([&] {
+	    Zq_PhotoImageBlock b;
+	    Zq_PhotoGetImage(&source.m, &b);
+	    int rule = ZQ_PHOTO_COMPOSITE_SET;
+	    if (!(source.m.flags & ZQ_PHOTO_COMPLEX_ALPHA))
+		rule |= ZQ_PHOTO_NO_PARTIAL_ALPHA;
+	    Zq_PhotoPutZoomedBlock(interp, &warm.m, &b, 0, 0, b.width, b.height, 1, 1, 1, 1, rule);
+	});
+    }
+    for (int r = 0; r < runs; r++) {
+	rep.Add(([&] { Tcl_EvalEx(interp, repeat.c_str(), -1, 0); }));
+	Tcl_ResetResult(interp);
+	{
+	    BarePhoto p;
+	    int code = TCL_OK;
+	    put.Add(([&] {
+		code = zqImgFmtDefault.stringReadProc(interp, white, nullptr, &p.m, 0, 0, n, n,
+			0, 0);
+	    }));
+	    if (code != TCL_OK || p.m.width != n || p.m.height != n) {
+		std::printf("put failed: %s\n", Tcl_GetStringResult(interp));
+		return;
+	    }
+	}
+	{
+	    BarePhoto p;
+	    copy.Add(([&] {
+		Zq_PhotoImageBlock b;
+		Zq_PhotoGetImage(&source.m, &b);
+		int rule = ZQ_PHOTO_COMPOSITE_SET;
+		if (!(source.m.flags & ZQ_PHOTO_COMPLEX_ALPHA))
+		    rule |= ZQ_PHOTO_NO_PARTIAL_ALPHA;
+		Zq_PhotoPutZoomedBlock(interp, &p.m, &b, 0, 0, b.width, b.height, 1, 1, 1, 1,
+			rule);
+	    }));
+	}
+	for (int i = 0; i < 2; i++) {
+	    BarePhoto p;
+	    pic[i].Add(([&] {
+		int mw = 0, mh = 0;
+		if (zqImgFmtSVG.stringMatchProc(pictures[i].data, svg, &mw, &mh, interp))
+		    zqImgFmtSVG.stringReadProc(interp, pictures[i].data, svg, &p.m, 0, 0, mw,
+			    mh, 0, 0);
+	    }));
+	    Tcl_ResetResult(interp);
+	}
+    }
+    std::printf("the photo store, %dx%d (%zu bytes), medians of %d runs, ms (wall, and the "
+		"thread's cpu time)\n",
+	    n, n, bytes, runs);
+    auto line = [&](const char *name, const Times &t) {
+	std::printf("%-28s %9.2f  %5.2fx string repeat   cpu %9.2f  %5.2fx\n", name,
+		Median(t.wall), Median(t.wall) / Median(rep.wall), Median(t.cpu),
+		Median(t.cpu) / Median(rep.cpu));
+    };
+    line("string repeat", rep);
+    line("put #ffffffff -to", put);
+    line("copy", copy);
+    line(pictures[0].name, pic[0]);
+    line(pictures[1].name, pic[1]);
+    std::printf("into a photo whose storage is there, against memcpy of as many bytes\n");
+    auto warmLine = [&](const char *name, const Times &t) {
+	std::printf("%-28s %9.2f  %5.2fx memcpy\n", name, Median(t.wall),
+		Median(t.wall) / Median(move.wall));
+    };
+    warmLine("memcpy", move);
+    warmLine("put #ffffffff -to", putWarm);
+    warmLine("copy", copyWarm);
+    for (Picture &p : pictures)
+	Tcl_DecrRefCount(p.data);
+    Tcl_DecrRefCount(svg);
+    Tcl_DecrRefCount(white);
+}
+
+/* A small generator of repeatable numbers (not for anything but layout). */
+struct Lcg {
+    uint32_t state;
+    uint32_t Next()
+    {
+	state = state * 1664525u + 1013904223u;
+	return state >> 8;
+    }
+    int Pick(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
+};
+
+/* One arrowhead at (x, y) pointing along (dx, dy), as graphviz writes it. */
+void Arrow(std::ostringstream &s, double x, double y, double dx, double dy)
+{
+    double len = std::sqrt(dx * dx + dy * dy);
+    if (len == 0) len = 1;
+    double ux = dx / len, uy = dy / len, px = -uy, py = ux;
+    double bx = x - 10 * ux, by = y - 10 * uy;
+    s << "<polygon fill=\"black\" stroke=\"black\" points=\"" << bx + 3.5 * px << ","
+      << by + 3.5 * py << " " << x << "," << y << " " << bx - 3.5 * px << "," << by - 3.5 * py
+      << " " << bx + 3.5 * px << "," << by + 3.5 * py << "\"/>";
+}
+
+/*
+ * A diagram as graphviz's dot draws one, without text: widthPx pixels wide,
+ * ranks of boxes and ellipses, bezier edges with arrowheads from each rank
+ * to the next (some dashed), clusters behind groups of nodes, on a white
+ * page (sizes in points, as graphviz gives them).
+ */
+std::string DotDiagram(int widthPx, int ranks, uint32_t seed)
+{
+    Lcg rng{seed};
+    double widthPt = widthPx * 0.75;
+    int perRank = std::max(2, static_cast<int>(widthPt / 90));
+    double step = widthPt / perRank, rankGap = 110;
+    double heightPt = ranks * rankGap + 40;
+    std::ostringstream s;
+    s << "<svg width=\"" << widthPt << "pt\" height=\"" << heightPt
+      << "pt\" viewBox=\"0.00 0.00 " << widthPt << " " << heightPt
+      << "\" xmlns=\"http://www.w3.org/2000/svg\">"
+      << "<g id=\"graph0\" class=\"graph\" transform=\"scale(1 1) rotate(0) translate(4 "
+      << heightPt - 4 << ")\">"
+      << "<polygon fill=\"white\" stroke=\"transparent\" points=\"-4,4 -4," << -heightPt + 4
+      << " " << widthPt - 4 << "," << -heightPt + 4 << " " << widthPt - 4 << ",4 -4,4\"/>";
+    auto nodeX = [&](int i) { return step * i + step / 2 - 4; };
+    auto nodeY = [&](int r) { return -heightPt + 24 + r * rankGap + 18; };
+    /* Clusters: runs of a few nodes over two ranks. */
+    for (int r = 0; r + 1 < ranks; r += 3) {
+	for (int i = 0; i + 4 < perRank; i += 7 + rng.Pick(4)) {
+	    int n = 3 + rng.Pick(3);
+	    double x0 = nodeX(i) - step / 2 + 4, x1 = nodeX(i + n - 1) + step / 2 - 4;
+	    double y0 = nodeY(r) - 30, y1 = nodeY(r + 1) + 30;
+	    s << "<g class=\"cluster\"><polygon fill=\"" << (i % 2 ? "#e8e8ff" : "lightgrey")
+	      << "\" stroke=\"#666666\" points=\"" << x0 << "," << y1 << " " << x0 << "," << y0
+	      << " " << x1 << "," << y0 << " " << x1 << "," << y1 << " " << x0 << "," << y1
+	      << "\"/></g>";
+	}
+    }
+    /* Edges, under the nodes. */
+    for (int r = 0; r + 1 < ranks; r++) {
+	for (int i = 0; i < perRank; i++) {
+	    int out = 1 + rng.Pick(2);
+	    for (int k = 0; k < out; k++) {
+		int j = std::clamp(i + rng.Pick(7) - 3, 0, perRank - 1);
+		double x0 = nodeX(i), y0 = nodeY(r) + 18, x1 = nodeX(j), y1 = nodeY(r + 1) - 28;
+		s << "<g class=\"edge\"><path fill=\"none\" stroke=\"black\""
+		  << (rng.Pick(6) == 0 ? " stroke-dasharray=\"5,2\"" : "") << " d=\"M" << x0
+		  << "," << y0 << "C" << x0 << "," << y0 + 40 << " " << x1 << "," << y1 - 40
+		  << " " << x1 << "," << y1 << "\"/>";
+		Arrow(s, x1, y1 + 10, 0, 1);
+		s << "</g>";
+	    }
+	}
+    }
+    /* Nodes: boxes and ellipses, some filled. */
+    for (int r = 0; r < ranks; r++) {
+	for (int i = 0; i < perRank; i++) {
+	    double x = nodeX(i), y = nodeY(r);
+	    const char *fill = rng.Pick(3) == 0 ? "#ffffcc" : "none";
+	    s << "<g class=\"node\">";
+	    if ((i + r) % 2) {
+		s << "<ellipse fill=\"" << fill << "\" stroke=\"black\" cx=\"" << x << "\" cy=\""
+		  << y << "\" rx=\"36\" ry=\"18\"/>";
+	    } else {
+		s << "<polygon fill=\"" << fill << "\" stroke=\"black\" points=\"" << x + 30 << ","
+		  << y - 18 << " " << x - 30 << "," << y - 18 << " " << x - 30 << "," << y + 18
+		  << " " << x + 30 << "," << y + 18 << " " << x + 30 << "," << y - 18 << "\"/>";
+	    }
+	    s << "</g>";
+	}
+    }
+    s << "</g></svg>";
+    return s.str();
+}
+
+/*
+ * A circular layout as graphviz's circo draws one: nodes on a circle of
+ * sizePx pixels and edges across it between random pairs.
+ */
+std::string CircularDiagram(int sizePx, int nodes, int edges, uint32_t seed)
+{
+    Lcg rng{seed};
+    double sizePt = sizePx * 0.75, c = sizePt / 2, radius = c - 40;
+    std::ostringstream s;
+    s << "<svg width=\"" << sizePt << "pt\" height=\"" << sizePt << "pt\" viewBox=\"0.00 0.00 "
+      << sizePt << " " << sizePt << "\" xmlns=\"http://www.w3.org/2000/svg\">"
+      << "<g id=\"graph0\" class=\"graph\" transform=\"scale(1 1) rotate(0) translate(4 "
+      << sizePt - 4 << ")\">"
+      << "<polygon fill=\"white\" stroke=\"transparent\" points=\"-4,4 -4," << -sizePt + 4
+      << " " << sizePt - 4 << "," << -sizePt + 4 << " " << sizePt - 4 << ",4 -4,4\"/>";
+    auto at = [&](int i, double *x, double *y) {
+	double t = 2 * 3.141592653589793 * i / nodes;
+	*x = c + radius * std::cos(t) - 4;
+	*y = -c + radius * std::sin(t) + 4;
+    };
+    for (int e = 0; e < edges; e++) {
+	int a = rng.Pick(nodes), b = rng.Pick(nodes);
+	if (a == b) continue;
+	double x0, y0, x1, y1;
+	at(a, &x0, &y0);
+	at(b, &x1, &y1);
+	double mx = (x0 + x1) / 2, my = (y0 + y1) / 2;
+	s << "<g class=\"edge\"><path fill=\"none\" stroke=\"black\" d=\"M" << x0 << "," << y0
+	  << "C" << (x0 + mx) / 2 << "," << (y0 + my) / 2 << " " << (mx + x1) / 2 << ","
+	  << (my + y1) / 2 << " " << x1 << "," << y1 << "\"/>";
+	Arrow(s, x1, y1, x1 - mx, y1 - my);
+	s << "</g>";
+    }
+    for (int i = 0; i < nodes; i++) {
+	double x, y;
+	at(i, &x, &y);
+	s << "<g class=\"node\"><ellipse fill=\"#ffffcc\" stroke=\"black\" cx=\"" << x
+	  << "\" cy=\"" << y << "\" rx=\"27\" ry=\"18\"/></g>";
+    }
+    s << "</g></svg>";
+    return s.str();
+}
+
+/*
+ * A generated diagram drawn at scale times its natural size three ways in
+ * turn: Zq rendering into a buffer, Zq's "svg -scale" photo format reading
+ * it into a photo, librsvg rendering into a cairo surface (medians).
+ */
+void TimeDiagram(const char *name, const std::string &text, double scale, int runs)
+{
+    int w0 = 0, h0 = 0;
+    NaturalSize(text, &w0, &h0);
+    if (w0 < 1 || h0 < 1) return;
+    std::vector<char> copy(text.begin(), text.end());
+    copy.push_back('\0');
+    SvgImage *probe = SvgParse(copy.data(), "px", 96.0f);
+    SvgRasterOptions options;
+    options.scale = scale;
+    int w = 0, h = 0;
+    float rasterScale = 1.0f;
+    SvgOutputSize(probe, options, &w, &h, &rasterScale);
+    SvgDeleteImage(probe);
+    Tcl_Obj *data = Tcl_NewByteArrayObj(reinterpret_cast<const unsigned char *>(text.data()),
+	    static_cast<Tcl_Size>(text.size()));
+    std::string formatText = "svg -scale " + std::to_string(scale);
+    Tcl_Obj *format = Tcl_NewStringObj(formatText.c_str(), -1);
+    Tcl_IncrRefCount(data);
+    Tcl_IncrRefCount(format);
+    Tcl_Interp *interp = Interp();
+    std::vector<double> zq, photo, rsvg;
+    for (int i = 0; i < runs; i++) {
+	zq.push_back(Millis([&] {
+	    std::vector<char> c(text.begin(), text.end());
+	    c.push_back('\0');
+	    SvgImage *picture = SvgParse(c.data(), "px", 96.0f);
+	    std::unique_ptr<unsigned char[]> pixels(
+		    new unsigned char[static_cast<size_t>(w) * h * 4]);
+	    SvgRasterizer *r = SvgCreateRasterizer();
+	    SvgRasterize(r, picture, 0.0f, 0.0f, rasterScale, pixels.get(), w, h, w * 4);
+	    SvgDeleteRasterizer(r);
+	    SvgDeleteImage(picture);
+	}));
+	photo.push_back(Millis([&] {
+	    BarePhoto p;
+	    int mw = 0, mh = 0;
+	    if (zqImgFmtSVG.stringMatchProc(data, format, &mw, &mh, interp))
+		zqImgFmtSVG.stringReadProc(interp, data, format, &p.m, 0, 0, mw, mh, 0, 0);
+	    Tcl_ResetResult(interp);
+	}));
+	rsvg.push_back(Millis([&] { RsvgRender(text, w, h); }));
+    }
+    Tcl_DecrRefCount(format);
+    Tcl_DecrRefCount(data);
+    std::printf("%-28.28s %5dx%-5d %9.2f %9.2f %9.2f %7.2f %7.2f\n", name, w, h, Median(zq),
+	    Median(photo), Median(rsvg), Median(zq) / Median(rsvg),
+	    Median(photo) / Median(rsvg));
+}
+
+/* Large generated graphviz-like diagrams against librsvg in the same run. */
+void DiagramFigures(int runs)
+{
+    std::printf("generated diagrams, medians of %d runs, ms\n%-28s %11s %9s %9s %9s %7s %7s\n",
+	    runs, "diagram", "size", "zq", "zq photo", "librsvg", "zq/rsvg", "ph/rsvg");
+    TimeDiagram("dot 2000", DotDiagram(2000, 8, 1), 1.0, runs);
+    TimeDiagram("dot 6000", DotDiagram(6000, 8, 2), 1.0, runs);
+    TimeDiagram("dot 17000", DotDiagram(17000, 6, 3), 1.0, runs);
+    TimeDiagram("circular 3000", CircularDiagram(3000, 120, 400, 4), 1.0, runs);
+    TimeDiagram("dot 2000 at 4x", DotDiagram(2000, 8, 1), 4.0, runs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<Case> cases;
+    bool store = false, diagrams = false;
     for (int i = 2; i < argc; i++) {
+	/* The photo store's figures and the generated diagrams (photostore). */
+	if (std::strcmp(argv[i], "store") == 0 || std::strcmp(argv[i], "diagrams") == 0) {
+	    (argv[i][0] == 's' ? store : diagrams) = true;
+	    continue;
+	}
 	Case c;
 	const char *slash = std::strrchr(argv[i], '/');
 	c.name = slash ? slash + 1 : argv[i];
@@ -197,6 +588,12 @@ int main(int argc, char **argv)
 	    return 1;
 	}
 	cases.push_back(c);
+    }
+    if (store || diagrams) {
+	Interp();
+	if (store) StoreFigures(runs, 4000);
+	if (diagrams) DiagramFigures(runs);
+	if (cases.empty()) return 0;
     }
     bool builtIn = cases.empty();
     if (builtIn) cases = BuiltInCases();

@@ -22,6 +22,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 /* --- storage --------------------------------------------------------------- */
@@ -89,53 +93,87 @@ XRectangle TrimValidRegion(ZqPhotoModel *model, int width, int height)
     return box;
 }
 
+/*
+ * What the alpha bytes of some pixels hold: whether every one is 255 and
+ * whether any lies from 1 to 254.
+ */
+struct AlphaStats {
+    bool opaque = true;
+    bool partial = false;
+    void Add(const AlphaStats &o)
+    {
+	opaque = opaque && o.opaque;
+	partial = partial || o.partial;
+    }
+};
+
+/*
+ * Scans count photo pixels. The words are ANDed together (all 255 when the
+ * result's alpha is) and each alpha a adds (a + 1) & 0xFE to an OR, which
+ * is 0 exactly for 0 and 255: no test per pixel, and four pixels a step
+ * where SSE2 is there, so that looking at the pixels costs little beside
+ * writing them.
+ */
+AlphaStats ScanPixels(const unsigned char *p, size_t count)
+{
+    AlphaStats st;
+    if constexpr (std::endian::native == std::endian::little) {
+	uint32_t all = ~uint32_t{0}, odd = 0;
+	size_t i = 0;
+#ifdef __SSE2__
+	/* Four pixels at a time (the compiler does not vectorize the loop below at -O2). */
+	__m128i all4 = _mm_set1_epi32(-1), odd4 = _mm_setzero_si128();
+	const __m128i one = _mm_set1_epi32(1), fe = _mm_set1_epi32(0xFE);
+	for (; i + 4 <= count; i += 4) {
+	    __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 4 * i));
+	    all4 = _mm_and_si128(all4, w);
+	    odd4 = _mm_or_si128(odd4, _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(w, 24), one), fe));
+	}
+	uint32_t lanes[4];
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), all4);
+	all = lanes[0] & lanes[1] & lanes[2] & lanes[3];
+	_mm_storeu_si128(reinterpret_cast<__m128i *>(lanes), odd4);
+	odd = lanes[0] | lanes[1] | lanes[2] | lanes[3];
+#endif
+	for (; i < count; i++) {
+	    uint32_t word;
+	    std::memcpy(&word, p + 4 * i, sizeof word);
+	    all &= word;
+	    odd |= ((word >> 24) + 1) & 0xFE;
+	}
+	st.opaque = (all >> 24) == 255;
+	st.partial = odd != 0;
+    } else {
+	for (size_t i = 0; i < count; i++) {
+	    unsigned a = p[4 * i + 3];
+	    st.opaque = st.opaque && a == 255;
+	    st.partial = st.partial || PartialAlpha(static_cast<unsigned char>(a));
+	}
+    }
+    return st;
+}
+
+AlphaStats ScanRect(const ZqPhotoModel *model, int x, int y, int width, int height)
+{
+    AlphaStats st;
+    for (int row = y; row < y + height; row++) {
+	st.Add(ScanPixels(model->pix32 + (static_cast<size_t>(row) * model->width + x) * 4,
+		static_cast<size_t>(width)));
+    }
+    return st;
+}
+
 /* Whether some pixel of the rectangle has partial alpha. */
 bool RectHasPartialAlpha(const ZqPhotoModel *model, int x, int y, int width, int height)
 {
     for (int row = y; row < y + height; row++) {
-	const unsigned char *p = model->pix32 + (static_cast<size_t>(row) * model->width + x) * 4;
-	for (int col = 0; col < width; col++, p += 4) {
-	    if (PartialAlpha(p[3])) {
-		return true;
-	    }
+	if (ScanPixels(model->pix32 + (static_cast<size_t>(row) * model->width + x) * 4,
+		    static_cast<size_t>(width))
+			.partial) {
+	    return true;
 	}
     }
     return false;
-}
-
-/*
- * Whether every pixel of the rectangle has alpha 255. The words of a row
- * are ANDed together and the alpha bytes of the result looked at once: a
- * loop the compiler runs many pixels at a time, where a pixel-by-pixel test
- * would cost as much as building the valid region from the alpha.
- */
-bool RectFullyOpaque(const ZqPhotoModel *model, int x, int y, int width, int height)
-{
-    for (int row = y; row < y + height; row++) {
-	const unsigned char *p = model->pix32 + (static_cast<size_t>(row) * model->width + x) * 4;
-	uint64_t all = ~uint64_t{0};
-	int pairs = width / 2;
-	for (int i = 0; i < pairs; i++, p += 8) {
-	    uint64_t word;
-	    std::memcpy(&word, p, sizeof word);
-	    all &= word;
-	}
-	unsigned char bytes[8];
-	std::memcpy(bytes, &all, sizeof bytes);
-	if ((bytes[3] & bytes[7]) != 255 || (width % 2 != 0 && p[3] != 255)) {
-	    return false;
-	}
-    }
-    return true;
-}
-
-void RescanRect(ZqPhotoModel *model, int x, int y, int width, int height)
-{
-    if (RectHasPartialAlpha(model, x, y, width, height)) {
-	model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
-    } else if (model->flags & ZQ_PHOTO_COMPLEX_ALPHA) {
-	ZqPhotoRescanAlpha(model);
-    }
 }
 
 /* --- compositing ----------------------------------------------------------- */
@@ -158,6 +196,16 @@ BlockLayout Classify(const Zq_PhotoImageBlock *block, int rule)
     l.hint = (rule & ZQ_PHOTO_NO_PARTIAL_ALPHA) || !l.alpha;
     l.rule = rule & ~ZQ_PHOTO_NO_PARTIAL_ALPHA;
     return l;
+}
+
+/*
+ * Whether what a put writes depends on the source alone: under "set", or
+ * from a block without alpha (whose pixels replace whatever was there).
+ * Such a put's rows and runs repeat, and are copied instead of recomputed.
+ */
+bool SourceOnly(const BlockLayout &l)
+{
+    return !l.alpha || l.rule == ZQ_PHOTO_COMPOSITE_SET;
 }
 
 /* Writes one source pixel onto one destination pixel by the rule. */
@@ -198,81 +246,115 @@ inline void PutPixel(unsigned char *d, const unsigned char *s, const int *o,
 }
 
 /*
- * Opaque pixels whose red, green and blue lie at 0, 1 and 2 of 3 or 4
- * bytes: the common decoded row, copied without going through PutPixel.
+ * Writes count consecutive pixels of a block row by the rule: the common
+ * layouts by loops of their own, the rest pixel by pixel.
  */
-bool OpaqueRgbRow(unsigned char *dst, const unsigned char *src, int width,
+void PutRun(unsigned char *dst, const unsigned char *src, int count,
 	const Zq_PhotoImageBlock *block, const BlockLayout &l)
 {
     const int *o = block->offset;
-    if (l.alpha || o[0] != 0 || o[1] != 1 || o[2] != 2 || width > block->width) {
-	return false;
+    int size = block->pixelSize;
+    if (l.photoLayout && l.alpha && l.rule == ZQ_PHOTO_COMPOSITE_SET) {
+	std::memcpy(dst, src + o[0], 4 * static_cast<size_t>(count));
+	return;
     }
-    if (block->pixelSize == 4 && std::endian::native == std::endian::little) {
-	for (int col = 0; col < width; col++, dst += 4, src += 4) {
-	    uint32_t v;
-	    std::memcpy(&v, src, 4);
-	    v |= 0xFF000000u; /* the fourth byte, alpha */
-	    std::memcpy(dst, &v, 4);
+    if (!l.alpha && o[0] == 0 && o[1] == 1 && o[2] == 2) {
+	if (size == 4 && std::endian::native == std::endian::little) {
+	    for (int col = 0; col < count; col++) {
+		uint32_t v;
+		std::memcpy(&v, src + 4 * col, 4);
+		v |= 0xFF000000u; /* the fourth byte, alpha */
+		std::memcpy(dst + 4 * col, &v, 4);
+	    }
+	    return;
 	}
-	return true;
-    }
-    if (block->pixelSize == 3) {
-	for (int col = 0; col < width; col++, dst += 4, src += 3) {
-	    dst[0] = src[0];
-	    dst[1] = src[1];
-	    dst[2] = src[2];
-	    dst[3] = 255;
+	if (size == 3) {
+	    for (int col = 0; col < count; col++, dst += 4, src += 3) {
+		dst[0] = src[0];
+		dst[1] = src[1];
+		dst[2] = src[2];
+		dst[3] = 255;
+	    }
+	    return;
 	}
-	return true;
     }
-    return false;
+    if (l.alpha && l.rule == ZQ_PHOTO_COMPOSITE_SET) {
+	int r = o[0], g = o[1], b = o[2], a = o[3];
+	for (int col = 0; col < count; col++, dst += 4, src += size) {
+	    dst[0] = src[r];
+	    dst[1] = src[g];
+	    dst[2] = src[b];
+	    dst[3] = src[a];
+	}
+	return;
+    }
+    for (int col = 0; col < count; col++, dst += 4, src += size) {
+	PutPixel(dst, src, o, l);
+    }
 }
 
-/* Tiles the block over the rectangle (x, y, width, height). */
-void TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y,
-	int width, int height, const BlockLayout &l)
+/*
+ * Fills the rest of a row of width pixels whose first period pixels are
+ * written, by copying what is written: the row repeats with that period.
+ */
+void RepeatAcross(unsigned char *row, int period, int width)
+{
+    size_t done = static_cast<size_t>(period) * 4, all = static_cast<size_t>(width) * 4;
+    while (done < all) {
+	size_t n = std::min(done, all - done);
+	std::memcpy(row + done, row, n);
+	done += n;
+    }
+}
+
+/*
+ * Tiles the block over the rectangle (x, y, width, height). Returns what
+ * the rectangle's alpha bytes hold when scan is set (and the put depends
+ * on the source alone, so that the rows first written are all there is to
+ * look at); a put that blends is looked at afterwards.
+ */
+AlphaStats TileBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y,
+	int width, int height, const BlockLayout &l, bool scan)
 {
     size_t pitch = 4 * static_cast<size_t>(model->width);
+    unsigned char *first = model->pix32 + pitch * y + 4 * static_cast<size_t>(x);
+    AlphaStats st;
+    /* The layout's own copy of whole rows (as wide as asked, even without alpha). */
     bool rowCopy = l.photoLayout && l.rule == ZQ_PHOTO_COMPOSITE_SET && width <= block->width;
+    if (SourceOnly(l)) {
+	int run = std::min(width, block->width), rows = std::min(height, block->height);
+	for (int row = 0; row < height; row++) {
+	    unsigned char *dst = first + pitch * row;
+	    if (row >= rows) {
+		std::memcpy(dst, first + pitch * (row - rows), 4 * static_cast<size_t>(width));
+		continue;
+	    }
+	    const unsigned char *src = block->pixelPtr + static_cast<ptrdiff_t>(row) * block->pitch;
+	    if (rowCopy) {
+		std::memmove(dst, src + block->offset[0], 4 * static_cast<size_t>(width));
+	    } else {
+		PutRun(dst, src, run, block, l);
+	    }
+	    if (scan) {
+		st.Add(ScanPixels(dst, static_cast<size_t>(run)));
+	    }
+	    RepeatAcross(dst, run, width);
+	}
+	return st;
+    }
     for (int row = 0; row < height; row++) {
 	const unsigned char *src = block->pixelPtr
 		+ static_cast<ptrdiff_t>(row % block->height) * block->pitch;
-	unsigned char *dst = model->pix32 + pitch * (y + row) + 4 * static_cast<size_t>(x);
-	if (rowCopy) {
-	    std::memmove(dst, src + block->offset[0], 4 * static_cast<size_t>(width));
-	    continue;
-	}
-	if (OpaqueRgbRow(dst, src, width, block, l)) {
-	    continue;
-	}
-	for (int col = 0; col < width; col++, dst += 4) {
-	    PutPixel(dst, src + static_cast<ptrdiff_t>(col % block->width) * block->pixelSize,
-		    block->offset, l);
+	unsigned char *dst = first + pitch * row;
+	for (int col = 0; col < width; col += block->width) {
+	    PutRun(dst + 4 * static_cast<size_t>(col), src, std::min(block->width, width - col),
+		    block, l);
 	}
     }
-}
-
-/* Whether the put may move all bytes at once. */
-bool WholeCopy(const ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int width,
-	int height, const BlockLayout &l)
-{
-    return width <= block->width && height <= block->height && l.photoLayout
-	    && l.rule == ZQ_PHOTO_COMPOSITE_SET
-	    && (height == 1 || (x == 0 && width == model->width && block->pitch == 4 * model->width));
-}
-
-/* The source index for a destination offset of the zoomed walk. */
-inline int ZoomedIndex(int offset, int extent, int zoom, int subsample, int size)
-{
-    int64_t k = (offset % extent) / zoom;
-    if (subsample > 0) {
-	return static_cast<int>(std::min<int64_t>(k * subsample, size - 1));
+    if (scan) {
+	st = ScanRect(model, x, y, width, height);
     }
-    if (subsample < 0) {
-	return static_cast<int>(std::max<int64_t>(size - 1 + k * subsample, 0));
-    }
-    return 0;
+    return st;
 }
 
 /*
@@ -291,31 +373,112 @@ int ZoomExtent(int size, int zoom, int subsample, int whole)
     return static_cast<int>(std::clamp<int64_t>(extent, 1, std::max(whole, 1)));
 }
 
-void ZoomBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y, int width,
-	int height, int zoomX, int zoomY, int subX, int subY, const BlockLayout &l)
+/*
+ * The walk along a source row (or down a column) as a destination run
+ * goes on: each source index taken zoom times, stepped by the subsample,
+ * without a division per pixel. For the k-th index of a run (k counting
+ * zoom destination pixels each) it gives k x subsample from the first
+ * pixel, or size - 1 + k x subsample (negative) from the last, held within
+ * the block.
+ */
+struct ZoomWalk {
+    int zoom, subsample, size;
+    int rep = 0;
+    int64_t pos = 0;
+    ZoomWalk(int z, int sub, int n) : zoom(z), subsample(sub), size(n) { Restart(); }
+    void Restart()
+    {
+	rep = 0;
+	pos = subsample < 0 ? size - 1 : 0;
+    }
+    int Index() const
+    {
+	if (subsample > 0) {
+	    return static_cast<int>(std::min<int64_t>(pos, size - 1));
+	}
+	if (subsample < 0) {
+	    return static_cast<int>(std::max<int64_t>(pos, 0));
+	}
+	return 0;
+    }
+    void Next()
+    {
+	if (++rep == zoom) {
+	    rep = 0;
+	    pos += subsample;
+	}
+    }
+};
+
+/*
+ * The zoomed walk. A put that depends on the source alone writes each
+ * distinct row once, copies the rows that repeat it and repeats the first
+ * run across each row. Returns what the alpha bytes hold as TileBlock does.
+ */
+AlphaStats ZoomBlock(ZqPhotoModel *model, const Zq_PhotoImageBlock *block, int x, int y,
+	int width, int height, int zoomX, int zoomY, int subX, int subY, const BlockLayout &l,
+	bool scan)
 {
     int extentX = ZoomExtent(block->width, zoomX, subX, width);
     int extentY = ZoomExtent(block->height, zoomY, subY, height);
+    int run = std::min(width, extentX);
+    AlphaStats st;
     size_t pitch = 4 * static_cast<size_t>(model->width);
-    for (int row = 0; row < height; row++) {
-	int srcRow = ZoomedIndex(row, extentY, zoomY, subY, block->height);
+    unsigned char *first = model->pix32 + pitch * y + 4 * static_cast<size_t>(x);
+    bool sourceOnly = SourceOnly(l);
+    int lastSrcRow = -1;
+    ZoomWalk down(zoomY, subY, block->height);
+    for (int row = 0; row < height; row++, down.Next()) {
+	unsigned char *dst = first + pitch * row;
+	if (row > 0 && row % extentY == 0) {
+	    down.Restart();
+	}
+	if (sourceOnly && row >= extentY) {
+	    std::memcpy(dst, first + pitch * (row - extentY), 4 * static_cast<size_t>(width));
+	    continue;
+	}
+	int srcRow = down.Index();
+	if (sourceOnly && srcRow == lastSrcRow) {
+	    std::memcpy(dst, dst - pitch, 4 * static_cast<size_t>(width));
+	    continue;
+	}
+	lastSrcRow = srcRow;
 	const unsigned char *src = block->pixelPtr + static_cast<ptrdiff_t>(srcRow) * block->pitch;
-	unsigned char *dst = model->pix32 + pitch * (y + row) + 4 * static_cast<size_t>(x);
-	for (int col = 0; col < width; col++, dst += 4) {
-	    int srcCol = ZoomedIndex(col, extentX, zoomX, subX, block->width);
-	    PutPixel(dst, src + static_cast<ptrdiff_t>(srcCol) * block->pixelSize, block->offset, l);
+	ZoomWalk across(zoomX, subX, block->width);
+	int count = sourceOnly ? run : width;
+	for (int col = 0, k = 0; col < count; col++, k++, across.Next()) {
+	    if (k == run) {
+		k = 0;
+		across.Restart();
+	    }
+	    PutPixel(dst + 4 * static_cast<size_t>(col),
+		    src + static_cast<ptrdiff_t>(across.Index()) * block->pixelSize, block->offset,
+		    l);
+	}
+	if (sourceOnly) {
+	    if (scan) {
+		st.Add(ScanPixels(dst, static_cast<size_t>(run)));
+	    }
+	    RepeatAcross(dst, run, width);
 	}
     }
+    if (scan && !sourceOnly) {
+	st = ScanRect(model, x, y, width, height);
+    }
+    return st;
 }
 
-/* Updates the valid region after a put of the rectangle. */
+/*
+ * Updates the valid region after a put of the rectangle; opaque tells
+ * whether every alpha byte of the rectangle is 255.
+ */
 void UpdateValidRegion(ZqPhotoModel *model, int x, int y, int width, int height,
-	const BlockLayout &l)
+	const BlockLayout &l, bool opaque)
 {
     XRectangle rect{static_cast<short>(x), static_cast<short>(y),
 	    static_cast<unsigned short>(width), static_cast<unsigned short>(height)};
     // An opaque rectangle is valid whole, whatever the rule: (V - R) + R = V + R.
-    if (!l.alpha || RectFullyOpaque(model, x, y, width, height)) {
+    if (!l.alpha || opaque) {
 	XUnionRectWithRegion(&rect, model->validRegion, model->validRegion);
 	return;
     }
@@ -328,6 +491,28 @@ void UpdateValidRegion(ZqPhotoModel *model, int x, int y, int width, int height,
     ZqpBuildRegionFromAlphaData(model->validRegion, x, y, width, height,
 	    model->pix32 + (static_cast<size_t>(y) * model->width + x) * 4 + 3, 4,
 	    4 * model->width);
+}
+
+/*
+ * The complex-alpha bit after a put of the rectangle, given whether the
+ * rectangle now shows partial alpha (looked at only when st is known: a
+ * block with alpha, or the bit set). single: the put examines only its
+ * rectangle and only while the bit is clear.
+ */
+void UpdateComplexAlpha(ZqPhotoModel *model, const BlockLayout &l, bool single,
+	const AlphaStats &st)
+{
+    if (l.alpha && !l.hint && single) {
+	if (st.partial) {
+	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+	}
+    } else if (l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
+	if (st.partial) {
+	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
+	} else if (model->flags & ZQ_PHOTO_COMPLEX_ALPHA) {
+	    ZqPhotoRescanAlpha(model);
+	}
+    }
 }
 
 /* Dithers the rectangle into every instance and advances the dither position. */
@@ -476,12 +661,8 @@ void ZqPhotoRescanAlpha(ZqPhotoModel *model)
 	}
 	return;
     }
-    size_t count = static_cast<size_t>(model->width) * model->height;
-    for (size_t i = 0; i < count; i++) {
-	if (PartialAlpha(model->pix32[4 * i + 3])) {
-	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
-	    return;
-	}
+    if (ScanPixels(model->pix32, static_cast<size_t>(model->width) * model->height).partial) {
+	model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
     }
 }
 
@@ -563,21 +744,11 @@ int Zq_PhotoPutBlock(Tcl_Interp *interp, Zq_PhotoHandle model, Zq_PhotoImageBloc
     height = prep.height;
     const Zq_PhotoImageBlock *block = &prep.block;
     BlockLayout l = Classify(block, compRule);
-    if (WholeCopy(model, block, x, width, height, l)) {
-	std::memmove(model->pix32 + (static_cast<size_t>(y) * model->width + x) * 4,
-		block->pixelPtr + block->offset[0], 4 * static_cast<size_t>(width) * height);
-    } else {
-	TileBlock(model, block, x, y, width, height, l);
-    }
-    UpdateValidRegion(model, x, y, width, height, l);
-    if (l.alpha && !l.hint && height == 1) {
-	if (!(model->flags & ZQ_PHOTO_COMPLEX_ALPHA)
-		&& RectHasPartialAlpha(model, x, y, width, 1)) {
-	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
-	}
-    } else if (l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
-	RescanRect(model, x, y, width, height);
-    }
+    /* The alpha bytes are looked at while the rows are written, once. */
+    bool scan = l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA);
+    AlphaStats st = TileBlock(model, block, x, y, width, height, l, scan);
+    UpdateValidRegion(model, x, y, width, height, l, st.opaque);
+    UpdateComplexAlpha(model, l, height == 1, st);
     DitherRect(model, x, y, width, height);
     Changed(model, x, y, width, height);
     Tcl_Free(prep.copy);
@@ -607,16 +778,11 @@ int Zq_PhotoPutZoomedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
     width = prep.width;
     height = prep.height;
     BlockLayout l = Classify(&prep.block, compRule);
-    ZoomBlock(model, &prep.block, x, y, width, height, zoomX, zoomY, subsampleX, subsampleY, l);
-    UpdateValidRegion(model, x, y, width, height, l);
-    if (l.alpha && !l.hint && width == 1 && height == 1) {
-	if (!(model->flags & ZQ_PHOTO_COMPLEX_ALPHA)
-		&& PartialAlpha(model->pix32[(static_cast<size_t>(y) * model->width + x) * 4 + 3])) {
-	    model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
-	}
-    } else if (l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA)) {
-	RescanRect(model, x, y, width, height);
-    }
+    bool scan = l.alpha || (model->flags & ZQ_PHOTO_COMPLEX_ALPHA);
+    AlphaStats st = ZoomBlock(model, &prep.block, x, y, width, height, zoomX, zoomY,
+	    subsampleX, subsampleY, l, scan);
+    UpdateValidRegion(model, x, y, width, height, l, st.opaque);
+    UpdateComplexAlpha(model, l, width == 1 && height == 1, st);
     DitherRect(model, x, y, width, height);
     Changed(model, x, y, width, height);
     Tcl_Free(prep.copy);
@@ -732,10 +898,11 @@ int ZqPhotoPutOwnedBlock(Tcl_Interp *interp, Zq_PhotoHandle model,
     for (ZqPhotoInstance *i = model->instancePtr; i; i = ZqPhotoInstanceNext(i)) {
 	ZqImgPhotoInstanceSetSize(i);
     }
-    UpdateValidRegion(model, 0, 0, width, height, l);
     /* With the hint there is no alpha from 1 to 254 to look for. */
-    if (!l.hint) {
-	RescanRect(model, 0, 0, width, height);
+    AlphaStats st = ScanRect(model, 0, 0, width, height);
+    UpdateValidRegion(model, 0, 0, width, height, l, st.opaque);
+    if (!l.hint && st.partial) {
+	model->flags |= ZQ_PHOTO_COMPLEX_ALPHA;
     }
     DitherRect(model, 0, 0, width, height);
     Changed(model, 0, 0, width, height);
