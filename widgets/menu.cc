@@ -890,6 +890,10 @@ int ZqApplyEntryOptions(ZqMenuEntry *mePtr, Tcl_Size objc, Tcl_Obj *const objv[]
 {
     ZqMenu *menuPtr = mePtr->menuPtr;
     Tcl_Interp *interp = menuPtr->interp;
+    /* An entry taken out by a script while it was held is never traced again. */
+    if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
+	return TCL_OK;
+    }
     UntraceEntry(mePtr);
     if (menuPtr->win == nullptr) {
 	TraceEntry(mePtr);

@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -138,6 +140,29 @@ void CloneNewCascade(Tcl_Interp *interp, ZqMenu *m, ZqMenuEntry *mePtr)
     ZqApplyEntryOptions(mePtr, 2, words);
 }
 
+/*
+ * Gives a new cascade entry of each other instance its own clone of the
+ * submenu. Cloning runs ::zq::MenuDup, a script that may destroy
+ * instances or delete entries: all are held, and the ones gone are passed.
+ */
+void CloneNewCascades(Tcl_Interp *interp,
+	const std::vector<std::pair<ZqMenu *, ZqMenuEntry *>> &others)
+{
+    for (const auto &[m, mePtr] : others) {
+	Tcl_Preserve(m);
+	Tcl_Preserve(mePtr);
+    }
+    for (const auto &[m, mePtr] : others) {
+	if (m->win != nullptr && !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+	    CloneNewCascade(interp, m, mePtr);
+	}
+    }
+    for (const auto &[m, mePtr] : others) {
+	Tcl_Release(mePtr);
+	Tcl_Release(m);
+    }
+}
+
 int MenuChangedError(Tcl_Interp *interp)
 {
     ZqSetError(interp, {"ZQ", "MENU", "ENTRY_DELETED"},
@@ -204,14 +229,16 @@ int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Si
     if (id.empty()) {
 	id = NewEntryId(menuPtr);
     }
+    std::vector<std::pair<ZqMenu *, ZqMenuEntry *>> others;
     for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
 	Tcl_Size at = index > m->numEntries - 1 ? m->numEntries - 1 : index;
 	ZqMenuEntry *mePtr = m->entries[at];
 	RecordId(mePtr, id.c_str());
 	if (m != menuPtr) {
-	    CloneNewCascade(interp, m, mePtr);
+	    others.emplace_back(m, mePtr);
 	}
     }
+    CloneNewCascades(interp, others);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(id.c_str(), -1));
     return TCL_OK;
 }
