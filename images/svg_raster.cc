@@ -142,14 +142,38 @@ bool SvgReserveDashPoints(SvgRasterizer *r, int n)
     return Reserve(r->dashPoints, r->dashCapacity, n);
 }
 
+namespace {
+
+/*
+ * Whether a piece of curve is flat enough to be drawn as its chord: the
+ * control points' distances from the chord's line, added, stay within the
+ * tolerance (compared squared, scaled by the chord's squared length). A
+ * piece whose ends meet has no such line: its control points' distances
+ * from the common end are measured instead, so that a zero-length segment
+ * is one flat piece and a loop is divided as far as its size asks.
+ */
+bool IsFlat(float tolerance, float x1, float y1, float x2, float y2, float x3, float y3,
+	float x4, float y4)
+{
+    float dx = x4 - x1, dy = y4 - y1;
+    float limit = tolerance * (dx * dx + dy * dy);
+    if (limit > 0.0f) {
+	float d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
+	float d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
+	return (d2 + d3) * (d2 + d3) < limit;
+    }
+    float d2 = std::hypot(x2 - x4, y2 - y4), d3 = std::hypot(x3 - x4, y3 - y4);
+    return (d2 + d3) * (d2 + d3) < tolerance;
+}
+
+} // namespace
+
 void SvgFlattenCubic(SvgRasterizer *r, float x1, float y1, float x2, float y2,
 	float x3, float y3, float x4, float y4, int level, std::uint8_t flags)
 {
+    r->flattenPieces++;
     if (level > 10) return;
-    float dx = x4 - x1, dy = y4 - y1;
-    float d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
-    float d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
-    if ((d2 + d3) * (d2 + d3) < r->flattenTolerance * (dx * dx + dy * dy)) {
+    if (IsFlat(r->flattenTolerance, x1, y1, x2, y2, x3, y3, x4, y4)) {
 	SvgAddPathPoint(r, x4, y4, flags);
 	return;
     }
@@ -412,35 +436,6 @@ void AccumulateCoverage(SvgActiveEdge *active, Span &sp, std::uint8_t fillRule)
     }
 }
 
-/* Drops ended edges, steps the others and re-sorts the list by x. */
-void StepActiveEdges(SvgRasterizer *r, SvgActiveEdge *&active, float scany)
-{
-    for (SvgActiveEdge **step = &active; *step;) {
-	SvgActiveEdge *z = *step;
-	if (z->endY <= scany) {
-	    *step = z->next;
-	    z->next = r->freeEdges;
-	    r->freeEdges = z;
-	} else {
-	    z->x += z->dx;
-	    step = &z->next;
-	}
-    }
-    for (bool changed = true; changed;) {
-	changed = false;
-	for (SvgActiveEdge **step = &active; *step && (*step)->next;) {
-	    SvgActiveEdge *a = *step, *b = a->next;
-	    if (a->x > b->x) {
-		a->next = b->next;
-		b->next = a;
-		*step = b;
-		changed = true;
-	    }
-	    step = &(*step)->next;
-	}
-    }
-}
-
 /* Merges two lists sorted by x; on equal x the edges of a come first. */
 SvgActiveEdge *MergeByX(SvgActiveEdge *a, SvgActiveEdge *b)
 {
@@ -472,6 +467,69 @@ SvgActiveEdge *SortByX(SvgActiveEdge *list)
     SvgActiveEdge *second = slow->next;
     slow->next = nullptr;
     return MergeByX(SortByX(list), SortByX(second));
+}
+
+/*
+ * Drops ended edges and steps the others; returns whether the list is still
+ * in order of x.
+ */
+bool StepActiveEdges(SvgRasterizer *r, SvgActiveEdge *&active, float scany)
+{
+    bool sorted = true;
+    const SvgActiveEdge *prev = nullptr;
+    for (SvgActiveEdge **step = &active; *step;) {
+	SvgActiveEdge *z = *step;
+	if (z->endY <= scany) {
+	    *step = z->next;
+	    z->next = r->freeEdges;
+	    r->freeEdges = z;
+	} else {
+	    z->x += z->dx;
+	    if (prev && z->x < prev->x) sorted = false;
+	    prev = z;
+	    step = &z->next;
+	}
+    }
+    return sorted;
+}
+
+/*
+ * Sorts n edges by x with an insertion sort, which keeps edges of equal x
+ * in their order and, on a list that was sorted one sample line before,
+ * costs a visit of each edge and a move for each pair that crossed since.
+ */
+void InsertionSortByX(SvgRasterizer *r, SvgActiveEdge **edges, int n)
+{
+    for (int i = 1; i < n; i++) {
+	SvgActiveEdge *z = edges[i];
+	int j = i;
+	for (; j > 0 && edges[j - 1]->x > z->x; j--)
+	    edges[j] = edges[j - 1];
+	edges[j] = z;
+	r->resortWork += 1 + (i - j);
+    }
+}
+
+/*
+ * Puts the active list back in order of x, equal x keeping their order.
+ * The list is sorted through an array; should that not grow, by merges.
+ */
+void ResortActiveEdges(SvgRasterizer *r, SvgActiveEdge *&active)
+{
+    int n = 0;
+    for (SvgActiveEdge *z = active; z; z = z->next) {
+	if (!Reserve(r->sortScratch, r->sortCapacity, n + 1)) {
+	    active = SortByX(active);
+	    return;
+	}
+	r->sortScratch[n++] = z;
+    }
+    SvgActiveEdge **edges = r->sortScratch;
+    InsertionSortByX(r, edges, n);
+    for (int i = 0; i + 1 < n; i++)
+	edges[i]->next = edges[i + 1];
+    edges[n - 1]->next = nullptr;
+    active = edges[0];
 }
 
 /*
@@ -618,7 +676,7 @@ void SweepRowWithoutCoverage(SvgRasterizer *r, SvgActiveEdge *&active, int &next
 {
     for (int s = 0; s < kSubsamples; s++) {
 	float scany = SampleLine(y, s);
-	StepActiveEdges(r, active, scany);
+	if (!StepActiveEdges(r, active, scany)) ResortActiveEdges(r, active);
 	InsertActiveEdges(r, active, next, scany);
     }
 }
@@ -629,7 +687,7 @@ void SweepRow(SvgRasterizer *r, const SweepParams &sw, SvgActiveEdge *&active, i
     Span sp = {r->coverage, r->width, r->width, 0};
     for (int s = 0; s < kSubsamples; s++) {
 	float scany = SampleLine(y, s);
-	StepActiveEdges(r, active, scany);
+	if (!StepActiveEdges(r, active, scany)) ResortActiveEdges(r, active);
 	InsertActiveEdges(r, active, next, scany);
 	if (active) AccumulateCoverage(active, sp, sw.fillRule);
     }
@@ -811,6 +869,7 @@ void SvgDeleteRasterizer(SvgRasterizer *r)
     Tcl_Free(r->points);
     Tcl_Free(r->dashPoints);
     Tcl_Free(r->coverage);
+    Tcl_Free(r->sortScratch);
     Tcl_Free(r);
 }
 
@@ -821,7 +880,7 @@ void RasterizeInto(SvgRasterizer *r, const SvgImage *image, float tx, float ty,
 	int stride)
 {
     r->firstRow = firstRow;
-    r->sweptRows = r->sweptPixels = 0;
+    r->sweptRows = r->sweptPixels = r->resortWork = 0;
     r->destination = destination;
     r->width = width;
     r->height = height;

@@ -64,9 +64,16 @@ struct SvgRasterizer {
     int coverageCapacity;
     unsigned char *destination;
     int width, height, rowBytes;
-    int firstRow; /* row of the whole render held in the first buffer row */
-    /* Work of the sweeps of the last render: rows visited, coverage bytes cleared. */
-    std::int64_t sweptRows, sweptPixels;
+    int firstRow;		 /* row of the whole render held in the first buffer row */
+    SvgActiveEdge **sortScratch; /* the active list as an array while it is re-sorted */
+    int sortCapacity;
+    /*
+     * Work of the sweeps of the last render: rows visited, coverage bytes
+     * cleared, and active edges visited or moved by the re-sorts by x.
+     */
+    std::int64_t sweptRows, sweptPixels, resortWork;
+    /* Pieces of curves looked at by the flattening since the rasterizer was made. */
+    std::int64_t flattenPieces;
 };
 
 /* Adds an edge; horizontal ones (and ones not finite) are dropped. */

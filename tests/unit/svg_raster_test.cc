@@ -320,3 +320,83 @@ TEST(SvgRaster, SweepsFollowTheShapes)
     EXPECT_EQ(px[(static_cast<size_t>(5) * size + 5) * 4 + 3], 255);
     EXPECT_EQ(px[(static_cast<size_t>(300) * size + 300) * 4 + 3], 0);
 }
+
+/*
+ * A piece of curve whose ends meet is measured by how far its control
+ * points stray from those ends: a zero-length segment (lines are kept as
+ * curves) is one flat piece, a loop is still divided.
+ */
+TEST(SvgRaster, CurvesWhoseEndsMeet)
+{
+    struct Case {
+	const char *what;
+	float pts[8];
+	int pieces; /* looked at by the flattening, at most */
+    } cases[] = {
+	    {"zero-length line", {5, 5, 5, 5, 5, 5, 5, 5}, 1},
+	    {"one-pixel line", {5, 5, 5.33333f, 5, 5.66667f, 5, 6, 5}, 1},
+	    {"tiny loop", {5, 5, 5.1f, 5.1f, 4.9f, 5.1f, 5, 5}, 1},
+    };
+    for (const Case &c : cases) {
+	SCOPED_TRACE(c.what);
+	SvgRasterizer *r = SvgCreateRasterizer();
+	SvgAddPathPoint(r, c.pts[0], c.pts[1], SVG_PT_CORNER);
+	SvgFlattenCubic(r, c.pts[0], c.pts[1], c.pts[2], c.pts[3], c.pts[4], c.pts[5], c.pts[6],
+		c.pts[7], 0, SVG_PT_CORNER);
+	EXPECT_LE(r->flattenPieces, c.pieces);
+	EXPECT_EQ(r->points[r->pointCount - 1].x, c.pts[6]);
+	EXPECT_EQ(r->points[r->pointCount - 1].flags & SVG_PT_CORNER, SVG_PT_CORNER);
+	SvgDeleteRasterizer(r);
+    }
+    /* A loop of some size is divided into points around it, as before. */
+    SvgRasterizer *r = SvgCreateRasterizer();
+    SvgAddPathPoint(r, 0, 0, SVG_PT_CORNER);
+    SvgFlattenCubic(r, 0, 0, 10, 10, -10, 10, 0, 0, 0, SVG_PT_CORNER);
+    EXPECT_GT(r->pointCount, 8);
+    EXPECT_LT(r->flattenPieces, 64);
+    SvgDeleteRasterizer(r);
+}
+
+/* Zero-length segments cost no more than as many one-pixel segments. */
+TEST(SvgRaster, ZeroLengthSegmentsCostWhatShortOnesCost)
+{
+    auto pieces = [](bool zeroLength) {
+	std::string d = "M8 8";
+	for (int i = 0; i < 100; i++)
+	    d += zeroLength || i % 2 ? " L8 8" : " L9 8";
+	SvgImagePtr image = ParseSvgText(SvgDoc("<path d=\"" + d
+		+ "\" fill=\"#ff0000\" stroke=\"#000000\" stroke-width=\"2\"/>"));
+	std::vector<unsigned char> px(16 * 16 * 4);
+	SvgRasterizer *r = SvgCreateRasterizer();
+	SvgRasterize(r, image.get(), 0.0f, 0.0f, 1.0f, px.data(), 16, 16, 16 * 4);
+	std::int64_t n = r->flattenPieces;
+	SvgDeleteRasterizer(r);
+	return n;
+    };
+    EXPECT_LE(pieces(true), pieces(false));
+}
+
+/*
+ * Edges that cross many others between two sample lines: re-sorting the
+ * active edges by x costs a visit of each plus one move per crossing, not a
+ * pass over all of them per place an edge moves.
+ */
+TEST(SvgRaster, ResortingCostsWhatTheCrossingsCost)
+{
+    /* One path: 32 tall bars (64 edges over 320 sample lines) and 16 slivers
+     * that fall across all of them within two rows. */
+    std::string d;
+    for (int i = 0; i < 32; i++)
+	d += "M" + std::to_string(4 * i + 1) + " 0h2v64h-2z";
+    for (int i = 0; i < 16; i++)
+	d += "M128 " + std::to_string(4 * i) + "v0.5L0 " + std::to_string(4 * i + 2) + ".5v-0.5z";
+    std::string body = "<path d=\"" + d + "\" fill=\"#0000ff\"/>";
+    SvgImagePtr image = ParseSvgText(SvgDoc(body, 128, 64));
+    std::vector<unsigned char> px(128 * 64 * 4);
+    SvgRasterizer *r = SvgCreateRasterizer();
+    SvgRasterize(r, image.get(), 0.0f, 0.0f, 1.0f, px.data(), 128, 64, 128 * 4);
+    /* The bars' own visits, the slivers' (2 edges over 2.5 rows each) and their crossings. */
+    const std::int64_t visits = 64 * 320 + 16 * 2 * 13, crossings = 16 * 2 * 64;
+    EXPECT_LE(r->resortWork, visits + crossings);
+    SvgDeleteRasterizer(r);
+}
