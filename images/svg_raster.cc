@@ -14,8 +14,8 @@
 
 #include <tcl.h>
 
+#include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -211,15 +211,10 @@ void FlattenShape(SvgRasterizer *r, const SvgShape *shape, float scale)
     }
 }
 
-int CompareEdges(const void *a, const void *b)
-{
-    float ya = static_cast<const SvgEdge *>(a)->y0;
-    float yb = static_cast<const SvgEdge *>(b)->y0;
-    return ya < yb ? -1 : ya > yb ? 1
-				  : 0;
-}
-
-/* Moves the edges by (tx, ty), into subsample rows, and sorts them. */
+/*
+ * Moves the edges by (tx, ty), into subsample rows, and sorts them by y0;
+ * edges of equal y0 keep the order they were made in.
+ */
 void PrepareEdges(SvgRasterizer *r, float tx, float ty)
 {
     for (int i = 0; i < r->edgeCount; i++) {
@@ -229,9 +224,8 @@ void PrepareEdges(SvgRasterizer *r, float tx, float ty)
 	e->x1 += tx;
 	e->y1 = (e->y1 + ty) * kSubsamples;
     }
-    if (r->edgeCount > 1) {
-	std::qsort(r->edges, r->edgeCount, sizeof(SvgEdge), CompareEdges);
-    }
+    std::stable_sort(r->edges, r->edges + r->edgeCount,
+	    [](const SvgEdge &a, const SvgEdge &b) { return a.y0 < b.y0; });
 }
 
 void ResetEdges(SvgRasterizer *r)
