@@ -12,6 +12,10 @@
  *	whose difference is the cost of the shapes. The words "store" and
  *	"diagrams" among the arguments add the photo store's figures against
  *	string repeat and generated graphviz-like diagrams against librsvg.
+ *	The word "costs" adds pictures whose cost should follow their work:
+ *	random crossing paths of 1,000, 4,000 and 16,000 segments, 4,000
+ *	zero-length segments against 4,000 one-pixel ones, and a logo of 7
+ *	paths of 400 segments.
  */
 
 #include "bench/timing.h"
@@ -567,6 +571,103 @@ void DiagramFigures(int runs)
     TimeDiagram("dot 2000 at 4x", DotDiagram(2000, 8, 1), 4.0, runs);
 }
 
+/* --- crossing edges and segments whose ends meet (svgperf) ---------------- */
+
+/* Coordinates from 0 to size, the same in every run (xorshift). */
+class Scatter {
+public:
+    Scatter(std::uint32_t seed, int size)
+	: state_(seed), size_(size) {}
+    int Next()
+    {
+	state_ ^= state_ << 13;
+	state_ ^= state_ >> 17;
+	state_ ^= state_ << 5;
+	return static_cast<int>(state_ % static_cast<std::uint32_t>(size_ + 1));
+    }
+
+private:
+    std::uint32_t state_;
+    int size_;
+};
+
+/* One stroked path of n straight segments between random points of a 400 x 400 picture. */
+std::string CrossingPath(int n)
+{
+    Scatter at(12345, 400);
+    std::ostringstream s;
+    s << "<svg width=\"400\" height=\"400\"><path fill=\"none\" stroke=\"#000000\" d=\"M";
+    s << at.Next() << ' ' << at.Next();
+    for (int i = 0; i < n; i++)
+	s << " L" << at.Next() << ' ' << at.Next();
+    s << "\"/></svg>";
+    return s.str();
+}
+
+/* One stroked path of n segments from (36, 36): each of length 0, or 1 pixel back and forth. */
+std::string ShortSegments(int n, bool zeroLength)
+{
+    std::ostringstream s;
+    s << "<svg width=\"72\" height=\"72\"><path fill=\"none\" stroke=\"#000000\" d=\"M36 36";
+    for (int i = 0; i < n; i++)
+	s << (zeroLength || i % 2 ? " L36 36" : " L37 36");
+    s << "\"/></svg>";
+    return s.str();
+}
+
+/*
+ * A plotting library's logo: 7 filled and stroked wedges of a polar bar
+ * chart on 96 x 96, each outline 400 segments, its arc written with one
+ * decimal so that many neighbouring points repeat (zero-length segments).
+ */
+std::string LogoPicture()
+{
+    std::ostringstream s;
+    s << "<svg width=\"96\" height=\"96\">";
+    s.setf(std::ios::fixed);
+    s.precision(1);
+    const char *colors[] = {"#1f77b4", "#ff7f0e", "#2ca02c", "#d62728", "#9467bd", "#8c564b",
+	    "#e377c2"};
+    for (int k = 0; k < 7; k++) {
+	double a0 = k * 0.9, a1 = a0 + 0.8, radius = 18.0 + 4.0 * k;
+	s << "<path fill=\"" << colors[k] << "\" fill-opacity=\"0.8\" stroke=\"#000000\" "
+					     "stroke-width=\"0.5\" d=\"M48 48";
+	for (int i = 0; i < 398; i++) {
+	    double a = a0 + (a1 - a0) * i / 397;
+	    s << " L" << 48.0 + radius * std::cos(a) << ' ' << 48.0 + radius * std::sin(a);
+	}
+	s << " L48 48 Z\"/>";
+    }
+    s << "</svg>";
+    return s.str();
+}
+
+/*
+ * Costs that should follow the work, each against librsvg in the same run:
+ * random crossing paths of 1,000, 4,000 and 16,000 segments (the growth for
+ * 4 times the segments is printed), zero-length segments against as many
+ * one-pixel ones, and the logo.
+ */
+void CostFigures(int runs)
+{
+    std::printf("costs, medians of %d runs, ms\n%-28s %11s %9s %9s %9s %7s\n", runs, "picture",
+	    "size", "zq", "zq photo", "librsvg", "zq/rsvg");
+    Result crossing[3];
+    const int segments[3] = {1000, 4000, 16000};
+    for (int i = 0; i < 3; i++) {
+	crossing[i] = TimeCase({"crossing " + std::to_string(segments[i]),
+				       CrossingPath(segments[i])},
+		runs);
+    }
+    for (int i = 1; i < 3; i++) {
+	std::printf("crossing %d / %d: zq %.2fx, librsvg %.2fx\n", segments[i], segments[i - 1],
+		crossing[i].zq / crossing[i - 1].zq, crossing[i].rsvg / crossing[i - 1].rsvg);
+    }
+    TimeCase({"4000 zero-length segments", ShortSegments(4000, true)}, runs);
+    TimeCase({"4000 one-pixel segments", ShortSegments(4000, false)}, runs);
+    TimeCase({"logo 7 x 400 segments", LogoPicture()}, runs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -574,7 +675,13 @@ int main(int argc, char **argv)
     int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
     std::vector<Case> cases;
     bool store = false, diagrams = false;
+    bool costs = false;
     for (int i = 2; i < argc; i++) {
+	/* Crossing edges, zero-length segments and the logo (svgperf). */
+	if (std::strcmp(argv[i], "costs") == 0) {
+	    costs = true;
+	    continue;
+	}
 	/* The photo store's figures and the generated diagrams (photostore). */
 	if (std::strcmp(argv[i], "store") == 0 || std::strcmp(argv[i], "diagrams") == 0) {
 	    (argv[i][0] == 's' ? store : diagrams) = true;
@@ -588,6 +695,11 @@ int main(int argc, char **argv)
 	    return 1;
 	}
 	cases.push_back(c);
+    }
+    if (costs) {
+	Interp();
+	CostFigures(runs);
+	if (cases.empty() && !store && !diagrams) return 0;
     }
     if (store || diagrams) {
 	Interp();
