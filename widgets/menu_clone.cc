@@ -417,6 +417,13 @@ void ZqDestroyMenuTree(ZqMenu *menuPtr)
     }
 }
 
+static int EntryGoneError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQ", "MENU", "ENTRY_DELETED"},
+	    "menu entry was deleted while it was configured");
+    return TCL_ERROR;
+}
+
 int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -427,16 +434,25 @@ int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
     ZqMenuEntry *mePtr = master->entries[index];
     bool cascade = mePtr->kind == ZQ_MENU_CASCADE;
     ZqObjRef oldMenu(cascade ? mePtr->namePtr : nullptr);
+    /* The entries' variable traces may destroy the menus or delete the entry. */
+    ZqPreserved keepMaster(master), keepEntry(mePtr);
     if (ZqApplyEntryOptions(mePtr, objc, objv) != TCL_OK) {
 	return TCL_ERROR;
+    }
+    if (master->win == nullptr || (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+	return EntryGoneError(menuPtr->interp);
     }
     bool changed = cascade && !SameName(oldMenu.get(), mePtr->namePtr);
     ZqMenuReference *newRef = changed && mePtr->namePtr
 	    ? ZqFindMenuReference(menuPtr->interp, Tcl_GetString(mePtr->namePtr))
 	    : nullptr;
     for (ZqMenu *clone = master->nextInstancePtr; clone; clone = clone->nextInstancePtr) {
+	ZqPreserved keepClone(clone);
 	if (ConfigureCloneEntry(clone, index, changed, newRef, objc, objv) != TCL_OK) {
 	    return TCL_ERROR;
+	}
+	if (master->win == nullptr || clone->win == nullptr) {
+	    return EntryGoneError(menuPtr->interp);
 	}
     }
     return TCL_OK;
