@@ -385,7 +385,8 @@ struct ZoomWalk {
     int zoom, subsample, size;
     int rep = 0;
     int64_t pos = 0;
-    ZoomWalk(int z, int sub, int n) : zoom(z), subsample(sub), size(n) { Restart(); }
+    ZoomWalk(int z, int sub, int n)
+	: zoom(z), subsample(sub), size(n) { Restart(); }
     void Restart()
     {
 	rep = 0;

@@ -170,7 +170,11 @@ const Layout kLayouts[] = {
 };
 
 /* The alpha values a block or a photo is made of. */
-enum AlphaKind { kOpaque, kZeroOr255, kMixed };
+enum AlphaKind {
+    kOpaque,
+    kZeroOr255,
+    kMixed
+};
 
 struct Rng {
     uint32_t s;
@@ -233,7 +237,8 @@ void Fill(ZqPhotoModel *m, int w, int h, AlphaKind kind, Rng &rng)
     for (int y = 0; y < h; y++)
 	for (int x = 0; x < w; x++) {
 	    unsigned char *p = m->pix32 + (static_cast<size_t>(y) * w + x) * 4;
-	    for (int c = 0; c < 3; c++) p[c] = static_cast<unsigned char>(rng.Next());
+	    for (int c = 0; c < 3; c++)
+		p[c] = static_cast<unsigned char>(rng.Next());
 	    p[3] = rng.Alpha(kind);
 	    if (p[3] != 0) {
 		XRectangle r{static_cast<short>(x), static_cast<short>(y), 1, 1};
@@ -286,12 +291,14 @@ void ExpectPut(Expected &e, const Zq_PhotoImageBlock &b, int x, int y, int w, in
 	    unsigned char *d = e.At(x + c, y + r);
 	    unsigned a = alpha ? s[o[3]] : 255;
 	    if (!alpha || rule == ZQ_PHOTO_COMPOSITE_SET) {
-		for (int i = 0; i < 3; i++) d[i] = s[o[i]];
+		for (int i = 0; i < 3; i++)
+		    d[i] = s[o[i]];
 		d[3] = static_cast<unsigned char>(a);
 	    } else if (a == 0) {
 		/* overlay leaves the pixel alone */
 	    } else if (a == 255 || d[3] == 0) {
-		for (int i = 0; i < 3; i++) d[i] = s[o[i]];
+		for (int i = 0; i < 3; i++)
+		    d[i] = s[o[i]];
 		d[3] = static_cast<unsigned char>(a);
 	    } else {
 		unsigned f = (255 - a) * d[3] / 255;
@@ -337,7 +344,8 @@ std::vector<unsigned char> MakeBlock(const Layout &l, int bw, int bh, AlphaKind 
 {
     int pitch = l.pixelSize * bw + l.padding;
     std::vector<unsigned char> bytes(static_cast<size_t>(pitch) * bh);
-    for (unsigned char &v : bytes) v = static_cast<unsigned char>(rng.Next());
+    for (unsigned char &v : bytes)
+	v = static_cast<unsigned char>(rng.Next());
     bool alpha = l.offset[3] >= 0 && l.offset[3] < l.pixelSize && l.offset[3] != l.offset[0];
     if (alpha)
 	for (int r = 0; r < bh; r++)
@@ -369,8 +377,14 @@ struct Zoom {
 };
 
 const Zoom kZooms[] = {
-	{1, 1, 1, 1}, {2, 3, 1, 1}, {1, 1, 2, 3}, {2, 2, -1, 1}, {1, 1, 0, 1},
-	{3, 1, -2, -1}, {1, 2, 1, 0}, {4, 4, 3, 2},
+	{1, 1, 1, 1},
+	{2, 3, 1, 1},
+	{1, 1, 2, 3},
+	{2, 2, -1, 1},
+	{1, 1, 0, 1},
+	{3, 1, -2, -1},
+	{1, 2, 1, 0},
+	{4, 4, 3, 2},
 };
 
 } // namespace
@@ -438,9 +452,7 @@ TEST(PhotoStore, LargerBlocksAndRowsTakeTheFastPathsAlike)
 		    ExpectPut(e, b, pl.x, pl.y, pl.w, pl.h, 1, 1, 1, 1, rule);
 		    EXPECT_EQ(Zq_PhotoPutBlock(nullptr, &m, &b, pl.x, pl.y, pl.w, pl.h, rule),
 			    TCL_OK);
-		    ExpectSame(m, e, std::string(layout.name) + " kind " + std::to_string(kind)
-				    + " rule " + std::to_string(rule) + " width "
-				    + std::to_string(pl.w));
+		    ExpectSame(m, e, std::string(layout.name) + " kind " + std::to_string(kind) + " rule " + std::to_string(rule) + " width " + std::to_string(pl.w));
 		    ZqPhotoFreeStorage(&m);
 		    XDestroyRegion(m.validRegion);
 		    if (::testing::Test::HasFatalFailure()) return;
