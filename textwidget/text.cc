@@ -813,11 +813,13 @@ void DestroyNotified(ZqText *textPtr)
 
     if (--shared->refCount == 0) {
 	FreeSharedText(textPtr, shared);
-	textPtr->sharedTextPtr = nullptr;
     } else {
 	ZqBTreeDropClient(shared->tree, textPtr);
 	ZqTextEmbWinDropPeer(textPtr);
     }
+    /* A peer destroyed later frees the shared text: a destroyed widget
+     * that is still held (an undo replaying through a peer) must not see it. */
+    textPtr->sharedTextPtr = nullptr;
 
     if (textPtr->tabArrayPtr) {
 	Tcl_Free(textPtr->tabArrayPtr);

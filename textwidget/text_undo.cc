@@ -194,8 +194,22 @@ int ReplayStep(ZqText *textPtr, bool undoing)
     if (!fixed) {
 	shared->dirtyMode = undoing ? ZQ_TEXT_MODIFIED_UNDOING : ZQ_TEXT_MODIFIED_REDOING;
     }
+    /* A step runs scripts that may destroy this widget and its peers: the
+     * shared text lives on while any of them does, found through it. */
+    std::vector<ZqText *> peers;
+    for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	TextHold(peer);
+	peers.push_back(peer);
+    }
     int code = undoing ? ZqUndoRevert(shared->undoStack) : ZqUndoApply(shared->undoStack);
-    if (!textPtr->sharedTextPtr) {
+    shared = nullptr;
+    for (ZqText *peer : peers) {
+	if (shared == nullptr) {
+	    shared = peer->sharedTextPtr;
+	}
+	TextRelease(peer);
+    }
+    if (shared == nullptr) {
 	/* A step destroyed the last widget of the text. */
 	Tcl_ResetResult(textPtr->interp);
 	return code;

@@ -344,7 +344,9 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     }
     const char *className = ClassOption(objc, objv);
     Zq_Window *mainWin = Zq_MainWindow(interp);
-    if (mainWin == nullptr) {
+    /* A class command may run a library script first, which can delete the
+     * interpreter: nothing is made in one that is going. */
+    if (mainWin == nullptr || Tcl_InterpDeleted(interp)) {
 	return ApplicationGone(interp, objv[0]);
     }
     Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);

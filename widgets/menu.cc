@@ -755,9 +755,19 @@ void ReattachWaiting(Tcl_Interp *interp, ZqMenu *menuPtr)
     if (menuPtr->win == nullptr || refPtr == nullptr) {
 	return;
     }
-    for (ZqTopLevelMenubarNode *node = refPtr->topLevelListPtr, *next; node; node = next) {
-	next = node->nextPtr;
-	Zq_SetWindowMenubar(interp, node->win, path, path);
+    /* Each toplevel's clone runs ::zq::MenuDup too, which may destroy
+     * toplevels and so free list nodes: the windows are taken and held first. */
+    std::vector<Zq_Window *> tops;
+    for (ZqTopLevelMenubarNode *node = refPtr->topLevelListPtr; node; node = node->nextPtr) {
+	Tcl_Preserve(node->win);
+	tops.push_back(node->win);
+    }
+    for (Zq_Window *top : tops) {
+	if (!(top->flags & ZQ_ALREADY_DEAD) && menuPtr->win != nullptr
+		&& !Tcl_InterpDeleted(interp)) {
+	    Zq_SetWindowMenubar(interp, top, path, path);
+	}
+	Tcl_Release(top);
     }
     Tcl_ResetResult(interp);
 }

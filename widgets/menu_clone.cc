@@ -230,9 +230,14 @@ void DetachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldName)
     }
 }
 
-/* Makes the menubar clone of the named menu for a toplevel and installs it. */
+/*
+ * Makes the menubar clone of the named menu for a toplevel and installs it.
+ * Cloning runs ::zq::MenuDup, which may destroy the toplevel: it is held,
+ * and a toplevel that went gets no menubar.
+ */
 void AttachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 {
+    ZqPreserved keepWin(win);
     ZqMenuReference *refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
     Zq_Window *bar = nullptr;
     if (ZqMenu *menuPtr = refPtr->menuPtr) {
@@ -253,6 +258,9 @@ void AttachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 	    }
 	}
 	Tcl_ResetResult(interp);
+	if ((win->flags & ZQ_ALREADY_DEAD) || Tcl_InterpDeleted(interp)) {
+	    return;
+	}
 	/* The clone creation may have gone through a new row: look again. */
 	refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
     }
