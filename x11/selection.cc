@@ -530,6 +530,9 @@ int Zq_GetSelection(Tcl_Interp *interp, Zq_Window *win, Atom selection, Atom tar
     if (o == nullptr) {
 	return ZqSelGetSelection(interp, win, selection, target, proc, clientData);
     }
+    /* The owner's handler script may destroy the asking window too: its
+     * record stays readable for the error message below. */
+    ZqPreserved keepWin(win);
     char buffer[ZQ_SEL_PORTION + 1];
     if (ZqSelHandler *h = ZqSelFindHandler(o->owner, selection, target)) {
 	ZqSelInProgress ip{h, ZqSelGetInProgress()};
