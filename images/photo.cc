@@ -30,11 +30,6 @@ namespace {
 
 /* --- storage --------------------------------------------------------------- */
 
-bool PartialAlpha(unsigned char a)
-{
-    return a > 0 && a < 255;
-}
-
 XRectangle Box(Region region)
 {
     XRectangle box;
@@ -147,7 +142,7 @@ AlphaStats ScanPixels(const unsigned char *p, size_t count)
 	for (size_t i = 0; i < count; i++) {
 	    unsigned a = p[4 * i + 3];
 	    st.opaque = st.opaque && a == 255;
-	    st.partial = st.partial || PartialAlpha(static_cast<unsigned char>(a));
+	    st.partial = st.partial || (a > 0 && a < 255);
 	}
     }
     return st;
