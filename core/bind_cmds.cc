@@ -10,6 +10,7 @@
 #include "bind_internal.h"
 
 #include "class_library.h"
+#include "commands.h"
 #include "errors.h"
 #include "preserve.h"
 
@@ -17,15 +18,6 @@
 #include <vector>
 
 namespace {
-
-/* The error of a command whose application went while it ran. */
-int ApplicationDestroyedError(Tcl_Interp *interp, Tcl_Obj *command)
-{
-    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
-	    "cannot invoke \"%s\" command: application has been destroyed",
-	    Tcl_GetString(command));
-    return TCL_ERROR;
-}
 
 constexpr size_t kTagsOnStack = 20;
 
@@ -124,7 +116,7 @@ int ZqBindCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
 	ZqPreserved keep(mainWin);
 	ZqLoadClassLibrary(interp, static_cast<const char *>(object));
 	if ((mainWin->flags & ZQ_ALREADY_DEAD) || mainWin->mainPtr == nullptr) {
-	    return ApplicationDestroyedError(interp, objv[0]);
+	    return ZqApplicationGoneError(interp, objv[0]);
 	}
     }
     Zq_BindingTable table = mainWin->mainPtr->bindingTable;

@@ -12,6 +12,7 @@
 #include "geometry.h"
 
 #include "bind.h"
+#include "errors.h"
 #include "option_db.h"
 #include "focus.h"
 #include "window_cmds.h"
@@ -243,6 +244,14 @@ void ZqForgetCoreCommands(ZqMainInfo *mainPtr)
 	}
 	delete list;
     }
+}
+
+int ZqApplicationGoneError(Tcl_Interp *interp, Tcl_Obj *command)
+{
+    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
+	    "cannot invoke \"%s\" command: application has been destroyed",
+	    Tcl_GetString(command));
+    return TCL_ERROR;
 }
 
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)

@@ -30,4 +30,11 @@ void ZqForgetCoreCommands(ZqMainInfo *mainPtr);
  */
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 
+/*
+ * The error of a command (named by the word that called it) whose
+ * application was destroyed before or while it ran, {ZQ APPLICATION_GONE}.
+ * Returns TCL_ERROR.
+ */
+int ZqApplicationGoneError(Tcl_Interp *interp, Tcl_Obj *command);
+
 #endif

@@ -220,10 +220,7 @@ bool FindsTclsOwnFindLibrary(Tcl_Interp *interp)
     return true;
 }
 
-/*
- * The argument vector of a safe interpreter comes from "::safe::ZqInit",
- * evaluated in the nearest ancestor that is not safe.
- */
+/* The nearest ancestor of the interpreter that is not safe (null: none). */
 Tcl_Interp *ControllingParent(Tcl_Interp *interp)
 {
     Tcl_Interp *parent = interp;
@@ -233,6 +230,10 @@ Tcl_Interp *ControllingParent(Tcl_Interp *interp)
     return parent;
 }
 
+/*
+ * The argument vector of a safe interpreter comes from "::safe::ZqInit",
+ * evaluated in the nearest ancestor that is not safe.
+ */
 int SafeArgumentVector(Tcl_Interp *interp, ZqObjRef &argvOut)
 {
     Tcl_Interp *parent = ControllingParent(interp);
@@ -562,12 +563,7 @@ void UndoMainWindow(Tcl_Interp *interp, int code)
     Tcl_RestoreInterpState(interp, saved);
 }
 
-/*
- * After a failed load into a safe interpreter: the zqInit that the parent's
- * ::safe::ZqInit gave it for the library search goes too, so the failed
- * load leaves no way into the parent behind. Only an alias into that
- * parent's library procedure is removed; a zqInit of the child's own stays.
- */
+/* Whether the command is the parent's library-search alias (see ForgetLibraryAlias). */
 bool IsLibraryAlias(Tcl_Interp *interp, const char *name)
 {
     Tcl_Interp *target = nullptr;
@@ -579,6 +575,12 @@ bool IsLibraryAlias(Tcl_Interp *interp, const char *name)
 	    && std::string_view(targetName) == "::safe::ZqSourceLibrary";
 }
 
+/*
+ * After a failed load into a safe interpreter: the zqInit that the parent's
+ * ::safe::ZqInit gave it for the library search goes too, so the failed
+ * load leaves no way into the parent behind. Only an alias into that
+ * parent's library procedure is removed; a zqInit of the child's own stays.
+ */
 void ForgetLibraryAlias(Tcl_Interp *interp, int code)
 {
     if (Tcl_InterpDeleted(interp)) {

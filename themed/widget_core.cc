@@ -13,6 +13,7 @@
 #include "package.h"
 #include "element.h"
 #include "theme.h"
+#include "../core/commands.h"
 #include "../core/errors.h"
 #include "../core/event_records.h"
 #include "../core/preserve.h"
@@ -312,15 +313,6 @@ int AbandonWidget(Tcl_Interp *interp, Zqs_WidgetCore *core)
     return TCL_ERROR;
 }
 
-/* The error of a class command run after its application's main window went. */
-int ApplicationGone(Tcl_Interp *interp, Tcl_Obj *command)
-{
-    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
-	    "cannot invoke \"%s\" command: application has been destroyed",
-	    Tcl_GetString(command));
-    return TCL_ERROR;
-}
-
 } // namespace
 
 extern "C" {
@@ -347,7 +339,7 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     /* A class command may run a library script first, which can delete the
      * interpreter: nothing is made in one that is going. */
     if (mainWin == nullptr || Tcl_InterpDeleted(interp)) {
-	return ApplicationGone(interp, objv[0]);
+	return ZqApplicationGoneError(interp, objv[0]);
     }
     Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
     if (win == nullptr) {

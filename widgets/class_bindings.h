@@ -11,6 +11,14 @@
 #include "../core/class_library.h"
 #include "../core/errors.h"
 
+/* The error of a widget creation whose window or interpreter went meanwhile. */
+inline int ZqWidgetGoneError(Tcl_Interp *interp, Tcl_Obj *pathObj)
+{
+    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
+	    Tcl_GetString(pathObj));
+    return TCL_ERROR;
+}
+
 /*
  * Loading sources a file through "source", which a script may have
  * redefined: done before the window and the record exist, it can take
@@ -21,12 +29,7 @@
 inline int ZqLoadClassBindings(Tcl_Interp *interp, Tcl_Obj *pathObj, const char *className)
 {
     ZqLoadClassLibrary(interp, Zq_GetUid(className));
-    if (Tcl_InterpDeleted(interp)) {
-	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
-		Tcl_GetString(pathObj));
-	return TCL_ERROR;
-    }
-    return TCL_OK;
+    return Tcl_InterpDeleted(interp) ? ZqWidgetGoneError(interp, pathObj) : TCL_OK;
 }
 
 #endif

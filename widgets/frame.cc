@@ -216,8 +216,7 @@ Zq_Window *CreateFrameWindowRecord(Tcl_Interp *interp, Tcl_Obj *pathObj,
 	return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(pathObj), screenName);
     }
     if (appName == nullptr) {
-	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
-		Tcl_GetString(pathObj));
+	ZqWidgetGoneError(interp, pathObj);
 	return nullptr;
     }
     return ZqCreateMainWindow(interp, screenName, appName);
