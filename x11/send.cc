@@ -20,6 +20,7 @@
 #include "../core/subcommand.h"
 
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +70,13 @@ std::atomic<int> requestSerial{0};
 constexpr long kPropertyUnits = 100000;
 constexpr long kWaitSeconds = 2;
 
+/* What every application reads of the registry: all it may ever hold. */
+constexpr size_t kRegistryBytes = kPropertyUnits * 4;
+
+/* The longest application name, in bytes: the room a file name has, for
+ * the default name is the tail of the script's path. */
+constexpr size_t kMaxAppNameBytes = 255;
+
 SendThreadData *GetSendData()
 {
     return static_cast<SendThreadData *>(
@@ -84,6 +92,7 @@ struct NameRegistry {
     ZqDisplay *dispPtr;
     bool locked;
     bool modified;
+    bool whole;	      /* the property was read to its end */
     std::string data; /* entries "id name", each ended by a NUL */
 };
 
@@ -96,7 +105,7 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
 {
     ZqSelDisplay *sel = ZqSelState(d);
     EnsureCommWindow(d);
-    NameRegistry reg{d, lock, false, {}};
+    NameRegistry reg{d, lock, false, true, {}};
     Display *display = d->connection;
     ZqXErrorScope swallow(display);
     if (lock) {
@@ -110,7 +119,12 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
 	    kPropertyUnits, False, XA_STRING, &type, &format, &count, &after, &data);
     if (status == Success && type == XA_STRING && format == 8) {
 	reg.data.assign(reinterpret_cast<char *>(data), count);
-	if (!reg.data.empty() && reg.data.back() != '\0') {
+	reg.whole = after == 0;
+	if (!reg.whole) {
+	    /* The entry cut by the limit is no entry. */
+	    size_t end = reg.data.rfind('\0');
+	    reg.data.resize(end == std::string::npos ? 0 : end + 1);
+	} else if (!reg.data.empty() && reg.data.back() != '\0') {
 	    reg.data.push_back('\0');
 	}
     } else if (status != Success || type != None) {
@@ -123,15 +137,20 @@ NameRegistry RegOpen(ZqDisplay *d, bool lock)
     return reg;
 }
 
+/*
+ * Writes a changed registry back and releases the server. A registry read
+ * only in part is never written back: that would drop the entries past the
+ * part read, which belong to other applications.
+ */
 void RegClose(NameRegistry &reg)
 {
     ZqDisplay *d = reg.dispPtr;
     Display *display = d->connection;
     ZqXErrorScope swallow(display);
-    if (reg.modified) {
-	if (!reg.locked) {
-	    Tcl_Panic("The name registry was modified without being locked!");
-	}
+    if (reg.modified && !reg.locked) {
+	Tcl_Panic("The name registry was modified without being locked!");
+    }
+    if (reg.modified && reg.whole) {
 	XChangeProperty(display, RegistryRoot(d), ZqSelState(d)->atomRegistry, XA_STRING, 8,
 		PropModeReplace, reinterpret_cast<const unsigned char *>(reg.data.data()),
 		static_cast<int>(reg.data.size()));
@@ -236,6 +255,23 @@ bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
 	XFree(data);
     }
     return live;
+}
+
+/* Drops the entries of applications that died; calls onLive(name) for the others. */
+template <typename F>
+void RegKeepLive(NameRegistry &reg, F onLive)
+{
+    std::string kept;
+    ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view id, std::string_view name, bool) {
+	if (ValidateName(reg.dispPtr, name, ParseId(id), true)) {
+	    onLive(name);
+	    kept.append(reg.data, pos, length);
+	} else {
+	    reg.modified = true;
+	}
+	return true;
+    });
+    reg.data.swap(kept);
 }
 
 /* Rewrites the names registered by the thread on the communication window. */
@@ -560,6 +596,40 @@ bool NameInUse(NameRegistry &reg, const std::string &candidate)
 	RegDeleteName(reg, candidate);
     }
     return inUse;
+}
+
+/* The name cut to kMaxAppNameBytes, never inside a character. */
+std::string ShortenedName(const char *name)
+{
+    std::string_view text(name);
+    size_t end = std::min(text.size(), kMaxAppNameBytes);
+    while (end < text.size() && end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+	end--;
+    }
+    return std::string(text.substr(0, end));
+}
+
+/*
+ * Puts the name's entry in front of the registry when the registry, with
+ * it, stays within what every application reads; entries of applications
+ * that died make room first. Otherwise the name is not entered (other
+ * processes cannot reach the application) so that no entry of another
+ * application is pushed out of reach or lost.
+ */
+void RegEnterName(NameRegistry &reg, const std::string &name)
+{
+    char id[32];
+    std::snprintf(id, sizeof(id), "%lx ", ZqSelState(reg.dispPtr)->commWindow->window);
+    std::string entry = id + name;
+    entry.push_back('\0');
+    if (reg.whole && reg.data.size() + entry.size() > kRegistryBytes) {
+	RegKeepLive(reg, [](std::string_view) {});
+    }
+    if (!reg.whole || reg.data.size() + entry.size() > kRegistryBytes) {
+	return;
+    }
+    reg.data.insert(0, entry);
+    reg.modified = true;
 }
 
 bool DisplayIsOpen(ZqDisplay *d)
@@ -927,16 +997,12 @@ const char *Zq_SetAppName(Zq_Window *win, const char *name)
 	}
     }
     ri->dispPtr = d;
-    std::string candidate = name;
+    std::string base = ShortenedName(name);
+    std::string candidate = base;
     for (int n = 2; NameInUse(reg, candidate); n++) {
-	candidate = std::string(name) + " #" + std::to_string(n);
+	candidate = base + " #" + std::to_string(n);
     }
-    char id[32];
-    std::snprintf(id, sizeof(id), "%lx ", ZqSelState(d)->commWindow->window);
-    std::string entry = id + candidate;
-    entry.push_back('\0');
-    reg.data.insert(0, entry);
-    reg.modified = true;
+    RegEnterName(reg, candidate);
     RegClose(reg);
     ri->name = static_cast<char *>(Tcl_Alloc(candidate.size() + 1));
     std::memcpy(ri->name, candidate.c_str(), candidate.size() + 1);
@@ -959,23 +1025,12 @@ void ZqpForgetAppName(Tcl_Interp *interp)
 
 int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
 {
-    ZqDisplay *d = win->dispPtr;
-    NameRegistry reg = RegOpen(d, true);
+    NameRegistry reg = RegOpen(win->dispPtr, true);
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
-    std::string kept;
-    ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view id, std::string_view name, bool) {
-	if (ValidateName(d, name, ParseId(id), true)) {
-	    Tcl_ListObjAppendElement(nullptr, result,
-		    Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())));
-	    kept.append(reg.data, pos, length);
-	} else {
-	    reg.modified = true;
-	}
-	return true;
+    RegKeepLive(reg, [&](std::string_view name) {
+	Tcl_ListObjAppendElement(nullptr, result,
+		Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())));
     });
-    if (reg.modified) {
-	reg.data = kept;
-    }
     RegClose(reg);
     Tcl_SetObjResult(interp, result);
     return TCL_OK;
