@@ -12,13 +12,15 @@
 
 #include <tcl.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
 namespace {
 
 constexpr float kCircleFactor = 0.5522848f; /* 4/3 (sqrt 2 - 1) */
-constexpr float kPi = 3.1415927f;
+constexpr double kPi = 3.14159265358979323846;
 
 } // namespace
 
@@ -82,101 +84,109 @@ void SvgCubicBezTo(SvgParser *p, float x1, float y1, float x2, float y2,
 
 namespace {
 
-float VecMag(float x, float y)
-{
-    return std::sqrt(x * x + y * y);
-}
-
-float VecRatio(float ux, float uy, float vx, float vy)
-{
-    return (ux * vx + uy * vy) / (VecMag(ux, uy) * VecMag(vx, vy));
-}
-
-/* The signed angle from u to v. */
-float VecAngle(float ux, float uy, float vx, float vy)
-{
-    float r = VecRatio(ux, uy, vx, vy);
-    if (r < -1.0f) r = -1.0f;
-    if (r > 1.0f) r = 1.0f;
-    return (ux * vy < uy * vx ? -1.0f : 1.0f) * std::acos(r);
-}
-
 struct ArcParams {
-    float rx, ry, rotation;
+    double rx, ry, rotation;
     bool largeArc, sweep;
     float x1, y1, x2, y2;
 };
 
+/*
+ * The arc in the space where its ellipse is the unit circle about the
+ * origin: q is the start point's offset from the chord's midpoint, a1 the
+ * start angle and da the signed sweep.
+ */
+struct UnitArc {
+    double qx, qy;
+    double a1, da;
+};
+
+/*
+ * Finds the centre and the angles in unit-circle space. Fails (false) when
+ * the chord vanishes there: radii so large that the arc is a straight line.
+ * The half sweep of the short arc is asin of the half chord, and the centre
+ * is found from the chord alone, so that a huge radius (a nearly straight
+ * arc) loses no precision to cancellation.
+ */
+bool UnitArcOf(ArcParams &a, double x1p, double y1p, UnitArc &u)
+{
+    u.qx = x1p / a.rx;
+    u.qy = y1p / a.ry;
+    double half = std::hypot(u.qx, u.qy);
+    if (!(half > 0.0) || !std::isfinite(half)) return false;
+    if (half > 1.0) { /* radii too small to reach: scale them up */
+	a.rx *= half;
+	a.ry *= half;
+	u.qx /= half;
+	u.qy /= half;
+	half = 1.0;
+    }
+    double k = std::sqrt(std::max(0.0, (1.0 - half) * (1.0 + half))) / half;
+    if (a.largeArc == a.sweep) k = -k;
+    double cx = k * u.qy, cy = -k * u.qx; /* the centre, across the chord */
+    u.a1 = std::atan2(u.qy - cy, u.qx - cx);
+    /* The short arc's sweep; its sign follows the side the centre lies on. */
+    u.da = 2.0 * std::asin(half) * (k < 0.0 ? -1.0 : 1.0);
+    if (!a.sweep && u.da > 0.0) {
+	u.da -= 2.0 * kPi;
+    } else if (a.sweep && u.da < 0.0) {
+	u.da += 2.0 * kPi;
+    }
+    return true;
+}
+
+/* A coordinate as the point buffer holds it; beyond float range it stops
+ * at the largest float, as the conversion itself would be undefined. */
+float ToFloat(double v)
+{
+    return static_cast<float>(std::clamp(v, -static_cast<double>(FLT_MAX),
+	    static_cast<double>(FLT_MAX)));
+}
+
 /* Appends the cubic segments of an elliptical arc from (x1, y1). */
 void ArcToCubics(SvgParser *p, ArcParams a)
 {
-    float dx = a.x1 - a.x2, dy = a.y1 - a.y2;
-    float d = std::sqrt(dx * dx + dy * dy);
-    if (d < 1e-6f || a.rx < 1e-6f || a.ry < 1e-6f) {
+    double dx = static_cast<double>(a.x1) - a.x2, dy = static_cast<double>(a.y1) - a.y2;
+    if (std::hypot(dx, dy) < 1e-6 || a.rx < 1e-6 || a.ry < 1e-6) {
 	SvgLineTo(p, a.x2, a.y2);
 	return;
     }
-    float sinrx = std::sin(a.rotation), cosrx = std::cos(a.rotation);
-
-    float x1p = cosrx * dx / 2.0f + sinrx * dy / 2.0f;
-    float y1p = -sinrx * dx / 2.0f + cosrx * dy / 2.0f;
-    d = (x1p * x1p) / (a.rx * a.rx) + (y1p * y1p) / (a.ry * a.ry);
-    if (d > 1.0f) {
-	d = std::sqrt(d);
-	a.rx *= d;
-	a.ry *= d;
-    }
-    float rx2 = a.rx * a.rx, ry2 = a.ry * a.ry;
-    float sa = rx2 * ry2 - rx2 * y1p * y1p - ry2 * x1p * x1p;
-    if (sa < 0.0f) sa = 0.0f;
-    float sb = rx2 * y1p * y1p + ry2 * x1p * x1p;
-    float s = sb > 0.0f ? std::sqrt(sa / sb) : 0.0f;
-    if (a.largeArc == a.sweep) s = -s;
-    float cxp = s * a.rx * y1p / a.ry;
-    float cyp = s * -a.ry * x1p / a.rx;
-
-    float cx = (a.x1 + a.x2) / 2.0f + cosrx * cxp - sinrx * cyp;
-    float cy = (a.y1 + a.y2) / 2.0f + sinrx * cxp + cosrx * cyp;
-
-    float ux = (x1p - cxp) / a.rx, uy = (y1p - cyp) / a.ry;
-    float vx = (-x1p - cxp) / a.rx, vy = (-y1p - cyp) / a.ry;
-    float a1 = VecAngle(1.0f, 0.0f, ux, uy);
-    float da = VecAngle(ux, uy, vx, vy);
-    if (!a.sweep && da > 0.0f) da -= 2.0f * kPi;
-    else if (a.sweep && da < 0.0f) da += 2.0f * kPi;
-
-    if (!std::isfinite(da)) { /* radii or points beyond float range */
+    double sinr = std::sin(a.rotation), cosr = std::cos(a.rotation);
+    double x1p = cosr * dx / 2.0 + sinr * dy / 2.0;
+    double y1p = -sinr * dx / 2.0 + cosr * dy / 2.0;
+    UnitArc u;
+    if (!UnitArcOf(a, x1p, y1p, u)) {
 	SvgLineTo(p, a.x2, a.y2);
 	return;
     }
-    const float t[6] = {cosrx, sinrx, -sinrx, cosrx, cx, cy};
-    int n = static_cast<int>(std::fabs(da) / (kPi * 0.5f)) + 1;
-    float hda = (da / static_cast<float>(n)) / 2.0f;
-    if (hda < 1e-3f && hda > -1e-3f) {
-	hda *= 0.5f;
-    } else {
-	hda = (1.0f - std::cos(hda)) / std::sin(hda);
-    }
-    float kappa = std::fabs(4.0f / 3.0f * hda);
-    if (da < 0.0f) kappa = -kappa;
+    int n = static_cast<int>(std::fabs(u.da) / (kPi * 0.5)) + 1;
+    /* Control arm of a cubic spanning da / n: 4/3 tan(da / 4n). */
+    double kappa = 4.0 / 3.0 * std::tan(u.da / n / 4.0);
 
-    float px = 0.0f, py = 0.0f, ptanx = 0.0f, ptany = 0.0f;
+    /*
+     * Each point is the start point plus the chord from it, 2 sin(t/2) along
+     * the direction at angle a1 + t/2 + 90 degrees: no large centre offset is
+     * subtracted, whatever the radius.
+     */
+    double px = a.x1, py = a.y1;
+    double ptx = 0.0, pty = 0.0;
     for (int i = 0; i <= n; i++) {
-	float angle = a1 + da * (static_cast<float>(i) / static_cast<float>(n));
-	float ex = std::cos(angle), ey = std::sin(angle);
-	float x, y, tanx, tany;
-	SvgXformPoint(&x, &y, ex * a.rx, ey * a.ry, t);
-	/* The tangent is a vector: rotate it without moving it. */
-	float tx = -ey * a.rx * kappa, ty = ex * a.ry * kappa;
-	tanx = tx * t[0] + ty * t[2];
-	tany = tx * t[1] + ty * t[3];
+	double t = u.da * i / n;
+	double angle = u.a1 + t;
+	double chord = 2.0 * std::sin(t / 2.0);
+	double ox = -std::sin(u.a1 + t / 2.0) * chord * a.rx;
+	double oy = std::cos(u.a1 + t / 2.0) * chord * a.ry;
+	double x = i == n ? a.x2 : a.x1 + cosr * ox - sinr * oy;
+	double y = i == n ? a.y2 : a.y1 + sinr * ox + cosr * oy;
+	double tx = -std::sin(angle) * a.rx * kappa, ty = std::cos(angle) * a.ry * kappa;
+	double tanx = cosr * tx - sinr * ty, tany = sinr * tx + cosr * ty;
 	if (i > 0) {
-	    SvgCubicBezTo(p, px + ptanx, py + ptany, x - tanx, y - tany, x, y);
+	    SvgCubicBezTo(p, ToFloat(px + ptx), ToFloat(py + pty), ToFloat(x - tanx),
+		    ToFloat(y - tany), ToFloat(x), ToFloat(y));
 	}
 	px = x;
 	py = y;
-	ptanx = tanx;
-	ptany = tany;
+	ptx = tanx;
+	pty = tany;
     }
 }
 
@@ -341,9 +351,9 @@ void PathArcTo(SvgParser *p, PathState &st, char cmd)
 {
     const float *a = st.args;
     ArcParams arc;
-    arc.rx = std::fabs(a[0]);
-    arc.ry = std::fabs(a[1]);
-    arc.rotation = a[2] / 180.0f * kPi;
+    arc.rx = std::fabs(static_cast<double>(a[0]));
+    arc.ry = std::fabs(static_cast<double>(a[1]));
+    arc.rotation = a[2] / 180.0 * kPi;
     arc.largeArc = std::fabs(static_cast<double>(a[3])) > 1e-6;
     arc.sweep = std::fabs(static_cast<double>(a[4])) > 1e-6;
     arc.x1 = st.cpx;

@@ -6,7 +6,9 @@
 #include "images/svg_internal.h"
 #include "svg_test_support.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -147,6 +149,48 @@ TEST(SvgPathData, ArcTooSmallIsScaledUp)
     /* A half circle of radius 10 about (10, 0): its top reaches y = -10. */
     EXPECT_NEAR(p->bounds[1], -10.0f, 1e-3f);
     EXPECT_NEAR(p->bounds[3], 0.0f, 1e-3f);
+}
+
+/*
+ * Height of the circle of radius r over a chord of half length h, at u from
+ * the chord's midpoint; written without cancellation for a huge r.
+ */
+double CircleHeight(double r, double h, double u)
+{
+    r = std::max(r, h); /* a radius short of the chord is scaled up */
+    return (h * h - u * u) / (std::sqrt(r * r - u * u) + std::sqrt(r * r - h * h));
+}
+
+TEST(SvgPathData, ArcsOfAnyRadiusLieOnTheirCircle)
+{
+    /* From (38, 2) to (2, 38): the sweep flag 1 bulges to the lower right. */
+    const double h = 18.0 * std::sqrt(2.0);
+    for (const char *radius : {"1", "30", "50000", "100000", "1e30", "3e38"}) {
+	for (int sweep : {0, 1}) {
+	    std::string d = std::string("M38 2 A") + radius + " " + radius + " 0 0 "
+		    + std::to_string(sweep) + " 2 38";
+	    SCOPED_TRACE(d);
+	    auto image = ParsePathData(d);
+	    auto paths = PathsOf(image.get());
+	    ASSERT_EQ(paths.size(), 1u);
+	    const SvgPath *p = paths[0];
+	    ExpectLastPoint(p, 2, 38);
+	    double side = sweep ? 1.0 : -1.0;
+	    auto expectOnCircle = [&](double x, double y) {
+		double u = (20.0 - x + y - 20.0) / std::sqrt(2.0);
+		double height = side * (x - 20.0 + y - 20.0) / std::sqrt(2.0);
+		EXPECT_NEAR(height, CircleHeight(std::atof(radius), h, u), 2e-3)
+			<< "at (" << x << ", " << y << ")";
+	    };
+	    /* Every segment's ends and middle lie on the circle. */
+	    for (int i = 0; i + 3 < p->pointCount; i += 3) {
+		const float *b = p->points + i * 2;
+		expectOnCircle(b[0], b[1]);
+		expectOnCircle((b[0] + 3 * b[2] + 3 * b[4] + b[6]) / 8.0,
+			(b[1] + 3 * b[3] + 3 * b[5] + b[7]) / 8.0);
+	    }
+	}
+    }
 }
 
 TEST(SvgShapes, RectCorners)
