@@ -2,8 +2,12 @@
  * photo_colors.cc --
  *
  *	Colour tables of photo instances: the process-wide index (under one
- *	lock), allocation of a palette's colours with graceful degradation when
- *	the colormap is full, and the per-level lookup tables for dithering.
+ *	lock), a palette's colours computed from the masks of a TrueColor
+ *	visual or allocated with graceful degradation when the colormap is
+ *	full, the per-level lookup tables for dithering, and the keeping of
+ *	unused tables until a timer or the display's end frees them.
+ *
+ *	Sections: index and disposal; TrueColor ramps; allocation; interface.
  */
 
 #include "photo_colors.h"
@@ -15,6 +19,8 @@
 #include <vector>
 
 namespace {
+
+/* --- index and disposal ---------------------------------------------------------- */
 
 Tcl_Mutex indexMutex;
 Tcl_HashTable colorTableIndex;
@@ -48,14 +54,9 @@ ZqColorTableId Key(const ZqColorTableId &id)
     return key;
 }
 
-void DisposeColorTable(void *clientData)
+/* Removes the table from the index and frees its record and pixel map. */
+void ForgetColorTable(ZqColorTable *table)
 {
-    auto *table = static_cast<ZqColorTable *>(clientData);
-    if (table->numColors > 0) {
-	XFreeColors(table->id.display, table->id.colormap, table->pixelMap, table->numColors, 0);
-    }
-    Tcl_Free(table->pixelMap);
-    Zq_FreeColormap(table->id.display, table->id.colormap);
     {
 	IndexLock lock;
 	ZqColorTableId key = Key(table->id);
@@ -65,10 +66,132 @@ void DisposeColorTable(void *clientData)
 	}
 	Tcl_DeleteHashEntry(entry);
     }
+    Tcl_Free(table->pixelMap);
     Tcl_Free(table);
 }
 
-/* --- allocation ------------------------------------------------------------ */
+/* The timer of an unused table: frees its colours, colormap use and record. */
+void DisposeColorTable(void *clientData)
+{
+    auto *table = static_cast<ZqColorTable *>(clientData);
+    if (table->numColors > 0) {
+	XFreeColors(table->id.display, table->id.colormap, table->pixelMap, table->numColors, 0);
+    }
+    Zq_FreeColormap(table->id.display, table->id.colormap);
+    ForgetColorTable(table);
+}
+
+void CancelDisposal(ZqColorTable *table)
+{
+    if (table->flags & ZQ_CT_DISPOSE_PENDING) {
+	Tcl_DeleteTimerHandler(table->disposal);
+	table->disposal = nullptr;
+	table->flags &= ~ZQ_CT_DISPOSE_PENDING;
+    }
+}
+
+/* The tables of the display that no instance uses. */
+std::vector<ZqColorTable *> UnusedTables(Display *display)
+{
+    std::vector<ZqColorTable *> found;
+    IndexLock lock;
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&colorTableIndex, &search); e;
+	    e = Tcl_NextHashEntry(&search)) {
+	auto *t = static_cast<ZqColorTable *>(Tcl_GetHashValue(e));
+	if (t->id.display == display && t->refCount == 0) {
+	    found.push_back(t);
+	}
+    }
+    return found;
+}
+
+/* --- TrueColor ramps ---------------------------------------------------------- */
+
+/*
+ * One channel of a TrueColor colormap: a fixed linear ramp of 2^bits
+ * entries, each held to the visual's bits per RGB value. A colour asked
+ * for is shown by the entry nearest to it at that precision (the lowest
+ * of equally near ones), so its pixel and the colour shown are found here
+ * without asking the server.
+ */
+class Ramp {
+public:
+    Ramp(unsigned long mask, int bitsPerRgb)
+	: shift_(mask ? __builtin_ctzl(mask) : 0),
+	  precision_(std::clamp(bitsPerRgb, 1, 16))
+    {
+	int bits = __builtin_popcountl(mask);
+	if (bits > 16) {
+	    /* No colour has more than 16 bits: the lowest bits stay 0. */
+	    shift_ += bits - 16;
+	    bits = 16;
+	}
+	top_ = bits > 0 ? (1ul << bits) - 1 : 0;
+    }
+
+    /* The pixel bits of the entry nearest to a 16-bit intensity. */
+    unsigned long Pixel(unsigned short level) const { return Nearest(level) << shift_; }
+
+    /* The 16-bit intensity that entry shows. */
+    unsigned short Shown(unsigned short level) const
+    {
+	unsigned long scale = (1ul << precision_) - 1;
+	return static_cast<unsigned short>(Entry(Nearest(level)) * 65535 / scale);
+    }
+
+private:
+    int shift_;
+    int precision_;
+    unsigned long top_; /* the last entry */
+
+    unsigned long Entry(unsigned long i) const
+    {
+	return top_ ? (i * 65535 / top_) >> (16 - precision_) : 0;
+    }
+
+    /* The first entry at or above the value, or top_ + 1. */
+    unsigned long FirstAtLeast(unsigned long value) const
+    {
+	unsigned long low = 0, high = top_ + 1;
+	while (low < high) {
+	    unsigned long middle = low + (high - low) / 2;
+	    if (Entry(middle) < value) {
+		low = middle + 1;
+	    } else {
+		high = middle;
+	    }
+	}
+	return low;
+    }
+
+    unsigned long Nearest(unsigned short level) const
+    {
+	unsigned long wanted = level >> (16 - precision_);
+	unsigned long above = FirstAtLeast(wanted);
+	if (above > 0
+		&& (above > top_ || wanted - Entry(above - 1) <= Entry(above) - wanted)) {
+	    return FirstAtLeast(Entry(above - 1));
+	}
+	return above;
+    }
+};
+
+/* Gives each colour the pixel and intensities a TrueColor colormap has for it. */
+void ComputeColors(const XVisualInfo &vi, std::vector<XColor> &colors)
+{
+    const Ramp red(vi.red_mask, vi.bits_per_rgb);
+    const Ramp green(vi.green_mask, vi.bits_per_rgb);
+    const Ramp blue(vi.blue_mask, vi.bits_per_rgb);
+    for (XColor &c : colors) {
+	c.pixel = red.Pixel(c.red) | green.Pixel(c.green) | blue.Pixel(c.blue);
+	c.red = red.Shown(c.red);
+	c.green = green.Shown(c.green);
+	c.blue = blue.Shown(c.blue);
+    }
+}
+
+/* --- allocation ---------------------------------------------------------------- */
 
 /* The 16-bit intensity of level i of n, corrected by 1 / gamma. */
 unsigned short Level(int i, int n, double gamma)
@@ -239,6 +362,11 @@ void RecordColors(ZqColorTable *t, bool mono, const int n[3], const std::vector<
     if (!mono && !trueColor) {
 	t->flags |= ZQ_CT_MAP_COLORS;
     }
+}
+
+/* Keeps the allocated pixel values, which the table frees at its end. */
+void KeepPixels(ZqColorTable *t, const std::vector<XColor> &colors)
+{
     t->numColors = static_cast<int>(colors.size());
     t->pixelMap = static_cast<unsigned long *>(
 	    Tcl_Alloc(sizeof(unsigned long) * (colors.empty() ? 1 : colors.size())));
@@ -247,16 +375,28 @@ void RecordColors(ZqColorTable *t, bool mono, const int n[3], const std::vector<
     }
 }
 
-/* Allocates the palette's colours, making the palette smaller until they fit. */
+/*
+ * Gives the table the palette's colours: on a TrueColor visual computed
+ * from its masks (always all of them), on others allocated, making the
+ * palette smaller until they fit.
+ */
 void AllocateColors(ZqColorTable *t)
 {
     int n[3] = {0, 0, 0};
     int count = std::sscanf(t->id.palette, "%d/%d/%d", &n[0], &n[1], &n[2]);
     bool mono = count < 2;
+    if (t->visualInfo.c_class == TrueColor && (!mono || n[0] >= 3)) {
+	std::vector<XColor> colors = MakeColors(t, mono, n);
+	ComputeColors(t->visualInfo, colors);
+	RecordColors(t, mono, n, colors);
+	t->flags |= ZQ_CT_COMPUTED;
+	return;
+    }
     while (!mono || n[0] >= 3) {
 	std::vector<XColor> colors = MakeColors(t, mono, n);
 	if (AllocateAll(t, colors)) {
 	    RecordColors(t, mono, n, colors);
+	    KeepPixels(t, colors);
 	    return;
 	}
 	if (mono) {
@@ -274,6 +414,8 @@ void AllocateColors(ZqColorTable *t)
 }
 
 } // namespace
+
+/* --- interface ----------------------------------------------------------------- */
 
 int ZqPhotoParsePalette(const char *palette, int levels[3])
 {
@@ -317,17 +459,14 @@ ZqColorTable *ZqPhotoGetColorTable(const ZqColorTableId &id, const XVisualInfo &
     }
     table->refCount++;
     table->liveRefCount++;
-    if (table->flags & ZQ_CT_DISPOSE_PENDING) {
-	Tcl_CancelIdleCall(DisposeColorTable, table);
-	table->flags &= ~ZQ_CT_DISPOSE_PENDING;
-    }
-    if (!(table->flags & ZQ_CT_BLACK_AND_WHITE) && table->numColors == 0) {
+    CancelDisposal(table);
+    if (!(table->flags & (ZQ_CT_BLACK_AND_WHITE | ZQ_CT_COMPUTED)) && table->numColors == 0) {
 	AllocateColors(table);
     }
     return table;
 }
 
-void ZqPhotoReleaseColorTable(ZqColorTable *table, bool live, bool now)
+void ZqPhotoReleaseColorTable(ZqColorTable *table, bool live)
 {
     if (live) {
 	table->liveRefCount--;
@@ -335,14 +474,16 @@ void ZqPhotoReleaseColorTable(ZqColorTable *table, bool live, bool now)
     if (--table->refCount > 0) {
 	return;
     }
-    if (now) {
-	if (table->flags & ZQ_CT_DISPOSE_PENDING) {
-	    Tcl_CancelIdleCall(DisposeColorTable, table);
-	}
-	DisposeColorTable(table);
-    } else if (!(table->flags & ZQ_CT_DISPOSE_PENDING)) {
-	table->flags |= ZQ_CT_DISPOSE_PENDING;
-	Tcl_DoWhenIdle(DisposeColorTable, table);
+    CancelDisposal(table);
+    table->flags |= ZQ_CT_DISPOSE_PENDING;
+    table->disposal = Tcl_CreateTimerHandler(ZQ_CT_KEEP_MS, DisposeColorTable, table);
+}
+
+void ZqPhotoForgetColorTables(Display *display)
+{
+    for (ZqColorTable *table : UnusedTables(display)) {
+	CancelDisposal(table);
+	ForgetColorTable(table);
     }
 }
 

@@ -2,8 +2,10 @@
  * photo_colors.h --
  *
  *	Colour tables shared by photo instances: one per display, colormap,
- *	gamma and palette, with the colours allocated for the palette and the
- *	lookup tables dithering uses. The index of tables is process-wide.
+ *	gamma and palette, with the colours of the palette (computed from the
+ *	masks on TrueColor visuals, allocated on others) and the lookup tables
+ *	dithering uses. The index of tables is process-wide; a table no
+ *	instance uses is kept for a while, so that one made again soon finds it.
  */
 
 #ifndef ZQ_IMAGES_PHOTO_COLORS_H
@@ -15,8 +17,9 @@
 enum {
     ZQ_CT_BLACK_AND_WHITE = 1, /* no colours: pixels are black and white */
     ZQ_CT_COLOR = 2,	       /* a colour palette */
-    ZQ_CT_DISPOSE_PENDING = 4, /* released at idle time */
-    ZQ_CT_MAP_COLORS = 8       /* pixel values go through the pixel map */
+    ZQ_CT_DISPOSE_PENDING = 4, /* unused: disposed of when its keeping time ends */
+    ZQ_CT_MAP_COLORS = 8,      /* pixel values go through the pixel map */
+    ZQ_CT_COMPUTED = 16	       /* colours computed from the masks: none allocated */
 };
 
 /* The key of a table: compared as a whole. */
@@ -39,6 +42,7 @@ struct ZqColorTable {
     unsigned long blueValues[256];
     unsigned long *pixelMap;
     unsigned char colorQuant[3][256];
+    Tcl_TimerToken disposal; /* while ZQ_CT_DISPOSE_PENDING is set */
 };
 
 /*
@@ -49,9 +53,21 @@ ZqColorTable *ZqPhotoGetColorTable(const ZqColorTableId &id, const XVisualInfo &
 
 /*
  * Drops a use of a table (and a live use when live is set); at no use left
- * the table is disposed of at idle time, or at once when now is set.
+ * the table is kept for ZQ_CT_KEEP_MS milliseconds (its colours stay
+ * allocated unless another table of the colormap needs room), then
+ * disposed of. A table used again meanwhile is found as it was.
  */
-void ZqPhotoReleaseColorTable(ZqColorTable *table, bool live, bool now);
+void ZqPhotoReleaseColorTable(ZqColorTable *table, bool live);
+
+enum {
+    ZQ_CT_KEEP_MS = 3000
+};
+
+/*
+ * Frees the tables of a display that no instance uses, before its
+ * connection closes (their colours go with the connection).
+ */
+void ZqPhotoForgetColorTables(Display *display);
 
 /* Drops a live use only: the instance awaits its release. */
 void ZqPhotoColorTableIdle(ZqColorTable *table);

@@ -231,7 +231,7 @@ void *ZqImgPhotoGet(Zq_Window *win, void *modelData)
 	/* A release is pending: take the instance back with its colours. */
 	Tcl_CancelIdleCall(ReleaseIdle, i);
 	ZqColorTable *table = i->colorTable;
-	ZqPhotoReleaseColorTable(table, false, false);
+	ZqPhotoReleaseColorTable(table, false);
 	i->colorTable = ZqPhotoGetColorTable(table->id, i->visualInfo);
 	i->refCount = 1;
 	return i;
@@ -253,7 +253,7 @@ void ZqPhotoInstanceConfigure(ZqPhotoInstance *inst)
     if (old == nullptr || old->id.colormap != inst->colormap || old->id.gamma != model->gamma
 	    || old->id.palette != palette) {
 	if (old) {
-	    ZqPhotoReleaseColorTable(old, true, false);
+	    ZqPhotoReleaseColorTable(old, true);
 	}
 	ZqColorTableId id{inst->display, inst->colormap, model->gamma, palette};
 	inst->colorTable = ZqPhotoGetColorTable(id, inst->visualInfo);
@@ -667,7 +667,7 @@ void Release(ZqPhotoInstance *inst)
     }
     Tcl_Free(inst->error);
     if (inst->colorTable) {
-	ZqPhotoReleaseColorTable(inst->colorTable, false, true);
+	ZqPhotoReleaseColorTable(inst->colorTable, false);
     }
     ZqPhotoInstance **link = &inst->model->instancePtr;
     while (*link && *link != inst) {

@@ -144,11 +144,11 @@ proc ::zqtest::timersOf {w} {
     return $scripts
 }
 
-# Starts a private X server of one 640x480x24 screen and returns
-# {pid displayName}; the caller kills the process.
-proc ::zqtest::startServer {} {
+# Starts a private X server of one screen (640x480x24 unless given) and
+# returns {pid displayName}; the caller kills the process.
+proc ::zqtest::startServer {{screen 640x480x24}} {
     set numFile [makeFile {} xvfb-num.txt]
-    set pid [exec Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp \
+    set pid [exec Xvfb -displayfd 1 -screen 0 $screen -nolisten tcp \
 	> $numFile 2> /dev/null &]
     for {set i 0} {$i < 100 && [file size $numFile] == 0} {incr i} {
 	after 100

@@ -356,6 +356,30 @@ int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 }
 
 /*
+ * zqtest::requests path script: runs the script and returns the number of
+ * requests sent meanwhile on the connection of the window's display.
+ */
+int RequestsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    Zq_Window *win = (objc == 3 && main)
+	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), main)
+	    : nullptr;
+    if (win == nullptr) {
+	Tcl_WrongNumArgs(interp, 1, objv, "path script");
+	return TCL_ERROR;
+    }
+    Display *display = win->display;
+    unsigned long before = NextRequest(display);
+    int code = Tcl_EvalObjEx(interp, objv[2], 0);
+    if (code != TCL_OK) {
+	return code;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(NextRequest(display) - before)));
+    return TCL_OK;
+}
+
+/*
  * Format "zqm" (version 3): values "zqm:w:h". The matcher notes the value
  * under "tried" in the metadata out (also when it refuses), the read adds
  * "read 1", and the value writer returns the metadata it was given.
@@ -398,6 +422,7 @@ int PhotoFormat3Cmd(void *, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[])
 ZqTestCommand photoCommand("::zqtest::photo", PhotoCmd);
 ZqTestCommand photoMatchCommand("::zqtest::photomatch", PhotoMatchCmd);
 ZqTestCommand premultiplyCommand("::zqtest::premultiply", PremultiplyCmd);
+ZqTestCommand requestsCommand("::zqtest::requests", RequestsCmd);
 ZqTestCommand shownCommand("::zqtest::shown", ShownCmd);
 ZqTestCommand photoFormat3Command("::zqtest::photoformat3", PhotoFormat3Cmd);
 ZqTestCommand photoFormatCommand("::zqtest::photoformat", PhotoFormatCmd);
