@@ -8,7 +8,7 @@
 
 #include "button.h"
 
-#include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 #include "../resources/border.h"
 
@@ -147,7 +147,7 @@ void IgnoreChange(void *, int, int, int, int, int, int) {}
  * without error. Past the largest indicator scaling the format names that
  * scale instead of $::zq::svgFmt.
  */
-bool MakeIndicatorImage(Tcl_Interp *interp, const std::string &name, const char *templateText,
+bool MakeIndicatorImage(ZqScriptGuard &guard, const std::string &name, const char *templateText,
 	const IndicatorColors &c, double scale)
 {
     std::string svg(templateText);
@@ -161,29 +161,23 @@ bool MakeIndicatorImage(Tcl_Interp *interp, const std::string &name, const char 
     }
     std::string script = "image create photo " + name + " -format " + format + " -data {"
 	    + svg + "}";
-    int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_BackgroundException(interp, code);
-    }
+    int code = guard.Eval(script.c_str());
+    guard.ReportError(code);
     return code == TCL_OK;
 }
 
 /*
- * Makes the named indicator image for the window, holding the window and
- * the interpreter across the script. Returns ZQ_INDICATOR_MADE when the
- * image exists afterwards and the window still lives, else
- * ZQ_INDICATOR_NOT_MADE; the caller saved and restores the result.
+ * Makes the named indicator image for the guard's window. Returns
+ * ZQ_INDICATOR_MADE when the image exists afterwards and the window and
+ * its interpreter still live, else ZQ_INDICATOR_NOT_MADE.
  */
-int MakeIndicator(Tcl_Interp *interp, Zq_Window *win, const std::string &name,
+int MakeIndicator(ZqScriptGuard &guard, Zq_Window *win, const std::string &name,
 	const char *templateText, const IndicatorColors &c, double scale)
 {
-    ZqInterpHold keepInterp(interp);
-    ZqPreserved keepWindow(win);
-    if (!MakeIndicatorImage(interp, name, templateText, c, scale)
-	    || (win->flags & ZQ_ALREADY_DEAD) || Tcl_InterpDeleted(interp)) {
+    if (!MakeIndicatorImage(guard, name, templateText, c, scale) || !guard.Alive()) {
 	return ZQ_INDICATOR_NOT_MADE;
     }
-    Zq_Image image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
+    Zq_Image image = Zq_GetImage(guard.Interp(), win, name.c_str(), IgnoreChange, nullptr);
     if (image == nullptr) {
 	return ZQ_INDICATOR_NOT_MADE;
     }
@@ -220,16 +214,17 @@ int ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x,
 	    + (menu ? unused : c.light) + "_" + (menu ? unused : c.interior) + "_"
 	    + (mode == ZQ_INDICATOR_OFF ? unused : c.indicator);
 
-    /* The caller's result stays as it was, whatever the lookups leave. */
-    Tcl_Interp *interp = Zq_Interp(win);
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    Zq_Image image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr);
+    /*
+     * The caller's result stays as it was, whatever the lookups leave. The
+     * script that makes the image may destroy the window or delete the
+     * interpreter: both are held until the result is put back.
+     */
+    ZqScriptGuard guard(Zq_Interp(win), win);
+    guard.KeepResult();
+    Zq_Image image = Zq_GetImage(guard.Interp(), win, name.c_str(), IgnoreChange, nullptr);
     if (image == nullptr) {
-	int made = MakeIndicator(interp, win, name, templateText, c, scale);
-	Tcl_RestoreInterpState(interp, saved);
-	return made;
+	return MakeIndicator(guard, win, name, templateText, c, scale);
     }
-    Tcl_RestoreInterpState(interp, saved);
     Zq_RedrawImage(image, 0, 0, size, size, drawable, x - size / 2, y - size / 2);
     Zq_FreeImage(image);
     return ZQ_INDICATOR_DRAWN;
