@@ -236,7 +236,12 @@ int ItemWidth(ZqListbox *listPtr, Tcl_Size i)
     return Zq_TextWidth(listPtr->font, text, length);
 }
 
-/* Sets the list variable (global) to the items after a change by the widget. */
+/*
+ * Sets the list variable (global) to the items after a change by the
+ * widget. Its traces may run idle callbacks that draw the widget, or
+ * destroy it: the change is complete before, and nothing reads the record
+ * after.
+ */
 void WriteListVariable(ZqListbox *listPtr)
 {
     if (listPtr->listVarName) {
@@ -248,8 +253,8 @@ void WriteListVariable(ZqListbox *listPtr)
 
 /*
  * Replaces count elements at first by the new values, copying the list
- * first when it is shared. Returns TCL_ERROR (message in interp) when the
- * list operation fails.
+ * first when it is shared, and counts the items again. Returns TCL_ERROR
+ * (message in interp) when the list operation fails.
  */
 int ReplaceItems(ZqListbox *listPtr, Tcl_Size first, Tcl_Size count, Tcl_Size objc,
 	Tcl_Obj *const objv[])
@@ -270,7 +275,6 @@ int ReplaceItems(ZqListbox *listPtr, Tcl_Size first, Tcl_Size count, Tcl_Size ob
 	Tcl_DecrRefCount(listPtr->listObj);
 	listPtr->listObj = list;
     }
-    WriteListVariable(listPtr);
     Tcl_ListObjLength(nullptr, listPtr->listObj, &listPtr->nElements);
     return TCL_OK;
 }
@@ -339,6 +343,7 @@ int ZqListboxInsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *
     }
     ZqComputeListboxGeometry(listPtr, false, false, false);
     ZqListboxEventuallyRedraw(listPtr);
+    WriteListVariable(listPtr);
     return TCL_OK;
 }
 
@@ -396,6 +401,7 @@ int ZqListboxDeleteRange(ZqListbox *listPtr, int first, int last)
 	listPtr->flags |= ZQ_LISTBOX_UPDATE_H_SCROLL;
     }
     ZqListboxEventuallyRedraw(listPtr);
+    WriteListVariable(listPtr);
     return TCL_OK;
 }
 
