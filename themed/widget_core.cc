@@ -55,12 +55,35 @@ const char *LayoutStyleName(Zqs_WidgetCore *core)
     return core->widgetSpec->className;
 }
 
-/* Asks the widget for a layout in the current theme; installs it when one came back. */
+/*
+ * Runs the waiting settings of the theme and those it falls back to (the
+ * theme files of the library load on first use): their scripts may
+ * destroy the widget. Returns whether the widget lives on.
+ */
+bool SettleThemeChain(Zqs_WidgetCore *core, Zqs_Theme *theme)
+{
+    for (Zqs_Theme *t = theme; t; t = t->parent) {
+	ZqsSettleTheme(t);
+	if (core->flags & ZQS_WIDGET_DESTROYED) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/*
+ * Asks the widget for a layout in the current theme; installs it when one
+ * came back. False when none came back, or when the widget was destroyed
+ * by the theme's settings (then nothing was touched or stored).
+ */
 bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
 {
     /* The package of the layout's style is the interpreter's (found without a lookup). */
     Zqs_Theme *theme = core->layout ? core->layout->style->package->currentTheme
 				    : Zqs_GetCurrentTheme(interp);
+    if (!SettleThemeChain(core, theme)) {
+	return false;
+    }
     /* The common layout is rebuilt in the nodes it has when they fit. */
     if (core->layout && core->widgetSpec->getLayoutProc == Zqs_WidgetGetLayout
 	    && ZqsRebuildLayout(core->layout, theme, LayoutStyleName(core))) {
@@ -69,6 +92,10 @@ bool ReplaceLayout(Tcl_Interp *interp, Zqs_WidgetCore *core)
     }
     Zqs_Layout *layout = core->widgetSpec->getLayoutProc(interp, theme, core);
     if (layout == nullptr) {
+	return false;
+    }
+    if (core->flags & ZQS_WIDGET_DESTROYED) {
+	Zqs_FreeLayout(layout);
 	return false;
     }
     if (core->layout) {
