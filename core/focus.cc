@@ -18,6 +18,7 @@
 #include "errors.h"
 #include "event.h"
 #include "hooks.h"
+#include "int_limits.h"
 #include "display.h"
 #include "platform.h"
 
@@ -373,8 +374,9 @@ Zq_Window *ZqFocusKeyEvent(Zq_Window *win, XEvent *eventPtr)
     if (focus->display == win->display && focus->screenNum == win->screenNum) {
 	int rootX = 0, rootY = 0;
 	Zq_GetRootCoords(focus, &rootX, &rootY);
-	key.x = key.x_root - rootX;
-	key.y = key.y_root - rootY;
+	/* A generated event's root position may be any int. */
+	key.x = ZqSatSub(key.x_root, rootX);
+	key.y = ZqSatSub(key.y_root, rootY);
     } else {
 	key.x = key.y = -1;
     }

@@ -17,6 +17,7 @@
 
 #include "errors.h"
 #include "event.h"
+#include "int_limits.h"
 #include "display.h"
 #include "platform.h"
 
@@ -520,8 +521,9 @@ void ZqChangeEventWindow(XEvent *eventPtr, Zq_Window *win)
     }
     int rootX = 0, rootY = 0;
     Zq_GetRootCoords(win, &rootX, &rootY);
-    b.x = b.x_root - rootX;
-    b.y = b.y_root - rootY;
+    /* A generated event's root position may be any int. */
+    b.x = ZqSatSub(b.x_root, rootX);
+    b.y = ZqSatSub(b.y_root, rootY);
     if (crossing) eventPtr->xcrossing.same_screen = True;
     else b.same_screen = True;
     b.subwindow = ChildAt(win, b.x, b.y);

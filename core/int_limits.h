@@ -39,6 +39,11 @@ inline int ZqSatAdd(int a, int b)
     return ZqClampToInt(static_cast<long long>(a) + b);
 }
 
+inline int ZqSatSub(int a, int b)
+{
+    return ZqClampToInt(static_cast<long long>(a) - b);
+}
+
 inline int ZqSatMul(int a, int b)
 {
     return ZqClampToInt(static_cast<long long>(a) * b);

@@ -11,6 +11,7 @@
 
 #include "../core/exit_handlers.h"
 #include "../core/hooks.h"
+#include "../core/x_limits.h"
 
 #include <csignal>
 #include <sys/select.h>
@@ -235,8 +236,9 @@ void ZqpWarpPointer(ZqDisplay *dispPtr)
     } else {
 	target = RootWindow(dispPtr->connection, dispPtr->warpMainWindow->screenNum);
     }
-    XWarpPointer(dispPtr->connection, None, target, 0, 0, 0, 0,
-	    dispPtr->warpX, dispPtr->warpY);
+    /* The position is any int from a script; X keeps 16 bits of it. */
+    XWarpPointer(dispPtr->connection, None, target, 0, 0, 0, 0, ZqXCoord(dispPtr->warpX),
+	    ZqXCoord(dispPtr->warpY));
 }
 
 } // extern "C"
