@@ -22,6 +22,7 @@
 #include "../core/errors.h"
 #include "../core/focus.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 
 #include <X11/Xatom.h>
 
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -87,6 +89,7 @@ struct ZqTrayIcon {
     int requestedWidth, requestedHeight;
     char visible;
     char docked;
+    char gone; /* the icon window died: the record lives on only while held */
     char *imageOption;
     char *classOption;
 };
@@ -107,7 +110,7 @@ const Zq_OptionSpec trayOptionSpecs[] = {
 	{ZQ_OPTION_END, nullptr, nullptr, nullptr, nullptr, -1, -1, 0, nullptr, 0},
 };
 
-void ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask);
+bool ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask);
 void ZqpTrayIconImageChanged(void *clientData, int x, int y, int width, int height,
 	int imageWidth, int imageHeight);
 void ZqpTrayIconEvent(void *clientData, XEvent *eventPtr);
@@ -193,6 +196,19 @@ void SendIconEvent(ZqTrayIcon *icon, const char *name)
     Zq_SendVirtualEvent(icon->iconWindow, name, nullptr);
 }
 
+/*
+ * Gives the icon's window (the icon window or a drawing window) its class.
+ * The first window of a class may source the class's library file, whose
+ * scripts can destroy this window, the icon or the whole application:
+ * returns whether the window survived; icon->gone tells about the icon.
+ */
+bool SetClassSurvives(ZqTrayIcon *icon, Zq_Window *win, const char *className)
+{
+    ZqScriptGuard guard(icon->interp, win, icon);
+    guard.SetClass(className);
+    return guard.WindowAlive();
+}
+
 /* Takes the size of -image as if the whole image had changed. */
 void ApplyImageSize(ZqTrayIcon *icon)
 {
@@ -250,10 +266,12 @@ void SetDrawingBackground(ZqTrayIcon *icon, Zq_Window *win)
 
 /*
  * Makes the drawing window, withdrawn, with an override-redirect wrapper
- * for the manager to embed. A failure goes to the background-error
- * handler and leaves the icon without a drawing window.
+ * for the manager to embed. A window that cannot be made goes to the
+ * background-error handler and leaves the icon without a drawing window.
+ * Returns false only when the scripts its class loaded destroyed the new
+ * window (and perhaps the icon): the icon then has no drawing window.
  */
-void CreateDrawingWindow(ZqTrayIcon *icon)
+bool CreateDrawingWindow(ZqTrayIcon *icon)
 {
     Tcl_Interp *interp = icon->interp;
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
@@ -261,11 +279,15 @@ void CreateDrawingWindow(ZqTrayIcon *icon)
     if (win == nullptr) {
 	Tcl_BackgroundException(interp, TCL_ERROR);
 	Tcl_RestoreInterpState(interp, state);
-	return;
+	return true;
     }
     Tcl_RestoreInterpState(interp, state);
+    /* The window is the icon's only once it survived its class: until
+     * then the icon's destruction must not reach for it. */
+    if (!SetClassSurvives(icon, win, icon->classOption)) {
+	return false;
+    }
     icon->drawingWindow = win;
-    Zq_SetClass(win, icon->classOption);
     Zq_CreateEventHandler(win, ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | ExposureMask | StructureNotifyMask,
 	    ZqpTrayIconEvent, icon);
     if (icon->visual) {
@@ -291,6 +313,7 @@ void CreateDrawingWindow(ZqTrayIcon *icon)
 	icon->wrapperId = Zq_WindowId(wrapper);
     }
     ApplyImageSize(icon);
+    return true;
 }
 
 void DestroyDrawingWindow(ZqTrayIcon *icon)
@@ -300,16 +323,23 @@ void DestroyDrawingWindow(ZqTrayIcon *icon)
     }
 }
 
-/* Docks to the current manager when there is one and -docked is on. */
-void Dock(ZqTrayIcon *icon)
+/*
+ * Docks to the current manager. False when scripts destroyed the icon
+ * (a binding to the old drawing window's <Destroy>) or the new drawing
+ * window (see CreateDrawingWindow).
+ */
+bool Dock(ZqTrayIcon *icon)
 {
     ChooseVisual(icon);
     bool wantArgb = icon->visual != nullptr;
     if (icon->drawingWindow && ((icon->flags & kArgbWindow) != 0) != wantArgb) {
 	DestroyDrawingWindow(icon);
+	if (icon->gone) {
+	    return false;
+	}
     }
-    if (icon->drawingWindow == nullptr) {
-	CreateDrawingWindow(icon);
+    if (icon->drawingWindow == nullptr && !CreateDrawingWindow(icon)) {
+	return false;
     }
     if (icon->drawingWindow) {
 	icon->dockedManager = icon->manager;
@@ -317,13 +347,19 @@ void Dock(ZqTrayIcon *icon)
 	WriteXembedInfo(icon);
 	SendDockRequest(icon);
     }
+    return true;
 }
 
-void UpdateDockState(ZqTrayIcon *icon)
+/*
+ * Docks or undocks as -docked and the manager say. False when docking lost
+ * the drawing window to its class's scripts; the caller checks whether the
+ * icon itself survived.
+ */
+bool UpdateDockState(ZqTrayIcon *icon)
 {
     if (icon->dockedManager == None) {
 	if (icon->manager != None && icon->docked) {
-	    Dock(icon);
+	    return Dock(icon);
 	} else if (icon->drawingWindow) {
 	    WriteXembedInfo(icon);
 	}
@@ -334,6 +370,7 @@ void UpdateDockState(ZqTrayIcon *icon)
 	icon->wrapperId = None;
 	icon->dockedManager = None;
     }
+    return true;
 }
 
 void EventuallyRedraw(ZqTrayIcon *icon)
@@ -352,14 +389,21 @@ void CancelRedraw(ZqTrayIcon *icon)
     icon->flags &= ~kRedrawPending;
 }
 
-/* Acts on the changes named by the mask bits (image, redraw, dock, class). */
-void ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask)
+/*
+ * Acts on the changes named by the mask bits (image, redraw, dock, class).
+ * Setting a class may load scripts, and destroying the drawing window runs
+ * its <Destroy> bindings: returns false, having stopped there, when such
+ * scripts destroyed the icon or the drawing window being made. The caller
+ * holds the icon.
+ */
+bool ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask)
 {
-    if ((mask & kMaskClass) && icon->drawingWindow) {
-	Zq_SetClass(icon->drawingWindow, icon->classOption);
+    if ((mask & kMaskClass) && icon->drawingWindow
+	    && !SetClassSurvives(icon, icon->drawingWindow, icon->classOption)) {
+	return false;
     }
-    if (mask & kMaskDock) {
-	UpdateDockState(icon);
+    if ((mask & kMaskDock) && (!UpdateDockState(icon) || icon->gone)) {
+	return false;
     }
     if (mask & kMaskImage) {
 	ApplyImageSize(icon);
@@ -367,6 +411,7 @@ void ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask)
     if ((mask & kMaskRedraw) && icon->dockedManager != None && icon->drawingWindow) {
 	EventuallyRedraw(icon);
     }
+    return true;
 }
 
 /* ---- Image size and drawing ------------------------------------------------- */
@@ -687,6 +732,8 @@ int ZqpTrayIconGenericHandler(void *clientData, XEvent *eventPtr)
 	if (gone == icon->dockedManager && gone != None) {
 	    icon->dockedManager = None;
 	    icon->wrapperId = None;
+	    /* Its <Destroy> bindings may destroy the icon too. */
+	    ZqPreserved keep(icon);
 	    DestroyDrawingWindow(icon);
 	}
     } else if (eventPtr->type == ClientMessage
@@ -748,6 +795,7 @@ void ZqpTrayIconDestroyEvent(void *clientData, XEvent *eventPtr)
 	return;
     }
     auto *icon = static_cast<ZqTrayIcon *>(clientData);
+    icon->gone = 1;
     Zq_DeleteGenericHandler(ZqpTrayIconGenericHandler, icon);
     if (icon->drawingWindow) {
 	icon->visible = 0;
@@ -831,7 +879,29 @@ int ZqpTrayIconOrientation(ZqTrayIcon *icon)
 
 /* ---- The commands ----------------------------------------------------------- */
 
-/* configure ?option? ?value option value ...?, with extra mask bits. */
+/*
+ * The error of a configure or creation whose scripts (a class's library
+ * file, a <Destroy> binding) destroyed the icon (named by its path) or the
+ * drawing window being made, {ZQ SYSTRAY DESTROYED}. Returns TCL_ERROR.
+ */
+int DestroyedMeanwhileError(Tcl_Interp *interp, const std::string &path, bool iconGone)
+{
+    if (iconGone) {
+	ZqSetError(interp, {"ZQ", "SYSTRAY", "DESTROYED"},
+		"tray icon \"%s\" was destroyed while it was configured", path.c_str());
+    } else {
+	ZqSetError(interp, {"ZQ", "SYSTRAY", "DESTROYED"},
+		"the drawing window of tray icon \"%s\" was destroyed while it was made",
+		path.c_str());
+    }
+    return TCL_ERROR;
+}
+
+/*
+ * configure ?option? ?value option value ...?, with extra mask bits. The
+ * caller holds the icon: when this fails, icon->gone says whether the icon
+ * was destroyed meanwhile.
+ */
 int ZqpTrayIconConfigure(ZqTrayIcon *icon, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], int extraMask)
 {
@@ -873,7 +943,11 @@ int ZqpTrayIconConfigure(ZqTrayIcon *icon, Tcl_Interp *interp, Tcl_Size objc,
 	icon->photo = nullptr;
     }
     Zq_FreeSavedOptions(&saved);
-    ZqpTrayIconUpdate(icon, mask);
+    /* The window's name is copied now: scripts run by the update may free it. */
+    std::string path(Zq_PathName(icon->iconWindow));
+    if (!ZqpTrayIconUpdate(icon, mask)) {
+	return DestroyedMeanwhileError(interp, path, icon->gone);
+    }
     return TCL_OK;
 }
 
@@ -1085,13 +1159,18 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	Tcl_Free(icon);
 	return TCL_ERROR;
     }
+    /* Scripts that setting a class runs may destroy the icon: held to the end. */
+    ZqPreserved keep(icon);
     /* Virtual and forwarded events find the icon window by its X id. */
     Zq_MakeWindowExist(icon->iconWindow);
     WatchRootWindows(icon->iconWindow);
     Zq_CreateEventHandler(icon->iconWindow, StructureNotifyMask, ZqpTrayIconDestroyEvent, icon);
     icon->interp = interp;
     icon->optionTable = Zq_CreateOptionTable(interp, trayOptionSpecs);
-    Zq_SetClass(icon->iconWindow, "TrayIcon");
+    std::string path(Zq_PathName(icon->iconWindow));
+    if (!SetClassSurvives(icon, icon->iconWindow, "TrayIcon")) {
+	return DestroyedMeanwhileError(interp, path, true);
+    }
     if (Zq_InitOptions(interp, icon, icon->optionTable, icon->iconWindow) != TCL_OK) {
 	return CreationFailed(icon);
     }
@@ -1103,7 +1182,7 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     }
     Zq_CreateGenericHandler(ZqpTrayIconGenericHandler, icon);
     if (objc > 2 && ZqpTrayIconConfigure(icon, interp, objc - 2, objv + 2, kMaskImage | kMaskDock | kForceSet) != TCL_OK) {
-	return CreationFailed(icon);
+	return icon->gone ? TCL_ERROR : CreationFailed(icon);
     }
     icon->command = Tcl_CreateObjCommand2(interp, Zq_PathName(icon->iconWindow),
 	    ZqpTrayIconObjCmd, icon, ZqpTrayIconDeleteCmd);
