@@ -16,6 +16,7 @@
 #include "exit_handlers.h"
 #include "obj_ref.h"
 #include "preserve.h"
+#include "script_guard.h"
 #include "value_objs.h"
 #include "display_caches.h"
 #include "build_config.h"
@@ -563,36 +564,90 @@ void UndoMainWindow(Tcl_Interp *interp, int code)
     Tcl_RestoreInterpState(interp, saved);
 }
 
-/* Whether the command is the parent's library-search alias (see ForgetLibraryAlias). */
-bool IsLibraryAlias(Tcl_Interp *interp, const char *name)
+/*
+ * Whether the alias of the interpreter with this token (the name it was
+ * made with, whatever its command is called now) is the parent's
+ * library-search alias (see ForgetLibraryAliases).
+ */
+bool IsLibraryAlias(Tcl_Interp *interp, const char *token)
 {
     Tcl_Interp *target = nullptr;
     const char *targetName = nullptr;
     Tcl_Size count = 0;
     Tcl_Obj **words = nullptr;
-    return Tcl_GetAliasObj(interp, name, &target, &targetName, &count, &words) == TCL_OK
+    return Tcl_GetAliasObj(interp, token, &target, &targetName, &count, &words) == TCL_OK
 	    && target == ControllingParent(interp) && targetName != nullptr
 	    && std::string_view(targetName) == "::safe::ZqSourceLibrary";
 }
 
 /*
- * After a failed load into a safe interpreter: the zqInit that the parent's
- * ::safe::ZqInit gave it for the library search goes too, so the failed
- * load leaves no way into the parent behind. Only an alias into that
- * parent's library procedure is removed; a zqInit of the child's own stays.
+ * Evaluates "::interp" with the words (a list, never a script built from
+ * text) in the guard's interpreter (the parent) at global level; returns
+ * the result, or null after an error.
  */
-void ForgetLibraryAlias(Tcl_Interp *interp, int code)
+ZqObjRef InterpInParent(ZqScriptGuard &parent, std::initializer_list<Tcl_Obj *> words)
 {
-    if (Tcl_InterpDeleted(interp)) {
+    ZqObjRef command(Tcl_NewStringObj("::interp", -1));
+    Tcl_ListObjReplace(nullptr, command.get(), 1, 0, static_cast<Tcl_Size>(words.size()),
+	    words.begin());
+    if (parent.Eval(command.get()) != TCL_OK) {
+	return ZqObjRef();
+    }
+    return ZqObjRef(Tcl_GetObjResult(parent.Interp()));
+}
+
+/*
+ * Deletes, through the parent, those of the child's aliases (tokens, a
+ * list; path, the child's path from the parent) that are the
+ * library-search alias.
+ */
+void DeleteLibraryAliases(Tcl_Interp *interp, ZqScriptGuard &parent, Tcl_Obj *path,
+	Tcl_Obj *tokens)
+{
+    Tcl_Size count = 0;
+    if (Tcl_ListObjLength(nullptr, tokens, &count) != TCL_OK) {
+	return;
+    }
+    /* Deleting an alias fires the child's command traces, which may delete
+     * the child or the parent: both are held, and checked at each step. */
+    for (Tcl_Size i = 0; i < count && !Tcl_InterpDeleted(interp) && parent.InterpAlive(); i++) {
+	Tcl_Obj *token = nullptr;
+	Tcl_ListObjIndex(nullptr, tokens, i, &token);
+	if (token && IsLibraryAlias(interp, Tcl_GetString(token))) {
+	    InterpInParent(parent, {Tcl_NewStringObj("alias", -1), path, token, Tcl_NewObj()});
+	}
+    }
+}
+
+/*
+ * After a load into a safe interpreter: the aliases into the parent's
+ * library procedure that its ::safe::ZqInit gave the child for the library
+ * search go, under whatever name the child's scripts moved them to, so the
+ * load leaves no way into the parent behind; a zqInit of the child's own
+ * stays. The parent's "interp aliases" lists the tokens; each is checked in
+ * the alias table before it is deleted, and nothing of the child's is
+ * evaluated. Both interpreters keep their results.
+ */
+void ForgetLibraryAliases(Tcl_Interp *interp)
+{
+    Tcl_Interp *parentInterp = ControllingParent(interp);
+    if (parentInterp == nullptr || Tcl_InterpDeleted(interp)
+	    || Tcl_InterpDeleted(parentInterp)) {
 	return;
     }
     /* The alias lookup leaves its own message when there is none: the
      * load's error stays the result. */
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, code);
-    if (IsLibraryAlias(interp, "::zqInit")) {
-	Tcl_DeleteCommand(interp, "::zqInit");
+    ZqScriptGuard child(interp);
+    child.KeepResult();
+    ZqScriptGuard parent(parentInterp);
+    parent.KeepResult();
+    if (Tcl_GetInterpPath(parentInterp, interp) == TCL_OK) {
+	ZqObjRef path(Tcl_GetObjResult(parentInterp));
+	ZqObjRef tokens = InterpInParent(parent, {Tcl_NewStringObj("aliases", -1), path.get()});
+	if (tokens) {
+	    DeleteLibraryAliases(interp, parent, path.get(), tokens.get());
+	}
     }
-    Tcl_RestoreInterpState(interp, saved);
 }
 
 void ReleaseDeletedInterpAtExit(void *clientData);
@@ -644,8 +699,8 @@ int ZqInitInterp(Tcl_Interp *interp)
     if (code != TCL_OK && !hadMainWindow) {
 	UndoMainWindow(interp, code);
     }
-    if (code != TCL_OK && Tcl_IsSafe(interp)) {
-	ForgetLibraryAlias(interp, code);
+    if (Tcl_IsSafe(interp)) {
+	ForgetLibraryAliases(interp);
     }
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     if (code == TCL_OK || tsd->displayList) {

@@ -5,7 +5,8 @@
 #	search through the safe base's access path.
 
 namespace eval ::safe {
-    # Options given by ::safe::loadZq, per safe interpreter, while it loads.
+    # Options given by ::safe::loadZq, per safe interpreter (its path as a
+    # canonical list), while it loads.
     variable zqOptions
     array set zqOptions {}
 }
@@ -39,18 +40,19 @@ proc ::safe::loadZq {child args} {
 	    }
 	}
     }
-    set zqOptions($child) $options
+    set key [list {*}$child]
+    set zqOptions($key) $options
     try {
 	load {} Zq $child
     } finally {
-	unset -nocomplain zqOptions($child)
+	unset -nocomplain zqOptions($key)
     }
 }
 
 # ::safe::ZqInit --
 #
 #	Called by the toolkit, in this interpreter, while a safe interpreter
-#	(child: its path from here) initializes. Returns the child's argument
+#	(child: its path from here, a list) initializes. Returns the child's argument
 #	vector: the options given to ::safe::loadZq, with the display of this
 #	application's main window when no display was given; an empty display
 #	name means this process's default display ($DISPLAY). A child made by
@@ -59,6 +61,7 @@ proc ::safe::loadZq {child args} {
 
 proc ::safe::ZqInit {child} {
     variable zqOptions
+    set child [list {*}$child]
     set options {}
     if {[info exists zqOptions($child)]} {
 	set options $zqOptions($child)
@@ -89,8 +92,8 @@ proc ::safe::ZqInit {child} {
 #	redefine is used: its hidden commands and aliases to this interpreter.
 
 proc ::safe::ZqPrepareLibrary {child} {
-    if {[catch {::safe::interpConfigure $child -accessPath}]
-	    || ![info exists ::zq::library]} {
+    set name [ZqSafeName $child]
+    if {$name eq "" || ![info exists ::zq::library]} {
 	return
     }
     if {![catch {::interp invokehidden $child tcl:info:cmdtype ::zqInit}]} {
@@ -98,9 +101,26 @@ proc ::safe::ZqPrepareLibrary {child} {
     }
     set tokens {}
     foreach dir [list $::zq::library [file join $::zq::library zqs]] {
-	lappend tokens [ZqAccessToken $child $dir]
+	lappend tokens [ZqAccessToken $name $dir]
     }
-    ::interp alias $child ::zqInit {} ::safe::ZqSourceLibrary $child [lindex $tokens 0]
+    ::interp alias $child ::zqInit {} ::safe::ZqSourceLibrary $name [lindex $tokens 0]
+}
+
+# ::safe::ZqSafeName --
+#
+#	The name by which the safe base manages the child (its path, a
+#	list), or "" when it manages none by that path. The safe base keeps
+#	the name its creator gave, which for a child such as {x$y} or {p;q}
+#	is the path's words joined rather than the list itself.
+
+proc ::safe::ZqSafeName {child} {
+    foreach name [list $child [join $child]] {
+	if {[list {*}$name] eq $child
+		&& ![catch {::safe::interpConfigure $name -accessPath}]} {
+	    return $name
+	}
+    }
+    return ""
 }
 
 # ::safe::ZqAccessToken --
@@ -121,7 +141,7 @@ proc ::safe::ZqAccessToken {child dir} {
 # ::safe::ZqSourceLibrary --
 #
 #	The child's zqInit: removes itself, then sources zq.tcl from library
-#	(the child's name for the folder) at the child's global level through
+#	(the child's name for the folder; child is the safe base's name) at the child's global level through
 #	the safe base's own source handler, called directly. Whatever the
 #	child's source command now is (the child may have replaced the safe
 #	base's alias) is never looked up here: nothing of the child's is
