@@ -47,7 +47,11 @@ proc ::zq::EntryEditable {w} {
     expr {[$w cget -state] eq "normal"}
 }
 
-# Scrolls $w so that the insertion cursor is visible.
+# Scrolls $w so that the insertion cursor is visible: a cursor left of the
+# view becomes its first character; one at or right of the view's last
+# character brings in the fewest characters that show it. Each trial view
+# costs a layout of the text, so the view's start is found by halving: a
+# long pasted text takes a few trials, not one per character.
 proc ::zq::EntrySeeInsert {w} {
     set c [$w index insert]
     set left [$w index @0]
@@ -56,13 +60,23 @@ proc ::zq::EntrySeeInsert {w} {
 	return
     }
     set right [winfo width $w]
-    while {$left < $c && [$w index @$right] <= $c} {
-	incr left
-	$w xview $left
-	if {[$w index @0] != $left} {
-	    break
+    if {$left >= $c || [$w index @$right] > $c} {
+	return
+    }
+    # The first start from which the view reaches past the cursor or cannot
+    # move further; the cursor's own index when none does.
+    set low [expr {$left + 1}]
+    set high $c
+    while {$low < $high} {
+	set mid [expr {($low + $high) / 2}]
+	$w xview $mid
+	if {[$w index @0] != $mid || [$w index @$right] > $c} {
+	    set high $mid
+	} else {
+	    set low [expr {$mid + 1}]
 	}
     }
+    $w xview $low
 }
 
 proc ::zq::EntrySetCursor {w pos} {
