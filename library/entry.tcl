@@ -220,7 +220,7 @@ proc ::zq::EntryCopy {w cut} {
 }
 
 proc ::zq::EntryPaste {w} {
-    if {[catch {clipboard get -displayof $w} text]} {
+    if {[catch {::zq::PasteText $w CLIPBOARD} text] || ![winfo exists $w]} {
 	return
     }
     ::zq::EntryInsert $w $text
@@ -343,7 +343,7 @@ proc ::zq::EntryPasteSelection {w x} {
     if {$Priv(entryMoved) || ![::zq::EntryEditable $w]} {
 	return
     }
-    if {[catch {selection get -displayof $w} text]} {
+    if {[catch {::zq::PasteText $w PRIMARY} text] || ![winfo exists $w]} {
 	return
     }
     $w icursor @$x
@@ -460,7 +460,7 @@ proc ::zq::EntryBindClass {class} {
     bind $class <BackSpace> {::zq::EntryBackspace %W}
     bind $class <Delete> {::zq::EntryDelete %W}
     bind $class <Insert> {
-	catch {::zq::EntryInsert %W [selection get -displayof %W]}
+	catch {::zq::EntryInsert %W [::zq::PasteText %W PRIMARY]}
     }
     # Printable characters without Control or Alt (Mod1) insert themselves.
     bind $class <KeyPress> {

@@ -288,7 +288,8 @@ proc ::zq::text::ShiftPress {w x y} {
 
 # Button 2: paste the PRIMARY selection at the pointer.
 proc ::zq::text::PastePrimary {w x y} {
-    if {![Editable $w] || [catch {selection get -displayof $w} chars]} {
+    if {![Editable $w] || [catch {::zq::PasteText $w PRIMARY} chars]
+	    || ![winfo exists $w]} {
 	return
     }
     $w mark set insert [$w index @$x,$y]
@@ -315,7 +316,8 @@ proc ::zq::text::Cut {w} {
 }
 
 proc ::zq::text::Paste {w} {
-    if {![Editable $w] || [catch {clipboard get -displayof $w} chars]} {
+    if {![Editable $w] || [catch {::zq::PasteText $w CLIPBOARD} chars]
+	    || ![winfo exists $w]} {
 	return
     }
     set separate [expr {[$w cget -autoseparators] && [$w cget -undo]}]

@@ -86,6 +86,32 @@ proc ::zq::CancelAfterOf {varName w} {
     }
 }
 
+# ::zq::PasteText --
+#
+#	The text of a selection (PRIMARY or CLIPBOARD) on w's display, for the
+#	class bindings that paste it. It is asked for as UTF8_STRING first, so
+#	that text from another application keeps every character, and then as
+#	STRING (Latin-1) for owners that offer only that; an owner that did not
+#	answer at all is not waited for twice. Raises the retrieval's error
+#	when there is no text. The owner may be a script of this application
+#	that destroys w: callers check that w still exists.
+
+proc ::zq::PasteText {w selection} {
+    if {$selection eq "CLIPBOARD"} {
+	set get [list ::clipboard get -displayof $w]
+    } else {
+	set get [list ::selection get -displayof $w -selection $selection]
+    }
+    if {![catch {{*}$get -type UTF8_STRING} text options]} {
+	return $text
+    }
+    set silent [expr {[lrange [dict get $options -errorcode] 0 2] eq {ZQ SELECTION IGNORED}}]
+    if {$silent || ![winfo exists $w]} {
+	return -options $options $text
+    }
+    {*}$get -type STRING
+}
+
 # ::zq::LoadInPlaceOf --
 #
 #	Called by a procedure that stands in for one of a library file until

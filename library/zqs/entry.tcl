@@ -172,7 +172,7 @@ proc ::zqs::entry::Copy {w cut} {
 
 # The clipboard may be this application's own, served by its scripts.
 proc ::zqs::entry::Paste {w} {
-    if {![catch {clipboard get -displayof $w} text] && [winfo exists $w]} {
+    if {![catch {::zq::PasteText $w CLIPBOARD} text] && [winfo exists $w]} {
 	Insert $w $text
     }
 }
@@ -196,7 +196,7 @@ proc ::zqs::entry::Drag2 {w x} {
 proc ::zqs::entry::PasteSelection {w x} {
     variable moved2
     if {$moved2 || [interp issafe] || ![Editable $w]
-	    || [catch {selection get -displayof $w} text] || ![winfo exists $w]} {
+	    || [catch {::zq::PasteText $w PRIMARY} text] || ![winfo exists $w]} {
 	return
     }
     $w icursor @$x
