@@ -7,8 +7,10 @@
  */
 
 #include "class_library.h"
+#include "modules.h"
 #include "obj_ref.h"
 #include "preserve.h"
+#include "script_guard.h"
 
 #include <string>
 #include <unordered_map>
@@ -26,7 +28,7 @@ struct LazyFile {
 
 /* The files still waiting in an interpreter, found by the uids of their tags. */
 struct LazyClasses {
-    ZqObjRef directory; /* ::zq::library when the list was taken */
+    ZqObjRef directory; /* ::zq::library when the library had loaded */
     std::unordered_map<Zq_Uid, std::size_t> fileOfTag;
     std::vector<LazyFile> files;
 };
@@ -139,45 +141,62 @@ void SetAutoloadEntries(Tcl_Interp *interp, Tcl_Obj *entries)
     Tcl_RestoreInterpState(interp, saved);
 }
 
-} // namespace
-
-void ZqTakeLazyClasses(Tcl_Interp *interp)
+/*
+ * Adds a file of the table: its tags wait for it, and its procedures get
+ * autoload entries in the dict. A row without tags is left out.
+ */
+void AddFile(LazyClasses *lazy, const ZqLazyClassFile &row, Tcl_Obj *entries)
 {
-    Tcl_Obj *list = Tcl_GetVar2Ex(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
-    Tcl_Obj *dir = Tcl_GetVar2Ex(interp, "::zq::library", nullptr, TCL_GLOBAL_ONLY);
-    Tcl_Size count = 0;
-    Tcl_Obj **words = nullptr;
-    if (list == nullptr || dir == nullptr
-	    || Tcl_ListObjGetElements(nullptr, list, &count, &words) != TCL_OK) {
+    ZqObjRef tags(Tcl_NewStringObj(row.tags, -1));
+    ZqObjRef procs(Tcl_NewStringObj(row.procs, -1));
+    Tcl_Size tagCount = 0;
+    Tcl_Obj **tagv = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, tags.get(), &tagCount, &tagv) != TCL_OK || tagCount == 0) {
 	return;
     }
-    ZqObjRef listRef(list);
-    auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
-    if (lazy == nullptr) {
-	lazy = new LazyClasses;
-	Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
+    std::size_t file = lazy->files.size();
+    lazy->files.push_back({row.file, std::move(procs)});
+    AddAutoloadEntries(entries, lazy->files.back().procs.get(), tagv[0]);
+    for (Tcl_Size t = 0; t < tagCount; t++) {
+	if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tagv[t])), file).second) {
+	    waitingTags++;
+	}
     }
-    lazy->directory.reset(dir);
+}
+
+} // namespace
+
+void ZqPrepareLazyClasses(Tcl_Interp *interp)
+{
+    ZqScriptGuard guard(interp);
+    ZqObjRef dir(guard.GetVar("::zq::library"));
+    if (dir.get() == nullptr || !guard.InterpAlive()
+	    || Tcl_GetAssocData(interp, kAssocKey, nullptr) != nullptr) {
+	return;
+    }
+    auto *lazy = new LazyClasses;
+    lazy->directory.reset(dir.get());
+    Tcl_SetAssocData(interp, kAssocKey, DeleteLazyClasses, lazy);
     ZqObjRef entries(Tcl_NewDictObj());
-    for (Tcl_Size i = 0; i + 2 < count; i += 3) {
-	Tcl_Size tagCount = 0;
-	Tcl_Obj **tags = nullptr;
-	if (Tcl_ListObjGetElements(nullptr, words[i + 1], &tagCount, &tags) != TCL_OK) {
-	    continue;
-	}
-	std::size_t file = lazy->files.size();
-	lazy->files.push_back({Tcl_GetString(words[i]), ZqObjRef(words[i + 2])});
-	if (tagCount > 0) {
-	    AddAutoloadEntries(entries.get(), words[i + 2], tags[0]);
-	}
-	for (Tcl_Size t = 0; t < tagCount; t++) {
-	    if (lazy->fileOfTag.emplace(Zq_GetUid(Tcl_GetString(tags[t])), file).second) {
-		waitingTags++;
-	    }
+    for (std::size_t m = 0; m < zqModuleCount; m++) {
+	const ZqModule *module = zqModules[m];
+	for (std::size_t i = 0; i < module->numLazyFiles; i++) {
+	    AddFile(lazy, module->lazyFiles[i], entries.get());
 	}
     }
     SetAutoloadEntries(interp, entries.get());
-    Tcl_UnsetVar2(interp, "::zq::lazyClasses", nullptr, TCL_GLOBAL_ONLY);
+}
+
+extern "C" bool ZqAddLazyClassFile(Tcl_Interp *interp, const ZqLazyClassFile *row)
+{
+    auto *lazy = static_cast<LazyClasses *>(Tcl_GetAssocData(interp, kAssocKey, nullptr));
+    if (lazy == nullptr || row == nullptr) {
+	return false;
+    }
+    ZqObjRef entries(Tcl_NewDictObj());
+    AddFile(lazy, *row, entries.get());
+    SetAutoloadEntries(interp, entries.get());
+    return true;
 }
 
 void ZqLoadClassLibrary(Tcl_Interp *interp, const char *tag)

@@ -12,13 +12,22 @@
 #include "zq.h"
 
 /*
- * Takes the list "::zq::lazyClasses" (file, the tags it binds, the
- * procedures it defines, in threes) that the script library leaves for the
- * library to load later, gives each procedure an auto_index entry ("bind"
- * on the file's first tag, which loads it) and unsets the list. Without the
- * variable nothing is loaded later.
+ * Called once the script library has loaded: the class files of every
+ * module's table (ZqModule.lazyFiles) wait to be sourced from the folder
+ * ::zq::library names now, and each procedure of a file gets an
+ * auto_index entry ("bind" on the file's first tag, which loads it). The
+ * table is the library's own: no script can add, remove or reorder a
+ * file. Without ::zq::library nothing is loaded later.
  */
-void ZqTakeLazyClasses(Tcl_Interp *interp);
+void ZqPrepareLazyClasses(Tcl_Interp *interp);
+
+/*
+ * Adds one more file to the interpreter's table (for the test extension,
+ * which shows what a script run by a class file's first load may do).
+ * Returns false when the interpreter has no table.
+ */
+struct ZqLazyClassFile;
+extern "C" bool ZqAddLazyClassFile(Tcl_Interp *interp, const ZqLazyClassFile *row);
 
 /*
  * Sources the library file that binds the tag, when one is still waiting:

@@ -500,7 +500,7 @@ int LoadLibrary(InitRun &run)
     if (Tcl_InterpDeleted(interp)) {
 	return code;
     }
-    ZqTakeLazyClasses(interp);
+    ZqPrepareLazyClasses(interp);
     ZqModulesLibraryLoaded(interp);
     return code;
 }

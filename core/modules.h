@@ -33,6 +33,17 @@ struct ZqCommandRow {
     unsigned flags;
 };
 
+/*
+ * A file of the script library that only binds classes and defines their
+ * procedures: sourced the first time one of its tags is needed (see
+ * class_library.h). The library's own table, never read from a script.
+ */
+struct ZqLazyClassFile {
+    const char *file;  /* relative to the library folder */
+    const char *tags;  /* the tags it binds, a list; the first loads it */
+    const char *procs; /* the procedures it defines, a list */
+};
+
 /* A folder's registration record; every member may be empty. */
 struct ZqModule {
     const char *name = nullptr;
@@ -40,6 +51,8 @@ struct ZqModule {
     std::size_t numCommands = 0;
     const Tcl_ObjType *const *objTypes = nullptr; /* registered once per process */
     std::size_t numObjTypes = 0;
+    const ZqLazyClassFile *lazyFiles = nullptr; /* its class files loaded when first needed */
+    std::size_t numLazyFiles = 0;
     void (*threadInit)(void) = nullptr;			   /* a thread's first top-level window */
     int (*interpInit)(Tcl_Interp *interp) = nullptr;	   /* after the main window exists */
     void (*libraryLoaded)(Tcl_Interp *interp) = nullptr;   /* after the script library */

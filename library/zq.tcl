@@ -124,15 +124,16 @@ proc ::zq::LoadInPlaceOf {name file} {
     uplevel #0 [list source [file join $::zq::library $file]]
 }
 
-# ::zq::lazyClasses: files of the library that bind classes and define
-# procedures, each with the tags it binds and the procedures it defines. The
-# toolkit takes the list at the end of start-up and sources a file the first
-# time one of its tags is needed: a window of that class, bind on the tag, or
-# the tag in a window's bindtags. Until then the autoloader finds the file's
-# procedures: the toolkit gives each an auto_index entry asking bind about
-# the file's first tag, which sources the file. A procedure the application
-# defined before its file loads keeps the application's definition.
-set ::zq::lazyClasses {}
+# The files of the widget classes other than the buttons (menu.tcl,
+# listbox.tcl, scrollbar.tcl, entry.tcl, scale.tcl, panedwindow.tcl, text.tcl
+# and the widget files of zqs/) are not sourced here: the toolkit keeps its
+# own table of them, with the tags each binds and the procedures each
+# defines, and sources a file the first time one of its tags is needed (a
+# window of that class, bind on the tag, or the tag in a window's bindtags).
+# Until then the autoloader finds the file's procedures: the toolkit gives
+# each an auto_index entry asking bind about the file's first tag. A
+# procedure the application defined before its file loads keeps the
+# application's definition.
 
 # The named default fonts, once the application has a font command.
 if {[namespace which -command ::font] ne ""} {
@@ -199,64 +200,9 @@ if {![interp issafe]} {
 }
 
 # Class bindings of the classic widgets: the button's now, the others when
-# first needed (below). F10 and Alt with a letter start menubar traversal
+# first needed. F10 and Alt with a letter start menubar traversal
 # from any window, before any menu has loaded menu.tcl.
 source [file join $::zq::library button.tcl]
 source [file join $::zq::library canvas_ps.tcl]
 bind all <Key-F10> {::zq::MenubarTraverse %W ""}
 bind all <Alt-KeyPress> {::zq::MenubarTraverse %W %A}
-
-lappend ::zq::lazyClasses {*}{
-    menu.tcl {Menu Menubutton} {
-	::zq::MbEnter ::zq::MbLeave ::zq::MbPost ::zq::MbShowMenu ::zq::MbPostPoint
-	::zq::MenuTakeGrab ::zq::MenuUnpostAll ::zq::MenuTop ::zq::MenuParent ::zq::MenuAt
-	::zq::MenuForget ::zq::MenuMotion ::zq::MbPressMoved ::zq::MenuPostActive ::zq::MenuLeave
-	::zq::MenuPress ::zq::MenubarStart ::zq::MenuRelease ::zq::MenuInvoke ::zq::MenuNextEntry
-	::zq::MenuEntryUsable ::zq::MenuRight ::zq::MenuLeft ::zq::MenubarStep ::zq::MenuEscape
-	::zq::MenuKey ::zq::MenuFindUnderline ::zq::MenubarTraverse ::zq::MenubarOf ::zq::MenuDup
-	::zq::TearOffMenu
-    }
-    listbox.tcl {Listbox} {
-	::zq::ListboxChange ::zq::ListboxBeginSelect ::zq::ListboxMotion ::zq::ListboxStretch
-	::zq::ListboxBeginExtend ::zq::ListboxBeginToggle ::zq::ListboxAutoScan
-	::zq::ListboxCancelRepeat ::zq::ListboxUpDown ::zq::ListboxExtendUpDown ::zq::ListboxJump
-	::zq::ListboxDataExtend ::zq::ListboxCancel ::zq::ListboxSelectAll ::zq::ListboxWheel
-    }
-    scrollbar.tcl {Scrollbar} {
-	::zq::ScrollCommand ::zq::ScrollOrientIs ::zq::ScrollByUnits ::zq::ScrollByPages
-	::zq::ScrollToPos ::zq::ScrollButtonDown ::zq::ScrollStep ::zq::ScrollRepeatAfter
-	::zq::ScrollRepeat ::zq::ScrollStartDrag ::zq::ScrollDrag ::zq::ScrollButtonUp
-	::zq::ScrollButton2Down ::zq::ScrollTopBottom ::zq::ScrollWheel
-    }
-    entry.tcl {Entry Spinbox} {
-	::zq::EntryMasked ::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert
-	::zq::EntrySetCursor ::zq::EntryKeySelect ::zq::WordStartIn ::zq::WordEndIn ::zq::EntryWordStart
-	::zq::EntryWordEnd ::zq::EntryWordAround ::zq::EntryInsert ::zq::EntryBackspace
-	::zq::EntryDelete ::zq::EntrySelectedText ::zq::EntryCopy ::zq::EntryPaste
-	::zq::EntryButton1 ::zq::EntryMouseSelect ::zq::EntryDrag1 ::zq::EntryAutoScan
-	::zq::EntryRelease1 ::zq::EntryDoubleClick ::zq::EntryTripleClick ::zq::EntryButton2
-	::zq::EntryDrag2 ::zq::EntryPasteSelection ::zq::SpinboxRepeat ::zq::SpinboxButton1
-	::zq::SpinboxRelease1 ::zq::EntryForget ::zq::EntryBindClass
-    }
-    scale.tcl {Scale} {
-	::zq::ScaleDisabled ::zq::ScaleActivate ::zq::ScaleLeave ::zq::ScaleStep
-	::zq::ScaleIncrement ::zq::ScaleGoTo ::zq::ScaleButtonDown ::zq::ScaleTroughStep
-	::zq::ScaleRepeatAfter ::zq::ScaleRepeat ::zq::ScaleStopRepeat ::zq::ScaleDestroyed
-	::zq::ScaleDrag ::zq::ScaleButtonUp ::zq::ScaleControlPress
-    }
-    panedwindow.tcl {Panedwindow} {
-	::zq::PanedWindowMarkSash ::zq::PanedWindowDragSash ::zq::PanedWindowReleaseSash
-	::zq::PanedWindowCursor ::zq::PanedWindowLeave ::zq::PanedWindowRestoreCursor
-	::zq::PanedWindowForget
-    }
-    text.tcl {Text} {
-	::zq::text::AnchorMark ::zq::text::HasSelection ::zq::text::Editable
-	::zq::text::DeleteSelection ::zq::text::SelectRange ::zq::text::MoveInsert
-	::zq::text::ExtendTo ::zq::text::IsWordChar ::zq::text::PreviousWord ::zq::text::NextWord
-	::zq::text::PageIndex ::zq::text::Type ::zq::text::TypeKey ::zq::text::Backspace
-	::zq::text::DeleteForward ::zq::text::Press ::zq::text::DragRange ::zq::text::Drag
-	::zq::text::Autoscan ::zq::text::Release ::zq::text::ShiftPress ::zq::text::PastePrimary
-	::zq::text::Copy ::zq::text::Cut ::zq::text::Paste ::zq::text::Undo ::zq::text::Redo
-	::zq::text::SelectAll ::zq::text::Wheel ::zq::TextUndoRedoProcessMarks
-    }
-}

@@ -43,11 +43,59 @@ const ZqCommandRow widgetCommands[] = {
 	{"toplevel", ZqToplevelCmd, nullptr, kClass},
 };
 
+/*
+ * The script files of the classes other than the buttons, with the tags they
+ * bind and the procedures they define: sourced when first needed.
+ */
+const ZqLazyClassFile widgetLazyFiles[] = {
+	{"menu.tcl", "Menu Menubutton",
+		"::zq::MbEnter ::zq::MbLeave ::zq::MbPost ::zq::MbShowMenu ::zq::MbPostPoint "
+		"::zq::MenuTakeGrab ::zq::MenuUnpostAll ::zq::MenuTop ::zq::MenuParent ::zq::MenuAt "
+		"::zq::MenuForget ::zq::MenuMotion ::zq::MbPressMoved ::zq::MenuPostActive "
+		"::zq::MenuLeave ::zq::MenuPress ::zq::MenubarStart ::zq::MenuRelease "
+		"::zq::MenuInvoke ::zq::MenuNextEntry ::zq::MenuEntryUsable ::zq::MenuRight "
+		"::zq::MenuLeft ::zq::MenubarStep ::zq::MenuEscape ::zq::MenuKey "
+		"::zq::MenuFindUnderline ::zq::MenubarTraverse ::zq::MenubarOf ::zq::MenuDup "
+		"::zq::TearOffMenu"},
+	{"listbox.tcl", "Listbox",
+		"::zq::ListboxChange ::zq::ListboxBeginSelect ::zq::ListboxMotion "
+		"::zq::ListboxStretch ::zq::ListboxBeginExtend ::zq::ListboxBeginToggle "
+		"::zq::ListboxAutoScan ::zq::ListboxCancelRepeat ::zq::ListboxUpDown "
+		"::zq::ListboxExtendUpDown ::zq::ListboxJump ::zq::ListboxDataExtend "
+		"::zq::ListboxCancel ::zq::ListboxSelectAll ::zq::ListboxWheel"},
+	{"scrollbar.tcl", "Scrollbar",
+		"::zq::ScrollCommand ::zq::ScrollOrientIs ::zq::ScrollByUnits ::zq::ScrollByPages "
+		"::zq::ScrollToPos ::zq::ScrollButtonDown ::zq::ScrollStep ::zq::ScrollRepeatAfter "
+		"::zq::ScrollRepeat ::zq::ScrollStartDrag ::zq::ScrollDrag ::zq::ScrollButtonUp "
+		"::zq::ScrollButton2Down ::zq::ScrollTopBottom ::zq::ScrollWheel"},
+	{"entry.tcl", "Entry Spinbox",
+		"::zq::EntryMasked ::zq::EntryRevealable ::zq::EntryEditable ::zq::EntrySeeInsert "
+		"::zq::EntrySetCursor ::zq::EntryKeySelect ::zq::WordStartIn ::zq::WordEndIn "
+		"::zq::EntryWordStart ::zq::EntryWordEnd ::zq::EntryWordAround ::zq::EntryInsert "
+		"::zq::EntryBackspace ::zq::EntryDelete ::zq::EntrySelectedText ::zq::EntryCopy "
+		"::zq::EntryPaste ::zq::EntryButton1 ::zq::EntryMouseSelect ::zq::EntryDrag1 "
+		"::zq::EntryAutoScan ::zq::EntryRelease1 ::zq::EntryDoubleClick "
+		"::zq::EntryTripleClick ::zq::EntryButton2 ::zq::EntryDrag2 "
+		"::zq::EntryPasteSelection ::zq::SpinboxRepeat ::zq::SpinboxButton1 "
+		"::zq::SpinboxRelease1 ::zq::EntryForget ::zq::EntryBindClass"},
+	{"scale.tcl", "Scale",
+		"::zq::ScaleDisabled ::zq::ScaleActivate ::zq::ScaleLeave ::zq::ScaleStep "
+		"::zq::ScaleIncrement ::zq::ScaleGoTo ::zq::ScaleButtonDown ::zq::ScaleTroughStep "
+		"::zq::ScaleRepeatAfter ::zq::ScaleRepeat ::zq::ScaleStopRepeat "
+		"::zq::ScaleDestroyed ::zq::ScaleDrag ::zq::ScaleButtonUp ::zq::ScaleControlPress"},
+	{"panedwindow.tcl", "Panedwindow",
+		"::zq::PanedWindowMarkSash ::zq::PanedWindowDragSash ::zq::PanedWindowReleaseSash "
+		"::zq::PanedWindowCursor ::zq::PanedWindowLeave ::zq::PanedWindowRestoreCursor "
+		"::zq::PanedWindowForget"},
+};
+
 } // namespace
 
 const ZqModule zqWidgetsModule = {
 	.name = "widgets",
 	.commands = widgetCommands,
 	.numCommands = std::size(widgetCommands),
+	.lazyFiles = widgetLazyFiles,
+	.numLazyFiles = std::size(widgetLazyFiles),
 	.topLevelChanged = ZqRetypeFrame,
 };
