@@ -1005,14 +1005,13 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     ZqCanvasInitItemTypes();
     auto *mainWin = static_cast<Zq_Window *>(clientData);
     Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
-    if (win == nullptr) {
+    if (win == nullptr || ZqSetNewWindowClass(interp, win, "Canvas") != TCL_OK) {
 	return TCL_ERROR;
     }
     auto *canvas = static_cast<Zq_Canvas *>(Tcl_Alloc(sizeof(Zq_Canvas)));
     InitRecord(canvas, interp, win);
     canvas->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqCanvasWidgetCmd,
 	    canvas, CanvasCmdDeleted);
-    Zq_SetClass(win, "Canvas");
     Zq_SetClassProcs(win, &canvasClass, canvas);
     Zq_CreateEventHandler(win, ExposureMask | StructureNotifyMask | FocusChangeMask,
 	    CanvasEventProc, canvas);

@@ -9,12 +9,15 @@
  */
 
 #include "busy.h"
+#include "commands.h"
 #include "geometry.h"
 #include "errors.h"
 #include "widget_command.h"
 #include "window.h"
 #include "display.h"
 #include "platform.h"
+#include "script_guard.h"
+#include "widget_utils.h"
 
 #include <cstddef>
 #include <string>
@@ -226,12 +229,24 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
     if (busyWin == nullptr) {
 	return nullptr;
     }
+    /* Setting the class may run a script, which may destroy the held window. */
+    {
+	ZqScriptGuard keepHeld(interp, held);
+	std::string path = Zq_PathName(busyWin);
+	if (ZqSetNewWindowClass(interp, busyWin, "Busy") != TCL_OK) {
+	    return nullptr;
+	}
+	if (!keepHeld.WindowAlive()) {
+	    Zq_DestroyWindow(busyWin);
+	    ZqWidgetGoneError(interp, path.c_str());
+	    return nullptr;
+	}
+    }
     Zq_MakeWindowExist(held);
     auto *b = new Busy{held->display, interp, busyWin, parent, held, held->changes.x,
 	    held->changes.y, held->changes.width, held->changes.height, None, nullptr,
 	    nullptr, &held->mainPtr->busyTable, Zq_CreateOptionTable(interp, busyOptionSpecs),
 	    false};
-    Zq_SetClass(busyWin, "Busy");
     if (Zq_InitOptions(interp, b, b->optionTable, busyWin) != TCL_OK) {
 	Zq_FreeConfigOptions(b, b->optionTable, busyWin);
 	Zq_DestroyWindow(busyWin);
@@ -282,18 +297,17 @@ int HoldBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, Tcl_Size 
     if (held == nullptr) {
 	return TCL_ERROR;
     }
-    Tcl_HashTable *table = &held->mainPtr->busyTable;
-    int isNew;
-    Tcl_HashEntry *entry = Tcl_CreateHashEntry(table, held, &isNew);
+    Tcl_HashEntry *entry = Tcl_FindHashEntry(&held->mainPtr->busyTable, held);
     Busy *b;
-    if (isNew) {
+    if (entry == nullptr) {
+	/* Made first: making it may run a script, which may end the application. */
 	b = CreateBusy(interp, held);
 	if (b == nullptr) {
-	    Tcl_DeleteHashEntry(entry);
 	    return TCL_ERROR;
 	}
-	b->hashEntry = entry;
-	Tcl_SetHashValue(entry, b);
+	int isNew;
+	b->hashEntry = Tcl_CreateHashEntry(b->table, held, &isNew);
+	Tcl_SetHashValue(b->hashEntry, b);
     } else {
 	b = static_cast<Busy *>(Tcl_GetHashValue(entry));
     }

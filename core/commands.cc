@@ -254,6 +254,12 @@ int ZqApplicationGoneError(Tcl_Interp *interp, Tcl_Obj *command)
     return TCL_ERROR;
 }
 
+int ZqWidgetGoneError(Tcl_Interp *interp, const char *pathName)
+{
+    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"", pathName);
+    return TCL_ERROR;
+}
+
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     ZqForgetCoreCommands(mainPtr);

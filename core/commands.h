@@ -37,4 +37,11 @@ void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
  */
 int ZqApplicationGoneError(Tcl_Interp *interp, Tcl_Obj *command);
 
+/*
+ * The error of a widget creation whose window or interpreter went while it
+ * ran a script: "unable to create widget \"PATH\"", {ZQ APPLICATION_GONE}.
+ * Returns TCL_ERROR.
+ */
+int ZqWidgetGoneError(Tcl_Interp *interp, const char *pathName);
+
 #endif

@@ -9,7 +9,9 @@
 
 #include "widget_utils.h"
 
+#include "commands.h"
 #include "errors.h"
+#include "script_guard.h"
 #include "window.h"
 #include "event_records.h"
 
@@ -420,17 +422,45 @@ void ZqDropStringIndex(Tcl_Obj *objPtr)
     }
 }
 
-Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+int ZqSetNewWindowClass(Tcl_Interp *interp, Zq_Window *win, const char *className)
+{
+    std::string path = Zq_PathName(win);
+    ZqScriptGuard guard(interp, win);
+    guard.SetClass(className);
+    if (guard.Alive()) {
+	return TCL_OK;
+    }
+    if (guard.WindowAlive()) {
+	Zq_DestroyWindow(win);
+    }
+    return ZqWidgetGoneError(interp, path.c_str());
+}
+
+Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	const char *className, const char *screenName)
 {
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
 	return nullptr;
     }
+    {
+	ZqScriptGuard guard(interp);
+	guard.LoadClass(Zq_GetUid(className));
+	if (!guard.InterpAlive()) {
+	    ZqWidgetGoneError(interp, Tcl_GetString(objv[1]));
+	    return nullptr;
+	}
+    }
+    /* The main window may have gone with the loading. */
     Zq_Window *mainWin = Zq_MainWindow(interp);
     if (mainWin == nullptr) {
 	return nullptr;
     }
-    return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), screenName);
+    if (win == nullptr || ZqSetNewWindowClass(interp, win, className) != TCL_OK) {
+	return nullptr;
+    }
+    return win;
 }
 
 std::string ZqFormatDoubleString(const char *format, double value)

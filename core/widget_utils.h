@@ -53,14 +53,6 @@ static inline bool ZqCursorBlinks(int onTime, int offTime)
 bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *countPtr);
 
 /*
- * The first step of a widget class command "class pathName ?-option value
- * ...?": checks that there is a path name and creates the widget's window
- * for it in the interpreter's application. Returns null with an error in
- * the interpreter when either fails.
- */
-Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
-
-/*
  * Drops the character index Tcl may keep beside a value's string (its
  * "string" representation) from a value a widget keeps only as text: the
  * value stays the same, the index is made again if a script asks for it.
@@ -108,6 +100,29 @@ extern const Tcl_ObjType zqStateKeyObjType;
 
 #ifdef __cplusplus
 #include <string>
+
+/*
+ * Sets the class of a widget's new window, before its record exists. The
+ * first window of a class whose script file loads when first needed sources
+ * it: scripts, which may destroy the window or the application or delete
+ * the interpreter. Holds both across it; returns TCL_OK when the window is
+ * still there, else TCL_ERROR with "unable to create widget \"PATH\"": the
+ * window is gone (destroyed here when only the interpreter went) and must
+ * not be touched again.
+ */
+int ZqSetNewWindowClass(Tcl_Interp *interp, Zq_Window *win, const char *className);
+
+/*
+ * The first step of a widget class command "class pathName ?-option value
+ * ...?": checks that there is a path name, loads the class's script file
+ * when it still waits (before anything exists, so its scripts can take
+ * nothing away), creates the widget's window in the interpreter's
+ * application (a top-level one on screenName when that is not null) and
+ * sets its class with ZqSetNewWindowClass. Returns null with an error in
+ * the interpreter when any of it fails.
+ */
+Zq_Window *ZqCreateWidgetWindow(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
+	const char *className, const char *screenName = nullptr);
 
 /*
  * A double formatted with a printf format as ZqFormatDouble does, in a

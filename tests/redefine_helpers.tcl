@@ -16,6 +16,12 @@ proc makeChild {kind} {
 	load {} Zq $c
     }
     interp alias $c gone {} deleteChild $kind $c
+    # With the test extension, "lazyClass TAGS" in the child makes the first
+    # window of a class load a class file (through "source", which a case
+    # may redefine), as the library's own lazily loaded classes do.
+    if {[namespace which -command ::zqtest::lazyClass] ne ""} {
+	interp alias $c lazyClass {} apply {{c tags} {::zqtest::lazyClass -interp $c lazy.tcl $tags {}}} $c
+    }
     # The redefined bodies' errors go to the child's background handler.
     $c eval {interp bgerror {} {apply {args {}}}; frame .f; pack .f}
     return $c

@@ -17,11 +17,13 @@
 #include "text_widget.h"
 
 #include "../core/class_library.h"
+#include "../core/commands.h"
 #include "../core/errors.h"
 #include "../core/geometry.h"
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
@@ -29,6 +31,7 @@
 #include <cctype>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -272,7 +275,7 @@ ZqText *NewWidgetRecord(ZqSharedText *shared, Zq_Window *win, Tcl_Interp *interp
     return textPtr;
 }
 
-/* Steps 8 to 11: the "sel" tag, the two marks, class, handlers, selection handler. */
+/* Steps 8 to 11: the "sel" tag, the two marks, handlers, selection handler. */
 void CompleteWidgetRecord(ZqText *textPtr, Tcl_Interp *interp)
 {
     Zq_Window *win = textPtr->win;
@@ -285,7 +288,6 @@ void CompleteWidgetRecord(ZqText *textPtr, Tcl_Interp *interp)
     textPtr->insertMarkPtr = ZqTextSetMark(textPtr, "insert", &startIndex);
 
     textPtr->optionTable = ZqThreadOptionTable<textOptionSpecs>(interp);
-    Zq_SetClass(win, "Text");
     Zq_SetClassProcs(win, &textClass, textPtr);
     Zq_CreateEventHandler(win, kTextEventMask, TextWindowEventProc, textPtr);
     Zq_CreateEventHandler(win, ZQ_TEXT_TAG_BIND_MASK, TextTagBindProc, textPtr);
@@ -1008,8 +1010,14 @@ int TextMakeWidget(ZqSharedText *sharedTextPtr, Zq_Window *win, Tcl_Interp *inte
 	const ZqText *parent, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     Zq_Window *newWin = Zq_CreateWindowFromPath(interp, win, Tcl_GetString(objv[1]), nullptr);
-    if (newWin == nullptr) {
+    if (newWin == nullptr || ZqSetNewWindowClass(interp, newWin, "Text") != TCL_OK) {
 	return TCL_ERROR;
+    }
+    /* A peer's text may have gone with a script the class ran (the caller holds its record). */
+    if (parent != nullptr && (parent->win == nullptr || (parent->flags & ZQ_TEXT_DESTROYED))) {
+	std::string path = Zq_PathName(newWin);
+	Zq_DestroyWindow(newWin);
+	return ZqWidgetGoneError(interp, path.c_str());
     }
     ZqText *textPtr = NewWidgetRecord(sharedTextPtr, newWin, interp, parent);
     CompleteWidgetRecord(textPtr, interp);
@@ -1032,11 +1040,12 @@ int ZqTextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
      * The class's bindings load now, before anything exists: loading sources
      * a file through "source", which a script may have redefined.
      */
-    ZqLoadClassLibrary(interp, Zq_GetUid("Text"));
-    if (Tcl_InterpDeleted(interp)) {
-	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
-		Tcl_GetString(objv[1]));
-	return TCL_ERROR;
+    {
+	ZqScriptGuard guard(interp);
+	guard.LoadClass(Zq_GetUid("Text"));
+	if (!guard.InterpAlive()) {
+	    return ZqWidgetGoneError(interp, Tcl_GetString(objv[1]));
+	}
     }
     /* The main window may have gone with the loading. */
     Zq_Window *mainWin = Zq_MainWindow(interp);

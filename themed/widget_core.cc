@@ -17,6 +17,7 @@
 #include "../core/errors.h"
 #include "../core/event_records.h"
 #include "../core/preserve.h"
+#include "../core/widget_utils.h"
 
 #include <cstddef>
 #include <cstring>
@@ -384,8 +385,8 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
      * initialize procedure may run a library hook: scripts that can destroy
      * the window before the handler that would see it go is installed. */
     ZqPreserved keepWin(win), keepCore(core);
-    Zq_SetClass(win, className ? className : spec->className);
-    if (WindowGone(win)) {
+    if (ZqSetNewWindowClass(interp, win, className ? className : spec->className) != TCL_OK
+	    || WindowGone(win)) {
 	return AbandonWidget(interp, core);
     }
     Zq_SetClassProcs(win, &widgetClassProcs, core);

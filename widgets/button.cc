@@ -730,12 +730,11 @@ ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 
 int CreateButtonWidget(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int kind)
 {
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, classNames[kind]);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
     KindOptionTable(interp, kind);
-    Zq_SetClass(win, classNames[kind]);
     ZqButton *butPtr = NewRecord(interp, win, kind);
     Zq_SetClassProcs(win, &buttonClass, butPtr);
     Zq_CreateEventHandler(win, kButtonEventMask, ButtonEventProc, butPtr);

@@ -8,16 +8,8 @@
 #ifndef ZQ_WIDGETS_CLASS_BINDINGS_H
 #define ZQ_WIDGETS_CLASS_BINDINGS_H
 
-#include "../core/class_library.h"
-#include "../core/errors.h"
-
-/* The error of a widget creation whose window or interpreter went meanwhile. */
-inline int ZqWidgetGoneError(Tcl_Interp *interp, Tcl_Obj *pathObj)
-{
-    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
-	    Tcl_GetString(pathObj));
-    return TCL_ERROR;
-}
+#include "../core/commands.h"
+#include "../core/script_guard.h"
 
 /*
  * Loading sources a file through "source", which a script may have
@@ -28,8 +20,9 @@ inline int ZqWidgetGoneError(Tcl_Interp *interp, Tcl_Obj *pathObj)
  */
 inline int ZqLoadClassBindings(Tcl_Interp *interp, Tcl_Obj *pathObj, const char *className)
 {
-    ZqLoadClassLibrary(interp, Zq_GetUid(className));
-    return Tcl_InterpDeleted(interp) ? ZqWidgetGoneError(interp, pathObj) : TCL_OK;
+    ZqScriptGuard guard(interp);
+    guard.LoadClass(Zq_GetUid(className));
+    return guard.InterpAlive() ? TCL_OK : ZqWidgetGoneError(interp, Tcl_GetString(pathObj));
 }
 
 #endif

@@ -12,7 +12,6 @@
  */
 
 #include "entry_internal.h"
-#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/widget_command.h"
@@ -270,17 +269,13 @@ ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 
 int CreateEntry(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int kind)
 {
-    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], classNames[kind]) != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, classNames[kind]);
     if (win == nullptr) {
 	return TCL_ERROR;
     }
     OptionTable(interp, kind);
     ZqEntry *e = NewRecord(interp, win, kind);
     Tcl_Preserve(win);
-    Zq_SetClass(win, classNames[kind]);
     Zq_SetClassProcs(win, &entryClass, e);
     long mask = kEntryEventMask | (kind == ZQ_ENTRY_KIND_SPINBOX ? PointerMotionMask : 0);
     Zq_CreateEventHandler(win, mask, EntryEventProc, e);

@@ -216,7 +216,7 @@ Zq_Window *CreateFrameWindowRecord(Tcl_Interp *interp, Tcl_Obj *pathObj,
 	return Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(pathObj), screenName);
     }
     if (appName == nullptr) {
-	ZqWidgetGoneError(interp, pathObj);
+	ZqWidgetGoneError(interp, Tcl_GetString(pathObj));
 	return nullptr;
     }
     return ZqCreateMainWindow(interp, screenName, appName);
@@ -286,18 +286,6 @@ int SetVisualAndColormap(Tcl_Interp *interp, Zq_Window *win, const EarlyOptions 
 }
 
 /*
- * Sets the class, which may load its bindings by a script (a class named
- * by the option database is known only now); returns false when that
- * destroyed the window.
- */
-bool SetClassAlive(Zq_Window *win, const char *className)
-{
-    ZqPreserved keep(win);
-    Zq_SetClass(win, className);
-    return !(win->flags & ZQ_ALREADY_DEAD);
-}
-
-/*
  * Makes the window of a new frame and everything that must precede its
  * record: manageable flag, class, embedding, visual and colormap, the
  * default size of a toplevel. Returns null with a message on failure,
@@ -319,9 +307,9 @@ Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
 	return nullptr;
     }
     const char *className = EarlyOrDatabase(early.className, win, "class", "Class");
-    if (!SetClassAlive(win, className ? className : defaultClasses[kind])) {
-	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create widget \"%s\"",
-		Tcl_GetString(pathObj));
+    /* A class named by the option database is known only now. */
+    if (ZqSetNewWindowClass(interp, win, className ? className : defaultClasses[kind])
+	    != TCL_OK) {
 	return nullptr;
     }
     const char *use = EarlyOrDatabase(early.use, win, "use", "Use");

@@ -11,7 +11,6 @@
  */
 
 #include "listbox.h"
-#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
@@ -1010,15 +1009,11 @@ void ZqListboxDestroyed(ZqListbox *listPtr)
 
 extern "C" int ZqListboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Listbox") != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Listbox");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
     ZqListbox *listPtr = NewListbox(interp, win);
-    Zq_SetClass(win, "Listbox");
     Zq_SetClassProcs(win, &listboxClass, listPtr);
     Zq_CreateEventHandler(win, kListboxEventMask, ZqListboxEventProc, listPtr);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqListboxSelectionHandler, listPtr,

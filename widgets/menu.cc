@@ -12,7 +12,6 @@
  */
 
 #include "menu.h"
-#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/exit_handlers.h"
@@ -1109,21 +1108,12 @@ int ZqMenuCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     MenuThreadData &data = MenuEnsureInit();
-    if (ZqLoadClassBindings(interp, objv[1], "Menu") != TCL_OK) {
-	return TCL_ERROR;
-    }
-    /* The main window may have gone with the loading. */
-    Zq_Window *mainWin = Zq_MainWindow(interp);
-    if (mainWin == nullptr) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]),
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Menu",
 	    WantsMenubar(objc, objv) ? nullptr : "");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
     ZqMenu *menuPtr = NewMenuRecord(interp, win);
-    Zq_SetClass(win, "Menu");
     Zq_SetClassProcs(win, &menuClass, menuPtr);
     Zq_CreateEventHandler(win, kMenuEventMask, ZqMenuEventProc, menuPtr);
     ZqPreserved keep(menuPtr);

@@ -11,7 +11,6 @@
  */
 
 #include "menubutton.h"
-#include "class_bindings.h"
 
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
@@ -682,15 +681,11 @@ void ZqpDisplayMenuButton(void *clientData)
 
 int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Menubutton") != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Menubutton");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
     Zq_OptionTable *table = ZqThreadOptionTable<menubuttonSpecs>(interp);
-    Zq_SetClass(win, "Menubutton");
     ZqMenuButton *mbPtr = ZqpCreateMenuButton(win);
     Zq_SetClassProcs(win, &menubuttonClass, mbPtr);
     mbPtr->win = win;

@@ -447,11 +447,10 @@ extern "C" {
 
 int ZqMessageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Message");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_SetClass(win, "Message");
     ZqMessage *msgPtr = NewRecord(interp, win);
     Zq_SetClassProcs(win, &messageClass, msgPtr);
     Zq_CreateEventHandler(win, kMessageEventMask, MessageEventProc, msgPtr);

@@ -13,7 +13,6 @@
  */
 
 #include "panedwindow.h"
-#include "class_bindings.h"
 
 #include "../core/errors.h"
 #include "../core/geometry.h"
@@ -974,14 +973,10 @@ void ZqPanedWindowEventuallyRedraw(ZqPanedWindow *pwPtr)
 extern "C" int ZqPanedWindowCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Panedwindow") != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Panedwindow");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_SetClass(win, "Panedwindow");
     ZqPanedWindow *pwPtr = NewPanedWindow(interp, win);
     Zq_CreateEventHandler(win, kPanedWindowEventMask, PanedWindowEventProc, pwPtr);
     if (Zq_InitOptions(interp, pwPtr, pwPtr->optionTable, win) != TCL_OK) {

@@ -12,7 +12,6 @@
  */
 
 #include "scale.h"
-#include "class_bindings.h"
 
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
@@ -536,14 +535,10 @@ extern "C" {
 
 int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    if (objc >= 2 && ZqLoadClassBindings(interp, objv[1], "Scale") != TCL_OK) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Scale");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_SetClass(win, "Scale");
     ZqScale *scalePtr = NewRecord(interp, win);
     Zq_SetClassProcs(win, &scaleClass, scalePtr);
     Zq_CreateEventHandler(win, kScaleEventMask, ScaleEventProc, scalePtr);

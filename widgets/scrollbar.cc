@@ -8,7 +8,6 @@
  */
 
 #include "scrollbar.h"
-#include "class_bindings.h"
 
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -319,23 +318,10 @@ void ZqScrollbarEventProc(void *clientData, XEvent *eventPtr)
 extern "C" int ZqScrollbarCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    if (objc < 2) {
-	Tcl_WrongNumArgs(interp, 1, objv, "pathName ?-option value ...?");
-	return TCL_ERROR;
-    }
-    if (ZqLoadClassBindings(interp, objv[1], "Scrollbar") != TCL_OK) {
-	return TCL_ERROR;
-    }
-    /* The main window may have gone with the loading. */
-    Zq_Window *mainWin = Zq_MainWindow(interp);
-    if (mainWin == nullptr) {
-	return TCL_ERROR;
-    }
-    Zq_Window *win = Zq_CreateWindowFromPath(interp, mainWin, Tcl_GetString(objv[1]), nullptr);
+    Zq_Window *win = ZqCreateWidgetWindow(interp, objc, objv, "Scrollbar");
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    Zq_SetClass(win, "Scrollbar");
     ZqScrollbar *scrollPtr = ZqpCreateScrollbar(win);
     Zq_SetClassProcs(win, &scrollbarClass, scrollPtr);
     scrollPtr->win = win;

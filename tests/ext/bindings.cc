@@ -10,7 +10,10 @@
 #include "zqIntDecls.h"
 #include "core/window.h"
 #include "core/bind_internal.h"
+#include "core/class_library.h"
 #include "core/display.h"
+#include "core/modules.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <cstring>
@@ -322,6 +325,32 @@ int TableCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
     }
 }
 
+/*
+ * zqtest::lazyClass ?-interp path? file tags procs: adds a file to the
+ * interpreter's table of class files sourced when one of their tags is
+ * first needed, so that a test can have the first window of any class run
+ * "source" (which the test redefines) in the middle of its creation.
+ */
+int LazyClassCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    Tcl_Interp *target = interp;
+    if (objc == 6 && std::strcmp(Tcl_GetString(objv[1]), "-interp") == 0) {
+	target = Tcl_GetChild(interp, Tcl_GetString(objv[2]));
+	objc -= 2;
+	objv += 2;
+    }
+    if (target == nullptr || objc != 4) {
+	Tcl_WrongNumArgs(interp, 1, objv, "?-interp path? file tags procs");
+	return TCL_ERROR;
+    }
+    ZqLazyClassFile row{Tcl_GetString(objv[1]), Tcl_GetString(objv[2]), Tcl_GetString(objv[3])};
+    if (!ZQ_INTERNAL(ZqAddLazyClassFile)(target, &row)) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("no table of class files", -1));
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
 ZqTestCommand bindEvent("::zqtest::bindEvent", BindEventCmd);
 ZqTestCommand setModifierKeycodes("::zqtest::setModifierKeycodes", SetModifierKeycodesCmd);
 ZqTestCommand setModifierMasks("::zqtest::setModifierMasks", SetModifierMasksCmd);
@@ -331,5 +360,6 @@ ZqTestCommand bindLevels("::zqtest::bindLevels", BindLevelsCmd);
 ZqTestCommand displayOf("::zqtest::displayOf", DisplayOfCmd);
 ZqTestCommand pointer("::zqtest::pointer", PointerCmd);
 ZqTestCommand table("::zqtest::table", TableCmd);
+ZqTestCommand lazyClass("::zqtest::lazyClass", LazyClassCmd);
 
 } // namespace
