@@ -172,8 +172,14 @@ proc ::zq::EntryInsert {w text} {
 	    $w delete sel.first sel.last
 	}
     }
+    # The validation command or a trace of the text variable may destroy w.
+    if {![winfo exists $w]} {
+	return
+    }
     $w insert insert $text
-    ::zq::EntrySeeInsert $w
+    if {[winfo exists $w]} {
+	::zq::EntrySeeInsert $w
+    }
 }
 
 proc ::zq::EntryBackspace {w} {
@@ -188,7 +194,9 @@ proc ::zq::EntryBackspace {w} {
 	    $w delete $i
 	}
     }
-    ::zq::EntrySeeInsert $w
+    if {[winfo exists $w]} {
+	::zq::EntrySeeInsert $w
+    }
 }
 
 proc ::zq::EntryDelete {w} {
@@ -200,7 +208,9 @@ proc ::zq::EntryDelete {w} {
     } else {
 	$w delete insert
     }
-    ::zq::EntrySeeInsert $w
+    if {[winfo exists $w]} {
+	::zq::EntrySeeInsert $w
+    }
 }
 
 # The selected text for the clipboard, or an error when there is none.
@@ -348,6 +358,9 @@ proc ::zq::EntryPasteSelection {w x} {
     }
     $w icursor @$x
     $w insert insert $text
+    if {![winfo exists $w]} {
+	return
+    }
     ::zq::EntrySeeInsert $w
     if {[$w cget -state] ne "disabled"} {
 	focus $w
@@ -363,6 +376,10 @@ proc ::zq::SpinboxRepeat {w element delay} {
 	return
     }
     $w invoke $element
+    # The -command may have destroyed w.
+    if {![winfo exists $w]} {
+	return
+    }
     set Priv(entryAfter) [after $delay \
 	[list ::zq::SpinboxRepeat $w $element [$w cget -repeatinterval]]]
 }
@@ -377,7 +394,7 @@ proc ::zq::SpinboxButton1 {w x y} {
 	$w selection element $element
 	after cancel $Priv(entryAfter)
 	::zq::SpinboxRepeat $w $element [$w cget -repeatdelay]
-	if {[$w cget -state] ne "disabled"} {
+	if {[winfo exists $w] && [$w cget -state] ne "disabled"} {
 	    focus $w
 	}
 	return

@@ -111,7 +111,8 @@ bind Listbox <Control-backslash> {
 # ::zq::ListboxChange --
 #
 #	Evaluates a script that may change the selection of w, and sends
-#	<<ListboxSelect>> when the selection differs afterwards.
+#	<<ListboxSelect>> when the selection differs afterwards. Returns
+#	whether w still exists: a binding of the event may destroy it.
 
 proc ::zq::ListboxChange {w script} {
     set before [$w curselection]
@@ -119,6 +120,7 @@ proc ::zq::ListboxChange {w script} {
     if {[winfo exists $w] && [$w curselection] ne $before} {
 	event generate $w <<ListboxSelect>>
     }
+    winfo exists $w
 }
 
 # ::zq::ListboxBeginSelect --
@@ -147,7 +149,7 @@ proc ::zq::ListboxBeginSelect {w el focus} {
 	    set Priv(listboxPrev) $el
 	}
     }
-    if {$focus} {
+    if {$focus && [winfo exists $w]} {
 	focus $w
     }
 }
@@ -284,6 +286,9 @@ proc ::zq::ListboxAutoScan {w} {
 	return
     }
     ListboxMotion $w [$w index @$x,$y]
+    if {![winfo exists $w]} {
+	return
+    }
     set Priv(listboxAfter) [after 50 [list ::zq::ListboxAutoScan $w]]
 }
 
@@ -340,7 +345,9 @@ proc ::zq::ListboxExtendUpDown {w amount} {
 	$w selection anchor $active
 	set Priv(listboxPrev) $active
 	set Priv(listboxSelection) [$w curselection]
-	ListboxChange $w {$w selection set $active}
+	if {![ListboxChange $w {$w selection set $active}]} {
+	    return
+	}
     }
     $w activate [expr {$active + $amount}]
     $w see active
@@ -360,10 +367,12 @@ proc ::zq::ListboxJump {w el} {
     $w activate $el
     $w see $el
     if {[$w cget -selectmode] ne "multiple"} {
-	ListboxChange $w {
+	if {![ListboxChange $w {
 	    $w selection clear 0 end
 	    $w selection set $el
 	    $w selection anchor $el
+	}]} {
+	    return
 	}
 	set Priv(listboxPrev) [$w index $el]
 	set Priv(listboxSelection) {}

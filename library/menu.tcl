@@ -104,7 +104,15 @@ proc ::zq::MbShowMenu {w menu traverse pressX pressY} {
     lassign [MbPostPoint $w $menu] x y
     if {[catch {$menu post $x $y} message]} {
 	MenuUnpostAll
+	if {![winfo exists $menu] || ![winfo exists $w]} {
+	    return
+	}
 	return -code error $message
+    }
+    # The menu's -postcommand may have destroyed it or w.
+    if {![winfo exists $menu] || ![winfo exists $w]} {
+	MenuUnpostAll
+	return
     }
     MenuTakeGrab $menu
     if {$traverse} {
@@ -271,8 +279,19 @@ proc ::zq::MenuPostActive {menu focusIt} {
 	$menu postcascade none
 	return
     }
+    # Idle scripts and the submenu's -postcommand may destroy menu; the
+    # menus still posted are then taken down, so that no state is left
+    # pointing at the windows gone.
     update idletasks
+    if {![winfo exists $menu]} {
+	MenuUnpostAll
+	return
+    }
     $menu postcascade active
+    if {![winfo exists $menu]} {
+	MenuUnpostAll
+	return
+    }
     set sub [$menu entrycget active -menu]
     if {$focusIt && $sub ne "" && [winfo exists $sub]} {
 	focus $sub

@@ -143,8 +143,12 @@ proc ::zq::ScaleButtonDown {w x y} {
 	    $w configure -state active
 	}
 	trough1 - trough2 {
+	    # Setting the value writes the -variable, whose traces may
+	    # destroy w.
 	    ScaleTroughStep $w
-	    ScaleRepeatAfter $w [$w cget -repeatdelay]
+	    if {[winfo exists $w]} {
+		ScaleRepeatAfter $w [$w cget -repeatdelay]
+	    }
 	}
     }
 }
@@ -178,7 +182,9 @@ proc ::zq::ScaleRepeat {w} {
 	return
     }
     ScaleTroughStep $w
-    ScaleRepeatAfter $w [$w cget -repeatinterval]
+    if {[winfo exists $w]} {
+	ScaleRepeatAfter $w [$w cget -repeatinterval]
+    }
 }
 
 proc ::zq::ScaleStopRepeat {} {

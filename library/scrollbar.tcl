@@ -72,13 +72,15 @@ bind Scrollbar <End> {zq::ScrollToPos %W 1}
 # ::zq::ScrollCommand --
 #
 #	Evaluates the scrollbar's -command at global level with the words
-#	appended; nothing when it has none.
+#	appended; nothing when it has none. Returns whether w still exists:
+#	the command may destroy it.
 
 proc ::zq::ScrollCommand {w args} {
     set cmd [$w cget -command]
     if {$cmd ne ""} {
 	uplevel #0 $cmd $args
     }
+    winfo exists $w
 }
 
 # Whether the scrollbar's orientation is among those in orient ("v", "h").
@@ -122,17 +124,20 @@ proc ::zq::ScrollButtonDown {w x y} {
 	$w configure -activerelief sunken
 	$w activate $element
     }
-    ScrollStep $w $element
-    ScrollRepeatAfter $w [$w cget -repeatdelay]
+    if {[ScrollStep $w $element]} {
+	ScrollRepeatAfter $w [$w cget -repeatdelay]
+    }
 }
 
 # One step of a pressed element: a unit for an arrow, a page for a trough.
+# Returns whether w still exists.
 proc ::zq::ScrollStep {w element} {
     switch -- $element {
 	arrow1 {ScrollCommand $w scroll -1 units}
 	arrow2 {ScrollCommand $w scroll 1 units}
 	trough1 {ScrollCommand $w scroll -1 pages}
 	trough2 {ScrollCommand $w scroll 1 pages}
+	default {winfo exists $w}
     }
 }
 
@@ -157,8 +162,9 @@ proc ::zq::ScrollRepeat {w} {
     if {[$w identify $Priv(sbPressX) $Priv(sbPressY)] ne $Priv(sbElement)} {
 	return
     }
-    ScrollStep $w $Priv(sbElement)
-    ScrollRepeatAfter $w [$w cget -repeatinterval]
+    if {[ScrollStep $w $Priv(sbElement)]} {
+	ScrollRepeatAfter $w [$w cget -repeatinterval]
+    }
 }
 
 proc ::zq::ScrollStartDrag {w x y} {
@@ -208,10 +214,10 @@ proc ::zq::ScrollButtonUp {w x y} {
 	return
     }
     if {$Priv(sbDragging)} {
-	if {[$w cget -jump]} {
-	    ScrollCommand $w moveto [lindex [$w get] 0]
-	}
 	set Priv(sbDragging) 0
+	if {[$w cget -jump] && ![ScrollCommand $w moveto [lindex [$w get] 0]]} {
+	    return
+	}
     }
     if {[info exists Priv(sbRelief)]} {
 	$w configure -activerelief $Priv(sbRelief)
@@ -233,7 +239,9 @@ proc ::zq::ScrollButton2Down {w x y} {
     }
     lassign [$w get] first last
     set first [expr {[$w fraction $x $y] - ($last - $first) / 2.0}]
-    ScrollCommand $w moveto $first
+    if {![ScrollCommand $w moveto $first]} {
+	return
+    }
     set Priv(sbElement) slider
     set Priv(sbRelief) [$w cget -activerelief]
     ScrollStartDrag $w $x $y
