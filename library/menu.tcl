@@ -100,7 +100,12 @@ proc ::zq::MbPost {w {traverse 0} {pressX {}} {pressY {}}} {
 
 proc ::zq::MbShowMenu {w menu traverse pressX pressY} {
     variable Priv
+    # Idle scripts may destroy w or the menu.
     update idletasks
+    if {![winfo exists $menu] || ![winfo exists $w]} {
+	MenuUnpostAll
+	return
+    }
     lassign [MbPostPoint $w $menu] x y
     if {[catch {$menu post $x $y} message]} {
 	MenuUnpostAll

@@ -219,6 +219,11 @@ proc ::zq::ScaleDrag {w x y} {
 	return
     }
     $w set [$w get [expr {$x - $Priv(scaleDragDX)}] [expr {$y - $Priv(scaleDragDY)}]]
+    if {![winfo exists $w]} {
+	# A trace of the -variable destroyed w: its release never comes, so
+	# the drag ends here and no other scale takes it over.
+	set Priv(scaleDragging) 0
+    }
 }
 
 proc ::zq::ScaleButtonUp {w x y} {

@@ -194,8 +194,10 @@ proc ::zq::ScrollDrag {w x y} {
     if {[$w cget -jump]} {
 	lassign [$w get] oldFirst oldLast
 	$w set $first [expr {$first + $oldLast - $oldFirst}]
-    } else {
-	ScrollCommand $w moveto $first
+    } elseif {![ScrollCommand $w moveto $first]} {
+	# The command destroyed w: its release never comes, so the drag
+	# ends here and no other scrollbar takes it over.
+	set Priv(sbDragging) 0
     }
 }
 
