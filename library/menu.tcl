@@ -636,7 +636,11 @@ proc ::zq::TearOffMenu {w {x {}} {y {}}} {
 	set title [winfo name $w]
     }
     wm title $menu $title
+    # The new menu's -postcommand (the one it copied) may destroy w.
     $menu post $x $y
+    if {![winfo exists $w]} {
+	return $menu
+    }
     set command [$w cget -tearoffcommand]
     if {$command ne ""} {
 	uplevel #0 $command [list $w $menu]
