@@ -185,9 +185,14 @@ int SetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *value)
 	    : TCL_ERROR;
 }
 
+/*
+ * Reads a variable at global level. Its read traces may destroy the widget
+ * (the caller checks): the name is held across them.
+ */
 Tcl_Obj *GetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj)
 {
-    return Tcl_ObjGetVar2(interp, nameObj, nullptr, TCL_GLOBAL_ONLY);
+    ZqObjRef name(nameObj);
+    return Tcl_ObjGetVar2(interp, name.get(), nullptr, TCL_GLOBAL_ONLY);
 }
 
 /* Traces the variable named by nameObj (when not null) in place of the trace in *tracePtr. */
@@ -354,7 +359,11 @@ int SyncSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr)
 	Tcl_IncrRefCount(butPtr->toggle.selVarNamePtr);
     }
     butPtr->flags &= ~(ZQ_BUTTON_SELECTED | ZQ_BUTTON_TRISTATE);
-    if (Tcl_Obj *value = GetGlobal(interp, butPtr->toggle.selVarNamePtr)) {
+    Tcl_Obj *value = GetGlobal(interp, butPtr->toggle.selVarNamePtr);
+    if (butPtr->flags & ZQ_BUTTON_DELETING) {
+	return TCL_OK; /* a read trace destroyed the widget; the caller stops */
+    }
+    if (value) {
 	butPtr->flags |= SelectionFor(butPtr, value);
 	return TCL_OK;
     }
@@ -427,7 +436,11 @@ int SyncTextVariable(Tcl_Interp *interp, ZqButton *butPtr)
 	    || (ShowsImage(butPtr) && butPtr->compound == ZQ_COMPOUND_NONE)) {
 	return TCL_OK;
     }
-    if (Tcl_Obj *value = GetGlobal(interp, butPtr->textVarNamePtr)) {
+    Tcl_Obj *value = GetGlobal(interp, butPtr->textVarNamePtr);
+    if (butPtr->flags & ZQ_BUTTON_DELETING) {
+	return TCL_OK; /* a read trace destroyed the widget; the caller stops */
+    }
+    if (value) {
 	SetText(butPtr, value);
 	return TCL_OK;
     }

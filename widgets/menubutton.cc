@@ -240,16 +240,19 @@ void SyncTextVariable(ZqMenuButton *mbPtr)
 	return;
     }
     Tcl_Interp *interp = mbPtr->interp;
-    if (Tcl_Obj *value = Tcl_ObjGetVar2(interp, mbPtr->textVarNamePtr, nullptr,
-		TCL_GLOBAL_ONLY)) {
-	if (mbPtr->win) {
-	    SetText(mbPtr, value);
-	}
+    /* The variable's traces may destroy the widget (the caller holds the
+     * record) and free its options: the name is held. */
+    ZqObjRef name(mbPtr->textVarNamePtr);
+    Tcl_Obj *value = Tcl_ObjGetVar2(interp, name.get(), nullptr, TCL_GLOBAL_ONLY);
+    if (mbPtr->win == nullptr) {
+	return;
+    }
+    if (value) {
+	SetText(mbPtr, value);
     } else {
-	Tcl_ObjSetVar2(interp, ZqObjRef(mbPtr->textVarNamePtr).get(), nullptr,
+	Tcl_ObjSetVar2(interp, name.get(), nullptr,
 		mbPtr->textPtr ? mbPtr->textPtr : Tcl_NewObj(), TCL_GLOBAL_ONLY);
     }
-    /* The variable's traces may have destroyed the widget (the caller holds the record). */
     if (mbPtr->win) {
 	Trace(mbPtr);
     }
