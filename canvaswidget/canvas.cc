@@ -21,6 +21,7 @@
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -429,14 +430,13 @@ Tcl_Obj *FractionsObj(int origin, int size, int inset, int r1, int r2)
 
 void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, Tcl_Obj *fractions)
 {
-    Tcl_Obj *script = Tcl_DuplicateObj(command);
-    Tcl_IncrRefCount(script);
-    Tcl_AppendToObj(script, " ", 1);
-    Tcl_AppendObjToObj(script, fractions);
-    if (Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL) != TCL_OK) {
-	Tcl_BackgroundException(interp, TCL_ERROR);
+    ZqObjRef script(Tcl_DuplicateObj(command));
+    Tcl_AppendToObj(script.get(), " ", 1);
+    Tcl_AppendObjToObj(script.get(), fractions);
+    ZqScriptGuard guard(interp);
+    if (guard.Eval(script.get()) != TCL_OK) {
+	guard.ReportError(TCL_ERROR);
     }
-    Tcl_DecrRefCount(script);
     Tcl_ResetResult(interp);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
 
@@ -126,10 +127,13 @@ extern "C" int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
 	return TCL_OK;
     }
     if (psInfo->colorVarObj != nullptr) {
-	const char *mapped = Tcl_GetVar2(interp, Tcl_GetString(psInfo->colorVarObj),
+	/* A trace may change the canvas: the run checks it after each item. */
+	ZqScriptGuard guard(interp, psInfo->window);
+	Tcl_Obj *mapped = guard.GetVar(Tcl_GetString(psInfo->colorVarObj),
 		Zq_NameOfColor(color), 0);
 	if (mapped != nullptr) {
-	    Tcl_AppendStringsToObj(ResultForAppend(interp), mapped, "\n", nullptr);
+	    Tcl_AppendStringsToObj(ResultForAppend(interp), Tcl_GetString(mapped), "\n",
+		    nullptr);
 	    return TCL_OK;
 	}
     }
@@ -192,8 +196,9 @@ extern "C" int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
     int size = 0;
     Tcl_Obj *entry = nullptr;
     const char *fontName = Zq_NameOfFont(font);
+    ZqScriptGuard guard(interp, psInfo->window);
     if (psInfo->fontVarObj != nullptr) {
-	entry = Tcl_GetVar2Ex(interp, Tcl_GetString(psInfo->fontVarObj), fontName, 0);
+	entry = guard.GetVar(Tcl_GetString(psInfo->fontVarObj), fontName, 0);
     }
     if (entry != nullptr) {
 	if (ParseFontMapEntry(interp, fontName, entry, &psName, &size) != TCL_OK) {
@@ -967,14 +972,14 @@ int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     /* The loading procedure and the variable's traces are scripts: the canvas may go. */
-    if (Tcl_EvalEx(interp, "::zq::ensure_psenc_is_loaded", -1, TCL_EVAL_GLOBAL) != TCL_OK) {
+    ZqScriptGuard guard(interp, canvas->window, canvas);
+    if (guard.Eval("::zq::ensure_psenc_is_loaded") != TCL_OK) {
 	return TCL_ERROR;
     }
     if (canvas->window == nullptr) {
 	return ZqCanvasChangedError(interp);
     }
-    Tcl_Obj *prologObj = Tcl_GetVar2Ex(interp, "::zq::ps_preamble", nullptr,
-	    TCL_LEAVE_ERR_MSG);
+    Tcl_Obj *prologObj = guard.GetVar("::zq::ps_preamble", nullptr, TCL_LEAVE_ERR_MSG);
     if (prologObj == nullptr) {
 	return TCL_ERROR;
     }

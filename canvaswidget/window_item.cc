@@ -16,6 +16,7 @@
 #include "../core/errors.h"
 #include "../core/geometry.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 
 namespace {
 
@@ -346,13 +347,10 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
     Tcl_Obj *words[] = {Tcl_NewStringObj(Zq_PathName(child), -1),
 	    Tcl_NewStringObj("postscript", -1), Tcl_NewStringObj("-prolog", -1),
 	    Tcl_NewStringObj("0", -1)};
-    Tcl_Obj *script = Tcl_NewListObj(4, words);
-    Tcl_IncrRefCount(script);
     /* The child's command may destroy it (or the canvas: the caller checks). */
-    ZqPreserved keep(child);
-    int code = Tcl_EvalObjEx(interp, script, 0);
-    Tcl_DecrRefCount(script);
-    if (child->flags & ZQ_ALREADY_DEAD) {
+    ZqScriptGuard guard(interp, child);
+    int code = guard.Eval(Tcl_NewListObj(4, words), 0);
+    if (!guard.WindowAlive()) {
 	Tcl_ResetResult(interp);
     } else if (code == TCL_OK) {
 	Tcl_AppendPrintfToObj(text,

@@ -15,6 +15,7 @@
 #include "index_util.h"
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <climits>
@@ -43,7 +44,8 @@ void ZqTextDebugAppend(ZqText *textPtr, const char *varName, const char *element
     if (!zqTextDebug || textPtr->interp == nullptr) {
 	return;
     }
-    Tcl_SetVar2(textPtr->interp, varName, nullptr, element,
+    ZqScriptGuard guard(textPtr->interp);
+    guard.SetVar(varName, nullptr, Tcl_NewStringObj(element, -1),
 	    TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
 }
 

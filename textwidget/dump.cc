@@ -11,6 +11,7 @@
 #include "index_util.h"
 
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -54,12 +55,10 @@ bool TextDumpItem(DumpContext &ctx, const char *key, Tcl_Obj *value,
     Tcl_AppendObjToObj(script.get(), item.get());
     ZqTextBTree *tree = ctx.textPtr->sharedTextPtr->tree;
     Tcl_Size epoch = ZqBTreeEpoch(tree);
-    int code = Tcl_EvalObjEx(ctx.interp, script.get(), TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(ctx.interp, "\n    (segment dumping command executed by text)");
-	Tcl_BackgroundException(ctx.interp, code);
-    }
-    if (Destroyed(ctx.textPtr) || ZqBTreeEpoch(ctx.textPtr->sharedTextPtr->tree) != epoch) {
+    ZqScriptGuard guard(ctx.interp);
+    guard.ReportError(guard.Eval(script.get()),
+	    "\n    (segment dumping command executed by text)");
+    if (!guard.InterpAlive() || Destroyed(ctx.textPtr) || ZqBTreeEpoch(ctx.textPtr->sharedTextPtr->tree) != epoch) {
 	ctx.printer.Forget();
 	return true;
     }

@@ -15,6 +15,7 @@
 
 #include "../core/errors.h"
 #include "../core/option_table.h"
+#include "../core/script_guard.h"
 #include "../core/widget_command.h"
 
 #include <cstddef>
@@ -460,9 +461,11 @@ void EmbWinRunCreate(void *clientData)
     Tcl_Interp *interp = textPtr->interp;
     std::string script = SubstituteCreate(Tcl_GetString(seg->body.ew.create),
 	    Zq_PathName(textPtr->win));
-    Tcl_Preserve(client);
-    Tcl_Preserve(interp);
-    int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(interp, nullptr, client);
+    int code = guard.Eval(script.c_str());
+    if (!guard.InterpAlive()) {
+	return;
+    }
     if (!client->freed && textPtr->win && !(textPtr->flags & ZQ_TEXT_DESTROYED)
 	    && client->win == nullptr) {
 	if (code != TCL_OK || AdoptCreated(client, Tcl_GetString(Tcl_GetObjResult(interp))) != TCL_OK) {
@@ -471,8 +474,6 @@ void EmbWinRunCreate(void *clientData)
     } else if (code != TCL_OK) {
 	Tcl_BackgroundException(interp, code);
     }
-    Tcl_Release(interp);
-    Tcl_Release(client);
 }
 
 /*

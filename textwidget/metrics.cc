@@ -10,6 +10,7 @@
 #include "display_internal.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -506,13 +507,8 @@ void ZqTextRunAfterSync(ZqText *textPtr)
     }
     /* A queued idle run of the script finds none left and does nothing. */
     textPtr->afterSyncCmd = nullptr;
-    Tcl_Interp *interp = textPtr->interp;
-    ZqPreserved keep(interp);
-    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(interp, "\n    (text sync)");
-	Tcl_BackgroundException(interp, code);
-    }
+    ZqScriptGuard guard(textPtr->interp);
+    guard.ReportError(guard.Eval(script), "\n    (text sync)");
     Tcl_DecrRefCount(script);
 }
 

@@ -17,6 +17,7 @@
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <cstring>
@@ -1192,11 +1193,19 @@ static bool Repick(ZqText *textPtr)
     return textPtr->dInfoPtr != nullptr;
 }
 
+/* Empties a debugging variable; false when its traces destroyed the widget. */
+static bool ResetDebugVar(ZqText *textPtr, const char *name)
+{
+    ZqScriptGuard guard(textPtr->interp, textPtr->win);
+    guard.SetVar(name, nullptr, Tcl_NewObj());
+    return guard.WindowAlive() && !(textPtr->flags & ZQ_TEXT_DESTROYED);
+}
+
 static void RedisplayBody(ZqText *textPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    if (zqTextDebug) {
-	Tcl_SetVar2(textPtr->interp, "zq_textRelayout", nullptr, "", TCL_GLOBAL_ONLY);
+    if (zqTextDebug && !ResetDebugVar(textPtr, "zq_textRelayout")) {
+	return;
     }
     if (!Zq_IsMapped(textPtr->win) || dInfoPtr->maxX <= dInfoPtr->x
 	    || dInfoPtr->maxY <= dInfoPtr->y) {
@@ -1205,8 +1214,8 @@ static void RedisplayBody(ZqText *textPtr)
 	RunScrollCommands(textPtr);
 	return;
     }
-    if (zqTextDebug) {
-	Tcl_SetVar2(textPtr->interp, "zq_textRedraw", nullptr, "", TCL_GLOBAL_ONLY);
+    if (zqTextDebug && !ResetDebugVar(textPtr, "zq_textRedraw")) {
+	return;
     }
     if (!Repick(textPtr)) {
 	return;

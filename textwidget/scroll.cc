@@ -16,6 +16,7 @@
 #include "index_util.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -143,16 +144,10 @@ static void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, double first
     char buf1[TCL_DOUBLE_SPACE], buf2[TCL_DOUBLE_SPACE];
     Tcl_PrintDouble(nullptr, first, buf1);
     Tcl_PrintDouble(nullptr, last, buf2);
-    Tcl_Obj *script = Tcl_DuplicateObj(command);
-    Tcl_IncrRefCount(script);
-    Tcl_AppendStringsToObj(script, " ", buf1, " ", buf2, (char *)nullptr);
-    ZqPreserved keep(interp);
-    int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(interp, context);
-	Tcl_BackgroundException(interp, code);
-    }
-    Tcl_DecrRefCount(script);
+    ZqObjRef script(Tcl_DuplicateObj(command));
+    Tcl_AppendStringsToObj(script.get(), " ", buf1, " ", buf2, (char *)nullptr);
+    ZqScriptGuard guard(interp);
+    guard.ReportError(guard.Eval(script.get()), context);
 }
 
 static void SetFractionsResult(Tcl_Interp *interp, double first, double last)

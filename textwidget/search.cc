@@ -16,6 +16,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 #include "../core/subcommand.h"
 
 #include <algorithm>
@@ -1460,8 +1461,10 @@ int ZqTextSearchCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     if (!search.resultValue) {
 	return TCL_OK;
     }
+    /* The variable's traces may run anything, even delete the interpreter. */
+    ZqScriptGuard guard(interp);
     if (search.varName && search.countValue
-	    && !Tcl_ObjSetVar2(interp, search.varName, nullptr, search.countValue.get(),
+	    && !guard.SetVar(search.varName, nullptr, search.countValue.get(),
 		    TCL_LEAVE_ERR_MSG)) {
 	return TCL_ERROR;
     }

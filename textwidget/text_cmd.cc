@@ -17,6 +17,7 @@
 
 #include "../core/errors.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/widget_command.h"
 
 #include <algorithm>
@@ -703,11 +704,10 @@ static void TextRunSyncCommand(void *clientData)
     Tcl_Obj *script = textPtr->afterSyncCmd;
     textPtr->afterSyncCmd = nullptr;
     {
-	ZqPreserved keep(interp);
-	int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+	ZqScriptGuard guard(interp);
+	int code = guard.Eval(script);
 	if (code == TCL_ERROR) {
-	    Tcl_AddErrorInfo(interp, "\n    (text sync)");
-	    Tcl_BackgroundException(interp, code);
+	    guard.ReportError(code, "\n    (text sync)");
 	}
     }
     Tcl_DecrRefCount(script);

@@ -12,6 +12,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 #include "../core/subcommand.h"
 
 #include <cstdio>
@@ -172,11 +173,8 @@ void ProcessUndoMarks(ZqText *textPtr)
     }
     ZqObjRef cmd(ListOf({Str("::zq::TextUndoRedoProcessMarks"),
 	    Str(Zq_PathName(textPtr->win))}));
-    int code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(interp, "\n    (on undoing)");
-	Tcl_BackgroundException(interp, code);
-    }
+    ZqScriptGuard guard(interp);
+    guard.ReportError(guard.Eval(cmd.get()), "\n    (on undoing)");
 }
 
 /* Replays one step with undo recording off and the modified mode set. */
@@ -437,11 +435,14 @@ int TextUndoEmbed(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
     ZqObjRef cmd(ListOf({Str(Zq_PathName(peer->win)), elems[0], Str("create"), index.get()}));
     ZqObjRef full(Tcl_DuplicateObj(cmd.get()));
     Tcl_ListObjReplace(nullptr, full.get(), 4, 0, numOptions, options);
-    int code = Tcl_EvalObjEx(interp, full.get(), TCL_EVAL_GLOBAL);
-    if (code != TCL_OK && std::strcmp(Tcl_GetString(elems[0]), "window") == 0) {
-	ZqObjRef rest(WithoutWindowOption(numOptions, options));
+    /* Everything the retry needs is taken before the script may free the action. */
+    bool window = std::strcmp(Tcl_GetString(elems[0]), "window") == 0;
+    ZqObjRef rest(window ? WithoutWindowOption(numOptions, options) : nullptr);
+    ZqScriptGuard guard(interp);
+    int code = guard.Eval(full.get());
+    if (code != TCL_OK && window && guard.InterpAlive()) {
 	Tcl_ListObjAppendList(nullptr, cmd.get(), rest.get());
-	code = Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+	code = guard.Eval(cmd.get());
     }
     return code;
 }
@@ -466,7 +467,7 @@ int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
 	    for (Tcl_Size i = 0; i < n; i++) {
 		Tcl_ListObjAppendElement(nullptr, cmd.get(), elems[i]);
 	    }
-	    return Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
+	    return ZqScriptGuard(interp).Eval(cmd.get());
 	}
     }
     /* The list may be shimmered by the index parser: work on a copy. */
@@ -519,8 +520,9 @@ int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
 	    Str("left")}));
     scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("gravity"), Str(right),
 	    Str("right")}));
+    ZqScriptGuard guard(interp);
     for (ZqObjRef &script : scripts) {
-	int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+	int code = guard.Eval(script.get());
 	if (code != TCL_OK) {
 	    return code;
 	}

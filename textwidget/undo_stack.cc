@@ -9,6 +9,8 @@
 
 #include "text.h"
 
+#include "../core/script_guard.h"
+
 namespace {
 
 /* ---- One list ------------------------------------------------------------- */
@@ -125,8 +127,9 @@ int RunSubAtom(Tcl_Interp *interp, ZqUndoSubAtom *sub)
     if (sub->funcPtr) {
 	return sub->funcPtr(interp, sub->clientData, sub->action);
     }
+    ZqScriptGuard guard(interp);
     if (!sub->command) {
-	return Tcl_EvalObjEx(interp, sub->action, TCL_EVAL_GLOBAL);
+	return guard.Eval(sub->action);
     }
     Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
     Tcl_IncrRefCount(cmd);
@@ -134,7 +137,7 @@ int RunSubAtom(Tcl_Interp *interp, ZqUndoSubAtom *sub)
     if (sub->action) {
 	Tcl_ListObjAppendList(nullptr, cmd, sub->action);
     }
-    int code = Tcl_EvalObjEx(interp, cmd, TCL_EVAL_GLOBAL);
+    int code = guard.Eval(cmd);
     Tcl_DecrRefCount(cmd);
     return code;
 }
