@@ -14,6 +14,7 @@
 #include "button.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/var_trace.h"
@@ -178,21 +179,10 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 /* Sets a variable at global level; TCL_ERROR leaves the interpreter's message. */
 int SetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj, Tcl_Obj *value)
 {
-    ZqObjRef name(nameObj); /* a trace may free the widget's options */
-    return Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
-		   TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+    ZqScriptGuard guard(interp);
+    return guard.SetVar(nameObj, nullptr, value, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
 	    ? TCL_OK
 	    : TCL_ERROR;
-}
-
-/*
- * Reads a variable at global level. Its read traces may destroy the widget
- * (the caller checks): the name is held across them.
- */
-Tcl_Obj *GetGlobal(Tcl_Interp *interp, Tcl_Obj *nameObj)
-{
-    ZqObjRef name(nameObj);
-    return Tcl_ObjGetVar2(interp, name.get(), nullptr, TCL_GLOBAL_ONLY);
 }
 
 /* Traces the variable named by nameObj (when not null) in place of the trace in *tracePtr. */
@@ -253,9 +243,8 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     if (flags & TCL_TRACE_UNSETS) {
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    /* Other traces of the variable may destroy the widget meanwhile. */
-	    ZqPreserved keep(butPtr);
-	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(butPtr), -1),
-		    TCL_GLOBAL_ONLY);
+	    ZqScriptGuard guard(interp, nullptr, butPtr);
+	    guard.SetVar(name.get(), nullptr, Tcl_NewStringObj(TextOf(butPtr), -1));
 	    if (!(butPtr->flags & ZQ_BUTTON_DELETING)) {
 		TraceVariable(butPtr, butPtr->textVarNamePtr, TextVarProc,
 			&butPtr->textVarTrace);
@@ -263,7 +252,12 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
 	}
 	return nullptr;
     }
-    Tcl_Obj *value = GetGlobal(interp, name.get());
+    /* Read traces of the variable may destroy the widget. */
+    ZqScriptGuard guard(interp, nullptr, butPtr);
+    Tcl_Obj *value = guard.GetVar(name.get());
+    if (butPtr->flags & ZQ_BUTTON_DELETING) {
+	return nullptr;
+    }
     SetText(butPtr, value ? value : Tcl_NewObj());
     ZqpComputeButtonGeometry(butPtr);
     ZqButtonEventuallyRedraw(butPtr);
@@ -303,7 +297,11 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 	ZqButtonEventuallyRedraw(butPtr);
 	return nullptr;
     }
-    Tcl_Obj *value = GetGlobal(interp, butPtr->toggle.selVarNamePtr);
+    ZqScriptGuard guard(interp, nullptr, butPtr);
+    Tcl_Obj *value = guard.GetVar(butPtr->toggle.selVarNamePtr);
+    if ((butPtr->flags & ZQ_BUTTON_DELETING) || butPtr->toggle.selVarNamePtr == nullptr) {
+	return nullptr;
+    }
     unsigned wanted = SelectionFor(butPtr, value ? value : butPtr->toggle.tristateValuePtr);
     if ((butPtr->flags & kSelection) != wanted) {
 	butPtr->flags = (butPtr->flags & ~kSelection) | wanted;
@@ -359,9 +357,10 @@ int SyncSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr)
 	Tcl_IncrRefCount(butPtr->toggle.selVarNamePtr);
     }
     butPtr->flags &= ~(ZQ_BUTTON_SELECTED | ZQ_BUTTON_TRISTATE);
-    Tcl_Obj *value = GetGlobal(interp, butPtr->toggle.selVarNamePtr);
+    ZqScriptGuard guard(interp, nullptr, butPtr);
+    Tcl_Obj *value = guard.GetVar(butPtr->toggle.selVarNamePtr);
     if (butPtr->flags & ZQ_BUTTON_DELETING) {
-	return TCL_OK; /* a read trace destroyed the widget; the caller stops */
+	return TCL_OK; /* a trace of the variable destroyed the widget; the caller stops */
     }
     if (value) {
 	butPtr->flags |= SelectionFor(butPtr, value);
@@ -436,9 +435,10 @@ int SyncTextVariable(Tcl_Interp *interp, ZqButton *butPtr)
 	    || (ShowsImage(butPtr) && butPtr->compound == ZQ_COMPOUND_NONE)) {
 	return TCL_OK;
     }
-    Tcl_Obj *value = GetGlobal(interp, butPtr->textVarNamePtr);
+    ZqScriptGuard guard(interp, nullptr, butPtr);
+    Tcl_Obj *value = guard.GetVar(butPtr->textVarNamePtr);
     if (butPtr->flags & ZQ_BUTTON_DELETING) {
-	return TCL_OK; /* a read trace destroyed the widget; the caller stops */
+	return TCL_OK; /* a trace of the variable destroyed the widget; the caller stops */
     }
     if (value) {
 	SetText(butPtr, value);
@@ -597,8 +597,7 @@ int InvokeButton(ZqButton *butPtr)
 	return code;
     }
     if (butPtr->kind != ZQ_BUTTON_KIND_LABEL && butPtr->commandPtr) {
-	ZqObjRef command(butPtr->commandPtr);
-	return Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL);
+	return ZqScriptGuard(interp).Eval(butPtr->commandPtr);
     }
     return TCL_OK;
 }

@@ -15,6 +15,7 @@
 #include "../core/widget_utils.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
@@ -201,10 +202,13 @@ static void FinishPasses(ZqEntry *e, bool exportedBefore)
 /* Takes the text variable's value, or creates the variable from the string. */
 static void SyncTextVariable(ZqEntry *e)
 {
-    const char *value = Tcl_GetVar2(e->interp, Tcl_GetString(e->textVarName), nullptr,
-	    TCL_GLOBAL_ONLY);
+    ZqScriptGuard guard(e->interp, e->win, e);
+    ZqObjRef value(guard.GetVar(e->textVarName));
+    if (ZqEntryDead(e)) {
+	return;
+    }
     if (value) {
-	ZqEntrySetValue(e, value);
+	ZqEntrySetValue(e, Tcl_GetString(value.get()));
     } else {
 	ZqEntryValueChanged(e, nullptr);
     }
@@ -362,25 +366,15 @@ bool RunScrollCommand(ZqEntry *e)
     Tcl_PrintDouble(nullptr, first, a);
     Tcl_PrintDouble(nullptr, last, b);
     Tcl_Interp *interp = e->interp;
-    Tcl_Obj *script = Tcl_DuplicateObj(e->scrollCmdObj);
-    Tcl_IncrRefCount(script);
-    Tcl_AppendStringsToObj(script, " ", a, " ", b, nullptr);
-    ZqPreserved keep(e);
-    {
-	ZqPreserved keepInterp(interp);
-	int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-	Tcl_DecrRefCount(script);
-	if (code != TCL_OK) {
-	    char line[200];
-	    std::snprintf(line, sizeof(line),
-		    "\n    (horizontal scrolling command executed by %.150s)",
-		    Zq_PathName(e->win));
-	    Tcl_AddErrorInfo(interp, line);
-	    Tcl_BackgroundException(interp, code);
-	}
-	Tcl_ResetResult(interp);
-    }
-    return !ZqEntryDead(e) && Zq_IsMapped(e->win);
+    ZqObjRef script(Tcl_DuplicateObj(e->scrollCmdObj));
+    Tcl_AppendStringsToObj(script.get(), " ", a, " ", b, nullptr);
+    char line[200];
+    std::snprintf(line, sizeof(line), "\n    (horizontal scrolling command executed by %.150s)",
+	    Zq_PathName(e->win));
+    ZqScriptGuard guard(interp, e->win, e);
+    guard.ReportError(guard.Eval(script.get()), line);
+    Tcl_ResetResult(interp);
+    return guard.WindowAlive() && !ZqEntryDead(e) && Zq_IsMapped(e->win);
 }
 
 int LineX(ZqEntry *e, Tcl_WideInt index)

@@ -12,6 +12,7 @@
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/value_objs.h"
 #include "../core/var_trace.h"
 
@@ -76,12 +77,13 @@ void ShiftForDelete(Tcl_WideInt *p, Tcl_WideInt index, Tcl_WideInt count)
 int EvalValidation(ZqEntry *e, const char *script)
 {
     Tcl_Interp *interp = e->interp;
-    int code = Tcl_EvalEx(interp, script, -1, TCL_EVAL_GLOBAL | TCL_EVAL_DIRECT);
+    /* The path is taken first: the script may destroy the window. */
+    std::string context = std::string("\n    (in validation command executed by ")
+	    + Zq_PathName(e->win) + ")";
+    ZqScriptGuard guard(interp, e->win, e);
+    int code = guard.Eval(script, -1, TCL_EVAL_GLOBAL | TCL_EVAL_DIRECT);
     if (code != TCL_OK && code != TCL_RETURN) {
-	Tcl_AddErrorInfo(interp, "\n    (in validation command executed by ");
-	Tcl_AddErrorInfo(interp, Zq_PathName(e->win));
-	Tcl_AddErrorInfo(interp, ")");
-	Tcl_BackgroundException(interp, code);
+	guard.ReportError(code, context.c_str());
 	Tcl_ResetResult(interp);
 	return TCL_ERROR;
     }
@@ -104,11 +106,11 @@ int RunInvalidCommand(ZqEntry *e, const char *change, const char *newValue,
     Tcl_DStringInit(&script);
     ZqExpandPercents(e, Tcl_GetString(e->invalidCmdObj), change, newValue, index, reason,
 	    &script);
-    int code = Tcl_EvalEx(e->interp, Tcl_DStringValue(&script), -1, TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(e->interp, e->win, e);
+    int code = guard.Eval(Tcl_DStringValue(&script));
     Tcl_DStringFree(&script);
     if (code != TCL_OK && code != TCL_RETURN) {
-	Tcl_AddErrorInfo(e->interp, "\n    (in invalidcommand executed by entry)");
-	Tcl_BackgroundException(e->interp, code);
+	guard.ReportError(code, "\n    (in invalidcommand executed by entry)");
 	Tcl_ResetResult(e->interp);
 	return TCL_ERROR;
     }
@@ -346,15 +348,20 @@ int ZqEntryValueChanged(ZqEntry *e, const char *newValue)
 	return TCL_OK;
     }
     if (e->textVarName) {
-	ZqObjRef name(e->textVarName); /* a trace may free the record's options */
-	const char *set = Tcl_SetVar2(e->interp, Tcl_GetString(name.get()), nullptr,
-		e->string, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
-	if (set == nullptr) {
+	/* A trace may destroy the widget or free the record's options. */
+	ZqScriptGuard guard(e->interp, e->win, e);
+	Tcl_Obj *setObj = guard.SetVar(e->textVarName, nullptr,
+		Tcl_NewStringObj(e->string, -1), TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
+	if (ZqEntryDead(e)) {
+	    return setObj ? TCL_OK : TCL_ERROR;
+	}
+	if (setObj == nullptr) {
 	    e->flags |= ZQ_ENTRY_UPDATE_SCROLLBAR;
 	    ZqEntryComputeGeometry(e);
 	    ZqEntryEventuallyRedraw(e);
 	    return TCL_ERROR;
 	}
+	const char *set = Tcl_GetString(setObj);
 	if (std::strcmp(set, e->string) != 0) {
 	    /* A trace on the variable changed what was written. */
 	    std::string copy(set);
@@ -415,9 +422,8 @@ char *ZqEntryTextVarProc(void *clientData, Tcl_Interp *interp, const char *, con
 	if (!Tcl_InterpDeleted(interp) && (flags & TCL_TRACE_DESTROYED)) {
 	    /* The trace went with the variable; setting it again runs other traces. */
 	    ZqEntryUntraceVariable(e);
-	    ZqPreserved keep(e);
-	    Tcl_ObjSetVar2(interp, ZqObjRef(e->textVarName).get(), nullptr,
-		    Tcl_NewStringObj(e->string, -1), TCL_GLOBAL_ONLY);
+	    ZqScriptGuard guard(interp, e->win, e);
+	    guard.SetVar(e->textVarName, nullptr, Tcl_NewStringObj(e->string, -1));
 	    if (!ZqEntryDead(e)) {
 		ZqEntryTraceVariable(e);
 	    }
@@ -425,9 +431,8 @@ char *ZqEntryTextVarProc(void *clientData, Tcl_Interp *interp, const char *, con
 	return nullptr;
     }
     /* Read traces of the variable may destroy the widget or set the variable anew. */
-    ZqPreserved keep(e);
-    ZqObjRef value(Tcl_ObjGetVar2(interp, ZqObjRef(e->textVarName).get(), nullptr,
-	    TCL_GLOBAL_ONLY));
+    ZqScriptGuard guard(interp, e->win, e);
+    ZqObjRef value(guard.GetVar(e->textVarName));
     if (!ZqEntryDead(e)) {
 	ZqEntrySetValue(e, value ? Tcl_GetString(value.get()) : "");
     }

@@ -16,6 +16,7 @@
 #include "class_bindings.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
@@ -737,8 +738,8 @@ void FrameCmdDeletedProc(void *clientData)
 void MapFrame(void *clientData)
 {
     auto *framePtr = static_cast<ZqFrame *>(clientData);
-    ZqPreserved keep(framePtr);
-    while (framePtr->win && Tcl_DoOneEvent(TCL_IDLE_EVENTS)) {
+    ZqScriptGuard guard(framePtr->interp, nullptr, framePtr);
+    while (framePtr->win && guard.DoOneEvent(TCL_IDLE_EVENTS)) {
     }
     if (framePtr->win) {
 	Zq_MapWindow(framePtr->win);

@@ -14,6 +14,7 @@
 #include "menu.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/exit_handlers.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
@@ -429,15 +430,17 @@ void SyncEntryVariable(ZqMenuEntry *mePtr)
     if (mePtr->namePtr == nullptr) {
 	return;
     }
-    Tcl_Interp *interp = mePtr->menuPtr->interp;
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, mePtr->namePtr, nullptr, TCL_GLOBAL_ONLY);
+    /* The variable's traces may delete the entry, or its menu. */
+    ZqScriptGuard guard(mePtr->menuPtr->interp, nullptr, mePtr);
+    Tcl_Obj *value = guard.GetVar(mePtr->namePtr);
+    if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
+	return;
+    }
     if (value == nullptr) {
 	Tcl_Obj *initial = mePtr->kind == ZQ_MENU_CHECKBUTTON && mePtr->offValuePtr
 		? mePtr->offValuePtr
 		: Tcl_NewObj();
-	/* A write trace may delete the entry, or its menu. */
-	ZqPreserved keep(mePtr);
-	Tcl_ObjSetVar2(interp, ZqObjRef(mePtr->namePtr).get(), nullptr, initial, TCL_GLOBAL_ONLY);
+	guard.SetVar(mePtr->namePtr, nullptr, initial);
 	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
 	    return;
 	}
@@ -530,8 +533,9 @@ char *EntryVarTrace(void *clientData, Tcl_Interp *interp, const char *, const ch
 	}
 	return nullptr;
     }
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, mePtr->namePtr, nullptr, TCL_GLOBAL_ONLY);
-    if (mePtr->onValuePtr == nullptr) {
+    ZqScriptGuard guard(interp, nullptr, mePtr);
+    Tcl_Obj *value = guard.GetVar(mePtr->namePtr);
+    if ((mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) || mePtr->onValuePtr == nullptr) {
 	return nullptr;
     }
     bool on = std::strcmp(value ? Tcl_GetString(value) : "",

@@ -11,6 +11,7 @@
 
 #include "../core/bind.h"
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 
@@ -383,7 +384,7 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
 	    ZqObjRef(Zq_NewWindowObj(menuPtr->win)), ZqObjRef(newName),
 	    ZqObjRef(typePtr ? typePtr : Tcl_NewStringObj("normal", -1))};
     Tcl_Obj *objv[4] = {words[0].get(), words[1].get(), words[2].get(), words[3].get()};
-    int code = Tcl_EvalObjv(interp, 4, objv, 0);
+    int code = ZqScriptGuard(interp).EvalWords(4, objv, 0);
     ZqMenu *clone = code == TCL_OK
 	    ? MenuOfRow(ZqFindMenuReference(interp, Tcl_GetString(newName)))
 	    : nullptr;

@@ -12,6 +12,7 @@
 #include "menu.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/value_objs.h"
@@ -569,7 +570,7 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
     if (mePtr->state == ZQ_ENTRY_DISABLED) {
 	return TCL_OK;
     }
-    ZqPreserved keep(mePtr);
+    ZqScriptGuard guard(interp, nullptr, mePtr);
     ZqObjRef command(mePtr->commandPtr);
     ZqObjRef name(mePtr->kind == ZQ_MENU_CHECKBUTTON || mePtr->kind == ZQ_MENU_RADIOBUTTON
 		    ? mePtr->namePtr
@@ -580,20 +581,20 @@ int ZqInvokeMenuEntry(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size index)
 	ZqObjRef procName(Tcl_NewStringObj("::zq::TearOffMenu", -1));
 	ZqObjRef path(Zq_NewWindowObj(menuPtr->win));
 	Tcl_Obj *words[2] = {procName.get(), path.get()};
-	code = Tcl_EvalObjv(interp, 2, words, TCL_EVAL_GLOBAL);
+	code = guard.EvalWords(2, words);
     } else if (name.get()) {
 	Tcl_Obj *value = mePtr->onValuePtr;
 	if (mePtr->kind == ZQ_MENU_CHECKBUTTON && (mePtr->entryFlags & ZQ_ENTRY_SELECTED)) {
 	    value = mePtr->offValuePtr;
 	}
-	if (Tcl_ObjSetVar2(interp, name.get(), nullptr, value ? value : Tcl_NewObj(),
+	if (guard.SetVar(name.get(), nullptr, value ? value : Tcl_NewObj(),
 		    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
 		== nullptr) {
 	    code = TCL_ERROR;
 	}
     }
     if (code == TCL_OK && command.get() && menuPtr->numEntries > 0) {
-	code = Tcl_EvalObjEx(interp, command.get(), TCL_EVAL_GLOBAL);
+	code = guard.Eval(command.get());
     }
     return code;
 }

@@ -18,6 +18,7 @@
 #include "button.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 #include "../core/draw_buffer.h"
 
@@ -1063,11 +1064,13 @@ void ScheduleRecheck(ZqMenu *menuPtr)
 int RunPostCommand(ZqMenu *menuPtr)
 {
     if (menuPtr->postCommandPtr) {
-	ZqObjRef script(menuPtr->postCommandPtr);
-	if (Tcl_EvalObjEx(menuPtr->interp, script.get(), TCL_EVAL_GLOBAL) != TCL_OK) {
+	ZqScriptGuard guard(menuPtr->interp, menuPtr->win, menuPtr);
+	if (guard.Eval(menuPtr->postCommandPtr) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	ZqMenuGeometryNow(menuPtr);
+	if (menuPtr->win) {
+	    ZqMenuGeometryNow(menuPtr);
+	}
     }
     return TCL_OK;
 }
@@ -1237,6 +1240,9 @@ int ZqPostCascadeOf(Tcl_Interp *interp, ZqMenu *menuPtr, ZqMenuEntry *mePtr)
     if (mePtr && menuPtr->postedCascade == mePtr) {
 	return TCL_OK;
     }
+    /* The unpost and post commands may delete the entry or the menu. */
+    ZqPreserved keepMenu(menuPtr);
+    ZqScriptGuard guard(interp, nullptr, mePtr);
     if (ZqMenuEntry *posted = menuPtr->postedCascade) {
 	ZqScheduleMenuRedraw(menuPtr, nullptr);
 	menuPtr->postedCascade = nullptr;
@@ -1244,13 +1250,14 @@ int ZqPostCascadeOf(Tcl_Interp *interp, ZqMenu *menuPtr, ZqMenuEntry *mePtr)
 	    ZqObjRef name(posted->namePtr);
 	    ZqObjRef unpost(Tcl_NewStringObj("unpost", -1));
 	    Tcl_Obj *words[2] = {name.get(), unpost.get()};
-	    if (Tcl_EvalObjv(interp, 2, words, 0) != TCL_OK) {
+	    if (guard.EvalWords(2, words, 0) != TCL_OK) {
 		return TCL_ERROR;
 	    }
 	}
     }
     Zq_Window *win = menuPtr->win;
-    if (mePtr == nullptr || mePtr->namePtr == nullptr || win == nullptr || !Zq_IsMapped(win)) {
+    if (mePtr == nullptr || (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)
+	    || mePtr->namePtr == nullptr || win == nullptr || !Zq_IsMapped(win)) {
 	return TCL_OK;
     }
     int rx, ry, x, y;
@@ -1270,11 +1277,10 @@ int ZqPostCascadeOf(Tcl_Interp *interp, ZqMenu *menuPtr, ZqMenuEntry *mePtr)
     ZqObjRef post(Tcl_NewStringObj("post", -1));
     ZqObjRef xObj(Tcl_NewIntObj(x)), yObj(Tcl_NewIntObj(y));
     Tcl_Obj *words[4] = {name.get(), post.get(), xObj.get(), yObj.get()};
-    ZqPreserved keep(mePtr);
-    int code = Tcl_EvalObjv(interp, 4, words, 0);
+    int code = guard.EvalWords(4, words, 0);
     if (code != TCL_OK) {
 	menuPtr->postedCascade = nullptr;
-    } else {
+    } else if (menuPtr->win && !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
 	ZqScheduleMenuRedraw(menuPtr, mePtr);
     }
     return code;

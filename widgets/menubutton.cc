@@ -16,6 +16,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -160,17 +161,20 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
     ZqObjRef name(mbPtr->textVarNamePtr);
     if (flags & TCL_TRACE_UNSETS) {
 	/* Setting the variable runs its other traces, which may destroy the widget. */
-	ZqPreserved keep(mbPtr);
+	ZqScriptGuard guard(interp, nullptr, mbPtr);
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
-	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(mbPtr), -1),
-		    TCL_GLOBAL_ONLY);
+	    guard.SetVar(name.get(), nullptr, Tcl_NewStringObj(TextOf(mbPtr), -1));
 	    if (mbPtr->win) {
 		Trace(mbPtr);
 	    }
 	}
 	return nullptr;
     }
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, name.get(), nullptr, TCL_GLOBAL_ONLY);
+    ZqScriptGuard guard(interp, nullptr, mbPtr);
+    Tcl_Obj *value = guard.GetVar(name.get());
+    if (mbPtr->win == nullptr) {
+	return nullptr;
+    }
     SetText(mbPtr, value ? value : Tcl_NewObj());
     ZqpComputeMenuButtonGeometry(mbPtr);
     ZqMenubuttonEventuallyRedraw(mbPtr);
@@ -239,19 +243,15 @@ void SyncTextVariable(ZqMenuButton *mbPtr)
     if (mbPtr->textVarNamePtr == nullptr) {
 	return;
     }
-    Tcl_Interp *interp = mbPtr->interp;
-    /* The variable's traces may destroy the widget (the caller holds the
-     * record) and free its options: the name is held. */
-    ZqObjRef name(mbPtr->textVarNamePtr);
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, name.get(), nullptr, TCL_GLOBAL_ONLY);
-    if (mbPtr->win == nullptr) {
-	return;
-    }
-    if (value) {
-	SetText(mbPtr, value);
-    } else {
-	Tcl_ObjSetVar2(interp, name.get(), nullptr,
-		mbPtr->textPtr ? mbPtr->textPtr : Tcl_NewObj(), TCL_GLOBAL_ONLY);
+    /* The variable's traces may destroy the widget and free its options. */
+    ZqScriptGuard guard(mbPtr->interp, nullptr, mbPtr);
+    if (Tcl_Obj *value = guard.GetVar(mbPtr->textVarNamePtr)) {
+	if (mbPtr->win) {
+	    SetText(mbPtr, value);
+	}
+    } else if (mbPtr->win) {
+	guard.SetVar(mbPtr->textVarNamePtr, nullptr,
+		mbPtr->textPtr ? mbPtr->textPtr : Tcl_NewObj());
     }
     if (mbPtr->win) {
 	Trace(mbPtr);

@@ -13,6 +13,7 @@
 #include "message.h"
 
 #include "../core/geometry.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/var_trace.h"
@@ -148,16 +149,19 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     if (flags & TCL_TRACE_UNSETS) {
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    /* Other traces of the variable may destroy the widget meanwhile. */
-	    ZqPreserved keep(msgPtr);
-	    Tcl_ObjSetVar2(interp, name.get(), nullptr, Tcl_NewStringObj(TextOf(msgPtr), -1),
-		    TCL_GLOBAL_ONLY);
+	    ZqScriptGuard guard(interp, nullptr, msgPtr);
+	    guard.SetVar(name.get(), nullptr, Tcl_NewStringObj(TextOf(msgPtr), -1));
 	    if (!(msgPtr->flags & ZQ_MESSAGE_DELETING)) {
 		TraceTextVar(msgPtr);
 	    }
 	}
 	return nullptr;
     }
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, name.get(), nullptr, TCL_GLOBAL_ONLY);
+    ZqScriptGuard guard(interp, nullptr, msgPtr);
+    Tcl_Obj *value = guard.GetVar(name.get());
+    if (msgPtr->flags & ZQ_MESSAGE_DELETING) {
+	return nullptr;
+    }
     SetText(msgPtr, value ? value : Tcl_NewObj());
     ComputeMessageGeometry(msgPtr);
     EventuallyRedraw(msgPtr);
@@ -172,12 +176,15 @@ void SyncTextVariable(ZqMessage *msgPtr)
     if (name == nullptr) {
 	return;
     }
-    if (Tcl_Obj *value = Tcl_ObjGetVar2(interp, name, nullptr, TCL_GLOBAL_ONLY)) {
+    ZqScriptGuard guard(interp, nullptr, msgPtr);
+    Tcl_Obj *value = guard.GetVar(name);
+    if (msgPtr->flags & ZQ_MESSAGE_DELETING) {
+	return;
+    }
+    if (value) {
 	SetText(msgPtr, value);
     } else {
-	Tcl_ObjSetVar2(interp, ZqObjRef(name).get(), nullptr,
-		msgPtr->textObj ? msgPtr->textObj : Tcl_NewObj(),
-		TCL_GLOBAL_ONLY);
+	guard.SetVar(name, nullptr, msgPtr->textObj ? msgPtr->textObj : Tcl_NewObj());
     }
 }
 

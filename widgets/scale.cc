@@ -14,6 +14,7 @@
 #include "scale.h"
 
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 #include "../core/option_table.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
@@ -132,19 +133,19 @@ Tcl_Obj *FormattedValue(const ZqScale *scalePtr, double value)
  */
 void SetVariable(ZqScale *scalePtr, double value)
 {
-    ZqObjRef name(scalePtr->varNameObj);
+    ZqScriptGuard guard(scalePtr->interp, nullptr, scalePtr);
     scalePtr->flags |= ZQ_SCALE_SETTING_VAR;
-    Tcl_ObjSetVar2(scalePtr->interp, name.get(), nullptr, FormattedValue(scalePtr, value),
-	    TCL_GLOBAL_ONLY);
+    guard.SetVar(scalePtr->varNameObj, nullptr, FormattedValue(scalePtr, value));
     scalePtr->flags &= ~ZQ_SCALE_SETTING_VAR;
 }
 
 /* The variable's value as a double; false when it does not exist or is no number. */
 bool VariableNumber(ZqScale *scalePtr, double *numberPtr)
 {
-    Tcl_Obj *value = Tcl_ObjGetVar2(scalePtr->interp, scalePtr->varNameObj, nullptr,
-	    TCL_GLOBAL_ONLY);
-    return value && Tcl_GetDoubleFromObj(nullptr, value, numberPtr) == TCL_OK;
+    ZqScriptGuard guard(scalePtr->interp, nullptr, scalePtr);
+    Tcl_Obj *value = guard.GetVar(scalePtr->varNameObj);
+    return value && !(scalePtr->flags & ZQ_SCALE_DELETED)
+	    && Tcl_GetDoubleFromObj(nullptr, value, numberPtr) == TCL_OK;
 }
 
 } // namespace
@@ -264,8 +265,11 @@ void RelinkVariable(ZqScale *scalePtr)
     if (scalePtr->varNameObj == nullptr) {
 	return;
     }
-    Tcl_Obj *current = Tcl_ObjGetVar2(scalePtr->interp, scalePtr->varNameObj, nullptr,
-	    TCL_GLOBAL_ONLY);
+    ZqScriptGuard guard(scalePtr->interp, nullptr, scalePtr);
+    Tcl_Obj *current = guard.GetVar(scalePtr->varNameObj);
+    if (scalePtr->flags & ZQ_SCALE_DELETED) {
+	return;
+    }
     double number;
     bool same = false;
     if (current && Tcl_GetDoubleFromObj(nullptr, current, &number) == TCL_OK) {

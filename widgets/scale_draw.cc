@@ -15,6 +15,7 @@
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 
@@ -404,11 +405,10 @@ void InvokeCommand(ZqScale *scalePtr)
     std::string value = ZqScaleFormatValue(scalePtr->valueFormat, scalePtr->value);
     ZqObjRef script(Tcl_DuplicateObj(scalePtr->commandObj));
     Tcl_AppendStringsToObj(script.get(), " ", value.c_str(), nullptr);
-    ZqPreserved keep(interp);
-    int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(interp);
+    int code = guard.Eval(script.get());
     if (code == TCL_ERROR) {
-	Tcl_AddErrorInfo(interp, "\n    (command executed by scale)");
-	Tcl_BackgroundException(interp, code);
+	guard.ReportError(code, "\n    (command executed by scale)");
     }
 }
 

@@ -11,6 +11,7 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 #include "../core/option_table.h"
 #include "../core/widget_utils.h"
 
@@ -189,12 +190,10 @@ void RunCommand(ZqEntry *e, bool up)
     ZqExpandPercents(e, Tcl_GetString(sb->commandObj), up ? "up" : "down", nullptr, -1,
 	    ZQ_VALIDATE_REASON_BUTTON, &script);
     Tcl_Interp *interp = e->interp;
-    int code = Tcl_EvalEx(interp, Tcl_DStringValue(&script), -1, TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(interp);
+    int code = guard.Eval(Tcl_DStringValue(&script));
     Tcl_DStringFree(&script);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(interp, "\n    (in command executed by spinbox)");
-	Tcl_BackgroundException(interp, code);
-    }
+    guard.ReportError(code, "\n    (in command executed by spinbox)");
     Tcl_ResetResult(interp);
 }
 
