@@ -350,7 +350,7 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
     /* The child's command may destroy it (or the canvas: the caller checks). */
     ZqScriptGuard guard(interp, child);
     int code = guard.Eval(Tcl_NewListObj(4, words), 0);
-    if (!guard.WindowAlive()) {
+    if (!guard.Alive()) {
 	Tcl_ResetResult(interp);
     } else if (code == TCL_OK) {
 	Tcl_AppendPrintfToObj(text,

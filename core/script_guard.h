@@ -84,7 +84,11 @@ public:
     bool InterpAlive() const { return !Tcl_InterpDeleted(interp_); }
     /* Whether the window given (if any) has not been destroyed. */
     bool WindowAlive() const { return win_ != nullptr && !(win_->flags & ZQ_ALREADY_DEAD); }
-    /* Both, for a guard of a window: all that most callers need. */
+    /*
+     * Both, for a guard of a window: all that most callers need. A window
+     * whose interpreter was deleted is not destroyed yet, but it goes when
+     * the guard lets the interpreter go.
+     */
     bool Alive() const { return InterpAlive() && (win_ == nullptr || WindowAlive()); }
     Tcl_Interp *Interp() const { return interp_; }
 

@@ -1198,7 +1198,7 @@ static bool ResetDebugVar(ZqText *textPtr, const char *name)
 {
     ZqScriptGuard guard(textPtr->interp, textPtr->win);
     guard.SetVar(name, nullptr, Tcl_NewObj());
-    return guard.WindowAlive() && !(textPtr->flags & ZQ_TEXT_DESTROYED);
+    return guard.Alive() && !(textPtr->flags & ZQ_TEXT_DESTROYED);
 }
 
 static void RedisplayBody(ZqText *textPtr)

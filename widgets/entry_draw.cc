@@ -374,7 +374,7 @@ bool RunScrollCommand(ZqEntry *e)
     ZqScriptGuard guard(interp, e->win, e);
     guard.ReportError(guard.Eval(script.get()), line);
     Tcl_ResetResult(interp);
-    return guard.WindowAlive() && !ZqEntryDead(e) && Zq_IsMapped(e->win);
+    return guard.Alive() && !ZqEntryDead(e) && Zq_IsMapped(e->win);
 }
 
 int LineX(ZqEntry *e, Tcl_WideInt index)
