@@ -14,6 +14,7 @@
 #include "package.h"
 
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 
 #include <cstddef>
 #include <cstring>
@@ -321,17 +322,15 @@ int EvalCommand(Tcl_Interp *interp, Tcl_Obj *command)
     if (command == nullptr) {
 	return TCL_OK;
     }
-    return Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
+    return ZqScriptGuard(interp).Eval(command);
 }
 
 /* Sets the linked variable; the widget's own trace changes its state meanwhile. */
 int SetLinkedVariable(Tcl_Interp *interp, ZqsLabelBase *base, Tcl_Obj *variable,
 	Tcl_Obj *value)
 {
-    ZqObjRef name(variable); /* a trace may free the widget's options */
-    if (Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
-		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
-	    == nullptr) {
+    ZqScriptGuard guard(interp);
+    if (guard.SetVar(variable, nullptr, value, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG) == nullptr) {
 	return TCL_ERROR;
     }
     if (Destroyed(base)) {

@@ -11,6 +11,7 @@
 #include "package.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/preserve.h"
 #include "../core/value_objs.h"
 
@@ -89,12 +90,10 @@ void SpinboxInitialize(Tcl_Interp *interp, void *record)
 {
     auto *sb = static_cast<ZqsSpinbox *>(record);
     Zq_Window *win = sb->entry.core.win;
-    int code = Tcl_EvalEx(interp, "zqs::wideSpinbox::CondMakeElements", -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK && !Tcl_InterpDeleted(interp)) {
-	Tcl_BackgroundException(interp, code);
-    }
+    ZqScriptGuard guard(interp, win);
+    guard.ReportError(guard.Eval("zqs::wideSpinbox::CondMakeElements"));
     Tcl_ResetResult(interp);
-    if (win->flags & ZQ_ALREADY_DEAD) {
+    if (!guard.WindowAlive()) {
 	return;
     }
     Zqs_TrackElementState(&sb->entry.core);

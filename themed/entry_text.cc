@@ -10,6 +10,7 @@
 #include "entry.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/value_objs.h"
@@ -253,8 +254,8 @@ int RunValidationScript(ZqsEntry *entry, Tcl_Obj *scriptObj, const char *optionN
 {
     Tcl_Interp *interp = entry->core.interp;
     std::string script = ExpandPercents(entry, Tcl_GetString(scriptObj), p);
-    int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
-	    TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(interp, nullptr, entry);
+    int code = guard.Eval(script.c_str(), static_cast<Tcl_Size>(script.size()));
     if (Destroyed(entry)) {
 	return DestroyedError(interp);
     }
@@ -349,10 +350,9 @@ int CommitText(ZqsEntry *entry, const char *text, size_t numBytes, Tcl_WideInt n
 	return TCL_OK;
     }
     Tcl_Interp *interp = entry->core.interp;
-    ZqPreserved keep(entry);
+    ZqScriptGuard guard(interp, nullptr, entry);
     entry->core.flags |= ZQS_ENTRY_WRITING_VARIABLE;
-    ZqObjRef name(entry->textVariableObj); /* a trace may free the widget's options */
-    Tcl_Obj *held = Tcl_ObjSetVar2(interp, name.get(), nullptr,
+    Tcl_Obj *held = guard.SetVar(entry->textVariableObj, nullptr,
 	    Tcl_NewStringObj(entry->text, static_cast<Tcl_Size>(entry->numBytes)),
 	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
     entry->core.flags &= ~ZQS_ENTRY_WRITING_VARIABLE;

@@ -14,6 +14,7 @@
 #include "glyphs.h"
 #include "int_limits.h"
 #include "preserve.h"
+#include "script_guard.h"
 #include "widget_utils.h"
 
 #include <cmath>
@@ -176,9 +177,9 @@ Zq_Image FindGlyph(Tcl_Interp *interp, Zq_Window *win, const std::string &name)
 /* Runs "image create photo NAME -format $::zq::svgFmt -data SVG" as words. */
 int CreatePhoto(Tcl_Interp *interp, const std::string &name, const std::string &svg)
 {
-    Tcl_Obj *format = Tcl_GetVar2Ex(interp, "::zq::svgFmt", nullptr,
-	    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
-    if (format == nullptr) {
+    ZqScriptGuard guard(interp);
+    ZqObjRef format(guard.GetVar("::zq::svgFmt", nullptr, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG));
+    if (!format || !guard.InterpAlive()) {
 	return TCL_ERROR;
     }
     Tcl_Obj *words[] = {
@@ -187,14 +188,14 @@ int CreatePhoto(Tcl_Interp *interp, const std::string &name, const std::string &
 	    Tcl_NewStringObj("photo", -1),
 	    Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())),
 	    Tcl_NewStringObj("-format", -1),
-	    format,
+	    format.get(),
 	    Tcl_NewStringObj("-data", -1),
 	    Tcl_NewStringObj(svg.data(), static_cast<Tcl_Size>(svg.size())),
     };
     for (Tcl_Obj *word : words) {
 	Tcl_IncrRefCount(word);
     }
-    int code = Tcl_EvalObjv(interp, 8, words, TCL_EVAL_GLOBAL);
+    int code = guard.EvalWords(8, words);
     for (Tcl_Obj *word : words) {
 	Tcl_DecrRefCount(word);
     }

@@ -13,6 +13,7 @@
 #include "widget_core.h"
 
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 
 #include <cstddef>
 #include <vector>
@@ -316,8 +317,8 @@ int ProgressbarStepCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     Zqs_RedisplayWidget(&pb->core);
     Tcl_Obj *newValue = Tcl_NewDoubleObj(value);
     if (pb->variableTrace) {
-	ZqObjRef name(pb->variableObj); /* a trace may free the widget's options */
-	if (!Tcl_ObjSetVar2(interp, name.get(), nullptr, newValue,
+	ZqScriptGuard guard(interp);
+	if (!guard.SetVar(pb->variableObj, nullptr, newValue,
 		    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
 	    return TCL_ERROR;
 	}
@@ -346,7 +347,8 @@ int CallLibrary(ZqsProgressbar *pb, const char *procedure, Tcl_Interp *interp,
     for (Tcl_Obj *word : words) {
 	Tcl_IncrRefCount(word);
     }
-    int code = Tcl_EvalObjv(interp, static_cast<Tcl_Size>(words.size()), words.data(), 0);
+    int code = ZqScriptGuard(interp).EvalWords(static_cast<Tcl_Size>(words.size()),
+	    words.data(), 0);
     for (Tcl_Obj *word : words) {
 	Tcl_DecrRefCount(word);
     }

@@ -11,6 +11,7 @@
 #include "value_widgets.h"
 #include "widget_core.h"
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 #include "../core/option_table.h"
 #include "../core/x_limits.h"
 
@@ -305,8 +306,7 @@ int ScaleSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
     ZqsReplaceObj(scale->valueObj, valueObj);
     Zqs_RedisplayWidget(&scale->core);
     if (!ZqObjIsEmpty(scale->variableObj)) {
-	ZqObjRef name(scale->variableObj); /* a trace may free the widget's options */
-	if (!Tcl_ObjSetVar2(interp, name.get(), nullptr, valueObj, TCL_GLOBAL_ONLY)) {
+	if (!ZqScriptGuard(interp).SetVar(scale->variableObj, nullptr, valueObj)) {
 	    Tcl_ResetResult(interp);
 	}
     }
@@ -315,12 +315,10 @@ int ScaleSetCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj
 	ZqsSetDestroyedError(interp);
 	code = TCL_ERROR;
     } else if (!ZqObjIsEmpty(scale->commandObj)) {
-	Tcl_Obj *script = Tcl_DuplicateObj(scale->commandObj);
-	Tcl_IncrRefCount(script);
-	Tcl_AppendToObj(script, " ", 1);
-	Tcl_AppendObjToObj(script, valueObj);
-	code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
-	Tcl_DecrRefCount(script);
+	ZqObjRef script(Tcl_DuplicateObj(scale->commandObj));
+	Tcl_AppendToObj(script.get(), " ", 1);
+	Tcl_AppendObjToObj(script.get(), valueObj);
+	code = ZqScriptGuard(interp).Eval(script.get());
     }
     Tcl_DecrRefCount(valueObj);
     return code;

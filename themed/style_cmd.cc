@@ -12,6 +12,7 @@
 #include "package.h"
 #include "theme.h"
 #include "errors.h"
+#include "script_guard.h"
 
 #include <cstring>
 #include <string>
@@ -146,7 +147,7 @@ int EvalWithTheme(Zqs_StylePackage *package, Tcl_Interp *interp, Zqs_Theme *them
     ZqsSettleTheme(theme);
     Zqs_Theme *previous = package->currentTheme;
     package->currentTheme = theme;
-    int code = Tcl_EvalObjEx(interp, script, 0);
+    int code = ZqScriptGuard(interp).Eval(script, 0);
     package->currentTheme = previous;
     return code;
 }

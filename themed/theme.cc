@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "zqIntDecls.h"
 #include "../core/bind.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
@@ -90,13 +91,9 @@ void ThemeChangedProc(void *clientData)
 {
     auto *package = static_cast<Zqs_StylePackage *>(clientData);
     Tcl_Interp *interp = package->interp;
-    Tcl_Preserve(interp);
-    int code = Tcl_EvalEx(interp, "zqs::ThemeChanged", -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_BackgroundException(interp, code);
-    }
+    ZqScriptGuard guard(interp);
+    guard.ReportError(guard.Eval("zqs::ThemeChanged"));
     package->themeChangePending = 0;
-    Tcl_Release(interp);
 }
 
 /*
@@ -505,8 +502,8 @@ void ZqsSettleTheme(Zqs_Theme *theme)
 	Tcl_DecrRefCount(scripts);
 	return;
     }
-    ZqPreserved keep(interp);
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    ZqScriptGuard guard(interp);
+    guard.KeepResult();
     Zqs_Theme *previous = package->currentTheme;
     package->currentTheme = theme;
     package->settling++;
@@ -514,15 +511,10 @@ void ZqsSettleTheme(Zqs_Theme *theme)
     Tcl_Obj **scriptv = nullptr;
     Tcl_ListObjGetElements(nullptr, scripts, &count, &scriptv);
     for (Tcl_Size i = 0; i < count; i++) {
-	int code = Tcl_EvalObjEx(interp, scriptv[i], TCL_EVAL_GLOBAL);
-	if (code != TCL_OK) {
-	    Tcl_AddErrorInfo(interp, "\n    (settings of a built-in theme)");
-	    Tcl_BackgroundException(interp, code);
-	}
+	guard.ReportError(guard.Eval(scriptv[i]), "\n    (settings of a built-in theme)");
     }
     package->settling--;
     package->currentTheme = previous;
-    Tcl_RestoreInterpState(interp, saved);
     Tcl_DecrRefCount(scripts);
 }
 

@@ -13,6 +13,7 @@
 #include "value_widgets.h"
 #include "widget_core.h"
 #include "../core/obj_ref.h"
+#include "../core/script_guard.h"
 #include "../core/option_table.h"
 
 #include <algorithm>
@@ -384,11 +385,11 @@ int SetSwitch(ZqsToggleswitch *ts, Tcl_Interp *interp, bool on)
     }
     SetKnob(ts, on ? ts->maximum : ts->minimum);
     Zqs_RedisplayWidget(&ts->core);
-    /* The name is held: a trace may destroy the widget and free its option values. */
-    ZqObjRef name(ts->variableObj);
-    if (!ZqObjIsEmpty(name.get())
-	    && !Tcl_ObjSetVar2(interp, name.get(), nullptr,
-		    on ? ts->onValueObj : ts->offValueObj, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
+    /* A trace may destroy the widget and free its option values. */
+    ZqScriptGuard guard(interp);
+    if (!ZqObjIsEmpty(ts->variableObj)
+	    && !guard.SetVar(ts->variableObj, nullptr, on ? ts->onValueObj : ts->offValueObj,
+		    TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)) {
 	return TCL_ERROR;
     }
     if (ts->core.flags & ZQS_WIDGET_DESTROYED) {
@@ -396,7 +397,7 @@ int SetSwitch(ZqsToggleswitch *ts, Tcl_Interp *interp, bool on)
 	return TCL_ERROR;
     }
     if (on != wasOn && !ZqObjIsEmpty(ts->commandObj)) {
-	return Tcl_EvalObjEx(interp, ts->commandObj, TCL_EVAL_GLOBAL);
+	return guard.Eval(ts->commandObj);
     }
     return TCL_OK;
 }
@@ -490,9 +491,9 @@ const Zqs_WidgetSpec toggleswitchWidgetSpec = {
 int ToggleswitchClassCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    int code = Tcl_EvalEx(interp, "zqs::toggleswitch::CondMakeElements", -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK && !Tcl_InterpDeleted(interp)) {
-	Tcl_BackgroundException(interp, code);
+    {
+	ZqScriptGuard guard(interp);
+	guard.ReportError(guard.Eval("zqs::toggleswitch::CondMakeElements"));
     }
     Tcl_ResetResult(interp);
     return Zqs_CreateWidget(clientData, interp, objc, objv);

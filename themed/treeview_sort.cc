@@ -11,6 +11,7 @@
 
 #include "treeview.h"
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -170,7 +171,7 @@ int CompareByCommand(SortRecord &rec, const SortElement *a, const SortElement *b
     Tcl_ListObjLength(nullptr, rec.command, &n);
     Tcl_Obj *keys[2] = {a->key.o, b->key.o};
     Tcl_ListObjReplace(nullptr, rec.command, n - 2, 2, 2, keys);
-    int code = Tcl_EvalObjEx(interp, rec.command, 0);
+    int code = ZqScriptGuard(interp).Eval(rec.command, 0);
     if (TreeChanged(rec)) {
 	ZqSetError(interp, {"ZQS", "TREE", "SORT_CHANGED"},
 		"the tree changed while it was being sorted");

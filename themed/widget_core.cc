@@ -14,6 +14,7 @@
 #include "element.h"
 #include "theme.h"
 #include "../core/commands.h"
+#include "../core/script_guard.h"
 #include "../core/errors.h"
 #include "../core/event_records.h"
 #include "../core/preserve.h"
@@ -581,7 +582,7 @@ int Zqs_WidgetInstateCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc
 	return TCL_OK;
     }
     if (matches) {
-	return Tcl_EvalObjEx(interp, objv[3], 0);
+	return ZqScriptGuard(interp).Eval(objv[3], 0);
     }
     Tcl_ResetResult(interp);
     return TCL_OK;

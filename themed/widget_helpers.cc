@@ -10,6 +10,7 @@
 #include "widget_core.h"
 #include "layout.h"
 #include "../core/idle_queue.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <string>
@@ -46,10 +47,8 @@ void UpdateScrollbarProc(void *clientData)
     AppendFraction(script, static_cast<double>(info->first) / total);
     AppendFraction(script, static_cast<double>(info->last) / total);
 
-    Tcl_Preserve(interp);
-    Tcl_Preserve(core);
-    int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
-	    TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(interp, nullptr, core);
+    int code = guard.Eval(script.c_str(), static_cast<Tcl_Size>(script.size()));
     bool destroyed = core->flags & ZQS_WIDGET_DESTROYED;
     bool deleted = Tcl_InterpDeleted(interp);
     if (destroyed) {
@@ -66,8 +65,6 @@ void UpdateScrollbarProc(void *clientData)
 	    Tcl_BackgroundException(interp, TCL_ERROR);
 	}
     }
-    Tcl_Release(core);
-    Tcl_Release(interp);
 }
 
 void RunLayoutIfPending(Zqs_ScrollHandle *h)
@@ -105,18 +102,11 @@ void FreeTraceHandle(Zqs_TraceHandle *h)
  */
 void ReportValue(Zqs_TraceHandle *h, Tcl_Interp *interp)
 {
-    Tcl_Preserve(h);
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, h->varnameObj, nullptr, TCL_GLOBAL_ONLY);
-    if (value) {
-	Tcl_IncrRefCount(value);
-    }
+    ZqScriptGuard guard(interp, nullptr, h);
+    ZqObjRef value(guard.GetVar(h->varnameObj));
     if (h->callback && h->interp) {
-	h->callback(h->clientData, value ? Tcl_GetString(value) : nullptr);
+	h->callback(h->clientData, value ? Tcl_GetString(value.get()) : nullptr);
     }
-    if (value) {
-	Tcl_DecrRefCount(value);
-    }
-    Tcl_Release(h);
 }
 
 char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
