@@ -21,8 +21,11 @@ case "${1:-}" in
     purify=${ZQ_TCL_PURIFY_PREFIX:-${ZQ_TCL_PREFIX:-/opt/zq-deps/tcl9.0}-purify}
     flags="-DZQ_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DZQ_TCL_PREFIX=$purify" ;;
 --clang)
+    # This build only shows that clang compiles everything without
+    # warnings: it skips optimizing and debug information, which cost most
+    # of its CPU time and change none of clang's warnings.
     dir=$root/build-clang
-    flags="-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14" ;;
+    flags="-DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_BUILD_TYPE=None" ;;
 esac
 "$root/scripts/install-deps.sh" $deps
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/zq-ccache}
