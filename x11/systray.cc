@@ -1184,6 +1184,13 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     if (objc > 2 && ZqpTrayIconConfigure(icon, interp, objc - 2, objv + 2, kMaskImage | kMaskDock | kForceSet) != TCL_OK) {
 	return icon->gone ? TCL_ERROR : CreationFailed(icon);
     }
+    /* A class file loaded by the options may have deleted the interpreter:
+     * a command made in it now would never be freed. */
+    if (Tcl_InterpDeleted(interp)) {
+	ZqSetError(interp, {"ZQ", "SYSTRAY", "DESTROYED"},
+		"tray icon \"%s\" was destroyed while it was configured", path.c_str());
+	return CreationFailed(icon);
+    }
     icon->command = Tcl_CreateObjCommand2(interp, Zq_PathName(icon->iconWindow),
 	    ZqpTrayIconObjCmd, icon, ZqpTrayIconDeleteCmd);
     Tcl_SetObjResult(interp, Tcl_NewStringObj(Zq_PathName(icon->iconWindow), -1));
