@@ -9,9 +9,12 @@
 #	a sibling or the application, and in a child application also delete
 #	the child's own interpreter; the fuzzer then resizes, maps, selects and
 #	scrolls. Once the application is destroyed the run goes on in a new
-#	one, in a child interpreter, trusted or safe; before it, a load into a
-#	child whose zqInit or core commands end or delete the child may be
-#	tried. With -redefine 1 the run also redefines the commands and
+#	one, in a child interpreter, trusted or safe; before it, a hostile load
+#	may be tried: into a child whose zqInit or core commands end or delete
+#	the child, whose trace adds classes to those loaded on first use, whose
+#	name is very long or needs list quoting, or whose source destroys what
+#	is being made or deletes the child while classes load. With
+#	-redefine 1 the run also redefines the commands and
 #	procedures the library calls (image, destroy, after, bind, source,
 #	rename, the library's own procedures) with bodies that destroy
 #	windows, delete the interpreter, fail or pass the call on, and makes
@@ -55,7 +58,16 @@ namespace eval ::fuzz {
     variable hostileKinds {
 	zqinit-exit zqinit-error override-proc override-set override-namespace
 	override-rename override-info override-uplevel child-load-proc child-load-set
-	child-load-namespace trusted-zqinit-exit
+	child-load-namespace trusted-zqinit-exit lazy-trace-widget lazy-trace-main
+	trusted-lazy-trace-delete long-name-main trusted-long-name-widget odd-name-widget
+	trusted-odd-name-main first-use-widget first-use-delete trusted-first-use-main
+    }
+    # The windows a hostile child makes after its load while its redefined
+    # source harms it: classes whose files load on first use, classes a
+    # trace added to that list, the tray icon and a busy window.
+    variable hostileWidgets {
+	{label .h} {button .h} {listbox .h} {zqs::labelframe .h} {zqs::toggleswitch .h}
+	{::zq::systray::create -class Listbox} {zq busy hold .}
     }
     # What -redefine replaces: the commands and procedures the library calls
     # from C by name, the commands its scripts call, and some procedures of
@@ -531,17 +543,24 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
 
 # Loads the toolkit into a new child that works against its own load:
 # its zqInit ends or deletes it or fails, or the core commands the load
-# might run there end it. The load may fail; this interpreter must live
-# on, and the child is deleted after.
+# might run there end it; a read trace adds classes to the list of those
+# loaded on first use; its name is very long or needs list quoting; or
+# after the load its source harms it while classes load on first use. The
+# load may fail; this interpreter must live on, and the child is deleted
+# after. A kind named trusted-* loads into a trusted child.
 proc ::fuzz::hostileLoad {kind} {
     restoreAll
     set c fuzzhostile
-    if {$kind eq "trusted-zqinit-exit"} {
+    if {[string match *odd-name* $kind]} {
+	set c "fuzz\$q\[z\];p"
+    }
+    if {[string match trusted-* $kind]} {
 	interp create $c
 	interp alias $c exit {} interp delete $c
     } else {
 	::safe::interpCreate $c
     }
+    interp alias $c ::fuzz::gone {} interp delete $c
     switch -glob -- $kind {
 	*zqinit-exit {$c eval {proc zqInit {} exit}}
 	zqinit-error {$c eval {proc zqInit {} {error "zqInit failed"}}}
@@ -551,13 +570,28 @@ proc ::fuzz::hostileLoad {kind} {
 	child-load-* {
 	    $c eval [list proc ::[string range $kind 11 end] args exit]
 	}
+	*lazy-trace-* {
+	    $c eval {
+		namespace eval ::zq {}
+		trace add variable ::zq::lazyClasses read {apply {args {
+		    lappend ::zq::lazyClasses fuzz.tcl {Label Button Message Checkbutton
+			Radiobutton Toggleswitch TLabelframe Busy TrayIcon} {}
+		}}}
+	    }
+	}
+	*long-name-* {$c eval {set ::argv0 [string repeat n 420000]}}
+	*odd-name-* {$c eval {set ::argv0 {q[z] p;q x$y {a b}}}}
     }
     if {[string match child-load-* $kind]} {
 	catch {$c eval {load {} Zq}}
-    } elseif {$kind eq "trusted-zqinit-exit"} {
+    } elseif {[string match trusted-* $kind]} {
 	catch {load {} Zq $c}
     } else {
 	catch {::safe::loadZq $c}
+    }
+    if {[interp exists $c] && [regexp {(lazy-trace|long-name|odd-name|first-use)-(.*)$} \
+	    $kind -> road harm]} {
+	hostileUse $c $road $harm
     }
     if {[interp exists $c]} {
 	interp delete $c
@@ -568,6 +602,33 @@ proc ::fuzz::hostileLoad {kind} {
 	foreach name $names {
 	    catch {send $name {}}
 	}
+    }
+}
+
+# What a hostile child does after its load: a trusted one gives itself a
+# long name or one that needs list quoting; then its source first destroys
+# the window being made ("widget"), "." ("main") or deletes the child
+# ("delete"), and it makes windows whose classes load files on first use,
+# owning the tray manager's selection so that the tray icon docks.
+proc ::fuzz::hostileUse {c road harm} {
+    variable hostileWidgets
+    switch -- $road {
+	long-name {catch {$c eval {zq appname [string repeat a 420000]}}}
+	odd-name {catch {$c eval {zq appname {x$y q[z] p;q}}}}
+    }
+    set body [dict get {widget {catch {destroy .h}} main {catch {destroy .}}
+	delete ::fuzz::gone} $harm]
+    catch {$c eval [list apply {{body} {
+	rename ::source ::fuzzHostileSource
+	proc ::source args "$body\nuplevel #0 \[list ::fuzzHostileSource {*}\$args\]"
+	selection handle -selection _NET_SYSTEM_TRAY_S0 . {apply {{o m} {return ""}}}
+	selection own -selection _NET_SYSTEM_TRAY_S0 .
+    }} $body]}
+    foreach make $hostileWidgets {
+	if {![interp exists $c]} {
+	    return
+	}
+	catch {$c eval "catch {destroy .h}; $make; catch {pack .h}; update idletasks"}
     }
 }
 
