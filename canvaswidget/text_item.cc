@@ -804,10 +804,18 @@ void AnchorFractions(int anchor, double *xFrac, double *yFrac)
     }
 }
 
+/*
+ * The colour map and the glyph table are variables whose traces may delete
+ * the item: after each, a changed canvas ends the body (the run reports it).
+ */
 void TextPsBody(Tcl_Interp *interp, Zq_Canvas *canvas, ZqTextItem *text, ZqColor *color,
 	Pixmap stipple, Tcl_Obj *buffer)
 {
+    unsigned long mark = ZqCanvasMark(canvas);
     AppendPs(interp, buffer, [&] { return Zq_CanvasPsColor(interp, canvas, color); });
+    if (ZqCanvasChangedSince(canvas, mark)) {
+	return;
+    }
     if (stipple != None) {
 	Tcl_Obj *data = Tcl_NewObj();
 	Tcl_IncrRefCount(data);
@@ -821,6 +829,9 @@ void TextPsBody(Tcl_Interp *interp, Zq_Canvas *canvas, ZqTextItem *text, ZqColor
 	Zq_TextLayoutToPostscript(interp, text->layout);
 	return TCL_OK;
     });
+    if (ZqCanvasChangedSince(canvas, mark)) {
+	return;
+    }
     Zq_FontMetrics metrics;
     Zq_GetFontMetrics(text->font, &metrics);
     double xFrac = 0, yFrac = 0;
@@ -846,13 +857,14 @@ int TextPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, int pre
     Tcl_Obj *buffer = Tcl_NewObj();
     Tcl_IncrRefCount(buffer);
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    unsigned long mark = ZqCanvasMark(canvas);
     if (AppendPs(interp, buffer, [&] { return Zq_CanvasPsFont(interp, canvas, text->font); })
 	    != TCL_OK) {
 	Tcl_DiscardInterpState(saved);
 	Tcl_DecrRefCount(buffer);
 	return TCL_ERROR;
     }
-    if (!prepass) {
+    if (!prepass && !ZqCanvasChangedSince(canvas, mark)) {
 	TextPsBody(interp, canvas, text, color, stipple, buffer);
     }
     Tcl_RestoreInterpState(interp, saved);

@@ -8,6 +8,7 @@
  */
 
 #include "window.h"
+#include "script_guard.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ char *ScalingVarTrace(void *clientData, Tcl_Interp *interp, const char *, const 
 	return nullptr;
     }
     /* The variable's own traces are off while this one runs. */
-    mainPtr->scaling = ScalingOf(Tcl_GetVar2Ex(interp, kScalingVar, nullptr, TCL_GLOBAL_ONLY));
+    ZqScriptGuard guard(interp);
+    mainPtr->scaling = ScalingOf(guard.GetVar(kScalingVar));
     return nullptr;
 }
 
@@ -50,7 +52,8 @@ extern "C" {
 
 double ZqReadScalingVar(Tcl_Interp *interp)
 {
-    return ScalingOf(Tcl_GetVar2Ex(interp, kScalingVar, nullptr, TCL_GLOBAL_ONLY));
+    ZqScriptGuard guard(interp);
+    return ScalingOf(guard.GetVar(kScalingVar));
 }
 
 void ZqWatchScalingVar(ZqMainInfo *mainPtr, double initial)

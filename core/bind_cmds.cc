@@ -8,6 +8,7 @@
 
 #include "bind.h"
 #include "bind_internal.h"
+#include "script_guard.h"
 
 #include "class_library.h"
 #include "commands.h"
@@ -113,9 +114,9 @@ int ZqBindCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *cons
     }
     if (*static_cast<const char *>(object) != '.') {
 	/* Loading the class's file runs scripts, which may destroy the application. */
-	ZqPreserved keep(mainWin);
-	ZqLoadClassLibrary(interp, static_cast<const char *>(object));
-	if ((mainWin->flags & ZQ_ALREADY_DEAD) || mainWin->mainPtr == nullptr) {
+	ZqScriptGuard guard(interp, mainWin);
+	guard.LoadClass(static_cast<const char *>(object));
+	if (!guard.Alive() || mainWin->mainPtr == nullptr) {
 	    return ZqApplicationGoneError(interp, objv[0]);
 	}
     }
@@ -182,8 +183,12 @@ int ZqBindtagsCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 	    classTags.push_back(tag);
 	}
     }
+    ZqScriptGuard guard(interp);
     for (const char *tag : classTags) {
-	ZqLoadClassLibrary(interp, tag);
+	if (!guard.InterpAlive()) {
+	    break;
+	}
+	guard.LoadClass(tag);
     }
     return TCL_OK;
 }

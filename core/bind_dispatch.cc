@@ -14,6 +14,7 @@
 #include "display.h"
 #include "platform.h"
 #include "preserve.h"
+#include "script_guard.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -786,13 +787,8 @@ void RunScreenChanged(Tcl_Interp *interp, ZqDisplay *dispPtr, int screen)
     Tcl_Obj *command = Tcl_NewListObj(0, nullptr);
     Tcl_ListObjAppendElement(nullptr, command, Tcl_NewStringObj("::zq::ScreenChanged", -1));
     Tcl_ListObjAppendElement(nullptr, command, Tcl_ObjPrintf("%s.%d", dispPtr->name, screen));
-    Tcl_IncrRefCount(command);
-    int code = Tcl_EvalObjEx(interp, command, TCL_EVAL_GLOBAL);
-    Tcl_DecrRefCount(command);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(interp, "\n    (changing screen in event binding)");
-	Tcl_BackgroundException(interp, code);
-    }
+    ZqScriptGuard guard(interp);
+    guard.ReportError(guard.Eval(command), "\n    (changing screen in event binding)");
 }
 
 /* Evaluates the scripts in order at global level; nothing of the table is used. */
@@ -803,8 +799,8 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
     if (Tcl_InterpDeleted(interp)) {
 	return;
     }
-    ZqInterpHold keep(interp);
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
+    ZqScriptGuard guard(interp);
+    guard.KeepResult();
     ZqBindInfoHold keepBinding(bi);
     ZqDisplay *oldDisplay = bi ? bi->curDisplay : nullptr;
     int oldScreen = bi ? bi->curScreen : -1;
@@ -818,7 +814,7 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	    bi->bindingDepth++;
 	}
 	Tcl_AllowExceptions(interp);
-	int code = Tcl_EvalObjEx(interp, script, TCL_EVAL_GLOBAL);
+	int code = guard.Eval(script);
 	if (bi && !bi->deleted) {
 	    bi->bindingDepth--;
 	}
@@ -826,8 +822,7 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	    continue;
 	}
 	if (code != TCL_BREAK) {
-	    Tcl_AddErrorInfo(interp, "\n    (command bound to event)");
-	    Tcl_BackgroundException(interp, code);
+	    guard.ReportError(code, "\n    (command bound to event)");
 	}
 	break;
     }
@@ -837,7 +832,6 @@ void EvaluateScripts(Tcl_Interp *interp, Zq_Window *win, ZqBindInfo *bi,
 	bi->curScreen = oldScreen;
 	RunScreenChanged(interp, oldDisplay, oldScreen);
     }
-    Tcl_RestoreInterpState(interp, saved);
 }
 
 } // namespace

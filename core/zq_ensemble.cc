@@ -8,6 +8,7 @@
  */
 
 #include "views.h"
+#include "script_guard.h"
 #include "busy.h"
 
 #include "errors.h"
@@ -230,11 +231,11 @@ int SetScaling(Tcl_Interp *interp, Screen *screen, double factor)
     Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewStringObj("svg", -1));
     Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewStringObj("-scale", -1));
     Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewDoubleObj(percent / 100.0));
-    if (Tcl_SetVar2Ex(interp, "::zq::scalingPct", nullptr, Tcl_NewIntObj(percent),
+    ZqScriptGuard guard(interp);
+    if (guard.SetVar("::zq::scalingPct", nullptr, Tcl_NewIntObj(percent),
 		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
 		    == nullptr
-	    || Tcl_SetVar2Ex(interp, "::zq::svgFmt", nullptr, svgFmt,
-		       TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+	    || guard.SetVar("::zq::svgFmt", nullptr, svgFmt, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
 		    == nullptr) {
 	return TCL_ERROR;
     }

@@ -11,6 +11,7 @@
  */
 
 #include "text_layout.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -570,7 +571,7 @@ bool IsPsGlyphName(const char *name)
     return true;
 }
 
-void AppendPsChar(Tcl_Interp *interp, std::string &out, int ch)
+void AppendPsChar(ZqScriptGuard &guard, std::string &out, int ch)
 {
     if (ch < 32 || ch == 127 || ch == '(' || ch == ')' || ch == '\\') {
 	char buf[8];
@@ -581,7 +582,8 @@ void AppendPsChar(Tcl_Interp *interp, std::string &out, int ch)
     } else if (ch <= 0xFFFF) {
 	char key[8];
 	std::snprintf(key, sizeof key, "%04X", ch);
-	const char *glyph = Tcl_GetVar2(interp, "::zq::psglyphs", key, TCL_GLOBAL_ONLY);
+	Tcl_Obj *glyphObj = guard.GetVar("::zq::psglyphs", key);
+	const char *glyph = glyphObj ? Tcl_GetString(glyphObj) : nullptr;
 	if (glyph == nullptr || !IsPsGlyphName(glyph)) return;
 	if (!out.empty() && out.back() == '(') {
 	    out.back() = '/';
@@ -593,15 +595,19 @@ void AppendPsChar(Tcl_Interp *interp, std::string &out, int ch)
     }
 }
 
-} // namespace
+/*
+ * The layout's characters in order, with kNewLine where the baseline
+ * changes and kTab for a tab chunk.
+ */
+constexpr int kNewLine = -1, kTab = -2;
 
-extern "C" void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *layout)
+std::vector<int> PsCharacters(const Zq_TextLayout *layout)
 {
-    std::string out = "[(";
+    std::vector<int> chars;
     int baseline = layout->chunks.empty() ? 0 : layout->chunks.front().baseline;
     for (const ZqLayoutChunk &chunk : layout->chunks) {
 	if (chunk.baseline != baseline) {
-	    out += ")]\n[(";
+	    chars.push_back(kNewLine);
 	    baseline = chunk.baseline;
 	}
 	if (chunk.shownCount > 0) {
@@ -609,10 +615,30 @@ extern "C" void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *lay
 	    for (Tcl_Size i = 0; i < chunk.shownCount; i++) {
 		int ch;
 		p += Tcl_UtfToUniChar(p, &ch);
-		AppendPsChar(interp, out, ch);
+		chars.push_back(ch);
 	    }
 	} else if (chunk.byteCount == 1 && chunk.start[0] == '\t') {
+	    chars.push_back(kTab);
+	}
+    }
+    return chars;
+}
+
+} // namespace
+
+extern "C" void Zq_TextLayoutToPostscript(Tcl_Interp *interp, Zq_TextLayout *layout)
+{
+    /* The characters are taken first: the glyph table's traces may free the layout. */
+    std::vector<int> chars = PsCharacters(layout);
+    ZqScriptGuard guard(interp);
+    std::string out = "[(";
+    for (int ch : chars) {
+	if (ch == kNewLine) {
+	    out += ")]\n[(";
+	} else if (ch == kTab) {
 	    out += "\\t";
+	} else {
+	    AppendPsChar(guard, out, ch);
 	}
     }
     out += ")]\n";
