@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "obj_ref.h"
+#include "script_guard.h"
 #include "preserve.h"
 
 #include <cerrno>
@@ -84,8 +85,7 @@ int ConsoleOutput(void *instanceData, const char *buf, int toWrite, int *errorCo
 	Tcl_ListObjAppendElement(nullptr, cmd.get(),
 		Tcl_NewStringObj(data->type == TCL_STDERR ? "stderr" : "stdout", -1));
 	Tcl_ListObjAppendElement(nullptr, cmd.get(), Tcl_DStringToObj(&text));
-	ZqPreserved keep(consoleInterp);
-	Tcl_EvalObjEx(consoleInterp, cmd.get(), TCL_EVAL_GLOBAL);
+	ZqScriptGuard(consoleInterp).Eval(cmd.get());
     }
     return toWrite;
 }
@@ -216,8 +216,7 @@ void ConsoleEventProc(void *clientData, XEvent *eventPtr)
     auto *info = static_cast<ConsoleInfo *>(clientData);
     Tcl_Interp *consoleInterp = info->consoleInterp;
     if (Live(consoleInterp)) {
-	ZqPreserved keep(consoleInterp);
-	Tcl_EvalEx(consoleInterp, "zq::ConsoleExit", -1, TCL_EVAL_GLOBAL);
+	ZqScriptGuard(consoleInterp).Eval("zq::ConsoleExit");
     }
     Drop(info);
 }
@@ -228,8 +227,8 @@ void ConsoleEventProc(void *clientData, XEvent *eventPtr)
  */
 int EvalElsewhere(Tcl_Interp *interp, Tcl_Interp *other, Tcl_Obj *script)
 {
-    ZqPreserved keep(other);
-    int code = Tcl_EvalObjEx(other, script, TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(other);
+    int code = guard.Eval(script);
     ZqObjRef result(Tcl_GetObjResult(other));
     ZqObjRef options(Tcl_GetReturnOptions(other, code));
     Tcl_ResetResult(interp);
@@ -407,8 +406,7 @@ int Zq_CreateConsoleWindow(Tcl_Interp *interp)
 	    Zq_CreateEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
 	    Hold(info);
 	}
-	code = Tcl_EvalEx(consoleInterp, "source $zq_library/console.tcl", -1,
-		TCL_EVAL_GLOBAL);
+	code = ZqScriptGuard(consoleInterp).Eval("source $zq_library/console.tcl");
 	if (code != TCL_ERROR) {
 	    return TCL_OK;
 	}

@@ -83,6 +83,11 @@ void ZqScriptGuard::LoadClass(const char *tag)
     ZqLoadClassLibrary(interp_, tag);
 }
 
+int ZqScriptGuard::SourceLibrary(const char *file)
+{
+    return ZqSourceLibraryScript(interp_, file);
+}
+
 void ZqScriptGuard::SetClass(const char *className)
 {
     Zq_SetClass(win_, className);

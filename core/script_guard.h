@@ -72,6 +72,8 @@ public:
 
     /* Loads the script library's file for the binding tag, if one waits (a uid). */
     void LoadClass(const char *tag);
+    /* Sources a file of the script library folder at global level (its code). */
+    int SourceLibrary(const char *file);
     /* Sets the held window's class, which may load the class's file. */
     void SetClass(const char *className);
     /* Tcl_DoOneEvent: any handler, timer or idle callback may run. */

@@ -10,6 +10,7 @@
 
 #include "errors.h"
 #include "class_library.h"
+#include "script_guard.h"
 #include "commands.h"
 #include "value_objs.h"
 #include "hooks.h"
@@ -439,9 +440,16 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
 
     ZqCreateCoreCommands(interp, mainPtr);
     CreateBuildInfoCommand(interp);
-    Tcl_SetVar2(interp, "zq_patchLevel", nullptr, ZQ_PATCH_LEVEL, TCL_GLOBAL_ONLY);
-    Tcl_SetVar2(interp, "zq_version", nullptr, ZQ_VERSION, TCL_GLOBAL_ONLY);
     tsd->numMainWindows++;
+    /* The variables' traces are the application's first scripts: they may destroy it. */
+    ZqScriptGuard guard(interp, win);
+    guard.SetVar("zq_patchLevel", nullptr, Tcl_NewStringObj(ZQ_PATCH_LEVEL, -1));
+    guard.SetVar("zq_version", nullptr, Tcl_NewStringObj(ZQ_VERSION, -1));
+    if (!guard.Alive()) {
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("application destroyed while it was made", -1));
+	Tcl_SetErrorCode(interp, "ZQ", "APPLICATION_GONE", nullptr);
+	return nullptr;
+    }
     return win;
 }
 

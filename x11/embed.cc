@@ -12,6 +12,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/event.h"
 #include "../core/window.h"
 
@@ -115,10 +116,16 @@ void SendSyntheticConfigure(Zq_Window *container, Container *record)
     }
 }
 
-void RunIdleCallbacks()
+/*
+ * Runs the pending idle callbacks, whose scripts may destroy the container:
+ * returns its record found again by its window, or null when it went.
+ */
+Container *RunIdleCallbacks(Zq_Window *container, Window parentId)
 {
-    while (Tcl_DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
+    ZqScriptGuard guard(Zq_Interp(container), container);
+    while (guard.DoOneEvent(TCL_IDLE_EVENTS | TCL_DONT_WAIT)) {
     }
+    return guard.Alive() ? ByContainerWindow(parentId) : nullptr;
 }
 
 /*
@@ -159,8 +166,10 @@ void ContainerEventProc(void *clientData, XEvent *eventPtr)
 	    SendSyntheticConfigure(container, record);
 	}
 	Zq_GeometryRequest(container, req.width, req.height);
-	RunIdleCallbacks();
-	if (container->changes.width != req.width || container->changes.height != req.height) {
+	record = RunIdleCallbacks(container, parentId);
+	if (record != nullptr
+		&& (container->changes.width != req.width
+			|| container->changes.height != req.height)) {
 	    SendSyntheticConfigure(container, record);
 	}
 	break;

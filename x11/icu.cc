@@ -13,6 +13,7 @@
 #include "icu.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "build_config.h"
 #include "library_probe.h"
 
@@ -182,7 +183,7 @@ int CallCompat(Tcl_Interp *interp, const char *proc, Tcl_Obj *const objv[])
     Tcl_Obj *words[3] = {Tcl_NewStringObj(proc, -1), objv[1], objv[2]};
     for (Tcl_Obj *w : words)
 	Tcl_IncrRefCount(w);
-    int code = Tcl_EvalObjv(interp, 3, words, TCL_EVAL_GLOBAL);
+    int code = ZqScriptGuard(interp).EvalWords(3, words);
     for (Tcl_Obj *w : words)
 	Tcl_DecrRefCount(w);
     return code;

@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 
 #include <cstddef>
 #include <cstring>
@@ -174,8 +175,7 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
     if (interp == nullptr) {
 	return -1;
     }
-    ZqPreserved keep(rec);
-    ZqPreserved keepInterp(interp);
+    ZqScriptGuard guard(interp, nullptr, rec);
     Tcl_Size split = 0;
     if (offset == rec->byteOffset) {
 	split = static_cast<Tcl_Size>(std::strlen(rec->splitBytes));
@@ -188,17 +188,14 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
     }
     std::string script = std::string(rec->command, rec->commandLength) + " "
 	    + std::to_string(rec->charOffset) + " " + std::to_string(maxBytes);
-    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
-    int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
-	    TCL_EVAL_GLOBAL);
+    guard.KeepResult();
+    int code = guard.Eval(script.c_str(), static_cast<Tcl_Size>(script.size()));
     Tcl_Size count = -1;
     if (code == TCL_OK) {
 	count = DeliverScriptResult(rec, Tcl_GetObjResult(interp), buffer, split, maxBytes);
     } else if (code == TCL_ERROR) {
-	Tcl_AddErrorInfo(interp, "\n    (command handling selection)");
-	Tcl_BackgroundException(interp, code);
+	guard.ReportError(code, "\n    (command handling selection)");
     }
-    Tcl_RestoreInterpState(interp, state);
     return count;
 }
 
@@ -206,15 +203,12 @@ Tcl_Size HandleScript(void *clientData, Tcl_Size offset, char *buffer,
 void LostScript(void *clientData)
 {
     auto *rec = static_cast<LostCommand *>(clientData);
-    Tcl_Interp *interp = rec->interp;
-    ZqPreserved keep(interp);
-    Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
-    Tcl_ResetResult(interp);
-    int code = Tcl_EvalObjEx(interp, rec->command, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_BackgroundException(interp, code);
+    {
+	ZqScriptGuard guard(rec->interp);
+	guard.KeepResult();
+	Tcl_ResetResult(rec->interp);
+	guard.ReportError(guard.Eval(rec->command));
     }
-    Tcl_RestoreInterpState(interp, state);
     FreeLostCommand(rec);
 }
 

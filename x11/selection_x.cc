@@ -13,6 +13,7 @@
 
 #include "errors.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -352,10 +353,14 @@ void ReceiveIncremental(Retrieval *r)
     r->idleTicks = 0;
     Zq_CreateEventHandler(win, PropertyChangeMask, ReceiveIncrProc, r);
     XDeleteProperty(win->display, win->window, r->property);
+    /* The events' scripts may destroy the window: its handlers then went with it. */
+    ZqScriptGuard guard(Zq_Interp(win), win);
     while (r->result == -1) {
-	Tcl_DoOneEvent(0);
+	guard.DoOneEvent(0);
     }
-    Zq_DeleteEventHandler(win, PropertyChangeMask, ReceiveIncrProc, r);
+    if (guard.WindowAlive()) {
+	Zq_DeleteEventHandler(win, PropertyChangeMask, ReceiveIncrProc, r);
+    }
 }
 
 /* Reads the property a SelectionNotify announced and delivers its value. */

@@ -15,6 +15,7 @@
 #include "selection_state.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/hooks.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
@@ -410,20 +411,18 @@ int EvalReceived(ZqDisplay *d, const Message &m, std::string &reply)
 	return TCL_ERROR;
     }
     Tcl_Interp *interp = ri->interp;
-    ZqPreserved keep(ri);
-    ZqPreserved keepInterp(interp);
+    ZqScriptGuard guard(interp, nullptr, ri);
     const std::string &script = m.fields['s' - 'a'];
-    int code = Tcl_EvalEx(interp, script.c_str(), static_cast<Tcl_Size>(script.size()),
-	    TCL_EVAL_GLOBAL);
+    int code = guard.Eval(script.c_str(), static_cast<Tcl_Size>(script.size()));
     reply += Tcl_GetStringResult(interp);
     reply.push_back('\0');
     if (code == TCL_ERROR) {
-	if (const char *info = Tcl_GetVar2(interp, "errorInfo", nullptr, TCL_GLOBAL_ONLY)) {
-	    reply += std::string("-i ") + info;
+	if (Tcl_Obj *info = guard.GetVar("errorInfo")) {
+	    reply += std::string("-i ") + Tcl_GetString(info);
 	    reply.push_back('\0');
 	}
-	if (const char *ec = Tcl_GetVar2(interp, "errorCode", nullptr, TCL_GLOBAL_ONLY)) {
-	    reply += std::string("-e ") + ec;
+	if (Tcl_Obj *ec = guard.GetVar("errorCode")) {
+	    reply += std::string("-e ") + Tcl_GetString(ec);
 	    reply.push_back('\0');
 	}
     }
@@ -698,17 +697,15 @@ Zq_RestrictAction SendRestrictProc(void *, XEvent *eventPtr)
 int SendLocal(Tcl_Interp *interp, RegisteredInterp *target, const std::string &script)
 {
     Tcl_Interp *other = target->interp;
-    ZqPreserved keep(target);
-    ZqPreserved keepOther(other);
-    int code = Tcl_EvalEx(other, script.c_str(), static_cast<Tcl_Size>(script.size()),
-	    TCL_EVAL_GLOBAL);
+    ZqScriptGuard guard(other, nullptr, target);
+    int code = guard.Eval(script.c_str(), static_cast<Tcl_Size>(script.size()));
     if (other != interp) {
 	if (code == TCL_ERROR) {
 	    Tcl_ResetResult(interp);
-	    const char *info = Tcl_GetVar2(other, "errorInfo", nullptr, TCL_GLOBAL_ONLY);
-	    Tcl_AddErrorInfo(interp, info ? info : "");
-	    const char *ec = Tcl_GetVar2(other, "errorCode", nullptr, TCL_GLOBAL_ONLY);
-	    Tcl_SetObjErrorCode(interp, Tcl_NewStringObj(ec ? ec : "NONE", -1));
+	    Tcl_Obj *info = guard.GetVar("errorInfo");
+	    Tcl_AddErrorInfo(interp, info ? Tcl_GetString(info) : "");
+	    Tcl_Obj *ec = guard.GetVar("errorCode");
+	    Tcl_SetObjErrorCode(interp, ec ? Tcl_DuplicateObj(ec) : Tcl_NewStringObj("NONE", -1));
 	}
 	Tcl_SetObjResult(interp, Tcl_GetObjResult(other));
 	Tcl_ResetResult(other);

@@ -13,6 +13,7 @@
 #include "wm.h"
 
 #include "../core/class_library.h"
+#include "../core/script_guard.h"
 #include "../core/commands.h"
 #include "../core/display.h"
 #include "../core/errors.h"
@@ -533,9 +534,9 @@ void RedrawBadges(Tcl_Interp *interp, const char *which)
     }
     Tcl_Obj *words[] = {Tcl_NewStringObj(kChanged, -1), Tcl_NewStringObj(which, -1)};
     ZqObjRef cmd(Tcl_NewListObj(2, words));
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
-    Tcl_RestoreInterpState(interp, saved);
+    ZqScriptGuard guard(interp);
+    guard.KeepResult();
+    guard.Eval(cmd.get());
 }
 
 /* The top-level named by the word, as the wm command finds it. */
@@ -632,8 +633,9 @@ int ZqWmIconbadgeCmd(Zq_Window *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     if (objc < 4) {
 	return ZqWmUsage(interp, objv, "window badge");
     }
+    ZqScriptGuard guard(interp);
     if (Tcl_FindCommand(interp, kBadge, nullptr, TCL_GLOBAL_ONLY) == nullptr
-	    && ZqSourceLibraryScript(interp, "icons.tcl") != TCL_OK) {
+	    && guard.SourceLibrary("icons.tcl") != TCL_OK) {
 	return TCL_ERROR;
     }
     Tcl_Obj *cmd = Tcl_NewListObj(0, nullptr);
@@ -641,7 +643,7 @@ int ZqWmIconbadgeCmd(Zq_Window *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     Tcl_ListObjAppendElement(nullptr, cmd, Tcl_NewStringObj(kBadge, -1));
     Tcl_ListObjAppendElement(nullptr, cmd, objv[2]);
     Tcl_ListObjAppendElement(nullptr, cmd, objv[3]);
-    return Tcl_EvalObjEx(interp, cmd, 0) == TCL_OK ? TCL_OK : TCL_ERROR;
+    return guard.Eval(cmd, 0) == TCL_OK ? TCL_OK : TCL_ERROR;
 }
 
 /* ---------------------------------------------------------------- */

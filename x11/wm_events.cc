@@ -8,12 +8,14 @@
 
 #include "wm.h"
 #include "../core/x_limits.h"
+#include "../core/script_guard.h"
 
 #include "../core/display.h"
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
 
+#include <string>
 #include <X11/Xatom.h>
 
 #include <string_view>
@@ -360,14 +362,10 @@ extern "C" void ZqWmProtocolEventProc(Zq_Window *win, XEvent *eventPtr)
 	    continue;
 	}
 	Tcl_Interp *interp = p->interp;
-	ZqPreserved keep(p);
-	ZqPreserved keepInterp(interp);
-	const char *name = Zq_GetAtomName(win, protocol);
-	int code = Tcl_EvalEx(interp, p->command, -1, TCL_EVAL_GLOBAL);
-	if (code != TCL_OK) {
-	    Tcl_AppendObjToErrorInfo(interp, Tcl_ObjPrintf("\n    (command for \"%s\" window manager protocol)", name));
-	    Tcl_BackgroundException(interp, code);
-	}
+	ZqScriptGuard guard(interp, nullptr, p);
+	std::string context = std::string("\n    (command for \"") + Zq_GetAtomName(win, protocol)
+		+ "\" window manager protocol)";
+	guard.ReportError(guard.Eval(p->command), context.c_str());
 	return;
     }
     if (protocol == Zq_InternAtom(win, "WM_DELETE_WINDOW")) {
