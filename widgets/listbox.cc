@@ -13,6 +13,7 @@
 #include "listbox.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
@@ -244,9 +245,9 @@ int ItemWidth(ZqListbox *listPtr, Tcl_Size i)
 void WriteListVariable(ZqListbox *listPtr)
 {
     if (listPtr->listVarName) {
-	ZqObjRef name(listPtr->listVarName); /* a trace may free the record's options */
-	Tcl_ObjSetVar2(listPtr->interp, name.get(), nullptr, listPtr->listObj,
-		TCL_GLOBAL_ONLY);
+	/* A trace may destroy the widget and free the record's options. */
+	ZqScriptGuard(listPtr->interp, nullptr, listPtr)
+		.SetVar(listPtr->listVarName, nullptr, listPtr->listObj);
     }
 }
 
@@ -463,18 +464,19 @@ char *ZqListboxVariableTrace(void *clientData, Tcl_Interp *interp, const char *,
     if (flags & TCL_TRACE_UNSETS) {
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    /* Setting the variable runs its other traces, which may destroy the widget. */
-	    ZqPreserved keep(listPtr);
-	    Tcl_ObjSetVar2(interp, varName.get(), nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
+	    ZqScriptGuard guard(interp, nullptr, listPtr);
+	    guard.SetVar(varName.get(), nullptr, listPtr->listObj);
 	    if (!(listPtr->flags & ZQ_LISTBOX_DELETED) && listPtr->listVarName) {
 		AddTrace(listPtr);
 	    }
 	}
 	return nullptr;
     }
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, varName.get(), nullptr, TCL_GLOBAL_ONLY);
+    ZqScriptGuard guard(interp, nullptr, listPtr);
+    Tcl_Obj *value = guard.GetVar(varName.get());
     Tcl_Size length;
     if (value == nullptr || Tcl_ListObjLength(nullptr, value, &length) != TCL_OK) {
-	Tcl_ObjSetVar2(interp, varName.get(), nullptr, listPtr->listObj, TCL_GLOBAL_ONLY);
+	guard.SetVar(varName.get(), nullptr, listPtr->listObj);
 	return const_cast<char *>("invalid listvar value");
     }
     if (value != listPtr->listObj) {
@@ -497,14 +499,21 @@ int LinkListVariable(Tcl_Interp *interp, ZqListbox *listPtr)
 	}
 	return TCL_OK;
     }
-    Tcl_Obj *value = Tcl_ObjGetVar2(interp, listPtr->listVarName, nullptr, TCL_GLOBAL_ONLY);
+    /* The variable's traces may destroy the widget: the caller then stops. */
+    ZqScriptGuard guard(interp, nullptr, listPtr);
+    Tcl_Obj *value = guard.GetVar(listPtr->listVarName);
+    if (listPtr->flags & ZQ_LISTBOX_DELETED) {
+	return TCL_OK;
+    }
     if (value == nullptr) {
 	value = listPtr->listObj ? listPtr->listObj : Tcl_NewObj();
-	ZqObjRef name(listPtr->listVarName); /* a trace may free the record's options */
-	value = Tcl_ObjSetVar2(interp, name.get(), nullptr, value,
+	value = guard.SetVar(listPtr->listVarName, nullptr, value,
 		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG);
 	if (value == nullptr) {
 	    return TCL_ERROR;
+	}
+	if (listPtr->flags & ZQ_LISTBOX_DELETED) {
+	    return TCL_OK;
 	}
     }
     Tcl_Size length;
@@ -560,6 +569,9 @@ int ZqConfigureListbox(Tcl_Interp *interp, ZqListbox *listPtr, Tcl_Size objc,
 	code = ApplyOptions(interp, listPtr, exportedBefore);
 	if (code == TCL_OK) {
 	    Zq_FreeSavedOptions(&saved);
+	    if (listPtr->flags & ZQ_LISTBOX_DELETED) {
+		return TCL_OK; /* a trace of the variable destroyed the widget */
+	    }
 	    SetCountFromList(listPtr);
 	    ZqListboxWorldChanged(listPtr);
 	    return TCL_OK;
@@ -1018,11 +1030,11 @@ extern "C" int ZqListboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     Zq_CreateEventHandler(win, kListboxEventMask, ZqListboxEventProc, listPtr);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqListboxSelectionHandler, listPtr,
 	    XA_STRING);
-    if (Zq_InitOptions(interp, listPtr, listPtr->optionTable, win) != TCL_OK
-	    || ZqConfigureListbox(interp, listPtr, objc - 2, objv + 2) != TCL_OK) {
-	Zq_DestroyWindow(win);
-	return TCL_ERROR;
+    /* The list variable's traces may destroy the widget while it is configured. */
+    ZqPreserved keepWin(win), keep(listPtr);
+    int code = Zq_InitOptions(interp, listPtr, listPtr->optionTable, win);
+    if (code == TCL_OK) {
+	code = ZqConfigureListbox(interp, listPtr, objc - 2, objv + 2);
     }
-    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    return TCL_OK;
+    return ZqNewWidgetResult(interp, code, win, !(listPtr->flags & ZQ_LISTBOX_DELETED), objv[1]);
 }

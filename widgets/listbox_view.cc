@@ -14,6 +14,7 @@
 #include "listbox.h"
 
 #include "../core/errors.h"
+#include "../core/script_guard.h"
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
@@ -191,12 +192,8 @@ void RunScrollCommand(ZqListbox *listPtr, Tcl_Obj *command, double first, double
     Tcl_PrintDouble(interp, last, lastText);
     std::string script = std::string(Tcl_GetString(command)) + " " + firstText + " "
 	    + lastText;
-    ZqPreserved keep(interp);
-    int code = Tcl_EvalEx(interp, script.c_str(), -1, TCL_EVAL_GLOBAL);
-    if (code != TCL_OK) {
-	Tcl_AddErrorInfo(interp, context);
-	Tcl_BackgroundException(interp, code);
-    }
+    ZqScriptGuard guard(interp);
+    guard.ReportError(guard.Eval(script.c_str()), context);
 }
 
 /* Whether the display must stop after a scroll command: destroyed or unmapped. */
