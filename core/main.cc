@@ -11,6 +11,7 @@
 #include "window.h"
 
 #include "obj_ref.h"
+#include "script_guard.h"
 
 #include <cstring>
 #include <unistd.h>
@@ -65,19 +66,19 @@ void WriteError(Tcl_Interp *interp)
 
 void ZqMainPrompt(Tcl_Interp *interp, ZqStdinState *state)
 {
-    Tcl_Obj *prompt = Tcl_GetVar2Ex(interp,
-	    state->partial ? "tcl_prompt2" : "tcl_prompt1", nullptr, TCL_GLOBAL_ONLY);
-    Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
+    ZqScriptGuard guard(interp);
+    Tcl_Obj *prompt = guard.GetVar(state->partial ? "tcl_prompt2" : "tcl_prompt1");
     bool done = false;
     if (prompt != nullptr) {
-	ZqObjRef hold(prompt);
-	if (Tcl_EvalObjEx(interp, prompt, TCL_EVAL_GLOBAL) == TCL_OK) {
+	if (guard.Eval(prompt) == TCL_OK) {
 	    done = true;
 	} else {
 	    Tcl_AddErrorInfo(interp, "\n    (script that generates prompt)");
 	    WriteError(interp);
 	}
     }
+    /* Taken after the prompt's script, which may have closed or replaced it. */
+    Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
     if (!done && !state->partial && out != nullptr) {
 	Tcl_WriteChars(out, "% ", 2);
     }

@@ -1,0 +1,102 @@
+#!/bin/sh
+# Lists every call of the library's C and C++ code that may run a script (an
+# evaluation, a variable access a trace may watch, a class file loaded on
+# first use, "image create", an event loop) made outside core/script_guard.*,
+# and fails on any that tools/script-calls.allow does not list, and on a
+# line of the list that matches no call any more.
+#   tools/check-script-calls.sh          checks
+#   tools/check-script-calls.sh --list   prints every call found: file function call
+# A line of the allow-list is "file function call why...": the call is
+# allowed anywhere in that function (# starts a comment line).
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+mode=${1:-check}
+allow=tools/script-calls.allow
+folders="core resources images x11 widgets canvaswidget textwidget themed"
+
+found=$(mktemp)
+trap 'rm -f "$found"' EXIT
+# shellcheck disable=SC2086
+find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
+    ! -name 'script_guard.*' | sort | while read -r file; do
+    awk -v file="$file" '
+    # Drops comments, keeping string literals and line numbers.
+    function strip(line,   out, c, i, n, quote) {
+	out = ""; n = length(line); quote = 0
+	for (i = 1; i <= n; i++) {
+	    c = substr(line, i, 1)
+	    if (incomment) {
+		if (c == "*" && substr(line, i + 1, 1) == "/") { incomment = 0; i++ }
+		continue
+	    }
+	    if (quote) {
+		out = out c
+		if (c == "\\") { out = out substr(line, i + 1, 1); i++ }
+		else if (c == "\"") quote = 0
+		continue
+	    }
+	    if (c == "\"") { quote = 1; out = out c; continue }
+	    if (c == "/" && substr(line, i + 1, 1) == "*") { incomment = 1; i++; continue }
+	    if (c == "/" && substr(line, i + 1, 1) == "/") break
+	    out = out c
+	}
+	return out
+    }
+    # A definition or declaration starts at the first column: its name is
+    # the word before the first parenthesis.
+    function header(line,   name) {
+	sub(/^extern "C"[ \t]+/, "", line)
+	if (line !~ /^[A-Za-z_]/ || line ~ /^(template|static_assert|namespace|extern|struct|class|enum|typedef|using)[^A-Za-z_0-9]/) return ""
+	if (index(line, "(") == 0) return ""
+	name = substr(line, 1, index(line, "(") - 1)
+	sub(/[ \t]+$/, "", name)
+	sub(/.*[ \t*&]/, "", name)
+	return name
+    }
+    {
+	line = strip($0)
+	h = header(line)
+	if (h != "") { func = h; next }
+	rest = line
+	while (match(rest, /(Tcl_(Eval[A-Za-z]*|RecordAndEval[A-Za-z]*|VarEval[A-Za-z]*|GlobalEval[A-Za-z]*|Expr[A-Za-z]*|(Obj)?(Set|Get|Unset)Var2?(Ex)?|LinkVar|UpdateLinkedVar|DoOneEvent|ServiceEvent|ServiceAll)|ZqLoadClassLibrary|ZqSourceLibraryScript|Zq_SetClass)[ \t]*\(/)) {
+	    call = substr(rest, RSTART, RLENGTH)
+	    sub(/[ \t]*\($/, "", call)
+	    print file, (func == "" ? "-" : func), call
+	    rest = substr(rest, RSTART + RLENGTH)
+	}
+	if (line ~ /"image create/) print file, (func == "" ? "-" : func), "image-create"
+    }' "$file"
+done | sort -u >"$found"
+
+if [ "$mode" = --list ]; then
+    cat "$found"
+    exit 0
+fi
+awk -v allowfile="$allow" '
+BEGIN {
+    while ((getline line < allowfile) > 0) {
+	if (line ~ /^[ \t]*(#|$)/) continue
+	split(line, w, /[ \t]+/)
+	if (w[4] == "") { print allowfile ": no reason given: " line > "/dev/stderr"; bad = 1 }
+	key = w[1] " " w[2] " " w[3]
+	allowed[key] = 1; used[key] = 0
+    }
+}
+{
+    key = $1 " " $2 " " $3
+    if (key in allowed) { used[key] = 1; next }
+    print "script call outside the guard: " $1 ": " $2 ": " $3 > "/dev/stderr"
+    bad = 1
+}
+END {
+    for (key in used) if (!used[key]) {
+	print allowfile ": matches no call: " key > "/dev/stderr"; bad = 1
+    }
+    if (bad) {
+	print "check-script-calls: run scripts through ZqScriptGuard (core/script_guard.h)," \
+	    " or list the call in " allowfile " with why it is harmless" > "/dev/stderr"
+	exit 1
+    }
+    print "script calls: every call outside the guard is listed in " allowfile
+}' "$found"
