@@ -16,6 +16,7 @@
 #include "zqIntDecls.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct ZqTagSearchExpr;
@@ -386,6 +387,8 @@ struct ZqPostscriptState {
     int prepass;	     /* 1 while collecting fonts */
     int prolog;		     /* -prolog */
     Zq_Window *window;	     /* the canvas window */
+    /* The -colormap and -fontmap arrays, read before any item is printed. */
+    std::unordered_map<std::string, std::string> colorMap, fontMap;
 };
 
 int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp,

@@ -127,12 +127,9 @@ extern "C" int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
 	return TCL_OK;
     }
     if (psInfo->colorVarObj != nullptr) {
-	/* A trace may change the canvas: the run checks it after each item. */
-	ZqScriptGuard guard(interp, psInfo->window);
-	Tcl_Obj *mapped = guard.GetVar(Tcl_GetString(psInfo->colorVarObj),
-		Zq_NameOfColor(color), 0);
-	if (mapped != nullptr) {
-	    Tcl_AppendStringsToObj(ResultForAppend(interp), Tcl_GetString(mapped), "\n",
+	auto mapped = psInfo->colorMap.find(Zq_NameOfColor(color));
+	if (mapped != psInfo->colorMap.end()) {
+	    Tcl_AppendStringsToObj(ResultForAppend(interp), mapped->second.c_str(), "\n",
 		    nullptr);
 	    return TCL_OK;
 	}
@@ -194,14 +191,11 @@ extern "C" int Zq_PostscriptFont(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
 {
     std::string psName;
     int size = 0;
-    Tcl_Obj *entry = nullptr;
     const char *fontName = Zq_NameOfFont(font);
-    ZqScriptGuard guard(interp, psInfo->window);
-    if (psInfo->fontVarObj != nullptr) {
-	entry = guard.GetVar(Tcl_GetString(psInfo->fontVarObj), fontName, 0);
-    }
-    if (entry != nullptr) {
-	if (ParseFontMapEntry(interp, fontName, entry, &psName, &size) != TCL_OK) {
+    auto entry = psInfo->fontMap.find(fontName);
+    if (entry != psInfo->fontMap.end()) {
+	ZqObjRef value(Tcl_NewStringObj(entry->second.c_str(), -1));
+	if (ParseFontMapEntry(interp, fontName, value.get(), &psName, &size) != TCL_OK) {
 	    return TCL_ERROR;
 	}
     } else {
@@ -963,6 +957,48 @@ int RunPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 
 } // namespace
 
+namespace {
+
+/*
+ * Reads an array of the caller's scope ("array get") into the map; a
+ * variable that is no array maps nothing, as an element that is missing.
+ */
+void ReadMap(ZqScriptGuard &guard, Tcl_Obj *varName,
+	std::unordered_map<std::string, std::string> &map)
+{
+    if (varName == nullptr) {
+	return;
+    }
+    Tcl_Obj *words[] = {Tcl_NewStringObj("array", -1), Tcl_NewStringObj("get", -1), varName};
+    if (guard.Eval(Tcl_NewListObj(3, words), 0) != TCL_OK) {
+	return;
+    }
+    Tcl_Size count = 0;
+    Tcl_Obj **pairs = nullptr;
+    ZqObjRef result(Tcl_GetObjResult(guard.Interp()));
+    if (Tcl_ListObjGetElements(nullptr, result.get(), &count, &pairs) != TCL_OK) {
+	return;
+    }
+    for (Tcl_Size i = 0; i + 1 < count; i += 2) {
+	map[Tcl_GetString(pairs[i])] = Tcl_GetString(pairs[i + 1]);
+    }
+}
+
+/*
+ * Reads -colormap and -fontmap once, before any item is printed: their
+ * traces are scripts, which may delete items or destroy the canvas.
+ */
+int ReadMaps(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps)
+{
+    ZqScriptGuard guard(interp, canvas->window, canvas);
+    ReadMap(guard, ps.colorVarObj, ps.colorMap);
+    ReadMap(guard, ps.fontVarObj, ps.fontMap);
+    Tcl_ResetResult(interp);
+    return canvas->window == nullptr ? ZqCanvasChangedError(interp) : TCL_OK;
+}
+
+} // namespace
+
 /*
  * The "postscript ?option value ...?" subcommand (objv[0] the path,
  * objv[1] the subcommand). Returns the document, or writes it to -file or
@@ -998,6 +1034,9 @@ int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     bool opened = false;
     int code = Zq_ConfigureWidget(interp, canvas->window, psConfigSpecs, objc - 2, objv + 2,
 	    &ps, ZQ_CONFIG_ARGV_ONLY);
+    if (code == TCL_OK) {
+	code = ReadMaps(interp, canvas, ps);
+    }
     if (code == TCL_OK) {
 	code = RunPostscript(interp, canvas, ps, prologObj, &opened, text);
     }
