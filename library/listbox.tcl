@@ -7,6 +7,7 @@
 #	sends <<ListboxSelect>> to the listbox.
 #
 #	State kept in ::zq::Priv:
+#	listboxWindow	the listbox the two entries below belong to
 #	listboxPrev	the element last reached by a drag or an extension
 #	listboxSelection the selection when an extension began, for restoring
 #			elements the extension leaves again and for Escape
@@ -15,9 +16,25 @@
 
 namespace eval ::zq {
     variable Priv
+    set Priv(listboxWindow) ""
     set Priv(listboxPrev) ""
     set Priv(listboxSelection) {}
     set Priv(listboxAfter) ""
+}
+
+# ::zq::ListboxOwnState --
+#
+#	The drag and extension state is kept for one listbox at a time:
+#	another listbox (or one made anew under the same name) starts with
+#	none, instead of comparing its elements with the other's.
+
+proc ::zq::ListboxOwnState {w} {
+    variable Priv
+    if {$Priv(listboxWindow) ne $w} {
+	set Priv(listboxWindow) $w
+	set Priv(listboxPrev) ""
+	set Priv(listboxSelection) {}
+    }
 }
 
 # ---- Mouse --------------------------------------------------------------
@@ -67,6 +84,9 @@ bind Listbox <MouseWheel> {::zq::ListboxWheel %W %D y}
 bind Listbox <Shift-MouseWheel> {::zq::ListboxWheel %W %D x}
 bind Listbox <Destroy> {
     ::zq::CancelAfterOf ::zq::Priv(listboxAfter) %W
+    if {$::zq::Priv(listboxWindow) eq "%W"} {
+	set ::zq::Priv(listboxWindow) ""
+    }
     ::zq::WheelForget %W
 }
 
@@ -131,6 +151,7 @@ proc ::zq::ListboxChange {w script} {
 
 proc ::zq::ListboxBeginSelect {w el focus} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -state] ne "normal"} {
 	return
     }
@@ -162,6 +183,7 @@ proc ::zq::ListboxBeginSelect {w el focus} {
 
 proc ::zq::ListboxMotion {w el} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -state] ne "normal" || $el eq $Priv(listboxPrev)} {
 	return
     }
@@ -187,6 +209,7 @@ proc ::zq::ListboxMotion {w el} {
 
 proc ::zq::ListboxStretch {w el} {
     variable Priv
+    ListboxOwnState $w
     set i $Priv(listboxPrev)
     if {$i eq ""} {
 	set i $el
@@ -242,6 +265,7 @@ proc ::zq::ListboxBeginExtend {w el} {
 
 proc ::zq::ListboxBeginToggle {w el} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -state] ne "normal"} {
 	return
     }
@@ -305,6 +329,7 @@ proc ::zq::ListboxCancelRepeat {} {
 
 proc ::zq::ListboxUpDown {w amount} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -state] ne "normal"} {
 	return
     }
@@ -336,6 +361,7 @@ proc ::zq::ListboxUpDown {w amount} {
 
 proc ::zq::ListboxExtendUpDown {w amount} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -selectmode] ne "extended"} {
 	ListboxUpDown $w $amount
 	return
@@ -361,6 +387,7 @@ proc ::zq::ListboxExtendUpDown {w amount} {
 
 proc ::zq::ListboxJump {w el} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -state] ne "normal"} {
 	return
     }
@@ -412,6 +439,7 @@ proc ::zq::ListboxDataExtend {w el} {
 
 proc ::zq::ListboxCancel {w} {
     variable Priv
+    ListboxOwnState $w
     if {[$w cget -state] ne "normal" || [$w cget -selectmode] ne "extended"
 	    || $Priv(listboxPrev) eq ""} {
 	return

@@ -62,7 +62,7 @@ const ZqLazyClassFile widgetLazyFiles[] = {
 		"::zq::ListboxStretch ::zq::ListboxBeginExtend ::zq::ListboxBeginToggle "
 		"::zq::ListboxAutoScan ::zq::ListboxCancelRepeat ::zq::ListboxUpDown "
 		"::zq::ListboxExtendUpDown ::zq::ListboxJump ::zq::ListboxDataExtend "
-		"::zq::ListboxCancel ::zq::ListboxSelectAll ::zq::ListboxWheel"},
+		"::zq::ListboxCancel ::zq::ListboxSelectAll ::zq::ListboxWheel ::zq::ListboxOwnState"},
 	{"scrollbar.tcl", "Scrollbar",
 		"::zq::ScrollCommand ::zq::ScrollOrientIs ::zq::ScrollByUnits ::zq::ScrollByPages "
 		"::zq::ScrollToPos ::zq::ScrollButtonDown ::zq::ScrollStep ::zq::ScrollRepeatAfter "
