@@ -343,10 +343,12 @@ proc ::zq::ListboxUpDown {w amount} {
 	    }
 	}
 	extended {
-	    ListboxChange $w {
+	    if {![ListboxChange $w {
 		$w selection clear 0 end
 		$w selection set active
 		$w selection anchor active
+	    }]} {
+		return
 	    }
 	    set Priv(listboxPrev) [$w index active]
 	    set Priv(listboxSelection) {}
