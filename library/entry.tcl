@@ -51,8 +51,13 @@ proc ::zq::EntryEditable {w} {
 # view becomes its first character; one at or right of the view's last
 # character brings in the fewest characters that show it. Each trial view
 # costs a layout of the text, so the view's start is found by halving: a
-# long pasted text takes a few trials, not one per character.
+# long pasted text takes a few trials, not one per character. Nothing when
+# w is gone: the edit before (a validation command, a trace of the text
+# variable) may destroy it.
 proc ::zq::EntrySeeInsert {w} {
+    if {![winfo exists $w]} {
+	return
+    }
     set c [$w index insert]
     set left [$w index @0]
     if {$left > $c} {
@@ -177,9 +182,7 @@ proc ::zq::EntryInsert {w text} {
 	return
     }
     $w insert insert $text
-    if {[winfo exists $w]} {
-	::zq::EntrySeeInsert $w
-    }
+    ::zq::EntrySeeInsert $w
 }
 
 proc ::zq::EntryBackspace {w} {
@@ -194,9 +197,7 @@ proc ::zq::EntryBackspace {w} {
 	    $w delete $i
 	}
     }
-    if {[winfo exists $w]} {
-	::zq::EntrySeeInsert $w
-    }
+    ::zq::EntrySeeInsert $w
 }
 
 proc ::zq::EntryDelete {w} {
@@ -208,9 +209,7 @@ proc ::zq::EntryDelete {w} {
     } else {
 	$w delete insert
     }
-    if {[winfo exists $w]} {
-	::zq::EntrySeeInsert $w
-    }
+    ::zq::EntrySeeInsert $w
 }
 
 # The selected text for the clipboard, or an error when there is none.
