@@ -57,15 +57,15 @@ find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
     {
 	line = strip($0)
 	h = header(line)
-	if (h != "") { func = h; next }
+	if (h != "") { fn = h; next }
 	rest = line
 	while (match(rest, /(Tcl_(Eval[A-Za-z]*|RecordAndEval[A-Za-z]*|VarEval[A-Za-z]*|GlobalEval[A-Za-z]*|Expr[A-Za-z]*|(Obj)?(Set|Get|Unset)Var2?(Ex)?|LinkVar|UpdateLinkedVar|DoOneEvent|ServiceEvent|ServiceAll)|ZqLoadClassLibrary|ZqSourceLibraryScript|Zq_SetClass)[ \t]*\(/)) {
 	    call = substr(rest, RSTART, RLENGTH)
 	    sub(/[ \t]*\($/, "", call)
-	    print file, (func == "" ? "-" : func), call
+	    print file, (fn == "" ? "-" : fn), call
 	    rest = substr(rest, RSTART + RLENGTH)
 	}
-	if (line ~ /"image create/) print file, (func == "" ? "-" : func), "image-create"
+	if (line ~ /"image create/) print file, (fn == "" ? "-" : fn), "image-create"
     }' "$file"
 done | sort -u >"$found"
 
