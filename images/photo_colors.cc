@@ -62,7 +62,7 @@ void ForgetColorTable(ZqColorTable *table)
 	ZqColorTableId key = Key(table->id);
 	Tcl_HashEntry *entry = Tcl_FindHashEntry(&colorTableIndex, reinterpret_cast<char *>(&key));
 	if (entry == nullptr) {
-	    Tcl_Panic("DisposeColorTable couldn't find hash entry");
+	    Tcl_Panic("ForgetColorTable couldn't find hash entry");
 	}
 	Tcl_DeleteHashEntry(entry);
     }
