@@ -37,6 +37,13 @@ Tcl_Obj *IntList(std::initializer_list<int> values)
     return list;
 }
 
+/* The window named by a path argument, or nullptr (with an error message). */
+Zq_Window *PathWindow(Tcl_Interp *interp, Tcl_Obj *path)
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    return main ? Zq_NameToWindow(interp, Tcl_GetString(path), main) : nullptr;
+}
+
 int GetInts(Tcl_Interp *interp, Tcl_Obj *const objv[], int count, int *out)
 {
     for (int i = 0; i < count; i++) {
@@ -321,10 +328,7 @@ int PhotoFormatCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
  */
 int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    Zq_Window *main = Zq_MainWindow(interp);
-    Zq_Window *win = (objc == 6 && main)
-	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), main)
-	    : nullptr;
+    Zq_Window *win = objc == 6 ? PathWindow(interp, objv[1]) : nullptr;
     int r[4];
     if (win == nullptr || GetInts(interp, objv + 2, 4, r) != TCL_OK) {
 	Tcl_WrongNumArgs(interp, 1, objv, "path x y w h");
@@ -361,10 +365,7 @@ int ShownCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
  */
 int RequestsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    Zq_Window *main = Zq_MainWindow(interp);
-    Zq_Window *win = (objc == 3 && main)
-	    ? Zq_NameToWindow(interp, Tcl_GetString(objv[1]), main)
-	    : nullptr;
+    Zq_Window *win = objc == 3 ? PathWindow(interp, objv[1]) : nullptr;
     if (win == nullptr) {
 	Tcl_WrongNumArgs(interp, 1, objv, "path script");
 	return TCL_ERROR;
