@@ -11,7 +11,7 @@
 #	scrolls. Once the application is destroyed the run goes on in a new
 #	one, in a child interpreter, trusted or safe; before it, a hostile load
 #	may be tried: into a child whose zqInit or core commands end or delete
-#	the child, whose trace adds classes to those loaded on first use, whose
+#	the child, whose trace would add classes to those loaded on first use, whose
 #	name is very long or needs list quoting, or whose source destroys what
 #	is being made or deletes the child while classes load. With
 #	-redefine 1 the run also redefines the commands and
@@ -64,7 +64,7 @@ namespace eval ::fuzz {
     }
     # The windows a hostile child makes after its load while its redefined
     # source harms it: classes whose files load on first use, classes a
-    # trace added to that list, the tray icon and a busy window.
+    # trace would add to that list, the tray icon and a busy window.
     variable hostileWidgets {
 	{label .h} {button .h} {listbox .h} {zqs::labelframe .h} {zqs::toggleswitch .h}
 	{::zq::systray::create -class Listbox} {zq busy hold .}
@@ -543,8 +543,8 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
 
 # Loads the toolkit into a new child that works against its own load:
 # its zqInit ends or deletes it or fails, or the core commands the load
-# might run there end it; a read trace adds classes to the list of those
-# loaded on first use; its name is very long or needs list quoting; or
+# might run there end it; a read trace would add classes to the list of
+# those loaded on first use; its name is very long or needs list quoting; or
 # after the load its source harms it while classes load on first use. The
 # load may fail; this interpreter must live on, and the child is deleted
 # after. A kind named trusted-* loads into a trusted child.
