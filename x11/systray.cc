@@ -1187,8 +1187,7 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
     /* A class file loaded by the options may have deleted the interpreter:
      * a command made in it now would never be freed. */
     if (Tcl_InterpDeleted(interp)) {
-	ZqSetError(interp, {"ZQ", "SYSTRAY", "DESTROYED"},
-		"tray icon \"%s\" was destroyed while it was configured", path.c_str());
+	DestroyedMeanwhileError(interp, path, true);
 	return CreationFailed(icon);
     }
     icon->command = Tcl_CreateObjCommand2(interp, Zq_PathName(icon->iconWindow),
