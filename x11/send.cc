@@ -17,7 +17,6 @@
 #include "../core/errors.h"
 #include "../core/script_guard.h"
 #include "../core/hooks.h"
-#include "../core/preserve.h"
 #include "../core/subcommand.h"
 
 #include <X11/Xatom.h>

@@ -15,9 +15,9 @@
 #include "../core/preserve.h"
 #include "../core/window.h"
 
-#include <string>
 #include <X11/Xatom.h>
 
+#include <string>
 #include <string_view>
 
 namespace {
