@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/script_guard.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
@@ -164,7 +165,7 @@ int ParseFontMapEntry(Tcl_Interp *interp, const char *fontName, Tcl_Obj *entry,
 		"bad font map entry for \"%s\": \"%s\"", fontName, Tcl_GetString(entry));
 	return TCL_ERROR;
     }
-    *size = static_cast<int>(points);
+    *size = ZqClampDoubleToInt(points); /* truncated; past the int range, the largest */
     return TCL_OK;
 }
 
