@@ -58,7 +58,8 @@ bool TextDumpItem(DumpContext &ctx, const char *key, Tcl_Obj *value,
     ZqScriptGuard guard(ctx.interp);
     guard.ReportError(guard.Eval(script.get()),
 	    "\n    (segment dumping command executed by text)");
-    if (!guard.InterpAlive() || Destroyed(ctx.textPtr) || ZqBTreeEpoch(ctx.textPtr->sharedTextPtr->tree) != epoch) {
+    if (!guard.InterpAlive() || Destroyed(ctx.textPtr)
+	    || ZqBTreeEpoch(ctx.textPtr->sharedTextPtr->tree) != epoch) {
 	ctx.printer.Forget();
 	return true;
     }
