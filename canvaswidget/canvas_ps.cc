@@ -127,13 +127,10 @@ extern "C" int Zq_PostscriptColor(Tcl_Interp *interp, Zq_PostscriptInfo psInfo,
     if (psInfo->prepass) {
 	return TCL_OK;
     }
-    if (psInfo->colorVarObj != nullptr) {
-	auto mapped = psInfo->colorMap.find(Zq_NameOfColor(color));
-	if (mapped != psInfo->colorMap.end()) {
-	    Tcl_AppendStringsToObj(ResultForAppend(interp), mapped->second.c_str(), "\n",
-		    nullptr);
-	    return TCL_OK;
-	}
+    auto mapped = psInfo->colorMap.find(Zq_NameOfColor(color));
+    if (mapped != psInfo->colorMap.end()) {
+	Tcl_AppendStringsToObj(ResultForAppend(interp), mapped->second.c_str(), "\n", nullptr);
+	return TCL_OK;
     }
     const XColor &c = color->color;
     Tcl_AppendPrintfToObj(ResultForAppend(interp), "%.3f %.3f %.3f setrgbcolor AdjustColor\n",
