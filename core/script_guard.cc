@@ -98,6 +98,11 @@ int ZqScriptGuard::DoOneEvent(int flags)
     return Tcl_DoOneEvent(flags);
 }
 
+void ZqScriptGuard::DeleteCommand(Tcl_Command command)
+{
+    Tcl_DeleteCommandFromToken(interp_, command);
+}
+
 void ZqScriptGuard::ReportError(int code, const char *context)
 {
     if (code == TCL_OK || !InterpAlive()) {

@@ -78,6 +78,8 @@ public:
     void SetClass(const char *className);
     /* Tcl_DoOneEvent: any handler, timer or idle callback may run. */
     int DoOneEvent(int flags);
+    /* Deletes a command: its delete traces and its delete procedure may run scripts. */
+    void DeleteCommand(Tcl_Command command);
 
     /* Background report of a failed script, with a line of context (may be null). */
     void ReportError(int code, const char *context = nullptr);

@@ -17,6 +17,7 @@
 #include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/record_command.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -671,7 +672,7 @@ void DestroyNotified(ZqButton *butPtr)
     ZqpFreeButtonExtra(butPtr);
     Zq_FreeConfigOptions(butPtr, ZqOptionTableOf(butPtr), butPtr->win);
     butPtr->win = nullptr;
-    Tcl_EventuallyFree(butPtr, ZqpFreeButton);
+    ZqEventuallyFreeRecord(butPtr, ZqpFreeButton);
 }
 
 void FocusChanged(ZqButton *butPtr, XEvent *eventPtr)
@@ -712,6 +713,7 @@ void ButtonEventProc(void *clientData, XEvent *eventPtr)
 void ButtonCmdDeletedProc(void *clientData)
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
+    ZqRecordCommandGone gone(butPtr);
     butPtr->widgetCmd = nullptr;
     if (!(butPtr->flags & ZQ_BUTTON_DELETING) && butPtr->win) {
 	Zq_DestroyWindow(butPtr->win);
@@ -720,12 +722,17 @@ void ButtonCmdDeletedProc(void *clientData)
 
 /* ---- Creation ------------------------------------------------------------------ */
 
+/* Null, with the error, when the window went while its command was made. */
 ZqButton *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 {
     ZqButton *butPtr = ZqpCreateButton(kind);
     butPtr->win = win;
-    butPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ButtonWidgetCmd,
+    butPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, ButtonWidgetCmd,
 	    butPtr, ButtonCmdDeletedProc);
+    if (butPtr->widgetCmd == nullptr) {
+	ZqpFreeButton(butPtr);
+	return nullptr;
+    }
     butPtr->underline = INT_MIN;
     butPtr->state = ZQ_BUTTON_STATE_NORMAL;
     butPtr->anchor = ZQ_ANCHOR_CENTER;
@@ -748,6 +755,9 @@ int CreateButtonWidget(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
     }
     KindOptionTable(interp, kind);
     ZqButton *butPtr = NewRecord(interp, win, kind);
+    if (butPtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &buttonClass, butPtr);
     Zq_CreateEventHandler(win, kButtonEventMask, ButtonEventProc, butPtr);
     return ZqConfigureNewWidget<ZqButton, ConfigureButton>(interp, butPtr, objc, objv);

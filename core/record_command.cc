@@ -1,0 +1,154 @@
+/*
+ * record_command.cc --
+ *
+ *	Commands that hold the records they name until their delete
+ *	procedures have run.
+ */
+
+#include "record_command.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "commands.h"
+#include "errors.h"
+#include "script_guard.h"
+
+namespace {
+
+/*
+ * Records whose commands live, with the free procedure their owners asked
+ * for meanwhile. A table of its own keeps the cost of a hold constant
+ * however many widgets live (Tcl_Preserve searches a list of all held
+ * records).
+ */
+struct CommandHold {
+    int commands = 0;		      /* commands of the record still there */
+    Tcl_FreeProc *freeProc = nullptr; /* the owner's ask, waiting for them */
+};
+
+std::unordered_map<void *, CommandHold> &Holds()
+{
+    thread_local std::unordered_map<void *, CommandHold> holds;
+    return holds;
+}
+
+/*
+ * A delete trace that makes the name again each time it is deleted could
+ * keep the loop going for ever: after this many deletions the name counts
+ * as taken.
+ */
+constexpr int kMaxNameDeletions = 64;
+
+void SetGoneError(Tcl_Interp *interp, const std::string &name, Zq_Window *win)
+{
+    if (Tcl_InterpDeleted(interp)) {
+	return;
+    }
+    if (win) {
+	ZqWidgetGoneError(interp, name.c_str());
+    } else {
+	ZqSetError(interp, {"ZQ", "APPLICATION_GONE"}, "unable to create command \"%s\"",
+		name.c_str());
+    }
+}
+
+/* The window of a widget that could not be made goes too (the guard of the caller holds it). */
+void DestroyKeepingError(Tcl_Interp *interp, Zq_Window *win)
+{
+    if (win == nullptr || (win->flags & ZQ_ALREADY_DEAD)) {
+	return;
+    }
+    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
+    Zq_DestroyWindow(win);
+    Tcl_RestoreInterpState(interp, error);
+}
+
+void EndHold(void *record)
+{
+    auto &holds = Holds();
+    auto it = holds.find(record);
+    if (it == holds.end() || --it->second.commands > 0) {
+	return;
+    }
+    Tcl_FreeProc *freeProc = it->second.freeProc;
+    holds.erase(it);
+    if (freeProc) {
+	Tcl_EventuallyFree(record, freeProc);
+    }
+}
+
+} // namespace
+
+bool ZqClearCommandName(Tcl_Interp *interp, const char *name, Zq_Window *win)
+{
+    const std::string copy(name);
+    for (int deletions = 0; deletions <= kMaxNameDeletions; ++deletions) {
+	ZqScriptGuard guard(interp, win);
+	if (!guard.Alive()) {
+	    break;
+	}
+	Tcl_Command old = Tcl_FindCommand(interp, copy.c_str(), nullptr, TCL_GLOBAL_ONLY);
+	if (old == nullptr) {
+	    return true;
+	}
+	if (deletions == kMaxNameDeletions) {
+	    ZqSetError(interp, {"ZQ", "COMMAND", "BUSY"},
+		    "cannot create command \"%s\": its delete trace makes it again",
+		    copy.c_str());
+	    DestroyKeepingError(interp, win);
+	    return false;
+	}
+	guard.DeleteCommand(old);
+    }
+    SetGoneError(interp, copy, win);
+    return false;
+}
+
+Tcl_Command ZqCreateRecordCommand(Tcl_Interp *interp, const char *name, Zq_Window *win,
+	Tcl_ObjCmdProc2 *proc, void *record, Tcl_CmdDeleteProc *deleteProc)
+{
+    const std::string copy(name);
+    if (!ZqClearCommandName(interp, copy.c_str(), win)) {
+	return nullptr;
+    }
+    /* The name is free: making the command runs no script. */
+    Tcl_Command command = Tcl_CreateObjCommand2(interp, copy.c_str(), proc, record, deleteProc);
+    if (command && record) {
+	Holds()[record].commands++;
+    }
+    return command;
+}
+
+void ZqEventuallyFreeRecord(void *record, Tcl_FreeProc *freeProc)
+{
+    auto &holds = Holds();
+    auto it = holds.find(record);
+    if (it != holds.end()) {
+	it->second.freeProc = freeProc;
+	return;
+    }
+    Tcl_EventuallyFree(record, freeProc);
+}
+
+bool ZqRecordHeldByCommand(void *record)
+{
+    return Holds().count(record) != 0;
+}
+
+ZqRecordCommandGone::ZqRecordCommandGone(void *record)
+    : record_(record)
+{
+    /* Held for the procedure too, against a free asked for inside it. */
+    if (record_) {
+	Tcl_Preserve(record_);
+    }
+}
+
+ZqRecordCommandGone::~ZqRecordCommandGone()
+{
+    if (record_) {
+	EndHold(record_);
+	Tcl_Release(record_);
+    }
+}
