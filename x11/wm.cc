@@ -22,10 +22,12 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -44,7 +46,7 @@ Window WrapperId(ZqWmInfo *wmPtr)
     return wmPtr->wrapperPtr ? wmPtr->wrapperPtr->window : None;
 }
 
-/* Text in the system encoding, for the properties of type STRING. */
+/* Text in the system encoding, for WM_CLASS (of type STRING). */
 struct SystemText {
     Tcl_DString ds;
     explicit SystemText(const char *utf)
@@ -54,6 +56,72 @@ struct SystemText {
     ~SystemText() { Tcl_DStringFree(&ds); }
     char *get() { return Tcl_DStringValue(&ds); }
 };
+
+/*
+ * Strings in an encoding, kept until the end of the scope; a string that
+ * holds a character the encoding lacks gets the encoding's stand-in.
+ */
+class EncodedList {
+public:
+    EncodedList(const char *encodingName, const char *const *strings, std::size_t count)
+	: encoding_(Tcl_GetEncoding(nullptr, encodingName)), texts_(count)
+    {
+	for (std::size_t i = 0; i < count; i++) {
+	    Tcl_UtfToExternalDString(encoding_, strings[i], -1, &texts_[i]);
+	    pointers_.push_back(Tcl_DStringValue(&texts_[i]));
+	}
+    }
+    ~EncodedList()
+    {
+	for (Tcl_DString &ds : texts_) {
+	    Tcl_DStringFree(&ds);
+	}
+	Tcl_FreeEncoding(encoding_);
+    }
+    EncodedList(const EncodedList &) = delete;
+    EncodedList &operator=(const EncodedList &) = delete;
+    char **data() { return pointers_.data(); }
+    int size() const { return static_cast<int>(pointers_.size()); }
+
+private:
+    Tcl_Encoding encoding_;
+    std::vector<Tcl_DString> texts_;
+    std::vector<char *> pointers_;
+};
+
+/*
+ * Writes a text property of the wrapper as the ICCCM wants it: STRING
+ * (Latin-1) when Latin-1 holds every string, COMPOUND_TEXT otherwise; the
+ * strings apart by a null byte, and one after the last when terminated.
+ * Xlib makes the choice and the bytes; when it cannot (no converter for the
+ * locale), the strings go as Latin-1 with a stand-in for what it lacks.
+ */
+void PublishText(Zq_Window *win, Atom property, const char *const *strings, std::size_t count,
+	bool terminated = false)
+{
+    XTextProperty text;
+    EncodedList utf8("utf-8", strings, count);
+    if (Xutf8TextListToTextProperty(Dpy(win), utf8.data(), utf8.size(), XStdICCTextStyle,
+		&text)
+	    < Success) {
+	EncodedList latin1("iso8859-1", strings, count);
+	if (!XStringListToTextProperty(latin1.data(), latin1.size(), &text)) {
+	    return;
+	}
+    }
+    std::string bytes(reinterpret_cast<const char *>(text.value), text.nitems);
+    XFree(text.value);
+    if (terminated) {
+	bytes.push_back('\0');
+    }
+    /* What one request carries: its length in 4-byte units less a 6-unit header. */
+    long maxUnits = XExtendedMaxRequestSize(Dpy(win));
+    maxUnits = (maxUnits ? maxUnits : XMaxRequestSize(Dpy(win))) - 6;
+    bytes.resize(std::min(bytes.size(), static_cast<std::size_t>(maxUnits) * 4));
+    XChangeProperty(Dpy(win), WrapperId(win->wmInfoPtr), property, text.encoding, 8,
+	    PropModeReplace, reinterpret_cast<const unsigned char *>(bytes.data()),
+	    static_cast<int>(bytes.size()));
+}
 
 } // namespace
 
@@ -236,12 +304,10 @@ void ZqWmPublishTitle(Zq_Window *win)
     if (title == nullptr) {
 	title = "";
     }
-    SystemText t(title);
-    XStoreName(Dpy(win), WrapperId(wmPtr), t.get());
+    PublishText(win, XA_WM_NAME, &title, 1);
     PublishUtf8(win, "_NET_WM_NAME", title);
     if (wmPtr->iconName) {
-	SystemText i(wmPtr->iconName);
-	XSetIconName(Dpy(win), WrapperId(wmPtr), i.get());
+	PublishText(win, XA_WM_ICON_NAME, &wmPtr->iconName, 1);
 	PublishUtf8(win, "_NET_WM_ICON_NAME", wmPtr->iconName);
     }
 }
@@ -288,16 +354,9 @@ void ZqWmPublishCommand(Zq_Window *win)
     if (wmPtr->wrapperPtr == nullptr || wmPtr->cmdArgv == nullptr) {
 	return;
     }
-    std::vector<Tcl_DString> strings(static_cast<size_t>(wmPtr->cmdArgc));
-    std::vector<char *> argv;
-    for (Tcl_WideInt i = 0; i < wmPtr->cmdArgc; i++) {
-	Tcl_UtfToExternalDString(nullptr, wmPtr->cmdArgv[i], -1, &strings[i]);
-	argv.push_back(Tcl_DStringValue(&strings[i]));
-    }
-    XSetCommand(Dpy(win), WrapperId(wmPtr), argv.data(), static_cast<int>(argv.size()));
-    for (Tcl_DString &ds : strings) {
-	Tcl_DStringFree(&ds);
-    }
+    /* Session managers read each argument as a null-terminated string. */
+    PublishText(win, XA_WM_COMMAND, wmPtr->cmdArgv, static_cast<std::size_t>(wmPtr->cmdArgc),
+	    true);
 }
 
 void ZqWmPublishClientMachine(Zq_Window *win)
@@ -306,14 +365,7 @@ void ZqWmPublishClientMachine(Zq_Window *win)
     if (wmPtr->wrapperPtr == nullptr || wmPtr->clientMachine == nullptr) {
 	return;
     }
-    SystemText host(wmPtr->clientMachine);
-    char *list[1] = {host.get()};
-    XTextProperty text;
-    if (!XStringListToTextProperty(list, 1, &text)) {
-	return;
-    }
-    XSetWMClientMachine(Dpy(win), WrapperId(wmPtr), &text);
-    XFree(text.value);
+    PublishText(win, XA_WM_CLIENT_MACHINE, &wmPtr->clientMachine, 1);
     long pid = static_cast<long>(getpid());
     XChangeProperty(Dpy(win), WrapperId(wmPtr), Zq_InternAtom(win, "_NET_WM_PID"),
 	    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char *>(&pid), 1);
