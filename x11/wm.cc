@@ -503,7 +503,7 @@ void PublishSizeHints(Zq_Window *win, int newWidth, int newHeight)
     hints->max_aspect.x = wmPtr->maxAspect.x;
     hints->max_aspect.y = wmPtr->maxAspect.y;
     hints->win_gravity = wmPtr->gravity;
-    hints->flags = wmPtr->sizeHintsFlags | PMinSize | PResizeInc;
+    hints->flags = wmPtr->sizeHintsFlags | PMinSize | PResizeInc | PWinGravity;
     if (wmPtr->flags & WM_WIDTH_NOT_RESIZABLE) {
 	hints->max_width = hints->min_width = newWidth;
 	hints->flags |= PMaxSize;
@@ -546,15 +546,34 @@ int SettleSize(ZqWmInfo *wmPtr, int recorded, int req, int reqGrid, int inc,
 
 void WaitForConfigureNotify(Zq_Window *win, unsigned long serial);
 
+/*
+ * Whether the frame (the wrapper itself without one) already sits where a
+ * request at x, y of the wrapper's current size puts it: its near corner
+ * there, or its far corner where the wrapper's would be when the position
+ * is measured from a far edge (the published gravity).
+ */
+bool AlreadyPlaced(ZqWmInfo *wmPtr, int x, int y)
+{
+    const XWindowChanges &wrapper = wmPtr->wrapperPtr->changes;
+    long long frameX = static_cast<long long>(wrapper.x) - wmPtr->xInParent;
+    long long frameY = static_cast<long long>(wrapper.y) - wmPtr->yInParent;
+    if (wmPtr->flags & WM_NEGATIVE_X) {
+	frameX += wmPtr->parentWidth - wrapper.width;
+    }
+    if (wmPtr->flags & WM_NEGATIVE_Y) {
+	frameY += wmPtr->parentHeight - wrapper.height;
+    }
+    return frameX == x && frameY == y;
+}
+
 /* Step 9: the wrapper request; false when no request was made. */
 bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
     if (wmPtr->flags & WM_MOVE_PENDING) {
-	if (ZqSatAdd(x, wmPtr->xInParent) == win->changes.x
-		&& ZqSatAdd(ZqSatAdd(y, wmPtr->yInParent), wmPtr->menuHeight) == win->changes.y
-		&& width == wrapper->changes.width && height == wrapper->changes.height) {
+	if (width == wrapper->changes.width && height == wrapper->changes.height
+		&& AlreadyPlaced(wmPtr, x, y)) {
 	    wmPtr->flags &= ~WM_MOVE_PENDING;
 	    return false;
 	}
@@ -584,13 +603,24 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
 
 /*
  * The wrapper's position for one measured from the right or bottom edge of
- * the virtual root: the root's size less the distance and the frame's size
- * (the new size and what the frame adds to the current one), saturated.
+ * the virtual root: the root's size less the distance and the wrapper's
+ * size, saturated. The frame a window manager adds is its to count: the
+ * window gravity published with such a position tells it to keep the
+ * frame's far corner where the wrapper's would be.
  */
-int FromFarEdge(int rootSize, int distance, int newSize, int parentSize, int currentSize)
+int FromFarEdge(int rootSize, int distance, int wrapperSize)
 {
-    return ZqClampToInt(static_cast<long long>(rootSize) - distance
-	    - (static_cast<long long>(newSize) + parentSize - currentSize));
+    return ZqClampToInt(static_cast<long long>(rootSize) - distance - wrapperSize);
+}
+
+/* The window gravity that matches the edges the position is measured from. */
+int GravityOfPosition(int flags)
+{
+    bool fromRight = flags & WM_NEGATIVE_X;
+    if (flags & WM_NEGATIVE_Y) {
+	return fromRight ? SouthEastGravity : SouthWestGravity;
+    }
+    return fromRight ? NorthEastGravity : NorthWestGravity;
 }
 
 void UpdateGeometryInfo(Zq_Window *win)
@@ -607,12 +637,14 @@ void UpdateGeometryInfo(Zq_Window *win)
     int x = wmPtr->x;
     int y = wmPtr->y;
     if (wmPtr->flags & WM_NEGATIVE_X) {
-	x = FromFarEdge(wmPtr->vRootWidth, wmPtr->x, width, wmPtr->parentWidth,
-		win->changes.width);
+	x = FromFarEdge(wmPtr->vRootWidth, wmPtr->x, width);
     }
     if (wmPtr->flags & WM_NEGATIVE_Y) {
-	y = FromFarEdge(wmPtr->vRootHeight, wmPtr->y, height, wmPtr->parentHeight,
-		win->changes.height);
+	y = FromFarEdge(wmPtr->vRootHeight, wmPtr->y, ZqSatAdd(height, wmPtr->menuHeight));
+    }
+    if (int gravity = GravityOfPosition(wmPtr->flags); gravity != wmPtr->gravity) {
+	wmPtr->gravity = gravity;
+	wmPtr->flags |= WM_UPDATE_SIZE_HINTS;
     }
     if ((width != win->changes.width || height != win->changes.height)
 	    && !wmPtr->gridWin && !(wmPtr->sizeHintsFlags & (PMinSize | PMaxSize))) {

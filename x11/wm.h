@@ -54,6 +54,7 @@ struct ZqWmInfo {
 	int x, y;
     } minAspect, maxAspect;
     int reqGridWidth, reqGridHeight;
+    /* The window gravity published: the corner the position is measured from. */
     int gravity;
     int width, height;
     int x, y;

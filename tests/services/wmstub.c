@@ -3,6 +3,7 @@
  *
  *	A scripted stand-in window manager for the tests: it reparents every
  *	top-level into a frame with known offsets (5 pixels left, 25 above),
+ *	placed by the client's window gravity,
  *	answers configure requests with the ICCCM's synthetic ConfigureNotify,
  *	pings each new client once and reports the answer. Options:
  *	  -ignore-configure   never answer a configure request
@@ -65,6 +66,31 @@ static void SendConfigure(Client *c)
     XSendEvent(dpy, c->client, False, StructureNotifyMask, &ev);
 }
 
+/*
+ * Where the frame goes relative to the place the client asked for, by the
+ * window gravity of its WM_NORMAL_HINTS (ICCCM 4.1.2.3): the frame's point
+ * of that gravity lands where the client's would be.
+ */
+static void GravityShift(Window client, int *dx, int *dy)
+{
+    XSizeHints hints;
+    long supplied = 0;
+    int gravity = NorthWestGravity;
+    if (XGetWMNormalHints(dpy, client, &hints, &supplied) && (hints.flags & PWinGravity)) {
+	gravity = hints.win_gravity;
+    }
+    int column = (gravity - 1) % 3; /* 0 west, 1 middle, 2 east */
+    int row = (gravity - 1) / 3;    /* 0 north, 1 middle, 2 south */
+    *dx = -column * OFFSET_X;
+    *dy = -row * (OFFSET_Y + OFFSET_X) / 2;
+    if (gravity == StaticGravity) {
+	*dx = -OFFSET_X;
+	*dy = -OFFSET_Y;
+    } else if (gravity < NorthWestGravity || gravity > SouthEastGravity) {
+	*dx = *dy = 0;
+    }
+}
+
 static void Ping(Window client)
 {
     XEvent ev;
@@ -95,7 +121,9 @@ static void Manage(Window w)
     XWindowAttributes wa;
     XGetWindowAttributes(dpy, w, &wa);
     c->client = w;
-    c->frame = XCreateSimpleWindow(dpy, parentOfFrames, wa.x, wa.y,
+    int dx = 0, dy = 0;
+    GravityShift(w, &dx, &dy);
+    c->frame = XCreateSimpleWindow(dpy, parentOfFrames, wa.x + dx, wa.y + dy,
 	    (unsigned)wa.width + 2 * OFFSET_X, (unsigned)wa.height + OFFSET_Y + OFFSET_X,
 	    0, 0, 0);
     XSelectInput(dpy, c->frame, SubstructureRedirectMask | SubstructureNotifyMask);
@@ -136,8 +164,10 @@ static void Configure(XConfigureRequestEvent *req)
     XWindowAttributes ca;
     XGetWindowAttributes(dpy, c->client, &ca);
     XWindowChanges fc;
-    fc.x = req->x;
-    fc.y = req->y;
+    int dx = 0, dy = 0;
+    GravityShift(c->client, &dx, &dy);
+    fc.x = req->x + dx;
+    fc.y = req->y + dy;
     fc.width = ca.width + 2 * OFFSET_X;
     fc.height = ca.height + OFFSET_Y + OFFSET_X;
     unsigned int fmask = CWWidth | CWHeight | ((unsigned)req->value_mask & (CWX | CWY));
