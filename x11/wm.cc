@@ -753,18 +753,25 @@ Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
     return ZQ_DEFER_EVENT;
 }
 
+/* The end of a wait that starts now. */
+Tcl_Time WaitDeadline()
+{
+    Tcl_Time deadline;
+    Tcl_GetTime(&deadline);
+    deadline.sec += kWaitSeconds;
+    return deadline;
+}
+
 /*
- * Waits up to 2 seconds for one event of the type on the wrapper; stops
- * early when the window died. The caller holds the window preserved.
+ * Waits until the deadline (2 seconds from now by default) for one event of
+ * the type on the wrapper; stops early when the window died. The caller
+ * holds the window preserved.
  */
-bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr)
+bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr, Tcl_Time deadline = WaitDeadline())
 {
     WaitRestrict info{win, type, eventPtr, false};
     void *oldArg = nullptr;
     Zq_RestrictProc *oldProc = Zq_RestrictEvents(WaitRestrictProc, &info, &oldArg);
-    Tcl_Time deadline;
-    Tcl_GetTime(&deadline);
-    deadline.sec += kWaitSeconds;
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     while (!info.found && !(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr) {
 	if (ZqUnixDoOneXEvent(&deadline) == 0) {
@@ -822,6 +829,72 @@ bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
     wmPtr->flags &= ~WM_MOVE_PENDING;
     ZqWmTrace(win->dispPtr, "WaitForMapNotify finished with %s (winPtr %p, wmPtr %p)",
 	    win->pathName, static_cast<void *>(win), static_cast<void *>(wmPtr));
+    return true;
+}
+
+namespace {
+
+/*
+ * Whether a window manager still holds the wrapper as one it manages:
+ * WM_STATE is there and says something other than withdrawn.
+ */
+bool StillManaged(Zq_Window *win)
+{
+    Atom wmState = Zq_InternAtom(win, "WM_STATE");
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    ZqXErrorScope guard(win->display);
+    if (XGetWindowProperty(win->display, WrapperId(win->wmInfoPtr), wmState, 0, 1, False,
+		AnyPropertyType, &type, &format, &count, &after, &data)
+	    != Success) {
+	return false;
+    }
+    bool managed = type != None
+	    && !(format == 32 && count == 1 && *reinterpret_cast<long *>(data) == WithdrawnState);
+    if (data) XFree(data);
+    return managed;
+}
+
+/*
+ * Waits, within the bound of one wait, until the window manager has let the
+ * unmapped wrapper go: until then it may still act on the window, and what
+ * is written for the next map (its net state) could be undone. Without a
+ * window manager there is no WM_STATE and nothing to wait for.
+ */
+void WaitForRelease(Zq_Window *win)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    Tcl_Time deadline = WaitDeadline();
+    while (StillManaged(win)) {
+	XEvent event;
+	wmPtr->flags |= WM_SYNC_PENDING;
+	bool found = WaitForEvent(win, PropertyNotify, &event, deadline);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return; /* a binding destroyed or forgot it: wmPtr is freed */
+	}
+	wmPtr->flags &= ~WM_SYNC_PENDING;
+	if (!found) {
+	    ZqWmTrace(win->dispPtr, "WaitForRelease giving up on %s", win->pathName);
+	    return;
+	}
+    }
+}
+
+} // namespace
+
+bool ZqWmWithdraw(Zq_Window *win)
+{
+    ZqPreserved keep(win);
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (!XWithdrawWindow(win->display, WrapperId(wmPtr), win->screenNum)) {
+	return false;
+    }
+    if (ZqWmWaitForMapNotify(win, false) && !(win->flags & ZQ_ALREADY_DEAD)
+	    && win->wmInfoPtr == wmPtr) {
+	WaitForRelease(win);
+    }
     return true;
 }
 
@@ -929,9 +1002,8 @@ void ContainerWatchProc(void *clientData, XEvent *eventPtr)
     if (eventPtr->type == UnmapNotify) {
 	wmPtr->hints.initial_state = WithdrawnState;
 	wmPtr->withdrawn = true;
-	if (!(wmPtr->flags & WM_NEVER_MAPPED)
-		&& XWithdrawWindow(win->display, WrapperId(wmPtr), win->screenNum)) {
-	    ZqWmWaitForMapNotify(win, false);
+	if (!(wmPtr->flags & WM_NEVER_MAPPED)) {
+	    ZqWmWithdraw(win);
 	}
     } else if (eventPtr->type == MapNotify && !(wmPtr->flags & WM_WITHDRAWN)) {
 	ZqpWmSetState(win, NormalState);

@@ -121,6 +121,13 @@ void ZqWmScheduleUpdate(ZqWmInfo *wmPtr, bool sizeHints);
 void ZqWmUpdateNow(Zq_Window *win);
 void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr);
 bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped);
+/*
+ * Withdraws a mapped top-level: asks for it, then waits until the wrapper is
+ * unmapped and the window manager has let it go (WM_STATE gone or withdrawn),
+ * each wait bounded. False when the request could not be sent. Bindings run
+ * meanwhile may destroy the window.
+ */
+bool ZqWmWithdraw(Zq_Window *win);
 void ZqWmPublishHints(Zq_Window *win);
 void ZqWmPublishTitle(Zq_Window *win);
 void ZqWmPublishIcon(Zq_Window *win);

@@ -345,10 +345,12 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     wmPtr->icon = icon;
     iPtr->iconFor = win;
     if (!iPtr->withdrawn && ZqWmMappedBefore(iPtr)) {
-	if (!XWithdrawWindow(icon->display, iPtr->wrapperPtr->window, icon->screenNum)) {
+	if (!ZqWmWithdraw(icon)) {
 	    return CommunicationError(interp, "withdraw");
 	}
-	ZqWmWaitForMapNotify(icon, false);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return TCL_OK; /* the wait ran bindings that destroyed the window */
+	}
     }
     ZqWmPublishHints(win);
     return TCL_OK;

@@ -372,10 +372,9 @@ extern "C" int ZqpWmSetState(Zq_Window *win, int state)
 	wmPtr->hints.initial_state = WithdrawnState;
 	wmPtr->withdrawn = true;
 	if (mappedBefore) {
-	    if (!XWithdrawWindow(win->display, wmPtr->wrapperPtr->window, win->screenNum)) {
+	    if (!ZqWmWithdraw(win)) {
 		return 0;
 	    }
-	    ZqWmWaitForMapNotify(win, false);
 	}
 	return 1;
     case NormalState:
