@@ -166,23 +166,23 @@ proc ::zq::EntryWordAround {w i} {
 }
 
 # Inserts typed or pasted text at the cursor, replacing a selection that
-# holds the cursor.
+# holds the cursor. The replacement is one edit: when validation refuses
+# it, the selected text stays.
 proc ::zq::EntryInsert {w text} {
     if {$text eq "" || ![::zq::EntryEditable $w]} {
 	return
     }
-    catch {
-	set insert [$w index insert]
-	if {[$w index sel.first] <= $insert && [$w index sel.last] >= $insert} {
-	    $w delete sel.first sel.last
-	}
+    set insert [$w index insert]
+    if {[$w selection present] && [$w index sel.first] <= $insert
+	    && [$w index sel.last] >= $insert} {
+	::zq::EntryReplace $w sel.first sel.last $text
+    } else {
+	$w insert insert $text
     }
     # The validation command or a trace of the text variable may destroy w.
-    if {![winfo exists $w]} {
-	return
+    if {[winfo exists $w]} {
+	::zq::EntrySeeInsert $w
     }
-    $w insert insert $text
-    ::zq::EntrySeeInsert $w
 }
 
 proc ::zq::EntryBackspace {w} {

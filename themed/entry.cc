@@ -3,7 +3,8 @@
  *
  *	The themed entry: its options, lifecycle (initialize, configure,
  *	cleanup), focus validation, the PRIMARY selection it exports, the
- *	linked text variable, and the registration of the entry family.
+ *	linked text variable, and the registration of the entry family with
+ *	the editing command its class bindings use.
  */
 
 #include "entry.h"
@@ -11,6 +12,8 @@
 #include "theme.h"
 #include "blink.h"
 
+#include "../core/commands.h"
+#include "../core/errors.h"
 #include "../core/preserve.h"
 
 #include <X11/Xatom.h>
@@ -399,6 +402,58 @@ void CreateClassCommand(Tcl_Interp *interp, const char *name, const Zqs_WidgetSp
 	    const_cast<Zqs_WidgetSpec *>(spec), nullptr);
 }
 
+/* The entry, combobox or spinbox named by objv[1]; null with an error for any other. */
+ZqsEntry *EntryOfPath(Tcl_Interp *interp, Tcl_Obj *const objv[])
+{
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
+	ZqApplicationGoneError(interp, objv[0]);
+	return nullptr;
+    }
+    Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin);
+    if (win == nullptr) {
+	return nullptr;
+    }
+    Zqs_WidgetCore *core = ZqsWidgetOfWindow(win);
+    const Zqs_WidgetSpec *spec = core ? core->widgetSpec : nullptr;
+    if (spec != &entryWidgetSpec && spec != &zqsComboboxWidgetSpec
+	    && spec != &zqsSpinboxWidgetSpec) {
+	ZqSetError(interp, {"ZQS", "ENTRY", "NOT_ENTRY"},
+		"\"%s\" is not an entry, a combobox or a spinbox", Zq_PathName(win));
+	return nullptr;
+    }
+    return reinterpret_cast<ZqsEntry *>(core);
+}
+
+/*
+ * "::zqs::EntryReplace pathName first last text", for the class bindings:
+ * replaces the characters from first up to last by text as one edit, which
+ * validation accepts or refuses whole (typing over a selection must not
+ * lose the selected text to a refused key). Like insert, it does nothing
+ * when the widget is disabled or read-only.
+ */
+int EntryReplaceObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 5) {
+	Tcl_WrongNumArgs(interp, 1, objv, "pathName first last text");
+	return TCL_ERROR;
+    }
+    ZqsEntry *entry = EntryOfPath(interp, objv);
+    if (entry == nullptr) {
+	return TCL_ERROR;
+    }
+    ZqPreserved keep(entry);
+    Tcl_WideInt first, last;
+    if (ZqsEntryParseIndex(interp, entry, objv[2], &first) != TCL_OK
+	    || ZqsEntryParseIndex(interp, entry, objv[3], &last) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (entry->core.state & (ZQS_STATE_DISABLED | ZQS_STATE_READONLY)) {
+	return TCL_OK;
+    }
+    return ZqsEntryReplace(entry, first, last, Tcl_GetString(objv[4]));
+}
+
 } // namespace
 
 void ZqsEntryInit(Tcl_Interp *interp)
@@ -411,4 +466,5 @@ void ZqsEntryInit(Tcl_Interp *interp)
     CreateClassCommand(interp, "::zqs::entry", &entryWidgetSpec);
     CreateClassCommand(interp, "::zqs::combobox", &zqsComboboxWidgetSpec);
     CreateClassCommand(interp, "::zqs::spinbox", &zqsSpinboxWidgetSpec);
+    Tcl_CreateObjCommand2(interp, "::zqs::EntryReplace", EntryReplaceObjCmd, nullptr, nullptr);
 }

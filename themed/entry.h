@@ -114,6 +114,12 @@ int ZqsEntryValidate(ZqsEntry *entry, const char *proposed, Tcl_WideInt index,
 	Tcl_WideInt count, int reason);
 int ZqsEntryInsert(ZqsEntry *entry, Tcl_WideInt index, const char *text);
 int ZqsEntryDelete(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last);
+/*
+ * Replaces the characters from first up to last by text as one edit,
+ * validated once: as the insertion of text with the whole result as %P,
+ * or as a deletion when text is empty. A refused edit changes nothing.
+ */
+int ZqsEntryReplace(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last, const char *text);
 /* Rebuilds the display string, marks the text layout out of date, redisplays. */
 void ZqsEntryRelayoutText(ZqsEntry *entry);
 /* The text layout, made first when it is out of date; null before a font is known. */
@@ -136,7 +142,8 @@ int ZqsEntryValidateCommand(void *record, Tcl_Interp *interp, Tcl_Size objc,
 int ZqsEntryXviewCommand(void *record, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 extern const Zqs_Ensemble zqsEntrySelectionCommands[];
 
-/* Registers the textarea element, the three layouts and the three class commands. */
+/* Registers the textarea element, the three layouts, the three class commands
+ * and ::zqs::EntryReplace. */
 void ZqsEntryInit(Tcl_Interp *interp);
 /* The combobox's and spinbox's class records (combobox.cc). */
 extern const Zqs_WidgetSpec zqsComboboxWidgetSpec;

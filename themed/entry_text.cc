@@ -311,6 +311,31 @@ void DropEmptySelection(ZqsEntry *entry)
     }
 }
 
+/* Moves the positions for the deletion of count characters at first. */
+void MoveForDelete(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt count)
+{
+    ShiftForDelete(&entry->insertPos, first, count);
+    ShiftForDelete(&entry->selectFirst, first, count);
+    ShiftForDelete(&entry->selectLast, first, count);
+    ShiftForDelete(&entry->xscroll.first, first, count);
+    DropEmptySelection(entry);
+}
+
+/* Moves the positions for the insertion of count characters at i. */
+void MoveForInsert(ZqsEntry *entry, Tcl_WideInt i, Tcl_WideInt count)
+{
+    auto shift = [count](Tcl_WideInt *x, Tcl_WideInt from) {
+	if (*x >= from) {
+	    *x += count;
+	}
+    };
+    shift(&entry->insertPos, i);
+    shift(&entry->selectFirst, i);
+    shift(&entry->selectLast, i + 1);
+    shift(&entry->xscroll.first, i + 1);
+    DropEmptySelection(entry);
+}
+
 } // namespace
 
 /* ---- Replacing and committing the text ------------------------------------------- */
@@ -428,51 +453,34 @@ int ZqsEntryValidate(ZqsEntry *entry, const char *proposed, Tcl_WideInt index,
 
 int ZqsEntryInsert(ZqsEntry *entry, Tcl_WideInt i, const char *text)
 {
-    size_t added = std::strlen(text);
-    if (added == 0) {
-	return TCL_OK;
-    }
-    Tcl_WideInt c = CountChars(text, added);
-    size_t at = ByteOffset(entry->text, entry->numBytes, entry->numChars, i);
-    std::string proposed(entry->text, at);
-    proposed.append(text, added).append(entry->text + at);
-    ZqPreserved keep(entry);
-    int code = ZqsEntryValidate(entry, proposed.c_str(), i, c, ZQS_REASON_INSERT);
-    if (code != TCL_OK || Destroyed(entry)) {
-	return code == TCL_BREAK ? TCL_OK : TCL_ERROR;
-    }
-    auto shift = [c](Tcl_WideInt *x, Tcl_WideInt from) {
-	if (*x >= from) {
-	    *x += c;
-	}
-    };
-    shift(&entry->insertPos, i);
-    shift(&entry->selectFirst, i);
-    shift(&entry->selectLast, i + 1);
-    shift(&entry->xscroll.first, i + 1);
-    DropEmptySelection(entry);
-    return CommitText(entry, proposed.data(), proposed.size(), entry->numChars + c);
+    return ZqsEntryReplace(entry, i, i, text);
 }
 
 int ZqsEntryDelete(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last)
 {
-    Tcl_WideInt count = std::min(last - first, entry->numChars - first);
-    if (count <= 0) {
+    return ZqsEntryReplace(entry, first, last, "");
+}
+
+int ZqsEntryReplace(ZqsEntry *entry, Tcl_WideInt first, Tcl_WideInt last, const char *text)
+{
+    Tcl_WideInt count = std::max<Tcl_WideInt>(std::min(last, entry->numChars) - first, 0);
+    size_t added = std::strlen(text);
+    if (count == 0 && added == 0) {
 	return TCL_OK;
     }
+    Tcl_WideInt c = CountChars(text, added);
     size_t from = ByteOffset(entry->text, entry->numBytes, entry->numChars, first);
     size_t to = ByteOffset(entry->text, entry->numBytes, entry->numChars, first + count);
     std::string proposed(entry->text, from);
-    proposed.append(entry->text + to);
+    proposed.append(text, added).append(entry->text + to);
     ZqPreserved keep(entry);
-    int code = ZqsEntryValidate(entry, proposed.c_str(), first, count, ZQS_REASON_DELETE);
+    int code = added > 0
+	    ? ZqsEntryValidate(entry, proposed.c_str(), first, c, ZQS_REASON_INSERT)
+	    : ZqsEntryValidate(entry, proposed.c_str(), first, count, ZQS_REASON_DELETE);
     if (code != TCL_OK || Destroyed(entry)) {
 	return code == TCL_BREAK ? TCL_OK : TCL_ERROR;
     }
-    ShiftForDelete(&entry->insertPos, first, count);
-    ShiftForDelete(&entry->selectFirst, first, count);
-    ShiftForDelete(&entry->selectLast, first, count);
-    ShiftForDelete(&entry->xscroll.first, first, count);
-    DropEmptySelection(entry);
-    return CommitText(entry, proposed.data(), proposed.size(), entry->numChars - count);
+    MoveForDelete(entry, first, count);
+    MoveForInsert(entry, first, c);
+    return CommitText(entry, proposed.data(), proposed.size(), entry->numChars - count + c);
 }

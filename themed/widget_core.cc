@@ -627,6 +627,15 @@ int Zqs_WidgetStyleCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 
 } // extern "C"
 
+Zqs_WidgetCore *ZqsWidgetOfWindow(Zq_Window *win)
+{
+    if (win->classProcsPtr != &widgetClassProcs) {
+	return nullptr;
+    }
+    auto *core = static_cast<Zqs_WidgetCore *>(win->instanceData);
+    return (core->flags & ZQS_WIDGET_DESTROYED) ? nullptr : core;
+}
+
 void ZqsSetDestroyedError(Tcl_Interp *interp)
 {
     Tcl_SetObjResult(interp, Tcl_NewStringObj("widget has been destroyed", -1));

@@ -97,6 +97,8 @@ ZQ_EXTERN void Zqs_ChangeWidgetState(Zqs_WidgetCore *core, unsigned int set,
 ZQ_EXTERN void Zqs_CheckStateOption(Zqs_WidgetCore *core, Tcl_Obj *value);
 /* Rebuilds the layout in the current theme, re-requests the size, redisplays. */
 ZQ_EXTERN void Zqs_RelayoutWidget(Zqs_WidgetCore *core);
+/* The record of the themed widget of a window, or null for any other window. */
+Zqs_WidgetCore *ZqsWidgetOfWindow(Zq_Window *win);
 /* The message of a subcommand whose widget a script destroyed meanwhile. */
 void ZqsSetDestroyedError(Tcl_Interp *interp);
 /* Cancels a pending redisplay (teardown). */

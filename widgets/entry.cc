@@ -13,6 +13,7 @@
 
 #include "entry_internal.h"
 
+#include "../core/commands.h"
 #include "../core/errors.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -864,6 +865,38 @@ int ZqEntryCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 int ZqSpinboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     return CreateEntry(interp, objc, objv, ZQ_ENTRY_KIND_SPINBOX);
+}
+
+int ZqEntryReplaceCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    if (objc != 5) {
+	Tcl_WrongNumArgs(interp, 1, objv, "pathName first last text");
+	return TCL_ERROR;
+    }
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
+	return ZqApplicationGoneError(interp, objv[0]);
+    }
+    Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(objv[1]), mainWin);
+    if (win == nullptr) {
+	return TCL_ERROR;
+    }
+    auto *e = static_cast<ZqEntry *>(win->instanceData);
+    if (win->classProcsPtr != &entryClass || ZqEntryDead(e)) {
+	ZqSetError(interp, {"ZQ", "ENTRY", "NOT_ENTRY"}, "\"%s\" is not an entry or a spinbox",
+		Zq_PathName(win));
+	return TCL_ERROR;
+    }
+    ZqPreserved keep(e), keepWin(win);
+    Tcl_WideInt first, last;
+    if (ZqGetEntryIndex(interp, e, objv[2], &first) != TCL_OK
+	    || ZqGetEntryIndex(interp, e, objv[3], &last) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (e->state != ZQ_ENTRY_STATE_NORMAL) {
+	return TCL_OK;
+    }
+    return ZqEntryReplaceChars(e, first, std::max(last, first) - first, Tcl_GetString(objv[4]));
 }
 
 } // extern "C"

@@ -161,6 +161,15 @@ typedef struct ZqSpinbox {
 /* The class commands entry and spinbox. */
 int ZqEntryCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 int ZqSpinboxCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
+/*
+ * "::zq::EntryReplace pathName first last text", for the class bindings:
+ * replaces the characters from first up to last of an entry or spinbox by
+ * text as one edit, which validation accepts or refuses whole (typing over
+ * a selection must not lose the selected text to a refused key). Like
+ * insert, it does nothing unless the state is normal.
+ */
+int ZqEntryReplaceCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
+	Tcl_Obj *const objv[]);
 
 #ifdef __cplusplus
 }

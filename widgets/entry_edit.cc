@@ -73,6 +73,56 @@ void ShiftForDelete(Tcl_WideInt *p, Tcl_WideInt index, Tcl_WideInt count)
     }
 }
 
+/* Moves every index for the deletion of count characters at index. */
+void MoveForDelete(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt count)
+{
+    ShiftForDelete(&e->selectFirst, index, count);
+    ShiftForDelete(&e->selectLast, index, count);
+    if (e->selectLast <= e->selectFirst) {
+	e->selectFirst = e->selectLast = -1;
+    }
+    ShiftForDelete(&e->selectAnchor, index, count);
+    if (e->leftIndex > index) {
+	ShiftForDelete(&e->leftIndex, index, count);
+    }
+    ShiftForDelete(&e->insertPos, index, count);
+}
+
+/* Moves every index for the insertion of n characters at index. */
+void MoveForInsert(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt n)
+{
+    if (e->selectFirst >= index) {
+	e->selectFirst += n;
+    }
+    if (e->selectLast > index) {
+	e->selectLast += n;
+    }
+    if (e->selectAnchor > index || e->selectFirst >= index) {
+	e->selectAnchor += n;
+    }
+    if (e->leftIndex > index) {
+	e->leftIndex += n;
+    }
+    if (e->insertPos >= index) {
+	e->insertPos += n;
+    }
+}
+
+/*
+ * Whether an edit goes ahead: true unless -validate checks edits and the
+ * validation refused it, failed, destroyed the widget or changed the value.
+ */
+bool EditAccepted(ZqEntry *e, const char *change, const char *value, Tcl_WideInt index,
+	int reason)
+{
+    if (e->validate != ZQ_VALIDATE_ALL && e->validate != ZQ_VALIDATE_KEY) {
+	return true;
+    }
+    unsigned serial = e->valueSerial;
+    return ZqEntryValidateChange(e, change, value, index, reason) == TCL_OK && !ZqEntryDead(e)
+	    && serial == e->valueSerial;
+}
+
 /* Evaluates the validation script: TCL_OK true, TCL_BREAK false, TCL_ERROR. */
 int EvalValidation(ZqEntry *e, const char *script)
 {
@@ -250,75 +300,35 @@ void ZqEntryReplaceString(ZqEntry *e, char *owned)
 
 int ZqEntryInsertChars(ZqEntry *e, Tcl_WideInt index, const char *text)
 {
-    size_t added = std::strlen(text);
-    if (added == 0) {
-	return TCL_OK;
-    }
-    size_t at = Tcl_UtfAtIndex(e->string, index) - e->string;
-    std::string value(e->string, at);
-    value.append(text).append(e->string + at);
-    if (e->validate == ZQ_VALIDATE_ALL || e->validate == ZQ_VALIDATE_KEY) {
-	unsigned serial = e->valueSerial;
-	if (ZqEntryValidateChange(e, text, value.c_str(), index,
-		    ZQ_VALIDATE_REASON_INSERT)
-			!= TCL_OK
-		|| ZqEntryDead(e) || serial != e->valueSerial) {
-	    /* Refused, or the value changed under the validation: drop the edit. */
-	    return TCL_OK;
-	}
-    }
-    Tcl_WideInt oldChars = e->numChars;
-    ZqEntryReplaceString(e, CopyString(value.data(), value.size()));
-    Tcl_WideInt n = e->numChars - oldChars;
-    if (e->selectFirst >= index) {
-	e->selectFirst += n;
-    }
-    if (e->selectLast > index) {
-	e->selectLast += n;
-    }
-    if (e->selectAnchor > index || e->selectFirst >= index) {
-	e->selectAnchor += n;
-    }
-    if (e->leftIndex > index) {
-	e->leftIndex += n;
-    }
-    if (e->insertPos >= index) {
-	e->insertPos += n;
-    }
-    return ZqEntryValueChanged(e, nullptr);
+    return ZqEntryReplaceChars(e, index, 0, text);
 }
 
 int ZqEntryDeleteChars(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt count)
 {
+    return ZqEntryReplaceChars(e, index, count, "");
+}
+
+int ZqEntryReplaceChars(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt count, const char *text)
+{
     count = std::min(count, e->numChars - index);
-    if (count <= 0) {
+    if (count <= 0 && *text == '\0') {
 	return TCL_OK;
     }
+    count = std::max<Tcl_WideInt>(count, 0);
     const char *from = Tcl_UtfAtIndex(e->string, index);
     const char *to = Tcl_UtfAtIndex(from, count);
     std::string removed(from, to - from);
     std::string value(e->string, from - e->string);
-    value.append(to);
-    if (e->validate == ZQ_VALIDATE_ALL || e->validate == ZQ_VALIDATE_KEY) {
-	unsigned serial = e->valueSerial;
-	if (ZqEntryValidateChange(e, removed.c_str(), value.c_str(), index,
-		    ZQ_VALIDATE_REASON_DELETE)
-			!= TCL_OK
-		|| ZqEntryDead(e) || serial != e->valueSerial) {
-	    return TCL_OK;
-	}
+    value.append(text).append(to);
+    bool inserts = *text != '\0';
+    if (!EditAccepted(e, inserts ? text : removed.c_str(), value.c_str(), index,
+		inserts ? ZQ_VALIDATE_REASON_INSERT : ZQ_VALIDATE_REASON_DELETE)) {
+	return TCL_OK;
     }
+    Tcl_WideInt kept = e->numChars - count;
     ZqEntryReplaceString(e, CopyString(value.data(), value.size()));
-    ShiftForDelete(&e->selectFirst, index, count);
-    ShiftForDelete(&e->selectLast, index, count);
-    if (e->selectLast <= e->selectFirst) {
-	e->selectFirst = e->selectLast = -1;
-    }
-    ShiftForDelete(&e->selectAnchor, index, count);
-    if (e->leftIndex > index) {
-	ShiftForDelete(&e->leftIndex, index, count);
-    }
-    ShiftForDelete(&e->insertPos, index, count);
+    MoveForDelete(e, index, count);
+    MoveForInsert(e, index, e->numChars - kept);
     return ZqEntryValueChanged(e, nullptr);
 }
 

@@ -44,6 +44,12 @@ int ZqGetEntryIndex(Tcl_Interp *interp, ZqEntry *e, Tcl_Obj *value, Tcl_WideInt 
 /* Edits; the result is the value-changed step's (variable errors). */
 int ZqEntryInsertChars(ZqEntry *e, Tcl_WideInt index, const char *text);
 int ZqEntryDeleteChars(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt count);
+/*
+ * Replaces count characters at index by text as one edit, validated once:
+ * as the insertion of text with the whole result as the new value, or as
+ * a deletion when text is empty. A refused edit changes nothing.
+ */
+int ZqEntryReplaceChars(ZqEntry *e, Tcl_WideInt index, Tcl_WideInt count, const char *text);
 
 void ZqEntrySelectTo(ZqEntry *e, Tcl_WideInt index);
 

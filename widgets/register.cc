@@ -2,7 +2,8 @@
  * register.cc --
  *
  *	The classic widgets' registration record: their class commands, each
- *	also under ::zq:: but the menu.
+ *	also under ::zq:: but the menu, and the editing command the entry's
+ *	class bindings use.
  */
 
 #include "../core/modules.h"
@@ -25,6 +26,7 @@ constexpr unsigned kClass = ZQ_CMD_CLASS | ZQ_CMD_ALIAS;
 constexpr unsigned kSafeClass = ZQ_CMD_SAFE | kClass;
 
 const ZqCommandRow widgetCommands[] = {
+	{"::zq::EntryReplace", ZqEntryReplaceCmd, nullptr, ZQ_CMD_SAFE},
 	{"button", ZqButtonCmd, nullptr, kSafeClass},
 	{"checkbutton", ZqCheckbuttonCmd, nullptr, kSafeClass},
 	{"entry", ZqEntryCmd, nullptr, kSafeClass},

@@ -119,15 +119,19 @@ proc ::zqs::entry::WordAround {w i} {
 
 # ---- Editing ----------------------------------------------------------------------
 
-# Inserts typed or pasted text at the cursor, replacing a selection.
+# Inserts typed or pasted text at the cursor, or in place of a selection.
+# The replacement is one edit: when validation refuses it, the selected
+# text stays.
 proc ::zqs::entry::Insert {w text} {
     if {$text eq "" || ![Editable $w]} {
 	return
     }
-    if {[$w selection present] && [::zqs::Gone $w $w delete sel.first sel.last]} {
-	return
+    if {[$w selection present]} {
+	set edit [list ::zqs::EntryReplace $w sel.first sel.last $text]
+    } else {
+	set edit [list $w insert insert $text]
     }
-    if {![::zqs::Gone $w $w insert insert $text]} {
+    if {![::zqs::Gone $w {*}$edit]} {
 	See $w
     }
 }
