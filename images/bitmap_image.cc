@@ -10,6 +10,8 @@
 #include "bitmap_image.h"
 
 #include "../core/errors.h"
+#include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../resources/color.h"
 
 #include <cstddef>
@@ -215,6 +217,8 @@ int ImgBmapCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 {
     static const char *const subcommands[] = {"cget", "configure", nullptr};
     auto *model = static_cast<BitmapModel *>(clientData);
+    /* Widgets told of a change may run scripts that delete the image. */
+    ZqPreserved hold(model);
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "option ?arg ...?");
 	return TCL_ERROR;
@@ -242,7 +246,21 @@ int ImgBmapCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     return Configure(model, objc - 2, objv + 2, ZQ_CONFIG_ARGV_ONLY);
 }
 
-void FreeModel(BitmapModel *model)
+/* Frees what the model holds and the model, once its command is gone too. */
+void FreeModel(void *blockPtr)
+{
+    auto *model = static_cast<BitmapModel *>(blockPtr);
+    FreeBits(model->bits);
+    FreeBits(model->maskBits);
+    Zq_FreeOptions(configSpecs, model, nullptr, 0);
+    Tcl_Free(model);
+}
+
+/*
+ * The model's deletion: the command goes now (its delete traces may run
+ * scripts); the model stays readable for a command still running.
+ */
+void DeleteModel(BitmapModel *model)
 {
     model->registryModel = nullptr;
     if (model->imageCmd) {
@@ -250,33 +268,42 @@ void FreeModel(BitmapModel *model)
 	model->imageCmd = nullptr;
 	Tcl_DeleteCommandFromToken(model->interp, cmd);
     }
-    FreeBits(model->bits);
-    FreeBits(model->maskBits);
-    Zq_FreeOptions(configSpecs, model, nullptr, 0);
-    Tcl_Free(model);
+    ZqEventuallyFreeRecord(model, FreeModel);
 }
 
+/* The command went (renamed away or deleted): its image goes with it. */
 void ZqImgBitmapCmdDeleted(void *clientData)
 {
+    ZqRecordCommandGone gone(clientData);
     auto *model = static_cast<BitmapModel *>(clientData);
     model->imageCmd = nullptr;
-    if (model->registryModel) {
-	Zq_DeleteImage(model->interp, Zq_NameOfImage(model->registryModel));
+    const char *name = model->registryModel ? Zq_NameOfImage(model->registryModel) : nullptr;
+    if (name) {
+	Zq_DeleteImage(model->interp, name);
     }
 }
 
+/*
+ * Makes the model and its command, which holds it until the command's
+ * delete procedure has run. Making the command over an existing name runs
+ * that command's delete traces, which may delete the interpreter.
+ */
 int ZqImgBitmapCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc,
 	Tcl_Obj *const objv[], const Zq_ImageType *, Zq_ImageModel registryModel,
 	void **clientDataPtr)
 {
     auto *model = static_cast<BitmapModel *>(Tcl_Alloc(sizeof(BitmapModel)));
     memset(model, 0, sizeof *model);
-    model->registryModel = registryModel;
     model->interp = interp;
-    model->imageCmd = Tcl_CreateObjCommand2(interp, name, ImgBmapCmd, model,
+    model->imageCmd = ZqCreateRecordCommand(interp, name, nullptr, ImgBmapCmd, model,
 	    ZqImgBitmapCmdDeleted);
-    if (Configure(model, objc, objv, 0) != TCL_OK) {
+    if (model->imageCmd == nullptr) {
 	FreeModel(model);
+	return TCL_ERROR;
+    }
+    model->registryModel = registryModel;
+    if (Configure(model, objc, objv, 0) != TCL_OK) {
+	DeleteModel(model);
 	return TCL_ERROR;
     }
     *clientDataPtr = model;
@@ -361,7 +388,7 @@ void ZqImgBitmapDelete(void *clientData)
     if (model->instances) {
 	Tcl_Panic("tried to delete bitmap image when instances still exist");
     }
-    FreeModel(model);
+    DeleteModel(model);
 }
 
 /* Appends the colour's selection to text; false on failure (message left). */

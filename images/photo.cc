@@ -14,6 +14,7 @@
 
 #include "../core/errors.h"
 #include "../core/platform.h"
+#include "../core/record_command.h"
 
 #include <algorithm>
 #include <bit>
@@ -945,34 +946,10 @@ const Zq_ImageType zqPhotoImageType = {
 
 namespace {
 
-int ZqImgPhotoCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc,
-	Tcl_Obj *const objv[], const Zq_ImageType *, Zq_ImageModel tkModel, void **modelDataPtr)
+/* Frees what the model holds and the model, once its command is gone too. */
+void FreePhotoModel(void *blockPtr)
 {
-    auto *model = static_cast<ZqPhotoModel *>(Tcl_Alloc(sizeof(ZqPhotoModel)));
-    std::memset(static_cast<void *>(model), 0, sizeof(ZqPhotoModel));
-    model->tkModel = tkModel;
-    model->interp = interp;
-    model->imageCmd = Tcl_CreateObjCommand2(interp, name, ZqImgPhotoCmd, model,
-	    ZqImgPhotoCmdDeleted);
-    model->palette = nullptr;
-    model->pix32 = nullptr;
-    model->validRegion = XCreateRegion();
-    if (ZqImgPhotoConfigure(interp, model, objc, objv, 0) != TCL_OK) {
-	ZqImgPhotoDelete(model);
-	return TCL_ERROR;
-    }
-    *modelDataPtr = model;
-    return TCL_OK;
-}
-
-void ZqImgPhotoDelete(void *modelData)
-{
-    auto *model = static_cast<ZqPhotoModel *>(modelData);
-    ZqPhotoReleaseAllInstances(model);
-    model->tkModel = nullptr;
-    if (model->imageCmd) {
-	Tcl_DeleteCommandFromToken(model->interp, model->imageCmd);
-    }
+    auto *model = static_cast<ZqPhotoModel *>(blockPtr);
     ZqPhotoFreeStorage(model);
     XDestroyRegion(model->validRegion);
     for (Tcl_Obj *obj : {model->dataObj, model->formatObj, model->metadata}) {
@@ -982,6 +959,49 @@ void ZqImgPhotoDelete(void *modelData)
     }
     Zq_FreeOptions(zqPhotoConfigSpecs, model, nullptr, 0);
     Tcl_Free(model);
+}
+
+/*
+ * Makes the model and its command, which holds it until the command's
+ * delete procedure has run. Making the command over an existing name runs
+ * that command's delete traces, which may delete the interpreter.
+ */
+int ZqImgPhotoCreate(Tcl_Interp *interp, const char *name, Tcl_Size objc,
+	Tcl_Obj *const objv[], const Zq_ImageType *, Zq_ImageModel tkModel, void **modelDataPtr)
+{
+    auto *model = static_cast<ZqPhotoModel *>(Tcl_Alloc(sizeof(ZqPhotoModel)));
+    std::memset(static_cast<void *>(model), 0, sizeof(ZqPhotoModel));
+    model->interp = interp;
+    model->validRegion = XCreateRegion();
+    model->imageCmd = ZqCreateRecordCommand(interp, name, nullptr, ZqImgPhotoCmd, model,
+	    ZqImgPhotoCmdDeleted);
+    if (model->imageCmd == nullptr) {
+	FreePhotoModel(model);
+	return TCL_ERROR;
+    }
+    model->tkModel = tkModel;
+    if (ZqImgPhotoConfigure(interp, model, objc, objv, 0) != TCL_OK) {
+	ZqImgPhotoDelete(model);
+	return TCL_ERROR;
+    }
+    *modelDataPtr = model;
+    return TCL_OK;
+}
+
+/*
+ * The type's deletion: the instances and the command go now (its delete
+ * traces may run scripts); the pixels stay readable for a command still
+ * running, and go with the model.
+ */
+void ZqImgPhotoDelete(void *modelData)
+{
+    auto *model = static_cast<ZqPhotoModel *>(modelData);
+    ZqPhotoReleaseAllInstances(model);
+    model->tkModel = nullptr;
+    if (model->imageCmd) {
+	Tcl_DeleteCommandFromToken(model->interp, model->imageCmd);
+    }
+    ZqEventuallyFreeRecord(model, FreePhotoModel);
 }
 
 } // namespace

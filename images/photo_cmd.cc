@@ -14,6 +14,8 @@
 
 #include "../core/errors.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/subcommand.h"
 
 #include <algorithm>
@@ -298,8 +300,10 @@ int ZqImgPhotoConfigure(Tcl_Interp *interp, ZqPhotoModel *model, Tcl_Size objc,
     return TCL_OK;
 }
 
+/* The command went (renamed away or deleted): its image goes with it. */
 void ZqImgPhotoCmdDeleted(void *clientData)
 {
+    ZqRecordCommandGone gone(clientData);
     auto *model = static_cast<ZqPhotoModel *>(clientData);
     model->imageCmd = nullptr;
     const char *name = model->tkModel ? Zq_NameOfImage(model->tkModel) : nullptr;
@@ -856,5 +860,7 @@ const PhotoSubcommand subcommands[] = {
 int ZqImgPhotoCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     auto *model = static_cast<ZqPhotoModel *>(clientData);
+    /* Widgets told of a change may run scripts that delete the image. */
+    ZqPreserved hold(model);
     return ZqDispatchSubcommand(model, interp, objc, objv, subcommands);
 }

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 /* The registry's copy of a type: the caller's record, then our own link. */
 struct ZqImageTypeCopy {
@@ -27,13 +28,14 @@ struct ZqImageTypeCopy {
 };
 
 struct ZqImageModel {
-    const Zq_ImageType *typePtr; /* none while created or once deleted */
+    const Zq_ImageType *typePtr; /* none while made, once deleted, while its type lets go */
     void *modelData;
     int width, height;
     Tcl_HashTable *tablePtr;
     Tcl_HashEntry *hPtr; /* none once the table is torn down */
     ZqImageInstance *instancePtr;
-    char deleted;
+    int holds;		/* calls under way that use the model (ModelHold) */
+    char deleted;	/* the name shows no image: deleted, or its making failed */
     Zq_Window *mainWin; /* preserved while the model exists */
 };
 
@@ -46,6 +48,8 @@ struct ZqImageInstance {
     void *widgetClientData;
     ZqImageInstance *nextPtr;
     ZqImageInstance *prevPtr;
+    int holds;	   /* passes over the instances under way that hold this one */
+    char released; /* its widget let go: the record goes when no pass holds it */
 };
 
 namespace {
@@ -87,32 +91,16 @@ const Zq_ImageType *FindType(const char *name)
 
 /* --- models and their deletion -------------------------------------------- */
 
-void NotifyInstances(ZqImageModel *m, int x, int y, int width, int height)
+/*
+ * A model goes when nothing holds it: no image of a type, no widget using
+ * its name, no call under way. A deleted image's model stays while widgets
+ * use its name, so that an image made again under that name shows in them.
+ */
+void FreeIfUnused(ZqImageModel *m)
 {
-    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
-	i->changeProc(i->widgetClientData, x, y, width, height, m->width, m->height);
-    }
-}
-
-/* Drops the model's type: instances lose their data and hear of it. */
-void EmptyModel(ZqImageModel *m)
-{
-    const Zq_ImageType *type = m->typePtr;
-    m->typePtr = nullptr;
-    if (type == nullptr) {
+    if (m->holds > 0 || m->typePtr != nullptr || m->instancePtr != nullptr) {
 	return;
     }
-    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
-	type->freeProc(i->instanceData, i->display);
-	i->instanceData = nullptr;
-	i->changeProc(i->widgetClientData, 0, 0, m->width, m->height, m->width, m->height);
-    }
-    type->deleteProc(m->modelData);
-    m->modelData = nullptr;
-}
-
-void FreeModel(ZqImageModel *m)
-{
     if (m->hPtr != nullptr) {
 	Tcl_DeleteHashEntry(m->hPtr);
     }
@@ -120,25 +108,93 @@ void FreeModel(ZqImageModel *m)
     Tcl_Free(m);
 }
 
-/* Runs when a model flagged deleted is no longer preserved. */
-void DeleteModelProc(void *blockPtr)
-{
-    auto *m = static_cast<ZqImageModel *>(blockPtr);
-    EmptyModel(m);
-    if (m->instancePtr != nullptr) {
-	m->deleted = 1;
-	return;
+/* Keeps a model for a scope in which its type's or its widgets' callbacks may run scripts. */
+class ModelHold {
+public:
+    explicit ModelHold(ZqImageModel *m)
+	: m_(m)
+    {
+	m_->holds++;
     }
-    FreeModel(m);
+    ~ModelHold()
+    {
+	if (--m_->holds == 0) {
+	    FreeIfUnused(m_);
+	}
+    }
+    ModelHold(const ModelHold &) = delete;
+    ModelHold &operator=(const ModelHold &) = delete;
+
+private:
+    ZqImageModel *m_;
+};
+
+/*
+ * Calls fn for each instance the model has now, skipping those whose
+ * widget let go before their turn: a callback may run scripts that free
+ * instances or add new ones.
+ */
+template <class Fn>
+void ForEachInstance(ZqImageModel *m, Fn fn)
+{
+    std::vector<ZqImageInstance *> now;
+    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
+	i->holds++;
+	now.push_back(i);
+    }
+    for (ZqImageInstance *i : now) {
+	if (!i->released) {
+	    fn(i);
+	}
+    }
+    for (ZqImageInstance *i : now) {
+	if (--i->holds == 0 && i->released) {
+	    Tcl_Free(i);
+	}
+    }
 }
 
-/* Deletes a model now, or when the code that preserves it lets go. */
-void ScheduleDeletion(ZqImageModel *m)
+/* Tells the widgets that use the model of a change; their callbacks may run scripts. */
+void NotifyInstances(ZqImageModel *m, int x, int y, int width, int height)
 {
-    if (!m->deleted) {
-	m->deleted = 1;
-	Tcl_EventuallyFree(m, DeleteModelProc);
+    ModelHold hold(m);
+    ForEachInstance(m, [&](ZqImageInstance *i) {
+	i->changeProc(i->widgetClientData, x, y, width, height, m->width, m->height);
+    });
+}
+
+/*
+ * Drops the model's image: the instances lose their data and hear of it,
+ * then the type deletes its data. Scripts may run from the widgets'
+ * callbacks and from the type's deletion (its command's delete traces),
+ * and may make a new image in the model meanwhile; the caller holds the
+ * model.
+ */
+void EmptyModel(ZqImageModel *m)
+{
+    const Zq_ImageType *type = m->typePtr;
+    void *data = m->modelData;
+    if (type == nullptr) {
+	return;
     }
+    m->typePtr = nullptr;
+    m->modelData = nullptr;
+    ForEachInstance(m, [&](ZqImageInstance *i) {
+	if (i->instanceData != nullptr) {
+	    type->freeProc(i->instanceData, i->display);
+	    i->instanceData = nullptr;
+	}
+    });
+    NotifyInstances(m, 0, 0, m->width, m->height);
+    type->deleteProc(data);
+}
+
+/* Deletes the model's image; the model goes when nothing holds it. */
+void DeleteModel(ZqImageModel *m)
+{
+    ModelHold hold(m);
+    m->deleted = 1;
+    EmptyModel(m);
 }
 
 ZqMainInfo *ApplicationOf(Tcl_Interp *interp)
@@ -198,6 +254,64 @@ ZqImageModel *NewModel(ZqMainInfo *app, Tcl_HashEntry *entry)
     return m;
 }
 
+/* Whether the application's images were taken down (its last window went). */
+bool ApplicationGone(const ZqImageModel *m)
+{
+    return m->hPtr == nullptr;
+}
+
+int ApplicationGoneError(Tcl_Interp *interp, const std::string &name)
+{
+    ZqSetError(interp, {"ZQ", "APPLICATION_GONE"},
+	    "the application was destroyed while image \"%s\" was made", name.c_str());
+    return TCL_ERROR;
+}
+
+/*
+ * Makes the type's image in the model, which its caller holds. Scripts run
+ * from the replaced image's deletion and from the type's procedure (its
+ * command made over a name with delete traces); an image deleted or made
+ * anew under the name meanwhile makes this one fail, and is left as it is.
+ */
+int MakeImage(Tcl_Interp *interp, ZqImageModel *m, const Zq_ImageType *type,
+	const std::string &name, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    while (m->typePtr != nullptr && !ApplicationGone(m)) {
+	EmptyModel(m);
+    }
+    if (ApplicationGone(m)) {
+	return ApplicationGoneError(interp, name);
+    }
+    m->deleted = 0;
+    void *modelData = nullptr;
+    if (type->createProc(interp, name.c_str(), objc, objv, type, m, &modelData) != TCL_OK) {
+	if (m->typePtr == nullptr) {
+	    m->deleted = 1;
+	}
+	return TCL_ERROR;
+    }
+    if (m->deleted || m->typePtr != nullptr || ApplicationGone(m)) {
+	bool gone = ApplicationGone(m);
+	type->deleteProc(modelData);
+	if (gone) {
+	    return ApplicationGoneError(interp, name);
+	}
+	ZqSetError(interp, {"ZQ", "IMAGE", "DELETED", name.c_str()},
+		"image \"%s\" was deleted or replaced while it was made", name.c_str());
+	return TCL_ERROR;
+    }
+    m->typePtr = type;
+    m->modelData = modelData;
+    /* Each widget using the name gets the new image, unless a script run
+     * by one of them deleted or replaced it before the widget's turn. */
+    ForEachInstance(m, [m](ZqImageInstance *i) {
+	if (m->typePtr != nullptr && i->instanceData == nullptr) {
+	    i->instanceData = m->typePtr->getProc(i->win, m->modelData);
+	}
+    });
+    return TCL_OK;
+}
+
 int CreateSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -230,41 +344,26 @@ int CreateSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
     Tcl_HashEntry *entry = Tcl_CreateHashEntry(&app->imageTable, name.c_str(), &isNew);
     ZqImageModel *m = isNew ? NewModel(app, entry)
 			    : static_cast<ZqImageModel *>(Tcl_GetHashValue(entry));
-    if (!isNew) {
-	EmptyModel(m);
-    }
-    m->deleted = 0;
-
-    ZqPreserved keep(m);
-    void *modelData = nullptr;
-    int code = type->createProc(interp, name.c_str(), objc - first, objv + first, type,
-	    m, &modelData);
-    if (code != TCL_OK) {
-	ScheduleDeletion(m);
+    ModelHold hold(m);
+    if (MakeImage(interp, m, type, name, objc - first, objv + first) != TCL_OK) {
 	return TCL_ERROR;
-    }
-    /* The type is set before the release, so a deletion pending since
-     * createProc ran cleans up through it. */
-    m->typePtr = type;
-    m->modelData = modelData;
-    for (ZqImageInstance *i = m->instancePtr; i; i = i->nextPtr) {
-	i->instanceData = type->getProc(i->win, modelData);
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(name.c_str(), -1));
     return TCL_OK;
 }
 
-int DeleteSubcommand(ZqMainInfo *app, Tcl_Interp *interp, Tcl_Size objc,
+/* Deletes the images named; a script run by a deletion may take the application down. */
+int DeleteSubcommand(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    for (Tcl_Size i = 2; i < objc; i++) {
+    for (Tcl_Size i = 2; i < objc && mainWin->mainPtr != nullptr; i++) {
 	const char *name = Tcl_GetString(objv[i]);
-	ZqImageModel *m = LiveModel(app, name);
+	ZqImageModel *m = LiveModel(mainWin->mainPtr, name);
 	if (m == nullptr) {
 	    NoSuchImage(interp, name);
 	    return TCL_ERROR;
 	}
-	ScheduleDeletion(m);
+	DeleteModel(m);
     }
     return TCL_OK;
 }
@@ -376,11 +475,13 @@ int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 	return TCL_ERROR;
     }
     ZqMainInfo *app = mainWin->mainPtr;
+    /* Held for the scripts that making or deleting an image may run. */
+    ZqPreserved holdMain(mainWin);
     switch (index) {
     case kCreate:
 	return CreateSubcommand(mainWin, interp, objc, objv);
     case kDelete:
-	return DeleteSubcommand(app, interp, objc, objv);
+	return DeleteSubcommand(mainWin, interp, objc, objv);
     case kNames:
     case kTypes:
 	if (objc != 2) {
@@ -395,6 +496,11 @@ int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 
 /* --- instances ------------------------------------------------------------- */
 
+/*
+ * A use of the named image by the window's widget, told of changes through
+ * changeProc. Making the type's data may tell the other widgets of a
+ * change (and so run scripts), so the model is held meanwhile.
+ */
 Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	Zq_ImageChangedProc *changeProc, void *clientData)
 {
@@ -404,17 +510,21 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	NoSuchImage(interp, name);
 	return nullptr;
     }
+    ModelHold hold(m);
+    void *modelData = m->modelData;
+    void *data = m->typePtr->getProc(win, modelData);
     auto *i = static_cast<ZqImageInstance *>(Tcl_Alloc(sizeof(ZqImageInstance)));
+    std::memset(i, 0, sizeof(ZqImageInstance));
     /* The use may outlive its window (a text peer's embedded image stays
      * with the text): the record stays readable until the use goes. */
     Tcl_Preserve(win);
     i->win = win;
     i->display = win->display;
     i->modelPtr = m;
-    i->instanceData = m->typePtr->getProc(win, m->modelData);
+    /* A script run meanwhile may have deleted the image: the use waits for a new one. */
+    i->instanceData = m->modelData == modelData ? data : nullptr;
     i->changeProc = changeProc;
     i->widgetClientData = clientData;
-    i->prevPtr = nullptr;
     i->nextPtr = m->instancePtr;
     if (m->instancePtr) {
 	m->instancePtr->prevPtr = i;
@@ -423,12 +533,14 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
     return i;
 }
 
+/* The widget lets go of its use; the model goes with its last use if it holds no image. */
 void Zq_FreeImage(Zq_Image image)
 {
     ZqImageModel *m = image->modelPtr;
-    if (m->typePtr) {
+    if (m->typePtr && image->instanceData) {
 	m->typePtr->freeProc(image->instanceData, image->display);
     }
+    image->instanceData = nullptr;
     if (image->prevPtr) {
 	image->prevPtr->nextPtr = image->nextPtr;
     } else {
@@ -438,17 +550,19 @@ void Zq_FreeImage(Zq_Image image)
 	image->nextPtr->prevPtr = image->prevPtr;
     }
     Tcl_Release(image->win);
-    Tcl_Free(image);
-    if (m->typePtr == nullptr && m->instancePtr == nullptr) {
-	FreeModel(m);
+    if (image->holds > 0) {
+	image->released = 1;
+    } else {
+	Tcl_Free(image);
     }
+    FreeIfUnused(m);
 }
 
 void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height,
 	Drawable drawable, int drawableX, int drawableY)
 {
     ZqImageModel *m = image->modelPtr;
-    if (m->typePtr == nullptr) {
+    if (m->typePtr == nullptr || image->instanceData == nullptr) {
 	return;
     }
     if (imageX < 0) {
@@ -563,7 +677,7 @@ void Zq_DeleteImage(Tcl_Interp *interp, const char *name)
 	return;
     }
     if (ZqImageModel *m = LiveModel(app, name)) {
-	ScheduleDeletion(m);
+	DeleteModel(m);
     }
 }
 
@@ -584,14 +698,19 @@ void *Zq_GetImageModelData(Tcl_Interp *interp, const char *name,
     return m->modelData;
 }
 
+/*
+ * The application's last window went: every image is deleted. A deletion
+ * may run scripts (its command's delete traces), so each model leaves the
+ * table before its image goes.
+ */
 void ZqDeleteAllImages(ZqMainInfo *mainPtr)
 {
     Tcl_HashSearch search;
-    for (Tcl_HashEntry *e = Tcl_FirstHashEntry(&mainPtr->imageTable, &search); e;
-	    e = Tcl_NextHashEntry(&search)) {
+    while (Tcl_HashEntry *e = Tcl_FirstHashEntry(&mainPtr->imageTable, &search)) {
 	auto *m = static_cast<ZqImageModel *>(Tcl_GetHashValue(e));
+	Tcl_DeleteHashEntry(e);
 	m->hPtr = nullptr;
-	ScheduleDeletion(m);
+	DeleteModel(m);
     }
     Tcl_DeleteHashTable(&mainPtr->imageTable);
 }
