@@ -12,6 +12,7 @@
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/record_command.h"
+#include "../core/script_guard.h"
 #include "../resources/color.h"
 
 #include <cstddef>
@@ -266,7 +267,8 @@ void DeleteModel(BitmapModel *model)
     if (model->imageCmd) {
 	Tcl_Command cmd = model->imageCmd;
 	model->imageCmd = nullptr;
-	Tcl_DeleteCommandFromToken(model->interp, cmd);
+	ZqScriptGuard guard(model->interp);
+	guard.DeleteCommand(cmd);
     }
     ZqEventuallyFreeRecord(model, FreeModel);
 }

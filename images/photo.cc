@@ -15,6 +15,7 @@
 #include "../core/errors.h"
 #include "../core/platform.h"
 #include "../core/record_command.h"
+#include "../core/script_guard.h"
 
 #include <algorithm>
 #include <bit>
@@ -999,7 +1000,8 @@ void ZqImgPhotoDelete(void *modelData)
     ZqPhotoReleaseAllInstances(model);
     model->tkModel = nullptr;
     if (model->imageCmd) {
-	Tcl_DeleteCommandFromToken(model->interp, model->imageCmd);
+	ZqScriptGuard guard(model->interp);
+	guard.DeleteCommand(model->imageCmd);
     }
     ZqEventuallyFreeRecord(model, FreePhotoModel);
 }
