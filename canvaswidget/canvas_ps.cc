@@ -737,8 +737,26 @@ int OpenOutput(Tcl_Interp *interp, ZqPostscriptState &ps, bool *opened)
 		    "channel \"%s\" wasn't opened for writing", name);
 	    return TCL_ERROR;
 	}
+	/*
+	 * Held until the run ends (ReleaseChannel): a handler of the channel
+	 * that closes it while it is written then only takes its name away.
+	 */
+	Tcl_RegisterChannel(nullptr, ps.chan);
     }
     return TCL_OK;
+}
+
+/*
+ * Ends the run's use of its output: closes the -file it opened, lets the
+ * -channel go. Closing a channel a script made runs its handlers.
+ */
+void ReleaseChannel(Tcl_Interp *interp, const ZqPostscriptState &ps, bool opened)
+{
+    if (opened) {
+	Tcl_Close(interp, ps.chan);
+    } else if (ps.chan != nullptr) {
+	Tcl_UnregisterChannel(nullptr, ps.chan);
+    }
 }
 
 /* ---- The document ------------------------------------------------------- */
@@ -770,13 +788,48 @@ int FontPrepass(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps)
     return TCL_OK;
 }
 
-/* Writes the text to the channel (if any) and empties it; false on failure. */
-bool Flush(Tcl_Interp *interp, ZqPostscriptState &ps, Tcl_Obj *&text)
+/*
+ * Whether the channel the script named is still open under its name: a
+ * reflected channel's handler, run while the text is written, may close it.
+ */
+bool ChannelStillOpen(Tcl_Interp *interp, const ZqPostscriptState &ps)
+{
+    if (ps.channelNameObj == nullptr) {
+	return true;
+    }
+    int mode;
+    bool open = Tcl_GetChannel(interp, Tcl_GetString(ps.channelNameObj), &mode) == ps.chan;
+    Tcl_ResetResult(interp);
+    return open;
+}
+
+/*
+ * Writes the text to the channel (if any) and empties it; false on failure.
+ * A channel the script made runs its handler while the text is written: it
+ * may close the channel, delete items or destroy the canvas. The canvas
+ * record is held across the write, and the run stops when the canvas or the
+ * channel went; the caller checks its items.
+ */
+bool Flush(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps, Tcl_Obj *&text)
 {
     if (ps.chan == nullptr) {
 	return true;
     }
-    if (Tcl_WriteObj(ps.chan, text) < 0) {
+    ZqScriptGuard guard(interp, canvas->window, canvas);
+    Tcl_Size written = Tcl_WriteObj(ps.chan, text);
+    int error = Tcl_GetErrno();
+    if (canvas->window == nullptr) {
+	ZqCanvasChangedError(interp);
+	return false;
+    }
+    if (!ChannelStillOpen(interp, ps)) {
+	ZqSetError(interp, {"ZQ", "CANVAS", "PS", "CLOSED"},
+		"channel \"%s\" was closed while postscript was written to it",
+		Tcl_GetString(ps.channelNameObj));
+	return false;
+    }
+    if (written < 0) {
+	Tcl_SetErrno(error);
 	const char *reason = Tcl_PosixError(interp);
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("problem writing postscript data to channel: %s", reason));
 	return false;
@@ -890,8 +943,11 @@ int AppendItems(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	Tcl_AppendObjToObj(text, Tcl_GetObjResult(interp));
 	Tcl_AppendToObj(text, "grestore\n", -1);
 	Tcl_ResetResult(interp);
-	if (!Flush(interp, ps, text)) {
+	if (!Flush(interp, canvas, ps, text)) {
 	    return TCL_ERROR;
+	}
+	if (ZqCanvasChangedSince(canvas, mark)) {
+	    return ZqCanvasChangedError(interp);
 	}
     }
     return TCL_OK;
@@ -928,11 +984,11 @@ int RunPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
     }
     if (ps.prolog) {
 	AppendHeader(interp, canvas, ps, page, prologObj, text);
-	if (!Flush(interp, ps, text)) {
+	if (!Flush(interp, canvas, ps, text)) {
 	    return TCL_ERROR;
 	}
 	AppendSetup(ps, page, text);
-	if (!Flush(interp, ps, text)) {
+	if (!Flush(interp, canvas, ps, text)) {
 	    return TCL_ERROR;
 	}
     }
@@ -941,7 +997,7 @@ int RunPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
     }
     if (ps.prolog) {
 	Tcl_AppendToObj(text, "restore showpage\n\n%%Trailer\nend\n%%EOF\n", -1);
-	if (!Flush(interp, ps, text)) {
+	if (!Flush(interp, canvas, ps, text)) {
 	    return TCL_ERROR;
 	}
     }
@@ -1038,10 +1094,8 @@ int ZqCanvasPostscriptCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     if (code == TCL_OK) {
 	code = RunPostscript(interp, canvas, ps, prologObj, &opened, text);
     }
+    ReleaseChannel(interp, ps, opened);
     Zq_FreeOptions(psConfigSpecs, &ps, canvas->display, 0);
-    if (opened) {
-	Tcl_Close(interp, ps.chan);
-    }
     Tcl_DeleteHashTable(&ps.fontTable);
     canvas->psInfo = previous;
     Tcl_DecrRefCount(prologObj);

@@ -41,12 +41,47 @@ int ZqTextPixelsOf(ZqText *textPtr, Tcl_Obj *objPtr)
 
 void ZqTextDebugAppend(ZqText *textPtr, const char *varName, const char *element)
 {
-    if (!zqTextDebug || textPtr->interp == nullptr) {
+    if (!zqTextDebug || textPtr->interp == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
 	return;
     }
-    ZqScriptGuard guard(textPtr->interp);
-    guard.SetVar(varName, nullptr, Tcl_NewStringObj(element, -1),
-	    TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+    if (textPtr->debugPending == nullptr) {
+	textPtr->debugPending = Tcl_NewListObj(0, nullptr);
+	Tcl_IncrRefCount(textPtr->debugPending);
+    }
+    Tcl_ListObjAppendElement(nullptr, textPtr->debugPending, Tcl_NewStringObj(varName, -1));
+    Tcl_ListObjAppendElement(nullptr, textPtr->debugPending, Tcl_NewStringObj(element, -1));
+}
+
+/* Whether the widget has not been destroyed. */
+static bool TextAlive(const ZqText *textPtr)
+{
+    return textPtr->win != nullptr && !(textPtr->flags & ZQ_TEXT_DESTROYED);
+}
+
+bool ZqTextDebugFlush(ZqText *textPtr)
+{
+    if (textPtr->debugPending == nullptr) {
+	return TextAlive(textPtr);
+    }
+    /* Writes queued while the traces run go to a new queue. */
+    ZqObjRef pending(textPtr->debugPending);
+    Tcl_DecrRefCount(textPtr->debugPending);
+    textPtr->debugPending = nullptr;
+    TextHold(textPtr);
+    bool alive = TextAlive(textPtr);
+    {
+	ZqScriptGuard guard(textPtr->interp, textPtr->win);
+	guard.KeepResult();
+	Tcl_Size count = 0;
+	Tcl_Obj **words = nullptr;
+	Tcl_ListObjGetElements(nullptr, pending.get(), &count, &words);
+	for (Tcl_Size i = 0; alive && i + 1 < count; i += 2) {
+	    guard.SetVar(words[i], nullptr, words[i + 1],
+		    TCL_GLOBAL_ONLY | TCL_APPEND_VALUE | TCL_LIST_ELEMENT);
+	    alive = guard.Alive() && TextAlive(textPtr);
+	}
+    }
+    return TextRelease(textPtr) > 0 && alive;
 }
 
 void ZqTextDebugAppendIndex(ZqText *textPtr, const char *varName,

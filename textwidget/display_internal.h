@@ -28,8 +28,9 @@ ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr);
 int ZqTextPixelsOf(ZqText *textPtr, Tcl_Obj *objPtr);
 
 /*
- * Appends an element to a debug variable of the display engine at global
- * level; only while the display debug flag is set.
+ * Queues an element to append to a debug variable of the display engine at
+ * global level, only while the display debug flag is set; ZqTextDebugFlush
+ * makes the write, where no display line or index is held.
  */
 void ZqTextDebugAppend(ZqText *textPtr, const char *varName,
 	const char *element);

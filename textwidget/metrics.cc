@@ -539,6 +539,11 @@ static void LineMetricsTimerProc(void *clientData)
 		    static_cast<long>(dInfoPtr->lastMetricUpdateLine));
 	    ZqTextDebugAppend(textPtr, "zq_textInvalidateLine", buffer);
 	}
+	/* The traces may destroy the widget or start measuring anew. */
+	if (!ZqTextDebugFlush(textPtr) || dInfoPtr->lineUpdateTimer != nullptr) {
+	    TextRelease(textPtr);
+	    return;
+	}
 	if (dInfoPtr->metricEpoch == -1
 		&& dInfoPtr->currentMetricUpdateLine == dInfoPtr->lastMetricUpdateLine) {
 	    ZqTextRunAfterSync(textPtr);

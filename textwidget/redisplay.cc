@@ -1245,6 +1245,9 @@ void RedisplayText(void *clientData)
     Tcl_Interp *interp = textPtr->interp;
     ZqPreserved keep(interp);
     TextHold(textPtr);
-    RedisplayBody(textPtr);
+    if (ZqTextDebugFlush(textPtr) && textPtr->dInfoPtr != nullptr) {
+	RedisplayBody(textPtr);
+	ZqTextDebugFlush(textPtr);
+    }
     TextRelease(textPtr);
 }

@@ -1097,6 +1097,7 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
 	    textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;
 	}
 	TextPickCurrent(textPtr, eventPtr);
+	ZqTextDebugFlush(textPtr);
 	TextRelease(textPtr);
 	return;
     default:
@@ -1131,5 +1132,6 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
 	TextPickCurrent(textPtr, eventPtr);
 	eventPtr->xbutton.state = oldState;
     }
+    ZqTextDebugFlush(textPtr);
     TextRelease(textPtr);
 }

@@ -836,6 +836,10 @@ void DestroyNotified(ZqText *textPtr)
 	Tcl_DecrRefCount(textPtr->afterSyncCmd);
 	textPtr->afterSyncCmd = nullptr;
     }
+    if (textPtr->debugPending) {
+	Tcl_DecrRefCount(textPtr->debugPending);
+	textPtr->debugPending = nullptr;
+    }
     Tcl_Interp *interp = textPtr->interp;
     TextRelease(textPtr);
     ZqTextDestroyLeftWindows(interp, TCL_OK);
@@ -863,6 +867,7 @@ void TextWindowEventProc(void *clientData, XEvent *eventPtr)
 	break;
     case ConfigureNotify:
 	ConfigureNotified(textPtr);
+	ZqTextDebugFlush(textPtr);
 	break;
     case FocusIn:
     case FocusOut:

@@ -742,6 +742,7 @@ struct ZqText {
     unsigned char autoSeparators;
     int maxUndo;
     Tcl_Obj *afterSyncCmd; /* the script of sync -command */
+    Tcl_Obj *debugPending; /* debug variable writes not made yet: name, element, ... */
     ZqLocaleCode locale;   /* -locale */
 };
 
@@ -778,6 +779,16 @@ ZQ_EXTERN int ZqpTesttextCmd(void *clientData, Tcl_Interp *interp,
 /* Process-wide debug flags switched by `text debug`. */
 extern int zqBTreeDebug; /* check the tree after every change (btree) */
 extern int zqTextDebug;	 /* display engine debug variables (display) */
+
+/*
+ * Makes the debug variable writes the display engine queued for the widget
+ * while it laid out, measured or drew (their traces are scripts, which may
+ * change or destroy the widget: they run here, where the caller holds
+ * nothing of the display). Called where a command, an idle redisplay, a
+ * timer or an event handler of the widget ends; the caller holds the
+ * record. Returns whether the widget is still there.
+ */
+bool ZqTextDebugFlush(ZqText *textPtr);
 
 /* ---- B-tree (btree.cc) ---- */
 

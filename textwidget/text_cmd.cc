@@ -724,6 +724,7 @@ int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     /* Text records count their own references (peers share the rest). */
     TextHold(textPtr);
     int code = ZqDispatchSubcommand(textPtr, interp, objc, objv, subcommands);
+    ZqTextDebugFlush(textPtr);
     TextRelease(textPtr);
     return ZqTextDestroyLeftWindows(interp, code);
 }

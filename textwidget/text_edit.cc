@@ -265,6 +265,10 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	}
 	Tcl_Free(tags);
 	line2--;
+	if (numTags == 0 && ZqTextIndexCompare(&i1, &i2) >= 0) {
+	    /* Nothing but the untagged final newline: nothing changes. */
+	    return TCL_OK;
+	}
     }
     ZqTextLineStartsBeforeEdit(shared, &i1, i1.linePtr == i2.linePtr ? &i2 : nullptr, 0);
     ZqTextWideLineBeforeEdit(shared, &i1, &i2, 0);
