@@ -35,27 +35,31 @@
 
 namespace {
 
-/* Values of the initialization options, alive for one initialization. */
+/*
+ * Values of the initialization options, alive for one initialization. Each
+ * holds a reference of its own: the argument list they came from may be
+ * changed or freed by any script the start-up runs.
+ */
 struct InitOptions {
     int synchronize = 0;
-    Tcl_Obj *colormap = nullptr;
-    Tcl_Obj *display = nullptr;
-    Tcl_Obj *geometry = nullptr;
-    Tcl_Obj *name = nullptr;
-    Tcl_Obj *visual = nullptr;
-    Tcl_Obj *use = nullptr;
+    ZqObjRef colormap;
+    ZqObjRef display;
+    ZqObjRef geometry;
+    ZqObjRef name;
+    ZqObjRef visual;
+    ZqObjRef use;
 };
 
-/* Keeps the option's value itself, not a copy of its string. */
+/* Keeps the option's value itself, not a copy of its string, and holds it. */
 int ZqArgValueCopy(void *, Tcl_Obj *objPtr, void *dstPtr)
 {
-    *static_cast<Tcl_Obj **>(dstPtr) = objPtr;
+    static_cast<ZqObjRef *>(dstPtr)->reset(objPtr);
     return 1;
 }
 
 std::vector<Tcl_ArgvInfo> BuildOptionTable(InitOptions &o)
 {
-    auto func = [](const char *key, Tcl_Obj **slot, const char *help) {
+    auto func = [](const char *key, ZqObjRef *slot, const char *help) {
 	return Tcl_ArgvInfo{TCL_ARGV_FUNC, key,
 		reinterpret_cast<void *>(ZqArgValueCopy), slot, help, nullptr};
     };
@@ -293,7 +297,7 @@ int ParseArgumentVector(Tcl_Interp *interp, Tcl_Obj *argvObj,
 std::string ApplicationName(Tcl_Interp *interp, const InitOptions &o)
 {
     if (o.name) {
-	return Tcl_GetString(o.name);
+	return Tcl_GetString(o.name.get());
     }
     Tcl_DString ds;
     Tcl_DStringInit(&ds);
@@ -321,10 +325,10 @@ Tcl_Obj *CreationWords(Tcl_Interp *interp, const std::string &className,
     }
     Tcl_ListObjAppendElement(nullptr, words, Tcl_NewStringObj(className.c_str(), -1));
     const std::pair<const char *, Tcl_Obj *> pairs[] = {
-	    {"-screen", o.display},
-	    {"-colormap", o.colormap},
-	    {"-use", o.use},
-	    {"-visual", o.visual},
+	    {"-screen", o.display.get()},
+	    {"-colormap", o.colormap.get()},
+	    {"-use", o.use.get()},
+	    {"-visual", o.visual.get()},
     };
     for (const auto &[key, value] : pairs) {
 	if (value) {
@@ -333,7 +337,7 @@ Tcl_Obj *CreationWords(Tcl_Interp *interp, const std::string &className,
 	}
     }
     if (o.display && ZqGetWindowThreadData()->numMainWindows == 0) {
-	Tcl_SetVar2(interp, "env", "DISPLAY", Tcl_GetString(o.display), TCL_GLOBAL_ONLY);
+	Tcl_SetVar2(interp, "env", "DISPLAY", Tcl_GetString(o.display.get()), TCL_GLOBAL_ONLY);
     }
     return words;
 }
@@ -454,7 +458,7 @@ int ApplyWindowOptions(InitRun &run)
 	Synchronize(run.interp);
     }
     if (run.options.geometry) {
-	return ApplyGeometry(run.interp, run.options.geometry);
+	return ApplyGeometry(run.interp, run.options.geometry.get());
     }
     return TCL_OK;
 }
