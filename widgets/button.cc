@@ -536,7 +536,9 @@ int ConfigureButton(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc,
 
 /*
  * Blinks the widget: four switches between normal and active, each drawn
- * at once and shown for 50 ms. The state ends as it began.
+ * at once and shown for 50 ms. The state ends as it began. The caller
+ * holds the record: drawing may make the indicator's image, whose script
+ * may destroy the widget, and the blinking then stops.
  */
 void Flash(ZqButton *butPtr)
 {
@@ -548,6 +550,9 @@ void Flash(ZqButton *butPtr)
 	butPtr->state = toActive ? ZQ_BUTTON_STATE_ACTIVE : ZQ_BUTTON_STATE_NORMAL;
 	Zq_SetBackgroundFromBorder(butPtr->win, toActive ? butPtr->activeBorder : butPtr->normalBorder);
 	ZqpDisplayButton(butPtr);
+	if ((butPtr->flags & ZQ_BUTTON_DELETING) || butPtr->win == nullptr) {
+	    return;
+	}
 	Tcl_CancelIdleCall(ZqpDisplayButton, butPtr);
 	butPtr->flags &= ~ZQ_BUTTON_REDRAW_PENDING;
 	XFlush(Zq_Display(butPtr->win));
