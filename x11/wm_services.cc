@@ -14,6 +14,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
 
@@ -181,8 +182,8 @@ ZqWmInfo *RecordOfChild(ZqDisplay *dispPtr, Window child, int &x, int &y, bool &
 		&& !(top->flags & ZQ_BOTH_HALVES)) {
 	    int rx = 0, ry = 0;
 	    Zq_GetRootCoords(top, &rx, &ry);
-	    x = x - rx + top->changes.x;
-	    y = y - ry + top->changes.y;
+	    x = ZqSatAdd(ZqSatSub(x, rx), top->changes.x);
+	    y = ZqSatAdd(ZqSatSub(y, ry), top->changes.y);
 	    return wmPtr;
 	}
     }
@@ -196,8 +197,9 @@ Zq_Window *DescendInto(Zq_Window *win, int x, int y, Zq_Window *ref);
 Zq_Window *EnterToplevel(Zq_Window *top, int x, int y, Zq_Window *ref)
 {
     ZqWmInfo *wmPtr = top->wmInfoPtr;
-    x -= top->changes.x;
-    y -= top->changes.y;
+    /* The root point is any int a script gave. */
+    x = ZqSatSub(x, top->changes.x);
+    y = ZqSatSub(y, top->changes.y);
     if (x < 0 || x >= top->changes.width || y >= top->changes.height) {
 	return nullptr;
     }
