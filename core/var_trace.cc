@@ -7,73 +7,67 @@
 
 #include "var_trace.h"
 
+#include <cstdint>
+#include <unordered_map>
+
 struct ZqVarTrace {
     Tcl_Interp *interp;
     Tcl_Obj *name;
     int flags;
     Tcl_VarTraceProc *proc;
-    void *record; /* null once the owner let go while Tcl still held the trace */
-    bool held;	  /* Tcl holds the trace: on the variable or set aside by an unset */
+    void *record;
+    uintptr_t id; /* the trace's client data */
+    bool traced;  /* not yet called for the trace's end (an unset, the interpreter's deletion) */
 };
 
 namespace {
 
 /*
- * Every link's trace is installed right after a marker trace of the same
- * procedure, so the variable's list (newest first) always holds a marker
- * somewhere after each link. Asking Tcl for the trace after the link then
- * answers whether the link is on the variable in one walk: null only when
- * an unset set it aside. All markers share this client data; removing any
- * one of them with a link keeps that property.
+ * The links of this thread by id. A trace's client data is its link's id,
+ * never its address: Tcl may call a trace it set aside during an unset
+ * after the owner let go, or drop a trace without a last call (a namespace
+ * being deleted drops the traces its variables' unset handlers put back).
+ * The owner's ZqUntraceVar frees the link at once, and a later call finds
+ * no link and does nothing.
  */
-constexpr char kMarker = 0;
-
-/* The client data of every marker trace. */
-void *MarkerData()
+std::unordered_map<uintptr_t, ZqVarTrace *> &Links()
 {
-    return const_cast<char *>(&kMarker);
+    thread_local std::unordered_map<uintptr_t, ZqVarTrace *> links;
+    return links;
 }
 
-constexpr int kScopeFlags = TCL_GLOBAL_ONLY | TCL_NAMESPACE_ONLY;
-
-int MarkerFlags(const ZqVarTrace *link)
+uintptr_t NextId()
 {
-    return (link->flags & kScopeFlags) | TCL_TRACE_UNSETS;
+    thread_local uintptr_t lastId = 0;
+    return ++lastId;
+}
+
+void *ClientDataOf(const ZqVarTrace *link)
+{
+    return reinterpret_cast<void *>(link->id);
 }
 
 void FreeLink(ZqVarTrace *link)
 {
+    Links().erase(link->id);
     Tcl_DecrRefCount(link->name);
     Tcl_Free(link);
 }
 
-/* Forwards a call to the owner, or frees a link whose owner is gone at its last call. */
+/* Forwards a call to the owner of a link still held. */
 char *LinkTraceProc(void *clientData, Tcl_Interp *interp, const char *name1, const char *name2,
 	int flags)
 {
-    if (clientData == MarkerData()) {
+    auto found = Links().find(reinterpret_cast<uintptr_t>(clientData));
+    if (found == Links().end()) {
 	return nullptr;
     }
-    auto *link = static_cast<ZqVarTrace *>(clientData);
+    ZqVarTrace *link = found->second;
     if (flags & TCL_TRACE_DESTROYED) {
-	link->held = false; /* Tcl drops the trace after this call */
-    }
-    if (link->record == nullptr) {
-	if (!link->held) {
-	    FreeLink(link);
-	}
-	return nullptr;
+	link->traced = false; /* Tcl drops the trace after this call */
     }
     /* The owner may end the trace inside the call: the link is not touched after it. */
     return link->proc(link->record, interp, name1, name2, flags);
-}
-
-/* Whether the variable carries the link's trace, rather than an unset having set it aside. */
-bool OnVariable(ZqVarTrace *link)
-{
-    return Tcl_VarTraceInfo2(link->interp, Tcl_GetString(link->name), nullptr,
-		   link->flags & kScopeFlags, LinkTraceProc, link)
-	    != nullptr;
 }
 
 } // namespace
@@ -82,21 +76,15 @@ ZqVarTrace *ZqTraceVar(Tcl_Interp *interp, Tcl_Obj *name, int flags, Tcl_VarTrac
 	void *record)
 {
     auto *link = static_cast<ZqVarTrace *>(Tcl_Alloc(sizeof(ZqVarTrace)));
-    *link = {interp, name, flags, proc, record, false};
+    *link = {interp, name, flags, proc, record, NextId(), true};
     Tcl_IncrRefCount(link->name);
-    const char *varName = Tcl_GetString(link->name);
-    if (Tcl_TraceVar2(interp, varName, nullptr, MarkerFlags(link), LinkTraceProc,
-		MarkerData())
+    Links()[link->id] = link;
+    if (Tcl_TraceVar2(interp, Tcl_GetString(link->name), nullptr, flags, LinkTraceProc,
+		ClientDataOf(link))
 	    != TCL_OK) {
 	FreeLink(link);
 	return nullptr;
     }
-    if (Tcl_TraceVar2(interp, varName, nullptr, flags, LinkTraceProc, link) != TCL_OK) {
-	Tcl_UntraceVar2(interp, varName, nullptr, MarkerFlags(link), LinkTraceProc, MarkerData());
-	FreeLink(link);
-	return nullptr;
-    }
-    link->held = true;
     return link;
 }
 
@@ -107,15 +95,10 @@ void ZqUntraceVar(ZqVarTrace **tracePtr)
 	return;
     }
     *tracePtr = nullptr;
-    if (link->held && !OnVariable(link)) {
-	link->record = nullptr; /* set aside by an unset: its last call frees the link */
-	return;
-    }
-    if (link->held) {
-	const char *varName = Tcl_GetString(link->name);
-	Tcl_UntraceVar2(link->interp, varName, nullptr, link->flags, LinkTraceProc, link);
-	Tcl_UntraceVar2(link->interp, varName, nullptr, MarkerFlags(link), LinkTraceProc,
-		MarkerData());
+    /* Finds nothing when an unset set the trace aside or Tcl dropped it. */
+    if (link->traced) {
+	Tcl_UntraceVar2(link->interp, Tcl_GetString(link->name), nullptr, link->flags,
+		LinkTraceProc, ClientDataOf(link));
     }
     FreeLink(link);
 }

@@ -14,9 +14,10 @@
  * While Tcl unsets a variable it sets the variable's traces aside and calls
  * each one once more, with TCL_TRACE_DESTROYED. When an earlier trace
  * destroys the widget meanwhile, the widget can no longer remove its own
- * trace. So the trace's client data is this link, not the widget's record:
- * ending the trace lets go of the link, and a trace Tcl still holds calls
- * nobody and frees the link at its last call.
+ * trace; and a namespace being deleted drops, without a call, the traces
+ * that unset handlers put back on its variables. So the trace's client data
+ * names this link instead of pointing at the widget's record: ending the
+ * trace frees the link, and a trace Tcl still holds calls nobody.
  */
 struct ZqVarTrace;
 

@@ -11,6 +11,7 @@
 #include "layout.h"
 #include "../core/idle_queue.h"
 #include "../core/script_guard.h"
+#include "../core/var_trace.h"
 
 #include <algorithm>
 #include <string>
@@ -104,25 +105,25 @@ void ReportValue(Zqs_TraceHandle *h, Tcl_Interp *interp)
 {
     ZqScriptGuard guard(interp, nullptr, h);
     ZqObjRef value(guard.GetVar(h->varnameObj));
-    if (h->callback && h->interp) {
+    if (h->callback) {
 	h->callback(h->clientData, value ? Tcl_GetString(value.get()) : nullptr);
     }
 }
 
+/*
+ * A write reports the value; an unset (the trace then gone with the
+ * variable) traces the name again and reports that the variable is gone.
+ */
 char *VarTraceProc(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
 {
     auto *h = static_cast<Zqs_TraceHandle *>(clientData);
     if (flags & TCL_TRACE_DESTROYED) {
-	if (h->interp == nullptr) {
-	    FreeTraceHandle(h); /* untraced meanwhile: nobody else holds it */
-	    return nullptr;
-	}
 	if (Tcl_InterpDeleted(interp)) {
-	    h->callback = nullptr; /* the trace is gone: untracing frees the handle */
+	    h->callback = nullptr; /* untracing frees the handle */
 	    return nullptr;
 	}
-	Tcl_TraceVar2(interp, Tcl_GetString(h->varnameObj), nullptr, traceFlags, VarTraceProc,
-		h);
+	ZqUntraceVar(&h->link);
+	h->link = ZqTraceVar(interp, h->varnameObj, traceFlags, VarTraceProc, h);
 	h->callback(h->clientData, nullptr);
 	return nullptr;
     }
@@ -372,9 +373,8 @@ Zqs_TraceHandle *Zqs_TraceVariable(Tcl_Interp *interp, Tcl_Obj *varnameObj,
     Tcl_IncrRefCount(h->varnameObj);
     h->callback = callback;
     h->clientData = clientData;
-    if (Tcl_TraceVar2(interp, Tcl_GetString(h->varnameObj), nullptr, traceFlags, VarTraceProc,
-		h)
-	    != TCL_OK) {
+    h->link = ZqTraceVar(interp, h->varnameObj, traceFlags, VarTraceProc, h);
+    if (h->link == nullptr) {
 	FreeTraceHandle(h);
 	return nullptr;
     }
@@ -386,32 +386,13 @@ void Zqs_UntraceVariable(Zqs_TraceHandle *h)
     if (h == nullptr) {
 	return;
     }
-    if (h->callback == nullptr) {
-	FreeTraceHandle(h); /* its trace vanished with the interpreter */
-	return;
-    }
-    const char *name = Tcl_GetString(h->varnameObj);
-    void *cd = nullptr;
-    bool installed = false;
-    while ((cd = Tcl_VarTraceInfo2(h->interp, name, nullptr, TCL_GLOBAL_ONLY, VarTraceProc,
-		    cd))
-	    != nullptr) {
-	if (cd == h) {
-	    installed = true;
-	    break;
-	}
-    }
-    if (!installed) {
-	h->interp = nullptr;
-	return;
-    }
-    Tcl_UntraceVar2(h->interp, name, nullptr, traceFlags, VarTraceProc, h);
+    ZqUntraceVar(&h->link);
     FreeTraceHandle(h);
 }
 
 int Zqs_FireTrace(Zqs_TraceHandle *h)
 {
-    if (h->interp && h->callback) {
+    if (h->callback) {
 	ReportValue(h, h->interp);
     }
     return TCL_OK;

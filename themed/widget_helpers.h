@@ -52,10 +52,13 @@ ZQ_EXTERN void Zqs_FreeScrollHandle(Zqs_ScrollHandle *h);
 /* Called with the variable's value, or null when it does not exist. */
 typedef void(Zqs_TraceProc)(void *clientData, const char *value);
 
+struct ZqVarTrace;
+
 typedef struct Zqs_TraceHandle {
-    Tcl_Interp *interp;	     /* null: the trace vanished, the trace procedure frees it */
+    Tcl_Interp *interp;
     Tcl_Obj *varnameObj;     /* a private copy of the name, holding a reference */
-    Zqs_TraceProc *callback; /* null once the trace vanished with the interpreter */
+    struct ZqVarTrace *link; /* the trace; null when the name could not be traced again */
+    Zqs_TraceProc *callback; /* null once untraced or the interpreter goes */
     void *clientData;
 } Zqs_TraceHandle;
 
