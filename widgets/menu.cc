@@ -835,6 +835,12 @@ int ZqConfigureMenuInstances(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc,
 {
     ZqMenu *masterPtr = menuPtr->masterMenuPtr;
     for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
+	if (m->errorStructPtr) {
+	    /* A configure run again from an entry's variable trace, inside
+	     * another: the outer call's old values give way to this call's. */
+	    Zq_FreeSavedOptions(m->errorStructPtr);
+	    delete m->errorStructPtr;
+	}
 	m->errorStructPtr = new Zq_SavedOptions;
 	if (Zq_SetOptions(interp, m, MenuTable(), objc, objv, m->win, m->errorStructPtr,
 		    nullptr)
