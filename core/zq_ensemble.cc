@@ -12,6 +12,7 @@
 #include "busy.h"
 
 #include "errors.h"
+#include "obj_ref.h"
 #include "display.h"
 #include "platform.h"
 
@@ -227,15 +228,17 @@ int SetScaling(Tcl_Interp *interp, Screen *screen, double factor)
     screen->mwidth = static_cast<int>(MillimetresFor(WidthOfScreen(screen), factor));
     screen->mheight = static_cast<int>(MillimetresFor(HeightOfScreen(screen), factor));
     int percent = static_cast<int>(ScalingPercentage(factor));
-    Tcl_Obj *svgFmt = Tcl_NewListObj(0, nullptr);
-    Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewStringObj("svg", -1));
-    Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewStringObj("-scale", -1));
-    Tcl_ListObjAppendElement(nullptr, svgFmt, Tcl_NewDoubleObj(percent / 100.0));
+    /* Held: when the first variable cannot be set, the list is never handed over. */
+    ZqObjRef svgFmt(Tcl_NewListObj(0, nullptr));
+    Tcl_ListObjAppendElement(nullptr, svgFmt.get(), Tcl_NewStringObj("svg", -1));
+    Tcl_ListObjAppendElement(nullptr, svgFmt.get(), Tcl_NewStringObj("-scale", -1));
+    Tcl_ListObjAppendElement(nullptr, svgFmt.get(), Tcl_NewDoubleObj(percent / 100.0));
     ZqScriptGuard guard(interp);
     if (guard.SetVar("::zq::scalingPct", nullptr, Tcl_NewIntObj(percent),
 		TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
 		    == nullptr
-	    || guard.SetVar("::zq::svgFmt", nullptr, svgFmt, TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
+	    || guard.SetVar("::zq::svgFmt", nullptr, svgFmt.get(),
+		       TCL_GLOBAL_ONLY | TCL_LEAVE_ERR_MSG)
 		    == nullptr) {
 	return TCL_ERROR;
     }
