@@ -38,4 +38,10 @@ int ZqGenerateEvent(Tcl_Interp *interp, Zq_Window *mainWin, Zq_Window *win, Tcl_
  */
 void ZqWarpIfPending(ZqDisplay *dispPtr);
 
+/*
+ * Forgets a warp whose target is the dying window, letting go of the hold
+ * on it: a motion event may never come to end the warp.
+ */
+void ZqWarpDeadWindow(Zq_Window *win);
+
 #endif

@@ -8,6 +8,7 @@
 
 #include "window.h"
 
+#include "bind.h"
 #include "commands.h"
 #include "event.h"
 #include "hooks.h"
@@ -256,6 +257,7 @@ void Zq_DestroyWindow(Zq_Window *win)
     ZqOptionDeadWindow(win);
     ZqSelDeadWindow(win);
     ZqGrabDeadWindow(win);
+    ZqWarpDeadWindow(win);
     if (win->geomMgrName) {
 	Tcl_Free(win->geomMgrName);
 	win->geomMgrName = nullptr;

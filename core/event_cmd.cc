@@ -870,6 +870,15 @@ void ZqWarpIfPending(ZqDisplay *dispPtr)
     Tcl_Release(warpWindow);
 }
 
+void ZqWarpDeadWindow(Zq_Window *win)
+{
+    ZqDisplay *dispPtr = win->dispPtr;
+    if (dispPtr->warpWindow == win) {
+	dispPtr->warpWindow = nullptr;
+	Tcl_Release(win);
+    }
+}
+
 /* event option ?arg ...? */
 int ZqEventCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
