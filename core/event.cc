@@ -256,13 +256,41 @@ bool RefreshMapping(XEvent *eventPtr)
 }
 
 /*
+ * Whether some window of the display asked for the property events of
+ * its unknown children. Extensions set that flag in the record directly,
+ * so the table is looked through each time: a pass over memory, where
+ * asking the server for the parent is a round trip.
+ */
+bool SomeWindowWantsChildProperties(Display *display)
+{
+    ZqDisplay *dispPtr = ZqGetDisplay(display);
+    if (dispPtr == nullptr) {
+	return false;
+    }
+    Tcl_HashSearch search;
+    for (Tcl_HashEntry *entry = Tcl_FirstHashEntry(&dispPtr->windowTable, &search); entry;
+	    entry = Tcl_NextHashEntry(&search)) {
+	if (static_cast<Zq_Window *>(Tcl_GetHashValue(entry))->flags & ZQ_PROP_PROPCHANGE) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+/*
  * A PropertyNotify of an X window unknown to the toolkit goes to its
  * parent when that parent asked for its children's property events. The
- * window may be gone already: the query's error is swallowed.
+ * parent is asked of the server only when some window asked so (most
+ * such events come from a wrapper being destroyed, whose every property
+ * is reported deleted). The window may be gone already: the query's
+ * error is swallowed.
  */
 Zq_Window *PropertyParent(XEvent *eventPtr)
 {
     Display *display = eventPtr->xany.display;
+    if (!SomeWindowWantsChildProperties(display)) {
+	return nullptr;
+    }
     Window root = None, parent = None;
     Window *children = nullptr;
     unsigned int count = 0;

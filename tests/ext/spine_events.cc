@@ -568,12 +568,46 @@ int SyncCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
     return TCL_OK;
 }
 
+/*
+ * The protocol errors the process receives, counted by an Xlib handler put
+ * in front of the toolkit's, which still handles each as before.
+ */
+XErrorHandler toolkitErrorHandler = nullptr;
+unsigned long xErrorCount = 0;
+
+int CountXError(Display *display, XErrorEvent *errorPtr)
+{
+    xErrorCount++;
+    return toolkitErrorHandler ? toolkitErrorHandler(display, errorPtr) : 0;
+}
+
+/*
+ * zqtest::xerrors : the X errors received since the first call, once the
+ * server has answered every request sent so far.
+ */
+int XErrorsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const[])
+{
+    Zq_Window *main = Zq_MainWindow(interp);
+    if (objc != 1 || main == nullptr) {
+	return TCL_ERROR;
+    }
+    if (toolkitErrorHandler == nullptr) {
+	/* Making a handler installs the toolkit's hook, which this one then wraps. */
+	Zq_DeleteErrorHandler(Zq_CreateErrorHandler(main->display, -1, -1, -1, nullptr, nullptr));
+	toolkitErrorHandler = XSetErrorHandler(CountXError);
+    }
+    ZqpSync(main->display);
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(static_cast<Tcl_WideInt>(xErrorCount)));
+    return TCL_OK;
+}
+
 } // namespace
 
 namespace {
 ZqTestCommand syncCmd("::zqtest::sync", SyncCmd);
 ZqTestCommand xchildPropCmd("::zqtest::xchildprop", XChildPropCmd);
 ZqTestCommand xdestroyCmd("::zqtest::xdestroy", XDestroyCmd);
+ZqTestCommand xerrorsCmd("::zqtest::xerrors", XErrorsCmd);
 ZqTestCommand handlerCmd("::zqtest::handler", HandlerCmd);
 ZqTestCommand unhandlerCmd("::zqtest::unhandler", UnhandlerCmd);
 ZqTestCommand rehandlerCmd("::zqtest::rehandler", RehandlerCmd);
