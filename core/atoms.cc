@@ -115,9 +115,11 @@ void EnterAtom(ZqDisplay *dispPtr, Atom atom, const char *name)
 }
 
 /*
- * The atoms every application interns while it starts (application
- * registry, window-manager title and protocols): asked for in one request
- * instead of one round trip each.
+ * The atoms the toolkit knows an application will need, asked for in one
+ * request when the cache is made instead of one round trip each: the
+ * application registry, the window manager's protocols and titles, the
+ * window types of menus, the selection's targets and types, and the
+ * virtual roots a reparenting window manager may name.
  */
 const char *const startupAtoms[] = {
 	"Comm",
@@ -129,6 +131,20 @@ const char *const startupAtoms[] = {
 	"_NET_WM_PING",
 	"WM_PROTOCOLS",
 	"_NET_WM_STATE",
+	"_NET_WM_WINDOW_TYPE",
+	"_NET_WM_WINDOW_TYPE_POPUP_MENU",
+	"_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+	"MULTIPLE",
+	"INCR",
+	"TARGETS",
+	"TIMESTAMP",
+	"TEXT",
+	"COMPOUND_TEXT",
+	"ZQ_WINDOW",
+	"CLIPBOARD",
+	"ATOM_PAIR",
+	"__WM_ROOT",
+	"__SWM_ROOT",
 };
 constexpr int kStartupAtomCount = sizeof(startupAtoms) / sizeof(startupAtoms[0]);
 
