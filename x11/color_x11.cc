@@ -65,6 +65,19 @@ bool IsGray(const char *name)
     return strcasecmp(name, "gray") == 0 || strcasecmp(name, "grey") == 0;
 }
 
+/*
+ * The value of black or white, which every colour database gives alike,
+ * or NULL: parsed here, the commonest names cost no round trip (nor, for
+ * the first name looked up, the set-up of Xlib's colour management).
+ */
+const char *FixedNameValue(const char *name)
+{
+    if (strcasecmp(name, "black") == 0) {
+	return "#000000000000";
+    }
+    return strcasecmp(name, "white") == 0 ? "#ffffffffffff" : nullptr;
+}
+
 /* Widens #rgb, #rrggbb and #rrrgggbbb to the 12-digit form; false if bad. */
 bool WidenHex(const char *name, std::string &out)
 {
@@ -95,7 +108,8 @@ bool WidenHex(const char *name, std::string &out)
 /* Whether the toolkit parses the name itself rather than the server. */
 bool ParsedHere(const char *name)
 {
-    return name[0] == '#' || IsGray(name) || OverrideValue(name) != nullptr;
+    return name[0] == '#' || IsGray(name) || OverrideValue(name) != nullptr
+	    || FixedNameValue(name) != nullptr;
 }
 
 ZqStressedCmap *FindStressed(ZqDisplay *dispPtr, Colormap colormap)
@@ -275,6 +289,8 @@ Status ZqParseColor(Display *display, Colormap colormap, const char *name,
 	spec = "#808080808080";
     } else if (const char *value = OverrideValue(name)) {
 	spec = value;
+    } else if (const char *fixed = FixedNameValue(name)) {
+	spec = fixed;
     } else if (std::strlen(name) >= kMaxNameLength) {
 	return 0;
     } else {
