@@ -83,11 +83,12 @@ void EndHold(void *record)
 bool ZqClearCommandName(Tcl_Interp *interp, const char *name, Zq_Window *win)
 {
     const std::string copy(name);
-    for (int deletions = 0; deletions <= kMaxNameDeletions; ++deletions) {
-	ZqScriptGuard guard(interp, win);
-	if (!guard.Alive()) {
-	    break;
-	}
+    /*
+     * One guard for all the deletions: the window a trace destroyed stays
+     * readable, until this returns, for the check after it.
+     */
+    ZqScriptGuard guard(interp, win);
+    for (int deletions = 0; guard.Alive(); ++deletions) {
 	Tcl_Command old = Tcl_FindCommand(interp, copy.c_str(), nullptr, TCL_GLOBAL_ONLY);
 	if (old == nullptr) {
 	    return true;
