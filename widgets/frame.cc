@@ -21,6 +21,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
@@ -325,6 +326,13 @@ Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
     return win;
 }
 
+void FreeFrame(void *memPtr);
+
+/*
+ * The record of the window, named by its command. Null, with the error,
+ * when the window or the interpreter went while the command was made: the
+ * record and the colormap are freed then.
+ */
 ZqFrame *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colormap)
 {
     size_t size = kind == ZQ_FRAME_KIND_LABELFRAME ? sizeof(ZqLabelframe) : sizeof(ZqFrame);
@@ -339,9 +347,11 @@ ZqFrame *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colorm
     framePtr->optionTable = ZqFrameOptionTable(interp, kind);
     framePtr->kind = kind;
     framePtr->colormap = colormap;
-    if (!Tcl_InterpDeleted(interp)) {
-	framePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), FrameWidgetCmd,
-		framePtr, FrameCmdDeletedProc);
+    framePtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, FrameWidgetCmd,
+	    framePtr, FrameCmdDeletedProc);
+    if (framePtr->widgetCmd == nullptr) {
+	FreeFrame(framePtr);
+	return nullptr;
     }
     return framePtr;
 }
@@ -667,9 +677,9 @@ void DestroyNotified(ZqFrame *framePtr)
     if (Zq_Window *win = framePtr->win) {
 	Zq_DeleteEventHandler(win, kFrameEventMask | ZqActivateMask, FrameEventProc, framePtr);
 	framePtr->win = nullptr;
-	/* An interpreter deleted before the record was made gave it no command. */
-	if (framePtr->widgetCmd) {
-	    Tcl_DeleteCommandFromToken(framePtr->interp, framePtr->widgetCmd);
+	if (Tcl_Command command = framePtr->widgetCmd) {
+	    framePtr->widgetCmd = nullptr;
+	    Tcl_DeleteCommandFromToken(framePtr->interp, command);
 	}
 	ReleaseConfiguration(framePtr, win);
     }
@@ -677,7 +687,7 @@ void DestroyNotified(ZqFrame *framePtr)
 	Tcl_CancelIdleCall(ZqDisplayFrame, framePtr);
     }
     Tcl_CancelIdleCall(MapFrame, framePtr);
-    Tcl_EventuallyFree(framePtr, FreeFrame);
+    ZqEventuallyFreeRecord(framePtr, FreeFrame);
 }
 
 void FocusChanged(ZqFrame *framePtr, XEvent *eventPtr)
@@ -721,11 +731,13 @@ void FrameEventProc(void *clientData, XEvent *eventPtr)
 void FrameCmdDeletedProc(void *clientData)
 {
     auto *framePtr = static_cast<ZqFrame *>(clientData);
+    ZqRecordCommandGone gone(framePtr);
+    framePtr->widgetCmd = nullptr;
     Zq_Window *win = framePtr->win;
     if (win == nullptr) {
 	return;
     }
-    ZqPreserved keepFrame(framePtr), keepWin(win);
+    ZqPreserved keepWin(win);
     framePtr->win = nullptr;
     ReleaseConfiguration(framePtr, win);
     Zq_DestroyWindow(win);
@@ -751,6 +763,9 @@ int CompleteCreation(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colo
 	Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqFrame *framePtr = NewRecord(interp, win, kind, colormap);
+    if (framePtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &frameClass, framePtr);
     long mask = kFrameEventMask | (kind == ZQ_FRAME_KIND_TOPLEVEL ? ZqActivateMask : 0);
     Zq_CreateEventHandler(win, mask, FrameEventProc, framePtr);
