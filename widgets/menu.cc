@@ -19,6 +19,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/var_trace.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
@@ -685,6 +686,18 @@ bool WantsMenubar(Tcl_Size objc, Tcl_Obj *const objv[])
     return false;
 }
 
+/* The menu's command went away (renamed to nothing): the window goes too. */
+void MenuCmdDeletedProc(void *clientData)
+{
+    auto *menuPtr = static_cast<ZqMenu *>(clientData);
+    ZqRecordCommandGone gone(menuPtr);
+    menuPtr->widgetCmd = nullptr;
+    if (menuPtr->win && !(menuPtr->menuFlags & ZQ_MENU_DELETION_PENDING)) {
+	Zq_DestroyWindow(menuPtr->win);
+    }
+}
+
+/* Null, with the error, when the window went while its command was made. */
 ZqMenu *NewMenuRecord(Tcl_Interp *interp, Zq_Window *win)
 {
     auto *menuPtr = static_cast<ZqMenu *>(Tcl_Alloc(sizeof(ZqMenu)));
@@ -692,14 +705,12 @@ ZqMenu *NewMenuRecord(Tcl_Interp *interp, Zq_Window *win)
     menuPtr->win = win;
     menuPtr->display = Zq_Display(win);
     menuPtr->interp = interp;
-    menuPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqMenuWidgetCmd,
-	    menuPtr, [](void *clientData) {
-		auto *m = static_cast<ZqMenu *>(clientData);
-		m->widgetCmd = nullptr;
-		if (m->win) {
-		    Zq_DestroyWindow(m->win);
-		}
-	    });
+    menuPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, ZqMenuWidgetCmd,
+	    menuPtr, MenuCmdDeletedProc);
+    if (menuPtr->widgetCmd == nullptr) {
+	Tcl_Free(menuPtr);
+	return nullptr;
+    }
     menuPtr->active = -1;
     menuPtr->masterMenuPtr = menuPtr;
     menuPtr->menuType = -1;
@@ -1124,6 +1135,9 @@ int ZqMenuCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     ZqMenu *menuPtr = NewMenuRecord(interp, win);
+    if (menuPtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &menuClass, menuPtr);
     Zq_CreateEventHandler(win, kMenuEventMask, ZqMenuEventProc, menuPtr);
     ZqPreserved keep(menuPtr);

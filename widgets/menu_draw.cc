@@ -18,6 +18,7 @@
 #include "button.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 #include "../core/draw_buffer.h"
@@ -1193,7 +1194,7 @@ void ZqMenuEventProc(void *clientData, XEvent *eventPtr)
 	    }
 	    ZqCancelMenuIdle(menuPtr);
 	    ZqFreeMenuLayout(menuPtr);
-	    Tcl_EventuallyFree(menuPtr, TCL_DYNAMIC);
+	    ZqEventuallyFreeRecord(menuPtr, TCL_DYNAMIC);
 	}
 	break;
     case ZqActivateNotify:

@@ -16,6 +16,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/script_guard.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
@@ -332,7 +333,18 @@ void DestroyNotified(ZqMenuButton *mbPtr)
     mbPtr->textLayout = nullptr;
     Zq_FreeConfigOptions(mbPtr, mbPtr->optionTable, mbPtr->win);
     mbPtr->win = nullptr;
-    Tcl_EventuallyFree(mbPtr, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(mbPtr, TCL_DYNAMIC);
+}
+
+/* The widget command went away (renamed to nothing): the window goes too. */
+void CmdDeletedProc(void *clientData)
+{
+    auto *mbPtr = static_cast<ZqMenuButton *>(clientData);
+    ZqRecordCommandGone gone(mbPtr);
+    mbPtr->widgetCmd = nullptr;
+    if (mbPtr->win) {
+	Zq_DestroyWindow(mbPtr->win);
+    }
 }
 
 void EventProc(void *clientData, XEvent *eventPtr)
@@ -690,18 +702,16 @@ int ZqMenubuttonCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     }
     Zq_OptionTable *table = ZqThreadOptionTable<menubuttonSpecs>(interp);
     ZqMenuButton *mbPtr = ZqpCreateMenuButton(win);
-    Zq_SetClassProcs(win, &menubuttonClass, mbPtr);
     mbPtr->win = win;
     mbPtr->display = Zq_Display(win);
     mbPtr->interp = interp;
-    mbPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), WidgetCmd, mbPtr,
-	    [](void *clientData) {
-		auto *m = static_cast<ZqMenuButton *>(clientData);
-		m->widgetCmd = nullptr;
-		if (m->win) {
-		    Zq_DestroyWindow(m->win);
-		}
-	    });
+    mbPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, WidgetCmd, mbPtr,
+	    CmdDeletedProc);
+    if (mbPtr->widgetCmd == nullptr) {
+	Tcl_Free(mbPtr);
+	return TCL_ERROR;
+    }
+    Zq_SetClassProcs(win, &menubuttonClass, mbPtr);
     mbPtr->optionTable = table;
     mbPtr->underline = INT_MIN;
     mbPtr->state = kNormal;
