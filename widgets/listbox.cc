@@ -17,6 +17,7 @@
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/value_objs.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
@@ -874,6 +875,7 @@ int ZqListboxWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 void ZqListboxCmdDeleted(void *clientData)
 {
     auto *listPtr = static_cast<ZqListbox *>(clientData);
+    ZqRecordCommandGone gone(listPtr);
     listPtr->widgetCmd = nullptr;
     if (!(listPtr->flags & ZQ_LISTBOX_DELETED)) {
 	Zq_DestroyWindow(listPtr->win);
@@ -885,6 +887,7 @@ const Zq_ClassProcs listboxClass = {sizeof(Zq_ClassProcs), ZqListboxWorldChanged
 
 constexpr long kListboxEventMask = ExposureMask | StructureNotifyMask | FocusChangeMask;
 
+/* Null, with the error, when the window went while its command was made. */
 ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
 {
     auto *listPtr = static_cast<ZqListbox *>(Tcl_Alloc(sizeof(ZqListbox)));
@@ -894,8 +897,12 @@ ZqListbox *NewListbox(Tcl_Interp *interp, Zq_Window *win)
     listPtr->interp = interp;
     listPtr->optionTable = ZqThreadOptionTable<optionSpecs>(interp);
     listPtr->itemAttrOptionTable = ZqThreadOptionTable<itemAttrSpecs>(interp);
-    listPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqListboxWidgetCmd,
-	    listPtr, ZqListboxCmdDeleted);
+    listPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win,
+	    ZqListboxWidgetCmd, listPtr, ZqListboxCmdDeleted);
+    if (listPtr->widgetCmd == nullptr) {
+	Tcl_Free(listPtr);
+	return nullptr;
+    }
     listPtr->selection = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
     Tcl_InitHashTable(listPtr->selection, TCL_ONE_WORD_KEYS);
     listPtr->itemAttrTable = static_cast<Tcl_HashTable *>(Tcl_Alloc(sizeof(Tcl_HashTable)));
@@ -1016,7 +1023,7 @@ void ZqListboxDestroyed(ZqListbox *listPtr)
     if (listPtr->flags & ZQ_LISTBOX_REDRAW_PENDING) {
 	Tcl_CancelIdleCall(ZqDisplayListbox, listPtr);
     }
-    Tcl_EventuallyFree(listPtr, ZqListboxFree);
+    ZqEventuallyFreeRecord(listPtr, ZqListboxFree);
 }
 
 extern "C" int ZqListboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -1026,6 +1033,9 @@ extern "C" int ZqListboxCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 	return TCL_ERROR;
     }
     ZqListbox *listPtr = NewListbox(interp, win);
+    if (listPtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &listboxClass, listPtr);
     Zq_CreateEventHandler(win, kListboxEventMask, ZqListboxEventProc, listPtr);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqListboxSelectionHandler, listPtr,

@@ -16,6 +16,7 @@
 #include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/record_command.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -355,7 +356,7 @@ void DestroyNotified(ZqMessage *msgPtr)
     UntraceTextVar(msgPtr);
     Zq_FreeConfigOptions(msgPtr, msgPtr->optionTable, msgPtr->win);
     msgPtr->win = nullptr;
-    Tcl_EventuallyFree(msgPtr, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(msgPtr, TCL_DYNAMIC);
 }
 
 void FocusChanged(ZqMessage *msgPtr, XEvent *eventPtr)
@@ -396,6 +397,7 @@ void MessageEventProc(void *clientData, XEvent *eventPtr)
 void MessageCmdDeletedProc(void *clientData)
 {
     auto *msgPtr = static_cast<ZqMessage *>(clientData);
+    ZqRecordCommandGone gone(msgPtr);
     msgPtr->widgetCmd = nullptr;
     if (!(msgPtr->flags & ZQ_MESSAGE_DELETING) && msgPtr->win) {
 	Zq_DestroyWindow(msgPtr->win);
@@ -404,6 +406,7 @@ void MessageCmdDeletedProc(void *clientData)
 
 /* ---- Creation ------------------------------------------------------------------------ */
 
+/* Null, with the error, when the window went while its command was made. */
 ZqMessage *NewRecord(Tcl_Interp *interp, Zq_Window *win)
 {
     auto *msgPtr = static_cast<ZqMessage *>(Tcl_Alloc(sizeof(ZqMessage)));
@@ -412,8 +415,12 @@ ZqMessage *NewRecord(Tcl_Interp *interp, Zq_Window *win)
     msgPtr->display = Zq_Display(win);
     msgPtr->interp = interp;
     msgPtr->optionTable = ZqThreadOptionTable<messageOptSpec>(interp);
-    msgPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), MessageWidgetCmd,
+    msgPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, MessageWidgetCmd,
 	    msgPtr, MessageCmdDeletedProc);
+    if (msgPtr->widgetCmd == nullptr) {
+	Tcl_Free(msgPtr);
+	return nullptr;
+    }
     msgPtr->relief = ZQ_RELIEF_FLAT;
     msgPtr->anchor = ZQ_ANCHOR_CENTER;
     msgPtr->justify = ZQ_JUSTIFY_LEFT;
@@ -459,6 +466,9 @@ int ZqMessageCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 	return TCL_ERROR;
     }
     ZqMessage *msgPtr = NewRecord(interp, win);
+    if (msgPtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &messageClass, msgPtr);
     Zq_CreateEventHandler(win, kMessageEventMask, MessageEventProc, msgPtr);
     return ZqConfigureNewWidget<ZqMessage, ConfigureMessage>(interp, msgPtr, objc, objv);

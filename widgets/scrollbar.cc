@@ -9,6 +9,7 @@
 
 #include "scrollbar.h"
 
+#include "../core/record_command.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
@@ -238,6 +239,8 @@ int ZqScrollbarWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 void ZqScrollbarCmdDeleted(void *clientData)
 {
     auto *scrollPtr = static_cast<ZqScrollbar *>(clientData);
+    ZqRecordCommandGone gone(scrollPtr);
+    scrollPtr->widgetCmd = nullptr;
     if (Zq_Window *win = scrollPtr->win) {
 	scrollPtr->win = nullptr;
 	Zq_DestroyWindow(win);
@@ -260,7 +263,7 @@ void DestroyNotified(ZqScrollbar *scrollPtr)
 	Tcl_CancelIdleCall(ZqpDisplayScrollbar, scrollPtr);
     }
     Zq_FreeOptions(configSpecs, scrollPtr, scrollPtr->display, 0);
-    Tcl_EventuallyFree(scrollPtr, FreeScrollbar);
+    ZqEventuallyFreeRecord(scrollPtr, FreeScrollbar);
 }
 
 } // namespace
@@ -322,13 +325,19 @@ extern "C" int ZqScrollbarCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
     if (win == nullptr) {
 	return TCL_ERROR;
     }
-    ZqScrollbar *scrollPtr = ZqpCreateScrollbar(win);
-    Zq_SetClassProcs(win, &scrollbarClass, scrollPtr);
+    ZqScrollbar *scrollPtr = ZqpCreateScrollbar();
     scrollPtr->win = win;
     scrollPtr->display = Zq_Display(win);
     scrollPtr->interp = interp;
-    scrollPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqScrollbarWidgetCmd,
-	    scrollPtr, ZqScrollbarCmdDeleted);
+    scrollPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win,
+	    ZqScrollbarWidgetCmd, scrollPtr, ZqScrollbarCmdDeleted);
+    if (scrollPtr->widgetCmd == nullptr) {
+	Tcl_Free(scrollPtr);
+	return TCL_ERROR;
+    }
+    Zq_SetClassProcs(win, &scrollbarClass, scrollPtr);
+    Zq_CreateEventHandler(win, ExposureMask | StructureNotifyMask | FocusChangeMask,
+	    ZqScrollbarEventProc, scrollPtr);
     scrollPtr->activeRelief = ZQ_RELIEF_RAISED;
     if (Zq_ConfigureWidget(interp, win, configSpecs, objc - 2, objv + 2, scrollPtr, 0)
 	    != TCL_OK) {

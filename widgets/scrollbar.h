@@ -69,7 +69,7 @@ typedef struct ZqScrollbar {
 int ZqScrollbarCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
 /* Drawing half. */
-ZqScrollbar *ZqpCreateScrollbar(Zq_Window *win);
+ZqScrollbar *ZqpCreateScrollbar(void);
 void ZqpConfigureScrollbar(ZqScrollbar *scrollPtr);
 void ZqpDestroyScrollbar(ZqScrollbar *scrollPtr);
 void ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr);

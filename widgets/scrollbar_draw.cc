@@ -84,12 +84,10 @@ void DrawSlider(ZqScrollbar *scrollPtr, Drawable d, int W, int H, int eb)
 
 } // namespace
 
-ZqScrollbar *ZqpCreateScrollbar(Zq_Window *win)
+ZqScrollbar *ZqpCreateScrollbar(void)
 {
     auto *scrollPtr = static_cast<ZqScrollbar *>(Tcl_Alloc(sizeof(ZqScrollbar)));
     std::memset(scrollPtr, 0, sizeof(ZqScrollbar));
-    Zq_CreateEventHandler(win, ExposureMask | StructureNotifyMask | FocusChangeMask,
-	    ZqScrollbarEventProc, scrollPtr);
     return scrollPtr;
 }
 
