@@ -15,6 +15,7 @@
 
 #include "../core/commands.h"
 #include "../core/errors.h"
+#include "../core/record_command.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
@@ -237,6 +238,7 @@ Zq_OptionTable *OptionTable(Tcl_Interp *interp, int kind)
 
 /* ---- Creation -------------------------------------------------------------- */
 
+/* Null, with the error, when the window went while its command was made. */
 ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
 {
     size_t size = kind == ZQ_ENTRY_KIND_SPINBOX ? sizeof(ZqSpinbox) : sizeof(ZqEntry);
@@ -245,8 +247,12 @@ ZqEntry *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind)
     e->win = win;
     e->display = Zq_Display(win);
     e->interp = interp;
-    e->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), EntryWidgetCmd, e,
+    e->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, EntryWidgetCmd, e,
 	    EntryCmdDeletedProc);
+    if (e->widgetCmd == nullptr) {
+	Tcl_Free(e);
+	return nullptr;
+    }
     e->optionTable = OptionTable(interp, kind);
     e->kind = kind;
     e->string = static_cast<char *>(Tcl_Alloc(1));
@@ -276,6 +282,9 @@ int CreateEntry(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[], int ki
     }
     OptionTable(interp, kind);
     ZqEntry *e = NewRecord(interp, win, kind);
+    if (e == nullptr) {
+	return TCL_ERROR;
+    }
     Tcl_Preserve(win);
     Zq_SetClassProcs(win, &entryClass, e);
     long mask = kEntryEventMask | (kind == ZQ_ENTRY_KIND_SPINBOX ? PointerMotionMask : 0);
@@ -767,11 +776,14 @@ void DestroyNotified(ZqEntry *e)
 	return;
     }
     e->flags |= ZQ_ENTRY_DELETED | ZQ_ENTRY_VALIDATE_ABORT;
-    Tcl_DeleteCommandFromToken(e->interp, e->widgetCmd);
+    if (Tcl_Command command = e->widgetCmd) {
+	e->widgetCmd = nullptr;
+	Tcl_DeleteCommandFromToken(e->interp, command);
+    }
     if (e->flags & ZQ_ENTRY_REDRAW_PENDING) {
 	Tcl_CancelIdleCall(ZqDisplayEntry, e);
     }
-    Tcl_EventuallyFree(e, FreeEntry);
+    ZqEventuallyFreeRecord(e, FreeEntry);
 }
 
 void SpinboxMotion(ZqEntry *e, XEvent *eventPtr)
@@ -825,6 +837,8 @@ void EntryEventProc(void *clientData, XEvent *eventPtr)
 void EntryCmdDeletedProc(void *clientData)
 {
     auto *e = static_cast<ZqEntry *>(clientData);
+    ZqRecordCommandGone gone(e);
+    e->widgetCmd = nullptr;
     if (!ZqEntryDead(e)) {
 	Zq_DestroyWindow(e->win);
     }

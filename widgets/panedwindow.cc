@@ -18,6 +18,7 @@
 #include "../core/geometry.h"
 #include "../core/option_table.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
@@ -809,7 +810,10 @@ void PanedWindowDestroyed(ZqPanedWindow *pwPtr)
 	Tcl_CancelIdleCall(ZqDisplayProxyWindow, pwPtr);
     }
     ReleaseAllPanes(pwPtr);
-    Tcl_DeleteCommandFromToken(pwPtr->interp, pwPtr->widgetCmd);
+    if (Tcl_Command command = pwPtr->widgetCmd) {
+	pwPtr->widgetCmd = nullptr;
+	Tcl_DeleteCommandFromToken(pwPtr->interp, command);
+    }
     Zq_FreeConfigOptions(pwPtr, pwPtr->optionTable, pwPtr->win);
     /*
      * The proxy lives in the top-level window; destroying it here keeps
@@ -819,7 +823,7 @@ void PanedWindowDestroyed(ZqPanedWindow *pwPtr)
     DestroyProxy(pwPtr);
     Tcl_Release(pwPtr->win);
     pwPtr->win = nullptr;
-    Tcl_EventuallyFree(pwPtr, FreePanedWindow);
+    ZqEventuallyFreeRecord(pwPtr, FreePanedWindow);
 }
 
 /*
@@ -875,6 +879,8 @@ void ProxyEventProc(void *clientData, XEvent *eventPtr)
 void PanedWindowCmdDeletedProc(void *clientData)
 {
     auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
+    ZqRecordCommandGone gone(pwPtr);
+    pwPtr->widgetCmd = nullptr;
     if (pwPtr->flags & ZQ_PW_WIDGET_DELETED) {
 	return;
     }
@@ -888,6 +894,7 @@ void PanedWindowCmdDeletedProc(void *clientData)
 
 constexpr long kPanedWindowEventMask = ExposureMask | StructureNotifyMask;
 
+/* Null, with the error, when the window went while its command was made. */
 ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
 {
     auto *pwPtr = static_cast<ZqPanedWindow *>(Tcl_Alloc(sizeof(ZqPanedWindow)));
@@ -898,8 +905,12 @@ ZqPanedWindow *NewPanedWindow(Tcl_Interp *interp, Zq_Window *win)
     pwPtr->optionTable = ZqThreadOptionTable<optionSpecs>(interp);
     pwPtr->paneOpts = ZqThreadOptionTable<paneOptionSpecs>(interp);
     pwPtr->proxyRelief = ZQ_RELIEF_NULL; /* its row has no default */
-    pwPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), PanedWindowWidgetCmd,
-	    pwPtr, PanedWindowCmdDeletedProc);
+    pwPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win,
+	    PanedWindowWidgetCmd, pwPtr, PanedWindowCmdDeletedProc);
+    if (pwPtr->widgetCmd == nullptr) {
+	Tcl_Free(pwPtr);
+	return nullptr;
+    }
     Tcl_Preserve(win);
     return pwPtr;
 }
@@ -978,6 +989,9 @@ extern "C" int ZqPanedWindowCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     ZqPanedWindow *pwPtr = NewPanedWindow(interp, win);
+    if (pwPtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_CreateEventHandler(win, kPanedWindowEventMask, PanedWindowEventProc, pwPtr);
     if (Zq_InitOptions(interp, pwPtr, pwPtr->optionTable, win) != TCL_OK) {
 	Zq_DestroyWindow(win);

@@ -16,6 +16,7 @@
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
 #include "../core/option_table.h"
+#include "../core/record_command.h"
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
@@ -482,6 +483,7 @@ void ScaleEventProc(void *clientData, XEvent *eventPtr)
 void ScaleCmdDeletedProc(void *clientData)
 {
     auto *scalePtr = static_cast<ZqScale *>(clientData);
+    ZqRecordCommandGone gone(scalePtr);
     scalePtr->widgetCmd = nullptr;
     if (!(scalePtr->flags & ZQ_SCALE_DELETED) && scalePtr->win) {
 	scalePtr->flags |= ZQ_SCALE_DELETED;
@@ -491,7 +493,10 @@ void ScaleCmdDeletedProc(void *clientData)
 
 /* ---- Creation --------------------------------------------------------------------------- */
 
-/* The record with every field that no option sets, and the widget command. */
+/*
+ * The record with every field that no option sets, and the widget command.
+ * Null, with the error, when the window went while the command was made.
+ */
 ZqScale *NewRecord(Tcl_Interp *interp, Zq_Window *win)
 {
     ZqScale *scalePtr = ZqpCreateScale(win);
@@ -504,8 +509,12 @@ ZqScale *NewRecord(Tcl_Interp *interp, Zq_Window *win)
     scalePtr->state = ZQ_SCALE_STATE_NORMAL;
     scalePtr->sliderRelief = ZQ_RELIEF_RAISED;
     scalePtr->flags = ZQ_SCALE_NEVER_SET;
-    scalePtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ScaleWidgetCmd,
+    scalePtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, ScaleWidgetCmd,
 	    scalePtr, ScaleCmdDeletedProc);
+    if (scalePtr->widgetCmd == nullptr) {
+	Tcl_Free(scalePtr);
+	return nullptr;
+    }
     return scalePtr;
 }
 
@@ -544,6 +553,9 @@ int ZqScaleCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	return TCL_ERROR;
     }
     ZqScale *scalePtr = NewRecord(interp, win);
+    if (scalePtr == nullptr) {
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &scaleClass, scalePtr);
     Zq_CreateEventHandler(win, kScaleEventMask, ScaleEventProc, scalePtr);
     ZqPreserved keep(scalePtr);

@@ -15,6 +15,7 @@
 #include "../core/geometry.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/script_guard.h"
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
@@ -132,7 +133,7 @@ ZqScale *ZqpCreateScale(Zq_Window *)
 
 void ZqpDestroyScale(ZqScale *scalePtr)
 {
-    Tcl_EventuallyFree(scalePtr, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(scalePtr, TCL_DYNAMIC);
 }
 
 void ZqComputeScaleGeometry(ZqScale *scalePtr)
