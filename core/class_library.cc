@@ -136,9 +136,9 @@ void SetAutoloadEntries(Tcl_Interp *interp, Tcl_Obj *entries)
     Tcl_Obj *words[] = {Tcl_NewStringObj("array", -1), Tcl_NewStringObj("set", -1),
 	    Tcl_NewStringObj("::auto_index", -1), entries};
     ZqObjRef cmd(Tcl_NewListObj(4, words));
-    Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
-    Tcl_EvalObjEx(interp, cmd.get(), TCL_EVAL_GLOBAL);
-    Tcl_RestoreInterpState(interp, saved);
+    ZqScriptGuard guard(interp);
+    guard.KeepResult();
+    guard.Eval(cmd.get());
 }
 
 /*

@@ -47,20 +47,32 @@ private:
     Tcl_DString ds_;
 };
 
+/*
+ * Writes to a standard channel (TCL_STDOUT, TCL_STDERR) as it is now: a
+ * channel a script made runs its handler, which may close or replace it,
+ * so each write takes the channel anew. False when the write failed.
+ */
+bool WriteStd(int type, const char *text, Tcl_Size length = -1)
+{
+    Tcl_Channel channel = Tcl_GetStdChannel(type);
+    return channel != nullptr && Tcl_WriteChars(channel, text, length) >= 0;
+}
+
 /* Writes a text and "\n"; a failed write gets the note added first. */
-void WriteWithNote(Tcl_Channel channel, Tcl_Obj *text, const char *note)
+void WriteWithNote(int type, Tcl_Obj *text, const char *note)
 {
     ZqObjRef hold(text);
-    if (Tcl_WriteObj(channel, text) < 0) {
-	Tcl_WriteChars(channel, note, -1);
+    Tcl_Channel channel = Tcl_GetStdChannel(type);
+    if (channel != nullptr && Tcl_WriteObj(channel, text) < 0) {
+	WriteStd(type, note);
     }
-    Tcl_WriteChars(channel, "\n", 1);
+    WriteStd(type, "\n", 1);
 }
 
 void WriteError(Tcl_Interp *interp)
 {
-    if (Tcl_Channel err = Tcl_GetStdChannel(TCL_STDERR)) {
-	WriteWithNote(err, Tcl_GetObjResult(interp), "\n\t(encoding error in stderr)");
+    if (Tcl_GetStdChannel(TCL_STDERR) != nullptr) {
+	WriteWithNote(TCL_STDERR, Tcl_GetObjResult(interp), "\n\t(encoding error in stderr)");
     }
 }
 
@@ -78,11 +90,10 @@ void ZqMainPrompt(Tcl_Interp *interp, ZqStdinState *state)
 	}
     }
     /* Taken after the prompt's script, which may have closed or replaced it. */
-    Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
-    if (!done && !state->partial && out != nullptr) {
-	Tcl_WriteChars(out, "% ", 2);
+    if (!done && !state->partial) {
+	WriteStd(TCL_STDOUT, "% ", 2);
     }
-    if (out != nullptr) {
+    if (Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT)) {
 	Tcl_Flush(out);
     }
 }
@@ -107,9 +118,8 @@ void EvaluateCommand(ZqStdinState *state)
     Tcl_Obj *result = Tcl_GetObjResult(interp);
     Tcl_Size length = 0;
     Tcl_GetStringFromObj(result, &length);
-    Tcl_Channel out = Tcl_GetStdChannel(TCL_STDOUT);
-    if (state->tty && length > 0 && out != nullptr) {
-	WriteWithNote(out, result, "\n\t(encoding error in stdout)");
+    if (state->tty && length > 0 && Tcl_GetStdChannel(TCL_STDOUT) != nullptr) {
+	WriteWithNote(TCL_STDOUT, result, "\n\t(encoding error in stdout)");
     }
 }
 
@@ -132,11 +142,9 @@ void ZqMainStdinReady(void *clientData, int)
 	 * stays readable, so report the command instead of waiting for a
 	 * completion that cannot come, then end as for a plain end of file.
 	 */
-	if (Tcl_Channel err = Tcl_GetStdChannel(TCL_STDERR)) {
-	    Tcl_WriteChars(err, "incomplete command at end of input: ", -1);
-	    Tcl_WriteChars(err, Tcl_DStringValue(&state->command), -1);
-	    Tcl_WriteChars(err, "\n", 1);
-	}
+	WriteStd(TCL_STDERR, "incomplete command at end of input: ");
+	WriteStd(TCL_STDERR, Tcl_DStringValue(&state->command));
+	WriteStd(TCL_STDERR, "\n", 1);
 	Tcl_DStringFree(&state->command);
 	state->partial = false;
 	if (state->tty) {

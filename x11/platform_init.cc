@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -80,10 +81,12 @@ void ZqpDisplayWarning(const char *msg, const char *title)
     if (errChannel == nullptr) {
 	return;
     }
-    Tcl_WriteChars(errChannel, title, -1);
-    Tcl_WriteChars(errChannel, ": ", 2);
-    Tcl_WriteChars(errChannel, msg, -1);
-    Tcl_WriteChars(errChannel, "\n", 1);
+    /*
+     * One write of a copy: a channel a script made runs its handler, which
+     * may close the channel or free the strings given.
+     */
+    std::string line = std::string(title) + ": " + msg + "\n";
+    Tcl_WriteChars(errChannel, line.c_str(), static_cast<Tcl_Size>(line.size()));
 }
 
 } // extern "C"

@@ -565,15 +565,20 @@ void RunIncremental(IncrAnswer &a)
     GetXferData()->answers = &a;
 }
 
+/*
+ * The loop runs any script, which may destroy the owner: it stays held, and
+ * its destruction drops its handlers, which ends the conversions.
+ */
 void FinishIncremental(IncrAnswer &a)
 {
+    ZqPreserved holdOwner(a.owner);
+    Display *display = a.owner->display;
     while (a.incrCount > 0) {
 	Tcl_DoOneEvent(0);
     }
     if (a.timer) {
 	Tcl_DeleteTimerHandler(a.timer);
     }
-    Display *display = a.owner->display;
     {
 	ZqXErrorScope swallow(display);
 	XSelectInput(display, a.requestor, NoEventMask);
