@@ -107,10 +107,16 @@ void BusyOffset(Busy *b, int *xPtr, int *yPtr)
     }
 }
 
+/*
+ * Showing, hiding and moving the busy window run its bindings, which may
+ * destroy it (the record is released then) or the held window: both the
+ * record and the held window are held here.
+ */
 void HeldWindowProc(void *clientData, XEvent *eventPtr)
 {
     auto *b = static_cast<Busy *>(clientData);
     Zq_Window *held = b->heldWindow;
+    ZqPreserved keep(b), keepHeld(held);
     bool topLevelCase = b->parent == held;
     switch (eventPtr->type) {
     case DestroyNotify:
@@ -143,7 +149,7 @@ void HeldWindowProc(void *clientData, XEvent *eventPtr)
 	BusyOffset(b, &x, &y);
 	Zq_MoveResizeWindow(b->busyWindow, x, y, b->width, b->height);
 	/* Only a held window that is shown has its busy window shown. */
-	if (held->flags & ZQ_MAPPED) {
+	if (b->busyWindow && !(held->flags & ZQ_ALREADY_DEAD) && (held->flags & ZQ_MAPPED)) {
 	    ZqpShowBusyWindow(b->busyWindow);
 	}
 	break;
@@ -168,12 +174,13 @@ void BusyLostContentProc(void *clientData, Zq_Window *win)
 {
     auto *b = static_cast<Busy *>(clientData);
     Zq_DeleteEventHandler(win, StructureNotifyMask, BusyWindowProc, b);
-    ZqpHideBusyWindow(win);
     /* The window lives on under its new manager, without the busy cursor. */
     Zq_UndefineCursor(win);
     FreeBusyOptions(b);
     b->busyWindow = nullptr;
     ReleaseBusy(b);
+    /* Last: its bindings run (the hand-over holds the window). */
+    ZqpHideBusyWindow(win);
 }
 
 /* ---------------------------------------------------------------- */
@@ -319,7 +326,8 @@ int HoldBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, Tcl_Size 
 	} else {
 	    ZqpHideBusyWindow(b->busyWindow);
 	}
-	if (code == TCL_OK) {
+	/* The busy window's bindings may have destroyed it. */
+	if (code == TCL_OK && b->busyWindow) {
 	    Tcl_SetObjResult(interp, Tcl_NewStringObj(b->busyWindow->pathName, -1));
 	}
     }
@@ -404,6 +412,8 @@ int ForgetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const o
     if (b == nullptr) {
 	return TCL_ERROR;
     }
+    /* Hiding runs the busy window's bindings, which may release the record too. */
+    ZqPreserved keep(b);
     if (b->busyWindow) {
 	ZqpHideBusyWindow(b->busyWindow);
     }

@@ -354,7 +354,9 @@ int ContentCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *c
 int ForgetCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     bool forget = Tcl_GetString(objv[1])[0] == 'f';
-    for (Tcl_Size i = 2; i < objc; i++) {
+    /* Unmapping runs bindings, which may destroy the application: names are looked up no more. */
+    ZqPreserved keepMain(mainWin);
+    for (Tcl_Size i = 2; i < objc && !(mainWin->flags & ZQ_ALREADY_DEAD); i++) {
 	GridRecord *g;
 	if (LookUp(interp, mainWin, objv[i], &g) != TCL_OK) {
 	    return TCL_ERROR;

@@ -700,7 +700,9 @@ Packer *PackerOf(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, bool 
 
 int ForgetCmd(Tcl_Interp *, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    for (Tcl_Size i = 2; i < objc; i++) {
+    /* Unmapping runs bindings, which may destroy the application: names are looked up no more. */
+    ZqPreserved keepMain(mainWin);
+    for (Tcl_Size i = 2; i < objc && !(mainWin->flags & ZQ_ALREADY_DEAD); i++) {
 	Zq_Window *win = Zq_NameToWindow(nullptr, Tcl_GetString(objv[i]), mainWin);
 	if (win == nullptr || (win->flags & ZQ_ALREADY_DEAD)) {
 	    continue;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -589,6 +590,8 @@ int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
 {
     Zq_Window *win = p->window;
     if (p->containerPtr == nullptr || p->containerPtr->window != target) {
+	/* A window its bindings destroy loses its name. */
+	std::string name = Zq_PathName(win);
 	Detach(p);
 	bool ours = !p->retired && ZqManageGeometry(win, &placerType, p);
 	if (!ours || p->retired || p->containerPtr != nullptr
@@ -599,7 +602,7 @@ int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
 	    }
 	    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
 		    "can't place \"%s\": its old manager's bindings destroyed or took it",
-		    Zq_PathName(win));
+		    name.c_str());
 	    return TCL_ERROR;
 	}
 	PlaceContainer *c = FindOrCreateContainer(target);

@@ -1230,7 +1230,11 @@ int ZqpPostMenu(Tcl_Interp *, ZqMenu *menuPtr, int x, int y, Tcl_Size index)
     y = Clamp(y, vy, Zq_ReqHeight(win), vh);
     Zq_MoveToplevelWindow(win, x, y);
     if (!Zq_IsMapped(win)) {
+	/* Its bindings run at once and may destroy it (the command holds it). */
 	Zq_MapWindow(win);
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    return TCL_OK;
+	}
     }
     ZqWmRestackToplevel(win, Above, nullptr);
     return TCL_OK;

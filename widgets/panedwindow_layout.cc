@@ -703,8 +703,12 @@ int ProxyForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *, Tcl_Size, Tcl_Obj *const[
      * itself unmapped), so that it does not come back with a later map.
      */
     if (Zq_Window *proxy = ZqPanedWindowProxy(pwPtr)) {
+	/* Ending the maintenance may run bindings that destroy the proxy. */
+	ZqPreserved keep(proxy);
 	Zq_UnmaintainGeometry(proxy, pwPtr->win);
-	Zq_UnmapWindow(proxy);
+	if (!(proxy->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_UnmapWindow(proxy);
+	}
     }
     return TCL_OK;
 }

@@ -14,6 +14,7 @@
 #include "../core/x_limits.h"
 
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
 #include "../resources/lazy_library.h"
 
 #include <algorithm>
@@ -213,11 +214,15 @@ void Zq_ResetUserInactiveTime(Display *dpy)
 
 } // extern "C"
 
+/* Mapping runs the busy window's bindings, which may destroy it. */
 void ZqpShowBusyWindow(Zq_Window *busyWindow)
 {
     if (busyWindow) {
+	ZqPreserved keep(busyWindow);
 	Zq_MapWindow(busyWindow);
-	XRaiseWindow(busyWindow->display, busyWindow->window);
+	if (!(busyWindow->flags & ZQ_ALREADY_DEAD)) {
+	    XRaiseWindow(busyWindow->display, busyWindow->window);
+	}
     }
 }
 

@@ -268,8 +268,9 @@ void SetDrawingBackground(ZqTrayIcon *icon, Zq_Window *win)
  * Makes the drawing window, withdrawn, with an override-redirect wrapper
  * for the manager to embed. A window that cannot be made goes to the
  * background-error handler and leaves the icon without a drawing window.
- * Returns false only when the scripts its class loaded destroyed the new
- * window (and perhaps the icon): the icon then has no drawing window.
+ * Returns false only when the scripts its class loaded or its bindings
+ * destroyed the new window (and perhaps the icon): the icon then has no
+ * drawing window.
  */
 bool CreateDrawingWindow(ZqTrayIcon *icon)
 {
@@ -301,7 +302,12 @@ bool CreateDrawingWindow(ZqTrayIcon *icon)
     ZqpWmSetState(win, WithdrawnState);
     Zq_Window *wrapper = ZqpGetWrapperWindow(win);
     if (wrapper == nullptr) {
+	/* Mapping may run the window's bindings, which may destroy it (and the icon). */
+	ZqPreserved keepWin(win);
 	Zq_MapWindow(win);
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    return false;
+	}
 	wrapper = ZqpGetWrapperWindow(win);
     }
     if (wrapper) {

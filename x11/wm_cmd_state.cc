@@ -722,12 +722,19 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 	return TCL_ERROR;
     }
     ZqFocusAddToplevel(win);
+    /* Unmapping runs the window's bindings, which may destroy it (the caller holds it). */
     Zq_UnmapWindow(win);
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	return TCL_OK;
+    }
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     if (win->wmInfoPtr == nullptr) {
 	ZqWmNewWindow(win);
 	ZqWmMapWindow(win);
 	Zq_UnmapWindow(win);
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    return TCL_OK;
+	}
     }
     win->flags &= ~ZQ_MAPPED;
     ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -758,6 +765,9 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     }
     ZqFocusRemoveToplevel(win);
     Zq_UnmapWindow(win);
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	return TCL_OK;
+    }
     ZqWmDeadWindow(win);
     win->flags &= ~(ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY);
     if (win->window != None && win->parentPtr && win->parentPtr->window != None) {
