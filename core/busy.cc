@@ -107,6 +107,14 @@ void BusyOffset(Busy *b, int *xPtr, int *yPtr)
     }
 }
 
+/* Moves the busy window over the held window's inside; its bindings run. */
+void PlaceBusyWindow(Busy *b)
+{
+    int x, y;
+    BusyOffset(b, &x, &y);
+    Zq_MoveResizeWindow(b->busyWindow, x, y, b->width, b->height);
+}
+
 /*
  * Showing, hiding and moving the busy window run its bindings, which may
  * destroy it (the record is released then) or the held window: both the
@@ -145,9 +153,7 @@ void HeldWindowProc(void *clientData, XEvent *eventPtr)
 	if (b->busyWindow == nullptr) {
 	    break;
 	}
-	int x, y;
-	BusyOffset(b, &x, &y);
-	Zq_MoveResizeWindow(b->busyWindow, x, y, b->width, b->height);
+	PlaceBusyWindow(b);
 	/* Only a held window that is shown has its busy window shown. */
 	if (b->busyWindow && !(held->flags & ZQ_ALREADY_DEAD) && (held->flags & ZQ_MAPPED)) {
 	    ZqpShowBusyWindow(b->busyWindow);
@@ -262,10 +268,20 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
 	return nullptr;
     }
     Zq_SetClassProcs(busyWin, nullptr, b);
-    MakeBusyXWindow(busyWin, held, parent);
-    int x, y;
-    BusyOffset(b, &x, &y);
-    Zq_MoveResizeWindow(busyWin, x, y, held->changes.width, held->changes.height);
+    {
+	/* A <Configure> owed since before the X window existed runs bindings. */
+	std::string path = Zq_PathName(busyWin);
+	ZqPreserved keepBusy(busyWin), keepHeld(held);
+	MakeBusyXWindow(busyWin, held, parent);
+	if ((busyWin->flags & ZQ_ALREADY_DEAD) || (held->flags & ZQ_ALREADY_DEAD)) {
+	    Zq_FreeConfigOptions(b, b->optionTable, busyWin);
+	    Zq_DestroyWindow(busyWin);
+	    Zq_DeleteOptionTable(b->optionTable);
+	    delete b;
+	    ZqWidgetGoneError(interp, path.c_str());
+	    return nullptr;
+	}
+    }
     Zq_CreateEventHandler(busyWin, StructureNotifyMask, BusyWindowProc, b);
     Zq_ManageGeometry(busyWin, &busyMgrType, b);
     if (b->cursor != None) {
@@ -318,9 +334,13 @@ int HoldBusy(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Obj *nameObj, Tcl_Size 
     } else {
 	b = static_cast<Busy *>(Tcl_GetHashValue(entry));
     }
-    ZqPreserved keep(b);
+    /* The busy window's bindings may destroy it or the held window (the record is released then). */
+    ZqPreserved keep(b), keepHeld(held);
+    if (entry == nullptr) {
+	PlaceBusyWindow(b);
+    }
     int code = ConfigureBusy(interp, b, objc, objv);
-    if (b->busyWindow) {
+    if (b->busyWindow && !b->released) {
 	if (held->flags & ZQ_MAPPED) {
 	    ZqpShowBusyWindow(b->busyWindow);
 	} else {

@@ -593,7 +593,12 @@ bool ReconfigureWrapper(Zq_Window *win, int x, int y, int width, int height)
 		reinterpret_cast<void *>(wrapper->window), width, height);
 	XResizeWindow(win->display, wrapper->window, ZqXSize(width), ZqXSize(height));
     } else if (wmPtr->menubar && (wmPtr->menubar->changes.width != wrapper->changes.width || wmPtr->menubar->changes.height != wmPtr->menuHeight)) {
+	/* The menubar's bindings run; the callers hold the window. */
 	Zq_MoveResizeWindow(wmPtr->menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr
+		|| wmPtr->wrapperPtr != wrapper) {
+	    return false;
+	}
 	XResizeWindow(win->display, wrapper->window, ZqXSize(width), ZqXSize(height));
     } else {
 	return false;

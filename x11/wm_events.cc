@@ -152,7 +152,8 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
 	/* The menubar's bindings run at once and may destroy the top-level. */
 	ZqPreserved keep(win);
 	Zq_MoveResizeWindow(menubar, 0, 0, wrapper->changes.width, wmPtr->menuHeight);
-	if (win->flags & ZQ_ALREADY_DEAD) {
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr
+		|| wmPtr->wrapperPtr != wrapper) {
 	    return;
 	}
     }
