@@ -576,13 +576,17 @@ void TextRecomputeGeometry(ZqText *textPtr, int mask)
 		ZqSatAdd(2 * frame + 2 * padY, ZqSatMul(lines, spacing1 + fm.linespace + spacing3)))) {
 	return;
     }
-    Zq_SetInternalBorderEx(textPtr->win, frame + padX, frame + padX, frame + padY,
-	    frame + padY);
     if (textPtr->setGrid) {
 	Zq_SetGrid(textPtr->win, textPtr->width, lines, textPtr->charWidth,
 		textPtr->lineHeight);
     } else {
 	Zq_UnsetGrid(textPtr->win);
+    }
+    /* Its <Configure> runs bindings at once, likewise. */
+    Zq_SetInternalBorderEx(textPtr->win, frame + padX, frame + padX, frame + padY,
+	    frame + padY);
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	return;
     }
     RelayoutText(textPtr, mask);
 }

@@ -195,8 +195,9 @@ static void FinishPasses(ZqEntry *e, bool exportedBefore)
 	e->validate = validate;
     }
     ReclaimSelection(e, exportedBefore);
-    Zq_SetInternalBorder(e->win, e->borderWidth + e->highlightWidth);
     e->inset = e->borderWidth + e->highlightWidth + 1;
+    /* Last: its <Configure> runs bindings at once, which may destroy the entry. */
+    Zq_SetInternalBorder(e->win, e->borderWidth + e->highlightWidth);
 }
 
 /* Takes the text variable's value, or creates the variable from the string. */
@@ -242,7 +243,7 @@ int ZqConfigureEntry(Tcl_Interp *interp, ZqEntry *e, Tcl_Size objc, Tcl_Obj *con
 	    FinishPasses(e, exportedBefore);
 	}
     }
-    if (e->textVarName) {
+    if (e->textVarName && !ZqEntryDead(e)) {
 	SyncTextVariable(e);
     }
     if (ZqEntryIsSpinbox(e)) {

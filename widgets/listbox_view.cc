@@ -478,7 +478,6 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
 		ZqSatAdd(ZqSatMul(heightLines, listPtr->lineHeight), 2 * listPtr->inset))) {
 	return;
     }
-    Zq_SetInternalBorder(listPtr->win, listPtr->inset);
     if (updateGrid) {
 	if (listPtr->setGrid) {
 	    Zq_SetGrid(listPtr->win, widthUnits, heightLines, unit, listPtr->lineHeight);
@@ -486,6 +485,8 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
 	    Zq_UnsetGrid(listPtr->win);
 	}
     }
+    /* Last: its <Configure> runs bindings at once, which may destroy the widget. */
+    Zq_SetInternalBorder(listPtr->win, listPtr->inset);
 }
 
 int ZqListboxNearest(ZqListbox *listPtr, int y)
@@ -867,12 +868,16 @@ void ZqDisplayListbox(void *clientData)
     if (listPtr->flags & ZQ_LISTBOX_DELETED) {
 	return;
     }
+    /* Scripts run from here on may destroy the listbox. */
+    ZqPreserved keep(listPtr);
     if (listPtr->flags & ZQ_LISTBOX_MAXWIDTH_STALE) {
-	ZqComputeListboxGeometry(listPtr, false, true, false);
 	listPtr->flags &= ~ZQ_LISTBOX_MAXWIDTH_STALE;
 	listPtr->flags |= ZQ_LISTBOX_UPDATE_H_SCROLL;
+	ZqComputeListboxGeometry(listPtr, false, true, false);
+	if (listPtr->flags & ZQ_LISTBOX_DELETED) {
+	    return;
+	}
     }
-    ZqPreserved keep(listPtr);
     if (UpdateScrollbars(listPtr)) {
 	DrawListbox(listPtr);
     }

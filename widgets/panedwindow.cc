@@ -726,7 +726,11 @@ int ConfigurePanedWindow(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Size objc
     }
     pwPtr->gc = gc;
     Zq_SetWindowBackground(win, values.background);
+    /* Its <Configure> runs bindings at once, which may destroy the widget (the command holds it). */
     Zq_SetInternalBorder(win, ZqPanedWindowPixels(pwPtr, pwPtr->borderWidthPtr));
+    if (pwPtr->win == nullptr) {
+	return TCL_OK;
+    }
 
     int width = ZqPanedWindowPixels(pwPtr, pwPtr->widthPtr);
     int height = ZqPanedWindowPixels(pwPtr, pwPtr->heightPtr);

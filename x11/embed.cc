@@ -196,16 +196,17 @@ void ContainerStructureProc(void *clientData, XEvent *eventPtr)
 	if (container == nullptr) {
 	    return;
 	}
-	if (record->embeddedPtr) {
-	    record->embeddedPtr->changes.width = container->changes.width;
-	    record->embeddedPtr->changes.height = container->changes.height;
-	    ZqDoConfigureNotify(record->embeddedPtr);
-	}
 	if (record->wrapper != None) {
 	    ZqXErrorScope guard(container->display);
 	    XMoveResizeWindow(container->display, record->wrapper, 0, 0,
 		    static_cast<unsigned>(container->changes.width),
 		    static_cast<unsigned>(container->changes.height));
+	}
+	/* Last: the embedded window's bindings run and may free the record. */
+	if (record->embeddedPtr) {
+	    record->embeddedPtr->changes.width = container->changes.width;
+	    record->embeddedPtr->changes.height = container->changes.height;
+	    ZqDoConfigureNotify(record->embeddedPtr);
 	}
     } else if (eventPtr->type == DestroyNotify) {
 	if (record->parentPtr) {
