@@ -459,9 +459,18 @@ void ZqpTrayIconImageChanged(void *clientData, int x, int y, int width, int heig
 	icon->requestedWidth = icon->requestedHeight = 0;
 	return;
     }
+    /* The drawing window's <Configure> bindings run at once: they may destroy it or the icon. */
+    ZqPreserved keepIcon(icon), keepWin(win);
+    auto gone = [&] { return icon->drawingWindow != win || (win->flags & ZQ_ALREADY_DEAD); };
     if (imageWidth != icon->requestedWidth || imageHeight != icon->requestedHeight) {
 	Zq_SetMinimumRequestSize(win, imageWidth, imageHeight);
+	if (gone()) {
+	    return;
+	}
 	Zq_GeometryRequest(win, imageWidth, imageHeight);
+	if (gone()) {
+	    return;
+	}
 	Zq_SetGrid(win, 1, 1, imageWidth, imageHeight);
 	icon->requestedWidth = imageWidth;
 	icon->requestedHeight = imageHeight;
