@@ -6,8 +6,8 @@
 # flush or close of a channel (a channel a script made runs its handler), a
 # window mapped or unmapped (its <Map> or <Unmap>, and a <Configure> owed
 # since before it existed, reach its bindings at once), a window moved,
-# resized or given a new border width or internal border (its <Configure>,
-# likewise), a <Configure> sent at once)
+# resized or given a new border width, internal border or minimum size
+# (its <Configure>, likewise), a <Configure> sent at once)
 # made outside core/script_guard.*,
 # and fails on any that tools/script-calls.allow does not list, and on a
 # line of the list that matches no call any more.
@@ -66,7 +66,7 @@ find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
 	h = header(line)
 	if (h != "") { fn = h; next }
 	rest = line
-	while (match(rest, /(Tcl_(Eval[A-Za-z]*|RecordAndEval[A-Za-z]*|VarEval[A-Za-z]*|GlobalEval[A-Za-z]*|Expr[A-Za-z]*|(Obj)?(Set|Get|Unset)Var2?(Ex)?|LinkVar|UpdateLinkedVar|DoOneEvent|ServiceEvent|ServiceAll|DeleteInterp|Write(Chars|Obj)?|Flush|Close(Ex)?|UnregisterChannel)|ZqLoadClassLibrary|ZqSourceLibraryScript|Zq_SetClass|Zq_HandleEvent|Zq_MapWindow|Zq_UnmapWindow|Zq_ConfigureWindow|Zq_MoveWindow|Zq_ResizeWindow|Zq_MoveResizeWindow|Zq_SetWindowBorderWidth|ZqDoConfigureNotify|Zq_SetInternalBorder(Ex)?)[ \t]*\(/)) {
+	while (match(rest, /(Tcl_(Eval[A-Za-z]*|RecordAndEval[A-Za-z]*|VarEval[A-Za-z]*|GlobalEval[A-Za-z]*|Expr[A-Za-z]*|(Obj)?(Set|Get|Unset)Var2?(Ex)?|LinkVar|UpdateLinkedVar|DoOneEvent|ServiceEvent|ServiceAll|DeleteInterp|Write(Chars|Obj)?|Flush|Close(Ex)?|UnregisterChannel)|ZqLoadClassLibrary|ZqSourceLibraryScript|Zq_SetClass|Zq_HandleEvent|Zq_MapWindow|Zq_UnmapWindow|Zq_ConfigureWindow|Zq_MoveWindow|Zq_ResizeWindow|Zq_MoveResizeWindow|Zq_SetWindowBorderWidth|ZqDoConfigureNotify|Zq_SetInternalBorder(Ex)?|Zq_SetMinimumRequestSize)[ \t]*\(/)) {
 	    call = substr(rest, RSTART, RLENGTH)
 	    sub(/[ \t]*\($/, "", call)
 	    print file, (fn == "" ? "-" : fn), call
