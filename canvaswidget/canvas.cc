@@ -21,6 +21,7 @@
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 
@@ -582,7 +583,7 @@ void DestroyNotified(Zq_Canvas *canvas)
     if (canvas->flags & ZQ_CANVAS_REDRAW_PENDING) {
 	ZqCancelIdleCall(DisplayCanvas, canvas);
     }
-    Tcl_EventuallyFree(canvas, DestroyCanvas);
+    ZqEventuallyFreeRecord(canvas, DestroyCanvas);
 }
 
 void Exposed(Zq_Canvas *canvas, const XExposeEvent &ev)
@@ -652,6 +653,7 @@ void CanvasEventProc(void *clientData, XEvent *eventPtr)
 void CanvasCmdDeleted(void *clientData)
 {
     auto *canvas = static_cast<Zq_Canvas *>(clientData);
+    ZqRecordCommandGone gone(canvas);
     if (Zq_Window *win = canvas->window) {
 	canvas->window = nullptr;
 	Zq_DestroyWindow(win);
@@ -1010,8 +1012,12 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     }
     auto *canvas = static_cast<Zq_Canvas *>(Tcl_Alloc(sizeof(Zq_Canvas)));
     InitRecord(canvas, interp, win);
-    canvas->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), ZqCanvasWidgetCmd,
+    canvas->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, ZqCanvasWidgetCmd,
 	    canvas, CanvasCmdDeleted);
+    if (canvas->widgetCmd == nullptr) {
+	Tcl_Free(canvas); /* nothing else knows the record yet */
+	return TCL_ERROR;
+    }
     Zq_SetClassProcs(win, &canvasClass, canvas);
     Zq_CreateEventHandler(win, ExposureMask | StructureNotifyMask | FocusChangeMask,
 	    CanvasEventProc, canvas);

@@ -23,6 +23,7 @@
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
 #include "../core/option_table.h"
+#include "../core/record_command.h"
 #include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 
@@ -231,7 +232,11 @@ ZqSharedText *NewSharedText(Tcl_Interp *interp)
     return shared;
 }
 
-/* Steps 2 to 7 of creation: the record, its command and its place among the peers. */
+/*
+ * Steps 2 to 7 of creation: the record, its command and its place among the
+ * peers. Null, with the error, when the window went while its command was
+ * made.
+ */
 ZqText *NewWidgetRecord(ZqSharedText *shared, Zq_Window *win, Tcl_Interp *interp,
 	const ZqText *parent)
 {
@@ -240,8 +245,12 @@ ZqText *NewWidgetRecord(ZqSharedText *shared, Zq_Window *win, Tcl_Interp *interp
     textPtr->win = win;
     textPtr->display = Zq_Display(win);
     textPtr->interp = interp;
-    textPtr->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), TextWidgetCmd,
+    textPtr->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, TextWidgetCmd,
 	    textPtr, TextCommandDeleted);
+    if (textPtr->widgetCmd == nullptr) {
+	Tcl_Free(textPtr); /* nothing else knows the record yet */
+	return nullptr;
+    }
     if (shared == nullptr) {
 	shared = NewSharedText(interp);
     }
@@ -835,7 +844,10 @@ void DestroyNotified(ZqText *textPtr)
     textPtr->insertBlinkHandler = nullptr;
     ZqTextCancelSync(textPtr);
     textPtr->win = nullptr;
-    Tcl_DeleteCommandFromToken(textPtr->interp, textPtr->widgetCmd);
+    if (Tcl_Command command = textPtr->widgetCmd) {
+	textPtr->widgetCmd = nullptr;
+	Tcl_DeleteCommandFromToken(textPtr->interp, command);
+    }
     if (textPtr->afterSyncCmd) {
 	Tcl_DecrRefCount(textPtr->afterSyncCmd);
 	textPtr->afterSyncCmd = nullptr;
@@ -889,6 +901,8 @@ void TextWindowEventProc(void *clientData, XEvent *eventPtr)
 void TextCommandDeleted(void *clientData)
 {
     auto *textPtr = static_cast<ZqText *>(clientData);
+    ZqRecordCommandGone gone(textPtr);
+    textPtr->widgetCmd = nullptr;
     if (textPtr->flags & ZQ_TEXT_DESTROYED) {
 	return;
     }
@@ -908,12 +922,23 @@ void TextHold(ZqText *textPtr)
     textPtr->refCount++;
 }
 
+namespace {
+
+void FreeTextRecord(void *memPtr)
+{
+    auto *textPtr = static_cast<ZqText *>(memPtr);
+    Tcl_Free(textPtr->curTagArrayPtr);
+    Tcl_Free(textPtr);
+}
+
+} // namespace
+
+/* The last reference frees the record once its command's delete procedure has run too. */
 Tcl_Size TextRelease(ZqText *textPtr)
 {
     Tcl_Size count = --textPtr->refCount;
     if (count == 0) {
-	Tcl_Free(textPtr->curTagArrayPtr);
-	Tcl_Free(textPtr);
+	ZqEventuallyFreeRecord(textPtr, FreeTextRecord);
     }
     return count;
 }
@@ -1022,13 +1047,21 @@ int TextMakeWidget(ZqSharedText *sharedTextPtr, Zq_Window *win, Tcl_Interp *inte
     if (newWin == nullptr || ZqSetNewWindowClass(interp, newWin, "Text") != TCL_OK) {
 	return TCL_ERROR;
     }
-    /* A peer's text may have gone with a script the class ran (the caller holds its record). */
+    /* The delete traces of a command of the name run now, while nothing is made. */
+    std::string path = Zq_PathName(newWin);
+    if (!ZqClearCommandName(interp, path.c_str(), newWin)) {
+	return TCL_ERROR;
+    }
+    /* A peer's text may have gone with a script the class or a trace ran
+     * (the caller holds its record). */
     if (parent != nullptr && (parent->win == nullptr || (parent->flags & ZQ_TEXT_DESTROYED))) {
-	std::string path = Zq_PathName(newWin);
 	Zq_DestroyWindow(newWin);
 	return ZqWidgetGoneError(interp, path.c_str());
     }
     ZqText *textPtr = NewWidgetRecord(sharedTextPtr, newWin, interp, parent);
+    if (textPtr == nullptr) {
+	return TCL_ERROR;
+    }
     CompleteWidgetRecord(textPtr, interp);
     if (Zq_InitOptions(interp, textPtr, textPtr->optionTable, newWin) != TCL_OK
 	    || TextApplyOptions(interp, textPtr, objc - 2, objv + 2) != TCL_OK) {

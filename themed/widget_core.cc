@@ -18,6 +18,7 @@
 #include "../core/errors.h"
 #include "../core/event_records.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/widget_utils.h"
 
 #include <cstddef>
@@ -205,7 +206,7 @@ void DestroyWidget(Zqs_WidgetCore *core)
 	core->widgetCmd = nullptr;
 	Tcl_DeleteCommandFromToken(core->interp, command);
     }
-    Tcl_EventuallyFree(core, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(core, TCL_DYNAMIC);
 }
 
 int WidgetInstanceObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -221,8 +222,9 @@ int WidgetInstanceObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 void WidgetInstanceObjCmdDeleted(void *clientData)
 {
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
+    ZqRecordCommandGone gone(core);
     core->widgetCmd = nullptr;
-    if (core->win) {
+    if (core->win && !(core->flags & ZQS_WIDGET_DESTROYED)) {
 	Zq_DestroyWindow(core->win);
     }
 }
@@ -337,7 +339,7 @@ int AbandonWidget(Tcl_Interp *interp, Zqs_WidgetCore *core)
     }
     Zq_DeleteOptionTable(core->optionTable);
     core->optionTable = nullptr;
-    Tcl_EventuallyFree(core, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(core, TCL_DYNAMIC);
     ZqsSetDestroyedError(interp);
     return TCL_ERROR;
 }
@@ -379,8 +381,12 @@ int Zqs_CreateWidget(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Ob
     core->win = win;
     core->interp = interp;
     core->widgetSpec = spec;
-    core->widgetCmd = Tcl_CreateObjCommand2(interp, Zq_PathName(win), WidgetInstanceObjCmd, core,
-	    WidgetInstanceObjCmdDeleted);
+    core->widgetCmd = ZqCreateRecordCommand(interp, Zq_PathName(win), win, WidgetInstanceObjCmd,
+	    core, WidgetInstanceObjCmdDeleted);
+    if (core->widgetCmd == nullptr) {
+	Tcl_Free(core); /* nothing else knows the record yet */
+	return TCL_ERROR;
+    }
     core->optionTable = Zq_CreateOptionTable(interp, spec->optionSpecs);
     /* Setting the class may load the class's library file, and the
      * initialize procedure may run a library hook: scripts that can destroy

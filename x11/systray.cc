@@ -22,6 +22,7 @@
 #include "../core/errors.h"
 #include "../core/focus.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 #include "../core/script_guard.h"
 
 #include <X11/Xatom.h>
@@ -800,7 +801,7 @@ void FreeIcon(ZqTrayIcon *icon)
 	Zq_DeleteOptionTable(icon->optionTable);
 	icon->optionTable = nullptr;
     }
-    Tcl_EventuallyFree(icon, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(icon, TCL_DYNAMIC);
 }
 
 /* The icon window's handler: its death takes the whole icon. */
@@ -1095,7 +1096,8 @@ int ZqpTrayIconObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 void ZqpTrayIconDeleteCmd(void *clientData)
 {
     auto *icon = static_cast<ZqTrayIcon *>(clientData);
-    if (icon->command == nullptr) {
+    ZqRecordCommandGone gone(icon);
+    if (icon->command == nullptr || icon->gone) {
 	return;
     }
     icon->command = nullptr;
@@ -1205,8 +1207,12 @@ int ZqpTrayIconCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const obj
 	DestroyedMeanwhileError(interp, path, true);
 	return CreationFailed(icon);
     }
-    icon->command = Tcl_CreateObjCommand2(interp, Zq_PathName(icon->iconWindow),
+    /* Delete traces of a command of the name may destroy the icon. */
+    icon->command = ZqCreateRecordCommand(interp, path.c_str(), icon->iconWindow,
 	    ZqpTrayIconObjCmd, icon, ZqpTrayIconDeleteCmd);
+    if (icon->command == nullptr) {
+	return icon->gone ? TCL_ERROR : CreationFailed(icon);
+    }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(Zq_PathName(icon->iconWindow), -1));
     return TCL_OK;
 }
