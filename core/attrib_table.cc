@@ -9,6 +9,8 @@
 #include "views.h"
 
 #include "errors.h"
+#include "obj_ref.h"
+#include "record_command.h"
 
 #include <cstring>
 
@@ -274,6 +276,11 @@ int ZqAttribtableCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	Tcl_Namespace *nsPtr = Tcl_GetCurrentNamespace(interp);
 	qualified = Tcl_ObjPrintf("%s%s%s", nsPtr->fullName,
 		nsPtr->parentPtr ? "::" : "", name);
+    }
+    ZqObjRef hold(qualified);
+    /* The delete traces of a command of the name run before the table is made. */
+    if (!ZqClearCommandName(interp, Tcl_GetString(qualified), nullptr)) {
+	return TCL_ERROR;
     }
     auto *table = new Tcl_HashTable;
     Tcl_InitHashTable(table, TCL_ONE_WORD_KEYS);

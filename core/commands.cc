@@ -14,6 +14,7 @@
 #include "bind.h"
 #include "errors.h"
 #include "option_db.h"
+#include "record_command.h"
 #include "focus.h"
 #include "window_cmds.h"
 #include "value_objs.h"
@@ -192,6 +193,17 @@ int DeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 }
 
 } // namespace
+
+bool ZqClearCoreCommandNames(Tcl_Interp *interp)
+{
+    for (const CommandName &command : AllCommands()) {
+	if (!(command.row->flags & ZQ_CMD_SAVE_PREVIOUS)
+		&& !ZqClearCommandName(interp, command.name.c_str(), nullptr)) {
+	    return false;
+	}
+    }
+    return ZqClearCommandName(interp, "send", nullptr);
+}
 
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {

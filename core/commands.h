@@ -9,6 +9,15 @@
 
 #include "window.h"
 
+/*
+ * Deletes the commands of the table's names and send (all but update,
+ * whose procedure the application keeps) before a new application's main
+ * window exists: their delete traces run while no window of it is there to
+ * destroy, and making the commands later runs no script. False, with the
+ * error, when the interpreter went or a name keeps coming back.
+ */
+bool ZqClearCoreCommandNames(Tcl_Interp *interp);
+
 /* Registers the table's commands in the interpreter of a new application. */
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 

@@ -11,6 +11,7 @@
 
 #include "errors.h"
 #include "obj_ref.h"
+#include "record_command.h"
 #include "script_guard.h"
 #include "preserve.h"
 
@@ -28,6 +29,7 @@ struct ConsoleInfo {
     Tcl_Interp *consoleInterp; /* null once deleted */
     Tcl_Interp *interp;	       /* the application; null once detached */
     Tcl_WideInt refCount;
+    Tcl_Command command; /* "console" in the application; null once deleted */
 };
 
 /* One console channel: its console and its role (TCL_STDIN/OUT/ERR). */
@@ -43,7 +45,7 @@ Tcl_ThreadDataKey dataKey;
 
 ConsoleInfo *NewInfo()
 {
-    return new ConsoleInfo{nullptr, nullptr, 0};
+    return new ConsoleInfo{nullptr, nullptr, 0, nullptr};
 }
 
 void Hold(ConsoleInfo *info)
@@ -200,6 +202,7 @@ void ConsoleInterpDeleted(void *clientData, Tcl_Interp *consoleInterp)
 void ConsoleCmdDeleted(void *clientData)
 {
     auto *info = static_cast<ConsoleInfo *>(clientData);
+    info->command = nullptr;
     info->interp = nullptr;
     if (Live(info->consoleInterp)) {
 	Tcl_DeleteInterp(info->consoleInterp);
@@ -344,6 +347,22 @@ int InterpreterObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     return TCL_OK;
 }
 
+/*
+ * Makes "console" in the application, holding the record for it. The delete
+ * traces of a command of that name run first, before the command holds
+ * anything. False, with the error, when the application went meanwhile.
+ */
+bool MakeConsoleCommand(Tcl_Interp *interp, ConsoleInfo *info)
+{
+    if (!ZqClearCommandName(interp, "console", nullptr)) {
+	return false;
+    }
+    Hold(info);
+    info->command = Tcl_CreateObjCommand2(interp, "console", ConsoleObjCmd, info,
+	    ConsoleCmdDeleted);
+    return true;
+}
+
 /* Tcl_Init and Zq_Init in the new console interpreter; the error copied over. */
 int InitConsoleInterp(Tcl_Interp *interp, Tcl_Interp *consoleInterp)
 {
@@ -351,6 +370,46 @@ int InitConsoleInterp(Tcl_Interp *interp, Tcl_Interp *consoleInterp)
 	return TCL_OK;
     }
     Tcl_SetObjResult(interp, Tcl_GetObjResult(consoleInterp));
+    return TCL_ERROR;
+}
+
+/*
+ * Ties the new console interpreter to the application (the commands of
+ * each, the main window's handler) and runs console.tcl; its error is
+ * copied over, and what was made for the application is taken back.
+ */
+int StartConsole(Tcl_Interp *interp, Tcl_Interp *consoleInterp)
+{
+    ConsoleInfo *info = ConsoleRecordForNewWindow();
+    info->consoleInterp = consoleInterp;
+    info->interp = interp;
+    Tcl_CallWhenDeleted(consoleInterp, ConsoleInterpDeleted, info);
+    Hold(info);
+    Tcl_CreateThreadExitHandler(DeleteConsoleInterpAtExit, consoleInterp);
+    if (!MakeConsoleCommand(interp, info)) {
+	return TCL_ERROR;
+    }
+    Tcl_CreateObjCommand2(consoleInterp, "consoleinterp", InterpreterObjCmd, info, nullptr);
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    Tcl_ResetResult(interp);
+    if (mainWin != nullptr) {
+	Zq_CreateEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
+	Hold(info);
+    }
+    int code = ZqScriptGuard(consoleInterp).Eval("source $zq_library/console.tcl");
+    if (code != TCL_ERROR) {
+	return TCL_OK;
+    }
+    Tcl_SetReturnOptions(interp, Tcl_GetReturnOptions(consoleInterp, code));
+    Tcl_SetObjResult(interp, Tcl_GetObjResult(consoleInterp));
+    if (mainWin != nullptr) {
+	Zq_DeleteEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
+	Drop(info);
+    }
+    if (Tcl_Command command = info->command) {
+	info->command = nullptr;
+	Tcl_DeleteCommandFromToken(interp, command);
+    }
     return TCL_ERROR;
 }
 
@@ -388,35 +447,9 @@ int Zq_CreateConsoleWindow(Tcl_Interp *interp)
     Tcl_Interp *consoleInterp = Tcl_CreateInterp();
     /* Held to the end, so that it may be asked whether it was deleted. */
     ZqPreserved keep(consoleInterp);
-    int code = InitConsoleInterp(interp, consoleInterp);
-    if (code == TCL_OK) {
-	ConsoleInfo *info = ConsoleRecordForNewWindow();
-	info->consoleInterp = consoleInterp;
-	info->interp = interp;
-	Tcl_CallWhenDeleted(consoleInterp, ConsoleInterpDeleted, info);
-	Hold(info);
-	Tcl_CreateThreadExitHandler(DeleteConsoleInterpAtExit, consoleInterp);
-	Tcl_Command token = Tcl_CreateObjCommand2(interp, "console", ConsoleObjCmd, info,
-		ConsoleCmdDeleted);
-	Hold(info);
-	Tcl_CreateObjCommand2(consoleInterp, "consoleinterp", InterpreterObjCmd, info, nullptr);
-	Zq_Window *mainWin = Zq_MainWindow(interp);
-	Tcl_ResetResult(interp);
-	if (mainWin != nullptr) {
-	    Zq_CreateEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
-	    Hold(info);
-	}
-	code = ZqScriptGuard(consoleInterp).Eval("source $zq_library/console.tcl");
-	if (code != TCL_ERROR) {
-	    return TCL_OK;
-	}
-	Tcl_SetReturnOptions(interp, Tcl_GetReturnOptions(consoleInterp, code));
-	Tcl_SetObjResult(interp, Tcl_GetObjResult(consoleInterp));
-	if (mainWin != nullptr) {
-	    Zq_DeleteEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
-	    Drop(info);
-	}
-	Tcl_DeleteCommandFromToken(interp, token);
+    if (InitConsoleInterp(interp, consoleInterp) == TCL_OK
+	    && StartConsole(interp, consoleInterp) == TCL_OK) {
+	return TCL_OK;
     }
     Tcl_AddErrorInfo(interp, "\n    (creating console window)");
     if (!Tcl_InterpDeleted(consoleInterp)) {

@@ -407,6 +407,9 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
 {
     /* Read while no window of the application exists for a trace to destroy. */
     double scaling = ZqReadScalingVar(interp);
+    if (!ZqClearCoreCommandNames(interp)) {
+	return nullptr;
+    }
     Zq_Window *win = CreateTopLevelWindow(interp, nullptr, baseName, screenName, 0);
     if (win == nullptr) {
 	return nullptr;

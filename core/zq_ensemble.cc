@@ -15,6 +15,8 @@
 #include "obj_ref.h"
 #include "display.h"
 #include "platform.h"
+#include "commands.h"
+#include "preserve.h"
 
 #include <climits>
 #include <cmath>
@@ -68,7 +70,13 @@ int ZqAppnameCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 	return TCL_ERROR;
     }
     if (objc == 2) {
+	/* Making `send` anew deletes a command of that name, whose traces
+	 * may destroy the application. */
+	ZqPreserved keep(mainWin);
 	const char *obtained = Zq_SetAppName(mainWin, Tcl_GetString(objv[1]));
+	if (mainWin->flags & ZQ_ALREADY_DEAD) {
+	    return ZqApplicationGoneError(interp, objv[0]);
+	}
 	mainWin->nameUid = Zq_GetUid(obtained);
     }
     Tcl_SetObjResult(interp, Tcl_NewStringObj(mainWin->nameUid, -1));

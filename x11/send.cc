@@ -17,6 +17,7 @@
 #include "../core/errors.h"
 #include "../core/script_guard.h"
 #include "../core/hooks.h"
+#include "../core/record_command.h"
 #include "../core/subcommand.h"
 
 #include <X11/Xatom.h>
@@ -568,6 +569,7 @@ void EnsureCommWindow(ZqDisplay *d)
 /* --- Registering names ---------------------------------------------------- */
 
 void SendDeleteProc(void *clientData);
+int SendCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[]);
 
 RegisteredInterp *FindByInterp(Tcl_Interp *interp)
 {
@@ -577,6 +579,38 @@ RegisteredInterp *FindByInterp(Tcl_Interp *interp)
 	}
     }
     return nullptr;
+}
+
+/*
+ * Makes the interpreter's registration, with its `send` command, unless it
+ * has one. The delete traces of a command of that name run first, while
+ * the window is held and before anything is made, so no script can reach
+ * the new record. A deleted interpreter takes no command; its name goes
+ * with the application's failed start (ZqpForgetAppName). False, with the
+ * error, when the window or the interpreter went meanwhile.
+ */
+bool Register(Tcl_Interp *interp, Zq_Window *win)
+{
+    if (FindByInterp(interp)) {
+	return true;
+    }
+    bool withCommand = !Tcl_InterpDeleted(interp);
+    if (withCommand && !ZqClearCommandName(interp, "send", win)) {
+	return false;
+    }
+    if (FindByInterp(interp)) {
+	return true; /* a trace registered it meanwhile */
+    }
+    auto *ri = static_cast<RegisteredInterp *>(Tcl_Alloc(sizeof(RegisteredInterp)));
+    *ri = RegisteredInterp{nullptr, interp, win->dispPtr, GetSendData()->interps, nullptr};
+    GetSendData()->interps = ri;
+    if (withCommand) {
+	ri->command = Tcl_CreateObjCommand2(interp, "send", SendCmd, ri, SendDeleteProc);
+    }
+    if (ri->command && Tcl_IsSafe(interp)) {
+	Tcl_HideCommand(interp, "send", "send");
+    }
+    return true;
 }
 
 /* Whether a candidate name is taken; stale entries are removed. */
@@ -966,34 +1000,27 @@ extern "C" {
 /*
  * Registers the window's application under the name, or under the name
  * with " #2", " #3"... when it is taken; creates the interpreter's `send`
- * command on first use. Returns the name registered (owned here).
+ * command on first use. Returns the name registered (owned here), or the
+ * name asked for, unregistered, when the window or the interpreter went
+ * while a command called `send` was deleted.
  */
 const char *Zq_SetAppName(Zq_Window *win, const char *name)
 {
-    ZqDisplay *d = win->dispPtr;
     Tcl_Interp *interp = win->mainPtr->interp;
+    std::string base = ShortenedName(name);
+    if (!Register(interp, win)) {
+	return Zq_GetUid(base.c_str());
+    }
+    ZqDisplay *d = win->dispPtr;
     EnsureCommWindow(d);
     NameRegistry reg = RegOpen(d, true);
     RegisteredInterp *ri = FindByInterp(interp);
-    if (ri && ri->name) {
+    if (ri->name) {
 	RegDeleteName(reg, ri->name);
 	Tcl_Free(ri->name);
 	ri->name = nullptr;
-    } else if (ri == nullptr) {
-	ri = static_cast<RegisteredInterp *>(Tcl_Alloc(sizeof(RegisteredInterp)));
-	*ri = RegisteredInterp{nullptr, interp, d, GetSendData()->interps, nullptr};
-	GetSendData()->interps = ri;
-	/* A deleted interpreter takes no command; its name goes with the
-	 * application's failed start (ZqpForgetAppName). */
-	if (!Tcl_InterpDeleted(interp)) {
-	    ri->command = Tcl_CreateObjCommand2(interp, "send", SendCmd, ri, SendDeleteProc);
-	}
-	if (ri->command && Tcl_IsSafe(interp)) {
-	    Tcl_HideCommand(interp, "send", "send");
-	}
     }
     ri->dispPtr = d;
-    std::string base = ShortenedName(name);
     std::string candidate = base;
     for (int n = 2; NameInUse(reg, candidate); n++) {
 	candidate = base + " #" + std::to_string(n);
