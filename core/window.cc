@@ -530,7 +530,14 @@ void Zq_MakeWindowExist(Zq_Window *win)
 	parent = RootWindow(win->display, win->screenNum);
     } else {
 	if (win->parentPtr->window == None) {
+	    /* The parent's owed <Configure> runs bindings, which may destroy this window. */
+	    bool dying = win->flags & ZQ_ALREADY_DEAD;
+	    ZqPreserved keep(win);
 	    Zq_MakeWindowExist(win->parentPtr);
+	    if (win->window != None || win->parentPtr == nullptr
+		    || (!dying && (win->flags & ZQ_ALREADY_DEAD))) {
+		return;
+	    }
 	}
 	parent = win->parentPtr->window;
     }
