@@ -18,7 +18,12 @@
 #	procedures the library calls (image, destroy, after, bind, source,
 #	rename, the library's own procedures) with bodies that destroy
 #	windows, delete the interpreter, fail or pass the call on, and makes
-#	the calls that reach them. Each call is written to the log before it
+#	the calls that reach them. Scripts that Tcl runs outside evaluations
+#	come too: delete traces of widget and image commands (rename, proc
+#	over the name, a widget made over a traced name), PostScript written
+#	to a reflected channel whose writes harm the canvas, traces on the
+#	text widget's debug variables, and linked variables whose namespace
+#	is deleted. Each call is written to the log before it
 #	is made, so a crash leaves the call that caused it last; a log replays
 #	exactly.
 #
@@ -147,6 +152,9 @@ proc ::fuzz::nextCall {} {
 	return [callbackCall $w]
     }
     set r [expr {rand()}]
+    if {$r < 0.04} {
+	return [commandRoadCall $w]
+    }
     if {$r < 0.05} {
 	return [list catch [list destroy $w]]
     }
@@ -274,6 +282,56 @@ proc ::fuzz::callbackCall {w} {
 	append out "catch [list $c]; "
     }
     return $out
+}
+
+# Scripts that Tcl runs outside an evaluation of the widget's own: a delete
+# trace of the widget's or an image's command (run by rename, by proc over
+# the name, or by making a widget over a traced name), the handler of a
+# reflected channel that PostScript writes to, the text widget's debug
+# variables, and the deletion of the namespace of a linked variable.
+proc ::fuzz::commandRoadCall {w} {
+    variable classes
+    set script [destroyScript $w 0 1 0.3]
+    set img img[expr {int(rand() * 3)}]
+    set trace [list trace add command [pick [list $w $img]] [pick {delete rename {delete rename}}] \
+	[list apply [list args $script]]]
+    set calls [pick [list \
+	[list $trace [pick [list [list rename $w {}] [list rename $img {}] \
+	    [list rename $w ::fuzzRenamed] [list proc $w args {}] [list image delete $img] \
+	    [list image create photo $img] [list image create bitmap $img]]]] \
+	[list [list destroy $w] [list proc $w args {}] $trace [list [pick $classes] $w] [list pack $w]] \
+	[list [list ::fuzz::postscriptThrough $w $script]] \
+	[list [list $w debug on] [list trace add variable [pick {::zq_textRelayout ::zq_textRedraw
+	    ::zq_textHeightCalc ::zq_textInvalidateLine ::zq_textNumPixels}] [pick {write {write unset}}] \
+	    [list apply [list args [pick [list $script "$w delete 1.0 end" update \
+		"unset -nocomplain ::zq_textRedraw"]]]]] \
+	    [list $w insert end [string repeat ab\n 20]] update] \
+	[list {namespace eval ::fuzzns {variable v 1}} [list $w configure \
+	    [pick {-textvariable -variable -listvariable}] ::fuzzns::v] {namespace delete ::fuzzns}]]]
+    set out {}
+    foreach c $calls {
+	append out "catch [list $c]; "
+    }
+    return $out
+}
+
+# Makes the canvas's PostScript into a reflected channel whose writes run
+# the script.
+proc ::fuzz::postscriptThrough {w script} {
+    set ch [chan create write [list apply {{script cmd chan args} {
+	switch -- $cmd {
+	    initialize {return {initialize finalize watch write}}
+	    write {
+		uplevel #0 $script
+		return [string length [lindex $args 0]]
+	    }
+	}
+    }} $script]]
+    try {
+	$w postscript -channel $ch
+    } finally {
+	catch {close $ch}
+    }
 }
 
 # Puts a child of the widget under the widget's own management: a canvas
