@@ -1,16 +1,8 @@
 #!/bin/sh
-# Lists every call of the library's C and C++ code that may run a script (an
-# evaluation, a variable access a trace may watch, a class file loaded on
-# first use, "image create", an event loop, an event dispatched at once, an
-# interpreter deleted (the aliases into it go, with their traces), a write,
-# flush or close of a channel (a channel a script made runs its handler), a
-# window mapped or unmapped (its <Map> or <Unmap>, and a <Configure> owed
-# since before it existed, reach its bindings at once), a window moved,
-# resized or given a new border width, internal border or minimum size
-# (its <Configure>, likewise), a <Configure> sent at once)
-# made outside core/script_guard.*,
-# and fails on any that tools/script-calls.allow does not list, and on a
-# line of the list that matches no call any more.
+# Lists every call of the library's C and C++ code that may run a script
+# (the kinds of call are listed below, each with why it may) made outside
+# core/script_guard.*, and fails on any that tools/script-calls.allow does not
+# list, and on a line of the list that matches no call any more.
 #   tools/check-script-calls.sh          checks
 #   tools/check-script-calls.sh --list   prints every call found: file function call
 # A line of the allow-list is "file function call why...": the call is
@@ -22,12 +14,67 @@ mode=${1:-check}
 allow=tools/script-calls.allow
 folders="core resources images x11 widgets canvaswidget textwidget themed"
 
+# The calls that may run a script, one alternative of a regular expression
+# per line (# starts a comment line).
+calls=$(sed -e '/^[ \t]*#/d' -e '/^[ \t]*$/d' <<'EOF_CALLS' | paste -sd '|'
+# Evaluations.
+Tcl_Eval[A-Za-z]*
+Tcl_RecordAndEval[A-Za-z]*
+Tcl_VarEval[A-Za-z]*
+Tcl_GlobalEval[A-Za-z]*
+Tcl_Expr[A-Za-z]*
+# Variable access a trace may watch, and linked variables.
+Tcl_(Obj)?(Set|Get|Unset)Var2?(Ex)?
+Tcl_LinkVar
+Tcl_UpdateLinkedVar
+# A class file loaded on first use.
+ZqLoadClassLibrary
+ZqSourceLibraryScript
+Zq_SetClass
+# Event loops, and an event dispatched at once.
+Tcl_DoOneEvent
+Tcl_ServiceEvent
+Tcl_ServiceAll
+Zq_HandleEvent
+# An interpreter deleted: the aliases into it go, with their traces.
+Tcl_DeleteInterp
+# A write, flush or close of a channel: a channel a script made runs its
+# handler.
+Tcl_Write(Chars|Obj)?
+Tcl_Flush
+Tcl_Close(Ex)?
+Tcl_UnregisterChannel
+# A window mapped or unmapped: its <Map> or <Unmap>, and a <Configure> owed
+# since before it existed, reach its bindings at once.
+Zq_MapWindow
+Zq_UnmapWindow
+# A window moved, resized or given a new border width, internal border or
+# minimum size: its <Configure> reaches its bindings at once; likewise a
+# <Configure> sent at once.
+Zq_ConfigureWindow
+Zq_MoveWindow
+Zq_ResizeWindow
+Zq_MoveResizeWindow
+Zq_SetWindowBorderWidth
+ZqDoConfigureNotify
+Zq_SetInternalBorder(Ex)?
+Zq_SetMinimumRequestSize
+# Window destruction: not listed yet.
+
+# Command creation and deletion: not listed yet.
+
+# Window creation and geometry requests: not listed yet.
+
+# Type procedures of images and canvas items: not listed yet.
+EOF_CALLS
+)
+
 found=$(mktemp)
 trap 'rm -f "$found"' EXIT
 # shellcheck disable=SC2086
 find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
     ! -name 'script_guard.*' | sort | while read -r file; do
-    awk -v file="$file" '
+    awk -v file="$file" -v calls="($calls)[ \t]*\(" '
     # Drops comments, keeping string literals and line numbers.
     function strip(line,   out, c, i, n, quote) {
 	out = ""; n = length(line); quote = 0
@@ -66,7 +113,7 @@ find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
 	h = header(line)
 	if (h != "") { fn = h; next }
 	rest = line
-	while (match(rest, /(Tcl_(Eval[A-Za-z]*|RecordAndEval[A-Za-z]*|VarEval[A-Za-z]*|GlobalEval[A-Za-z]*|Expr[A-Za-z]*|(Obj)?(Set|Get|Unset)Var2?(Ex)?|LinkVar|UpdateLinkedVar|DoOneEvent|ServiceEvent|ServiceAll|DeleteInterp|Write(Chars|Obj)?|Flush|Close(Ex)?|UnregisterChannel)|ZqLoadClassLibrary|ZqSourceLibraryScript|Zq_SetClass|Zq_HandleEvent|Zq_MapWindow|Zq_UnmapWindow|Zq_ConfigureWindow|Zq_MoveWindow|Zq_ResizeWindow|Zq_MoveResizeWindow|Zq_SetWindowBorderWidth|ZqDoConfigureNotify|Zq_SetInternalBorder(Ex)?|Zq_SetMinimumRequestSize)[ \t]*\(/)) {
+	while (match(rest, calls)) {
 	    call = substr(rest, RSTART, RLENGTH)
 	    sub(/[ \t]*\($/, "", call)
 	    print file, (fn == "" ? "-" : fn), call
