@@ -229,14 +229,50 @@ void MakeBusyXWindow(Zq_Window *busyWin, Zq_Window *held, Zq_Window *parent)
     }
 }
 
+/*
+ * Makes the X windows of the parent's children exist, then the held
+ * window's, so that the busy window made after them stacks above them all.
+ * The <Configure> owed to each (and to the parent) runs its bindings at
+ * once, which may destroy any window: false, with the error naming the
+ * busy window, when the held window, the parent or the interpreter went.
+ */
+bool MakeChildrenExist(Tcl_Interp *interp, Zq_Window *held, Zq_Window *parent,
+	const std::string &busyPath)
+{
+    ZqScriptGuard keepHeld(interp, held, parent);
+    Zq_Window *child = parent->childList;
+    while (child && keepHeld.Alive() && !(parent->flags & ZQ_ALREADY_DEAD)) {
+	if (child->window != None) {
+	    child = child->nextPtr;
+	    continue;
+	}
+	ZqScriptGuard keepChild(interp, child);
+	keepChild.MakeWindowExist();
+	/* A child destroyed meanwhile left the list: start again from its head. */
+	child = child->parentPtr == parent ? child->nextPtr : parent->childList;
+    }
+    if (keepHeld.Alive() && !(parent->flags & ZQ_ALREADY_DEAD)) {
+	keepHeld.MakeWindowExist();
+    }
+    if (!keepHeld.Alive() || (parent->flags & ZQ_ALREADY_DEAD)) {
+	if (keepHeld.InterpAlive()) {
+	    ZqWidgetGoneError(interp, busyPath.c_str());
+	}
+	return false;
+    }
+    return true;
+}
+
 /* Makes a new busy record for the window; null with an error. */
 Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
 {
     bool topLevel = held->flags & ZQ_TOP_HIERARCHY;
     Zq_Window *parent = topLevel ? held : held->parentPtr;
     std::string name = topLevel ? std::string("_Busy") : std::string(held->nameUid) + "_Busy";
-    for (Zq_Window *child = parent->childList; child; child = child->nextPtr) {
-	Zq_MakeWindowExist(child);
+    std::string parentPath = Zq_PathName(parent);
+    if (!MakeChildrenExist(interp, held, parent,
+		(parentPath == "." ? parentPath : parentPath + ".") + name)) {
+	return nullptr;
     }
     Zq_Window *busyWin = Zq_CreateWindow(interp, parent, name.c_str(), nullptr);
     if (busyWin == nullptr) {
@@ -255,7 +291,6 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
 	    return nullptr;
 	}
     }
-    Zq_MakeWindowExist(held);
     auto *b = new Busy{held->display, interp, busyWin, parent, held, held->changes.x,
 	    held->changes.y, held->changes.width, held->changes.height, None, nullptr,
 	    nullptr, &held->mainPtr->busyTable, Zq_CreateOptionTable(interp, busyOptionSpecs),

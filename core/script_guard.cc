@@ -103,6 +103,11 @@ void ZqScriptGuard::DeleteCommand(Tcl_Command command)
     Tcl_DeleteCommandFromToken(interp_, command);
 }
 
+void ZqScriptGuard::MakeWindowExist()
+{
+    Zq_MakeWindowExist(win_);
+}
+
 void ZqScriptGuard::ReportError(int code, const char *context)
 {
     if (code == TCL_OK || !InterpAlive()) {

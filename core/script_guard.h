@@ -80,6 +80,12 @@ public:
     int DoOneEvent(int flags);
     /* Deletes a command: its delete traces and its delete procedure may run scripts. */
     void DeleteCommand(Tcl_Command command);
+    /*
+     * Makes the held window's X window exist, its parents' first: the
+     * <Configure> each was owed since before it existed reaches its
+     * bindings at once.
+     */
+    void MakeWindowExist();
 
     /* Background report of a failed script, with a line of context (may be null). */
     void ReportError(int code, const char *context = nullptr);

@@ -843,6 +843,7 @@ void DestroyNotified(ZqText *textPtr)
     Tcl_DeleteTimerHandler(textPtr->insertBlinkHandler);
     textPtr->insertBlinkHandler = nullptr;
     ZqTextCancelSync(textPtr);
+    TextDropOwedEvents(textPtr);
     textPtr->win = nullptr;
     if (Tcl_Command command = textPtr->widgetCmd) {
 	textPtr->widgetCmd = nullptr;
@@ -1033,9 +1034,7 @@ void TextSelectionLost(void *clientData)
 
 void TextSendSelectionEvent(ZqText *textPtr)
 {
-    if (textPtr->win) {
-	Zq_SendVirtualEvent(textPtr->win, "Selection", nullptr);
-    }
+    TextSendVirtualEvent(textPtr, "Selection");
 }
 
 /* ---- Entry points -------------------------------------------------------------------- */

@@ -1083,6 +1083,14 @@ int TextUndoEdit(ZqText *textPtr);
 int TextRedoEdit(ZqText *textPtr);
 void TextSendModifiedEvent(ZqText *textPtr);
 void TextSendUndoStackEvent(ZqText *textPtr);
+/*
+ * Sends the widget a virtual event: at once when its X window exists, else
+ * through the queue, which makes the window when it reaches the event (see
+ * OwedPeerEvent). Runs no script, so an edit may send it halfway.
+ */
+void TextSendVirtualEvent(ZqText *textPtr, const char *eventName);
+/* Drops the virtual events still queued for the widget until its window exists. */
+void TextDropOwedEvents(ZqText *textPtr);
 void TextNoteEdit(ZqSharedText *sharedTextPtr);
 /* The `edit` subcommand. */
 int ZqTextEditCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,

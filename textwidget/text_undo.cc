@@ -11,6 +11,7 @@
 #include "text.h"
 
 #include "../core/errors.h"
+#include "../core/event_records.h"
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
 #include "../core/subcommand.h"
@@ -540,14 +541,90 @@ int TextRedoEdit(ZqText *textPtr)
     return ReplayStep(textPtr, false);
 }
 
-/* Makes sure each peer's window exists and sends it the virtual event. */
+/*
+ * A virtual event for a peer whose X window does not exist yet. Making the
+ * window exist sends the <Configure> it was owed, whose bindings may destroy
+ * any peer and the shared text; an edit under way must not see that. So the
+ * window is made when the queue reaches this event, which then puts the
+ * virtual event first in the queue, in its own place. The peer is held until
+ * then; its destruction drops the event.
+ */
+struct OwedPeerEvent {
+    Tcl_Event header;
+    ZqText *peer;
+    const char *name; /* a uid */
+};
+
+static void QueueVirtualEventFirst(Zq_Window *win, const char *name)
+{
+    union {
+	XEvent general;
+	ZqVirtualXEvent virt;
+    } event;
+    std::memset(&event, 0, sizeof(event));
+    event.virt.type = ZqVirtualEvent;
+    event.virt.serial = NextRequest(Zq_Display(win));
+    event.virt.display = Zq_Display(win);
+    event.virt.event = Zq_WindowId(win);
+    event.virt.name = name;
+    Zq_QueueWindowEvent(&event.general, TCL_QUEUE_HEAD);
+}
+
+static int SendOwedPeerEvent(Tcl_Event *evPtr, int flags)
+{
+    if (!(flags & TCL_WINDOW_EVENTS)) {
+	return 0;
+    }
+    auto *owed = reinterpret_cast<OwedPeerEvent *>(evPtr);
+    ZqText *peer = owed->peer;
+    if (peer->win && !(peer->flags & ZQ_TEXT_DESTROYED)) {
+	ZqScriptGuard guard(peer->interp, peer->win);
+	guard.MakeWindowExist();
+	if (guard.Alive() && !(peer->flags & ZQ_TEXT_DESTROYED)) {
+	    QueueVirtualEventFirst(peer->win, owed->name);
+	}
+    }
+    TextRelease(peer);
+    return 1;
+}
+
+static int DropOwedPeerEvent(Tcl_Event *evPtr, void *clientData)
+{
+    auto *owed = reinterpret_cast<OwedPeerEvent *>(evPtr);
+    if (evPtr->proc != SendOwedPeerEvent || owed->peer != clientData) {
+	return 0;
+    }
+    TextRelease(owed->peer);
+    return 1;
+}
+
+void TextDropOwedEvents(ZqText *textPtr)
+{
+    Tcl_DeleteEvents(DropOwedPeerEvent, textPtr);
+}
+
+void TextSendVirtualEvent(ZqText *textPtr, const char *eventName)
+{
+    if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	return;
+    }
+    if (Zq_WindowId(textPtr->win) != None) {
+	Zq_SendVirtualEvent(textPtr->win, eventName, nullptr);
+	return;
+    }
+    auto *owed = static_cast<OwedPeerEvent *>(Tcl_Alloc(sizeof(OwedPeerEvent)));
+    owed->header.proc = SendOwedPeerEvent;
+    owed->header.nextPtr = nullptr;
+    owed->peer = textPtr;
+    owed->name = Zq_GetUid(eventName);
+    TextHold(textPtr);
+    Tcl_QueueEvent(&owed->header, TCL_QUEUE_TAIL);
+}
+
 static void SendToPeers(ZqText *textPtr, const char *eventName)
 {
     for (ZqText *peer = textPtr->sharedTextPtr->peers; peer; peer = peer->next) {
-	if (peer->win && !(peer->flags & ZQ_TEXT_DESTROYED)) {
-	    Zq_MakeWindowExist(peer->win);
-	    Zq_SendVirtualEvent(peer->win, eventName, nullptr);
-	}
+	TextSendVirtualEvent(peer, eventName);
     }
 }
 
