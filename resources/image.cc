@@ -27,6 +27,16 @@ struct ZqImageTypeCopy {
     ZqImageTypeCopy *nextPtr;
 };
 
+/*
+ * A get procedure under way on an image of a model: a script the type runs
+ * meanwhile may delete the image, whose type data then waits for the get.
+ */
+struct ImageGet {
+    void *modelData;
+    bool dropped; /* the image was deleted meanwhile */
+    ImageGet *nextPtr;
+};
+
 struct ZqImageModel {
     const Zq_ImageType *typePtr; /* none while made, once deleted, while its type lets go */
     void *modelData;
@@ -35,6 +45,7 @@ struct ZqImageModel {
     Tcl_HashEntry *hPtr; /* none once the table is torn down */
     ZqImageInstance *instancePtr;
     int holds;		/* calls under way that use the model (ModelHold) */
+    ImageGet *gets;	/* get procedures under way, innermost first */
     char deleted;	/* the name shows no image: deleted, or its making failed */
     Zq_Window *mainWin; /* preserved while the model exists */
 };
@@ -163,12 +174,24 @@ void NotifyInstances(ZqImageModel *m, int x, int y, int width, int height)
     });
 }
 
+/* Whether a get procedure is under way on the type data. */
+bool GetUnderWay(const ZqImageModel *m, const void *modelData)
+{
+    for (const ImageGet *g = m->gets; g; g = g->nextPtr) {
+	if (g->modelData == modelData) {
+	    return true;
+	}
+    }
+    return false;
+}
+
 /*
  * Drops the model's image: the instances lose their data and hear of it,
- * then the type deletes its data. Scripts may run from the widgets'
- * callbacks and from the type's deletion (its command's delete traces),
- * and may make a new image in the model meanwhile; the caller holds the
- * model.
+ * then the type deletes its data, unless a get procedure is under way on
+ * it (the last such get deletes it when it ends). Scripts may run from the
+ * widgets' callbacks and from the type's procedures (its command's delete
+ * traces), and may make a new image in the model meanwhile; the caller
+ * holds the model.
  */
 void EmptyModel(ZqImageModel *m)
 {
@@ -180,13 +203,47 @@ void EmptyModel(ZqImageModel *m)
     m->typePtr = nullptr;
     m->modelData = nullptr;
     ForEachInstance(m, [&](ZqImageInstance *i) {
-	if (i->instanceData != nullptr) {
-	    type->freeProc(i->instanceData, i->display);
+	if (void *instanceData = i->instanceData) {
 	    i->instanceData = nullptr;
+	    type->freeProc(instanceData, i->display);
 	}
     });
     NotifyInstances(m, 0, 0, m->width, m->height);
-    type->deleteProc(data);
+    bool waits = false;
+    for (ImageGet *g = m->gets; g; g = g->nextPtr) {
+	if (g->modelData == data) {
+	    g->dropped = true;
+	    waits = true;
+	}
+    }
+    if (!waits) {
+	type->deleteProc(data);
+    }
+}
+
+/*
+ * Asks the model's image (the caller holds the model) for an instance for
+ * the window. A script the type runs meanwhile may delete the image: the
+ * instance is freed again then, the image's deletion finished, and the
+ * answer is null.
+ */
+void *GetInstanceData(ZqImageModel *m, Zq_Window *win, Display *display)
+{
+    const Zq_ImageType *type = m->typePtr;
+    ImageGet get{m->modelData, false, m->gets};
+    m->gets = &get;
+    void *data = type->getProc(win, get.modelData);
+    m->gets = get.nextPtr;
+    if (!get.dropped) {
+	return data;
+    }
+    if (data != nullptr) {
+	type->freeProc(data, display);
+    }
+    if (!GetUnderWay(m, get.modelData)) {
+	type->deleteProc(get.modelData);
+    }
+    return nullptr;
 }
 
 /* Deletes the model's image; the model goes when nothing holds it. */
@@ -305,8 +362,14 @@ int MakeImage(Tcl_Interp *interp, ZqImageModel *m, const Zq_ImageType *type,
     /* Each widget using the name gets the new image, unless a script run
      * by one of them deleted or replaced it before the widget's turn. */
     ForEachInstance(m, [m](ZqImageInstance *i) {
-	if (m->typePtr != nullptr && i->instanceData == nullptr) {
-	    i->instanceData = m->typePtr->getProc(i->win, m->modelData);
+	if (m->typePtr == nullptr || i->instanceData != nullptr) {
+	    return;
+	}
+	void *data = GetInstanceData(m, i->win, i->display);
+	if (data != nullptr && i->released) {
+	    m->typePtr->freeProc(data, i->display); /* its widget let go meanwhile */
+	} else {
+	    i->instanceData = data;
 	}
     });
     return TCL_OK;
@@ -499,7 +562,8 @@ int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
 /*
  * A use of the named image by the window's widget, told of changes through
  * changeProc. Making the type's data may tell the other widgets of a
- * change (and so run scripts), so the model is held meanwhile.
+ * change (and so run scripts), so the model and the window are held
+ * meanwhile.
  */
 Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	Zq_ImageChangedProc *changeProc, void *clientData)
@@ -511,8 +575,9 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
 	return nullptr;
     }
     ModelHold hold(m);
-    void *modelData = m->modelData;
-    void *data = m->typePtr->getProc(win, modelData);
+    ZqPreserved keepWin(win);
+    /* Null when a script run meanwhile deleted the image: the use waits for a new one. */
+    void *data = GetInstanceData(m, win, win->display);
     auto *i = static_cast<ZqImageInstance *>(Tcl_Alloc(sizeof(ZqImageInstance)));
     std::memset(i, 0, sizeof(ZqImageInstance));
     /* The use may outlive its window (a text peer's embedded image stays
@@ -521,8 +586,7 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
     i->win = win;
     i->display = win->display;
     i->modelPtr = m;
-    /* A script run meanwhile may have deleted the image: the use waits for a new one. */
-    i->instanceData = m->modelData == modelData ? data : nullptr;
+    i->instanceData = data;
     i->changeProc = changeProc;
     i->widgetClientData = clientData;
     i->nextPtr = m->instancePtr;
@@ -533,13 +597,18 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
     return i;
 }
 
-/* The widget lets go of its use; the model goes with its last use if it holds no image. */
+/*
+ * The widget lets go of its use; the model goes with its last use if it
+ * holds no image. The type frees the use's data last, once the use is
+ * gone: a script it runs finds nothing of it.
+ */
 void Zq_FreeImage(Zq_Image image)
 {
     ZqImageModel *m = image->modelPtr;
-    if (m->typePtr && image->instanceData) {
-	m->typePtr->freeProc(image->instanceData, image->display);
-    }
+    ModelHold hold(m);
+    const Zq_ImageType *type = m->typePtr;
+    void *data = image->instanceData;
+    Display *display = image->display;
     image->instanceData = nullptr;
     if (image->prevPtr) {
 	image->prevPtr->nextPtr = image->nextPtr;
@@ -555,7 +624,9 @@ void Zq_FreeImage(Zq_Image image)
     } else {
 	Tcl_Free(image);
     }
-    FreeIfUnused(m);
+    if (type != nullptr && data != nullptr) {
+	type->freeProc(data, display);
+    }
 }
 
 void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height,
