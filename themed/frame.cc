@@ -126,10 +126,14 @@ int FrameConfigure(Tcl_Interp *interp, void *record, int mask)
 	    || Zq_GetPixelsFromObj(interp, win, frame->heightObj, &height) != TCL_OK) {
 	return TCL_ERROR;
     }
+    if (Zqs_CoreConfigure(interp, record, mask) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    /* Last: the request may run <Configure> bindings that destroy the frame. */
     if ((mask & ZQS_GEOMETRY_CHANGED) && (width > 0 || height > 0)) {
 	Zq_GeometryRequest(win, width, height);
     }
-    return Zqs_CoreConfigure(interp, record, mask);
+    return TCL_OK;
 }
 
 /* Sets the internal border; the frame's size comes from -width/-height or its content. */
@@ -446,6 +450,9 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
     if (ZqsGetLabelAnchorFromObj(interp, lf->labelAnchorObj, &anchor) != TCL_OK
 	    || FrameConfigure(interp, record, mask) != TCL_OK) {
 	return TCL_ERROR;
+    }
+    if (Destroyed(lf)) {
+	return TCL_OK; /* the size request ran bindings; the core reports the destruction */
     }
     if (mask & kLabelWidgetChanged) {
 	Tcl_Preserve(lf);

@@ -213,10 +213,9 @@ int WidgetInstanceObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
-    Tcl_Preserve(core);
-    int code = Zqs_InvokeEnsemble(core->widgetSpec->commands, 1, core, interp, objc, objv);
-    Tcl_Release(core);
-    return code;
+    /* The window too: a configure that destroys the widget frees the old values with it. */
+    ZqPreserved keep(core), keepWin(core->win);
+    return Zqs_InvokeEnsemble(core->widgetSpec->commands, 1, core, interp, objc, objv);
 }
 
 void WidgetInstanceObjCmdDeleted(void *clientData)

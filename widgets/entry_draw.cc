@@ -281,6 +281,8 @@ void ZqEntryWorldChanged(void *instanceData)
     if (ZqEntryDead(e)) {
 	return;
     }
+    /* The geometry request may run <Configure> bindings that destroy the entry. */
+    ZqPreserved keep(e);
     e->avgWidth = std::max(Zq_TextWidth(e->font, "0", 1), 1);
     if (ZqEntryIsSpinbox(e)) {
 	e->buttonWidth = std::max(e->avgWidth + 4, 11);

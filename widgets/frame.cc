@@ -320,8 +320,16 @@ Zq_Window *PrepareWindow(Tcl_Interp *interp, Tcl_Obj *pathObj, int kind,
 	Zq_DestroyWindow(win);
 	return nullptr;
     }
-    if (kind == ZQ_FRAME_KIND_TOPLEVEL) {
-	Zq_GeometryRequest(win, kToplevelDefaultSize, kToplevelDefaultSize);
+    /* A script run by the class's file may have handed the window to a
+     * manager that places it at once, running bindings that destroy it. */
+    Display *display = Zq_Display(win);
+    if (kind == ZQ_FRAME_KIND_TOPLEVEL
+	    && !ZqRequestGeometry(win, kToplevelDefaultSize, kToplevelDefaultSize)) {
+	if (*colormapOut != None) {
+	    Zq_FreeColormap(display, *colormapOut);
+	}
+	ZqWidgetGoneError(interp, Tcl_GetString(pathObj));
+	return nullptr;
     }
     return win;
 }

@@ -22,6 +22,7 @@
 #include "../core/script_guard.h"
 #include "../core/widget_utils.h"
 #include "../core/draw_buffer.h"
+#include "../core/geometry.h"
 
 #include <algorithm>
 #include <climits>
@@ -1044,8 +1045,11 @@ void GeometryIdle(void *clientData)
 	ScheduleDisplay(menuPtr);
 	return;
     }
-    if (menuPtr->totalWidth != Zq_ReqWidth(win) || menuPtr->totalHeight != Zq_ReqHeight(win)) {
-	Zq_GeometryRequest(win, menuPtr->totalWidth, menuPtr->totalHeight);
+    /* A script may give a menubar to a manager that places it at once,
+     * running bindings that destroy the menu: then the record may be gone. */
+    if ((menuPtr->totalWidth != Zq_ReqWidth(win) || menuPtr->totalHeight != Zq_ReqHeight(win))
+	    && !ZqRequestGeometry(win, menuPtr->totalWidth, menuPtr->totalHeight)) {
+	return;
     }
     FlagAll(menuPtr);
     ScheduleDisplay(menuPtr);

@@ -14,6 +14,7 @@
 #include "../core/errors.h"
 #include "../core/script_guard.h"
 #include "../core/event.h"
+#include "../core/geometry.h"
 #include "../core/window.h"
 
 #include <string_view>
@@ -165,7 +166,10 @@ void ContainerEventProc(void *clientData, XEvent *eventPtr)
 		&& req.height == container->changes.height) {
 	    SendSyntheticConfigure(container, record);
 	}
-	Zq_GeometryRequest(container, req.width, req.height);
+	/* The container's manager may place it at once: its bindings may destroy it. */
+	if (!ZqRequestGeometry(container, req.width, req.height)) {
+	    break;
+	}
 	record = RunIdleCallbacks(container, parentId);
 	if (record != nullptr
 		&& (container->changes.width != req.width
