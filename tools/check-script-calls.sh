@@ -65,7 +65,16 @@ Zq_SetMinimumRequestSize
 
 # Window creation and geometry requests: not listed yet.
 
-# Type procedures of images and canvas items: not listed yet.
+# Type procedures of images, canvas items, text segments, option types and
+# window classes, which extensions may define too: an image type tells the
+# widgets that show its image of a change and deletes its command with the
+# image; a canvas item deleted unmaps its window; a text segment deleted
+# frees its image.
+->(createProc|deleteProc|freeProc|getProc|changeProc)
+# A geometry request: the manager's request procedure may place the window
+# at once (a place of fixed size sends its <Configure>, a labelframe places
+# its label), running bindings.
+Zq_GeometryRequest
 EOF_CALLS
 )
 
