@@ -23,6 +23,7 @@
 #include "../core/preserve.h"
 #include "../core/record_command.h"
 #include "../core/script_guard.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <algorithm>
@@ -1024,12 +1025,10 @@ extern "C" int ZqCanvasCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
     Zq_CreateEventHandler(win, KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | EnterWindowMask | LeaveWindowMask | PointerMotionMask | ZqVirtualEventMask, ZqCanvasBindProc, canvas);
     Zq_CreateSelHandler(win, XA_PRIMARY, XA_STRING, ZqCanvasFetchSelection, canvas,
 	    XA_STRING);
-    if (ConfigureCanvas(interp, canvas, objc - 2, objv + 2, 0) != TCL_OK) {
-	Zq_DestroyWindow(win);
-	return TCL_ERROR;
-    }
-    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    return TCL_OK;
+    /* A geometry manager may run scripts at once, which may destroy the window. */
+    ZqPreserved keepWin(win);
+    int code = ConfigureCanvas(interp, canvas, objc - 2, objv + 2, 0);
+    return ZqNewWidgetResult(interp, code, win, !(win->flags & ZQ_ALREADY_DEAD), objv[1]);
 }
 
 extern "C" Zq_CanvasTextInfo *Zq_CanvasGetTextInfo(Zq_Canvas *canvas)

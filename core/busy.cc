@@ -64,31 +64,45 @@ void FreeBusyOptions(Busy *b)
     }
 }
 
+/*
+ * Frees a released record (see ReleaseBusy: neither the table nor the held
+ * window reaches it any more) and destroys its busy window last, when
+ * nothing of the record is left for that window's <Destroy> bindings.
+ */
 void FreeBusy(void *memPtr)
 {
     auto *b = static_cast<Busy *>(memPtr);
-    if (b->hashEntry) {
-	Tcl_DeleteHashEntry(b->hashEntry);
-    }
-    Zq_DeleteEventHandler(b->heldWindow, StructureNotifyMask, HeldWindowProc, b);
-    if (Zq_Window *busyWin = b->busyWindow) {
+    Zq_Window *busyWin = b->busyWindow;
+    if (busyWin) {
 	FreeBusyOptions(b);
 	b->busyWindow = nullptr;
 	Zq_DeleteEventHandler(busyWin, StructureNotifyMask, BusyWindowProc, b);
 	Zq_ManageGeometry(busyWin, nullptr, nullptr);
-	Zq_DestroyWindow(busyWin);
     }
     Zq_DeleteOptionTable(b->optionTable);
     delete b;
+    if (busyWin) {
+	Zq_DestroyWindow(busyWin);
+    }
 }
 
-/* Releases the record once, through the deferred-free mechanism. */
+/*
+ * Releases the record once, through the deferred-free mechanism. It leaves
+ * the table and the held window at once: the held window may be destroyed
+ * and freed before the last hold of the record ends.
+ */
 void ReleaseBusy(Busy *b)
 {
-    if (!b->released) {
-	b->released = true;
-	Tcl_EventuallyFree(b, FreeBusy);
+    if (b->released) {
+	return;
     }
+    b->released = true;
+    if (b->hashEntry) {
+	Tcl_DeleteHashEntry(b->hashEntry);
+	b->hashEntry = nullptr;
+    }
+    Zq_DeleteEventHandler(b->heldWindow, StructureNotifyMask, HeldWindowProc, b);
+    Tcl_EventuallyFree(b, FreeBusy);
 }
 
 /* ---------------------------------------------------------------- */

@@ -25,6 +25,7 @@
 #include "../core/option_table.h"
 #include "../core/record_command.h"
 #include "../core/script_guard.h"
+#include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 
 #include <X11/Xatom.h>
@@ -1062,13 +1063,13 @@ int TextMakeWidget(ZqSharedText *sharedTextPtr, Zq_Window *win, Tcl_Interp *inte
 	return TCL_ERROR;
     }
     CompleteWidgetRecord(textPtr, interp);
-    if (Zq_InitOptions(interp, textPtr, textPtr->optionTable, newWin) != TCL_OK
-	    || TextApplyOptions(interp, textPtr, objc - 2, objv + 2) != TCL_OK) {
-	Zq_DestroyWindow(newWin);
-	return TCL_ERROR;
+    /* Applying the options may run scripts, which may destroy the window. */
+    ZqPreserved keepWin(newWin);
+    int code = Zq_InitOptions(interp, textPtr, textPtr->optionTable, newWin);
+    if (code == TCL_OK) {
+	code = TextApplyOptions(interp, textPtr, objc - 2, objv + 2);
     }
-    Tcl_SetObjResult(interp, Zq_NewWindowObj(newWin));
-    return TCL_OK;
+    return ZqNewWidgetResult(interp, code, newWin, !(newWin->flags & ZQ_ALREADY_DEAD), objv[1]);
 }
 
 int ZqTextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])

@@ -364,13 +364,6 @@ ZqFrame *NewRecord(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colorm
     return framePtr;
 }
 
-/* Fails the creation after the record exists: the window goes, and with it the record. */
-int FailCreation(Zq_Window *win)
-{
-    Zq_DestroyWindow(win);
-    return TCL_ERROR;
-}
-
 /* ---- The widget command ------------------------------------------------------ */
 
 /* Whether a word names an option that only creation may set. */
@@ -487,7 +480,11 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
     Zq_FreeSavedOptions(&saved);
 
     if (framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL && MenuChanged(oldMenu.get(), framePtr->menuName)) {
+	/* Cloning the menu runs a script, which may destroy the window (the caller holds the record). */
 	Zq_SetWindowMenubar(interp, win, oldMenu.get(), framePtr->menuName);
+	if (framePtr->win == nullptr) {
+	    return TCL_OK;
+	}
     }
     if (framePtr->border) {
 	Zq_SetBackgroundFromBorder(win, framePtr->border);
@@ -777,23 +774,27 @@ int CompleteCreation(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colo
     Zq_SetClassProcs(win, &frameClass, framePtr);
     long mask = kFrameEventMask | (kind == ZQ_FRAME_KIND_TOPLEVEL ? ZqActivateMask : 0);
     Zq_CreateEventHandler(win, mask, FrameEventProc, framePtr);
-    if (Zq_InitOptions(interp, framePtr, framePtr->optionTable, win) != TCL_OK
-	    || ConfigureFrame(interp, framePtr, objc - 2, objv + 2) != TCL_OK) {
-	return FailCreation(win);
+    /* The menubar's clone runs a script, which may destroy the window. */
+    ZqPreserved keepWin(win), keep(framePtr);
+    int code = Zq_InitOptions(interp, framePtr, framePtr->optionTable, win);
+    if (code == TCL_OK) {
+	code = ConfigureFrame(interp, framePtr, objc - 2, objv + 2);
     }
-    if (framePtr->isContainer) {
+    bool alive = framePtr->win != nullptr;
+    if (code == TCL_OK && alive && framePtr->isContainer) {
 	if (!ZqObjIsEmpty(framePtr->useThis)) {
 	    ZqSetError(interp, {"ZQ", "FRAME", "CONTAINMENT"},
 		    "windows cannot have both the -use and the -container option set");
-	    return FailCreation(win);
+	    code = TCL_ERROR;
+	} else {
+	    Zq_MakeContainer(win);
+	    alive = framePtr->win != nullptr;
 	}
-	Zq_MakeContainer(win);
     }
-    if (kind == ZQ_FRAME_KIND_TOPLEVEL) {
+    if (code == TCL_OK && alive && kind == ZQ_FRAME_KIND_TOPLEVEL) {
 	Tcl_DoWhenIdle(MapFrame, framePtr);
     }
-    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    return TCL_OK;
+    return ZqNewWidgetResult(interp, code, win, alive, objv[1]);
 }
 
 } // namespace

@@ -998,6 +998,11 @@ int ZqFinishEntryConfig(ZqMenuEntry *mePtr)
     return ZqpConfigureMenuEntry(mePtr);
 }
 
+/*
+ * Frees an entry let go of. A clone's cascade entry takes its submenu's
+ * clone down too, last: that one's <Destroy> bindings may free the menu of
+ * the entry.
+ */
 void ZqFreeMenuEntry(void *memPtr)
 {
     auto *mePtr = static_cast<ZqMenuEntry *>(memPtr);
@@ -1005,11 +1010,12 @@ void ZqFreeMenuEntry(void *memPtr)
     if (menuPtr->postedCascade == mePtr) {
 	ZqPostCascadeOf(menuPtr->interp, menuPtr, nullptr);
     }
+    ZqMenu *clonedChild = nullptr;
     if (mePtr->kind == ZQ_MENU_CASCADE && mePtr->childMenuRefPtr) {
 	ZqMenu *child = mePtr->childMenuRefPtr->menuPtr;
 	ZqDetachCascadeEntry(mePtr);
 	if (menuPtr->masterMenuPtr != menuPtr && child && child->masterMenuPtr != child) {
-	    ZqTearDownMenuInstance(child);
+	    clonedChild = child;
 	}
     }
     if (mePtr->image) {
@@ -1025,6 +1031,9 @@ void ZqFreeMenuEntry(void *memPtr)
     FreeEntryGCs(mePtr);
     Zq_FreeConfigOptions(mePtr, mePtr->optionTable, menuPtr->win);
     Tcl_Free(mePtr);
+    if (clonedChild) {
+	ZqTearDownMenuInstance(clonedChild);
+    }
 }
 
 void ZqTearDownMenuInstance(ZqMenu *menuPtr)

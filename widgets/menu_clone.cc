@@ -170,14 +170,20 @@ bool SameName(Tcl_Obj *a, Tcl_Obj *b)
     return std::strcmp(Tcl_GetString(a), Tcl_GetString(b)) == 0;
 }
 
-/* Applies the words to a clone's entry, re-cloning its submenu when it changed. */
-int ConfigureCloneEntry(ZqMenu *clone, Tcl_Size index, bool submenuChanged,
-	ZqMenuReference *newRef, Tcl_Size objc, Tcl_Obj *const objv[])
+/*
+ * Applies the words to a clone's entry, re-cloning its submenu when it
+ * changed. The old submenu's <Destroy> bindings and the entry's traces may
+ * delete the entry (held here, and then left alone) or change the menus:
+ * the new submenu is looked up only after them. The caller holds the clone.
+ */
+int ConfigureCloneEntry(ZqMenu *clone, Tcl_Size index, bool submenuChanged, Tcl_Size objc,
+	Tcl_Obj *const objv[])
 {
     if (index >= clone->numEntries) {
 	return TCL_OK;
     }
     ZqMenuEntry *mePtr = clone->entries[index];
+    ZqPreserved keepEntry(mePtr);
     if (submenuChanged) {
 	if (ZqMenu *old = MenuOfRow(mePtr->childMenuRefPtr)) {
 	    ZqDestroyMenuTree(old);
@@ -186,12 +192,15 @@ int ConfigureCloneEntry(ZqMenu *clone, Tcl_Size index, bool submenuChanged,
     if (ZqApplyEntryOptions(mePtr, objc, objv) != TCL_OK) {
 	return TCL_ERROR;
     }
-    ZqMenu *child = MenuOfRow(newRef);
-    if (!submenuChanged || mePtr->namePtr == nullptr || child == nullptr
-	    || clone->win == nullptr) {
+    Tcl_Interp *interp = clone->interp;
+    if (!submenuChanged || (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)
+	    || mePtr->namePtr == nullptr || clone->win == nullptr) {
 	return TCL_OK;
     }
-    Tcl_Interp *interp = clone->interp;
+    ZqMenu *child = MenuOfRow(ZqFindMenuReference(interp, Tcl_GetString(mePtr->namePtr)));
+    if (child == nullptr) {
+	return TCL_OK;
+    }
     ZqObjRef clonePath(Zq_NewWindowObj(clone->win));
     ZqObjRef name(ZqMakeCloneName(interp, clonePath.get(), child));
     ZqObjRef normal(Tcl_NewStringObj("normal", -1));
@@ -452,12 +461,9 @@ int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
 	return EntryGoneError(menuPtr->interp);
     }
     bool changed = cascade && !SameName(oldMenu.get(), mePtr->namePtr);
-    ZqMenuReference *newRef = changed && mePtr->namePtr
-	    ? ZqFindMenuReference(menuPtr->interp, Tcl_GetString(mePtr->namePtr))
-	    : nullptr;
     for (ZqMenu *clone = master->nextInstancePtr; clone; clone = clone->nextInstancePtr) {
 	ZqPreserved keepClone(clone);
-	if (ConfigureCloneEntry(clone, index, changed, newRef, objc, objv) != TCL_OK) {
+	if (ConfigureCloneEntry(clone, index, changed, objc, objv) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (master->win == nullptr || clone->win == nullptr) {

@@ -244,12 +244,25 @@ int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Si
     return TCL_OK;
 }
 
-/* Deletes the entries first to last of every instance of the chain. */
+/*
+ * Deletes the entries first to last of every instance of the chain. A
+ * clone's cascade entry takes its submenu's clone down, whose <Destroy>
+ * bindings may delete entries or take down any menu of the chain: each
+ * menu is held, and looked at again after each entry.
+ */
 void DeleteEntries(ZqMenu *menuPtr, Tcl_Size first, Tcl_Size last)
 {
+    std::vector<ZqMenu *> chain;
     for (ZqMenu *m = menuPtr->masterMenuPtr; m; m = m->nextInstancePtr) {
+	Tcl_Preserve(m);
+	chain.push_back(m);
+    }
+    for (ZqMenu *m : chain) {
 	Tcl_Size top = last < m->numEntries ? last : m->numEntries - 1;
-	for (Tcl_Size i = top; i >= first; i--) {
+	for (Tcl_Size i = top; i >= first && !(m->menuFlags & ZQ_MENU_DELETION_PENDING); i--) {
+	    if (i >= m->numEntries) {
+		continue;
+	    }
 	    ZqMenuEntry *mePtr = m->entries[i];
 	    if (mePtr->entryPtr) {
 		Tcl_DeleteHashEntry(mePtr->entryPtr);
@@ -257,7 +270,12 @@ void DeleteEntries(ZqMenu *menuPtr, Tcl_Size first, Tcl_Size last)
 	    }
 	    ZqRemoveEntryAt(m, i);
 	}
-	ZqScheduleMenuGeometry(m);
+	if (!(m->menuFlags & ZQ_MENU_DELETION_PENDING)) {
+	    ZqScheduleMenuGeometry(m);
+	}
+    }
+    for (ZqMenu *m : chain) {
+	Tcl_Release(m);
     }
 }
 

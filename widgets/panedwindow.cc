@@ -997,18 +997,18 @@ extern "C" int ZqPanedWindowCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     Zq_CreateEventHandler(win, kPanedWindowEventMask, PanedWindowEventProc, pwPtr);
-    if (Zq_InitOptions(interp, pwPtr, pwPtr->optionTable, win) != TCL_OK) {
-	Zq_DestroyWindow(win);
-	return TCL_ERROR;
+    /* A <Configure> sent at once may run bindings, which may destroy the window. */
+    ZqPreserved keepWin(win), keep(pwPtr);
+    int code = Zq_InitOptions(interp, pwPtr, pwPtr->optionTable, win);
+    if (code == TCL_OK) {
+	pwPtr->proxywin = CreateProxyWindow(interp, pwPtr);
+	code = pwPtr->proxywin ? ConfigurePanedWindow(interp, pwPtr, objc - 2, objv + 2)
+			       : TCL_ERROR;
     }
-    pwPtr->proxywin = CreateProxyWindow(interp, pwPtr);
-    if (pwPtr->proxywin == nullptr
-	    || ConfigurePanedWindow(interp, pwPtr, objc - 2, objv + 2) != TCL_OK) {
-	Zq_DestroyWindow(win);
-	return TCL_ERROR;
+    bool alive = !(pwPtr->flags & ZQ_PW_WIDGET_DELETED);
+    if (code == TCL_OK && alive) {
+	/* The request of an empty panedwindow, before any pane arrives. */
+	ZqComputePanedWindowGeometry(pwPtr);
     }
-    /* The request of an empty panedwindow, before any pane arrives. */
-    ZqComputePanedWindowGeometry(pwPtr);
-    Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
-    return TCL_OK;
+    return ZqNewWidgetResult(interp, code, win, alive, objv[1]);
 }

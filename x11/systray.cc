@@ -1097,11 +1097,12 @@ void ZqpTrayIconDeleteCmd(void *clientData)
 {
     auto *icon = static_cast<ZqTrayIcon *>(clientData);
     ZqRecordCommandGone gone(icon);
-    if (icon->command == nullptr || icon->gone) {
-	return;
-    }
+    bool iconLives = icon->command != nullptr && !icon->gone;
+    /* The token is dead now, also for an icon already going. */
     icon->command = nullptr;
-    Zq_DestroyWindow(icon->iconWindow);
+    if (iconLives) {
+	Zq_DestroyWindow(icon->iconWindow);
+    }
 }
 
 /* Selects StructureNotify on the root windows a manager announces itself on. */

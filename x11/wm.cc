@@ -1100,6 +1100,24 @@ void DropTransientLinks(Zq_Window *win)
     }
 }
 
+/*
+ * The last step of letting a top-level window's record go: its menubar,
+ * whose <Destroy> bindings may run anything, goes before the wrapper that
+ * holds its X window. The wrapper has no path, no bindings and no record
+ * any more: nothing but this function reaches it, and its destruction runs
+ * no script.
+ */
+void DestroyMenubarAndWrapper(Zq_Window *menubar, Zq_Window *wrapper)
+{
+    ZqPreserved keepWrapper(wrapper);
+    if (menubar) {
+	Zq_DestroyWindow(menubar);
+    }
+    if (wrapper) {
+	Zq_DestroyWindow(wrapper);
+    }
+}
+
 } // namespace
 
 void ZqWmFreeProtocolHandler(ZqWmProtocolHandler *p)
@@ -1129,8 +1147,9 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
 	other->wmInfoPtr->hints.flags &= ~IconWindowHint;
 	ZqWmPublishHints(other);
     }
-    ZqWmReleaseMenubar(wmPtr);
-    if (Zq_Window *wrapper = wmPtr->wrapperPtr) {
+    Zq_Window *menubar = ZqWmTakeMenubar(wmPtr);
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    if (wrapper) {
 	if (win->window != None) {
 	    /* Another client may have destroyed the wrapper and this window in it. */
 	    ZqXErrorScope guard(win->display);
@@ -1139,9 +1158,9 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
 		    RootWindow(win->display, win->screenNum), 0, 0);
 	}
 	wmPtr->wrapperPtr = nullptr;
+	wrapper->wmInfoPtr = nullptr;
 	Zq_DeleteEventHandler(wrapper, StructureNotifyMask | PropertyChangeMask,
 		ZqWmTopLevelEventProc, wmPtr);
-	Zq_DestroyWindow(wrapper);
     }
     ReleaseHandlers(wmPtr);
     if (wmPtr->flags & WM_UPDATE_PENDING) {
@@ -1151,6 +1170,7 @@ extern "C" void ZqWmDeadWindow(Zq_Window *win)
     FreeTexts(wmPtr);
     Tcl_Free(wmPtr);
     win->wmInfoPtr = nullptr;
+    DestroyMenubarAndWrapper(menubar, wrapper);
 }
 
 extern "C" void ZqWmCleanup(ZqDisplay *dispPtr)
@@ -1158,16 +1178,18 @@ extern "C" void ZqWmCleanup(ZqDisplay *dispPtr)
     while (ZqWmInfo *wmPtr = dispPtr->wmRecords) {
 	dispPtr->wmRecords = wmPtr->nextPtr;
 	FreeTexts(wmPtr);
-	ZqWmReleaseMenubar(wmPtr);
-	if (Zq_Window *wrapper = wmPtr->wrapperPtr) {
+	Zq_Window *menubar = ZqWmTakeMenubar(wmPtr);
+	Zq_Window *wrapper = wmPtr->wrapperPtr;
+	if (wrapper) {
 	    wmPtr->wrapperPtr = nullptr;
-	    Zq_DestroyWindow(wrapper);
+	    wrapper->wmInfoPtr = nullptr;
 	}
 	if (wmPtr->flags & WM_UPDATE_PENDING) {
 	    ZqCancelGeometryIdle(UpdateGeometryIdle, wmPtr->winPtr);
 	}
 	ReleaseHandlers(wmPtr);
 	Tcl_Free(wmPtr);
+	DestroyMenubarAndWrapper(menubar, wrapper);
     }
     Tcl_Free(dispPtr->defaultIcon);
     dispPtr->defaultIcon = nullptr;

@@ -153,7 +153,12 @@ void ZqWmNetStateMessage(Zq_Window *win, Atom state, bool add);
 int ZqWmSetWindowTypes(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *types);
 Tcl_Obj *ZqWmGetWindowTypes(Zq_Window *win);
 void ZqWmRegisterGeometry(Zq_Window *win);
-void ZqWmReleaseMenubar(ZqWmInfo *wmPtr);
+/*
+ * Lets go of the record's menubar and returns it (null when there is none).
+ * The caller destroys it once it uses the record no more: its <Destroy>
+ * bindings may run anything.
+ */
+Zq_Window *ZqWmTakeMenubar(ZqWmInfo *wmPtr);
 
 /* The top-level of a window: the nearest ancestor-or-self at the top of a hierarchy. */
 Zq_Window *ZqWmTopOf(Zq_Window *win);

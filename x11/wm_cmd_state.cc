@@ -768,7 +768,11 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     if (win->flags & ZQ_ALREADY_DEAD) {
 	return TCL_OK;
     }
+    /* Its menubar goes too, whose <Destroy> bindings may destroy the window (held by the caller). */
     ZqWmDeadWindow(win);
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	return TCL_OK;
+    }
     win->flags &= ~(ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY);
     if (win->window != None && win->parentPtr && win->parentPtr->window != None) {
 	XWindowAttributes atts;

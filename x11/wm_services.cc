@@ -751,16 +751,17 @@ void DetachMenubar(ZqWmInfo *wmPtr)
 
 } // namespace
 
-void ZqWmReleaseMenubar(ZqWmInfo *wmPtr)
+Zq_Window *ZqWmTakeMenubar(ZqWmInfo *wmPtr)
 {
     Zq_Window *menubar = wmPtr->menubar;
     if (menubar == nullptr) {
-	return;
+	return nullptr;
     }
     Zq_DeleteEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
+    Zq_ManageGeometry(menubar, nullptr, nullptr);
     menubar->wmInfoPtr = nullptr;
     wmPtr->menubar = nullptr;
-    Zq_DestroyWindow(menubar);
+    return menubar;
 }
 
 /*
