@@ -59,7 +59,10 @@ Zq_SetWindowBorderWidth
 ZqDoConfigureNotify
 Zq_SetInternalBorder(Ex)?
 Zq_SetMinimumRequestSize
-# Window destruction: not listed yet.
+# A window destroyed: its <Destroy> bindings, its handlers and the delete
+# procedures of its records run at once, for it and for each descendant;
+# they may destroy other windows, free records or delete the application.
+Zq_DestroyWindow
 
 # Command creation and deletion: not listed yet.
 
