@@ -365,10 +365,11 @@ int MakeImage(Tcl_Interp *interp, ZqImageModel *m, const Zq_ImageType *type,
 	if (m->typePtr == nullptr || i->instanceData != nullptr) {
 	    return;
 	}
+	/* Null when the image went meanwhile: an image made anew then gave the use its data. */
 	void *data = GetInstanceData(m, i->win, i->display);
 	if (data != nullptr && i->released) {
 	    m->typePtr->freeProc(data, i->display); /* its widget let go meanwhile */
-	} else {
+	} else if (data != nullptr) {
 	    i->instanceData = data;
 	}
     });
