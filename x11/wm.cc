@@ -554,6 +554,7 @@ void WaitForConfigureNotify(Zq_Window *win, unsigned long serial);
  */
 bool AlreadyPlaced(ZqWmInfo *wmPtr, int x, int y)
 {
+    ZqWmUpdateFrame(wmPtr);
     const XWindowChanges &wrapper = wmPtr->wrapperPtr->changes;
     long long frameX = static_cast<long long>(wrapper.x) - wmPtr->xInParent;
     long long frameY = static_cast<long long>(wrapper.y) - wmPtr->yInParent;
@@ -741,6 +742,11 @@ Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
     if (eventPtr->type == ReparentNotify) {
 	return ZQ_PROCESS_EVENT;
     }
+    /* A virtual root named before the reparenting counts for it. */
+    if (eventPtr->type == PropertyNotify
+	    && ZqWmIsVirtualRootProperty(info->win, eventPtr->xproperty.atom)) {
+	return ZQ_PROCESS_EVENT;
+    }
     Window w = eventPtr->xany.window;
     if ((w != WrapperId(wmPtr) && w != wmPtr->reparent)
 	    || eventPtr->xany.display != info->win->display) {
@@ -807,7 +813,7 @@ void WaitForConfigureNotify(Zq_Window *win, unsigned long serial)
 	    break;
 	}
     }
-    wmPtr->flags &= ~WM_MOVE_PENDING;
+    ZqWmMoveSettled(wmPtr);
     ZqWmTrace(win->dispPtr, "WaitForConfigureNotify finished with %s, serial %ld",
 	    win->pathName, static_cast<long>(serial));
 }
@@ -831,7 +837,7 @@ bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
 	    break;
 	}
     }
-    wmPtr->flags &= ~WM_MOVE_PENDING;
+    ZqWmMoveSettled(wmPtr);
     ZqWmTrace(win->dispPtr, "WaitForMapNotify finished with %s (winPtr %p, wmPtr %p)",
 	    win->pathName, static_cast<void *>(win), static_cast<void *>(wmPtr));
     return true;

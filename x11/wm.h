@@ -60,6 +60,8 @@ struct ZqWmInfo {
     int x, y;
     int parentWidth, parentHeight;
     int xInParent, yInParent;
+    /* While WM_FRAME_STALE: the wrapper's position that x and y agree with. */
+    int placedX, placedY;
     int configWidth, configHeight;
     Window vRoot;
     int vRootX, vRootY, vRootWidth, vRootHeight;
@@ -100,6 +102,14 @@ enum : int {
     WM_HEIGHT_NOT_RESIZABLE = 0x2000,
     WM_WITHDRAWN = 0x4000,
     WM_HIDDEN = 0x8000,
+    /* The frame's place and size and the position (x, y) wait to be asked. */
+    WM_FRAME_STALE = 0x10000,
+    /* ... reparent holds the wrapper's parent, not yet the frame. */
+    WM_FRAME_UNWALKED = 0x20000,
+    /* ... the wrapper's root position (its changes) is not known either. */
+    WM_ROOT_POSITION_STALE = 0x40000,
+    /* _NET_WM_STATE changed since it was last read. */
+    WM_NET_STATE_STALE = 0x80000,
 };
 
 /*
@@ -149,6 +159,29 @@ int ZqWmGridToPixels(int reqSize, int units, int reqGrid, int inc);
 
 /* Wrapper events and services (wm_events.cc, wm_services.cc). */
 void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr);
+/*
+ * What the wrapper's events leave to be asked when someone needs it: the
+ * frame a window manager put the wrapper in (its id, place and size), the
+ * position reported for the top-level, and the wrapper's own root position
+ * when no event gave it. Asks the server only while WM_FRAME_STALE is set.
+ */
+void ZqWmUpdateFrame(ZqWmInfo *wmPtr);
+/* The top-level's root position, asked for when events did not give it. */
+inline void ZqWmUpdateRootPosition(ZqWmInfo *wmPtr)
+{
+    if (wmPtr->flags & WM_ROOT_POSITION_STALE) {
+	ZqWmUpdateFrame(wmPtr);
+    }
+}
+/* Reads _NET_WM_STATE when it changed since it was last read. */
+void ZqWmUpdateNetState(ZqWmInfo *wmPtr);
+/*
+ * A move the program asked for is over (WM_MOVE_PENDING is cleared): where
+ * the wrapper now sits agrees with the position asked for.
+ */
+void ZqWmMoveSettled(ZqWmInfo *wmPtr);
+/* Whether the property names the virtual root a window manager uses. */
+bool ZqWmIsVirtualRootProperty(Zq_Window *win, Atom property);
 void ZqWmNetStateMessage(Zq_Window *win, Atom state, bool add);
 int ZqWmSetWindowTypes(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *types);
 Tcl_Obj *ZqWmGetWindowTypes(Zq_Window *win);

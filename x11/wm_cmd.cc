@@ -148,6 +148,7 @@ int SetAttribute(Zq_Window *win, Tcl_Interp *interp, int which, Tcl_Obj *value)
 
 int AttributesCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    ZqWmUpdateNetState(win->wmInfoPtr);
     if (objc == 3) {
 	Tcl_Obj *list = Tcl_NewListObj(0, nullptr);
 	for (int i = 0; attributeNames[i]; i++) {
@@ -338,6 +339,7 @@ int FrameCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	return ZqWmUsage(interp, objv, "window");
     }
     ZqWmInfo *wmPtr = win->wmInfoPtr;
+    ZqWmUpdateFrame(wmPtr);
     Window id = wmPtr->reparent != None ? wmPtr->reparent : win->window;
     if (id == None) {
 	Zq_MakeWindowExist(win);
@@ -397,6 +399,7 @@ bool ParseGeometry(const char *text, ZqWmInfo *wmPtr, int &width, int &height, i
 int GeometryCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
+    ZqWmUpdateFrame(wmPtr);
     if (objc == 3) {
 	int width = win->changes.width, height = win->changes.height;
 	if (wmPtr->gridWin) {

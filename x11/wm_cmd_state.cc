@@ -129,6 +129,7 @@ namespace {
 const char *StateName(Zq_Window *win)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
+    ZqWmUpdateNetState(wmPtr);
     if (wmPtr->iconFor) return "icon";
     if (wmPtr->withdrawn) return "withdrawn";
     if (wmPtr->flags & WM_HIDDEN) return "iconic";

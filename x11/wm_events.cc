@@ -29,10 +29,51 @@ Window RootOrVRoot(ZqWmInfo *wmPtr)
 }
 
 /*
- * Computes where the wrapper sits inside the reparent frame and how large
- * the frame is. Returns false (forgetting the frame) when it cannot.
+ * Leaves the frame to be asked for, keeping the wrapper's position that x
+ * and y agree with (the one before the first event left unread).
  */
-bool ComputeReparentGeometry(ZqWmInfo *wmPtr)
+void MarkFrameStale(ZqWmInfo *wmPtr)
+{
+    if (!(wmPtr->flags & WM_FRAME_STALE)) {
+	wmPtr->placedX = wmPtr->wrapperPtr->changes.x;
+	wmPtr->placedY = wmPtr->wrapperPtr->changes.y;
+	wmPtr->flags |= WM_FRAME_STALE;
+    }
+}
+
+/*
+ * The frame's outer corner is at (x, y) of the (virtual) root, the wrapper
+ * at the recorded offsets inside it. The position reported for the
+ * top-level follows the frame when the wrapper left (prevX, prevY), unless
+ * a move the program asked for is still on its way.
+ */
+void PlaceInFrame(ZqWmInfo *wmPtr, int x, int y, int prevX, int prevY)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    int wrapperX = x + wmPtr->xInParent, wrapperY = y + wmPtr->yInParent;
+    if (!(wmPtr->flags & WM_MOVE_PENDING) && (wrapperX != prevX || wrapperY != prevY)) {
+	wmPtr->x = (wmPtr->flags & WM_NEGATIVE_X)
+		? wmPtr->vRootWidth - wmPtr->parentWidth - x
+		: x;
+	wmPtr->y = (wmPtr->flags & WM_NEGATIVE_Y)
+		? wmPtr->vRootHeight - wmPtr->parentHeight - y
+		: y;
+    }
+    wrapper->changes.x = wrapperX;
+    wrapper->changes.y = wrapperY;
+    ZqWmTrace(win->dispPtr, "wrapperPtr %p coords %d,%d", static_cast<void *>(wrapper),
+	    wrapper->changes.x, wrapper->changes.y);
+    ZqWmTrace(win->dispPtr, "     wmPtr %p coords %d,%d, offsets %d %d",
+	    static_cast<void *>(wmPtr), wmPtr->x, wmPtr->y, wmPtr->xInParent,
+	    wmPtr->yInParent);
+}
+
+/*
+ * Asks where the wrapper sits inside the reparent frame and where the frame
+ * is and how large. Returns false (forgetting the frame) when it cannot.
+ */
+bool ComputeReparentGeometry(ZqWmInfo *wmPtr, int prevX, int prevY)
 {
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
@@ -58,23 +99,7 @@ bool ComputeReparentGeometry(ZqWmInfo *wmPtr)
     wmPtr->yInParent = yOffset + border;
     wmPtr->parentWidth = static_cast<int>(width) + 2 * border;
     wmPtr->parentHeight = static_cast<int>(height) + 2 * border;
-    if (!(wmPtr->flags & WM_MOVE_PENDING)
-	    && (x + wmPtr->xInParent != wrapper->changes.x
-		    || y + wmPtr->yInParent != wrapper->changes.y)) {
-	wmPtr->x = (wmPtr->flags & WM_NEGATIVE_X)
-		? wmPtr->vRootWidth - wmPtr->parentWidth - x
-		: x;
-	wmPtr->y = (wmPtr->flags & WM_NEGATIVE_Y)
-		? wmPtr->vRootHeight - wmPtr->parentHeight - y
-		: y;
-    }
-    wrapper->changes.x = x + wmPtr->xInParent;
-    wrapper->changes.y = y + wmPtr->yInParent;
-    ZqWmTrace(win->dispPtr, "wrapperPtr %p coords %d,%d", static_cast<void *>(wrapper),
-	    wrapper->changes.x, wrapper->changes.y);
-    ZqWmTrace(win->dispPtr, "     wmPtr %p coords %d,%d, offsets %d %d",
-	    static_cast<void *>(wmPtr), wmPtr->x, wmPtr->y, wmPtr->xInParent,
-	    wmPtr->yInParent);
+    PlaceInFrame(wmPtr, x, y, prevX, prevY);
     return true;
 }
 
@@ -111,6 +136,50 @@ void NoteUserResize(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     wmPtr->configHeight = ev.height;
 }
 
+/* Step 2 of ConfigureEvent: the wrapper sits in the root, where the event says. */
+void UnframedConfigure(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
+{
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    wmPtr->parentWidth = ev.width + 2 * ev.border_width;
+    wmPtr->parentHeight = ev.height + 2 * ev.border_width;
+    wrapper->changes.x = wmPtr->x = ev.x;
+    wrapper->changes.y = wmPtr->y = ev.y;
+    if (wmPtr->flags & WM_NEGATIVE_X) {
+	wmPtr->x = wmPtr->vRootWidth - (ev.x + wmPtr->parentWidth);
+    }
+    if (wmPtr->flags & WM_NEGATIVE_Y) {
+	wmPtr->y = wmPtr->vRootHeight - (ev.y + wmPtr->parentHeight);
+    }
+}
+
+/*
+ * Step 2 of ConfigureEvent for a wrapper in a frame. A synthetic event
+ * carries the wrapper's root position (ICCCM 4.1.5); when the wrapper kept
+ * its size, the frame kept its own and the offsets, and so its place
+ * follows. A real event is in the parent's coordinates: what it changed is
+ * asked for when someone needs it (ZqWmUpdateFrame). The real root is not a
+ * virtual one, whose offset moves: there every change is asked for.
+ */
+void FramedConfigure(ZqWmInfo *wmPtr, const XConfigureEvent &ev, bool sameSize)
+{
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    bool rootPosition = ev.send_event && wmPtr->vRoot == None;
+    int x = ev.x + ev.border_width, y = ev.y + ev.border_width;
+    if (rootPosition && sameSize && !(wmPtr->flags & WM_FRAME_STALE)) {
+	PlaceInFrame(wmPtr, x - wmPtr->xInParent, y - wmPtr->yInParent, wrapper->changes.x,
+		wrapper->changes.y);
+	return;
+    }
+    MarkFrameStale(wmPtr);
+    if (rootPosition) {
+	wrapper->changes.x = x;
+	wrapper->changes.y = y;
+	wmPtr->flags &= ~WM_ROOT_POSITION_STALE;
+    } else {
+	wmPtr->flags |= WM_ROOT_POSITION_STALE;
+    }
+}
+
 void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
 {
     Zq_Window *win = wmPtr->winPtr;
@@ -121,6 +190,9 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     ZqWmTrace(win->dispPtr, "    send_event = %d, serial = %ld (win %p, wrapper %p)",
 	    ev.send_event, static_cast<long>(ev.serial), static_cast<void *>(win),
 	    static_cast<void *>(wrapper));
+    bool sameSize = wrapper->changes.width == ev.width
+	    && wrapper->changes.height == ev.height
+	    && wrapper->changes.border_width == ev.border_width;
     wrapper->changes.width = ev.width;
     wrapper->changes.height = ev.height;
     wrapper->changes.border_width = ev.border_width;
@@ -128,17 +200,10 @@ void ConfigureEvent(ZqWmInfo *wmPtr, const XConfigureEvent &ev)
     wrapper->changes.stack_mode = Above;
     ZqWmTrace(win->dispPtr, "    %s parent == %p, above %p", win->pathName,
 	    reinterpret_cast<void *>(wmPtr->reparent), reinterpret_cast<void *>(ev.above));
-    if (wmPtr->reparent == None || !ComputeReparentGeometry(wmPtr)) {
-	wmPtr->parentWidth = ev.width + 2 * ev.border_width;
-	wmPtr->parentHeight = ev.height + 2 * ev.border_width;
-	wrapper->changes.x = wmPtr->x = ev.x;
-	wrapper->changes.y = wmPtr->y = ev.y;
-	if (wmPtr->flags & WM_NEGATIVE_X) {
-	    wmPtr->x = wmPtr->vRootWidth - (ev.x + wmPtr->parentWidth);
-	}
-	if (wmPtr->flags & WM_NEGATIVE_Y) {
-	    wmPtr->y = wmPtr->vRootHeight - (ev.y + wmPtr->parentHeight);
-	}
+    if (wmPtr->reparent == None) {
+	UnframedConfigure(wmPtr, ev);
+    } else {
+	FramedConfigure(wmPtr, ev, sameSize);
     }
     int innerHeight = wrapper->changes.height - wmPtr->menuHeight;
     {
@@ -170,6 +235,7 @@ void NotReparented(ZqWmInfo *wmPtr, const XReparentEvent &ev)
     Zq_Window *win = wmPtr->winPtr;
     Zq_Window *wrapper = wmPtr->wrapperPtr;
     wmPtr->reparent = None;
+    wmPtr->flags &= ~(WM_FRAME_STALE | WM_FRAME_UNWALKED | WM_ROOT_POSITION_STALE);
     wmPtr->parentWidth = wrapper->changes.width;
     wmPtr->parentHeight = wrapper->changes.height;
     wmPtr->xInParent = wmPtr->yInParent = 0;
@@ -200,7 +266,7 @@ void ReadVirtualRoot(ZqWmInfo *wmPtr)
 	if (type == XA_WINDOW && format == 32 && count == 1) {
 	    wmPtr->vRoot = *reinterpret_cast<Window *>(data);
 	} else if (ZqWmTracing(win->dispPtr)) {
-	    ZqWmTrace(win->dispPtr, "ReparentEvent got bogus VROOT property:"
+	    ZqWmTrace(win->dispPtr, "VirtualRootEvent got bogus VROOT property:"
 				    " format %d numItems %ld",
 		    format, static_cast<long>(count));
 	}
@@ -209,40 +275,64 @@ void ReadVirtualRoot(ZqWmInfo *wmPtr)
     }
 }
 
+/*
+ * A virtual-root property of the wrapper changed: the window manager sets
+ * it before it reparents, so the property is read only when it is there.
+ * A frame found before is looked for again under the new root.
+ */
+void VirtualRootEvent(ZqWmInfo *wmPtr)
+{
+    ReadVirtualRoot(wmPtr);
+    ZqWmUpdateVRootGeometry(wmPtr);
+    if (wmPtr->reparent != None) {
+	MarkFrameStale(wmPtr);
+	wmPtr->flags |= WM_FRAME_UNWALKED | WM_ROOT_POSITION_STALE;
+    }
+}
+
+/*
+ * The wrapper has a new parent. In the (virtual) root the event says where
+ * it is; in a window manager's frame, the frame is looked for and measured
+ * when someone needs it (ZqWmUpdateFrame): the events that follow usually
+ * say all that is needed.
+ */
 void ReparentEvent(ZqWmInfo *wmPtr, const XReparentEvent &ev)
 {
     Zq_Window *win = wmPtr->winPtr;
-    ReadVirtualRoot(wmPtr);
     ZqWmTrace(win->dispPtr, "ReparentEvent: %s (%p) reparented to 0x%x, vRoot = 0x%x",
 	    win->pathName, static_cast<void *>(win), static_cast<unsigned>(ev.parent),
 	    static_cast<unsigned>(wmPtr->vRoot));
     ZqWmUpdateVRootGeometry(wmPtr);
-    Window vRoot = RootOrVRoot(wmPtr);
-    if (ev.parent == vRoot) {
+    if (ev.parent == RootOrVRoot(wmPtr)) {
 	NotReparented(wmPtr, ev);
 	return;
     }
-    Window ancestor = ev.parent;
-    {
-	ZqXErrorScope guard(win->display);
-	for (;;) {
-	    Window root, parent;
-	    Window *children = nullptr;
-	    unsigned int count = 0;
-	    if (!XQueryTree(win->display, ancestor, &root, &parent, &children, &count)) {
-		NotReparented(wmPtr, ev);
-		return;
-	    }
-	    if (children) XFree(children);
-	    if (parent == vRoot || parent == root) {
-		break;
-	    }
-	    ancestor = parent;
+    MarkFrameStale(wmPtr);
+    wmPtr->reparent = ev.parent;
+    wmPtr->flags |= WM_FRAME_UNWALKED | WM_ROOT_POSITION_STALE;
+}
+
+/*
+ * The frame: the ancestor of the window (the wrapper's parent) that sits in
+ * the (virtual) root; None when the server no longer knows the window.
+ */
+Window FindFrame(ZqWmInfo *wmPtr, Window ancestor)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Window vRoot = RootOrVRoot(wmPtr);
+    ZqXErrorScope guard(win->display);
+    for (;;) {
+	Window root, parent;
+	Window *children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree(win->display, ancestor, &root, &parent, &children, &count)) {
+	    return None;
 	}
-    }
-    wmPtr->reparent = ancestor;
-    if (!ComputeReparentGeometry(wmPtr)) {
-	NotReparented(wmPtr, ev);
+	if (children) XFree(children);
+	if (parent == vRoot || parent == root) {
+	    return ancestor;
+	}
+	ancestor = parent;
     }
 }
 
@@ -268,9 +358,11 @@ void MapEvent(ZqWmInfo *wmPtr, XEvent *eventPtr, bool mapped)
     Zq_HandleEvent(&copy);
 }
 
-void NetStateEvent(ZqWmInfo *wmPtr)
+/* Reads the states the window manager gives the wrapper in _NET_WM_STATE. */
+void ReadNetState(ZqWmInfo *wmPtr)
 {
     Zq_Window *win = wmPtr->winPtr;
+    ZqXErrorScope guard(win->display);
     Atom type = None;
     int format = 0;
     unsigned long count = 0, after = 0;
@@ -329,13 +421,68 @@ void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr)
 	ReparentEvent(wmPtr, eventPtr->xreparent);
 	break;
     case PropertyNotify:
+	/* The state is read when asked for: the window manager changes it often. */
 	if (eventPtr->xproperty.atom == Zq_InternAtom(win, "_NET_WM_STATE")) {
-	    NetStateEvent(wmPtr);
+	    wmPtr->flags |= WM_NET_STATE_STALE;
+	} else if (ZqWmIsVirtualRootProperty(win, eventPtr->xproperty.atom)) {
+	    VirtualRootEvent(wmPtr);
 	}
 	break;
     default:
 	break;
     }
+}
+
+void ZqWmUpdateFrame(ZqWmInfo *wmPtr)
+{
+    Zq_Window *win = wmPtr->winPtr;
+    Zq_Window *wrapper = wmPtr->wrapperPtr;
+    if (!(wmPtr->flags & WM_FRAME_STALE) || wrapper == nullptr) {
+	return;
+    }
+    bool walk = wmPtr->flags & WM_FRAME_UNWALKED;
+    wmPtr->flags &= ~(WM_FRAME_STALE | WM_FRAME_UNWALKED | WM_ROOT_POSITION_STALE);
+    if (walk && wmPtr->reparent != None) {
+	wmPtr->reparent = FindFrame(wmPtr, wmPtr->reparent);
+    }
+    if (wmPtr->reparent == None
+	    || !ComputeReparentGeometry(wmPtr, wmPtr->placedX, wmPtr->placedY)) {
+	/* The frame is gone: the wrapper keeps the place last known. */
+	wmPtr->reparent = None;
+	wmPtr->xInParent = wmPtr->yInParent = 0;
+	wmPtr->parentWidth = wrapper->changes.width + 2 * wrapper->changes.border_width;
+	wmPtr->parentHeight = wrapper->changes.height + 2 * wrapper->changes.border_width;
+    }
+    win->changes.x = wrapper->changes.x;
+    win->changes.y = wrapper->changes.y + wmPtr->menuHeight;
+}
+
+void ZqWmUpdateNetState(ZqWmInfo *wmPtr)
+{
+    if ((wmPtr->flags & WM_NET_STATE_STALE) && wmPtr->wrapperPtr) {
+	wmPtr->flags &= ~WM_NET_STATE_STALE;
+	ReadNetState(wmPtr);
+    }
+}
+
+void ZqWmMoveSettled(ZqWmInfo *wmPtr)
+{
+    if ((wmPtr->flags & WM_MOVE_PENDING) && wmPtr->wrapperPtr) {
+	/* Where the move left the wrapper is no move away from the request. */
+	if (wmPtr->flags & WM_ROOT_POSITION_STALE) {
+	    ZqWmUpdateFrame(wmPtr);
+	} else if (wmPtr->flags & WM_FRAME_STALE) {
+	    wmPtr->placedX = wmPtr->wrapperPtr->changes.x;
+	    wmPtr->placedY = wmPtr->wrapperPtr->changes.y;
+	}
+    }
+    wmPtr->flags &= ~WM_MOVE_PENDING;
+}
+
+bool ZqWmIsVirtualRootProperty(Zq_Window *win, Atom property)
+{
+    return property == Zq_InternAtom(win, "__WM_ROOT")
+	    || property == Zq_InternAtom(win, "__SWM_ROOT");
 }
 
 /* ---------------------------------------------------------------- */

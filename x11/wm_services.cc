@@ -123,6 +123,9 @@ extern "C" void Zq_GetRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
 {
     int x = 0, y = 0;
     while (win) {
+	if (ZqWmInfo *own = win->wmInfoPtr; own && own->winPtr == win) {
+	    ZqWmUpdateRootPosition(own);
+	}
 	x += win->changes.x + win->changes.border_width;
 	y += win->changes.y + win->changes.border_width;
 	ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -254,6 +257,10 @@ extern "C" Zq_Window *Zq_CoordsToWindow(int rootX, int rootY, Zq_Window *ref)
 {
     ZqDisplay *dispPtr = ref->dispPtr;
     Window current = RootWindow(ref->display, ref->screenNum);
+    /* The walk meets the frames and compares with the top-levels' places. */
+    for (ZqWmInfo *wmPtr = dispPtr->wmRecords; wmPtr; wmPtr = wmPtr->nextPtr) {
+	ZqWmUpdateFrame(wmPtr);
+    }
     for (ZqWmInfo *wmPtr = dispPtr->wmRecords; wmPtr; wmPtr = wmPtr->nextPtr) {
 	if (wmPtr->winPtr->screenNum == ref->screenNum && wmPtr->vRoot != None) {
 	    ZqWmUpdateVRootGeometry(wmPtr);
@@ -383,10 +390,13 @@ extern "C" int ZqpWmSetState(Zq_Window *win, int state)
 	wmPtr->hints.initial_state = NormalState;
 	wmPtr->withdrawn = false;
 	if (mappedBefore) {
+	    /* Hidden as the window manager last said before this map. */
+	    ZqWmUpdateNetState(wmPtr);
+	    bool hidden = wmPtr->flags & WM_HIDDEN;
 	    ZqWmPublishHints(win);
 	    Zq_MapWindow(win);
-	    if (!(win->flags & ZQ_ALREADY_DEAD) && (wmPtr = win->wmInfoPtr)
-		    && (wmPtr->flags & WM_HIDDEN) && wmPtr->wrapperPtr) {
+	    if (!(win->flags & ZQ_ALREADY_DEAD) && (wmPtr = win->wmInfoPtr) && hidden
+		    && wmPtr->wrapperPtr) {
 		SendActiveWindow(win);
 	    }
 	}
@@ -454,6 +464,7 @@ void CollectToplevels(Zq_Window *win, Display *display,
     if ((win->flags & (ZQ_MAPPED | ZQ_TOP_LEVEL)) == (ZQ_MAPPED | ZQ_TOP_LEVEL)
 	    && !(win->flags & ZQ_EMBEDDED) && win->display == display && win->wmInfoPtr) {
 	ZqWmInfo *wmPtr = win->wmInfoPtr;
+	ZqWmUpdateFrame(wmPtr);
 	Window key = wmPtr->reparent != None ? wmPtr->reparent
 					     : (wmPtr->wrapperPtr ? wmPtr->wrapperPtr->window : win->window);
 	table[key] = win;

@@ -9,6 +9,8 @@
  *	  -ignore-configure   never answer a configure request
  *	  -vroot              put frames inside a virtual root at -200,-100
  *	                      (3000x2000) named by __SWM_ROOT on each client
+ *	  -no-synthetic       never send the synthetic ConfigureNotify, which
+ *	                      the ICCCM lets a manager leave out after a resize
  *	It prints "ready" once it manages the screen and one line per event
  *	worth checking ("pong 0x...").
  */
@@ -33,6 +35,7 @@ static Window root;
 static Window parentOfFrames;
 static Client clients[MAX_CLIENTS];
 static int ignoreConfigure;
+static int noSynthetic;
 
 static Client *FindClient(Window w)
 {
@@ -47,7 +50,8 @@ static Client *FindClient(Window w)
 static void SendConfigure(Client *c)
 {
     XWindowAttributes fa, ca;
-    if (!XGetWindowAttributes(dpy, c->frame, &fa)
+    if (noSynthetic
+	    || !XGetWindowAttributes(dpy, c->frame, &fa)
 	    || !XGetWindowAttributes(dpy, c->client, &ca)) {
 	return;
     }
@@ -200,6 +204,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++) {
 	if (strcmp(argv[i], "-ignore-configure") == 0) ignoreConfigure = 1;
 	else if (strcmp(argv[i], "-vroot") == 0) vroot = 1;
+	else if (strcmp(argv[i], "-no-synthetic") == 0) noSynthetic = 1;
     }
     dpy = XOpenDisplay(NULL);
     if (dpy == NULL) {
