@@ -655,6 +655,26 @@ void ReleaseReference(ZqMenu *menuPtr)
     }
 }
 
+/*
+ * Takes the menubars of the top-level windows that show the menu's name off
+ * them. Unmapping each runs its bindings, which may change the list or
+ * destroy any window: the windows are taken first, and held.
+ */
+void DetachFromToplevels(ZqMenuReference *refPtr)
+{
+    std::vector<Zq_Window *> toplevels;
+    for (ZqTopLevelMenubarNode *node = refPtr->topLevelListPtr; node; node = node->nextPtr) {
+	Tcl_Preserve(node->win);
+	toplevels.push_back(node->win);
+    }
+    for (Zq_Window *win : toplevels) {
+	if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	    ZqUnixSetMenubar(win, nullptr);
+	}
+	Tcl_Release(win);
+    }
+}
+
 void UnlinkFromChain(ZqMenu *menuPtr)
 {
     for (ZqMenu *m = menuPtr->masterMenuPtr; m; m = m->nextInstancePtr) {
@@ -1044,10 +1064,7 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
     ZqPreserved keep(menuPtr);
     menuPtr->menuFlags |= ZQ_MENU_DELETION_PENDING;
     if (menuPtr->menuRefPtr) {
-	for (ZqTopLevelMenubarNode *node = menuPtr->menuRefPtr->topLevelListPtr; node;
-		node = node->nextPtr) {
-	    ZqUnixSetMenubar(node->win, nullptr);
-	}
+	DetachFromToplevels(menuPtr->menuRefPtr);
     }
     if (menuPtr->masterMenuPtr == menuPtr) {
 	while (ZqMenu *clone = menuPtr->nextInstancePtr) {
