@@ -20,6 +20,7 @@
 #include "int_limits.h"
 #include "display.h"
 #include "platform.h"
+#include "script_guard.h"
 
 #include <cstring>
 #include <iterator>
@@ -413,6 +414,10 @@ extern "C" {
 
 int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal)
 {
+    /* Made before any grab state is read: its bindings may grab, or destroy it. */
+    if (!ZqMakeWindowExistFor(interp, win)) {
+	return TCL_ERROR;
+    }
     ZqDisplay *dispPtr = win->dispPtr;
     ReleaseButtonGrab(dispPtr);
     if (Zq_Window *current = dispPtr->requestedGrabWindow) {
@@ -426,7 +431,6 @@ int Zq_Grab(Tcl_Interp *interp, Zq_Window *win, int grabGlobal)
 	}
 	Zq_Ungrab(current);
     }
-    Zq_MakeWindowExist(win);
     bool serverGrab = true;
     if (!grabGlobal) {
 	dispPtr->grabFlags &= ~(ZQ_GRAB_GLOBAL | ZQ_GRAB_TEMP_GLOBAL);

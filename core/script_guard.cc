@@ -7,6 +7,9 @@
 
 #include "script_guard.h"
 #include "class_library.h"
+#include "errors.h"
+
+#include <string>
 
 ZqScriptGuard::ZqScriptGuard(Tcl_Interp *interp, Zq_Window *win, void *record)
     : interp_(interp), win_(win), holdInterp_(interp), holdWindow_(win), holdRecord_(record)
@@ -117,4 +120,17 @@ void ZqScriptGuard::ReportError(int code, const char *context)
 	Tcl_AddErrorInfo(interp_, context);
     }
     Tcl_BackgroundException(interp_, code);
+}
+
+bool ZqMakeWindowExistFor(Tcl_Interp *interp, Zq_Window *win)
+{
+    std::string path = win->pathName ? win->pathName : "";
+    ZqScriptGuard guard(interp, win);
+    guard.MakeWindowExist();
+    if (guard.WindowAlive()) {
+	return true;
+    }
+    ZqSetError(interp, {"ZQ", "LOOKUP", "WINDOW", path.c_str()}, "bad window path name \"%s\"",
+	    path.c_str());
+    return false;
 }

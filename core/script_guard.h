@@ -111,4 +111,12 @@ private:
     Tcl_InterpState saved_ = nullptr; /* the state KeepResult saved */
 };
 
+/*
+ * Makes the window's X window exist for a command (see
+ * ZqScriptGuard::MakeWindowExist), holding the window meanwhile. False,
+ * with "bad window path name" as the error, when the bindings this ran
+ * destroyed it; the caller checks what else it uses.
+ */
+bool ZqMakeWindowExistFor(Tcl_Interp *interp, Zq_Window *win);
+
 #endif

@@ -12,7 +12,7 @@
 #include "busy.h"
 
 #include "errors.h"
-#include "preserve.h"
+#include "script_guard.h"
 #include "display.h"
 
 #include <cstdio>
@@ -152,18 +152,12 @@ Tcl_Obj *WindowQuery(Tcl_Interp *interp, int index, Zq_Window *win)
     case 5: return Tcl_ObjPrintf("%dx%d+%d+%d", Zq_Width(win), Zq_Height(win), Zq_X(win),
 	    Zq_Y(win));
     case 6: return IntObj(Zq_Height(win));
-    case 7: {
+    case 7:
 	/* Making it exist may send an owed <Configure>, whose bindings may destroy it. */
-	std::string path = win->pathName;
-	ZqPreserved keep(win);
-	Zq_MakeWindowExist(win);
-	if (win->flags & ZQ_ALREADY_DEAD) {
-	    ZqSetError(interp, {"ZQ", "LOOKUP", "WINDOW", path.c_str()},
-		    "bad window path name \"%s\"", path.c_str());
+	if (!ZqMakeWindowExistFor(interp, win)) {
 	    return nullptr;
 	}
 	return Tcl_ObjPrintf("0x%lx", static_cast<unsigned long>(win->window));
-    }
     case 8: return Tcl_NewBooleanObj(win->flags & ZQ_MAPPED);
     case 9: return Tcl_NewStringObj(ManagerName(win), -1);
     case 10: return Tcl_NewStringObj(win->nameUid ? win->nameUid : "", -1);

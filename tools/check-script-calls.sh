@@ -66,7 +66,9 @@ Zq_DestroyWindow
 
 # Command creation and deletion: not listed yet.
 
-# Window creation and geometry requests: not listed yet.
+# A window's X window made: the <Configure> it was owed since before it
+# existed reaches its bindings at once, after its parents' (made first).
+Zq_MakeWindowExist
 
 # Type procedures of images, canvas items, text segments, option types and
 # window classes, which extensions may define too: an image type tells the

@@ -787,8 +787,13 @@ int CompleteCreation(Tcl_Interp *interp, Zq_Window *win, int kind, Colormap colo
 		    "windows cannot have both the -use and the -container option set");
 	    code = TCL_ERROR;
 	} else {
-	    Zq_MakeContainer(win);
-	    alive = framePtr->win != nullptr;
+	    /* Made first: the <Configure> owed to it or its parents runs bindings at once. */
+	    ZqScriptGuard guard(interp, win);
+	    guard.MakeWindowExist();
+	    alive = guard.WindowAlive() && framePtr->win != nullptr;
+	    if (alive) {
+		Zq_MakeContainer(win);
+	    }
 	}
     }
     if (code == TCL_OK && alive && kind == ZQ_FRAME_KIND_TOPLEVEL) {

@@ -462,7 +462,17 @@ void Zq_DeleteSelHandler(Zq_Window *win, Atom selection, Atom target)
 void Zq_OwnSelection(Zq_Window *win, Atom selection, Zq_SelectionLostProc *proc,
 	void *clientData)
 {
-    Zq_MakeWindowExist(win);
+    {
+	/* Its owed <Configure> runs bindings at once: a window they destroyed owns nothing. */
+	ZqPreserved keep(win);
+	Zq_MakeWindowExist(win);
+	if (win->flags & ZQ_ALREADY_DEAD) {
+	    if (proc == LostScript) {
+		FreeLostCommand(clientData);
+	    }
+	    return;
+	}
+    }
     EnsureSelInit(win);
     ZqDisplay *dispPtr = win->dispPtr;
     Zq_SelectionLostProc *previousProc = nullptr;

@@ -299,12 +299,15 @@ bool CreateDrawingWindow(ZqTrayIcon *icon)
 	icon->flags &= ~kArgbWindow;
     }
     SetDrawingBackground(icon, win);
+    /* Making it exist and mapping it run its bindings, which may destroy it (and the icon). */
+    ZqPreserved keepWin(win);
     Zq_MakeWindowExist(win);
+    if (win->flags & ZQ_ALREADY_DEAD) {
+	return false;
+    }
     ZqpWmSetState(win, WithdrawnState);
     Zq_Window *wrapper = ZqpGetWrapperWindow(win);
     if (wrapper == nullptr) {
-	/* Mapping may run the window's bindings, which may destroy it (and the icon). */
-	ZqPreserved keepWin(win);
 	Zq_MapWindow(win);
 	if (win->flags & ZQ_ALREADY_DEAD) {
 	    return false;

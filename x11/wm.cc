@@ -224,6 +224,39 @@ void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr)
 /* ---------------------------------------------------------------- */
 /* Wrapper                                                           */
 
+namespace {
+
+/*
+ * Makes the top-level window's X window exist under its wrapper's callers,
+ * which are halfway through their work on the wm record: the <Configure>
+ * it was owed since before goes through the queue, as those of a top-level
+ * window's wrapper do, so that no binding runs under them.
+ */
+void MakeTopLevelExist(Zq_Window *win)
+{
+    bool owed = win->flags & ZQ_NEED_CONFIG_NOTIFY;
+    win->flags &= ~ZQ_NEED_CONFIG_NOTIFY;
+    Zq_MakeWindowExist(win);
+    if (!owed || win->window == None) {
+	return;
+    }
+    XEvent event{};
+    event.xconfigure.type = ConfigureNotify;
+    event.xconfigure.serial = LastKnownRequestProcessed(win->display);
+    event.xconfigure.display = win->display;
+    event.xconfigure.event = win->window;
+    event.xconfigure.window = win->window;
+    event.xconfigure.x = win->changes.x;
+    event.xconfigure.y = win->changes.y;
+    event.xconfigure.width = win->changes.width;
+    event.xconfigure.height = win->changes.height;
+    event.xconfigure.border_width = win->changes.border_width;
+    event.xconfigure.override_redirect = win->atts.override_redirect;
+    Zq_QueueWindowEvent(&event, TCL_QUEUE_TAIL);
+}
+
+} // namespace
+
 void ZqWmCreateWrapper(Zq_Window *win)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -231,7 +264,7 @@ void ZqWmCreateWrapper(Zq_Window *win)
 	return;
     }
     if (win->window == None) {
-	Zq_MakeWindowExist(win);
+	MakeTopLevelExist(win);
     }
     Zq_Window *wrapper = ZqAllocWindow(win->dispPtr, win->screenNum, nullptr);
     wrapper->visual = win->visual;

@@ -208,6 +208,14 @@ inline bool ZqWmMappedBefore(const ZqWmInfo *wmPtr)
     return !(wmPtr->flags & WM_NEVER_MAPPED);
 }
 
+/*
+ * Makes other's X window exist for the wm subcommand on win, which the wm
+ * command holds. The <Configure> this sends to other (or to its parents)
+ * runs bindings at once: false, with the error set, when they destroyed
+ * either window or took win from the window manager.
+ */
+bool ZqWmMakeExist(Tcl_Interp *interp, Zq_Window *win, Zq_Window *other);
+
 /* ... "wrong # args" after "wm subcommand", returning TCL_ERROR ... */
 inline int ZqWmUsage(Tcl_Interp *interp, Tcl_Obj *const objv[], const char *usage)
 {

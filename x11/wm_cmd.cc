@@ -15,6 +15,7 @@
 #include "../core/errors.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/subcommand.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
@@ -217,7 +218,9 @@ int ColormapwindowsCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     if (objc != 3 && objc != 4) {
 	return ZqWmUsage(interp, objv, "window ?windowList?");
     }
-    Zq_MakeWindowExist(win);
+    if (!ZqWmMakeExist(interp, win, win)) {
+	return TCL_ERROR;
+    }
     ZqWmCreateWrapper(win);
     if (objc == 3) {
 	Window *windows = nullptr;
@@ -249,7 +252,9 @@ int ColormapwindowsCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	if (ZqGetWindowFromObj(interp, win, elems[i], &w) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	Zq_MakeWindowExist(w);
+	if (!ZqWmMakeExist(interp, win, w)) {
+	    return TCL_ERROR;
+	}
 	gotToplevel = gotToplevel || w == win;
 	ids.push_back(w->window);
     }
@@ -342,7 +347,9 @@ int FrameCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     ZqWmUpdateFrame(wmPtr);
     Window id = wmPtr->reparent != None ? wmPtr->reparent : win->window;
     if (id == None) {
-	Zq_MakeWindowExist(win);
+	if (!ZqWmMakeExist(interp, win, win)) {
+	    return TCL_ERROR;
+	}
 	id = win->window;
     }
     Tcl_SetObjResult(interp, Tcl_ObjPrintf("0x%zx", static_cast<size_t>(id)));
@@ -504,7 +511,9 @@ int GroupCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	    return TCL_ERROR;
 	}
 	leader = ZqWmTopOf(leader);
-	Zq_MakeWindowExist(leader);
+	if (!ZqWmMakeExist(interp, win, leader)) {
+	    return TCL_ERROR;
+	}
 	ZqWmCreateWrapper(leader);
 	wmPtr->hints.window_group = leader->wmInfoPtr
 		? WrapperOf(leader->wmInfoPtr)
@@ -877,4 +886,19 @@ int ZqWmCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
     /* The record must outlive scripts the subcommand may run. */
     ZqPreserved keep(win);
     return proc(win, interp, objc, objv);
+}
+
+bool ZqWmMakeExist(Tcl_Interp *interp, Zq_Window *win, Zq_Window *other)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    std::string path = win->pathName ? win->pathName : "";
+    if (!ZqMakeWindowExistFor(interp, other)) {
+	return false;
+    }
+    if (!(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr) {
+	return true;
+    }
+    ZqSetError(interp, {"ZQ", "LOOKUP", "WINDOW", path.c_str()}, "bad window path name \"%s\"",
+	    path.c_str());
+    return false;
 }

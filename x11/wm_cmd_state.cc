@@ -242,7 +242,9 @@ int ZqWmTransientCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     container = ZqWmTopOf(container);
-    Zq_MakeWindowExist(container);
+    if (!ZqWmMakeExist(interp, win, container)) {
+	return TCL_ERROR;
+    }
     if (wmPtr->iconFor) {
 	ZqSetError(interp, {"ZQ", "WM", "TRANSIENT", "ICON"},
 		"can't make \"%s\" a transient: it is an icon for %s",
@@ -324,6 +326,10 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     if (ZqGetWindowFromObj(interp, win, objv[3], &icon) != TCL_OK) {
 	return TCL_ERROR;
     }
+    /* Made before anything is checked: the bindings this runs may change it all. */
+    if (!ZqWmMakeExist(interp, win, icon)) {
+	return TCL_ERROR;
+    }
     if (!(icon->flags & ZQ_TOP_LEVEL) || icon->wmInfoPtr == nullptr) {
 	ZqSetError(interp, {"ZQ", "WM", "ICONWINDOW", "INNER"},
 		"can't use %s as icon window: not at top level", Tcl_GetString(objv[3]));
@@ -339,7 +345,6 @@ int ZqWmIconwindowCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
     XSetWindowAttributes atts{};
     atts.event_mask = icon->atts.event_mask & ~ButtonPressMask;
     Zq_ChangeWindowAttributes(icon, CWEventMask, &atts);
-    Zq_MakeWindowExist(icon);
     ZqWmCreateWrapper(icon);
     wmPtr->hints.icon_window = iPtr->wrapperPtr->window;
     wmPtr->hints.flags |= IconWindowHint;

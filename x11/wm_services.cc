@@ -754,8 +754,14 @@ void DetachMenubar(ZqWmInfo *wmPtr)
     ZqPreserved keep(menubar);
     Zq_UnmapWindow(menubar);
     Zq_Window *parent = menubar->parentPtr;
-    if (parent != nullptr && !(menubar->flags & ZQ_ALREADY_DEAD)) {
-	Zq_MakeWindowExist(parent);
+    if (parent == nullptr || (menubar->flags & ZQ_ALREADY_DEAD)) {
+	return;
+    }
+    /* The <Configure> owed to the parent (or its own parents) runs bindings too. */
+    ZqPreserved keepParent(parent);
+    Zq_MakeWindowExist(parent);
+    if (!(menubar->flags & ZQ_ALREADY_DEAD) && !(parent->flags & ZQ_ALREADY_DEAD)
+	    && menubar->parentPtr == parent) {
 	XReparentWindow(menubar->display, menubar->window, parent->window, 0, 0);
     }
 }
@@ -800,16 +806,25 @@ extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 	    menubar = nullptr;
 	}
     }
-    if (menubar == nullptr) {
-	wmPtr->menuHeight = 0;
-    } else {
+    if (menubar != nullptr) {
 	if ((menubar->flags & ZQ_TOP_LEVEL) || menubar->screenNum != win->screenNum
 		|| menubar->display != win->display) {
 	    Tcl_Panic("ZqUnixSetMenubar got bad menubar");
 	}
-	wmPtr->menuHeight = std::max(menubar->reqHeight, 1);
+	/* Each runs the <Configure> owed to it, as the unmapping runs bindings. */
 	Zq_MakeWindowExist(win);
 	Zq_MakeWindowExist(menubar);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return;
+	}
+	if (menubar->flags & ZQ_ALREADY_DEAD) {
+	    menubar = nullptr;
+	}
+    }
+    if (menubar == nullptr) {
+	wmPtr->menuHeight = 0;
+    } else {
+	wmPtr->menuHeight = std::max(menubar->reqHeight, 1);
 	ZqWmCreateWrapper(win);
 	XReparentWindow(menubar->display, menubar->window, wmPtr->wrapperPtr->window, 0, 0);
 	menubar->wmInfoPtr = wmPtr;
