@@ -518,11 +518,15 @@ const ZqSubcommandRow<Zq_Window> subcommands[] = {
 
 } // namespace
 
-int ZqBusyCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+int ZqBusyCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    auto *mainWin = static_cast<Zq_Window *>(clientData);
     if (objc < 2) {
 	Tcl_WrongNumArgs(interp, 1, objv, "options ?arg ...?");
+	return TCL_ERROR;
+    }
+    /* Found through the interpreter: the command outlives its application. */
+    Zq_Window *mainWin = Zq_MainWindow(interp);
+    if (mainWin == nullptr) {
 	return TCL_ERROR;
     }
     if (Tcl_GetString(objv[1])[0] == '.') {

@@ -14,6 +14,7 @@
 #include "bind.h"
 #include "errors.h"
 #include "option_db.h"
+#include "preserve.h"
 #include "record_command.h"
 #include "focus.h"
 #include "window_cmds.h"
@@ -194,15 +195,59 @@ int DeadAppCmd(void *, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const objv[])
 
 } // namespace
 
-bool ZqClearCoreCommandNames(Tcl_Interp *interp)
+namespace {
+
+/*
+ * Every name a new application makes a command of: the table's, send, the
+ * zq ensemble's subcommands and ::zq::build-info.
+ */
+std::vector<std::string> ApplicationCommandNames(Tcl_Interp *interp)
+{
+    std::vector<std::string> names;
+    for (const CommandName &command : AllCommands()) {
+	names.push_back(command.name);
+    }
+    names.push_back("send");
+    ZqAddZqEnsembleNames(interp, names);
+    names.push_back("::zq::build-info");
+    return names;
+}
+
+/*
+ * A delete trace may make a name cleared before again: the names are gone
+ * through until a pass finds none of them taken (so ran no script), at
+ * most this many times.
+ */
+constexpr int kMaxClearPasses = 16;
+
+} // namespace
+
+bool ZqClearCoreCommandNames(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     for (const CommandName &command : AllCommands()) {
-	if (!(command.row->flags & ZQ_CMD_SAVE_PREVIOUS)
-		&& !ZqClearCommandName(interp, command.name.c_str(), nullptr)) {
-	    return false;
+	if (command.row->flags & ZQ_CMD_SAVE_PREVIOUS) {
+	    SaveOwnCommand(interp, command.name.c_str(), mainPtr);
 	}
     }
-    return ZqClearCommandName(interp, "send", nullptr);
+    const std::vector<std::string> names = ApplicationCommandNames(interp);
+    for (int pass = 0; pass < kMaxClearPasses; pass++) {
+	bool found = false;
+	for (const std::string &name : names) {
+	    if (Tcl_FindCommand(interp, name.c_str(), nullptr, TCL_GLOBAL_ONLY) == nullptr) {
+		continue;
+	    }
+	    found = true;
+	    if (!ZqClearCommandName(interp, name.c_str(), nullptr)) {
+		return false;
+	    }
+	}
+	if (!found) {
+	    return true;
+	}
+    }
+    ZqSetError(interp, {"ZQ", "COMMAND", "BUSY"},
+	    "cannot create the application's commands: their delete traces make them again");
+    return false;
 }
 
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
@@ -217,9 +262,6 @@ void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 	const ZqCommandRow &row = *command.row;
 	const char *name = command.name.c_str();
 	void *clientData = (row.flags & ZQ_CMD_PASS_MAIN) ? mainPtr->winPtr : nullptr;
-	if (row.flags & ZQ_CMD_SAVE_PREVIOUS) {
-	    SaveOwnCommand(interp, name, mainPtr);
-	}
 	if (row.flags & ZQ_CMD_INITIALIZER) {
 	    row.initProc(interp, clientData);
 	} else if (row.flags & ZQ_CMD_PASS_MAIN) {
@@ -272,24 +314,42 @@ int ZqWidgetGoneError(Tcl_Interp *interp, const char *pathName)
     return TCL_ERROR;
 }
 
+namespace {
+
+/* Gives update back the interpreter's own procedure, if it had one. */
+void RestoreOwnCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *proc2,
+	Tcl_ObjCmdProc *proc)
+{
+    if (proc2) {
+	ZqCreatePlainCommand(interp, name, proc2);
+    } else if (proc && ZqClearCommandName(interp, name, nullptr)) {
+	Tcl_CreateObjCommand(interp, name, proc, nullptr, nullptr);
+    }
+}
+
+} // namespace
+
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     ZqForgetCoreCommands(mainPtr);
+    /* The delete traces of the commands replaced run scripts, which reach
+     * nothing of the application any more; only the saved procedures and
+     * the interpreter (held) are read after them. */
+    Tcl_ObjCmdProc2 *update2 = mainPtr->savedUpdateProc2;
+    Tcl_ObjCmdProc *update = mainPtr->savedUpdateProc;
+    ZqInterpHold hold(interp);
     for (const CommandName &command : AllCommands()) {
+	if (Tcl_InterpDeleted(interp)) {
+	    return;
+	}
 	const char *name = command.name.c_str();
 	if (command.row->flags & ZQ_CMD_SAVE_PREVIOUS) {
-	    if (mainPtr->savedUpdateProc2) {
-		Tcl_CreateObjCommand2(interp, name, mainPtr->savedUpdateProc2,
-			nullptr, nullptr);
-	    } else if (mainPtr->savedUpdateProc) {
-		Tcl_CreateObjCommand(interp, name, mainPtr->savedUpdateProc,
-			nullptr, nullptr);
-	    }
-	    continue;
+	    RestoreOwnCommand(interp, name, update2, update);
+	} else {
+	    ZqCreatePlainCommand(interp, name, DeadAppCmd);
 	}
-	Tcl_CreateObjCommand2(interp, name, DeadAppCmd, nullptr, nullptr);
     }
-    Tcl_CreateObjCommand2(interp, "send", DeadAppCmd, nullptr, nullptr);
+    ZqCreatePlainCommand(interp, "send", DeadAppCmd);
 }
 
 const ZqModule zqCoreModule = {

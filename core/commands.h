@@ -10,15 +10,20 @@
 #include "window.h"
 
 /*
- * Deletes the commands of the table's names and send (all but update,
- * whose procedure the application keeps) before a new application's main
- * window exists: their delete traces run while no window of it is there to
- * destroy, and making the commands later runs no script. False, with the
- * error, when the interpreter went or a name keeps coming back.
+ * Deletes the commands of every name a new application makes a command of
+ * (the table's, send, the zq ensemble's subcommands, ::zq::build-info)
+ * before its main window exists, until a pass over them finds none: their
+ * delete traces run while no window of it is there to destroy, and making
+ * the commands later runs no script. The interpreter's own procedure of
+ * update is saved in the record first. False, with the error, when the
+ * interpreter went or names keep coming back.
  */
-bool ZqClearCoreCommandNames(Tcl_Interp *interp);
+bool ZqClearCoreCommandNames(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 
-/* Registers the table's commands in the interpreter of a new application. */
+/*
+ * Registers the table's commands in the interpreter of a new application,
+ * over the names ZqClearCoreCommandNames cleared: no script runs.
+ */
 void ZqCreateCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 
 /* Whether the command of that name is the toolkit's command with that procedure. */
@@ -35,7 +40,9 @@ void ZqForgetCoreCommands(ZqMainInfo *mainPtr);
 /*
  * Replaces every command of the table and send (all but update, which gets
  * the interpreter's own procedure back) by one that reports that the
- * application has been destroyed.
+ * application has been destroyed. The delete traces of the commands
+ * replaced run first; the interpreter is held meanwhile, and the
+ * replacing stops once it is deleted.
  */
 void ZqDeleteCoreCommands(Tcl_Interp *interp, ZqMainInfo *mainPtr);
 

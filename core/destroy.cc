@@ -135,10 +135,11 @@ void DeleteApplication(ZqMainInfo *mainPtr, Zq_Window *win)
     Tcl_Interp *interp = mainPtr->interp;
     ZqForgetCoreCommands(mainPtr);
     if (interp && !Tcl_InterpDeleted(interp)) {
-	ZqDeleteCoreCommands(interp, mainPtr);
 	Tcl_UnlinkVar(interp, "zq_strictMotif");
 	Tcl_UnlinkVar(interp, "::zq::AlwaysShowSelection");
 	ZqUnwatchScalingVar(mainPtr);
+	/* Last: the delete traces of the commands it replaces run scripts. */
+	ZqDeleteCoreCommands(interp, mainPtr);
     }
     Tcl_DeleteHashTable(&mainPtr->busyTable);
     Tcl_DeleteHashTable(&mainPtr->nameTable);

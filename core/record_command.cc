@@ -121,6 +121,17 @@ Tcl_Command ZqCreateRecordCommand(Tcl_Interp *interp, const char *name, Zq_Windo
     return command;
 }
 
+Tcl_Command ZqCreatePlainCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *proc,
+	void *clientData, Tcl_CmdDeleteProc *deleteProc)
+{
+    const std::string copy(name);
+    if (!ZqClearCommandName(interp, copy.c_str(), nullptr)) {
+	return nullptr;
+    }
+    /* The name is free: making the command runs no script. */
+    return Tcl_CreateObjCommand2(interp, copy.c_str(), proc, clientData, deleteProc);
+}
+
 void ZqEventuallyFreeRecord(void *record, Tcl_FreeProc *freeProc)
 {
     auto &holds = Holds();

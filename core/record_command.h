@@ -50,6 +50,18 @@ Tcl_Command ZqCreateRecordCommand(Tcl_Interp *interp, const char *name, Zq_Windo
 bool ZqClearCommandName(Tcl_Interp *interp, const char *name, Zq_Window *win);
 
 /*
+ * Makes the command NAME, as Tcl_CreateObjCommand2 does, for client data
+ * that no script can free (none, a fixed table, the interpreter): every
+ * command of the name is deleted first, as ZqClearCommandName does, so Tcl
+ * never replaces a command itself here and no script runs while the new
+ * one is made. Null, with an error in the interpreter and no command made,
+ * when the interpreter went meanwhile or the name keeps coming back; the
+ * delete procedure is not called then.
+ */
+Tcl_Command ZqCreatePlainCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *proc,
+	void *clientData = nullptr, Tcl_CmdDeleteProc *deleteProc = nullptr);
+
+/*
  * Frees the record as Tcl_EventuallyFree does, but only once the command
  * that names it (if any) is gone too.
  */

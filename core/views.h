@@ -21,14 +21,20 @@ typedef struct ZqEnsembleEntry {
 } ZqEnsembleEntry;
 
 /*
- * Builds (or completes) the ensemble name in the namespace from the table:
- * each row maps to namespace::name::row, created with the client data
- * when the row has a procedure.
+ * Builds (or completes) the ensemble name in the namespace (fully
+ * qualified) from the table: each row maps to namespace::name::row, created
+ * with the client data when the row has a procedure. The commands of those
+ * names are deleted first, the subcommands' before the ensemble's, and no
+ * script runs once the ensemble is there. TCL_ERROR, with the message, when
+ * the interpreter went meanwhile or a name keeps coming back.
  */
-void ZqMakeEnsemble(Tcl_Interp *interp, const char *nsName, const char *name,
+int ZqMakeEnsemble(Tcl_Interp *interp, const char *nsName, const char *name,
 	void *clientData, const ZqEnsembleEntry *table);
 
-/* The initializer of the core table's "zq" row; client data: the main window. */
+/*
+ * The initializer of the core table's "zq" row (given the main window, which
+ * its commands do not keep: they find it through the interpreter).
+ */
 int ZqInitZqEnsemble(Tcl_Interp *interp, void *mainWindow);
 
 /* zq attribtable: makes an attribute table command. */
@@ -47,6 +53,12 @@ ZQ_EXTERN int Zq_CreateConsoleWindow(Tcl_Interp *interp);
 
 #ifdef __cplusplus
 }
+
+#include <string>
+#include <vector>
+
+/* Adds the commands the "zq" row makes in this interpreter to the names. */
+void ZqAddZqEnsembleNames(Tcl_Interp *interp, std::vector<std::string> &names);
 #endif
 
 #endif

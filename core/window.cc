@@ -144,13 +144,17 @@ ZqDisplay *FindOrOpenDisplay(Tcl_Interp *interp, const char *screenName,
     return dispPtr;
 }
 
+void SetNoDisplayError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQ", "NO_DISPLAY"}, "no display name and no $DISPLAY environment variable");
+}
+
 /* Finds the display and screen of a screen name; null with a message. */
 ZqDisplay *ScreenOfName(Tcl_Interp *interp, const char *screenName, int &screenNum)
 {
     screenName = ZqGetDefaultScreenName(interp, screenName);
     if (screenName == nullptr) {
-	ZqSetError(interp, {"ZQ", "NO_DISPLAY"},
-		"no display name and no $DISPLAY environment variable");
+	SetNoDisplayError(interp);
 	return nullptr;
     }
     unsigned long number = 0;
@@ -278,6 +282,7 @@ Zq_Window *CreateChild(Tcl_Interp *interp, Zq_Window *parent, const char *name,
     return win;
 }
 
+/* Their write traces may run scripts (see PrepareApplication). */
 void LinkVariables(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 {
     if (Tcl_LinkVar(interp, "zq_strictMotif",
@@ -293,6 +298,53 @@ void LinkVariables(Tcl_Interp *interp, ZqMainInfo *mainPtr)
 		    != TCL_OK) {
 	Tcl_ResetResult(interp);
     }
+}
+
+void UnlinkVariables(Tcl_Interp *interp)
+{
+    Tcl_UnlinkVar(interp, "zq_strictMotif");
+    Tcl_UnlinkVar(interp, "::zq::AlwaysShowSelection");
+}
+
+/*
+ * A new application's record, known to nobody yet: no script can reach it
+ * until it joins the thread's list.
+ */
+ZqMainInfo *NewMainInfo(Tcl_Interp *interp)
+{
+    auto *mainPtr = static_cast<ZqMainInfo *>(Tcl_Alloc(sizeof(ZqMainInfo)));
+    std::memset(mainPtr, 0, sizeof(ZqMainInfo));
+    mainPtr->refCount = 1;
+    mainPtr->interp = interp;
+    return mainPtr;
+}
+
+/*
+ * Links the application's variables and clears the names of its commands.
+ * The scripts that these run (the variables' write traces, the commands'
+ * delete traces) all run here, before any window of the application
+ * exists; after it, making the commands runs none. False, with the error
+ * and the links undone, when the interpreter went, a name keeps coming
+ * back or such a script made the interpreter an application meanwhile.
+ */
+bool PrepareApplication(Tcl_Interp *interp, ZqMainInfo *mainPtr)
+{
+    LinkVariables(interp, mainPtr);
+    bool ready = !Tcl_InterpDeleted(interp) && ZqClearCoreCommandNames(interp, mainPtr);
+    if (ready) {
+	for (ZqMainInfo *m = ZqGetMainInfoList(); m; m = m->nextPtr) {
+	    if (m->interp == interp) {
+		ZqSetError(interp, {"ZQ", "APPLICATION_EXISTS"},
+			"the interpreter became an application while it was made one");
+		ready = false;
+		break;
+	    }
+	}
+    }
+    if (!ready) {
+	UnlinkVariables(interp);
+    }
+    return ready;
 }
 
 /* "::zq::build-info" answers like the interpreter's own, with our string. */
@@ -407,24 +459,30 @@ Zq_Window *ZqCreateMainWindow(Tcl_Interp *interp, const char *screenName,
 {
     /* Read while no window of the application exists for a trace to destroy. */
     double scaling = ZqReadScalingVar(interp);
-    if (!ZqClearCoreCommandNames(interp)) {
+    const char *display = ZqGetDefaultScreenName(interp, screenName);
+    if (display == nullptr) {
+	SetNoDisplayError(interp);
 	return nullptr;
     }
-    Zq_Window *win = CreateTopLevelWindow(interp, nullptr, baseName, screenName, 0);
+    const std::string screen(display);
+    ZqMainInfo *mainPtr = NewMainInfo(interp);
+    if (!PrepareApplication(interp, mainPtr)) {
+	Tcl_Free(mainPtr);
+	return nullptr;
+    }
+    /* From here until the version variables are set no script runs. */
+    Zq_Window *win = CreateTopLevelWindow(interp, nullptr, baseName, screen.c_str(), 0);
     if (win == nullptr) {
+	UnlinkVariables(interp);
+	Tcl_Free(mainPtr);
 	return nullptr;
     }
-    auto *mainPtr = static_cast<ZqMainInfo *>(Tcl_Alloc(sizeof(ZqMainInfo)));
-    std::memset(mainPtr, 0, sizeof(ZqMainInfo));
-    mainPtr->refCount = 1;
     mainPtr->winPtr = win;
-    mainPtr->interp = interp;
     mainPtr->applicationSerial = ZqNextApplicationSerial();
     Tcl_InitCustomHashTable(&mainPtr->nameTable, TCL_CUSTOM_TYPE_KEYS, &pathKeyType);
     zqhook::ApplicationStateInit(mainPtr);
     Tcl_InitHashTable(&mainPtr->imageTable, TCL_STRING_KEYS);
     ZqWatchScalingVar(mainPtr, scaling);
-    LinkVariables(interp, mainPtr);
 
     ZqWindowThreadData *tsd = ZqGetWindowThreadData();
     mainPtr->nextPtr = tsd->mainWindowList;

@@ -17,11 +17,14 @@
 #include "platform.h"
 #include "commands.h"
 #include "preserve.h"
+#include "record_command.h"
 
 #include <climits>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -349,51 +352,71 @@ const ZqEnsembleEntry zqCommands[] = {
 	{nullptr, nullptr},
 };
 
+const ZqEnsembleEntry *TableFor(Tcl_Interp *interp)
+{
+    return Tcl_IsSafe(interp) ? zqCommands + 1 : zqCommands;
+}
+
+/* The command of the ensemble NAME in the namespace NSNAME (fully qualified). */
+std::string EnsembleCommandName(const char *nsName, const char *name)
+{
+    std::string command(nsName);
+    if (command != "::") {
+	command += "::";
+    }
+    return command + name;
+}
+
 } // namespace
 
-void ZqMakeEnsemble(Tcl_Interp *interp, const char *nsName, const char *name,
+int ZqMakeEnsemble(Tcl_Interp *interp, const char *nsName, const char *name,
 	void *clientData, const ZqEnsembleEntry *table)
 {
-    Tcl_Namespace *nsPtr = Tcl_FindNamespace(interp, nsName, nullptr, TCL_GLOBAL_ONLY);
-    if (nsPtr == nullptr) {
-	nsPtr = Tcl_CreateNamespace(interp, nsName, nullptr, nullptr);
-	if (nsPtr == nullptr) {
-	    Tcl_Panic("failed to create namespace \"%s\"", nsName);
+    const std::string prefix = EnsembleCommandName(nsName, name);
+    ZqObjRef mapping(Tcl_NewDictObj());
+    /* The subcommands first: the delete traces of commands of their names
+     * run while no ensemble of ours is there to delete. */
+    for (const ZqEnsembleEntry *row = table; row->name != nullptr; row++) {
+	const std::string target = prefix + "::" + row->name;
+	Tcl_DictObjPut(nullptr, mapping.get(), Tcl_NewStringObj(row->name, -1),
+		Tcl_NewStringObj(target.c_str(), -1));
+	if (row->proc != nullptr
+		&& ZqCreatePlainCommand(interp, target.c_str(), row->proc, clientData) == nullptr) {
+	    return TCL_ERROR;
 	}
     }
-    Tcl_DString prefix;
-    Tcl_DStringInit(&prefix);
-    Tcl_DStringAppend(&prefix, nsPtr->fullName, -1);
-    if (nsPtr->parentPtr != nullptr) {
-	Tcl_DStringAppend(&prefix, "::", 2);
-    }
-    Tcl_DStringAppend(&prefix, name, -1);
-    Tcl_Obj *qualified = Tcl_NewStringObj(Tcl_DStringValue(&prefix), -1);
-    Tcl_IncrRefCount(qualified);
-    Tcl_Command ensemble = Tcl_FindEnsemble(interp, qualified, 0);
-    Tcl_DecrRefCount(qualified);
+    ZqObjRef qualified(Tcl_NewStringObj(prefix.c_str(), -1));
+    Tcl_Command ensemble = Tcl_FindEnsemble(interp, qualified.get(), 0);
     if (ensemble == nullptr) {
-	ensemble = Tcl_CreateEnsemble(interp, name, nsPtr, TCL_ENSEMBLE_PREFIX);
+	if (!ZqClearCommandName(interp, prefix.c_str(), nullptr)) {
+	    return TCL_ERROR;
+	}
+	/* From here on no script runs: the ensemble gets its map as made. */
+	Tcl_Namespace *nsPtr = Tcl_FindNamespace(interp, nsName, nullptr, TCL_GLOBAL_ONLY);
+	if (nsPtr == nullptr) {
+	    nsPtr = Tcl_CreateNamespace(interp, nsName, nullptr, nullptr);
+	}
+	ensemble = nsPtr ? Tcl_CreateEnsemble(interp, name, nsPtr, TCL_ENSEMBLE_PREFIX) : nullptr;
 	if (ensemble == nullptr) {
-	    Tcl_Panic("failed to create ensemble \"%s\"", name);
+	    return TCL_ERROR;
 	}
     }
     Tcl_ResetResult(interp);
-    Tcl_Obj *mapping = Tcl_NewDictObj();
-    for (const ZqEnsembleEntry *row = table; row->name != nullptr; row++) {
-	Tcl_Obj *target = Tcl_ObjPrintf("%s::%s", Tcl_DStringValue(&prefix), row->name);
-	Tcl_DictObjPut(nullptr, mapping, Tcl_NewStringObj(row->name, -1), target);
-	if (row->proc != nullptr) {
-	    Tcl_CreateObjCommand2(interp, Tcl_GetString(target), row->proc, clientData, nullptr);
-	}
-    }
-    Tcl_SetEnsembleMappingDict(interp, ensemble, mapping);
-    Tcl_DStringFree(&prefix);
+    return Tcl_SetEnsembleMappingDict(interp, ensemble, mapping.get());
 }
 
-int ZqInitZqEnsemble(Tcl_Interp *interp, void *mainWindow)
+void ZqAddZqEnsembleNames(Tcl_Interp *interp, std::vector<std::string> &names)
 {
-    const ZqEnsembleEntry *table = Tcl_IsSafe(interp) ? zqCommands + 1 : zqCommands;
-    ZqMakeEnsemble(interp, "::", "zq", mainWindow, table);
-    return TCL_OK;
+    for (const ZqEnsembleEntry *row = TableFor(interp); row->name != nullptr; row++) {
+	if (row->proc != nullptr) {
+	    names.push_back(EnsembleCommandName("::", "zq") + "::" + row->name);
+	}
+    }
+}
+
+int ZqInitZqEnsemble(Tcl_Interp *interp, void *)
+{
+    /* No client data: the subcommands outlive the application, and find
+     * its main window through the interpreter. */
+    return ZqMakeEnsemble(interp, "::", "zq", nullptr, TableFor(interp));
 }
