@@ -12,6 +12,7 @@
 
 #include "exit_handlers.h"
 #include "window.h"
+#include "record_command.h"
 
 #include <cstring>
 
@@ -245,7 +246,7 @@ int ZqAccessibility_Init(Tcl_Interp *interp)
 	    {"::zq::accessible::get_acc_help", Zq_GetAccessibleHelp},
     };
     for (const CommandRow &row : commands) {
-	Tcl_CreateObjCommand2(interp, row.name, row.proc, nullptr, nullptr);
+	ZqCreatePlainCommand(interp, row.name, row.proc);
     }
     {
 	StoreLock lock;

@@ -389,20 +389,23 @@ int StartConsole(Tcl_Interp *interp, Tcl_Interp *consoleInterp)
     if (!MakeConsoleCommand(interp, info)) {
 	return TCL_ERROR;
     }
-    Tcl_CreateObjCommand2(consoleInterp, "consoleinterp", InterpreterObjCmd, info, nullptr);
+    ZqCreatePlainCommand(consoleInterp, "consoleinterp", InterpreterObjCmd, info);
     Zq_Window *mainWin = Zq_MainWindow(interp);
     Tcl_ResetResult(interp);
     if (mainWin != nullptr) {
 	Zq_CreateEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
 	Hold(info);
     }
+    /* console.tcl reaches the application through consoleinterp: it may
+     * destroy the main window, whose handler then let go of the record. */
+    ZqPreserved keepMain(mainWin);
     int code = ZqScriptGuard(consoleInterp).Eval("source $zq_library/console.tcl");
     if (code != TCL_ERROR) {
 	return TCL_OK;
     }
     Tcl_SetReturnOptions(interp, Tcl_GetReturnOptions(consoleInterp, code));
     Tcl_SetObjResult(interp, Tcl_GetObjResult(consoleInterp));
-    if (mainWin != nullptr) {
+    if (mainWin != nullptr && !(mainWin->flags & ZQ_ALREADY_DEAD)) {
 	Zq_DeleteEventHandler(mainWin, StructureNotifyMask, ConsoleEventProc, info);
 	Drop(info);
     }
@@ -445,8 +448,10 @@ void Zq_InitConsoleChannels(Tcl_Interp *interp)
 int Zq_CreateConsoleWindow(Tcl_Interp *interp)
 {
     Tcl_Interp *consoleInterp = Tcl_CreateInterp();
-    /* Held to the end, so that it may be asked whether it was deleted. */
-    ZqPreserved keep(consoleInterp);
+    /* Held to the end, so that they may be asked whether they were deleted:
+     * the delete trace of a console command taken back may delete the
+     * application's interpreter. */
+    ZqPreserved keep(consoleInterp), keepApp(interp);
     if (InitConsoleInterp(interp, consoleInterp) == TCL_OK
 	    && StartConsole(interp, consoleInterp) == TCL_OK) {
 	return TCL_OK;

@@ -15,6 +15,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
+#include "../core/record_command.h"
 
 #include <cstddef>
 #include <cstring>
@@ -627,8 +628,7 @@ const Zqs_LayoutTemplate buttonLayouts[] = {
 
 void CreateClassCommand(Tcl_Interp *interp, const char *name, const Zqs_WidgetSpec *spec)
 {
-    Tcl_CreateObjCommand2(interp, name, Zqs_CreateWidget, const_cast<Zqs_WidgetSpec *>(spec),
-	    nullptr);
+    ZqCreatePlainCommand(interp, name, Zqs_CreateWidget, const_cast<Zqs_WidgetSpec *>(spec));
 }
 
 } // namespace

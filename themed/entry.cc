@@ -15,6 +15,7 @@
 #include "../core/commands.h"
 #include "../core/errors.h"
 #include "../core/preserve.h"
+#include "../core/record_command.h"
 
 #include <X11/Xatom.h>
 
@@ -398,8 +399,8 @@ const Zqs_LayoutTemplate spinboxLayout[] = {
 
 void CreateClassCommand(Tcl_Interp *interp, const char *name, const Zqs_WidgetSpec *spec)
 {
-    Tcl_CreateObjCommand2(interp, name, Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(spec), nullptr);
+    ZqCreatePlainCommand(interp, name, Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(spec));
 }
 
 /* The entry, combobox or spinbox named by objv[1]; null with an error for any other. */
@@ -466,5 +467,5 @@ void ZqsEntryInit(Tcl_Interp *interp)
     CreateClassCommand(interp, "::zqs::entry", &entryWidgetSpec);
     CreateClassCommand(interp, "::zqs::combobox", &zqsComboboxWidgetSpec);
     CreateClassCommand(interp, "::zqs::spinbox", &zqsSpinboxWidgetSpec);
-    Tcl_CreateObjCommand2(interp, "::zqs::EntryReplace", EntryReplaceObjCmd, nullptr, nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::EntryReplace", EntryReplaceObjCmd);
 }

@@ -17,6 +17,7 @@
 #include "theme.h"
 #include "widget_core.h"
 #include "errors.h"
+#include "record_command.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -574,10 +575,10 @@ int ZqsFrameInit(Tcl_Interp *interp)
     Zqs_RegisterLayout(theme, "TFrame", frameLayout);
     Zqs_RegisterLayout(theme, "TLabelframe", labelframeLayout);
     Zqs_RegisterLayout(theme, "Label", labelLayout);
-    Tcl_CreateObjCommand2(interp, "::zqs::frame", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&frameWidgetSpec), nullptr);
-    Tcl_CreateObjCommand2(interp, "::zqs::labelframe", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&labelframeWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::frame", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&frameWidgetSpec));
+    ZqCreatePlainCommand(interp, "::zqs::labelframe", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&labelframeWidgetSpec));
     return TCL_OK;
 }
 

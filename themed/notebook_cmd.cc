@@ -11,6 +11,7 @@
 #include "package.h"
 #include "errors.h"
 #include "../core/int_limits.h"
+#include "../core/record_command.h"
 
 #include <cerrno>
 #include <cstddef>
@@ -528,6 +529,6 @@ void ZqsNotebookInit(Tcl_Interp *interp)
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     Zqs_RegisterLayout(theme, "Tab", tabLayoutRows);
     Zqs_RegisterLayout(theme, "TNotebook", notebookLayoutRows);
-    Tcl_CreateObjCommand2(interp, "zqs::notebook", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&notebookWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "zqs::notebook", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&notebookWidgetSpec));
 }

@@ -19,6 +19,7 @@
 #include "package.h"
 #include "errors.h"
 #include "../core/x_limits.h"
+#include "../core/record_command.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -722,8 +723,8 @@ const Zqs_LayoutTemplate verticalSashRows[] = {
 
 void ZqsPanedInit(Tcl_Interp *interp)
 {
-    Tcl_CreateObjCommand2(interp, "zqs::panedwindow", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&panedWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "zqs::panedwindow", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&panedWidgetSpec));
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     Zqs_RegisterElement(interp, theme, "hsash", &sashElementSpec, nullptr);
     Zqs_RegisterElement(interp, theme, "vsash", &sashElementSpec, nullptr);

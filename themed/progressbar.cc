@@ -14,6 +14,7 @@
 
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
+#include "../core/record_command.h"
 
 #include <cstddef>
 #include <vector>
@@ -423,7 +424,7 @@ int ZqsProgressbarInit(Tcl_Interp *interp)
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     Zqs_RegisterLayout(theme, "Vertical.TProgressbar", verticalLayout);
     Zqs_RegisterLayout(theme, "Horizontal.TProgressbar", horizontalLayout);
-    Tcl_CreateObjCommand2(interp, "::zqs::progressbar", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&progressbarWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::progressbar", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&progressbarWidgetSpec));
     return TCL_OK;
 }

@@ -14,6 +14,7 @@
 #include "../core/script_guard.h"
 #include "../core/option_table.h"
 #include "../core/x_limits.h"
+#include "../core/record_command.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -383,7 +384,7 @@ int ZqsScaleInit(Tcl_Interp *interp)
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     Zqs_RegisterLayout(theme, "Vertical.TScale", verticalLayout);
     Zqs_RegisterLayout(theme, "Horizontal.TScale", horizontalLayout);
-    Tcl_CreateObjCommand2(interp, "::zqs::scale", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&scaleWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::scale", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&scaleWidgetSpec));
     return TCL_OK;
 }

@@ -11,6 +11,7 @@
 #include "value_widgets.h"
 #include "../core/int_limits.h"
 #include "widget_core.h"
+#include "../core/record_command.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -258,7 +259,7 @@ int ZqsScrollbarInit(Tcl_Interp *interp)
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     Zqs_RegisterLayout(theme, "Vertical.TScrollbar", verticalLayout);
     Zqs_RegisterLayout(theme, "Horizontal.TScrollbar", horizontalLayout);
-    Tcl_CreateObjCommand2(interp, "::zqs::scrollbar", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&scrollbarWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::scrollbar", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&scrollbarWidgetSpec));
     return TCL_OK;
 }

@@ -10,6 +10,7 @@
 #include "layout.h"
 #include "package.h"
 #include "widget_core.h"
+#include "record_command.h"
 
 #include <cstddef>
 
@@ -104,10 +105,10 @@ int ZqsSeparatorInit(Tcl_Interp *interp)
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
     Zqs_RegisterLayout(theme, "TSeparator", separatorLayout);
     Zqs_RegisterLayout(theme, "TSizegrip", sizegripLayout);
-    Tcl_CreateObjCommand2(interp, "::zqs::separator", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&separatorWidgetSpec), nullptr);
-    Tcl_CreateObjCommand2(interp, "::zqs::sizegrip", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&sizegripWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::separator", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&separatorWidgetSpec));
+    ZqCreatePlainCommand(interp, "::zqs::sizegrip", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&sizegripWidgetSpec));
     return TCL_OK;
 }
 

@@ -10,6 +10,7 @@
 #include "package.h"
 #include "separator.h"
 #include "widget_core.h"
+#include "record_command.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -177,8 +178,8 @@ int ZqsSquareInit(Tcl_Interp *interp)
 	return TCL_ERROR; /* registered already */
     }
     Zqs_RegisterLayout(theme, "TSquare", squareLayout);
-    Tcl_CreateObjCommand2(interp, "::zqs::square", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&squareWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::square", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&squareWidgetSpec));
     return TCL_OK;
 }
 

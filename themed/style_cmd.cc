@@ -13,6 +13,7 @@
 #include "theme.h"
 #include "errors.h"
 #include "script_guard.h"
+#include "record_command.h"
 
 #include <cstring>
 #include <string>
@@ -396,7 +397,7 @@ int FromElementFactory(Tcl_Interp *interp, void *, Zqs_Theme *theme, const char 
 
 void ZqsCreateStyleCommand(Tcl_Interp *interp, Zqs_StylePackage *package)
 {
-    Tcl_CreateObjCommand2(interp, "::zqs::style", StyleObjCmd, package, nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::style", StyleObjCmd, package);
     if (Tcl_Namespace *ns = Tcl_FindNamespace(interp, "::zqs", nullptr, 0)) {
 	Tcl_Export(interp, ns, "style", 0);
     }

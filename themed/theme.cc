@@ -20,6 +20,7 @@
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
+#include "../core/record_command.h"
 
 #include <cstring>
 #include <string>
@@ -218,8 +219,7 @@ int SendThemeChangedObjCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
 
 void ZqsCreateThemeChangedCommand(Tcl_Interp *interp)
 {
-    Tcl_CreateObjCommand2(interp, "::zqs::SendThemeChanged", SendThemeChangedObjCmd, nullptr,
-	    nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::SendThemeChanged", SendThemeChangedObjCmd);
 }
 
 extern "C" {

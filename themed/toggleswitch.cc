@@ -15,6 +15,7 @@
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
 #include "../core/option_table.h"
+#include "../core/record_command.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -503,7 +504,7 @@ int ToggleswitchClassCommand(void *clientData, Tcl_Interp *interp, Tcl_Size objc
 
 int ZqsToggleswitchInit(Tcl_Interp *interp)
 {
-    Tcl_CreateObjCommand2(interp, "::zqs::toggleswitch", ToggleswitchClassCommand,
-	    const_cast<Zqs_WidgetSpec *>(&toggleswitchWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "::zqs::toggleswitch", ToggleswitchClassCommand,
+	    const_cast<Zqs_WidgetSpec *>(&toggleswitchWidgetSpec));
     return TCL_OK;
 }

@@ -18,6 +18,7 @@
 #include "../core/errors.h"
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
+#include "../core/record_command.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -1314,8 +1315,8 @@ const Zqs_LayoutTemplate treeviewLayouts[] = {
 void ZqsTreeview_Init(Tcl_Interp *interp)
 {
     Zqs_Theme *theme = Zqs_GetDefaultTheme(interp);
-    Tcl_CreateObjCommand2(interp, "zqs::treeview", Zqs_CreateWidget,
-	    const_cast<Zqs_WidgetSpec *>(&treeviewWidgetSpec), nullptr);
+    ZqCreatePlainCommand(interp, "zqs::treeview", Zqs_CreateWidget,
+	    const_cast<Zqs_WidgetSpec *>(&treeviewWidgetSpec));
     TreeviewRegisterElements(interp, theme);
     Zqs_RegisterLayouts(theme, treeviewLayouts);
 }

@@ -64,7 +64,13 @@ Zq_SetMinimumRequestSize
 # they may destroy other windows, free records or delete the application.
 Zq_DestroyWindow
 
-# Command creation and deletion: not listed yet.
+# A command made or deleted: making one over a name in use deletes the old
+# command first, and a deletion runs the command's delete traces and its
+# delete procedure.
+Tcl_CreateObjCommand2?
+Tcl_CreateCommand
+Tcl_CreateEnsemble
+Tcl_DeleteCommand[A-Za-z]*
 
 # A window's X window made: the <Configure> it was owed since before it
 # existed reaches its bindings at once, after its parents' (made first).

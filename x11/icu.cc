@@ -16,6 +16,7 @@
 #include "../core/script_guard.h"
 #include "build_config.h"
 #include "library_probe.h"
+#include "../core/record_command.h"
 
 #include <dlfcn.h>
 
@@ -321,8 +322,8 @@ int ZqpIcuInit(Tcl_Interp *interp)
 	return TCL_OK;
     }
     for (const BoundaryCommand &cmd : boundaryCommands) {
-	Tcl_CreateObjCommand2(interp, cmd.name, BoundaryCmd,
-		reinterpret_cast<void *>(static_cast<uintptr_t>(cmd.flags)), nullptr);
+	ZqCreatePlainCommand(interp, cmd.name, BoundaryCmd,
+		reinterpret_cast<void *>(static_cast<uintptr_t>(cmd.flags)));
     }
     return TCL_OK;
 }

@@ -9,6 +9,7 @@
 #include "platform_services.h"
 #include "library_probe.h"
 #include "notify_loader.h"
+#include "record_command.h"
 #include "zqIntDecls.h"
 
 #include <dlfcn.h>
@@ -188,9 +189,12 @@ int ZqpSysNotifyInit(Tcl_Interp *interp)
 	haveInit = LibraryAvailable(library);
 	library.useCount++;
     }
-    if (haveInit) {
-	Tcl_CreateObjCommand2(interp, "::zq::sysnotify::_sysnotify", ZqpSysNotifyCmd,
-		interp, ZqpSysNotifyDeleteProc);
+    /* A command not made never calls its delete procedure: the use is given back here. */
+    if (haveInit
+	    && ZqCreatePlainCommand(interp, "::zq::sysnotify::_sysnotify", ZqpSysNotifyCmd,
+		       interp, ZqpSysNotifyDeleteProc)
+		    == nullptr) {
+	ZqpSysNotifyDeleteProc(interp);
     }
     return TCL_OK;
 }

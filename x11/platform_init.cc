@@ -10,6 +10,7 @@
 #include "platform_services.h"
 #include "icu.h"
 #include "wm.h"
+#include "record_command.h"
 
 #include <atomic>
 #include <cstring>
@@ -38,7 +39,7 @@ int ZqpAccessibilityInit(Tcl_Interp *interp)
 	    "::zq::accessible::check_screenreader",
     };
     for (const char *name : names) {
-	Tcl_CreateObjCommand2(interp, name, ZqpAccessibilityStubCmd, nullptr, nullptr);
+	ZqCreatePlainCommand(interp, name, ZqpAccessibilityStubCmd);
     }
     return TCL_OK;
 }

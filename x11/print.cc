@@ -10,6 +10,7 @@
 #include "cups_api.h"
 #include "errors.h"
 #include "obj_ref.h"
+#include "record_command.h"
 
 #include <algorithm>
 #include <array>
@@ -442,13 +443,12 @@ int PrintCupsCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[
 
 int ZqpPrintInit(Tcl_Interp *interp)
 {
-    static const char namespaceName[] = "::zq::print";
-    Tcl_Namespace *ns = Tcl_FindNamespace(interp, namespaceName, nullptr, 0);
-    if (ns == nullptr) {
-	ns = Tcl_CreateNamespace(interp, namespaceName, nullptr, nullptr);
+    /* Made first: the delete traces of a command of its name may delete
+     * the namespace, which is looked up after them. */
+    if (ZqCreatePlainCommand(interp, "::zq::print::cups", PrintCupsCmd) == nullptr) {
+	return TCL_OK;
     }
-    Tcl_CreateObjCommand2(interp, "::zq::print::cups", PrintCupsCmd, nullptr, nullptr);
-    if (ns != nullptr) {
+    if (Tcl_Namespace *ns = Tcl_FindNamespace(interp, "::zq::print", nullptr, 0)) {
 	Tcl_Export(interp, ns, "cups", 0);
     }
     return TCL_OK;

@@ -1241,7 +1241,6 @@ extern "C" ZQ_EXPORT void ZQU_AddInput(Display *display, Window window, long mas
 
 int ZqpSysTrayInit(Tcl_Interp *interp)
 {
-    Tcl_CreateObjCommand2(interp, "::zq::systray::_systray", ZqpTrayIconCmd,
-	    Zq_MainWindow(interp), nullptr);
+    ZqCreatePlainCommand(interp, "::zq::systray::_systray", ZqpTrayIconCmd);
     return TCL_OK;
 }

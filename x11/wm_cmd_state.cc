@@ -20,6 +20,7 @@
 #include "../core/modules.h"
 #include "../core/obj_ref.h"
 #include "../core/window.h"
+#include "../core/record_command.h"
 
 #include <X11/Xatom.h>
 
@@ -626,8 +627,8 @@ int ZqWmIconphotoCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 
 void ZqWmIconPhotoInit(Tcl_Interp *interp)
 {
-    Tcl_CreateObjCommand2(interp, "::zq::icons::_photos", PhotosCmd, nullptr, nullptr);
-    Tcl_CreateObjCommand2(interp, "::zq::icons::_show", ShowCmd, nullptr, nullptr);
+    ZqCreatePlainCommand(interp, "::zq::icons::_photos", PhotosCmd);
+    ZqCreatePlainCommand(interp, "::zq::icons::_show", ShowCmd);
 }
 
 /*
