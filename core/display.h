@@ -66,6 +66,8 @@ struct ZqDisplay {
     Tcl_HashTable cursorById;
     char cursorNameBuffer[20];
     Font cursorFont;
+    /* The server font the fonts' GCs name, loaded with the first font. */
+    Font fixedFont;
 
     struct ZqErrorHandlerRec *errorHandlers;
     int deletedHandlerCount;

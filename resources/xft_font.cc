@@ -11,6 +11,8 @@
 #include "xft_font.h"
 #include "shaping_libraries.h"
 
+#include "../core/display.h"
+#include "../core/errors.h"
 #include "../core/platform.h"
 #include "../core/startup_task.h"
 #include "../core/widget_utils.h"
@@ -143,6 +145,29 @@ private:
     bool synced_ = false;
 };
 
+/*
+ * The server font that every font of the display names in the GCs that
+ * draw its text (the glyphs are drawn by Xft): "fixed", loaded once per
+ * display and checked with one round trip; None when the server has none.
+ */
+Font DisplayServerFont(Zq_Window *win)
+{
+    ZqDisplay *dispPtr = win->dispPtr;
+    if (dispPtr->fixedFont != None) {
+	return dispPtr->fixedFont;
+    }
+    FontErrorTrap trap(win->display);
+    Font font = XLoadFont(win->display, "fixed");
+    if (trap.Seen()) {
+	/* Unloading the bad id only adds an error, caught here too. */
+	XUnloadFont(win->display, font);
+	trap.Requested();
+	return None;
+    }
+    dispPtr->fixedFont = font;
+    return font;
+}
+
 double PatternSize(FcPattern *pattern)
 {
     double size = 12.0;
@@ -214,7 +239,6 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
 	    fontPtr->faces[i].rotatedFont = nullptr;
 	    fontPtr->faces[i].unrotatedFont = nullptr;
 	}
-	fontPtr->font.serverFont = None;
     }
     for (int i = 0; i < fontPtr->faceCount; i++) {
 	ZqXftFace &face = fontPtr->faces[i];
@@ -234,10 +258,8 @@ void ReleaseFontResources(ZqXftFont *fontPtr)
     fontPtr->faceCount = 0;
     if (fontPtr->pattern) FcPatternDestroy(fontPtr->pattern);
     fontPtr->pattern = nullptr;
-    if (fontPtr->font.serverFont != None && display) {
-	XUnloadFont(display, fontPtr->font.serverFont);
-	fontPtr->font.serverFont = None;
-    }
+    /* The server font is the display's (DisplayServerFont). */
+    fontPtr->font.serverFont = None;
     if (fontPtr->fontSet) FcFontSetDestroy(fontPtr->fontSet);
     fontPtr->fontSet = nullptr;
     if (fontPtr->shaping) {
@@ -359,24 +381,17 @@ bool FillFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *fontPtr)
     BuildFaces(fontPtr);
     ResetCaches(fontPtr);
 
-    /* Both requests are checked with one round trip. */
     XftFont *face0;
-    bool failed;
     {
-	FontErrorTrap trap(win->display);
+	/* Opening a face sends no request that can fail (glyph sets come
+	 * with the first glyphs drawn): a late error is only kept away. */
+	ZqXErrorScope guard(win->display);
 	face0 = ZqpOpenFace(fontPtr, 0, 0.0);
-	if (face0 != nullptr) {
-	    fontPtr->font.serverFont = XLoadFont(win->display, "fixed");
-	}
-	failed = face0 == nullptr || trap.Seen();
-	if (failed && fontPtr->font.serverFont != None) {
-	    /* Which request failed is unknown: unloading a bad id only adds an error here. */
-	    XUnloadFont(win->display, fontPtr->font.serverFont);
-	    fontPtr->font.serverFont = None;
-	    trap.Requested();
-	}
     }
-    if (failed) {
+    if (face0 != nullptr) {
+	fontPtr->font.serverFont = DisplayServerFont(win);
+    }
+    if (face0 == nullptr || fontPtr->font.serverFont == None) {
 	ReleaseFontResources(fontPtr);
 	return false;
     }
