@@ -174,6 +174,15 @@ Cursor GlyphCursor(Tcl_Interp *interp, Zq_Window *win, const char *spec, const S
 	    return None;
 	}
     }
+    if (maskGlyph == glyph + 1) {
+	/* Made from Xlib's own cursor font, which libXcursor knows for the
+	 * theme's cursors without asking the server what the font is. */
+	Cursor cursor = XCreateFontCursor(win->display, static_cast<unsigned>(glyph));
+	if (w.argc == 3) {
+	    XRecolorCursor(win->display, cursor, &fg, &bg);
+	}
+	return cursor;
+    }
     ZqDisplay *dispPtr = win->dispPtr;
     if (dispPtr->cursorFont == None) {
 	dispPtr->cursorFont = XLoadFont(win->display, "cursor");
