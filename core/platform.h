@@ -109,6 +109,11 @@ void ZqpOpenInputMethod(ZqDisplay *dispPtr);
 void ZqpEnsureKeymapInfo(ZqDisplay *dispPtr);
 /* Readies the display for its first Xft font; later calls do nothing. */
 void ZqpPrepareFonts(ZqDisplay *dispPtr);
+/*
+ * Brings a top-level's recorded place (its changes) up to date when the
+ * window manager's events did not give it; other windows are left alone.
+ */
+void ZqpUpdateToplevelPlace(Zq_Window *win);
 
 #ifdef __cplusplus
 }

@@ -14,6 +14,7 @@
 #include "errors.h"
 #include "script_guard.h"
 #include "display.h"
+#include "platform.h"
 
 #include <cstdio>
 #include <cstring>
@@ -149,8 +150,9 @@ Tcl_Obj *WindowQuery(Tcl_Interp *interp, int index, Zq_Window *win)
     case 2: return Tcl_NewStringObj(win->classUid ? win->classUid : "", -1);
     case 3: return Tcl_NewBooleanObj(ZqpCmapStressed(win, Zq_Colormap(win)));
     case 4: return IntObj(win->depth);
-    case 5: return Tcl_ObjPrintf("%dx%d+%d+%d", Zq_Width(win), Zq_Height(win), Zq_X(win),
-	    Zq_Y(win));
+    case 5:
+	ZqpUpdateToplevelPlace(win);
+	return Tcl_ObjPrintf("%dx%d+%d+%d", Zq_Width(win), Zq_Height(win), Zq_X(win), Zq_Y(win));
     case 6: return IntObj(Zq_Height(win));
     case 7:
 	/* Making it exist may send an owed <Configure>, whose bindings may destroy it. */
@@ -194,8 +196,8 @@ Tcl_Obj *WindowQuery(Tcl_Interp *interp, int index, Zq_Window *win)
     case 34: return IntObj(VRootPart(win, VROOT_X));
     case 35: return IntObj(VRootPart(win, VROOT_Y));
     case 36: return IntObj(Zq_Width(win));
-    case 37: return IntObj(Zq_X(win));
-    case 38: return IntObj(Zq_Y(win));
+    case 37: ZqpUpdateToplevelPlace(win); return IntObj(Zq_X(win));
+    case 38: ZqpUpdateToplevelPlace(win); return IntObj(Zq_Y(win));
     default: {
 	int dark = 0;
 	if (ZqpWindowIsDark(win, &dark) != 0) {

@@ -119,13 +119,18 @@ extern "C" void Zq_UnsetGrid(Zq_Window *win)
 /* ---------------------------------------------------------------- */
 /* Coordinates                                                       */
 
+extern "C" void ZqpUpdateToplevelPlace(Zq_Window *win)
+{
+    if (ZqWmInfo *wmPtr = win->wmInfoPtr; wmPtr && wmPtr->winPtr == win) {
+	ZqWmUpdateRootPosition(wmPtr);
+    }
+}
+
 extern "C" void Zq_GetRootCoords(Zq_Window *win, int *xPtr, int *yPtr)
 {
     int x = 0, y = 0;
     while (win) {
-	if (ZqWmInfo *own = win->wmInfoPtr; own && own->winPtr == win) {
-	    ZqWmUpdateRootPosition(own);
-	}
+	ZqpUpdateToplevelPlace(win);
 	x += win->changes.x + win->changes.border_width;
 	y += win->changes.y + win->changes.border_width;
 	ZqWmInfo *wmPtr = win->wmInfoPtr;
