@@ -9,8 +9,11 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <utility>
 
 #include "point_item.h"
+
+#include "../resources/image.h"
 
 namespace {
 
@@ -97,23 +100,52 @@ void ImageItemChanged(void *clientData, int x, int y, int width, int height, int
 
 /*
  * Replaces one instance after its name option was set: the new instance
- * is obtained before the old one is freed.
+ * is obtained before the old one is freed. The image type's procedures may
+ * run scripts that delete items (this one too) or destroy the canvas, which
+ * the caller holds: when ZqCanvasChangedSince(mark) says so afterwards,
+ * *gone is set and the item is not touched again (a use got meanwhile is
+ * let go of).
  */
 int UpdateInstance(Tcl_Interp *interp, Zq_Canvas *canvas, ZqImageItem *im, Tcl_Obj *name,
-	Zq_Image *slot)
+	Zq_Image ZqImageItem::*slot, unsigned long mark, bool *gone)
 {
     Zq_Image image = nullptr;
     if (name != nullptr) {
 	image = Zq_GetImage(interp, Zq_CanvasZqwin(canvas), Tcl_GetString(name),
 		ImageItemChanged, im);
-	if (image == nullptr) {
-	    return TCL_ERROR;
+	*gone = ZqCanvasChangedSince(canvas, mark);
+	if (image && *gone) {
+	    ZqFreeImageLater(image);
+	}
+	if (image == nullptr || *gone) {
+	    return image ? TCL_OK : TCL_ERROR;
 	}
     }
-    if (*slot != nullptr) {
-	Zq_FreeImage(*slot);
+    Zq_Image old = im->*slot;
+    im->*slot = image;
+    if (old != nullptr) {
+	Zq_FreeImage(old);
+	*gone = ZqCanvasChangedSince(canvas, mark);
     }
-    *slot = image;
+    return TCL_OK;
+}
+
+/*
+ * Updates the three instances in turn. A script run by an image type stops
+ * the work when it deleted items or destroyed the canvas (*gone): the
+ * caller then touches the item no more and checks its own mark.
+ */
+int UpdateInstances(Tcl_Interp *interp, Zq_Canvas *canvas, ZqImageItem *im, bool *gone)
+{
+    unsigned long mark = ZqCanvasMark(canvas);
+    for (auto [name, slot] : {std::pair{&ZqImageItem::imageName, &ZqImageItem::image},
+		 std::pair{&ZqImageItem::activeImageName, &ZqImageItem::activeImage},
+		 std::pair{&ZqImageItem::disabledImageName, &ZqImageItem::disabledImage}}) {
+	int code = UpdateInstance(interp, canvas, im, im->*name, slot, mark, gone);
+	if (*gone || code != TCL_OK) {
+	    return code;
+	}
+    }
     return TCL_OK;
 }
 
@@ -131,24 +163,29 @@ int ConfigureImage(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Siz
     } else {
 	item->redrawFlags &= ~ZQ_ITEM_STATE_DEPENDANT;
     }
-    if (UpdateInstance(interp, canvas, im, im->imageName, &im->image) != TCL_OK
-	    || UpdateInstance(interp, canvas, im, im->activeImageName, &im->activeImage)
-		    != TCL_OK
-	    || UpdateInstance(interp, canvas, im, im->disabledImageName, &im->disabledImage)
-		    != TCL_OK) {
-	return TCL_ERROR;
+    /*
+     * Without option words nothing named changed (the canvas reconfigures
+     * every item so, in the middle of walks over them): the uses stay.
+     */
+    if (objc > 0) {
+	bool gone = false;
+	int code = UpdateInstances(interp, canvas, im, &gone);
+	if (gone || code != TCL_OK) {
+	    return code;
+	}
     }
     ImageComputeBox(canvas, im);
     return TCL_OK;
 }
 
+/* Runs no script: the canvas deletes items in the middle of its own changes. */
 void DeleteImage(Zq_Canvas *, Zq_Item *item, Display *display)
 {
     auto *im = reinterpret_cast<ZqImageItem *>(item);
     Zq_FreeOptions(imageConfigSpecs, im, display, 0);
     for (Zq_Image *slot : {&im->image, &im->activeImage, &im->disabledImage}) {
 	if (*slot != nullptr) {
-	    Zq_FreeImage(*slot);
+	    ZqFreeImageLater(*slot);
 	    *slot = nullptr;
 	}
     }

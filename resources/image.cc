@@ -65,9 +65,23 @@ struct ZqImageInstance {
 
 namespace {
 
+/*
+ * A use's data whose type frees it at idle time (ZqFreeImageLater), or
+ * earlier when the image goes; the model is held until then.
+ */
+struct LaterFree {
+    ZqImageModel *model;
+    const Zq_ImageType *type;
+    void *data;
+    Display *display;
+    LaterFree *nextPtr;
+};
+
 struct ImageThreadData {
     ZqImageTypeCopy *types;
     int exitHandlerRegistered;
+    LaterFree *laterFrees;
+    int laterFlushScheduled;
 };
 Tcl_ThreadDataKey imageDataKey;
 
@@ -165,6 +179,44 @@ void ForEachInstance(ZqImageModel *m, Fn fn)
     }
 }
 
+void FlushLaterFrees(void *);
+
+/*
+ * Runs the free procedures that wait for idle time: those of the model's
+ * uses, or all for a null model. Each may run scripts that let go of more
+ * uses, which this picks up too.
+ */
+void RunLaterFrees(ZqImageModel *m)
+{
+    ImageThreadData *tsd = ThreadData();
+    for (;;) {
+	LaterFree **link = &tsd->laterFrees;
+	while (*link != nullptr && m != nullptr && (*link)->model != m) {
+	    link = &(*link)->nextPtr;
+	}
+	LaterFree *f = *link;
+	if (f == nullptr) {
+	    break;
+	}
+	*link = f->nextPtr;
+	ModelHold hold(f->model);
+	f->model->holds--; /* the hold taken when the free was put off */
+	f->type->freeProc(f->data, f->display);
+	Tcl_Free(f);
+    }
+    /* Nothing left: no idle call waits (one made at the thread's end would outlive it). */
+    if (tsd->laterFrees == nullptr && tsd->laterFlushScheduled) {
+	tsd->laterFlushScheduled = 0;
+	Tcl_CancelIdleCall(FlushLaterFrees, nullptr);
+    }
+}
+
+void FlushLaterFrees(void *)
+{
+    ThreadData()->laterFlushScheduled = 0;
+    RunLaterFrees(nullptr);
+}
+
 /* Tells the widgets that use the model of a change; their callbacks may run scripts. */
 void NotifyInstances(ZqImageModel *m, int x, int y, int width, int height)
 {
@@ -208,6 +260,7 @@ void EmptyModel(ZqImageModel *m)
 	    type->freeProc(instanceData, i->display);
 	}
     });
+    RunLaterFrees(m);
     NotifyInstances(m, 0, 0, m->width, m->height);
     bool waits = false;
     for (ImageGet *g = m->gets; g; g = g->nextPtr) {
@@ -598,18 +651,20 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
     return i;
 }
 
+namespace {
+
 /*
- * The widget lets go of its use; the model goes with its last use if it
- * holds no image. The type frees the use's data last, once the use is
- * gone: a script it runs finds nothing of it.
+ * Takes the use out of its model's list and frees it (or leaves it to the
+ * pass over the instances that holds it); what the type still has to free
+ * comes back in the arguments (a null type or data: nothing). The caller
+ * holds the model.
  */
-void Zq_FreeImage(Zq_Image image)
+void UnlinkUse(Zq_Image image, const Zq_ImageType **typePtr, void **dataPtr, Display **displayPtr)
 {
     ZqImageModel *m = image->modelPtr;
-    ModelHold hold(m);
-    const Zq_ImageType *type = m->typePtr;
-    void *data = image->instanceData;
-    Display *display = image->display;
+    *typePtr = m->typePtr;
+    *dataPtr = image->instanceData;
+    *displayPtr = image->display;
     image->instanceData = nullptr;
     if (image->prevPtr) {
 	image->prevPtr->nextPtr = image->nextPtr;
@@ -625,8 +680,47 @@ void Zq_FreeImage(Zq_Image image)
     } else {
 	Tcl_Free(image);
     }
+}
+
+} // namespace
+
+/*
+ * The widget lets go of its use; the model goes with its last use if it
+ * holds no image. The type frees the use's data last, once the use is
+ * gone: a script it runs finds nothing of it.
+ */
+void Zq_FreeImage(Zq_Image image)
+{
+    ZqImageModel *m = image->modelPtr;
+    ModelHold hold(m);
+    const Zq_ImageType *type;
+    void *data;
+    Display *display;
+    UnlinkUse(image, &type, &data, &display);
     if (type != nullptr && data != nullptr) {
 	type->freeProc(data, display);
+    }
+}
+
+void ZqFreeImageLater(Zq_Image image)
+{
+    ZqImageModel *m = image->modelPtr;
+    ModelHold hold(m);
+    const Zq_ImageType *type;
+    void *data;
+    Display *display;
+    UnlinkUse(image, &type, &data, &display);
+    if (type == nullptr || data == nullptr) {
+	return;
+    }
+    ImageThreadData *tsd = ThreadData();
+    auto *f = static_cast<LaterFree *>(Tcl_Alloc(sizeof(LaterFree)));
+    *f = LaterFree{m, type, data, display, tsd->laterFrees};
+    tsd->laterFrees = f;
+    m->holds++;
+    if (!tsd->laterFlushScheduled) {
+	tsd->laterFlushScheduled = 1;
+	Tcl_DoWhenIdle(FlushLaterFrees, nullptr);
     }
 }
 

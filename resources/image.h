@@ -17,6 +17,15 @@ extern "C" {
 int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 
+/*
+ * Lets go of a use as Zq_FreeImage does, at once (no change reaches the
+ * widget any more), but runs no script: the type frees the use's data at
+ * idle time, or when the image goes if that comes first. For code that
+ * cannot have scripts run under it (a text's B-tree being changed, a
+ * record being freed).
+ */
+void ZqFreeImageLater(Zq_Image image);
+
 #ifdef __cplusplus
 }
 #endif

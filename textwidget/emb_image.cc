@@ -10,7 +10,9 @@
 
 #include "../core/errors.h"
 #include "../core/option_table.h"
+#include "../core/preserve.h"
 #include "../core/widget_command.h"
+#include "../resources/image.h"
 
 #include <cstddef>
 #include <cstring>
@@ -68,20 +70,29 @@ void EmbImageChanged(void *clientData, int, int, int, int, int, int)
     InvalidateSegment(static_cast<ZqTextSegment *>(clientData));
 }
 
+/*
+ * Deletes an image segment. A caller that holds the segment across scripts
+ * (they may delete it) finds it marked deleted; the memory goes through
+ * Tcl_EventuallyFree.
+ */
 int DeleteEmbImage(ZqTextSegment *seg, ZqTextLine *, int)
 {
     ZqTextEmbImage *ei = &seg->body.ei;
+    ei->deleted = 1;
     if (ei->name) {
 	if (Tcl_HashEntry *h = Tcl_FindHashEntry(&ei->sharedTextPtr->imageTable, ei->name)) {
 	    Tcl_DeleteHashEntry(h);
 	}
     }
+    /* Runs inside B-tree changes: the type frees the use's data at idle time. */
     if (ei->image) {
-	Zq_FreeImage(ei->image);
+	ZqFreeImageLater(ei->image);
+	ei->image = nullptr;
     }
     Zq_FreeConfigOptions(ei, ei->optionTable, nullptr);
     Tcl_Free(ei->name);
-    Tcl_Free(seg);
+    ei->name = nullptr;
+    Tcl_EventuallyFree(seg, TCL_DYNAMIC);
     return 0;
 }
 
@@ -182,10 +193,48 @@ void EmbImageCheckProc(ZqTextSegment *seg, ZqTextLine *)
     }
 }
 
+/* Whether scripts deleted the segment or destroyed the text; the caller holds both. */
+bool SegmentGone(const ZqText *textPtr, const ZqTextSegment *seg)
+{
+    return seg->body.ei.deleted || (textPtr->flags & ZQ_TEXT_DESTROYED);
+}
+
+/*
+ * Gets a use of the named image for the segment (null for no name) and
+ * lets go of the old one. The type's procedures may run scripts: TCL_OK
+ * then when the segment or the text went meanwhile (SegmentGone), and the
+ * new use is let go of. The caller holds the segment.
+ */
+int ReplaceEmbImage(ZqText *textPtr, ZqTextSegment *seg)
+{
+    ZqTextEmbImage *ei = &seg->body.ei;
+    Zq_Image image = nullptr;
+    if (ei->imageString) {
+	image = Zq_GetImage(textPtr->interp, textPtr->win, Tcl_GetString(ei->imageString),
+		EmbImageChanged, seg);
+	if (SegmentGone(textPtr, seg)) {
+	    if (image) {
+		ZqFreeImageLater(image);
+	    }
+	    return TCL_OK;
+	}
+	if (image == nullptr) {
+	    return TCL_ERROR;
+	}
+    }
+    Zq_Image old = ei->image;
+    ei->image = image;
+    if (old) {
+	Zq_FreeImage(old);
+    }
+    return TCL_OK;
+}
+
 /*
  * Applies options to an image segment for a widget. A new instance of the
  * named image replaces the old one; on the first success the segment gets
- * its unique name, which becomes the interpreter result.
+ * its unique name, which becomes the interpreter result. The caller holds
+ * the segment and checks SegmentGone after it.
  */
 int ConfigureEmbImage(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -196,18 +245,12 @@ int ConfigureEmbImage(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Ob
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    Zq_Image image = nullptr;
-    if (ei->imageString) {
-	image = Zq_GetImage(interp, textPtr->win, Tcl_GetString(ei->imageString),
-		EmbImageChanged, seg);
-	if (image == nullptr) {
-	    return TCL_ERROR;
-	}
+    if (ReplaceEmbImage(textPtr, seg) != TCL_OK) {
+	return TCL_ERROR;
     }
-    if (ei->image) {
-	Zq_FreeImage(ei->image);
+    if (SegmentGone(textPtr, seg)) {
+	return TCL_OK;
     }
-    ei->image = image;
     if (ei->name) {
 	return TCL_OK;
     }
@@ -269,10 +312,19 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     ZqTextChanged(shared, nullptr, &index, &index);
     ZqBTreeAddSegment(seg, &index);
     shared->stateEpoch++;
-    if (ConfigureEmbImage(textPtr, seg, objc - 4, objv + 4) != TCL_OK) {
+    ZqPreserved keepSeg(seg);
+    int code = ConfigureEmbImage(textPtr, seg, objc - 4, objv + 4);
+    if (SegmentGone(textPtr, seg)) {
+	/* Getting the image ran scripts that deleted the segment or the text. */
+	return code;
+    }
+    /* Scripts may have changed the text: the segment is found again. */
+    index = SegmentIndex(seg, ei->linePtr);
+    index.textPtr = textPtr;
+    if (code != TCL_OK) {
 	ZqTextIndex after;
 	ZqTextIndexForwBytes(nullptr, &index, 1, &after);
-	ZqBTreeDeleteRange(tree, &index, &after);
+	ZqBTreeDeleteRange(shared->tree, &index, &after);
 	shared->stateEpoch++;
 	return TCL_ERROR;
     }
@@ -320,6 +372,7 @@ int ImageConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 		textPtr->win);
     }
     InvalidateSegment(seg);
+    ZqPreserved keepSeg(seg);
     return ConfigureEmbImage(textPtr, seg, objc - 4, objv + 4);
 }
 

@@ -284,6 +284,7 @@ typedef struct ZqTextEmbImage {
     int align;			/* ZQ_TEXT_ALIGN_* */
     int chunkCount;		/* chunks laid out for the segment */
     Zq_OptionTable *optionTable;
+    unsigned char deleted; /* deleted; the memory waits for Tcl_Release */
 } ZqTextEmbImage;
 
 /* Body of a window segment (size always 1). */

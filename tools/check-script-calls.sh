@@ -86,6 +86,8 @@ Zq_MakeWindowExist
 # at once (a place of fixed size sends its <Configure>, a labelframe places
 # its label), running bindings.
 Zq_GeometryRequest
+
+# A use of an image got or freed (Zq_GetImage, Zq_FreeImage): not listed yet.
 EOF_CALLS
 )
 

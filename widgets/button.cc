@@ -21,6 +21,7 @@
 #include "../core/var_trace.h"
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
+#include "../resources/image.h"
 
 #include <climits>
 #include <cstddef>
@@ -383,45 +384,58 @@ int SyncSelectionVariable(Tcl_Interp *interp, ZqButton *butPtr)
 }
 
 /*
- * Gets a new instance for one image option (null for an empty name) and
- * frees the old one. TCL_ERROR (the lookup's message) keeps the old one.
+ * Gets a new instance for one image option (null for an empty name) into
+ * the side record's slot and frees the old one. TCL_ERROR (the lookup's
+ * message) keeps the old one. The image type's procedures may run scripts:
+ * TCL_ERROR too when they destroyed the widget (the caller holds the
+ * record), and a use got meanwhile is let go of.
  */
-int ReplaceImage(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj *name, Zq_Image *imagePtr,
-	Zq_ImageChangedProc *changed)
+int ReplaceImage(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Obj *name,
+	Zq_Image ZqButtonExtra::*slot, Zq_ImageChangedProc *changed)
 {
     Zq_Image image = nullptr;
     if (!ZqObjIsEmpty(name)) {
 	image = Zq_GetImage(interp, butPtr->win, Tcl_GetString(name), changed, butPtr);
+	if (image && (butPtr->flags & ZQ_BUTTON_DELETING)) {
+	    ZqFreeImageLater(image);
+	    return TCL_ERROR;
+	}
 	if (image == nullptr) {
 	    return TCL_ERROR;
 	}
     }
-    if (*imagePtr) {
-	Zq_FreeImage(*imagePtr);
+    ZqButtonExtra *extra = ZqpButtonExtra(butPtr);
+    Zq_Image old = extra->*slot;
+    extra->*slot = image;
+    if (old) {
+	Zq_FreeImage(old);
     }
-    *imagePtr = image;
-    return TCL_OK;
+    return (butPtr->flags & ZQ_BUTTON_DELETING) ? TCL_ERROR : TCL_OK;
 }
 
-/* The image instances live in the side record, made when a name is first given. */
+/*
+ * The image instances live in the side record, made when a name is first
+ * given. Each name is read at its turn: a script run by an image type may
+ * configure the widget meanwhile.
+ */
 int UpdateImages(Tcl_Interp *interp, ZqButton *butPtr)
 {
     bool toggle = IsToggle(butPtr);
-    Tcl_Obj *selectName = toggle ? butPtr->toggle.selectImagePtr : nullptr;
-    Tcl_Obj *tristateName = toggle ? butPtr->toggle.tristateImagePtr : nullptr;
-    if (butPtr->extra == nullptr && ZqObjIsEmpty(butPtr->imagePtr) && ZqObjIsEmpty(selectName)
-	    && ZqObjIsEmpty(tristateName)) {
+    if (butPtr->extra == nullptr && ZqObjIsEmpty(butPtr->imagePtr)
+	    && (!toggle
+		    || (ZqObjIsEmpty(butPtr->toggle.selectImagePtr)
+			    && ZqObjIsEmpty(butPtr->toggle.tristateImagePtr)))) {
 	return TCL_OK;
     }
-    ZqButtonExtra *extra = ZqpButtonExtra(butPtr);
-    if (ReplaceImage(interp, butPtr, butPtr->imagePtr, &extra->image, ImageChanged) != TCL_OK
-	    || ReplaceImage(interp, butPtr, selectName, &extra->selectImage,
-		       SelectImageChanged)
+    if (ReplaceImage(interp, butPtr, butPtr->imagePtr, &ZqButtonExtra::image, ImageChanged)
+		    != TCL_OK
+	    || ReplaceImage(interp, butPtr, toggle ? butPtr->toggle.selectImagePtr : nullptr,
+		       &ZqButtonExtra::selectImage, SelectImageChanged)
 		    != TCL_OK) {
 	return TCL_ERROR;
     }
-    return ReplaceImage(interp, butPtr, tristateName, &extra->tristateImage,
-	    TristateImageChanged);
+    return ReplaceImage(interp, butPtr, toggle ? butPtr->toggle.tristateImagePtr : nullptr,
+	    &ZqButtonExtra::tristateImage, TristateImageChanged);
 }
 
 bool ShowsImage(const ZqButton *butPtr)

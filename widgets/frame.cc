@@ -25,6 +25,7 @@
 #include "../core/widget_command.h"
 #include "../core/widget_utils.h"
 #include "../core/window.h"
+#include "../resources/image.h"
 
 #include <cstddef>
 #include <cstring>
@@ -437,7 +438,9 @@ void BackgroundImageChanged(void *clientData, int, int, int, int, int, int)
 /*
  * Replaces the background image instance after the options changed.
  * Returns TCL_ERROR (the image lookup's message) when the named image
- * cannot be had; the old instance is then kept.
+ * cannot be had; the old instance is then kept. The image type's
+ * procedures may run scripts: the caller holds the record and checks its
+ * window after it; a use got for a frame destroyed meanwhile is let go of.
  */
 int UpdateBackgroundImage(Tcl_Interp *interp, ZqFrame *framePtr)
 {
@@ -445,14 +448,19 @@ int UpdateBackgroundImage(Tcl_Interp *interp, ZqFrame *framePtr)
     if (!ZqObjIsEmpty(framePtr->bgimgName)) {
 	image = Zq_GetImage(interp, framePtr->win, Tcl_GetString(framePtr->bgimgName),
 		BackgroundImageChanged, framePtr);
+	if (image && framePtr->win == nullptr) {
+	    ZqFreeImageLater(image);
+	    return TCL_OK;
+	}
 	if (image == nullptr) {
 	    return TCL_ERROR;
 	}
     }
-    if (framePtr->bgimg) {
-	Zq_FreeImage(framePtr->bgimg);
-    }
+    Zq_Image old = framePtr->bgimg;
     framePtr->bgimg = image;
+    if (old) {
+	Zq_FreeImage(old);
+    }
     return TCL_OK;
 }
 
@@ -473,7 +481,13 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (UpdateBackgroundImage(interp, framePtr) != TCL_OK) {
+    int code = UpdateBackgroundImage(interp, framePtr);
+    if (framePtr->win == nullptr) {
+	/* An image type's script destroyed the frame: its values are freed, so go the old ones. */
+	Zq_FreeSavedOptions(&saved);
+	return code;
+    }
+    if (code != TCL_OK) {
 	Zq_RestoreSavedOptions(&saved);
 	return TCL_ERROR;
     }
@@ -666,10 +680,11 @@ void FreeFrame(void *memPtr)
     if (framePtr->colormap != None) {
 	Zq_FreeColormap(framePtr->display, framePtr->colormap);
     }
-    if (framePtr->bgimg) {
-	Zq_FreeImage(framePtr->bgimg);
-    }
+    Zq_Image bgimg = framePtr->bgimg;
     Tcl_Free(framePtr);
+    if (bgimg) {
+	Zq_FreeImage(bgimg);
+    }
 }
 
 /*

@@ -23,6 +23,7 @@
 #include "../core/var_trace.h"
 #include "../core/widget_utils.h"
 #include "../resources/color.h"
+#include "../resources/image.h"
 
 #include <algorithm>
 #include <climits>
@@ -392,22 +393,33 @@ void SelectImageChanged(void *clientData, int, int, int, int, int, int)
     }
 }
 
-int ReplaceImage(ZqMenuEntry *mePtr, Tcl_Obj *name, Zq_Image *slot,
+/*
+ * Gets a use of the named image (null for an empty name) into the entry's
+ * slot and lets go of the old one. The image type's procedures may run
+ * scripts: TCL_ERROR when they deleted the entry (the caller holds it and
+ * checks its deleted mark), and a use got meanwhile is let go of.
+ */
+int ReplaceImage(ZqMenuEntry *mePtr, Tcl_Obj *name, Zq_Image ZqMenuEntry::*slot,
 	Zq_ImageChangedProc *changed)
 {
     ZqMenu *menuPtr = mePtr->menuPtr;
     Zq_Image image = nullptr;
     if (!ZqObjIsEmpty(name)) {
 	image = Zq_GetImage(menuPtr->interp, menuPtr->win, Tcl_GetString(name), changed, mePtr);
+	if (image && (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+	    ZqFreeImageLater(image);
+	    return TCL_ERROR;
+	}
 	if (image == nullptr) {
 	    return TCL_ERROR;
 	}
     }
-    if (*slot) {
-	Zq_FreeImage(*slot);
+    Zq_Image old = mePtr->*slot;
+    mePtr->*slot = image;
+    if (old) {
+	Zq_FreeImage(old);
     }
-    *slot = image;
-    return TCL_OK;
+    return (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) ? TCL_ERROR : TCL_OK;
 }
 
 void CopyInto(Tcl_Obj **slot, Tcl_Obj *value)
@@ -1001,8 +1013,9 @@ int ZqFinishEntryConfig(ZqMenuEntry *mePtr)
 	HookCascade(mePtr);
     }
     MenuEntrySetupGCs(mePtr, mePtr->index);
-    if (ReplaceImage(mePtr, mePtr->imagePtr, &mePtr->image, ImageChanged) != TCL_OK
-	    || ReplaceImage(mePtr, mePtr->selectImagePtr, &mePtr->selectImage,
+    /* The names are read at each call: a script run by the first may configure the entry. */
+    if (ReplaceImage(mePtr, mePtr->imagePtr, &ZqMenuEntry::image, ImageChanged) != TCL_OK
+	    || ReplaceImage(mePtr, mePtr->selectImagePtr, &ZqMenuEntry::selectImage,
 		       SelectImageChanged)
 		    != TCL_OK) {
 	return TCL_ERROR;
@@ -1038,11 +1051,12 @@ void ZqFreeMenuEntry(void *memPtr)
 	    clonedChild = child;
 	}
     }
+    /* No script may run while the entry and its menu are taken down. */
     if (mePtr->image) {
-	Zq_FreeImage(mePtr->image);
+	ZqFreeImageLater(mePtr->image);
     }
     if (mePtr->selectImage) {
-	Zq_FreeImage(mePtr->selectImage);
+	ZqFreeImageLater(mePtr->selectImage);
     }
     UntraceEntry(mePtr);
     if (mePtr->entryPtr) {

@@ -24,6 +24,7 @@
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../core/int_limits.h"
+#include "../resources/image.h"
 
 #include <algorithm>
 #include <climits>
@@ -193,21 +194,32 @@ void ImageChanged(void *clientData, int, int, int, int, int, int)
     }
 }
 
+/*
+ * Gets a use of the -image (null for none) and lets go of the old one.
+ * The image type's procedures may run scripts: TCL_ERROR too when they
+ * destroyed the widget (the caller holds the record), and a use got
+ * meanwhile is let go of.
+ */
 int UpdateImage(Tcl_Interp *interp, ZqMenuButton *mbPtr)
 {
     Zq_Image image = nullptr;
     if (!ZqObjIsEmpty(mbPtr->imagePtr)) {
 	image = Zq_GetImage(interp, mbPtr->win, Tcl_GetString(mbPtr->imagePtr), ImageChanged,
 		mbPtr);
+	if (image && mbPtr->win == nullptr) {
+	    ZqFreeImageLater(image);
+	    return TCL_ERROR;
+	}
 	if (image == nullptr) {
 	    return TCL_ERROR;
 	}
     }
-    if (mbPtr->image) {
-	Zq_FreeImage(mbPtr->image);
-    }
+    Zq_Image old = mbPtr->image;
     mbPtr->image = image;
-    return TCL_OK;
+    if (old) {
+	Zq_FreeImage(old);
+    }
+    return mbPtr->win ? TCL_OK : TCL_ERROR;
 }
 
 int CheckSize(Tcl_Interp *interp, ZqMenuButton *mbPtr, Tcl_Obj *value, int *slot,
@@ -270,6 +282,11 @@ int ConfigureMenubutton(Tcl_Interp *interp, ZqMenuButton *mbPtr, Tcl_Size objc,
 	    != TCL_OK;
     Tcl_InterpState firstError = nullptr;
     if (!failed && ApplyOptions(interp, mbPtr) != TCL_OK) {
+	if (mbPtr->win == nullptr) {
+	    /* An image type's script destroyed the widget: its values are freed, so go the old ones. */
+	    Zq_FreeSavedOptions(&saved);
+	    return TCL_ERROR;
+	}
 	firstError = Tcl_SaveInterpState(interp, TCL_ERROR);
 	Zq_RestoreSavedOptions(&saved);
 	ApplyOptions(interp, mbPtr);

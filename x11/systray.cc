@@ -24,6 +24,7 @@
 #include "../core/preserve.h"
 #include "../core/record_command.h"
 #include "../core/script_guard.h"
+#include "../resources/image.h"
 
 #include <X11/Xatom.h>
 
@@ -510,6 +511,29 @@ CenteredArea CenterImage(const ZqTrayIcon *icon)
     return a;
 }
 
+/*
+ * Gets the instance an image that is no photo is drawn from. The image
+ * type's procedures may run scripts: false when they destroyed the icon or
+ * its drawing window, or drew meanwhile (the caller holds the icon).
+ */
+bool GetDrawImage(ZqTrayIcon *icon, Zq_Window *win)
+{
+    ZqPreserved keepWin(win);
+    Tcl_InterpState state = Tcl_SaveInterpState(icon->interp, TCL_OK);
+    Zq_Image image = Zq_GetImage(icon->interp, win, icon->imageOption, IgnoreImageChange,
+	    nullptr);
+    Tcl_RestoreInterpState(icon->interp, state);
+    if (icon->gone || icon->drawingWindow != win || (win->flags & ZQ_ALREADY_DEAD)
+	    || icon->drawImage != nullptr) {
+	if (image) {
+	    ZqFreeImageLater(image);
+	}
+	return false;
+    }
+    icon->drawImage = image;
+    return true;
+}
+
 /* Gets what ARGB drawing needs: pixmap, photo or draw image, XImage, GC. */
 bool PrepareArgb(ZqTrayIcon *icon)
 {
@@ -525,11 +549,9 @@ bool PrepareArgb(ZqTrayIcon *icon)
     if (icon->photo == nullptr && icon->imageOption) {
 	icon->photo = Zq_FindPhoto(icon->interp, icon->imageOption);
     }
-    if (icon->photo == nullptr && icon->drawImage == nullptr && icon->imageOption) {
-	Tcl_InterpState state = Tcl_SaveInterpState(icon->interp, TCL_OK);
-	icon->drawImage = Zq_GetImage(icon->interp, win, icon->imageOption,
-		IgnoreImageChange, nullptr);
-	Tcl_RestoreInterpState(icon->interp, state);
+    if (icon->photo == nullptr && icon->drawImage == nullptr && icon->imageOption
+	    && !GetDrawImage(icon, win)) {
+	return false;
     }
     if (icon->photo && icon->ximage == nullptr) {
 	icon->ximage = XGetImage(display, icon->pixmap, 0, 0,
@@ -620,6 +642,7 @@ void ZqpTrayIconDisplay(void *clientData)
 	return;
     }
     if (icon->flags & kArgbWindow) {
+	ZqPreserved keep(icon); /* for the scripts getting the draw image may run */
 	DrawArgb(icon, area);
     } else {
 	DrawPlain(icon, area);
@@ -782,8 +805,9 @@ int ZqpTrayIconGenericHandler(void *clientData, XEvent *eventPtr)
 void FreeIcon(ZqTrayIcon *icon)
 {
     Display *display = IconDisplay(icon);
+    /* No script runs while the icon is taken down: the image types free later. */
     if (icon->drawImage) {
-	Zq_FreeImage(icon->drawImage);
+	ZqFreeImageLater(icon->drawImage);
 	icon->drawImage = nullptr;
     }
     DropPixels(icon);
@@ -792,7 +816,7 @@ void FreeIcon(ZqTrayIcon *icon)
 	icon->gc = nullptr;
     }
     if (icon->image) {
-	Zq_FreeImage(icon->image);
+	ZqFreeImageLater(icon->image);
 	icon->image = nullptr;
     }
     if (icon->colormap != None) {
@@ -944,18 +968,28 @@ int ZqpTrayIconConfigure(ZqTrayIcon *icon, Tcl_Interp *interp, Tcl_Size objc,
     if (mask & kMaskImage) {
 	Zq_Image image = nullptr;
 	if (icon->imageOption) {
+	    /* The image type's procedures may run scripts that destroy the icon. */
+	    std::string path(Zq_PathName(icon->iconWindow));
 	    image = Zq_GetImage(interp, icon->iconWindow, icon->imageOption,
 		    ZqpTrayIconImageChanged, icon);
+	    if (icon->gone) {
+		if (image) {
+		    ZqFreeImageLater(image);
+		}
+		Zq_FreeSavedOptions(&saved);
+		return DestroyedMeanwhileError(interp, path, true);
+	    }
 	    if (image == nullptr) {
 		Zq_RestoreSavedOptions(&saved);
 		return TCL_ERROR;
 	    }
 	}
+	/* The old uses go without running scripts: the configuration goes on. */
 	if (icon->image) {
-	    Zq_FreeImage(icon->image);
+	    ZqFreeImageLater(icon->image);
 	}
 	if (icon->drawImage) {
-	    Zq_FreeImage(icon->drawImage);
+	    ZqFreeImageLater(icon->drawImage);
 	    icon->drawImage = nullptr;
 	}
 	icon->image = image;
@@ -1143,7 +1177,7 @@ int CreationFailed(ZqTrayIcon *icon)
 	icon->optionTable = nullptr;
     }
     if (icon->image) {
-	Zq_FreeImage(icon->image);
+	ZqFreeImageLater(icon->image);
 	icon->image = nullptr;
     }
     /* Freeing the icon still asks its window for the display. */
