@@ -258,9 +258,13 @@ int BaseConfigure(Tcl_Interp *interp, void *record, int mask)
     }
     Zqs_ImageSpec *imageSpec = nullptr;
     if (base->imageObj) {
+	/* The image types' procedures may run scripts that destroy the widget. */
 	imageSpec = Zqs_GetImageSpecEx(interp, base->core.win, base->imageObj, BaseImageChanged,
 		base);
-	if (imageSpec == nullptr) {
+	if (imageSpec == nullptr || Destroyed(base)) {
+	    if (imageSpec) {
+		Zqs_FreeImageSpec(imageSpec);
+	    }
 	    Zqs_UntraceVariable(trace);
 	    return TCL_ERROR;
 	}

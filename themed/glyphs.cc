@@ -165,9 +165,17 @@ void NullImageChanged(void *, int, int, int, int, int, int)
 {
 }
 
-/* The instance of the named image, or null; the interpreter's state is kept. */
+/*
+ * The instance of the named image, or null; the interpreter's state is
+ * kept. Only a photo is used (an image of another type under the name is
+ * replaced by the glyph): its get and free procedures run no script, so a
+ * glyph is got and freed in the middle of a drawing.
+ */
 Zq_Image FindGlyph(Tcl_Interp *interp, Zq_Window *win, const std::string &name)
 {
+    if (Zq_FindPhoto(interp, name.c_str()) == nullptr) {
+	return nullptr;
+    }
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     Zq_Image image = Zq_GetImage(interp, win, name.c_str(), NullImageChanged, nullptr);
     Tcl_RestoreInterpState(interp, saved);

@@ -19,6 +19,10 @@
 #include "theme.h"
 #include "errors.h"
 #include "../resources/draw.h"
+#include "../resources/image.h"
+#include "../core/obj_ref.h"
+#include "../core/preserve.h"
+#include "widget_core.h"
 
 #include <algorithm>
 #include <climits>
@@ -48,6 +52,18 @@ int SelectIndex(const Zqs_ImageSpec *spec, Zqs_State state)
     return -1;
 }
 
+/* Whether a script destroyed the window, with the error in the interpreter (when given) then. */
+bool WindowDestroyed(Tcl_Interp *interp, Zq_Window *win)
+{
+    if (!(win->flags & ZQ_ALREADY_DEAD)) {
+	return false;
+    }
+    if (interp) {
+	ZqsSetDestroyedError(interp);
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -55,9 +71,16 @@ extern "C" {
 Zqs_ImageSpec *Zqs_GetImageSpecEx(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *objPtr,
 	Zq_ImageChangedProc *imageChangedProc, void *clientData)
 {
+    /*
+     * The image types' procedures may run scripts: the words come from a
+     * copy of the list no script can reach, and the window is held and
+     * checked after each image.
+     */
+    ZqObjRef list(Tcl_DuplicateObj(objPtr));
+    ZqPreserved keepWin(win);
     Tcl_Size count = 0;
     Tcl_Obj **words = nullptr;
-    if (Tcl_ListObjGetElements(interp, objPtr, &count, &words) != TCL_OK) {
+    if (Tcl_ListObjGetElements(interp, list.get(), &count, &words) != TCL_OK) {
 	return nullptr;
     }
     if (count % 2 == 0) {
@@ -69,7 +92,7 @@ Zqs_ImageSpec *Zqs_GetImageSpecEx(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *o
     spec->imageChanged = imageChangedProc;
     spec->imageChangedData = clientData;
     spec->baseImage = Zq_GetImage(interp, win, Tcl_GetString(words[0]), ImageSpecChanged, spec);
-    if (spec->baseImage == nullptr) {
+    if (spec->baseImage == nullptr || WindowDestroyed(interp, win)) {
 	Zqs_FreeImageSpec(spec);
 	return nullptr;
     }
@@ -82,6 +105,11 @@ Zqs_ImageSpec *Zqs_GetImageSpecEx(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *o
 		|| (image = Zq_GetImage(interp, win, Tcl_GetString(words[i + 1]), ImageSpecChanged,
 			    spec))
 			== nullptr) {
+	    Zqs_FreeImageSpec(spec);
+	    return nullptr;
+	}
+	if (WindowDestroyed(interp, win)) {
+	    ZqFreeImageLater(image);
 	    Zqs_FreeImageSpec(spec);
 	    return nullptr;
 	}
@@ -98,16 +126,17 @@ Zqs_ImageSpec *Zqs_GetImageSpec(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj
     return Zqs_GetImageSpecEx(interp, win, objPtr, nullptr, nullptr);
 }
 
+/* Runs no script: the image types free the uses at idle time. */
 void Zqs_FreeImageSpec(Zqs_ImageSpec *spec)
 {
     if (spec->baseImage) {
-	Zq_FreeImage(spec->baseImage);
+	ZqFreeImageLater(spec->baseImage);
     }
     if (spec->baseName) {
 	Tcl_DecrRefCount(spec->baseName);
     }
     for (Zq_Image image : spec->images) {
-	Zq_FreeImage(image);
+	ZqFreeImageLater(image);
     }
     for (Tcl_Obj *name : spec->names) {
 	Tcl_DecrRefCount(name);

@@ -10,6 +10,8 @@
 
 #include "resource_cache.h"
 
+#include "../resources/image.h"
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -204,11 +206,12 @@ void ClearTable(Zqs_ResourceCache *cache, CacheTable<CacheEntry *> &table, Relea
     table.clear();
 }
 
+/* Runs no script: the image types free the uses at idle time. */
 void ClearImages(CacheTable<Zq_Image> &table)
 {
     for (auto &[key, image] : table) {
 	if (image) {
-	    Zq_FreeImage(image);
+	    ZqFreeImageLater(image);
 	}
     }
     table.clear();
@@ -297,7 +300,16 @@ Zq_Image Zqs_UseImage(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
     Tcl_InterpState saved = Tcl_SaveInterpState(cache->interp, TCL_OK);
     Zq_Image image = Zq_GetImage(cache->interp, win, Tcl_GetString(objPtr), NullImageChanged,
 	    nullptr);
-    slot = image;
+    /* A script the image type ran may have cleared the cache or filled the slot: found again. */
+    Zq_Image &now = CacheSlot(cache->imageTable, win, objPtr, &isNew);
+    if (!isNew && now != nullptr) {
+	if (image) {
+	    ZqFreeImageLater(image);
+	}
+	Tcl_DiscardInterpState(saved);
+	return now;
+    }
+    now = image;
     if (image == nullptr) {
 	ReportInBackground(cache->interp, saved);
     } else {

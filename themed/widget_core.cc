@@ -289,6 +289,12 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
     }
     const Zqs_WidgetSpec *spec = core->widgetSpec;
     int code = spec->configureProc(interp, core, mask);
+    if (core->flags & ZQS_WIDGET_DESTROYED) {
+	/* A script it ran destroyed the widget: the values are freed, so go the old ones. */
+	Zq_FreeSavedOptions(&saved);
+	ZqsSetDestroyedError(interp);
+	return TCL_ERROR;
+    }
     if (code != TCL_OK) {
 	Zq_RestoreSavedOptions(&saved);
 	return code;
@@ -643,7 +649,7 @@ Zqs_WidgetCore *ZqsWidgetOfWindow(Zq_Window *win)
 
 void ZqsSetDestroyedError(Tcl_Interp *interp)
 {
-    Tcl_SetObjResult(interp, Tcl_NewStringObj("widget has been destroyed", -1));
+    ZqSetError(interp, {"ZQS", "WIDGET", "DESTROYED"}, "widget has been destroyed");
 }
 
 int ZqsIdentifyArguments(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],

@@ -99,7 +99,7 @@ ZQ_EXTERN void Zqs_CheckStateOption(Zqs_WidgetCore *core, Tcl_Obj *value);
 ZQ_EXTERN void Zqs_RelayoutWidget(Zqs_WidgetCore *core);
 /* The record of the themed widget of a window, or null for any other window. */
 Zqs_WidgetCore *ZqsWidgetOfWindow(Zq_Window *win);
-/* The message of a subcommand whose widget a script destroyed meanwhile. */
+/* The error of a subcommand whose widget a script destroyed meanwhile ({ZQS WIDGET DESTROYED}). */
 void ZqsSetDestroyedError(Tcl_Interp *interp);
 /* Cancels a pending redisplay (teardown). */
 ZQ_EXTERN void ZqsCancelRedisplay(Zqs_WidgetCore *core);
