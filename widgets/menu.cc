@@ -638,32 +638,47 @@ void FreeDrawResources(ZqMenu *menuPtr)
     }
 }
 
-/* Detaches the instance from its reference row and repoints the cascades that named it. */
+/* Points a cascade entry of a clone back at the name its master's entry gives. */
+void RepointCloneCascade(ZqMenuEntry *mePtr)
+{
+    ZqMenu *owner = mePtr->menuPtr->masterMenuPtr;
+    Tcl_Obj *menuName = mePtr->index < owner->numEntries
+	    ? owner->entries[mePtr->index]->namePtr
+	    : nullptr;
+    Tcl_Obj *words[2] = {Tcl_NewStringObj("-menu", -1), menuName ? menuName : Tcl_NewObj()};
+    ZqObjRef hold0(words[0]), hold1(words[1]);
+    ZqApplyEntryOptions(mePtr, 2, words);
+}
+
+/*
+ * Detaches the instance from its reference row and repoints the cascades
+ * that named it. Applying an entry's options may run scripts (traces,
+ * images) that delete entries: the cascades are taken first, and held.
+ */
 void ReleaseReference(ZqMenu *menuPtr)
 {
     ZqMenuReference *refPtr = menuPtr->menuRefPtr;
     if (refPtr == nullptr) {
 	return;
     }
-    ZqMenuEntry *cascades = refPtr->parentEntryPtr;
+    std::vector<ZqMenuEntry *> cascades;
+    for (ZqMenuEntry *mePtr = refPtr->parentEntryPtr; mePtr; mePtr = mePtr->nextCascadePtr) {
+	Tcl_Preserve(mePtr);
+	cascades.push_back(mePtr);
+    }
     refPtr->menuPtr = nullptr;
     menuPtr->menuRefPtr = nullptr;
     ZqFreeMenuReferenceIfEmpty(refPtr);
     bool isMaster = menuPtr->masterMenuPtr == menuPtr;
-    for (ZqMenuEntry *mePtr = cascades, *next; mePtr; mePtr = next) {
-	next = mePtr->nextCascadePtr;
-	if (isMaster) {
-	    ZqApplyEntryOptions(mePtr, 0, nullptr);
-	    continue;
+    for (ZqMenuEntry *mePtr : cascades) {
+	if (!(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+	    if (isMaster) {
+		ZqApplyEntryOptions(mePtr, 0, nullptr);
+	    } else {
+		RepointCloneCascade(mePtr);
+	    }
 	}
-	ZqMenu *owner = mePtr->menuPtr->masterMenuPtr;
-	Tcl_Obj *menuName = mePtr->index < owner->numEntries
-		? owner->entries[mePtr->index]->namePtr
-		: nullptr;
-	Tcl_Obj *words[2] = {Tcl_NewStringObj("-menu", -1),
-		menuName ? menuName : Tcl_NewObj()};
-	ZqObjRef hold0(words[0]), hold1(words[1]);
-	ZqApplyEntryOptions(mePtr, 2, words);
+	Tcl_Release(mePtr);
     }
 }
 
