@@ -18,6 +18,7 @@
 #include "../core/errors.h"
 #include "../core/int_limits.h"
 #include "../core/obj_ref.h"
+#include "../core/preserve.h"
 #include "../core/record_command.h"
 
 #include <cstddef>
@@ -601,8 +602,11 @@ TreeviewItem *NewItem(void)
     return item;
 }
 
-void FreeItem(TreeviewItem *item)
+namespace {
+
+void FreeItemNow(void *record)
 {
+    auto *item = static_cast<TreeviewItem *>(record);
     for (Tcl_Obj **field : {&item->stateObj, &item->idObj, &item->textObj, &item->imageObj,
 		 &item->valuesObj, &item->openObj, &item->tagsObj, &item->selObj,
 		 &item->imageAnchorObj}) {
@@ -614,6 +618,15 @@ void FreeItem(TreeviewItem *item)
     }
     FreeCellTagSets(item);
     Tcl_Free(item);
+}
+
+} // namespace
+
+/* A configuration that runs an image type's scripts holds its item: the free waits for it. */
+void FreeItem(TreeviewItem *item)
+{
+    item->entryPtr = nullptr;
+    Tcl_EventuallyFree(item, FreeItemNow);
 }
 
 void FreeColumn(TreeviewColumn *column)
@@ -662,12 +675,6 @@ int CheckItemOptions(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
 	ZqSetError(interp, {"ZQS", "TREE", "HEIGHT"}, "Invalid item height %d", item->height);
 	return TCL_ERROR;
     }
-    if ((mask & ITEM_IMAGE_CHANGED) && item->imageObj) {
-	*imageSpecPtr = Zqs_GetImageSpec(interp, tv->core.win, item->imageObj);
-	if (*imageSpecPtr == nullptr) {
-	    return TCL_ERROR;
-	}
-    }
     if (mask & ITEM_TAGS_CHANGED) {
 	if (Zqs_FillTagSet(interp, tv->tagTable, item->tagsObj, tagset) != TCL_OK) {
 	    return TCL_ERROR;
@@ -677,8 +684,50 @@ int CheckItemOptions(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
     if (item->openObj && Tcl_GetBooleanFromObj(interp, item->openObj, &open) != TCL_OK) {
 	return TCL_ERROR;
     }
+    /* Last: the image types' procedures may run scripts. */
+    if ((mask & ITEM_IMAGE_CHANGED) && item->imageObj) {
+	*imageSpecPtr = Zqs_GetImageSpec(interp, tv->core.win, item->imageObj);
+	if (*imageSpecPtr == nullptr) {
+	    return TCL_ERROR;
+	}
+    }
     return TCL_OK;
 }
+
+/*
+ * Whether a script destroyed the widget or deleted the item (one that was
+ * in the item table before), with the error then.
+ */
+bool ItemGone(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item, bool wasEntered)
+{
+    if (tv->core.flags & ZQS_WIDGET_DESTROYED) {
+	ZqsSetDestroyedError(interp);
+	return true;
+    }
+    if (wasEntered && item->entryPtr == nullptr) {
+	ZqSetError(interp, {"ZQS", "TREE", "ITEM", "DELETED"}, "item has been deleted");
+	return true;
+    }
+    return false;
+}
+
+/* Keeps the item option table for a scope, which a widget destroyed meanwhile lets go of. */
+class ItemTableHold {
+public:
+    explicit ItemTableHold(Tcl_Interp *interp)
+	: table_(Zq_CreateOptionTable(interp, treeviewItemOptionSpecs))
+    {
+    }
+    ~ItemTableHold()
+    {
+	Zq_DeleteOptionTable(table_);
+    }
+    ItemTableHold(const ItemTableHold &) = delete;
+    ItemTableHold &operator=(const ItemTableHold &) = delete;
+
+private:
+    Zq_OptionTable *table_;
+};
 
 /*
  * Keeps a row's -values as one string when the list was made for the call
@@ -706,11 +755,17 @@ void CompactValues(TreeviewItem *item)
 
 /*
  * Applies item options. Every value of the call is restored, and what was
- * made for it freed, when any step fails; -id cannot change.
+ * made for it freed, when any step fails; -id cannot change. Getting an
+ * image may run the image type's scripts, which can delete the item or
+ * destroy the widget (and with it the item option table): both are held to
+ * the end, and the configuration fails when either went.
  */
 int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
 	Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    ZqPreserved keepItem(item);
+    ItemTableHold keepTable(interp);
+    bool wasEntered = item->entryPtr != nullptr;
     Zq_SavedOptions saved;
     int mask = 0;
     Zqs_State oldState = item->state;
@@ -722,6 +777,7 @@ int ConfigureItem(Tcl_Interp *interp, TreeviewWidget *tv, TreeviewItem *item,
     Zqs_ImageSpec *imageSpec = nullptr;
     Zqs_TagSet tagset = {nullptr, 0};
     if (CheckItemOptions(interp, tv, item, mask, &imageSpec, &tagset) != TCL_OK
+	    || ItemGone(interp, tv, item, wasEntered)
 	    || ((mask & ITEM_STATE_CHANGED) && item->stateObj
 		    && ApplyItemState(interp, item) != TCL_OK)) {
 	if (imageSpec) {

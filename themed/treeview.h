@@ -60,7 +60,7 @@ struct TreeviewColumn {
  * size class (see the assertion below the record).
  */
 struct TreeviewItem {
-    Tcl_HashEntry *entryPtr; /* null once the item is being deleted */
+    Tcl_HashEntry *entryPtr; /* null once the item is being deleted (read after scripts ran) */
     TreeviewItem *parent;
     TreeviewItem *children; /* first child */
     TreeviewItem *lastChild;
@@ -251,6 +251,7 @@ Tcl_WideInt TreeviewOrderRank(const TreeviewItem *item);
 void TreeviewOrderRebuild(TreeviewItem *owner);
 /* Unlinks the subtree and chains its items for freeing; entries leave the table. */
 void DetachForDelete(TreeviewWidget *tv, TreeviewItem *item, TreeviewItem **chainPtr);
+/* Marks the item deleted and frees it once nothing holds it (Tcl_Preserve). */
 void FreeItem(TreeviewItem *item);
 void FreeColumn(TreeviewColumn *column);
 /* Drops focus, anchor and current references to items that lost their parent. */

@@ -169,58 +169,66 @@ Tcl_HashEntry *NewGeneratedEntry(TreeviewWidget *tv)
 
 /* ---- insert, delete, detach, move, children ------------------------------------------------------- */
 
-TREEVIEW_COMMAND(TreeviewInsertCommand)
+namespace {
+
+/* The parent and the item to follow (null: first) that insert's place words name. */
+int InsertPlace(Tcl_Interp *interp, TreeviewWidget *tv, Tcl_Obj *const objv[],
+	TreeviewItem **parentPtr, TreeviewItem **prevPtr)
 {
-    TreeviewWidget *tv = Tv(clientData);
-    if (objc < 4) {
-	Tcl_WrongNumArgs(interp, 2, objv,
-		"?parent index?|?before|after item? ?-id id? ?-option value ...?");
-	return TCL_ERROR;
-    }
     static const char *const placeWords[] = {"after", "before", nullptr};
     int place;
-    TreeviewItem *parent, *prev;
     if (Tcl_GetIndexFromObjStruct(nullptr, objv[2], placeWords, sizeof(char *), "",
 		TCL_EXACT, &place)
-	    == TCL_OK) {
-	TreeviewItem *sibling = TreeviewFindItem(interp, tv, objv[3]);
-	if (sibling == nullptr) {
-	    return TCL_ERROR;
-	}
-	if (sibling->parent == nullptr) {
-	    ZqSetError(interp, {"ZQS", "TREE", "DETACHED", "ITEM"},
-		    "cannot insert %s detached item", placeWords[place]);
-	    return TCL_ERROR;
-	}
-	parent = sibling->parent;
-	prev = place == 0 ? sibling : sibling->prev;
-    } else {
-	parent = TreeviewFindItem(interp, tv, objv[2]);
-	if (parent == nullptr || FindInsertPosition(interp, parent, objv[3], true, &prev) != TCL_OK) {
-	    return TCL_ERROR;
-	}
+	    != TCL_OK) {
+	*parentPtr = TreeviewFindItem(interp, tv, objv[2]);
+	return *parentPtr ? FindInsertPosition(interp, *parentPtr, objv[3], true, prevPtr)
+			  : TCL_ERROR;
     }
-    Tcl_Size first = 4;
-    Tcl_HashEntry *entry;
-    Tcl_Obj *idObj = nullptr; /* a given id; a generated one is made when asked for */
-    if (objc >= 6 && std::strcmp(Tcl_GetString(objv[4]), "-id") == 0) {
-	int isNew;
-	entry = Tcl_CreateHashEntry(&tv->items, Tcl_GetString(objv[5]), &isNew);
-	if (!isNew) {
-	    ZqSetError(interp, {"ZQS", "TREE", "ITEM_EXISTS"}, "Item %s already exists",
-		    Tcl_GetString(objv[5]));
-	    return TCL_ERROR;
-	}
-	idObj = objv[5];
-	first = 6;
-    } else {
-	entry = NewGeneratedEntry(tv);
+    TreeviewItem *sibling = TreeviewFindItem(interp, tv, objv[3]);
+    if (sibling == nullptr) {
+	return TCL_ERROR;
     }
+    if (sibling->parent == nullptr) {
+	ZqSetError(interp, {"ZQS", "TREE", "DETACHED", "ITEM"}, "cannot insert %s detached item",
+		placeWords[place]);
+	return TCL_ERROR;
+    }
+    *parentPtr = sibling->parent;
+    *prevPtr = place == 0 ? sibling : sibling->prev;
+    return TCL_OK;
+}
+
+/* Whether an item has the given id, with the error then. */
+bool ItemIdTaken(Tcl_Interp *interp, TreeviewWidget *tv, Tcl_Obj *idObj)
+{
+    if (Tcl_FindHashEntry(&tv->items, Tcl_GetString(idObj)) == nullptr) {
+	return false;
+    }
+    ZqSetError(interp, {"ZQS", "TREE", "ITEM_EXISTS"}, "Item %s already exists",
+	    Tcl_GetString(idObj));
+    return true;
+}
+
+/* The table entry of a new item: its given id (null when taken) or a generated one. */
+Tcl_HashEntry *NewItemEntry(Tcl_Interp *interp, TreeviewWidget *tv, Tcl_Obj *idObj)
+{
+    if (idObj == nullptr) {
+	return NewGeneratedEntry(tv);
+    }
+    if (ItemIdTaken(interp, tv, idObj)) {
+	return nullptr;
+    }
+    int isNew;
+    return Tcl_CreateHashEntry(&tv->items, Tcl_GetString(idObj), &isNew);
+}
+
+/* A new item with its options' defaults and the given id (null: one is generated later). */
+TreeviewItem *MakeItem(Tcl_Interp *interp, TreeviewWidget *tv, Tcl_Obj *idObj)
+{
     TreeviewItem *item = NewItem();
     if (item == nullptr) {
-	Tcl_DeleteHashEntry(entry);
 	ZqSetError(interp, {"TCL", "MEMORY"}, "not enough memory");
-	return TCL_ERROR;
+	return nullptr;
     }
     Zq_InitOptions(interp, item, tv->itemOptionTable, tv->core.win);
     if (item->idObj) {
@@ -231,8 +239,46 @@ TREEVIEW_COMMAND(TreeviewInsertCommand)
     if (idObj) {
 	Tcl_IncrRefCount(idObj);
     }
-    if (ConfigureItem(interp, tv, item, objc - first, objv + first) != TCL_OK) {
-	Tcl_DeleteHashEntry(entry);
+    return item;
+}
+
+} // namespace
+
+/*
+ * Configuring the new item may run image types' scripts, which can delete
+ * or move its parent and neighbour, take its id or destroy the widget: the
+ * item enters the table and the tree only after, its place and id looked up
+ * again; the first look-up gives their errors before the options'.
+ */
+TREEVIEW_COMMAND(TreeviewInsertCommand)
+{
+    TreeviewWidget *tv = Tv(clientData);
+    if (objc < 4) {
+	Tcl_WrongNumArgs(interp, 2, objv,
+		"?parent index?|?before|after item? ?-id id? ?-option value ...?");
+	return TCL_ERROR;
+    }
+    TreeviewItem *parent, *prev;
+    if (InsertPlace(interp, tv, objv, &parent, &prev) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    Tcl_Size first = 4;
+    Tcl_Obj *idObj = nullptr; /* a given id; a generated one is made when asked for */
+    if (objc >= 6 && std::strcmp(Tcl_GetString(objv[4]), "-id") == 0) {
+	idObj = objv[5];
+	first = 6;
+	if (ItemIdTaken(interp, tv, idObj)) {
+	    return TCL_ERROR;
+	}
+    }
+    TreeviewItem *item = MakeItem(interp, tv, idObj);
+    if (item == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_HashEntry *entry = nullptr;
+    if (ConfigureItem(interp, tv, item, objc - first, objv + first) != TCL_OK
+	    || InsertPlace(interp, tv, objv, &parent, &prev) != TCL_OK
+	    || (entry = NewItemEntry(interp, tv, idObj)) == nullptr) {
 	FreeItem(item);
 	return TCL_ERROR;
     }
