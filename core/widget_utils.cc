@@ -393,7 +393,8 @@ int ZqGetScaledPixelsFromObj(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *value,
     return TCL_OK;
 }
 
-void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
+void ZqQueueVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail,
+	Tcl_QueuePosition position)
 {
     union {
 	XEvent general;
@@ -410,7 +411,12 @@ void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
     if (detail != nullptr) {
 	Tcl_IncrRefCount(detail);
     }
-    Zq_QueueWindowEvent(&event.general, TCL_QUEUE_TAIL);
+    Zq_QueueWindowEvent(&event.general, position);
+}
+
+void Zq_SendVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail)
+{
+    ZqQueueVirtualEvent(win, eventName, detail, TCL_QUEUE_TAIL);
 }
 
 void ZqDropStringIndex(Tcl_Obj *objPtr)

@@ -61,6 +61,10 @@ bool ZqScrollCount(Tcl_Interp *interp, const char *text, double value, int *coun
  */
 void ZqDropStringIndex(Tcl_Obj *objPtr);
 
+/* Queues a virtual event for the window at the position given (as Zq_SendVirtualEvent does at the tail). */
+void ZqQueueVirtualEvent(Zq_Window *win, const char *eventName, Tcl_Obj *detail,
+	Tcl_QueuePosition position);
+
 /*
  * Draws a dotted one-pixel rectangle: sets line width 1 and on-off dashes
  * of length 1 on the graphics context (which keeps them) and draws the

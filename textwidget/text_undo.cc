@@ -15,6 +15,7 @@
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
 #include "../core/subcommand.h"
+#include "../core/widget_utils.h"
 
 #include <cstdio>
 #include <cstring>
@@ -555,21 +556,6 @@ struct OwedPeerEvent {
     const char *name; /* a uid */
 };
 
-static void QueueVirtualEventFirst(Zq_Window *win, const char *name)
-{
-    union {
-	XEvent general;
-	ZqVirtualXEvent virt;
-    } event;
-    std::memset(&event, 0, sizeof(event));
-    event.virt.type = ZqVirtualEvent;
-    event.virt.serial = NextRequest(Zq_Display(win));
-    event.virt.display = Zq_Display(win);
-    event.virt.event = Zq_WindowId(win);
-    event.virt.name = name;
-    Zq_QueueWindowEvent(&event.general, TCL_QUEUE_HEAD);
-}
-
 static int SendOwedPeerEvent(Tcl_Event *evPtr, int flags)
 {
     if (!(flags & TCL_WINDOW_EVENTS)) {
@@ -581,7 +567,7 @@ static int SendOwedPeerEvent(Tcl_Event *evPtr, int flags)
 	ZqScriptGuard guard(peer->interp, peer->win);
 	guard.MakeWindowExist();
 	if (guard.Alive() && !(peer->flags & ZQ_TEXT_DESTROYED)) {
-	    QueueVirtualEventFirst(peer->win, owed->name);
+	    ZqQueueVirtualEvent(peer->win, owed->name, nullptr, TCL_QUEUE_HEAD);
 	}
     }
     TextRelease(peer);
