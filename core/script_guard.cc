@@ -111,6 +111,12 @@ void ZqScriptGuard::MakeWindowExist()
     Zq_MakeWindowExist(win_);
 }
 
+Zq_Image ZqScriptGuard::GetImage(const char *name, Zq_ImageChangedProc *changeProc,
+	void *clientData)
+{
+    return Zq_GetImage(interp_, win_, name, changeProc, clientData);
+}
+
 void ZqScriptGuard::ReportError(int code, const char *context)
 {
     if (code == TCL_OK || !InterpAlive()) {

@@ -86,6 +86,11 @@ public:
      * bindings at once.
      */
     void MakeWindowExist();
+    /*
+     * A use of the named image for the held window (Zq_GetImage): the
+     * image's type may run scripts while it makes the use's data.
+     */
+    Zq_Image GetImage(const char *name, Zq_ImageChangedProc *changeProc, void *clientData);
 
     /* Background report of a failed script, with a line of context (may be null). */
     void ReportError(int code, const char *context = nullptr);

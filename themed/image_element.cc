@@ -22,11 +22,13 @@
 #include "../resources/image.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../images/own_types.h"
 #include "widget_core.h"
 
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <unordered_map>
 
 /* --- image specifications --------------------------------------------------- */
 
@@ -51,6 +53,59 @@ int SelectIndex(const Zqs_ImageSpec *spec, Zqs_State state)
     }
     return -1;
 }
+
+/*
+ * The specifications made, by window: a size or a draw borrows one rather
+ * than getting the images anew, which may run scripts.
+ */
+std::unordered_multimap<Zq_Window *, Zqs_ImageSpec *> &LiveSpecs()
+{
+    thread_local std::unordered_multimap<Zq_Window *, Zqs_ImageSpec *> specs;
+    return specs;
+}
+
+void Unlist(Zqs_ImageSpec *spec)
+{
+    auto [first, last] = LiveSpecs().equal_range(spec->win);
+    for (auto it = first; it != last; ++it) {
+	if (it->second == spec) {
+	    LiveSpecs().erase(it);
+	    return;
+	}
+    }
+}
+
+Zqs_ImageSpec *FindLiveSpec(Zq_Window *win, Tcl_Obj *value)
+{
+    auto [first, last] = LiveSpecs().equal_range(win);
+    for (auto it = first; it != last; ++it) {
+	if (std::strcmp(Tcl_GetString(it->second->source), Tcl_GetString(value)) == 0) {
+	    return it->second;
+	}
+    }
+    return nullptr;
+}
+
+} // namespace
+
+bool ZqsImagesOfOwnTypes(Zq_Window *win, Tcl_Obj *value)
+{
+    ZqObjRef list(Tcl_DuplicateObj(value));
+    Tcl_Size count = 0;
+    Tcl_Obj **words = nullptr;
+    if (Tcl_ListObjGetElements(nullptr, list.get(), &count, &words) != TCL_OK
+	    || count % 2 == 0) {
+	return false;
+    }
+    for (Tcl_Size i = 0; i < count; i += 2) {
+	if (!ZqImageOfOwnType(Zq_Interp(win), Tcl_GetString(words[i]))) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+namespace {
 
 /* Whether a script destroyed the window, with the error in the interpreter (when given) then. */
 bool WindowDestroyed(Tcl_Interp *interp, Zq_Window *win)
@@ -118,6 +173,10 @@ Zqs_ImageSpec *Zqs_GetImageSpecEx(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *o
 	spec->names.push_back(words[i + 1]);
 	Tcl_IncrRefCount(words[i + 1]);
     }
+    spec->win = win;
+    spec->source = list.get();
+    Tcl_IncrRefCount(spec->source);
+    LiveSpecs().emplace(win, spec);
     return spec;
 }
 
@@ -129,6 +188,10 @@ Zqs_ImageSpec *Zqs_GetImageSpec(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *obj
 /* Runs no script: the image types free the uses at idle time. */
 void Zqs_FreeImageSpec(Zqs_ImageSpec *spec)
 {
+    if (spec->source) {
+	Unlist(spec);
+	Tcl_DecrRefCount(spec->source);
+    }
     if (spec->baseImage) {
 	ZqFreeImageLater(spec->baseImage);
     }
@@ -149,6 +212,20 @@ Zq_Image Zqs_SelectImage(Zqs_ImageSpec *spec, Zq_Window *, Zqs_State state)
     int index = SelectIndex(spec, state);
     return index < 0 ? spec->baseImage : spec->images[static_cast<size_t>(index)];
 }
+
+} // extern "C"
+
+Zqs_ImageSpec *ZqsImageSpecWithoutScripts(Zq_Window *win, Tcl_Obj *value, bool *borrowedPtr)
+{
+    *borrowedPtr = false;
+    if (Zqs_ImageSpec *spec = FindLiveSpec(win, value)) {
+	*borrowedPtr = true;
+	return spec;
+    }
+    return ZqsImagesOfOwnTypes(win, value) ? Zqs_GetImageSpec(nullptr, win, value) : nullptr;
+}
+
+extern "C" {
 
 bool ZqsCompositeBufferSize(int width, int height, size_t *bytesPtr)
 {
@@ -414,16 +491,21 @@ void DrawTiledPart(Zq_Image image, Zqs_Box src, Zqs_Box dst, Drawable d)
 }
 
 /*
- * The instance of the selected image that draws in the window: the element's
- * own where the window shares its display connection, visual and colormap,
- * else the resource cache's one for the window (an instance's pixmaps and
- * colours belong to one display). Null when there is none.
+ * The instance of the selected image that draws in the window, got without
+ * running a script: the element's own where the window shares its display
+ * connection, visual and colormap, else that of the window's watched
+ * specification of the element's value, else the resource cache's one for
+ * the window (an instance's pixmaps and colours belong to one display).
+ * Null when there is none yet.
  */
 Zq_Image InstanceForWindow(const ImageElement *element, const Selected &selected,
-	Zq_Window *win)
+	Zq_Window *win, Zqs_State state)
 {
     if (ZqsResourceContextOf(win) == element->home) {
 	return selected.image;
+    }
+    if (Zqs_ImageSpec *spec = FindLiveSpec(win, element->specValue)) {
+	return Zqs_SelectImage(spec, win, state);
     }
     Zqs_ResourceCache *cache = Zqs_GetResourceCache(Zq_Interp(win));
     return cache ? Zqs_UseImage(cache, win, selected.name) : nullptr;
@@ -438,7 +520,7 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
     if (selected.image == nullptr) {
 	return;
     }
-    Zq_Image instance = InstanceForWindow(element, selected, win);
+    Zq_Image instance = InstanceForWindow(element, selected, win, state);
     if (instance == nullptr) {
 	return;
     }

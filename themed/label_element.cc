@@ -444,6 +444,7 @@ struct StateImageElement {
     Tcl_Obj *backgroundObj;
 
     Zqs_ImageSpec *imageSpec;
+    bool borrowed; /* imageSpec is another's: not freed */
     Zq_Image image;
     int width;
     int height;
@@ -460,10 +461,23 @@ const Zqs_ElementOptionSpec imageElementOptions[] = {
 	IMAGE_OPTIONS(StateImageElement, ),
 	{nullptr, ZQ_OPTION_STRING, 0, nullptr}};
 
-/* Builds the image list and picks the image for the state; false: no image. */
+void ImageCleanup(StateImageElement *image)
+{
+    if (image->imageSpec && !image->borrowed) {
+	Zqs_FreeImageSpec(image->imageSpec);
+    }
+    image->imageSpec = nullptr;
+}
+
+/*
+ * Finds the image list and picks the image for the state; false: no image.
+ * No script may run under a size or a draw: the list is borrowed or got
+ * without one (ZqsImageSpecWithoutScripts).
+ */
 bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 {
     image->imageSpec = nullptr;
+    image->borrowed = false;
     image->image = nullptr;
     /* An empty -image, the usual case, is answered before any image record is made. */
     Tcl_Size words = 0;
@@ -472,26 +486,17 @@ bool ImageSetup(StateImageElement *image, Zq_Window *win, Zqs_State state)
 	return false;
     }
     ZqsNoteStyleImage(image->imageObj);
-    image->imageSpec = Zqs_GetImageSpec(nullptr, win, image->imageObj);
+    image->imageSpec = ZqsImageSpecWithoutScripts(win, image->imageObj, &image->borrowed);
     if (image->imageSpec == nullptr) {
 	return false;
     }
     image->image = Zqs_SelectImage(image->imageSpec, win, state);
     if (image->image == nullptr) {
-	Zqs_FreeImageSpec(image->imageSpec);
-	image->imageSpec = nullptr;
+	ImageCleanup(image);
 	return false;
     }
     Zq_SizeOfImage(image->image, &image->width, &image->height);
     return true;
-}
-
-void ImageCleanup(StateImageElement *image)
-{
-    if (image->imageSpec) {
-	Zqs_FreeImageSpec(image->imageSpec);
-	image->imageSpec = nullptr;
-    }
 }
 
 /* Covers a disabled image that has no image of its own with the stipple. */

@@ -10,6 +10,7 @@
 
 #include "resource_cache.h"
 
+#include "../images/own_types.h"
 #include "../resources/image.h"
 
 #include <cstdio>
@@ -291,6 +292,9 @@ Tcl_Obj *Zqs_UseBorder(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr
 
 Zq_Image Zqs_UseImage(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr)
 {
+    if (!ZqImageOfOwnType(cache->interp, Tcl_GetString(objPtr))) {
+	return nullptr;
+    }
     InitCacheWindow(cache);
     bool isNew = false;
     Zq_Image &slot = CacheSlot(cache->imageTable, win, objPtr, &isNew);

@@ -32,7 +32,11 @@ ZQ_EXTERN void Zqs_ClearCache(Zqs_ResourceCache *cache);
 ZQ_EXTERN Tcl_Obj *Zqs_UseFont(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Tcl_Obj *Zqs_UseColor(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr);
 ZQ_EXTERN Tcl_Obj *Zqs_UseBorder(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr);
-/* The cache's instance of the named image for the window, or null (reported once). */
+/*
+ * The cache's instance of the named image for the window, or null (reported
+ * once). Only images of the library's own types are got (getting one of an
+ * extension's type may run scripts): null for others, unreported.
+ */
 ZQ_EXTERN Zq_Image Zqs_UseImage(Zqs_ResourceCache *cache, Zq_Window *win, Tcl_Obj *objPtr);
 
 /* Makes colour and border values equal to the name use the colour's hexadecimal text. */

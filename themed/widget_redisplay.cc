@@ -27,6 +27,7 @@
 #include "preserve.h"
 #include "../core/obj_ref.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -82,6 +83,11 @@ struct Watch {
     Zqs_ImageSpec *spec; /* with StyleImageChanged for the widget */
 };
 
+bool Gone(const Zqs_WidgetCore *core, const Zq_Window *win)
+{
+    return (core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD);
+}
+
 /* The images' sizes may measure and place the nodes differently. */
 void StyleImageChanged(void *clientData, int, int, int, int, int, int)
 {
@@ -92,12 +98,21 @@ void StyleImageChanged(void *clientData, int, int, int, int, int, int)
     Zqs_RedisplayWidget(core);
 }
 
+/* What watching a draw's images came to. */
+enum class Watching {
+    kDone,	/* nothing more to do */
+    kDrawAgain, /* images the draw went without are got now: it is placed and drawn again */
+    kGone	/* the widget went while the images were got, and its memo with it */
+};
+
 /*
  * The image specifications the draws of a widget's layout used, each
  * watched; freed with the memo. A draw may skip elements (a node copied
  * from its pixmap, sizes measured before the draw), so what it noted is
  * added to the watched; they start over with a new layout, or once there
- * are more than kMaxWatched.
+ * are more than kMaxWatched. A size or a draw runs no script: it borrows
+ * the watched specifications, and goes without images of other types than
+ * the library's own until they are watched (ZqsImageSpecWithoutScripts).
  */
 class WatchedImages {
 public:
@@ -106,23 +121,40 @@ public:
     WatchedImages &operator=(const WatchedImages &) = delete;
     ~WatchedImages() { Clear(); }
 
-    void Update(Zqs_WidgetCore *core, const NotedImages &notes)
+    /*
+     * Getting images may run scripts (an extension's image type), which may
+     * tear the widget down and free this memo: the caller holds the widget
+     * and its window, and nothing of the memo is touched once kGone comes.
+     */
+    Watching Update(Zqs_WidgetCore *core, Zq_Window *win, const NotedImages &notes)
     {
+	bool drawAgain = false;
 	if (core->layout != layout_) {
 	    Clear();
 	    layout_ = core->layout;
 	}
+	std::vector<Tcl_Obj *> fresh;
 	for (const ZqObjRef &value : notes.values) {
 	    if (!Watches(value.get())) {
-		Add(core, value.get());
+		fresh.push_back(value.get());
 	    }
 	}
-	if (watches_.size() > kMaxWatched) {
+	if (watches_.size() + fresh.size() > kMaxWatched) {
 	    Clear();
-	    for (const ZqObjRef &value : notes.values) {
-		Add(core, value.get());
-	    }
 	}
+	for (const ZqObjRef &value : notes.values) {
+	    if (Watches(value.get())) {
+		continue;
+	    }
+	    size_t watched = watches_.size();
+	    if (!Add(core, win, value.get())) {
+		return Watching::kGone;
+	    }
+	    /* The draw went without the images of a value new to it that could be got now. */
+	    drawAgain |= watches_.size() > watched && !ZqsImagesOfOwnTypes(win, value.get())
+		    && std::find(fresh.begin(), fresh.end(), value.get()) != fresh.end();
+	}
+	return drawAgain ? Watching::kDrawAgain : Watching::kDone;
     }
 
 private:
@@ -139,13 +171,20 @@ private:
 	}
 	return false;
     }
-    void Add(Zqs_WidgetCore *core, Tcl_Obj *value)
+    /* False when the widget went meanwhile (and this memo with it). */
+    bool Add(Zqs_WidgetCore *core, Zq_Window *win, Tcl_Obj *value)
     {
-	Zqs_ImageSpec *spec =
-		Zqs_GetImageSpecEx(nullptr, core->win, value, StyleImageChanged, core);
+	Zqs_ImageSpec *spec = Zqs_GetImageSpecEx(nullptr, win, value, StyleImageChanged, core);
+	if (Gone(core, win)) {
+	    if (spec) {
+		Zqs_FreeImageSpec(spec);
+	    }
+	    return false;
+	}
 	if (spec) {
 	    watches_.push_back({ZqObjRef(value), spec});
 	}
+	return true;
     }
     void Clear()
     {
@@ -244,11 +283,6 @@ std::unordered_map<const Zqs_WidgetCore *, DrawMemo> &Memos()
 
 void DrawWidget(void *clientData);
 
-bool Gone(const Zqs_WidgetCore *core, const Zq_Window *win)
-{
-    return (core->flags & ZQS_WIDGET_DESTROYED) || (win->flags & ZQ_ALREADY_DEAD);
-}
-
 /*
  * Makes the glyphs a draw lacked, with the widget and its window held by
  * the caller, and draws the widget again when it lives on. A draw right
@@ -327,7 +361,10 @@ void DrawWidget(void *clientData)
     }
     buffer.CopyToWindow(memo.copyGC.For(win), 0, 0, Zq_Width(win), Zq_Height(win), 0, 0);
     memo.drawnSerial = firstSerial;
-    memo.images.Update(core, notes);
+    /* The last use of the memo: the scripts getting images run may free it. */
+    if (memo.images.Update(core, win, notes) == Watching::kDrawAgain) {
+	StyleImageChanged(core, 0, 0, 0, 0, 0, 0);
+    }
 }
 
 } // namespace

@@ -198,7 +198,7 @@ int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value);
 /* What ZqpDrawIndicator did. */
 enum {
     ZQ_INDICATOR_DRAWN,	  /* drawn, or nothing to draw, and no script ran */
-    ZQ_INDICATOR_MADE,	  /* the image was made now: draw everything again */
+    ZQ_INDICATOR_MADE,	  /* the image was made or its use got now: draw everything again */
     ZQ_INDICATOR_NOT_MADE /* a script ran and made no image */
 };
 
@@ -210,8 +210,10 @@ enum {
  * drawn. Menu entries call it too.
  *
  * Making the image runs "image create photo", which a script may have
- * redefined: the widget, its window, the application or the interpreter
- * may be gone or changed afterwards. Unless ZQ_INDICATOR_DRAWN comes back,
+ * redefined, and an image of an extension's type under the indicator's
+ * name may run scripts while a use of it is got (once per window and name:
+ * the use is kept until the window goes): the widget, its window, the
+ * application or the interpreter may be gone or changed afterwards. Unless ZQ_INDICATOR_DRAWN comes back,
  * the caller stops drawing and trusts nothing it read before the call; it
  * draws again later (with the image ready) when ZQ_INDICATOR_MADE does.
  */

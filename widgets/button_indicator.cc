@@ -10,13 +10,18 @@
 
 #include "../core/script_guard.h"
 #include "../core/widget_utils.h"
+#include "../images/own_types.h"
 #include "../resources/border.h"
+#include "../resources/image.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -171,18 +176,106 @@ bool MakeIndicatorImage(ZqScriptGuard &guard, const std::string &name, const cha
  * ZQ_INDICATOR_MADE when the image exists afterwards and the window and
  * its interpreter still live, else ZQ_INDICATOR_NOT_MADE.
  */
-int MakeIndicator(ZqScriptGuard &guard, Zq_Window *win, const std::string &name,
-	const char *templateText, const IndicatorColors &c, double scale)
+int MakeIndicator(ZqScriptGuard &guard, const std::string &name, const char *templateText,
+	const IndicatorColors &c, double scale)
 {
-    if (!MakeIndicatorImage(guard, name, templateText, c, scale) || !guard.Alive()) {
+    if (!MakeIndicatorImage(guard, name, templateText, c, scale) || !guard.Alive()
+	    || Zq_GetImageModelData(guard.Interp(), name.c_str(), nullptr) == nullptr) {
 	return ZQ_INDICATOR_NOT_MADE;
     }
-    Zq_Image image = Zq_GetImage(guard.Interp(), win, name.c_str(), IgnoreChange, nullptr);
-    if (image == nullptr) {
-	return ZQ_INDICATOR_NOT_MADE;
-    }
-    Zq_FreeImage(image);
     return ZQ_INDICATOR_MADE;
+}
+
+/*
+ * Uses of indicator images of other types than the library's own, whose
+ * procedures may run scripts: got once per window and name by a draw that
+ * then stops, and kept until the window goes, so that the draws after it
+ * get and free nothing. At most kMaxKeptUses per window (colours come and
+ * go): a window past them lets go of all and starts over.
+ */
+struct KeptUse {
+    std::string name;
+    Zq_Image image;
+};
+constexpr size_t kMaxKeptUses = 8;
+
+std::unordered_map<Zq_Window *, std::vector<KeptUse>> &KeptUses()
+{
+    thread_local std::unordered_map<Zq_Window *, std::vector<KeptUse>> kept;
+    return kept;
+}
+
+/* Lets go of the uses without running a script (the window is going or full). */
+void LetGoOfAll(std::vector<KeptUse> &uses)
+{
+    for (const KeptUse &use : uses) {
+	ZqFreeImageLater(use.image);
+    }
+    uses.clear();
+}
+
+void ForgetKeptUses(void *clientData, XEvent *eventPtr)
+{
+    if (eventPtr->type != DestroyNotify) {
+	return;
+    }
+    auto *win = static_cast<Zq_Window *>(clientData);
+    auto found = KeptUses().find(win);
+    if (found != KeptUses().end()) {
+	LetGoOfAll(found->second);
+	KeptUses().erase(found);
+    }
+    Zq_DeleteEventHandler(win, StructureNotifyMask, ForgetKeptUses, win);
+}
+
+Zq_Image FindKeptUse(Zq_Window *win, const std::string &name)
+{
+    auto found = KeptUses().find(win);
+    if (found == KeptUses().end()) {
+	return nullptr;
+    }
+    for (const KeptUse &use : found->second) {
+	if (use.name == name) {
+	    return use.image;
+	}
+    }
+    return nullptr;
+}
+
+void Keep(Zq_Window *win, const std::string &name, Zq_Image image)
+{
+    auto [found, isNew] = KeptUses().try_emplace(win);
+    if (isNew) {
+	Zq_CreateEventHandler(win, StructureNotifyMask, ForgetKeptUses, win);
+    }
+    if (found->second.size() >= kMaxKeptUses) {
+	LetGoOfAll(found->second);
+    }
+    found->second.push_back({name, image});
+}
+
+/*
+ * Gets and keeps a use of the named image, whose type may run scripts, for
+ * the guard's window; returns the use kept for the name, or null when the
+ * window or its interpreter went meanwhile.
+ */
+Zq_Image GetAndKeep(ZqScriptGuard &guard, Zq_Window *win, const std::string &name)
+{
+    Zq_Image image = guard.GetImage(name.c_str(), IgnoreChange, nullptr);
+    if (image == nullptr) {
+	return nullptr;
+    }
+    if (!guard.Alive()) {
+	ZqFreeImageLater(image);
+	return nullptr;
+    }
+    /* A script may have kept one meanwhile (a nested draw): that one serves. */
+    if (Zq_Image kept = FindKeptUse(win, name)) {
+	ZqFreeImageLater(image);
+	return kept;
+    }
+    Keep(win, name, image);
+    return image;
 }
 
 } // namespace
@@ -214,18 +307,36 @@ int ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x,
 	    + (menu ? unused : c.light) + "_" + (menu ? unused : c.interior) + "_"
 	    + (mode == ZQ_INDICATOR_OFF ? unused : c.indicator);
 
-    /*
-     * The caller's result stays as it was, whatever the lookups leave. The
-     * script that makes the image may destroy the window or delete the
-     * interpreter: both are held until the result is put back.
-     */
-    ZqScriptGuard guard(Zq_Interp(win), win);
-    guard.KeepResult();
-    Zq_Image image = Zq_GetImage(guard.Interp(), win, name.c_str(), IgnoreChange, nullptr);
-    if (image == nullptr) {
-	return MakeIndicator(guard, win, name, templateText, c, scale);
+    int left = x - size / 2, top = y - size / 2;
+    if (Zq_Image kept = FindKeptUse(win, name)) {
+	Zq_RedrawImage(kept, 0, 0, size, size, drawable, left, top);
+	return ZQ_INDICATOR_DRAWN;
     }
-    Zq_RedrawImage(image, 0, 0, size, size, drawable, x - size / 2, y - size / 2);
-    Zq_FreeImage(image);
-    return ZQ_INDICATOR_DRAWN;
+    Tcl_Interp *interp = Zq_Interp(win);
+    if (ZqImageOfOwnType(interp, name.c_str())) {
+	if (Zq_Image image = Zq_GetImage(interp, win, name.c_str(), IgnoreChange, nullptr)) {
+	    Zq_RedrawImage(image, 0, 0, size, size, drawable, left, top);
+	    Zq_FreeImage(image);
+	}
+	return ZQ_INDICATOR_DRAWN;
+    }
+
+    /*
+     * The caller's result stays as it was, whatever the scripts leave.
+     * Making the image, or getting a use of an image of another type, may
+     * destroy the window or delete the interpreter: both are held until the
+     * result is put back.
+     */
+    ZqScriptGuard guard(interp, win);
+    guard.KeepResult();
+    if (Zq_GetImageModelData(interp, name.c_str(), nullptr) == nullptr) {
+	return MakeIndicator(guard, name, templateText, c, scale);
+    }
+    Zq_Image kept = GetAndKeep(guard, win, name);
+    if (kept == nullptr) {
+	return ZQ_INDICATOR_NOT_MADE;
+    }
+    /* The window and the caller's drawable live on; all else is read again by a new draw. */
+    Zq_RedrawImage(kept, 0, 0, size, size, drawable, left, top);
+    return ZQ_INDICATOR_MADE;
 }
