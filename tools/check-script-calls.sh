@@ -87,7 +87,11 @@ Zq_MakeWindowExist
 # its label), running bindings.
 Zq_GeometryRequest
 
-# A use of an image got or freed (Zq_GetImage, Zq_FreeImage): not listed yet.
+# A use of an image got or freed: an extension's image type may run scripts
+# from its get and free procedures, and a first use's data may tell the
+# other uses of a change.
+Zq_GetImage
+Zq_FreeImage
 EOF_CALLS
 )
 
