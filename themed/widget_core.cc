@@ -351,6 +351,11 @@ int AbandonWidget(Tcl_Interp *interp, Zqs_WidgetCore *core)
 
 } // namespace
 
+void ZqsRequestWidgetSize(Zqs_WidgetCore *core)
+{
+    UpdateGeometry(core);
+}
+
 extern "C" {
 
 const Zq_OptionSpec zqsCoreOptionSpecs[] = {

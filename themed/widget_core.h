@@ -97,6 +97,12 @@ ZQ_EXTERN void Zqs_ChangeWidgetState(Zqs_WidgetCore *core, unsigned int set,
 ZQ_EXTERN void Zqs_CheckStateOption(Zqs_WidgetCore *core, Tcl_Obj *value);
 /* Rebuilds the layout in the current theme, re-requests the size, redisplays. */
 ZQ_EXTERN void Zqs_RelayoutWidget(Zqs_WidgetCore *core);
+/*
+ * Makes the size procedure's answer the window's requested size. Measuring
+ * and the request may run <Configure> bindings: the caller holds the widget
+ * and checks its destroyed mark after it.
+ */
+void ZqsRequestWidgetSize(Zqs_WidgetCore *core);
 /* The record of the themed widget of a window, or null for any other window. */
 Zqs_WidgetCore *ZqsWidgetOfWindow(Zq_Window *win);
 /* The error of a subcommand whose widget a script destroyed meanwhile ({ZQS WIDGET DESTROYED}). */

@@ -101,7 +101,7 @@ void StyleImageChanged(void *clientData, int, int, int, int, int, int)
 /* What watching a draw's images came to. */
 enum class Watching {
     kDone,	/* nothing more to do */
-    kDrawAgain, /* images the draw went without are got now: it is placed and drawn again */
+    kDrawAgain, /* images the draw went without are got now: measured, placed and drawn again */
     kGone	/* the widget went while the images were got, and its memo with it */
 };
 
@@ -363,7 +363,11 @@ void DrawWidget(void *clientData)
     memo.drawnSerial = firstSerial;
     /* The last use of the memo: the scripts getting images run may free it. */
     if (memo.images.Update(core, win, notes) == Watching::kDrawAgain) {
-	StyleImageChanged(core, 0, 0, 0, 0, 0, 0);
+	/* The sizes measured without those images are measured again. */
+	ZqsRequestWidgetSize(core);
+	if (!Gone(core, win)) {
+	    StyleImageChanged(core, 0, 0, 0, 0, 0, 0);
+	}
     }
 }
 
