@@ -653,18 +653,23 @@ Zq_Image Zq_GetImage(Tcl_Interp *interp, Zq_Window *win, const char *name,
 
 namespace {
 
+/* What the type still has to free of a use taken out of its list. */
+struct UnlinkedUse {
+    const Zq_ImageType *type;
+    void *data;
+    Display *display;
+    bool Owed() const { return type != nullptr && data != nullptr; }
+};
+
 /*
  * Takes the use out of its model's list and frees it (or leaves it to the
- * pass over the instances that holds it); what the type still has to free
- * comes back in the arguments (a null type or data: nothing). The caller
- * holds the model.
+ * pass over the instances that holds it); returns what the type still has
+ * to free. The caller holds the model.
  */
-void UnlinkUse(Zq_Image image, const Zq_ImageType **typePtr, void **dataPtr, Display **displayPtr)
+UnlinkedUse UnlinkUse(Zq_Image image)
 {
     ZqImageModel *m = image->modelPtr;
-    *typePtr = m->typePtr;
-    *dataPtr = image->instanceData;
-    *displayPtr = image->display;
+    UnlinkedUse use{m->typePtr, image->instanceData, image->display};
     image->instanceData = nullptr;
     if (image->prevPtr) {
 	image->prevPtr->nextPtr = image->nextPtr;
@@ -680,6 +685,7 @@ void UnlinkUse(Zq_Image image, const Zq_ImageType **typePtr, void **dataPtr, Dis
     } else {
 	Tcl_Free(image);
     }
+    return use;
 }
 
 } // namespace
@@ -691,14 +697,10 @@ void UnlinkUse(Zq_Image image, const Zq_ImageType **typePtr, void **dataPtr, Dis
  */
 void Zq_FreeImage(Zq_Image image)
 {
-    ZqImageModel *m = image->modelPtr;
-    ModelHold hold(m);
-    const Zq_ImageType *type;
-    void *data;
-    Display *display;
-    UnlinkUse(image, &type, &data, &display);
-    if (type != nullptr && data != nullptr) {
-	type->freeProc(data, display);
+    ModelHold hold(image->modelPtr);
+    UnlinkedUse use = UnlinkUse(image);
+    if (use.Owed()) {
+	use.type->freeProc(use.data, use.display);
     }
 }
 
@@ -706,16 +708,13 @@ void ZqFreeImageLater(Zq_Image image)
 {
     ZqImageModel *m = image->modelPtr;
     ModelHold hold(m);
-    const Zq_ImageType *type;
-    void *data;
-    Display *display;
-    UnlinkUse(image, &type, &data, &display);
-    if (type == nullptr || data == nullptr) {
+    UnlinkedUse use = UnlinkUse(image);
+    if (!use.Owed()) {
 	return;
     }
     ImageThreadData *tsd = ThreadData();
     auto *f = static_cast<LaterFree *>(Tcl_Alloc(sizeof(LaterFree)));
-    *f = LaterFree{m, type, data, display, tsd->laterFrees};
+    *f = LaterFree{m, use.type, use.data, use.display, tsd->laterFrees};
     tsd->laterFrees = f;
     m->holds++;
     if (!tsd->laterFlushScheduled) {
