@@ -12,7 +12,8 @@
  *	  -no-synthetic       never send the synthetic ConfigureNotify, which
  *	                      the ICCCM lets a manager leave out after a resize
  *	It prints "ready" once it manages the screen and one line per event
- *	worth checking ("pong 0x...").
+ *	worth checking ("pong 0x..."; with -no-synthetic, "configured 0x..."
+ *	once it has answered a configure request).
  */
 
 #include <X11/Xatom.h>
@@ -182,6 +183,11 @@ static void Configure(XConfigureRequestEvent *req)
     XConfigureWindow(dpy, c->frame, fmask, &fc);
     XSync(dpy, False);
     SendConfigure(c);
+    if (noSynthetic) {
+	/* The client hears of the frame from nothing else. */
+	printf("configured 0x%lx\n", (unsigned long)c->client);
+	fflush(stdout);
+    }
 }
 
 static void Unmanage(Window w, int destroyed)
