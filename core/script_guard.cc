@@ -117,6 +117,12 @@ Zq_Image ZqScriptGuard::GetImage(const char *name, Zq_ImageChangedProc *changePr
     return Zq_GetImage(interp_, win_, name, changeProc, clientData);
 }
 
+void ZqScriptGuard::RedrawImage(Zq_Image image, int imageX, int imageY, int width,
+	int height, Drawable drawable, int drawableX, int drawableY)
+{
+    Zq_RedrawImage(image, imageX, imageY, width, height, drawable, drawableX, drawableY);
+}
+
 void ZqScriptGuard::ReportError(int code, const char *context)
 {
     if (code == TCL_OK || !InterpAlive()) {

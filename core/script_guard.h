@@ -91,6 +91,13 @@ public:
      * image's type may run scripts while it makes the use's data.
      */
     Zq_Image GetImage(const char *name, Zq_ImageChangedProc *changeProc, void *clientData);
+    /*
+     * Draws an area of a use of an image (Zq_RedrawImage): an extension's
+     * image type may run scripts from its display procedure. A drawing
+     * that goes on after it checks Alive() and its record's own mark.
+     */
+    void RedrawImage(Zq_Image image, int imageX, int imageY, int width, int height,
+	    Drawable drawable, int drawableX, int drawableY);
 
     /* Background report of a failed script, with a line of context (may be null). */
     void ReportError(int code, const char *context = nullptr);

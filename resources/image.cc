@@ -60,6 +60,7 @@ struct ZqImageInstance {
     ZqImageInstance *nextPtr;
     ZqImageInstance *prevPtr;
     int holds;	   /* passes over the instances under way that hold this one */
+    int draws;	   /* displays under way: its type frees the data only after them */
     char released; /* its widget let go: the record goes when no pass holds it */
 };
 
@@ -693,10 +694,15 @@ UnlinkedUse UnlinkUse(Zq_Image image)
 /*
  * The widget lets go of its use; the model goes with its last use if it
  * holds no image. The type frees the use's data last, once the use is
- * gone: a script it runs finds nothing of it.
+ * gone: a script it runs finds nothing of it. A use let go by a script its
+ * own display runs keeps its data until idle time: the display still uses it.
  */
 void Zq_FreeImage(Zq_Image image)
 {
+    if (image->draws > 0) {
+	ZqFreeImageLater(image);
+	return;
+    }
     ModelHold hold(image->modelPtr);
     UnlinkedUse use = UnlinkUse(image);
     if (use.Owed()) {
@@ -746,8 +752,19 @@ void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int heigh
     if (imageY + height > m->height) {
 	height = m->height - imageY;
     }
+    /*
+     * The display procedure may run scripts that let go of this use: its
+     * record stays until the display returns, and its data until idle time.
+     */
+    ModelHold hold(m);
+    image->holds++;
+    image->draws++;
     m->typePtr->displayProc(image->instanceData, image->display, drawable, imageX, imageY,
 	    width, height, drawableX, drawableY);
+    image->draws--;
+    if (--image->holds == 0 && image->released) {
+	Tcl_Free(image);
+    }
 }
 
 void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr)

@@ -15,6 +15,7 @@
 #include "../core/geometry.h"
 #include "../core/preserve.h"
 #include "../core/record_pool.h"
+#include "../core/script_guard.h"
 #include "../core/draw_buffer.h"
 #include "../resources/color.h"
 #include "../resources/font.h"
@@ -437,7 +438,8 @@ struct Look {
 struct Placed {
     bool haveImage = false;
     int imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
-    int x = 0; /* left of the content, right of the indicator */
+    int x = 0;	       /* left of the content, right of the indicator */
+    bool gone = false; /* the image's type ran a script that destroyed the widget */
 };
 
 Look ChooseLook(const ZqButton *butPtr, const ZqButtonExtra *extra)
@@ -518,8 +520,11 @@ void DrawImage(const ZqButton *butPtr, const Look &look, Drawable d, Placed &pla
 	return;
     }
     if (image) {
-	Zq_RedrawImage(image, 0, 0, placed.imageWidth, placed.imageHeight, d, placed.imageX,
+	ZqScriptGuard guard(Zq_Interp(butPtr->win), butPtr->win);
+	guard.KeepResult();
+	guard.RedrawImage(image, 0, 0, placed.imageWidth, placed.imageHeight, d, placed.imageX,
 		placed.imageY);
+	placed.gone = !guard.Alive() || butPtr->win == nullptr;
 	return;
     }
     Display *display = Zq_Display(butPtr->win);
@@ -642,6 +647,9 @@ Placed DrawContent(const ZqButton *butPtr, const Look &look, Drawable d)
 	placed.imageWidth = iw;
 	placed.imageHeight = ih;
 	DrawImage(butPtr, look, d, placed);
+	if (placed.gone) {
+	    return placed;
+	}
     }
     if (both || !placed.haveImage) {
 	DrawText(butPtr, text, look, d, x + tx, y + ty);
@@ -773,6 +781,9 @@ void ZqpDisplayButton(void *clientData)
     Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, look.border, 0, 0, W, H, 0, ZQ_RELIEF_FLAT);
     Placed placed = DrawContent(butPtr, look, pixmap);
+    if (placed.gone) {
+	return;
+    }
     /*
      * Making the indicator's image runs a script that may have destroyed or
      * reconfigured the widget: this drawing is dropped, and drawn again

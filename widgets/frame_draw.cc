@@ -13,6 +13,7 @@
 #include "../core/draw_buffer.h"
 #include "../core/geometry.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../resources/color.h"
 #include "../resources/draw.h"
 
@@ -199,12 +200,26 @@ void CentreImageAxis(int imageSize, int inner, int outer, int inset, int *src, i
     }
 }
 
-void DrawBackgroundImage(ZqFrame *framePtr, Drawable drawable, int inset)
+/*
+ * Draws one area of the background image; false when the image's type ran
+ * a script that destroyed the frame (the caller holds the record).
+ */
+bool DrawImageArea(ZqFrame *framePtr, int sx, int sy, int w, int h, Drawable drawable, int dx,
+	int dy)
+{
+    ZqScriptGuard guard(Zq_Interp(framePtr->win), framePtr->win);
+    guard.KeepResult();
+    guard.RedrawImage(framePtr->bgimg, sx, sy, w, h, drawable, dx, dy);
+    return guard.Alive() && framePtr->win != nullptr;
+}
+
+/* Draws the background image, centred or tiled; false as DrawImageArea. */
+bool DrawBackgroundImage(ZqFrame *framePtr, Drawable drawable, int inset)
 {
     int iw = 0, ih = 0;
     Zq_SizeOfImage(framePtr->bgimg, &iw, &ih);
     if (iw <= 0 || ih <= 0) {
-	return;
+	return true;
     }
     Zq_Window *win = framePtr->win;
     int g = Zq_Width(win) - 2 * inset, h = Zq_Height(win) - 2 * inset;
@@ -212,17 +227,17 @@ void DrawBackgroundImage(ZqFrame *framePtr, Drawable drawable, int inset)
 	int sx, dx, w, sy, dy, hh;
 	CentreImageAxis(iw, g, Zq_Width(win), inset, &sx, &dx, &w);
 	CentreImageAxis(ih, h, Zq_Height(win), inset, &sy, &dy, &hh);
-	if (w > 0 && hh > 0) {
-	    Zq_RedrawImage(framePtr->bgimg, sx, sy, w, hh, drawable, dx, dy);
-	}
-	return;
+	return w <= 0 || hh <= 0 || DrawImageArea(framePtr, sx, sy, w, hh, drawable, dx, dy);
     }
     for (int y = inset; g > 0 && y < inset + h; y += ih) {
 	for (int x = inset; x < inset + g; x += iw) {
-	    Zq_RedrawImage(framePtr->bgimg, 0, 0, std::min(iw, inset + g - x),
-		    std::min(ih, inset + h - y), drawable, x, y);
+	    if (!DrawImageArea(framePtr, 0, 0, std::min(iw, inset + g - x),
+			std::min(ih, inset + h - y), drawable, x, y)) {
+		return false;
+	    }
 	}
     }
+    return true;
 }
 
 void DrawHighlight(ZqFrame *framePtr, int hl)
@@ -415,8 +430,9 @@ void ZqDisplayFrame(void *clientData)
 	DrawLabelframe(AsLabelframe(framePtr), drawable, hl, bd);
     } else {
 	ZqpDrawFrameBackground(win, drawable, framePtr->border, hl, bd, framePtr->relief);
-	if (framePtr->bgimg) {
-	    DrawBackgroundImage(framePtr, drawable, bd + hl);
+	ZqPreserved keep(framePtr);
+	if (framePtr->bgimg && !DrawBackgroundImage(framePtr, drawable, bd + hl)) {
+	    return;
 	}
     }
     if (buffer) {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -452,15 +453,21 @@ struct Content {
     int imageX, imageY, textX, textY;
 };
 
-void DrawImage(ZqMenuButton *mbPtr, Drawable d, GC gc, int x, int y, int w, int h)
+/* Draws the image or the bitmap; false when the image's type ran a script that destroyed the widget. */
+bool DrawImage(ZqMenuButton *mbPtr, Drawable d, GC gc, int x, int y, int w, int h)
 {
     if (mbPtr->image) {
-	Zq_RedrawImage(mbPtr->image, 0, 0, w, h, d, x, y);
-    } else if (mbPtr->bitmap != None) {
+	ZqScriptGuard guard(Zq_Interp(mbPtr->win), mbPtr->win);
+	guard.KeepResult();
+	guard.RedrawImage(mbPtr->image, 0, 0, w, h, d, x, y);
+	return guard.Alive() && mbPtr->win != nullptr;
+    }
+    if (mbPtr->bitmap != None) {
 	XSetClipOrigin(mbPtr->display, gc, x, y);
 	XCopyPlane(mbPtr->display, mbPtr->bitmap, d, gc, 0, 0, w, h, x, y, 1);
 	XSetClipOrigin(mbPtr->display, gc, 0, 0);
     }
+    return true;
 }
 
 void DrawText(ZqMenuButton *mbPtr, Drawable d, GC gc, int x, int y)
@@ -471,8 +478,11 @@ void DrawText(ZqMenuButton *mbPtr, Drawable d, GC gc, int x, int y)
     }
 }
 
-/* Places and draws the content; returns the image's box for the disabled look. */
-XRectangle DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
+/*
+ * Places and draws the content; returns the image's box for the disabled
+ * look, none when the image's type ran a script that destroyed the widget.
+ */
+std::optional<XRectangle> DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
 {
     int iw, ih;
     bool haveImage = ContentImageSize(mbPtr, &iw, &ih);
@@ -483,8 +493,10 @@ XRectangle DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
     XRectangle imageBox = {0, 0, 0, 0};
     if (ImageAlone(mbPtr, haveImage)) {
 	ZqComputeAnchor(mbPtr->anchor, mbPtr->win, 0, 0, iw + mbPtr->indicatorWidth, ih, &x, &y);
-	DrawImage(mbPtr, d, gc, x, y, iw, ih);
-	return {static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(iw),
+	if (!DrawImage(mbPtr, d, gc, x, y, iw, ih)) {
+	    return std::nullopt;
+	}
+	return XRectangle{static_cast<short>(x), static_cast<short>(y), static_cast<unsigned short>(iw),
 		static_cast<unsigned short>(ih)};
     }
     if (!haveImage) {
@@ -529,9 +541,11 @@ XRectangle DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
 	break;
     }
     ZqComputeAnchor(mbPtr->anchor, mbPtr->win, 0, 0, W + mbPtr->indicatorWidth, H, &x, &y);
-    DrawImage(mbPtr, d, gc, x + ix, y + iy, iw, ih);
+    if (!DrawImage(mbPtr, d, gc, x + ix, y + iy, iw, ih)) {
+	return std::nullopt;
+    }
     DrawText(mbPtr, d, gc, x + tx, y + ty);
-    return {static_cast<short>(x + ix), static_cast<short>(y + iy),
+    return XRectangle{static_cast<short>(x + ix), static_cast<short>(y + iy),
 	    static_cast<unsigned short>(iw), static_cast<unsigned short>(ih)};
 }
 
@@ -677,11 +691,16 @@ void ZqpDisplayMenuButton(void *clientData)
     } else if (mbPtr->state == kDisabled && mbPtr->disabledFg) {
 	gc = mbPtr->disabledGC;
     }
+    ZqPreserved keep(mbPtr);
     int W = Zq_Width(win), H = Zq_Height(win);
     ZqDrawBuffer buffer(win, W, H);
     Drawable pixmap = buffer.drawable();
     Zq_Fill3DRectangle(win, pixmap, border, 0, 0, W, H, 0, ZQ_RELIEF_FLAT);
-    XRectangle imageBox = DrawContent(mbPtr, pixmap, gc);
+    std::optional<XRectangle> content = DrawContent(mbPtr, pixmap, gc);
+    if (!content) {
+	return;
+    }
+    XRectangle imageBox = *content;
     int inset = mbPtr->inset;
     if (mbPtr->state == kDisabled) {
 	if (mbPtr->disabledFg == nullptr) {
