@@ -545,6 +545,9 @@ bool ParentCascadeDisabled(const ZqMenu *menuPtr)
     return false;
 }
 
+/* What DrawMenuEntry returns when an image's display destroyed the menu or deleted the entry. */
+constexpr int kEntryGone = -1;
+
 struct DrawContext {
     ZqMenu *menuPtr;
     ZqMenuEntry *mePtr;
@@ -623,7 +626,11 @@ void CompoundOffsets(const DrawContext &c, const ImageSize &img, int textWidth, 
     }
 }
 
-void DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, int iy)
+/*
+ * Draws the entry's image or bitmap; false when the image's display ran a
+ * script that destroyed the menu or deleted the entry.
+ */
+bool DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, int iy)
 {
     ZqMenuEntry *mePtr = c.mePtr;
     int ix0 = left + ix, iy0 = c.y + (mePtr->height - img.height) / 2 + iy;
@@ -631,17 +638,23 @@ void DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, i
 	Zq_Image image = (mePtr->entryFlags & ZQ_ENTRY_SELECTED) && mePtr->selectImage
 		? mePtr->selectImage
 		: mePtr->image;
-	Zq_RedrawImage(image, 0, 0, img.width, img.height, c.d, ix0, iy0);
-    } else {
-	Pixmap bitmap = Zq_GetBitmapFromObj(c.menuPtr->win, mePtr->bitmapPtr);
-	XSetClipOrigin(c.menuPtr->display, c.gc, ix0, iy0);
-	XCopyPlane(c.menuPtr->display, bitmap, c.d, c.gc, 0, 0, img.width, img.height, ix0,
-		iy0, 1);
-	XSetClipOrigin(c.menuPtr->display, c.gc, 0, 0);
+	ZqMenu *menuPtr = c.menuPtr;
+	ZqScriptGuard guard(Zq_Interp(menuPtr->win), menuPtr->win, mePtr);
+	guard.KeepResult();
+	guard.RedrawImage(image, 0, 0, img.width, img.height, c.d, ix0, iy0);
+	return guard.Alive() && menuPtr->win != nullptr
+		&& !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED);
     }
+    Pixmap bitmap = Zq_GetBitmapFromObj(c.menuPtr->win, mePtr->bitmapPtr);
+    XSetClipOrigin(c.menuPtr->display, c.gc, ix0, iy0);
+    XCopyPlane(c.menuPtr->display, bitmap, c.d, c.gc, 0, 0, img.width, img.height, ix0, iy0,
+	    1);
+    XSetClipOrigin(c.menuPtr->display, c.gc, 0, 0);
+    return true;
 }
 
-void DrawLabel(DrawContext &c)
+/* Draws the entry's label; false as DrawImageOrBitmap. */
+bool DrawLabel(DrawContext &c)
 {
     ZqMenuEntry *mePtr = c.mePtr;
     int left = c.x + mePtr->indicatorSpace + c.abw;
@@ -653,9 +666,11 @@ void DrawLabel(DrawContext &c)
     int textWidth = Zq_TextWidth(c.font, label, mePtr->labelLength);
     int ix, iy, tx, ty;
     CompoundOffsets(c, img, textWidth, &ix, &iy, &tx, &ty);
-    if (img.present) {
-	DrawImageOrBitmap(c, img, left, ix, iy);
+    if (img.present && !DrawImageOrBitmap(c, img, left, ix, iy)) {
+	return false;
     }
+    /* The image's display may have run a script that gave the entry a new label. */
+    label = mePtr->labelPtr ? Tcl_GetString(mePtr->labelPtr) : "";
     if (!(img.present && mePtr->compound == ZQ_COMPOUND_NONE) && mePtr->labelLength > 0) {
 	int baseline = c.y + ty + (c.height + c.fm.ascent - c.fm.descent) / 2;
 	Zq_DrawChars(c.menuPtr->display, c.d, c.gc, c.font, label, mePtr->labelLength,
@@ -682,6 +697,7 @@ void DrawLabel(DrawContext &c)
 		    c.y + (mePtr->height - img.height) / 2 + iy, img.width, img.height);
 	}
     }
+    return true;
 }
 
 void DrawCascadeArrowOrAccel(DrawContext &c, bool arrow)
@@ -759,7 +775,8 @@ void ChooseLook(DrawContext &c)
 /*
  * Draws one entry into a drawable whose (x, y) is the entry's corner.
  * Flags: 1 draws the accelerator, 4 strict Motif, 8 leaves out the
- * indicator. Returns what drawing the indicator did (ZqpDrawIndicator).
+ * indicator. Returns what drawing the indicator did (ZqpDrawIndicator),
+ * or kEntryGone.
  */
 int DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int height,
 	int flags)
@@ -803,7 +820,9 @@ int DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int h
 	}
 	return ZQ_INDICATOR_DRAWN;
     }
-    DrawLabel(c);
+    if (!DrawLabel(c)) {
+	return kEntryGone;
+    }
     if (!menubar) {
 	DrawCascadeArrowOrAccel(c, flags & 1);
     }
@@ -837,8 +856,9 @@ int DisplayEntry(ZqMenu *menuPtr, ZqMenuEntry *mePtr, int flags)
 
 /*
  * What one redisplay of a menu draws with. Once drawing an entry ran a
- * script (its indicator's image was made), the menu may be gone or changed:
- * the redisplay stops there, with the outcome kept for DisplayIdle.
+ * script (its indicator's image was made, or its image's display deleted
+ * it), the menu may be gone or changed: the redisplay stops there, with the
+ * outcome kept for DisplayIdle.
  */
 struct Painter {
     ZqMenu *menuPtr;
@@ -987,8 +1007,9 @@ void DisplayMenubar(Painter &p, ZqMenuLayout &layout)
 
 /*
  * A redisplay stopped after an indicator's image was made (or could not
- * be): the menu, when it still lives, is drawn again whole, without
- * indicators when the image could not be made.
+ * be), or after an image's display deleted the entry drawn: the menu, when
+ * it still lives, is drawn again whole, without indicators when the
+ * indicator's image could not be made.
  */
 void RedrawAfterIndicator(ZqMenu *menuPtr, int outcome)
 {
