@@ -197,7 +197,7 @@ int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value);
 
 /* What ZqpDrawIndicator did. */
 enum {
-    ZQ_INDICATOR_DRAWN,	  /* drawn, or nothing to draw, and no script ran */
+    ZQ_INDICATOR_DRAWN,	  /* drawn, or nothing to draw, and the window lives */
     ZQ_INDICATOR_MADE,	  /* the image was made or its use got now: draw everything again */
     ZQ_INDICATOR_NOT_MADE /* a script ran and made no image */
 };
@@ -212,8 +212,9 @@ enum {
  * Making the image runs "image create photo", which a script may have
  * redefined, and an image of an extension's type under the indicator's
  * name may run scripts while a use of it is got (once per window and name:
- * the use is kept until the window goes): the widget, its window, the
- * application or the interpreter may be gone or changed afterwards. Unless ZQ_INDICATOR_DRAWN comes back,
+ * the use is kept until the window goes) and while the use is drawn: the
+ * widget, its window, the application or the interpreter may be gone or
+ * changed afterwards; a menu entry drawn may be deleted. Unless ZQ_INDICATOR_DRAWN comes back,
  * the caller stops drawing and trusts nothing it read before the call; it
  * draws again later (with the image ready) when ZQ_INDICATOR_MADE does.
  */

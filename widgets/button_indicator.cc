@@ -309,8 +309,11 @@ int ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x,
 
     int left = x - size / 2, top = y - size / 2;
     if (Zq_Image kept = FindKeptUse(win, name)) {
-	Zq_RedrawImage(kept, 0, 0, size, size, drawable, left, top);
-	return ZQ_INDICATOR_DRAWN;
+	/* Its type's display may run scripts too: the caller's result stays. */
+	ZqScriptGuard guard(Zq_Interp(win), win);
+	guard.KeepResult();
+	guard.RedrawImage(kept, 0, 0, size, size, drawable, left, top);
+	return guard.Alive() ? ZQ_INDICATOR_DRAWN : ZQ_INDICATOR_NOT_MADE;
     }
     Tcl_Interp *interp = Zq_Interp(win);
     if (ZqImageOfOwnType(interp, name.c_str())) {

@@ -826,7 +826,13 @@ int DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int h
     if (!menubar) {
 	DrawCascadeArrowOrAccel(c, flags & 1);
     }
-    return DrawIndicator(c);
+    /* The display of the indicator's image may run a script that deletes the entry. */
+    ZqPreserved keepEntry(mePtr);
+    int drawn = DrawIndicator(c);
+    if (drawn == ZQ_INDICATOR_DRAWN && (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+	return kEntryGone;
+    }
+    return drawn;
 }
 
 /* ---- Display ------------------------------------------------------------------ */
