@@ -593,10 +593,26 @@ void PutPhotoPixels(ZqTrayIcon *icon)
 	    static_cast<unsigned>(icon->imageWidth), static_cast<unsigned>(icon->imageHeight));
 }
 
-void DrawArgb(ZqTrayIcon *icon, const CenteredArea &area)
+/*
+ * Draws an area of an image of the icon; false when its type's display ran
+ * a script that destroyed the icon or its drawing window (the caller holds
+ * the icon).
+ */
+bool DrawIconImage(ZqTrayIcon *icon, Zq_Image image, const CenteredArea &area, Drawable d)
+{
+    Zq_Window *win = icon->drawingWindow;
+    ZqScriptGuard guard(icon->interp, win);
+    guard.KeepResult();
+    guard.RedrawImage(image, area.srcX, area.srcY, area.width, area.height, d, area.dstX,
+	    area.dstY);
+    return guard.Alive() && !icon->gone && icon->drawingWindow == win;
+}
+
+/* Draws into the icon's pixmap and shows it; false as DrawIconImage. */
+bool DrawArgb(ZqTrayIcon *icon, const CenteredArea &area)
 {
     if (!PrepareArgb(icon)) {
-	return;
+	return false;
     }
     Display *display = IconDisplay(icon);
     Window window = Zq_WindowId(icon->drawingWindow);
@@ -609,9 +625,9 @@ void DrawArgb(ZqTrayIcon *icon, const CenteredArea &area)
     } else {
 	XFillRectangle(display, icon->pixmap, icon->gc, 0, 0,
 		static_cast<unsigned>(icon->imageWidth), static_cast<unsigned>(icon->imageHeight));
-	if (icon->drawImage) {
-	    Zq_RedrawImage(icon->drawImage, 0, 0, icon->imageWidth, icon->imageHeight,
-		    icon->pixmap, 0, 0);
+	CenteredArea whole{0, 0, 0, 0, icon->imageWidth, icon->imageHeight};
+	if (icon->drawImage && !DrawIconImage(icon, icon->drawImage, whole, icon->pixmap)) {
+	    return false;
 	}
     }
     if (area.width > 0 && area.height > 0) {
@@ -619,16 +635,18 @@ void DrawArgb(ZqTrayIcon *icon, const CenteredArea &area)
 		static_cast<unsigned>(area.width), static_cast<unsigned>(area.height),
 		area.dstX, area.dstY);
     }
+    return true;
 }
 
-void DrawPlain(ZqTrayIcon *icon, const CenteredArea &area)
+/* Draws straight onto the drawing window; false as DrawIconImage. */
+bool DrawPlain(ZqTrayIcon *icon, const CenteredArea &area)
 {
     Window window = Zq_WindowId(icon->drawingWindow);
     XClearWindow(IconDisplay(icon), window);
     if (icon->image && icon->visible && area.width > 0 && area.height > 0) {
-	Zq_RedrawImage(icon->image, area.srcX, area.srcY, area.width, area.height, window,
-		area.dstX, area.dstY);
+	return DrawIconImage(icon, icon->image, area, window);
     }
+    return true;
 }
 
 /* Idle redraw of the drawing window. */
@@ -641,13 +659,12 @@ void ZqpTrayIconDisplay(void *clientData)
 	    || Zq_WindowId(icon->drawingWindow) == None) {
 	return;
     }
-    if (icon->flags & kArgbWindow) {
-	ZqPreserved keep(icon); /* for the scripts getting the draw image may run */
-	DrawArgb(icon, area);
-    } else {
-	DrawPlain(icon, area);
+    /* For the scripts getting and drawing the image may run. */
+    ZqPreserved keep(icon);
+    bool drawn = (icon->flags & kArgbWindow) ? DrawArgb(icon, area) : DrawPlain(icon, area);
+    if (drawn) {
+	XFlush(IconDisplay(icon));
     }
-    XFlush(IconDisplay(icon));
 }
 
 /* ---- Event handlers --------------------------------------------------------- */
