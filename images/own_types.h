@@ -17,4 +17,7 @@
  */
 bool ZqImageOfOwnType(Tcl_Interp *interp, const char *name);
 
+/* Whether a use shows an image of a photo or a bitmap: drawing it runs no script. */
+bool ZqImageUseOfOwnType(Zq_Image image);
+
 #endif

@@ -13,6 +13,7 @@
 #include "../core/errors.h"
 #include "../core/exit_handlers.h"
 #include "../core/preserve.h"
+#include "../core/script_guard.h"
 #include "../core/window.h"
 #include "../core/display.h"
 
@@ -767,6 +768,30 @@ void Zq_RedrawImage(Zq_Image image, int imageX, int imageY, int width, int heigh
     }
 }
 
+const Zq_ImageType *ZqImageUseType(Zq_Image image)
+{
+    return image->instanceData != nullptr ? image->modelPtr->typePtr : nullptr;
+}
+
+void ZqHoldImageUse(Zq_Image image)
+{
+    image->modelPtr->holds++;
+    image->holds++;
+    image->draws++;
+}
+
+void ZqReleaseImageUse(Zq_Image image)
+{
+    ZqImageModel *m = image->modelPtr;
+    image->draws--;
+    if (--image->holds == 0 && image->released) {
+	Tcl_Free(image);
+    }
+    if (--m->holds == 0) {
+	FreeIfUnused(m);
+    }
+}
+
 void Zq_SizeOfImage(Zq_Image image, int *widthPtr, int *heightPtr)
 {
     *widthPtr = image->modelPtr->width;
@@ -778,6 +803,19 @@ extern "C" int ZqPostscriptXImage(Tcl_Interp *interp, Zq_Window *win,
 	Zq_PostscriptInfo psInfo, XImage *ximage, int x, int y, int width, int height);
 
 namespace {
+
+/*
+ * Draws the area of the image into the pixmap, the caller's result kept;
+ * false when a script its type's display ran destroyed the window.
+ */
+bool DrawForPostscript(Zq_Image image, Tcl_Interp *interp, Zq_Window *win, int x, int y,
+	int width, int height, Pixmap pixmap)
+{
+    ZqScriptGuard guard(interp, win);
+    guard.KeepResult();
+    guard.RedrawImage(image, x, y, width, height, pixmap, 0, 0);
+    return guard.Alive();
+}
 
 /*
  * PostScript of an image whose type has no procedure of its own: the area
@@ -801,7 +839,14 @@ int PostscriptRendered(Zq_Image image, Tcl_Interp *interp, Zq_Window *win,
     XFillRectangle(display, pixmap, gc, 0, 0, static_cast<unsigned>(width),
 	    static_cast<unsigned>(height));
     XFreeGC(display, gc);
-    Zq_RedrawImage(image, x, y, width, height, pixmap, 0, 0);
+    if (!DrawForPostscript(image, interp, win, x, y, width, height, pixmap)) {
+	/* The connection stays open while the application has a main window. */
+	if (Zq_MainWindow(interp) != nullptr) {
+	    XFreePixmap(display, pixmap);
+	}
+	Tcl_SetObjResult(interp, Tcl_NewStringObj("window destroyed while its image was drawn", -1));
+	return TCL_ERROR;
+    }
     XImage *ximage = XGetImage(display, pixmap, 0, 0, static_cast<unsigned>(width),
 	    static_cast<unsigned>(height), AllPlanes, ZPixmap);
     XFreePixmap(display, pixmap);

@@ -26,6 +26,17 @@ int ZqImageCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
  */
 void ZqFreeImageLater(Zq_Image image);
 
+/* The type of the image a use shows, null when it shows none. */
+const Zq_ImageType *ZqImageUseType(Zq_Image image);
+
+/*
+ * Keeps a use for a display put off until later: the record stays, and a
+ * use its widget lets go meanwhile keeps its data until idle time (a
+ * display of it then draws nothing). Each hold is let go once.
+ */
+void ZqHoldImageUse(Zq_Image image);
+void ZqReleaseImageUse(Zq_Image image);
+
 #ifdef __cplusplus
 }
 #endif

@@ -12,6 +12,7 @@
  */
 
 #include "image_element.h"
+#include "image_draws.h"
 #include "box.h"
 #include "draw_cache.h"
 #include "package.h"
@@ -484,7 +485,7 @@ void DrawTiledPart(Zq_Image image, Zqs_Box src, Zqs_Box dst, Drawable d)
     }
     for (int x = 0; x < dst.width; x += src.width) {
 	for (int y = 0; y < dst.height; y += src.height) {
-	    Zq_RedrawImage(image, src.x, src.y, std::min(src.width, dst.width - x),
+	    ZqsDrawImage(image, src.x, src.y, std::min(src.width, dst.width - x),
 		    std::min(src.height, dst.height - y), d, dst.x + x, dst.y + y);
 	}
     }

@@ -12,6 +12,7 @@
 
 #include "button.h"
 #include "element.h"
+#include "image_draws.h"
 #include "image_element.h"
 #include "package.h"
 #include "theme.h"
@@ -531,7 +532,7 @@ void ImageDraw(StateImageElement *image, Zq_Window *win, Drawable d, int x, int 
     if (width <= 0 || height <= 0) {
 	return;
     }
-    Zq_RedrawImage(image->image, 0, 0, width, height, d, x, y);
+    ZqsDrawImage(image->image, 0, 0, width, height, d, x, y);
     if ((state & ZQS_STATE_DISABLED)
 	    && Zqs_SelectImage(image->imageSpec, win, 0) == image->image) {
 	StippleImage(image, win, d, x, y);

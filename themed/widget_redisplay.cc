@@ -23,6 +23,7 @@
 #include "idle_queue.h"
 #include "draw_buffer.h"
 #include "glyphs.h"
+#include "image_draws.h"
 #include "image_element.h"
 #include "preserve.h"
 #include "../core/obj_ref.h"
@@ -343,8 +344,13 @@ void DrawWidget(void *clientData)
 	return;
     }
     ZqsGlyphDeferral glyphs;
+    ZqsImageDrawDeferral images;
     if (spec->displayProc) {
 	spec->displayProc(core, buffer.drawable());
+    }
+    /* Last on the buffer: the images whose type's display may run scripts. */
+    if (!images.Run(core->interp, win, core, [core, win] { return !Gone(core, win); })) {
+	return;
     }
     if (glyphs.Count() != 0 && !memo.madeGlyphs && !(core->flags & ZQS_WIDGET_DESTROYED)) {
 	memo.madeGlyphs = true;

@@ -92,6 +92,9 @@ Zq_GeometryRequest
 # other uses of a change.
 Zq_GetImage
 Zq_FreeImage
+# An image drawn: an extension's image type may run scripts from its display
+# procedure.
+Zq_RedrawImage
 EOF_CALLS
 )
 

@@ -340,6 +340,6 @@ int ZqpDrawIndicator(Zq_Window *win, Display *display, Drawable drawable, int x,
 	return ZQ_INDICATOR_NOT_MADE;
     }
     /* The window and the caller's drawable live on; all else is read again by a new draw. */
-    Zq_RedrawImage(kept, 0, 0, size, size, drawable, left, top);
+    guard.RedrawImage(kept, 0, 0, size, size, drawable, left, top);
     return ZQ_INDICATOR_MADE;
 }
