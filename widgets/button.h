@@ -90,6 +90,7 @@ typedef struct ZqButtonExtra {
     Zq_Image tristateImage;
     ZqButtonText text; /* valid while laidOut is set */
     int laidOut;
+    unsigned changes; /* counts world changes: a drawing that ran a script checks it */
 } ZqButtonExtra;
 
 /* The fields of checkbuttons and radiobuttons only. */

@@ -350,6 +350,9 @@ void ZqButtonWorldChanged(void *instanceData)
     if (butPtr->win == nullptr) {
 	return;
     }
+    if (butPtr->extra) {
+	butPtr->extra->changes++;
+    }
     if (butPtr->extra && butPtr->extra->normalTextGC) {
 	UpdateGCs(butPtr, butPtr->extra);
     }
@@ -439,7 +442,7 @@ struct Placed {
     bool haveImage = false;
     int imageX = 0, imageY = 0, imageWidth = 0, imageHeight = 0;
     int x = 0;	       /* left of the content, right of the indicator */
-    bool gone = false; /* the image's type ran a script that destroyed the widget */
+    bool gone = false; /* the image's type ran a script that destroyed or reconfigured the widget */
 };
 
 Look ChooseLook(const ZqButton *butPtr, const ZqButtonExtra *extra)
@@ -520,11 +523,13 @@ void DrawImage(const ZqButton *butPtr, const Look &look, Drawable d, Placed &pla
 	return;
     }
     if (image) {
+	unsigned changes = butPtr->extra->changes;
 	ZqScriptGuard guard(Zq_Interp(butPtr->win), butPtr->win);
 	guard.KeepResult();
 	guard.RedrawImage(image, 0, 0, placed.imageWidth, placed.imageHeight, d, placed.imageX,
 		placed.imageY);
-	placed.gone = !guard.Alive() || butPtr->win == nullptr;
+	placed.gone = !guard.Alive() || butPtr->win == nullptr
+		|| butPtr->extra->changes != changes;
 	return;
     }
     Display *display = Zq_Display(butPtr->win);
@@ -775,6 +780,12 @@ void ZqpDisplayButton(void *clientData)
 	int iw, ih;
 	KeepLayout(butPtr, LayOutText(butPtr, ContentImageSize(butPtr, &iw, &ih)));
     }
+    /*
+     * An image's type may run a script that reconfigures the widget, which
+     * frees what the look holds: the drawing stops then, and the redraw the
+     * change asked for draws it anew.
+     */
+    unsigned changes = extra->changes;
     Look look = ChooseLook(butPtr, extra);
     int W = std::max(look.winWidth, 1), H = std::max(look.winHeight, 1);
     ZqDrawBuffer buffer(win, W, H);
@@ -799,6 +810,9 @@ void ZqpDisplayButton(void *clientData)
 	    butPtr->flags |= ZQ_BUTTON_NO_INDICATOR;
 	}
 	ZqButtonEventuallyRedraw(butPtr);
+	return;
+    }
+    if (butPtr->win == nullptr || extra->changes != changes) {
 	return;
     }
     int hl = ZqButtonPixels(butPtr, butPtr->highlightWidthPtr);
