@@ -52,6 +52,7 @@ typedef struct ZqFrame {
     Zq_Image bgimg;
     char tile;
     GC copyGC;
+    unsigned changes; /* counts world changes: a drawing that ran a script checks it */
 } ZqFrame;
 
 typedef struct ZqLabelframe {

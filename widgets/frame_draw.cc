@@ -202,15 +202,18 @@ void CentreImageAxis(int imageSize, int inner, int outer, int inset, int *src, i
 
 /*
  * Draws one area of the background image; false when the image's type ran
- * a script that destroyed the frame (the caller holds the record).
+ * a script that destroyed the frame or reconfigured it (its image, size or
+ * GC may have gone; the change asked for a redraw). The caller holds the
+ * record.
  */
 bool DrawImageArea(ZqFrame *framePtr, int sx, int sy, int w, int h, Drawable drawable, int dx,
 	int dy)
 {
+    unsigned changes = framePtr->changes;
     ZqScriptGuard guard(Zq_Interp(framePtr->win), framePtr->win);
     guard.KeepResult();
     guard.RedrawImage(framePtr->bgimg, sx, sy, w, h, drawable, dx, dy);
-    return guard.Alive() && framePtr->win != nullptr;
+    return guard.Alive() && framePtr->win != nullptr && framePtr->changes == changes;
 }
 
 /* Draws the background image, centred or tiled; false as DrawImageArea. */
@@ -264,6 +267,7 @@ void ZqFrameWorldChanged(void *instanceData)
     if (framePtr->win == nullptr) {
 	return;
     }
+    framePtr->changes++;
     ZqPreserved keep(framePtr);
     int hl = ZqFramePixels(framePtr, framePtr->highlightWidthObj);
     int bw = ZqFramePixels(framePtr, framePtr->borderWidthObj);

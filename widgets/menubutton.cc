@@ -453,14 +453,19 @@ struct Content {
     int imageX, imageY, textX, textY;
 };
 
-/* Draws the image or the bitmap; false when the image's type ran a script that destroyed the widget. */
+/*
+ * Draws the image or the bitmap; false when the image's type ran a script
+ * that destroyed the widget or reconfigured it (which frees the border and
+ * GC of this drawing; the change asked for a redraw).
+ */
 bool DrawImage(ZqMenuButton *mbPtr, Drawable d, GC gc, int x, int y, int w, int h)
 {
     if (mbPtr->image) {
+	unsigned changes = mbPtr->changes;
 	ZqScriptGuard guard(Zq_Interp(mbPtr->win), mbPtr->win);
 	guard.KeepResult();
 	guard.RedrawImage(mbPtr->image, 0, 0, w, h, d, x, y);
-	return guard.Alive() && mbPtr->win != nullptr;
+	return guard.Alive() && mbPtr->win != nullptr && mbPtr->changes == changes;
     }
     if (mbPtr->bitmap != None) {
 	XSetClipOrigin(mbPtr->display, gc, x, y);
@@ -480,7 +485,8 @@ void DrawText(ZqMenuButton *mbPtr, Drawable d, GC gc, int x, int y)
 
 /*
  * Places and draws the content; returns the image's box for the disabled
- * look, none when the image's type ran a script that destroyed the widget.
+ * look, none when the image's type ran a script that destroyed or
+ * reconfigured the widget.
  */
 std::optional<XRectangle> DrawContent(ZqMenuButton *mbPtr, Drawable d, GC gc)
 {
@@ -591,6 +597,7 @@ void ZqMenubuttonWorldChanged(void *instanceData)
     if (mbPtr->win == nullptr) {
 	return;
     }
+    mbPtr->changes++;
     unsigned long bg = BorderPixel(mbPtr->normalBorder);
     GC gc = TextGC(mbPtr, mbPtr->normalFg->color.pixel, bg);
     FreeGC(mbPtr, &mbPtr->normalTextGC);

@@ -70,6 +70,7 @@ typedef struct ZqMenuButton {
     Zq_Cursor cursor;
     Tcl_Obj *takeFocusPtr;
     unsigned int flags;
+    unsigned changes; /* counts world changes: a drawing that ran a script checks it */
 } ZqMenuButton;
 
 int ZqMenubuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
