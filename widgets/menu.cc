@@ -283,6 +283,7 @@ ZqColor *BorderColor(ZqMenu *menuPtr, Tcl_Obj *value)
 /* The menu's five GCs and its window background, from its options. */
 void MenuSetupGCs(ZqMenu *menuPtr)
 {
+    menuPtr->changes++;
     Zq_Window *win = menuPtr->win;
     Zq_3DBorder border = Zq_Get3DBorderFromObj(win, menuPtr->borderPtr);
     Zq_Font font = Zq_GetFontFromObj(win, menuPtr->fontPtr);
@@ -324,6 +325,7 @@ void FreeEntryGCs(ZqMenuEntry *mePtr)
 void MenuEntrySetupGCs(ZqMenuEntry *mePtr, Tcl_Size index)
 {
     ZqMenu *menuPtr = mePtr->menuPtr;
+    menuPtr->changes++;
     if (mePtr->state == ZQ_ENTRY_ACTIVE && menuPtr->active != index) {
 	ZqSetActiveMenuEntry(menuPtr, index);
     } else if (mePtr->state != ZQ_ENTRY_ACTIVE && menuPtr->active == index) {

@@ -138,6 +138,7 @@ struct ZqMenu {
     Tcl_Obj *cursorPtr;
     Tcl_Obj *postCommandPtr;
     unsigned int menuFlags;
+    unsigned changes; /* counts new GCs of the menu or an entry: a drawing that ran a script checks it */
     ZqMenuEntry *postedCascade;
     ZqMenu *nextInstancePtr;
     ZqMenu *masterMenuPtr;

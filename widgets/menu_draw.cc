@@ -545,7 +545,10 @@ bool ParentCascadeDisabled(const ZqMenu *menuPtr)
     return false;
 }
 
-/* What DrawMenuEntry returns when an image's display destroyed the menu or deleted the entry. */
+/*
+ * What DrawMenuEntry returns when an image's display destroyed the menu,
+ * deleted the entry or configured either.
+ */
 constexpr int kEntryGone = -1;
 
 struct DrawContext {
@@ -628,7 +631,8 @@ void CompoundOffsets(const DrawContext &c, const ImageSize &img, int textWidth, 
 
 /*
  * Draws the entry's image or bitmap; false when the image's display ran a
- * script that destroyed the menu or deleted the entry.
+ * script that destroyed the menu, deleted the entry or configured either
+ * (which frees the font, GC and borders of the context).
  */
 bool DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, int iy)
 {
@@ -639,11 +643,12 @@ bool DrawImageOrBitmap(DrawContext &c, const ImageSize &img, int left, int ix, i
 		? mePtr->selectImage
 		: mePtr->image;
 	ZqMenu *menuPtr = c.menuPtr;
+	unsigned changes = menuPtr->changes;
 	ZqScriptGuard guard(Zq_Interp(menuPtr->win), menuPtr->win, mePtr);
 	guard.KeepResult();
 	guard.RedrawImage(image, 0, 0, img.width, img.height, c.d, ix0, iy0);
 	return guard.Alive() && menuPtr->win != nullptr
-		&& !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED);
+		&& !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) && menuPtr->changes == changes;
     }
     Pixmap bitmap = Zq_GetBitmapFromObj(c.menuPtr->win, mePtr->bitmapPtr);
     XSetClipOrigin(c.menuPtr->display, c.gc, ix0, iy0);
@@ -826,10 +831,15 @@ int DrawMenuEntry(ZqMenuEntry *mePtr, Drawable d, int x, int y, int width, int h
     if (!menubar) {
 	DrawCascadeArrowOrAccel(c, flags & 1);
     }
-    /* The display of the indicator's image may run a script that deletes the entry. */
+    /*
+     * The display of the indicator's image may run a script that deletes
+     * the entry or configures the menu, whose border the redisplay holds.
+     */
     ZqPreserved keepEntry(mePtr);
+    unsigned changes = menuPtr->changes;
     int drawn = DrawIndicator(c);
-    if (drawn == ZQ_INDICATOR_DRAWN && (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
+    if (drawn == ZQ_INDICATOR_DRAWN
+	    && ((mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) || menuPtr->changes != changes)) {
 	return kEntryGone;
     }
     return drawn;
@@ -1013,7 +1023,8 @@ void DisplayMenubar(Painter &p, ZqMenuLayout &layout)
 
 /*
  * A redisplay stopped after an indicator's image was made (or could not
- * be), or after an image's display deleted the entry drawn: the menu, when
+ * be), or after an image's display deleted or configured the entry drawn
+ * or configured the menu: the menu, when
  * it still lives, is drawn again whole, without indicators when the
  * indicator's image could not be made.
  */
