@@ -84,6 +84,7 @@ struct ZqTrayIcon {
     Atom atomOrientation;
     Atom atomVisual;
     int flags;
+    unsigned changes; /* counts configurations and dropped pixels: a drawing that ran a script checks it */
     int32_t messageCounter;
     char shape;
     int x, y, width, height;
@@ -409,6 +410,7 @@ void CancelRedraw(ZqTrayIcon *icon)
  */
 bool ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask)
 {
+    icon->changes++;
     if ((mask & kMaskClass) && icon->drawingWindow
 	    && !SetClassSurvives(icon, icon->drawingWindow, icon->classOption)) {
 	return false;
@@ -429,6 +431,7 @@ bool ZqpTrayIconUpdate(ZqTrayIcon *icon, int mask)
 
 void DropPixels(ZqTrayIcon *icon)
 {
+    icon->changes++;
     if (icon->ximage) {
 	XDestroyImage(icon->ximage);
 	icon->ximage = nullptr;
@@ -595,17 +598,20 @@ void PutPhotoPixels(ZqTrayIcon *icon)
 
 /*
  * Draws an area of an image of the icon; false when its type's display ran
- * a script that destroyed the icon or its drawing window (the caller holds
- * the icon).
+ * a script that destroyed the icon or its drawing window, or configured the
+ * icon or its image (the pixmap and the area may be gone; the change asked
+ * for a redraw). The caller holds the icon.
  */
 bool DrawIconImage(ZqTrayIcon *icon, Zq_Image image, const CenteredArea &area, Drawable d)
 {
     Zq_Window *win = icon->drawingWindow;
+    unsigned changes = icon->changes;
     ZqScriptGuard guard(icon->interp, win);
     guard.KeepResult();
     guard.RedrawImage(image, area.srcX, area.srcY, area.width, area.height, d, area.dstX,
 	    area.dstY);
-    return guard.Alive() && !icon->gone && icon->drawingWindow == win;
+    return guard.Alive() && !icon->gone && icon->drawingWindow == win
+	    && icon->changes == changes;
 }
 
 /* Draws into the icon's pixmap and shows it; false as DrawIconImage. */
@@ -661,9 +667,13 @@ void ZqpTrayIconDisplay(void *clientData)
     }
     /* For the scripts getting and drawing the image may run. */
     ZqPreserved keep(icon);
+    unsigned changes = icon->changes;
     bool drawn = (icon->flags & kArgbWindow) ? DrawArgb(icon, area) : DrawPlain(icon, area);
     if (drawn) {
 	XFlush(IconDisplay(icon));
+    } else if (icon->changes != changes && !icon->gone && icon->drawingWindow) {
+	/* Configured meanwhile: drawn anew with what the change left. */
+	EventuallyRedraw(icon);
     }
 }
 
