@@ -329,7 +329,11 @@ void ZqSetFocusWin(Zq_Window *win, int force)
     }
     Tcl_WideUInt serial = ZqpChangeFocus(ZqpGetWrapperWindow(topLevel), force);
     if (serial != 0) {
+	/* The X focus no longer follows the pointer, and the server's focus
+	 * events of this change come before the serial: the implicit focus
+	 * ends here, or the next Leave would give the X focus away. */
 	d->focusSerial = serial;
+	win->dispPtr->implicitFocusWindow = nullptr;
     }
     MoveFocus(d, win);
 }
