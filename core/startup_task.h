@@ -14,15 +14,28 @@
 #include <system_error>
 #include <thread>
 
+/*
+ * Opens /dev/null on each of the standard descriptors 0, 1 and 2 that is
+ * closed. A process started with one closed would otherwise hand that
+ * number to the first descriptor anything opens: a thread's socket while
+ * Tcl checks the standard channels (which then looks open), and later a
+ * file the script opens, whose channel then clashes with the standard one.
+ * Calls no Tcl function.
+ */
+void ZqOpenClosedStandardDescriptors();
+
 class ZqStartupTask {
 public:
     /*
      * Runs work on a thread of its own, or here when no thread can be
      * started. Called once, and what work writes is seen by every Wait.
+     * The standard descriptors are made open first, before the thread can
+     * take one of their numbers.
      */
     template <typename Work>
     void Start(Work work)
     {
+	ZqOpenClosedStandardDescriptors();
 	try {
 	    std::thread([this, work] {
 		work();
