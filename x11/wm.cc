@@ -439,6 +439,7 @@ void PublishNetState(Zq_Window *win)
     if (wmPtr->reqState.fullscreen) {
 	atoms.push_back(Zq_InternAtom(win, "_NET_WM_STATE_FULLSCREEN"));
     }
+    wmPtr->ownNetStateSerial = NextRequest(Dpy(win));
     XChangeProperty(Dpy(win), WrapperId(wmPtr), Zq_InternAtom(win, "_NET_WM_STATE"),
 	    XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char *>(atoms.data()),
 	    static_cast<int>(atoms.size()));

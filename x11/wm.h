@@ -83,6 +83,12 @@ struct ZqWmInfo {
     ZqWmInfo *nextPtr;
     /* The opacity asked for before the wrapper existed, sent at first map. */
     bool alphaPending;
+    /*
+     * The request that last wrote _NET_WM_STATE from the states asked for
+     * (at each map): the change it makes reports nothing, as only a window
+     * manager grants or clears a state.
+     */
+    unsigned long ownNetStateSerial;
 };
 
 /* Flags of ZqWmInfo. */

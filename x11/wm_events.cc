@@ -391,6 +391,22 @@ void ReadNetState(ZqWmInfo *wmPtr)
     if (data) XFree(data);
 }
 
+/*
+ * A change of _NET_WM_STATE: a window manager's report, to be read when
+ * asked for, unless it is the change Zq's own request at the map made (the
+ * event bears that request's serial). The states asked for are no report:
+ * with no window manager nothing grants them, and one that runs writes its
+ * own answer after it.
+ */
+void NetStateEvent(ZqWmInfo *wmPtr, const XPropertyEvent &event)
+{
+    if (event.serial == wmPtr->ownNetStateSerial) {
+	wmPtr->flags &= ~WM_NET_STATE_STALE;
+    } else {
+	wmPtr->flags |= WM_NET_STATE_STALE;
+    }
+}
+
 } // namespace
 
 void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr)
@@ -423,7 +439,7 @@ void ZqWmTopLevelEventProc(void *clientData, XEvent *eventPtr)
     case PropertyNotify:
 	/* The state is read when asked for: the window manager changes it often. */
 	if (eventPtr->xproperty.atom == Zq_InternAtom(win, "_NET_WM_STATE")) {
-	    wmPtr->flags |= WM_NET_STATE_STALE;
+	    NetStateEvent(wmPtr, eventPtr->xproperty);
 	} else if (ZqWmIsVirtualRootProperty(win, eventPtr->xproperty.atom)) {
 	    VirtualRootEvent(wmPtr);
 	}
