@@ -129,6 +129,6 @@ private:
  * with "bad window path name" as the error, when the bindings this ran
  * destroyed it; the caller checks what else it uses.
  */
-bool ZqMakeWindowExistFor(Tcl_Interp *interp, Zq_Window *win);
+[[nodiscard]] bool ZqMakeWindowExistFor(Tcl_Interp *interp, Zq_Window *win);
 
 #endif
