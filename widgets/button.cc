@@ -233,7 +233,10 @@ const char *TextOf(const ZqButton *butPtr)
 /*
  * The -textvariable trace. A write makes the variable's value the text;
  * an unset (the trace then gone) puts the current text back into the
- * variable and traces it again.
+ * variable and traces it again. Only a text that changed asks for a new
+ * size: widgets sharing a variable that a script unsets again and again
+ * write it back each time, and a geometry request each time would make
+ * their managers arrange them without end.
  */
 char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
 {
@@ -258,6 +261,9 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
     ZqScriptGuard guard(interp, nullptr, butPtr);
     Tcl_Obj *value = guard.GetVar(name.get());
     if (butPtr->flags & ZQ_BUTTON_DELETING) {
+	return nullptr;
+    }
+    if (std::strcmp(TextOf(butPtr), value ? Tcl_GetString(value) : "") == 0) {
 	return nullptr;
     }
     SetText(butPtr, value ? value : Tcl_NewObj());
