@@ -287,13 +287,15 @@ unsigned SelectionFor(const ZqButton *butPtr, Tcl_Obj *value)
 /*
  * The -variable trace: a write selects, deselects or marks the tristate
  * from the new value; an unset clears the selection and, when the trace
- * went with the variable, traces the name again.
+ * went with the variable, traces the name again. Nothing for a widget
+ * being destroyed: its command's delete traces may unset or set the
+ * variable after its redraw was cancelled.
  */
 char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
     constexpr unsigned kSelection = ZQ_BUTTON_SELECTED | ZQ_BUTTON_TRISTATE;
-    if (butPtr->toggle.selVarNamePtr == nullptr) {
+    if ((butPtr->flags & ZQ_BUTTON_DELETING) || butPtr->toggle.selVarNamePtr == nullptr) {
 	return nullptr;
     }
     if (flags & TCL_TRACE_UNSETS) {
@@ -323,7 +325,7 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 void ImageChanged(void *clientData, int, int, int, int, int, int)
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
-    if (butPtr->win) {
+    if (butPtr->win && !(butPtr->flags & ZQ_BUTTON_DELETING)) {
 	ZqpComputeButtonGeometry(butPtr);
 	ZqButtonEventuallyRedraw(butPtr);
     }
@@ -804,7 +806,7 @@ int ZqButtonPixels(const ZqButton *butPtr, Tcl_Obj *value)
 
 void ZqButtonEventuallyRedraw(ZqButton *butPtr)
 {
-    if (butPtr->win && Zq_IsMapped(butPtr->win)
+    if (butPtr->win && !(butPtr->flags & ZQ_BUTTON_DELETING) && Zq_IsMapped(butPtr->win)
 	    && !(butPtr->flags & ZQ_BUTTON_REDRAW_PENDING)) {
 	butPtr->flags |= ZQ_BUTTON_REDRAW_PENDING;
 	Tcl_DoWhenIdle(ZqpDisplayButton, butPtr);

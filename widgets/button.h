@@ -190,7 +190,10 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr);
 /* The idle redraw (also called at once by flash). */
 void ZqpDisplayButton(void *clientData);
 
-/* Schedules the idle redraw when the window is mapped and none is pending. */
+/*
+ * Schedules the idle redraw when the window is mapped and none is pending;
+ * never for a widget being destroyed, whose pending redraw was cancelled.
+ */
 void ZqButtonEventuallyRedraw(ZqButton *butPtr);
 
 /* Whole pixels of a distance option kept as a value (0 when empty or bad). */

@@ -121,6 +121,12 @@ constexpr int kTraceFlags = TCL_GLOBAL_ONLY | TCL_TRACE_WRITES | TCL_TRACE_UNSET
 const Zq_ClassProcs menubuttonClass = {sizeof(Zq_ClassProcs), ZqMenubuttonWorldChanged,
 	nullptr, nullptr};
 
+/* Whether the window went or is going: the record then takes no more work. */
+bool Gone(const ZqMenuButton *mbPtr)
+{
+    return mbPtr->win == nullptr || (mbPtr->flags & ZQ_MENUBUTTON_DELETING);
+}
+
 const char *TextOf(const ZqMenuButton *mbPtr)
 {
     return mbPtr->textPtr ? Tcl_GetString(mbPtr->textPtr) : "";
@@ -154,11 +160,15 @@ void Trace(ZqMenuButton *mbPtr)
     }
 }
 
-/* Writes make the variable's value the text; an unset puts the text back. */
+/*
+ * Writes make the variable's value the text; an unset puts the text back.
+ * Nothing for a menubutton being destroyed: its command's delete traces
+ * may set the variable after its redraw was cancelled.
+ */
 char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const char *, int flags)
 {
     auto *mbPtr = static_cast<ZqMenuButton *>(clientData);
-    if (mbPtr->textVarNamePtr == nullptr || mbPtr->win == nullptr) {
+    if (mbPtr->textVarNamePtr == nullptr || Gone(mbPtr)) {
 	return nullptr;
     }
     ZqObjRef name(mbPtr->textVarNamePtr);
@@ -167,7 +177,7 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
 	ZqScriptGuard guard(interp, nullptr, mbPtr);
 	if ((flags & TCL_TRACE_DESTROYED) && !Tcl_InterpDeleted(interp)) {
 	    guard.SetVar(name.get(), nullptr, Tcl_NewStringObj(TextOf(mbPtr), -1));
-	    if (mbPtr->win) {
+	    if (!Gone(mbPtr)) {
 		Trace(mbPtr);
 	    }
 	}
@@ -175,7 +185,7 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
     }
     ZqScriptGuard guard(interp, nullptr, mbPtr);
     Tcl_Obj *value = guard.GetVar(name.get());
-    if (mbPtr->win == nullptr) {
+    if (Gone(mbPtr)) {
 	return nullptr;
     }
     SetText(mbPtr, value ? value : Tcl_NewObj());
@@ -189,7 +199,7 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
 void ImageChanged(void *clientData, int, int, int, int, int, int)
 {
     auto *mbPtr = static_cast<ZqMenuButton *>(clientData);
-    if (mbPtr->win) {
+    if (!Gone(mbPtr)) {
 	ZqpComputeMenuButtonGeometry(mbPtr);
 	ZqMenubuttonEventuallyRedraw(mbPtr);
     }
@@ -325,6 +335,7 @@ void FreeGC(ZqMenuButton *mbPtr, GC *slot)
 
 void DestroyNotified(ZqMenuButton *mbPtr)
 {
+    mbPtr->flags |= ZQ_MENUBUTTON_DELETING;
     ZqpDestroyMenuButton(mbPtr);
     if (mbPtr->flags & ZQ_MENUBUTTON_REDRAW_PENDING) {
 	Tcl_CancelIdleCall(ZqpDisplayMenuButton, mbPtr);
@@ -573,7 +584,7 @@ int ZqMenubuttonPixels(const ZqMenuButton *mbPtr, Tcl_Obj *value)
 
 void ZqMenubuttonEventuallyRedraw(ZqMenuButton *mbPtr)
 {
-    if (mbPtr->win && Zq_IsMapped(mbPtr->win)
+    if (!Gone(mbPtr) && Zq_IsMapped(mbPtr->win)
 	    && !(mbPtr->flags & ZQ_MENUBUTTON_REDRAW_PENDING)) {
 	mbPtr->flags |= ZQ_MENUBUTTON_REDRAW_PENDING;
 	Tcl_DoWhenIdle(ZqpDisplayMenuButton, mbPtr);

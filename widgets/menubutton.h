@@ -16,6 +16,8 @@ extern "C" {
 
 #define ZQ_MENUBUTTON_REDRAW_PENDING 0x1
 #define ZQ_MENUBUTTON_GOT_FOCUS 0x4
+/* The window is being destroyed: traces and image changes do nothing. */
+#define ZQ_MENUBUTTON_DELETING 0x8
 
 /* One menubutton. */
 typedef struct ZqMenuButton {
