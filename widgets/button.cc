@@ -517,11 +517,19 @@ int ApplyOptions(Tcl_Interp *interp, ZqButton *butPtr)
     return TCL_OK;
 }
 
+/* The error of a configuration whose scripts destroyed the widget. */
+void SetDestroyedError(Tcl_Interp *interp, const ZqButton *butPtr)
+{
+    static const char *const kindCodes[] = {"LABEL", "BUTTON", "CHECKBUTTON", "RADIOBUTTON"};
+    ZqSetError(interp, {"ZQ", kindCodes[butPtr->kind], "DESTROYED"}, "widget has been destroyed");
+}
+
 /*
  * Applies option words. After any error the old values come back and the
  * dependent work is redone with them; the first error's message is
  * returned. The variable traces are off meanwhile. The caller preserves
- * the record: the widget may be destroyed by a variable's trace.
+ * the record: the widget may be destroyed by a variable's trace or an
+ * image type's script, and the configuration then fails with that.
  */
 int ConfigureButton(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
@@ -535,6 +543,7 @@ int ConfigureButton(Tcl_Interp *interp, ZqButton *butPtr, Tcl_Size objc,
     if (butPtr->flags & ZQ_BUTTON_DELETING) {
 	/* The record's values are freed already; so go the old ones. */
 	Zq_FreeSavedOptions(&saved);
+	SetDestroyedError(interp, butPtr);
 	return TCL_ERROR;
     }
     if (!failed) {
