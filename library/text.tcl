@@ -448,22 +448,25 @@ bind Text <Destroy> {
 #	of the undo or redo.
 
 proc ::zq::TextUndoRedoProcessMarks {w} {
+    # The names are listed once: a step may leave many marks.
+    set names [$w mark names]
+    set rights [dict create]
+    foreach mark [lsearch -all -inline -glob $names zq::undoMarkR*] {
+	dict set rights $mark {}
+    }
     set ranges {}
-    foreach mark [$w mark names] {
+    foreach mark $names {
 	if {![regexp {^zq::undoMarkL(\d+)$} $mark -> n]} {
 	    continue
 	}
 	set right zq::undoMarkR$n
-	if {$right in [$w mark names]} {
+	if {[dict exists $rights $right]} {
 	    lappend ranges [list [$w index $mark] [$w index $right]]
+	    dict unset rights $right
 	}
 	$w mark unset $mark $right
     }
-    foreach mark [$w mark names] {
-	if {[string match zq::undoMarkR* $mark]} {
-	    $w mark unset $mark
-	}
-    }
+    $w mark unset {*}[dict keys $rights]
     # Sorted by line, then character: two stable integer sorts (lsort
     # -command loses its command list on an empty list in Tcl 9.0).
     set keyed {}

@@ -674,6 +674,8 @@ struct ZqSharedText {
     int lastEditMode;	 /* ZQ_TEXT_EDIT_* */
     ZqText *peers;	 /* head of the widget list */
     Tcl_Size undoMarkId; /* names the marks of undo scripts */
+    /* The undo or redo replaying a step (text_undo.cc), or null. */
+    struct ZqTextReplay *replayPtr;
 };
 
 struct ZqText {

@@ -17,10 +17,36 @@
 #include "../core/subcommand.h"
 #include "../core/widget_utils.h"
 
-#include <cstdio>
+#include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <vector>
+
+/*
+ * What an undo or redo keeps while it replays a step; ReplayStep owns it
+ * and the shared text points to it meanwhile.
+ *
+ * The open pairs: the range marks that the last few atoms set or grew. A
+ * step of N atoms used to leave 2N marks, most of them in the lines it
+ * changed, and every later walk over such a line crossed them all, so a
+ * large step took quadratic time. An atom whose range touches an open
+ * pair grows it instead. ::zq::TextUndoRedoProcessMarks merges ranges
+ * that touch, and marks that touch keep touching through later edits (at
+ * any byte the left-gravity marks come before the right-gravity ones, so
+ * an edit moves each mark by its byte and gravity alone): the ranges
+ * reported are the same. A few pairs are kept open so that atoms taking
+ * turns between places (peers typing in one step) grow theirs too.
+ *
+ * The widgets whose insert mark an atom placed, in the order of their last
+ * placement: each is scrolled to its insert mark once the step is done,
+ * instead of laying its lines out again after every atom.
+ */
+struct ZqTextReplay {
+    static constexpr std::size_t kOpenPairs = 4;
+    std::vector<Tcl_WideInt> openMarkIds; /* the most recently grown first */
+    std::vector<std::string> seePaths;
+};
 
 namespace {
 
@@ -92,8 +118,12 @@ ZqText *AnyPeer(ZqSharedText *shared)
     return found;
 }
 
-/* A whole-text index as the peer counts it (kept inside its line range). */
-Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole)
+/*
+ * A whole-text index as the peer counts it (kept inside its line range),
+ * also left in *indexPtr when one is given.
+ */
+Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole,
+	ZqTextIndex *indexPtr = nullptr)
 {
     ZqTextIndex index;
     if (ZqSharedTextIndexFromObj(interp, shared, whole, &index) != TCL_OK) {
@@ -101,6 +131,9 @@ Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tc
     }
     index.textPtr = nullptr;
     ZqTextIndexClamp(peer, &index, 0);
+    if (indexPtr) {
+	*indexPtr = index;
+    }
     char buf[64];
     int n = ZqTextPrintIndex(peer, &index, buf);
     return Tcl_NewStringObj(buf, n);
@@ -160,6 +193,114 @@ int ReplayDirect(Tcl_Interp *interp, ZqSharedText *sharedTextPtr, Tcl_Size n,
     return TCL_OK;
 }
 
+/* ---- Marks of a replayed step ---------------------------------------------- */
+
+/* One atom's changed range, as the peer that marks it counts it. */
+struct AtomRange {
+    ZqObjRef path; /* the peer's path name */
+    ZqObjRef i1, i2;
+    ZqTextIndex first, last;
+};
+
+std::string RangeMarkName(char side, Tcl_WideInt id)
+{
+    return std::string("zq::undoMark") + side + std::to_string(id);
+}
+
+/*
+ * The open pair that the range touches or overlaps, with its marks' places;
+ * 0 when none does.
+ */
+Tcl_WideInt TouchedOpenPair(const ZqTextReplay *replay, ZqText *peer, const AtomRange &range,
+	ZqTextIndex *leftPtr, ZqTextIndex *rightPtr)
+{
+    if (replay == nullptr) {
+	return 0;
+    }
+    for (Tcl_WideInt id : replay->openMarkIds) {
+	std::string left = RangeMarkName('L', id);
+	std::string right = RangeMarkName('R', id);
+	if (ZqTextIndexOfMark(peer, left.c_str(), leftPtr) == TCL_OK
+		&& ZqTextIndexOfMark(peer, right.c_str(), rightPtr) == TCL_OK
+		&& ZqTextIndexCompare(&range.first, rightPtr) <= 0
+		&& ZqTextIndexCompare(leftPtr, &range.last) <= 0) {
+	    return id;
+	}
+    }
+    return 0;
+}
+
+/* Makes the pair the most recently grown open one. */
+void NoteOpenPair(ZqTextReplay *replay, Tcl_WideInt id)
+{
+    std::vector<Tcl_WideInt> &ids = replay->openMarkIds;
+    std::erase(ids, id);
+    ids.insert(ids.begin(), id);
+    if (ids.size() > ZqTextReplay::kOpenPairs) {
+	ids.pop_back();
+    }
+}
+
+ZqObjRef MarkScript(Tcl_Obj *path, const char *verb, const std::string &name, Tcl_Obj *value)
+{
+    return ZqObjRef(ListOf({path, Str("mark"), Str(verb), Str(name.c_str()), value}));
+}
+
+/*
+ * The scripts that frame the atom's range with marks: a range that touches
+ * an open pair grows it, any other gets a pair of its own, numbered by the
+ * atom, which is opened.
+ */
+std::vector<ZqObjRef> RangeMarkScripts(ZqTextReplay *replay, ZqText *peer,
+	const AtomRange &range, Tcl_WideInt markId)
+{
+    std::vector<ZqObjRef> scripts;
+    Tcl_Obj *path = range.path.get();
+    ZqTextIndex left, right;
+    if (Tcl_WideInt open = TouchedOpenPair(replay, peer, range, &left, &right)) {
+	NoteOpenPair(replay, open);
+	if (ZqTextIndexCompare(&range.first, &left) < 0) {
+	    scripts.push_back(MarkScript(path, "set", RangeMarkName('L', open), range.i1.get()));
+	}
+	if (ZqTextIndexCompare(&range.last, &right) > 0) {
+	    scripts.push_back(MarkScript(path, "set", RangeMarkName('R', open), range.i2.get()));
+	}
+	return scripts;
+    }
+    if (replay) {
+	NoteOpenPair(replay, markId);
+    }
+    std::string leftName = RangeMarkName('L', markId);
+    std::string rightName = RangeMarkName('R', markId);
+    scripts.push_back(MarkScript(path, "set", leftName, range.i1.get()));
+    scripts.push_back(MarkScript(path, "set", rightName, range.i2.get()));
+    scripts.push_back(MarkScript(path, "gravity", leftName, Str("left")));
+    scripts.push_back(MarkScript(path, "gravity", rightName, Str("right")));
+    return scripts;
+}
+
+/*
+ * Places the insert mark of the widget that made the edit and shows it;
+ * while a step replays, showing waits until the step is done.
+ */
+int PlaceInsertMark(ZqScriptGuard &guard, ZqTextReplay *replay, Tcl_Obj *path,
+	Tcl_Obj *insertAt)
+{
+    ZqObjRef place(ListOf({path, Str("mark"), Str("set"), Str("insert"), insertAt}));
+    int code = guard.Eval(place.get());
+    if (code != TCL_OK) {
+	return code;
+    }
+    if (replay) {
+	std::string name = Tcl_GetString(path);
+	std::erase(replay->seePaths, name);
+	replay->seePaths.push_back(std::move(name));
+	return TCL_OK;
+    }
+    ZqObjRef see(ListOf({path, Str("see"), Str("insert")}));
+    return guard.Eval(see.get());
+}
+
 /* ---- Undo and redo of one step --------------------------------------------- */
 
 /*
@@ -179,6 +320,63 @@ void ProcessUndoMarks(ZqText *textPtr)
     guard.ReportError(guard.Eval(cmd.get()), "\n    (on undoing)");
 }
 
+/*
+ * Holds every peer of the text while a step runs scripts that may destroy
+ * any of them: the shared text lives on while any of them does, and is
+ * found through it.
+ */
+class HeldPeers {
+public:
+    explicit HeldPeers(ZqSharedText *shared)
+    {
+	for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	    TextHold(peer);
+	    peers_.push_back(peer);
+	}
+    }
+    ~HeldPeers()
+    {
+	for (ZqText *peer : peers_) {
+	    TextRelease(peer);
+	}
+    }
+    HeldPeers(const HeldPeers &) = delete;
+    HeldPeers &operator=(const HeldPeers &) = delete;
+
+    /* The shared text, or null once the last of these widgets went. */
+    ZqSharedText *Shared() const
+    {
+	for (ZqText *peer : peers_) {
+	    if (peer->sharedTextPtr) {
+		return peer->sharedTextPtr;
+	    }
+	}
+	return nullptr;
+    }
+
+private:
+    std::vector<ZqText *> peers_;
+};
+
+/*
+ * Scrolls each widget whose insert mark the step placed to show it,
+ * through its widget command. Returns the shared text, or null when a
+ * script destroyed the last widget.
+ */
+ZqSharedText *ShowInsertMarks(Tcl_Interp *interp, const HeldPeers &held,
+	const ZqTextReplay &replay)
+{
+    for (const std::string &path : replay.seePaths) {
+	ZqSharedText *shared = held.Shared();
+	ZqText *peer = shared ? PeerNamed(shared, path.c_str()) : nullptr;
+	if (peer) {
+	    ZqObjRef see(ListOf({Str(path.c_str()), Str("see"), Str("insert")}));
+	    ZqScriptGuard(interp).Eval(see.get());
+	}
+    }
+    return held.Shared();
+}
+
 /* Replays one step with undo recording off and the modified mode set. */
 int ReplayStep(ZqText *textPtr, bool undoing)
 {
@@ -194,20 +392,14 @@ int ReplayStep(ZqText *textPtr, bool undoing)
     if (!fixed) {
 	shared->dirtyMode = undoing ? ZQ_TEXT_MODIFIED_UNDOING : ZQ_TEXT_MODIFIED_REDOING;
     }
-    /* A step runs scripts that may destroy this widget and its peers: the
-     * shared text lives on while any of them does, found through it. */
-    std::vector<ZqText *> peers;
-    for (ZqText *peer = shared->peers; peer; peer = peer->next) {
-	TextHold(peer);
-	peers.push_back(peer);
-    }
+    HeldPeers held(shared);
+    ZqTextReplay replay;
+    shared->replayPtr = &replay;
     int code = undoing ? ZqUndoRevert(shared->undoStack) : ZqUndoApply(shared->undoStack);
-    shared = nullptr;
-    for (ZqText *peer : peers) {
-	if (shared == nullptr) {
-	    shared = peer->sharedTextPtr;
-	}
-	TextRelease(peer);
+    shared = held.Shared();
+    if (shared) {
+	shared->replayPtr = nullptr;
+	shared = ShowInsertMarks(textPtr->interp, held, replay);
     }
     if (shared == nullptr) {
 	/* A step destroyed the last widget of the text. */
@@ -482,47 +674,45 @@ int TextUndoReplay(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
  * TextUndoMarks: the last step of every chain; clientData is the shared
  * text and the action {path insertIndex index1 index2 markId} with indices
  * counted in the whole text. The widget that made the edit gets its insert
- * mark placed and shown, when it still is a peer of this text; the marks
+ * mark placed and shown, when it still is a peer of this text; marks
  * zq::undoMarkL<id> and zq::undoMarkR<id> frame the range. The scripts go
  * through the peer's widget command with indices as that peer counts them.
+ * While an undo or redo replays a step, the insert mark is shown once the
+ * step is done, and a range that touches an open pair of marks grows it.
  */
 int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
 {
     auto *shared = static_cast<ZqSharedText *>(clientData);
     Tcl_Size n = 0;
     Tcl_Obj **elems = nullptr;
-    if (Tcl_ListObjGetElements(interp, objPtr, &n, &elems) != TCL_OK || n != 5) {
+    Tcl_WideInt markId = 0;
+    if (Tcl_ListObjGetElements(interp, objPtr, &n, &elems) != TCL_OK || n != 5
+	    || Tcl_GetWideIntFromObj(interp, elems[4], &markId) != TCL_OK) {
 	return TCL_ERROR;
     }
     ZqObjRef action(objPtr); /* the list outlives shimmering of its words */
+    ZqTextReplay *replay = shared->replayPtr;
     ZqText *owner = PeerNamed(shared, Tcl_GetString(elems[0]));
     ZqText *peer = owner ? owner : AnyPeer(shared);
     if (peer == nullptr) {
 	return TCL_OK;
     }
-    ZqObjRef path(Str(Zq_PathName(peer->win)));
+    AtomRange range;
+    range.path.reset(Str(Zq_PathName(peer->win)));
     ZqObjRef insertAt(PeerIndexObj(interp, shared, peer, elems[1]));
-    ZqObjRef i1(PeerIndexObj(interp, shared, peer, elems[2]));
-    ZqObjRef i2(PeerIndexObj(interp, shared, peer, elems[3]));
-    if (!insertAt.get() || !i1.get() || !i2.get()) {
+    range.i1.reset(PeerIndexObj(interp, shared, peer, elems[2], &range.first));
+    range.i2.reset(PeerIndexObj(interp, shared, peer, elems[3], &range.last));
+    if (!insertAt || !range.i1 || !range.i2) {
 	return TCL_ERROR;
     }
-    char left[64], right[64];
-    std::snprintf(left, sizeof(left), "zq::undoMarkL%s", Tcl_GetString(elems[4]));
-    std::snprintf(right, sizeof(right), "zq::undoMarkR%s", Tcl_GetString(elems[4]));
-    std::vector<ZqObjRef> scripts;
-    if (owner) {
-	scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("set"), Str("insert"),
-		insertAt.get()}));
-	scripts.emplace_back(ListOf({path.get(), Str("see"), Str("insert")}));
-    }
-    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("set"), Str(left), i1.get()}));
-    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("set"), Str(right), i2.get()}));
-    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("gravity"), Str(left),
-	    Str("left")}));
-    scripts.emplace_back(ListOf({path.get(), Str("mark"), Str("gravity"), Str(right),
-	    Str("right")}));
+    std::vector<ZqObjRef> scripts = RangeMarkScripts(replay, peer, range, markId);
     ZqScriptGuard guard(interp);
+    if (owner) {
+	int code = PlaceInsertMark(guard, replay, range.path.get(), insertAt.get());
+	if (code != TCL_OK) {
+	    return code;
+	}
+    }
     for (ZqObjRef &script : scripts) {
 	int code = guard.Eval(script.get());
 	if (code != TCL_OK) {
