@@ -455,8 +455,9 @@ proc ::zq::TextUndoRedoProcessMarks {w} {
 	dict set rights $mark {}
     }
     set ranges {}
-    foreach mark $names {
-	if {![regexp {^zq::undoMarkL(\d+)$} $mark -> n]} {
+    foreach mark [lsearch -all -inline -glob $names zq::undoMarkL*] {
+	set n [string range $mark 13 end]
+	if {![string is digit -strict $n]} {
 	    continue
 	}
 	set right zq::undoMarkR$n
