@@ -144,13 +144,15 @@ proc ::zqtest::timersOf {w} {
     return $scripts
 }
 
-# Starts a private X server of one screen (640x480x24 unless given) and
-# returns {pid displayName}; the caller kills the process.
-proc ::zqtest::startServer {{screen 640x480x24}} {
+# Starts a private X server of one screen (640x480x24 unless given; any
+# further Xvfb options follow) and returns {pid displayName}; the caller
+# kills the process. A loaded machine may take many seconds to start one:
+# the wait ends when the server names its display, a minute at most.
+proc ::zqtest::startServer {{screen 640x480x24} args} {
     set numFile [makeFile {} xvfb-num.txt]
-    set pid [exec Xvfb -displayfd 1 -screen 0 $screen -nolisten tcp \
+    set pid [exec Xvfb -displayfd 1 -screen 0 $screen -nolisten tcp {*}$args \
 	> $numFile 2> /dev/null &]
-    for {set i 0} {$i < 100 && [file size $numFile] == 0} {incr i} {
+    for {set i 0} {$i < 600 && [file size $numFile] == 0} {incr i} {
 	after 100
     }
     set f [open $numFile]

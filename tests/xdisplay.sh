@@ -1,5 +1,6 @@
 #!/bin/sh
-# Starts or stops the test display: Xvfb with screen 0 at 1920x1080x24 and
+# Starts or stops the test display (waiting up to a minute for a loaded
+# machine to start it): Xvfb with screen 0 at 1920x1080x24 and
 # screen 1 at 800x600x8, 96 dots per inch, no window manager. The display
 # name and the server's process id go into the state file.
 set -eu
@@ -22,7 +23,7 @@ start)
         -dpi 96 -nolisten tcp -noreset 3>"$numfile" >/dev/null 2>&1 &
     pid=$!
     i=0
-    while [ ! -s "$numfile" ] && [ $i -lt 100 ]; do
+    while [ ! -s "$numfile" ] && [ $i -lt 600 ]; do
         sleep 0.1
         i=$((i + 1))
     done
