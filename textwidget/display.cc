@@ -13,6 +13,7 @@
 
 #include "display_internal.h"
 #include "index_util.h"
+#include "../core/errors.h"
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/script_guard.h"
@@ -56,6 +57,34 @@ void ZqTextDebugAppend(ZqText *textPtr, const char *varName, const char *element
 static bool TextAlive(const ZqText *textPtr)
 {
     return textPtr->win != nullptr && !(textPtr->flags & ZQ_TEXT_DESTROYED);
+}
+
+ZqTextWatch::ZqTextWatch(ZqText *textPtr)
+    : textPtr_(textPtr), treeEpoch_(0), sharedEpoch_(0)
+{
+    if (TextAlive(textPtr)) {
+	treeEpoch_ = ZqBTreeEpoch(textPtr->sharedTextPtr->tree);
+	sharedEpoch_ = textPtr->sharedTextPtr->stateEpoch;
+    }
+}
+
+ZqTextLeft ZqTextWatch::Left() const
+{
+    /* A destroyed widget's shared text may be freed: the flags are read first. */
+    if (!TextAlive(textPtr_) || Tcl_InterpDeleted(textPtr_->interp)) {
+	return ZqTextLeft::kGone;
+    }
+    ZqSharedText *shared = textPtr_->sharedTextPtr;
+    if (ZqBTreeEpoch(shared->tree) != treeEpoch_ || shared->stateEpoch != sharedEpoch_) {
+	return ZqTextLeft::kChanged;
+    }
+    return ZqTextLeft::kIntact;
+}
+
+int ZqTextDestroyedError(Tcl_Interp *interp)
+{
+    ZqSetError(interp, {"ZQ", "TEXT", "DESTROYED"}, "widget has been destroyed");
+    return TCL_ERROR;
 }
 
 bool ZqTextDebugFlush(ZqText *textPtr)

@@ -192,13 +192,20 @@ void RedisplayText(void *clientData);
 /* Starts a new line metric epoch after a change of line geometry. */
 void ZqTextNewMetricEpoch(ZqText *textPtr);
 /* Runs the `sync -command` script now that all heights are current. */
-void ZqTextRunAfterSync(ZqText *textPtr);
+[[nodiscard]] ZqTextLeft ZqTextRunAfterSync(ZqText *textPtr);
 
 /* ---- scroll.cc ---- */
 
-/* Reports the views; without report set the fractions become the result. */
-void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report);
-void ReportXView(Tcl_Interp *interp, ZqText *textPtr, int report);
+/* The fractions of the vertical and horizontal views become the result. */
+void SetYViewResult(Tcl_Interp *interp, ZqText *textPtr);
+void SetXViewResult(Tcl_Interp *interp, ZqText *textPtr);
+/*
+ * Report the views to -yscrollcommand and -xscrollcommand when they moved
+ * since the last report; the script may destroy the widget or change its
+ * text.
+ */
+[[nodiscard]] ZqTextLeft ReportYView(ZqText *textPtr);
+[[nodiscard]] ZqTextLeft ReportXView(ZqText *textPtr);
 /* Starts the 200 ms scrollbar timer unless it is pending. */
 void ZqTextStartScrollbarTimer(ZqText *textPtr);
 

@@ -295,16 +295,18 @@ static bool MeasureStaleLine(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size budg
     return true;
 }
 
-Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
-	Tcl_Size budget)
+/*
+ * The walk of ZqTextMeasureLines and ZqTextMeasureLinesNow (budget -1: no
+ * limit); *endedPtr tells whether it reached the end line rather than the
+ * budget or a line measured in part. Runs no script.
+ */
+static Tcl_Size MeasureWalk(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
+	Tcl_Size budget, bool *endedPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     Tcl_Size totalLines = ZqBTreeNumLines(tree, textPtr);
-    if (totalLines == 0 || dInfoPtr == nullptr) {
-	return endLine;
-    }
-    bool fullRequest = lineNum == 0 && endLine == totalLines && budget == -1;
+    *endedPtr = false;
     if (lineNum == -1) {
 	lineNum = 0;
     }
@@ -319,11 +321,8 @@ Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
 	    }
 	}
 	if (atEnd) {
-	    if (budget >= 0) {
-		return endLine;
-	    }
-	    ReportYView(textPtr->interp, textPtr, 1);
-	    break;
+	    *endedPtr = true;
+	    return endLine;
 	}
 	if (zqTextDebug) {
 	    char buffer[128];
@@ -341,13 +340,39 @@ Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
 	}
 	lineNum++;
 	if (budget >= 0 && units >= budget) {
-	    break;
+	    return lineNum;
 	}
     }
-    if (fullRequest) {
+}
+
+Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
+	Tcl_Size budget)
+{
+    if (textPtr->dInfoPtr == nullptr
+	    || ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr) == 0) {
+	return endLine;
+    }
+    bool ended;
+    return MeasureWalk(textPtr, lineNum, endLine, budget, &ended);
+}
+
+ZqTextLeft ZqTextMeasureLinesNow(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    Tcl_Size totalLines = ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
+    if (totalLines == 0 || dInfoPtr == nullptr) {
+	return ZqTextLeft::kIntact;
+    }
+    bool fullRequest = lineNum == 0 && endLine == totalLines;
+    bool ended;
+    MeasureWalk(textPtr, lineNum, endLine, -1, &ended);
+    int epoch = dInfoPtr->lineMetricUpdateEpoch;
+    ZqTextLeft left = ReportYView(textPtr);
+    /* All heights are current unless the script changed the text or its layout. */
+    if (fullRequest && left == ZqTextLeft::kIntact && dInfoPtr->lineMetricUpdateEpoch == epoch) {
 	ReportMetricSync(textPtr, 1);
     }
-    return lineNum;
+    return left;
 }
 
 static void StartLineTimer(ZqText *textPtr)
@@ -499,17 +524,21 @@ void ZqTextKeepMeasuring(ZqText *textPtr)
     }
 }
 
-void ZqTextRunAfterSync(ZqText *textPtr)
+ZqTextLeft ZqTextRunAfterSync(ZqText *textPtr)
 {
     Tcl_Obj *script = textPtr->afterSyncCmd;
     if (script == nullptr) {
-	return;
+	return ZqTextLeft::kIntact;
     }
     /* A queued idle run of the script finds none left and does nothing. */
     textPtr->afterSyncCmd = nullptr;
-    ZqScriptGuard guard(textPtr->interp);
-    guard.ReportError(guard.Eval(script), "\n    (text sync)");
+    ZqTextWatch watch(textPtr);
+    {
+	ZqScriptGuard guard(textPtr->interp);
+	guard.ReportError(guard.Eval(script), "\n    (text sync)");
+    }
     Tcl_DecrRefCount(script);
+    return watch.Left();
 }
 
 static void LineMetricsTimerProc(void *clientData)
@@ -546,8 +575,7 @@ static void LineMetricsTimerProc(void *clientData)
 	}
 	if (dInfoPtr->metricEpoch == -1
 		&& dInfoPtr->currentMetricUpdateLine == dInfoPtr->lastMetricUpdateLine) {
-	    ZqTextRunAfterSync(textPtr);
-	    if (!(textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	    if (ZqTextRunAfterSync(textPtr) != ZqTextLeft::kGone) {
 		ReportMetricSync(textPtr, 1);
 	    }
 	    TextRelease(textPtr);

@@ -1162,26 +1162,35 @@ static bool DrawLines(ZqText *textPtr, unsigned pass)
     return going;
 }
 
-/* Step 11: the scroll commands, when the view may have changed. */
-static void RunScrollCommands(ZqText *textPtr)
+/*
+ * Step 11: the scroll commands, when the view may have changed. The
+ * horizontal one is reported only while the vertical one's script left the
+ * widget.
+ */
+[[nodiscard]] static ZqTextLeft RunScrollCommands(ZqText *textPtr)
 {
     if (!(textPtr->flags & ZQ_TEXT_UPDATE_SCROLLBARS)) {
-	return;
+	return ZqTextLeft::kIntact;
     }
     textPtr->flags &= ~ZQ_TEXT_UPDATE_SCROLLBARS;
+    ZqTextLeft left = ZqTextLeft::kIntact;
     if (textPtr->yScrollCmd != nullptr) {
-	ReportYView(textPtr->interp, textPtr, 1);
+	left = ReportYView(textPtr);
+	if (left == ZqTextLeft::kGone) {
+	    return left;
+	}
     }
-    if (!(textPtr->flags & ZQ_TEXT_DESTROYED) && textPtr->dInfoPtr != nullptr
-	    && textPtr->xScrollCmd != nullptr) {
-	ReportXView(textPtr->interp, textPtr, 1);
+    if (textPtr->xScrollCmd != nullptr) {
+	ZqTextLeft xLeft = ReportXView(textPtr);
+	left = xLeft == ZqTextLeft::kIntact ? left : xLeft;
     }
+    return left;
 }
 
 /* --- The idle callback --------------------------------------------------------- */
 
 /* Recomputes the current character while a repick is due; false if the widget died. */
-static bool Repick(ZqText *textPtr)
+[[nodiscard]] static bool Repick(ZqText *textPtr)
 {
     while (textPtr->dInfoPtr && (textPtr->dInfoPtr->flags & DINFO_REPICK)) {
 	textPtr->dInfoPtr->flags &= ~DINFO_REPICK;
@@ -1194,31 +1203,31 @@ static bool Repick(ZqText *textPtr)
 }
 
 /* Empties a debugging variable; false when its traces destroyed the widget. */
-static bool ResetDebugVar(ZqText *textPtr, const char *name)
+[[nodiscard]] static bool ResetDebugVar(ZqText *textPtr, const char *name)
 {
     ZqScriptGuard guard(textPtr->interp, textPtr->win);
     guard.SetVar(name, nullptr, Tcl_NewObj());
     return guard.Alive() && !(textPtr->flags & ZQ_TEXT_DESTROYED);
 }
 
-static void RedisplayBody(ZqText *textPtr)
+/* The redisplay of a held widget; false when a script it ran destroyed the widget. */
+[[nodiscard]] static bool RedisplayBody(ZqText *textPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     if (zqTextDebug && !ResetDebugVar(textPtr, "zq_textRelayout")) {
-	return;
+	return false;
     }
     if (!Zq_IsMapped(textPtr->win) || dInfoPtr->maxX <= dInfoPtr->x
 	    || dInfoPtr->maxY <= dInfoPtr->y) {
 	UpdateDisplayInfo(textPtr);
 	dInfoPtr->flags &= ~DINFO_REDRAW_QUEUED;
-	RunScrollCommands(textPtr);
-	return;
+	return RunScrollCommands(textPtr) != ZqTextLeft::kGone;
     }
     if (zqTextDebug && !ResetDebugVar(textPtr, "zq_textRedraw")) {
-	return;
+	return false;
     }
     if (!Repick(textPtr)) {
-	return;
+	return false;
     }
     dInfoPtr = textPtr->dInfoPtr;
     UpdateDisplayInfo(textPtr);
@@ -1229,10 +1238,10 @@ static void RedisplayBody(ZqText *textPtr)
 	DrawBorders(textPtr);
     }
     if (!DrawLines(textPtr, pass)) {
-	return;
+	return !(textPtr->flags & ZQ_TEXT_DESTROYED);
     }
     ClearBelowText(textPtr);
-    RunScrollCommands(textPtr);
+    return RunScrollCommands(textPtr) != ZqTextLeft::kGone;
 }
 
 void RedisplayText(void *clientData)
@@ -1245,9 +1254,9 @@ void RedisplayText(void *clientData)
     Tcl_Interp *interp = textPtr->interp;
     ZqPreserved keep(interp);
     TextHold(textPtr);
-    if (ZqTextDebugFlush(textPtr) && textPtr->dInfoPtr != nullptr) {
-	RedisplayBody(textPtr);
-	ZqTextDebugFlush(textPtr);
+    if (ZqTextDebugFlush(textPtr) && textPtr->dInfoPtr != nullptr && RedisplayBody(textPtr)) {
+	/* The pass's debug writes; nothing of the widget is used after them. */
+	static_cast<void>(ZqTextDebugFlush(textPtr));
     }
     TextRelease(textPtr);
 }

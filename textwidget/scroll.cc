@@ -137,17 +137,26 @@ void MarkStale(ZqText *textPtr, int flags)
 
 /* --- Reporting the view -------------------------------------------------------- */
 
-/* Evaluates a scroll command with the two fractions; errors go to the background. */
-static void CallScrollCommand(Tcl_Interp *interp, Tcl_Obj *command, double first,
-	double last, const char *context)
+/*
+ * Evaluates a scroll command with the two fractions; errors go to the
+ * background and the interpreter's result is kept. The script may destroy
+ * the widget or change its text.
+ */
+[[nodiscard]] static ZqTextLeft CallScrollCommand(ZqText *textPtr, Tcl_Obj *command,
+	double first, double last, const char *context)
 {
     char buf1[TCL_DOUBLE_SPACE], buf2[TCL_DOUBLE_SPACE];
     Tcl_PrintDouble(nullptr, first, buf1);
     Tcl_PrintDouble(nullptr, last, buf2);
     ZqObjRef script(Tcl_DuplicateObj(command));
     Tcl_AppendStringsToObj(script.get(), " ", buf1, " ", buf2, (char *)nullptr);
-    ZqScriptGuard guard(interp);
-    guard.ReportError(guard.Eval(script.get()), context);
+    ZqTextWatch watch(textPtr);
+    {
+	ZqScriptGuard guard(textPtr->interp);
+	guard.KeepResult();
+	guard.ReportError(guard.Eval(script.get()), context);
+    }
+    return watch.Left();
 }
 
 static void SetFractionsResult(Tcl_Interp *interp, double first, double last)
@@ -187,71 +196,110 @@ static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
     return offset - HeightToGroupEnd(textPtr, index);
 }
 
-void ReportYView(Tcl_Interp *interp, ZqText *textPtr, int report)
+/*
+ * The fractions of the vertical view and the total height they are of;
+ * false while the widget has no display lines.
+ */
+static bool YViewFractions(ZqText *textPtr, double *firstPtr, double *lastPtr,
+	Tcl_WideInt *totalPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     UpdateDisplayInfo(textPtr);
     if (dInfoPtr->dLinePtr == nullptr) {
-	return;
+	return false;
     }
     Tcl_WideInt total = ZqBTreeTotalPixels(textPtr->sharedTextPtr->tree, textPtr);
-    double first = 0.0, last = 1.0;
-    if (total > 0) {
-	Tcl_WideInt offset = FirstLineOffset(textPtr);
-	first = static_cast<double>(offset + dInfoPtr->topPixelOffset)
-		/ static_cast<double>(total);
-	Tcl_WideInt bottom = offset;
-	for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
-	    if (dlPtr->y + dlPtr->height > dInfoPtr->maxY) {
-		bottom += dInfoPtr->maxY - dlPtr->y;
-		break;
-	    }
-	    bottom += dlPtr->height;
-	}
-	last = static_cast<double>(std::min(bottom, total)) / static_cast<double>(total);
+    *totalPtr = total;
+    *firstPtr = 0.0;
+    *lastPtr = 1.0;
+    if (total <= 0) {
+	return true;
     }
-    if (!report) {
+    Tcl_WideInt offset = FirstLineOffset(textPtr);
+    *firstPtr = static_cast<double>(offset + dInfoPtr->topPixelOffset)
+	    / static_cast<double>(total);
+    Tcl_WideInt bottom = offset;
+    for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
+	if (dlPtr->y + dlPtr->height > dInfoPtr->maxY) {
+	    bottom += dInfoPtr->maxY - dlPtr->y;
+	    break;
+	}
+	bottom += dlPtr->height;
+    }
+    *lastPtr = static_cast<double>(std::min(bottom, total)) / static_cast<double>(total);
+    return true;
+}
+
+void SetYViewResult(Tcl_Interp *interp, ZqText *textPtr)
+{
+    double first, last;
+    Tcl_WideInt total;
+    if (YViewFractions(textPtr, &first, &last, &total)) {
 	SetFractionsResult(interp, first, last);
-	return;
+    }
+}
+
+ZqTextLeft ReportYView(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    double first, last;
+    Tcl_WideInt total;
+    if (!YViewFractions(textPtr, &first, &last, &total)) {
+	return ZqTextLeft::kIntact;
     }
     double epsilon = 0.3 / (static_cast<double>(total) + 1);
     if (std::fabs(first - dInfoPtr->yScrollFirst) < epsilon
 	    && std::fabs(last - dInfoPtr->yScrollLast) < epsilon) {
-	return;
+	return ZqTextLeft::kIntact;
     }
     dInfoPtr->yScrollFirst = first;
     dInfoPtr->yScrollLast = last;
-    if (textPtr->yScrollCmd != nullptr) {
-	CallScrollCommand(interp, textPtr->yScrollCmd, first, last,
-		"\n    (vertical scrolling command executed by text)");
+    if (textPtr->yScrollCmd == nullptr) {
+	return ZqTextLeft::kIntact;
     }
+    return CallScrollCommand(textPtr, textPtr->yScrollCmd, first, last,
+	    "\n    (vertical scrolling command executed by text)");
 }
 
-void ReportXView(Tcl_Interp *interp, ZqText *textPtr, int report)
+/* The fractions of the horizontal view and the length they are of. */
+static int XViewFractions(ZqText *textPtr, double *firstPtr, double *lastPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     UpdateDisplayInfo(textPtr);
-    double first = 0.0, last = 1.0;
+    *firstPtr = 0.0;
+    *lastPtr = 1.0;
     int maxLength = dInfoPtr->maxLength;
     if (maxLength >= 1) {
-	first = dInfoPtr->curXPixelOffset / static_cast<double>(maxLength);
-	last = std::min(1.0, (dInfoPtr->curXPixelOffset + dInfoPtr->maxX - dInfoPtr->x) / static_cast<double>(maxLength));
+	*firstPtr = dInfoPtr->curXPixelOffset / static_cast<double>(maxLength);
+	*lastPtr = std::min(1.0, (dInfoPtr->curXPixelOffset + dInfoPtr->maxX - dInfoPtr->x) / static_cast<double>(maxLength));
     }
-    if (!report) {
-	SetFractionsResult(interp, first, last);
-	return;
-    }
+    return maxLength;
+}
+
+void SetXViewResult(Tcl_Interp *interp, ZqText *textPtr)
+{
+    double first, last;
+    XViewFractions(textPtr, &first, &last);
+    SetFractionsResult(interp, first, last);
+}
+
+ZqTextLeft ReportXView(ZqText *textPtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    double first, last;
+    int maxLength = XViewFractions(textPtr, &first, &last);
     double epsilon = 0.3 / (std::max(maxLength, 0) + 1);
     if (std::fabs(first - dInfoPtr->xScrollFirst) < epsilon
 	    && std::fabs(last - dInfoPtr->xScrollLast) < epsilon) {
-	return;
+	return ZqTextLeft::kIntact;
     }
     dInfoPtr->xScrollFirst = first;
     dInfoPtr->xScrollLast = last;
-    if (textPtr->xScrollCmd != nullptr) {
-	CallScrollCommand(interp, textPtr->xScrollCmd, first, last,
-		"\n    (horizontal scrolling command executed by text)");
+    if (textPtr->xScrollCmd == nullptr) {
+	return ZqTextLeft::kIntact;
     }
+    return CallScrollCommand(textPtr, textPtr->xScrollCmd, first, last,
+	    "\n    (horizontal scrolling command executed by text)");
 }
 
 static void ScrollbarTimerProc(void *clientData)
@@ -259,7 +307,8 @@ static void ScrollbarTimerProc(void *clientData)
     auto *textPtr = static_cast<ZqText *>(clientData);
     textPtr->dInfoPtr->scrollbarTimer = nullptr;
     if (!(textPtr->flags & ZQ_TEXT_DESTROYED) && textPtr->win != nullptr) {
-	ReportYView(textPtr->interp, textPtr, 1);
+	/* The last use of the widget but for the reference let go of. */
+	static_cast<void>(ReportYView(textPtr));
     }
     TextRelease(textPtr);
 }
@@ -561,7 +610,7 @@ extern "C" int ZqTextXviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     if (objc == 2) {
-	ReportXView(interp, textPtr, 0);
+	SetXViewResult(interp, textPtr);
 	return TCL_OK;
     }
     double fraction = 0;
@@ -627,7 +676,7 @@ static int PageHeight(ZqText *textPtr)
 int ZqTextYviewCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     if (objc == 2) {
-	ReportYView(interp, textPtr, 0);
+	SetYViewResult(interp, textPtr);
 	return TCL_OK;
     }
     Tcl_Size length;

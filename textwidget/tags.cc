@@ -1097,7 +1097,7 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
 	    textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;
 	}
 	TextPickCurrent(textPtr, eventPtr);
-	ZqTextDebugFlush(textPtr);
+	static_cast<void>(ZqTextDebugFlush(textPtr));
 	TextRelease(textPtr);
 	return;
     default:
@@ -1132,6 +1132,7 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
 	TextPickCurrent(textPtr, eventPtr);
 	eventPtr->xbutton.state = oldState;
     }
-    ZqTextDebugFlush(textPtr);
+    /* Nothing of the widget but the reference is used after its debug writes. */
+    static_cast<void>(ZqTextDebugFlush(textPtr));
     TextRelease(textPtr);
 }

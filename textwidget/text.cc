@@ -885,7 +885,8 @@ void TextWindowEventProc(void *clientData, XEvent *eventPtr)
 	break;
     case ConfigureNotify:
 	ConfigureNotified(textPtr);
-	ZqTextDebugFlush(textPtr);
+	/* The handler's last act. */
+	static_cast<void>(ZqTextDebugFlush(textPtr));
 	break;
     case FocusIn:
     case FocusOut:

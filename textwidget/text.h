@@ -784,6 +784,39 @@ extern int zqBTreeDebug; /* check the tree after every change (btree) */
 extern int zqTextDebug;	 /* display engine debug variables (display) */
 
 /*
+ * What a call that may run a script (a scroll command, a sync script, a
+ * trace on a debug variable) left of the widget given to it. The script
+ * may destroy the widget, which frees its display and, with its last peer,
+ * the shared text's B-tree; or it may edit the text or change the widget's
+ * line range, which frees or moves the lines that the caller's indices and
+ * line pointers name. The caller holds the record and reads this before it
+ * uses a B-tree, an index, a line or the display again.
+ */
+enum class ZqTextLeft {
+    kIntact,  /* the widget, its text and its line range are as they were */
+    kChanged, /* the widget lives: indices and lines held must be got again */
+    kGone     /* widget destroyed or interpreter deleted: only the record is left */
+};
+
+/*
+ * Notes the widget's text and line range before a call that may run a
+ * script, to say afterwards what the call left of them.
+ */
+class ZqTextWatch {
+public:
+    explicit ZqTextWatch(ZqText *textPtr);
+    [[nodiscard]] ZqTextLeft Left() const;
+
+private:
+    ZqText *textPtr_;
+    Tcl_Size treeEpoch_;
+    Tcl_Size sharedEpoch_;
+};
+
+/* The error of a command whose widget its own scripts destroyed meanwhile. */
+int ZqTextDestroyedError(Tcl_Interp *interp);
+
+/*
  * Makes the debug variable writes the display engine queued for the widget
  * while it laid out, measured or drew (their traces are scripts, which may
  * change or destroy the widget: they run here, where the caller holds
@@ -791,7 +824,7 @@ extern int zqTextDebug;	 /* display engine debug variables (display) */
  * timer or an event handler of the widget ends; the caller holds the
  * record. Returns whether the widget is still there.
  */
-bool ZqTextDebugFlush(ZqText *textPtr);
+[[nodiscard]] bool ZqTextDebugFlush(ZqText *textPtr);
 
 /* ---- B-tree (btree.cc) ---- */
 
@@ -950,8 +983,19 @@ int ZqTextMeasureLogicalLine(ZqText *textPtr, ZqTextLine *linePtr,
 	int pixelHeight, const ZqTextIndex *indexPtr, int partial);
 Tcl_Size ZqTextCountDisplayLines(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr);
+/*
+ * Brings line heights up to date from lineNum toward endLine, spending at
+ * most the budget (>= 0); returns the line number reached. Runs no script.
+ */
 Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum,
 	Tcl_Size endLine, Tcl_Size budget);
+/*
+ * Brings the heights of the lines from lineNum to endLine up to date at
+ * once, then reports the vertical view to -yscrollcommand, whose script may
+ * destroy the widget or change its text: the caller checks what is left.
+ */
+[[nodiscard]] ZqTextLeft ZqTextMeasureLinesNow(ZqText *textPtr, Tcl_Size lineNum,
+	Tcl_Size endLine);
 void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
 	ZqTextLine *linePtr, Tcl_Size lineCount, int action);
 void ReportMetricSync(ZqText *textPtr, int inSync);

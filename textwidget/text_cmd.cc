@@ -466,7 +466,7 @@ int XOffset(ZqText *textPtr, const ZqTextIndex &index)
 }
 
 Tcl_Size CountValue(ZqText *textPtr, CountOption option, const ZqTextIndex &i1,
-	const ZqTextIndex &i2, bool update)
+	const ZqTextIndex &i2)
 {
     switch (option) {
     case kChars: return TextCountBetween(textPtr, &i1, &i2, ZQ_COUNT_CHARS);
@@ -476,17 +476,55 @@ Tcl_Size CountValue(ZqText *textPtr, CountOption option, const ZqTextIndex &i1,
     case kLines:
 	return ZqBTreeLinesTo(textPtr, i2.linePtr) - ZqBTreeLinesTo(textPtr, i1.linePtr);
     case kXPixels: return XOffset(textPtr, i2) - XOffset(textPtr, i1);
-    case kYPixels: {
-	if (update) {
-	    Tcl_Size l1 = ZqBTreeLinesTo(textPtr, i1.linePtr);
-	    Tcl_Size l2 = ZqBTreeLinesTo(textPtr, i2.linePtr);
-	    ZqTextMeasureLines(textPtr, std::min(l1, l2), std::max(l1, l2) + 1, -1);
-	}
-	return ZqTextPixelsAbove(textPtr, &i2) - ZqTextPixelsAbove(textPtr, &i1);
-    }
+    case kYPixels: return ZqTextPixelsAbove(textPtr, &i2) - ZqTextPixelsAbove(textPtr, &i1);
     case kDisplayLines: return ZqTextCountDisplayLines(textPtr, &i1, &i2);
     default: return 0;
     }
+}
+
+/* The two index words of count (its last two) as indices. */
+int GetCountIndices(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc, Tcl_Obj *const objv[],
+	ZqTextIndex *i1, ZqTextIndex *i2)
+{
+    if (GetIndex(interp, textPtr, objv[objc - 2], i1) != TCL_OK
+	    || GetIndex(interp, textPtr, objv[objc - 1], i2) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+/*
+ * Brings the heights of the lines from i1's line to i2's up to date for
+ * -update -ypixels. The scroll command that the view is reported to may
+ * destroy the widget (an error) or change its text, which may have freed
+ * the indices' lines: they are got again from their words then.
+ */
+int UpdateCountedHeights(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
+	Tcl_Obj *const objv[], ZqTextIndex *i1, ZqTextIndex *i2)
+{
+    Tcl_Size l1 = ZqBTreeLinesTo(textPtr, i1->linePtr);
+    Tcl_Size l2 = ZqBTreeLinesTo(textPtr, i2->linePtr);
+    switch (ZqTextMeasureLinesNow(textPtr, std::min(l1, l2), std::max(l1, l2) + 1)) {
+    case ZqTextLeft::kIntact:
+	return TCL_OK;
+    case ZqTextLeft::kChanged:
+	return GetCountIndices(interp, textPtr, objc, objv, i1, i2);
+    case ZqTextLeft::kGone:
+	break;
+    }
+    return ZqTextDestroyedError(interp);
+}
+
+/* Sets the result: the one value, or the list of them. */
+void SetCountResult(Tcl_Interp *interp, Tcl_Obj *values)
+{
+    Tcl_Size n;
+    Tcl_ListObjLength(nullptr, values, &n);
+    Tcl_Obj *single = nullptr;
+    if (n == 1) {
+	Tcl_ListObjIndex(nullptr, values, 0, &single);
+    }
+    Tcl_SetObjResult(interp, single ? single : values);
 }
 
 int CountCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
@@ -496,20 +534,14 @@ int CountCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	return TCL_ERROR;
     }
     ZqTextIndex i1, i2;
-    if (GetIndex(interp, textPtr, objv[objc - 2], &i1) != TCL_OK
-	    || GetIndex(interp, textPtr, objv[objc - 1], &i2) != TCL_OK) {
+    if (GetCountIndices(interp, textPtr, objc, objv, &i1, &i2) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (objc == 4) {
-	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(TextCountBetween(textPtr, &i1, &i2, ZQ_COUNT_INDICES)));
-	return TCL_OK;
-    }
-    bool update = false;
-    Tcl_Obj *values = Tcl_NewObj();
+    bool update = false, counted = false;
+    ZqObjRef values(Tcl_NewObj());
     for (Tcl_Size i = 2; i < objc - 2; i++) {
 	CountOption option = LookupCountOption(Tcl_GetString(objv[i]));
 	if (option == kNoOption) {
-	    Tcl_DecrRefCount(values);
 	    ZqSetError(interp, {"ZQ", "TEXT", "INDEX_OPTION"}, "bad option \"%s\": must be "
 							       "-chars, -displaychars, -displayindices, -displaylines, -indices, -lines, "
 							       "-update, -xpixels, or -ypixels",
@@ -520,24 +552,19 @@ int CountCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const 
 	    update = true;
 	    continue;
 	}
-	Tcl_ListObjAppendElement(nullptr, values,
-		Tcl_NewWideIntObj(CountValue(textPtr, option, i1, i2, update)));
+	if (option == kYPixels && update
+		&& UpdateCountedHeights(interp, textPtr, objc, objv, &i1, &i2) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+	Tcl_ListObjAppendElement(nullptr, values.get(),
+		Tcl_NewWideIntObj(CountValue(textPtr, option, i1, i2)));
+	counted = true;
     }
-    Tcl_Size n;
-    Tcl_ListObjLength(nullptr, values, &n);
-    if (n == 0) {
-	Tcl_DecrRefCount(values);
-	values = Tcl_NewWideIntObj(TextCountBetween(textPtr, &i1, &i2, ZQ_COUNT_INDICES));
-    } else if (n == 1) {
-	Tcl_Obj *single;
-	Tcl_ListObjIndex(nullptr, values, 0, &single);
-	Tcl_IncrRefCount(single);
-	Tcl_DecrRefCount(values);
-	Tcl_SetObjResult(interp, single);
-	Tcl_DecrRefCount(single);
+    if (!counted) {
+	Tcl_SetObjResult(interp, Tcl_NewWideIntObj(TextCountBetween(textPtr, &i1, &i2, ZQ_COUNT_INDICES)));
 	return TCL_OK;
     }
-    Tcl_SetObjResult(interp, values);
+    SetCountResult(interp, values.get());
     return TCL_OK;
 }
 
@@ -604,8 +631,12 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	    Tcl_DecrRefCount(textPtr->afterSyncCmd);
 	    textPtr->afterSyncCmd = nullptr;
 	}
-	ZqTextMeasureLines(textPtr, 0, ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr),
-		-1);
+	/* The scroll command the view is reported to may destroy the widget. */
+	if (ZqTextMeasureLinesNow(textPtr, 0,
+		    ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr))
+		== ZqTextLeft::kGone) {
+	    return ZqTextDestroyedError(interp);
+	}
 	return TCL_OK;
     }
     Tcl_Size length;
@@ -724,7 +755,8 @@ int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
     /* Text records count their own references (peers share the rest). */
     TextHold(textPtr);
     int code = ZqDispatchSubcommand(textPtr, interp, objc, objv, subcommands);
-    ZqTextDebugFlush(textPtr);
+    /* Nothing of the widget but the reference is used after its debug writes. */
+    static_cast<void>(ZqTextDebugFlush(textPtr));
     TextRelease(textPtr);
     return ZqTextDestroyLeftWindows(interp, code);
 }
