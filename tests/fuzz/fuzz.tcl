@@ -4,7 +4,8 @@
 #	subcommands (read from each widget's own "bad option" message) with
 #	hostile values, destroys and re-creates widgets, generates events and
 #	binds scripts that destroy their own widget. Callbacks of every kind
-#	(bindings, variable traces, -command, validate and scroll scripts,
+#	(bindings, variable traces, -command, validate and scroll scripts, a
+#	text's scroll commands while it measures its lines at once,
 #	windows that other widgets manage) destroy the widget, its container,
 #	a sibling or the application, and in a child application also delete
 #	the child's own interpreter; the fuzzer then resizes, maps, selects and
@@ -257,6 +258,9 @@ proc ::fuzz::destroyScript {w {mayResize 0} {mayUnset 0} {deleteRate 0.1}} {
 # or unset trace destroys it; then touches the variable, calls the widget
 # or lets it redisplay (scroll commands run while it draws).
 proc ::fuzz::callbackCall {w} {
+    if {rand() < 0.2} {
+	return [textViewCall $w]
+    }
     set v ::fuzzv[expr {int(rand() * 2)}]
     set opts [lsearch -all -inline -regexp [options $w] {command$|variable$}]
     set script [destroyScript $w 0 1 0.3]
@@ -277,6 +281,37 @@ proc ::fuzz::callbackCall {w} {
     lappend calls [pick [list [list set $v [pick {0 1 abc {a b c}}]] [list unset $v] \
 	[list $w invoke] [list $w set 0.5] [list $w insert 0 x] [list $w current 0] \
 	[list $w xview moveto 0.5] [list $w yview scroll 1 units] update {update idletasks}]]
+    set out {}
+    foreach c $calls {
+	append out "catch [list $c]; "
+    }
+    return $out
+}
+
+# Hands a text (made when the widget is none) a scroll command that
+# destroys it, its container or the application, deletes the child's
+# interpreter or its own command, or empties the text; fills the text so
+# that its view moves,
+# and asks for what makes it report the view: measuring at once (count
+# -update, sync) or the idle redisplay that the view subcommands queue.
+proc ::fuzz::textViewCall {w} {
+    set calls {}
+    if {![winfo exists $w] || [winfo class $w] ne "Text"} {
+	lappend calls [list destroy $w] [list text $w] [list pack $w]
+    }
+    # A script that changes the view every time it runs (inserting, a new
+    # line range) would make each redisplay queue the next: a loop the
+    # script made. Emptying the text changes it once.
+    set script [pick [list [destroyScript $w 0 1 0.3] "$w delete 1.0 end" "rename $w {}"]]
+    lappend calls [list $w configure [pick {-yscrollcommand -xscrollcommand}] "$script;#"] \
+	[list $w configure -wrap [pick {none char word}]] \
+	[list $w insert end [string repeat "ab cd [string repeat x [pick {1 99}]]\n" \
+	    [pick {1 40 300}]]]
+    lappend calls [pick [list [list $w count -update -ypixels 1.0 end] \
+	[list $w count -ypixels -update -ypixels -lines end 1.0] [list $w sync] \
+	[list $w see end] [list $w yview moveto 1] [list $w yview] [list $w dlineinfo 1.0] \
+	[list $w bbox end-1c] [list $w xview moveto 1] {update idletasks} update]]
+    lappend calls {update idletasks}
     set out {}
     foreach c $calls {
 	append out "catch [list $c]; "
