@@ -193,16 +193,18 @@ find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
 	for (k in w) guardMethod[w[k]] = 1
 	inHeader = file ~ /\.h$/
     }
-    # The kind of block a line opens: a loop, a lambda or another.
+    # The kind of block a line opens: a loop, a switch, a lambda or another.
     function blockKind(text) {
 	if (text ~ /(^|[^A-Za-z_0-9])(for|while)[ \t]*\(/ || text ~ /(^|[^A-Za-z_0-9])do([^A-Za-z_0-9]|$)/) return "L"
+	if (text ~ /(^|[^A-Za-z_0-9])switch[ \t]*\(/) return "S"
 	if (text ~ /\][ \t]*(\([^()]*\))?[ \t]*(mutable[ \t]*)?(->[^{]*)?\{/) return "X"
 	return "O"
     }
     # Whether a call on line i is the last thing its function does: after
-    # its statement only closing braces (of no loop) and a return of a plain
-    # word follow, and it is in no lambda.
-    function lastAct(i,   e, j, t, st, c) {
+    # its statement only closing braces (of no loop), a return of a plain
+    # word and breaks out of a switch or loop to such code follow, and it is
+    # in no lambda.
+    function lastAct(i,   e, j, t, st, c, p) {
 	for (e = i; e < i + 10 && code[e] !~ /;[ \t]*$/; e++) {}
 	st = blocks[e]
 	if (index(st, "X")) return 0
@@ -210,6 +212,15 @@ find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
 	    t = code[j]; gsub(/[ \t]/, "", t)
 	    if (t == "") continue
 	    if (code[j] ~ /^[ \t]*return([ \t]+[A-Za-z_0-9:]+)?[ \t]*;[ \t]*$/) return 1
+	    if (t == "break;") {
+		for (p = length(st); p > 0 && substr(st, p, 1) !~ /[LS]/; p--) {}
+		if (p == 0) return 0
+		for (j++; j <= NR && length(blocks[j]) >= p; j++) {}
+		if (j > NR) return 0
+		st = blocks[j]
+		if (st == "") return 1
+		continue
+	    }
 	    if (t !~ /^\}+$/) return 0
 	    while (t != "") {
 		c = substr(st, length(st), 1)

@@ -342,9 +342,10 @@ int ZqListboxInsertItems(ZqListbox *listPtr, int index, Tcl_Size objc, Tcl_Obj *
     if (listPtr->maxWidth != oldMax) {
 	listPtr->flags |= ZQ_LISTBOX_UPDATE_H_SCROLL;
     }
-    ZqComputeListboxGeometry(listPtr, false, false, false);
-    ZqListboxEventuallyRedraw(listPtr);
-    WriteListVariable(listPtr);
+    if (ZqComputeListboxGeometry(listPtr, false, false, false)) {
+	ZqListboxEventuallyRedraw(listPtr);
+	WriteListVariable(listPtr);
+    }
     return TCL_OK;
 }
 
@@ -397,7 +398,9 @@ int ZqListboxDeleteRange(ZqListbox *listPtr, int first, int last)
     AdjustAfterDelete(listPtr, first, last);
     listPtr->flags |= ZQ_LISTBOX_UPDATE_V_SCROLL;
     int oldMax = listPtr->maxWidth;
-    ZqComputeListboxGeometry(listPtr, false, widthChanged, false);
+    if (!ZqComputeListboxGeometry(listPtr, false, widthChanged, false)) {
+	return TCL_OK;
+    }
     if (listPtr->maxWidth != oldMax) {
 	listPtr->flags |= ZQ_LISTBOX_UPDATE_H_SCROLL;
     }

@@ -126,8 +126,13 @@ void ZqListboxDestroyed(ZqListbox *listPtr);
 
 /* View half. */
 void ZqListboxWorldChanged(void *instanceData);
-void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsStale,
-	bool updateGrid);
+/*
+ * Measures the items and requests the widget's size. The request and the
+ * internal border may run scripts at once: false when the listbox was
+ * destroyed (then it may be freed: the caller touches it no more).
+ */
+[[nodiscard]] bool ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged,
+	bool maxIsStale, bool updateGrid);
 void ZqListboxEventProc(void *clientData, XEvent *eventPtr);
 void ZqDisplayListbox(void *clientData);
 int ZqListboxNearest(ZqListbox *listPtr, int y);

@@ -440,12 +440,14 @@ void ZqListboxWorldChanged(void *instanceData)
 	values.foreground = listPtr->selFgColorPtr->color.pixel;
     }
     ReplaceGC(listPtr, &listPtr->selTextGC, mask & (GCForeground | GCFont), &values);
-    ZqComputeListboxGeometry(listPtr, true, true, true);
+    if (!ZqComputeListboxGeometry(listPtr, true, true, true)) {
+	return;
+    }
     listPtr->flags |= ZQ_LISTBOX_UPDATE_V_SCROLL | ZQ_LISTBOX_UPDATE_H_SCROLL;
     ZqListboxEventuallyRedraw(listPtr);
 }
 
-void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsStale,
+bool ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsStale,
 	bool updateGrid)
 {
     if (fontChanged || maxIsStale) {
@@ -473,10 +475,11 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
 					: std::max((listPtr->maxWidth + unit - 1) / unit, 1);
     int heightLines = listPtr->height > 0 ? listPtr->height : std::max(Count(listPtr), 1);
     /* A variable trace of the caller may have destroyed the window: then nothing more. */
+    ZqPreserved keep(listPtr);
     if (!ZqRequestGeometry(listPtr->win,
 		ZqSatAdd(ZqSatMul(widthUnits, unit), 2 * sbw + 2 * listPtr->inset),
 		ZqSatAdd(ZqSatMul(heightLines, listPtr->lineHeight), 2 * listPtr->inset))) {
-	return;
+	return false;
     }
     if (updateGrid) {
 	if (listPtr->setGrid) {
@@ -487,6 +490,7 @@ void ZqComputeListboxGeometry(ZqListbox *listPtr, bool fontChanged, bool maxIsSt
     }
     /* Last: its <Configure> runs bindings at once, which may destroy the widget. */
     Zq_SetInternalBorder(listPtr->win, listPtr->inset);
+    return !(listPtr->flags & ZQ_LISTBOX_DELETED);
 }
 
 int ZqListboxNearest(ZqListbox *listPtr, int y)
@@ -873,8 +877,7 @@ void ZqDisplayListbox(void *clientData)
     if (listPtr->flags & ZQ_LISTBOX_MAXWIDTH_STALE) {
 	listPtr->flags &= ~ZQ_LISTBOX_MAXWIDTH_STALE;
 	listPtr->flags |= ZQ_LISTBOX_UPDATE_H_SCROLL;
-	ZqComputeListboxGeometry(listPtr, false, true, false);
-	if (listPtr->flags & ZQ_LISTBOX_DELETED) {
+	if (!ZqComputeListboxGeometry(listPtr, false, true, false)) {
 	    return;
 	}
     }

@@ -189,8 +189,9 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
 	return nullptr;
     }
     SetText(mbPtr, value ? value : Tcl_NewObj());
-    ZqpComputeMenuButtonGeometry(mbPtr);
-    ZqMenubuttonEventuallyRedraw(mbPtr);
+    if (ZqpComputeMenuButtonGeometry(mbPtr)) {
+	ZqMenubuttonEventuallyRedraw(mbPtr);
+    }
     return nullptr;
 }
 
@@ -199,8 +200,7 @@ char *TextVarTrace(void *clientData, Tcl_Interp *interp, const char *, const cha
 void ImageChanged(void *clientData, int, int, int, int, int, int)
 {
     auto *mbPtr = static_cast<ZqMenuButton *>(clientData);
-    if (!Gone(mbPtr)) {
-	ZqpComputeMenuButtonGeometry(mbPtr);
+    if (!Gone(mbPtr) && ZqpComputeMenuButtonGeometry(mbPtr)) {
 	ZqMenubuttonEventuallyRedraw(mbPtr);
     }
 }
@@ -633,11 +633,12 @@ void ZqMenubuttonWorldChanged(void *instanceData)
     gc = TextGC(mbPtr, mbPtr->disabledFg ? mbPtr->disabledFg->color.pixel : bg, bg);
     FreeGC(mbPtr, &mbPtr->disabledGC);
     mbPtr->disabledGC = gc;
-    ZqpComputeMenuButtonGeometry(mbPtr);
-    ZqMenubuttonEventuallyRedraw(mbPtr);
+    if (ZqpComputeMenuButtonGeometry(mbPtr)) {
+	ZqMenubuttonEventuallyRedraw(mbPtr);
+    }
 }
 
-void ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr)
+bool ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr)
 {
     Zq_Window *win = mbPtr->win;
     int padX = ZqMenubuttonPixels(mbPtr, mbPtr->padXPtr);
@@ -687,9 +688,11 @@ void ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr)
     }
     /* The manager may run scripts at once, which may destroy the menubutton. */
     int inset = mbPtr->inset;
+    ZqPreserved keep(mbPtr);
     if (ZqRequestGeometry(win, width + 2 * inset, height + 2 * inset)) {
 	Zq_SetInternalBorder(win, inset);
     }
+    return !Gone(mbPtr);
 }
 
 void ZqpDisplayMenuButton(void *clientData)

@@ -80,7 +80,12 @@ int ZqMenubuttonCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 void ZqMenubuttonWorldChanged(void *instanceData);
 ZqMenuButton *ZqpCreateMenuButton(Zq_Window *win);
 void ZqpDestroyMenuButton(ZqMenuButton *mbPtr);
-void ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr);
+/*
+ * Lays the menubutton out and requests its size. The request and the
+ * internal border may run scripts at once: false when the menubutton was
+ * destroyed (then it may be freed: the caller touches it no more).
+ */
+[[nodiscard]] bool ZqpComputeMenuButtonGeometry(ZqMenuButton *mbPtr);
 void ZqpDisplayMenuButton(void *clientData);
 void ZqMenubuttonEventuallyRedraw(ZqMenuButton *mbPtr);
 int ZqMenubuttonPixels(const ZqMenuButton *mbPtr, Tcl_Obj *value);

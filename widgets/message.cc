@@ -114,7 +114,7 @@ void SetText(ZqMessage *msgPtr, Tcl_Obj *value)
 
 /* ---- The text variable -------------------------------------------------------- */
 
-void ComputeMessageGeometry(ZqMessage *msgPtr);
+[[nodiscard]] bool ComputeMessageGeometry(ZqMessage *msgPtr);
 
 char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char *,
 	int flags);
@@ -164,8 +164,9 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
 	return nullptr;
     }
     SetText(msgPtr, value ? value : Tcl_NewObj());
-    ComputeMessageGeometry(msgPtr);
-    EventuallyRedraw(msgPtr);
+    if (ComputeMessageGeometry(msgPtr)) {
+	EventuallyRedraw(msgPtr);
+    }
     return nullptr;
 }
 
@@ -240,12 +241,14 @@ int Pad(const ZqMessage *msgPtr, Tcl_Obj *padObj, int ascentDivisor)
  * wraps there; without, the wrap width is searched by halving steps (from
  * half the screen's width) until the width-to-height ratio falls within
  * -aspect plus or minus a tenth (at least 5) or the step is below 3.
+ * The request may run scripts at once: false when the message was destroyed
+ * (then it may be freed: the caller touches it no more).
  */
-void ComputeMessageGeometry(ZqMessage *msgPtr)
+[[nodiscard]] bool ComputeMessageGeometry(ZqMessage *msgPtr)
 {
     Zq_Window *win = msgPtr->win;
     if (win == nullptr) {
-	return;
+	return false;
     }
     int bw = Pixels(msgPtr, msgPtr->borderWidthObj);
     int hl = Pixels(msgPtr, msgPtr->highlightWidthObj);
@@ -281,9 +284,11 @@ void ComputeMessageGeometry(ZqMessage *msgPtr)
 	step /= 2;
     }
     /* The manager may run scripts at once, which may destroy the message. */
+    ZqPreserved keep(msgPtr);
     if (ZqRequestGeometry(win, W, H)) {
 	Zq_SetInternalBorder(win, bw + hl);
     }
+    return msgPtr->win != nullptr;
 }
 
 /* The idle display, straight into the window. */
@@ -453,8 +458,9 @@ void ZqMessageWorldChanged(void *instanceData)
 	Zq_FreeGC(msgPtr->display, msgPtr->textGC);
     }
     msgPtr->textGC = gc;
-    ComputeMessageGeometry(msgPtr);
-    EventuallyRedraw(msgPtr);
+    if (ComputeMessageGeometry(msgPtr)) {
+	EventuallyRedraw(msgPtr);
+    }
 }
 
 extern "C" {

@@ -462,8 +462,9 @@ void ScaleEventProc(void *clientData, XEvent *eventPtr)
 	}
 	break;
     case ConfigureNotify:
-	ZqComputeScaleGeometry(scalePtr);
-	ZqScaleEventuallyRedraw(scalePtr, ZQ_SCALE_REDRAW_ALL);
+	if (ZqComputeScaleGeometry(scalePtr)) {
+	    ZqScaleEventuallyRedraw(scalePtr, ZQ_SCALE_REDRAW_ALL);
+	}
 	break;
     case FocusIn:
     case FocusOut:

@@ -162,7 +162,12 @@ double ZqScalePixelToValue(const ZqScale *scalePtr, int x, int y);
 
 ZqScale *ZqpCreateScale(Zq_Window *win);
 void ZqpDestroyScale(ZqScale *scalePtr);
-void ZqComputeScaleGeometry(ZqScale *scalePtr);
+/*
+ * Lays the scale out and requests its size. The request and the internal
+ * border may run scripts at once: false when the scale was destroyed (then
+ * it may be freed: the caller touches it no more).
+ */
+[[nodiscard]] bool ZqComputeScaleGeometry(ZqScale *scalePtr);
 void ZqScaleWorldChanged(void *instanceData);
 void ZqpDisplayScale(void *clientData);
 int ZqpScaleElementAt(ZqScale *scalePtr, int x, int y);

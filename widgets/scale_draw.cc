@@ -136,11 +136,11 @@ void ZqpDestroyScale(ZqScale *scalePtr)
     ZqEventuallyFreeRecord(scalePtr, TCL_DYNAMIC);
 }
 
-void ZqComputeScaleGeometry(ZqScale *scalePtr)
+bool ZqComputeScaleGeometry(ZqScale *scalePtr)
 {
     Zq_Window *win = scalePtr->win;
     if (win == nullptr) {
-	return;
+	return false;
     }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(scalePtr->font, &fm);
@@ -148,6 +148,7 @@ void ZqComputeScaleGeometry(ZqScale *scalePtr)
     int inset = scalePtr->inset;
     int length = ZqScalePixels(scalePtr, scalePtr->lengthObj);
     /* The manager may run scripts at once, which may destroy the scale. */
+    ZqPreserved keep(scalePtr);
     bool alive;
     if (scalePtr->orient == ZQ_SCALE_VERTICAL) {
 	int x = LayOutVertical(scalePtr, fm);
@@ -159,6 +160,7 @@ void ZqComputeScaleGeometry(ZqScale *scalePtr)
     if (alive) {
 	Zq_SetInternalBorder(win, inset);
     }
+    return !(scalePtr->flags & ZQ_SCALE_DELETED);
 }
 
 void ZqScaleWorldChanged(void *instanceData)
@@ -183,8 +185,9 @@ void ZqScaleWorldChanged(void *instanceData)
     }
     scalePtr->inset = ZqScalePixels(scalePtr, scalePtr->highlightWidthObj)
 	    + ZqScalePixels(scalePtr, scalePtr->borderWidthObj);
-    ZqComputeScaleGeometry(scalePtr);
-    ZqScaleEventuallyRedraw(scalePtr, ZQ_SCALE_REDRAW_ALL);
+    if (ZqComputeScaleGeometry(scalePtr)) {
+	ZqScaleEventuallyRedraw(scalePtr, ZQ_SCALE_REDRAW_ALL);
+    }
 }
 
 namespace {
