@@ -1194,8 +1194,7 @@ static bool DrawLines(ZqText *textPtr, unsigned pass)
 {
     while (textPtr->dInfoPtr && (textPtr->dInfoPtr->flags & DINFO_REPICK)) {
 	textPtr->dInfoPtr->flags &= ~DINFO_REPICK;
-	TextPickCurrent(textPtr, &textPtr->pickEvent);
-	if (textPtr->flags & ZQ_TEXT_DESTROYED) {
+	if (!TextPickCurrent(textPtr, &textPtr->pickEvent)) {
 	    return false;
 	}
     }

@@ -409,14 +409,24 @@ bool CheckArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
     return true;
 }
 
-/* Takes PRIMARY for the widget after its "sel" tag was added somewhere. */
-void ClaimSelection(ZqText *textPtr, Tcl_Interp *interp)
+/*
+ * Takes PRIMARY for the widget after its "sel" tag was added somewhere.
+ * The window's owed <Configure> bindings and the previous owner's lost
+ * command run meanwhile; false when they destroyed the widget.
+ */
+[[nodiscard]] bool ClaimSelection(ZqText *textPtr, Tcl_Interp *interp)
 {
-    if (textPtr->exportSelection && !Tcl_IsSafe(interp) && textPtr->win
-	    && !(textPtr->flags & ZQ_TEXT_GOT_SELECTION)) {
-	Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
-	textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
+    if (!textPtr->exportSelection || Tcl_IsSafe(interp) || textPtr->win == nullptr
+	    || (textPtr->flags & ZQ_TEXT_GOT_SELECTION)) {
+	return true;
     }
+    ZqTextWatch watch(textPtr);
+    Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
+    if (watch.Left() == ZqTextLeft::kGone) {
+	return false;
+    }
+    textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
+    return true;
 }
 
 int TagAddRemove(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
@@ -457,10 +467,11 @@ int TagAddRemove(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	    continue;
 	}
 	TextSendSelectionEvent(textPtr);
-	if (add) {
-	    ClaimSelection(textPtr, interp);
-	}
 	textPtr->abortSelections = 1;
+	/* The next pair's indices are parsed afresh, from what the scripts left. */
+	if (add && !ClaimSelection(textPtr, interp)) {
+	    return ZqTextDestroyedError(interp);
+	}
     }
     return TCL_OK;
 }
@@ -911,13 +922,17 @@ private:
     Tcl_Size count_ = 0;
 };
 
-/* Dispatches the event to the bindings of the tags, in the order given. */
-void DispatchToTags(ZqText *textPtr, XEvent *eventPtr, TagObjects &objects)
+/*
+ * Dispatches the event to the bindings of the tags, in the order given;
+ * false when they destroyed the widget (the caller holds the record).
+ */
+[[nodiscard]] bool DispatchToTags(ZqText *textPtr, XEvent *eventPtr, TagObjects &objects)
 {
     if (objects.Count() > 0) {
 	Zq_BindEvent(textPtr->sharedTextPtr->bindingTable, eventPtr,
 		textPtr->win, objects.Count(), objects.Data());
     }
+    return !(textPtr->flags & ZQ_TEXT_DESTROYED);
 }
 
 /* Fills a crossing event from a motion or button event. */
@@ -985,18 +1000,13 @@ std::vector<ZqTextTag *> TagsUnderPointer(ZqText *textPtr, ZqTextIndex *indexPtr
 
 } // namespace
 
-/*
- * Recomputes the current character and its tags from the event and sends
- * the tags that were left a leave event and the tags entered an enter
- * event; sets the "current" mark.
- */
-void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
+bool TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
 {
     if (textPtr->flags & ZQ_TEXT_BUTTON_DOWN) {
 	bool crossing = eventPtr->type == EnterNotify
 		|| eventPtr->type == LeaveNotify;
 	if (!crossing || (eventPtr->xcrossing.mode != NotifyGrab && eventPtr->xcrossing.mode != NotifyUngrab)) {
-	    return;
+	    return true;
 	}
 	textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;
     }
@@ -1030,12 +1040,10 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
 	XEvent event = textPtr->pickEvent;
 	event.type = LeaveNotify;
 	event.xcrossing.detail = NotifyAncestor;
-	DispatchToTags(textPtr, &event, leaving);
-    }
-
-    if (textPtr->flags & ZQ_TEXT_DESTROYED) {
-	TextRelease(textPtr);
-	return;
+	if (!DispatchToTags(textPtr, &event, leaving)) {
+	    TextRelease(textPtr);
+	    return false;
+	}
     }
     /* A leave binding may have changed the text: find the character again. */
     int nearest = 0;
@@ -1055,9 +1063,13 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
 	XEvent event = textPtr->pickEvent;
 	event.type = EnterNotify;
 	event.xcrossing.detail = NotifyAncestor;
-	DispatchToTags(textPtr, &event, entering);
+	if (!DispatchToTags(textPtr, &event, entering)) {
+	    TextRelease(textPtr);
+	    return false;
+	}
     }
     TextRelease(textPtr);
+    return true;
 }
 
 /*
@@ -1065,10 +1077,50 @@ void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr)
  * the current character, or for keys with no current tags to the tags at
  * the insert cursor. Crossing and motion events repick the current character.
  */
-void TextTagBindProc(void *clientData, XEvent *eventPtr)
+namespace {
+
+/* Notes whether a mouse button is down from an event's state. */
+void NoteButtonDown(ZqText *textPtr, unsigned int state)
 {
-    auto *textPtr = static_cast<ZqText *>(clientData);
-    TextHold(textPtr);
+    if (state & kAllButtons) {
+	textPtr->flags |= ZQ_TEXT_BUTTON_DOWN;
+    } else {
+	textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;
+    }
+}
+
+/*
+ * The tags an event goes to: those of the current character, or for keys
+ * with no current tags those at the insert cursor.
+ */
+void CollectEventTags(ZqText *textPtr, const XEvent *eventPtr, TagObjects &objects)
+{
+    if (textPtr->numCurTags > 0) {
+	for (Tcl_Size i = 0; i < textPtr->numCurTags; i++) {
+	    objects.Add(BindingObject(textPtr->curTagArrayPtr[i]));
+	}
+	return;
+    }
+    if (eventPtr->type != KeyPress && eventPtr->type != KeyRelease) {
+	return;
+    }
+    ZqTextIndex index;
+    if (ZqTextIndexOfMark(textPtr, "insert", &index) != TCL_OK) {
+	return;
+    }
+    Tcl_Size n;
+    if (ZqTextTag **at = ZqBTreeTagsAt(&index, textPtr, &n)) {
+	TextSortTags(n, at);
+	for (Tcl_Size i = 0; i < n; i++) {
+	    objects.Add(BindingObject(at[i]));
+	}
+	Tcl_Free(at);
+    }
+}
+
+/* Handles the event for the held widget; false when its bindings destroyed it. */
+[[nodiscard]] bool TagBindEvent(ZqText *textPtr, XEvent *eventPtr)
+{
     bool repick = false;
     switch (eventPtr->type) {
     case ButtonPress:
@@ -1082,57 +1134,44 @@ void TextTagBindProc(void *clientData, XEvent *eventPtr)
 	}
 	break;
     case MotionNotify:
-	if (eventPtr->xmotion.state & kAllButtons) {
-	    textPtr->flags |= ZQ_TEXT_BUTTON_DOWN;
-	} else {
-	    textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;
+	NoteButtonDown(textPtr, eventPtr->xmotion.state);
+	if (!TextPickCurrent(textPtr, eventPtr)) {
+	    return false;
 	}
-	TextPickCurrent(textPtr, eventPtr);
 	break;
     case EnterNotify:
     case LeaveNotify:
-	if (eventPtr->xcrossing.state & kAllButtons) {
-	    textPtr->flags |= ZQ_TEXT_BUTTON_DOWN;
-	} else {
-	    textPtr->flags &= ~ZQ_TEXT_BUTTON_DOWN;
-	}
-	TextPickCurrent(textPtr, eventPtr);
-	static_cast<void>(ZqTextDebugFlush(textPtr));
-	TextRelease(textPtr);
-	return;
+	NoteButtonDown(textPtr, eventPtr->xcrossing.state);
+	return TextPickCurrent(textPtr, eventPtr);
     default:
 	break;
     }
-
     if (CanDispatch(textPtr)) {
 	TagObjects objects;
-	if (textPtr->numCurTags > 0) {
-	    for (Tcl_Size i = 0; i < textPtr->numCurTags; i++) {
-		objects.Add(BindingObject(textPtr->curTagArrayPtr[i]));
-	    }
-	} else if (eventPtr->type == KeyPress || eventPtr->type == KeyRelease) {
-	    ZqTextIndex index;
-	    if (ZqTextIndexOfMark(textPtr, "insert", &index) == TCL_OK) {
-		Tcl_Size n;
-		if (ZqTextTag **at = ZqBTreeTagsAt(&index, textPtr, &n)) {
-		    TextSortTags(n, at);
-		    for (Tcl_Size i = 0; i < n; i++) {
-			objects.Add(BindingObject(at[i]));
-		    }
-		    Tcl_Free(at);
-		}
-	    }
+	CollectEventTags(textPtr, eventPtr, objects);
+	if (!DispatchToTags(textPtr, eventPtr, objects)) {
+	    return false;
 	}
-	DispatchToTags(textPtr, eventPtr, objects);
     }
+    if (!repick) {
+	return true;
+    }
+    unsigned int oldState = eventPtr->xbutton.state;
+    eventPtr->xbutton.state &= ~kAllButtons;
+    bool left = TextPickCurrent(textPtr, eventPtr);
+    eventPtr->xbutton.state = oldState;
+    return left;
+}
 
-    if (repick && !(textPtr->flags & ZQ_TEXT_DESTROYED)) {
-	unsigned int oldState = eventPtr->xbutton.state;
-	eventPtr->xbutton.state &= ~kAllButtons;
-	TextPickCurrent(textPtr, eventPtr);
-	eventPtr->xbutton.state = oldState;
+} // namespace
+
+void TextTagBindProc(void *clientData, XEvent *eventPtr)
+{
+    auto *textPtr = static_cast<ZqText *>(clientData);
+    TextHold(textPtr);
+    if (TagBindEvent(textPtr, eventPtr)) {
+	/* Nothing of the widget but the reference is used after its debug writes. */
+	static_cast<void>(ZqTextDebugFlush(textPtr));
     }
-    /* Nothing of the widget but the reference is used after its debug writes. */
-    static_cast<void>(ZqTextDebugFlush(textPtr));
     TextRelease(textPtr);
 }

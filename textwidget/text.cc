@@ -458,20 +458,30 @@ void PassSelectionOptions(ZqText *textPtr)
     RedrawTagRange(nullptr, textPtr, nullptr, nullptr, sel, 1);
 }
 
-/* Step 8: a widget that starts exporting with selected text takes PRIMARY. */
-void ClaimSelection(ZqText *textPtr, bool wasExporting)
+/*
+ * Step 8: a widget that starts exporting with selected text takes PRIMARY.
+ * The window's owed <Configure> bindings and the previous owner's lost
+ * command run meanwhile; false when they destroyed the widget.
+ */
+[[nodiscard]] bool ClaimSelection(ZqText *textPtr, bool wasExporting)
 {
     if (wasExporting || !ExportsSelection(textPtr)) {
-	return;
+	return true;
     }
     ZqTextIndex first, last;
     WidgetBounds(textPtr, &first, &last);
     ZqTextTagSearch search;
     ZqBTreeStartTagSearch(&first, &last, textPtr->selTagPtr, &search);
-    if (ZqBTreeIsTagged(&first, textPtr->selTagPtr) || ZqBTreeNextTag(&search)) {
-	Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
-	textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
+    if (!ZqBTreeIsTagged(&first, textPtr->selTagPtr) && !ZqBTreeNextTag(&search)) {
+	return true;
     }
+    ZqTextWatch watch(textPtr);
+    Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
+    if (watch.Left() == ZqTextLeft::kGone) {
+	return false;
+    }
+    textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
+    return true;
 }
 
 void TextBlinkCursor(void *clientData);
@@ -529,7 +539,10 @@ int TextApplyOptions(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
 	return TCL_ERROR;
     }
     PassSelectionOptions(textPtr);
-    ClaimSelection(textPtr, wasExporting);
+    if (!ClaimSelection(textPtr, wasExporting)) {
+	Zq_FreeSavedOptions(&saved);
+	return ZqTextDestroyedError(interp);
+    }
     if (textPtr->flags & ZQ_TEXT_GOT_FOCUS) {
 	Tcl_DeleteTimerHandler(textPtr->insertBlinkHandler);
 	textPtr->insertBlinkHandler = nullptr;

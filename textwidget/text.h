@@ -898,7 +898,12 @@ int ZqTextTagCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 /* Event handler (clientData is the widget) for tag bindings. */
 void TextTagBindProc(void *clientData, XEvent *eventPtr);
-void TextPickCurrent(ZqText *textPtr, XEvent *eventPtr);
+/*
+ * Recomputes the current character and its tags from the event, sends the
+ * tags that were left a leave event and those entered an enter event, and
+ * sets the "current" mark; false when the bindings destroyed the widget.
+ */
+[[nodiscard]] bool TextPickCurrent(ZqText *textPtr, XEvent *eventPtr);
 /* Event mask TextTagBindProc is installed with. */
 enum {
     ZQ_TEXT_TAG_BIND_MASK = KeyPressMask | KeyReleaseMask | ButtonPressMask
