@@ -267,8 +267,9 @@ char *TextVarProc(void *clientData, Tcl_Interp *interp, const char *, const char
 	return nullptr;
     }
     SetText(butPtr, value ? value : Tcl_NewObj());
-    ZqpComputeButtonGeometry(butPtr);
-    ZqButtonEventuallyRedraw(butPtr);
+    if (ZqpComputeButtonGeometry(butPtr)) {
+	ZqButtonEventuallyRedraw(butPtr);
+    }
     return nullptr;
 }
 
@@ -325,8 +326,8 @@ char *SelVarProc(void *clientData, Tcl_Interp *interp, const char *, const char 
 void ImageChanged(void *clientData, int, int, int, int, int, int)
 {
     auto *butPtr = static_cast<ZqButton *>(clientData);
-    if (butPtr->win && !(butPtr->flags & ZQ_BUTTON_DELETING)) {
-	ZqpComputeButtonGeometry(butPtr);
+    if (butPtr->win && !(butPtr->flags & ZQ_BUTTON_DELETING)
+	    && ZqpComputeButtonGeometry(butPtr)) {
 	ZqButtonEventuallyRedraw(butPtr);
     }
 }

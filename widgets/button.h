@@ -184,8 +184,12 @@ void ZqpFreeButtonExtra(ZqButton *butPtr);
 /* GCs, geometry and a redraw after options or fonts changed; the class procedure. */
 void ZqButtonWorldChanged(void *instanceData);
 
-/* Requested size, internal border, text layout and indicator size. */
-void ZqpComputeButtonGeometry(ZqButton *butPtr);
+/*
+ * Requested size, internal border, text layout and indicator size. The
+ * request and the internal border may run scripts at once: false when the
+ * button was destroyed (then it may be freed: the caller touches it no more).
+ */
+[[nodiscard]] bool ZqpComputeButtonGeometry(ZqButton *butPtr);
 
 /* The idle redraw (also called at once by flash). */
 void ZqpDisplayButton(void *clientData);

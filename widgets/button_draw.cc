@@ -356,15 +356,16 @@ void ZqButtonWorldChanged(void *instanceData)
     if (butPtr->extra && butPtr->extra->normalTextGC) {
 	UpdateGCs(butPtr, butPtr->extra);
     }
-    ZqpComputeButtonGeometry(butPtr);
-    ZqButtonEventuallyRedraw(butPtr);
+    if (ZqpComputeButtonGeometry(butPtr)) {
+	ZqButtonEventuallyRedraw(butPtr);
+    }
 }
 
-void ZqpComputeButtonGeometry(ZqButton *butPtr)
+bool ZqpComputeButtonGeometry(ZqButton *butPtr)
 {
     Zq_Window *win = butPtr->win;
     if (win == nullptr) {
-	return;
+	return false;
     }
     int hl = ZqButtonPixels(butPtr, butPtr->highlightWidthPtr);
     int bw = ZqButtonPixels(butPtr, butPtr->borderWidthPtr);
@@ -418,10 +419,12 @@ void ZqpComputeButtonGeometry(ZqButton *butPtr)
     }
     KeepLayout(butPtr, text);
     /* The manager may run scripts at once, which may destroy the button. */
+    ZqPreserved keep(butPtr);
     if (ZqRequestGeometry(win, ZqSatAdd(w, IndicatorSpace(butPtr) + 2 * inset),
 		ZqSatAdd(h, 2 * inset))) {
 	Zq_SetInternalBorder(win, inset);
     }
+    return butPtr->win != nullptr && !(butPtr->flags & ZQ_BUTTON_DELETING);
 }
 
 namespace {
