@@ -215,6 +215,28 @@ extern "C" ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name,
     return segPtr;
 }
 
+/*
+ * The mark's byte offset in its line, found by walking the line from its
+ * start. The offsets of the marks passed on the way are remembered too, so
+ * that finding the marks of a line one after another (an undo's range
+ * marks) walks the line once, not once per mark.
+ */
+static Tcl_Size WalkToMark(ZqTextSegment *markPtr)
+{
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *p = markPtr->body.mark.linePtr->segPtr; p != markPtr; p = p->nextPtr) {
+	if (p == nullptr) {
+	    Tcl_Panic("ZqTextMarkIndex couldn't find the mark in its line");
+	}
+	if (ZqSegIsMark(p)) {
+	    ZqTextRememberMarkOffset(p, offset);
+	}
+	offset += p->size;
+    }
+    ZqTextRememberMarkOffset(markPtr, offset);
+    return offset;
+}
+
 /* Fills the index with the mark's position. */
 void ZqTextMarkIndex(ZqText *textPtr, ZqTextSegment *markPtr,
 	ZqTextIndex *indexPtr)
@@ -223,8 +245,7 @@ void ZqTextMarkIndex(ZqText *textPtr, ZqTextSegment *markPtr,
     indexPtr->linePtr = markPtr->body.mark.linePtr;
     Tcl_Size offset;
     if (!ZqTextMarkOffsetKnown(markPtr, &offset)) {
-	offset = ZqTextSegmentOffset(markPtr, markPtr->body.mark.linePtr);
-	ZqTextRememberMarkOffset(markPtr, offset);
+	offset = WalkToMark(markPtr);
     }
     indexPtr->byteIndex = offset;
     indexPtr->textPtr = nullptr;
