@@ -7,6 +7,7 @@
  */
 
 #include "class_library.h"
+#include "errors.h"
 #include "modules.h"
 #include "obj_ref.h"
 #include "preserve.h"
@@ -111,7 +112,7 @@ void SourceLibraryFile(Tcl_Interp *interp, Tcl_Obj *dir, const LazyFile &file)
     int code = Tcl_EvalObjEx(interp, script.get(), TCL_EVAL_GLOBAL);
     if (code != TCL_OK) {
 	Tcl_AddErrorInfo(interp, "\n    (loading class bindings of the script library)");
-	Tcl_BackgroundException(interp, code);
+	ZqBackgroundError(interp, code);
     }
     PutBack(interp, kept);
     Tcl_RestoreInterpState(interp, saved);

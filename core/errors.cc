@@ -5,6 +5,7 @@
  */
 
 #include "errors.h"
+#include "window.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -34,4 +35,16 @@ void ZqSetError(Tcl_Interp *interp, std::initializer_list<const char *> code,
 	Tcl_ListObjAppendElement(nullptr, codeList, Tcl_NewStringObj(word, -1));
     }
     Tcl_SetObjErrorCode(interp, codeList);
+}
+
+void ZqBackgroundError(Tcl_Interp *interp, int code)
+{
+    if (code == TCL_OK) {
+	return;
+    }
+    if (ZqGetWindowThreadData()->ending) {
+	Tcl_ResetResult(interp);
+	return;
+    }
+    Tcl_BackgroundException(interp, code);
 }

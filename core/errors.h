@@ -16,6 +16,14 @@
 void ZqSetError(Tcl_Interp *interp, std::initializer_list<const char *> code,
 	const char *format, ...) __attribute__((format(printf, 3, 4)));
 
+/*
+ * Queues the background report of the interpreter's error, as
+ * Tcl_BackgroundException does. Once the thread's end has begun to tear its
+ * windows down no event loop runs again, and a queued report would be
+ * neither made nor freed: the error is dropped then.
+ */
+void ZqBackgroundError(Tcl_Interp *interp, int code);
+
 struct _XDisplay;
 struct ZqErrorHandlerRec;
 

@@ -793,6 +793,7 @@ void ZqThreadWindowsCleanup(void *clientData)
     if (tsd == nullptr) {
 	return;
     }
+    tsd->ending = 1;
     /* Destructions interrupted by the thread's end finish their stages. */
     while (ZqHalfdeadWindow *hd = tsd->halfdeadWindowList) {
 	Zq_Window *win = hd->winPtr;

@@ -131,7 +131,7 @@ void ZqScriptGuard::ReportError(int code, const char *context)
     if (context) {
 	Tcl_AddErrorInfo(interp_, context);
     }
-    Tcl_BackgroundException(interp_, code);
+    ZqBackgroundError(interp_, code);
 }
 
 bool ZqMakeWindowExistFor(Tcl_Interp *interp, Zq_Window *win)

@@ -72,6 +72,8 @@ typedef struct ZqWindowThreadData {
     ZqHalfdeadWindow *halfdeadWindowList;
     ZqDisplay *displayList;
     char initialized;
+    /* Set when the thread's end tears its windows down: no event loop runs after. */
+    char ending;
 } ZqWindowThreadData;
 
 /* Kinds of frame that ZqCreateFrame makes. */

@@ -81,7 +81,7 @@ void ReportUntakenError(Display *display, const XErrorEvent *e)
     ZqSetError(interp, {"ZQ", "X", "ERROR", error.c_str(), request.c_str(), minor.c_str()},
 	    "X error %s (request %d.%d, resource 0x%lx)", text, e->request_code,
 	    e->minor_code, e->resourceid);
-    Tcl_BackgroundException(interp, TCL_ERROR);
+    ZqBackgroundError(interp, TCL_ERROR);
     Tcl_RestoreInterpState(interp, saved);
 }
 

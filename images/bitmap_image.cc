@@ -157,7 +157,7 @@ error:
     inst->gc = nullptr;
     const char *name = model->registryModel ? Zq_NameOfImage(model->registryModel) : nullptr;
     Tcl_AppendObjToErrorInfo(model->interp, Tcl_ObjPrintf("\n    (while configuring image \"%s\")", name ? name : ""));
-    Tcl_BackgroundException(model->interp, TCL_ERROR);
+    ZqBackgroundError(model->interp, TCL_ERROR);
 }
 
 /* Reads one of bits or mask: data before file; null out when neither is set. */

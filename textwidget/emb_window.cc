@@ -469,10 +469,10 @@ void EmbWinRunCreate(void *clientData)
     if (!client->freed && textPtr->win && !(textPtr->flags & ZQ_TEXT_DESTROYED)
 	    && client->win == nullptr) {
 	if (code != TCL_OK || AdoptCreated(client, Tcl_GetString(Tcl_GetObjResult(interp))) != TCL_OK) {
-	    Tcl_BackgroundException(interp, TCL_ERROR);
+	    ZqBackgroundError(interp, TCL_ERROR);
 	}
     } else if (code != TCL_OK) {
-	Tcl_BackgroundException(interp, code);
+	ZqBackgroundError(interp, code);
     }
 }
 

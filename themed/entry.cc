@@ -63,7 +63,7 @@ void FocusValidate(ZqsEntry *entry, int reason)
     } else if (code == TCL_BREAK) {
 	Zqs_ChangeWidgetState(&entry->core, ZQS_STATE_INVALID, 0);
     } else {
-	Tcl_BackgroundException(interp, TCL_ERROR);
+	ZqBackgroundError(interp, TCL_ERROR);
     }
 }
 

@@ -12,6 +12,7 @@
  */
 
 #include "glyphs.h"
+#include "errors.h"
 #include "int_limits.h"
 #include "preserve.h"
 #include "script_guard.h"
@@ -216,7 +217,7 @@ void MakeGlyph(Tcl_Interp *interp, const std::string &name, const std::string &s
     Tcl_InterpState saved = Tcl_SaveInterpState(interp, TCL_OK);
     int code = CreatePhoto(interp, name, svg);
     if (code != TCL_OK && !Tcl_InterpDeleted(interp)) {
-	Tcl_BackgroundException(interp, code);
+	ZqBackgroundError(interp, code);
     }
     Tcl_RestoreInterpState(interp, saved);
 }

@@ -10,6 +10,7 @@
 
 #include "resource_cache.h"
 
+#include "../core/errors.h"
 #include "../images/own_types.h"
 #include "../resources/image.h"
 
@@ -160,7 +161,7 @@ Tcl_Obj *TranslateColor(Zqs_ResourceCache *cache, Tcl_Obj *objPtr)
 /* Reports the interpreter's error in the background and restores its state. */
 void ReportInBackground(Tcl_Interp *interp, Tcl_InterpState saved)
 {
-    Tcl_BackgroundException(interp, TCL_ERROR);
+    ZqBackgroundError(interp, TCL_ERROR);
     Tcl_RestoreInterpState(interp, saved);
 }
 

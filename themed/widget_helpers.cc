@@ -9,6 +9,7 @@
 
 #include "widget_core.h"
 #include "layout.h"
+#include "../core/errors.h"
 #include "../core/idle_queue.h"
 #include "../core/script_guard.h"
 #include "../core/var_trace.h"
@@ -54,7 +55,7 @@ void UpdateScrollbarProc(void *clientData)
     bool deleted = Tcl_InterpDeleted(interp);
     if (destroyed) {
 	if (!deleted) {
-	    Tcl_BackgroundException(interp, TCL_ERROR);
+	    ZqBackgroundError(interp, TCL_ERROR);
 	}
     } else if (code != TCL_OK && !deleted) {
 	std::string where = "\n    (scrolling command executed by ";
@@ -63,7 +64,7 @@ void UpdateScrollbarProc(void *clientData)
 	Tcl_AddErrorInfo(interp, where.c_str());
 	h->flags |= ZQS_SCROLL_UPDATE_REQUIRED;
 	if (code == TCL_ERROR) {
-	    Tcl_BackgroundException(interp, TCL_ERROR);
+	    ZqBackgroundError(interp, TCL_ERROR);
 	}
     }
 }

@@ -140,7 +140,7 @@ int EvalValidation(ZqEntry *e, const char *script)
     int accepted;
     if (Tcl_GetBooleanFromObj(interp, Tcl_GetObjResult(interp), &accepted) != TCL_OK) {
 	Tcl_AddErrorInfo(interp, "\n    (invalid boolean result from validation command)");
-	Tcl_BackgroundException(interp, TCL_ERROR);
+	ZqBackgroundError(interp, TCL_ERROR);
 	Tcl_ResetResult(interp);
 	return TCL_ERROR;
     }

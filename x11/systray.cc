@@ -281,7 +281,7 @@ bool CreateDrawingWindow(ZqTrayIcon *icon)
     Tcl_InterpState state = Tcl_SaveInterpState(interp, TCL_OK);
     Zq_Window *win = Zq_CreateWindow(interp, icon->iconWindow, Zq_Name(icon->iconWindow), "");
     if (win == nullptr) {
-	Tcl_BackgroundException(interp, TCL_ERROR);
+	ZqBackgroundError(interp, TCL_ERROR);
 	Tcl_RestoreInterpState(interp, state);
 	return true;
     }
