@@ -306,7 +306,9 @@ Tcl_Obj *Zq_GetSystemDefault(Zq_Window *, const char *, const char *)
 
 /*
  * At display close the server frees every cell; records that values still
- * point at live on as dead records until the values let go.
+ * point at live on as dead records until the values let go. A record's GC
+ * is freed here, as its client-side half would otherwise be lost with it
+ * (a widget still held when the process exits keeps its colours).
  */
 void ZqColorDisplayCleanup(ZqDisplay *dispPtr)
 {
@@ -324,7 +326,10 @@ void ZqColorDisplayCleanup(ZqDisplay *dispPtr)
 		c->resourceRefCount = 0;
 		c->hashPtr = nullptr;
 		c->nextPtr = nullptr;
-		c->gc = None;
+		if (c->gc != None) {
+		    XFreeGC(DisplayOfScreen(c->screen), c->gc);
+		    c->gc = None;
+		}
 		if (c->objRefCount == 0) {
 		    Tcl_Free(c);
 		}
