@@ -903,16 +903,19 @@ bool StillManaged(Zq_Window *win)
 }
 
 /*
- * Waits, within the bound of one wait, until the window manager has let the
- * unmapped wrapper go: until then it may still act on the window, and what
- * is written for the next map (its net state) could be undone. Without a
- * window manager there is no WM_STATE and nothing to wait for.
+ * Waits, within the bound of one wait, until the window manager holds the
+ * wrapper as managed (WM_STATE set to a state other than withdrawn) or, with
+ * managed false, has let it go (WM_STATE gone or withdrawn). Until it has
+ * let the unmapped wrapper go it may still act on the window: what is
+ * written for the next map (its net state) could be undone. Without a
+ * window manager there is no WM_STATE: its release needs no wait, and its
+ * taking must not be waited for.
  */
-void WaitForRelease(Zq_Window *win)
+void WaitForWmState(Zq_Window *win, bool managed)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Tcl_Time deadline = WaitDeadline();
-    while (StillManaged(win)) {
+    while (StillManaged(win) != managed) {
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, PropertyNotify, &event, deadline);
@@ -921,7 +924,7 @@ void WaitForRelease(Zq_Window *win)
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
-	    ZqWmTrace(win->dispPtr, "WaitForRelease giving up on %s", win->pathName);
+	    ZqWmTrace(win->dispPtr, "WaitForWmState giving up on %s", win->pathName);
 	    return;
 	}
     }
@@ -938,9 +941,27 @@ bool ZqWmWithdraw(Zq_Window *win)
     }
     if (ZqWmWaitForMapNotify(win, false) && !(win->flags & ZQ_ALREADY_DEAD)
 	    && win->wmInfoPtr == wmPtr) {
-	WaitForRelease(win);
+	WaitForWmState(win, false);
     }
     return true;
+}
+
+void ZqWmMapOnceAndWithdraw(Zq_Window *win)
+{
+    ZqPreserved keep(win);
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    ZqWmMapWindow(win);
+    if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	return;
+    }
+    /* A manager that reparented the wrapper is there to take the map. */
+    if (wmPtr->reparent != None) {
+	WaitForWmState(win, true);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
+	    return;
+	}
+    }
+    ZqWmWithdraw(win);
 }
 
 /* ---------------------------------------------------------------- */

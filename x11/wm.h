@@ -144,6 +144,17 @@ bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped);
  * meanwhile may destroy the window.
  */
 bool ZqWmWithdraw(Zq_Window *win);
+/*
+ * Maps a new top-level once, so that the window manager sees the wrapper
+ * and its properties, and withdraws it again; returns once the manager has
+ * let it go, so that a map asked for afterwards is a new one. A manager
+ * that reparented the wrapper is first waited for until it has taken the
+ * map (WM_STATE set): one still taking it may show the window again after
+ * the withdrawal and handle the withdrawal later, leaving it unmapped for
+ * good. Each wait is bounded; with no manager nothing waits. Bindings run
+ * meanwhile may destroy the window.
+ */
+void ZqWmMapOnceAndWithdraw(Zq_Window *win);
 void ZqWmPublishHints(Zq_Window *win);
 void ZqWmPublishTitle(Zq_Window *win);
 void ZqWmPublishIcon(Zq_Window *win);

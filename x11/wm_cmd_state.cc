@@ -737,8 +737,8 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     if (win->wmInfoPtr == nullptr) {
 	ZqWmNewWindow(win);
-	ZqWmMapWindow(win);
-	Zq_UnmapWindow(win);
+	/* Publishes the properties; the map at idle (ZqRetypeFrame) then shows it. */
+	ZqWmMapOnceAndWithdraw(win);
 	if (win->flags & ZQ_ALREADY_DEAD) {
 	    return TCL_OK;
 	}

@@ -11,6 +11,15 @@
  *	                      (3000x2000) named by __SWM_ROOT on each client
  *	  -no-synthetic       never send the synthetic ConfigureNotify, which
  *	                      the ICCCM lets a manager leave out after a resize
+ *	  -slow-manage        take half a second to finish managing a new
+ *	                      client (WM_STATE Normal, its window mapped once
+ *	                      more, "managed 0x..." printed); a client that
+ *	                      unmaps it meanwhile is shown again, and the stub
+ *	                      prints "managed 0x... early" and handles nothing
+ *	                      more until a line comes on its standard input.
+ *	                      An unmapped client is let go as the ICCCM says
+ *	                      (back to the root, WM_STATE deleted, "withdrawn
+ *	                      0x..." printed).
  *	It prints "ready" once it manages the screen and one line per event
  *	worth checking ("pong 0x..."; with -no-synthetic, "configured 0x..."
  *	once it has answered a configure request).
@@ -21,6 +30,7 @@
 #include <X11/Xutil.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
 
 #define OFFSET_X 5
 #define OFFSET_Y 25
@@ -29,6 +39,7 @@
 typedef struct {
     Window client;
     Window frame;
+    int unmapSeen;
 } Client;
 
 static Display *dpy;
@@ -37,6 +48,7 @@ static Window parentOfFrames;
 static Client clients[MAX_CLIENTS];
 static int ignoreConfigure;
 static int noSynthetic;
+static int slowManage;
 
 static Client *FindClient(Window w)
 {
@@ -110,6 +122,72 @@ static void Ping(Window client)
     XSendEvent(dpy, client, False, 0, &ev);
 }
 
+static Bool SeeUnmap(Display *d, XEvent *ev, XPointer arg)
+{
+    (void)d;
+    Client *c = (Client *)arg;
+    if (ev->type == UnmapNotify && ev->xunmap.window == c->client) {
+	c->unmapSeen = 1;
+    }
+    return False; /* looks at the queue, takes nothing from it */
+}
+
+/* Whether the client unmapped its window within half a second. */
+static int UnmappedSoon(Client *c)
+{
+    XEvent ev;
+    c->unmapSeen = 0;
+    for (int i = 0; i < 100 && !c->unmapSeen; i++) {
+	XSync(dpy, False);
+	XCheckIfEvent(dpy, &ev, SeeUnmap, (XPointer)c);
+	if (!c->unmapSeen) {
+	    usleep(5000);
+	}
+    }
+    return c->unmapSeen;
+}
+
+/*
+ * The late half of managing a new client with -slow-manage: WM_STATE
+ * Normal and the window mapped once more, as a manager does that shows a
+ * window in a later step.
+ */
+static void FinishManage(Client *c)
+{
+    int early = UnmappedSoon(c);
+    long state[2] = {NormalState, None};
+    Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    XChangeProperty(dpy, c->client, wmState, wmState, 32, PropModeReplace,
+	    (unsigned char *)state, 2);
+    XMapWindow(dpy, c->client);
+    XSync(dpy, False);
+    printf("managed 0x%lx%s\n", (unsigned long)c->client, early ? " early" : "");
+    fflush(stdout);
+    if (early) {
+	char line[64];
+	if (fgets(line, sizeof(line), stdin) == NULL) {
+	    return;
+	}
+    }
+}
+
+/* Lets an unmapped client go (ICCCM 4.1.4) with -slow-manage. */
+static void Release(Client *c)
+{
+    XWindowAttributes fa;
+    memset(&fa, 0, sizeof(fa));
+    XGetWindowAttributes(dpy, c->frame, &fa);
+    XUnmapWindow(dpy, c->client);
+    XReparentWindow(dpy, c->client, root, fa.x, fa.y);
+    XRemoveFromSaveSet(dpy, c->client);
+    XDeleteProperty(dpy, c->client, XInternAtom(dpy, "WM_STATE", False));
+    XDestroyWindow(dpy, c->frame);
+    XSync(dpy, False);
+    printf("withdrawn 0x%lx\n", (unsigned long)c->client);
+    fflush(stdout);
+    c->client = c->frame = None;
+}
+
 static void Manage(Window w)
 {
     Client *c = FindClient(w);
@@ -144,6 +222,9 @@ static void Manage(Window w)
     XSync(dpy, False);
     SendConfigure(c);
     Ping(w);
+    if (slowManage) {
+	FinishManage(c);
+    }
 }
 
 static void Configure(XConfigureRequestEvent *req)
@@ -199,9 +280,19 @@ static void Unmanage(Window w, int destroyed)
     if (destroyed) {
 	XDestroyWindow(dpy, c->frame);
 	c->client = c->frame = None;
+    } else if (slowManage) {
+	Release(c);
     } else {
 	XUnmapWindow(dpy, c->frame);
     }
+}
+
+/* A client may destroy its window while the manager still acts on it. */
+static int IgnoreError(Display *d, XErrorEvent *error)
+{
+    (void)d;
+    (void)error;
+    return 0;
 }
 
 int main(int argc, char **argv)
@@ -211,12 +302,14 @@ int main(int argc, char **argv)
 	if (strcmp(argv[i], "-ignore-configure") == 0) ignoreConfigure = 1;
 	else if (strcmp(argv[i], "-vroot") == 0) vroot = 1;
 	else if (strcmp(argv[i], "-no-synthetic") == 0) noSynthetic = 1;
+	else if (strcmp(argv[i], "-slow-manage") == 0) slowManage = 1;
     }
     dpy = XOpenDisplay(NULL);
     if (dpy == NULL) {
 	fprintf(stderr, "wmstub: cannot open display\n");
 	return 1;
     }
+    XSetErrorHandler(IgnoreError);
     root = DefaultRootWindow(dpy);
     parentOfFrames = root;
     if (vroot) {
