@@ -297,16 +297,15 @@ static bool MeasureStaleLine(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size budg
 
 /*
  * The walk of ZqTextMeasureLines and ZqTextMeasureLinesNow (budget -1: no
- * limit); *endedPtr tells whether it reached the end line rather than the
- * budget or a line measured in part. Runs no script.
+ * limit, and no line is left measured in part); returns the line number
+ * reached. Runs no script.
  */
 static Tcl_Size MeasureWalk(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
-	Tcl_Size budget, bool *endedPtr)
+	Tcl_Size budget)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     Tcl_Size totalLines = ZqBTreeNumLines(tree, textPtr);
-    *endedPtr = false;
     if (lineNum == -1) {
 	lineNum = 0;
     }
@@ -321,7 +320,6 @@ static Tcl_Size MeasureWalk(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
 	    }
 	}
 	if (atEnd) {
-	    *endedPtr = true;
 	    return endLine;
 	}
 	if (zqTextDebug) {
@@ -352,8 +350,7 @@ Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
 	    || ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr) == 0) {
 	return endLine;
     }
-    bool ended;
-    return MeasureWalk(textPtr, lineNum, endLine, budget, &ended);
+    return MeasureWalk(textPtr, lineNum, endLine, budget);
 }
 
 ZqTextLeft ZqTextMeasureLinesNow(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine)
@@ -364,8 +361,7 @@ ZqTextLeft ZqTextMeasureLinesNow(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size end
 	return ZqTextLeft::kIntact;
     }
     bool fullRequest = lineNum == 0 && endLine == totalLines;
-    bool ended;
-    MeasureWalk(textPtr, lineNum, endLine, -1, &ended);
+    MeasureWalk(textPtr, lineNum, endLine, -1);
     int epoch = dInfoPtr->lineMetricUpdateEpoch;
     ZqTextLeft left = ReportYView(textPtr);
     /* All heights are current unless the script changed the text or its layout. */
