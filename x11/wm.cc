@@ -911,7 +911,7 @@ bool StillManaged(Zq_Window *win)
  * window manager there is no WM_STATE: its release needs no wait, and its
  * taking must not be waited for.
  */
-void WaitForWmState(Zq_Window *win, bool managed)
+[[nodiscard]] bool WaitForWmState(Zq_Window *win, bool managed)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Tcl_Time deadline = WaitDeadline();
@@ -920,14 +920,15 @@ void WaitForWmState(Zq_Window *win, bool managed)
 	wmPtr->flags |= WM_SYNC_PENDING;
 	bool found = WaitForEvent(win, PropertyNotify, &event, deadline);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
-	    return; /* a binding destroyed or forgot it: wmPtr is freed */
+	    return false; /* a binding destroyed or forgot it: wmPtr is freed */
 	}
 	wmPtr->flags &= ~WM_SYNC_PENDING;
 	if (!found) {
 	    ZqWmTrace(win->dispPtr, "WaitForWmState giving up on %s", win->pathName);
-	    return;
+	    break;
 	}
     }
+    return true;
 }
 
 } // namespace
@@ -941,27 +942,29 @@ bool ZqWmWithdraw(Zq_Window *win)
     }
     if (ZqWmWaitForMapNotify(win, false) && !(win->flags & ZQ_ALREADY_DEAD)
 	    && win->wmInfoPtr == wmPtr) {
-	WaitForWmState(win, false);
+	/* The last act: the callers check the window themselves. */
+	static_cast<void>(WaitForWmState(win, false));
     }
     return true;
 }
 
-void ZqWmMapOnceAndWithdraw(Zq_Window *win)
+bool ZqWmMapOnceAndWithdraw(Zq_Window *win)
 {
     ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
+    auto alive = [win, wmPtr] {
+	return !(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr;
+    };
     ZqWmMapWindow(win);
-    if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
-	return;
+    if (!alive()) {
+	return false;
     }
     /* A manager that reparented the wrapper is there to take the map. */
-    if (wmPtr->reparent != None) {
-	WaitForWmState(win, true);
-	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
-	    return;
-	}
+    if (wmPtr->reparent != None && !WaitForWmState(win, true)) {
+	return false;
     }
     ZqWmWithdraw(win);
+    return alive();
 }
 
 /* ---------------------------------------------------------------- */

@@ -152,9 +152,10 @@ bool ZqWmWithdraw(Zq_Window *win);
  * map (WM_STATE set): one still taking it may show the window again after
  * the withdrawal and handle the withdrawal later, leaving it unmapped for
  * good. Each wait is bounded; with no manager nothing waits. Bindings run
- * meanwhile may destroy the window.
+ * meanwhile: false when they destroyed the window or took it from the
+ * window manager.
  */
-void ZqWmMapOnceAndWithdraw(Zq_Window *win);
+[[nodiscard]] bool ZqWmMapOnceAndWithdraw(Zq_Window *win);
 void ZqWmPublishHints(Zq_Window *win);
 void ZqWmPublishTitle(Zq_Window *win);
 void ZqWmPublishIcon(Zq_Window *win);

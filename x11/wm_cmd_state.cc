@@ -738,8 +738,7 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     if (win->wmInfoPtr == nullptr) {
 	ZqWmNewWindow(win);
 	/* Publishes the properties; the map at idle (ZqRetypeFrame) then shows it. */
-	ZqWmMapOnceAndWithdraw(win);
-	if (win->flags & ZQ_ALREADY_DEAD) {
+	if (!ZqWmMapOnceAndWithdraw(win)) {
 	    return TCL_OK;
 	}
     }
