@@ -84,8 +84,9 @@ int ZqConfigureScrollbar(Tcl_Interp *interp, ZqScrollbar *scrollPtr, Tcl_Size ob
 	return TCL_ERROR;
     }
     ZqpConfigureScrollbar(scrollPtr);
-    ZqpComputeScrollbarGeometry(scrollPtr);
-    ZqScheduleScrollbarRedraw(scrollPtr);
+    if (ZqpComputeScrollbarGeometry(scrollPtr)) {
+	ZqScheduleScrollbarRedraw(scrollPtr);
+    }
     return TCL_OK;
 }
 
@@ -212,8 +213,9 @@ int SetCmd(ZqScrollbar *scrollPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *c
     last = last < first ? first : std::min(last, 1.0);
     scrollPtr->firstFraction = first;
     scrollPtr->lastFraction = last;
-    ZqpComputeScrollbarGeometry(scrollPtr);
-    ZqScheduleScrollbarRedraw(scrollPtr);
+    if (ZqpComputeScrollbarGeometry(scrollPtr)) {
+	ZqScheduleScrollbarRedraw(scrollPtr);
+    }
     return TCL_OK;
 }
 
@@ -307,8 +309,9 @@ void ZqScrollbarEventProc(void *clientData, XEvent *eventPtr)
 	ZqScheduleScrollbarRedraw(scrollPtr);
 	break;
     case ConfigureNotify:
-	ZqpComputeScrollbarGeometry(scrollPtr);
-	ZqScheduleScrollbarRedraw(scrollPtr);
+	if (ZqpComputeScrollbarGeometry(scrollPtr)) {
+	    ZqScheduleScrollbarRedraw(scrollPtr);
+	}
 	break;
     case DestroyNotify:
 	DestroyNotified(scrollPtr);
@@ -345,8 +348,9 @@ extern "C" int ZqScrollbarCmd(void *, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_ERROR;
     }
     ZqpConfigureScrollbar(scrollPtr);
-    ZqpComputeScrollbarGeometry(scrollPtr);
-    ZqScheduleScrollbarRedraw(scrollPtr);
+    if (ZqpComputeScrollbarGeometry(scrollPtr)) {
+	ZqScheduleScrollbarRedraw(scrollPtr);
+    }
     Tcl_SetObjResult(interp, Zq_NewWindowObj(win));
     return TCL_OK;
 }

@@ -72,7 +72,13 @@ int ZqScrollbarCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj 
 ZqScrollbar *ZqpCreateScrollbar(void);
 void ZqpConfigureScrollbar(ZqScrollbar *scrollPtr);
 void ZqpDestroyScrollbar(ZqScrollbar *scrollPtr);
-void ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr);
+/*
+ * Lays the scrollbar out for its window's size and requests its size. The
+ * request and the internal border may run scripts at once: false when the
+ * scrollbar was destroyed (then it may be freed: the caller touches it no
+ * more).
+ */
+[[nodiscard]] bool ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr);
 int ZqpScrollbarElementAt(ZqScrollbar *scrollPtr, int x, int y);
 void ZqpDisplayScrollbar(void *clientData);
 

@@ -11,6 +11,7 @@
 #include "../resources/color.h"
 #include "../core/geometry.h"
 #include "../core/draw_buffer.h"
+#include "../core/preserve.h"
 
 #include <algorithm>
 #include <cstring>
@@ -119,7 +120,7 @@ void ZqpDestroyScrollbar(ZqScrollbar *scrollPtr)
     }
 }
 
-void ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr)
+bool ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr)
 {
     int breadth, length;
     BreadthAndLength(scrollPtr, &breadth, &length);
@@ -145,11 +146,13 @@ void ZqpComputeScrollbarGeometry(ZqScrollbar *scrollPtr)
     int along = 2 * (inset + scrollPtr->arrowLength + bw);
     /* The manager may run scripts at once, which may destroy the scrollbar. */
     Zq_Window *win = scrollPtr->win;
+    ZqPreserved keep(scrollPtr);
     bool alive = scrollPtr->vertical ? ZqRequestGeometry(win, w + 2 * inset, along)
 				     : ZqRequestGeometry(win, along, w + 2 * inset);
     if (alive) {
 	Zq_SetInternalBorder(win, inset);
     }
+    return scrollPtr->win != nullptr;
 }
 
 int ZqpScrollbarElementAt(ZqScrollbar *scrollPtr, int x, int y)
