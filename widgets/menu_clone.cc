@@ -275,6 +275,14 @@ void AttachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 	refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
     }
     ZqUnixSetMenubar(win, bar);
+    /*
+     * The menubar's <Configure> and <Map> bindings may destroy the menu,
+     * freeing its reference, or the toplevel, which then keeps no node.
+     */
+    if ((win->flags & ZQ_ALREADY_DEAD) || Tcl_InterpDeleted(interp)) {
+	return;
+    }
+    refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
     auto *node = static_cast<ZqTopLevelMenubarNode *>(Tcl_Alloc(sizeof(ZqTopLevelMenubarNode)));
     node->win = win;
     node->nextPtr = refPtr->topLevelListPtr;
