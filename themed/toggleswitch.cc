@@ -157,15 +157,18 @@ void SizeFromStyle(ZqsToggleswitch *ts)
 
 /*
  * The first step of every configure: a change of the size or the label
- * renames a toggleswitch style, a new -style sets the size.
+ * renames a toggleswitch style, a new -style sets the size. The new
+ * style's layout may run scripts (the theme's settings, images): false
+ * when they destroyed the widget (the caller holds it).
  */
-void FollowStyle(Tcl_Interp *interp, ZqsToggleswitch *ts, int mask)
+[[nodiscard]] bool FollowStyle(Tcl_Interp *interp, ZqsToggleswitch *ts, int mask)
 {
     if (mask & ZQS_GEOMETRY_CHANGED) {
 	DeriveStyle(interp, ts);
     } else if (mask & ZQS_STYLE_CHANGED) {
 	SizeFromStyle(ts);
     }
+    return !(ts->core.flags & ZQS_WIDGET_DESTROYED);
 }
 
 /* ---- Linked variables ---------------------------------------------------- */
@@ -201,8 +204,10 @@ void TextVariableChanged(void *clientData, const char *value)
 	return;
     }
     ZqsReplaceObj(ts->textObj, Tcl_NewStringObj(value ? value : "", -1));
-    FollowStyle(ts->core.interp, ts, ZQS_GEOMETRY_CHANGED);
-    Zqs_RelayoutWidget(&ts->core);
+    ZqPreserved keep(ts);
+    if (FollowStyle(ts->core.interp, ts, ZQS_GEOMETRY_CHANGED)) {
+	Zqs_RelayoutWidget(&ts->core);
+    }
 }
 
 /* ---- Widget procedures --------------------------------------------------- */
@@ -256,7 +261,9 @@ bool TraceOption(Tcl_Interp *interp, Tcl_Obj *name, Zqs_TraceProc *proc, void *c
 int ToggleswitchConfigure(Tcl_Interp *interp, void *record, int mask)
 {
     auto *ts = static_cast<ZqsToggleswitch *>(record);
-    FollowStyle(interp, ts, mask);
+    if (!FollowStyle(interp, ts, mask)) {
+	return TCL_OK; /* the core reports the destruction */
+    }
     Zqs_TraceHandle *textTrace = nullptr, *trace = nullptr;
     if (!TraceOption(interp, ts->textVariableObj, TextVariableChanged, ts, &textTrace)
 	    || !TraceOption(interp, ts->variableObj, VariableChanged, ts, &trace)

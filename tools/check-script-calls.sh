@@ -20,7 +20,8 @@
 # A static function or one in an unnamed namespace is known by its name in
 # its own file only; other functions by their name across the library. A call
 # is found by the function's name followed by a parenthesis, so a member call
-# or a macro of the same name is taken for it too (list it with why).
+# or a macro of the same name is taken for it too (list it with why), and a
+# function a macro defines goes by the macro's name.
 #   tools/check-script-calls.sh          checks
 #   tools/check-script-calls.sh --list   prints every call found: file function call
 #   tools/check-script-calls.sh --stats  prints counts of what the check found
@@ -253,7 +254,7 @@ find $folders -type f \( -name '*.h' -o -name '*.c' -o -name '*.cc' \) \
 	if (pending) {
 	    b = index(line, "{"); s = index(line, ";")
 	    if (b > 0 && (s == 0 || b < s)) { print "D", file, name, pendingScope, pendingResult; pending = 0; body = 1 }
-	    else if (s > 0) pending = 0
+	    else if (s > 0) { pending = 0; fn = "" }
 	}
 	# The blocks open after each line of a body, innermost last (F the body).
 	if (body) {
