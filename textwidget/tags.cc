@@ -420,13 +420,7 @@ bool CheckArgs(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[],
 	    || (textPtr->flags & ZQ_TEXT_GOT_SELECTION)) {
 	return true;
     }
-    ZqTextWatch watch(textPtr);
-    Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
-    if (watch.Left() == ZqTextLeft::kGone) {
-	return false;
-    }
-    textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
-    return true;
+    return TextOwnSelection(textPtr);
 }
 
 int TagAddRemove(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,

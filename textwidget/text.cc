@@ -475,13 +475,7 @@ void PassSelectionOptions(ZqText *textPtr)
     if (!ZqBTreeIsTagged(&first, textPtr->selTagPtr) && !ZqBTreeNextTag(&search)) {
 	return true;
     }
-    ZqTextWatch watch(textPtr);
-    Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
-    if (watch.Left() == ZqTextLeft::kGone) {
-	return false;
-    }
-    textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
-    return true;
+    return TextOwnSelection(textPtr);
 }
 
 void TextBlinkCursor(void *clientData);
@@ -1029,6 +1023,22 @@ Tcl_Size TextFetchSelection(void *clientData, Tcl_Size offset, char *buffer, Tcl
     }
     buffer[count] = '\0';
     return count;
+}
+
+/*
+ * Takes PRIMARY for the widget. The window's owed <Configure> bindings and
+ * the previous owner's lost command run meanwhile; false when they destroyed
+ * the widget.
+ */
+bool TextOwnSelection(ZqText *textPtr)
+{
+    ZqTextWatch watch(textPtr);
+    Zq_OwnSelection(textPtr->win, XA_PRIMARY, TextSelectionLost, textPtr);
+    if (watch.Left() == ZqTextLeft::kGone) {
+	return false;
+    }
+    textPtr->flags |= ZQ_TEXT_GOT_SELECTION;
+    return true;
 }
 
 void TextSelectionLost(void *clientData)

@@ -1085,6 +1085,8 @@ Tcl_Size TextRelease(ZqText *textPtr);
 Tcl_Size TextFetchSelection(void *clientData, Tcl_Size offset, char *buffer,
 	Tcl_Size maxBytes);
 void TextSelectionLost(void *clientData);
+/* Takes PRIMARY for the widget; false when the scripts this ran destroyed it. */
+[[nodiscard]] bool TextOwnSelection(ZqText *textPtr);
 void TextSendSelectionEvent(ZqText *textPtr);
 
 /* ---- Widget command and editing primitives ---- */
