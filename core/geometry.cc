@@ -296,12 +296,12 @@ extern "C" {
 
 void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
 {
-    ZqManageGeometry(win, mgrPtr, clientData);
+    (void)ZqManageGeometry(win, mgrPtr, clientData);
 }
 
 void Zq_GeometryRequest(Zq_Window *win, int reqWidth, int reqHeight)
 {
-    ZqRequestGeometry(win, reqWidth, reqHeight);
+    (void)ZqRequestGeometry(win, reqWidth, reqHeight);
 }
 
 void Zq_SetInternalBorderEx(Zq_Window *win, int left, int right, int top, int bottom)
@@ -545,12 +545,12 @@ extern "C" {
 void Zq_MaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
 	int width, int height)
 {
-    ZqMaintainGeometry(content, container, x, y, width, height);
+    (void)ZqMaintainGeometry(content, container, x, y, width, height);
 }
 
 void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 {
-    ZqUnmaintainGeometry(content, container);
+    (void)ZqUnmaintainGeometry(content, container);
 }
 
 } // extern "C"

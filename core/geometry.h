@@ -28,11 +28,11 @@
  * A manager keeps one rule that makes the first and third answers cover
  * its record too: a record it retires manages no window any more.
  */
-bool ZqManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData);
-bool ZqRequestGeometry(Zq_Window *win, int reqWidth, int reqHeight);
-bool ZqMaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, int width,
-	int height);
-bool ZqUnmaintainGeometry(Zq_Window *content, Zq_Window *container);
+[[nodiscard]] bool ZqManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData);
+[[nodiscard]] bool ZqRequestGeometry(Zq_Window *win, int reqWidth, int reqHeight);
+[[nodiscard]] bool ZqMaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y,
+	int width, int height);
+[[nodiscard]] bool ZqUnmaintainGeometry(Zq_Window *content, Zq_Window *container);
 
 /* Whether the window lives and is managed by this manager record. */
 bool ZqGeomManagedBy(const Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData);

@@ -97,7 +97,7 @@ void ZqDetachContent(Record *content, Unlink unlink)
     Zq_Window *cwin = container ? container->window : nullptr;
     unlink(content);
     if (cwin != nullptr && cwin != win->parentPtr) {
-	ZqUnmaintainGeometry(win, cwin);
+	(void)ZqUnmaintainGeometry(win, cwin);
     }
 }
 
@@ -125,7 +125,7 @@ bool ZqTakeContent(Record *content, Record *container, const Zq_GeomMgr *mgrPtr,
 	return true;
     }
     if (ours && content->containerPtr == nullptr) {
-	ZqManageGeometry(win, nullptr, nullptr);
+	(void)ZqManageGeometry(win, nullptr, nullptr);
     }
     return false;
 }

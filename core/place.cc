@@ -226,7 +226,7 @@ void Detach(PlaceContent *p)
     Zq_Window *win = p->window, *cwin = c ? c->window : nullptr;
     Unlink(p);
     if (cwin != nullptr && cwin != win->parentPtr) {
-	ZqUnmaintainGeometry(win, cwin);
+	(void)ZqUnmaintainGeometry(win, cwin);
     }
 }
 
@@ -259,7 +259,7 @@ void DropContent(PlaceContent *p)
     Unlink(p);
     FreeContent(p);
     if (cwin != nullptr && cwin != win->parentPtr) {
-	ZqUnmaintainGeometry(win, cwin);
+	(void)ZqUnmaintainGeometry(win, cwin);
     }
 }
 

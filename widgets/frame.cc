@@ -537,7 +537,7 @@ void LabelGeomRequest(void *clientData, Zq_Window *)
 void HideLabelWindow(Zq_Window *win, Zq_Window *label)
 {
     if (win != nullptr && Zq_Parent(label) != win) {
-	ZqUnmaintainGeometry(label, win);
+	(void)ZqUnmaintainGeometry(label, win);
     } else if (!(label->flags & ZQ_ALREADY_DEAD)) {
 	ZqPreserved keep(label);
 	Zq_UnmapWindow(label);
@@ -566,8 +566,9 @@ void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *win, Zq_Window *label)
     if (label->flags & ZQ_ALREADY_DEAD) {
 	return;
     }
-    if (ZqGeomManagedBy(label, &labelframeGeomType, framePtr)) {
-	ZqManageGeometry(label, nullptr, nullptr);
+    if (ZqGeomManagedBy(label, &labelframeGeomType, framePtr)
+	    && !ZqManageGeometry(label, nullptr, nullptr)) {
+	return;
     }
     HideLabelWindow(win, label);
 }
@@ -605,7 +606,8 @@ int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
     bool ours = ZqManageGeometry(label, &labelframeGeomType, framePtr);
     if (framePtr->win == nullptr || lf->labelWin != label || !ours) {
 	if (ours) {
-	    ZqManageGeometry(label, nullptr, nullptr);
+	    /* Dropping the manager runs nothing; the label is checked next. */
+	    (void)ZqManageGeometry(label, nullptr, nullptr);
 	}
 	if (!(label->flags & ZQ_ALREADY_DEAD)) {
 	    Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);

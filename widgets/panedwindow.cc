@@ -268,8 +268,8 @@ void ReleasePaneWindow(ZqPanedWindow *pwPtr, ZqPane *panePtr)
     PaneUnlink(pwPtr, panePtr);
     FreePane(pwPtr, panePtr);
     ZqPreserved keep(win);
-    if (pwPtr->win && Zq_Parent(win) != pwPtr->win) {
-	ZqUnmaintainGeometry(win, pwPtr->win);
+    if (pwPtr->win && Zq_Parent(win) != pwPtr->win && !ZqUnmaintainGeometry(win, pwPtr->win)) {
+	return;
     }
     if (!(win->flags & ZQ_ALREADY_DEAD)) {
 	Zq_UnmapWindow(win);
