@@ -438,6 +438,43 @@ bind Text <Destroy> {
     ::zq::WheelForget %W
 }
 
+# ::zq::text::MarkIndex --
+#
+#	The index of the mark in the widget, or empty when the widget cannot
+#	name it: a widget limited to some lines does not see marks outside
+#	them.
+
+proc ::zq::text::MarkIndex {w mark} {
+    if {[catch {$w index $mark} index]} {
+	return {}
+    }
+    return $index
+}
+
+# ::zq::text::ShownRange --
+#
+#	The part of the range between a left and a right mark that lies in
+#	the widget's lines, as its first and last index; empty when none of
+#	it does. The left mark never lies after the right one, so when only
+#	the left one is in the lines the range runs on past their end, and
+#	when only the right one is, it began before their start. When neither
+#	is, the range is taken to lie wholly outside.
+
+proc ::zq::text::ShownRange {w left right} {
+    set first [::zq::text::MarkIndex $w $left]
+    set last [::zq::text::MarkIndex $w $right]
+    if {$first eq {} && $last eq {}} {
+	return {}
+    }
+    if {$first eq {}} {
+	set first [$w index 1.0]
+    }
+    if {$last eq {}} {
+	set last [$w index end]
+    }
+    list $first $last
+}
+
 # ::zq::TextUndoRedoProcessMarks --
 #
 #	Called after every undo and redo with the widget's path. The replayed
@@ -445,7 +482,8 @@ bind Text <Destroy> {
 #	(left gravity) and zq::undoMarkR<N> (right gravity); this turns them
 #	into a flat list of the ranges' first and last indices, sorted and
 #	merged where they touch, and removes the marks. The list is the result
-#	of the undo or redo.
+#	of the undo or redo. A widget limited to some lines (-startline,
+#	-endline) reports the part of each range that lies in its lines.
 
 proc ::zq::TextUndoRedoProcessMarks {w} {
     # The names are listed once: a step may leave many marks.
@@ -462,7 +500,10 @@ proc ::zq::TextUndoRedoProcessMarks {w} {
 	}
 	set right zq::undoMarkR$n
 	if {[dict exists $rights $right]} {
-	    lappend ranges [list [$w index $mark] [$w index $right]]
+	    set range [::zq::text::ShownRange $w $mark $right]
+	    if {[llength $range]} {
+		lappend ranges $range
+	    }
 	    dict unset rights $right
 	}
 	$w mark unset $mark $right
