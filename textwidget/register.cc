@@ -31,7 +31,8 @@ const ZqLazyClassFile textLazyFiles[] = {
 		"::zq::text::DragRange ::zq::text::Drag ::zq::text::Autoscan ::zq::text::Release "
 		"::zq::text::ShiftPress ::zq::text::PastePrimary ::zq::text::Copy ::zq::text::Cut "
 		"::zq::text::Paste ::zq::text::Undo ::zq::text::Redo ::zq::text::SelectAll "
-		"::zq::text::Wheel ::zq::TextUndoRedoProcessMarks"},
+		"::zq::text::Wheel ::zq::text::MarkIndex ::zq::text::ShownRange "
+		"::zq::TextUndoRedoProcessMarks"},
 };
 
 } // namespace
