@@ -360,8 +360,9 @@ private:
 
 /*
  * Scrolls each widget whose insert mark the step placed to show it,
- * through its widget command. Returns the shared text, or null when a
- * script destroyed the last widget.
+ * through its widget command; a failure is reported in the background, the
+ * step being done by then. Returns the shared text, or null when a script
+ * destroyed the last widget.
  */
 ZqSharedText *ShowInsertMarks(Tcl_Interp *interp, const HeldPeers &held,
 	const ZqTextReplay &replay)
@@ -371,7 +372,8 @@ ZqSharedText *ShowInsertMarks(Tcl_Interp *interp, const HeldPeers &held,
 	ZqText *peer = shared ? PeerNamed(shared, path.c_str()) : nullptr;
 	if (peer) {
 	    ZqObjRef see(ListOf({Str(path.c_str()), Str("see"), Str("insert")}));
-	    ZqScriptGuard(interp).Eval(see.get());
+	    ZqScriptGuard guard(interp);
+	    guard.ReportError(guard.Eval(see.get()), "\n    (on undoing)");
 	}
     }
     return held.Shared();
