@@ -697,7 +697,9 @@ int CanvasCoordCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     if (objc == 4 && Zq_CanvasGetCoordFromObj(interp, canvas, objv[3], &grid) != TCL_OK) {
 	return TCL_ERROR;
     }
-    double c = screen + (isX ? canvas->xOrigin : canvas->yOrigin);
+    // Summed as doubles: a screen coordinate near either end of the int
+    // range plus the origin lies outside it.
+    double c = static_cast<double>(screen) + (isX ? canvas->xOrigin : canvas->yOrigin);
     if (grid > 0.0) {
 	c = grid * std::round(c / grid);
     }
