@@ -10,6 +10,7 @@
 #include "entry.h"
 
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/script_guard.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
@@ -77,7 +78,7 @@ int IndexAtX(Tcl_Interp *interp, ZqsEntry *entry, const char *word, Tcl_WideInt 
     x = std::min(x, width);
     Tcl_WideInt index = 0;
     if (Zq_TextLayout *layout = ZqsEntryTextLayout(entry)) {
-	index = Zq_PointToChar(layout, x - entry->layoutX, 0);
+	index = Zq_PointToChar(layout, ZqClampToInt(static_cast<long long>(x) - entry->layoutX), 0);
     }
     index = std::max(index, entry->xscroll.first);
     if (beyond && index < entry->numChars) {
