@@ -23,6 +23,7 @@
 #include "../core/widget_utils.h"
 #include "../core/draw_buffer.h"
 #include "../core/geometry.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <climits>
@@ -1264,7 +1265,7 @@ int ZqpPostMenu(Tcl_Interp *, ZqMenu *menuPtr, int x, int y, Tcl_Size index)
 	index = menuPtr->numEntries - 1;
     }
     if (index >= 0) {
-	y -= menuPtr->entries[index]->y;
+	y = ZqSatSub(y, menuPtr->entries[index]->y);
     }
     int vx, vy, vw, vh;
     Zq_GetVRootGeometry(Zq_Parent(win) ? Zq_Parent(win) : win, &vx, &vy, &vw, &vh);
