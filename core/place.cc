@@ -546,8 +546,8 @@ int CheckRange(Tcl_Interp *interp, const PlaceContent *p, Zq_Window *c)
 	double value;
 	Tcl_Obj *word;
     } checks[] = {
-	    {"relx", p->x + a.x + p->relX * a.width, p->relXObj},
-	    {"rely", p->y + a.y + p->relY * a.height, p->relYObj},
+	    {"relx", static_cast<double>(p->x) + a.x + p->relX * a.width, p->relXObj},
+	    {"rely", static_cast<double>(p->y) + a.y + p->relY * a.height, p->relYObj},
 	    {"relwidth", std::isnan(p->relWidth) ? 0.0 : (p->relWidth * a.width), p->relWidthObj},
 	    {"relheight", std::isnan(p->relHeight) ? 0.0 : (p->relHeight * a.height),
 		    p->relHeightObj},
