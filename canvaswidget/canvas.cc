@@ -682,6 +682,20 @@ void InitRecord(Zq_Canvas *canvas, Tcl_Interp *interp, Zq_Window *win)
 
 /* ---- View subcommands -------------------------------------------------------- */
 
+/*
+ * The multiple of grid nearest to c, halves away from zero. A grid so fine
+ * that c / grid overflows leaves c as it is (it lies on that grid as far as
+ * a double can tell); a value that rounds to zero gives 0.0, never -0.0.
+ */
+double SnapToGrid(double c, double grid)
+{
+    double steps = std::round(c / grid);
+    if (!std::isfinite(steps)) {
+	return c;
+    }
+    return grid * steps + 0.0;
+}
+
 int CanvasCoordCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], bool isX)
 {
@@ -701,7 +715,7 @@ int CanvasCoordCmd(Zq_Canvas *canvas, Tcl_Interp *interp, Tcl_Size objc,
     // range plus the origin lies outside it.
     double c = static_cast<double>(screen) + (isX ? canvas->xOrigin : canvas->yOrigin);
     if (grid > 0.0) {
-	c = grid * std::round(c / grid);
+	c = SnapToGrid(c, grid);
     }
     Tcl_SetObjResult(interp, Tcl_NewDoubleObj(c));
     return TCL_OK;
