@@ -206,7 +206,12 @@ int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
 
 /* ---- menu_draw.cc ---- */
 void ZqScheduleMenuGeometry(ZqMenu *menuPtr);
-void ZqMenuGeometryNow(ZqMenu *menuPtr);
+/*
+ * Lays the menu out now when a layout is pending. Its size request may run
+ * scripts (a manager that places the menu at once): says whether the menu
+ * lives after them; when not, it may be freed unless the caller holds it.
+ */
+[[nodiscard]] bool ZqMenuGeometryNow(ZqMenu *menuPtr);
 void ZqScheduleEntryGeometry(ZqMenuEntry *mePtr);
 void ZqMenuEntriesChanged(ZqMenu *menuPtr);
 void ZqFreeMenuLayout(ZqMenu *menuPtr);

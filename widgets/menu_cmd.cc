@@ -49,8 +49,8 @@ int RightEdge(const ZqMenu *menuPtr, const ZqMenuEntry *mePtr)
 /* "@x,y" or "@y": true with the hit entry (or -1); false when the numbers do not parse. */
 bool ParsePoint(ZqMenu *menuPtr, const char *text, Tcl_Size *indexPtr)
 {
-    ZqMenuGeometryNow(menuPtr);
-    if (menuPtr->win == nullptr) {
+    /* The widget command holds the menu. */
+    if (!ZqMenuGeometryNow(menuPtr)) {
 	*indexPtr = -1;
 	return true;
     }
@@ -483,7 +483,11 @@ int UnpostSub(ZqMenu *menuPtr, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 
 int PositionSub(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *value, bool wantX)
 {
-    ZqMenuGeometryNow(menuPtr);
+    /* A menu its layout's scripts destroyed has no entry left to place. */
+    if (!ZqMenuGeometryNow(menuPtr)) {
+	Tcl_SetObjResult(interp, Tcl_NewIntObj(0));
+	return TCL_OK;
+    }
     Tcl_Size index;
     if (GetIndex(interp, menuPtr, value, &index) != TCL_OK) {
 	return TCL_ERROR;

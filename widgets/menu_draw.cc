@@ -1049,7 +1049,9 @@ void DisplayIdle(void *clientData)
 	return;
     }
     /* Places first: a layout still to come would move what is drawn now. */
-    ZqMenuGeometryNow(menuPtr);
+    if (!ZqMenuGeometryNow(menuPtr)) {
+	return;
+    }
     if (menuPtr->menuFlags & ZQ_MENU_REDRAW_PENDING) {
 	Tcl_CancelIdleCall(DisplayIdle, menuPtr);
 	menuPtr->menuFlags &= ~ZQ_MENU_REDRAW_PENDING;
@@ -1168,12 +1170,15 @@ void ZqFreeMenuLayout(ZqMenu *menuPtr)
     menuPtr->layout = nullptr;
 }
 
-void ZqMenuGeometryNow(ZqMenu *menuPtr)
+bool ZqMenuGeometryNow(ZqMenu *menuPtr)
 {
-    if (menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING) {
-	Tcl_CancelIdleCall(GeometryIdle, menuPtr);
-	GeometryIdle(menuPtr);
+    if (!(menuPtr->menuFlags & ZQ_MENU_RESIZE_PENDING)) {
+	return menuPtr->win != nullptr;
     }
+    ZqPreserved keep(menuPtr);
+    Tcl_CancelIdleCall(GeometryIdle, menuPtr);
+    GeometryIdle(menuPtr);
+    return menuPtr->win != nullptr;
 }
 
 void ZqScheduleMenuRedraw(ZqMenu *menuPtr, ZqMenuEntry *mePtr)
@@ -1253,7 +1258,9 @@ void ZqMenuEventProc(void *clientData, XEvent *eventPtr)
 int ZqpPostMenu(Tcl_Interp *, ZqMenu *menuPtr, int x, int y, Tcl_Size index)
 {
     ZqSetActiveMenuEntry(menuPtr, -1);
-    ZqMenuGeometryNow(menuPtr);
+    if (!ZqMenuGeometryNow(menuPtr)) {
+	return TCL_OK;
+    }
     if (RunPostCommand(menuPtr) != TCL_OK) {
 	return TCL_ERROR;
     }
