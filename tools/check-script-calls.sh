@@ -7,8 +7,11 @@
 #  - a call of a library function that may run a script and returns nothing
 #    (void). A function may run a script when it makes a call through the
 #    guard (a ZqScriptGuard method that runs scripts, ZqMakeWindowExistFor),
-#    a call of the kinds below that the allow-list does not mark "no script:",
-#    or a call of another such function, at any depth. A void function gives
+#    or a call of the kinds below or of another such function, at any depth,
+#    that the allow-list does not mark "no script:". So the geometry
+#    hand-over (ZqManageGeometry, ZqRequestGeometry, ZqMaintainGeometry,
+#    ZqUnmaintainGeometry and their Zq_ wrappers) may run a script: it calls
+#    the managers' procedures through their records. A void function gives
 #    its caller no word on what survived, so the caller goes on blind: each
 #    such call is listed, with why the caller uses nothing after it or checks
 #    what it uses. A function that tells its caller what survived returns a
@@ -112,6 +115,11 @@ Zq_MakeWindowExist
 # at once (a place of fixed size sends its <Configure>, a labelframe places
 # its label), running bindings.
 Zq_GeometryRequest
+# A geometry manager's procedures, called through its record: a request
+# procedure arranges at once, and a lost-content procedure unmaps the window
+# that another manager takes, running its <Unmap> binding; a manager that
+# an extension defines may do anything.
+(->|\.)(requestProc|lostContentProc)
 
 # A use of an image got or freed: an extension's image type may run scripts
 # from its get and free procedures, and a first use's data may tell the
@@ -341,12 +349,15 @@ END {
 	    if (!((file[i] " " fn[i] " " callee[i]) in noScript) && !(from[i] in runs)) runs[from[i]] = callee[i]
 	}
 	if (kind[i] == "G" && !(from[i] in runs)) runs[from[i]] = "ZqScriptGuard::" callee[i]
-	if (kind[i] == "C") to[i] = key(file[i], callee[i])
+	if (kind[i] == "C") {
+	    to[i] = key(file[i], callee[i])
+	    quiet[i] = (file[i] " " fn[i] " " callee[i]) in noScript
+	}
     }
     do {
 	changed = 0
 	for (i = 1; i <= n; i++)
-	    if (kind[i] == "C" && (to[i] in runs) && !(from[i] in runs)) { runs[from[i]] = to[i]; changed = 1 }
+	    if (kind[i] == "C" && (to[i] in runs) && !(from[i] in runs) && !(quiet[i])) { runs[from[i]] = to[i]; changed = 1 }
     } while (changed)
     for (i = 1; i <= n; i++) {
 	if (kind[i] != "C" || !(to[i] in runs) || !(to[i] in defined)) continue
