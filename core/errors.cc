@@ -28,12 +28,15 @@ void ZqSetError(Tcl_Interp *interp, std::initializer_list<const char *> code,
 	std::vsnprintf(message.data(), message.size() + 1, format, ap);
     }
     va_end(ap);
-    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.data(), static_cast<Tcl_Size>(message.size())));
-
+    /*
+     * The words and the arguments may be the string of the old result (a
+     * name a script returned): both are copied before it is replaced.
+     */
     Tcl_Obj *codeList = Tcl_NewListObj(0, nullptr);
     for (const char *word : code) {
 	Tcl_ListObjAppendElement(nullptr, codeList, Tcl_NewStringObj(word, -1));
     }
+    Tcl_SetObjResult(interp, Tcl_NewStringObj(message.data(), static_cast<Tcl_Size>(message.size())));
     Tcl_SetObjErrorCode(interp, codeList);
 }
 
