@@ -19,7 +19,11 @@
 #	procedures the library calls (image, destroy, after, bind, source,
 #	rename, the library's own procedures) with bodies that destroy
 #	windows, delete the interpreter, fail or pass the call on, and makes
-#	the calls that reach them. Scripts that Tcl runs outside evaluations
+#	the calls that reach them. With -handover 1 it also hands windows
+#	between geometry managers (every container widget's own road, pack,
+#	grid, place, wm manage, menubars) while bindings of the window or the
+#	container destroy, forget, delete or take the window again. Scripts
+#	that Tcl runs outside evaluations
 #	come too: delete traces of widget and image commands (rename, proc
 #	over the name, a widget made over a traced name), PostScript written
 #	to a reflected channel whose writes harm the canvas, traces on the
@@ -28,7 +32,7 @@
 #	is made, so a crash leaves the call that caused it last; a log replays
 #	exactly.
 #
-#	nelm fuzz.tcl -seed N -calls M -log FILE ?-children 1? ?-redefine 1?
+#	nelm fuzz.tcl -seed N -calls M -log FILE ?-children 1? ?-redefine 1? ?-handover 1?
 #	nelm fuzz.tcl -replay FILE
 #
 #	With -children 1 the run starts in a child application at once.
@@ -138,6 +142,9 @@ proc ::fuzz::nextCall {} {
     variable classes
     variable events
     set w .w[expr {int(rand() * 4)}]
+    if {[info exists ::fuzz::handingOver] && rand() < 0.3} {
+	return [handOverCall $w]
+    }
     if {[info exists ::fuzz::redefining]} {
 	set r [expr {rand()}]
 	if {$r < 0.1} {
@@ -390,6 +397,132 @@ proc ::fuzz::embedCall {w} {
     return "$make; catch [list $then]; catch [list $embed]"
 }
 
+# Hands a window between geometry managers (-handover): a frame, label,
+# button or menu child of "." (so every container of "." may take it) or a
+# child of the widget goes into the widget by the widget's own road (canvas
+# window item, text embedded window made at once or by a -create script,
+# also shown by a peer, pane, tab, label widget) or by pack, grid, place,
+# wm manage or a menubar, after a binding of the window or the widget was
+# given a script that destroys, forgets, deletes or takes the window again
+# on <Unmap>, <Configure>, <Destroy> or <Map>; then the window asks for
+# another size or the widget lists what it holds. A binding that takes the
+# window again clears itself first: one that did not would take it back
+# each time the next manager unmaps it, a loop the script made.
+proc ::fuzz::handOverCall {w} {
+    if {rand() < 0.15} {
+	set class [pick {canvas text panedwindow labelframe frame toplevel zqs::notebook
+	    zqs::panedwindow zqs::labelframe zqs::frame}]
+	return "catch {destroy $w}; catch {[list $class $w]; [list pack $w]}"
+    }
+    set c [pick [list .x0 .x1 .xm $w.c0]]
+    set calls [list [makeContent $c]]
+    # Shown first, so that the next manager's taking unmaps it.
+    if {rand() < 0.5} {
+	lappend calls [takeScript [pick {.w0 .w1 .w2 .w3 .}] $c] {update idletasks}
+    }
+    set target [pick [list $c $w]]
+    set event [pick {<Unmap> <Unmap> <Configure> <Destroy> <Map>}]
+    lappend calls [list bind $target $event [handOverScript $c $w $target $event]]
+    lappend calls [takeScript $w $c]
+    if {rand() < 0.3} {
+	lappend calls [takeScript [pick {.w0 .w1 .w2 .w3}] $c]
+    }
+    # A new size asks the manager that holds the window now; the lists of
+    # the containers must name only what they hold.
+    lappend calls [pick [list "$c configure -width [pick {5 30 60}]" \
+	"$c configure -borderwidth [pick {0 3}]"]]
+    lappend calls [pick [list "$w panes" "$w itemcget hw -window" "$w dump -window 1.0 end" \
+	"$w tabs" "$w cget -labelwidget" "winfo manager $c" {}]]
+    lappend calls [pick {{update idletasks} update {}}]
+    set out {}
+    foreach call $calls {
+	append out "catch [list $call]; "
+    }
+    return $out
+}
+
+# Makes the window unless it exists: a menu for .xm, else a small window of
+# a class that wm manage takes or not.
+proc ::fuzz::makeContent {c} {
+    if {$c eq ".xm"} {
+	return "if {!\[winfo exists .xm\]} {menu .xm -tearoff 0; .xm add command -label a}"
+    }
+    set class [pick {frame frame label button zqs::frame labelframe}]
+    return "if {!\[winfo exists $c\]} {[list $class $c -width 20 -height 20]}"
+}
+
+# A script that takes the window into the container k, by one of the roads
+# its class offers or by a manager of any window.
+proc ::fuzz::takeScript {k c} {
+    if {$c eq ".xm"} {
+	return [list [pick [list . $k]] configure -menu [pick {.xm .xm {}}]]
+    }
+    set roads [list "pack $c -in $k" "grid $c -in $k -row [pick {0 1}]" \
+	"place $c -in $k -x 1 -y 1 -width 10 -height 10" "place $c -in $k -relx 0.5" \
+	"wm manage $c" "wm forget $c"]
+    set class [expr {[winfo exists $k] ? [winfo class $k] : ""}]
+    switch -- $class {
+	Canvas {
+	    lappend roads "$k create window 5 5 -window $c -tags hw" \
+		"$k itemconfigure hw -window $c" "$k itemconfigure hw -window {}"
+	}
+	Text {
+	    lappend roads "$k window create [pick {end 1.0 1.1}] -window $c" \
+		"$k window create end -create [list [list list $c]]" \
+		"$k window configure 1.0 -window $c" \
+		"$k peer create .xp; pack .xp; $k insert end ab" \
+		"$k window create end -create [list [list list $c]]; $k peer create .xp; pack .xp"
+	}
+	Panedwindow {
+	    lappend roads "$k add $c" "$k paneconfigure $c -hide [pick {0 1}]" "$k add $c -before .x0"
+	}
+	TPanedwindow - TNotebook {
+	    lappend roads "$k add $c" "$k insert 0 $c"
+	}
+	Labelframe - TLabelframe {
+	    lappend roads "$k configure -labelwidget $c"
+	}
+    }
+    if {$class in {Canvas Text Panedwindow TPanedwindow TNotebook Labelframe TLabelframe}} {
+	# The widget's own roads come as often as the managers of any window.
+	lappend roads {*}[lrange $roads 6 end]
+    }
+    return [pick $roads]
+}
+
+# What a binding of the window or its container does: destroys either, the
+# other windows or ".", forgets or deletes the window from the container w
+# (more often) or another one, or takes it into one of them.
+proc ::fuzz::handOverScript {c w target event} {
+    set k [pick [list $w $w .w0 .w1 .w2 .w3]]
+    set forget [forgetScript $k $c]
+    set scripts [list "destroy $c" "destroy $target" "destroy [pick {.x0 .x1 .xm .xp}]" \
+	"destroy $k" $forget $forget "update idletasks" \
+	"[list bind $target $event {}]; [takeScript $k $c]" \
+	"[list bind $target $event {}]; [takeScript $k $c]"]
+    if {rand() < 0.01} {
+	lappend scripts "destroy ."
+    }
+    if {[info exists ::fuzz::canDelete] && rand() < 0.05} {
+	lappend scripts ::fuzz::selfDelete
+    }
+    return "catch {[pick $scripts]}"
+}
+
+# A script that takes the window out of the container k by the road its
+# class offers, or out of any manager.
+proc ::fuzz::forgetScript {k c} {
+    set roads [list "pack forget $c" "grid forget $c" "place forget $c" "wm forget $c" \
+	". configure -menu {}"]
+    switch -- [expr {[winfo exists $k] ? [winfo class $k] : ""}] {
+	Canvas {set roads [list "$k delete hw" "$k itemconfigure hw -window {}"]}
+	Text {set roads [list "$k delete 1.0 end" "$k delete 1.0 1.2" "destroy .xp"]}
+	Panedwindow - TPanedwindow - TNotebook {set roads [list "$k forget $c"]}
+	Labelframe - TLabelframe {set roads [list "$k configure -labelwidget {}"]}
+    }
+    return [pick $roads]
+}
+
 # Changes that make geometry managers and display procedures run again:
 # resizing, mapping, selecting tabs and panes, scrolling.
 proc ::fuzz::afterCall {w} {
@@ -602,6 +735,7 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
     variable generation
     variable file
     variable redefining
+    variable handingOver
     restoreAll
     if {$app ne {} && [interp exists $app]} {
 	interp delete $app
@@ -628,6 +762,9 @@ proc ::fuzz::newApp {{kind trusted} {seed {}}} {
     $app eval [list set ::fuzz::canDelete 1]
     if {[info exists redefining]} {
 	$app eval [list set ::fuzz::redefining 1]
+    }
+    if {[info exists handingOver]} {
+	$app eval [list set ::fuzz::handingOver 1]
     }
     if {$seed ne {}} {
 	$app eval [list expr "srand($seed)"]
@@ -851,10 +988,13 @@ if {[info exists ::fuzzLibrary]} {
     return
 }
 ::fuzz::setup
-set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {} -children 0 -redefine 0} \
-    $argv]
+set opts [dict merge {-seed 1 -calls 3000 -log fuzz.log -replay {} -children 0 -redefine 0 \
+    -handover 0} $argv]
 if {[dict get $opts -redefine]} {
     set ::fuzz::redefining 1
+}
+if {[dict get $opts -handover]} {
+    set ::fuzz::handingOver 1
 }
 if {[dict get $opts -replay] ne {}} {
     ::fuzz::replay [dict get $opts -replay]
