@@ -77,7 +77,7 @@ void FreeBusy(void *memPtr)
 	FreeBusyOptions(b);
 	b->busyWindow = nullptr;
 	Zq_DeleteEventHandler(busyWin, StructureNotifyMask, BusyWindowProc, b);
-	Zq_ManageGeometry(busyWin, nullptr, nullptr);
+	ZqGeomLetGo(busyWin, &busyMgrType, b);
     }
     Zq_DeleteOptionTable(b->optionTable);
     delete b;
@@ -332,7 +332,21 @@ Busy *CreateBusy(Tcl_Interp *interp, Zq_Window *held)
 	}
     }
     Zq_CreateEventHandler(busyWin, StructureNotifyMask, BusyWindowProc, b);
-    Zq_ManageGeometry(busyWin, &busyMgrType, b);
+    {
+	/*
+	 * A manager that those bindings gave the busy window lets go of it,
+	 * running bindings again: when they destroy either window or give
+	 * the busy window to another holder, the record goes, and with it
+	 * the busy window.
+	 */
+	std::string path = Zq_PathName(busyWin);
+	ZqPreserved keepRecord(b), keepHeld(held);
+	if (!ZqManageGeometry(busyWin, &busyMgrType, b) || (held->flags & ZQ_ALREADY_DEAD)) {
+	    ReleaseBusy(b);
+	    ZqWidgetGoneError(interp, path.c_str());
+	    return nullptr;
+	}
+    }
     if (b->cursor != None) {
 	Zq_DefineCursor(busyWin, b->cursor);
     }

@@ -226,14 +226,16 @@ void MaintainCheckProc(void *clientData)
 /* ---------------------------------------------------------------- */
 
 /*
- * The window leaves its old manager before that manager's lost-content
- * procedure runs, so a manager taking it from the bindings that procedure
- * may run (by unmapping it) does not call the procedure again. Those
- * bindings may also destroy the window or either manager's record: the
- * window and both records are held until the hand-over ends, and the
- * answer says whether the window came out alive and managed as asked.
- * A dying window takes no new manager and tells its old one nothing: the
- * old manager learns of the death from its own handlers.
+ * The new manager is recorded before the old one's lost-content procedure
+ * runs. That procedure unmaps the window, and the bindings this runs see
+ * the window's true manager: the new manager letting go of its record
+ * there (its cleanup clears the window's manager), or another manager
+ * taking the window (the new one is then told in its turn), is what the
+ * window keeps afterwards. The window and both records are held until the
+ * hand-over ends; the answer says whether the window came out alive and
+ * still managed by (mgrPtr, clientData). A dying window takes no new
+ * manager and tells its old one nothing: the old manager learns of the
+ * death from its own handlers.
  */
 bool ZqManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)
 {
@@ -247,18 +249,22 @@ bool ZqManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData
     ZqPreserved keepWin(win), keepNew(clientData);
     const Zq_GeomMgr *old = win->geomMgrPtr;
     void *oldData = win->geomData;
-    if (old && mgrPtr && (old != mgrPtr || oldData != clientData) && old->lostContentProc) {
-	ZqPreserved keepOld(oldData);
-	win->geomMgrPtr = nullptr;
-	win->geomData = nullptr;
-	old->lostContentProc(oldData, win);
-	if ((win->flags & ZQ_ALREADY_DEAD) || win->geomMgrPtr != nullptr) {
-	    return ZqGeomManagedBy(win, mgrPtr, clientData);
-	}
-    }
     win->geomMgrPtr = mgrPtr;
     win->geomData = clientData;
-    return true;
+    if (old && mgrPtr && (old != mgrPtr || oldData != clientData) && old->lostContentProc) {
+	ZqPreserved keepOld(oldData);
+	old->lostContentProc(oldData, win);
+    }
+    return mgrPtr == nullptr ? !(win->flags & ZQ_ALREADY_DEAD)
+			     : ZqGeomManagedBy(win, mgrPtr, clientData);
+}
+
+void ZqGeomLetGo(Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData)
+{
+    if (win->geomMgrPtr == mgrPtr && win->geomData == clientData) {
+	win->geomMgrPtr = nullptr;
+	win->geomData = nullptr;
+    }
 }
 
 /*
@@ -578,7 +584,7 @@ bool ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
 /* ---------------------------------------------------------------- */
 
 void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *container,
-	bool dropManager, bool unmap)
+	bool unmap)
 {
     for (Zq_Window *win : contents) {
 	Tcl_Preserve(win);
@@ -586,9 +592,6 @@ void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *c
     for (Zq_Window *win : contents) {
 	if (win->flags & ZQ_ALREADY_DEAD) {
 	    continue;
-	}
-	if (dropManager) {
-	    Zq_ManageGeometry(win, nullptr, nullptr);
 	}
 	if (win->parentPtr != container) {
 	    Zq_UnmaintainGeometry(win, container);

@@ -19,8 +19,11 @@
  * and manager records involved across the callbacks and bindings it runs,
  * so a caller may read its own record afterwards as long as it holds it
  * too; and each says whether the window came out as asked:
- * - ZqManageGeometry: the window lives and is managed by (mgrPtr,
- *   clientData) (with a null record: the window lives);
+ * - ZqManageGeometry: the window lives and is still managed by (mgrPtr,
+ *   clientData) when the call ends: not so when the old manager's
+ *   bindings destroyed the window, made the new manager let go of it (its
+ *   record went) or gave it to another holder (with a null record: the
+ *   window lives);
  * - ZqRequestGeometry: the window lives;
  * - ZqMaintainGeometry: the content lives, is kept in the container and
  *   still has the manager it had;
@@ -36,6 +39,14 @@
 
 /* Whether the window lives and is managed by this manager record. */
 bool ZqGeomManagedBy(const Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData);
+
+/*
+ * The manager record lets go of the window: it is left unmanaged when the
+ * record still manages it, untouched when another holder took it. Runs no
+ * script. Managers forget their own windows through this, never by
+ * declaring a null manager, so they cannot erase a newer holder.
+ */
+void ZqGeomLetGo(Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData);
 
 /*
  * Reserves the container for the named manager. Returns TCL_ERROR (with
@@ -77,14 +88,15 @@ Tcl_Obj *ZqPadObj(int first, int total);
 bool ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container);
 
 /*
- * Lets go of the content of a dying container: each window loses its
- * manager (when dropManager), its maintenance in the container and the
- * container as maintaining container, and is unmapped (when unmap). The
+ * Lets go of the content of a dying container (whose manager records let
+ * go of the windows first): each window loses its maintenance in the
+ * container and the container as maintaining container, and is unmapped
+ * (when unmap). The
  * windows are kept alive meanwhile and skipped once dead, because the
  * handlers that these calls run may destroy any of them.
  */
 void ZqGeomReleaseContent(const std::vector<Zq_Window *> &contents, Zq_Window *container,
-	bool dropManager, bool unmap);
+	bool unmap);
 
 /* Unmaps the windows, each kept alive meanwhile and skipped once dead. */
 void ZqGeomUnmapAll(const std::vector<Zq_Window *> &windows);

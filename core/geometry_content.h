@@ -144,14 +144,17 @@ std::vector<Zq_Window *> ZqContentWindows(Record *container)
 /*
  * Drops every content window of the container at once: each is unmapped,
  * no longer managed, and no longer names the container as maintaining it.
+ * Every record lets go of its window before the first unmapping runs
+ * bindings, so a window they hand to another holder keeps it.
  */
 template <typename Record>
-void ZqDropAllContent(Record *container)
+void ZqDropAllContent(Record *container, const Zq_GeomMgr *mgrPtr)
 {
     std::vector<Zq_Window *> windows = ZqContentWindows(container);
     Record *next;
     for (Record *c = container->contentPtr; c; c = next) {
 	next = c->nextPtr;
+	ZqGeomLetGo(c->window, mgrPtr, c);
 	c->containerPtr = nullptr;
 	c->nextPtr = nullptr;
 	if constexpr (requires { c->prevPtr; }) {
@@ -159,7 +162,7 @@ void ZqDropAllContent(Record *container)
 	}
     }
     container->contentPtr = nullptr;
-    ZqGeomReleaseContent(windows, container->window, true, true);
+    ZqGeomReleaseContent(windows, container->window, true);
 }
 
 /*

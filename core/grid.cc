@@ -414,7 +414,7 @@ void GridDestroyed(GridRecord *g)
     for (GridRecord *c = g->contentPtr; c; c = c->nextPtr) {
 	UncountContent(c);
     }
-    ZqDropAllContent(g);
+    ZqDropAllContent(g, &gridMgrType);
     ZqRetireRecord(g, &g->window->dispPtr->gridTable, kRequested, ArrangeGrid, FreeGrid);
 }
 
@@ -717,6 +717,10 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     if (g->containerPtr && g->containerPtr != container) {
 	Detach(g);
 	if ((win->flags & ZQ_ALREADY_DEAD) || container->window == nullptr) {
+	    /* Out of its old container and kept from the new one: unmanaged. */
+	    if (g->containerPtr == nullptr) {
+		ZqGeomLetGo(win, &gridMgrType, g);
+	    }
 	    return LostError(interp, name);
 	}
     }
@@ -741,7 +745,7 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!(container->flags & kDontPropagate)) {
 	if (ZqClaimGeometryContainer(interp, cwin, "grid") != TCL_OK) {
-	    Zq_ManageGeometry(win, nullptr, nullptr);
+	    ZqGeomLetGo(win, &gridMgrType, g);
 	    Unlink(g);
 	    win->maintainerPtr = nullptr;
 	    return TCL_ERROR;
@@ -793,7 +797,7 @@ int PlaceWindow(ConfigureState &st, const char *name, GridRecord *g, int width,
 	bool columnOut = g->column + g->columnSpan > kMaxIndex;
 	if (columnOut || g->row + g->rowSpan > kMaxIndex) {
 	    /* Content past the last slot would be laid out outside the slot table. */
-	    Zq_ManageGeometry(win, nullptr, nullptr);
+	    ZqGeomLetGo(win, &gridMgrType, g);
 	    Unlink(g);
 	    win->maintainerPtr = nullptr;
 	    return OutOfBounds(interp, columnOut);

@@ -382,7 +382,7 @@ int ForgetCmd(Tcl_Interp *interp, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *co
 	/* Leaving the container unmaps the window and runs its bindings. */
 	Zq_Window *win = g->window;
 	ZqPreserved keepWin(win);
-	Zq_ManageGeometry(win, nullptr, nullptr);
+	ZqGeomLetGo(win, &gridMgrType, g);
 	Detach(g);
 	if (!(win->flags & ZQ_ALREADY_DEAD)) {
 	    Zq_UnmapWindow(win);

@@ -80,6 +80,8 @@ void AbortRunning(GridRecord *container);
 void ArrangeGrid(void *clientData);
 /* Ends maintenance when the container is not the parent, then unlinks. */
 void Detach(GridRecord *g);
+/* The grid's manager record, which each content record hands its window. */
+extern const Zq_GeomMgr gridMgrType;
 void ResetOptions(GridRecord *g);
 bool IsShortcut(const char *word);
 /* The configure list: placement words, then option-value pairs. */

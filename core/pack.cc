@@ -395,7 +395,7 @@ void PackDestroyed(Packer *p)
     if (p->containerPtr) {
 	Detach(p);
     }
-    ZqDropAllContent(p);
+    ZqDropAllContent(p, &packerType);
     ZqRetireRecord(p, &p->window->dispPtr->packTable, kRequested, ArrangePacking,
 	    FreePacker);
 }
@@ -581,8 +581,8 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     ZqPreserved keepWin(win), keepP(p), keepContainer(container), keepAfter(pos.after);
     if (!ZqTakeContent(p, container, &packerType, Unlink)
 	    || (pos.after && pos.after->containerPtr != container)) {
-	if (ZqGeomManagedBy(win, &packerType, p) && p->containerPtr == nullptr) {
-	    Zq_ManageGeometry(win, nullptr, nullptr);
+	if (p->containerPtr == nullptr) {
+	    ZqGeomLetGo(win, &packerType, p);
 	}
 	ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
 		"can't pack \"%s\": its old manager's bindings destroyed or took it",
@@ -602,7 +602,7 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!(container->flags & kDontPropagate)) {
 	if (ZqClaimGeometryContainer(interp, cwin, "pack") != TCL_OK) {
-	    Zq_ManageGeometry(win, nullptr, nullptr);
+	    ZqGeomLetGo(win, &packerType, p);
 	    Unlink(p);
 	    win->maintainerPtr = nullptr;
 	    return TCL_ERROR;
@@ -712,7 +712,7 @@ int ForgetCmd(Tcl_Interp *, Zq_Window *mainWin, Tcl_Size objc, Tcl_Obj *const ob
 	    continue;
 	}
 	ZqPreserved keepWin(win), keepP(p);
-	Zq_ManageGeometry(win, nullptr, nullptr);
+	ZqGeomLetGo(win, &packerType, p);
 	Detach(p);
 	if (!(win->flags & ZQ_ALREADY_DEAD)) {
 	    Zq_UnmapWindow(win);

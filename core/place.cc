@@ -476,7 +476,7 @@ void ContainerDestroyed(PlaceContainer *c)
 	*c->abortPtr = 1;
     }
     Tcl_EventuallyFree(c, FreeContainer);
-    ZqGeomReleaseContent(windows, dying, false, false);
+    ZqGeomReleaseContent(windows, dying, false);
 }
 
 void ContainerStructureProc(void *clientData, XEvent *eventPtr)
@@ -596,8 +596,9 @@ int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
 	bool ours = !p->retired && ZqManageGeometry(win, &placerType, p);
 	if (!ours || p->retired || p->containerPtr != nullptr
 		|| (target->flags & ZQ_ALREADY_DEAD)) {
-	    if (ours && p->containerPtr == nullptr) {
-		Zq_ManageGeometry(win, nullptr, nullptr);
+	    /* A record left in no container lets go (a retired one already has). */
+	    if (!p->retired && p->containerPtr == nullptr) {
+		ZqGeomLetGo(win, &placerType, p);
 		FreeContent(p);
 	    }
 	    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
@@ -674,7 +675,7 @@ void ForgetContent(PlaceContent *p)
 {
     Zq_Window *win = p->window;
     ZqPreserved keepWin(win);
-    Zq_ManageGeometry(win, nullptr, nullptr);
+    ZqGeomLetGo(win, &placerType, p);
     DropContent(p);
     if (!(win->flags & ZQ_ALREADY_DEAD)) {
 	Zq_UnmapWindow(win);

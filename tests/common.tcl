@@ -113,6 +113,23 @@ proc ::zqtest::needsPrograms {constraint args} {
     needs $constraint [expr {[llength $missing] == 0}] "missing program [join $missing {, }]"
 }
 
+# Runs the script in this interpreter ("here", in a procedure body of its
+# own) or in a new safe child with Zq loaded and its own main window
+# ("safe"), and returns its result; the child is deleted afterwards. For
+# the scripts an untrusted child may run against its host.
+proc ::zqtest::runIn {where script} {
+    if {$where eq "here"} {
+	return [apply [list {} $script ::]]
+    }
+    set s [::safe::interpCreate]
+    try {
+	::safe::loadZq $s
+	return [$s eval $script]
+    } finally {
+	::safe::interpDelete $s
+    }
+}
+
 # Waits with the event loop running until the script returns true, or at
 # most the milliseconds; returns the script's last value. Tests wait for a
 # condition, never for a fixed time, so a busy machine only makes them slower.
