@@ -86,7 +86,7 @@ void ReleaseChild(ZqWindowItem *wi, Zq_Window *child)
 {
     Zq_Window *canvasWin = Zq_CanvasZqwin(wi->canvas);
     Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
-    Zq_ManageGeometry(child, nullptr, nullptr);
+    ZqGeomLetGo(child, &zqCanvasGeomType, wi);
     ZqPreserved keep(child);
     /* Once the canvas window is gone its maintenance has ended already. */
     if (canvasWin != nullptr && Zq_Parent(child) != canvasWin) {

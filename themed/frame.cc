@@ -425,8 +425,8 @@ void ChangeLabelWidget(ZqsLabelframe *lf)
 	if (label->flags & ZQ_ALREADY_DEAD) {
 	    lf->labelWidget = nullptr;
 	} else {
-	    Zqs_InsertContent(lf->mgr, 0, label, nullptr);
-	    if (!Destroyed(lf) && lf->labelWidget == label) {
+	    if (Zqs_InsertContent(lf->mgr, 0, label, nullptr) && !Destroyed(lf)
+		    && lf->labelWidget == label) {
 		RaiseLabel(lf, label);
 	    }
 	}

@@ -16,6 +16,7 @@
 #include "manager.h"
 #include "errors.h"
 #include "value_objs.h"
+#include "../core/geometry.h"
 
 #include <cstring>
 #include <vector>
@@ -324,9 +325,7 @@ void Zqs_DeleteManager(Zqs_Manager *mgr)
 	    Zq_Window *win = mgr->content[mgr->count - 1]->window;
 	    WindowHold winHold(win);
 	    RemoveContent(mgr, mgr->count - 1);
-	    if (!winHold.Dead()) {
-		Zq_ManageGeometry(win, nullptr, nullptr);
-	    }
+	    ZqGeomLetGo(win, &mgr->spec->geomMgr, mgr);
 	}
 	if (mgr->flags & kRecomputeScheduled) {
 	    Tcl_CancelIdleCall(RecomputeLayout, mgr);
@@ -336,7 +335,7 @@ void Zqs_DeleteManager(Zqs_Manager *mgr)
     Tcl_EventuallyFree(mgr, FreeManager);
 }
 
-void Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win, void *clientData)
+int Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win, void *clientData)
 {
     if (index < 0 || index > mgr->count) {
 	index = mgr->count;
@@ -353,14 +352,27 @@ void Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win, void *c
     Zq_CreateEventHandler(win, StructureNotifyMask, ContentEventHandler, c);
     ManagerHold hold(mgr);
     WindowHold winHold(win);
-    Zq_ManageGeometry(win, &mgr->spec->geomMgr, mgr);
-    if (hold.Deleted() || winHold.Dead() || FindContent(mgr, win) == nullptr) {
-	if (!winHold.Dead() && win->geomMgrPtr == &mgr->spec->geomMgr && win->geomData == mgr) {
-	    Zq_ManageGeometry(win, nullptr, nullptr);
-	}
-	return;
+    bool ours = ZqManageGeometry(win, &mgr->spec->geomMgr, mgr);
+    if (hold.Deleted()) {
+	ZqGeomLetGo(win, &mgr->spec->geomMgr, mgr);
+	return 0;
     }
-    Schedule(mgr, kSizeRequired);
+    /*
+     * The bindings may have destroyed the window, removed it, or given it
+     * to another holder (whose taking removed it here): the list and the
+     * window's manager are made to agree.
+     */
+    Tcl_Size at = Zqs_ContentIndex(mgr, win);
+    if (ours && at >= 0) {
+	Schedule(mgr, kSizeRequired);
+	return 1;
+    }
+    if (ours) {
+	ZqGeomLetGo(win, &mgr->spec->geomMgr, mgr);
+    } else if (at >= 0) {
+	RemoveContent(mgr, at);
+    }
+    return 0;
 }
 
 void Zqs_ForgetContent(Zqs_Manager *mgr, Tcl_Size index)
@@ -373,9 +385,7 @@ void Zqs_ForgetContent(Zqs_Manager *mgr, Tcl_Size index)
      * Bindings run meanwhile may have handed the window to another manager,
      * or deleted this one (then only its address is compared).
      */
-    if (!winHold.Dead() && win->geomMgrPtr == ours && win->geomData == mgr) {
-	Zq_ManageGeometry(win, nullptr, nullptr);
-    }
+    ZqGeomLetGo(win, ours, mgr);
 }
 
 void Zqs_ReorderContent(Zqs_Manager *mgr, Tcl_Size fromIndex, Tcl_Size toIndex)

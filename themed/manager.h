@@ -44,8 +44,12 @@ ZQ_EXTERN void Zqs_DeleteManager(Zqs_Manager *mgr);
  * Adds the window at the index (0 to the count) and becomes its geometry
  * manager. The caller checks Zqs_Maintainable first. The previous manager's
  * lost-content procedure may run scripts: check the container afterwards.
+ * Non-zero when the window is still this manager's content at the end;
+ * zero when the bindings destroyed it or the manager, or took it away (it
+ * is then in the list no more, its content data released by the
+ * container's removal procedure).
  */
-ZQ_EXTERN void Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win,
+ZQ_EXTERN int Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win,
 	void *clientData);
 /* Removes the content at the index and declares no manager for its window. */
 ZQ_EXTERN void Zqs_ForgetContent(Zqs_Manager *mgr, Tcl_Size index);

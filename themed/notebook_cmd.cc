@@ -167,15 +167,15 @@ int AddTab(Tcl_Interp *interp, ZqsNotebook *nb, Tcl_Size index, Zq_Window *conte
 	Tcl_Free(tab);
 	return TCL_ERROR;
     }
-    /* The old manager's bindings may destroy the notebook or the window, or take it. */
-    Zqs_InsertContent(nb->mgr, index, content, tab);
-    if (nb->core.flags & ZQS_WIDGET_DESTROYED) {
+    /*
+     * The old manager's bindings may destroy the notebook or the window, or
+     * take it: the tab then went with the content.
+     */
+    if (!Zqs_InsertContent(nb->mgr, index, content, tab)
+	    || (nb->core.flags & ZQS_WIDGET_DESTROYED)) {
 	return TCL_OK;
     }
     index = Zqs_ContentIndex(nb->mgr, content);
-    if (index < 0) {
-	return TCL_OK;
-    }
     if (nb->currentIndex < 0) {
 	ZqsNotebookSelectTab(nb, index);
     } else if (nb->currentIndex >= index) {

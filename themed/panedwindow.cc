@@ -320,7 +320,8 @@ int AddPane(Tcl_Interp *interp, Paned *pw, Tcl_Size index, Zq_Window *win, Tcl_S
 	Tcl_Free(pane);
 	return TCL_ERROR;
     }
-    Zqs_InsertContent(pw->mgr, index, win, pane);
+    /* When the old manager's bindings took the window, the pane went with it. */
+    (void)Zqs_InsertContent(pw->mgr, index, win, pane);
     return TCL_OK;
 }
 

@@ -566,10 +566,7 @@ void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *win, Zq_Window *label)
     if (label->flags & ZQ_ALREADY_DEAD) {
 	return;
     }
-    if (ZqGeomManagedBy(label, &labelframeGeomType, framePtr)
-	    && !ZqManageGeometry(label, nullptr, nullptr)) {
-	return;
-    }
+    ZqGeomLetGo(label, &labelframeGeomType, framePtr);
     HideLabelWindow(win, label);
 }
 
@@ -605,10 +602,7 @@ int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
     ZqPreserved keep(label);
     bool ours = ZqManageGeometry(label, &labelframeGeomType, framePtr);
     if (framePtr->win == nullptr || lf->labelWin != label || !ours) {
-	if (ours) {
-	    /* Dropping the manager runs nothing; the label is checked next. */
-	    (void)ZqManageGeometry(label, nullptr, nullptr);
-	}
+	ZqGeomLetGo(label, &labelframeGeomType, framePtr);
 	if (!(label->flags & ZQ_ALREADY_DEAD)) {
 	    Zq_DeleteEventHandler(label, StructureNotifyMask, LabelStructureProc, framePtr);
 	}

@@ -593,7 +593,7 @@ int ForgetCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	if (panePtr == nullptr) {
 	    continue;
 	}
-	Zq_ManageGeometry(win, nullptr, nullptr);
+	ZqGeomLetGo(win, &panedWindowGeomType, panePtr);
 	ReleasePaneWindow(pwPtr, panePtr);
 	forgotten++;
     }
@@ -763,7 +763,7 @@ void ReleaseAllPanes(ZqPanedWindow *pwPtr)
     for (Tcl_Size i = 0; i < pwPtr->numPanes; i++) {
 	ZqPane *panePtr = pwPtr->panes[i];
 	Zq_DeleteEventHandler(panePtr->win, StructureNotifyMask, PaneStructureProc, panePtr);
-	Zq_ManageGeometry(panePtr->win, nullptr, nullptr);
+	ZqGeomLetGo(panePtr->win, &panedWindowGeomType, panePtr);
 	FreePane(pwPtr, panePtr);
     }
     Tcl_Free(pwPtr->panes);

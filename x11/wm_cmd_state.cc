@@ -736,9 +736,13 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
     }
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     if (win->wmInfoPtr == nullptr) {
+	/*
+	 * Its old geometry manager lets go of it, which may run bindings that
+	 * destroy it; no manager takes a top-level window from them.
+	 */
 	ZqWmNewWindow(win);
 	/* Publishes the properties; the map at idle (ZqRetypeFrame) then shows it. */
-	if (!ZqWmMapOnceAndWithdraw(win)) {
+	if ((win->flags & ZQ_ALREADY_DEAD) || !ZqWmMapOnceAndWithdraw(win)) {
 	    return TCL_OK;
 	}
     }

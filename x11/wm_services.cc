@@ -14,6 +14,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/window.h"
@@ -754,7 +755,7 @@ void DetachMenubar(ZqWmInfo *wmPtr)
     menubar->wmInfoPtr = nullptr;
     menubar->flags &= ~ZQ_REPARENTED;
     Zq_DeleteEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
-    Zq_ManageGeometry(menubar, nullptr, nullptr);
+    ZqGeomLetGo(menubar, &menubarMgr, wmPtr);
     wmPtr->menubar = nullptr;
     ZqPreserved keep(menubar);
     Zq_UnmapWindow(menubar);
@@ -780,7 +781,7 @@ Zq_Window *ZqWmTakeMenubar(ZqWmInfo *wmPtr)
 	return nullptr;
     }
     Zq_DeleteEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
-    Zq_ManageGeometry(menubar, nullptr, nullptr);
+    ZqGeomLetGo(menubar, &menubarMgr, wmPtr);
     menubar->wmInfoPtr = nullptr;
     wmPtr->menubar = nullptr;
     return menubar;
@@ -835,7 +836,20 @@ extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 	menubar->wmInfoPtr = wmPtr;
 	wmPtr->menubar = menubar;
 	Zq_CreateEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
-	Zq_ManageGeometry(menubar, &menubarMgr, wmPtr);
+	bool ours = ZqManageGeometry(menubar, &menubarMgr, wmPtr);
+	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr
+		|| wmPtr->menubar != menubar) {
+	    return;
+	}
+	if (!ours) {
+	    /* Its old manager's bindings gave it to another holder: it goes back. */
+	    wmPtr->menuHeight = 0;
+	    DetachMenubar(wmPtr);
+	    if (!(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr) {
+		ZqWmScheduleUpdate(wmPtr, true);
+	    }
+	    return;
+	}
 	menubar->flags |= ZQ_REPARENTED;
 	Zq_MoveResizeWindow(menubar, 0, 0, win->changes.width, wmPtr->menuHeight);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr
