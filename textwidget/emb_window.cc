@@ -14,6 +14,7 @@
 #include "text_widget.h"
 
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/option_table.h"
 #include "../core/script_guard.h"
 #include "../core/widget_command.h"
@@ -97,16 +98,6 @@ void LoadWindow(ZqTextSegment *seg, const ZqText *textPtr)
     seg->body.ew.win = client ? client->win : nullptr;
 }
 
-/* Removes the window's name from the shared table when it names this segment. */
-void ForgetName(ZqTextSegment *seg, Zq_Window *win)
-{
-    Tcl_HashTable *table = &seg->body.ew.sharedTextPtr->windowTable;
-    Tcl_HashEntry *h = Tcl_FindHashEntry(table, Zq_PathName(win));
-    if (h && Tcl_GetHashValue(h) == seg) {
-	Tcl_DeleteHashEntry(h);
-    }
-}
-
 /* Hides a window the text no longer shows. */
 void HideWindow(ZqText *textPtr, Zq_Window *win)
 {
@@ -177,14 +168,69 @@ void FreeClient(ZqTextEmbWinClient *client)
 
 const Zq_GeomMgr textGeomType = {"text", EmbWinRequestProc, EmbWinLostContentProc};
 
+/* The embedded-window client (of any text) that holds the window, or null. */
+ZqTextEmbWinClient *TextHolder(const Zq_Window *win)
+{
+    if (win->geomMgrPtr != &textGeomType) {
+	return nullptr;
+    }
+    return static_cast<ZqTextEmbWinClient *>(win->geomData);
+}
+
+/*
+ * Removes the window's name from the shared table as the client lets go of
+ * the window, when the name names the client's segment and no other peer's
+ * client of that segment holds the window now (the name names it too).
+ */
+void ForgetName(ZqTextEmbWinClient *client, Zq_Window *win)
+{
+    if (Zq_PathName(win) == nullptr) {
+	return; /* destroyed: its structure handler took the name out */
+    }
+    ZqTextSegment *seg = client->parent;
+    ZqTextEmbWinClient *holder = TextHolder(win);
+    if (holder && holder != client && holder->parent == seg) {
+	return;
+    }
+    Tcl_HashTable *table = &seg->body.ew.sharedTextPtr->windowTable;
+    Tcl_HashEntry *h = Tcl_FindHashEntry(table, Zq_PathName(win));
+    if (h && Tcl_GetHashValue(h) == seg) {
+	Tcl_DeleteHashEntry(h);
+    }
+}
+
+/*
+ * After a hand-over that left the window elsewhere, or a window already
+ * dying: a client that still names the window drops what AdoptWindow set
+ * up for it and shows nothing in its place. A client freed meanwhile was
+ * cleaned up by whoever freed it (segment deletion, a peer going, another
+ * manager taking the window); one that let go of the window, or saw it
+ * destroyed, by its release or its structure handler.
+ */
+void UndoAdopt(ZqTextEmbWinClient *client, Zq_Window *win)
+{
+    if (client->freed || client->win != win) {
+	return;
+    }
+    ZqTextSegment *seg = client->parent;
+    Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
+    ForgetName(client, win);
+    client->win = nullptr;
+    if (seg->body.ew.win == win) {
+	seg->body.ew.win = nullptr;
+    }
+}
+
 /*
  * The client takes the window: watched and named in the table, then managed
- * by "text". The old manager's scripts run last, once the watch would clear
- * the client of a window they destroy; they may also delete the segment or
- * destroy the text. Returns whether the client still holds the
- * window afterwards (when not, the client may be freed).
+ * by "text". The old manager's lost-content procedure runs last and may run
+ * scripts (the window's Unmap bindings): they may delete the segment,
+ * destroy the text, a peer or the window, or give the window to another
+ * holder (another segment, another peer, another manager). Returns whether
+ * the client still holds the window afterwards; when not, the client (which
+ * may be freed) holds nothing in its place.
  */
-bool AdoptWindow(ZqTextEmbWinClient *client, Zq_Window *win)
+[[nodiscard]] bool AdoptWindow(ZqTextEmbWinClient *client, Zq_Window *win)
 {
     ZqTextSegment *seg = client->parent;
     client->win = win;
@@ -196,16 +242,20 @@ bool AdoptWindow(ZqTextEmbWinClient *client, Zq_Window *win)
     Tcl_SetHashValue(h, seg);
     ZqPreserved keepClient(client);
     ZqPreserved keepWin(win);
-    Zq_ManageGeometry(win, &textGeomType, client);
-    return !client->freed && client->win == win;
+    bool held = ZqManageGeometry(win, &textGeomType, client) && !client->freed
+	    && client->win == win;
+    if (!held) {
+	UndoAdopt(client, win);
+    }
+    return held;
 }
 
 /* Lets go of the client's window without destroying it. */
 void ReleaseWindow(ZqTextEmbWinClient *client, Zq_Window *win)
 {
-    ForgetName(client->parent, win);
+    ForgetName(client, win);
     Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
-    Zq_ManageGeometry(win, nullptr, nullptr);
+    ZqGeomLetGo(win, &textGeomType, client);
     client->win = nullptr;
     HideWindow(client->textPtr, win);
 }
@@ -228,9 +278,9 @@ std::vector<Zq_Window *> &LeftWindows()
 void DestroyClient(ZqTextEmbWinClient *client)
 {
     if (Zq_Window *win = client->win) {
-	ForgetName(client->parent, win);
+	ForgetName(client, win);
 	Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
-	Zq_ManageGeometry(win, nullptr, nullptr);
+	ZqGeomLetGo(win, &textGeomType, client);
 	client->win = nullptr;
 	Tcl_Preserve(win);
 	LeftWindows().push_back(win);
@@ -247,7 +297,7 @@ void EmbWinStructureProc(void *clientData, XEvent *eventPtr)
 	return;
     }
     ZqTextSegment *seg = client->parent;
-    ForgetName(seg, client->win);
+    ForgetName(client, client->win);
     client->win = nullptr;
     seg->body.ew.win = nullptr;
     InvalidateSegment(seg);
@@ -269,7 +319,7 @@ void EmbWinLostContentProc(void *clientData, Zq_Window *win)
     ZqTextSegment *seg = client->parent;
     ZqText *textPtr = client->textPtr;
     Zq_DeleteEventHandler(win, StructureNotifyMask, EmbWinStructureProc, client);
-    ForgetName(seg, win);
+    ForgetName(client, win);
     client->win = nullptr;
     seg->body.ew.win = nullptr;
     UnlinkClient(client);
@@ -421,7 +471,13 @@ std::string SubstituteCreate(const char *script, const char *path)
     return result;
 }
 
-/* Adopts the window a -create script named; an error is left in the interpreter. */
+/*
+ * Adopts the window a -create script named; an error is left in the
+ * interpreter. A window that an embedded-window segment already holds, in
+ * this text, a peer or another text, is refused: taking it would leave
+ * that holder's place empty, and its own -create script taking it back
+ * would start a fight that never settles.
+ */
 int AdoptCreated(ZqTextEmbWinClient *client, const char *name)
 {
     ZqText *textPtr = client->textPtr;
@@ -433,6 +489,12 @@ int AdoptCreated(ZqTextEmbWinClient *client, const char *name)
     if (!CanEmbed(textPtr, win)) {
 	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't embed %s relative to %s",
 		Zq_PathName(win), Zq_PathName(textPtr->win));
+	return TCL_ERROR;
+    }
+    if (ZqTextEmbWinClient *holder = TextHolder(win); holder && holder != client) {
+	ZqSetError(interp, {"ZQ", "TEXT", "WINDOW_EMBEDDED"},
+		"can't embed %s relative to %s: already embedded in %s", Zq_PathName(win),
+		Zq_PathName(textPtr->win), Zq_PathName(holder->textPtr->win));
 	return TCL_ERROR;
     }
     if (AdoptWindow(client, win)) {
@@ -602,7 +664,8 @@ int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj 
     if (client == nullptr) {
 	client = NewClient(seg, textPtr);
     }
-    AdoptWindow(client, ew->win);
+    /* When the hand-over's scripts left the window elsewhere, the segment shows nothing. */
+    static_cast<void>(AdoptWindow(client, ew->win));
     return TCL_OK;
 }
 
