@@ -422,10 +422,14 @@ void DrawEmbWin(ZqText *textPtr, ZqTextDispChunk *chunk, int x, int, int lineHei
     if (Zq_Parent(win) == textPtr->win) {
 	if (Zq_X(win) != windowX || Zq_Y(win) != by || Zq_Width(win) != width
 		|| Zq_Height(win) != height) {
-	    /* Its bindings run at once; the display loop checks for the text. */
+	    /*
+	     * Its bindings run at once and may destroy it, delete the segment
+	     * or give the window away: it is shown only while the client still
+	     * holds it. The display loop checks for the text.
+	     */
 	    ZqPreserved keep(win);
 	    Zq_MoveResizeWindow(win, windowX, by, width, height);
-	    if (win->flags & ZQ_ALREADY_DEAD) {
+	    if (!ZqGeomManagedBy(win, &textGeomType, client)) {
 		return;
 	    }
 	}
