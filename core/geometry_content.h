@@ -102,30 +102,32 @@ void ZqDetachContent(Record *content, Unlink unlink)
 }
 
 /*
- * Makes the manager the window's manager through the content record, the
- * window first leaving another container of this manager (the target
- * itself it leaves only by unlinking). Both steps may run bindings (the
- * caller holds the content and the container records): says whether
- * afterwards the window is still this record's, in no container yet, and
- * the target container still lives. Otherwise the window is not left
- * managed by the record.
+ * The window of the content record, which the caller has just moved into
+ * the container's list (out of the container oldCwin of the same manager,
+ * or of none), becomes the manager's: its old manager lets go of it, or
+ * its maintenance in the old container ends. Either unmaps it and runs
+ * bindings while the window is already in the list of the manager it
+ * names (the caller holds the records). Says whether afterwards the window
+ * is still this record's, in that container, and the container lives;
+ * otherwise the record is in no container and does not manage the window.
  */
 template <typename Record, typename Unlink>
-bool ZqTakeContent(Record *content, Record *container, const Zq_GeomMgr *mgrPtr, Unlink unlink)
+bool ZqTakeLinkedContent(Record *content, Record *container, Zq_Window *oldCwin,
+	const Zq_GeomMgr *mgrPtr, Unlink unlink)
 {
     Zq_Window *win = content->window;
     ZqPreserved keepWin(win);
-    if (content->containerPtr == container) {
-	unlink(content);
-    } else if (content->containerPtr != nullptr) {
-	ZqDetachContent(content, unlink);
-    }
-    bool ours = ZqManageGeometry(win, mgrPtr, content);
-    if (ours && content->containerPtr == nullptr && container->window != nullptr) {
+    bool ours = (oldCwin == nullptr || oldCwin == win->parentPtr || oldCwin == container->window)
+	    ? ZqManageGeometry(win, mgrPtr, content)
+	    : ZqUnmaintainGeometry(win, oldCwin) && ZqGeomManagedBy(win, mgrPtr, content);
+    if (ours && content->containerPtr == container && container->window != nullptr) {
 	return true;
     }
-    if (ours && content->containerPtr == nullptr) {
-	(void)ZqManageGeometry(win, nullptr, nullptr);
+    if (content->containerPtr == container && container->window != nullptr) {
+	unlink(content);
+    }
+    if (content->containerPtr == nullptr) {
+	ZqGeomLetGo(win, mgrPtr, content);
     }
     return false;
 }

@@ -709,21 +709,12 @@ int LostError(Tcl_Interp *interp, const char *name)
  * Step 4.5 and 4.6: moves the window into the container and checks it.
  * Leaving the old container and the old manager run bindings, which may
  * destroy the window or the container or take the window: then TCL_ERROR.
+ * The window is in the container's list while its old manager lets go.
  */
 int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridRecord *container)
 {
     Zq_Window *win = g->window, *cwin = container->window;
     ZqPreserved keepG(g), keepContainer(container), keepWin(win), keepCwin(cwin);
-    if (g->containerPtr && g->containerPtr != container) {
-	Detach(g);
-	if ((win->flags & ZQ_ALREADY_DEAD) || container->window == nullptr) {
-	    /* Out of its old container and kept from the new one: unmanaged. */
-	    if (g->containerPtr == nullptr) {
-		ZqGeomLetGo(win, &gridMgrType, g);
-	    }
-	    return LostError(interp, name);
-	}
-    }
     if (!ZqGeomInsideParent(win, cwin)) {
 	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't put \"%s\" inside \"%s\"",
 		name, cwin->pathName);
@@ -733,8 +724,9 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
 	ZqGeomLoopError(interp, name, cwin);
 	return TCL_ERROR;
     }
-    if (!ZqTakeContent(g, container, &gridMgrType, Unlink)) {
-	return LostError(interp, name);
+    Zq_Window *oldCwin = g->containerPtr ? g->containerPtr->window : nullptr;
+    if (g->containerPtr) {
+	Unlink(g);
     }
     g->nextPtr = container->contentPtr;
     if (g->nextPtr) {
@@ -742,6 +734,11 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     }
     container->contentPtr = g;
     g->containerPtr = container;
+    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
+    if (!ZqTakeLinkedContent(g, container, oldCwin, &gridMgrType, Unlink)) {
+	return LostError(interp, name);
+    }
+    /* Letting go of the old manager or container cleared it. */
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!(container->flags & kDontPropagate)) {
 	if (ZqClaimGeometryContainer(interp, cwin, "grid") != TCL_OK) {

@@ -567,27 +567,30 @@ int CheckContainer(Tcl_Interp *interp, const char *name, Zq_Window *win, Zq_Wind
     return TCL_OK;
 }
 
+/* The error for a window that bindings run on the way destroyed or took. */
+int LostError(Tcl_Interp *interp, const std::string &name)
+{
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+	    "can't pack \"%s\": its old manager's bindings destroyed or took it", name.c_str());
+    return TCL_ERROR;
+}
+
 /*
  * Moves the window into the container after the given one (or first, or
  * last). Leaving its old container and its old manager run bindings that
  * may destroy the window, the container or the window to follow, or take
- * the window: then TCL_ERROR.
+ * the window: then TCL_ERROR. The window is in the container's list while
+ * its old manager lets go of it.
  */
 int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
 {
     Packer *container = pos.container;
     Zq_Window *win = p->window, *cwin = container->window;
     std::string name = Zq_PathName(win);
-    ZqPreserved keepWin(win), keepP(p), keepContainer(container), keepAfter(pos.after);
-    if (!ZqTakeContent(p, container, &packerType, Unlink)
-	    || (pos.after && pos.after->containerPtr != container)) {
-	if (p->containerPtr == nullptr) {
-	    ZqGeomLetGo(win, &packerType, p);
-	}
-	ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
-		"can't pack \"%s\": its old manager's bindings destroyed or took it",
-		name.c_str());
-	return TCL_ERROR;
+    ZqPreserved keepWin(win), keepP(p), keepContainer(container);
+    Zq_Window *oldCwin = p->containerPtr ? p->containerPtr->window : nullptr;
+    if (p->containerPtr) {
+	Unlink(p);
     }
     Packer *after = pos.after;
     if (pos.atEnd) {
@@ -599,6 +602,11 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     p->nextPtr = *link;
     *link = p;
     p->containerPtr = container;
+    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
+    if (!ZqTakeLinkedContent(p, container, oldCwin, &packerType, Unlink)) {
+	return LostError(interp, name);
+    }
+    /* Letting go of the old manager or container cleared it. */
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!(container->flags & kDontPropagate)) {
 	if (ZqClaimGeometryContainer(interp, cwin, "pack") != TCL_OK) {

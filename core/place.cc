@@ -220,16 +220,6 @@ void Unlink(PlaceContent *p)
  * Unlinks, then ends maintenance when the container is not the parent:
  * that unmaps the window and runs its bindings, after the record let go.
  */
-void Detach(PlaceContent *p)
-{
-    PlaceContainer *c = p->containerPtr;
-    Zq_Window *win = p->window, *cwin = c ? c->window : nullptr;
-    Unlink(p);
-    if (cwin != nullptr && cwin != win->parentPtr) {
-	(void)ZqUnmaintainGeometry(win, cwin);
-    }
-}
-
 void DeleteContent(void *memPtr)
 {
     delete static_cast<PlaceContent *>(memPtr);
@@ -580,11 +570,27 @@ int ChooseContainer(Tcl_Interp *interp, PlaceContent *p, bool inGiven, Zq_Window
 }
 
 /*
- * Puts the content into the target's list unless it is there already.
- * Leaving the old container and the old manager run bindings (the caller
- * holds the record, the window and the target): when they destroy the
- * window or the target, take the window or place it themselves, the
- * window is left unplaced and TCL_ERROR returned.
+ * The error for a window that bindings run on the way destroyed or took;
+ * a record they left in no container lets go of the window and goes.
+ */
+int LostError(Tcl_Interp *interp, PlaceContent *p, const std::string &name)
+{
+    if (!p->retired && p->containerPtr == nullptr) {
+	ZqGeomLetGo(p->window, &placerType, p);
+	FreeContent(p);
+    }
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+	    "can't place \"%s\": its old manager's bindings destroyed or took it", name.c_str());
+    return TCL_ERROR;
+}
+
+/*
+ * Puts the content into the target's list unless it is there already; it
+ * is in the list while its old manager lets go of it. Leaving the old
+ * container and the old manager run bindings (the caller holds the
+ * record, the window and the target): when they destroy the window or the
+ * target, take the window or place it themselves, the window is left
+ * unplaced and TCL_ERROR returned.
  */
 int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
 {
@@ -592,24 +598,23 @@ int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
     if (p->containerPtr == nullptr || p->containerPtr->window != target) {
 	/* A window its bindings destroy loses its name. */
 	std::string name = Zq_PathName(win);
-	Detach(p);
-	bool ours = !p->retired && ZqManageGeometry(win, &placerType, p);
-	if (!ours || p->retired || p->containerPtr != nullptr
-		|| (target->flags & ZQ_ALREADY_DEAD)) {
-	    /* A record left in no container lets go (a retired one already has). */
-	    if (!p->retired && p->containerPtr == nullptr) {
-		ZqGeomLetGo(win, &placerType, p);
-		FreeContent(p);
-	    }
-	    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
-		    "can't place \"%s\": its old manager's bindings destroyed or took it",
-		    name.c_str());
-	    return TCL_ERROR;
-	}
+	Zq_Window *oldCwin = p->containerPtr ? p->containerPtr->window : nullptr;
+	Unlink(p);
 	PlaceContainer *c = FindOrCreateContainer(target);
 	p->nextPtr = c->contentPtr;
 	c->contentPtr = p;
 	p->containerPtr = c;
+	win->maintainerPtr = target != win->parentPtr ? target : nullptr;
+	/* Letting go of the old manager or container runs bindings. */
+	bool ours = (oldCwin == nullptr || oldCwin == win->parentPtr)
+		? ZqManageGeometry(win, &placerType, p)
+		: ZqUnmaintainGeometry(win, oldCwin) && ZqGeomManagedBy(win, &placerType, p);
+	if (!ours || p->retired || p->containerPtr != c || (target->flags & ZQ_ALREADY_DEAD)) {
+	    if (!p->retired && p->containerPtr == c) {
+		Unlink(p);
+	    }
+	    return LostError(interp, p, name);
+	}
     }
     win->maintainerPtr = target != win->parentPtr ? target : nullptr;
     if (p->inWindow == nullptr) {
