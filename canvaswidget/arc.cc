@@ -376,11 +376,20 @@ void ArcApplyHeight(ZqArcShape *arc)
     }
     double h = arc->height;
     double r = (4 * h * h + d * d) / (8 * h);
+    if (!std::isfinite(r)) {
+	// A height far from the chord's length overflows the square: the
+	// same radius without it.
+	r = h / 2 + d * d / (8 * h);
+    }
+    // A tiny height makes the circle all but a straight line: its radius is
+    // kept within the range of stored coordinates.
+    r = std::clamp(r, -kZqFarCoord, kZqFarCoord);
     double cx = (c[0] + c[2]) / 2 + (r - h) * (-(c[3] - c[1]) / d);
     double cy = (c[1] + c[3]) / 2 + (r - h) * ((c[2] - c[0]) / d);
     double k = 45 / atan(1.0);
     arc->start = atan2(cy - c[1], c[0] - cx) * k;
-    double e = -2 * asin(d / (2 * r)) * k;
+    // Rounding may carry the ratio a hair past 1 when the height is half the chord.
+    double e = -2 * asin(std::clamp(d / (2 * r), -1.0, 1.0)) * k;
     if (fabs(2 * h) > d) {
 	e = e > 0 ? 360 - e : -(e + 360);
     }
@@ -857,8 +866,8 @@ void ArcScale(Zq_Canvas *canvas, Zq_Item *item, double originX, double originY, 
 {
     ZqArcShape *arc = AsArc(item);
     for (int i = 0; i < 4; i += 2) {
-	arc->box[i] = originX + scaleX * (arc->box[i] - originX);
-	arc->box[i + 1] = originY + scaleY * (arc->box[i + 1] - originY);
+	arc->box[i] = ZqScaleCoord(originX, scaleX, arc->box[i]);
+	arc->box[i + 1] = ZqScaleCoord(originY, scaleY, arc->box[i + 1]);
     }
     ArcComputeGeometry(canvas, arc);
 }

@@ -313,8 +313,8 @@ void ScaleBitmap(Zq_Canvas *canvas, Zq_Item *item, double originX, double origin
 	double scaleX, double scaleY)
 {
     auto *bm = reinterpret_cast<ZqBitmapItem *>(item);
-    bm->x = originX + scaleX * (bm->x - originX);
-    bm->y = originY + scaleY * (bm->y - originY);
+    bm->x = ZqScaleCoord(originX, scaleX, bm->x);
+    bm->y = ZqScaleCoord(originY, scaleY, bm->y);
     BitmapComputeBox(canvas, bm);
 }
 

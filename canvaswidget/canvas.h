@@ -14,7 +14,9 @@
 
 #include "zq.h"
 #include "zqIntDecls.h"
+#include "../core/int_limits.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -465,13 +467,22 @@ void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints,
 inline int ZqTrunc(double value)
 {
     constexpr double kLimit = 1073741823.0;
-    if (!(value > -kLimit)) {
-	return value != value ? 0 : -1073741823;
-    }
-    if (value >= kLimit) {
-	return 1073741823;
-    }
-    return static_cast<int>(value);
+    return ZqClampDoubleToInt(std::clamp(value, -kLimit, kLimit));
+}
+
+/*
+ * The largest magnitude a scaled or rotated coordinate is stored with.
+ * Coordinates start within the int range and a move adds at most that
+ * much, so only scaling can carry one to infinity; kept within this bound,
+ * the differences and sums the next transformation makes stay finite and
+ * no item stores Inf or NaN.
+ */
+constexpr double kZqFarCoord = 1e300;
+
+/* value scaled by factor about origin, within +-kZqFarCoord. */
+inline double ZqScaleCoord(double origin, double factor, double value)
+{
+    return std::clamp(origin + factor * (value - origin), -kZqFarCoord, kZqFarCoord);
 }
 
 #endif

@@ -468,6 +468,60 @@ bool SelfRedrawn(Zq_Item *item)
     return set;
 }
 
+/*
+ * Whether a word is Inf, -Inf or NaN as the number parser reads it: such
+ * a word is refused where a number enters, with the message a coordinate
+ * gets.
+ */
+bool NonFiniteNumber(Tcl_Obj *obj)
+{
+    void *number;
+    int kind;
+    if (Tcl_GetNumberFromObj(nullptr, obj, &number, &kind) != TCL_OK) {
+	return false;
+    }
+    return kind == TCL_NUMBER_NAN
+	    || (kind == TCL_NUMBER_DOUBLE && !std::isfinite(*static_cast<double *>(number)));
+}
+
+/*
+ * A scale factor or an angle: any finite number. Inf and NaN fail as they
+ * do for a coordinate; other words with the number parser's message.
+ */
+int GetFiniteNumber(Call &call, Tcl_Obj *obj, double *value)
+{
+    if (NonFiniteNumber(obj)) {
+	double ignored;
+	return Zq_CanvasGetCoordFromObj(call.interp, call.canvas, obj, &ignored);
+    }
+    return Tcl_GetDoubleFromObj(call.interp, obj, value);
+}
+
+/*
+ * The points inserted into an item whose points are edited by index: the
+ * words the item reads as numbers must be coordinates, as for create and
+ * coords, so that an item never stores Inf, NaN or a point beyond the
+ * coordinate range. Other words are left to the item, which ignores a
+ * value it cannot read.
+ */
+int CheckInsertedPoints(Call &call, Tcl_Obj *value)
+{
+    Tcl_Size count;
+    Tcl_Obj **words;
+    if (Tcl_ListObjGetElements(nullptr, value, &count, &words) != TCL_OK) {
+	return TCL_OK;
+    }
+    for (Tcl_Size i = 0; i < count; i++) {
+	double number;
+	bool isNumber = Tcl_GetDoubleFromObj(nullptr, words[i], &number) == TCL_OK;
+	if ((isNumber || NonFiniteNumber(words[i]))
+		&& Zq_CanvasGetCoordFromObj(call.interp, call.canvas, words[i], &number) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
+    return TCL_OK;
+}
+
 enum EditKind {
     kInsert,
     kDchars,
@@ -482,6 +536,7 @@ int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Ob
     if (call.Scan(tag) != TCL_OK) {
 	return TCL_ERROR;
     }
+    bool pointsChecked = false;
     for (Zq_Item *item = call.First(); item; item = call.Next()) {
 	Zq_ItemType *type = item->type;
 	bool usable = type->indexProc != nullptr
@@ -490,6 +545,12 @@ int EditItems(Call &call, Tcl_Obj *tag, EditKind kind, Tcl_Obj *firstObj, Tcl_Ob
 		&& (kind != kImove || (type->flags & ZQ_ITEMTYPE_MOVABLE_POINTS));
 	if (!usable) {
 	    continue;
+	}
+	if (kind != kDchars && (type->flags & ZQ_ITEMTYPE_MOVABLE_POINTS) && !pointsChecked) {
+	    if (CheckInsertedPoints(call, value) != TCL_OK) {
+		return TCL_ERROR;
+	    }
+	    pointsChecked = true;
 	}
 	Tcl_Size first, last = 0;
 	if (type->indexProc(call.interp, canvas, item, firstObj, &first) != TCL_OK) {
@@ -639,8 +700,8 @@ int ScaleCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     double ox, oy, sx, sy;
     if (Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[3], &ox) != TCL_OK
 	    || Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[4], &oy) != TCL_OK
-	    || Tcl_GetDoubleFromObj(call.interp, objv[5], &sx) != TCL_OK
-	    || Tcl_GetDoubleFromObj(call.interp, objv[6], &sy) != TCL_OK) {
+	    || GetFiniteNumber(call, objv[5], &sx) != TCL_OK
+	    || GetFiniteNumber(call, objv[6], &sy) != TCL_OK) {
 	return TCL_ERROR;
     }
     if (sx == 0.0 || sy == 0.0) {
@@ -705,7 +766,7 @@ int RotateCmd(Call &call, Tcl_Size objc, Tcl_Obj *const objv[])
     double ox, oy, degrees;
     if (Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[3], &ox) != TCL_OK
 	    || Zq_CanvasGetCoordFromObj(call.interp, call.canvas, objv[4], &oy) != TCL_OK
-	    || Tcl_GetDoubleFromObj(call.interp, objv[5], &degrees) != TCL_OK
+	    || GetFiniteNumber(call, objv[5], &degrees) != TCL_OK
 	    || call.Scan(objv[2]) != TCL_OK) {
 	return TCL_ERROR;
     }

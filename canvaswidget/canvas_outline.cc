@@ -6,6 +6,7 @@
 
 #include "../resources/color.h"
 #include "../core/widget_utils.h"
+#include "../core/x_limits.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -191,7 +192,7 @@ int Zq_ConfigOutlineGC(XGCValues *gcValues, Zq_Canvas *canvas, Zq_Item *item, Zq
     if (look.hidden || look.color == nullptr) {
 	return 0;
     }
-    gcValues->line_width = static_cast<int>(look.width + 0.5);
+    gcValues->line_width = ZqXLength(ZqClampDoubleToInt(look.width + 0.5));
     gcValues->foreground = look.color->color.pixel;
     int mask = GCForeground | GCLineWidth;
     if (look.stipple != None) {

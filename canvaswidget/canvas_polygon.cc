@@ -8,6 +8,7 @@
 #include "canvas_shapes.h"
 
 #include "../core/errors.h"
+#include "../core/x_limits.h"
 #include "../core/value_objs.h"
 #include "../resources/poly_draw.h"
 
@@ -133,8 +134,8 @@ void OffsetAtIndex(Zq_TSOffset *offset, const double *xy, Tcl_WideInt length)
     } else {
 	i = 0;
     }
-    offset->xoffset = static_cast<int>(xy[i] + 0.5);
-    offset->yoffset = static_cast<int>(xy[i + 1] + 0.5);
+    offset->xoffset = ZqTrunc(xy[i] + 0.5);
+    offset->yoffset = ZqTrunc(xy[i + 1] + 0.5);
 }
 
 void IncludeMiter(ZqPolygonShape *p, double *a, double *b, double *c, double w)
@@ -154,8 +155,8 @@ void ComputeBounds(Zq_Canvas *canvas, ZqPolygonShape *p)
 	return;
     }
     double w = ZqShapeWidth(canvas, h, &p->outline);
-    h->x1 = h->x2 = static_cast<int>(p->xy[0]);
-    h->y1 = h->y2 = static_cast<int>(p->xy[1]);
+    h->x1 = h->x2 = ZqTrunc(p->xy[0]);
+    h->y1 = h->y2 = ZqTrunc(p->xy[1]);
     for (Tcl_WideInt i = 1; i < p->pointCount - 1; i++) {
 	ZqIncludePoint(h, p->xy + 2 * i);
     }
@@ -171,7 +172,7 @@ void ComputeBounds(Zq_Canvas *canvas, ZqPolygonShape *p)
 	} else {
 	    ZqShapeAnchorToHeader(offset, h);
 	}
-	int grow = static_cast<int>((w + 1.5) * 0.5);
+	int grow = ZqTrunc((w + 1.5) * 0.5);
 	h->x1 -= grow;
 	h->y1 -= grow;
 	h->x2 += grow;
@@ -349,10 +350,8 @@ void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable
     } else {
 	short x, y;
 	Zq_CanvasDrawableCoords(canvas, p->xy[0], p->xy[1], &x, &y);
-	unsigned d = static_cast<unsigned>(w + 0.5);
-	if (d < 2) {
-	    d = 1;
-	}
+	/* The dot's diameter: at least 1, and within what X draws. */
+	unsigned d = ZqXSize(ZqTrunc(w + 0.5));
 	XFillArc(display, drawable, p->outline.gc, x - static_cast<int>(d / 2),
 		y - static_cast<int>(d / 2), d + 1, d + 1, 0, 360 * 64);
     }
@@ -635,8 +634,8 @@ void RedrawAroundInsert(Zq_Canvas *canvas, ZqPolygonShape *p, Tcl_WideInt before
     }
     h->redrawFlags |= ZQ_ITEM_DONT_REDRAW;
     Tcl_WideInt at = before % (length > 0 ? length : 1);
-    h->x1 = h->x2 = static_cast<int>(p->xy[at]);
-    h->y1 = h->y2 = static_cast<int>(p->xy[at + 1]);
+    h->x1 = h->x2 = ZqTrunc(p->xy[at]);
+    h->y1 = h->y2 = ZqTrunc(p->xy[at + 1]);
     for (Tcl_WideInt i = from; i < from + span; i += 2) {
 	Tcl_WideInt j = i;
 	if (j < 0) {
@@ -648,7 +647,7 @@ void RedrawAroundInsert(Zq_Canvas *canvas, ZqPolygonShape *p, Tcl_WideInt before
 	    ZqIncludePoint(h, p->xy + j);
 	}
     }
-    int grow = static_cast<int>(ZqShapeWidth(canvas, h, &p->outline));
+    int grow = ZqTrunc(ZqShapeWidth(canvas, h, &p->outline));
     Zq_CanvasEventuallyRedraw(canvas, h->x1 - grow, h->y1 - grow, h->x2 + grow, h->y2 + grow);
 }
 
@@ -672,7 +671,7 @@ void InsertPolygon(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size before, Tcl_Obj *v
     }
     double *xy = static_cast<double *>(Tcl_Alloc(sizeof(double) * (length + count + 2)));
     for (Tcl_Size i = 0; i < count; i++) {
-	if (Tcl_GetDoubleFromObj(nullptr, words[i], &xy[at + i]) != TCL_OK) {
+	if (Tcl_GetDoubleFromObj(nullptr, words[i], &xy[at + i]) != TCL_OK || !std::isfinite(xy[at + i])) {
 	    Tcl_Free(xy);
 	    return;
 	}
@@ -737,8 +736,8 @@ void ScalePolygon(Zq_Canvas *canvas, Zq_Item *item, double ox, double oy, double
 {
     ZqPolygonShape *p = Shape(item);
     for (Tcl_WideInt i = 0; i < p->pointCount; i++) {
-	p->xy[2 * i] = ox + sx * (p->xy[2 * i] - ox);
-	p->xy[2 * i + 1] = oy + sy * (p->xy[2 * i + 1] - oy);
+	p->xy[2 * i] = ZqScaleCoord(ox, sx, p->xy[2 * i]);
+	p->xy[2 * i + 1] = ZqScaleCoord(oy, sy, p->xy[2 * i + 1]);
     }
     ComputeBounds(canvas, p);
 }

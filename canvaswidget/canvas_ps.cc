@@ -588,15 +588,32 @@ const Zq_ConfigSpec psConfigSpecs[] = {
 
 #undef PS_OFFSET
 
+int BadPoints(Tcl_Interp *interp, const char *text)
+{
+    ZqSetError(interp, {"ZQ", "CANVAS", "PS", "POINTS"}, "bad distance \"%s\"", text);
+    return TCL_ERROR;
+}
+
+int FinitePoints(Tcl_Interp *interp, const char *text, double number, double *points)
+{
+    if (!std::isfinite(number)) {
+	return BadPoints(interp, text);
+    }
+    *points = number;
+    return TCL_OK;
+}
+
 /*
  * A page distance in printer points: a plain number, or a number followed
- * by one of the units c, i, m, p (trailing white space ignored).
+ * by one of the units c, i, m, p (trailing white space ignored). An
+ * infinite distance is refused: the page would be written with "inf".
  */
 int GetPostscriptPoints(Tcl_Interp *interp, Tcl_Obj *value, double *points)
 {
     const char *text = Tcl_GetString(value);
-    if (Tcl_GetDouble(nullptr, text, points) == TCL_OK) {
-	return TCL_OK;
+    double number;
+    if (Tcl_GetDouble(nullptr, text, &number) == TCL_OK) {
+	return FinitePoints(interp, text, number, points);
     }
     std::string s = text;
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) {
@@ -613,13 +630,10 @@ int GetPostscriptPoints(Tcl_Interp *interp, Tcl_Obj *value, double *points)
 	}
 	s.pop_back();
     }
-    double number;
     if (factor == 0 || s.empty() || Tcl_GetDouble(nullptr, s.c_str(), &number) != TCL_OK) {
-	ZqSetError(interp, {"ZQ", "CANVAS", "PS", "POINTS"}, "bad distance \"%s\"", text);
-	return TCL_ERROR;
+	return BadPoints(interp, text);
     }
-    *points = number * factor;
-    return TCL_OK;
+    return FinitePoints(interp, text, number * factor, points);
 }
 
 /* Page geometry derived from the options. */
@@ -634,8 +648,8 @@ int ResolvePage(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
     Zq_Window *win = canvas->window;
     if (ps.width == -1) ps.width = Zq_Width(win);
     if (ps.height == -1) ps.height = Zq_Height(win);
-    ps.x2 = ps.x + ps.width;
-    ps.y2 = ps.y + ps.height;
+    ps.x2 = ZqSatAdd(ps.x, ps.width);
+    ps.y2 = ZqSatAdd(ps.y, ps.height);
     if (ps.pageXObj && GetPostscriptPoints(interp, ps.pageXObj, &ps.pageX) != TCL_OK) {
 	return TCL_ERROR;
     }
@@ -876,8 +890,8 @@ void AppendHeader(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	urx = ps.pageX - page.deltaY * s;
 	ury = ps.pageY + (ps.width + page.deltaX) * s;
     }
-    Tcl_AppendPrintfToObj(text, "%%%%BoundingBox: %d %d %d %d\n", static_cast<int>(llx),
-	    static_cast<int>(lly), static_cast<int>(urx + 1), static_cast<int>(ury + 1));
+    Tcl_AppendPrintfToObj(text, "%%%%BoundingBox: %d %d %d %d\n", ZqClampDoubleToInt(llx),
+	    ZqClampDoubleToInt(lly), ZqClampDoubleToInt(urx + 1), ZqClampDoubleToInt(ury + 1));
     Tcl_AppendPrintfToObj(text,
 	    "%%%%Pages: 1\n%%%%DocumentData: Clean7Bit\n%%%%Orientation: %s\n",
 	    ps.rotate ? "Landscape" : "Portrait");
@@ -908,7 +922,7 @@ void AppendSetup(ZqPostscriptState &ps, const PageLayout &page, Tcl_Obj *text)
 	Tcl_AppendToObj(text, "90 rotate\n", -1);
     }
     Tcl_AppendPrintfToObj(text, "%.4g %.4g scale\n", ps.scale, ps.scale);
-    Tcl_AppendPrintfToObj(text, "%d %d translate\n", page.deltaX - ps.x, page.deltaY);
+    Tcl_AppendPrintfToObj(text, "%d %d translate\n", ZqSatSub(page.deltaX, ps.x), page.deltaY);
     Tcl_AppendPrintfToObj(text,
 	    "%d %.15g moveto %d %.15g lineto %d %.15g lineto %d %.15g lineto "
 	    "closepath clip newpath\n",

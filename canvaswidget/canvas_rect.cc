@@ -86,7 +86,7 @@ void ComputeBounds(Zq_Canvas *canvas, ZqRectOvalShape *r)
     if (b[0] > b[2]) {
 	std::swap(b[0], b[2]);
     }
-    int bloat = r->outline.gc ? static_cast<int>(w + 1) / 2 : 0;
+    int bloat = r->outline.gc ? ZqTrunc(w + 1) / 2 : 0;
     r->header.x1 = ZqShapeRound(b[0]) - bloat;
     r->header.y1 = ZqShapeRound(b[1]) - bloat;
     r->header.x2 = ZqShapeRound(std::max(b[2], b[0] + 1)) + bloat;
@@ -187,8 +187,9 @@ void WidenCollapsed(double lo, double hi, short &d1, short &d2)
     if (d1 != d2) {
 	return;
     }
-    short t1 = static_cast<short>(static_cast<int>(lo));
-    short t2 = static_cast<short>(static_cast<int>(hi));
+    // Compared as 16-bit values, as the drawable coordinates are.
+    short t1 = static_cast<short>(ZqClampDoubleToInt(lo));
+    short t2 = static_cast<short>(ZqClampDoubleToInt(hi));
     if (t1 == t2) {
 	if (t1 > 0) {
 	    d2++;
@@ -307,9 +308,13 @@ int OvalToArea(Zq_Canvas *canvas, Zq_Item *item, double *a)
     if (result != 0 || r->outline.gc == nullptr || r->fill.fillContext != nullptr) {
 	return result;
     }
-    /* A hollow oval: an area wholly inside the hole touches nothing. */
+    /* A hollow oval: an area wholly inside the hole touches nothing. An
+     * outline as wide as the oval leaves no hole. */
     double mx = (b[0] + b[2]) / 2, my = (b[1] + b[3]) / 2;
     double ax = (b[2] - b[0]) / 2 - h, ay = (b[3] - b[1]) / 2 - h;
+    if (!(ax > 0 && ay > 0)) {
+	return 0;
+    }
     for (int corner = 0; corner < 4; corner++) {
 	double cx = a[(corner & 1) ? 2 : 0], cy = a[(corner & 2) ? 3 : 1];
 	double u = (cx - mx) / ax, v = (cy - my) / ay;
@@ -323,10 +328,10 @@ int OvalToArea(Zq_Canvas *canvas, Zq_Item *item, double *a)
 void ScaleRectOval(Zq_Canvas *canvas, Zq_Item *item, double ox, double oy, double sx, double sy)
 {
     ZqRectOvalShape *r = Shape(item);
-    r->box[0] = ox + sx * (r->box[0] - ox);
-    r->box[2] = ox + sx * (r->box[2] - ox);
-    r->box[1] = oy + sy * (r->box[1] - oy);
-    r->box[3] = oy + sy * (r->box[3] - oy);
+    r->box[0] = ZqScaleCoord(ox, sx, r->box[0]);
+    r->box[2] = ZqScaleCoord(ox, sx, r->box[2]);
+    r->box[1] = ZqScaleCoord(oy, sy, r->box[1]);
+    r->box[3] = ZqScaleCoord(oy, sy, r->box[3]);
     ComputeBounds(canvas, r);
 }
 

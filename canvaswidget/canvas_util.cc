@@ -6,7 +6,9 @@
 #include "canvas_util.h"
 
 #include "../core/errors.h"
+#include "../core/x_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -41,13 +43,7 @@ int Zq_CanvasGetCoordFromObj(Tcl_Interp *interp, Zq_Canvas *canvas, Tcl_Obj *obj
 short ZqCanvasRoundClamp(double v)
 {
     double r = (v >= 0) ? std::floor(v + 0.5) : std::ceil(v - 0.5);
-    if (!(r > -32768.0)) {
-	return -32768;
-    }
-    if (r > 32767.0) {
-	return 32767;
-    }
-    return static_cast<short>(r);
+    return static_cast<short>(ZqXCoordFromDouble(r));
 }
 
 void Zq_CanvasDrawableCoords(Zq_Canvas *canvas, double x, double y, short *drawableXPtr,
@@ -96,8 +92,8 @@ void ZqRotatePoint(double originX, double originY, double sine, double cosine, d
 	double *yPtr)
 {
     double dx = *xPtr - originX, dy = *yPtr - originY;
-    *xPtr = originX + dx * cosine + dy * sine;
-    *yPtr = originY - dx * sine + dy * cosine;
+    *xPtr = std::clamp(originX + dx * cosine + dy * sine, -kZqFarCoord, kZqFarCoord);
+    *yPtr = std::clamp(originY - dx * sine + dy * cosine, -kZqFarCoord, kZqFarCoord);
 }
 
 namespace {

@@ -276,8 +276,8 @@ void ScaleImage(Zq_Canvas *canvas, Zq_Item *item, double originX, double originY
 	double scaleX, double scaleY)
 {
     auto *im = reinterpret_cast<ZqImageItem *>(item);
-    im->x = originX + scaleX * (im->x - originX);
-    im->y = originY + scaleY * (im->y - originY);
+    im->x = ZqScaleCoord(originX, scaleX, im->x);
+    im->y = ZqScaleCoord(originY, scaleY, im->y);
     ImageComputeBox(canvas, im);
 }
 

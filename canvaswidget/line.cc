@@ -16,6 +16,7 @@
 #include "canvas_shapes.h"
 #include "item_look.h"
 #include "../core/errors.h"
+#include "../core/x_limits.h"
 #include "../core/value_objs.h"
 #include "../core/widget_utils.h"
 #include "../resources/poly_draw.h"
@@ -614,10 +615,8 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
     if (points.size() >= 2) {
 	ZqDrawPolyline(display, drawable, gc, points.data(), points.size());
     } else if (points.size() == 1) {
-	unsigned d = static_cast<unsigned>(ZqTrunc(w + 0.5));
-	if (d < 2) {
-	    d = 1;
-	}
+	/* The dot's diameter: at least 1, and within what X draws. */
+	unsigned d = ZqXSize(ZqTrunc(w + 0.5));
 	XFillArc(display, drawable, gc, points.data()[0].x - static_cast<int>(d / 2),
 		points.data()[0].y - static_cast<int>(d / 2), d + 1, d + 1, 0, 64 * 360);
     }
@@ -889,7 +888,8 @@ void LineInsert(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size before, Tcl_Obj *valu
     RestoreEndPoints(line);
     double *fresh = static_cast<double *>(Tcl_Alloc((len + count) * sizeof(double)));
     for (Tcl_Size i = 0; i < count; i++) {
-	if (Tcl_GetDoubleFromObj(nullptr, elems[i], &fresh[before + i]) != TCL_OK) {
+	if (Tcl_GetDoubleFromObj(nullptr, elems[i], &fresh[before + i]) != TCL_OK
+		|| !std::isfinite(fresh[before + i])) {
 	    Tcl_ResetResult(canvas->interp);
 	    Tcl_Free(fresh);
 	    LineMakeArrowheads(canvas, line);
@@ -1077,8 +1077,8 @@ void LineScale(Zq_Canvas *canvas, Zq_Item *item, double originX, double originY,
     RestoreEndPoints(line);
     FreeArrowheads(line);
     for (Tcl_WideInt i = 0; i < line->pointCount; i++) {
-	line->xy[2 * i] = originX + scaleX * (line->xy[2 * i] - originX);
-	line->xy[2 * i + 1] = originY + scaleY * (line->xy[2 * i + 1] - originY);
+	line->xy[2 * i] = ZqScaleCoord(originX, scaleX, line->xy[2 * i]);
+	line->xy[2 * i + 1] = ZqScaleCoord(originY, scaleY, line->xy[2 * i + 1]);
     }
     if (line->arrow != ARROW_NONE) {
 	LineMakeArrowheads(canvas, line);

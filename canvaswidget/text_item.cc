@@ -879,8 +879,8 @@ void TextScale(Zq_Canvas *canvas, Zq_Item *item, double originX, double originY,
 	double scaleY)
 {
     ZqTextItem *text = AsText(item);
-    text->x = originX + scaleX * (text->x - originX);
-    text->y = originY + scaleY * (text->y - originY);
+    text->x = ZqScaleCoord(originX, scaleX, text->x);
+    text->y = ZqScaleCoord(originY, scaleY, text->y);
     ComputeTextBbox(canvas, text);
 }
 

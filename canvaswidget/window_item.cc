@@ -15,6 +15,7 @@
 
 #include "../core/errors.h"
 #include "../core/geometry.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/script_guard.h"
 
@@ -97,6 +98,10 @@ void ReleaseChild(ZqWindowItem *wi, Zq_Window *child)
     }
 }
 
+/* The largest size a box is built with: its anchor point lies within
+ * +-2^30 (ZqRoundCoord), so its corners stay within the int range. */
+constexpr int kMaxBoxSize = 1073741823;
+
 void WindowItemComputeBox(Zq_Canvas *canvas, ZqWindowItem *wi)
 {
     int x = ZqRoundCoord(wi->x), y = ZqRoundCoord(wi->y);
@@ -108,8 +113,9 @@ void WindowItemComputeBox(Zq_Canvas *canvas, ZqWindowItem *wi)
 	h->y2 = y + 1;
 	return;
     }
-    int width = wi->width > 0 ? wi->width : std::max(Zq_ReqWidth(wi->window), 1);
-    int height = wi->height > 0 ? wi->height : std::max(Zq_ReqHeight(wi->window), 1);
+    // Sizes within the box range, so that the corners do not overflow.
+    int width = std::min(wi->width > 0 ? wi->width : std::max(Zq_ReqWidth(wi->window), 1), kMaxBoxSize);
+    int height = std::min(wi->height > 0 ? wi->height : std::max(Zq_ReqHeight(wi->window), 1), kMaxBoxSize);
     ZqAnchorTopLeft(wi->anchor, x, y, width, height, &x, &y);
     h->x1 = x;
     h->y1 = y;
@@ -377,17 +383,27 @@ int WindowItemToPostscript(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item,
     return TCL_OK;
 }
 
+/*
+ * A fixed size scaled by a factor: truncated, and kept positive, so that
+ * scaling never turns it into "follow the requested size" (0 or less) nor
+ * wraps past the int range; a mirroring factor keeps the size.
+ */
+int ScaledSize(int size, double factor)
+{
+    return std::max(1, ZqClampDoubleToInt(size * std::fabs(factor)));
+}
+
 void ScaleWindowItem(Zq_Canvas *canvas, Zq_Item *item, double originX, double originY,
 	double scaleX, double scaleY)
 {
     auto *wi = reinterpret_cast<ZqWindowItem *>(item);
-    wi->x = originX + scaleX * (wi->x - originX);
-    wi->y = originY + scaleY * (wi->y - originY);
+    wi->x = ZqScaleCoord(originX, scaleX, wi->x);
+    wi->y = ZqScaleCoord(originY, scaleY, wi->y);
     if (wi->width > 0) {
-	wi->width = static_cast<int>(wi->width * scaleX);
+	wi->width = ScaledSize(wi->width, scaleX);
     }
     if (wi->height > 0) {
-	wi->height = static_cast<int>(wi->height * scaleY);
+	wi->height = ScaledSize(wi->height, scaleY);
     }
     WindowItemComputeBox(canvas, wi);
 }

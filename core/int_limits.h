@@ -34,6 +34,25 @@ inline int ZqClampDoubleToInt(double value)
     return static_cast<int>(value);
 }
 
+/*
+ * A double brought into the 64-bit range (truncated toward zero); NaN
+ * gives 0. For indices and offsets worked out from a fraction.
+ */
+inline long long ZqClampDoubleToWide(double value)
+{
+    if (std::isnan(value)) {
+	return 0;
+    }
+    /* 2^63 is exact in double precision; LLONG_MAX is not. */
+    if (value >= 9223372036854775808.0) {
+	return LLONG_MAX;
+    }
+    if (value <= -9223372036854775808.0) {
+	return LLONG_MIN;
+    }
+    return static_cast<long long>(value);
+}
+
 inline int ZqSatAdd(int a, int b)
 {
     return ZqClampToInt(static_cast<long long>(a) + b);

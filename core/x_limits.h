@@ -9,11 +9,22 @@
 #ifndef ZQ_CORE_X_LIMITS_H
 #define ZQ_CORE_X_LIMITS_H
 
+#include "int_limits.h"
+
 /* A position, also from a 64-bit sum. */
 inline int ZqXCoord(long long value)
 {
     return value < -32768 ? -32768 : value > 32767 ? 32767
 						   : static_cast<int>(value);
+}
+
+/*
+ * A position worked out in floating point, already rounded as the caller
+ * needs: truncated toward zero into the 16-bit range; NaN gives 0.
+ */
+inline int ZqXCoordFromDouble(double value)
+{
+    return ZqXCoord(ZqClampDoubleToInt(value));
 }
 
 /* A length that may be 0 (a pane, a request not yet made), from a 64-bit sum. */

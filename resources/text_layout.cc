@@ -12,6 +12,7 @@
 
 #include "text_layout.h"
 #include "../core/script_guard.h"
+#include "../core/x_limits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -293,7 +294,7 @@ void ZqDrawAngledTextLayout(Display *display, Drawable drawable, GC gc,
 	    ZqDrawAngledChars(display, drawable, gc, layout->font, p.text, p.bytes, X, Y, angle);
 	} else {
 	    Zq_DrawChars(display, drawable, gc, layout->font, p.text, p.bytes,
-		    static_cast<int>(X), static_cast<int>(Y));
+		    ZqClampDoubleToInt(X), ZqClampDoubleToInt(Y));
 	}
     });
 }
@@ -371,8 +372,8 @@ void ZqUnderlineAngledTextLayout(Display *display, Drawable drawable, GC gc,
     double py[4] = {top, top, top + t, top + t};
     XPoint points[5];
     for (int i = 0; i < 4; i++) {
-	points[i].x = static_cast<short>(std::floor(x + px[i] * c + py[i] * s + 0.5));
-	points[i].y = static_cast<short>(std::floor(y - px[i] * s + py[i] * c + 0.5));
+	points[i].x = static_cast<short>(ZqXCoordFromDouble(std::floor(x + px[i] * c + py[i] * s + 0.5)));
+	points[i].y = static_cast<short>(ZqXCoordFromDouble(std::floor(y - px[i] * s + py[i] * c + 0.5)));
     }
     points[4] = points[0];
     if (font->underlineThickness == 1) {
@@ -450,7 +451,7 @@ extern "C" int Zq_DistanceToTextLayout(Zq_TextLayout *layout, int x, int y)
 	int dy = y < b.y1 ? b.y1 - y : y >= b.y2 ? y - b.y2 + 1
 						 : 0;
 	if (dx == 0 && dy == 0) return 0;
-	best = std::min(best, static_cast<int>(std::hypot(dx, dy)));
+	best = std::min(best, ZqClampDoubleToInt(std::hypot(dx, dy)));
     }
     return best;
 }
@@ -659,10 +660,10 @@ extern "C" void ZqComputeRotatedBounds(int *widthPtr, int *heightPtr, int *xOffs
 	minY = std::min(minY, ry);
 	maxY = std::max(maxY, ry);
     }
-    *widthPtr = static_cast<int>(std::floor(maxX - minX + 0.5));
-    *heightPtr = static_cast<int>(std::floor(maxY - minY + 0.5));
-    if (xOffset) *xOffset = static_cast<int>(std::floor(0.5 - minX));
-    if (yOffset) *yOffset = static_cast<int>(std::floor(0.5 - minY));
+    *widthPtr = ZqClampDoubleToInt(std::floor(maxX - minX + 0.5));
+    *heightPtr = ZqClampDoubleToInt(std::floor(maxY - minY + 0.5));
+    if (xOffset) *xOffset = ZqClampDoubleToInt(std::floor(0.5 - minX));
+    if (yOffset) *yOffset = ZqClampDoubleToInt(std::floor(0.5 - minY));
 }
 
 extern "C" void Zq_UnderlineCharsInContext(Display *display, Drawable drawable, GC gc,

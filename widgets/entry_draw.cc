@@ -579,7 +579,7 @@ int ZqEntryXview(Tcl_Interp *interp, ZqEntry *e, Tcl_Size objc, Tcl_Obj *const o
 	int count;
 	switch (Zq_GetScrollInfoObj(interp, objc, objv, &fraction, &count)) {
 	case ZQ_SCROLL_MOVETO:
-	    index = static_cast<Tcl_WideInt>(e->numChars * fraction + 0.5);
+	    index = ZqClampDoubleToWide(static_cast<double>(e->numChars) * fraction + 0.5);
 	    break;
 	case ZQ_SCROLL_PAGES: {
 	    int perPage = (Zq_Width(e->win) - 2 * e->inset) / e->avgWidth;
