@@ -531,13 +531,19 @@ int CheckNewContainer(Tcl_Interp *interp, Zq_Window *win, Zq_Window *w)
 int CheckRange(Tcl_Interp *interp, const PlaceContent *p, Zq_Window *c)
 {
     Area a = ReferenceArea(p->borderMode, c);
+    const double relX = p->relX * a.width, relY = p->relY * a.height;
+    /* A position is blamed on the larger of its two parts. */
+    const bool xIsRel = std::fabs(relX) > std::fabs(static_cast<double>(p->x));
+    const bool yIsRel = std::fabs(relY) > std::fabs(static_cast<double>(p->y));
     const struct {
 	const char *name;
 	double value;
 	Tcl_Obj *word;
     } checks[] = {
-	    {"relx", static_cast<double>(p->x) + a.x + p->relX * a.width, p->relXObj},
-	    {"rely", static_cast<double>(p->y) + a.y + p->relY * a.height, p->relYObj},
+	    {xIsRel ? "relx" : "x", static_cast<double>(p->x) + a.x + relX,
+		    xIsRel ? p->relXObj : p->xObj},
+	    {yIsRel ? "rely" : "y", static_cast<double>(p->y) + a.y + relY,
+		    yIsRel ? p->relYObj : p->yObj},
 	    {"relwidth", std::isnan(p->relWidth) ? 0.0 : (p->relWidth * a.width), p->relWidthObj},
 	    {"relheight", std::isnan(p->relHeight) ? 0.0 : (p->relHeight * a.height),
 		    p->relHeightObj},
