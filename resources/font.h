@@ -129,6 +129,15 @@ int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
 bool ZqpIsSimpleText(const char *text, int numBytes);
 
 /*
+ * Measures like Zq_MeasureCharsInContext but shapes the string even when it
+ * is simple: the string is a piece, with some context on either side, of a
+ * longer one that is not simple, and is measured as that one would be
+ * (text_shape.cc).
+ */
+int ZqMeasureShapedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int *lengthPtr);
+
+/*
  * The advances of the printable ASCII characters, space to tilde, which the
  * simple path sums without kerning: a character fits while the sum with
  * it stays at or below the limit. False when the font has no face to

@@ -17,6 +17,7 @@
 #include "shaping_libraries.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -439,13 +440,13 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 } // namespace
 
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
-	int n, ZqShapedText *out)
+	int n, ZqShapedText *out, bool evenSimple)
 {
     if (ctx == nullptr || text == nullptr || n <= 0 || out == nullptr) {
 	return false;
     }
     out->glyphs.clear();
-    const ZqHarfBuzz *hb = ZqpIsSimpleText(text, n) ? nullptr : ZqHarfBuzzCalls();
+    const ZqHarfBuzz *hb = !evenSimple && ZqpIsSimpleText(text, n) ? nullptr : ZqHarfBuzzCalls();
     if (hb != nullptr && ctx->buffer == nullptr) {
 	ctx->buffer = hb->bufferCreate();
     }
@@ -544,11 +545,11 @@ int WordCut(const char *source, int start, int cut)
 }
 
 int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int start,
-	int length, int maxPixels, int flags, int *w)
+	int length, int maxPixels, int flags, int *w, bool evenSimple = false)
 {
     thread_local ZqShapedText shaped;
     *w = 0;
-    if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped)
+    if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple)
 	    || shaped.glyphs.empty()) {
 	/*
 	 * Nothing drawable (only dropped or undecodable bytes): "at least
@@ -679,6 +680,18 @@ int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
     }
     *lengthPtr = width;
     return count;
+}
+
+int ZqMeasureShapedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int *lengthPtr)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    *lengthPtr = 0;
+    if (rangeLength <= 0 || source == nullptr || numBytes > INT_MAX) {
+	return 0;
+    }
+    return MeasureShaped(fontPtr, source, static_cast<int>(numBytes), static_cast<int>(rangeStart),
+	    static_cast<int>(rangeLength), maxPixels, 0, lengthPtr, true);
 }
 
 bool ZqPrintableAsciiAdvances(Zq_Font font, int advances[kZqPrintableAscii])

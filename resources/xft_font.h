@@ -141,8 +141,9 @@ int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c);
 bool ZqpIsSimpleText(const char *text, int numBytes);
 int ZqpCharAdvance(ZqXftFont *fontPtr, uint32_t c);
 int ZqpCharFace(ZqXftFont *fontPtr, uint32_t c, unsigned *glyphPtr);
+/* Simple text is shaped too when evenSimple is set (as part of a string that is not). */
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
-	int numBytes, ZqShapedText *out);
+	int numBytes, ZqShapedText *out, bool evenSimple = false);
 int ZqpDecodeChar(const char *p, int remaining, uint32_t *cPtr);
 
 #endif

@@ -130,12 +130,6 @@ void CompleteBaseChunk(void)
 /* --- Measuring ----------------------------------------------------------------- */
 
 /*
- * Measures the chunk's bytes from start up to end (-1: all it has) in the
- * context of its whole run, starting at startX, stopping at maxX (-1: no
- * limit). Tabs take no width; a newline stops. Returns the bytes that fit
- * and leaves the x reached in *nextXPtr.
- */
-/*
  * Runs longer than this are measured and drawn in windows of their text
  * with some context on either side, not against the whole run: a long
  * logical line is one run, and handing all of it to the renderer for every
@@ -174,6 +168,71 @@ static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tc
     *endPtr = CharStartAtOrAfter(string, length, std::min(length, to + kContextMargin));
 }
 
+/* The first tab or newline of string from pos on before end, or end. */
+static Tcl_Size TabOrNewline(const char *string, Tcl_Size pos, Tcl_Size end)
+{
+    const void *tab = std::memchr(string + pos, '\t', static_cast<size_t>(end - pos));
+    if (tab != nullptr) {
+	end = static_cast<const char *>(tab) - string;
+    }
+    const void *newline = std::memchr(string + pos, '\n', static_cast<size_t>(end - pos));
+    return newline != nullptr ? static_cast<const char *>(newline) - string : end;
+}
+
+/*
+ * A display line of a long logical line is offered a window of some
+ * kilobytes of it. Text in such a window that must be shaped is measured
+ * in pieces about as long as what fits, each shaped with some context on
+ * either side, rather than shaping the whole window for every display
+ * line: a glyph's advance depends on its neighbours only.
+ */
+constexpr Tcl_Size kShapedPiece = 128;
+constexpr Tcl_Size kShapedMargin = 32;
+
+/*
+ * Measures the shaped bytes of string (length long) from first up to last
+ * from startX on, stopping at maxX; as MeasureCharRun. The first piece
+ * has the whole string before it as context.
+ */
+static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size length,
+	Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr)
+{
+    Tcl_Size pos = first, guess = kShapedPiece;
+    int x = startX;
+    while (pos < last && string[pos] != '\n') {
+	if (string[pos] == '\t') {
+	    pos++;
+	    continue;
+	}
+	Tcl_Size pieceEnd = CharStartAtOrAfter(string, last, std::min(last, pos + guess));
+	pieceEnd = TabOrNewline(string, pos, pieceEnd);
+	Tcl_Size ctxStart = pos == first ? 0 : CharStartAtOrBefore(string, pos - kShapedMargin);
+	Tcl_Size ctxEnd = CharStartAtOrAfter(string, length,
+		std::min(length, pieceEnd + kShapedMargin));
+	int width = 0;
+	Tcl_Size fit = ZqMeasureShapedInContext(font, string + ctxStart, ctxEnd - ctxStart,
+		pos - ctxStart, pieceEnd - pos, std::max(0, maxX - x), &width);
+	x += width;
+	pos += fit;
+	if (pos < pieceEnd) {
+	    break;
+	}
+	/* The next piece: what the room left holds at the density so far, and some more. */
+	Tcl_Size taken = pos - first;
+	guess = x > startX ? taken * std::max(0, maxX - x) / (x - startX) + kShapedMargin
+			   : 2 * guess;
+	guess = std::clamp<Tcl_Size>(guess, kShapedMargin, kWholeContext);
+    }
+    *nextXPtr = x;
+    return pos > first ? pos - first : 0;
+}
+
+/*
+ * Measures the chunk's bytes from start up to end (-1: all it has) in the
+ * context of its whole run, starting at startX, stopping at maxX (-1: no
+ * limit). Tabs take no width; a newline stops. Returns the bytes that fit
+ * and leaves the x reached in *nextXPtr.
+ */
 static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	Tcl_Size end, int startX, int maxX, int *nextXPtr)
 {
@@ -188,6 +247,10 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     Tcl_Size first = ci->baseOffset + start;
     Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
     Zq_Font font = ChunkFont(chunkPtr);
+    if (maxX >= 0 && length <= kWholeContext && last - first > kShapedPiece + kShapedMargin
+	    && !ZqpIsSimpleText(string, static_cast<int>(length))) {
+	return MeasureShapedPieces(font, string, length, first, last, startX, maxX, nextXPtr);
+    }
     Tcl_Size pos = first;
     int x = startX;
     while (pos < last) {
@@ -202,10 +265,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	if (length > kWholeContext && last - pos > kMeasureWindow) {
 	    pieceLast = CharStartAtOrAfter(string, last, pos + kMeasureWindow);
 	}
-	Tcl_Size pieceEnd = pos;
-	while (pieceEnd < pieceLast && string[pieceEnd] != '\t' && string[pieceEnd] != '\n') {
-	    pieceEnd++;
-	}
+	Tcl_Size pieceEnd = TabOrNewline(string, pos, pieceLast);
 	int limit = -1;
 	if (maxX >= 0) {
 	    limit = std::max(0, maxX - x);
