@@ -102,6 +102,23 @@ struct ZqTextMeasured {
 ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr);
 
 /*
+ * From the remembered display lines of the index's logical line: the start
+ * of the one whose top lies distance pixels above the bottom of the index's
+ * display line, and the pixels of it above that point; false when the
+ * record does not hold the index's display line or lines enough above it.
+ */
+bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int distance,
+	Tcl_Size *startPtr, int *hiddenPtr);
+
+/*
+ * A remembered display-line start of the index's logical line at or before
+ * the index such that the remembered display lines from it up to the last
+ * remembered start at or before the index are at least pixels tall
+ * together; 0 when the record holds none such.
+ */
+Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_WideInt pixels);
+
+/*
  * The summed heights of the display lines of the start's logical line
  * before the start (a display-line start), or from it to the end of the
  * line, when all are remembered; false otherwise.

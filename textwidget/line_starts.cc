@@ -198,6 +198,49 @@ static Tcl_Size RememberedLine(ZqText *textPtr, const ZqTextIndex *startPtr)
     return at == starts.end() || *at != startPtr->byteIndex ? -1 : at - starts.begin();
 }
 
+bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int distance,
+	Tcl_Size *startPtr, int *hiddenPtr)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, indexPtr->linePtr)) {
+	return false;
+    }
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    size_t line = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex)
+	    - starts.begin() - 1;
+    /* The index's display line and its height must be known. */
+    bool lastLine = line + 1 == starts.size();
+    if (line >= cache->heights.size() || (lastLine && !cache->reachesEnd)) {
+	return false;
+    }
+    for (size_t i = line + 1; i-- > 0;) {
+	if (cache->heights[i] >= distance) {
+	    *startPtr = starts[i];
+	    *hiddenPtr = cache->heights[i] - distance;
+	    return true;
+	}
+	distance -= cache->heights[i];
+    }
+    return false;
+}
+
+Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_WideInt pixels)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, indexPtr->linePtr)) {
+	return 0;
+    }
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    size_t line = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex)
+	    - starts.begin() - 1;
+    line = std::min(line, cache->heights.size());
+    Tcl_WideInt above = 0;
+    while (line > 0 && above < pixels) {
+	above += cache->heights[--line];
+    }
+    return above < pixels ? 0 : starts[line];
+}
+
 bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
 {
     Tcl_Size line = RememberedLine(textPtr, startPtr);

@@ -334,13 +334,29 @@ static void FindTopAbove(ZqText *textPtr, const ZqTextIndex &source, int distanc
 	ZqTextIndex *resultPtr, int *hiddenPtr)
 {
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, source);
+    int hidden = 0;
+    if (groupStart.linePtr == source.linePtr
+	    && ZqTextRememberedTopAbove(textPtr, &source, distance, &groupStart.byteIndex, &hidden)) {
+	*resultPtr = groupStart;
+	if (hiddenPtr) {
+	    *hiddenPtr = hidden;
+	}
+	return;
+    }
     ZqTextIndex stop = source;
     bool first = true;
     for (;;) {
 	std::vector<LineStart> lines;
 	if (first) {
-	    /* The lines of the source's group up to and including its own. */
+	    /*
+	     * The lines of the source's group up to and including its own;
+	     * in a logical line of its own, from a remembered display line
+	     * far enough above the source.
+	     */
 	    ZqTextIndex index = groupStart;
+	    if (index.linePtr == source.linePtr) {
+		index.byteIndex = ZqTextStartAbove(textPtr, &source, distance);
+	    }
 	    for (;;) {
 		LineFacts facts = MeasureLine(textPtr, index);
 		lines.push_back({index, facts.height, facts.length});
@@ -877,8 +893,10 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     for (;;) {
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
-	if (single && next.linePtr == start.linePtr && dlPtr->logicalLinesMerged == 0) {
-	    ZqTextNoteLineStart(textPtr, &start, next.byteIndex, dlPtr->height);
+	if (single && dlPtr->logicalLinesMerged == 0) {
+	    /* The last display line of the logical line ends its record. */
+	    bool last = next.linePtr != start.linePtr;
+	    ZqTextNoteLineStart(textPtr, &start, last ? -1 : next.byteIndex, dlPtr->height);
 	}
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
