@@ -42,6 +42,30 @@ static void QueueRelayout(ZqText *textPtr)
     textPtr->dInfoPtr->flags |= DINFO_STALE | DINFO_REPICK;
 }
 
+/*
+ * The first display line from firstPtr on that a change from the index on
+ * may alter. A display line is laid out from its own text and what lies up
+ * to about one further line past its end, so in a long wrapped line those
+ * that end well before the change stay as they are: two of the longest
+ * lines shown and a little slack are kept clear.
+ */
+static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *indexPtr)
+{
+    Tcl_Size longest = 0;
+    for (ZqTextDLine *dlPtr = firstPtr; dlPtr && dlPtr->index.linePtr == indexPtr->linePtr;
+	    dlPtr = dlPtr->nextPtr) {
+	longest = std::max(longest, dlPtr->byteCount);
+    }
+    Tcl_Size keepBelow = indexPtr->byteIndex - 2 * longest - 64;
+    ZqTextDLine *dlPtr = firstPtr;
+    while (dlPtr->nextPtr != nullptr && dlPtr->index.linePtr == indexPtr->linePtr
+	    && dlPtr->logicalLinesMerged == 0 && dlPtr->index.byteIndex + dlPtr->byteCount <= keepBelow
+	    && dlPtr->nextPtr->index.linePtr == indexPtr->linePtr) {
+	dlPtr = dlPtr->nextPtr;
+    }
+    return dlPtr;
+}
+
 /* Frees the display lines of one widget that show the changed lines. */
 static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr)
@@ -76,7 +100,7 @@ static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	    break;
 	}
     }
-    ReleaseDisplayLines(textPtr, firstPtr, lastPtr, ZQ_DLINE_UNLINK);
+    ReleaseDisplayLines(textPtr, FirstAltered(firstPtr, index1Ptr), lastPtr, ZQ_DLINE_UNLINK);
 }
 
 extern "C" void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr,
