@@ -119,6 +119,13 @@ bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int 
 Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_WideInt pixels);
 
 /*
+ * The number of display lines of the start's logical line before the start
+ * when the record holds the start as one of its display-line starts, -1
+ * otherwise.
+ */
+Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPtr);
+
+/*
  * The summed heights of the display lines of the start's logical line
  * before the start (a display-line start), or from it to the end of the
  * line, when all are remembered; false otherwise.

@@ -241,6 +241,11 @@ Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_Wide
     return above < pixels ? 0 : starts[line];
 }
 
+Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPtr)
+{
+    return RememberedLine(textPtr, startPtr);
+}
+
 bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
 {
     Tcl_Size line = RememberedLine(textPtr, startPtr);

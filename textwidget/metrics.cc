@@ -210,6 +210,13 @@ static Tcl_Size DisplayLinesBefore(ZqText *textPtr, const ZqTextIndex &index)
     ZqTextIndex start = index;
     ZqTextDisplayLineBounds(textPtr, &start, 0, nullptr);
     ZqTextIndex cur = ZqTextGroupStart(textPtr, index);
+    /* Finding the bounds noted the starts of a logical line of its own up to start. */
+    Tcl_Size remembered = cur.linePtr == start.linePtr
+	    ? ZqTextRememberedLinesBefore(textPtr, &start)
+	    : -1;
+    if (remembered >= 0) {
+	return remembered;
+    }
     Tcl_Size count = 0;
     while (ZqTextIndexCompare(&cur, &start) < 0) {
 	ZqTextIndex end = cur;
