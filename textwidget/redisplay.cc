@@ -472,6 +472,10 @@ static int FillFromAbove(ZqText *textPtr, int spaceLeft)
     bool wholeGroup = false;
     if (dInfoPtr->dLinePtr != nullptr && !ZqTextIsLineStart(textPtr, &stop)) {
 	groupStart = ZqTextGroupStart(textPtr, stop);
+	if (groupStart.linePtr == stop.linePtr) {
+	    /* In a long logical line, from a remembered display line high enough above. */
+	    groupStart.byteIndex = ZqTextStartAbove(textPtr, &stop, spaceLeft);
+	}
     } else {
 	ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, stop.linePtr);
 	if (prevPtr == nullptr) {

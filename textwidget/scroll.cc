@@ -874,6 +874,25 @@ static int XInLine(ZqText *textPtr, ZqTextDLine *dlPtr, Tcl_Size offset)
     return right;
 }
 
+/*
+ * After the display line from start (bytes long, height tall) was laid out
+ * and noted, on the way to the index in the same logical line: steps over
+ * the display lines of plain text that follow, about as many as lie before
+ * the index, and returns the start of the next display line to lay out,
+ * the last remembered one at or before the index when the steps passed it.
+ */
+static Tcl_Size StepTowards(ZqText *textPtr, const ZqTextIndex &start, Tcl_Size bytes, int height,
+	const ZqTextIndex &index, ZqTextUniformRefusal *refusedPtr)
+{
+    Tcl_Size next = start.byteIndex + bytes;
+    Tcl_Size lines = 2 + 2 * (index.byteIndex - next) / std::max<Tcl_Size>(bytes, 1);
+    ZqTextMeasured stepped;
+    if (ZqTextStepUniformLines(textPtr, &start, bytes, height, lines, refusedPtr, &stepped) <= 0) {
+	return next;
+    }
+    return stepped.byte <= index.byteIndex ? stepped.byte : ZqTextNearestLineStart(textPtr, &index);
+}
+
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, int *xPtr)
 {
     if (!end && ZqTextIsLineStart(textPtr, indexPtr)) {
@@ -890,19 +909,26 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     }
     ZqTextDLine *dlPtr;
     ZqTextIndex next;
+    ZqTextUniformRefusal refused;
     for (;;) {
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
-	if (single && dlPtr->logicalLinesMerged == 0) {
+	bool noted = single && dlPtr->logicalLinesMerged == 0;
+	if (noted) {
 	    /* The last display line of the logical line ends its record. */
 	    bool last = next.linePtr != start.linePtr;
 	    ZqTextNoteLineStart(textPtr, &start, last ? -1 : next.byteIndex, dlPtr->height);
+	    noted = !last;
 	}
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
 	    break;
 	}
 	ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
+	if (noted) {
+	    next.byteIndex = StepTowards(textPtr, start, dlPtr->byteCount, dlPtr->height, *indexPtr,
+		    &refused);
+	}
 	start = next;
     }
     if (xPtr) {
