@@ -190,9 +190,10 @@ constexpr Tcl_Size kShapedPiece = 128;
 constexpr Tcl_Size kShapedMargin = 32;
 
 /*
- * Measures the shaped bytes of string (length long) from first up to last
- * from startX on, stopping at maxX; as MeasureCharRun. The first piece
- * has the whole string before it as context.
+ * Measures the shaped bytes of string (length long, the context the whole
+ * window would be measured in) from first up to last, which hold no tab or
+ * newline, from startX on, stopping at maxX; as MeasureCharRun. The first
+ * piece has the whole string before it as context.
  */
 static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size length,
 	Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr)
@@ -247,10 +248,6 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     Tcl_Size first = ci->baseOffset + start;
     Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
     Zq_Font font = ChunkFont(chunkPtr);
-    if (maxX >= 0 && length <= kWholeContext && last - first > kShapedPiece + kShapedMargin
-	    && !ZqpIsSimpleText(string, static_cast<int>(length))) {
-	return MeasureShapedPieces(font, string, length, first, last, startX, maxX, nextXPtr);
-    }
     Tcl_Size pos = first;
     int x = startX;
     while (pos < last) {
@@ -270,11 +267,23 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	if (maxX >= 0) {
 	    limit = std::max(0, maxX - x);
 	}
-	int width = 0;
 	Tcl_Size ctxStart, ctxEnd;
 	ContextWindow(string, length, pos, pieceEnd, &ctxStart, &ctxEnd);
-	int fit = Zq_MeasureCharsInContext(font, string + ctxStart, ctxEnd - ctxStart,
-		pos - ctxStart, pieceEnd - pos, limit, 0, &width);
+	const char *context = string + ctxStart;
+	int width = 0;
+	Tcl_Size fit;
+	if (limit < 0 || pieceEnd - pos <= kShapedPiece + kShapedMargin
+		|| ctxEnd - ctxStart > INT_MAX) {
+	    fit = Zq_MeasureCharsInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
+		    pieceEnd - pos, limit, 0, &width);
+	} else if (ZqpIsSimpleText(context, static_cast<int>(ctxEnd - ctxStart))) {
+	    fit = ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, &width);
+	} else {
+	    int endX = x;
+	    fit = MeasureShapedPieces(font, context, ctxEnd - ctxStart, pos - ctxStart,
+		    pieceEnd - ctxStart, x, maxX, &endX);
+	    width = endX - x;
+	}
 	x += width;
 	pos += fit;
 	if (pos < pieceEnd) {
