@@ -420,6 +420,11 @@ static int WalkFromTop(ZqText *textPtr)
 	    break;
 	}
 	ZqTextIndexForwBytes(textPtr, &index, dlPtr->byteCount, &index);
+	if (dlPtr->logicalLinesMerged == 0) {
+	    /* A line shown continues the record of where its logical line's display lines start. */
+	    bool last = index.linePtr != dlPtr->index.linePtr;
+	    ZqTextNoteLineStart(textPtr, &dlPtr->index, last ? -1 : index.byteIndex, dlPtr->height);
+	}
 	bool groupEnds = ZqTextIsPastLastLine(textPtr, &index)
 		|| ZqTextIsLineStart(textPtr, &index);
 	if (groupEnds) {
