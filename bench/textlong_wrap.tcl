@@ -22,12 +22,22 @@ array set units {
     mixed "abc \u00e9 \u4e2d \U1F600 "
 }
 
-# The text of one kind, chars characters long; lines of about 80
-# characters when short is set (a newline replaces the space nearest 80).
+# The text of one kind, chars characters long: the words of its unit in an
+# order drawn by a fixed generator, so that no two lines are alike (the
+# renderer would otherwise measure a few distinct lines again and again);
+# lines of about 80 characters when short is set (a newline replaces the
+# space nearest 80).
 proc content {kind chars short} {
-    set unit $::units($kind)
-    set text [string range [string repeat $unit [expr {$chars / [string length $unit] + 1}]] \
-	0 $chars-1]
+    set words [split [string trim $::units($kind)]]
+    set seed 12345
+    set pieces {}
+    for {set n 0} {$n < $chars} {} {
+	set seed [expr {($seed * 1103515245 + 12345) % 2147483648}]
+	set word [lindex $words [expr {($seed >> 16) % [llength $words]}]]
+	lappend pieces $word
+	incr n [expr {[string length $word] + 1}]
+    }
+    set text [string range [join $pieces " "] 0 $chars-1]
     if {!$short} {
 	return $text
     }
