@@ -906,6 +906,11 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     bool single = start.linePtr == indexPtr->linePtr;
     if (single) {
 	start.byteIndex = ZqTextNearestLineStart(textPtr, indexPtr);
+	if (!end && xPtr == nullptr && start.byteIndex == indexPtr->byteIndex
+		&& ZqTextRememberedLinesBefore(textPtr, &start) >= 0) {
+	    /* The index starts a remembered display line. */
+	    return;
+	}
     }
     ZqTextDLine *dlPtr;
     ZqTextIndex next;
