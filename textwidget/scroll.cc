@@ -929,10 +929,11 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
 	    break;
 	}
+	Tcl_Size bytes = dlPtr->byteCount;
+	int height = dlPtr->height;
 	ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
 	if (noted) {
-	    next.byteIndex = StepTowards(textPtr, start, dlPtr->byteCount, dlPtr->height, *indexPtr,
-		    &refused);
+	    next.byteIndex = StepTowards(textPtr, start, bytes, height, *indexPtr, &refused);
 	}
 	start = next;
     }
