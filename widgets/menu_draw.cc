@@ -1115,7 +1115,8 @@ int RunPostCommand(ZqMenu *menuPtr)
 	    return TCL_ERROR;
 	}
 	if (menuPtr->win) {
-	    ZqMenuGeometryNow(menuPtr);
+	    /* Its last act: the callers hold the menu and check its window after. */
+	    (void)ZqMenuGeometryNow(menuPtr);
 	}
     }
     return TCL_OK;
