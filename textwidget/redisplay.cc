@@ -612,6 +612,7 @@ void UpdateDisplayInfo(ZqText *textPtr)
 	return;
     }
     dInfoPtr->flags &= ~DINFO_STALE;
+    ZqTextSettleTop(textPtr);
     int oldTopOffset = dInfoPtr->topPixelOffset;
 
     ZqTextDLine *topLinePtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &textPtr->topIndex);

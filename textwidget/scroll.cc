@@ -479,8 +479,37 @@ void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr, int pickPla
 	ZqTextDisplayLineBounds(textPtr, &index, 0, nullptr);
     }
     textPtr->topIndex = index;
+    textPtr->topUnsettled = 0;
     dInfoPtr->newTopPixelOffset = pickPlace;
     MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+}
+
+void ZqTextSetTopIndexLater(ZqText *textPtr, const ZqTextIndex *indexPtr)
+{
+    if (textPtr->dInfoPtr == nullptr || textPtr->win == nullptr) {
+	ZqTextSetTopIndex(textPtr, indexPtr, 0);
+	return;
+    }
+    ZqTextIndex index = *indexPtr;
+    if (ZqTextIsPastLastLine(textPtr, &index)) {
+	ZqTextIndexBackChars(textPtr, &index, 1, &index, ZQ_COUNT_INDICES);
+    }
+    textPtr->topIndex = index;
+    textPtr->topUnsettled = 1;
+    textPtr->dInfoPtr->newTopPixelOffset = 0;
+    MarkStale(textPtr, DINFO_STALE | DINFO_REPICK);
+}
+
+void ZqTextSettleTop(ZqText *textPtr)
+{
+    if (!textPtr->topUnsettled) {
+	return;
+    }
+    textPtr->topUnsettled = 0;
+    if (textPtr->win != nullptr && textPtr->topIndex.linePtr != nullptr
+	    && !ZqTextIsLineStart(textPtr, &textPtr->topIndex)) {
+	ZqTextDisplayLineBounds(textPtr, &textPtr->topIndex, 0, nullptr);
+    }
 }
 
 /* Scrolls the top down (positive) or up (negative) by pixels. */

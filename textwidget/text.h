@@ -714,6 +714,9 @@ struct ZqText {
     Tcl_Obj *heightObj;	       /* -height in lines */
     int prevWidth, prevHeight; /* window size at the last layout */
     ZqTextIndex topIndex;      /* first character shown */
+    /* The top was moved and waits to be put at the start of its display line
+     * (ZqTextSetTopIndexLater). */
+    unsigned char topUnsettled;
     ZqTextDInfo *dInfoPtr;
     ZqTextTag *selTagPtr;  /* this widget's own "sel" tag */
     Zq_3DBorder selBorder; /* also in the "sel" tag */
@@ -1018,6 +1021,14 @@ int ZqTextScanCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
 void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr,
 	int pickPlace);
+/*
+ * As ZqTextSetTopIndex with pick 0, except that the top is put at the start
+ * of its display line only by ZqTextSettleTop, which the display update
+ * calls first: the edits of an undo step move the top many times and lay
+ * its line out once.
+ */
+void ZqTextSetTopIndexLater(ZqText *textPtr, const ZqTextIndex *indexPtr);
+void ZqTextSettleTop(ZqText *textPtr);
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr,
 	int end, int *xPtr);
 Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);

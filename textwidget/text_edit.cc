@@ -59,7 +59,13 @@ ZqSharedText *SharedOf(ZqSharedText *shared, ZqText *textPtr)
     return shared ? shared : textPtr->sharedTextPtr;
 }
 
-/* Makes a peer's view start again at a line and byte of the whole text. */
+/*
+ * Makes a peer's view start again at a line and byte of the whole text.
+ * While an undo or redo replays a step, the top goes to the start of its
+ * display line once, when the step is done: laying out the line up to the
+ * top after each of the step's edits would cost the line's length each
+ * time.
+ */
 void ResetView(ZqText *peer, ZqTextBTree *tree, Tcl_Size line, Tcl_Size byteIndex, bool clamp)
 {
     ZqTextIndex index;
@@ -67,7 +73,11 @@ void ResetView(ZqText *peer, ZqTextBTree *tree, Tcl_Size line, Tcl_Size byteInde
     if (clamp) {
 	ZqTextIndexClamp(peer, &index, 0);
     }
-    ZqTextSetTopIndex(peer, &index, 0);
+    if (peer->sharedTextPtr->replayPtr) {
+	ZqTextSetTopIndexLater(peer, &index);
+    } else {
+	ZqTextSetTopIndex(peer, &index, 0);
+    }
 }
 
 /* Records an insertion or deletion on the undo stack, closing a step of another kind. */

@@ -401,6 +401,9 @@ int ReplayStep(ZqText *textPtr, bool undoing)
     shared = held.Shared();
     if (shared) {
 	shared->replayPtr = nullptr;
+	for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	    ZqTextSettleTop(peer);
+	}
 	shared = ShowInsertMarks(textPtr->interp, held, replay);
     }
     if (shared == nullptr) {
