@@ -97,27 +97,25 @@ extern "C" ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree,
 namespace {
 
 /*
- * Places whose character offset in their line was last found, kept until
- * any segment of any line changes: printing indices one after the other
- * along a long line (a find-next loop of a script, tag nextrange and
- * prevrange) counts the characters between them, not from the line's
- * start every time.
+ * Places whose character offset in their line was last found: printing
+ * indices one after the other along a long line (a find-next loop of a
+ * script, tag nextrange and prevrange), parsing them, and undoing a step
+ * of edits there count the characters between them, not from the line's
+ * start every time. A place's offsets hold while no change moves bytes in
+ * any line (marks and tags set or removed move none); the segment holding
+ * it is kept too, and found again by the segments' sizes once the
+ * segments changed.
  */
 struct KnownPlace {
     const ZqTextBTree *tree = nullptr;
     unsigned long long generation = 0;
-    Tcl_Size epoch = 0;
     const ZqTextLine *linePtr = nullptr;
-    const ZqTextSegment *segPtr = nullptr; /* segment holding the place */
-    Tcl_Size segStart = 0;		   /* its byte offset in the line */
-    Tcl_Size inner = 0;			   /* bytes of it before the place */
-    /* Characters before the place: those before the segment and of inner
-     * bytes counted so far, and those of inner bytes counted since. */
-    Tcl_Size charsBefore = 0;
-    Tcl_Size innerChars = 0;
-
-    Tcl_Size Byte() const { return segStart + inner; }
-    Tcl_Size Chars() const { return charsBefore + innerChars; }
+    Tcl_Size byte = 0;	/* byte offset in the line */
+    Tcl_Size chars = 0; /* characters before it */
+    /* The segment holding the byte and its offset, while epoch holds. */
+    Tcl_Size epoch = 0;
+    const ZqTextSegment *segPtr = nullptr;
+    Tcl_Size segStart = 0;
 };
 thread_local KnownPlace knownPlaces[4];
 thread_local unsigned knownPlaceNext = 0;
@@ -130,21 +128,56 @@ Tcl_Size CharsOf(const ZqTextSegment *segPtr, Tcl_Size from, Tcl_Size to)
 	    : to - from;
 }
 
+bool PlaceHolds(const KnownPlace &k, const ZqTextBTree *tree, const ZqTextLine *linePtr)
+{
+    return k.linePtr == linePtr && k.tree == tree && k.generation == zqTextLineGeneration;
+}
+
+/* The segment holding the byte (null past the line's end) and its offset. */
+const ZqTextSegment *SegmentAtByte(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size *startPtr)
+{
+    Tcl_Size start = 0;
+    const ZqTextSegment *segPtr = linePtr->segPtr;
+    while (segPtr && byte - start > segPtr->size) {
+	start += segPtr->size;
+	segPtr = segPtr->nextPtr;
+    }
+    *startPtr = start;
+    return segPtr;
+}
+
+/* Makes the place's segment current, finding it again when the segments changed. */
+void FindSegment(KnownPlace &place)
+{
+    Tcl_Size epoch = ZqTextSegmentsEpoch(place.tree);
+    if (place.epoch != epoch || place.segPtr == nullptr) {
+	place.segPtr = SegmentAtByte(place.linePtr, place.byte, &place.segStart);
+	place.epoch = epoch;
+    }
+}
+
 /* Moves a place forward along its line to the byte target. */
 void WalkForward(KnownPlace &place, Tcl_Size target)
 {
     while (place.segPtr && target - place.segStart > place.segPtr->size) {
-	place.charsBefore += place.innerChars
-		+ CharsOf(place.segPtr, place.inner, place.segPtr->size);
-	place.segStart += place.segPtr->size;
+	Tcl_Size end = place.segStart + place.segPtr->size;
+	place.chars += CharsOf(place.segPtr, place.byte - place.segStart, place.segPtr->size);
+	place.byte = end;
+	place.segStart = end;
 	place.segPtr = place.segPtr->nextPtr;
-	place.inner = place.innerChars = 0;
     }
     if (place.segPtr) {
 	Tcl_Size offset = std::min(target - place.segStart, place.segPtr->size);
-	place.innerChars += CharsOf(place.segPtr, place.inner, offset);
-	place.inner = offset;
+	place.chars += CharsOf(place.segPtr, place.byte - place.segStart, offset);
+	place.byte = place.segStart + offset;
     }
+}
+
+void RememberPlace(const KnownPlace &place)
+{
+    KnownPlace &slot = knownPlaces[knownPlaceNext++ % 4];
+    slot = place;
+    slot.generation = zqTextLineGeneration;
 }
 
 /*
@@ -156,16 +189,14 @@ const KnownPlace *NearestKnown(const ZqTextIndex *indexPtr)
     const KnownPlace *before = nullptr, *after = nullptr;
     Tcl_Size target = indexPtr->byteIndex;
     for (const KnownPlace &k : knownPlaces) {
-	if (k.linePtr != indexPtr->linePtr || k.tree != indexPtr->tree
-		|| k.generation != zqTextLineGeneration
-		|| k.epoch != ZqTextSegmentsEpoch(indexPtr->tree)) {
+	if (!PlaceHolds(k, indexPtr->tree, indexPtr->linePtr)) {
 	    continue;
 	}
-	if (k.Byte() <= target) {
-	    if (!before || k.Byte() > before->Byte()) {
+	if (k.byte <= target) {
+	    if (!before || k.byte > before->byte) {
 		before = &k;
 	    }
-	} else if (!after || k.Byte() < after->Byte()) {
+	} else if (!after || k.byte < after->byte) {
 	    after = &k;
 	}
     }
@@ -174,21 +205,27 @@ const KnownPlace *NearestKnown(const ZqTextIndex *indexPtr)
 
 /*
  * The known place of the line with the most characters before it, at
- * most charIndex, lying on a character boundary; null when none.
+ * most charIndex, lying on a character boundary, with its segment found;
+ * null when none.
  */
-const KnownPlace *KnownBeforeChar(const ZqTextBTree *tree, const ZqTextLine *linePtr,
+KnownPlace *KnownBeforeChar(const ZqTextBTree *tree, const ZqTextLine *linePtr,
 	Tcl_Size charIndex)
 {
-    const KnownPlace *best = nullptr;
-    for (const KnownPlace &k : knownPlaces) {
-	if (k.linePtr != linePtr || k.tree != tree || k.generation != zqTextLineGeneration
-		|| k.epoch != ZqTextSegmentsEpoch(tree) || !k.segPtr || k.Chars() > charIndex) {
-	    continue;
-	}
-	bool midChar = ZqSegIsChars(k.segPtr) && k.inner > 0 && k.inner < k.segPtr->size
-		&& (static_cast<unsigned char>(ZqSegChars(k.segPtr)[k.inner]) & 0xC0) == 0x80;
-	if (!midChar && (!best || k.Chars() > best->Chars())) {
+    KnownPlace *best = nullptr;
+    for (KnownPlace &k : knownPlaces) {
+	if (PlaceHolds(k, tree, linePtr) && k.chars <= charIndex
+		&& (!best || k.chars > best->chars)) {
 	    best = &k;
+	}
+    }
+    if (best) {
+	FindSegment(*best);
+	Tcl_Size inner = best->byte - best->segStart;
+	if (best->segPtr == nullptr
+		|| (ZqSegIsChars(best->segPtr) && inner > 0 && inner < best->segPtr->size
+			&& (static_cast<unsigned char>(ZqSegChars(best->segPtr)[inner]) & 0xC0)
+				== 0x80)) {
+	    return nullptr;
 	}
     }
     return best;
@@ -220,22 +257,32 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	return;
     }
     /* Go on from a place of the line found lately, when one is known. */
+    const Tcl_Size wanted = charIndex;
     const ZqTextSegment *first = indexPtr->linePtr->segPtr;
     Tcl_Size inner = 0;
     if (const KnownPlace *known = KnownBeforeChar(tree, indexPtr->linePtr, charIndex)) {
 	first = known->segPtr;
-	inner = known->inner;
+	inner = known->byte - known->segStart;
 	indexPtr->byteIndex = known->segStart;
-	charIndex -= known->charsBefore + known->innerChars;
+	charIndex -= known->chars;
 	if (inner == first->size) {
 	    indexPtr->byteIndex += inner;
 	    first = first->nextPtr;
 	    inner = 0;
 	}
     }
+    KnownPlace found;
+    found.tree = tree;
+    found.linePtr = indexPtr->linePtr;
+    found.chars = wanted;
+    found.epoch = ZqTextSegmentsEpoch(tree);
     for (const ZqTextSegment *segPtr = first; segPtr; segPtr = segPtr->nextPtr) {
+	found.segPtr = segPtr;
+	found.segStart = indexPtr->byteIndex;
 	if (!ZqSegIsChars(segPtr)) {
 	    if (charIndex < segPtr->size) {
+		found.byte = indexPtr->byteIndex;
+		RememberPlace(found);
 		return;
 	    }
 	    charIndex -= segPtr->size;
@@ -249,6 +296,8 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	const char *p = ZqTextSkipChars(start, end, &charIndex);
 	indexPtr->byteIndex += p - start;
 	if (p < end) {
+	    found.byte = indexPtr->byteIndex;
+	    RememberPlace(found);
 	    return;
 	}
     }
@@ -305,39 +354,84 @@ static int FormatIndex(Tcl_Size line, Tcl_Size charIndex, char *string)
 Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr)
 {
     const Tcl_Size target = indexPtr->byteIndex;
+    const ZqTextLine *linePtr = indexPtr->linePtr;
     const KnownPlace *known = indexPtr->tree ? NearestKnown(indexPtr) : nullptr;
     KnownPlace place;
-    if (known && known->Byte() <= target) {
+    if (known && known->byte <= target) {
 	place = *known;
+	FindSegment(place);
 	WalkForward(place, target);
+    } else if (known) {
+	/* Find the index's segment by sizes, then count up to the known
+	 * place and take that from its characters. */
+	place = *known;
+	place.segPtr = SegmentAtByte(linePtr, target, &place.segStart);
+	place.epoch = ZqTextSegmentsEpoch(place.tree);
+	place.byte = target;
+	place.chars = 0;
+	KnownPlace walk = place;
+	WalkForward(walk, known->byte);
+	place.chars = known->chars - walk.chars;
     } else {
-	place.linePtr = indexPtr->linePtr;
-	place.segPtr = indexPtr->linePtr->segPtr;
-	if (known) {
-	    /* Find the index's segment by sizes, then count up to the known
-	     * place and take that from its characters. */
-	    while (place.segPtr && target - place.segStart > place.segPtr->size) {
-		place.segStart += place.segPtr->size;
-		place.segPtr = place.segPtr->nextPtr;
-	    }
-	    Tcl_Size offset = place.segPtr ? target - place.segStart : 0;
-	    KnownPlace walk = place;
-	    walk.inner = offset;
-	    WalkForward(walk, known->Byte());
-	    Tcl_Size between = walk.Chars();
-	    place.inner = offset;
-	    place.charsBefore = known->Chars() - between;
-	} else {
-	    WalkForward(place, target);
+	place.tree = indexPtr->tree;
+	place.linePtr = linePtr;
+	place.segPtr = linePtr->segPtr;
+	WalkForward(place, target);
+	if (place.tree) {
+	    place.epoch = ZqTextSegmentsEpoch(place.tree);
 	}
     }
     if (indexPtr->tree) {
-	place.tree = indexPtr->tree;
-	place.generation = zqTextLineGeneration;
-	place.epoch = ZqTextSegmentsEpoch(indexPtr->tree);
-	knownPlaces[knownPlaceNext++ % 4] = place;
+	RememberPlace(place);
     }
-    return place.Chars();
+    return place.chars;
+}
+
+ZqTextPlacesEdit ZqTextPlacesBeforeEdit(const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+{
+    ZqTextPlacesEdit edit;
+    bool any = false;
+    for (const KnownPlace &k : knownPlaces) {
+	any = any || PlaceHolds(k, index1Ptr->tree, index1Ptr->linePtr);
+    }
+    if (!any || index1Ptr->tree == nullptr) {
+	return edit;
+    }
+    edit.generation = zqTextLineGeneration;
+    edit.tree = index1Ptr->tree;
+    edit.linePtr = index1Ptr->linePtr;
+    edit.at = index1Ptr->byteIndex;
+    if (index2Ptr) {
+	KnownPlace walk;
+	walk.linePtr = edit.linePtr;
+	walk.byte = edit.at;
+	walk.segPtr = SegmentAtByte(edit.linePtr, edit.at, &walk.segStart);
+	WalkForward(walk, index2Ptr->byteIndex);
+	edit.removedBytes = index2Ptr->byteIndex - edit.at;
+	edit.removedChars = walk.chars;
+    }
+    return edit;
+}
+
+void ZqTextPlacesAfterEdit(const ZqTextPlacesEdit &edit, Tcl_Size addedBytes, Tcl_Size addedChars)
+{
+    if (edit.linePtr == nullptr) {
+	return;
+    }
+    for (KnownPlace &k : knownPlaces) {
+	if (k.linePtr != edit.linePtr || k.tree != edit.tree || k.generation != edit.generation) {
+	    continue;
+	}
+	if (k.byte > edit.at && k.byte < edit.at + edit.removedBytes) {
+	    continue; /* inside what went: forgotten with the generation */
+	}
+	if (k.byte > edit.at) {
+	    k.byte += addedBytes - edit.removedBytes;
+	    k.chars += addedChars - edit.removedChars;
+	}
+	k.generation = zqTextLineGeneration;
+	k.segPtr = nullptr;
+    }
 }
 
 /*

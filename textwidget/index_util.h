@@ -192,6 +192,24 @@ void ZqTextElideCrossToggle(ZqTextElideState *statePtr,
 Tcl_Size ZqTextCharsBefore(const ZqTextIndex *indexPtr);
 
 /*
+ * An edit inside one line, as the places whose character offsets were
+ * found there need it to stay known across the edit (an undo step's edits
+ * then count characters from the last place, not from the line's start).
+ */
+struct ZqTextPlacesEdit {
+    unsigned long long generation = 0;
+    const ZqTextBTree *tree = nullptr;
+    const ZqTextLine *linePtr = nullptr; /* null: no place to keep */
+    Tcl_Size at = 0;
+    Tcl_Size removedBytes = 0;
+    Tcl_Size removedChars = 0;
+};
+/* Before the edit: it removes [index1, index2) of one line, or inserts at index1 (index2 null). */
+ZqTextPlacesEdit ZqTextPlacesBeforeEdit(const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
+/* Once the edit is made, having inserted the bytes and characters given. */
+void ZqTextPlacesAfterEdit(const ZqTextPlacesEdit &edit, Tcl_Size addedBytes, Tcl_Size addedChars);
+
+/*
  * Prints the text form "line.char" of indices met in order along the text
  * (as ZqTextPrintIndex does): a walk that reports many places of one long
  * line counts its characters once instead of from the line's start for

@@ -8,6 +8,7 @@
  *	undo stack and modified state is kept consistent in one place.
  */
 
+#include "index_util.h"
 #include "text.h"
 
 #include <cstring>
@@ -146,7 +147,11 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     }
     ZqTextChanged(shared, textPtr, index, index);
     shared->stateEpoch++;
+    ZqTextPlacesEdit places = ZqTextPlacesBeforeEdit(index, nullptr);
     ZqBTreeInsertText(tree, index, chars);
+    if (oneLine) {
+	ZqTextPlacesAfterEdit(places, length, ZqTextCountUtfChars(chars, length));
+    }
 
     ZqTextIndex end;
     ZqTextLineStartsAfterEdit(shared);
@@ -301,7 +306,12 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	    Tcl_DecrRefCount(chars);
 	}
 	shared->stateEpoch++;
+	bool oneLine = i1.linePtr == i2.linePtr;
+	ZqTextPlacesEdit places = ZqTextPlacesBeforeEdit(&i1, oneLine ? &i2 : nullptr);
 	ZqBTreeDeleteRange(tree, &i1, &i2);
+	if (oneLine) {
+	    ZqTextPlacesAfterEdit(places, 0, 0);
+	}
 	TextNoteEdit(shared);
     }
     ZqTextLineStartsAfterEdit(shared);
