@@ -604,6 +604,10 @@ int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
     if (p->containerPtr == nullptr || p->containerPtr->window != target) {
 	/* A window its bindings destroy loses its name. */
 	std::string name = Zq_PathName(win);
+	/* A dying target (its <Destroy> bindings run) takes no new content. */
+	if ((win->flags & ZQ_ALREADY_DEAD) || (target->flags & ZQ_ALREADY_DEAD)) {
+	    return LostError(interp, p, name);
+	}
 	Zq_Window *oldCwin = p->containerPtr ? p->containerPtr->window : nullptr;
 	Unlink(p);
 	PlaceContainer *c = FindOrCreateContainer(target);
