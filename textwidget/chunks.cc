@@ -18,6 +18,7 @@
 #include <cmath>
 #include <clocale>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -41,9 +42,13 @@ struct BaseCharInfo {
 /* The base chunk the next character chunk of the line may join. */
 thread_local ZqTextDispChunk *currentBase = nullptr;
 
+/* Text of the line before the next run's first chunk, to open that run with. */
+thread_local std::string_view runPrefix;
+
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
 	int height, int baseline, Display *display, Drawable dst, int screenY);
 void ForgetCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr);
+bool MayReorder(const char *p, Tcl_Size n);
 Tcl_Size CharChunkPointToByte(ZqTextDispChunk *chunkPtr, int x);
 void CharChunkByteBox(ZqText *textPtr, ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	int y, int height, int baseline, int *xPtr, int *yPtr, int *widthPtr,
@@ -73,18 +78,28 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr)
     return chunkPtr->displayProc == DrawCharChunk;
 }
 
-bool ZqTextChunkIsPlain(const ZqTextDispChunk *chunkPtr)
+bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr)
 {
     if (!ZqTextIsCharChunk(chunkPtr) || chunkPtr->clientData == nullptr) {
 	return false;
     }
     const CharInfo *ci = Info(chunkPtr);
-    if (ci->chars == nullptr || ci->rtl || ci->numBytes > INT_MAX) {
+    if (ci->chars == nullptr || ci->rtl) {
 	return false;
     }
     size_t n = static_cast<size_t>(ci->numBytes);
-    return std::memchr(ci->chars, '\t', n) == nullptr
-	    && ZqpIsSimpleText(ci->chars, static_cast<int>(n));
+    return std::memchr(ci->chars, '\t', n) == nullptr && !MayReorder(ci->chars, ci->numBytes);
+}
+
+Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr)
+{
+    const CharInfo *ci = ZqTextIsCharChunk(chunkPtr) ? Info(chunkPtr) : nullptr;
+    return ci == nullptr ? 0 : ci->baseOffset;
+}
+
+void ZqTextPrimeRun(std::string_view prefix)
+{
+    runPrefix = prefix;
 }
 
 bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr)
@@ -138,6 +153,8 @@ void CompleteBaseChunk(void)
 constexpr Tcl_Size kWholeContext = 4096;
 constexpr Tcl_Size kContextMargin = 256;
 constexpr Tcl_Size kMeasureWindow = 2048;
+/* A primed run is measured in windows, with all the context a window takes. */
+static_assert(kZqTextPrimeBytes > kWholeContext && kZqTextPrimeBytes > kContextMargin + 4);
 
 static Tcl_Size CharStartAtOrBefore(const char *string, Tcl_Size pos)
 {
@@ -375,6 +392,9 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
 	ci = &bci->ci;
 	ci->baseChunkPtr = chunkPtr;
 	currentBase = chunkPtr;
+	Tcl_DStringAppend(&bci->baseChars, runPrefix.data(),
+		static_cast<Tcl_Size>(runPrefix.size()));
+	runPrefix = {};
     }
     chunkPtr->clientData = ci;
     Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -773,6 +774,8 @@ struct LineLayout {
      * first chunk that starts at or right of this x. */
     Tcl_Size stopByte = -1;
     int stopX = INT_MAX;
+    /* The most bytes of a segment a chunk is offered, when below kZqTextOfferWindow. */
+    Tcl_Size offerBytes = kZqTextOfferWindow;
 };
 
 /* Positions the walk at the byte of the display line's logical line (marks there included). */
@@ -888,9 +891,9 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
      * a long logical line would otherwise cost time in the line's length.
      * Further chunks continue the run where this one stops.
      */
-    if (lay.segPtr->typePtr == &zqTextCharType && maxBytes > kZqTextOfferWindow) {
+    if (lay.segPtr->typePtr == &zqTextCharType && maxBytes > lay.offerBytes) {
 	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;
-	Tcl_Size cut = kZqTextOfferWindow;
+	Tcl_Size cut = lay.offerBytes;
 	while (cut < maxBytes && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) {
 	    cut++;
 	}
@@ -1196,14 +1199,19 @@ static void FinishLine(LineLayout &lay)
 /* --- Long unwrapped lines laid out in part ------------------------------------- */
 
 /*
- * A long line laid out with -wrap none, all plain characters, is laid out
- * only around the view: a stand-in chunk covers the characters before the
- * part laid out and another those after it, with the widths the widget
- * remembers for them (wide_line.cc). What asks a stand-in about its
+ * A long line laid out with -wrap none, all characters in logical order, is
+ * laid out only around the view: a stand-in chunk covers the characters
+ * before the part laid out and another those after it, with the widths the
+ * widget remembers for them (wide_line.cc). What asks a stand-in about its
  * characters gets the answer of the whole line laid out.
  */
-constexpr Tcl_Size kWideLineBytes = 8192;    /* shorter lines are laid out whole */
-constexpr Tcl_Size kWidePointSpacing = 1024; /* bytes between remembered places */
+constexpr Tcl_Size kWideLineBytes = 8192;   /* shorter lines are laid out whole */
+constexpr Tcl_Size kWidePointSpacing = 256; /* bytes between remembered places */
+/*
+ * The most bytes of a chunk laid out in part, so that the walk from a place
+ * reaches the view and leaves it after few characters.
+ */
+constexpr Tcl_Size kWideChunkBytes = 256;
 
 static void FreeOneLine(ZqText *textPtr, ZqTextDLine *dlPtr);
 static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLeft,
@@ -1226,18 +1234,22 @@ static void AddToPoint(ZqTextWidePoint &point, const ZqTextDispChunk *chunkPtr)
 
 /*
  * The places of the chunks from the first one, which starts at byte: one
- * every kWidePointSpacing bytes from the first, which is points' last.
- * Returns the byte after the chunks, or -1 when one is not plain.
+ * where a run starts and one every kWidePointSpacing bytes from the first,
+ * which is points' last. Returns the byte after the chunks, or -1 when one
+ * is not a character chunk in logical order.
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	std::vector<ZqTextWidePoint> &points)
 {
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
-	if (!ZqTextChunkIsPlain(chunkPtr) && !IsCursorChunk(chunkPtr)) {
+	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)) {
 	    return -1;
 	}
-	if (chunkPtr->numBytes > 0 && byte >= points.back().byte + kWidePointSpacing) {
-	    points.push_back({byte, chunkPtr->x, 0, 0, 0, false});
+	Tcl_Size runStart = byte - ZqTextChunkRunBytesBefore(chunkPtr);
+	if (chunkPtr->numBytes > 0
+		&& (byte >= points.back().byte + kWidePointSpacing
+			|| (runStart == byte && byte > points.back().byte))) {
+	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false});
 	}
 	AddToPoint(points.back(), chunkPtr);
 	byte += chunkPtr->numBytes;
@@ -1255,7 +1267,7 @@ static void NoteWideLine(const LineLayout &lay)
 	    || firstPtr == nullptr || lay.textPtr->dInfoPtr == nullptr) {
 	return;
     }
-    std::vector<ZqTextWidePoint> points{{0, firstPtr->x, 0, 0, 0, false}};
+    std::vector<ZqTextWidePoint> points{{0, 0, firstPtr->x, 0, 0, 0, false}};
     if (CollectPoints(firstPtr, 0, points) != dlPtr->byteCount) {
 	return;
     }
@@ -1266,6 +1278,47 @@ static void NoteWideLine(const LineLayout &lay)
     cache->reachedEnd = lay.reachedEnd;
 }
 
+/* Whether a walk may start at the place: its run opens there, or it is far into its run. */
+static bool WalkMayStartAt(const ZqTextWidePoint &point)
+{
+    return point.byte == point.runStart || point.byte - point.runStart >= kZqTextPrimeBytes;
+}
+
+/* The last place at or before index i where a walk may start (place 0 always may). */
+static std::size_t WalkStartAtOrBefore(const std::vector<ZqTextWidePoint> &points,
+	std::size_t i)
+{
+    while (i > 0 && !WalkMayStartAt(points[i])) {
+	i--;
+    }
+    return i;
+}
+
+/*
+ * The kZqTextPrimeBytes bytes of the line before byte (from a character's
+ * first byte on), which the run of a walk from byte opens with.
+ */
+static std::string RunPrefix(const ZqTextIndex &lineStart, Tcl_Size byte)
+{
+    std::string prefix;
+    Tcl_Size from = byte - kZqTextPrimeBytes;
+    Tcl_Size segStart = 0;
+    for (ZqTextSegment *segPtr = lineStart.linePtr->segPtr; segPtr != nullptr && segStart < byte;
+	    segPtr = segPtr->nextPtr) {
+	Tcl_Size segEnd = segStart + segPtr->size;
+	if (segPtr->typePtr == &zqTextCharType && segEnd > from) {
+	    Tcl_Size a = std::max(from, segStart), b = std::min(byte, segEnd);
+	    prefix.append(ZqSegChars(segPtr) + (a - segStart), static_cast<std::size_t>(b - a));
+	}
+	segStart = segEnd;
+    }
+    std::size_t skip = 0;
+    while (skip < prefix.size() && (static_cast<unsigned char>(prefix[skip]) & 0xC0) == 0x80) {
+	skip++;
+    }
+    return prefix.substr(skip);
+}
+
 /* Lays out the line's chunks from the remembered place on, as LineLayout does. */
 static void WalkFromPoint(LineLayout &lay, const ZqTextWidePoint &point)
 {
@@ -1274,15 +1327,75 @@ static void WalkFromPoint(LineLayout &lay, const ZqTextWidePoint &point)
     lay.maxX = -1;
     lay.justify = ZQ_JUSTIFY_LEFT;
     lay.x = point.x;
+    lay.offerBytes = kWideChunkBytes;
+    std::string prefix;
+    if (point.byte > point.runStart) {
+	prefix = RunPrefix(lay.dlPtr->index, point.byte);
+    }
+    ZqTextPrimeRun(prefix);
     StartWalkAt(lay, point.byte);
     WalkChunks(lay);
+    ZqTextPrimeRun({});
     CompleteBaseChunk();
 }
 
+/* The bytes of the character at byte of the line (1 past its end). */
+static Tcl_Size CharBytesAt(const ZqTextIndex &lineStart, Tcl_Size byte)
+{
+    Tcl_Size segStart = 0;
+    for (ZqTextSegment *segPtr = lineStart.linePtr->segPtr; segPtr != nullptr;
+	    segPtr = segPtr->nextPtr) {
+	if (segPtr->typePtr == &zqTextCharType && byte < segStart + segPtr->size) {
+	    auto lead = static_cast<unsigned char>(ZqSegChars(segPtr)[byte - segStart]);
+	    Tcl_Size n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2
+		    : lead < 0xF0		       ? 3
+						       : 4;
+	    return std::min(n, segStart + segPtr->size - byte);
+	}
+	segStart += segPtr->size;
+    }
+    return 1;
+}
+
 /*
- * Measures the stretch an edit changed: from the place before it to the
- * first place after it, which with all places after it moves by what the
- * stretch's width changed. Returns false when the stretch is not plain.
+ * The place of the first chunk with characters that starts at byte, the
+ * chunks starting at firstByte; false when none does.
+ */
+static bool PlaceOfChunkAt(const ZqTextDispChunk *chunkPtr, Tcl_Size firstByte, Tcl_Size byte,
+	ZqTextWidePoint *placePtr)
+{
+    for (; chunkPtr != nullptr && firstByte <= byte; chunkPtr = chunkPtr->nextPtr) {
+	if (firstByte == byte && chunkPtr->numBytes > 0) {
+	    *placePtr = {byte, byte - ZqTextChunkRunBytesBefore(chunkPtr), chunkPtr->x, 0, 0, 0,
+		    false};
+	    return true;
+	}
+	firstByte += chunkPtr->numBytes;
+    }
+    return false;
+}
+
+/*
+ * After the stretch before places[next] was measured again, the run of the
+ * chunk at that place starts at runStart: the places up to the next one
+ * where a run starts, in that run too, start no walk before it.
+ */
+static void CarryRunStart(std::vector<ZqTextWidePoint> &points, std::size_t next,
+	Tcl_Size runStart)
+{
+    points[next].runStart = runStart;
+    for (std::size_t i = next + 1; i < points.size() && points[i].byte != points[i].runStart;
+	    i++) {
+	points[i].runStart = std::max(points[i].runStart, runStart);
+    }
+}
+
+/*
+ * Measures the stretch an edit changed: from a place before it where a walk
+ * may start to the first place after it (and that place's first character,
+ * to learn its chunk's x and run), which with all places after it moves by
+ * what the stretch's width changed. Returns false when the stretch does not
+ * qualify.
  */
 static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextWideLine *cache)
 {
@@ -1292,29 +1405,38 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
 	return false;
     }
     bool toEnd = next == points.size();
+    std::size_t first = WalkStartAtOrBefore(points, next - 1);
     ZqTextDLine temp{};
     temp.index = lineStart;
     LineLayout lay;
     lay.textPtr = textPtr;
     lay.dlPtr = &temp;
-    lay.stopByte = toEnd ? -1 : points[next].byte;
-    ZqTextWidePoint from = points[next - 1];
+    Tcl_Size nextByte = toEnd ? cache->bytes : points[next].byte;
+    lay.stopByte = toEnd ? -1 : nextByte + CharBytesAt(lineStart, nextByte);
+    ZqTextWidePoint from = points[first];
     WalkFromPoint(lay, from);
-    std::vector<ZqTextWidePoint> stretch{{from.byte, from.x, 0, 0, 0, false}};
+    std::vector<ZqTextWidePoint> stretch{{from.byte, from.runStart, from.x, 0, 0, 0, false}};
     Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch);
+    ZqTextWidePoint nextPlace{};
+    bool found = !toEnd && PlaceOfChunkAt(temp.chunkPtr, from.byte, nextByte, &nextPlace);
     int endX = lay.x;
     FreeChunks(textPtr, temp.chunkPtr);
-    if (end != (toEnd ? cache->bytes : points[next].byte) || (toEnd && !lay.reachedEnd)) {
+    if (end < 0 || (toEnd ? end != cache->bytes || !lay.reachedEnd : !found)) {
 	return false;
     }
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(next - 1));
-    points.insert(points.begin() + static_cast<std::ptrdiff_t>(next - 1), stretch.begin(),
+    while (stretch.size() > 1 && stretch.back().byte >= nextByte) {
+	stretch.pop_back();
+    }
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(first),
+	    points.begin() + static_cast<std::ptrdiff_t>(next));
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(first), stretch.begin(),
 	    stretch.end());
-    next += stretch.size() - 1;
+    next = first + stretch.size();
     if (toEnd) {
 	cache->length = endX;
     } else {
-	int shift = endX - points[next].x;
+	CarryRunStart(points, next, nextPlace.runStart);
+	int shift = nextPlace.x - points[next].x;
 	for (std::size_t i = next; i < points.size(); i++) {
 	    points[i].x += shift;
 	}
@@ -1418,7 +1540,7 @@ static ZqTextDispChunk *MakeStandIn(ZqText *textPtr, const ZqTextDLine *dlPtr,
 /* The largest metrics of all places, relief when any has it. */
 static ZqTextWidePoint LineMax(const std::vector<ZqTextWidePoint> &points)
 {
-    ZqTextWidePoint max{0, 0, 0, 0, 0, false};
+    ZqTextWidePoint max{0, 0, 0, 0, 0, 0, false};
     for (const ZqTextWidePoint &p : points) {
 	max.ascent = std::max(max.ascent, p.ascent);
 	max.descent = std::max(max.descent, p.descent);
@@ -1426,6 +1548,45 @@ static ZqTextWidePoint LineMax(const std::vector<ZqTextWidePoint> &points)
 	max.relief |= p.relief;
     }
     return max;
+}
+
+/*
+ * Puts the places of a walk from places[startAt] up to byte end (the
+ * walk's chunks start every few hundred bytes) in place of the places it
+ * passed, so that the next walk near them starts close to where it is
+ * needed. Returns false when a place the walk passed lies elsewhere than
+ * the walk put it: the line is not laid out alike from every place.
+ */
+static bool RefinePoints(ZqTextWideLine *cache, std::size_t startAt,
+	std::vector<ZqTextWidePoint> &walked, Tcl_Size end)
+{
+    std::vector<ZqTextWidePoint> &points = cache->points;
+    while (walked.size() > 1 && walked.back().byte >= end) {
+	walked.pop_back();
+    }
+    std::size_t stop = startAt + 1;
+    std::size_t w = 0;
+    for (; stop < points.size() && points[stop].byte < end; stop++) {
+	while (w < walked.size() && walked[w].byte < points[stop].byte) {
+	    w++;
+	}
+	if (w < walked.size() && walked[w].byte == points[stop].byte
+		&& walked[w].x != points[stop].x) {
+	    return false;
+	}
+    }
+    /* The last place also covers the characters up to the next place. */
+    const ZqTextWidePoint &covering = points[stop - 1];
+    ZqTextWidePoint &lastPlace = walked.back();
+    lastPlace.ascent = std::max(lastPlace.ascent, covering.ascent);
+    lastPlace.descent = std::max(lastPlace.descent, covering.descent);
+    lastPlace.minHeight = std::max(lastPlace.minHeight, covering.minHeight);
+    lastPlace.relief |= covering.relief;
+    points.erase(points.begin() + static_cast<std::ptrdiff_t>(startAt),
+	    points.begin() + static_cast<std::ptrdiff_t>(stop));
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(startAt), walked.begin(),
+	    walked.end());
+    return true;
 }
 
 /*
@@ -1439,7 +1600,7 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     if (cache->shiftFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache)) {
 	return false;
     }
-    const std::vector<ZqTextWidePoint> &points = cache->points;
+    std::vector<ZqTextWidePoint> &points = cache->points;
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     long long width = std::max(0, dInfoPtr->maxX - dInfoPtr->x);
     long long margin = std::max(width, 256LL);
@@ -1448,7 +1609,9 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     int left = ZqClampToInt(viewLeft - margin);
     auto after = std::upper_bound(points.begin(), points.end(), left,
 	    [](int x, const ZqTextWidePoint &p) { return x < p.x; });
-    const ZqTextWidePoint &start = after == points.begin() ? points.front() : *(after - 1);
+    std::size_t last = static_cast<std::size_t>(after - points.begin());
+    std::size_t startAt = WalkStartAtOrBefore(points, last > 0 ? last - 1 : 0);
+    const ZqTextWidePoint start = points[startAt];
     ZqTextWidePoint lineMax = LineMax(points);
 
     LineLayout lay;
@@ -1461,11 +1624,10 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     }
     WalkFromPoint(lay, start);
     Tcl_Size shownEnd = lay.curIndex.byteIndex;
-    bool plain = true;
-    for (ZqTextDispChunk *c = start.byte > 0 ? dlPtr->chunkPtr->nextPtr : dlPtr->chunkPtr;
-	    c != nullptr; c = c->nextPtr) {
-	plain &= ZqTextChunkIsPlain(c) || IsCursorChunk(c);
-    }
+    std::vector<ZqTextWidePoint> walked{{start.byte, start.runStart, start.x, 0, 0, 0, false}};
+    bool plain = CollectPoints(start.byte > 0 ? dlPtr->chunkPtr->nextPtr : dlPtr->chunkPtr,
+			 start.byte, walked)
+	    >= 0;
     if (!lay.reachedEnd && plain && shownEnd < cache->bytes && lay.x <= cache->length) {
 	ZqTextDispChunk *tailPtr = MakeStandIn(textPtr, dlPtr, lineMax, shownEnd,
 		cache->bytes - shownEnd, lay.x, cache->length - lay.x);
@@ -1478,13 +1640,13 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     } else if (!lay.reachedEnd) {
 	plain = false;
     }
-    if (!plain || lay.lastChunkPtr == nullptr) {
+    if (!plain || lay.lastChunkPtr == nullptr || !RefinePoints(cache, startAt, walked, shownEnd)) {
 	FreeChunks(textPtr, dlPtr->chunkPtr);
 	dlPtr->chunkPtr = nullptr;
 	return false;
     }
     lay.reachedEnd = cache->reachedEnd;
-    dlPtr->lMarginWidth = points.front().x;
+    dlPtr->lMarginWidth = cache->points.front().x;
     FinishLine(lay);
     if (lineMax.relief) {
 	dlPtr->flags |= DLINE_HAS_RELIEF;

@@ -14,6 +14,7 @@
 #include "../resources/color.h"
 #include "../resources/font.h"
 
+#include <string_view>
 #include <vector>
 
 /* ---- display.cc ---- */
@@ -173,6 +174,8 @@ Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tc
  */
 struct ZqTextWidePoint {
     Tcl_Size byte;
+    Tcl_Size runStart; /* where the run of the chunk at byte starts, or a byte
+			  kZqTextPrimeBytes or more after that start */
     int x;
     int ascent, descent, minHeight;
     bool relief;
@@ -180,13 +183,14 @@ struct ZqTextWidePoint {
 
 /*
  * One long logical line laid out as a single display line whose chunks are
- * all plain characters (simple text, no tabs, left justified, nothing
+ * all characters drawn in logical order (no tabs, left justified, nothing
  * elided or embedded): the x of a byte is the sum of the widths of the
- * characters before it, so places before an edit keep their x and places
- * after it move by one amount. shiftFrom is the first place (or the end
- * when it equals the number of places) whose x, like the length, is off by
- * the unmeasured change of an edit, -1 when none is. Valid while the shared
- * text's state epoch is the one stored.
+ * chunks before it, each measured against the text around it, so places
+ * before an edit keep their x and places after it move by one amount.
+ * shiftFrom is the first place (or the end when it equals the number of
+ * places) whose x, like the length, is off by the unmeasured change of an
+ * edit, -1 when none is. Valid while the shared text's state epoch is the
+ * one stored.
  */
 struct ZqTextWideLine {
     ZqTextLine *linePtr = nullptr;
@@ -198,6 +202,14 @@ struct ZqTextWideLine {
     Tcl_Size shiftFrom = -1;
     bool reachedEnd = false;
 };
+
+/*
+ * The bytes of a run before a walk that starts inside it: a walk from a
+ * place this far into its run opens the run with these bytes of the line,
+ * more than a run measured whole holds, so that its chunks are measured and
+ * drawn in the windows of text a walk from the run's start gives them.
+ */
+constexpr Tcl_Size kZqTextPrimeBytes = 4352;
 
 /* The widget's valid record of the line, or null. */
 ZqTextWideLine *ZqTextWideLineFor(ZqText *textPtr, const ZqTextLine *linePtr);
@@ -242,11 +254,20 @@ bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
 /* Whether the chunk is a character chunk. */
 bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
 /*
- * Whether the character chunk's width is the sum of its characters'
- * widths whatever surrounds it: simple text, left to right, no tab. Only
- * once its run is complete.
+ * Whether the character chunk is drawn in logical order, left to right,
+ * without a tab: laid out again from its first byte with the same text
+ * around it, it takes the same width. Only once its run is complete.
  */
-bool ZqTextChunkIsPlain(const ZqTextDispChunk *chunkPtr);
+bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
+/* The bytes of the chunk's run string before the chunk (0 for other chunks). */
+Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr);
+/*
+ * The next run opened on this thread starts with these bytes, which no
+ * chunk holds: the text before a walk that starts inside a long run, so
+ * that its chunks are measured and drawn against the same text as when
+ * the run is laid out from its start. The run copies them when it opens.
+ */
+void ZqTextPrimeRun(std::string_view prefix);
 
 /*
  * Where drawing put the characters of a run that holds right-to-left

@@ -47,6 +47,12 @@ bool FollowEdit(ZqTextWideLine *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inse
     Tcl_Size delta = inserted - (to - from);
     for (std::size_t i = first; i < points.size(); i++) {
 	points[i].byte += delta;
+	if (points[i].runStart >= to) {
+	    points[i].runStart += delta;
+	} else if (points[i].runStart > from) {
+	    /* The run began inside the bytes replaced: it now begins at the edit. */
+	    points[i].runStart = from;
+	}
     }
     cache->bytes += delta;
     cache->shiftFrom = static_cast<Tcl_Size>(first);
