@@ -654,8 +654,23 @@ void LineUnder(Display *display, Drawable dst, GC gc, Zq_Font font, int x, int w
     }
 }
 
-void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int baseline,
-	Display *display, Drawable dst, int)
+/*
+ * Whether the chunk at window x starts so far right of the text area that
+ * none of its letters can reach into it (the chunks laid out right of the
+ * view of a long unwrapped line): a letter's ink reaches left of where the
+ * letter starts by less than the font's line space.
+ */
+bool RightOfView(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, int x)
+{
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
+    return textPtr->dInfoPtr != nullptr
+	    && static_cast<long long>(x) >= static_cast<long long>(textPtr->dInfoPtr->maxX)
+		    + std::max(fm.linespace, 0);
+}
+
+void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int,
+	int baseline, Display *display, Drawable dst, int)
 {
     const ZqTextStyle *stylePtr = chunkPtr->stylePtr;
     const ZqTextStyleValues *sv = stylePtr->sValuePtr;
@@ -663,7 +678,7 @@ void DrawCharChunk(ZqText *, ZqTextDispChunk *chunkPtr, int x, int y, int, int b
     const char *string;
     Tcl_Size length;
     if (x + chunkPtr->width <= 0 || sv->elide || stylePtr->fgGC == nullptr
-	    || !RunString(chunkPtr, &string, &length)) {
+	    || RightOfView(textPtr, chunkPtr, x) || !RunString(chunkPtr, &string, &length)) {
 	return;
     }
     Tcl_Size skip = 0;

@@ -1603,7 +1603,8 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     std::vector<ZqTextWidePoint> &points = cache->points;
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     long long width = std::max(0, dInfoPtr->maxX - dInfoPtr->x);
-    long long margin = std::max(width, 256LL);
+    /* Room either side, so that a small horizontal scroll finds the line laid out. */
+    long long margin = 256;
     /* A view asked for left of the line's start is moved there when shown. */
     viewLeft = std::max(viewLeft, 0);
     int left = ZqClampToInt(viewLeft - margin);
