@@ -126,6 +126,9 @@ Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_Wide
  */
 Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPtr);
 
+/* The height of the remembered display line that starts at the start; false when unknown. */
+bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *heightPtr);
+
 /*
  * The summed heights of the display lines of the start's logical line
  * before the start (a display-line start), or from it to the end of the

@@ -246,6 +246,21 @@ Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPt
     return RememberedLine(textPtr, startPtr);
 }
 
+bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *heightPtr)
+{
+    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    if (line < 0) {
+	return false;
+    }
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr->lineStarts;
+    size_t known = static_cast<size_t>(line);
+    if (known >= cache->heights.size() || (known + 1 == cache->starts.size() && !cache->reachesEnd)) {
+	return false;
+    }
+    *heightPtr = cache->heights[known];
+    return true;
+}
+
 bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
 {
     Tcl_Size line = RememberedLine(textPtr, startPtr);

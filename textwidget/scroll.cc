@@ -418,7 +418,11 @@ static void ChooseTop(ZqText *textPtr, ZqTextIndex index)
     }
     ZqTextIndex lineStart = index;
     ZqTextDisplayLineBounds(textPtr, &lineStart, 0, nullptr);
-    int h = MeasureLine(textPtr, lineStart).height;
+    int h;
+    if (ZqTextGroupStart(textPtr, lineStart).linePtr != lineStart.linePtr
+	    || !ZqTextRememberedHeight(textPtr, &lineStart, &h)) {
+	h = MeasureLine(textPtr, lineStart).height;
+    }
     int c = textPtr->lineHeight;
     int areaHeight = dInfoPtr->maxY - dInfoPtr->y;
     int close = std::max(areaHeight / 3, 3 * c);
