@@ -907,6 +907,19 @@ void ZqRetypeFrame(Zq_Window *win)
     framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
 }
 
+Tcl_Obj *ZqToplevelMenuName(Zq_Window *win)
+{
+    if ((win->flags & ZQ_ALREADY_DEAD) || win->classProcsPtr != &frameClass
+	    || win->instanceData == nullptr) {
+	return nullptr;
+    }
+    auto *framePtr = static_cast<ZqFrame *>(win->instanceData);
+    if (framePtr->win != win || framePtr->kind != ZQ_FRAME_KIND_TOPLEVEL) {
+	return nullptr;
+    }
+    return framePtr->menuName;
+}
+
 ZqFrame *ZqFrameFromCommand(Tcl_Interp *interp, const char *commandName)
 {
     Tcl_CmdInfo info;

@@ -101,6 +101,12 @@ ZQ_EXTERN void ZqRetypeFrame(Zq_Window *win);
 /* The compiled option table of a kind, for this thread. */
 ZQ_EXTERN Zq_OptionTable *ZqFrameOptionTable(Tcl_Interp *interp, int kind);
 
+/*
+ * The -menu value of a live toplevel widget's window, or null when the
+ * window is no toplevel widget (or is dying) or names no menu.
+ */
+ZQ_EXTERN Tcl_Obj *ZqToplevelMenuName(Zq_Window *win);
+
 /* The record behind a frame widget command, or null for any other command. */
 ZqFrame *ZqFrameFromCommand(Tcl_Interp *interp, const char *commandName);
 

@@ -9,6 +9,8 @@
 
 #include "menu.h"
 
+#include "frame.h"
+
 #include "../core/bind.h"
 #include "../core/errors.h"
 #include "../core/script_guard.h"
@@ -213,7 +215,11 @@ int ConfigureCloneEntry(ZqMenu *clone, Tcl_Size index, bool submenuChanged, Tcl_
     return ZqApplyEntryOptions(mePtr, 2, words);
 }
 
-/* Destroys the menubar clone serving a toplevel for the menu of a name, and its node. */
+/*
+ * Destroys the menubar clone serving a toplevel for the menu of a name, and
+ * its node. The clone's <Destroy> bindings may destroy the menu, freeing
+ * the reference: it is looked up again after them.
+ */
 void DetachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldName)
 {
     ZqMenuReference *refPtr = ZqFindMenuReference(interp, Tcl_GetString(oldName));
@@ -226,6 +232,10 @@ void DetachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldName)
 		ZqDestroyMenuTree(m);
 		break;
 	    }
+	}
+	refPtr = ZqFindMenuReference(interp, Tcl_GetString(oldName));
+	if (refPtr == nullptr) {
+	    return;
 	}
     }
     for (ZqTopLevelMenubarNode **link = &refPtr->topLevelListPtr; *link;
@@ -241,12 +251,45 @@ void DetachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *oldName)
 }
 
 /*
- * Makes the menubar clone of the named menu for a toplevel and installs it.
- * Cloning runs ::zq::MenuDup, which may destroy the toplevel: it is held,
+ * Links the toplevel to the reference row of the menu name, unless it is
+ * linked already or no longer names that menu (a binding run while its
+ * menubar was installed may have changed -menu or begun destroying it):
+ * a node must not outlive its toplevel.
+ */
+bool ToplevelNamesMenu(Zq_Window *win, Tcl_Obj *menuName)
+{
+    Tcl_Obj *current = ZqToplevelMenuName(win);
+    return current != nullptr && SameName(current, menuName);
+}
+
+void LinkToplevel(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
+{
+    if (!ToplevelNamesMenu(win, menuName)) {
+	return;
+    }
+    ZqMenuReference *refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
+    for (ZqTopLevelMenubarNode *node = refPtr->topLevelListPtr; node; node = node->nextPtr) {
+	if (node->win == win) {
+	    return;
+	}
+    }
+    auto *node = static_cast<ZqTopLevelMenubarNode *>(Tcl_Alloc(sizeof(ZqTopLevelMenubarNode)));
+    node->win = win;
+    node->nextPtr = refPtr->topLevelListPtr;
+    refPtr->topLevelListPtr = node;
+}
+
+/*
+ * Makes the menubar clone of the named menu for a toplevel and installs it,
+ * when the toplevel still names that menu. Cloning runs ::zq::MenuDup, which may destroy the toplevel: it is held,
  * and a toplevel that went gets no menubar.
  */
 void AttachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 {
+    /* Scripts run since the caller read -menu may have changed it. */
+    if (!ToplevelNamesMenu(win, menuName)) {
+	return;
+    }
     ZqPreserved keepWin(win);
     ZqMenuReference *refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
     Zq_Window *bar = nullptr;
@@ -271,22 +314,17 @@ void AttachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 	if ((win->flags & ZQ_ALREADY_DEAD) || Tcl_InterpDeleted(interp)) {
 	    return;
 	}
-	/* The clone creation may have gone through a new row: look again. */
-	refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
     }
     ZqUnixSetMenubar(win, bar);
     /*
      * The menubar's <Configure> and <Map> bindings may destroy the menu,
-     * freeing its reference, or the toplevel, which then keeps no node.
+     * freeing its reference, or the toplevel, or change its -menu: the
+     * node is linked only to a live toplevel still naming the menu.
      */
     if ((win->flags & ZQ_ALREADY_DEAD) || Tcl_InterpDeleted(interp)) {
 	return;
     }
-    refPtr = ZqCreateMenuReference(interp, Tcl_GetString(menuName));
-    auto *node = static_cast<ZqTopLevelMenubarNode *>(Tcl_Alloc(sizeof(ZqTopLevelMenubarNode)));
-    node->win = win;
-    node->nextPtr = refPtr->topLevelListPtr;
-    refPtr->topLevelListPtr = node;
+    LinkToplevel(interp, win, menuName);
 }
 
 } // namespace
