@@ -104,8 +104,8 @@ namespace eval ::fuzz {
 # The hostile values: numbers at the edges, broken indices and syntax,
 # very long and badly encoded text, and names of things that are gone.
 proc ::fuzz::values {} {
-    set v [list {} -1 0 1 2 10 2147483647 -2147483648 9999999999999 1e308 -1e308 Inf -Inf \
-	NaN end end+1000000c end-5l 1.0 1.end insert @-99999,99999 @0,0 @2147483647,-2147483648 \
+    set v [list {} -1 0 1 2 10 2147483647 -2147483648 2147483648 9999999999999 1e300 -1e300 \
+	1e308 -1e308 1e400 Inf -Inf NaN end end+1000000c end-5l 1.0 1.end insert @-99999,99999 @0,0 @2147483647,-2147483648 \
 	"\{" "\}" {[exit]} {$nosuch} red #zzz {} sel current anchor all 0.5 -0.5 \
 	left n nw center both none word char 2c -2i 1e6m .nosuch .w0 .w1 .w2 .w3 .w3.c \
 	img0 img1 img2 bitmapimg deadimg {1 2 3 4} {0 0 100 100 50 50} Helvetica {Courier -12 bold} \
@@ -205,6 +205,9 @@ proc ::fuzz::nextCall {} {
     }
     if {$r < 0.43 && [winfo exists $w]} {
 	return "catch {[list [pick {button label frame entry}] $w.c[expr {int(rand() * 2)}]]; [list pack $w.c0]}"
+    }
+    if {$r < 0.46} {
+	return [numberCall $w]
     }
     set subs [subcommands $w]
     if {$subs eq {}} {
@@ -354,6 +357,40 @@ proc ::fuzz::commandRoadCall {w} {
     foreach c $calls {
 	append out "catch [list $c]; "
     }
+    return $out
+}
+
+# Numbers past what a coordinate, a pixel, a factor or a fraction holds.
+proc ::fuzz::farNumber {} {
+    pick {1e300 -1e300 1e400 -1e400 2147483648 -2147483649 2147483647 Inf -Inf NaN 0 -1 0.5
+	1.25 3e7 1e-300 120}
+}
+
+# Hands far numbers to what takes coordinates, angles, factors, distances
+# and fractions: canvas items of every type made, moved, scaled, rotated,
+# edited, measured and printed; and the views of whatever the widget is.
+proc ::fuzz::numberCall {w} {
+    set n ::fuzz::farNumber
+    if {![winfo exists $w] || [winfo class $w] ne "Canvas"} {
+	return "catch {$w [pick {xview yview}] moveto [$n]}; catch {$w [pick {xview yview}] scroll [$n] [pick {units pages}]}; catch {update idletasks}"
+    }
+    set type [pick {line polygon rectangle oval arc text bitmap image window}]
+    set opts [pick [list {} "-width [$n]" "-activewidth [$n]" "-height [$n]" "-start [$n]" \
+	"-extent [$n]" "-angle [$n] -text [string repeat x [pick {1 6000}]] -underline 0" \
+	"-offset [$n],[$n]" "-dashoffset [$n]" "-smooth 1 -splinesteps [$n]" "-joinstyle miter" \
+	"-arrow both -arrowshape {[$n] [$n] [$n]}" "-window $w.c[expr {int(rand() * 2)}]"]]
+    set out {}
+    if {rand() < 0.5} {
+	append out "catch {$w create $type 10 10 [pick {{} {100 10} {100 100 50 150}}] $opts}; "
+    }
+    set calls [list "$w [pick {move moveto}] all [$n] [$n]" "$w scale all [$n] [$n] [$n] [$n]" \
+	"$w rotate all [$n] [$n] [$n]" "$w insert all [pick {0 1 end}] {[$n] [$n]}" \
+	"$w coords all 0 0 [$n] [$n]" "$w itemconfigure all $opts" \
+	"$w postscript [pick {-pagex -pagey -pagewidth -pageheight -x -y -width -height}] [$n]"]
+    for {set i [expr {int(rand() * 3)}]} {$i >= 0} {incr i -1} {
+	append out "catch {[pick $calls]}; "
+    }
+    append out "catch {$w bbox all}; catch {$w find overlapping -10 -10 10 10}; catch {update idletasks}"
     return $out
 }
 
