@@ -34,6 +34,36 @@ std::unordered_map<void *, CommandHold> &Holds()
 }
 
 /*
+ * What a record command keeps. Tcl frees its own entry of a command made
+ * with Tcl_CreateObjCommand2 before it calls the delete procedure, so a
+ * script that the delete procedure runs (a <Destroy> binding of the
+ * widget's window) and that calls the command again would jump through
+ * freed memory. A record command is made with Tcl_CreateObjCommand over
+ * this entry instead: Tcl calls it until the deletion ends, and it is freed
+ * only after the delete procedure has returned.
+ */
+struct RecordCommandEntry {
+    Tcl_ObjCmdProc2 *proc;
+    void *record;
+    Tcl_CmdDeleteProc *deleteProc;
+};
+
+int RecordCommandProc(void *clientData, Tcl_Interp *interp, int objc, Tcl_Obj *const objv[])
+{
+    auto *entry = static_cast<RecordCommandEntry *>(clientData);
+    return entry->proc(entry->record, interp, objc, objv);
+}
+
+void RecordCommandDeleted(void *clientData)
+{
+    auto *entry = static_cast<RecordCommandEntry *>(clientData);
+    if (entry->deleteProc) {
+	entry->deleteProc(entry->record);
+    }
+    delete entry;
+}
+
+/*
  * A delete trace that makes the name again each time it is deleted could
  * keep the loop going for ever: after this many deletions the name counts
  * as taken.
@@ -114,11 +144,40 @@ Tcl_Command ZqCreateRecordCommand(Tcl_Interp *interp, const char *name, Zq_Windo
 	return nullptr;
     }
     /* The name is free: making the command runs no script. */
-    Tcl_Command command = Tcl_CreateObjCommand2(interp, copy.c_str(), proc, record, deleteProc);
-    if (command && record) {
+    auto *entry = new RecordCommandEntry{proc, record, deleteProc};
+    Tcl_Command command = Tcl_CreateObjCommand(interp, copy.c_str(), RecordCommandProc, entry,
+	    RecordCommandDeleted);
+    if (command == nullptr) {
+	delete entry;
+    } else if (record) {
 	Holds()[record].commands++;
     }
     return command;
+}
+
+namespace {
+
+const RecordCommandEntry *EntryOfCommand(Tcl_Interp *interp, const char *name)
+{
+    Tcl_CmdInfo info;
+    if (!Tcl_GetCommandInfo(interp, name, &info) || info.objProc != RecordCommandProc) {
+	return nullptr;
+    }
+    return static_cast<const RecordCommandEntry *>(info.objClientData);
+}
+
+} // namespace
+
+void *ZqRecordOfCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *proc)
+{
+    const RecordCommandEntry *entry = EntryOfCommand(interp, name);
+    return entry && entry->proc == proc ? entry->record : nullptr;
+}
+
+extern "C" void *ZqRecordCommandData(Tcl_Interp *interp, const char *name)
+{
+    const RecordCommandEntry *entry = EntryOfCommand(interp, name);
+    return entry ? entry->record : nullptr;
 }
 
 Tcl_Command ZqCreatePlainCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *proc,

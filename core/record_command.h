@@ -42,6 +42,15 @@ Tcl_Command ZqCreateRecordCommand(Tcl_Interp *interp, const char *name, Zq_Windo
 	Tcl_ObjCmdProc2 *proc, void *record, Tcl_CmdDeleteProc *deleteProc);
 
 /*
+ * The record of the command NAME when ZqCreateRecordCommand made it with
+ * the procedure, else null.
+ */
+void *ZqRecordOfCommand(Tcl_Interp *interp, const char *name, Tcl_ObjCmdProc2 *proc);
+
+/* The record of the command NAME when ZqCreateRecordCommand made it, else null. */
+extern "C" void *ZqRecordCommandData(Tcl_Interp *interp, const char *name);
+
+/*
  * Deletes every command of the name, holding the window (may be null).
  * Returns false, with an error in the interpreter, when the window or the
  * interpreter went or the name keeps coming back (the window is destroyed

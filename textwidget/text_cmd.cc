@@ -18,6 +18,7 @@
 #include "../core/errors.h"
 #include "../core/preserve.h"
 #include "../core/script_guard.h"
+#include "../core/record_command.h"
 #include "../core/widget_command.h"
 
 #include <algorithm>
@@ -765,12 +766,12 @@ int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 
 int ZqpTesttextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
-    Tcl_CmdInfo info;
-    if (objc < 3 || !Tcl_GetCommandInfo(interp, Tcl_GetString(objv[1]), &info)
-	    || info.objProc2 != TextWidgetCmd) {
+    auto *textPtr = objc < 3 ? nullptr
+			     : static_cast<ZqText *>(ZqRecordOfCommand(interp,
+				     Tcl_GetString(objv[1]), TextWidgetCmd));
+    if (textPtr == nullptr) {
 	return TCL_ERROR;
     }
-    auto *textPtr = static_cast<ZqText *>(info.objClientData2);
     Tcl_Size length;
     const char *word = Tcl_GetStringFromObj(objv[2], &length);
     auto is = [&](const char *name) { return std::strncmp(word, name, length) == 0; };

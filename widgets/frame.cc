@@ -922,11 +922,7 @@ Tcl_Obj *ZqToplevelMenuName(Zq_Window *win)
 
 ZqFrame *ZqFrameFromCommand(Tcl_Interp *interp, const char *commandName)
 {
-    Tcl_CmdInfo info;
-    if (!Tcl_GetCommandInfo(interp, commandName, &info) || info.objProc2 != FrameWidgetCmd) {
-	return nullptr;
-    }
-    return static_cast<ZqFrame *>(info.objClientData2);
+    return static_cast<ZqFrame *>(ZqRecordOfCommand(interp, commandName, FrameWidgetCmd));
 }
 
 Zq_Window *ZqToplevelWindowForCommand(Tcl_Interp *interp, const char *cmdName)

@@ -12,6 +12,7 @@
 #include "zqIntDecls.h"
 #include "canvaswidget/canvas.h"
 #include "resources/color.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <algorithm>
@@ -304,14 +305,15 @@ Zq_ItemType boxType = {
 
 Zq_Canvas *CanvasOf(Tcl_Interp *interp, Tcl_Obj *path)
 {
-    Tcl_CmdInfo info;
     Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(path), Zq_MainWindow(interp));
-    if (win == nullptr || std::strcmp(Zq_Class(win), "Canvas") != 0
-	    || !Tcl_GetCommandInfo(interp, Tcl_GetString(path), &info)) {
+    void *record = win == nullptr || std::strcmp(Zq_Class(win), "Canvas") != 0
+	    ? nullptr
+	    : ZqTestCommandRecord(interp, Tcl_GetString(path));
+    if (record == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("\"%s\" is not a canvas", Tcl_GetString(path)));
 	return nullptr;
     }
-    return static_cast<Zq_Canvas *>(info.objClientData2);
+    return static_cast<Zq_Canvas *>(record);
 }
 
 /* zqtest::canvasRegisterBox: registers the zqbox type (idempotent). */

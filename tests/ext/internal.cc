@@ -8,6 +8,7 @@
 #include "internal.h"
 
 #include "zqIntDecls.h"
+#include "core/record_command.h"
 #include "core/window.h"
 
 #include <dlfcn.h>
@@ -104,13 +105,17 @@ void *ZqTestInternal(const char *name)
     return address;
 }
 
+void *ZqTestCommandRecord(Tcl_Interp *interp, const char *commandName)
+{
+    return ZQ_INTERNAL(ZqRecordCommandData)(interp, commandName);
+}
+
 void *ZqTestWidgetRecord(Tcl_Interp *interp, const char *commandName,
 	std::initializer_list<const char *> classes)
 {
     Zq_Window *main = Zq_MainWindow(interp);
-    Tcl_CmdInfo info;
-    if (main == nullptr || !Tcl_GetCommandInfo(interp, commandName, &info)
-	    || info.objClientData2 == nullptr) {
+    void *record = main ? ZqTestCommandRecord(interp, commandName) : nullptr;
+    if (record == nullptr) {
 	return nullptr;
     }
     Tcl_HashEntry *entry = Tcl_FindHashEntry(&main->mainPtr->nameTable, commandName);
@@ -122,8 +127,8 @@ void *ZqTestWidgetRecord(Tcl_Interp *interp, const char *commandName,
     for (const char *name : classes) {
 	classOk = classOk || (win->classUid && std::strcmp(win->classUid, name) == 0);
     }
-    if (!classOk || *static_cast<Zq_Window **>(info.objClientData2) != win) {
+    if (!classOk || *static_cast<Zq_Window **>(record) != win) {
 	return nullptr;
     }
-    return info.objClientData2;
+    return record;
 }

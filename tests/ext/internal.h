@@ -21,6 +21,10 @@ void *ZqTestInternal(const char *name);
 
 #include <initializer_list>
 
+/* The record of the command made for a widget or an image by the library's
+ * record-command helper, else null. */
+void *ZqTestCommandRecord(Tcl_Interp *interp, const char *commandName);
+
 /* The record of the widget whose command is commandName when its window's
  * class is one of classes, else null. Every widget record starts with its
  * window, and a widget's command has the window's path name. */

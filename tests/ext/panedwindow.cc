@@ -8,6 +8,7 @@
 
 #include "zqIntDecls.h"
 #include "widgets/panedwindow.h"
+#include "internal.h"
 #include "registry.h"
 
 #include <cstring>
@@ -22,13 +23,14 @@ ZqPanedWindow *FindPanedWindow(Tcl_Interp *interp, Tcl_Obj *pathObj)
     if (win == nullptr) {
 	return nullptr;
     }
-    Tcl_CmdInfo info;
-    if (std::strcmp(Zq_Class(win), "Panedwindow") != 0
-	    || !Tcl_GetCommandInfo(interp, Zq_PathName(win), &info)) {
+    void *record = std::strcmp(Zq_Class(win), "Panedwindow") != 0
+	    ? nullptr
+	    : ZqTestCommandRecord(interp, Zq_PathName(win));
+    if (record == nullptr) {
 	Tcl_SetObjResult(interp, Tcl_ObjPrintf("%s is no panedwindow", Zq_PathName(win)));
 	return nullptr;
     }
-    return static_cast<ZqPanedWindow *>(info.objClientData2);
+    return static_cast<ZqPanedWindow *>(record);
 }
 
 void Put(Tcl_Obj *dict, const char *key, Tcl_Obj *value)

@@ -6,6 +6,7 @@
  *	shared undo stack and the state of the insertion cursor.
  */
 
+#include "internal.h"
 #include "registry.h"
 
 #include "zq.h"
@@ -48,9 +49,8 @@ Tcl_Obj *ListCensus(const ZqUndoAtom *atom)
 ZqText *TextRecord(Tcl_Interp *interp, const char *path)
 {
     Zq_Window *main = Zq_MainWindow(interp);
-    Tcl_CmdInfo info;
-    if (main == nullptr || !Tcl_GetCommandInfo(interp, path, &info)
-	    || info.objClientData2 == nullptr) {
+    void *record = main ? ZqTestCommandRecord(interp, path) : nullptr;
+    if (record == nullptr) {
 	return nullptr;
     }
     Zq_Window *win = Zq_NameToWindow(interp, path, main);
@@ -58,7 +58,7 @@ ZqText *TextRecord(Tcl_Interp *interp, const char *path)
     if (win == nullptr || std::strcmp(Zq_Class(win), "Text") != 0) {
 	return nullptr;
     }
-    auto *textPtr = static_cast<ZqText *>(info.objClientData2);
+    auto *textPtr = static_cast<ZqText *>(record);
     return textPtr->win == win && textPtr->sharedTextPtr ? textPtr : nullptr;
 }
 

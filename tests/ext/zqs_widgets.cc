@@ -256,15 +256,14 @@ int TraceCmd(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 /* The core of the themed widget whose command is the word, or null with a message. */
 Zqs_WidgetCore *Core(Tcl_Interp *interp, Tcl_Obj *name)
 {
-    Tcl_CmdInfo info;
     Zq_Window *win = Zq_NameToWindow(interp, Tcl_GetString(name), Zq_MainWindow(interp));
-    if (win == nullptr || !Tcl_GetCommandInfo(interp, Tcl_GetString(name), &info)
-	    || info.objClientData2 == nullptr
-	    || static_cast<Zqs_WidgetCore *>(info.objClientData2)->win != win) {
+    auto *core = static_cast<Zqs_WidgetCore *>(
+	    win ? ZqTestCommandRecord(interp, Tcl_GetString(name)) : nullptr);
+    if (core == nullptr || core->win != win) {
 	Tcl_SetObjResult(interp, Tcl_NewStringObj("not a themed widget", -1));
 	return nullptr;
     }
-    return static_cast<Zqs_WidgetCore *>(info.objClientData2);
+    return core;
 }
 
 /* zqtest::zqsw nodestate pathName nodeName: the node's own state bits. */
