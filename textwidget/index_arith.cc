@@ -274,14 +274,16 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
     KnownPlace found;
     found.tree = tree;
     found.linePtr = indexPtr->linePtr;
-    found.chars = wanted;
     found.epoch = ZqTextSegmentsEpoch(tree);
     for (const ZqTextSegment *segPtr = first; segPtr; segPtr = segPtr->nextPtr) {
 	found.segPtr = segPtr;
 	found.segStart = indexPtr->byteIndex;
 	if (!ZqSegIsChars(segPtr)) {
 	    if (charIndex < segPtr->size) {
+		/* The index is the segment's start: the characters counted
+		 * into it are not before that byte. */
 		found.byte = indexPtr->byteIndex;
+		found.chars = wanted - charIndex;
 		RememberPlace(found);
 		return;
 	    }
@@ -297,6 +299,7 @@ void ZqTextMakeCharIndex(ZqTextBTree *tree, const ZqText *textPtr,
 	indexPtr->byteIndex += p - start;
 	if (p < end) {
 	    found.byte = indexPtr->byteIndex;
+	    found.chars = wanted - charIndex;
 	    RememberPlace(found);
 	    return;
 	}
