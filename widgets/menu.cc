@@ -588,6 +588,16 @@ void RestoreInstances(ZqMenu *masterPtr, ZqMenu *lastPtr)
     }
 }
 
+/* Frees the old values an unfinished configuration of the instance kept. */
+void DropSavedOptions(ZqMenu *m)
+{
+    if (m->errorStructPtr) {
+	Zq_FreeSavedOptions(m->errorStructPtr);
+	delete m->errorStructPtr;
+	m->errorStructPtr = nullptr;
+    }
+}
+
 /* The menu type from -type, and the window kind the window manager is told. */
 void FirstConfiguration(ZqMenu *menuPtr)
 {
@@ -621,6 +631,45 @@ int SyncTearoffEntry(ZqMenu *menuPtr)
 	    mePtr->entryPtr = nullptr;
 	}
 	ZqRemoveEntryAt(menuPtr, 0);
+    }
+    return TCL_OK;
+}
+
+/*
+ * Applies the words to one instance of the menu, keeping its old values
+ * until every instance took them (undone from the master up to this one
+ * when they fail). Its entries' variable traces may destroy the instance
+ * (held by the caller).
+ */
+int ConfigureInstance(Tcl_Interp *interp, ZqMenu *masterPtr, ZqMenu *m, Tcl_Size objc,
+	Tcl_Obj *const objv[])
+{
+    /* A configure run again from an entry's variable trace, inside
+     * another: the outer call's old values give way to this call's. */
+    DropSavedOptions(m);
+    m->errorStructPtr = new Zq_SavedOptions;
+    if (Zq_SetOptions(interp, m, MenuTable(), objc, objv, m->win, m->errorStructPtr, nullptr)
+	    != TCL_OK) {
+	Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
+	delete m->errorStructPtr;
+	m->errorStructPtr = nullptr;
+	RestoreInstances(masterPtr, m);
+	return Tcl_RestoreInterpState(interp, error);
+    }
+    if (m->menuType == -1) {
+	FirstConfiguration(m);
+    }
+    if (SyncTearoffEntry(m) != TCL_OK) {
+	Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
+	RestoreInstances(masterPtr, m);
+	return Tcl_RestoreInterpState(interp, error);
+    }
+    MenuSetupGCs(m);
+    for (Tcl_Size i = 0; i < m->numEntries && m->win != nullptr; i++) {
+	ZqApplyEntryOptions(m->entries[i], 0, nullptr);
+    }
+    if (m->win != nullptr) {
+	ZqScheduleMenuGeometry(m);
     }
     return TCL_OK;
 }
@@ -880,6 +929,12 @@ void ZqRemoveEntryAt(ZqMenu *menuPtr, Tcl_Size index)
     }
     UntraceEntry(mePtr);
     mePtr->entryFlags |= ZQ_MENU_ENTRY_DELETED;
+    ZqLetGoOfEntry(mePtr);
+}
+
+void ZqLetGoOfEntry(ZqMenuEntry *mePtr)
+{
+    Tcl_Preserve(mePtr->menuPtr);
     Tcl_EventuallyFree(mePtr, ZqFreeMenuEntry);
 }
 
@@ -894,45 +949,32 @@ int ZqConfigureMenuInstances(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     ZqMenu *masterPtr = menuPtr->masterMenuPtr;
+    /*
+     * The entries' variable traces may destroy any instance, which then
+     * leaves the chain: the instances are taken first and held, and one
+     * that went is skipped (its teardown dropped its saved values).
+     */
+    std::vector<ZqMenu *> instances;
     for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
-	if (m->errorStructPtr) {
-	    /* A configure run again from an entry's variable trace, inside
-	     * another: the outer call's old values give way to this call's. */
-	    Zq_FreeSavedOptions(m->errorStructPtr);
-	    delete m->errorStructPtr;
-	}
-	m->errorStructPtr = new Zq_SavedOptions;
-	if (Zq_SetOptions(interp, m, MenuTable(), objc, objv, m->win, m->errorStructPtr,
-		    nullptr)
-		!= TCL_OK) {
-	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
-	    delete m->errorStructPtr;
-	    m->errorStructPtr = nullptr;
-	    RestoreInstances(masterPtr, m);
-	    return Tcl_RestoreInterpState(interp, error);
-	}
-	if (m->menuType == -1) {
-	    FirstConfiguration(m);
-	}
-	if (SyncTearoffEntry(m) != TCL_OK) {
-	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
-	    RestoreInstances(masterPtr, m);
-	    return Tcl_RestoreInterpState(interp, error);
-	}
-	MenuSetupGCs(m);
-	for (Tcl_Size i = 0; i < m->numEntries; i++) {
-	    ZqApplyEntryOptions(m->entries[i], 0, nullptr);
-	}
-	ZqScheduleMenuGeometry(m);
+	Tcl_Preserve(m);
+	instances.push_back(m);
     }
-    for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
-	if (m->errorStructPtr) {
-	    Zq_FreeSavedOptions(m->errorStructPtr);
-	    delete m->errorStructPtr;
-	    m->errorStructPtr = nullptr;
+    ZqPreserved keepMaster(masterPtr);
+    int code = TCL_OK;
+    for (ZqMenu *m : instances) {
+	if (code == TCL_OK && m->win != nullptr) {
+	    code = ConfigureInstance(interp, masterPtr, m, objc, objv);
 	}
     }
-    return TCL_OK;
+    if (code == TCL_OK) {
+	for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
+	    DropSavedOptions(m);
+	}
+    }
+    for (ZqMenu *m : instances) {
+	Tcl_Release(m);
+    }
+    return code;
 }
 
 ZqMenuEntry *ZqCreateMenuEntry(ZqMenu *menuPtr, Tcl_Size index, int kind)
@@ -1049,9 +1091,10 @@ int ZqFinishEntryConfig(ZqMenuEntry *mePtr)
 }
 
 /*
- * Frees an entry let go of. A clone's cascade entry takes its submenu's
- * clone down too, last: that one's <Destroy> bindings may free the menu of
- * the entry.
+ * Frees an entry let go of (ZqLetGoOfEntry), and lets go of its menu. A
+ * clone's cascade entry takes its submenu's clone down too, last: that
+ * one's <Destroy> bindings may free the menu of the entry, which is held
+ * until then.
  */
 void ZqFreeMenuEntry(void *memPtr)
 {
@@ -1085,6 +1128,7 @@ void ZqFreeMenuEntry(void *memPtr)
     if (clonedChild) {
 	ZqTearDownMenuInstance(clonedChild);
     }
+    Tcl_Release(menuPtr);
 }
 
 void ZqTearDownMenuInstance(ZqMenu *menuPtr)
@@ -1123,7 +1167,7 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
 	menuPtr->numEntries = i;
 	UntraceEntry(mePtr);
 	mePtr->entryFlags |= ZQ_MENU_ENTRY_DELETED;
-	Tcl_EventuallyFree(mePtr, ZqFreeMenuEntry);
+	ZqLetGoOfEntry(mePtr);
     }
     menuPtr->active = -1;
     Tcl_Free(menuPtr->entries);
@@ -1132,6 +1176,8 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
     menuPtr->entryCapacity = 0;
     ZqFreeMenuLayout(menuPtr);
     FreeDrawResources(menuPtr);
+    /* Destroyed while it was configured (by an entry's trace). */
+    DropSavedOptions(menuPtr);
     Tcl_DeleteHashTable(&menuPtr->entryTable);
     Zq_FreeConfigOptions(menuPtr, MenuTable(), menuPtr->win);
     if (Zq_Window *win = menuPtr->win) {

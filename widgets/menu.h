@@ -178,6 +178,12 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr);
 int ZqSetActiveMenuEntry(ZqMenu *menuPtr, Tcl_Size index);
 void ZqMenuWorldChanged(void *instanceData);
 void ZqRemoveEntryAt(ZqMenu *menuPtr, Tcl_Size index);
+/*
+ * Frees a deleted entry once nothing holds it. The entry holds its menu
+ * until then: its freeing reads the menu, which a script run while the
+ * entry was held may have destroyed.
+ */
+void ZqLetGoOfEntry(ZqMenuEntry *mePtr);
 int ZqMenuPixels(const ZqMenu *menuPtr, Tcl_Obj *value);
 Zq_Font ZqMenuEntryFont(const ZqMenuEntry *mePtr);
 Zq_OptionTable *ZqMenuOptionTable(void);

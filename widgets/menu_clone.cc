@@ -106,9 +106,15 @@ void AddMasterTag(Tcl_Interp *interp, ZqMenu *clone, ZqMenu *master)
     Tcl_ResetResult(interp);
 }
 
-/* Clones the submenus of the source's cascades for the new clone, depth first. */
+/*
+ * Clones the submenus of the source's cascades for the new clone, depth
+ * first. Each cloning runs ::zq::MenuDup, which may destroy the clone or
+ * take entries out of it: the clone is held, and the cascades stop once
+ * it went (the source is held by the caller).
+ */
 void CloneCascades(Tcl_Interp *interp, ZqMenu *source, ZqMenu *clone)
 {
+    ZqPreserved keepClone(clone);
     for (Tcl_Size i = 0; i < source->numEntries && i < clone->numEntries; i++) {
 	ZqMenuEntry *mePtr = source->entries[i];
 	ZqMenu *child = mePtr->kind == ZQ_MENU_CASCADE ? MenuOfRow(mePtr->childMenuRefPtr)
@@ -121,6 +127,9 @@ void CloneCascades(Tcl_Interp *interp, ZqMenu *source, ZqMenu *clone)
 	if (ZqCloneMenu(child, name.get(), nullptr) != TCL_OK) {
 	    Tcl_ResetResult(interp);
 	    continue;
+	}
+	if (clone->win == nullptr || i >= clone->numEntries) {
+	    return;
 	}
 	ZqObjRef option(Tcl_NewStringObj("-menu", -1));
 	Tcl_Obj *words[2] = {option.get(), name.get()};
@@ -302,6 +311,8 @@ void AttachMenubar(Tcl_Interp *interp, Zq_Window *win, Tcl_Obj *menuName)
 		    Tcl_GetString(cloneName.get())));
 	    if (clone && clone->win && !Zq_IsTopLevel(clone->win)
 		    && Zq_ScreenNumber(clone->win) == Zq_ScreenNumber(win)) {
+		/* The entries' variable traces may destroy the clone: held. */
+		ZqPreserved keepClone(clone);
 		clone->parentTopLevelPtr = win;
 		ZqObjRef option(Tcl_NewStringObj("-cursor", -1));
 		ZqObjRef empty(Tcl_NewObj());
