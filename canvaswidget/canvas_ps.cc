@@ -666,18 +666,23 @@ int ResolvePage(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
 	    return TCL_ERROR;
 	}
 	ps.scale /= ps.height;
-    } else {
+    }
+    /* An area of no width or height has no scale to the page: the screen's
+     * is used, so the page is never written with "inf" or "nan". */
+    if (!(ps.pageWidthObj || ps.pageHeightObj) || !std::isfinite(ps.scale)) {
 	Screen *screen = ScreenOfDisplay(Zq_Display(win), Zq_ScreenNumber(win));
 	ps.scale = WidthMMOfScreen(screen) * (72 / 25.4) / WidthOfScreen(screen);
     }
+    /* Negated with saturation: -width may be the least int. */
+    int negWidth = ZqSatSub(0, ps.width), negHeight = ZqSatSub(0, ps.height);
     switch (ps.pageAnchor) {
     case ZQ_ANCHOR_SW:
     case ZQ_ANCHOR_W:
     case ZQ_ANCHOR_NW: page.deltaX = 0; break;
     case ZQ_ANCHOR_NE:
     case ZQ_ANCHOR_E:
-    case ZQ_ANCHOR_SE: page.deltaX = -ps.width; break;
-    default: page.deltaX = -ps.width / 2; break;
+    case ZQ_ANCHOR_SE: page.deltaX = negWidth; break;
+    default: page.deltaX = negWidth / 2; break;
     }
     switch (ps.pageAnchor) {
     case ZQ_ANCHOR_SE:
@@ -685,8 +690,8 @@ int ResolvePage(Tcl_Interp *interp, Zq_Canvas *canvas, ZqPostscriptState &ps,
     case ZQ_ANCHOR_SW: page.deltaY = 0; break;
     case ZQ_ANCHOR_N:
     case ZQ_ANCHOR_NE:
-    case ZQ_ANCHOR_NW: page.deltaY = -ps.height; break;
-    default: page.deltaY = -ps.height / 2; break;
+    case ZQ_ANCHOR_NW: page.deltaY = negHeight; break;
+    default: page.deltaY = negHeight / 2; break;
     }
     return TCL_OK;
 }
