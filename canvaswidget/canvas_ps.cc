@@ -154,7 +154,8 @@ int ParseFontMapEntry(Tcl_Interp *interp, const char *fontName, Tcl_Obj *entry,
     if (ok) {
 	const char *name = Tcl_GetString(words[0]);
 	ok = *name != '\0' && std::strchr(name, ' ') == nullptr
-		&& Tcl_GetDoubleFromObj(nullptr, words[1], &points) == TCL_OK && points > 0;
+		&& Tcl_GetDoubleFromObj(nullptr, words[1], &points) == TCL_OK && points > 0
+		&& std::isfinite(points);
 	*psName = name;
     }
     if (!ok) {
