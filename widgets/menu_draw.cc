@@ -223,6 +223,12 @@ void LabelSize(const ZqMenuEntry *mePtr, Zq_Font font, const Zq_FontMetrics &fm,
     *hPtr = h + 1;
 }
 
+/* The percentage of a length, worked out without overflow (a huge font's entry). */
+int Percent(int length, int percent)
+{
+    return ZqClampToInt(static_cast<long long>(length) * percent / 100);
+}
+
 /* Room for a check or radio indicator; the entry's height is already set. */
 void IndicatorSize(ZqMenuEntry *mePtr, int bw, int *wPtr, int *hPtr)
 {
@@ -235,12 +241,12 @@ void IndicatorSize(ZqMenuEntry *mePtr, int bw, int *wPtr, int *hPtr)
     int h = mePtr->height;
     bool check = mePtr->kind == ZQ_MENU_CHECKBUTTON;
     if (EntryImageSize(mePtr).present) {
-	*wPtr = h * 14 / 10;
+	*wPtr = Percent(h, 140);
 	*hPtr = h;
-	mePtr->indicatorSize = check ? h * 65 / 100 : h * 75 / 100;
+	mePtr->indicatorSize = Percent(h, check ? 65 : 75);
     } else {
 	*wPtr = *hPtr = h;
-	mePtr->indicatorSize = check ? h * 80 / 100 : h;
+	mePtr->indicatorSize = check ? Percent(h, 80) : h;
     }
 }
 
