@@ -81,25 +81,44 @@ bool ParsePoint(ZqMenu *menuPtr, const char *text, Tcl_Size *indexPtr)
 /* ---- Add, insert and delete ------------------------------------------------ */
 
 /*
- * Removes the new entry at an index from every instance from the master up
- * to lastPtr, which is included only when it got the entry too.
+ * The entries an add or insert made, one per instance, each held with its
+ * menu. The entries' variable traces may insert or delete entries or
+ * destroy instances meanwhile, so the new entries are known by themselves,
+ * never by the index they were put at.
  */
-void RemoveFromInstances(ZqMenu *masterPtr, ZqMenu *lastPtr, Tcl_Size index,
-	bool lastHasIt)
-{
-    for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
-	if (m == lastPtr && !lastHasIt) {
-	    break;
-	}
-	Tcl_Size at = index > m->numEntries - 1 ? m->numEntries - 1 : index;
-	if (at >= 0) {
-	    ZqRemoveEntryAt(m, at);
-	}
-	if (m == lastPtr) {
-	    break;
+class NewEntries {
+public:
+    NewEntries() = default;
+    NewEntries(const NewEntries &) = delete;
+    NewEntries &operator=(const NewEntries &) = delete;
+    ~NewEntries()
+    {
+	for (const auto &[m, mePtr] : made_) {
+	    Tcl_Release(mePtr);
+	    Tcl_Release(m);
 	}
     }
-}
+    void Add(ZqMenu *m, ZqMenuEntry *mePtr)
+    {
+	Tcl_Preserve(m);
+	Tcl_Preserve(mePtr);
+	made_.emplace_back(m, mePtr);
+    }
+    /* Takes the new entries still in their menus out again. */
+    void RemoveAll() const
+    {
+	for (const auto &[m, mePtr] : made_) {
+	    if (!(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) && mePtr->index < m->numEntries
+		    && m->entries[mePtr->index] == mePtr) {
+		ZqRemoveEntryAt(m, mePtr->index);
+	    }
+	}
+    }
+    const std::vector<std::pair<ZqMenu *, ZqMenuEntry *>> &List() const { return made_; }
+
+private:
+    std::vector<std::pair<ZqMenu *, ZqMenuEntry *>> made_;
+};
 
 /* A fresh id for the instance: e001, e002, ... */
 std::string NewEntryId(ZqMenu *menuPtr)
@@ -112,10 +131,14 @@ std::string NewEntryId(ZqMenu *menuPtr)
     return id;
 }
 
+/* Names the entry by the id, unless another entry of its menu has that id. */
 void RecordId(ZqMenuEntry *mePtr, const char *id)
 {
     int isNew;
     Tcl_HashEntry *row = Tcl_CreateHashEntry(&mePtr->menuPtr->entryTable, id, &isNew);
+    if (!isNew) {
+	return;
+    }
     Tcl_SetHashValue(row, mePtr);
     mePtr->entryPtr = row;
 }
@@ -171,6 +194,39 @@ int MenuChangedError(Tcl_Interp *interp)
     return TCL_ERROR;
 }
 
+/*
+ * Makes the new entry at the index of every instance and applies the words
+ * to it. An entry whose words fail takes all the new entries out again; a
+ * trace that deleted the entry or destroyed its menu ends the making.
+ */
+int MakeInEveryInstance(Tcl_Interp *interp, ZqMenu *masterPtr, Tcl_Size index, int kind,
+	Tcl_Size objc, Tcl_Obj *const objv[], NewEntries &made)
+{
+    ZqPreserved keepMaster(masterPtr);
+    for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
+	Tcl_Size at = index > m->numEntries ? m->numEntries : index;
+	ZqMenuEntry *mePtr = ZqCreateMenuEntry(m, at, kind);
+	if (mePtr == nullptr) {
+	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
+	    made.RemoveAll();
+	    return Tcl_RestoreInterpState(interp, error);
+	}
+	made.Add(m, mePtr);
+	/* The entry's variable traces may delete it, or destroy the menus. */
+	int code = ZqApplyEntryOptions(mePtr, objc, objv);
+	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED || masterPtr->win == nullptr
+		|| m->win == nullptr) {
+	    return code == TCL_OK ? MenuChangedError(interp) : code;
+	}
+	if (code != TCL_OK) {
+	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
+	    made.RemoveAll();
+	    return Tcl_RestoreInterpState(interp, error);
+	}
+    }
+    return TCL_OK;
+}
+
 int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -205,35 +261,27 @@ int AddOrInsert(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *indexValue, Tcl_Si
 	}
 	first = 2;
     }
-    ZqMenu *masterPtr = menuPtr->masterMenuPtr;
-    for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
-	Tcl_Size at = index > m->numEntries ? m->numEntries : index;
-	ZqMenuEntry *mePtr = ZqCreateMenuEntry(m, at, kind);
-	if (mePtr == nullptr) {
-	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
-	    RemoveFromInstances(masterPtr, m, index, false);
-	    return Tcl_RestoreInterpState(interp, error);
-	}
-	/* The entry's variable traces may delete it, or destroy the menus. */
-	ZqPreserved keepMaster(masterPtr), keepInstance(m), keepEntry(mePtr);
-	int code = ZqApplyEntryOptions(mePtr, objc - first, objv + first);
-	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED || masterPtr->win == nullptr
-		|| m->win == nullptr) {
-	    return code == TCL_OK ? MenuChangedError(interp) : code;
-	}
-	if (code != TCL_OK) {
-	    Tcl_InterpState error = Tcl_SaveInterpState(interp, TCL_ERROR);
-	    RemoveFromInstances(masterPtr, m, index, true);
-	    return Tcl_RestoreInterpState(interp, error);
-	}
+    NewEntries made;
+    int code = MakeInEveryInstance(interp, menuPtr->masterMenuPtr, index, kind, objc - first,
+	    objv + first, made);
+    if (code != TCL_OK) {
+	return code;
+    }
+    /* The traces may have given the id asked for to an entry of their own. */
+    if (!id.empty() && Tcl_FindHashEntry(&menuPtr->entryTable, id.c_str())) {
+	made.RemoveAll();
+	ZqSetError(interp, {"ZQ", "MENU", "ENTRY_EXISTS"}, "entry \"%s\" already exists",
+		id.c_str());
+	return TCL_ERROR;
     }
     if (id.empty()) {
 	id = NewEntryId(menuPtr);
     }
     std::vector<std::pair<ZqMenu *, ZqMenuEntry *>> others;
-    for (ZqMenu *m = masterPtr; m; m = m->nextInstancePtr) {
-	Tcl_Size at = index > m->numEntries - 1 ? m->numEntries - 1 : index;
-	ZqMenuEntry *mePtr = m->entries[at];
+    for (const auto &[m, mePtr] : made.List()) {
+	if (mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED) {
+	    continue;
+	}
 	RecordId(mePtr, id.c_str());
 	if (m != menuPtr) {
 	    others.emplace_back(m, mePtr);
