@@ -520,7 +520,8 @@ int ZqConfigureEntryEverywhere(ZqMenu *menuPtr, Tcl_Size index, Tcl_Size objc,
     bool changed = cascade && !SameName(oldMenu.get(), mePtr->namePtr);
     for (ZqMenu *clone = master->nextInstancePtr; clone; clone = clone->nextInstancePtr) {
 	ZqPreserved keepClone(clone);
-	if (ConfigureCloneEntry(clone, index, changed, objc, objv) != TCL_OK) {
+	/* Where the entry is now: the traces may have inserted or deleted entries. */
+	if (ConfigureCloneEntry(clone, mePtr->index, changed, objc, objv) != TCL_OK) {
 	    return TCL_ERROR;
 	}
 	if (master->win == nullptr || clone->win == nullptr) {
