@@ -177,6 +177,24 @@ void PlaceCurrentWindow(ZqsNotebook *nb)
     Zqs_PlaceContent(nb->mgr, index, box.x, box.y, box.width, box.height);
 }
 
+/* The nearest normal tab after the current one, else before it; -1 when none. */
+Tcl_WideInt NearestNormalTab(ZqsNotebook *nb)
+{
+    Tcl_WideInt current = nb->currentIndex;
+    Tcl_Size count = Zqs_NumberContent(nb->mgr);
+    for (Tcl_WideInt i = current + 1; i < count; i++) {
+	if (ZqsNotebookTab(nb, i)->state == ZQS_TAB_NORMAL) {
+	    return i;
+	}
+    }
+    for (Tcl_WideInt i = current - 1; i >= 0; i--) {
+	if (ZqsNotebookTab(nb, i)->state == ZQS_TAB_NORMAL) {
+	    return i;
+	}
+    }
+    return -1;
+}
+
 /* Whether the notebook's window is on its way out, so that no new tab is chosen. */
 bool BeingDestroyed(ZqsNotebook *nb)
 {
@@ -215,10 +233,10 @@ void PlaceContent(void *record)
 /*
  * A tab's window leaves: the selection moves to the nearest normal tab when
  * it was current, unless the notebook itself is going, which chooses no new
- * tab and announces nothing. Then the tab record is freed. Unmapping the
- * leaving window runs its bindings, which may move or remove tabs: the tab
- * is found again by its window, and nothing is left to do when they removed
- * it already.
+ * tab and announces nothing. Then the tab record is freed. The leaving
+ * window is not unmapped here: the manager unmaps it once it has left the
+ * list, so its bindings find the notebook without it and no script runs
+ * while the tab is half removed.
  */
 void ContentRemoved(void *record, Tcl_Size index)
 {
@@ -227,15 +245,9 @@ void ContentRemoved(void *record, Tcl_Size index)
 	if (BeingDestroyed(nb)) {
 	    nb->currentIndex = -1;
 	} else {
-	    Zq_Window *leaving = Zqs_ContentWindow(nb->mgr, index);
-	    ZqsNotebookSelectNearestTab(nb);
-	    if (nb->mgr == nullptr) {
-		return; /* bindings destroyed the notebook: its manager freed every tab */
-	    }
-	    index = Zqs_ContentIndex(nb->mgr, leaving);
-	    if (index < 0) {
-		return;
-	    }
+	    nb->currentIndex = NearestNormalTab(nb);
+	    Zq_SendVirtualEvent(nb->core.win, "NotebookTabChanged", nullptr);
+	    Zqs_ManagerLayoutChanged(nb->mgr);
 	}
     }
     if (index < nb->currentIndex) {
@@ -504,14 +516,7 @@ void ZqsNotebookSelectTab(ZqsNotebook *nb, Tcl_Size index)
 void ZqsNotebookSelectNearestTab(ZqsNotebook *nb)
 {
     Tcl_WideInt current = nb->currentIndex;
-    Tcl_Size count = Zqs_NumberContent(nb->mgr);
-    Tcl_WideInt found = -1;
-    for (Tcl_WideInt i = current + 1; i < count && found < 0; i++) {
-	found = ZqsNotebookTab(nb, i)->state == ZQS_TAB_NORMAL ? i : -1;
-    }
-    for (Tcl_WideInt i = current - 1; i >= 0 && found < 0; i--) {
-	found = ZqsNotebookTab(nb, i)->state == ZQS_TAB_NORMAL ? i : -1;
-    }
+    Tcl_WideInt found = NearestNormalTab(nb);
     if (current >= 0) {
 	Zq_Window *foundWindow = found >= 0 ? Zqs_ContentWindow(nb->mgr, found) : nullptr;
 	Zqs_UnmapContent(nb->mgr, current);
