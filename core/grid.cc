@@ -709,7 +709,8 @@ int LostError(Tcl_Interp *interp, const char *name)
  * Step 4.5 and 4.6: moves the window into the container and checks it.
  * Leaving the old container and the old manager run bindings, which may
  * destroy the window or the container or take the window: then TCL_ERROR.
- * The window is in the container's list while its old manager lets go.
+ * The window is in the container's list, its cell counted in the
+ * container's extent, while its old manager lets go.
  */
 int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridRecord *container)
 {
@@ -734,6 +735,7 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     }
     container->contentPtr = g;
     g->containerPtr = container;
+    RecountContent(g); /* the container's extent covers the window's cell */
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!ZqTakeLinkedContent(g, container, oldCwin, &gridMgrType, Unlink)) {
 	return LostError(interp, name);
@@ -748,6 +750,46 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
 	    return TCL_ERROR;
 	}
 	container->flags |= kClaimHeld;
+    }
+    return TCL_OK;
+}
+
+/* Where a window sits in its container's slots. */
+struct GridCell {
+    int column, row, columnSpan;
+    bool operator==(const GridCell &) const = default;
+};
+
+GridCell CellOf(const GridRecord *g)
+{
+    return {g->column, g->row, g->columnSpan};
+}
+
+void SetCell(GridRecord *g, const GridCell &cell)
+{
+    g->column = cell.column;
+    g->row = cell.row;
+    g->columnSpan = cell.columnSpan;
+}
+
+/*
+ * Gives a window that joins a container its default column and row and
+ * the width of its "-" words, before its old manager lets go: the bindings
+ * that run then may lay the container out. TCL_ERROR for a cell past the
+ * last slot, which would be laid out outside the slot table.
+ */
+int AssignCell(Tcl_Interp *interp, GridRecord *g, int width, int defaultColumn, int defaultRow)
+{
+    if (g->column < 0) {
+	g->column = defaultColumn;
+    }
+    g->columnSpan += width - 1;
+    if (g->row < 0) {
+	g->row = defaultRow;
+    }
+    bool columnOut = g->column + g->columnSpan > kMaxIndex;
+    if (columnOut || g->row + g->rowSpan > kMaxIndex) {
+	return OutOfBounds(interp, columnOut);
     }
     return TCL_OK;
 }
@@ -781,23 +823,18 @@ int PlaceWindow(ConfigureState &st, const char *name, GridRecord *g, int width,
 	    }
 	}
 	EnsureTable(container);
-	if (LinkIntoContainer(interp, name, g, container) != TCL_OK) {
+	const GridCell asked = CellOf(g);
+	if (AssignCell(interp, g, width, *defaultColumn, st.defaultRow) != TCL_OK) {
+	    SetCell(g, asked);
 	    return TCL_ERROR;
 	}
-	if (g->column < 0) {
-	    g->column = *defaultColumn;
-	}
-	g->columnSpan += width - 1;
-	if (g->row < 0) {
-	    g->row = st.defaultRow;
-	}
-	bool columnOut = g->column + g->columnSpan > kMaxIndex;
-	if (columnOut || g->row + g->rowSpan > kMaxIndex) {
-	    /* Content past the last slot would be laid out outside the slot table. */
-	    ZqGeomLetGo(win, &gridMgrType, g);
-	    Unlink(g);
-	    win->maintainerPtr = nullptr;
-	    return OutOfBounds(interp, columnOut);
+	const GridCell assigned = CellOf(g);
+	if (LinkIntoContainer(interp, name, g, container) != TCL_OK) {
+	    /* Unless the bindings gridded or forgot the window themselves. */
+	    if (g->containerPtr == nullptr && CellOf(g) == assigned) {
+		SetCell(g, asked);
+	    }
+	    return TCL_ERROR;
 	}
 	*defaultColumn += g->columnSpan;
     }
