@@ -685,11 +685,16 @@ namespace {
 /*
  * Where a cleanup after a change inside a line starts: the passes begin
  * after anchorPtr (at the line's start when null), which ends at byte
- * anchorEnd and stays as it is.
+ * anchorEnd and stays as it is. That is before the last two segments with
+ * bytes before the change: a character segment cut short by the change
+ * may now merge with the one before it, which it did not fit before.
+ * nearPtr and nearEnd hold the start before the last one alone.
  */
 struct CleanupStart {
     ZqTextSegment *anchorPtr = nullptr;
     Tcl_Size anchorEnd = 0;
+    ZqTextSegment *nearPtr = nullptr;
+    Tcl_Size nearEnd = 0;
 };
 
 /* Notes a segment met at offset before the change at first. */
@@ -697,8 +702,10 @@ inline void TrackCleanupStart(CleanupStart *startPtr, ZqTextSegment *prevPtr,
 	const ZqTextSegment *segPtr, Tcl_Size offset)
 {
     if (startPtr && segPtr->size > 0) {
-	startPtr->anchorPtr = prevPtr;
-	startPtr->anchorEnd = offset;
+	startPtr->anchorPtr = startPtr->nearPtr;
+	startPtr->anchorEnd = startPtr->nearEnd;
+	startPtr->nearPtr = prevPtr;
+	startPtr->nearEnd = offset;
     }
 }
 
@@ -1047,22 +1054,27 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
     }
 
     int newLines = 0;
-    for (const char *s = string; *s;) {
-	const char *eol = std::strchr(s, '\n');
-	const char *pieceEnd = eol ? eol + 1 : s + std::strlen(s);
-	ZqTextSegment *segPtr = ZqTextMakeCharSeg(s, pieceEnd - s);
-	LinkAfter(curLinePtr, prevPtr, segPtr);
-	s = pieceEnd;
-	if (!eol) {
+    const char *end = string + std::strlen(string);
+    for (const char *s = string; s < end;) {
+	const void *eol = std::memchr(s, '\n', static_cast<std::size_t>(end - s));
+	const char *lineEnd = eol ? static_cast<const char *>(eol) + 1 : end;
+	/* Long text goes in as several segments, none past the cap. */
+	while (s < lineEnd) {
+	    Tcl_Size length = ZqTextCharPieceLength(s, lineEnd - s);
+	    ZqTextSegment *segPtr = ZqTextMakeCharSeg(s, length);
+	    LinkAfter(curLinePtr, prevPtr, segPtr);
 	    prevPtr = segPtr;
-	    continue;
+	    s += length;
+	}
+	if (!eol) {
+	    break;
 	}
 	ZqTextLine *newLinePtr = NewLine(tree);
 	newLinePtr->parentPtr = curLinePtr->parentPtr;
 	newLinePtr->nextPtr = curLinePtr->nextPtr;
 	curLinePtr->nextPtr = newLinePtr;
-	newLinePtr->segPtr = segPtr->nextPtr;
-	segPtr->nextPtr = nullptr;
+	newLinePtr->segPtr = prevPtr->nextPtr;
+	prevPtr->nextPtr = nullptr;
 	for (int i = 0; i < refs; i++) {
 	    newLinePtr->pixels[i].height = curLinePtr->pixels[i].height;
 	    newLinePtr->pixels[i].epoch = 0;

@@ -168,6 +168,28 @@ void SegmentIndex(ZqTextBTree *tree, ZqTextLine *linePtr, Tcl_Size byteIndex,
 }
 
 /*
+ * The characters from byte start up to endByte of the run of character
+ * segments that begins with seg (at byte offset), as one piece: the
+ * segments of a long run are pieces of it, never seen apart. Leaves seg
+ * and offset at the run's last segment taken.
+ */
+Tcl_Obj *TextOfRun(ZqTextSegment *&seg, Tcl_Size &offset, Tcl_Size start, Tcl_Size endByte)
+{
+    Tcl_Obj *text = Tcl_NewObj();
+    for (;;) {
+	Tcl_Size first = std::max(start, offset) - offset;
+	Tcl_Size last = std::min(seg->size, endByte - offset);
+	Tcl_AppendToObj(text, ZqSegChars(seg) + first, last - first);
+	ZqTextSegment *next = seg->nextPtr;
+	if (!next || next->typePtr != &zqTextCharType || offset + seg->size >= endByte) {
+	    return text;
+	}
+	offset += seg->size;
+	seg = next;
+    }
+}
+
+/*
  * TextDumpLine: reports the items of line lineno from firstByte up to
  * endByte. Returns whether a script changed the text or destroyed the
  * widget.
@@ -186,11 +208,10 @@ bool TextDumpLine(DumpContext &ctx, ZqTextLine *linePtr, Tcl_Size firstByte,
 	index.textPtr = nullptr;
 	if (seg->typePtr == &zqTextCharType) {
 	    if ((ctx.what & ZQ_DUMP_TEXT) && offset + seg->size > firstByte) {
-		Tcl_Size first = std::max(firstByte, offset) - offset;
-		Tcl_Size last = std::min(seg->size, endByte - offset);
-		SegmentIndex(tree, linePtr, offset + first, &index);
-		itemChanged = TextDumpItem(ctx, "text",
-			Tcl_NewStringObj(ZqSegChars(seg) + first, last - first), &index);
+		Tcl_Size start = std::max(firstByte, offset);
+		SegmentIndex(tree, linePtr, start, &index);
+		Tcl_Obj *text = TextOfRun(seg, offset, start, endByte);
+		itemChanged = TextDumpItem(ctx, "text", text, &index);
 	    }
 	} else if (offset >= firstByte) {
 	    SegmentIndex(tree, linePtr, offset, &index);

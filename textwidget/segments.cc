@@ -53,7 +53,45 @@ ZqTextSegment *ZqTextMakeCharSeg(const char *bytes, Tcl_Size numBytes)
     return segPtr;
 }
 
+/* Lowered by the tests only (see kZqTextCharSegCap). */
+Tcl_Size zqTextCharSegCap = kZqTextCharSegCap;
+
+static bool IsUtfContinuation(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+/*
+ * The length of the first piece of the n bytes at p that one character
+ * segment takes: all of them when they fit the cap, else as many as fit
+ * ending before a character's first byte. Bytes that no such byte follows
+ * within a character's length (not UTF-8) stay together past the cap.
+ */
+Tcl_Size ZqTextCharPieceLength(const char *p, Tcl_Size n)
+{
+    Tcl_Size cap = std::max<Tcl_Size>(zqTextCharSegCap, 1);
+    if (n <= cap) {
+	return n;
+    }
+    Tcl_Size cut = cap;
+    while (cut > 1 && cut > cap - 3 && IsUtfContinuation(p[cut])) {
+	cut--;
+    }
+    if (IsUtfContinuation(p[cut])) {
+	for (cut = cap; cut < n && IsUtfContinuation(p[cut]);) {
+	    cut++;
+	}
+    }
+    return cut;
+}
+
 namespace {
+
+/* Whether two adjacent character segments of these sizes become one. */
+bool CharSegsMerge(Tcl_Size first, Tcl_Size second)
+{
+    return first <= zqTextCharSegCap - second;
+}
 
 /*
  * Two segments holding the bytes before and from the offset. The first
@@ -79,16 +117,17 @@ int CharDeleteProc(ZqTextSegment *segPtr, ZqTextLine *, int)
 }
 
 /*
- * Merges the segment with the whole run of character segments after it,
- * in one step: the segment grows (in place where the allocator can) and
- * each following one is copied once, so merging the pieces of a long line
- * costs time linear in its bytes however many pieces it has.
+ * Merges the segment with the character segments after it while together
+ * they stay within the cap, in one step: the segment grows (in place where
+ * the allocator can) and each following one is copied once. A segment
+ * that cannot take its neighbour is left as it is, so after a pass any two
+ * adjacent character segments together pass the cap.
  */
 ZqTextSegment *CharCleanupProc(ZqTextSegment *segPtr, ZqTextLine *)
 {
     ZqTextSegment *after = segPtr->nextPtr;
     Tcl_Size total = segPtr->size;
-    while (after && after->typePtr == &zqTextCharType) {
+    while (after && after->typePtr == &zqTextCharType && CharSegsMerge(total, after->size)) {
 	total += after->size;
 	after = after->nextPtr;
     }
@@ -121,7 +160,8 @@ void CharCheckProc(ZqTextSegment *segPtr, ZqTextLine *)
 	Tcl_Panic("CharCheckProc: segment has wrong size");
     }
     if (segPtr->nextPtr) {
-	if (segPtr->nextPtr->typePtr == &zqTextCharType) {
+	if (segPtr->nextPtr->typePtr == &zqTextCharType
+		&& CharSegsMerge(segPtr->size, segPtr->nextPtr->size)) {
 	    Tcl_Panic("CharCheckProc: adjacent character segments weren't merged");
 	}
     } else if (ZqSegChars(segPtr)[segPtr->size - 1] != '\n') {

@@ -868,6 +868,17 @@ ZqTextSegment *ZqTextAllocSegment(const ZqSegType *typePtr, Tcl_Size size,
 	std::size_t bodyBytes);
 /* A new character segment holding a copy of the bytes. */
 ZqTextSegment *ZqTextMakeCharSeg(const char *bytes, Tcl_Size numBytes);
+/*
+ * Character segments are kept at most this many bytes long (a character
+ * never straddles two): putting a mark or toggle inside one, or taking it
+ * out again, then copies a bounded number of bytes whatever the length of
+ * the line. Adjacent character segments stay apart only when together they
+ * would pass it. Tests lower it to make boundaries everywhere.
+ */
+constexpr Tcl_Size kZqTextCharSegCap = 4096;
+extern Tcl_Size zqTextCharSegCap;
+/* The length of the first piece of the n bytes at p kept as one segment. */
+Tcl_Size ZqTextCharPieceLength(const char *p, Tcl_Size n);
 int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 	ZqTextTag *tagPtr, int add);
 int ZqBTreeIsTagged(const ZqTextIndex *indexPtr, ZqTextTag *tagPtr);

@@ -764,8 +764,27 @@ int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 
 /* ---- The test command ---------------------------------------------------------------- */
 
+/*
+ * testtext segcap N: sets the most bytes a character segment keeps (1 up to
+ * the usual cap) for text inserted from then on and returns the old value.
+ * Raise it again only when no text holds segments made under a lower one.
+ */
+static int TestSegmentCap(Tcl_Interp *interp, Tcl_Obj *valueObj)
+{
+    Tcl_WideInt cap;
+    if (Tcl_GetWideIntFromObj(interp, valueObj, &cap) != TCL_OK || cap < 1 || cap > kZqTextCharSegCap) {
+	return TCL_ERROR;
+    }
+    Tcl_SetObjResult(interp, Tcl_NewWideIntObj(zqTextCharSegCap));
+    zqTextCharSegCap = static_cast<Tcl_Size>(cap);
+    return TCL_OK;
+}
+
 int ZqpTesttextCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
+    if (objc == 3 && std::strcmp(Tcl_GetString(objv[1]), "segcap") == 0) {
+	return TestSegmentCap(interp, objv[2]);
+    }
     auto *textPtr = objc < 3 ? nullptr
 			     : static_cast<ZqText *>(ZqRecordOfCommand(interp,
 				     Tcl_GetString(objv[1]), TextWidgetCmd));

@@ -555,4 +555,158 @@ TEST_F(TextTagModel, RandomEditsMatchTheModel)
     }
 }
 
+/*
+ * Character segments under a small cap: a model string, random edits,
+ * marks and tags, and after each step the text, the B-tree check (run by
+ * every change) and the segment bounds.
+ */
+class TextSegmentCap : public TextBTree {
+protected:
+    void SetUp() override
+    {
+	savedCap = zqTextCharSegCap;
+	zqTextCharSegCap = 7;
+	TextBTree::SetUp();
+    }
+
+    void TearDown() override
+    {
+	TextBTree::TearDown();
+	zqTextCharSegCap = savedCap;
+    }
+
+    /* No segment past the cap, none starting inside a character, none mergeable. */
+    void CheckSegments()
+    {
+	for (ZqTextLine *l = ZqBTreeFindLine(tree, nullptr, 0); l; l = ZqBTreeNextLine(nullptr, l)) {
+	    const ZqTextSegment *prev = nullptr;
+	    for (const ZqTextSegment *s = l->segPtr; s; prev = s, s = s->nextPtr) {
+		if (s->typePtr != &zqTextCharType) {
+		    continue;
+		}
+		ASSERT_LE(s->size, zqTextCharSegCap);
+		ASSERT_NE(static_cast<unsigned char>(ZqSegChars(s)[0]) & 0xC0, 0x80);
+		if (prev && prev->typePtr == &zqTextCharType) {
+		    ASSERT_GT(prev->size + s->size, zqTextCharSegCap);
+		}
+	    }
+	}
+    }
+
+    /* The line and byte of a flat offset of the model. */
+    ZqTextIndex At(std::size_t flat)
+    {
+	Tcl_Size line = 0;
+	std::size_t lineStart = 0;
+	for (std::size_t i = 0; i < flat; i++) {
+	    if (model[i] == '\n') {
+		line++;
+		lineStart = i + 1;
+	    }
+	}
+	return Index(line, static_cast<Tcl_Size>(flat - lineStart));
+    }
+
+    /* A random character boundary of the model before its final newline. */
+    std::size_t Boundary(std::mt19937 &rng)
+    {
+	std::size_t p = rng() % (model.size() - 1);
+	while (p > 0 && (static_cast<unsigned char>(model[p]) & 0xC0) == 0x80) {
+	    p--;
+	}
+	return p;
+    }
+
+    ZqTextLine *LineHolding(const ZqTextSegment *segPtr)
+    {
+	for (ZqTextLine *l = ZqBTreeFindLine(tree, nullptr, 0); l; l = ZqBTreeNextLine(nullptr, l)) {
+	    for (const ZqTextSegment *s = l->segPtr; s; s = s->nextPtr) {
+		if (s == segPtr) {
+		    return l;
+		}
+	    }
+	}
+	return nullptr;
+    }
+
+    Tcl_Size savedCap = 0;
+    std::string model;
+};
+
+TEST_F(TextSegmentCap, PieceLengthsEndBeforeACharacter)
+{
+    struct Case {
+	const char *text;
+	Tcl_Size cap, expected;
+    } cases[] = {
+	    {"abcdefghij", 7, 7},
+	    {"abcdef", 7, 6},
+	    {"abcde\xC3\xA9xyz", 7, 7},		    /* é ends at byte 7 */
+	    {"abcdef\xC3\xA9xy", 7, 6},		    /* é would straddle */
+	    {"abcd\xF0\x9F\x98\x80xyz", 7, 4},	    /* a 4-byte emoji */
+	    {"\xF0\x9F\x98\x80xyz", 2, 4},	    /* one character past a tiny cap */
+	    {"a\x80\x80\x80\x80\x80\x80\x80\x80z", 3, 9}, /* no boundary near: kept together */
+    };
+    for (const Case &c : cases) {
+	zqTextCharSegCap = c.cap;
+	EXPECT_EQ(ZqTextCharPieceLength(c.text, static_cast<Tcl_Size>(std::strlen(c.text))),
+		c.expected)
+		<< c.text << " cap " << c.cap;
+    }
+    zqTextCharSegCap = 7;
+}
+
+TEST_F(TextSegmentCap, RandomEditsKeepTextAndBounds)
+{
+    ZqTextTag *t = MakeTag("t");
+    const char *pieces[] = {"ab", "\xC3\xA9", "\xE4\xB8\xAD", "\xF0\x9F\x98\x80", " ", "xyz\n", "long run of text "};
+    std::mt19937 rng(11);
+    std::string start;
+    for (int i = 0; i < 60; i++) {
+	start += pieces[rng() % 7];
+    }
+    Insert(0, 0, start.c_str());
+    model = start + "\n\n";
+    ASSERT_NO_FATAL_FAILURE(CheckSegments());
+    std::vector<ZqTextSegment *> marks;
+    for (int step = 0; step < 400; step++) {
+	std::size_t a = Boundary(rng), b = Boundary(rng);
+	if (a > b) {
+	    std::swap(a, b);
+	}
+	ZqTextIndex ia = At(a), ib = At(b);
+	switch (rng() % 5) {
+	case 0: {
+	    std::string text = std::string(pieces[rng() % 7]) + pieces[rng() % 7] + pieces[rng() % 7];
+	    ZqBTreeInsertText(tree, &ia, text.c_str());
+	    model.insert(a, text);
+	    break;
+	}
+	case 1:
+	    ZqBTreeDeleteRange(tree, &ia, &ib);
+	    model.erase(a, b - a);
+	    break;
+	case 2:
+	    ZqBTreeTagRange(&ia, &ib, t, static_cast<int>(rng() % 2));
+	    break;
+	case 3: {
+	    auto *m = ZqTextAllocSegment(rng() % 2 ? &kLeftMark : &kRightMark, 0, sizeof(ZqTextMarkSeg));
+	    ZqBTreeAddSegment(m, &ia);
+	    marks.push_back(m);
+	    break;
+	}
+	default:
+	    if (!marks.empty()) {
+		std::size_t k = rng() % marks.size();
+		ZqBTreeRemoveSegment(marks[k], LineHolding(marks[k]));
+		Tcl_Free(marks[k]);
+		marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(k));
+	    }
+	}
+	ZqBTreeCheck(tree);
+	ASSERT_EQ(Text(), model) << "step " << step;
+	ASSERT_NO_FATAL_FAILURE(CheckSegments()) << "step " << step;
+    }
+}
+
 } // namespace
