@@ -82,6 +82,23 @@ proc ::zqtest::loadExtension {} {
     }
 }
 
+# Builds a text .t with character segments of at most cap bytes (the test
+# extension's `testtext segcap`, loaded first) by the build script and
+# returns the answers of the query script; both run at global level. The
+# text is destroyed and the cap put back before it returns.
+proc ::zqtest::underSegcap {cap build query} {
+    set saved [::zqtest::testtext segcap $cap]
+    try {
+	destroy .t
+	text .t
+	uplevel #0 $build
+	return [uplevel #0 $query]
+    } finally {
+	destroy .t
+	::zqtest::testtext segcap $saved
+    }
+}
+
 # The outcome of a script: {code message errorcode}, the error code empty
 # when the script succeeds.
 proc ::outcome {script} {

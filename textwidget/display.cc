@@ -745,6 +745,32 @@ private:
     std::unordered_map<ZqTextTag *, std::size_t> where_;
 };
 
+/*
+ * The copies a layout makes of runs of character segments, freed with it:
+ * chunks laid out from them are laid out again from them when a line is
+ * cut back to its break.
+ */
+class RunCopies {
+public:
+    RunCopies() = default;
+    RunCopies(const RunCopies &) = delete;
+    RunCopies &operator=(const RunCopies &) = delete;
+    ~RunCopies()
+    {
+	for (ZqTextSegment *segPtr : copies_) {
+	    Tcl_Free(segPtr);
+	}
+    }
+    ZqTextSegment *Keep(ZqTextSegment *segPtr)
+    {
+	copies_.push_back(segPtr);
+	return segPtr;
+    }
+
+private:
+    std::vector<ZqTextSegment *> copies_;
+};
+
 struct LineLayout {
     TagTracker tags;
     ZqText *textPtr;
@@ -776,6 +802,14 @@ struct LineLayout {
     int stopX = INT_MAX;
     /* The most bytes of a segment a chunk is offered, when below kZqTextOfferWindow. */
     Tcl_Size offerBytes = kZqTextOfferWindow;
+    /*
+     * What the next chunk is laid out from: the current segment at its
+     * offset, or, where character segments follow one another, a copy of
+     * the bytes of the run from the current byte on (RunView).
+     */
+    ZqTextSegment *viewPtr = nullptr;
+    Tcl_Size viewOffset = 0;
+    RunCopies copies;
 };
 
 /* Positions the walk at the byte of the display line's logical line (marks there included). */
@@ -877,10 +911,62 @@ static void ReadLineSettings(LineLayout &lay, const ZqTextStyleValues *sv)
     }
 }
 
+/*
+ * Sets what the next chunk is laid out from. Long text is held in several
+ * character segments; a chunk must see it as one, or where it is cut
+ * would change how the line is laid out. When the current character
+ * segment has fewer bytes left than a chunk may be offered (and a little
+ * more, so that a chunk ending inside the copy still sees bytes after it)
+ * and another character segment follows, the chunk is laid out from a copy
+ * of the run's bytes up to that size, whose next segment is the one that
+ * holds the byte after the copy.
+ */
+static void RunView(LineLayout &lay)
+{
+    lay.viewPtr = lay.segPtr;
+    lay.viewOffset = lay.byteOffset;
+    ZqTextSegment *segPtr = lay.segPtr;
+    const Tcl_Size want = lay.offerBytes + 8;
+    Tcl_Size left = segPtr->size - lay.byteOffset;
+    if (segPtr->typePtr != &zqTextCharType || left >= want || segPtr->nextPtr == nullptr
+	    || segPtr->nextPtr->typePtr != &zqTextCharType) {
+	return;
+    }
+    std::string bytes(ZqSegChars(segPtr) + lay.byteOffset, static_cast<std::size_t>(left));
+    for (segPtr = segPtr->nextPtr; segPtr != nullptr && segPtr->typePtr == &zqTextCharType;
+	    segPtr = segPtr->nextPtr) {
+	Tcl_Size take = std::min(segPtr->size, want - static_cast<Tcl_Size>(bytes.size()));
+	bytes.append(ZqSegChars(segPtr), static_cast<std::size_t>(take));
+	if (take < segPtr->size) {
+	    break;
+	}
+    }
+    ZqTextSegment *copyPtr = lay.copies.Keep(
+	    ZqTextMakeCharSeg(bytes.data(), static_cast<Tcl_Size>(bytes.size())));
+    /* A copy that ends inside a segment is followed by (the rest of) it. */
+    copyPtr->nextPtr = segPtr;
+    lay.viewPtr = copyPtr;
+    lay.viewOffset = 0;
+}
+
+/* Moves the walk on by the bytes of a chunk, across the character segments they span. */
+static void AdvanceInRun(LineLayout &lay, Tcl_Size bytes)
+{
+    lay.curIndex.byteIndex += bytes;
+    lay.byteOffset += bytes;
+    if (lay.byteOffset < lay.segPtr->size) {
+	return;
+    }
+    do {
+	lay.byteOffset -= lay.segPtr->size;
+	lay.segPtr = lay.segPtr->nextPtr;
+    } while (lay.byteOffset > 0 && lay.segPtr != nullptr && lay.byteOffset >= lay.segPtr->size);
+}
+
 /* The bytes a chunk of the current segment may take (to just past a tab). */
 static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool *endsInTab)
 {
-    Tcl_Size maxBytes = lay.segPtr->size - lay.byteOffset;
+    Tcl_Size maxBytes = lay.viewPtr->size - lay.viewOffset;
     if (lay.stopByte >= 0) {
 	maxBytes = std::min(maxBytes, lay.stopByte - lay.curIndex.byteIndex);
     }
@@ -891,17 +977,17 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
      * a long logical line would otherwise cost time in the line's length.
      * Further chunks continue the run where this one stops.
      */
-    if (lay.segPtr->typePtr == &zqTextCharType && maxBytes > lay.offerBytes) {
-	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;
+    if (lay.viewPtr->typePtr == &zqTextCharType && maxBytes > lay.offerBytes) {
+	const char *p = ZqSegChars(lay.viewPtr) + lay.viewOffset;
 	Tcl_Size cut = lay.offerBytes;
 	while (cut < maxBytes && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) {
 	    cut++;
 	}
 	maxBytes = cut;
     }
-    if (lay.segPtr->typePtr == &zqTextCharType && !stylePtr->sValuePtr->elide
+    if (lay.viewPtr->typePtr == &zqTextCharType && !stylePtr->sValuePtr->elide
 	    && lay.justify == ZQ_JUSTIFY_LEFT) {
-	const char *p = ZqSegChars(lay.segPtr) + lay.byteOffset;
+	const char *p = ZqSegChars(lay.viewPtr) + lay.viewOffset;
 	const void *tab = std::memchr(p, '\t', static_cast<size_t>(maxBytes));
 	if (tab != nullptr) {
 	    maxBytes = static_cast<const char *>(tab) - p + 1;
@@ -925,8 +1011,8 @@ static void LinkChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
 	lay.breakChunkPtr = chunkPtr;
 	lay.breakByteOffset = chunkPtr->breakIndex;
 	lay.breakIndex = lay.curIndex;
-	lay.breakSegPtr = lay.segPtr;
-	lay.breakSegOffset = lay.byteOffset;
+	lay.breakSegPtr = lay.viewPtr;
+	lay.breakSegOffset = lay.viewOffset;
     }
     if (chunkPtr->numBytes > 0) {
 	lay.lastCharChunkPtr = chunkPtr;
@@ -992,9 +1078,9 @@ static bool IsQuietSegment(const ZqTextSegment *segPtr)
  */
 static bool TakesNewlineAfterOverflow(LineLayout &lay, const ZqTextDispChunk *chunkPtr)
 {
-    const ZqTextSegment *segPtr = lay.segPtr;
+    const ZqTextSegment *segPtr = lay.viewPtr;
     if (segPtr->typePtr == &zqTextCharType) {
-	Tcl_Size end = lay.byteOffset + chunkPtr->numBytes;
+	Tcl_Size end = lay.viewOffset + chunkPtr->numBytes;
 	if (ZqSegChars(segPtr)[end - 1] == '\n') {
 	    lay.reachedEnd = true;
 	    return false;
@@ -1043,6 +1129,7 @@ static void WalkChunks(LineLayout &lay)
 	    continue;
 	}
 	chunkPtr = StyledChunk(lay, chunkPtr);
+	RunView(lay);
 	bool endsInTab = false;
 	Tcl_Size maxBytes = OfferedBytes(lay, chunkPtr->stylePtr, &endsInTab);
 	if (lay.segPtr->typePtr == &zqTextCharType
@@ -1055,8 +1142,8 @@ static void WalkChunks(LineLayout &lay)
 	    maxBytes = chunkPtr->numBytes;
 	} else {
 	    int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
-	    int code = lay.segPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.segPtr,
-		    lay.byteOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
+	    int code = lay.viewPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.viewPtr,
+		    lay.viewOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
 	    if (code == 0) {
 		FreeUnlinkedChunk(textPtr, chunkPtr);
 		return;
@@ -1079,12 +1166,7 @@ static void WalkChunks(LineLayout &lay)
 	if (endsInTab && !elided && !TabEnded(lay, linked)) {
 	    return;
 	}
-	lay.byteOffset += linked->numBytes;
-	lay.curIndex.byteIndex += linked->numBytes;
-	if (lay.byteOffset >= lay.segPtr->size) {
-	    lay.segPtr = lay.segPtr->nextPtr;
-	    lay.byteOffset = 0;
-	}
+	AdvanceInRun(lay, linked->numBytes);
 	lay.elideRun = elided;
 	if (lay.segPtr == nullptr && !elided) {
 	    lay.reachedEnd = true;

@@ -765,14 +765,15 @@ int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *
 /* ---- The test command ---------------------------------------------------------------- */
 
 /*
- * testtext segcap N: sets the most bytes a character segment keeps (1 up to
- * the usual cap) for text inserted from then on and returns the old value.
- * Raise it again only when no text holds segments made under a lower one.
+ * testtext segcap N: sets the most bytes a character segment keeps (1 or
+ * more; a benchmark compares the usual cap with none) for the changes made
+ * from then on and returns the old value. A text changed under one cap is
+ * changed under it again, or not at all, while the B-tree check is on.
  */
 static int TestSegmentCap(Tcl_Interp *interp, Tcl_Obj *valueObj)
 {
     Tcl_WideInt cap;
-    if (Tcl_GetWideIntFromObj(interp, valueObj, &cap) != TCL_OK || cap < 1 || cap > kZqTextCharSegCap) {
+    if (Tcl_GetWideIntFromObj(interp, valueObj, &cap) != TCL_OK || cap < 1) {
 	return TCL_ERROR;
     }
     Tcl_SetObjResult(interp, Tcl_NewWideIntObj(zqTextCharSegCap));
