@@ -4,20 +4,21 @@
 #	characters in lines of 80, in one run, with -wrap char in shown texts:
 #	loading the text (one insert), setting and unsetting a mark in the
 #	middle (a batch of 50), adding and removing a tag on one character in
-#	the middle (a batch of 50), and `see` with `update` at 20 places spread
+#	the middle (a batch of 50), inserting and deleting a character there (a
+#	batch of 50, no redisplay), and `see` with `update` at 20 places spread
 #	over the text once laid out. Each row prints the medians (ms) for the
 #	long line and the short lines and their ratio.
 #	With the test extension (ZQ_TEST_EXT, or the build's tests/libzqtest.so
 #	beside bin/), each row is measured under each character segment cap of
-#	CAPS ("4096 none" by default: the built-in cap against segments of any
-#	length), the operations of all caps taken in turn in one run.
+#	CAPS ("built-in none" by default: the library's cap against segments of
+#	any length), the operations of all caps taken in turn in one run.
 #	    tests/with-display.sh build/bin/nelm bench/textlong_marks.tcl ?CHARS? ?RUNS? ?CAPS?
 
 source [file join [file dirname [info script]] timing.tcl]
 lassign $argv chars runs caps
 if {$chars eq ""} {set chars 1560000}
 if {$runs eq ""} {set runs 9}
-if {$caps eq ""} {set caps {4096 none}}
+if {$caps eq ""} {set caps {built-in none}}
 
 set ext [file join [file dirname [file dirname [info nameofexecutable]]] tests libzqtest.so]
 if {[info exists env(ZQ_TEST_EXT)]} {
@@ -25,6 +26,8 @@ if {[info exists env(ZQ_TEST_EXT)]} {
 }
 if {[file exists $ext]} {
     load $ext Zqtest
+    set builtIn [zqtest::testtext segcap 1]
+    zqtest::testtext segcap $builtIn
 } else {
     set caps built-in
 }
@@ -32,7 +35,11 @@ if {[file exists $ext]} {
 # Makes the changes that follow keep character segments under the cap.
 proc useCap {cap} {
     switch -- $cap {
-	built-in {}
+	built-in {
+	    if {[info exists ::builtIn]} {
+		zqtest::testtext segcap $::builtIn
+	    }
+	}
 	none {zqtest::testtext segcap [expr {2**62}]}
 	default {zqtest::testtext segcap $cap}
     }
@@ -115,6 +122,12 @@ row "tag add + remove 1 char x50" {
     for {set i 0} {$i < 50} {incr i} {
 	$w tag add t $::middle($w) $::after($w)
 	$w tag remove t $::middle($w) $::after($w)
+    }
+}
+row "insert + delete 1 char mid x50" {
+    for {set i 0} {$i < 50} {incr i} {
+	$w insert $::middle($w) x
+	$w delete $::middle($w)
     }
 }
 row "see + update at 20 places" {

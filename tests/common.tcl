@@ -83,11 +83,13 @@ proc ::zqtest::loadExtension {} {
 }
 
 # Builds a text .t with character segments of at most cap bytes (the test
-# extension's `testtext segcap`, loaded first) by the build script and
-# returns the answers of the query script; both run at global level. The
-# text is destroyed and the cap put back before it returns.
+# extension's `testtext segcap`, loaded first; an empty cap keeps the
+# library's own) by the build script and returns the answers of the query
+# script; both run at global level. The text is destroyed and the cap put
+# back before it returns.
 proc ::zqtest::underSegcap {cap build query} {
-    set saved [::zqtest::testtext segcap $cap]
+    set saved [::zqtest::testtext segcap 1]
+    ::zqtest::testtext segcap [expr {$cap eq "" ? $saved : $cap}]
     try {
 	destroy .t
 	text .t

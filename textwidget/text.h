@@ -873,9 +873,11 @@ ZqTextSegment *ZqTextMakeCharSeg(const char *bytes, Tcl_Size numBytes);
  * never straddles two): putting a mark or toggle inside one, or taking it
  * out again, then copies a bounded number of bytes whatever the length of
  * the line. Adjacent character segments stay apart only when together they
- * would pass it. Tests lower it to make boundaries everywhere.
+ * would pass it. Its size weighs those copies against the walks over a
+ * long line's segments (bench/textlong_marks.tcl). Tests lower it to make
+ * boundaries everywhere.
  */
-constexpr Tcl_Size kZqTextCharSegCap = 4096;
+constexpr Tcl_Size kZqTextCharSegCap = 16384;
 extern Tcl_Size zqTextCharSegCap;
 /* The length of the first piece of the n bytes at p kept as one segment. */
 Tcl_Size ZqTextCharPieceLength(const char *p, Tcl_Size n);
