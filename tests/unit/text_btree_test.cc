@@ -641,10 +641,10 @@ TEST_F(TextSegmentCap, PieceLengthsEndBeforeACharacter)
     } cases[] = {
 	    {"abcdefghij", 7, 7},
 	    {"abcdef", 7, 6},
-	    {"abcde\xC3\xA9xyz", 7, 7},		    /* é ends at byte 7 */
-	    {"abcdef\xC3\xA9xy", 7, 6},		    /* é would straddle */
-	    {"abcd\xF0\x9F\x98\x80xyz", 7, 4},	    /* a 4-byte emoji */
-	    {"\xF0\x9F\x98\x80xyz", 2, 4},	    /* one character past a tiny cap */
+	    {"abcde\xC3\xA9xyz", 7, 7},			  /* é ends at byte 7 */
+	    {"abcdef\xC3\xA9xy", 7, 6},			  /* é would straddle */
+	    {"abcd\xF0\x9F\x98\x80xyz", 7, 4},		  /* a 4-byte emoji */
+	    {"\xF0\x9F\x98\x80xyz", 2, 4},		  /* one character past a tiny cap */
 	    {"a\x80\x80\x80\x80\x80\x80\x80\x80z", 3, 9}, /* no boundary near: kept together */
     };
     for (const Case &c : cases) {
