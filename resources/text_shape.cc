@@ -437,6 +437,32 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
     }
 }
 
+/* Copies the cached shaping of the string into out; false when not cached. */
+bool FindShaped(ZqShapeContext *ctx, const char *text, int n, ZqShapedText *out)
+{
+    for (ZqShapeSlot &slot : ctx->slots) {
+	if (slot.lastUse != 0 && slot.text.size() == static_cast<size_t>(n)
+		&& std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
+	    slot.lastUse = ++ctx->uses;
+	    *out = slot.result;
+	    return true;
+	}
+    }
+    return false;
+}
+
+/* The slot a new string takes: an empty one, else the least recently used. */
+ZqShapeSlot &LeastRecentSlot(ZqShapeContext *ctx)
+{
+    ZqShapeSlot *oldest = &ctx->slots[0];
+    for (ZqShapeSlot &slot : ctx->slots) {
+	if (slot.lastUse < oldest->lastUse) {
+	    oldest = &slot;
+	}
+    }
+    return *oldest;
+}
+
 } // namespace
 
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
@@ -454,26 +480,20 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
 	ShapeSimple(fontPtr, text, n, out);
 	return true;
     }
-    if (n <= kZqShapeCacheBytes) {
-	for (ZqShapeSlot &slot : ctx->slots) {
-	    if (slot.valid && slot.text.size() == static_cast<size_t>(n)
-		    && std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
-		*out = slot.result;
-		return true;
-	    }
-	}
+    bool cached = n <= kZqShapeCacheBytes;
+    if (cached && FindShaped(ctx, text, n, out)) {
+	return true;
     }
     thread_local Decoded decoded;
     Decode(text, n, decoded);
     if (!decoded.cps.empty()) {
 	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, out);
     }
-    if (n <= kZqShapeCacheBytes) {
-	ZqShapeSlot &slot = ctx->slots[ctx->nextSlot];
+    if (cached) {
+	ZqShapeSlot &slot = LeastRecentSlot(ctx);
 	slot.text.assign(text, static_cast<size_t>(n));
 	slot.result = *out;
-	slot.valid = true;
-	ctx->nextSlot = (ctx->nextSlot + 1) % kZqShapeSlots;
+	slot.lastUse = ++ctx->uses;
     }
     return true;
 }

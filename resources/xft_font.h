@@ -36,20 +36,25 @@ struct ZqShapedText {
     std::vector<ZqGlyph> glyphs;
 };
 
-/* Strings up to this many bytes have their shaping results cached. */
+/*
+ * Strings up to this many bytes have their shaping results cached. A text
+ * widget redrawing or laying out again the few display lines an edit
+ * touched shapes a few strings for each of them: the slots hold those of
+ * a screenful of such lines, and the least recently used one goes.
+ */
 constexpr int kZqShapeCacheBytes = 1024;
-constexpr int kZqShapeSlots = 8;
+constexpr int kZqShapeSlots = 32;
 
 struct ZqShapeSlot {
     std::string text;
     ZqShapedText result;
-    bool valid = false;
+    unsigned long lastUse = 0; /* 0: empty */
 };
 
 struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
-    int nextSlot = 0;
+    unsigned long uses = 0;
 };
 
 struct ZqXftFace {

@@ -15,6 +15,53 @@
 #include <algorithm>
 #include <vector>
 
+namespace {
+
+/*
+ * Heights of consecutive display lines with their running sums, so that the
+ * pixels and shown lines above any of them are read without adding up the
+ * lines before it: above[i] sums heights 0 to i - 1, shown[i] and
+ * shownLines[i] the positive ones among them and their count.
+ */
+class HeightList {
+public:
+    size_t size() const { return heights_.size(); }
+    int operator[](size_t i) const { return heights_[i]; }
+    Tcl_WideInt PixelsAbove(size_t i) const { return above_[i]; }
+    Tcl_WideInt ShownAbove(size_t i) const { return shown_[i]; }
+    Tcl_Size ShownLinesAbove(size_t i) const { return shownLines_[i]; }
+    void Push(int height)
+    {
+	heights_.push_back(height);
+	above_.push_back(above_.back() + height);
+	shown_.push_back(shown_.back() + std::max(height, 0));
+	shownLines_.push_back(shownLines_.back() + (height > 0));
+    }
+    /* Keeps the first count heights, padding with zero heights when there are fewer. */
+    void Resize(size_t count)
+    {
+	if (count > heights_.size()) {
+	    while (heights_.size() < count) {
+		Push(0);
+	    }
+	    return;
+	}
+	heights_.resize(count);
+	above_.resize(count + 1);
+	shown_.resize(count + 1);
+	shownLines_.resize(count + 1);
+    }
+    void Clear() { Resize(0); }
+
+private:
+    std::vector<int> heights_;
+    std::vector<Tcl_WideInt> above_{0};
+    std::vector<Tcl_WideInt> shown_{0};
+    std::vector<Tcl_Size> shownLines_{0};
+};
+
+} // namespace
+
 /*
  * Offsets of consecutive display-line starts of one logical line, from
  * byte 0 on, and the heights of the display lines known so far: heights[i]
@@ -30,7 +77,8 @@ struct ZqTextLineStarts {
     Tcl_Size epoch = -1;
     ZqTextLine *heldLine = nullptr; /* set between the two halves of an edit */
     std::vector<Tcl_Size> starts;
-    std::vector<int> heights;
+    HeightList heights;
+    Tcl_Size longest = 0; /* the most bytes between two starts since the record began */
     bool reachesEnd = false;
     std::vector<Tcl_Size> tailStarts;
     std::vector<int> tailHeights;
@@ -48,7 +96,8 @@ bool Valid(const ZqText *textPtr, const ZqTextLineStarts *cache, const ZqTextLin
 void Restart(ZqTextLineStarts *cache)
 {
     cache->starts.assign(1, 0);
-    cache->heights.clear();
+    cache->heights.Clear();
+    cache->longest = 0;
     cache->reachesEnd = false;
     cache->tailStarts.clear();
     cache->tailHeights.clear();
@@ -75,13 +124,16 @@ ZqTextLineStarts *RecordFor(ZqText *textPtr, ZqTextLine *linePtr)
  * word it could not fit), so two of the longest lines seen and a little
  * slack are kept clear.
  */
-Tcl_Size EditMargin(const std::vector<Tcl_Size> &starts)
+Tcl_Size EditMargin(const ZqTextLineStarts *cache)
 {
-    Tcl_Size longest = 0;
-    for (size_t i = 1; i < starts.size(); i++) {
-	longest = std::max(longest, starts[i] - starts[i - 1]);
-    }
-    return 2 * longest + 64;
+    return 2 * cache->longest + 64;
+}
+
+/* Adds a display line's start after the last one known. */
+void PushStart(ZqTextLineStarts *cache, Tcl_Size start)
+{
+    cache->longest = std::max(cache->longest, start - cache->starts.back());
+    cache->starts.push_back(start);
 }
 
 /*
@@ -90,8 +142,9 @@ Tcl_Size EditMargin(const std::vector<Tcl_Size> &starts)
  * the logical line is dropped: the first display line lays out with its
  * own margin and spacing.
  */
+template <typename Heights>
 void KeepTail(ZqTextLineStarts *cache, const std::vector<Tcl_Size> &from,
-	const std::vector<int> &fromHeights, Tcl_Size keepFrom, Tcl_Size shift)
+	const Heights &fromHeights, Tcl_Size keepFrom, Tcl_Size shift)
 {
     std::vector<Tcl_Size> starts;
     std::vector<int> heights;
@@ -119,10 +172,10 @@ void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size
     } else {
 	KeepTail(cache, cache->tailStarts, cache->tailHeights, to, shift);
     }
-    Tcl_Size keepBelow = from - EditMargin(starts);
+    Tcl_Size keepBelow = from - EditMargin(cache);
     auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
     starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
-    cache->heights.resize(std::min(cache->heights.size(), starts.size() - 1));
+    cache->heights.Resize(std::min(cache->heights.size(), starts.size() - 1));
     cache->reachesEnd = false;
 }
 
@@ -154,13 +207,13 @@ void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size 
 	return;
     }
     if (nextStart < 0) {
-	cache->heights.resize(cache->starts.size() - 1);
-	cache->heights.push_back(height);
+	cache->heights.Resize(cache->starts.size() - 1);
+	cache->heights.Push(height);
 	cache->reachesEnd = true;
     } else if (nextStart > startPtr->byteIndex) {
-	cache->heights.resize(cache->starts.size() - 1);
-	cache->heights.push_back(height);
-	cache->starts.push_back(nextStart);
+	cache->heights.Resize(cache->starts.size() - 1);
+	cache->heights.Push(height);
+	PushStart(cache, nextStart);
     }
 }
 
@@ -173,12 +226,8 @@ ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr)
     }
     /* The last line of a complete record is measured again: it ends the loop. */
     size_t lines = std::min(cache->heights.size(), cache->starts.size() - 1);
-    for (size_t i = 0; i < lines; i++) {
-	if (cache->heights[i] > 0) {
-	    known.pixels = ZqSatAdd(known.pixels, cache->heights[i]);
-	    known.displayLines++;
-	}
-    }
+    known.pixels = ZqClampToInt(cache->heights.ShownAbove(lines));
+    known.displayLines = ZqClampToInt(cache->heights.ShownLinesAbove(lines));
     known.byte = cache->starts[lines];
     return known;
 }
@@ -267,11 +316,8 @@ bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
     if (line < 0) {
 	return false;
     }
-    const std::vector<int> &heights = textPtr->dInfoPtr->lineStarts->heights;
-    *pixelsPtr = 0;
-    for (Tcl_Size i = 0; i < line; i++) {
-	*pixelsPtr += heights[i];
-    }
+    const HeightList &heights = textPtr->dInfoPtr->lineStarts->heights;
+    *pixelsPtr = heights.PixelsAbove(std::min(static_cast<size_t>(line), heights.size()));
     return true;
 }
 
@@ -281,11 +327,9 @@ bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
     if (line < 0 || !textPtr->dInfoPtr->lineStarts->reachesEnd) {
 	return false;
     }
-    const std::vector<int> &heights = textPtr->dInfoPtr->lineStarts->heights;
-    *pixelsPtr = 0;
-    for (size_t i = line; i < heights.size(); i++) {
-	*pixelsPtr += heights[i];
-    }
+    const HeightList &heights = textPtr->dInfoPtr->lineStarts->heights;
+    size_t first = std::min(static_cast<size_t>(line), heights.size());
+    *pixelsPtr = heights.PixelsAbove(heights.size()) - heights.PixelsAbove(first);
     return true;
 }
 
@@ -305,12 +349,12 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
     /* From here on the line lays out as before the edit. */
     size_t first = at - tail.begin();
     *restPtr = {nextStart, 0, 0};
-    cache->heights.resize(cache->starts.size() - 1);
+    cache->heights.Resize(cache->starts.size() - 1);
     for (size_t i = first; i < tail.size(); i++) {
 	if (i > first) {
-	    cache->starts.push_back(tail[i]);
+	    PushStart(cache, tail[i]);
 	}
-	cache->heights.push_back(cache->tailHeights[i]);
+	cache->heights.Push(cache->tailHeights[i]);
 	if (cache->tailHeights[i] > 0) {
 	    restPtr->pixels = ZqSatAdd(restPtr->pixels, cache->tailHeights[i]);
 	    restPtr->displayLines++;
@@ -328,7 +372,8 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
     if (cache != nullptr) {
 	cache->linePtr = cache->heldLine = nullptr;
 	cache->starts.clear();
-	cache->heights.clear();
+	cache->heights.Clear();
+	cache->longest = 0;
 	cache->reachesEnd = false;
 	cache->tailStarts.clear();
 	cache->tailHeights.clear();
