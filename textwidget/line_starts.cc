@@ -159,6 +159,17 @@ void KeepTail(ZqTextLineStarts *cache, const std::vector<Tcl_Size> &from,
     cache->tailHeights = std::move(heights);
 }
 
+/* Keeps the starts well before byte `from` and the heights of the lines between them. */
+void KeepStartsBefore(ZqTextLineStarts *cache, Tcl_Size from)
+{
+    std::vector<Tcl_Size> &starts = cache->starts;
+    Tcl_Size keepBelow = from - EditMargin(cache);
+    auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
+    starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
+    cache->heights.Resize(std::min(cache->heights.size(), starts.size() - 1));
+    cache->reachesEnd = false;
+}
+
 /*
  * Carries the record over an edit that replaces the bytes from `from` to
  * `to` of its line with `inserted` bytes.
@@ -172,11 +183,7 @@ void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size
     } else {
 	KeepTail(cache, cache->tailStarts, cache->tailHeights, to, shift);
     }
-    Tcl_Size keepBelow = from - EditMargin(cache);
-    auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
-    starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
-    cache->heights.Resize(std::min(cache->heights.size(), starts.size() - 1));
-    cache->reachesEnd = false;
+    KeepStartsBefore(cache, from);
 }
 
 } // namespace
@@ -398,6 +405,35 @@ void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr
 	CarryOverEdit(cache, fromPtr->byteIndex, toPtr->byteIndex, inserted);
 	/* Unusable until the edit is done; its own invalidations forget it. */
 	ZqTextHoldCache(cache);
+    }
+}
+
+void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
+	const ZqTextIndex *toPtr)
+{
+    ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (cache == nullptr || cache->linePtr == nullptr || !Valid(textPtr, cache, cache->linePtr)) {
+	return;
+    }
+    if (fromPtr == nullptr) {
+	ZqTextForgetLineStarts(textPtr);
+	return;
+    }
+    if (cache->linePtr == fromPtr->linePtr) {
+	/* The display lines after the change may start elsewhere. */
+	cache->tailStarts.clear();
+	cache->tailHeights.clear();
+	KeepStartsBefore(cache, fromPtr->byteIndex);
+	return;
+    }
+    /*
+     * A change that ends at the start of the line reaches its newline
+     * before, which may join the line to the one before.
+     */
+    Tcl_Size line = ZqBTreeLinesTo(textPtr, cache->linePtr);
+    if (line > ZqBTreeLinesTo(textPtr, fromPtr->linePtr)
+	    && line <= ZqBTreeLinesTo(textPtr, toPtr->linePtr)) {
+	ZqTextForgetLineStarts(textPtr);
     }
 }
 

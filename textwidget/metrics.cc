@@ -435,6 +435,8 @@ static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lin
 	/* Sizes changed without an edit: remembered display lines may be wrong. */
 	ZqTextForgetLineStarts(textPtr);
 	ZqTextForgetWideLine(textPtr);
+    } else if (action == ZQ_TEXT_INVALIDATE_RESTYLE) {
+	ZqTextForgetWideLine(textPtr);
     }
     if (linePtr == nullptr) {
 	if (++dInfoPtr->lineMetricUpdateEpoch == 0) {

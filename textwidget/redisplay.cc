@@ -156,10 +156,11 @@ static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     if (tagPtr->affectsDisplayGeometry) {
 	ZqTextLine *firstLine = index1Ptr ? index1Ptr->linePtr : ZqBTreeFindLine(tree, textPtr, 0);
 	if (firstLine != nullptr) {
+	    ZqTextLineStartsBeforeRestyle(textPtr, index1Ptr, &end);
 	    Tcl_Size count = ZqBTreeLinesTo(textPtr, end.linePtr)
 		    - ZqBTreeLinesTo(textPtr, firstLine);
 	    ZqTextMarkLinesUnmeasured(nullptr, textPtr, firstLine, std::max<Tcl_Size>(count, 0),
-		    ZQ_TEXT_INVALIDATE_ONLY);
+		    ZQ_TEXT_INVALIDATE_RESTYLE);
 	}
     }
     if (dInfoPtr->dLinePtr == nullptr) {

@@ -153,7 +153,9 @@ enum {
 enum {
     ZQ_TEXT_INVALIDATE_ONLY = 0,
     ZQ_TEXT_INVALIDATE_INSERT = 1,
-    ZQ_TEXT_INVALIDATE_DELETE = 2
+    ZQ_TEXT_INVALIDATE_DELETE = 2,
+    /* Sizes changed by a tag over a range the remembered display lines were told of. */
+    ZQ_TEXT_INVALIDATE_RESTYLE = 3
 };
 
 /* Mask bit of RelayoutText / TextRecomputeGeometry: line geometry changed. */
@@ -1064,6 +1066,14 @@ void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr);
 void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
 	const ZqTextIndex *toPtr, Tcl_Size inserted);
 void ZqTextLineStartsAfterEdit(ZqSharedText *shared);
+/*
+ * Keeps of one widget's record what a change of the look of [fromPtr,
+ * toPtr) leaves as it was (fromPtr null: the whole text): the starts well
+ * before the change when it begins in the record's line, all of it when
+ * the change lies wholly before or after that line.
+ */
+void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
+	const ZqTextIndex *toPtr);
 /*
  * The record of where one long unwrapped line's characters lie
  * (wide_line.cc): forgotten, freed, and kept around an edit that replaces

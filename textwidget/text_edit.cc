@@ -178,10 +178,10 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     int code = ApplyTagList(shared, textPtr, interp, tagList, index, &end);
     /*
      * Putting the view back may have laid out the new text before it had
-     * its tags: the display lines remembered then are out of date.
+     * its tags: the display lines remembered from near it on are out of date.
      */
     for (ZqText *p = shared->peers; p; p = p->next) {
-	ZqTextForgetLineStarts(p);
+	ZqTextLineStartsBeforeRestyle(p, index, &end);
     }
     if (code != TCL_OK) {
 	return TCL_ERROR;
