@@ -6,7 +6,8 @@
 #	middle (a batch of 50), adding and removing a tag on one character in
 #	the middle (a batch of 50), inserting and deleting a character there (a
 #	batch of 50, no redisplay), and `see` with `update` at 20 places spread
-#	over the text once laid out. Each row prints the medians (ms) for the
+#	over the text once laid out, also with the pointer in the text (so that
+#	each redisplay moves the `current` mark). Each row prints the medians (ms) for the
 #	long line and the short lines and their ratio.
 #	With the test extension (ZQ_TEST_EXT, or the build's tests/libzqtest.so
 #	beside bin/), each row is measured under each character segment cap of
@@ -131,6 +132,14 @@ row "insert + delete 1 char mid x50" {
     }
 }
 row "see + update at 20 places" {
+    foreach at $::places($w) {
+	$w see $at
+	update
+    }
+}
+row "same, pointer in the text" {
+    event generate $w <Motion> -warp 1 -x 40 -y 40
+    update
     foreach at $::places($w) {
 	$w see $at
 	update
