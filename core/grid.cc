@@ -706,9 +706,10 @@ int LostError(Tcl_Interp *interp, const char *name)
 }
 
 /*
- * Step 4.5 and 4.6: moves the window into the container and checks it.
- * Leaving the old container and the old manager run bindings, which may
- * destroy the window or the container or take the window: then TCL_ERROR.
+ * Step 4.5 and 4.6: checks the window and claims the container, then
+ * moves the window into it. Leaving the old container and the old manager
+ * run bindings, which may destroy the window or the container or take the
+ * window: then TCL_ERROR.
  * The window is in the container's list, its cell counted in the
  * container's extent, while its old manager lets go.
  */
@@ -725,6 +726,15 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
 	ZqGeomLoopError(interp, name, cwin);
 	return TCL_ERROR;
     }
+    /*
+     * The claim comes first: the old manager's bindings may lay the
+     * container out, and another manager's content there would make the
+     * two ask for its size in turn for ever.
+     */
+    bool claim = !(container->flags & kDontPropagate);
+    if (claim && ZqClaimGeometryContainer(interp, cwin, "grid") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *oldCwin = g->containerPtr ? g->containerPtr->window : nullptr;
     if (g->containerPtr) {
 	Unlink(g);
@@ -736,21 +746,17 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     container->contentPtr = g;
     g->containerPtr = container;
     RecountContent(g); /* the container's extent covers the window's cell */
+    if (claim) {
+	/* Nothing ran since the check; leaving an emptied container released it. */
+	(void)ZqClaimGeometryContainer(nullptr, cwin, "grid");
+	container->flags |= kClaimHeld;
+    }
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!ZqTakeLinkedContent(g, container, oldCwin, &gridMgrType, Unlink)) {
 	return LostError(interp, name);
     }
     /* Letting go of the old manager or container cleared it. */
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
-    if (!(container->flags & kDontPropagate)) {
-	if (ZqClaimGeometryContainer(interp, cwin, "grid") != TCL_OK) {
-	    ZqGeomLetGo(win, &gridMgrType, g);
-	    Unlink(g);
-	    win->maintainerPtr = nullptr;
-	    return TCL_ERROR;
-	}
-	container->flags |= kClaimHeld;
-    }
     return TCL_OK;
 }
 

@@ -576,8 +576,8 @@ int LostError(Tcl_Interp *interp, const std::string &name)
 }
 
 /*
- * Moves the window into the container after the given one (or first, or
- * last). Leaving its old container and its old manager run bindings that
+ * Claims the container and moves the window into it after the given one
+ * (or first, or last). Leaving its old container and its old manager run bindings that
  * may destroy the window, the container or the window to follow, or take
  * the window: then TCL_ERROR. The window is in the container's list while
  * its old manager lets go of it.
@@ -588,6 +588,15 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     Zq_Window *win = p->window, *cwin = container->window;
     std::string name = Zq_PathName(win);
     ZqPreserved keepWin(win), keepP(p), keepContainer(container);
+    /*
+     * The claim comes first: the old manager's bindings may lay the
+     * container out, and another manager's content there would make the
+     * two ask for its size in turn for ever.
+     */
+    bool claim = !(container->flags & kDontPropagate);
+    if (claim && ZqClaimGeometryContainer(interp, cwin, "pack") != TCL_OK) {
+	return TCL_ERROR;
+    }
     Zq_Window *oldCwin = p->containerPtr ? p->containerPtr->window : nullptr;
     if (p->containerPtr) {
 	Unlink(p);
@@ -602,21 +611,17 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     p->nextPtr = *link;
     *link = p;
     p->containerPtr = container;
+    if (claim) {
+	/* Nothing ran since the check; leaving an emptied container released it. */
+	(void)ZqClaimGeometryContainer(nullptr, cwin, "pack");
+	container->flags |= kClaimHeld;
+    }
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     if (!ZqTakeLinkedContent(p, container, oldCwin, &packerType, Unlink)) {
 	return LostError(interp, name);
     }
     /* Letting go of the old manager or container cleared it. */
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
-    if (!(container->flags & kDontPropagate)) {
-	if (ZqClaimGeometryContainer(interp, cwin, "pack") != TCL_OK) {
-	    ZqGeomLetGo(win, &packerType, p);
-	    Unlink(p);
-	    win->maintainerPtr = nullptr;
-	    return TCL_ERROR;
-	}
-	container->flags |= kClaimHeld;
-    }
     return TCL_OK;
 }
 
