@@ -1145,6 +1145,15 @@ void ZqTearDownMenuInstance(ZqMenu *menuPtr)
 	while (ZqMenu *clone = menuPtr->nextInstancePtr) {
 	    menuPtr->nextInstancePtr = clone->nextInstancePtr;
 	    clone->nextInstancePtr = nullptr;
+	    /*
+	     * A clone being torn down already, or whose window is dying
+	     * already, ends its teardown later, maybe after this menu was
+	     * freed: it no longer names this menu as its master.
+	     */
+	    if ((clone->menuFlags & ZQ_MENU_DELETION_PENDING)
+		    || (clone->win && (clone->win->flags & ZQ_ALREADY_DEAD))) {
+		clone->masterMenuPtr = clone;
+	    }
 	    if (clone->win) {
 		Zq_DestroyWindow(clone->win);
 	    } else {
