@@ -312,6 +312,7 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     ZqTextChanged(shared, nullptr, &index, &index);
     ZqBTreeAddSegment(seg, &index);
     shared->stateEpoch++;
+    TextReplayNoteSegment(shared, &index);
     ZqPreserved keepSeg(seg);
     int code = ConfigureEmbImage(textPtr, seg, objc - 4, objv + 4);
     if (SegmentGone(textPtr, seg)) {
@@ -324,6 +325,7 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     if (code != TCL_OK) {
 	ZqTextIndex after;
 	ZqTextIndexForwBytes(nullptr, &index, 1, &after);
+	TextReplayNoteDelete(shared, &index, &after);
 	ZqBTreeDeleteRange(shared->tree, &index, &after);
 	shared->stateEpoch++;
 	return TCL_ERROR;

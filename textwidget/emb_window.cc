@@ -714,9 +714,11 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextChanged(shared, nullptr, &index, &index);
     ZqBTreeAddSegment(seg, &index);
     shared->stateEpoch++;
+    TextReplayNoteSegment(shared, &index);
     if (ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4) != TCL_OK) {
 	ZqTextIndex after;
 	ZqTextIndexForwBytes(nullptr, &index, 1, &after);
+	TextReplayNoteDelete(shared, &index, &after);
 	ZqBTreeDeleteRange(tree, &index, &after);
 	shared->stateEpoch++;
 	return TCL_ERROR;

@@ -1167,6 +1167,19 @@ int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
 int TextUndoEmbed(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr);
 void TextRecordEmbedUndo(ZqText *textPtr, const char *kind, const ZqTextIndex *indexPtr,
 	Tcl_Size objc, Tcl_Obj *const objv[]);
+/*
+ * While an undo or redo replays a step, every change of the text's bytes
+ * is told to it, so that the changed ranges it keeps move as marks would:
+ * the bytes from *firstPtr to *lastPtr were inserted (both indices taken
+ * after the insertion), or are about to be deleted. Nothing happens when
+ * no step replays.
+ */
+void TextReplayNoteInsert(ZqSharedText *sharedTextPtr, const ZqTextIndex *firstPtr,
+	const ZqTextIndex *lastPtr);
+void TextReplayNoteDelete(ZqSharedText *sharedTextPtr, const ZqTextIndex *firstPtr,
+	const ZqTextIndex *lastPtr);
+/* The same for an embedded segment of one byte just added at the index. */
+void TextReplayNoteSegment(ZqSharedText *sharedTextPtr, const ZqTextIndex *indexPtr);
 int TextUndoEdit(ZqText *textPtr);
 int TextRedoEdit(ZqText *textPtr);
 void TextSendModifiedEvent(ZqText *textPtr);

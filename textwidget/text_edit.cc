@@ -157,6 +157,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     ZqTextLineStartsAfterEdit(shared);
     ZqTextWideLineAfterEdit(shared);
     ZqTextIndexForwBytes(nullptr, index, length, &end);
+    TextReplayNoteInsert(shared, index, &end);
     if (length > 0) {
 	RecordEdit(shared, textPtr, charsObj, ZQ_TEXT_EDIT_INSERT, index, &end);
 	TextNoteEdit(shared);
@@ -308,6 +309,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	shared->stateEpoch++;
 	bool oneLine = i1.linePtr == i2.linePtr;
 	ZqTextPlacesEdit places = ZqTextPlacesBeforeEdit(&i1, oneLine ? &i2 : nullptr);
+	TextReplayNoteDelete(shared, &i1, &i2);
 	ZqBTreeDeleteRange(tree, &i1, &i2);
 	if (oneLine) {
 	    ZqTextPlacesAfterEdit(places, 0, 0);

@@ -17,38 +17,274 @@
 #include "../core/subcommand.h"
 #include "../core/widget_utils.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+namespace {
+
+/*
+ * The places a replayed step keeps where marks would be: the ranges its
+ * atoms changed, each with a left end of left gravity and a right end of
+ * right gravity, and where each widget's insert mark goes. Every insertion
+ * and deletion of the step moves them as it would move such marks.
+ * Keeping them here instead of as marks in the text keeps a step's edits
+ * from walking past a growing number of marks in the lines they change,
+ * and from splitting a long line's characters at the insert mark after
+ * each atom; the marks are set once, when the step is done.
+ *
+ * A range that touches or overlaps one of the last few grown ranges grows
+ * it instead: ::zq::TextUndoRedoProcessMarks merges ranges that touch,
+ * and ends that touch keep touching through later edits (an edit moves
+ * each end by its byte and gravity alone), so the ranges reported are the
+ * same. A few ranges are kept open so that atoms taking turns between
+ * places (peers typing in one step) grow theirs too.
+ */
+class StepPlaces {
+public:
+    /* The range from first to last (whole-text indices), made by the atom numbered id. */
+    void AddRange(const ZqTextIndex &first, const ZqTextIndex &last, Tcl_WideInt id);
+    /* A new place of the gravity; returns its number. */
+    std::size_t AddPlace(const ZqTextIndex &index, bool right);
+    /* Moves the place numbered which to the index, with the gravity. */
+    void MovePlace(std::size_t which, const ZqTextIndex &index, bool right);
+    ZqTextIndex IndexOfPlace(std::size_t which) const { return IndexOf(ends_[which]); }
+
+    /* The bytes from first to last were inserted; both indices are taken after it. */
+    void Inserted(const ZqTextIndex &first, const ZqTextIndex &last);
+    /* The bytes from first to last are about to be deleted. */
+    void Deleting(const ZqTextIndex &first, const ZqTextIndex &last);
+
+    /* Calls f(id, first, last) for each range kept. */
+    template <typename F>
+    void ForEachRange(F f) const
+    {
+	for (const Range &r : ranges_) {
+	    f(r.id, IndexOf(ends_[r.left]), IndexOf(ends_[r.right]));
+	}
+    }
+
+private:
+    static constexpr std::size_t kOpen = 4;
+    struct End {
+	ZqTextLine *line;
+	Tcl_Size byte;
+	bool right; /* moves with an insertion at its byte */
+    };
+    struct Range {
+	std::size_t left, right; /* their ends */
+	Tcl_WideInt id;
+    };
+
+    ZqTextIndex IndexOf(const End &end) const;
+    int Compare(const End &a, const End &b) const;
+    void MoveEnd(std::size_t which, ZqTextLine *line, Tcl_Size byte);
+    void NoteOpen(std::size_t range);
+    void MoveLine(ZqTextLine *from, ZqTextLine *to, Tcl_Size fromByte, Tcl_Size shift,
+	    Tcl_Size floorByte);
+
+    ZqTextBTree *tree_ = nullptr;
+    std::vector<End> ends_;
+    std::vector<Range> ranges_;
+    std::unordered_map<ZqTextLine *, std::vector<std::size_t>> onLine_; /* ends by line */
+    std::vector<std::size_t> open_;					/* the most recently grown ranges first */
+};
+
+ZqTextIndex StepPlaces::IndexOf(const End &end) const
+{
+    ZqTextIndex index;
+    index.tree = tree_;
+    index.linePtr = end.line;
+    index.byteIndex = end.byte;
+    index.textPtr = nullptr;
+    return index;
+}
+
+int StepPlaces::Compare(const End &a, const End &b) const
+{
+    if (a.line == b.line) {
+	return a.byte < b.byte ? -1 : a.byte > b.byte ? 1
+						      : 0;
+    }
+    return ZqBTreeLinesTo(nullptr, a.line) < ZqBTreeLinesTo(nullptr, b.line) ? -1 : 1;
+}
+
+std::size_t StepPlaces::AddPlace(const ZqTextIndex &index, bool right)
+{
+    tree_ = index.tree;
+    ends_.push_back({index.linePtr, index.byteIndex, right});
+    onLine_[index.linePtr].push_back(ends_.size() - 1);
+    return ends_.size() - 1;
+}
+
+void StepPlaces::MoveEnd(std::size_t which, ZqTextLine *line, Tcl_Size byte)
+{
+    End &end = ends_[which];
+    if (end.line != line) {
+	auto found = onLine_.find(end.line);
+	std::erase(found->second, which);
+	if (found->second.empty()) {
+	    onLine_.erase(found);
+	}
+	onLine_[line].push_back(which);
+	end.line = line;
+    }
+    end.byte = byte;
+}
+
+void StepPlaces::MovePlace(std::size_t which, const ZqTextIndex &index, bool right)
+{
+    MoveEnd(which, index.linePtr, index.byteIndex);
+    ends_[which].right = right;
+}
+
+void StepPlaces::NoteOpen(std::size_t range)
+{
+    std::erase(open_, range);
+    open_.insert(open_.begin(), range);
+    if (open_.size() > kOpen) {
+	open_.pop_back();
+    }
+}
+
+void StepPlaces::AddRange(const ZqTextIndex &first, const ZqTextIndex &last, Tcl_WideInt id)
+{
+    End left{first.linePtr, first.byteIndex, false};
+    End right{last.linePtr, last.byteIndex, true};
+    for (std::size_t which : open_) {
+	Range &open = ranges_[which];
+	if (Compare(left, ends_[open.right]) <= 0 && Compare(ends_[open.left], right) <= 0) {
+	    if (Compare(left, ends_[open.left]) < 0) {
+		MoveEnd(open.left, left.line, left.byte);
+	    }
+	    if (Compare(right, ends_[open.right]) > 0) {
+		MoveEnd(open.right, right.line, right.byte);
+	    }
+	    NoteOpen(which);
+	    return;
+	}
+    }
+    std::size_t leftEnd = AddPlace(first, false);
+    std::size_t rightEnd = AddPlace(last, true);
+    ranges_.push_back({leftEnd, rightEnd, id});
+    NoteOpen(ranges_.size() - 1);
+}
+
+void StepPlaces::Inserted(const ZqTextIndex &first, const ZqTextIndex &last)
+{
+    auto found = onLine_.find(first.linePtr);
+    if (found == onLine_.end()) {
+	return;
+    }
+    Tcl_Size at = first.byteIndex;
+    Tcl_Size grown = last.byteIndex - at;
+    auto moves = [&](const End &end) { return end.byte > at || (end.byte == at && end.right); };
+    if (first.linePtr == last.linePtr) {
+	for (std::size_t which : found->second) {
+	    if (moves(ends_[which])) {
+		ends_[which].byte += grown;
+	    }
+	}
+	return;
+    }
+    /* The line was split: the ends after the insertion go to its last line. */
+    std::vector<std::size_t> &staying = found->second;
+    std::vector<std::size_t> &moving = onLine_[last.linePtr];
+    std::erase_if(staying, [&](std::size_t which) {
+	End &end = ends_[which];
+	if (!moves(end)) {
+	    return false;
+	}
+	end.line = last.linePtr;
+	end.byte += grown;
+	moving.push_back(which);
+	return true;
+    });
+    if (staying.empty()) {
+	onLine_.erase(first.linePtr);
+    }
+}
+
+/*
+ * Moves every end on the line from to the line to (another line): an end
+ * before byte fromByte goes to floorByte, any other moves by shift bytes.
+ */
+void StepPlaces::MoveLine(ZqTextLine *from, ZqTextLine *to, Tcl_Size fromByte, Tcl_Size shift,
+	Tcl_Size floorByte)
+{
+    auto found = onLine_.find(from);
+    if (found == onLine_.end()) {
+	return;
+    }
+    std::vector<std::size_t> moved = std::move(found->second);
+    onLine_.erase(found);
+    std::vector<std::size_t> &dest = onLine_[to];
+    for (std::size_t which : moved) {
+	End &end = ends_[which];
+	end.byte = end.byte < fromByte ? floorByte : end.byte + shift;
+	end.line = to;
+	dest.push_back(which);
+    }
+}
+
+void StepPlaces::Deleting(const ZqTextIndex &first, const ZqTextIndex &last)
+{
+    if (onLine_.empty()) {
+	return;
+    }
+    ZqTextLine *line1 = first.linePtr;
+    Tcl_Size b1 = first.byteIndex;
+    if (auto found = onLine_.find(line1); found != onLine_.end()) {
+	/* On the first line: an end inside the range goes to its start. */
+	for (std::size_t which : found->second) {
+	    End &end = ends_[which];
+	    if (end.byte > b1) {
+		bool inside = line1 != last.linePtr || end.byte < last.byteIndex;
+		end.byte = inside ? b1 : end.byte - (last.byteIndex - b1);
+	    }
+	}
+    }
+    if (line1 == last.linePtr) {
+	return;
+    }
+    /* The lines after the first are joined to it or go. */
+    for (ZqTextLine *line = ZqBTreeNextLine(nullptr, line1); line && line != last.linePtr;
+	    line = ZqBTreeNextLine(nullptr, line)) {
+	MoveLine(line, line1, TCL_SIZE_MAX, 0, b1);
+    }
+    MoveLine(last.linePtr, line1, last.byteIndex, b1 - last.byteIndex, b1);
+}
+
+} // namespace
 
 /*
  * What an undo or redo keeps while it replays a step; ReplayStep owns it
- * and the shared text points to it meanwhile.
+ * and the shared text points to it meanwhile (to the innermost one, which
+ * points to the one it runs inside, when a script starts another).
  *
- * The open pairs: the range marks that the last few atoms set or grew. A
- * step of N atoms used to leave 2N marks, most of them in the lines it
- * changed, and every later walk over such a line crossed them all, so a
- * large step took quadratic time. An atom whose range touches an open
- * pair grows it instead. ::zq::TextUndoRedoProcessMarks merges ranges
- * that touch, and marks that touch keep touching through later edits (at
- * any byte the left-gravity marks come before the right-gravity ones, so
- * an edit moves each mark by its byte and gravity alone): the ranges
- * reported are the same. A few pairs are kept open so that atoms taking
- * turns between places (peers typing in one step) grow theirs too.
- *
- * The widgets whose insert mark an atom placed, in the order of their last
- * placement: each is scrolled to its insert mark once the step is done,
- * instead of laying its lines out again after every atom.
+ * The ranges that the step's atoms changed, which become marks when the
+ * step is done. The widgets whose insert mark an atom placed, in the order
+ * of their last placement: each is scrolled to its insert mark once the
+ * step is done, instead of laying its lines out again after every atom.
  */
 struct ZqTextReplay {
-    static constexpr std::size_t kOpenPairs = 4;
-    std::vector<Tcl_WideInt> openMarkIds; /* the most recently grown first */
-    std::vector<std::string> seePaths;
+    /* A widget whose insert mark the step placed, by path, and its place. */
+    struct InsertPlace {
+	std::string path;
+	std::size_t place;
+    };
+    ZqTextReplay *outer = nullptr;
+    StepPlaces places;
+    std::vector<InsertPlace> inserts; /* in the order of their last placement */
 };
 
 namespace {
+
+using InsertPlace = ZqTextReplay::InsertPlace;
 
 /* ---- Recording ------------------------------------------------------------ */
 
@@ -122,15 +358,25 @@ ZqText *AnyPeer(ZqSharedText *shared)
  * A whole-text index as the peer counts it (kept inside its line range),
  * also left in *indexPtr when one is given.
  */
+/* A whole-text index parsed and kept inside the peer's line range. */
+int PeerIndex(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole,
+	ZqTextIndex *indexPtr)
+{
+    if (ZqSharedTextIndexFromObj(interp, shared, whole, indexPtr) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    indexPtr->textPtr = nullptr;
+    ZqTextIndexClamp(peer, indexPtr, 0);
+    return TCL_OK;
+}
+
 Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole,
 	ZqTextIndex *indexPtr = nullptr)
 {
     ZqTextIndex index;
-    if (ZqSharedTextIndexFromObj(interp, shared, whole, &index) != TCL_OK) {
+    if (PeerIndex(interp, shared, peer, whole, &index) != TCL_OK) {
 	return nullptr;
     }
-    index.textPtr = nullptr;
-    ZqTextIndexClamp(peer, &index, 0);
     if (indexPtr) {
 	*indexPtr = index;
     }
@@ -207,71 +453,18 @@ std::string RangeMarkName(char side, Tcl_WideInt id)
     return std::string("zq::undoMark") + side + std::to_string(id);
 }
 
-/*
- * The open pair that the range touches or overlaps, with its marks' places;
- * 0 when none does.
- */
-Tcl_WideInt TouchedOpenPair(const ZqTextReplay *replay, ZqText *peer, const AtomRange &range,
-	ZqTextIndex *leftPtr, ZqTextIndex *rightPtr)
-{
-    if (replay == nullptr) {
-	return 0;
-    }
-    for (Tcl_WideInt id : replay->openMarkIds) {
-	std::string left = RangeMarkName('L', id);
-	std::string right = RangeMarkName('R', id);
-	if (ZqTextIndexOfMark(peer, left.c_str(), leftPtr) == TCL_OK
-		&& ZqTextIndexOfMark(peer, right.c_str(), rightPtr) == TCL_OK
-		&& ZqTextIndexCompare(&range.first, rightPtr) <= 0
-		&& ZqTextIndexCompare(leftPtr, &range.last) <= 0) {
-	    return id;
-	}
-    }
-    return 0;
-}
-
-/* Makes the pair the most recently grown open one. */
-void NoteOpenPair(ZqTextReplay *replay, Tcl_WideInt id)
-{
-    std::vector<Tcl_WideInt> &ids = replay->openMarkIds;
-    std::erase(ids, id);
-    ids.insert(ids.begin(), id);
-    if (ids.size() > ZqTextReplay::kOpenPairs) {
-	ids.pop_back();
-    }
-}
-
 ZqObjRef MarkScript(Tcl_Obj *path, const char *verb, const std::string &name, Tcl_Obj *value)
 {
     return ZqObjRef(ListOf({path, Str("mark"), Str(verb), Str(name.c_str()), value}));
 }
 
-/*
- * The scripts that frame the atom's range with marks: a range that touches
- * an open pair grows it, any other gets a pair of its own, numbered by the
- * atom, which is opened.
- */
-std::vector<ZqObjRef> RangeMarkScripts(ZqTextReplay *replay, ZqText *peer,
-	const AtomRange &range, Tcl_WideInt markId)
+/* The scripts that frame the atom's range with a pair of marks numbered by the atom. */
+std::vector<ZqObjRef> RangeMarkScripts(const AtomRange &range, Tcl_WideInt markId)
 {
-    std::vector<ZqObjRef> scripts;
     Tcl_Obj *path = range.path.get();
-    ZqTextIndex left, right;
-    if (Tcl_WideInt open = TouchedOpenPair(replay, peer, range, &left, &right)) {
-	NoteOpenPair(replay, open);
-	if (ZqTextIndexCompare(&range.first, &left) < 0) {
-	    scripts.push_back(MarkScript(path, "set", RangeMarkName('L', open), range.i1.get()));
-	}
-	if (ZqTextIndexCompare(&range.last, &right) > 0) {
-	    scripts.push_back(MarkScript(path, "set", RangeMarkName('R', open), range.i2.get()));
-	}
-	return scripts;
-    }
-    if (replay) {
-	NoteOpenPair(replay, markId);
-    }
     std::string leftName = RangeMarkName('L', markId);
     std::string rightName = RangeMarkName('R', markId);
+    std::vector<ZqObjRef> scripts;
     scripts.push_back(MarkScript(path, "set", leftName, range.i1.get()));
     scripts.push_back(MarkScript(path, "set", rightName, range.i2.get()));
     scripts.push_back(MarkScript(path, "gravity", leftName, Str("left")));
@@ -280,25 +473,102 @@ std::vector<ZqObjRef> RangeMarkScripts(ZqTextReplay *replay, ZqText *peer,
 }
 
 /*
- * Places the insert mark of the widget that made the edit and shows it;
- * while a step replays, showing waits until the step is done.
+ * Sets the mark of that name at the index with the gravity, as
+ * `mark set` and `mark gravity` would; runs no script.
  */
-int PlaceInsertMark(ZqScriptGuard &guard, ZqTextReplay *replay, Tcl_Obj *path,
-	Tcl_Obj *insertAt)
+void SetRangeMark(ZqText *peer, const std::string &name, ZqTextIndex index, bool left)
+{
+    ZqTextSegment *seg = ZqTextSetMark(peer, name.c_str(), &index);
+    const ZqSegType *type = left ? &zqTextLeftMarkType : &zqTextRightMarkType;
+    if (seg->typePtr != type) {
+	ZqBTreeRemoveSegment(seg, seg->body.mark.linePtr);
+	seg->typePtr = type;
+	ZqBTreeAddSegment(seg, &index);
+    }
+}
+
+/* Places the insert mark of the widget that made the edit and shows it. */
+int PlaceInsertMark(ZqScriptGuard &guard, Tcl_Obj *path, Tcl_Obj *insertAt)
 {
     ZqObjRef place(ListOf({path, Str("mark"), Str("set"), Str("insert"), insertAt}));
     int code = guard.Eval(place.get());
     if (code != TCL_OK) {
 	return code;
     }
-    if (replay) {
-	std::string name = Tcl_GetString(path);
-	std::erase(replay->seePaths, name);
-	replay->seePaths.push_back(std::move(name));
-	return TCL_OK;
-    }
     ZqObjRef see(ListOf({path, Str("see"), Str("insert")}));
     return guard.Eval(see.get());
+}
+
+/*
+ * Keeps where the peer's insert mark goes while a step replays: the place
+ * `mark set insert` would give it (never on the peer's end line), moving
+ * with the later edits of the step as the mark would with its gravity.
+ */
+void KeepInsertPlace(ZqTextReplay *replay, ZqText *peer, ZqTextIndex where)
+{
+    ZqSharedText *shared = peer->sharedTextPtr;
+    Tcl_Size numLines = ZqBTreeNumLines(shared->tree, peer);
+    if (numLines > 0 && ZqBTreeLinesTo(peer, where.linePtr) == numLines) {
+	ZqTextIndexBackChars(nullptr, &where, 1, &where, ZQ_COUNT_INDICES);
+    }
+    bool right = peer->insertMarkPtr == nullptr
+	    || peer->insertMarkPtr->typePtr != &zqTextLeftMarkType;
+    std::string path = Zq_PathName(peer->win);
+    std::vector<InsertPlace> &inserts = replay->inserts;
+    auto found = std::find_if(inserts.begin(), inserts.end(),
+	    [&](const InsertPlace &p) { return p.path == path; });
+    if (found == inserts.end()) {
+	inserts.push_back({path, replay->places.AddPlace(where, right)});
+	return;
+    }
+    InsertPlace kept = *found;
+    inserts.erase(found);
+    replay->places.MovePlace(kept.place, where, right);
+    inserts.push_back(kept);
+}
+
+/*
+ * The end of a chain while a step replays: where the insert mark of the
+ * widget that made the edit (owner set) goes and the changed range, as
+ * the peer counts them, are kept in the replay; the marks are set when
+ * the step is done. Runs no script.
+ */
+int KeepReplayedRange(Tcl_Interp *interp, ZqTextReplay *replay, ZqText *peer, bool owner,
+	Tcl_Obj *const elems[], Tcl_WideInt markId)
+{
+    ZqSharedText *shared = peer->sharedTextPtr;
+    ZqTextIndex insertAt, first, last;
+    if (PeerIndex(interp, shared, peer, elems[1], &insertAt) != TCL_OK
+	    || PeerIndex(interp, shared, peer, elems[2], &first) != TCL_OK
+	    || PeerIndex(interp, shared, peer, elems[3], &last) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    if (owner) {
+	KeepInsertPlace(replay, peer, insertAt);
+    }
+    replay->places.AddRange(first, last, markId);
+    return TCL_OK;
+}
+
+/*
+ * Sets the marks of a replayed step once it is done: each widget's insert
+ * mark where the step placed it, and a pair of marks around each range it
+ * changed (through the peer marker). Runs no script.
+ */
+void SetStepMarks(ZqSharedText *shared, ZqText *marker, const ZqTextReplay &replay)
+{
+    for (const InsertPlace &insert : replay.inserts) {
+	if (ZqText *peer = PeerNamed(shared, insert.path.c_str())) {
+	    ZqTextIndex where = replay.places.IndexOfPlace(insert.place);
+	    ZqTextSetMark(peer, "insert", &where);
+	}
+    }
+    if (marker) {
+	replay.places.ForEachRange([&](Tcl_WideInt id, ZqTextIndex first, ZqTextIndex last) {
+	    SetRangeMark(marker, RangeMarkName('L', id), first, true);
+	    SetRangeMark(marker, RangeMarkName('R', id), last, false);
+	});
+    }
 }
 
 /* ---- Undo and redo of one step --------------------------------------------- */
@@ -367,11 +637,12 @@ private:
 ZqSharedText *ShowInsertMarks(Tcl_Interp *interp, const HeldPeers &held,
 	const ZqTextReplay &replay)
 {
-    for (const std::string &path : replay.seePaths) {
+    for (const InsertPlace &insert : replay.inserts) {
+	const char *path = insert.path.c_str();
 	ZqSharedText *shared = held.Shared();
-	ZqText *peer = shared ? PeerNamed(shared, path.c_str()) : nullptr;
+	ZqText *peer = shared ? PeerNamed(shared, path) : nullptr;
 	if (peer) {
-	    ZqObjRef see(ListOf({Str(path.c_str()), Str("see"), Str("insert")}));
+	    ZqObjRef see(ListOf({Str(path), Str("see"), Str("insert")}));
 	    ZqScriptGuard guard(interp);
 	    guard.ReportError(guard.Eval(see.get()), "\n    (on undoing)");
 	}
@@ -396,11 +667,14 @@ int ReplayStep(ZqText *textPtr, bool undoing)
     }
     HeldPeers held(shared);
     ZqTextReplay replay;
+    replay.outer = shared->replayPtr;
     shared->replayPtr = &replay;
     int code = undoing ? ZqUndoRevert(shared->undoStack) : ZqUndoApply(shared->undoStack);
     shared = held.Shared();
     if (shared) {
-	shared->replayPtr = nullptr;
+	shared->replayPtr = replay.outer;
+	ZqText *marker = (textPtr->flags & ZQ_TEXT_DESTROYED) ? AnyPeer(shared) : textPtr;
+	SetStepMarks(shared, marker, replay);
 	for (ZqText *peer = shared->peers; peer; peer = peer->next) {
 	    ZqTextSettleTop(peer);
 	}
@@ -696,11 +970,14 @@ int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
 	return TCL_ERROR;
     }
     ZqObjRef action(objPtr); /* the list outlives shimmering of its words */
-    ZqTextReplay *replay = shared->replayPtr;
     ZqText *owner = PeerNamed(shared, Tcl_GetString(elems[0]));
     ZqText *peer = owner ? owner : AnyPeer(shared);
     if (peer == nullptr) {
 	return TCL_OK;
+    }
+    if (shared->replayPtr) {
+	return KeepReplayedRange(interp, shared->replayPtr, owner ? owner : peer, owner != nullptr,
+		elems, markId);
     }
     AtomRange range;
     range.path.reset(Str(Zq_PathName(peer->win)));
@@ -710,15 +987,14 @@ int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
     if (!insertAt || !range.i1 || !range.i2) {
 	return TCL_ERROR;
     }
-    std::vector<ZqObjRef> scripts = RangeMarkScripts(replay, peer, range, markId);
     ZqScriptGuard guard(interp);
     if (owner) {
-	int code = PlaceInsertMark(guard, replay, range.path.get(), insertAt.get());
+	int code = PlaceInsertMark(guard, range.path.get(), insertAt.get());
 	if (code != TCL_OK) {
 	    return code;
 	}
     }
-    for (ZqObjRef &script : scripts) {
+    for (ZqObjRef &script : RangeMarkScripts(range, markId)) {
 	int code = guard.Eval(script.get());
 	if (code != TCL_OK) {
 	    return code;
@@ -861,4 +1137,29 @@ int ZqTextEditCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	    {nullptr, nullptr},
     };
     return ZqDispatchWord(textPtr, interp, objc, objv, 2, rows, "edit option");
+}
+
+void TextReplayNoteInsert(ZqSharedText *sharedTextPtr, const ZqTextIndex *firstPtr,
+	const ZqTextIndex *lastPtr)
+{
+    for (ZqTextReplay *r = sharedTextPtr->replayPtr; r; r = r->outer) {
+	r->places.Inserted(*firstPtr, *lastPtr);
+    }
+}
+
+void TextReplayNoteDelete(ZqSharedText *sharedTextPtr, const ZqTextIndex *firstPtr,
+	const ZqTextIndex *lastPtr)
+{
+    for (ZqTextReplay *r = sharedTextPtr->replayPtr; r; r = r->outer) {
+	r->places.Deleting(*firstPtr, *lastPtr);
+    }
+}
+
+void TextReplayNoteSegment(ZqSharedText *sharedTextPtr, const ZqTextIndex *indexPtr)
+{
+    if (sharedTextPtr->replayPtr) {
+	ZqTextIndex after;
+	ZqTextIndexForwBytes(nullptr, indexPtr, 1, &after);
+	TextReplayNoteInsert(sharedTextPtr, indexPtr, &after);
+    }
 }
