@@ -492,35 +492,42 @@ proc ::zq::TextUndoRedoProcessMarks {w} {
     foreach mark [lsearch -all -inline -glob $names zq::undoMarkR*] {
 	dict set rights $mark {}
     }
-    set ranges {}
+    # Taken by number: a step numbers its ranges in the order of their
+    # places, so each index is counted from the one before.
+    set numbered {}
     foreach mark [lsearch -all -inline -glob $names zq::undoMarkL*] {
 	set n [string range $mark 13 end]
-	if {![string is digit -strict $n]} {
+	if {[string is digit -strict $n]} {
+	    lappend numbered [list $n $mark]
+	}
+    }
+    set keyed {}
+    set outside {}
+    foreach item [lsort -dictionary -index 0 $numbered] {
+	lassign $item n mark
+	set right zq::undoMarkR$n
+	if {![dict exists $rights $right]} {
+	    lappend outside $mark
 	    continue
 	}
-	set right zq::undoMarkR$n
-	if {[dict exists $rights $right]} {
-	    set range [::zq::text::ShownRange $w $mark $right]
-	    if {[llength $range]} {
-		lappend ranges $range
-	    }
-	    dict unset rights $right
+	dict unset rights $right
+	set range [::zq::text::ShownRange $w $mark $right]
+	if {[llength $range]} {
+	    lappend keyed [list {*}[split [lindex $range 0] .] $range $mark $right]
+	} else {
+	    lappend outside $mark $right
 	}
-	$w mark unset $mark $right
     }
-    $w mark unset {*}[dict keys $rights]
     # Sorted by line, then character: two stable integer sorts (lsort
     # -command loses its command list on an empty list in Tcl 9.0).
-    set keyed {}
-    foreach range $ranges {
-	lappend keyed [list {*}[split [lindex $range 0] .] $range]
-    }
-    set ranges [lmap item [lsort -integer -index 0 [lsort -integer -index 1 $keyed]] {
-	lindex $item 2
-    }]
+    set keyed [lsort -integer -index 0 [lsort -integer -index 1 $keyed]]
+    # The marks go from the first to the last: taking a mark out walks its
+    # line from the start, past the marks still before it.
+    $w mark unset {*}[concat {*}[lmap item $keyed {lrange $item 3 4}]] \
+	{*}$outside {*}[dict keys $rights]
     set merged {}
-    foreach range $ranges {
-	lassign $range first last
+    foreach item $keyed {
+	lassign [lindex $item 2] first last
 	if {[llength $merged] && [$w compare $first <= [lindex $merged end]]} {
 	    if {[$w compare $last > [lindex $merged end]]} {
 		lset merged end $last

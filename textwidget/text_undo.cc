@@ -563,11 +563,55 @@ void SetStepMarks(ZqSharedText *shared, ZqText *marker, const ZqTextReplay &repl
 	    ZqTextSetMark(peer, "insert", &where);
 	}
     }
-    if (marker) {
-	replay.places.ForEachRange([&](Tcl_WideInt id, ZqTextIndex first, ZqTextIndex last) {
-	    SetRangeMark(marker, RangeMarkName('L', id), first, true);
-	    SetRangeMark(marker, RangeMarkName('R', id), last, false);
-	});
+    if (marker == nullptr) {
+	return;
+    }
+    struct Place {
+	Tcl_Size line;
+	ZqTextIndex index;
+	bool operator<(const Place &o) const
+	{
+	    return line != o.line ? line < o.line : index.byteIndex < o.index.byteIndex;
+	}
+    };
+    struct Range {
+	Place first, last;
+	Tcl_WideInt id;
+    };
+    std::vector<Range> ranges;
+    std::vector<Tcl_WideInt> ids;
+    replay.places.ForEachRange([&](Tcl_WideInt id, ZqTextIndex first, ZqTextIndex last) {
+	ranges.push_back({{ZqBTreeLinesTo(nullptr, first.linePtr), first},
+		{ZqBTreeLinesTo(nullptr, last.linePtr), last}, id});
+	ids.push_back(id);
+    });
+    /*
+     * The step's numbers go to the ranges in the order of their places, so
+     * that the script library, taking the marks by number, finds the
+     * places one after the other along the text instead of counting each
+     * from afar.
+     */
+    std::stable_sort(ranges.begin(), ranges.end(),
+	    [](const Range &a, const Range &b) { return a.first < b.first; });
+    std::sort(ids.begin(), ids.end());
+    struct RangeMark {
+	Place place;
+	Tcl_WideInt id;
+	bool left;
+    };
+    std::vector<RangeMark> marks;
+    for (std::size_t i = 0; i < ranges.size(); i++) {
+	marks.push_back({ranges[i].first, ids[i], true});
+	marks.push_back({ranges[i].last, ids[i], false});
+    }
+    /*
+     * From the last place to the first: setting a mark walks its line from
+     * the start, and so passes none of the marks set before it.
+     */
+    std::stable_sort(marks.begin(), marks.end(),
+	    [](const RangeMark &a, const RangeMark &b) { return b.place < a.place; });
+    for (const RangeMark &m : marks) {
+	SetRangeMark(marker, RangeMarkName(m.left ? 'L' : 'R', m.id), m.place.index, m.left);
     }
 }
 
