@@ -437,6 +437,16 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
     }
 }
 
+void ZqTextLineStartsKeepAcrossEpoch(ZqSharedText *shared, Tcl_Size oldEpoch)
+{
+    for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	ZqTextLineStarts *cache = peer->dInfoPtr ? peer->dInfoPtr->lineStarts : nullptr;
+	if (cache != nullptr && cache->linePtr != nullptr && cache->epoch == oldEpoch) {
+	    cache->epoch = shared->stateEpoch;
+	}
+    }
+}
+
 void ZqTextLineStartsAfterEdit(ZqSharedText *shared)
 {
     for (ZqText *peer = shared->peers; peer; peer = peer->next) {

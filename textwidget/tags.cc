@@ -434,7 +434,8 @@ int TagAddRemove(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextTag *tagPtr = TextMakeTag(textPtr, Tcl_GetString(objv[3]), nullptr);
     ZqSharedText *sharedPtr = textPtr->sharedTextPtr;
     if (tagPtr->elide > 0) {
-	sharedPtr->stateEpoch++;
+	/* Each range below tells the remembered display lines what it hides or shows. */
+	ZqTextLineStartsKeepAcrossEpoch(sharedPtr, sharedPtr->stateEpoch++);
     }
     for (Tcl_Size i = 4; i < objc; i += 2) {
 	ZqTextIndex index1, index2;

@@ -1075,6 +1075,11 @@ void ZqTextLineStartsAfterEdit(ZqSharedText *shared);
 void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
 	const ZqTextIndex *toPtr);
 /*
+ * Keeps the records valid at oldEpoch valid at the shared text's epoch, for
+ * a change that ZqTextLineStartsBeforeRestyle is told of range by range.
+ */
+void ZqTextLineStartsKeepAcrossEpoch(ZqSharedText *shared, Tcl_Size oldEpoch);
+/*
  * The record of where one long unwrapped line's characters lie
  * (wide_line.cc): forgotten, freed, and kept around an edit that replaces
  * [from, to) by inserted bytes (to null: the edit ends in another line),
