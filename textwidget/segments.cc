@@ -53,7 +53,7 @@ ZqTextSegment *ZqTextMakeCharSeg(const char *bytes, Tcl_Size numBytes)
     return segPtr;
 }
 
-/* Lowered by the tests only (see kZqTextCharSegCap). */
+/* Set only by the test command: tests lower it, a bench lifts it (see kZqTextCharSegCap). */
 Tcl_Size zqTextCharSegCap = kZqTextCharSegCap;
 
 static bool IsUtfContinuation(char c)
