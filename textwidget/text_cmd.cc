@@ -753,6 +753,13 @@ void ZqTextCancelSync(ZqText *textPtr)
 int TextWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     auto *textPtr = static_cast<ZqText *>(clientData);
+    /*
+     * Deleting the command destroys the window, whose <Destroy> bindings may
+     * call the command before the deletion ends: the text is torn down then.
+     */
+    if (textPtr->flags & ZQ_TEXT_DESTROYED) {
+	return ZqTextDestroyedError(interp);
+    }
     /* Text records count their own references (peers share the rest). */
     TextHold(textPtr);
     int code = ZqDispatchSubcommand(textPtr, interp, objc, objv, subcommands);
