@@ -431,6 +431,29 @@ void RejectClone(Tcl_Interp *interp, ZqMenu *menuPtr, Tcl_Obj *newName,
 	    "zq::MenuDup made no clone of \"%s\" named \"%s\"", menuPtr->win ? Zq_PathName(menuPtr->win) : "", name);
 }
 
+/*
+ * Whether the menu, or its master, is gone or going: a clone made now
+ * would join a chain whose teardown has passed it by, and outlive the
+ * master it names.
+ */
+bool Going(const ZqMenu *menuPtr)
+{
+    for (const ZqMenu *m : {menuPtr, static_cast<const ZqMenu *>(menuPtr->masterMenuPtr)}) {
+	if (m->win == nullptr || (m->win->flags & ZQ_ALREADY_DEAD)
+		|| (m->menuFlags & ZQ_MENU_DELETION_PENDING)) {
+	    return true;
+	}
+    }
+    return false;
+}
+
+int GoingError(Tcl_Interp *interp, const ZqMenu *menuPtr)
+{
+    ZqSetError(interp, {"ZQ", "MENU", "DESTROYED"}, "can't clone menu \"%s\": it is being destroyed",
+	    menuPtr->win ? Zq_PathName(menuPtr->win) : "");
+    return TCL_ERROR;
+}
+
 } // namespace
 
 int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
@@ -440,8 +463,8 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
     if (typePtr && Tcl_GetIndexFromObj(interp, typePtr, zqMenuTypeNames, "menu type", 0, &type) != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (menuPtr->win == nullptr) {
-	return TCL_ERROR;
+    if (Going(menuPtr)) {
+	return GoingError(interp, menuPtr);
     }
     ZqPreserved keep(menuPtr);
     bool existedBefore = WindowExists(interp, Tcl_GetString(newName));
@@ -454,7 +477,7 @@ int ZqCloneMenu(ZqMenu *menuPtr, Tcl_Obj *newName, Tcl_Obj *typePtr)
     ZqMenu *clone = code == TCL_OK
 	    ? MenuOfRow(ZqFindMenuReference(interp, Tcl_GetString(newName)))
 	    : nullptr;
-    if (code == TCL_OK && (clone == nullptr || clone == menuPtr || clone->win == nullptr || menuPtr->win == nullptr || clone->numEntries != menuPtr->numEntries || clone->nextInstancePtr || clone->masterMenuPtr != clone)) {
+    if (code == TCL_OK && (clone == nullptr || clone == menuPtr || clone->win == nullptr || Going(menuPtr) || clone->numEntries != menuPtr->numEntries || clone->nextInstancePtr || clone->masterMenuPtr != clone)) {
 	RejectClone(interp, menuPtr, newName, existedBefore);
 	code = TCL_ERROR;
     }
