@@ -172,17 +172,62 @@ static Tcl_Size CharStartAtOrAfter(const char *string, Tcl_Size length, Tcl_Size
     return pos;
 }
 
-/* The part of the run handed to the renderer as context for bytes [from, to). */
+/*
+ * Text drawn in logical order is measured in windows that lie kStepMargin
+ * bytes outside steps of kStepBytes from its chunk's start: a glyph's
+ * advance depends on its near neighbours only.
+ */
+constexpr Tcl_Size kStepBytes = 256;
+constexpr Tcl_Size kStepMargin = 64;
+
+/*
+ * The part of the run handed to the renderer as context for bytes [from,
+ * to) of the chunk whose bytes are [chunkStart, chunkEnd) of the run. For
+ * text drawn in logical order the window does not reach past the chunk's
+ * end (where the run ended when the chunk was laid out) and its edges lie
+ * at steps from the chunk's start: laying the chunk out, drawing it,
+ * finding a point or a box in it all hand the renderer the same text, so
+ * the renderer's cache of shaped strings answers all but the first, also
+ * on the next redisplay when the chunk did not change.
+ */
 static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tcl_Size to,
-	Tcl_Size *startPtr, Tcl_Size *endPtr)
+	Tcl_Size chunkStart, Tcl_Size chunkEnd, Tcl_Size *startPtr, Tcl_Size *endPtr)
 {
     if (length <= kWholeContext) {
 	*startPtr = 0;
 	*endPtr = length;
 	return;
     }
-    *startPtr = CharStartAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin));
-    *endPtr = CharStartAtOrAfter(string, length, std::min(length, to + kContextMargin));
+    /* The margin either side of the bytes themselves. */
+    Tcl_Size nearStart = CharStartAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin));
+    Tcl_Size nearEnd = CharStartAtOrAfter(string, length, std::min(length, to + kContextMargin));
+    Tcl_Size stepStart = chunkStart + (from - chunkStart) / kStepBytes * kStepBytes;
+    Tcl_Size stepEnd = chunkStart + (to - chunkStart + kStepBytes - 1) / kStepBytes * kStepBytes;
+    *startPtr = CharStartAtOrBefore(string, std::max<Tcl_Size>(0, stepStart - kStepMargin));
+    *endPtr = CharStartAtOrAfter(string, chunkEnd, std::min(chunkEnd, stepEnd + kStepMargin));
+    /*
+     * Text the renderer may reorder is measured with the margin around the
+     * bytes: its widths may depend on where its window starts and ends.
+     */
+    Tcl_Size low = std::min(nearStart, *startPtr), high = std::max(nearEnd, *endPtr);
+    if (MayReorder(string + low, high - low)) {
+	*startPtr = nearStart;
+	*endPtr = nearEnd;
+    }
+}
+
+/*
+ * Where the chunk's bytes end in its run: the run's end while the chunk is
+ * being laid out (it holds what the chunk was offered), else after the
+ * bytes it took.
+ */
+static Tcl_Size ChunkEndInRun(const ZqTextDispChunk *chunkPtr, Tcl_Size length)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    if (chunkPtr->numBytes == 0) {
+	return length;
+    }
+    return std::min(length, ci->baseOffset + ci->numBytes);
 }
 
 /* The first tab or newline of string from pos on before end, or end. */
@@ -265,6 +310,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     Tcl_Size first = ci->baseOffset + start;
     Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
     Zq_Font font = ChunkFont(chunkPtr);
+    Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, length));
     Tcl_Size pos = first;
     int x = startX;
     while (pos < last) {
@@ -285,7 +331,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	    limit = std::max(0, maxX - x);
 	}
 	Tcl_Size ctxStart, ctxEnd;
-	ContextWindow(string, length, pos, pieceEnd, &ctxStart, &ctxEnd);
+	ContextWindow(string, length, pos, pieceEnd, ci->baseOffset, chunkEnd, &ctxStart, &ctxEnd);
 	const char *context = string + ctxStart;
 	int width = 0;
 	Tcl_Size fit;
@@ -523,6 +569,59 @@ struct DrawPlace {
     int originX;
 };
 
+/*
+ * The pen of the shaped window (n bytes) at byte before, the start of a
+ * chunk: the advances of the glyphs before it. False when a cluster spans
+ * that byte, so that the chunk's first glyph is not where its own string
+ * would start.
+ */
+bool PenAtChunkStart(Zq_Font font, const char *window, Tcl_Size n, Tcl_Size before, int *penPtr)
+{
+    thread_local std::vector<ZqCharCluster> clusters;
+    ZqCharClustersInContext(font, window, n, before, 1, clusters);
+    for (const ZqCharCluster &c : clusters) {
+	if (c.start < before) {
+	    return false;
+	}
+    }
+    Zq_MeasureCharsInContext(font, window, n, 0, before, -1, 0, penPtr);
+    return true;
+}
+
+/*
+ * A chunk of a long run is drawn in the window of the run that its layout
+ * measured it in, when the window is shaped text drawn in logical order and
+ * no cluster spans the chunk's start: the renderer then finds the window
+ * shaped already, and the chunk's characters land where they land in a
+ * string that starts with the chunk.
+ */
+bool PlaceInLayoutWindow(const ZqTextDispChunk *chunkPtr, int x, DrawPlace *placePtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    Tcl_Size chunkStart = ci->baseOffset;
+    Tcl_Size chunkEnd = ChunkEndInRun(chunkPtr, placePtr->length);
+    if (chunkEnd - chunkStart > kMeasureWindow || chunkStart == 0) {
+	return false;
+    }
+    Tcl_Size ctxStart, ctxEnd;
+    ContextWindow(placePtr->string, placePtr->length, chunkStart, chunkEnd, chunkStart, chunkEnd,
+	    &ctxStart, &ctxEnd);
+    const char *window = placePtr->string + ctxStart;
+    Tcl_Size n = ctxEnd - ctxStart;
+    if (ZqpIsSimpleText(window, static_cast<int>(n)) || MayReorder(window, n)) {
+	return false;
+    }
+    int pen = 0;
+    if (!PenAtChunkStart(ChunkFont(chunkPtr), window, n, chunkStart - ctxStart, &pen)) {
+	return false;
+    }
+    placePtr->string = window;
+    placePtr->length = n;
+    placePtr->first -= ctxStart;
+    placePtr->originX = x - pen;
+    return true;
+}
+
 DrawPlace PlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Size count)
 {
     CharInfo *ci = Info(chunkPtr);
@@ -539,6 +638,28 @@ DrawPlace PlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Siz
 	place.length = ctxEnd - ci->baseOffset;
 	place.first -= ci->baseOffset;
 	place.originX = x;
+    }
+    return place;
+}
+
+/*
+ * Where drawing gets the chunk's bytes: as PlaceOf, or, for a chunk of a
+ * long run whose text is shaped and drawn in logical order either way, the
+ * window its layout measured it in.
+ */
+DrawPlace DrawPlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Size count)
+{
+    DrawPlace place = PlaceOf(chunkPtr, x, skip, count);
+    const char *run;
+    Tcl_Size runLength;
+    if (place.string != nullptr && RunString(chunkPtr, &run, &runLength)
+	    && runLength > kWholeContext && place.length <= INT_MAX
+	    && !ZqpIsSimpleText(place.string, static_cast<int>(place.length))
+	    && !MayReorder(place.string, place.length)) {
+	DrawPlace windowed{run, runLength, Info(chunkPtr)->baseOffset + skip, x};
+	if (PlaceInLayoutWindow(chunkPtr, x, &windowed)) {
+	    return windowed;
+	}
     }
     return place;
 }
@@ -694,7 +815,7 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
     if (count <= 0) {
 	return;
     }
-    DrawPlace place = PlaceOf(chunkPtr, x, skip, count);
+    DrawPlace place = DrawPlaceOf(chunkPtr, x, skip, count);
     string = place.string;
     length = place.length;
     Tcl_Size first = place.first;
