@@ -1479,6 +1479,22 @@ static void CarryRunStart(std::vector<ZqTextWidePoint> &points, std::size_t next
  * what the stretch's width changed. Returns false when the stretch does not
  * qualify.
  */
+/*
+ * Whether the style of the line's first character still gives the line the
+ * settings it was laid out with (an edit at the line's start may change
+ * it): not elided, not wrapped, left justified, the same left margin.
+ */
+static bool LineSettingsKept(ZqText *textPtr, const ZqTextIndex &lineStart,
+	const ZqTextWideLine *cache)
+{
+    ZqTextStyle *stylePtr = ZqTextGetStyle(textPtr, &lineStart);
+    const ZqTextStyleValues *sv = stylePtr->sValuePtr;
+    bool kept = !sv->elide && sv->wrapMode == ZQ_TEXT_WRAP_NONE && sv->justify == ZQ_JUSTIFY_LEFT
+	    && sv->lMargin1 == cache->points.front().x;
+    ReleaseStyle(textPtr, stylePtr);
+    return kept;
+}
+
 static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextWideLine *cache)
 {
     std::vector<ZqTextWidePoint> &points = cache->points;
@@ -1488,6 +1504,9 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     }
     bool toEnd = next == points.size();
     std::size_t first = WalkStartAtOrBefore(points, next - 1);
+    if (first == 0 && !LineSettingsKept(textPtr, lineStart, cache)) {
+	return false;
+    }
     ZqTextDLine temp{};
     temp.index = lineStart;
     LineLayout lay;

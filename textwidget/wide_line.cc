@@ -28,12 +28,14 @@ std::size_t FirstPointAfter(const ZqTextWideLine *cache, Tcl_Size byte)
 
 /*
  * Applies an edit of the bytes [from, to) replaced by inserted bytes to the
- * points; false when the cache cannot follow it (an edit at the line's
- * start, or a second edit elsewhere before the first was measured).
+ * points; false when the cache cannot follow it (an edit that reaches the
+ * line's end, or a second edit elsewhere before the first was measured).
+ * The place at the line's start stays; the walk that measures the edit
+ * starts there and checks the settings its first character gives.
  */
 bool FollowEdit(ZqTextWideLine *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted)
 {
-    if (from <= 0 || to < from || to >= cache->bytes) {
+    if (from < 0 || to < from || to >= cache->bytes) {
 	return false;
     }
     std::vector<ZqTextWidePoint> &points = cache->points;
