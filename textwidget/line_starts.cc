@@ -81,7 +81,7 @@ struct ZqTextLineStarts {
     Tcl_Size longest = 0; /* the most bytes between two starts since the record began */
     bool reachesEnd = false;
     std::vector<Tcl_Size> tailStarts;
-    std::vector<int> tailHeights;
+    HeightList tailHeights;
 };
 
 namespace {
@@ -100,7 +100,7 @@ void Restart(ZqTextLineStarts *cache)
     cache->longest = 0;
     cache->reachesEnd = false;
     cache->tailStarts.clear();
-    cache->tailHeights.clear();
+    cache->tailHeights.Clear();
 }
 
 /* The widget's valid record of the line, begun afresh if it held another. */
@@ -147,12 +147,12 @@ void KeepTail(ZqTextLineStarts *cache, const std::vector<Tcl_Size> &from,
 	const Heights &fromHeights, Tcl_Size keepFrom, Tcl_Size shift)
 {
     std::vector<Tcl_Size> starts;
-    std::vector<int> heights;
+    HeightList heights;
     size_t first = std::lower_bound(from.begin(), from.end(), keepFrom) - from.begin();
     for (size_t i = first; i < from.size() && i < fromHeights.size(); i++) {
 	if (from[i] + shift > 0) {
 	    starts.push_back(from[i] + shift);
-	    heights.push_back(fromHeights[i]);
+	    heights.Push(fromHeights[i]);
 	}
     }
     cache->tailStarts = std::move(starts);
@@ -328,11 +328,33 @@ bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
     return true;
 }
 
+/*
+ * The pixels of the display lines from one that starts where a display
+ * line of what an edit left after it started: from there on the line lays
+ * out as before the edit. False when no such line starts there.
+ */
+static bool TailHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, startPtr->linePtr) || cache->reachesEnd) {
+	return false;
+    }
+    const std::vector<Tcl_Size> &tail = cache->tailStarts;
+    auto at = std::lower_bound(tail.begin(), tail.end(), startPtr->byteIndex);
+    if (at == tail.end() || *at != startPtr->byteIndex) {
+	return false;
+    }
+    const HeightList &heights = cache->tailHeights;
+    size_t first = std::min(static_cast<size_t>(at - tail.begin()), heights.size());
+    *pixelsPtr = heights.PixelsAbove(heights.size()) - heights.PixelsAbove(first);
+    return true;
+}
+
 bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
 {
     Tcl_Size line = RememberedLine(textPtr, startPtr);
     if (line < 0 || !textPtr->dInfoPtr->lineStarts->reachesEnd) {
-	return false;
+	return TailHeightBelow(textPtr, startPtr, pixelsPtr);
     }
     const HeightList &heights = textPtr->dInfoPtr->lineStarts->heights;
     size_t first = std::min(static_cast<size_t>(line), heights.size());
@@ -369,7 +391,7 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
     }
     cache->reachesEnd = true;
     cache->tailStarts.clear();
-    cache->tailHeights.clear();
+    cache->tailHeights.Clear();
     return true;
 }
 
@@ -383,7 +405,7 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
 	cache->longest = 0;
 	cache->reachesEnd = false;
 	cache->tailStarts.clear();
-	cache->tailHeights.clear();
+	cache->tailHeights.Clear();
     }
 }
 
@@ -422,7 +444,7 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
     if (cache->linePtr == fromPtr->linePtr) {
 	/* The display lines after the change may start elsewhere. */
 	cache->tailStarts.clear();
-	cache->tailHeights.clear();
+	cache->tailHeights.Clear();
 	KeepStartsBefore(cache, fromPtr->byteIndex);
 	return;
     }
