@@ -85,13 +85,18 @@ std::vector<LineStart> LinesBetween(ZqText *textPtr, ZqTextIndex start, const Zq
  * The summed heights of the display lines from the start of one (not the
  * start of a logical line) to the end of its logical-line group. Display
  * lines inside a run of plain text in one char-wrapped style are stepped
- * over rather than laid out.
+ * over rather than laid out, and those from one the widget remembers to
+ * the end of its logical line are added up from what it remembers.
  */
 Tcl_WideInt HeightToGroupEnd(ZqText *textPtr, ZqTextIndex index)
 {
     Tcl_WideInt pixels = 0;
     ZqTextUniformRefusal refused;
     for (;;) {
+	Tcl_WideInt below;
+	if (ZqTextHeightBelow(textPtr, &index, &below)) {
+	    return pixels + below;
+	}
 	LineFacts facts = MeasureLine(textPtr, index);
 	if (facts.bytes <= 0) {
 	    return pixels;
