@@ -463,6 +463,41 @@ ZqShapeSlot &LeastRecentSlot(ZqShapeContext *ctx)
     return *oldest;
 }
 
+/* Empties the slot. */
+void DropSlot(ZqShapeContext *ctx, ZqShapeSlot &slot)
+{
+    ctx->glyphs -= slot.result.glyphs.size();
+    slot.text.clear();
+    slot.result.glyphs.clear();
+    slot.lastUse = 0;
+}
+
+/* Keeps the result of shaping the string, dropping the least recently used to make room. */
+void CacheShaped(ZqShapeContext *ctx, const char *text, int n, const ZqShapedText &shaped)
+{
+    if (shaped.glyphs.size() > kZqShapeCacheGlyphs) {
+	return;
+    }
+    ZqShapeSlot *slot = &LeastRecentSlot(ctx);
+    DropSlot(ctx, *slot);
+    while (ctx->glyphs + shaped.glyphs.size() > kZqShapeCacheGlyphs) {
+	ZqShapeSlot *oldest = nullptr;
+	for (ZqShapeSlot &s : ctx->slots) {
+	    if (s.lastUse != 0 && (oldest == nullptr || s.lastUse < oldest->lastUse)) {
+		oldest = &s;
+	    }
+	}
+	if (oldest == nullptr) {
+	    break;
+	}
+	DropSlot(ctx, *oldest);
+    }
+    slot->text.assign(text, static_cast<size_t>(n));
+    slot->result = shaped;
+    slot->lastUse = ++ctx->uses;
+    ctx->glyphs += shaped.glyphs.size();
+}
+
 } // namespace
 
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
@@ -490,10 +525,7 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
 	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, out);
     }
     if (cached) {
-	ZqShapeSlot &slot = LeastRecentSlot(ctx);
-	slot.text.assign(text, static_cast<size_t>(n));
-	slot.result = *out;
-	slot.lastUse = ++ctx->uses;
+	CacheShaped(ctx, text, n, *out);
     }
     return true;
 }

@@ -38,12 +38,14 @@ struct ZqShapedText {
 
 /*
  * Strings up to this many bytes have their shaping results cached. A text
- * widget redrawing or laying out again the few display lines an edit
- * touched shapes a few strings for each of them: the slots hold those of
- * a screenful of such lines, and the least recently used one goes.
+ * widget redrawing or laying out again the display lines an edit touched
+ * shapes a few strings for each of them: the slots hold those of a
+ * screenful of such lines, and the least recently used go, as many as it
+ * takes to keep the glyphs held within their budget.
  */
 constexpr int kZqShapeCacheBytes = 1024;
-constexpr int kZqShapeSlots = 32;
+constexpr int kZqShapeSlots = 128;
+constexpr size_t kZqShapeCacheGlyphs = 16384;
 
 struct ZqShapeSlot {
     std::string text;
@@ -55,6 +57,7 @@ struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
     unsigned long uses = 0;
+    size_t glyphs = 0; /* held by all slots */
 };
 
 struct ZqXftFace {
