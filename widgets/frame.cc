@@ -889,19 +889,26 @@ void ZqRetypeFrame(Zq_Window *win)
 	return;
     }
     auto *framePtr = static_cast<ZqFrame *>(win->instanceData);
+    /*
+     * The menubar's bindings may destroy or configure the widget: the
+     * record is held, and has its new kind and options before they run.
+     */
+    ZqPreserved keep(framePtr);
     if (Zq_IsTopLevel(win) && framePtr->kind == ZQ_FRAME_KIND_FRAME) {
 	framePtr->kind = ZQ_FRAME_KIND_TOPLEVEL;
+	framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
 	Tcl_DoWhenIdle(MapFrame, framePtr);
 	if (framePtr->menuName) {
 	    Zq_SetWindowMenubar(framePtr->interp, win, nullptr, framePtr->menuName);
 	}
     } else if (!Zq_IsTopLevel(win) && framePtr->kind == ZQ_FRAME_KIND_TOPLEVEL) {
 	framePtr->kind = ZQ_FRAME_KIND_FRAME;
+	framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
 	/* A frame has no -menu: its table would never free the value. */
-	if (framePtr->menuName) {
-	    Zq_SetWindowMenubar(framePtr->interp, win, framePtr->menuName, nullptr);
-	    Tcl_DecrRefCount(framePtr->menuName);
+	if (Tcl_Obj *menuName = framePtr->menuName) {
 	    framePtr->menuName = nullptr;
+	    Zq_SetWindowMenubar(framePtr->interp, win, menuName, nullptr);
+	    Tcl_DecrRefCount(menuName);
 	}
     }
     framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
