@@ -1281,8 +1281,9 @@ static void FinishLine(LineLayout &lay)
 /* --- Long unwrapped lines laid out in part ------------------------------------- */
 
 /*
- * A long line laid out with -wrap none, all characters in logical order, is
- * laid out only around the view: a stand-in chunk covers the characters
+ * A long line laid out with -wrap none, all characters in logical order and
+ * images (no tab, hidden text or window), is laid out only around the
+ * view: a stand-in chunk covers the characters
  * before the part laid out and another those after it, with the widths the
  * widget remembers for them (wide_line.cc). What asks a stand-in about its
  * characters gets the answer of the whole line laid out.
@@ -1318,13 +1319,16 @@ static void AddToPoint(ZqTextWidePoint &point, const ZqTextDispChunk *chunkPtr)
  * The places of the chunks from the first one, which starts at byte: one
  * where a run starts and one every kWidePointSpacing bytes from the first,
  * which is points' last. Returns the byte after the chunks, or -1 when one
- * is not a character chunk in logical order.
+ * is neither a character chunk in logical order nor an image with a width
+ * (which ends a run, so that a walk from it lays out what follows as a walk
+ * from the line's start does).
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	std::vector<ZqTextWidePoint> &points)
 {
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
-	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)) {
+	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)
+		&& !(ZqTextIsImageChunk(chunkPtr) && chunkPtr->width > 0)) {
 	    return -1;
 	}
 	Tcl_Size runStart = byte - ZqTextChunkRunBytesBefore(chunkPtr);

@@ -186,8 +186,8 @@ struct ZqTextWidePoint {
 
 /*
  * One long logical line laid out as a single display line whose chunks are
- * all characters drawn in logical order (no tabs, left justified, nothing
- * elided or embedded): the x of a byte is the sum of the widths of the
+ * all characters drawn in logical order or images (no tabs, left justified,
+ * nothing elided, no embedded window): the x of a byte is the sum of the widths of the
  * chunks before it, each measured against the text around it, so places
  * before an edit keep their x and places after it move by one amount.
  * shiftFrom is the first place (or the end when it equals the number of
@@ -262,6 +262,8 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
  * around it, it takes the same width. Only once its run is complete.
  */
 bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
+/* Whether the chunk shows an embedded image (emb_image.cc). */
+bool ZqTextIsImageChunk(const ZqTextDispChunk *chunkPtr);
 /* The bytes of the chunk's run string before the chunk (0 for other chunks). */
 Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr);
 /*

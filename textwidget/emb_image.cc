@@ -383,6 +383,11 @@ int ImageConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 const ZqSegType zqTextEmbImageType = {"image", 0, nullptr, DeleteEmbImage, NoteEmbImageLine,
 	nullptr, EmbImageLayoutProc, EmbImageCheckProc};
 
+bool ZqTextIsImageChunk(const ZqTextDispChunk *chunkPtr)
+{
+    return chunkPtr->displayProc == DrawEmbImage;
+}
+
 int ZqTextImageCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     static const ZqSubcommandRow<ZqText> rows[] = {
