@@ -610,8 +610,9 @@ int EmbWinLayoutProc(ZqText *textPtr, ZqTextIndex *, ZqTextSegment *seg, Tcl_Siz
 /*
  * Lets go of the client's old window for a new one. Unmapping the old
  * window runs its bindings, which may delete the segment, let go of the
- * client, destroy the text or the new window: returns whether the new
- * window may still be adopted, and loads it into the segment again.
+ * client, destroy the text or the new window, or give the client a window
+ * of its -create script: returns whether the new window may still be
+ * adopted, and loads it into the segment again.
  */
 bool ReleaseForNewWindow(ZqText *textPtr, ZqTextSegment *seg, ZqTextEmbWinClient *client,
 	Zq_Window *oldWin, Zq_Window *newWin)
@@ -622,6 +623,15 @@ bool ReleaseForNewWindow(ZqText *textPtr, ZqTextSegment *seg, ZqTextEmbWinClient
     ReleaseWindow(client, oldWin);
     if (seg->body.ew.deleted || client->freed || textPtr->win == nullptr
 	    || (textPtr->flags & ZQ_TEXT_DESTROYED)) {
+	return false;
+    }
+    if (client->win) {
+	/*
+	 * The bindings laid the text out, and the -create script filled the
+	 * empty place: the client keeps that window, which it watches and
+	 * manages, rather than leave it held by nobody that knows of it.
+	 */
+	seg->body.ew.win = client->win;
 	return false;
     }
     if (newWin && (newWin->flags & ZQ_ALREADY_DEAD)) {
