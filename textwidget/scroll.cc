@@ -33,13 +33,14 @@ struct LineFacts {
     int height = 0;
     int length = 0;
     Tcl_Size bytes = 0;
+    int merged = 0; /* logical lines joined to the index's */
 };
 
 LineFacts MeasureLine(ZqText *textPtr, const ZqTextIndex &index)
 {
     ZqTextIndex copy = index;
     ZqTextDLine *dlPtr = BuildDisplayLine(textPtr, &copy);
-    LineFacts facts{dlPtr->height, dlPtr->length, dlPtr->byteCount};
+    LineFacts facts{dlPtr->height, dlPtr->length, dlPtr->byteCount, dlPtr->logicalLinesMerged};
     ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
     return facts;
 }
@@ -103,6 +104,11 @@ Tcl_WideInt HeightToGroupEnd(ZqText *textPtr, ZqTextIndex index)
 	}
 	pixels += facts.height;
 	ZqTextIndex next = Advance(textPtr, index, facts.bytes);
+	if (facts.merged == 0) {
+	    /* The lines laid out continue the record of where the line's display lines start. */
+	    bool last = next.linePtr != index.linePtr;
+	    ZqTextNoteLineStart(textPtr, &index, last ? -1 : next.byteIndex, facts.height);
+	}
 	if (ZqTextIsPastLastLine(textPtr, &next) || ZqTextIsLineStart(textPtr, &next)) {
 	    return pixels;
 	}
