@@ -863,12 +863,21 @@ void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
 	if (currentBase == chunkPtr) {
 	    currentBase = nullptr;
 	}
+	/*
+	 * The chunks of a run follow its base chunk, other chunks (marks,
+	 * elided text) perhaps among them; the first character chunk of
+	 * another run ends it, so a line of many runs is not walked once per
+	 * run.
+	 */
 	for (ZqTextDispChunk *p = chunkPtr->nextPtr; p != nullptr; p = p->nextPtr) {
-	    if (ZqTextIsCharChunk(p) && p->clientData != nullptr
-		    && Info(p)->baseChunkPtr == chunkPtr) {
-		Info(p)->baseChunkPtr = nullptr;
-		Info(p)->chars = nullptr;
+	    if (!ZqTextIsCharChunk(p) || p->clientData == nullptr) {
+		continue;
 	    }
+	    if (Info(p)->baseChunkPtr != chunkPtr) {
+		break;
+	    }
+	    Info(p)->baseChunkPtr = nullptr;
+	    Info(p)->chars = nullptr;
 	}
 	Tcl_DStringFree(&BaseInfo(chunkPtr)->baseChars);
     } else if (ci->baseChunkPtr != nullptr) {
