@@ -176,7 +176,40 @@ static void SetFractionsResult(Tcl_Interp *interp, double first, double last)
     Tcl_SetObjResult(interp, Tcl_NewListObj(2, pair));
 }
 
-/* Pixels from the top of the text to the top of the first display line. */
+/*
+ * The pixels of the display lines from the first one, which does not start
+ * its logical line, to the end of its logical-line group.
+ */
+static Tcl_WideInt HeightBelowFirstLine(ZqText *textPtr, const ZqTextIndex &groupStart)
+{
+    ZqTextDLine *dlPtr = textPtr->dInfoPtr->dLinePtr;
+    ZqTextIndex index = dlPtr->index;
+    Tcl_WideInt pixels = 0;
+    for (; dlPtr != nullptr; dlPtr = dlPtr->nextPtr) {
+	if (ZqTextIndexCompare(&dlPtr->index, &index) != 0) {
+	    break;
+	}
+	pixels += dlPtr->height;
+	index = Advance(textPtr, index, dlPtr->byteCount);
+	if (dlPtr->byteCount <= 0 || ZqTextIsPastLastLine(textPtr, &index)
+		|| ZqTextIsLineStart(textPtr, &index)) {
+	    return pixels;
+	}
+    }
+    Tcl_WideInt below;
+    if (index.linePtr == groupStart.linePtr && ZqTextHeightBelow(textPtr, &index, &below)) {
+	return pixels + below;
+    }
+    return pixels + HeightToGroupEnd(textPtr, index);
+}
+
+/*
+ * Pixels from the top of the text to the top of the first display line. A
+ * group's stored height may not yet be measured at the present width (an
+ * unmapped text measures nothing, and a long line is measured in rounds), so
+ * that it falls short of the lines below the first one: the view is then
+ * taken to start at the group's top rather than above the text.
+ */
 static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
 {
     ZqTextDLine *firstPtr = textPtr->dInfoPtr->dLinePtr;
@@ -184,27 +217,9 @@ static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
 	return ZqBTreePixelsTo(textPtr, firstPtr->index.linePtr);
     }
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, firstPtr->index);
-    Tcl_WideInt offset = ZqBTreePixelsTo(textPtr, groupStart.linePtr)
-	    + groupStart.linePtr->pixels[textPtr->pixelReference].height;
-    /* Less the display lines from the first one to the end of its group. */
-    ZqTextDLine *dlPtr = firstPtr;
-    ZqTextIndex index = firstPtr->index;
-    for (; dlPtr != nullptr; dlPtr = dlPtr->nextPtr) {
-	if (ZqTextIndexCompare(&dlPtr->index, &index) != 0) {
-	    break;
-	}
-	offset -= dlPtr->height;
-	index = Advance(textPtr, index, dlPtr->byteCount);
-	if (dlPtr->byteCount <= 0 || ZqTextIsPastLastLine(textPtr, &index)
-		|| ZqTextIsLineStart(textPtr, &index)) {
-	    return offset;
-	}
-    }
-    Tcl_WideInt below;
-    if (index.linePtr == groupStart.linePtr && ZqTextHeightBelow(textPtr, &index, &below)) {
-	return offset - below;
-    }
-    return offset - HeightToGroupEnd(textPtr, index);
+    Tcl_WideInt stored = groupStart.linePtr->pixels[textPtr->pixelReference].height;
+    Tcl_WideInt above = stored - HeightBelowFirstLine(textPtr, groupStart);
+    return ZqBTreePixelsTo(textPtr, groupStart.linePtr) + std::max<Tcl_WideInt>(0, std::min(above, stored));
 }
 
 /*
@@ -238,6 +253,8 @@ static bool YViewFractions(ZqText *textPtr, double *firstPtr, double *lastPtr,
 	bottom += dlPtr->height;
     }
     *lastPtr = static_cast<double>(std::min(bottom, total)) / static_cast<double>(total);
+    /* A stale stored height may leave the top pixel offset past the end. */
+    *firstPtr = std::min(*firstPtr, *lastPtr);
     return true;
 }
 
