@@ -39,13 +39,12 @@ if {$kind eq "elided"} {
     .t image create 1.50 -image dot
 }
 set middleLine [expr {[.t count -lines 1.0 end] / 2}]
-set long [expr {$layout eq "long"}]
-switch $place {
-    start {set index 1.10}
-    middle {set index [expr {$long ? "1.[expr {$chars / 2}]" : "$middleLine.40"}]}
-    end {set index [expr {$long ? "1.0 lineend" : "end - 1 char"}]}
-    linestart {set index [expr {$long ? "1.0" : "$middleLine.0"}]}
-}
+set where [dict create \
+    start {1.10 1.10} \
+    middle [list 1.[expr {$chars / 2}] $middleLine.40] \
+    end {{1.0 lineend} {end - 1 char}} \
+    linestart [list 1.0 $middleLine.0]]
+set index [lindex [dict get $where $place] [expr {$layout eq "long" ? 0 : 1}]]
 .t mark set insert $index
 .t see insert
 update
