@@ -4,18 +4,19 @@
 #	run: `see end` then `see 1.0` in a text just filled (the short lines
 #	laid out first with `count -update -ypixels`), laying the text out
 #	once (`count -update -ypixels`), `see` at places spread over it once
-#	laid out, and typing at its end (insert, tag add, see insert, update
-#	per key), at the text's requested size and in a window resized with
+#	laid out, and typing at its end, or in its middle when PLACE is
+#	middle (insert, tag add, see insert, update per key), at the text's requested size and in a window resized with
 #	`wm geometry`. Each row prints the medians for
 #	one logical line and for lines of about 80 characters and their ratio,
 #	for plain ASCII words and for mixed text (accents, CJK, emoji).
-#	    tests/with-display.sh build/bin/nelm bench/textlong_wrap.tcl ?CHARS? ?RUNS? ?KINDS?
+#	    tests/with-display.sh build/bin/nelm bench/textlong_wrap.tcl ?CHARS? ?RUNS? ?KINDS? ?PLACE?
 
 source [file join [file dirname [info script]] timing.tcl]
-lassign $argv chars runs kinds
+lassign $argv chars runs kinds place
 if {$chars eq ""} {set chars 100000}
 if {$runs eq ""} {set runs 9}
 if {$kinds eq ""} {set kinds {ascii mixed}}
+if {$place eq ""} {set place end}
 
 array set units {
     ascii "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij "
@@ -102,7 +103,11 @@ proc measureText {kind short resized} {
 	    update
 	}]
     }
-    .t mark set insert end-1c
+    if {$::place eq "middle"} {
+	.t mark set insert "1.0 + [expr {$::chars / 2}] chars"
+    } else {
+	.t mark set insert end-1c
+    }
     .t see insert
     update
     set keyTimes {}
@@ -123,7 +128,7 @@ foreach kind $kinds {
 	set size [expr {$resized ? "resized" : "requested size"}]
 	set long [measureText $kind 0 $resized]
 	set short [measureText $kind 1 $resized]
-	foreach what {"fresh: see end" "then see 1.0" "lay out once" "see" "type at end"} \
+	foreach what [list "fresh: see end" "then see 1.0" "lay out once" "see" "type at $place"] \
 		l $long s $short {
 	    puts [format "%-34s %10.3fms %10.3fms %8.2f" "$kind, $size: $what" $l $s \
 		[expr {$l / max($s, 0.001)}]]
