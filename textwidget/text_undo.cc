@@ -354,10 +354,6 @@ ZqText *AnyPeer(ZqSharedText *shared)
     return found;
 }
 
-/*
- * A whole-text index as the peer counts it (kept inside its line range),
- * also left in *indexPtr when one is given.
- */
 /* A whole-text index parsed and kept inside the peer's line range. */
 int PeerIndex(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole,
 	ZqTextIndex *indexPtr)
@@ -370,15 +366,12 @@ int PeerIndex(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *w
     return TCL_OK;
 }
 
-Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole,
-	ZqTextIndex *indexPtr = nullptr)
+/* A whole-text index as the peer counts it (kept inside its line range). */
+Tcl_Obj *PeerIndexObj(Tcl_Interp *interp, ZqSharedText *shared, ZqText *peer, Tcl_Obj *whole)
 {
     ZqTextIndex index;
     if (PeerIndex(interp, shared, peer, whole, &index) != TCL_OK) {
 	return nullptr;
-    }
-    if (indexPtr) {
-	*indexPtr = index;
     }
     char buf[64];
     int n = ZqTextPrintIndex(peer, &index, buf);
@@ -445,7 +438,6 @@ int ReplayDirect(Tcl_Interp *interp, ZqSharedText *sharedTextPtr, Tcl_Size n,
 struct AtomRange {
     ZqObjRef path; /* the peer's path name */
     ZqObjRef i1, i2;
-    ZqTextIndex first, last;
 };
 
 std::string RangeMarkName(char side, Tcl_WideInt id)
@@ -1026,8 +1018,8 @@ int TextUndoMarks(Tcl_Interp *interp, void *clientData, Tcl_Obj *objPtr)
     AtomRange range;
     range.path.reset(Str(Zq_PathName(peer->win)));
     ZqObjRef insertAt(PeerIndexObj(interp, shared, peer, elems[1]));
-    range.i1.reset(PeerIndexObj(interp, shared, peer, elems[2], &range.first));
-    range.i2.reset(PeerIndexObj(interp, shared, peer, elems[3], &range.last));
+    range.i1.reset(PeerIndexObj(interp, shared, peer, elems[2]));
+    range.i2.reset(PeerIndexObj(interp, shared, peer, elems[3]));
     if (!insertAt || !range.i1 || !range.i2) {
 	return TCL_ERROR;
     }
