@@ -416,11 +416,12 @@ ZqTextPlacesEdit ZqTextPlacesBeforeEdit(const ZqTextIndex *index1Ptr, const ZqTe
     return edit;
 }
 
-void ZqTextPlacesAfterEdit(const ZqTextPlacesEdit &edit, Tcl_Size addedBytes, Tcl_Size addedChars)
+void ZqTextPlacesAfterEdit(const ZqTextPlacesEdit &edit, const char *added, Tcl_Size addedBytes)
 {
     if (edit.linePtr == nullptr) {
 	return;
     }
+    Tcl_Size addedChars = ZqTextCountUtfChars(added, addedBytes);
     for (KnownPlace &k : knownPlaces) {
 	if (k.linePtr != edit.linePtr || k.tree != edit.tree || k.generation != edit.generation) {
 	    continue;

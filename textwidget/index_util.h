@@ -206,8 +206,11 @@ struct ZqTextPlacesEdit {
 };
 /* Before the edit: it removes [index1, index2) of one line, or inserts at index1 (index2 null). */
 ZqTextPlacesEdit ZqTextPlacesBeforeEdit(const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
-/* Once the edit is made, having inserted the bytes and characters given. */
-void ZqTextPlacesAfterEdit(const ZqTextPlacesEdit &edit, Tcl_Size addedBytes, Tcl_Size addedChars);
+/*
+ * Once the edit is made, having inserted the addedBytes bytes at added
+ * (counted only when a place is kept).
+ */
+void ZqTextPlacesAfterEdit(const ZqTextPlacesEdit &edit, const char *added, Tcl_Size addedBytes);
 
 /*
  * Prints the text form "line.char" of indices met in order along the text

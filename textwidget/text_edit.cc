@@ -150,7 +150,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     ZqTextPlacesEdit places = ZqTextPlacesBeforeEdit(index, nullptr);
     ZqBTreeInsertText(tree, index, chars);
     if (oneLine) {
-	ZqTextPlacesAfterEdit(places, length, ZqTextCountUtfChars(chars, length));
+	ZqTextPlacesAfterEdit(places, chars, length);
     }
 
     ZqTextIndex end;
@@ -312,7 +312,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	TextReplayNoteDelete(shared, &i1, &i2);
 	ZqBTreeDeleteRange(tree, &i1, &i2);
 	if (oneLine) {
-	    ZqTextPlacesAfterEdit(places, 0, 0);
+	    ZqTextPlacesAfterEdit(places, nullptr, 0);
 	}
 	TextNoteEdit(shared);
     }
