@@ -102,9 +102,34 @@ void ZqDetachContent(Record *content, Unlink unlink)
 }
 
 /*
- * The window of the content record, which the caller has just moved into
- * the container's list (out of the container oldCwin of the same manager,
- * or of none), becomes the manager's: its old manager lets go of it, or
+ * First step of moving the content into the container: claims the
+ * container for the manager (when claim is set), then takes the content
+ * out of its old container's list, whose window *oldCwin tells (nullptr
+ * for none). The claim comes first: the old manager's bindings may lay
+ * the container out, and another manager's content there would make the
+ * two ask for its size in turn for ever. Runs no script; TCL_ERROR when
+ * another manager holds the container.
+ */
+template <typename Record, typename Unlink>
+int ZqClaimAndUnlink(Tcl_Interp *interp, Record *content, Record *container, bool claim,
+	const Zq_GeomMgr *mgrPtr, Unlink unlink, Zq_Window **oldCwin)
+{
+    if (claim && ZqClaimGeometryContainer(interp, container->window, mgrPtr->name) != TCL_OK) {
+	return TCL_ERROR;
+    }
+    *oldCwin = content->containerPtr ? content->containerPtr->window : nullptr;
+    if (content->containerPtr) {
+	unlink(content);
+    }
+    return TCL_OK;
+}
+
+/*
+ * Second step: the window of the content record, which the caller has
+ * just moved into the container's list (out of the container oldCwin of
+ * the same manager, or of none), becomes the manager's. The claim is
+ * renewed (leaving an emptied container released it) and the container
+ * becomes the window's maintainer; then its old manager lets go of it, or
  * its maintenance in the old container ends. Either unmaps it and runs
  * bindings while the window is already in the list of the manager it
  * names (the caller holds the records). Says whether afterwards the window
@@ -112,15 +137,23 @@ void ZqDetachContent(Record *content, Unlink unlink)
  * otherwise the record is in no container and does not manage the window.
  */
 template <typename Record, typename Unlink>
-bool ZqTakeLinkedContent(Record *content, Record *container, Zq_Window *oldCwin,
-	const Zq_GeomMgr *mgrPtr, Unlink unlink)
+bool ZqTakeLinkedContent(Record *content, Record *container, Zq_Window *oldCwin, bool claim,
+	unsigned claimHeldFlag, const Zq_GeomMgr *mgrPtr, Unlink unlink)
 {
-    Zq_Window *win = content->window;
+    Zq_Window *win = content->window, *cwin = container->window;
     ZqPreserved keepWin(win);
-    bool ours = (oldCwin == nullptr || oldCwin == win->parentPtr || oldCwin == container->window)
+    if (claim) {
+	/* Nothing ran since the first step, so this cannot fail. */
+	(void)ZqClaimGeometryContainer(nullptr, cwin, mgrPtr->name);
+	container->flags |= claimHeldFlag;
+    }
+    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
+    bool ours = (oldCwin == nullptr || oldCwin == win->parentPtr || oldCwin == cwin)
 	    ? ZqManageGeometry(win, mgrPtr, content)
 	    : ZqUnmaintainGeometry(win, oldCwin) && ZqGeomManagedBy(win, mgrPtr, content);
     if (ours && content->containerPtr == container && container->window != nullptr) {
+	/* Letting go of the old manager or container cleared it. */
+	win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
 	return true;
     }
     if (content->containerPtr == container && container->window != nullptr) {

@@ -726,18 +726,10 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
 	ZqGeomLoopError(interp, name, cwin);
 	return TCL_ERROR;
     }
-    /*
-     * The claim comes first: the old manager's bindings may lay the
-     * container out, and another manager's content there would make the
-     * two ask for its size in turn for ever.
-     */
     bool claim = !(container->flags & kDontPropagate);
-    if (claim && ZqClaimGeometryContainer(interp, cwin, "grid") != TCL_OK) {
+    Zq_Window *oldCwin;
+    if (ZqClaimAndUnlink(interp, g, container, claim, &gridMgrType, Unlink, &oldCwin) != TCL_OK) {
 	return TCL_ERROR;
-    }
-    Zq_Window *oldCwin = g->containerPtr ? g->containerPtr->window : nullptr;
-    if (g->containerPtr) {
-	Unlink(g);
     }
     g->nextPtr = container->contentPtr;
     if (g->nextPtr) {
@@ -746,17 +738,9 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     container->contentPtr = g;
     g->containerPtr = container;
     RecountContent(g); /* the container's extent covers the window's cell */
-    if (claim) {
-	/* Nothing ran since the check; leaving an emptied container released it. */
-	(void)ZqClaimGeometryContainer(nullptr, cwin, "grid");
-	container->flags |= kClaimHeld;
-    }
-    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
-    if (!ZqTakeLinkedContent(g, container, oldCwin, &gridMgrType, Unlink)) {
+    if (!ZqTakeLinkedContent(g, container, oldCwin, claim, kClaimHeld, &gridMgrType, Unlink)) {
 	return LostError(interp, name);
     }
-    /* Letting go of the old manager or container cleared it. */
-    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     return TCL_OK;
 }
 

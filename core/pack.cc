@@ -585,21 +585,13 @@ int LostError(Tcl_Interp *interp, const std::string &name)
 int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
 {
     Packer *container = pos.container;
-    Zq_Window *win = p->window, *cwin = container->window;
+    Zq_Window *win = p->window;
     std::string name = Zq_PathName(win);
     ZqPreserved keepWin(win), keepP(p), keepContainer(container);
-    /*
-     * The claim comes first: the old manager's bindings may lay the
-     * container out, and another manager's content there would make the
-     * two ask for its size in turn for ever.
-     */
     bool claim = !(container->flags & kDontPropagate);
-    if (claim && ZqClaimGeometryContainer(interp, cwin, "pack") != TCL_OK) {
+    Zq_Window *oldCwin;
+    if (ZqClaimAndUnlink(interp, p, container, claim, &packerType, Unlink, &oldCwin) != TCL_OK) {
 	return TCL_ERROR;
-    }
-    Zq_Window *oldCwin = p->containerPtr ? p->containerPtr->window : nullptr;
-    if (p->containerPtr) {
-	Unlink(p);
     }
     Packer *after = pos.after;
     if (pos.atEnd) {
@@ -611,17 +603,9 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     p->nextPtr = *link;
     *link = p;
     p->containerPtr = container;
-    if (claim) {
-	/* Nothing ran since the check; leaving an emptied container released it. */
-	(void)ZqClaimGeometryContainer(nullptr, cwin, "pack");
-	container->flags |= kClaimHeld;
-    }
-    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
-    if (!ZqTakeLinkedContent(p, container, oldCwin, &packerType, Unlink)) {
+    if (!ZqTakeLinkedContent(p, container, oldCwin, claim, kClaimHeld, &packerType, Unlink)) {
 	return LostError(interp, name);
     }
-    /* Letting go of the old manager or container cleared it. */
-    win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
     return TCL_OK;
 }
 
