@@ -216,10 +216,6 @@ void Unlink(PlaceContent *p)
     p->nextPtr = nullptr;
 }
 
-/*
- * Unlinks, then ends maintenance when the container is not the parent:
- * that unmaps the window and runs its bindings, after the record let go.
- */
 void DeleteContent(void *memPtr)
 {
     delete static_cast<PlaceContent *>(memPtr);
