@@ -167,23 +167,16 @@ void CloneNewCascade(Tcl_Interp *interp, ZqMenu *m, ZqMenuEntry *mePtr)
 /*
  * Gives a new cascade entry of each other instance its own clone of the
  * submenu. Cloning runs ::zq::MenuDup, a script that may destroy
- * instances or delete entries: all are held, and the ones gone are passed.
+ * instances or delete entries: the caller holds all of them (they are
+ * among its NewEntries), and the ones gone are passed.
  */
 void CloneNewCascades(Tcl_Interp *interp,
 	const std::vector<std::pair<ZqMenu *, ZqMenuEntry *>> &others)
 {
     for (const auto &[m, mePtr] : others) {
-	Tcl_Preserve(m);
-	Tcl_Preserve(mePtr);
-    }
-    for (const auto &[m, mePtr] : others) {
 	if (m->win != nullptr && !(mePtr->entryFlags & ZQ_MENU_ENTRY_DELETED)) {
 	    CloneNewCascade(interp, m, mePtr);
 	}
-    }
-    for (const auto &[m, mePtr] : others) {
-	Tcl_Release(mePtr);
-	Tcl_Release(m);
     }
 }
 
