@@ -911,7 +911,6 @@ void ZqRetypeFrame(Zq_Window *win)
 	    Tcl_DecrRefCount(menuName);
 	}
     }
-    framePtr->optionTable = ZqFrameOptionTable(framePtr->interp, framePtr->kind);
 }
 
 Tcl_Obj *ZqToplevelMenuName(Zq_Window *win)
