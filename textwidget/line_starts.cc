@@ -239,11 +239,7 @@ ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr)
     return known;
 }
 
-/*
- * The number of the remembered display line that starts at the start, or
- * -1 when the record of its logical line does not hold one there.
- */
-static Tcl_Size RememberedLine(ZqText *textPtr, const ZqTextIndex *startPtr)
+Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPtr)
 {
     const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
     if (!Valid(textPtr, cache, startPtr->linePtr)) {
@@ -297,14 +293,9 @@ Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_Wide
     return above < pixels ? 0 : starts[line];
 }
 
-Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPtr)
-{
-    return RememberedLine(textPtr, startPtr);
-}
-
 bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *heightPtr)
 {
-    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    Tcl_Size line = ZqTextRememberedLinesBefore(textPtr, startPtr);
     if (line < 0) {
 	return false;
     }
@@ -319,7 +310,7 @@ bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *h
 
 bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
 {
-    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    Tcl_Size line = ZqTextRememberedLinesBefore(textPtr, startPtr);
     if (line < 0) {
 	return false;
     }
@@ -352,7 +343,7 @@ static bool TailHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Wi
 
 bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr)
 {
-    Tcl_Size line = RememberedLine(textPtr, startPtr);
+    Tcl_Size line = ZqTextRememberedLinesBefore(textPtr, startPtr);
     if (line < 0 || !textPtr->dInfoPtr->lineStarts->reachesEnd) {
 	return TailHeightBelow(textPtr, startPtr, pixelsPtr);
     }
