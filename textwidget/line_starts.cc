@@ -250,6 +250,21 @@ Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPt
     return at == starts.end() || *at != startPtr->byteIndex ? -1 : at - starts.begin();
 }
 
+/* The number of the remembered display line that holds the byte (0 before the first start). */
+static size_t LineHolding(const ZqTextLineStarts *cache, Tcl_Size byte)
+{
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    size_t after = std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin();
+    return after > 0 ? after - 1 : 0;
+}
+
+/* Whether the height of the remembered display line is known (the last one's once it ends the line). */
+static bool HeightKnown(const ZqTextLineStarts *cache, size_t line)
+{
+    return line < cache->heights.size()
+	    && (line + 1 != cache->starts.size() || cache->reachesEnd);
+}
+
 bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int distance,
 	Tcl_Size *startPtr, int *hiddenPtr)
 {
@@ -258,11 +273,9 @@ bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int 
 	return false;
     }
     const std::vector<Tcl_Size> &starts = cache->starts;
-    size_t line = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex)
-	    - starts.begin() - 1;
+    size_t line = LineHolding(cache, indexPtr->byteIndex);
     /* The index's display line and its height must be known. */
-    bool lastLine = line + 1 == starts.size();
-    if (line >= cache->heights.size() || (lastLine && !cache->reachesEnd)) {
+    if (!HeightKnown(cache, line)) {
 	return false;
     }
     for (size_t i = line + 1; i-- > 0;) {
@@ -282,15 +295,12 @@ Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_Wide
     if (!Valid(textPtr, cache, indexPtr->linePtr)) {
 	return 0;
     }
-    const std::vector<Tcl_Size> &starts = cache->starts;
-    size_t line = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex)
-	    - starts.begin() - 1;
-    line = std::min(line, cache->heights.size());
+    size_t line = std::min(LineHolding(cache, indexPtr->byteIndex), cache->heights.size());
     Tcl_WideInt above = 0;
     while (line > 0 && above < pixels) {
 	above += cache->heights[--line];
     }
-    return above < pixels ? 0 : starts[line];
+    return above < pixels ? 0 : cache->starts[line];
 }
 
 bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *heightPtr)
@@ -300,11 +310,10 @@ bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *h
 	return false;
     }
     const ZqTextLineStarts *cache = textPtr->dInfoPtr->lineStarts;
-    size_t known = static_cast<size_t>(line);
-    if (known >= cache->heights.size() || (known + 1 == cache->starts.size() && !cache->reachesEnd)) {
+    if (!HeightKnown(cache, static_cast<size_t>(line))) {
 	return false;
     }
-    *heightPtr = cache->heights[known];
+    *heightPtr = cache->heights[static_cast<size_t>(line)];
     return true;
 }
 
