@@ -451,16 +451,21 @@ bool FindShaped(ZqShapeContext *ctx, const char *text, int n, ZqShapedText *out)
     return false;
 }
 
-/* The slot a new string takes: an empty one, else the least recently used. */
-ZqShapeSlot &LeastRecentSlot(ZqShapeContext *ctx)
+/*
+ * The least recently used slot, an empty one before any (the slot a new
+ * string takes); with heldOnly, the least recently used of those that hold
+ * a string, null when none does.
+ */
+ZqShapeSlot *LeastRecentSlot(ZqShapeContext *ctx, bool heldOnly)
 {
-    ZqShapeSlot *oldest = &ctx->slots[0];
+    ZqShapeSlot *oldest = nullptr;
     for (ZqShapeSlot &slot : ctx->slots) {
-	if (slot.lastUse < oldest->lastUse) {
+	if ((!heldOnly || slot.lastUse != 0)
+		&& (oldest == nullptr || slot.lastUse < oldest->lastUse)) {
 	    oldest = &slot;
 	}
     }
-    return *oldest;
+    return oldest;
 }
 
 /* Empties the slot. */
@@ -478,15 +483,10 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, const ZqShapedTex
     if (shaped.glyphs.size() > kZqShapeCacheGlyphs) {
 	return;
     }
-    ZqShapeSlot *slot = &LeastRecentSlot(ctx);
+    ZqShapeSlot *slot = LeastRecentSlot(ctx, false);
     DropSlot(ctx, *slot);
     while (ctx->glyphs + shaped.glyphs.size() > kZqShapeCacheGlyphs) {
-	ZqShapeSlot *oldest = nullptr;
-	for (ZqShapeSlot &s : ctx->slots) {
-	    if (s.lastUse != 0 && (oldest == nullptr || s.lastUse < oldest->lastUse)) {
-		oldest = &s;
-	    }
-	}
+	ZqShapeSlot *oldest = LeastRecentSlot(ctx, true);
 	if (oldest == nullptr) {
 	    break;
 	}
