@@ -153,6 +153,15 @@ static void InsertChanged(ZqText *textPtr, const ZqTextIndex *indexPtr)
     ZqTextChanged(nullptr, textPtr, indexPtr, &next);
 }
 
+/* Moves an index on the widget's end line back one character, where the insert mark goes. */
+void ZqTextKeepOffEndLine(ZqText *textPtr, ZqTextIndex *indexPtr)
+{
+    Tcl_Size numLines = ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr);
+    if (numLines > 0 && ZqBTreeLinesTo(textPtr, indexPtr->linePtr) == numLines) {
+	ZqTextIndexBackChars(nullptr, indexPtr, 1, indexPtr, ZQ_COUNT_INDICES);
+    }
+}
+
 /*
  * Creates the mark of that name at the index, or moves it there; "insert"
  * and "current" are the widget's own marks. The insert mark never rests on
@@ -184,12 +193,7 @@ extern "C" ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name,
 	    ZqTextIndex old;
 	    ZqTextMarkIndex(textPtr, segPtr, &old);
 	    InsertChanged(textPtr, &old);
-	    Tcl_Size numLines = ZqBTreeNumLines(sharedTextPtr->tree, textPtr);
-	    if (numLines > 0
-		    && ZqBTreeLinesTo(textPtr, where.linePtr) == numLines) {
-		ZqTextIndexBackChars(nullptr, &where, 1, &where,
-			ZQ_COUNT_INDICES);
-	    }
+	    ZqTextKeepOffEndLine(textPtr, &where);
 	}
 	ZqBTreeRemoveSegment(segPtr, segPtr->body.mark.linePtr);
     } else {

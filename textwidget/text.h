@@ -883,6 +883,8 @@ constexpr Tcl_Size kZqTextCharSegCap = 16384;
 extern Tcl_Size zqTextCharSegCap;
 /* The length of the first piece of the n bytes at p kept as one segment. */
 Tcl_Size ZqTextCharPieceLength(const char *p, Tcl_Size n);
+/* Moves an index on the widget's end line back one character, where the insert mark goes. */
+void ZqTextKeepOffEndLine(ZqText *textPtr, ZqTextIndex *indexPtr);
 int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 	ZqTextTag *tagPtr, int add);
 int ZqBTreeIsTagged(const ZqTextIndex *indexPtr, ZqTextTag *tagPtr);

@@ -498,11 +498,7 @@ int PlaceInsertMark(ZqScriptGuard &guard, Tcl_Obj *path, Tcl_Obj *insertAt)
  */
 void KeepInsertPlace(ZqTextReplay *replay, ZqText *peer, ZqTextIndex where)
 {
-    ZqSharedText *shared = peer->sharedTextPtr;
-    Tcl_Size numLines = ZqBTreeNumLines(shared->tree, peer);
-    if (numLines > 0 && ZqBTreeLinesTo(peer, where.linePtr) == numLines) {
-	ZqTextIndexBackChars(nullptr, &where, 1, &where, ZQ_COUNT_INDICES);
-    }
+    ZqTextKeepOffEndLine(peer, &where);
     bool right = peer->insertMarkPtr == nullptr
 	    || peer->insertMarkPtr->typePtr != &zqTextLeftMarkType;
     std::string path = Zq_PathName(peer->win);
