@@ -460,13 +460,19 @@ void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints,
 }
 
 /*
+ * The largest magnitude of a box coordinate or size made from a floating
+ * value: within +-2^30, a box can grow by line widths, or a corner by a
+ * size, without overflowing an int.
+ */
+constexpr int kZqBoxLimit = 1073741823;
+
+/*
  * Truncates toward zero into a 32-bit integer, as the box rules ask (also for search boxes built from distances).
- * Values beyond +-2^30 (or NaN) are clamped, which leaves room for the
- * boxes to grow by line widths without overflowing.
+ * Values beyond kZqBoxLimit (or NaN) are clamped.
  */
 inline int ZqTrunc(double value)
 {
-    constexpr double kLimit = 1073741823.0;
+    constexpr double kLimit = kZqBoxLimit;
     return ZqClampDoubleToInt(std::clamp(value, -kLimit, kLimit));
 }
 

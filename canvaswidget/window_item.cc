@@ -98,10 +98,6 @@ void ReleaseChild(ZqWindowItem *wi, Zq_Window *child)
     }
 }
 
-/* The largest size a box is built with: its anchor point lies within
- * +-2^30 (ZqRoundCoord), so its corners stay within the int range. */
-constexpr int kMaxBoxSize = 1073741823;
-
 void WindowItemComputeBox(Zq_Canvas *canvas, ZqWindowItem *wi)
 {
     int x = ZqRoundCoord(wi->x), y = ZqRoundCoord(wi->y);
@@ -113,9 +109,10 @@ void WindowItemComputeBox(Zq_Canvas *canvas, ZqWindowItem *wi)
 	h->y2 = y + 1;
 	return;
     }
-    // Sizes within the box range, so that the corners do not overflow.
-    int width = std::min(wi->width > 0 ? wi->width : std::max(Zq_ReqWidth(wi->window), 1), kMaxBoxSize);
-    int height = std::min(wi->height > 0 ? wi->height : std::max(Zq_ReqHeight(wi->window), 1), kMaxBoxSize);
+    // Sizes within the box range: the anchor point lies within it too
+    // (ZqRoundCoord), so the corners do not overflow.
+    int width = std::min(wi->width > 0 ? wi->width : std::max(Zq_ReqWidth(wi->window), 1), kZqBoxLimit);
+    int height = std::min(wi->height > 0 ? wi->height : std::max(Zq_ReqHeight(wi->window), 1), kZqBoxLimit);
     ZqAnchorTopLeft(wi->anchor, x, y, width, height, &x, &y);
     h->x1 = x;
     h->y1 = y;
