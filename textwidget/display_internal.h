@@ -97,6 +97,15 @@ struct ZqTextMeasured {
 };
 
 /*
+ * Notes the display line laid out from the start, height tall and followed
+ * by next, unless it joins logical lines (merged): the last display line of
+ * its logical line ends the record. Returns whether it was noted and its
+ * logical line goes on after it.
+ */
+bool ZqTextNoteDisplayLine(ZqText *textPtr, const ZqTextIndex *startPtr,
+	const ZqTextIndex *nextPtr, int merged, int height);
+
+/*
  * The display lines of the line before the last remembered start whose
  * heights are all known; measuring the line may begin at that start.
  */

@@ -224,6 +224,17 @@ void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size 
     }
 }
 
+bool ZqTextNoteDisplayLine(ZqText *textPtr, const ZqTextIndex *startPtr,
+	const ZqTextIndex *nextPtr, int merged, int height)
+{
+    if (merged != 0) {
+	return false;
+    }
+    bool last = nextPtr->linePtr != startPtr->linePtr;
+    ZqTextNoteLineStart(textPtr, startPtr, last ? -1 : nextPtr->byteIndex, height);
+    return !last;
+}
+
 ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr)
 {
     ZqTextMeasured known = {0, 0, 0};

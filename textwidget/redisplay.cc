@@ -421,11 +421,9 @@ static int WalkFromTop(ZqText *textPtr)
 	    break;
 	}
 	ZqTextIndexForwBytes(textPtr, &index, dlPtr->byteCount, &index);
-	if (dlPtr->logicalLinesMerged == 0) {
-	    /* A line shown continues the record of where its logical line's display lines start. */
-	    bool last = index.linePtr != dlPtr->index.linePtr;
-	    ZqTextNoteLineStart(textPtr, &dlPtr->index, last ? -1 : index.byteIndex, dlPtr->height);
-	}
+	/* A line shown continues the record of where its logical line's display lines start. */
+	ZqTextNoteDisplayLine(textPtr, &dlPtr->index, &index, dlPtr->logicalLinesMerged,
+		dlPtr->height);
 	bool groupEnds = ZqTextIsPastLastLine(textPtr, &index)
 		|| ZqTextIsLineStart(textPtr, &index);
 	if (groupEnds) {

@@ -104,11 +104,8 @@ Tcl_WideInt HeightToGroupEnd(ZqText *textPtr, ZqTextIndex index)
 	}
 	pixels += facts.height;
 	ZqTextIndex next = Advance(textPtr, index, facts.bytes);
-	if (facts.merged == 0) {
-	    /* The lines laid out continue the record of where the line's display lines start. */
-	    bool last = next.linePtr != index.linePtr;
-	    ZqTextNoteLineStart(textPtr, &index, last ? -1 : next.byteIndex, facts.height);
-	}
+	/* The lines laid out continue the record of where the line's display lines start. */
+	ZqTextNoteDisplayLine(textPtr, &index, &next, facts.merged, facts.height);
 	if (ZqTextIsPastLastLine(textPtr, &next) || ZqTextIsLineStart(textPtr, &next)) {
 	    return pixels;
 	}
@@ -979,13 +976,9 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     for (;;) {
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
-	bool noted = single && dlPtr->logicalLinesMerged == 0;
-	if (noted) {
-	    /* The last display line of the logical line ends its record. */
-	    bool last = next.linePtr != start.linePtr;
-	    ZqTextNoteLineStart(textPtr, &start, last ? -1 : next.byteIndex, dlPtr->height);
-	    noted = !last;
-	}
+	bool noted = single
+		&& ZqTextNoteDisplayLine(textPtr, &start, &next, dlPtr->logicalLinesMerged,
+			dlPtr->height);
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
 		|| ZqTextIsPastLastLine(textPtr, &next)) {
 	    break;
