@@ -343,6 +343,7 @@ const Zqs_ManagerSpec labelframeManagerSpec = {
 	LabelframePlaceContent,
 	LabelRequest,
 	LabelRemoved,
+	nullptr,
 };
 
 void LabelframeInitialize(Tcl_Interp *, void *record)

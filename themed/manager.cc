@@ -348,6 +348,9 @@ int Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win, void *cl
 	    sizeof(Zqs_Content *) * (mgr->count - index));
     mgr->content[index] = c;
     mgr->count++;
+    if (mgr->spec->contentInsertedProc) {
+	mgr->spec->contentInsertedProc(mgr->managerData, index);
+    }
     /* Watched before the old manager lets go, which may destroy the window. */
     Zq_CreateEventHandler(win, StructureNotifyMask, ContentEventHandler, c);
     ManagerHold hold(mgr);

@@ -26,6 +26,12 @@ struct Zqs_ManagerSpec {
     int (*contentRequestProc)(void *managerData, Tcl_Size index, int reqWidth, int reqHeight);
     /* Called while the window is still at the index, just before it leaves. */
     void (*contentRemovedProc)(void *managerData, Tcl_Size index);
+    /*
+     * Called once a new window is at the index, before any script runs, so
+     * that what the container counts by index moves with the list. May be
+     * null.
+     */
+    void (*contentInsertedProc)(void *managerData, Tcl_Size index);
 };
 
 typedef struct Zqs_Manager Zqs_Manager;

@@ -259,6 +259,18 @@ void ContentRemoved(void *record, Tcl_Size index)
     Zqs_RedisplayWidget(&nb->core);
 }
 
+/*
+ * A window became a tab at the index: the current index moves with the tab
+ * it names, before the old manager's bindings can read or change it.
+ */
+void ContentInserted(void *record, Tcl_Size index)
+{
+    auto *nb = static_cast<ZqsNotebook *>(record);
+    if (nb->currentIndex >= index) {
+	nb->currentIndex++;
+    }
+}
+
 } // namespace
 
 const Zqs_ManagerSpec zqsNotebookManagerSpec = {
@@ -267,6 +279,7 @@ const Zqs_ManagerSpec zqsNotebookManagerSpec = {
 	PlaceContent,
 	ContentRequest,
 	ContentRemoved,
+	ContentInserted,
 };
 
 ZqsTab *ZqsNotebookTab(ZqsNotebook *nb, Tcl_Size index)

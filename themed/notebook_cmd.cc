@@ -169,17 +169,17 @@ int AddTab(Tcl_Interp *interp, ZqsNotebook *nb, Tcl_Size index, Zq_Window *conte
     }
     /*
      * The old manager's bindings may destroy the notebook or the window, or
-     * take it: the tab then went with the content.
+     * take it: the tab then went with the content. They may also add,
+     * move, forget or select tabs; the current index moved with the list
+     * from the insertion on, so only a notebook still without a current tab
+     * selects the new one, found again by its window.
      */
     if (!Zqs_InsertContent(nb->mgr, index, content, tab)
 	    || (nb->core.flags & ZQS_WIDGET_DESTROYED)) {
 	return TCL_OK;
     }
-    index = Zqs_ContentIndex(nb->mgr, content);
     if (nb->currentIndex < 0) {
-	ZqsNotebookSelectTab(nb, index);
-    } else if (nb->currentIndex >= index) {
-	nb->currentIndex++;
+	ZqsNotebookSelectTab(nb, Zqs_ContentIndex(nb->mgr, content));
     }
     return TCL_OK;
 }

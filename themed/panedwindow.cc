@@ -276,6 +276,7 @@ const Zqs_ManagerSpec panedManagerSpec = {
 	PanedPlaceContent,
 	PanedContentRequest,
 	PanedContentRemoved,
+	nullptr,
 };
 
 /* --- panes ---------------------------------------------------------------------------- */

@@ -88,6 +88,7 @@ Zqs_ManagerSpec testSpec = {
 	Place,
 	Request,
 	Removed,
+	nullptr,
 };
 
 void FreeContainer(void *data)
