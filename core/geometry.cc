@@ -298,6 +298,15 @@ bool ZqGeomManagedBy(const Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void 
 	    && win->geomData == clientData;
 }
 
+bool ZqTakeFromOldHolder(Zq_Window *win, Zq_Window *oldCwin, Zq_Window *cwin,
+	const Zq_GeomMgr *mgrPtr, void *clientData)
+{
+    if (oldCwin == nullptr || oldCwin == win->parentPtr || oldCwin == cwin) {
+	return ZqManageGeometry(win, mgrPtr, clientData);
+    }
+    return ZqUnmaintainGeometry(win, oldCwin) && ZqGeomManagedBy(win, mgrPtr, clientData);
+}
+
 extern "C" {
 
 void Zq_ManageGeometry(Zq_Window *win, const Zq_GeomMgr *mgrPtr, void *clientData)

@@ -41,6 +41,17 @@
 bool ZqGeomManagedBy(const Zq_Window *win, const Zq_GeomMgr *mgrPtr, const void *clientData);
 
 /*
+ * A manager's record for the window has just moved into the container cwin
+ * out of the container oldCwin of the same manager (nullptr for none): the
+ * window's old manager lets go of it (when it came from no container of
+ * this manager, or from its parent or cwin, where it was not maintained),
+ * or else its maintenance in oldCwin ends. Either runs its bindings. Says
+ * whether afterwards the window lives and is still managed by the record.
+ */
+[[nodiscard]] bool ZqTakeFromOldHolder(Zq_Window *win, Zq_Window *oldCwin, Zq_Window *cwin,
+	const Zq_GeomMgr *mgrPtr, void *clientData);
+
+/*
  * The manager record lets go of the window: it is left unmanaged when the
  * record still manages it, untouched when another holder took it. Runs no
  * script. Managers forget their own windows through this, never by

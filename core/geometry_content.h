@@ -148,9 +148,7 @@ bool ZqTakeLinkedContent(Record *content, Record *container, Zq_Window *oldCwin,
 	container->flags |= claimHeldFlag;
     }
     win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;
-    bool ours = (oldCwin == nullptr || oldCwin == win->parentPtr || oldCwin == cwin)
-	    ? ZqManageGeometry(win, mgrPtr, content)
-	    : ZqUnmaintainGeometry(win, oldCwin) && ZqGeomManagedBy(win, mgrPtr, content);
+    bool ours = ZqTakeFromOldHolder(win, oldCwin, cwin, mgrPtr, content);
     if (ours && content->containerPtr == container && container->window != nullptr) {
 	/* Letting go of the old manager or container cleared it. */
 	win->maintainerPtr = cwin != win->parentPtr ? cwin : nullptr;

@@ -612,9 +612,7 @@ int Adopt(Tcl_Interp *interp, PlaceContent *p, Zq_Window *target)
 	p->containerPtr = c;
 	win->maintainerPtr = target != win->parentPtr ? target : nullptr;
 	/* Letting go of the old manager or container runs bindings. */
-	bool ours = (oldCwin == nullptr || oldCwin == win->parentPtr)
-		? ZqManageGeometry(win, &placerType, p)
-		: ZqUnmaintainGeometry(win, oldCwin) && ZqGeomManagedBy(win, &placerType, p);
+	bool ours = ZqTakeFromOldHolder(win, oldCwin, target, &placerType, p);
 	if (!ours || p->retired || p->containerPtr != c || (target->flags & ZQ_ALREADY_DEAD)) {
 	    if (!p->retired && p->containerPtr == c) {
 		Unlink(p);
