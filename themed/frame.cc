@@ -408,7 +408,8 @@ void RaiseLabel(ZqsLabelframe *lf, Zq_Window *label)
  * one inserted and raised. Unmapping the old one and taking the new one
  * from its manager run bindings, which may destroy either window or the
  * labelframe: the new window is kept alive and checked, and nothing more
- * is done once the labelframe is gone.
+ * is done once the labelframe is gone. A binding of the old one that
+ * chooses a label window of its own chose last: that one stays, alone.
  */
 void ChangeLabelWidget(ZqsLabelframe *lf)
 {
@@ -416,13 +417,16 @@ void ChangeLabelWidget(ZqsLabelframe *lf)
     if (label) {
 	Tcl_Preserve(label);
     }
+    bool replaced = false;
     if (Zqs_NumberContent(lf->mgr) > 0) {
+	/* Removing the old label window cleared the field; a binding may set it again. */
 	Zqs_ForgetContent(lf->mgr, 0);
-	if (!Destroyed(lf)) {
+	replaced = !Destroyed(lf) && lf->labelWidget != nullptr;
+	if (!Destroyed(lf) && !replaced) {
 	    lf->labelWidget = label;
 	}
     }
-    if (label && !Destroyed(lf)) {
+    if (label && !replaced && !Destroyed(lf)) {
 	if (label->flags & ZQ_ALREADY_DEAD) {
 	    lf->labelWidget = nullptr;
 	} else {
