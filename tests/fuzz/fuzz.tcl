@@ -439,8 +439,8 @@ proc ::fuzz::embedCall {w} {
 # child of the widget goes into the widget by the widget's own road (canvas
 # window item, text embedded window made at once or by a -create script,
 # also shown by a peer, pane, tab, label widget) or by pack, grid, place,
-# wm manage or a menubar, after a binding of the window or the widget was
-# given a script that destroys, forgets, deletes or takes the window again
+# wm manage or a menubar, after a binding of the window or the widget (or
+# of both) was given a script that destroys, forgets, deletes or takes the window again
 # on <Unmap>, <Configure>, <Destroy> or <Map>; then the window asks for
 # another size or the widget lists what it holds. A binding that takes the
 # window again clears itself first: one that did not would take it back
@@ -460,6 +460,12 @@ proc ::fuzz::handOverCall {w} {
     set target [pick [list $c $w]]
     set event [pick {<Unmap> <Unmap> <Configure> <Destroy> <Map>}]
     lappend calls [list bind $target $event [handOverScript $c $w $target $event]]
+    # Sometimes the other one's binding acts too, before or after the first.
+    if {rand() < 0.3} {
+	set other [expr {$target eq $c ? $w : $c}]
+	set event [pick {<Unmap> <Configure> <Destroy> <Map>}]
+	lappend calls [list bind $other $event [handOverScript $c $w $other $event]]
+    }
     lappend calls [takeScript $w $c]
     if {rand() < 0.3} {
 	lappend calls [takeScript [pick {.w0 .w1 .w2 .w3}] $c]
@@ -527,14 +533,15 @@ proc ::fuzz::takeScript {k c} {
     return [pick $roads]
 }
 
-# What a binding of the window or its container does: destroys either, the
-# other windows or ".", forgets or deletes the window from the container w
-# (more often) or another one, or takes it into one of them.
+# What a binding of the window or its container does: destroys either (the
+# widget w, which is taking the window, more often), the other windows or
+# ".", forgets or deletes the window from the container w (more often) or
+# another one, or takes it into one of them.
 proc ::fuzz::handOverScript {c w target event} {
     set k [pick [list $w $w .w0 .w1 .w2 .w3]]
     set forget [forgetScript $k $c]
     set scripts [list "destroy $c" "destroy $target" "destroy [pick {.x0 .x1 .xm .xp}]" \
-	"destroy $k" $forget $forget "update idletasks" \
+	"destroy $k" "destroy $w" "destroy $w" $forget $forget "update idletasks" \
 	"[list bind $target $event {}]; [takeScript $k $c]" \
 	"[list bind $target $event {}]; [takeScript $k $c]"]
     if {rand() < 0.01} {
