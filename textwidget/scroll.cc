@@ -201,11 +201,37 @@ static Tcl_WideInt HeightBelowFirstLine(ZqText *textPtr, const ZqTextIndex &grou
 }
 
 /*
- * Pixels from the top of the text to the top of the first display line. A
- * group's stored height may not yet be measured at the present width (an
- * unmapped text measures nothing, and a long line is measured in rounds), so
- * that it falls short of the lines below the first one: the view is then
- * taken to start at the group's top rather than above the text.
+ * The pixels of the display lines of a logical line of its own above the
+ * one that starts at the index, from the display lines remembered from the
+ * line's start. When the index lies past the last remembered start, the
+ * lines from there to it are laid out (and so remembered) first, unless
+ * the rest of the logical line is the shorter way.
+ */
+static bool RememberedHeightAbove(ZqText *textPtr, const ZqTextIndex &start, Tcl_WideInt *pixelsPtr)
+{
+    if (ZqTextHeightAbove(textPtr, &start, pixelsPtr)) {
+	return true;
+    }
+    Tcl_Size nearest = ZqTextNearestLineStart(textPtr, &start);
+    if (start.byteIndex - nearest > ZqTextLineBytes(start.linePtr) - start.byteIndex) {
+	return false;
+    }
+    ZqTextIndex bounds = start;
+    ZqTextDisplayLineBounds(textPtr, &bounds, 0, nullptr);
+    return ZqTextHeightAbove(textPtr, &start, pixelsPtr);
+}
+
+/*
+ * Pixels from the top of the text to the top of the first display line.
+ * The pixels of the group's display lines above the first one are its
+ * stored height less those of the lines from the first one on; when the
+ * display lines of a logical line of its own are remembered from its start
+ * to the first one, their sum is read instead, which is the same once the
+ * line is measured and needs no layout of the lines below the view (after
+ * an edit inside a long line they may all start elsewhere). A stored height
+ * may not yet be measured at the present width (an unmapped text measures
+ * nothing, and a long line is measured in rounds): the offset is kept
+ * inside the group, so that the view never starts above it or past it.
  */
 static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
 {
@@ -215,8 +241,12 @@ static Tcl_WideInt FirstLineOffset(ZqText *textPtr)
     }
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, firstPtr->index);
     Tcl_WideInt stored = groupStart.linePtr->pixels[textPtr->pixelReference].height;
-    Tcl_WideInt above = stored - HeightBelowFirstLine(textPtr, groupStart);
-    return ZqBTreePixelsTo(textPtr, groupStart.linePtr) + std::max<Tcl_WideInt>(0, std::min(above, stored));
+    Tcl_WideInt above;
+    if (groupStart.linePtr != firstPtr->index.linePtr
+	    || !RememberedHeightAbove(textPtr, firstPtr->index, &above)) {
+	above = stored - HeightBelowFirstLine(textPtr, groupStart);
+    }
+    return ZqBTreePixelsTo(textPtr, groupStart.linePtr) + std::clamp<Tcl_WideInt>(above, 0, stored);
 }
 
 /*
