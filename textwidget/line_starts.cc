@@ -6,13 +6,17 @@
  *	out from a nearby start instead of from the start of the logical line,
  *	and measuring the line again after an edit lays out only the display
  *	lines the edit changed. Edits keep the starts well before the changed
- *	byte and, moved along, the display lines after it.
+ *	byte and, moved along, the display lines after it: those are kept as a
+ *	shifted view of what the record held, so that an edit copies no more
+ *	than the shorter side of the line, and further edits before the line
+ *	is laid out again copy nothing.
  */
 
 #include "display_internal.h"
 #include "../core/int_limits.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -52,12 +56,74 @@ public:
 	shownLines_.resize(count + 1);
     }
     void Clear() { Resize(0); }
+    /* Becomes the first count heights of another list. */
+    void AssignPrefix(const HeightList &from, size_t count)
+    {
+	heights_.assign(from.heights_.begin(), from.heights_.begin() + count);
+	above_.assign(from.above_.begin(), from.above_.begin() + count + 1);
+	shown_.assign(from.shown_.begin(), from.shown_.begin() + count + 1);
+	shownLines_.assign(from.shownLines_.begin(), from.shownLines_.begin() + count + 1);
+    }
 
 private:
     std::vector<int> heights_;
     std::vector<Tcl_WideInt> above_{0};
     std::vector<Tcl_WideInt> shown_{0};
     std::vector<Tcl_Size> shownLines_{0};
+};
+
+/* Consecutive display lines: where each starts and how tall it is. */
+struct Lines {
+    std::vector<Tcl_Size> starts;
+    HeightList heights;
+};
+
+/*
+ * The display lines an edit left after it: lines first to end - 1 of a
+ * shared run, each starting shift bytes after the start the run gives.
+ */
+struct TailView {
+    std::shared_ptr<const Lines> base;
+    size_t first = 0;
+    size_t end = 0;
+    Tcl_Size shift = 0;
+
+    bool Empty() const { return first >= end; }
+    size_t Size() const { return end - first; }
+    Tcl_Size Start(size_t i) const { return base->starts[first + i] + shift; }
+    int Height(size_t i) const { return base->heights[first + i]; }
+    /* The pixels of the lines from the i-th on. */
+    Tcl_WideInt PixelsFrom(size_t i) const
+    {
+	return base->heights.PixelsAbove(end) - base->heights.PixelsAbove(first + i);
+    }
+    /* The number of the line that starts at the byte, or -1. */
+    Tcl_Size Find(Tcl_Size start) const
+    {
+	if (Empty()) {
+	    return -1;
+	}
+	auto from = base->starts.begin() + static_cast<Tcl_Size>(first);
+	auto to = base->starts.begin() + static_cast<Tcl_Size>(end);
+	auto at = std::lower_bound(from, to, start - shift);
+	return at == to || *at != start - shift ? -1 : at - from;
+    }
+    /*
+     * Keeps, moved by more, the lines that start at or after byte keepFrom
+     * and after byte 0 once moved: the first display line lays out with
+     * its own margin and spacing.
+     */
+    void KeepFrom(Tcl_Size keepFrom, Tcl_Size more)
+    {
+	if (Empty()) {
+	    return;
+	}
+	Tcl_Size lowest = std::max(keepFrom - shift, 1 - shift - more);
+	auto from = base->starts.begin() + static_cast<Tcl_Size>(first);
+	auto to = base->starts.begin() + static_cast<Tcl_Size>(end);
+	first += std::lower_bound(from, to, lowest) - from;
+	shift += more;
+    }
 };
 
 } // namespace
@@ -80,8 +146,7 @@ struct ZqTextLineStarts {
     HeightList heights;
     Tcl_Size longest = 0; /* the most bytes between two starts since the record began */
     bool reachesEnd = false;
-    std::vector<Tcl_Size> tailStarts;
-    HeightList tailHeights;
+    TailView tail;
 };
 
 namespace {
@@ -99,8 +164,7 @@ void Restart(ZqTextLineStarts *cache)
     cache->heights.Clear();
     cache->longest = 0;
     cache->reachesEnd = false;
-    cache->tailStarts.clear();
-    cache->tailHeights.Clear();
+    cache->tail = TailView();
 }
 
 /* The widget's valid record of the line, begun afresh if it held another. */
@@ -137,26 +201,34 @@ void PushStart(ZqTextLineStarts *cache, Tcl_Size start)
 }
 
 /*
- * Keeps, moved by shift, the display lines of from/fromHeights that start
- * at or after byte keepFrom as the record's tail. A line that would start
- * the logical line is dropped: the first display line lays out with its
- * own margin and spacing.
+ * Makes the display lines of a complete record that start at or after
+ * byte keepFrom its tail, moved by shift, and keeps the first keepCount
+ * starts. The shorter side is copied: the tail, or the starts kept while
+ * the whole run becomes the tail's.
  */
-template <typename Heights>
-void KeepTail(ZqTextLineStarts *cache, const std::vector<Tcl_Size> &from,
-	const Heights &fromHeights, Tcl_Size keepFrom, Tcl_Size shift)
+void SplitAtEdit(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift, size_t keepCount)
 {
-    std::vector<Tcl_Size> starts;
-    HeightList heights;
-    size_t first = std::lower_bound(from.begin(), from.end(), keepFrom) - from.begin();
-    for (size_t i = first; i < from.size() && i < fromHeights.size(); i++) {
-	if (from[i] + shift > 0) {
-	    starts.push_back(from[i] + shift);
-	    heights.Push(fromHeights[i]);
+    size_t end = std::min(cache->starts.size(), cache->heights.size());
+    auto base = std::make_shared<Lines>();
+    cache->tail = TailView{base, 0, 0, 0};
+    size_t first = std::lower_bound(cache->starts.begin(), cache->starts.begin() + end, keepFrom)
+	    - cache->starts.begin();
+    if (end - std::min(first, end) <= keepCount) {
+	base->starts.assign(cache->starts.begin() + first, cache->starts.begin() + end);
+	for (size_t i = first; i < end; i++) {
+	    base->heights.Push(cache->heights[i]);
 	}
+	cache->tail.end = base->starts.size();
+    } else {
+	base->starts = std::move(cache->starts);
+	base->heights = std::move(cache->heights);
+	cache->starts.assign(base->starts.begin(), base->starts.begin() + keepCount);
+	cache->heights.AssignPrefix(base->heights,
+		std::min(base->heights.size(), keepCount - 1));
+	cache->tail.end = end;
     }
-    cache->tailStarts = std::move(starts);
-    cache->tailHeights = std::move(heights);
+    /* Lines are dropped at the start, not copied, when they come to start the logical line. */
+    cache->tail.KeepFrom(keepFrom, shift);
 }
 
 /* Keeps the starts well before byte `from` and the heights of the lines between them. */
@@ -179,9 +251,11 @@ void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size
     std::vector<Tcl_Size> &starts = cache->starts;
     Tcl_Size shift = inserted - (to - from);
     if (cache->reachesEnd) {
-	KeepTail(cache, starts, cache->heights, to, shift);
+	Tcl_Size keepBelow = from - EditMargin(cache);
+	size_t keepCount = std::upper_bound(starts.begin(), starts.end(), keepBelow) - starts.begin();
+	SplitAtEdit(cache, to, shift, std::max<size_t>(keepCount, 1));
     } else {
-	KeepTail(cache, cache->tailStarts, cache->tailHeights, to, shift);
+	cache->tail.KeepFrom(to, shift);
     }
     KeepStartsBefore(cache, from);
 }
@@ -350,14 +424,11 @@ static bool TailHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Wi
     if (!Valid(textPtr, cache, startPtr->linePtr) || cache->reachesEnd) {
 	return false;
     }
-    const std::vector<Tcl_Size> &tail = cache->tailStarts;
-    auto at = std::lower_bound(tail.begin(), tail.end(), startPtr->byteIndex);
-    if (at == tail.end() || *at != startPtr->byteIndex) {
+    Tcl_Size at = cache->tail.Find(startPtr->byteIndex);
+    if (at < 0) {
 	return false;
     }
-    const HeightList &heights = cache->tailHeights;
-    size_t first = std::min(static_cast<size_t>(at - tail.begin()), heights.size());
-    *pixelsPtr = heights.PixelsAbove(heights.size()) - heights.PixelsAbove(first);
+    *pixelsPtr = cache->tail.PixelsFrom(static_cast<size_t>(at));
     return true;
 }
 
@@ -377,32 +448,32 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
 	ZqTextMeasured *restPtr)
 {
     ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
-    if (!Valid(textPtr, cache, linePtr) || cache->tailStarts.empty()
-	    || cache->reachesEnd || cache->starts.back() != nextStart) {
+    if (!Valid(textPtr, cache, linePtr) || cache->reachesEnd
+	    || cache->starts.back() != nextStart) {
 	return false;
     }
-    std::vector<Tcl_Size> &tail = cache->tailStarts;
-    auto at = std::lower_bound(tail.begin(), tail.end(), nextStart);
-    if (at == tail.end() || *at != nextStart) {
+    const TailView &tail = cache->tail;
+    Tcl_Size at = tail.Find(nextStart);
+    if (at < 0) {
 	return false;
     }
     /* From here on the line lays out as before the edit. */
-    size_t first = at - tail.begin();
+    size_t first = static_cast<size_t>(at);
     *restPtr = {nextStart, 0, 0};
     cache->heights.Resize(cache->starts.size() - 1);
-    for (size_t i = first; i < tail.size(); i++) {
+    for (size_t i = first; i < tail.Size(); i++) {
 	if (i > first) {
-	    PushStart(cache, tail[i]);
+	    PushStart(cache, tail.Start(i));
 	}
-	cache->heights.Push(cache->tailHeights[i]);
-	if (cache->tailHeights[i] > 0) {
-	    restPtr->pixels = ZqSatAdd(restPtr->pixels, cache->tailHeights[i]);
+	int height = tail.Height(i);
+	cache->heights.Push(height);
+	if (height > 0) {
+	    restPtr->pixels = ZqSatAdd(restPtr->pixels, height);
 	    restPtr->displayLines++;
 	}
     }
     cache->reachesEnd = true;
-    cache->tailStarts.clear();
-    cache->tailHeights.Clear();
+    cache->tail = TailView();
     return true;
 }
 
@@ -415,8 +486,7 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
 	cache->heights.Clear();
 	cache->longest = 0;
 	cache->reachesEnd = false;
-	cache->tailStarts.clear();
-	cache->tailHeights.Clear();
+	cache->tail = TailView();
     }
 }
 
@@ -454,8 +524,7 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
     }
     if (cache->linePtr == fromPtr->linePtr) {
 	/* The display lines after the change may start elsewhere. */
-	cache->tailStarts.clear();
-	cache->tailHeights.Clear();
+	cache->tail = TailView();
 	KeepStartsBefore(cache, fromPtr->byteIndex);
 	return;
     }
