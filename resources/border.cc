@@ -13,6 +13,7 @@
 #include "objtypes.h"
 
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <array>
@@ -423,41 +424,51 @@ void ZqBorderDisplayCleanup(ZqDisplay *dispPtr)
 
 /* --- rectangles ------------------------------------------------------------ */
 
+} // extern "C"
+
+namespace {
+
+/*
+ * The border width a rectangle has room for: at most half its width and
+ * half its height (compared wide, so a border near the int range does not
+ * overflow).
+ */
+int FittedBorderWidth(int width, int height, int borderWidth)
+{
+    if (width < 2 * static_cast<long long>(borderWidth)) {
+	borderWidth = width / 2;
+    }
+    if (height < 2 * static_cast<long long>(borderWidth)) {
+	borderWidth = height / 2;
+    }
+    return borderWidth;
+}
+
+} // namespace
+
+extern "C" {
+
 void Zq_Draw3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
 	int x, int y, int width, int height, int borderWidth, int relief)
 {
-    if (width < 2 * borderWidth) {
-	borderWidth = width / 2;
-    }
-    if (height < 2 * borderWidth) {
-	borderWidth = height / 2;
-    }
+    borderWidth = FittedBorderWidth(width, height, borderWidth);
+    int right = ZqClampToInt(static_cast<long long>(x) + width - borderWidth);
+    int bottom = ZqClampToInt(static_cast<long long>(y) + height - borderWidth);
     Zq_3DVerticalBevel(win, drawable, border, x, y, borderWidth, height, 1, relief);
-    Zq_3DVerticalBevel(win, drawable, border, x + width - borderWidth, y,
-	    borderWidth, height, 0, relief);
+    Zq_3DVerticalBevel(win, drawable, border, right, y, borderWidth, height, 0, relief);
     Zq_3DHorizontalBevel(win, drawable, border, x, y, width, borderWidth, 1, 1, 1, relief);
-    Zq_3DHorizontalBevel(win, drawable, border, x, y + height - borderWidth, width,
-	    borderWidth, 0, 0, 0, relief);
+    Zq_3DHorizontalBevel(win, drawable, border, x, bottom, width, borderWidth, 0, 0, 0, relief);
 }
 
 void Zq_Fill3DRectangle(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
 	int x, int y, int width, int height, int borderWidth, int relief)
 {
-    if (relief == ZQ_RELIEF_FLAT) {
-	borderWidth = 0;
-    } else {
-	if (width < 2 * borderWidth) {
-	    borderWidth = width / 2;
-	}
-	if (height < 2 * borderWidth) {
-	    borderWidth = height / 2;
-	}
-    }
+    borderWidth = relief == ZQ_RELIEF_FLAT ? 0 : FittedBorderWidth(width, height, borderWidth);
     int innerWidth = width - 2 * borderWidth, innerHeight = height - 2 * borderWidth;
     if (innerWidth > 0 && innerHeight > 0) {
-	XFillRectangle(win->display, drawable, border->bgGC, x + borderWidth,
-		y + borderWidth, static_cast<unsigned>(innerWidth),
-		static_cast<unsigned>(innerHeight));
+	/* A flat bevel is the background fill, cut to what X can name. */
+	Zq_3DVerticalBevel(win, drawable, border, ZqSatAdd(x, borderWidth),
+		ZqSatAdd(y, borderWidth), innerWidth, innerHeight, 1, ZQ_RELIEF_FLAT);
     }
     if (borderWidth != 0) {
 	Zq_Draw3DRectangle(win, drawable, border, x, y, width, height, borderWidth, relief);

@@ -7,6 +7,7 @@
  */
 
 #include "../resources/border.h"
+#include "../core/x_limits.h"
 
 #include <algorithm>
 
@@ -106,11 +107,59 @@ void EnsureShadows(ZqBorder *b, Zq_Window *win)
     }
 }
 
-void Fill(Zq_Window *win, Drawable d, GC gc, int x, int y, int width, int height)
+/*
+ * Fills the rectangle, cut to the part X's 16-bit coordinates can name: a
+ * position past them would wrap in the request and land somewhere shown.
+ */
+void Fill(Zq_Window *win, Drawable d, GC gc, long long x, long long y, long long width,
+	long long height)
 {
-    XFillRectangle(win->display, d, gc, x, y, static_cast<unsigned>(width),
-	    static_cast<unsigned>(height));
+    int left = ZqXCoord(x), right = ZqXCoord(x + width);
+    int top = ZqXCoord(y), bottom = ZqXCoord(y + height);
+    if (left < right && top < bottom) {
+	XFillRectangle(win->display, d, gc, left, top, static_cast<unsigned>(right - left),
+		static_cast<unsigned>(bottom - top));
+    }
 }
+
+/*
+ * The rows of a horizontal bevel: each row's ends move one pixel inward
+ * (or outward) from the row before. Only the rows X can name are visited,
+ * and rows that come out the same once cut to X's range (a bevel far wider
+ * than any window) are filled as one rectangle, so the work is bounded by
+ * what can be shown, not by the border's width.
+ */
+struct BevelRows {
+    Zq_Window *win;
+    Drawable drawable;
+    long long x, y, width, height;
+    bool leftIn, rightIn;
+
+    void Draw(GC gc, long long from, long long to) const
+    {
+	long long runStart = 0, runLeft = 0, runRight = 0;
+	bool inRun = false;
+	for (long long row = std::max(from, -32768LL); row < std::min(to, 32768LL); row++) {
+	    long long step = row - y;
+	    long long left = ZqXCoord(leftIn ? x + step : x + height - step);
+	    long long right = ZqXCoord(rightIn ? x + width - step : x + width - height + step);
+	    if (inRun && left == runLeft && right == runRight) {
+		continue;
+	    }
+	    if (inRun && runLeft < runRight) {
+		Fill(win, drawable, gc, runLeft, runStart, runRight - runLeft, row - runStart);
+	    }
+	    runStart = row;
+	    runLeft = left;
+	    runRight = right;
+	    inRun = true;
+	}
+	if (inRun && runLeft < runRight) {
+	    long long end = std::min(to, 32768LL);
+	    Fill(win, drawable, gc, runLeft, runStart, runRight - runLeft, end - runStart);
+	}
+    }
+};
 
 } // namespace
 
@@ -207,21 +256,13 @@ void Zq_3DHorizontalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
 	break;
     default: return;
     }
-    int x1 = leftIn ? x : x + height;
-    int x2 = rightIn ? x + width : x + width - height;
-    int halfway = y + height / 2;
+    long long halfway = y + static_cast<long long>(height / 2);
     if (!topBevel && (height & 1)) {
 	halfway++;
     }
-    for (int row = y; row < y + height; row++) {
-	x1 = std::max(x1, -32767);
-	x2 = std::min(x2, 32767);
-	if (x1 < x2) {
-	    Fill(win, drawable, row < halfway ? top : bottom, x1, row, x2 - x1, 1);
-	}
-	x1 += leftIn ? 1 : -1;
-	x2 += rightIn ? -1 : 1;
-    }
+    BevelRows rows{win, drawable, x, y, width, height, leftIn != 0, rightIn != 0};
+    rows.Draw(top, y, halfway);
+    rows.Draw(bottom, halfway, y + static_cast<long long>(height));
 }
 
 } // extern "C"
