@@ -87,8 +87,19 @@ bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr)
     if (ci->chars == nullptr || ci->rtl) {
 	return false;
     }
-    size_t n = static_cast<size_t>(ci->numBytes);
-    return std::memchr(ci->chars, '\t', n) == nullptr && !MayReorder(ci->chars, ci->numBytes);
+    Tcl_Size n = ci->numBytes;
+    if (n > 0 && ci->chars[n - 1] == '\t') {
+	n--;
+    }
+    return std::memchr(ci->chars, '\t', static_cast<size_t>(n)) == nullptr
+	    && !MayReorder(ci->chars, n);
+}
+
+bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    return ci != nullptr && ci->chars != nullptr && ci->numBytes > 0
+	    && ci->chars[ci->numBytes - 1] == '\t';
 }
 
 Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr)
@@ -1138,10 +1149,17 @@ static Tcl_Size FirstStopIndexRightOf(const ZqTextTabArray *tabs, Tcl_Size index
     return std::max(index, n - 1 + static_cast<Tcl_Size>(steps));
 }
 
-int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
+ZqTextTabMetrics ZqTextTabMetricsOf(ZqText *textPtr)
 {
-    int width = DefaultTabWidth(textPtr);
-    int stop, align = ZQ_TEXT_TAB_LEFT;
+    return {DefaultTabWidth(textPtr), SpaceWidth(textPtr), textPtr->tabStyle};
+}
+
+/* Advances the tab state to the stop of a tab that ends at x; returns the stop and its alignment. */
+static int NextStop(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, int *alignPtr)
+{
+    int width = m.tabWidth;
+    int stop;
+    *alignPtr = ZQ_TEXT_TAB_LEFT;
     bool wordProcessor = tabPtr->tabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR;
     if (wordProcessor && !HasStops(tabPtr->tabArrayPtr)) {
 	tabPtr->tabIndex = std::max<Tcl_Size>(tabPtr->tabIndex, x / width - 1);
@@ -1153,15 +1171,22 @@ int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
 		tabPtr->tabIndex = FirstStopIndexRightOf(tabPtr->tabArrayPtr,
 			tabPtr->tabIndex, x);
 	    }
-	    stop = ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, &align);
+	    stop = ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, alignPtr);
 	} else {
 	    stop = BoundedStop(static_cast<double>(tabPtr->tabIndex + 1) * width);
-	    align = ZQ_TEXT_TAB_LEFT;
+	    *alignPtr = ZQ_TEXT_TAB_LEFT;
 	}
 	if (!wordProcessor || stop > x) {
-	    break;
+	    return stop;
 	}
     }
+}
+
+int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
+{
+    ZqTextTabMetrics m = ZqTextTabMetricsOf(textPtr);
+    int align;
+    int stop = NextStop(m, tabPtr, x, &align);
     int size;
     if (align == ZQ_TEXT_TAB_RIGHT) {
 	size = 0;
@@ -1174,7 +1199,53 @@ int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
     } else {
 	size = std::max(0, stop - x);
     }
-    return std::max(size, SpaceWidth(textPtr));
+    return std::max(size, m.spaceWidth);
+}
+
+/*
+ * The stop of the chosen tab, where the text after it starts at x0 before
+ * the tab is settled, and its alignment.
+ */
+static int SettledStop(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, int x0,
+	int *alignPtr)
+{
+    int width = m.tabWidth;
+    *alignPtr = ZQ_TEXT_TAB_LEFT;
+    if (HasStops(tabPtr->tabArrayPtr)) {
+	return ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, alignPtr);
+    }
+    if (m.widgetTabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR) {
+	return ((x0 + width) / width) * width;
+    }
+    return BoundedStop(static_cast<double>(tabPtr->tabIndex + 1) * width);
+}
+
+int ZqTextLeftTabEnd(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, int x)
+{
+    int align;
+    int stop = SettledStop(m, tabPtr, x, &align);
+    /* As SetTabStopShift moves the text after a left tab. */
+    return x + std::max(stop - x, m.spaceWidth);
+}
+
+bool ZqTextSettleLeftTab(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, int *endPtr)
+{
+    int align;
+    NextStop(m, tabPtr, x, &align);
+    if (!ZqTextTabIsLeft(tabPtr)) {
+	return false;
+    }
+    *endPtr = ZqTextLeftTabEnd(m, tabPtr, x);
+    return true;
+}
+
+bool ZqTextTabIsLeft(const ZqTextTabState *tabPtr)
+{
+    int align = ZQ_TEXT_TAB_LEFT;
+    if (HasStops(tabPtr->tabArrayPtr)) {
+	ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, &align);
+    }
+    return align == ZQ_TEXT_TAB_LEFT;
 }
 
 /*
@@ -1228,16 +1299,10 @@ int SetTabStopShift(ZqText *textPtr, const ZqTextTabState *tabPtr, ZqTextDispChu
     if (firstPtr == nullptr) {
 	return 0;
     }
+    ZqTextTabMetrics m = ZqTextTabMetricsOf(textPtr);
     int x0 = firstPtr->x;
-    int stop, align = ZQ_TEXT_TAB_LEFT;
-    int width = DefaultTabWidth(textPtr);
-    if (HasStops(tabPtr->tabArrayPtr)) {
-	stop = ArrayStop(tabPtr->tabArrayPtr, tabPtr->tabIndex, &align);
-    } else if (textPtr->tabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR) {
-	stop = ((x0 + width) / width) * width;
-    } else {
-	stop = BoundedStop(static_cast<double>(tabPtr->tabIndex + 1) * width);
-    }
+    int align;
+    int stop = SettledStop(m, tabPtr, x0, &align);
     ZqTextDispChunk *lastPtr = firstPtr;
     while (lastPtr->nextPtr != nullptr) {
 	lastPtr = lastPtr->nextPtr;
@@ -1260,7 +1325,7 @@ int SetTabStopShift(ZqText *textPtr, const ZqTextTabState *tabPtr, ZqTextDispChu
 	shift = stop - x0;
 	break;
     }
-    shift = std::max(shift, SpaceWidth(textPtr));
+    shift = std::max(shift, m.spaceWidth);
     for (ZqTextDispChunk *chunkPtr = firstPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
 	chunkPtr->x += shift;
     }

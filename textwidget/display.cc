@@ -771,6 +771,18 @@ private:
     std::vector<ZqTextSegment *> copies_;
 };
 
+/*
+ * A tab of an unwrapped line as the walk chose it: the chunk that ends in
+ * it, the tab state's index and where the tab's text ended, and whether it
+ * is settled at its stop's left.
+ */
+struct TabMark {
+    const ZqTextDispChunk *chunkPtr;
+    Tcl_Size tabIndex;
+    int fromX;
+    bool left;
+};
+
 struct LineLayout {
     TagTracker tags;
     ZqText *textPtr;
@@ -810,6 +822,7 @@ struct LineLayout {
     ZqTextSegment *viewPtr = nullptr;
     Tcl_Size viewOffset = 0;
     RunCopies copies;
+    std::vector<TabMark> tabMarks; /* the tabs chosen, when the line does not wrap */
 };
 
 /* Positions the walk at the byte of the display line's logical line (marks there included). */
@@ -1053,6 +1066,9 @@ static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
     }
     lay.tabSize = ZqTextChooseTab(lay.textPtr, &lay.tabs, lay.x, lay.maxX);
     lay.tabChunkPtr = nullptr;
+    if (lay.maxX < 0) {
+	lay.tabMarks.push_back({chunkPtr, lay.tabs.tabIndex, lay.x, ZqTextTabIsLeft(&lay.tabs)});
+    }
     if (lay.maxX >= 0 && lay.tabSize >= lay.maxX - lay.x) {
 	return false;
     }
@@ -1317,15 +1333,19 @@ static void AddToPoint(ZqTextWidePoint &point, const ZqTextDispChunk *chunkPtr)
 
 /*
  * The places of the chunks from the first one, which starts at byte: one
- * where a run starts and one every kWidePointSpacing bytes from the first,
- * which is points' last. Returns the byte after the chunks, or -1 when one
- * is neither a character chunk in logical order nor an image with a width
- * (which ends a run, so that a walk from it lays out what follows as a walk
- * from the line's start does).
+ * where a run starts (after each tab too) and one every kWidePointSpacing
+ * bytes from the first, which is points' last; the tabs are those the walk
+ * chose. Returns the byte after the chunks, or -1 when one is neither a
+ * character chunk in logical order (that may end in a tab settled at its
+ * stop's left) nor an image with a width (which ends a run, so that a walk
+ * from it lays out what follows as a walk from the line's start does).
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
-	std::vector<ZqTextWidePoint> &points)
+	std::vector<ZqTextWidePoint> &points, const std::vector<TabMark> &tabMarks)
 {
+    std::size_t nextTab = 0;
+    const TabMark *tabBefore = nullptr;
+    Tcl_Size tabIndex = points.back().tabIndex;
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
 	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)
 		&& !(ZqTextIsImageChunk(chunkPtr) && chunkPtr->width > 0)) {
@@ -1333,12 +1353,28 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	}
 	Tcl_Size runStart = byte - ZqTextChunkRunBytesBefore(chunkPtr);
 	if (chunkPtr->numBytes > 0
-		&& (byte >= points.back().byte + kWidePointSpacing
+		&& (byte >= points.back().byte + kWidePointSpacing || tabBefore != nullptr
 			|| (runStart == byte && byte > points.back().byte))) {
-	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false});
+	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false, tabIndex});
+	    if (tabBefore != nullptr) {
+		points.back().afterTab = true;
+		points.back().tabFromX = tabBefore->fromX;
+		tabBefore = nullptr;
+	    }
 	}
 	AddToPoint(points.back(), chunkPtr);
 	byte += chunkPtr->numBytes;
+	bool endsInTab = nextTab < tabMarks.size() && tabMarks[nextTab].chunkPtr == chunkPtr;
+	if (endsInTab != (ZqTextIsCharChunk(chunkPtr) && ZqTextChunkEndsInTab(chunkPtr))) {
+	    return -1;
+	}
+	if (endsInTab) {
+	    tabBefore = &tabMarks[nextTab++];
+	    if (!tabBefore->left) {
+		return -1;
+	    }
+	    tabIndex = tabBefore->tabIndex;
+	}
     }
     return byte;
 }
@@ -1354,14 +1390,24 @@ static void NoteWideLine(const LineLayout &lay)
 	return;
     }
     std::vector<ZqTextWidePoint> points{{0, 0, firstPtr->x, 0, 0, 0, false}};
-    if (CollectPoints(firstPtr, 0, points) != dlPtr->byteCount) {
+    if (CollectPoints(firstPtr, 0, points, lay.tabMarks) != dlPtr->byteCount) {
 	return;
     }
     ZqTextWideLine *cache = ZqTextWideLineReset(lay.textPtr, dlPtr->index.linePtr);
     cache->points = std::move(points);
+    cache->tabArrayPtr = lay.tabs.tabArrayPtr;
+    cache->tabStyle = lay.tabs.tabStyle;
     cache->bytes = dlPtr->byteCount;
     cache->length = dlPtr->length;
     cache->reachedEnd = lay.reachedEnd;
+}
+
+/* The place with the metrics of no chunk: what the chunks from it then add to. */
+static ZqTextWidePoint WithoutMetrics(ZqTextWidePoint point)
+{
+    point.ascent = point.descent = point.minHeight = 0;
+    point.relief = false;
+    return point;
 }
 
 /* Whether a walk may start at the place: its run opens there, or it is far into its run. */
@@ -1405,13 +1451,19 @@ static std::string RunPrefix(const ZqTextIndex &lineStart, Tcl_Size byte)
     return prefix.substr(skip);
 }
 
-/* Lays out the line's chunks from the remembered place on, as LineLayout does. */
-static void WalkFromPoint(LineLayout &lay, const ZqTextWidePoint &point)
+/*
+ * Lays out the line's chunks from the remembered place on, as LineLayout
+ * does; the tab the walk chose last is settled (at its stop's left when no
+ * chunk follows it: only such tabs leave a line remembered).
+ */
+static void WalkFromPoint(LineLayout &lay, const ZqTextWideLine *cache,
+	const ZqTextWidePoint &point)
 {
     lay.noCharsYet = false;
     lay.wrapMode = ZQ_TEXT_WRAP_NONE;
     lay.maxX = -1;
     lay.justify = ZQ_JUSTIFY_LEFT;
+    lay.tabs = {cache->tabArrayPtr, cache->tabStyle, point.tabIndex};
     lay.x = point.x;
     lay.offerBytes = kWideChunkBytes;
     std::string prefix;
@@ -1423,6 +1475,14 @@ static void WalkFromPoint(LineLayout &lay, const ZqTextWidePoint &point)
     WalkChunks(lay);
     ZqTextPrimeRun({});
     CompleteBaseChunk();
+    if (lay.tabChunkPtr == lay.lastChunkPtr && lay.tabChunkPtr != nullptr) {
+	int shift = ZqTextLeftTabEnd(ZqTextTabMetricsOf(lay.textPtr), &lay.tabs, lay.x) - lay.x;
+	lay.tabChunkPtr->width += shift;
+	lay.x += shift;
+    } else if (lay.tabChunkPtr != nullptr) {
+	lay.x += SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
+    }
+    lay.tabChunkPtr = nullptr;
 }
 
 /* The bytes of the character at byte of the line (1 past its end). */
@@ -1477,13 +1537,6 @@ static void CarryRunStart(std::vector<ZqTextWidePoint> &points, std::size_t next
 }
 
 /*
- * Measures the stretch an edit changed: from a place before it where a walk
- * may start to the first place after it (and that place's first character,
- * to learn its chunk's x and run), which with all places after it moves by
- * what the stretch's width changed. Returns false when the stretch does not
- * qualify.
- */
-/*
  * Whether the style of the line's first character still gives the line the
  * settings it was laid out with (an edit at the line's start may change
  * it): not elided, not wrapped, left justified, the same left margin.
@@ -1494,11 +1547,60 @@ static bool LineSettingsKept(ZqText *textPtr, const ZqTextIndex &lineStart,
     ZqTextStyle *stylePtr = ZqTextGetStyle(textPtr, &lineStart);
     const ZqTextStyleValues *sv = stylePtr->sValuePtr;
     bool kept = !sv->elide && sv->wrapMode == ZQ_TEXT_WRAP_NONE && sv->justify == ZQ_JUSTIFY_LEFT
-	    && sv->lMargin1 == cache->points.front().x;
+	    && sv->lMargin1 == cache->points.front().x && sv->tabArrayPtr == cache->tabArrayPtr
+	    && sv->tabStyle == cache->tabStyle;
     ReleaseStyle(textPtr, stylePtr);
     return kept;
 }
 
+/*
+ * The place at next, measured again with the stretch before it, moved to
+ * x with tab state tabIndex: moves the places after it as the change
+ * reaches them, each tab choosing its stop again from where its text now
+ * ends, until the tab state and x at a place are what they were. Returns
+ * false when a tab no longer settles at its stop's left.
+ */
+static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t next, int x,
+	Tcl_Size tabIndex)
+{
+    std::vector<ZqTextWidePoint> &points = cache->points;
+    const ZqTextTabMetrics metrics = ZqTextTabMetricsOf(textPtr);
+    ZqTextTabState tabs{cache->tabArrayPtr, cache->tabStyle, tabIndex};
+    int dx = x - points[next].x;
+    Tcl_Size oldIndex = points[next].tabIndex;
+    points[next].x = x;
+    points[next].tabIndex = tabIndex;
+    for (std::size_t i = next + 1; i < points.size(); i++) {
+	ZqTextWidePoint &p = points[i];
+	if (dx == 0 && tabs.tabIndex == oldIndex) {
+	    return true; /* the rest is laid out as before */
+	}
+	oldIndex = p.tabIndex;
+	if (!p.afterTab) {
+	    p.x += dx;
+	    p.tabIndex = tabs.tabIndex;
+	    continue;
+	}
+	int end;
+	p.tabFromX += dx;
+	if (!ZqTextSettleLeftTab(metrics, &tabs, p.tabFromX, &end)) {
+	    return false;
+	}
+	dx = end - p.x;
+	p.x = end;
+	p.tabIndex = tabs.tabIndex;
+    }
+    cache->length += dx;
+    return true;
+}
+
+/*
+ * Measures the stretch an edit changed: from a place before it where a walk
+ * may start to the first place after it (and that place's first character,
+ * to learn its chunk's x and run), which with the places after it moves by
+ * what the stretch's width changed (MovePlacesFrom). Returns false when the
+ * stretch does not qualify.
+ */
 static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextWideLine *cache)
 {
     std::vector<ZqTextWidePoint> &points = cache->points;
@@ -1519,9 +1621,9 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     Tcl_Size nextByte = toEnd ? cache->bytes : points[next].byte;
     lay.stopByte = toEnd ? -1 : nextByte + CharBytesAt(lineStart, nextByte);
     ZqTextWidePoint from = points[first];
-    WalkFromPoint(lay, from);
-    std::vector<ZqTextWidePoint> stretch{{from.byte, from.runStart, from.x, 0, 0, 0, false}};
-    Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch);
+    WalkFromPoint(lay, cache, from);
+    std::vector<ZqTextWidePoint> stretch{WithoutMetrics(from)};
+    Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch, lay.tabMarks);
     ZqTextWidePoint nextPlace{};
     bool found = !toEnd && PlaceOfChunkAt(temp.chunkPtr, from.byte, nextByte, &nextPlace);
     int endX = lay.x;
@@ -1529,26 +1631,32 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     if (end < 0 || (toEnd ? end != cache->bytes || !lay.reachedEnd : !found)) {
 	return false;
     }
+    /* The place at nextByte as the walk found it: after a tab or not, and the tab state. */
+    ZqTextWidePoint atNext = stretch.front();
     while (stretch.size() > 1 && stretch.back().byte >= nextByte) {
+	if (stretch.back().byte == nextByte) {
+	    atNext = stretch.back();
+	}
 	stretch.pop_back();
+    }
+    if (atNext.byte != nextByte) {
+	atNext = stretch.back();
+	atNext.afterTab = false;
     }
     points.erase(points.begin() + static_cast<std::ptrdiff_t>(first),
 	    points.begin() + static_cast<std::ptrdiff_t>(next));
     points.insert(points.begin() + static_cast<std::ptrdiff_t>(first), stretch.begin(),
 	    stretch.end());
     next = first + stretch.size();
+    cache->shiftFrom = -1;
     if (toEnd) {
 	cache->length = endX;
-    } else {
-	CarryRunStart(points, next, nextPlace.runStart);
-	int shift = nextPlace.x - points[next].x;
-	for (std::size_t i = next; i < points.size(); i++) {
-	    points[i].x += shift;
-	}
-	cache->length += shift;
+	return true;
     }
-    cache->shiftFrom = -1;
-    return true;
+    CarryRunStart(points, next, nextPlace.runStart);
+    points[next].afterTab = atNext.afterTab;
+    points[next].tabFromX = atNext.tabFromX;
+    return MovePlacesFrom(textPtr, cache, next, nextPlace.x, atNext.tabIndex);
 }
 
 /* What a stand-in chunk needs to ask the whole line. */
@@ -1728,11 +1836,11 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
 	lay.lastChunkPtr = dlPtr->chunkPtr = MakeStandIn(textPtr, dlPtr, lineMax, 0, start.byte,
 		points.front().x, start.x - points.front().x);
     }
-    WalkFromPoint(lay, start);
+    WalkFromPoint(lay, cache, start);
     Tcl_Size shownEnd = lay.curIndex.byteIndex;
-    std::vector<ZqTextWidePoint> walked{{start.byte, start.runStart, start.x, 0, 0, 0, false}};
+    std::vector<ZqTextWidePoint> walked{WithoutMetrics(start)};
     bool plain = CollectPoints(start.byte > 0 ? dlPtr->chunkPtr->nextPtr : dlPtr->chunkPtr,
-			 start.byte, walked)
+			 start.byte, walked, lay.tabMarks)
 	    >= 0;
     if (!lay.reachedEnd && plain && shownEnd < cache->bytes && lay.x <= cache->length) {
 	ZqTextDispChunk *tailPtr = MakeStandIn(textPtr, dlPtr, lineMax, shownEnd,

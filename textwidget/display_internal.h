@@ -181,8 +181,10 @@ Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tc
 
 /*
  * A place in a long unwrapped line: its byte, its x (the widths of the
- * characters before it added to the left margin) and the largest font
- * metrics and relief of the chunks from it to the next place.
+ * characters and tabs before it added to the left margin), the largest
+ * font metrics and relief of the chunks from it to the next place, and the
+ * tab state there. The byte after each tab is a place: tabFromX is where
+ * the text before the tab ended, x where the tab put the text after it.
  */
 struct ZqTextWidePoint {
     Tcl_Size byte;
@@ -191,18 +193,23 @@ struct ZqTextWidePoint {
     int x;
     int ascent, descent, minHeight;
     bool relief;
+    Tcl_Size tabIndex = -1; /* of the last tab before the place, as ZqTextTabState */
+    bool afterTab = false;
+    int tabFromX = 0;
 };
 
 /*
  * One long logical line laid out as a single display line whose chunks are
- * all characters drawn in logical order or images (no tabs, left justified,
- * nothing elided, no embedded window): the x of a byte is the sum of the widths of the
- * chunks before it, each measured against the text around it, so places
- * before an edit keep their x and places after it move by one amount.
- * shiftFrom is the first place (or the end when it equals the number of
- * places) whose x, like the length, is off by the unmeasured change of an
- * edit, -1 when none is. Valid while the shared text's state epoch is the
- * one stored.
+ * all characters drawn in logical order, tabs settled at their stop's left
+ * or images (left justified, nothing elided, no embedded window): the x of
+ * a byte is the sum of the widths of the chunks before it, each measured
+ * against the text around it, and of the tabs before it, each of which
+ * depends only on where its text ended and the tab before it; so places
+ * before an edit keep their x and places after it move by one amount up to
+ * the next tab, which may take up the change. shiftFrom is the first place
+ * (or the end when it equals the number of places) whose x, like the
+ * length, is off by the unmeasured change of an edit, -1 when none is.
+ * Valid while the shared text's state epoch is the one stored.
  */
 struct ZqTextWideLine {
     ZqTextLine *linePtr = nullptr;
@@ -213,6 +220,9 @@ struct ZqTextWideLine {
     int length = 0;
     Tcl_Size shiftFrom = -1;
     bool reachedEnd = false;
+    /* The line's tab settings (of its first character). */
+    const ZqTextTabArray *tabArrayPtr = nullptr;
+    int tabStyle = 0;
 };
 
 /*
@@ -267,10 +277,12 @@ bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
 bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
 /*
  * Whether the character chunk is drawn in logical order, left to right,
- * without a tab: laid out again from its first byte with the same text
+ * without a tab but for its last character: laid out again from its first byte with the same text
  * around it, it takes the same width. Only once its run is complete.
  */
 bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
+/* Whether the character chunk's last character is a tab (only once its run is complete). */
+bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr);
 /* Whether the chunk shows an embedded image (emb_image.cc). */
 bool ZqTextIsImageChunk(const ZqTextDispChunk *chunkPtr);
 /* The bytes of the chunk's run string before the chunk (0 for other chunks). */
@@ -318,6 +330,31 @@ struct ZqTextTabState {
  * until the tab is settled); maxX is -1 when the line does not wrap.
  */
 int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX);
+
+/*
+ * What choosing and settling tabs reads of the widget: the default tab
+ * distance, a space's width and the widget's tab style.
+ */
+struct ZqTextTabMetrics {
+    int tabWidth, spaceWidth;
+    int widgetTabStyle;
+};
+ZqTextTabMetrics ZqTextTabMetricsOf(ZqText *textPtr);
+
+/*
+ * For a tab whose text ends at x in a line that does not wrap: chooses its
+ * stop as ZqTextChooseTab does and sets *endPtr to where the text after it
+ * starts once SetTabStopShift settled it. False (the state advanced all
+ * the same) when the stop is not left-aligned: where the text after such
+ * a tab goes depends on that text.
+ */
+bool ZqTextSettleLeftTab(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, int *endPtr);
+
+/* Where the text after the tab chosen last, whose text ends at x, starts once settled at its stop's left. */
+int ZqTextLeftTabEnd(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, int x);
+
+/* Whether the tab chosen last is settled at its stop's left (the text after it starts there). */
+bool ZqTextTabIsLeft(const ZqTextTabState *tabPtr);
 
 /*
  * Settles the tab chunk: moves the chunks after it to its stop. Returns
