@@ -11,6 +11,7 @@
  */
 
 #include "display_internal.h"
+#include "../core/int_limits.h"
 
 #include <algorithm>
 #include <cctype>
@@ -1226,6 +1227,18 @@ int ZqTextLeftTabEnd(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, in
     int stop = SettledStop(m, tabPtr, x, &align);
     /* As SetTabStopShift moves the text after a left tab. */
     return x + std::max(stop - x, m.spaceWidth);
+}
+
+int ZqTextTabSlack(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, int x)
+{
+    if (tabPtr->tabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR
+	    || m.widgetTabStyle == ZQ_TEXT_TABSTYLE_WORDPROCESSOR || !ZqTextTabIsLeft(tabPtr)) {
+	return -1;
+    }
+    int align;
+    long long slack = static_cast<long long>(x) + m.spaceWidth
+	    - SettledStop(m, tabPtr, x, &align);
+    return slack < 0 ? -1 : ZqClampToInt(std::min<long long>(slack, kZqTextNoSlack - 1));
 }
 
 bool ZqTextSettleLeftTab(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, int *endPtr)

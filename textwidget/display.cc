@@ -773,14 +773,15 @@ private:
 
 /*
  * A tab of an unwrapped line as the walk chose it: the chunk that ends in
- * it, the tab state's index and where the tab's text ended, and whether it
- * is settled at its stop's left.
+ * it, the tab state's index and where the tab's text ended, whether it is
+ * settled at its stop's left, and its slack (ZqTextTabSlack).
  */
 struct TabMark {
     const ZqTextDispChunk *chunkPtr;
     Tcl_Size tabIndex;
     int fromX;
     bool left;
+    int slack;
 };
 
 struct LineLayout {
@@ -1067,7 +1068,8 @@ static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
     lay.tabSize = ZqTextChooseTab(lay.textPtr, &lay.tabs, lay.x, lay.maxX);
     lay.tabChunkPtr = nullptr;
     if (lay.maxX < 0) {
-	lay.tabMarks.push_back({chunkPtr, lay.tabs.tabIndex, lay.x, ZqTextTabIsLeft(&lay.tabs)});
+	lay.tabMarks.push_back({chunkPtr, lay.tabs.tabIndex, lay.x, ZqTextTabIsLeft(&lay.tabs),
+		ZqTextTabSlack(ZqTextTabMetricsOf(lay.textPtr), &lay.tabs, lay.x)});
     }
     if (lay.maxX >= 0 && lay.tabSize >= lay.maxX - lay.x) {
 	return false;
@@ -1333,18 +1335,21 @@ static void AddToPoint(ZqTextWidePoint &point, const ZqTextDispChunk *chunkPtr)
 
 /*
  * The places of the chunks from the first one, which starts at byte: one
- * where a run starts (after each tab too) and one every kWidePointSpacing
- * bytes from the first, which is points' last; the tabs are those the walk
- * chose. Returns the byte after the chunks, or -1 when one is neither a
- * character chunk in logical order (that may end in a tab settled at its
- * stop's left) nor an image with a width (which ends a run, so that a walk
- * from it lays out what follows as a walk from the line's start does).
+ * where a run starts (after each tab that an edit before it may move, too)
+ * and one every kWidePointSpacing bytes from the first, which is points'
+ * last; the tabs are those the walk chose, and a place notes the least
+ * slack of the tabs up to the next place that have no place after them.
+ * Returns the byte after the chunks, or -1 when one is neither a character
+ * chunk in logical order (that may end in a tab settled at its stop's
+ * left) nor an image with a width (which ends a run, so that a walk from
+ * it lays out what follows as a walk from the line's start does).
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	std::vector<ZqTextWidePoint> &points, const std::vector<TabMark> &tabMarks)
 {
     std::size_t nextTab = 0;
     const TabMark *tabBefore = nullptr;
+    bool quietTabBefore = false; /* a run starts after each tab, too */
     Tcl_Size tabIndex = points.back().tabIndex;
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
 	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)
@@ -1352,9 +1357,13 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	    return -1;
 	}
 	Tcl_Size runStart = byte - ZqTextChunkRunBytesBefore(chunkPtr);
+	bool opensRun = runStart == byte && byte > points.back().byte && !quietTabBefore;
+	if (chunkPtr->numBytes > 0) {
+	    quietTabBefore = false;
+	}
 	if (chunkPtr->numBytes > 0
 		&& (byte >= points.back().byte + kWidePointSpacing || tabBefore != nullptr
-			|| (runStart == byte && byte > points.back().byte))) {
+			|| opensRun)) {
 	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false, tabIndex});
 	    if (tabBefore != nullptr) {
 		points.back().afterTab = true;
@@ -1369,11 +1378,17 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	    return -1;
 	}
 	if (endsInTab) {
-	    tabBefore = &tabMarks[nextTab++];
-	    if (!tabBefore->left) {
+	    const TabMark &mark = tabMarks[nextTab++];
+	    if (!mark.left) {
 		return -1;
 	    }
-	    tabIndex = tabBefore->tabIndex;
+	    tabIndex = mark.tabIndex;
+	    if (mark.slack >= 0) {
+		points.back().minSlack = std::min(points.back().minSlack, mark.slack);
+		quietTabBefore = true;
+	    } else {
+		tabBefore = &mark;
+	    }
 	}
     }
     return byte;
@@ -1407,6 +1422,7 @@ static ZqTextWidePoint WithoutMetrics(ZqTextWidePoint point)
 {
     point.ascent = point.descent = point.minHeight = 0;
     point.relief = false;
+    point.minSlack = kZqTextNoSlack;
     return point;
 }
 
@@ -1505,18 +1521,31 @@ static Tcl_Size CharBytesAt(const ZqTextIndex &lineStart, Tcl_Size byte)
 
 /*
  * The place of the first chunk with characters that starts at byte, the
- * chunks starting at firstByte; false when none does.
+ * chunks starting at from (with its tab state) and their tabs those of
+ * tabMarks; false when none does.
  */
-static bool PlaceOfChunkAt(const ZqTextDispChunk *chunkPtr, Tcl_Size firstByte, Tcl_Size byte,
-	ZqTextWidePoint *placePtr)
+static bool PlaceOfChunkAt(const ZqTextDispChunk *chunkPtr, const ZqTextWidePoint &from,
+	const std::vector<TabMark> &tabMarks, Tcl_Size byte, ZqTextWidePoint *placePtr)
 {
-    for (; chunkPtr != nullptr && firstByte <= byte; chunkPtr = chunkPtr->nextPtr) {
-	if (firstByte == byte && chunkPtr->numBytes > 0) {
+    Tcl_Size chunkByte = from.byte;
+    std::size_t nextTab = 0;
+    const TabMark *tabBefore = nullptr;
+    Tcl_Size tabIndex = from.tabIndex;
+    for (; chunkPtr != nullptr && chunkByte <= byte; chunkPtr = chunkPtr->nextPtr) {
+	if (chunkByte == byte && chunkPtr->numBytes > 0) {
 	    *placePtr = {byte, byte - ZqTextChunkRunBytesBefore(chunkPtr), chunkPtr->x, 0, 0, 0,
-		    false};
+		    false, tabIndex, tabBefore != nullptr,
+		    tabBefore != nullptr ? tabBefore->fromX : 0};
 	    return true;
 	}
-	firstByte += chunkPtr->numBytes;
+	if (chunkPtr->numBytes > 0) {
+	    tabBefore = nullptr;
+	}
+	if (nextTab < tabMarks.size() && tabMarks[nextTab].chunkPtr == chunkPtr) {
+	    tabBefore = &tabMarks[nextTab++];
+	    tabIndex = tabBefore->tabIndex;
+	}
+	chunkByte += chunkPtr->numBytes;
     }
     return false;
 }
@@ -1554,11 +1583,38 @@ static bool LineSettingsKept(ZqText *textPtr, const ZqTextIndex &lineStart,
 }
 
 /*
+ * Carries the change (dx, and the tab state *tabPtr against oldIndex) past
+ * the tabs that have no place after them between places[i] and the next:
+ * each stays one space after its text while its slack takes up dx and the
+ * tab state did not change; false when one may not. Sets *tabPtr and
+ * oldIndex to the state before the next place's own tab.
+ */
+static bool PassQuietTabs(std::vector<ZqTextWidePoint> &points, std::size_t i, int dx,
+	ZqTextTabState *tabPtr, Tcl_Size *oldIndexPtr)
+{
+    ZqTextWidePoint &p = points[i];
+    if (p.minSlack == kZqTextNoSlack) {
+	return true;
+    }
+    if (tabPtr->tabIndex != *oldIndexPtr || p.minSlack + static_cast<long long>(dx) < 0) {
+	return false;
+    }
+    p.minSlack = std::min(ZqSatAdd(p.minSlack, dx), kZqTextNoSlack - 1);
+    if (i + 1 < points.size()) {
+	const ZqTextWidePoint &q = points[i + 1];
+	*oldIndexPtr = q.tabIndex - (q.afterTab ? 1 : 0);
+	tabPtr->tabIndex = *oldIndexPtr;
+    }
+    return true;
+}
+
+/*
  * The place at next, measured again with the stretch before it, moved to
  * x with tab state tabIndex: moves the places after it as the change
  * reaches them, each tab choosing its stop again from where its text now
  * ends, until the tab state and x at a place are what they were. Returns
- * false when a tab no longer settles at its stop's left.
+ * false when a tab no longer settles at its stop's left, or a tab without
+ * a place after it would move otherwise than the text before it.
  */
 static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t next, int x,
 	Tcl_Size tabIndex)
@@ -1570,11 +1626,17 @@ static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t n
     Tcl_Size oldIndex = points[next].tabIndex;
     points[next].x = x;
     points[next].tabIndex = tabIndex;
-    for (std::size_t i = next + 1; i < points.size(); i++) {
-	ZqTextWidePoint &p = points[i];
+    for (std::size_t i = next;;) {
+	if (!PassQuietTabs(points, i, dx, &tabs, &oldIndex)) {
+	    return false;
+	}
+	if (++i == points.size()) {
+	    break;
+	}
 	if (dx == 0 && tabs.tabIndex == oldIndex) {
 	    return true; /* the rest is laid out as before */
 	}
+	ZqTextWidePoint &p = points[i];
 	oldIndex = p.tabIndex;
 	if (!p.afterTab) {
 	    p.x += dx;
@@ -1625,23 +1687,14 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     std::vector<ZqTextWidePoint> stretch{WithoutMetrics(from)};
     Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch, lay.tabMarks);
     ZqTextWidePoint nextPlace{};
-    bool found = !toEnd && PlaceOfChunkAt(temp.chunkPtr, from.byte, nextByte, &nextPlace);
+    bool found = !toEnd && PlaceOfChunkAt(temp.chunkPtr, from, lay.tabMarks, nextByte, &nextPlace);
     int endX = lay.x;
     FreeChunks(textPtr, temp.chunkPtr);
     if (end < 0 || (toEnd ? end != cache->bytes || !lay.reachedEnd : !found)) {
 	return false;
     }
-    /* The place at nextByte as the walk found it: after a tab or not, and the tab state. */
-    ZqTextWidePoint atNext = stretch.front();
     while (stretch.size() > 1 && stretch.back().byte >= nextByte) {
-	if (stretch.back().byte == nextByte) {
-	    atNext = stretch.back();
-	}
 	stretch.pop_back();
-    }
-    if (atNext.byte != nextByte) {
-	atNext = stretch.back();
-	atNext.afterTab = false;
     }
     points.erase(points.begin() + static_cast<std::ptrdiff_t>(first),
 	    points.begin() + static_cast<std::ptrdiff_t>(next));
@@ -1654,9 +1707,9 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
 	return true;
     }
     CarryRunStart(points, next, nextPlace.runStart);
-    points[next].afterTab = atNext.afterTab;
-    points[next].tabFromX = atNext.tabFromX;
-    return MovePlacesFrom(textPtr, cache, next, nextPlace.x, atNext.tabIndex);
+    points[next].afterTab = nextPlace.afterTab;
+    points[next].tabFromX = nextPlace.tabFromX;
+    return MovePlacesFrom(textPtr, cache, next, nextPlace.x, nextPlace.tabIndex);
 }
 
 /* What a stand-in chunk needs to ask the whole line. */
@@ -1795,6 +1848,7 @@ static bool RefinePoints(ZqTextWideLine *cache, std::size_t startAt,
     lastPlace.descent = std::max(lastPlace.descent, covering.descent);
     lastPlace.minHeight = std::max(lastPlace.minHeight, covering.minHeight);
     lastPlace.relief |= covering.relief;
+    lastPlace.minSlack = std::min(lastPlace.minSlack, covering.minSlack);
     points.erase(points.begin() + static_cast<std::ptrdiff_t>(startAt),
 	    points.begin() + static_cast<std::ptrdiff_t>(stop));
     points.insert(points.begin() + static_cast<std::ptrdiff_t>(startAt), walked.begin(),

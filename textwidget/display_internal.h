@@ -14,6 +14,7 @@
 #include "../resources/color.h"
 #include "../resources/font.h"
 
+#include <climits>
 #include <string_view>
 #include <vector>
 
@@ -179,6 +180,8 @@ Tcl_Size ZqTextStepUniformLines(ZqText *textPtr, const ZqTextIndex *startPtr, Tc
 
 /* ---- wide_line.cc ---- */
 
+constexpr int kZqTextNoSlack = INT_MAX;
+
 /*
  * A place in a long unwrapped line: its byte, its x (the widths of the
  * characters and tabs before it added to the left margin), the largest
@@ -196,6 +199,12 @@ struct ZqTextWidePoint {
     Tcl_Size tabIndex = -1; /* of the last tab before the place, as ZqTextTabState */
     bool afterTab = false;
     int tabFromX = 0;
+    /*
+     * The least slack (ZqTextTabSlack) of the tabs from the place to the
+     * next that have no place after them, kZqTextNoSlack when none: each
+     * of those adds one to the tab state's index.
+     */
+    int minSlack = kZqTextNoSlack;
 };
 
 /*
@@ -352,6 +361,15 @@ bool ZqTextSettleLeftTab(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int 
 
 /* Where the text after the tab chosen last, whose text ends at x, starts once settled at its stop's left. */
 int ZqTextLeftTabEnd(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, int x);
+
+/*
+ * The slack of the tab chosen last, whose text ends at x: how far its text
+ * may move left (or any distance right) with the tab still settled one
+ * space after it, whatever the tabs before it, as long as the tab state's
+ * index stays; -1 when the tab is not settled there or its stop depends
+ * on where its text ends (word-processor tabs).
+ */
+int ZqTextTabSlack(const ZqTextTabMetrics &m, const ZqTextTabState *tabPtr, int x);
 
 /* Whether the tab chosen last is settled at its stop's left (the text after it starts there). */
 bool ZqTextTabIsLeft(const ZqTextTabState *tabPtr);
