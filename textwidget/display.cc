@@ -1299,9 +1299,9 @@ static void FinishLine(LineLayout &lay)
 /* --- Long unwrapped lines laid out in part ------------------------------------- */
 
 /*
- * A long line laid out with -wrap none, all characters in logical order and
- * images (no tab, hidden text or window), is laid out only around the
- * view: a stand-in chunk covers the characters
+ * A long line laid out with -wrap none, all characters in logical order,
+ * tabs settled at their stop's left, elided text and images (no window),
+ * is laid out only around the view: a stand-in chunk covers the characters
  * before the part laid out and another those after it, with the widths the
  * widget remembers for them (wide_line.cc). What asks a stand-in about its
  * characters gets the answer of the whole line laid out.
@@ -1334,61 +1334,110 @@ static void AddToPoint(ZqTextWidePoint &point, const ZqTextDispChunk *chunkPtr)
 }
 
 /*
+ * Where a place at the chunk at byte notes that its run starts, and
+ * whether the run opens there (*opensPtr). In a run that holds elided text
+ * (noted in *elidedEndPtr, the end of the last elided chunk of the run so
+ * far, -1 when none), a place notes where that text ends, and one at an
+ * elided chunk a byte after itself: a walk from there would open the run
+ * with text the run does not hold.
+ */
+static Tcl_Size PlaceRunStart(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
+	Tcl_Size *elidedEndPtr, bool *opensPtr)
+{
+    *opensPtr = false;
+    if (ZqTextChunkElided(chunkPtr)) {
+	*elidedEndPtr = byte + chunkPtr->numBytes;
+	return byte + 1;
+    }
+    Tcl_Size before = ZqTextChunkRunBytesBefore(chunkPtr);
+    if (ZqTextIsCharChunk(chunkPtr) && before == 0) {
+	*elidedEndPtr = -1;
+    }
+    if (*elidedEndPtr >= 0) {
+	return *elidedEndPtr;
+    }
+    *opensPtr = before == 0;
+    return byte - before;
+}
+
+/* What CollectPoints carries from chunk to chunk. */
+struct CollectState {
+    std::size_t nextTab = 0;
+    const TabMark *tabBefore = nullptr; /* a tab the next place follows */
+    bool quietTabBefore = false;	/* a tab needing no place of its own */
+    Tcl_Size elidedEnd = -1;
+    Tcl_Size tabIndex;
+};
+
+/*
+ * Notes the tab the chunk ends in, if any; false when the chunk and the
+ * walk's tabs disagree or the tab is not settled at its stop's left.
+ */
+static bool NoteTab(CollectState &st, const ZqTextDispChunk *chunkPtr,
+	const std::vector<TabMark> &tabMarks, ZqTextWidePoint &covering)
+{
+    bool endsInTab = st.nextTab < tabMarks.size() && tabMarks[st.nextTab].chunkPtr == chunkPtr;
+    if (endsInTab != (ZqTextIsCharChunk(chunkPtr) && ZqTextChunkEndsInTab(chunkPtr))) {
+	return false;
+    }
+    if (!endsInTab) {
+	return true;
+    }
+    const TabMark &mark = tabMarks[st.nextTab++];
+    st.tabIndex = mark.tabIndex;
+    if (mark.slack >= 0) {
+	covering.minSlack = std::min(covering.minSlack, mark.slack);
+	st.quietTabBefore = true;
+    } else {
+	st.tabBefore = &mark;
+    }
+    return mark.left;
+}
+
+/*
  * The places of the chunks from the first one, which starts at byte: one
  * where a run starts (after each tab that an edit before it may move, too)
  * and one every kWidePointSpacing bytes from the first, which is points'
- * last; the tabs are those the walk chose, and a place notes the least
- * slack of the tabs up to the next place that have no place after them.
- * Returns the byte after the chunks, or -1 when one is neither a character
- * chunk in logical order (that may end in a tab settled at its stop's
- * left) nor an image with a width (which ends a run, so that a walk from
- * it lays out what follows as a walk from the line's start does).
+ * last and where a walk may start; the tabs are those the walk chose, and
+ * a place notes the least slack of the tabs up to the next place that have
+ * no place after them. Returns the byte after the chunks, or -1 when one is
+ * neither a character chunk in logical order (that may end in a tab settled
+ * at its stop's left), an elided chunk nor an image with a width (which
+ * ends a run, so that a walk from it lays out what follows as a walk from
+ * the line's start does).
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	std::vector<ZqTextWidePoint> &points, const std::vector<TabMark> &tabMarks)
 {
-    std::size_t nextTab = 0;
-    const TabMark *tabBefore = nullptr;
-    bool quietTabBefore = false; /* a run starts after each tab, too */
-    Tcl_Size tabIndex = points.back().tabIndex;
+    CollectState st;
+    st.tabIndex = points.back().tabIndex;
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
 	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)
+		&& !ZqTextChunkElided(chunkPtr)
 		&& !(ZqTextIsImageChunk(chunkPtr) && chunkPtr->width > 0)) {
 	    return -1;
 	}
-	Tcl_Size runStart = byte - ZqTextChunkRunBytesBefore(chunkPtr);
-	bool opensRun = runStart == byte && byte > points.back().byte && !quietTabBefore;
+	bool opens;
+	Tcl_Size runStart = PlaceRunStart(chunkPtr, byte, &st.elidedEnd, &opens);
+	bool opensRun = opens && byte > points.back().byte && !st.quietTabBefore;
 	if (chunkPtr->numBytes > 0) {
-	    quietTabBefore = false;
+	    st.quietTabBefore = false;
 	}
 	if (chunkPtr->numBytes > 0
-		&& (byte >= points.back().byte + kWidePointSpacing || tabBefore != nullptr
+		&& (byte >= points.back().byte + kWidePointSpacing || st.tabBefore != nullptr
 			|| opensRun)) {
-	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false, tabIndex});
-	    if (tabBefore != nullptr) {
+	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false, st.tabIndex});
+	    points.back().runOpens = opens;
+	    if (st.tabBefore != nullptr) {
 		points.back().afterTab = true;
-		points.back().tabFromX = tabBefore->fromX;
-		tabBefore = nullptr;
+		points.back().tabFromX = st.tabBefore->fromX;
+		st.tabBefore = nullptr;
 	    }
 	}
 	AddToPoint(points.back(), chunkPtr);
 	byte += chunkPtr->numBytes;
-	bool endsInTab = nextTab < tabMarks.size() && tabMarks[nextTab].chunkPtr == chunkPtr;
-	if (endsInTab != (ZqTextIsCharChunk(chunkPtr) && ZqTextChunkEndsInTab(chunkPtr))) {
+	if (!NoteTab(st, chunkPtr, tabMarks, points.back())) {
 	    return -1;
-	}
-	if (endsInTab) {
-	    const TabMark &mark = tabMarks[nextTab++];
-	    if (!mark.left) {
-		return -1;
-	    }
-	    tabIndex = mark.tabIndex;
-	    if (mark.slack >= 0) {
-		points.back().minSlack = std::min(points.back().minSlack, mark.slack);
-		quietTabBefore = true;
-	    } else {
-		tabBefore = &mark;
-	    }
 	}
     }
     return byte;
@@ -1401,10 +1450,12 @@ static void NoteWideLine(const LineLayout &lay)
     const ZqTextDispChunk *firstPtr = dlPtr->chunkPtr;
     if (lay.wrapMode != ZQ_TEXT_WRAP_NONE || lay.justify != ZQ_JUSTIFY_LEFT
 	    || dlPtr->logicalLinesMerged != 0 || dlPtr->byteCount < kWideLineBytes
-	    || firstPtr == nullptr || lay.textPtr->dInfoPtr == nullptr) {
+	    || firstPtr == nullptr || ZqTextChunkElided(firstPtr)
+	    || lay.textPtr->dInfoPtr == nullptr) {
 	return;
     }
     std::vector<ZqTextWidePoint> points{{0, 0, firstPtr->x, 0, 0, 0, false}};
+    points.front().runOpens = true;
     if (CollectPoints(firstPtr, 0, points, lay.tabMarks) != dlPtr->byteCount) {
 	return;
     }
@@ -1429,7 +1480,7 @@ static ZqTextWidePoint WithoutMetrics(ZqTextWidePoint point)
 /* Whether a walk may start at the place: its run opens there, or it is far into its run. */
 static bool WalkMayStartAt(const ZqTextWidePoint &point)
 {
-    return point.byte == point.runStart || point.byte - point.runStart >= kZqTextPrimeBytes;
+    return point.runOpens || point.byte - point.runStart >= kZqTextPrimeBytes;
 }
 
 /* The last place at or before index i where a walk may start (place 0 always may). */
@@ -1531,11 +1582,14 @@ static bool PlaceOfChunkAt(const ZqTextDispChunk *chunkPtr, const ZqTextWidePoin
     std::size_t nextTab = 0;
     const TabMark *tabBefore = nullptr;
     Tcl_Size tabIndex = from.tabIndex;
+    Tcl_Size elidedEnd = -1;
     for (; chunkPtr != nullptr && chunkByte <= byte; chunkPtr = chunkPtr->nextPtr) {
+	bool opens;
+	Tcl_Size runStart = PlaceRunStart(chunkPtr, chunkByte, &elidedEnd, &opens);
 	if (chunkByte == byte && chunkPtr->numBytes > 0) {
-	    *placePtr = {byte, byte - ZqTextChunkRunBytesBefore(chunkPtr), chunkPtr->x, 0, 0, 0,
-		    false, tabIndex, tabBefore != nullptr,
-		    tabBefore != nullptr ? tabBefore->fromX : 0};
+	    *placePtr = {byte, runStart, chunkPtr->x, 0, 0, 0, false, tabIndex,
+		    tabBefore != nullptr, tabBefore != nullptr ? tabBefore->fromX : 0};
+	    placePtr->runOpens = opens;
 	    return true;
 	}
 	if (chunkPtr->numBytes > 0) {
@@ -1552,14 +1606,16 @@ static bool PlaceOfChunkAt(const ZqTextDispChunk *chunkPtr, const ZqTextWidePoin
 
 /*
  * After the stretch before places[next] was measured again, the run of the
- * chunk at that place starts at runStart: the places up to the next one
- * where a run starts, in that run too, start no walk before it.
+ * chunk at that place is the place's: the places up to the next one where
+ * a run opens, in that run too, start no walk before its run start.
  */
 static void CarryRunStart(std::vector<ZqTextWidePoint> &points, std::size_t next,
-	Tcl_Size runStart)
+	const ZqTextWidePoint &place)
 {
+    Tcl_Size runStart = place.runStart;
     points[next].runStart = runStart;
-    for (std::size_t i = next + 1; i < points.size() && points[i].byte != points[i].runStart;
+    points[next].runOpens = place.runOpens;
+    for (std::size_t i = next + 1; i < points.size() && !points[i].runOpens;
 	    i++) {
 	points[i].runStart = std::max(points[i].runStart, runStart);
     }
@@ -1706,7 +1762,7 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
 	cache->length = endX;
 	return true;
     }
-    CarryRunStart(points, next, nextPlace.runStart);
+    CarryRunStart(points, next, nextPlace);
     points[next].afterTab = nextPlace.afterTab;
     points[next].tabFromX = nextPlace.tabFromX;
     return MovePlacesFrom(textPtr, cache, next, nextPlace.x, nextPlace.tabIndex);

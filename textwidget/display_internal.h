@@ -191,8 +191,9 @@ constexpr int kZqTextNoSlack = INT_MAX;
  */
 struct ZqTextWidePoint {
     Tcl_Size byte;
-    Tcl_Size runStart; /* where the run of the chunk at byte starts, or a byte
-			  kZqTextPrimeBytes or more after that start */
+    Tcl_Size runStart; /* where the run of the chunk at byte starts, or a byte after
+			  that start from which on the run holds the line's text
+			  up to byte (none of it elided) */
     int x;
     int ascent, descent, minHeight;
     bool relief;
@@ -205,12 +206,14 @@ struct ZqTextWidePoint {
      * of those adds one to the tab state's index.
      */
     int minSlack = kZqTextNoSlack;
+    bool runOpens = false; /* the run starts at byte, so that a walk may start there */
 };
 
 /*
  * One long logical line laid out as a single display line whose chunks are
- * all characters drawn in logical order, tabs settled at their stop's left
- * or images (left justified, nothing elided, no embedded window): the x of
+ * all characters drawn in logical order, tabs settled at their stop's left,
+ * elided text (not at its start) or images (left justified, no embedded
+ * window): the x of
  * a byte is the sum of the widths of the chunks before it, each measured
  * against the text around it, and of the tabs before it, each of which
  * depends only on where its text ended and the tab before it; so places
