@@ -197,6 +197,16 @@ const Zq_GeomMgr panedWindowGeomType = {
 	PanedWindowGeomLostContent,
 };
 
+/*
+ * Bounds the pane's -width and -height as every widget distance is
+ * bounded, so that the layout's sums of them fit an int.
+ */
+void BoundPaneSize(ZqPane *panePtr)
+{
+    panePtr->width = ZqBoundWidgetPixels(panePtr->width);
+    panePtr->height = ZqBoundWidgetPixels(panePtr->height);
+}
+
 /* The index of the pane showing the window, or -1. */
 Tcl_Size FindPaneIndex(const ZqPanedWindow *pwPtr, const Zq_Window *win)
 {
@@ -383,6 +393,7 @@ int NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Size o
 	FreePane(pwPtr, panePtr);
 	return TCL_ERROR;
     }
+    BoundPaneSize(panePtr);
     panePtr->containerPtr = pwPtr;
     int doubleBw = 2 * Zq_Changes(win)->border_width;
     panePtr->paneWidth = panePtr->width > 0 ? panePtr->width : Zq_ReqWidth(win) + doubleBw;
@@ -492,6 +503,7 @@ int AddOrConfigurePanes(ZqPanedWindow *pwPtr, Tcl_Interp *interp,
 	if (ZqPane *panePtr = FindPane(pwPtr, win)) {
 	    Zq_SetOptions(interp, panePtr, pwPtr->paneOpts, numOptions, options, win, nullptr,
 		    nullptr);
+	    BoundPaneSize(panePtr);
 	} else if (NewPane(interp, pwPtr, win, numOptions, options) != TCL_OK) {
 	    return TCL_ERROR;
 	}

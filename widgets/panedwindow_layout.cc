@@ -15,6 +15,7 @@
 #include "../core/geometry.h"
 
 #include "../core/errors.h"
+#include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/subcommand.h"
 #include "../core/draw_buffer.h"
@@ -156,13 +157,13 @@ void MeasureReserve(ZqPanedWindow *pwPtr, ArrangeState &s)
 	    continue;
 	}
 	int size = AxisSize(panePtr, s.horizontal);
-	s.reserve -= size + 2 * AxisPad(panePtr, s.horizontal);
+	s.reserve = ZqSatSub(s.reserve, ZqSatAdd(size, 2 * AxisPad(panePtr, s.horizontal)));
 	if (i != s.last) {
-	    s.reserve -= s.m.thickness;
+	    s.reserve = ZqSatSub(s.reserve, s.m.thickness);
 	}
 	if (Stretchable(panePtr, i, s) && mapped) {
-	    s.stretchTotal += size;
-	    s.stretchMin += MinSize(panePtr);
+	    s.stretchTotal = ZqSatAdd(s.stretchTotal, size);
+	    s.stretchMin = ZqSatAdd(s.stretchMin, MinSize(panePtr));
 	}
     }
 }
@@ -323,28 +324,28 @@ void ZqComputePanedWindowGeometry(ZqPanedWindow *pwPtr)
 		panePtr->paneWidth = panePtr->width;
 	    }
 	    panePtr->paneWidth = std::max(panePtr->paneWidth, minSize);
-	    x += panePtr->paneWidth + 2 * padX;
+	    x = ZqSatAdd(x, ZqSatAdd(panePtr->paneWidth, 2 * padX));
 	    PlaceSash(panePtr, m, true, x);
-	    x += m.thickness;
+	    x = ZqSatAdd(x, m.thickness);
 	    tallest = std::max(tallest, wantedHeight + 2 * padY);
 	} else {
 	    if (panePtr->height > 0) {
 		panePtr->paneHeight = panePtr->height;
 	    }
 	    panePtr->paneHeight = std::max(panePtr->paneHeight, minSize);
-	    y += panePtr->paneHeight + 2 * padY;
+	    y = ZqSatAdd(y, ZqSatAdd(panePtr->paneHeight, 2 * padY));
 	    PlaceSash(panePtr, m, false, y);
-	    y += m.thickness;
+	    y = ZqSatAdd(y, m.thickness);
 	    widest = std::max(widest, wantedWidth + 2 * padX);
 	}
     }
     int reqWidth, reqHeight;
     if (horizontal) {
-	reqWidth = x + B - m.thickness;
+	reqWidth = ZqSatSub(ZqSatAdd(x, B), m.thickness);
 	reqHeight = tallest + 2 * B;
     } else {
 	reqWidth = widest + 2 * B;
-	reqHeight = y + B - m.thickness;
+	reqHeight = ZqSatSub(ZqSatAdd(y, B), m.thickness);
     }
     int width = ZqPanedWindowPixels(pwPtr, pwPtr->widthPtr);
     int height = ZqPanedWindowPixels(pwPtr, pwPtr->heightPtr);
