@@ -354,7 +354,7 @@ void UpdateRowPositions(TreeviewWidget *tv)
 		tv->titleRows = row;
 	    }
 	    visible++;
-	    row += item->height;
+	    row = ZqSatAdd(row, item->height);
 	    if (item != root) {
 		RememberShown(tv, item);
 	    }
