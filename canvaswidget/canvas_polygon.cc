@@ -670,8 +670,9 @@ void InsertPolygon(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size before, Tcl_Obj *v
 	    at += length;
     }
     double *xy = static_cast<double *>(Tcl_Alloc(sizeof(double) * (length + count + 2)));
+    /* The insert command refused words that are numbers but no coordinates (Inf among them). */
     for (Tcl_Size i = 0; i < count; i++) {
-	if (Tcl_GetDoubleFromObj(nullptr, words[i], &xy[at + i]) != TCL_OK || !std::isfinite(xy[at + i])) {
+	if (Tcl_GetDoubleFromObj(nullptr, words[i], &xy[at + i]) != TCL_OK) {
 	    Tcl_Free(xy);
 	    return;
 	}

@@ -887,9 +887,9 @@ void LineInsert(Zq_Canvas *canvas, Zq_Item *item, Tcl_Size before, Tcl_Obj *valu
     before = std::clamp<Tcl_WideInt>(before, 0, len);
     RestoreEndPoints(line);
     double *fresh = static_cast<double *>(Tcl_Alloc((len + count) * sizeof(double)));
+    /* The insert command refused words that are numbers but no coordinates (Inf among them). */
     for (Tcl_Size i = 0; i < count; i++) {
-	if (Tcl_GetDoubleFromObj(nullptr, elems[i], &fresh[before + i]) != TCL_OK
-		|| !std::isfinite(fresh[before + i])) {
+	if (Tcl_GetDoubleFromObj(nullptr, elems[i], &fresh[before + i]) != TCL_OK) {
 	    Tcl_ResetResult(canvas->interp);
 	    Tcl_Free(fresh);
 	    LineMakeArrowheads(canvas, line);
