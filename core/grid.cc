@@ -524,7 +524,7 @@ int ApplyOption(Tcl_Interp *interp, Zq_Window *mainWin, GridRecord *g, int index
 	if (ParseNonNegative(interp, value, false, "column", {"ZQ", "VALUE", "COLUMN"}, &v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (v + g->columnSpan > kMaxIndex) {
+	if (static_cast<long long>(v) + g->columnSpan > kMaxIndex) {
 	    return OutOfBounds(interp, true);
 	}
 	g->column = v;
@@ -533,7 +533,7 @@ int ApplyOption(Tcl_Interp *interp, Zq_Window *mainWin, GridRecord *g, int index
 	if (ParseNonNegative(interp, value, true, "columnspan", {"ZQ", "VALUE", "SPAN"}, &v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (std::max(g->column, 0) + v > kMaxIndex) {
+	if (static_cast<long long>(std::max(g->column, 0)) + v > kMaxIndex) {
 	    return OutOfBounds(interp, true);
 	}
 	g->columnSpan = v;
@@ -542,7 +542,7 @@ int ApplyOption(Tcl_Interp *interp, Zq_Window *mainWin, GridRecord *g, int index
 	if (ParseNonNegative(interp, value, false, "row", {"ZQ", "VALUE", "POSITIVE_INT"}, &v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (v + g->rowSpan > kMaxIndex) {
+	if (static_cast<long long>(v) + g->rowSpan > kMaxIndex) {
 	    return OutOfBounds(interp, false);
 	}
 	g->row = v;
@@ -551,7 +551,7 @@ int ApplyOption(Tcl_Interp *interp, Zq_Window *mainWin, GridRecord *g, int index
 	if (ParseNonNegative(interp, value, true, "rowspan", {"ZQ", "VALUE", "SPAN"}, &v) != TCL_OK) {
 	    return TCL_ERROR;
 	}
-	if (std::max(g->row, 0) + v > kMaxIndex) {
+	if (static_cast<long long>(std::max(g->row, 0)) + v > kMaxIndex) {
 	    return OutOfBounds(interp, false);
 	}
 	g->rowSpan = v;
