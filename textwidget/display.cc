@@ -1477,6 +1477,25 @@ static ZqTextWidePoint WithoutMetrics(ZqTextWidePoint point)
     return point;
 }
 
+/*
+ * Puts the places with in place of points [first, stop), moving the places
+ * after them once at most: a walk over a stretch mostly finds as many
+ * places as there were, and a long line has many places after it.
+ */
+static void ReplacePlaces(std::vector<ZqTextWidePoint> &points, std::size_t first,
+	std::size_t stop, const std::vector<ZqTextWidePoint> &with)
+{
+    auto at = [&points](std::size_t i) { return points.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::size_t had = stop - first;
+    if (with.size() < had) {
+	points.erase(at(first + with.size()), at(stop));
+    } else if (with.size() > had) {
+	points.insert(at(stop), with.begin() + static_cast<std::ptrdiff_t>(had), with.end());
+    }
+    std::copy(with.begin(), with.begin() + static_cast<std::ptrdiff_t>(std::min(had, with.size())),
+	    at(first));
+}
+
 /* Whether a walk may start at the place: its run opens there, or it is far into its run. */
 static bool WalkMayStartAt(const ZqTextWidePoint &point)
 {
@@ -1752,10 +1771,7 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     while (stretch.size() > 1 && stretch.back().byte >= nextByte) {
 	stretch.pop_back();
     }
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(first),
-	    points.begin() + static_cast<std::ptrdiff_t>(next));
-    points.insert(points.begin() + static_cast<std::ptrdiff_t>(first), stretch.begin(),
-	    stretch.end());
+    ReplacePlaces(points, first, next, stretch);
     next = first + stretch.size();
     cache->shiftFrom = -1;
     if (toEnd) {
@@ -1905,10 +1921,7 @@ static bool RefinePoints(ZqTextWideLine *cache, std::size_t startAt,
     lastPlace.minHeight = std::max(lastPlace.minHeight, covering.minHeight);
     lastPlace.relief |= covering.relief;
     lastPlace.minSlack = std::min(lastPlace.minSlack, covering.minSlack);
-    points.erase(points.begin() + static_cast<std::ptrdiff_t>(startAt),
-	    points.begin() + static_cast<std::ptrdiff_t>(stop));
-    points.insert(points.begin() + static_cast<std::ptrdiff_t>(startAt), walked.begin(),
-	    walked.end());
+    ReplacePlaces(points, startAt, stop, walked);
     return true;
 }
 
