@@ -550,7 +550,10 @@ void StoreValue(Generation &g, GenerateOption option, Tcl_Obj *value, const Opti
     case OPT_BORDERWIDTH:
 	(e.type == CreateNotify ? e.xcreatewindow.border_width : e.xconfigure.border_width) = v.number;
 	break;
-    case OPT_BUTTON: e.xbutton.button = static_cast<unsigned>(v.number < 4 ? v.number : v.number + 4); break;
+    case OPT_BUTTON:
+	/* Unsigned, as the field is: the largest int still gets its 4 added. */
+	e.xbutton.button = static_cast<unsigned>(v.number) + (v.number < 4 ? 0u : 4u);
+	break;
     case OPT_COUNT: e.xexpose.count = v.number; break;
     case OPT_DATA: g.userData = value; break;
     case OPT_DELTA: e.xkey.keycode = static_cast<unsigned>(v.number); break;
