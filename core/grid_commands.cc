@@ -436,9 +436,10 @@ int LocateAxis(const GridAxis &a, int start, int coord)
     if (coord < start) {
 	return -1;
     }
-    coord -= start;
+    /* Wide: a layout anchored far to the left or top starts far below 0. */
+    long long within = static_cast<long long>(coord) - start;
     int n = std::max(a.end, a.max), i = 0;
-    while (i < n && a.slots[i].offset < coord) {
+    while (i < n && a.slots[i].offset < within) {
 	i++;
     }
     return i;
