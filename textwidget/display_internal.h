@@ -155,6 +155,15 @@ bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
  */
 bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
 	ZqTextMeasured *restPtr);
+/*
+ * When a display line of the line being measured afresh starts at
+ * nextStart (just noted) where one laid out after an earlier edit started,
+ * takes at most room of those lines as they were: records them, sets
+ * *takenPtr to them (byte: the start of the line after them, which is
+ * known but not its height) and returns how many were taken, 0 if none.
+ */
+Tcl_Size ZqTextTakeLaidOut(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
+	Tcl_Size room, ZqTextMeasured *takenPtr);
 
 /* ---- uniform_lines.cc ---- */
 

@@ -9,7 +9,9 @@
  *	byte and, moved along, the display lines after it: those are kept as a
  *	shifted view of what the record held, so that an edit copies no more
  *	than the shorter side of the line, and further edits before the line
- *	is laid out again copy nothing.
+ *	is laid out again copy nothing. The display lines laid out after one
+ *	edit are kept through the next as well, so that measuring the line
+ *	while it is typed into takes them instead of laying them out again.
  */
 
 #include "display_internal.h"
@@ -147,6 +149,7 @@ struct ZqTextLineStarts {
     Tcl_Size longest = 0; /* the most bytes between two starts since the record began */
     bool reachesEnd = false;
     TailView tail;
+    TailView laidOut; /* display lines laid out after an earlier edit, not reaching the end */
 };
 
 namespace {
@@ -165,6 +168,7 @@ void Restart(ZqTextLineStarts *cache)
     cache->longest = 0;
     cache->reachesEnd = false;
     cache->tail = TailView();
+    cache->laidOut = TailView();
 }
 
 /* The widget's valid record of the line, begun afresh if it held another. */
@@ -243,6 +247,30 @@ void KeepStartsBefore(ZqTextLineStarts *cache, Tcl_Size from)
 }
 
 /*
+ * Keeps, moved by shift, the display lines of an incomplete record that
+ * start at or after byte keepFrom (and after byte 0 once moved) as the
+ * lines laid out after an edit, in place of those kept from an earlier
+ * edit: a layout after this edit is likelier to continue as the latest
+ * one. Without such lines the earlier ones stay, moved along.
+ */
+void KeepLaidOut(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
+{
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    Tcl_Size lowest = std::max<Tcl_Size>(keepFrom, 1 - shift);
+    size_t first = std::lower_bound(starts.begin(), starts.end(), lowest) - starts.begin();
+    if (first + 1 >= starts.size() || first >= cache->heights.size()) {
+	cache->laidOut.KeepFrom(keepFrom, shift);
+	return;
+    }
+    auto base = std::make_shared<Lines>();
+    base->starts.assign(starts.begin() + first, starts.end());
+    for (size_t i = first; i < cache->heights.size(); i++) {
+	base->heights.Push(cache->heights[i]);
+    }
+    cache->laidOut = TailView{base, 0, base->starts.size(), shift};
+}
+
+/*
  * Carries the record over an edit that replaces the bytes from `from` to
  * `to` of its line with `inserted` bytes.
  */
@@ -254,7 +282,9 @@ void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size
 	Tcl_Size keepBelow = from - EditMargin(cache);
 	size_t keepCount = std::upper_bound(starts.begin(), starts.end(), keepBelow) - starts.begin();
 	SplitAtEdit(cache, to, shift, std::max<size_t>(keepCount, 1));
+	cache->laidOut = TailView();
     } else {
+	KeepLaidOut(cache, to, shift);
 	cache->tail.KeepFrom(to, shift);
     }
     KeepStartsBefore(cache, from);
@@ -474,7 +504,44 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
     }
     cache->reachesEnd = true;
     cache->tail = TailView();
+    cache->laidOut = TailView();
     return true;
+}
+
+Tcl_Size ZqTextTakeLaidOut(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
+	Tcl_Size room, ZqTextMeasured *takenPtr)
+{
+    ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, linePtr) || cache->reachesEnd || cache->starts.back() != nextStart
+	    || room <= 0) {
+	return 0;
+    }
+    const TailView &kept = cache->laidOut;
+    Tcl_Size at = kept.Find(nextStart);
+    if (at < 0) {
+	return 0;
+    }
+    /* Lines whose height is known, leaving the last start to be laid out from. */
+    size_t from = static_cast<size_t>(at);
+    size_t heights = kept.base->heights.size();
+    size_t known = heights > kept.first ? heights - kept.first : 0;
+    size_t stop = std::min({kept.Size() - 1, known, from + static_cast<size_t>(room)});
+    if (stop <= from) {
+	return 0;
+    }
+    *takenPtr = {0, 0, 0};
+    cache->heights.Resize(cache->starts.size() - 1);
+    for (size_t i = from; i < stop; i++) {
+	int height = kept.Height(i);
+	cache->heights.Push(height);
+	PushStart(cache, kept.Start(i + 1));
+	if (height > 0) {
+	    takenPtr->pixels = ZqSatAdd(takenPtr->pixels, height);
+	    takenPtr->displayLines++;
+	}
+    }
+    takenPtr->byte = kept.Start(stop);
+    return static_cast<Tcl_Size>(stop - from);
 }
 
 void ZqTextForgetLineStarts(ZqText *textPtr)
@@ -487,6 +554,7 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
 	cache->longest = 0;
 	cache->reachesEnd = false;
 	cache->tail = TailView();
+	cache->laidOut = TailView();
     }
 }
 
@@ -525,6 +593,7 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
     if (cache->linePtr == fromPtr->linePtr) {
 	/* The display lines after the change may start elsewhere. */
 	cache->tail = TailView();
+	cache->laidOut = TailView();
 	KeepStartsBefore(cache, fromPtr->byteIndex);
 	return;
     }

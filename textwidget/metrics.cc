@@ -130,12 +130,25 @@ static int MeasureFrom(ZqText *textPtr, ZqTextLine *linePtr, int pixelHeight,
 	    break;
 	}
 	if (merged == 0) {
-	    /* A round of a partial measurement takes no more lines than before. */
+	    /*
+	     * Display lines laid out after an earlier edit are taken as they
+	     * were, else those of plain text stepped over; a round of a
+	     * partial measurement takes no more lines than before.
+	     */
 	    Tcl_Size room = partial ? kPartialLines + 1 - lines : TCL_SIZE_MAX;
-	    lines += ZqTextStepUniformLines(textPtr, &start, bytes, height, room, &refused, &rest);
+	    Tcl_Size taken = ZqTextTakeLaidOut(textPtr, linePtr, indexPtr->byteIndex, room, &rest);
+	    if (taken == 0) {
+		taken = ZqTextStepUniformLines(textPtr, &start, bytes, height, room, &refused, &rest);
+	    }
+	    lines += taken;
 	    pixelHeight = ZqSatAdd(pixelHeight, rest.pixels);
 	    counted += rest.displayLines;
 	    indexPtr->byteIndex = rest.byte;
+	    if (taken > 0 && ZqTextJoinTail(textPtr, linePtr, indexPtr->byteIndex, &rest)) {
+		pixelHeight = ZqSatAdd(pixelHeight, rest.pixels);
+		counted += rest.displayLines;
+		break;
+	    }
 	}
 	if (partial && lines > kPartialLines) {
 	    complete = false;
