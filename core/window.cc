@@ -583,20 +583,27 @@ void Zq_MakeWindowExist(Zq_Window *win)
     if (win->window != None) {
 	return;
     }
+    if (win->parentPtr && !(win->flags & ZQ_TOP_HIERARCHY) && win->parentPtr->window == None) {
+	/* The parent's owed <Configure> runs bindings, which may destroy this window. */
+	bool dying = win->flags & ZQ_ALREADY_DEAD;
+	ZqPreserved keep(win);
+	Zq_MakeWindowExist(win->parentPtr);
+	if (win->window != None || (!dying && (win->flags & ZQ_ALREADY_DEAD))) {
+	    return;
+	}
+    }
+    /*
+     * A window with no parent any more is one being destroyed whose parent's
+     * destruction unlinked it meanwhile: it still needs an X window to carry
+     * its Destroy event, and no parent's X window takes that one along.
+     */
     Window parent;
     if (win->parentPtr == nullptr || (win->flags & ZQ_TOP_HIERARCHY)) {
 	parent = RootWindow(win->display, win->screenNum);
-    } else {
-	if (win->parentPtr->window == None) {
-	    /* The parent's owed <Configure> runs bindings, which may destroy this window. */
-	    bool dying = win->flags & ZQ_ALREADY_DEAD;
-	    ZqPreserved keep(win);
-	    Zq_MakeWindowExist(win->parentPtr);
-	    if (win->window != None || win->parentPtr == nullptr
-		    || (!dying && (win->flags & ZQ_ALREADY_DEAD))) {
-		return;
-	    }
+	if (win->parentPtr == nullptr) {
+	    win->flags &= ~ZQ_DONT_DESTROY_WINDOW;
 	}
+    } else {
 	parent = win->parentPtr->window;
     }
     const Zq_ClassProcs *procs = win->classProcsPtr;
