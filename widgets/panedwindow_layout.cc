@@ -366,11 +366,17 @@ void ZqComputePanedWindowGeometry(ZqPanedWindow *pwPtr)
  * Arranges the panes in the window's actual size: stretchable panes
  * share what is left over (or give up what is missing, down to their
  * -minsize, before the others do); each window is then placed in its
- * slot by its -sticky sides. The panes' own sizes are not changed.
+ * slot by its -sticky sides. The panes' own sizes are not changed. An
+ * arrangement still queued is done by this one: called from the redraw,
+ * it takes the queued call away with its mark, or the destruction of the
+ * panedwindow would not know to cancel it.
  */
 void ZqArrangePanes(void *clientData)
 {
     auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
+    if (pwPtr->flags & ZQ_PW_RESIZE_PENDING) {
+	Tcl_CancelIdleCall(ZqArrangePanes, pwPtr);
+    }
     pwPtr->flags &= ~(ZQ_PW_REQUESTED_RELAYOUT | ZQ_PW_RESIZE_PENDING);
     if (pwPtr->numPanes == 0 || pwPtr->win == nullptr) {
 	return;
