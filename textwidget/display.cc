@@ -1300,11 +1300,14 @@ static void FinishLine(LineLayout &lay)
 
 /*
  * A long line laid out with -wrap none, all characters in logical order,
- * tabs settled at their stop's left, elided text and images (no window),
- * is laid out only around the view: a stand-in chunk covers the characters
- * before the part laid out and another those after it, with the widths the
- * widget remembers for them (wide_line.cc). What asks a stand-in about its
- * characters gets the answer of the whole line laid out.
+ * tabs settled at their stop's left, elided text, images and embedded
+ * windows, is laid out only around the view: stand-in chunks cover the
+ * characters before the part laid out and those after it, with the widths
+ * the widget remembers for them (wide_line.cc), and the embedded windows
+ * among them are laid out in their places, so that they are placed (and
+ * their -create scripts queued) as when the line is laid out whole. What
+ * asks a stand-in about its characters gets the answer of the whole line
+ * laid out.
  */
 constexpr Tcl_Size kWideLineBytes = 8192;   /* shorter lines are laid out whole */
 constexpr Tcl_Size kWidePointSpacing = 256; /* bytes between remembered places */
@@ -1402,9 +1405,10 @@ static bool NoteTab(CollectState &st, const ZqTextDispChunk *chunkPtr,
  * a place notes the least slack of the tabs up to the next place that have
  * no place after them. Returns the byte after the chunks, or -1 when one is
  * neither a character chunk in logical order (that may end in a tab settled
- * at its stop's left), an elided chunk nor an image with a width (which
- * ends a run, so that a walk from it lays out what follows as a walk from
- * the line's start does).
+ * at its stop's left), an elided chunk nor an image or embedded window
+ * with a width (which ends a run, so that a walk from it lays out what
+ * follows as a walk from the line's start does); each embedded window has
+ * a place of its own.
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	std::vector<ZqTextWidePoint> &points, const std::vector<TabMark> &tabMarks)
@@ -1412,9 +1416,10 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
     CollectState st;
     st.tabIndex = points.back().tabIndex;
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
+	bool window = ZqTextIsWindowChunk(chunkPtr);
 	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)
 		&& !ZqTextChunkElided(chunkPtr)
-		&& !(ZqTextIsImageChunk(chunkPtr) && chunkPtr->width > 0)) {
+		&& !((ZqTextIsImageChunk(chunkPtr) || window) && chunkPtr->width > 0)) {
 	    return -1;
 	}
 	bool opens;
@@ -1425,7 +1430,7 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	}
 	if (chunkPtr->numBytes > 0
 		&& (byte >= points.back().byte + kWidePointSpacing || st.tabBefore != nullptr
-			|| opensRun)) {
+			|| opensRun || (window && byte > points.back().byte))) {
 	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false, st.tabIndex});
 	    points.back().runOpens = opens;
 	    if (st.tabBefore != nullptr) {
@@ -1433,6 +1438,9 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 		points.back().tabFromX = st.tabBefore->fromX;
 		st.tabBefore = nullptr;
 	    }
+	}
+	if (chunkPtr->numBytes > 0 && points.back().byte == byte) {
+	    points.back().window = window;
 	}
 	AddToPoint(points.back(), chunkPtr);
 	byte += chunkPtr->numBytes;
@@ -1463,6 +1471,8 @@ static void NoteWideLine(const LineLayout &lay)
     cache->points = std::move(points);
     cache->tabArrayPtr = lay.tabs.tabArrayPtr;
     cache->tabStyle = lay.tabs.tabStyle;
+    cache->hasWindows = std::any_of(cache->points.begin(), cache->points.end(),
+	    [](const ZqTextWidePoint &p) { return p.window; });
     cache->bytes = dlPtr->byteCount;
     cache->length = dlPtr->length;
     cache->reachedEnd = lay.reachedEnd;
@@ -1875,6 +1885,101 @@ static ZqTextDispChunk *MakeStandIn(ZqText *textPtr, const ZqTextDLine *dlPtr,
     return chunkPtr;
 }
 
+/* Chunks linked one after the other: the first and the last. */
+struct ChunkChain {
+    ZqTextDispChunk *first = nullptr;
+    ZqTextDispChunk *last = nullptr;
+    void Add(ZqTextDispChunk *chunkPtr)
+    {
+	(last == nullptr ? first : last->nextPtr) = chunkPtr;
+	last = chunkPtr;
+    }
+};
+
+/* The segment with characters that starts at the index's byte, or null. */
+static ZqTextSegment *SegmentAt(const ZqTextIndex &index)
+{
+    Tcl_Size segStart = 0;
+    for (ZqTextSegment *segPtr = index.linePtr->segPtr; segPtr != nullptr;
+	    segPtr = segPtr->nextPtr) {
+	if (segStart == index.byteIndex && segPtr->size > 0) {
+	    return segPtr;
+	}
+	segStart += segPtr->size;
+	if (segStart > index.byteIndex) {
+	    break;
+	}
+    }
+    return nullptr;
+}
+
+/*
+ * The chunk of the embedded window at places[i], laid out there as the
+ * walk lays it out; null when it no longer takes the width remembered for
+ * it (the distance to the next place).
+ */
+static ZqTextDispChunk *WindowAtPlace(ZqText *textPtr, const ZqTextDLine *dlPtr,
+	const ZqTextWideLine *cache, std::size_t i)
+{
+    const std::vector<ZqTextWidePoint> &points = cache->points;
+    ZqTextIndex index = dlPtr->index;
+    index.byteIndex = points[i].byte;
+    ZqTextSegment *segPtr = SegmentAt(index);
+    if (segPtr == nullptr || segPtr->typePtr->layoutProc == nullptr) {
+	return nullptr;
+    }
+    auto *chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
+    std::memset(chunkPtr, 0, sizeof(*chunkPtr));
+    chunkPtr->stylePtr = ZqTextGetStyle(textPtr, &index);
+    chunkPtr->x = points[i].x;
+    int code = segPtr->typePtr->layoutProc(textPtr, &index, segPtr, 0, -1, 1, 0,
+	    ZQ_TEXT_WRAP_NONE, chunkPtr);
+    int end = i + 1 < points.size() ? points[i + 1].x : cache->length;
+    if (code != 1 || !ZqTextIsWindowChunk(chunkPtr) || chunkPtr->width != end - points[i].x) {
+	FreeChunk(textPtr, chunkPtr);
+	return nullptr;
+    }
+    return chunkPtr;
+}
+
+/*
+ * Adds to the chain the chunks of the line's bytes [from, to), which start
+ * at x and end at toX: each embedded window among them laid out in its
+ * place, stand-ins for the rest. Returns false when a window no longer
+ * takes its remembered width.
+ */
+static bool AddStandIns(ZqText *textPtr, const ZqTextDLine *dlPtr, const ZqTextWideLine *cache,
+	const ZqTextWidePoint &lineMax, ChunkChain &chain, Tcl_Size from, int x, Tcl_Size to,
+	int toX)
+{
+    const std::vector<ZqTextWidePoint> &points = cache->points;
+    if (cache->hasWindows) {
+	auto it = std::lower_bound(points.begin(), points.end(), from,
+		[](const ZqTextWidePoint &p, Tcl_Size b) { return p.byte < b; });
+	for (auto i = static_cast<std::size_t>(it - points.begin());
+		i < points.size() && points[i].byte < to; i++) {
+	    if (!points[i].window) {
+		continue;
+	    }
+	    if (points[i].byte > from) {
+		chain.Add(MakeStandIn(textPtr, dlPtr, lineMax, from, points[i].byte - from, x,
+			points[i].x - x));
+	    }
+	    ZqTextDispChunk *windowPtr = WindowAtPlace(textPtr, dlPtr, cache, i);
+	    if (windowPtr == nullptr) {
+		return false;
+	    }
+	    chain.Add(windowPtr);
+	    from = points[i].byte + 1;
+	    x = points[i].x + windowPtr->width;
+	}
+    }
+    if (to > from) {
+	chain.Add(MakeStandIn(textPtr, dlPtr, lineMax, from, to - from, x, toX - x));
+    }
+    return true;
+}
+
 /* The largest metrics of all places, relief when any has it. */
 static ZqTextWidePoint LineMax(const std::vector<ZqTextWidePoint> &points)
 {
@@ -1955,25 +2060,31 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     lay.textPtr = textPtr;
     lay.dlPtr = dlPtr;
     lay.stopX = ZqClampToInt(viewLeft + width + margin);
-    if (start.byte > 0) {
-	lay.lastChunkPtr = dlPtr->chunkPtr = MakeStandIn(textPtr, dlPtr, lineMax, 0, start.byte,
-		points.front().x, start.x - points.front().x);
+    ChunkChain chain;
+    bool plain = AddStandIns(textPtr, dlPtr, cache, lineMax, chain, 0, points.front().x,
+	    start.byte, start.x);
+    dlPtr->chunkPtr = chain.first;
+    lay.lastChunkPtr = chain.last;
+    if (!plain) {
+	FreeChunks(textPtr, dlPtr->chunkPtr);
+	dlPtr->chunkPtr = nullptr;
+	return false;
     }
     WalkFromPoint(lay, cache, start);
     Tcl_Size shownEnd = lay.curIndex.byteIndex;
     std::vector<ZqTextWidePoint> walked{WithoutMetrics(start)};
-    bool plain = CollectPoints(start.byte > 0 ? dlPtr->chunkPtr->nextPtr : dlPtr->chunkPtr,
-			 start.byte, walked, lay.tabMarks)
+    plain = CollectPoints(chain.last != nullptr ? chain.last->nextPtr : dlPtr->chunkPtr,
+		    start.byte, walked, lay.tabMarks)
 	    >= 0;
     if (!lay.reachedEnd && plain && shownEnd < cache->bytes && lay.x <= cache->length) {
-	ZqTextDispChunk *tailPtr = MakeStandIn(textPtr, dlPtr, lineMax, shownEnd,
-		cache->bytes - shownEnd, lay.x, cache->length - lay.x);
-	if (lay.lastChunkPtr == nullptr) {
-	    dlPtr->chunkPtr = tailPtr;
-	} else {
-	    lay.lastChunkPtr->nextPtr = tailPtr;
+	chain = ChunkChain{};
+	plain = AddStandIns(textPtr, dlPtr, cache, lineMax, chain, shownEnd, lay.x, cache->bytes,
+		cache->length);
+	if (chain.first != nullptr) {
+	    (lay.lastChunkPtr == nullptr ? dlPtr->chunkPtr : lay.lastChunkPtr->nextPtr) =
+		    chain.first;
+	    lay.lastChunkPtr = chain.last;
 	}
-	lay.lastChunkPtr = tailPtr;
     } else if (!lay.reachedEnd) {
 	plain = false;
     }

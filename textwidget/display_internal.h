@@ -216,13 +216,14 @@ struct ZqTextWidePoint {
      */
     int minSlack = kZqTextNoSlack;
     bool runOpens = false; /* the run starts at byte, so that a walk may start there */
+    bool window = false;   /* byte holds an embedded window */
 };
 
 /*
  * One long logical line laid out as a single display line whose chunks are
  * all characters drawn in logical order, tabs settled at their stop's left,
- * elided text (not at its start) or images (left justified, no embedded
- * window): the x of
+ * elided text (not at its start), images or embedded windows with a width
+ * (left justified): the x of
  * a byte is the sum of the widths of the chunks before it, each measured
  * against the text around it, and of the tabs before it, each of which
  * depends only on where its text ended and the tab before it; so places
@@ -244,6 +245,7 @@ struct ZqTextWideLine {
     /* The line's tab settings (of its first character). */
     const ZqTextTabArray *tabArrayPtr = nullptr;
     int tabStyle = 0;
+    bool hasWindows = false; /* some place holds an embedded window */
 };
 
 /*
@@ -306,6 +308,8 @@ bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
 bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr);
 /* Whether the chunk shows an embedded image (emb_image.cc). */
 bool ZqTextIsImageChunk(const ZqTextDispChunk *chunkPtr);
+/* Whether the chunk places an embedded window (emb_window.cc). */
+bool ZqTextIsWindowChunk(const ZqTextDispChunk *chunkPtr);
 /* The bytes of the chunk's run string before the chunk (0 for other chunks). */
 Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr);
 /*

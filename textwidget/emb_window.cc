@@ -793,6 +793,11 @@ int WindowConfigureCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 
 } // namespace
 
+bool ZqTextIsWindowChunk(const ZqTextDispChunk *chunkPtr)
+{
+    return chunkPtr->displayProc == DrawEmbWin;
+}
+
 /* ---- Entry points --------------------------------------------------------------------------- */
 
 const ZqSegType zqTextEmbWindowType = {"window", 0, nullptr, DeleteEmbWin, NoteEmbWinLine,
