@@ -10,9 +10,9 @@
 #	ratios long / short. KINDS names the texts: ascii (words), shaped (an
 #	accented letter, a wide character and an emoji: shaped text, two
 #	fallback faces), tabs (words between tabs), rtl (Hebrew and Arabic words
-#	among Latin ones), elided (ascii words, a few hidden near the start) and
-#	image (ascii words, an image near the start); ascii and shaped when not
-#	given.
+#	among Latin ones), elided (ascii words, a few hidden near the start),
+#	image (ascii words, an image near the start) and window (ascii words, an
+#	embedded window near the start); ascii and shaped when not given.
 #	    tests/with-display.sh build/bin/nelm bench/textlong_nowrap.tcl ?KEYS? ?CHARS? ?KINDS?
 
 source [file join [file dirname [info script]] timing.tcl]

@@ -1,8 +1,8 @@
 # textlong_nowrap_case.tcl --
 #
 #	One case of bench/textlong_nowrap_cost.sh: an unwrapped text of about
-#	CHARS characters of KIND (ascii, shaped, tabs, rtl, elided, image), as
-#	one line (LAYOUT long) or in lines of 80 (short), typed into KEYS
+#	CHARS characters of KIND (ascii, shaped, tabs, rtl, elided, image,
+#	window), as one line (LAYOUT long) or in lines of 80 (short), typed into KEYS
 #	times at PLACE (start, middle, end, or linestart: each key at the
 #	first character of a line), each key an insert, a tag added to it,
 #	`see insert` and `update`. The keys counted lie between two calls of

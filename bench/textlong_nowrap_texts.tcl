@@ -8,14 +8,16 @@
 # (words), shaped (an accented letter, a wide character and an emoji:
 # shaped text, two fallback faces), tabs (words between tabs), rtl (Hebrew
 # and Arabic words among Latin ones), elided (ascii words, a few hidden near
-# the start) and image (ascii words, an image near the start).
+# the start), image (ascii words, an image near the start) and window (ascii
+# words, an embedded window near the start).
 set units [dict create \
     ascii "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
     shaped "abc \u00e9 \u4e2d \U1f600 " \
     tabs "abcd\tefgh match\tijkl mnop qrst uvwx yzab cdef ghij " \
     rtl "abc \u05e9\u05dc\u05d5\u05dd def \u0645\u0631\u062d\u0628\u0627 ghi " \
     elided "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
-    image "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij "]
+    image "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
+    window "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij "]
 
 # About $chars characters of the unit repeated.
 proc repeated {unit chars} {
@@ -31,8 +33,8 @@ proc shortLines {text} {
     join $lines \n
 }
 
-# An unwrapped text holding $text, with the hidden words or the image of its
-# kind among its first characters; further text options in args.
+# An unwrapped text holding $text, with the hidden words, the image or the
+# window of its kind among its first characters; further text options in args.
 proc makeText {w text kind args} {
     destroy $w
     text $w -font {Courier 10} -width 80 -height 30 -wrap none {*}$args
@@ -46,6 +48,8 @@ proc makeText {w text kind args} {
 	    image create photo dot -width 8 -height 8
 	}
 	$w image create 1.50 -image dot
+    } elseif {$kind eq "window"} {
+	$w window create 1.50 -create {frame %W.f -width 8 -height 8 -bg red}
     }
 }
 
