@@ -544,6 +544,12 @@ Tcl_Size ZqTextTakeLaidOut(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextSt
     return static_cast<Tcl_Size>(stop - from);
 }
 
+ZqTextLine *ZqTextLineStartsLine(ZqText *textPtr)
+{
+    ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    return cache != nullptr && Valid(textPtr, cache, cache->linePtr) ? cache->linePtr : nullptr;
+}
+
 void ZqTextForgetLineStarts(ZqText *textPtr)
 {
     ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;

@@ -156,7 +156,11 @@ static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     if (tagPtr->affectsDisplayGeometry) {
 	ZqTextLine *firstLine = index1Ptr ? index1Ptr->linePtr : ZqBTreeFindLine(tree, textPtr, 0);
 	if (firstLine != nullptr) {
-	    ZqTextLineStartsBeforeRestyle(textPtr, index1Ptr, &end);
+	    if (index1Ptr != nullptr) {
+		ZqTextLineStartsBeforeRestyle(textPtr, index1Ptr, &end);
+	    } else {
+		TextLineStartsBeforeTagRestyle(textPtr, tagPtr);
+	    }
 	    Tcl_Size count = ZqBTreeLinesTo(textPtr, end.linePtr)
 		    - ZqBTreeLinesTo(textPtr, firstLine);
 	    ZqTextMarkLinesUnmeasured(nullptr, textPtr, firstLine, std::max<Tcl_Size>(count, 0),

@@ -386,6 +386,36 @@ Tcl_Obj *SortedNames(Tcl_Size numTags, ZqTextTag **tags)
     return list;
 }
 
+/*
+ * The first range of the tag that reaches into the line or the newline
+ * before it: its first byte in *fromPtr and, in *toPtr, the start of the
+ * next line (where the part of it that matters ends at the latest); false
+ * when no range does.
+ */
+bool FirstRangeNearLine(ZqText *textPtr, ZqTextTag *tagPtr, ZqTextLine *linePtr,
+	ZqTextIndex *fromPtr, ZqTextIndex *toPtr)
+{
+    ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
+    Tcl_Size line = ZqBTreeLinesTo(textPtr, linePtr);
+    ZqTextIndex lineStart, before;
+    ZqTextMakeByteIndex(tree, textPtr, line, 0, &lineStart);
+    ZqTextMakeByteIndex(tree, textPtr, line + 1, 0, toPtr);
+    ZqTextIndexBackBytes(textPtr, &lineStart, 1, &before);
+    if (ZqBTreeIsTagged(&before, tagPtr)) {
+	*fromPtr = before;
+	return true;
+    }
+    ZqTextTagSearch search;
+    ZqBTreeStartTagSearch(&before, toPtr, tagPtr, &search);
+    while (ZqBTreeNextTag(&search)) {
+	if (search.segPtr->typePtr == &zqTextToggleOnType) {
+	    *fromPtr = search.curIndex;
+	    return true;
+	}
+    }
+    return false;
+}
+
 void RedrawTagEverywhere(ZqText *textPtr, ZqTextTag *tagPtr)
 {
     /* The tag's options, priority or existence changed: widths may have too. */
@@ -574,6 +604,7 @@ int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	return TCL_OK;
     }
     int oldElide = tagPtr->elide;
+    int oldGeometry = tagPtr->affectsDisplayGeometry;
     if (Zq_SetOptions(interp, tagPtr, tagPtr->optionTable, objc - 4, objv + 4,
 		textPtr->win, nullptr, nullptr)
 	    != TCL_OK) {
@@ -589,15 +620,21 @@ int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	    return TCL_ERROR;
 	}
     }
-    if (tagPtr->elide >= 0) {
-	textPtr->sharedTextPtr->stateEpoch++;
+    ZqSharedText *sharedPtr = textPtr->sharedTextPtr;
+    if (tagPtr->elide >= 0 || oldElide >= 0) {
+	/* What hides text changed; the redraw below tells the remembered display lines. */
+	ZqTextLineStartsKeepAcrossEpoch(sharedPtr, sharedPtr->stateEpoch++);
     }
     if (tagPtr == textPtr->selTagPtr) {
 	CopySelectionLook(textPtr, tagPtr);
     }
     UpdateDisplayFlags(tagPtr);
     if (!isNew) {
+	/* Lines laid out with an option just unset are laid out again too. */
+	int geometry = tagPtr->affectsDisplayGeometry;
+	tagPtr->affectsDisplayGeometry |= oldGeometry;
 	RedrawTagEverywhere(textPtr, tagPtr);
+	tagPtr->affectsDisplayGeometry = geometry;
     }
     return TCL_OK;
 }
@@ -854,6 +891,15 @@ const TagSubcommand kTagSubcommands[] = {
 };
 
 } // namespace
+
+void TextLineStartsBeforeTagRestyle(ZqText *textPtr, ZqTextTag *tagPtr)
+{
+    ZqTextLine *linePtr = ZqTextLineStartsLine(textPtr);
+    ZqTextIndex from, to;
+    if (linePtr != nullptr && FirstRangeNearLine(textPtr, tagPtr, linePtr, &from, &to)) {
+	ZqTextLineStartsBeforeRestyle(textPtr, &from, &to);
+    }
+}
 
 /* The `tag` subcommand of the widget command: objv[1] is "tag". */
 int ZqTextTagCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,

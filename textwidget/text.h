@@ -913,6 +913,13 @@ void TextRemoveTag(ZqText *textPtr, ZqTextTag *tagPtr);
 void TextSetTagPriority(ZqText *textPtr, ZqTextTag *tagPtr, Tcl_Size prio);
 void TextSortTags(Tcl_Size numTags, ZqTextTag **tagArrayPtr);
 void TextFreeTag(ZqText *textPtr, ZqTextTag *tagPtr);
+/*
+ * Keeps of the widget's remembered display-line starts what a change of the
+ * look of all the tag's text leaves as it was: the starts well before the
+ * tag's first range in their line, all of them when no range reaches into
+ * the line or the newline before it.
+ */
+void TextLineStartsBeforeTagRestyle(ZqText *textPtr, ZqTextTag *tagPtr);
 /* The `tag` subcommand: objv[0] is the widget, objv[1] "tag". */
 int ZqTextTagCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);
@@ -1063,6 +1070,8 @@ Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);
 Tcl_Size ZqTextNearestLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr);
 void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart,
 	int height);
+/* The line the widget's remembered starts are of, or null when it remembers none. */
+ZqTextLine *ZqTextLineStartsLine(ZqText *textPtr);
 void ZqTextForgetLineStarts(ZqText *textPtr);
 void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr);
 void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
