@@ -145,6 +145,8 @@ bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *h
  * line, when all are remembered; false otherwise.
  */
 bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
+/* The last display-line start remembered of the line; false when the widget remembers another line's. */
+bool ZqTextLastRememberedStart(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size *startPtr);
 bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
 
 /*

@@ -443,6 +443,16 @@ bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
     return true;
 }
 
+bool ZqTextLastRememberedStart(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size *startPtr)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, linePtr)) {
+	return false;
+    }
+    *startPtr = cache->starts.back();
+    return true;
+}
+
 /*
  * The pixels of the display lines from one that starts where a display
  * line of what an edit left after it started: from there on the line lays

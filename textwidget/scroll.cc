@@ -205,15 +205,17 @@ static Tcl_WideInt HeightBelowFirstLine(ZqText *textPtr, const ZqTextIndex &grou
  * one that starts at the index, from the display lines remembered from the
  * line's start. When the index lies past the last remembered start, the
  * lines from there to it are laid out (and so remembered) first, unless
- * the rest of the logical line is the shorter way.
+ * the rest of the logical line is the shorter way. What is remembered of
+ * another line is kept: the line being edited may lie below the view.
  */
 static bool RememberedHeightAbove(ZqText *textPtr, const ZqTextIndex &start, Tcl_WideInt *pixelsPtr)
 {
     if (ZqTextHeightAbove(textPtr, &start, pixelsPtr)) {
 	return true;
     }
-    Tcl_Size nearest = ZqTextNearestLineStart(textPtr, &start);
-    if (start.byteIndex - nearest > ZqTextLineBytes(start.linePtr) - start.byteIndex) {
+    Tcl_Size last;
+    if (!ZqTextLastRememberedStart(textPtr, start.linePtr, &last) || last > start.byteIndex
+	    || start.byteIndex - last > ZqTextLineBytes(start.linePtr) - start.byteIndex) {
 	return false;
     }
     ZqTextIndex bounds = start;
