@@ -180,7 +180,10 @@ proc ::fuzz::nextCall {} {
     }
     if {$r < 0.20} {
 	set target [pick [list $w $w.c0 $w.c1]]
-	return [list catch [list bind $target [pick $events] [destroyScript $w [expr {$target eq $w}]]]]
+	# Windows handed over may be packed or gridded in the widget, whose
+	# manager then asks for its size against the widget's own.
+	set mayResize [expr {$target eq $w && ![info exists ::fuzz::handingOver]}]
+	return [list catch [list bind $target [pick $events] [destroyScript $w $mayResize]]]
     }
     if {$r < 0.23} {
 	return [callbackCall $w]
@@ -237,9 +240,11 @@ proc ::fuzz::nextCall {} {
 
 # A script that destroys something a callback's caller may still hold:
 # the widget, a child, a sibling, or rarely the whole application. Only a
-# binding of the widget itself may also resize it: a child's Expose or
-# Configure binding that resizes its container while the container's
-# packer resizes it back is a loop the script made, not a fault. Unsetting
+# binding of the widget itself may also resize it, and only while no
+# window is handed over: a child's Expose or Configure binding that
+# resizes its container while the container's packer resizes it back is a
+# loop the script made, not a fault, and so is the widget's own binding
+# once windows handed over are packed or gridded in it. Unsetting
 # the variables is left to traces for the same reason: a widget shown by
 # a variable asks for its own size again when the variable is set, and a
 # packer propagating its content's size asks back, so an Expose binding
