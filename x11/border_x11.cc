@@ -218,7 +218,8 @@ void Zq_3DVerticalBevel(Zq_Window *win, Drawable drawable, Zq_3DBorder border,
 	GC first = (relief == ZQ_RELIEF_GROOVE) ? b->darkGC : b->lightGC;
 	GC second = (relief == ZQ_RELIEF_GROOVE) ? b->lightGC : b->darkGC;
 	Fill(win, drawable, first, x, y, half, height);
-	Fill(win, drawable, second, x + half, y, width - half, height);
+	/* Wide: a side at the int's end has its second half past it. */
+	Fill(win, drawable, second, static_cast<long long>(x) + half, y, width - half, height);
 	break;
     }
     case ZQ_RELIEF_SOLID:
