@@ -105,19 +105,22 @@ void VisibleRange(const ZqPanedWindow *pwPtr, Tcl_Size *firstPtr, Tcl_Size *last
     }
 }
 
-/* Places the sash and handle that follow a pane, the gap starting at pos. */
+/*
+ * Places the sash and handle that follow a pane, the gap starting at pos
+ * (which saturates at the int's end when the panes add up past it).
+ */
 void PlaceSash(ZqPane *panePtr, const SashMetrics &m, bool horizontal, int pos)
 {
     if (horizontal) {
-	panePtr->sashx = pos + m.sashOffset;
+	panePtr->sashx = ZqSatAdd(pos, m.sashOffset);
 	panePtr->sashy = panePtr->y;
-	panePtr->handlex = pos + m.handleOffset;
-	panePtr->handley = panePtr->y + m.handlePad;
+	panePtr->handlex = ZqSatAdd(pos, m.handleOffset);
+	panePtr->handley = ZqSatAdd(panePtr->y, m.handlePad);
     } else {
-	panePtr->sashy = pos + m.sashOffset;
+	panePtr->sashy = ZqSatAdd(pos, m.sashOffset);
 	panePtr->sashx = panePtr->x;
-	panePtr->handley = pos + m.handleOffset;
-	panePtr->handlex = panePtr->x + m.handlePad;
+	panePtr->handley = ZqSatAdd(pos, m.handleOffset);
+	panePtr->handlex = ZqSatAdd(panePtr->x, m.handlePad);
     }
 }
 
@@ -174,12 +177,13 @@ int NewAxisSize(const ZqPane *panePtr, Tcl_Size i, ArrangeState &s)
     int size = AxisSize(panePtr, s.horizontal);
     int minSize = MinSize(panePtr);
     if (!Stretchable(panePtr, i, s)) {
-	int shortfall = s.stretchTotal - s.stretchMin + s.reserve;
+	/* Wide: the totals and the reserve saturate when panes add up past the int. */
+	long long shortfall = static_cast<long long>(s.stretchTotal) - s.stretchMin + s.reserve;
 	if (shortfall >= 0) {
 	    return size;
 	}
-	int give = std::min(-shortfall, std::max(0, size - minSize));
-	s.reserve += give;
+	int give = static_cast<int>(std::min<long long>(-shortfall, std::max(0, size - minSize)));
+	s.reserve = ZqSatAdd(s.reserve, give);
 	return size - give;
     }
     int avail = s.horizontal ? s.availWidth : s.availHeight;
@@ -189,22 +193,23 @@ int NewAxisSize(const ZqPane *panePtr, Tcl_Size i, ArrangeState &s)
     } else if (avail > 0) {
 	fraction = static_cast<double>(size) / avail;
     }
-    int delta = static_cast<int>(s.reserve * fraction);
-    int newSize = std::max(size + delta, minSize);
-    s.reserve -= newSize - size;
+    int delta = ZqClampDoubleToInt(s.reserve * fraction);
+    int newSize = std::max(ZqSatAdd(size, delta), minSize);
+    s.reserve = ZqClampToInt(static_cast<long long>(s.reserve) - newSize + size);
     if (i == s.last && s.reserve > 0) {
-	newSize += s.reserve;
+	newSize = ZqSatAdd(newSize, s.reserve);
 	s.reserve = 0;
     }
-    s.stretchTotal -= size;
-    s.stretchMin -= minSize;
+    s.stretchTotal = ZqSatSub(s.stretchTotal, size);
+    s.stretchMin = ZqSatSub(s.stretchMin, minSize);
     return newSize;
 }
 
 /* Cuts a slot dimension so that it ends at most at limit (offset from the border). */
 int CutSlot(int start, int extent, int limit)
 {
-    return start + extent > limit ? limit - start : extent;
+    long long end = static_cast<long long>(start) + extent;
+    return end > limit ? ZqClampToInt(static_cast<long long>(limit) - start) : extent;
 }
 
 /* Spreads the spare room of a slot by two sticky sides (low: w or n, high: e or s). */
@@ -258,13 +263,13 @@ int ArrangeOnePane(ZqPanedWindow *pwPtr, ZqPane *panePtr, Tcl_Size i, int x, int
     panePtr->y = y;
     int next;
     if (s.horizontal) {
-	int pos = std::max(B, x + slotWidth + 2 * padX);
+	int pos = std::max(B, ZqSatAdd(ZqSatAdd(x, slotWidth), 2 * padX));
 	PlaceSash(panePtr, s.m, true, pos);
-	next = pos + T;
+	next = ZqSatAdd(pos, T);
     } else {
-	int pos = std::max(B, y + slotHeight + 2 * padY);
+	int pos = std::max(B, ZqSatAdd(ZqSatAdd(y, slotHeight), 2 * padY));
 	PlaceSash(panePtr, s.m, false, pos);
-	next = pos + T;
+	next = ZqSatAdd(pos, T);
     }
 
     int wantedWidth, wantedHeight;
@@ -274,8 +279,8 @@ int ArrangeOnePane(ZqPanedWindow *pwPtr, ZqPane *panePtr, Tcl_Size i, int x, int
 	    panePtr->sticky & ZQ_STICK_EAST, &childX, &childWidth);
     Stick(wantedHeight, slotHeight, panePtr->sticky & ZQ_STICK_NORTH,
 	    panePtr->sticky & ZQ_STICK_SOUTH, &childY, &childHeight);
-    childX += padX;
-    childY += padY;
+    childX = ZqSatAdd(childX, padX);
+    childY = ZqSatAdd(childY, padY);
     bool beyond = s.horizontal ? childX - B > s.availWidth : childY - B > s.availHeight;
     if (childWidth <= 0 || childHeight <= 0 || beyond) {
 	HidePane(pwPtr, panePtr);
@@ -438,10 +443,13 @@ void FreezePanes(ZqPanedWindow *pwPtr, const SashMetrics &m, bool horizontal)
 	if (panePtr->hide) {
 	    continue;
 	}
-	int size = horizontal
-		? panePtr->sashx - (panePtr->x + m.sashOffset + 2 * AxisPad(panePtr, true))
-		: panePtr->sashy - (panePtr->y + m.sashOffset + 2 * AxisPad(panePtr, false));
-	SetAxisSize(panePtr, horizontal, size);
+	/* Wide: sashes past the int's end sit at it; their panes shrink to 0. */
+	long long size = horizontal
+		? static_cast<long long>(panePtr->sashx) - panePtr->x - m.sashOffset
+			- 2LL * AxisPad(panePtr, true)
+		: static_cast<long long>(panePtr->sashy) - panePtr->y - m.sashOffset
+			- 2LL * AxisPad(panePtr, false);
+	SetAxisSize(panePtr, horizontal, ZqBoundWidgetPixels(std::max(0, ZqClampToInt(size))));
     }
 }
 
@@ -484,14 +492,17 @@ void ZqPanedWindowMoveSash(ZqPanedWindow *pwPtr, Tcl_Size sash, int diff)
     for (Tcl_Size j = from; inRange(j); j += step) {
 	ZqPane *p = pwPtr->panes[j];
 	if (!p->hide) {
-	    room += FieldSize(p, horizontal) - MinSize(p);
+	    room = ZqSatAdd(room, FieldSize(p, horizontal) - MinSize(p));
 	}
     }
     if (room <= 0) {
 	return;
     }
-    int amount = std::min(std::abs(diff), room);
+    /* The growing pane stays within the bound of every pane size. */
     ZqPane *growing = pwPtr->panes[grower];
+    long long wanted = std::abs(static_cast<long long>(diff));
+    int amount = static_cast<int>(std::min<long long>({wanted, room,
+	    std::max(0, kZqWidgetPixelBound - FieldSize(growing, horizontal))}));
     SetAxisSize(growing, horizontal, FieldSize(growing, horizontal) + amount);
     for (Tcl_Size j = from; inRange(j) && amount > 0; j += step) {
 	ZqPane *p = pwPtr->panes[j];
@@ -609,9 +620,9 @@ int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc
     bool horizontal = Horizontal(pwPtr);
     int diff;
     if (op == kSashDragto) {
-	diff = horizontal ? x - panePtr->markx : y - panePtr->marky;
+	diff = ZqSatSub(horizontal ? x : y, horizontal ? panePtr->markx : panePtr->marky);
     } else {
-	diff = horizontal ? x - panePtr->sashx : y - panePtr->sashy;
+	diff = ZqSatSub(horizontal ? x : y, horizontal ? panePtr->sashx : panePtr->sashy);
     }
     ZqPanedWindowMoveSash(pwPtr, index, diff);
     ZqComputePanedWindowGeometry(pwPtr);
