@@ -251,12 +251,14 @@ int ArrangeOnePane(ZqPanedWindow *pwPtr, ZqPane *panePtr, Tcl_Size i, int x, int
     int padY = ZqPanePixels(panePtr, panePtr->padYPtr);
     int size = NewAxisSize(panePtr, i, s);
     int B = s.border, T = s.m.thickness;
+    /* Wide: many thick sashes after the pane reach past the int. */
+    int sashRoom = ZqClampToInt(static_cast<long long>(sashesAfter) * T);
     int slotWidth, slotHeight;
     if (s.horizontal) {
-	slotWidth = CutSlot(x - B, size, s.availWidth - static_cast<int>(sashesAfter) * T);
+	slotWidth = CutSlot(x - B, size, ZqSatSub(s.availWidth, sashRoom));
 	slotHeight = CutSlot(y - B, s.availHeight - 2 * padY, s.availHeight);
     } else {
-	slotHeight = CutSlot(y - B, size, s.availHeight - static_cast<int>(sashesAfter) * T);
+	slotHeight = CutSlot(y - B, size, ZqSatSub(s.availHeight, sashRoom));
 	slotWidth = CutSlot(x - B, s.availWidth - 2 * padX, s.availWidth);
     }
     panePtr->x = x;
