@@ -82,7 +82,8 @@ proc ::sweep::trials {current} {
     return $trials
 }
 
-# Maps, redraws, resizes and queries what the sweep changed.
+# Maps, redraws, resizes, clicks, drags, types into and queries what the
+# sweep changed.
 proc ::sweep::exercise {} {
     variable queries
     catch {update}
@@ -91,8 +92,28 @@ proc ::sweep::exercise {} {
 	    catch {$w {*}$q}
 	}
 	catch {winfo reqwidth $w; winfo reqheight $w; winfo geometry $w}
+	if {[winfo class $w] ni {Menu Menubutton TMenubutton TCombobox}} {
+	    interact $w
+	}
     }
     catch {wm geometry . 37x23; update; wm geometry . 900x700; update; wm geometry . {}}
+    catch {update}
+}
+
+# Pointer and keys as a user gives them: a press, a drag far off and back,
+# a release, the wheel and a few keys the class bindings take.
+proc ::sweep::interact {w} {
+    foreach {event x y} {
+	<Enter> 3 3 <ButtonPress-1> 3 3 <Motion> 30000 30000 <Motion> -30000 5
+	<ButtonRelease-1> 5 5 <ButtonPress-2> 4 4 <B2-Motion> 9999 9999 <ButtonRelease-2> 4 4
+	<Leave> 0 0
+    } {
+	catch {event generate $w $event -x $x -y $y -warp 0}
+    }
+    foreach key {Right End Next Prior Home Down Up} {
+	catch {event generate $w <KeyPress-$key>}
+    }
+    catch {event generate $w <MouseWheel> -delta -2147483648}
     catch {update}
 }
 
@@ -132,6 +153,26 @@ proc ::sweep::options {name create configure} {
 	    exercise
 	    catch {uplevel #0 [list {*}$configure $option $current]}
 	}
+    }
+    together $name $create $configure
+}
+
+# Every option of the thing set to the same far value at once, so that
+# sums of several (borders, padding, highlight rings, sizes) meet.
+proc ::sweep::together {name create configure} {
+    variable values
+    foreach value $values {
+	if {![next "$name every option $value"]} {
+	    continue
+	}
+	cleanup
+	if {[catch {uplevel #0 $create}] || [catch {uplevel #0 $configure} listing]} {
+	    continue
+	}
+	foreach option [optionNames $listing] {
+	    catch {uplevel #0 [list {*}$configure $option $value]}
+	}
+	exercise
     }
 }
 
