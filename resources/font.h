@@ -132,10 +132,30 @@ bool ZqpIsSimpleText(const char *text, int numBytes);
  * Measures like Zq_MeasureCharsInContext but shapes the string even when it
  * is simple: the string is a piece, with some context on either side, of a
  * longer one that is not simple, and is measured as that one would be
- * (text_shape.cc).
+ * (text_shape.cc); a cluster counts as in ZqMeasureOwnedInContext.
  */
 int ZqMeasureShapedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
 	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int *lengthPtr);
+
+/*
+ * Measures like Zq_MeasureCharsInContext with no flags, but a shaped
+ * cluster counts only in the range that holds its first byte: one that
+ * begins before the range gives its bytes there no width. Both this and
+ * ZqMeasureShapedInContext count so; ranges side by side then sum to the
+ * width of all of them (text_shape.cc).
+ */
+int ZqMeasureOwnedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int *lengthPtr);
+
+/*
+ * Where text may be cut without parting a character from the cluster it is
+ * shaped in: the start of the character at or before (after) pos, moved
+ * back (on, not past length) over combining marks, joiners and the
+ * characters a joiner binds, emoji modifiers and tags. Without HarfBuzz
+ * every character is its own cluster (text_shape.cc).
+ */
+Tcl_Size ZqClusterStartAtOrBefore(const char *string, Tcl_Size pos);
+Tcl_Size ZqClusterStartAtOrAfter(const char *string, Tcl_Size length, Tcl_Size pos);
 
 /*
  * The advances of the printable ASCII characters, space to tilde, which the

@@ -35,7 +35,8 @@ bool ResolveHarfBuzz(void *h, ZqHarfBuzz &t)
 	    && ZqResolveSymbol(h, "hb_language_from_string", t.languageFromString)
 	    && ZqResolveSymbol(h, "hb_shape", t.shape)
 	    && ZqResolveSymbol(h, "hb_unicode_funcs_get_default", t.unicodeFuncsGetDefault)
-	    && ZqResolveSymbol(h, "hb_unicode_script", t.unicodeScript);
+	    && ZqResolveSymbol(h, "hb_unicode_script", t.unicodeScript)
+	    && ZqResolveSymbol(h, "hb_unicode_general_category", t.unicodeGeneralCategory);
 }
 
 bool ResolveFriBidi(void *h, ZqFriBidi &t)

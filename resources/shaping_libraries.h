@@ -38,6 +38,7 @@ struct ZqHarfBuzz {
     decltype(&hb_shape) shape;
     decltype(&hb_unicode_funcs_get_default) unicodeFuncsGetDefault;
     decltype(&hb_unicode_script) unicodeScript;
+    decltype(&hb_unicode_general_category) unicodeGeneralCategory;
 };
 
 struct ZqFriBidi {

@@ -596,8 +596,15 @@ int WordCut(const char *source, int start, int cut)
     return 0;
 }
 
+/*
+ * Measures bytes [start, start + length) of the shaped source. A cluster
+ * that reaches into the range counts whole; with owned, only one whose
+ * first byte lies in the range counts (one that begins before it takes its
+ * bytes in the range with no width), so that ranges side by side count
+ * every cluster once.
+ */
 int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int start,
-	int length, int maxPixels, int flags, int *w, bool evenSimple = false)
+	int length, int maxPixels, int flags, int *w, bool evenSimple = false, bool owned = false)
 {
     thread_local ZqShapedText shaped;
     *w = 0;
@@ -616,13 +623,21 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
     }
     int end = start + length;
     if (maxPixels < 0) {
+	int from = owned ? start : start - INT_MAX / 2;
 	for (const ZqGlyph &g : shaped.glyphs) {
-	    if (g.byteOffset + g.byteLength > start && g.byteOffset < end) *w += g.advance;
+	    if (g.byteOffset + g.byteLength > start && g.byteOffset < end && g.byteOffset >= from) {
+		*w += g.advance;
+	    }
 	}
 	return length;
     }
     thread_local std::vector<Group> groups;
     GroupGlyphs(shaped, start, end, groups);
+    for (Group &g : groups) {
+	if (owned && g.start < start) {
+	    g.width = 0;
+	}
+    }
     int count = 0, width = 0;
     if (!groups.empty() && groups[0].width <= maxPixels) {
 	for (const Group &g : groups) {
@@ -706,6 +721,83 @@ void ShapedClusters(ZqXftFont *fontPtr, const char *source, int numBytes, int st
 
 } // namespace
 
+namespace {
+
+constexpr uint32_t kZeroWidthJoiner = 0x200D;
+
+bool IsUtf8Continuation(char b)
+{
+    return (static_cast<unsigned char>(b) & 0xC0) == 0x80;
+}
+
+/* The character starting at pos (of a string that goes on at least to its end). */
+uint32_t CharAt(const char *string, Tcl_Size pos)
+{
+    int c = 0;
+    Tcl_UtfToUniChar(string + pos, &c);
+    return static_cast<uint32_t>(c);
+}
+
+/*
+ * Whether the character at pos (a character start after the first) belongs
+ * to the cluster of the character before it. Only shaped text has clusters:
+ * false without HarfBuzz, which is not loaded for this.
+ */
+bool JoinsPrevious(const char *string, Tcl_Size pos)
+{
+    uint32_t c = CharAt(string, pos);
+    const ZqHarfBuzz *hb = c < 0x300 ? nullptr : ZqHarfBuzzCalls();
+    if (hb == nullptr) {
+	return false;
+    }
+    if (c == kZeroWidthJoiner || (c >= 0x1F3FB && c <= 0x1F3FF) || (c >= 0xE0020 && c <= 0xE007F)) {
+	return true;
+    }
+    Tcl_Size before = pos - 1;
+    while (before > 0 && IsUtf8Continuation(string[before])) {
+	before--;
+    }
+    if (pos - before == 3 && CharAt(string, before) == kZeroWidthJoiner) {
+	return true;
+    }
+    switch (hb->unicodeGeneralCategory(hb->unicodeFuncsGetDefault(), c)) {
+    case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
+    case HB_UNICODE_GENERAL_CATEGORY_ENCLOSING_MARK: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+Tcl_Size ZqClusterStartAtOrBefore(const char *string, Tcl_Size pos)
+{
+    while (pos > 0 && IsUtf8Continuation(string[pos])) {
+	pos--;
+    }
+    while (pos > 0 && JoinsPrevious(string, pos)) {
+	pos--;
+	while (pos > 0 && IsUtf8Continuation(string[pos])) {
+	    pos--;
+	}
+    }
+    return pos;
+}
+
+Tcl_Size ZqClusterStartAtOrAfter(const char *string, Tcl_Size length, Tcl_Size pos)
+{
+    while (pos < length && IsUtf8Continuation(string[pos])) {
+	pos++;
+    }
+    while (pos > 0 && pos < length && JoinsPrevious(string, pos)) {
+	pos++;
+	while (pos < length && IsUtf8Continuation(string[pos])) {
+	    pos++;
+	}
+    }
+    return pos;
+}
+
 /*
  * The simple path of measuring, for text already known to be simple (the
  * layout code tests a paragraph once instead of once per line).
@@ -743,7 +835,24 @@ int ZqMeasureShapedInContext(Zq_Font font, const char *source, Tcl_Size numBytes
 	return 0;
     }
     return MeasureShaped(fontPtr, source, static_cast<int>(numBytes), static_cast<int>(rangeStart),
-	    static_cast<int>(rangeLength), maxPixels, 0, lengthPtr, true);
+	    static_cast<int>(rangeLength), maxPixels, 0, lengthPtr, true, true);
+}
+
+int ZqMeasureOwnedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int *lengthPtr)
+{
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    int n = static_cast<int>(numBytes);
+    *lengthPtr = 0;
+    if (rangeLength <= 0 || source == nullptr || numBytes > INT_MAX) {
+	return 0;
+    }
+    if (ZqpIsSimpleText(source, n)) {
+	return ZqMeasureSimpleText(font, source + rangeStart, rangeLength, maxPixels, 0,
+		lengthPtr);
+    }
+    return MeasureShaped(fontPtr, source, n, static_cast<int>(rangeStart),
+	    static_cast<int>(rangeLength), maxPixels, 0, lengthPtr, false, true);
 }
 
 bool ZqPrintableAsciiAdvances(Zq_Font font, int advances[kZqPrintableAscii])

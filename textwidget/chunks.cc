@@ -168,20 +168,19 @@ constexpr Tcl_Size kMeasureWindow = 2048;
 /* A primed run is measured in windows, with all the context a window takes. */
 static_assert(kZqTextPrimeBytes > kWholeContext && kZqTextPrimeBytes > kContextMargin + 4);
 
-static Tcl_Size CharStartAtOrBefore(const char *string, Tcl_Size pos)
+/*
+ * Where measuring windows and pieces are cut: never between a character and
+ * the marks shaped in its cluster, which would measure the cluster in both
+ * pieces, or shape its base alone (where it may join the character before).
+ */
+static Tcl_Size CutAtOrBefore(const char *string, Tcl_Size pos)
 {
-    while (pos > 0 && (static_cast<unsigned char>(string[pos]) & 0xC0) == 0x80) {
-	pos--;
-    }
-    return pos;
+    return ZqClusterStartAtOrBefore(string, pos);
 }
 
-static Tcl_Size CharStartAtOrAfter(const char *string, Tcl_Size length, Tcl_Size pos)
+static Tcl_Size CutAtOrAfter(const char *string, Tcl_Size length, Tcl_Size pos)
 {
-    while (pos < length && (static_cast<unsigned char>(string[pos]) & 0xC0) == 0x80) {
-	pos++;
-    }
-    return pos;
+    return ZqClusterStartAtOrAfter(string, length, pos);
 }
 
 /*
@@ -211,12 +210,12 @@ static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tc
 	return;
     }
     /* The margin either side of the bytes themselves. */
-    Tcl_Size nearStart = CharStartAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin));
-    Tcl_Size nearEnd = CharStartAtOrAfter(string, length, std::min(length, to + kContextMargin));
+    Tcl_Size nearStart = CutAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin));
+    Tcl_Size nearEnd = CutAtOrAfter(string, length, std::min(length, to + kContextMargin));
     Tcl_Size stepStart = chunkStart + (from - chunkStart) / kStepBytes * kStepBytes;
     Tcl_Size stepEnd = chunkStart + (to - chunkStart + kStepBytes - 1) / kStepBytes * kStepBytes;
-    *startPtr = CharStartAtOrBefore(string, std::max<Tcl_Size>(0, stepStart - kStepMargin));
-    *endPtr = CharStartAtOrAfter(string, chunkEnd, std::min(chunkEnd, stepEnd + kStepMargin));
+    *startPtr = CutAtOrBefore(string, std::max<Tcl_Size>(0, stepStart - kStepMargin));
+    *endPtr = CutAtOrAfter(string, chunkEnd, std::min(chunkEnd, stepEnd + kStepMargin));
     /*
      * Text the renderer may reorder is measured with the margin around the
      * bytes: its widths may depend on where its window starts and ends.
@@ -231,15 +230,16 @@ static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tc
 /*
  * Where the chunk's bytes end in its run: the run's end while the chunk is
  * being laid out (it holds what the chunk was offered), else after the
- * bytes it took.
+ * bytes it took and the marks of its last cluster that the next chunk holds.
  */
-static Tcl_Size ChunkEndInRun(const ZqTextDispChunk *chunkPtr, Tcl_Size length)
+static Tcl_Size ChunkEndInRun(const ZqTextDispChunk *chunkPtr, const char *string,
+	Tcl_Size length)
 {
     const CharInfo *ci = Info(chunkPtr);
     if (chunkPtr->numBytes == 0) {
 	return length;
     }
-    return std::min(length, ci->baseOffset + ci->numBytes);
+    return CutAtOrAfter(string, length, std::min(length, ci->baseOffset + ci->numBytes));
 }
 
 /* The first tab or newline of string from pos on before end, or end. */
@@ -279,10 +279,10 @@ static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size l
 	    pos++;
 	    continue;
 	}
-	Tcl_Size pieceEnd = CharStartAtOrAfter(string, last, std::min(last, pos + guess));
+	Tcl_Size pieceEnd = CutAtOrAfter(string, last, std::min(last, pos + guess));
 	pieceEnd = TabOrNewline(string, pos, pieceEnd);
-	Tcl_Size ctxStart = pos == first ? 0 : CharStartAtOrBefore(string, pos - kShapedMargin);
-	Tcl_Size ctxEnd = CharStartAtOrAfter(string, length,
+	Tcl_Size ctxStart = pos == first ? 0 : CutAtOrBefore(string, pos - kShapedMargin);
+	Tcl_Size ctxEnd = CutAtOrAfter(string, length,
 		std::min(length, pieceEnd + kShapedMargin));
 	int width = 0;
 	Tcl_Size fit = ZqMeasureShapedInContext(font, string + ctxStart, ctxEnd - ctxStart,
@@ -322,7 +322,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     Tcl_Size first = ci->baseOffset + start;
     Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
     Zq_Font font = ChunkFont(chunkPtr);
-    Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, length));
+    Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, string, length));
     Tcl_Size pos = first;
     int x = startX;
     while (pos < last) {
@@ -335,7 +335,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	}
 	Tcl_Size pieceLast = last;
 	if (length > kWholeContext && last - pos > kMeasureWindow) {
-	    pieceLast = CharStartAtOrAfter(string, last, pos + kMeasureWindow);
+	    pieceLast = CutAtOrAfter(string, last, pos + kMeasureWindow);
 	}
 	Tcl_Size pieceEnd = TabOrNewline(string, pos, pieceLast);
 	int limit = -1;
@@ -349,8 +349,8 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	Tcl_Size fit;
 	if (limit < 0 || pieceEnd - pos <= kShapedPiece + kShapedMargin
 		|| ctxEnd - ctxStart > INT_MAX) {
-	    fit = Zq_MeasureCharsInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
-		    pieceEnd - pos, limit, 0, &width);
+	    fit = ZqMeasureOwnedInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
+		    pieceEnd - pos, limit, &width);
 	} else if (ZqpIsSimpleText(context, static_cast<int>(ctxEnd - ctxStart))) {
 	    fit = ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, &width);
 	} else {
@@ -366,7 +366,8 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	}
     }
     *nextXPtr = x;
-    return pos > first ? pos - first : 0;
+    /* The last cluster may reach past last, into marks the next chunk holds. */
+    return pos > first ? std::min(pos, last) - first : 0;
 }
 
 /* --- Layout -------------------------------------------------------------------- */
@@ -503,11 +504,35 @@ static Tcl_Size TakeWhatFits(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size 
     return fit;
 }
 
+/*
+ * When the bytes offered end the segment, appends to the run the marks
+ * that continue its last cluster in the next character segment (past marks
+ * and other segments without size), as context that the chunk measures
+ * its last cluster in; the layout cuts the run back to what the chunk took.
+ */
+static void AppendClusterTail(Tcl_DString *run, const ZqTextSegment *segPtr)
+{
+    const ZqTextSegment *nextPtr = segPtr->nextPtr;
+    while (nextPtr != nullptr && nextPtr->size == 0) {
+	nextPtr = nextPtr->nextPtr;
+    }
+    if (nextPtr == nullptr || nextPtr->typePtr != &zqTextCharType) {
+	return;
+    }
+    constexpr Tcl_Size kTailBytes = 64;
+    Tcl_Size boundary = Tcl_DStringLength(run);
+    Tcl_DStringAppend(run, ZqSegChars(nextPtr), std::min(nextPtr->size, kTailBytes));
+    Tcl_DStringSetLength(run, CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), boundary));
+}
+
 int LayoutCharSeg(ZqText *, ZqTextIndex *, ZqTextSegment *segPtr, Tcl_Size offset,
 	int maxX, Tcl_Size maxBytes, int noCharsYet, int wrapMode, ZqTextDispChunk *chunkPtr)
 {
     const char *p = ZqSegChars(segPtr) + offset;
     CharInfo *ci = JoinRun(chunkPtr, p, maxBytes);
+    if (offset + maxBytes == segPtr->size) {
+	AppendClusterTail(&BaseInfo(ci->baseChunkPtr)->baseChars, segPtr);
+    }
     int endX = chunkPtr->x;
     Tcl_Size fit = MeasureCharRun(chunkPtr, 0, maxBytes, chunkPtr->x, maxX, &endX);
     if (fit < maxBytes) {
@@ -611,7 +636,7 @@ bool PlaceInLayoutWindow(const ZqTextDispChunk *chunkPtr, int x, DrawPlace *plac
 {
     const CharInfo *ci = Info(chunkPtr);
     Tcl_Size chunkStart = ci->baseOffset;
-    Tcl_Size chunkEnd = ChunkEndInRun(chunkPtr, placePtr->length);
+    Tcl_Size chunkEnd = ChunkEndInRun(chunkPtr, placePtr->string, placePtr->length);
     if (chunkEnd - chunkStart > kMeasureWindow || chunkStart == 0) {
 	return false;
     }
@@ -644,7 +669,7 @@ DrawPlace PlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Siz
     place.first = ci->baseOffset + skip;
     place.originX = x + ci->baseChunkPtr->x - chunkPtr->x;
     if (place.length > kWholeContext) {
-	Tcl_Size ctxEnd = CharStartAtOrAfter(place.string, place.length,
+	Tcl_Size ctxEnd = CutAtOrAfter(place.string, place.length,
 		std::min(place.length, place.first + count + kContextMargin));
 	place.string += ci->baseOffset;
 	place.length = ctxEnd - ci->baseOffset;

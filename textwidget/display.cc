@@ -992,12 +992,9 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
      * Further chunks continue the run where this one stops.
      */
     if (lay.viewPtr->typePtr == &zqTextCharType && maxBytes > lay.offerBytes) {
-	const char *p = ZqSegChars(lay.viewPtr) + lay.viewOffset;
-	Tcl_Size cut = lay.offerBytes;
-	while (cut < maxBytes && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) {
-	    cut++;
-	}
-	maxBytes = cut;
+	/* Not inside a cluster: the chunks on either side would both measure it. */
+	maxBytes = ZqClusterStartAtOrAfter(ZqSegChars(lay.viewPtr) + lay.viewOffset, maxBytes,
+		lay.offerBytes);
     }
     if (lay.viewPtr->typePtr == &zqTextCharType && !stylePtr->sValuePtr->elide
 	    && lay.justify == ZQ_JUSTIFY_LEFT) {
