@@ -950,6 +950,15 @@ static void RunView(LineLayout &lay)
     for (segPtr = segPtr->nextPtr; segPtr != nullptr && segPtr->typePtr == &zqTextCharType;
 	    segPtr = segPtr->nextPtr) {
 	Tcl_Size take = std::min(segPtr->size, want - static_cast<Tcl_Size>(bytes.size()));
+	/*
+	 * A chunk's offered bytes end at the first cluster start from
+	 * offerBytes on: a copy that ends inside a segment holds another
+	 * cluster after that, so that no chunk takes all of it.
+	 */
+	take = ZqClusterStartAtOrAfter(ZqSegChars(segPtr), segPtr->size, take);
+	if (take < segPtr->size) {
+	    take = ZqClusterStartAtOrAfter(ZqSegChars(segPtr), segPtr->size, take + 1);
+	}
 	bytes.append(ZqSegChars(segPtr), static_cast<std::size_t>(take));
 	if (take < segPtr->size) {
 	    break;
