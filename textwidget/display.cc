@@ -1902,23 +1902,6 @@ struct ChunkChain {
     }
 };
 
-/* The segment with characters that starts at the index's byte, or null. */
-static ZqTextSegment *SegmentAt(const ZqTextIndex &index)
-{
-    Tcl_Size segStart = 0;
-    for (ZqTextSegment *segPtr = index.linePtr->segPtr; segPtr != nullptr;
-	    segPtr = segPtr->nextPtr) {
-	if (segStart == index.byteIndex && segPtr->size > 0) {
-	    return segPtr;
-	}
-	segStart += segPtr->size;
-	if (segStart > index.byteIndex) {
-	    break;
-	}
-    }
-    return nullptr;
-}
-
 /*
  * The chunk of the embedded window at places[i], laid out there as the
  * walk lays it out; null when it no longer takes the width remembered for
@@ -1930,8 +1913,9 @@ static ZqTextDispChunk *WindowAtPlace(ZqText *textPtr, const ZqTextDLine *dlPtr,
     const std::vector<ZqTextWidePoint> &points = cache->points;
     ZqTextIndex index = dlPtr->index;
     index.byteIndex = points[i].byte;
-    ZqTextSegment *segPtr = SegmentAt(index);
-    if (segPtr == nullptr || segPtr->typePtr->layoutProc == nullptr) {
+    Tcl_Size offset;
+    ZqTextSegment *segPtr = ZqTextIndexSegment(&index, &offset);
+    if (segPtr == nullptr || offset != 0 || segPtr->typePtr->layoutProc == nullptr) {
 	return nullptr;
     }
     auto *chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
