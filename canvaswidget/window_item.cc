@@ -142,6 +142,9 @@ bool ChildAllowed(Zq_Window *canvasWin, Zq_Window *child)
  * Releasing the old child, taking the new one from its manager and hiding
  * it run bindings: after each the item is left alone when they deleted
  * items or destroyed the canvas (the caller holds the canvas preserved).
+ * While the old child's bindings run the item holds no window, since the
+ * new one is not watched yet; a window those bindings gave the item
+ * stays.
  */
 int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
 	Tcl_Obj *const objv[], int flags)
@@ -155,14 +158,16 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
     }
     unsigned long mark = ZqCanvasMark(canvas);
     if (oldChild != wi->window) {
-	ZqPreserved keepNew(wi->window);
+	Zq_Window *newChild = wi->window;
+	ZqPreserved keepNew(newChild);
 	if (oldChild != nullptr) {
+	    wi->window = nullptr;
 	    ReleaseChild(wi, oldChild);
-	    if (ZqCanvasChangedSince(canvas, mark)) {
+	    if (ZqCanvasChangedSince(canvas, mark) || wi->window != nullptr) {
 		return TCL_OK;
 	    }
-	    if (wi->window != nullptr && (wi->window->flags & ZQ_ALREADY_DEAD)) {
-		wi->window = nullptr;
+	    if (newChild != nullptr && !(newChild->flags & ZQ_ALREADY_DEAD)) {
+		wi->window = newChild;
 	    }
 	}
 	if (wi->window != nullptr) {
