@@ -1208,9 +1208,8 @@ static int NextStop(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, in
     }
 }
 
-int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX)
+int ZqTextChooseTab(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, int maxX)
 {
-    ZqTextTabMetrics m = ZqTextTabMetricsOf(textPtr);
     int align;
     int stop = NextStop(m, tabPtr, x, &align);
     int size;

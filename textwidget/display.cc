@@ -1071,11 +1071,12 @@ static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
     if (lay.tabChunkPtr != nullptr) {
 	lay.x += SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
     }
-    lay.tabSize = ZqTextChooseTab(lay.textPtr, &lay.tabs, lay.x, lay.maxX);
+    const ZqTextTabMetrics metrics = ZqTextTabMetricsOf(lay.textPtr);
+    lay.tabSize = ZqTextChooseTab(metrics, &lay.tabs, lay.x, lay.maxX);
     lay.tabChunkPtr = nullptr;
     if (lay.maxX < 0) {
 	lay.tabMarks.push_back({chunkPtr, lay.tabs.tabIndex, lay.x, ZqTextTabIsLeft(&lay.tabs),
-		ZqTextTabSlack(ZqTextTabMetricsOf(lay.textPtr), &lay.tabs, lay.x)});
+		ZqTextTabSlack(metrics, &lay.tabs, lay.x)});
     }
     if (lay.maxX >= 0 && lay.tabSize >= lay.maxX - lay.x) {
 	return false;

@@ -352,13 +352,6 @@ struct ZqTextTabState {
 };
 
 /*
- * Chooses the next tab stop for a tab that ends at x and returns the
- * tab's provisional size (withheld from the room of the chunks after it
- * until the tab is settled); maxX is -1 when the line does not wrap.
- */
-int ZqTextChooseTab(ZqText *textPtr, ZqTextTabState *tabPtr, int x, int maxX);
-
-/*
  * What choosing and settling tabs reads of the widget: the default tab
  * distance, a space's width and the widget's tab style.
  */
@@ -367,6 +360,13 @@ struct ZqTextTabMetrics {
     int widgetTabStyle;
 };
 ZqTextTabMetrics ZqTextTabMetricsOf(ZqText *textPtr);
+
+/*
+ * Chooses the next tab stop for a tab that ends at x and returns the
+ * tab's provisional size (withheld from the room of the chunks after it
+ * until the tab is settled); maxX is -1 when the line does not wrap.
+ */
+int ZqTextChooseTab(const ZqTextTabMetrics &m, ZqTextTabState *tabPtr, int x, int maxX);
 
 /*
  * For a tab whose text ends at x in a line that does not wrap: chooses its
