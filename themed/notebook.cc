@@ -253,6 +253,12 @@ void ContentRemoved(void *record, Tcl_Size index)
     if (index < nb->currentIndex) {
 	nb->currentIndex--;
     }
+    /* The tab under the pointer stays the one drawn active; a leaving one is none. */
+    if (index == nb->activeIndex) {
+	nb->activeIndex = -1;
+    } else if (index < nb->activeIndex) {
+	nb->activeIndex--;
+    }
     ZqsTab *tab = ZqsNotebookTab(nb, index);
     Zq_FreeConfigOptions(tab, nb->tabTable, Zqs_ContentWindow(nb->mgr, index));
     Tcl_Free(tab);
@@ -260,14 +266,18 @@ void ContentRemoved(void *record, Tcl_Size index)
 }
 
 /*
- * A window became a tab at the index: the current index moves with the tab
- * it names, before the old manager's bindings can read or change it.
+ * A window became a tab at the index: the current and active indices move
+ * with the tabs they name, before the old manager's bindings can read or
+ * change them.
  */
 void ContentInserted(void *record, Tcl_Size index)
 {
     auto *nb = static_cast<ZqsNotebook *>(record);
     if (nb->currentIndex >= index) {
 	nb->currentIndex++;
+    }
+    if (nb->activeIndex >= index) {
+	nb->activeIndex++;
     }
 }
 
