@@ -534,3 +534,10 @@ int Zqs_Maintainable(Tcl_Interp *interp, Zq_Window *win, Zq_Window *container)
 }
 
 } // extern "C"
+
+int ZqsContentLostError(Tcl_Interp *interp, const char *pathName)
+{
+    ZqSetError(interp, {"ZQS", "GEOMETRY", "LOST"},
+	    "can't add \"%s\": its old manager's bindings destroyed or took it", pathName);
+    return TCL_ERROR;
+}

@@ -57,6 +57,14 @@ ZQ_EXTERN void Zqs_DeleteManager(Zqs_Manager *mgr);
  */
 ZQ_EXTERN int Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win,
 	void *clientData);
+
+/*
+ * The error of an add whose window the old manager's bindings destroyed,
+ * gave to another holder or removed again, or whose container they
+ * destroyed: TCL_ERROR with {ZQS GEOMETRY LOST}. The caller copies the
+ * path name before the insertion, since a destroyed window loses it.
+ */
+int ZqsContentLostError(Tcl_Interp *interp, const char *pathName);
 /* Removes the content at the index and declares no manager for its window. */
 ZQ_EXTERN void Zqs_ForgetContent(Zqs_Manager *mgr, Tcl_Size index);
 /* Moves the entry at from to to, the entries between shifting toward the gap. */

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -169,14 +170,15 @@ int AddTab(Tcl_Interp *interp, ZqsNotebook *nb, Tcl_Size index, Zq_Window *conte
     }
     /*
      * The old manager's bindings may destroy the notebook or the window, or
-     * take it: the tab then went with the content. They may also add,
-     * move, forget or select tabs; the current index moved with the list
-     * from the insertion on, so only a notebook still without a current tab
-     * selects the new one, found again by its window.
+     * take it: the tab then went with the content, and the add failed. They
+     * may also add, move, forget or select tabs; the current index moved
+     * with the list from the insertion on, so only a notebook still without
+     * a current tab selects the new one, found again by its window.
      */
+    std::string name = Zq_PathName(content);
     if (!Zqs_InsertContent(nb->mgr, index, content, tab)
 	    || (nb->core.flags & ZQS_WIDGET_DESTROYED)) {
-	return TCL_OK;
+	return ZqsContentLostError(interp, name.c_str());
     }
     if (nb->currentIndex < 0) {
 	ZqsNotebookSelectTab(nb, Zqs_ContentIndex(nb->mgr, content));

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -321,8 +322,14 @@ int AddPane(Tcl_Interp *interp, Paned *pw, Tcl_Size index, Zq_Window *win, Tcl_S
 	Tcl_Free(pane);
 	return TCL_ERROR;
     }
-    /* When the old manager's bindings took the window, the pane went with it. */
-    (void)Zqs_InsertContent(pw->mgr, index, win, pane);
+    /*
+     * When the old manager's bindings destroyed or took the window, or
+     * destroyed the panedwindow, the pane went with it and the add failed.
+     */
+    std::string name = Zq_PathName(win);
+    if (!Zqs_InsertContent(pw->mgr, index, win, pane) || (pw->core.flags & ZQS_WIDGET_DESTROYED)) {
+	return ZqsContentLostError(interp, name.c_str());
+    }
     return TCL_OK;
 }
 
