@@ -314,7 +314,7 @@ void PanedWindowGeomRequest(void *clientData, Zq_Window *win)
     if (Zq_IsMapped(pwPtr->win)) {
 	if (!(pwPtr->flags & ZQ_PW_RESIZE_PENDING)) {
 	    pwPtr->flags |= ZQ_PW_RESIZE_PENDING;
-	    Tcl_DoWhenIdle(ZqArrangePanes, pwPtr);
+	    Tcl_DoWhenIdle(ZqArrangePanesWhenIdle, pwPtr);
 	}
 	return;
     }
@@ -820,7 +820,7 @@ void PanedWindowDestroyed(ZqPanedWindow *pwPtr)
 	Tcl_CancelIdleCall(ZqDisplayPanedWindow, pwPtr);
     }
     if (pwPtr->flags & ZQ_PW_RESIZE_PENDING) {
-	Tcl_CancelIdleCall(ZqArrangePanes, pwPtr);
+	Tcl_CancelIdleCall(ZqArrangePanesWhenIdle, pwPtr);
     }
     if (pwPtr->flags & ZQ_PW_PROXY_REDRAW_PENDING) {
 	Tcl_CancelIdleCall(ZqDisplayProxyWindow, pwPtr);

@@ -115,7 +115,9 @@ void ZqPanedWindowEventuallyRedraw(ZqPanedWindow *pwPtr);
 
 /* The layout half (panedwindow_layout.cc). */
 void ZqComputePanedWindowGeometry(ZqPanedWindow *pwPtr);
-void ZqArrangePanes(void *clientData);
+void ZqArrangePanes(ZqPanedWindow *pwPtr);
+/* The idle call that arranges the panes (ZQ_PW_RESIZE_PENDING marks it queued). */
+void ZqArrangePanesWhenIdle(void *clientData);
 void ZqPanedWindowMoveSash(ZqPanedWindow *pwPtr, Tcl_Size sash, int diff);
 int ZqPanedWindowSashCmd(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[]);

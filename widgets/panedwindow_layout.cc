@@ -378,11 +378,10 @@ void ZqComputePanedWindowGeometry(ZqPanedWindow *pwPtr)
  * it takes the queued call away with its mark, or the destruction of the
  * panedwindow would not know to cancel it.
  */
-void ZqArrangePanes(void *clientData)
+void ZqArrangePanes(ZqPanedWindow *pwPtr)
 {
-    auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
     if (pwPtr->flags & ZQ_PW_RESIZE_PENDING) {
-	Tcl_CancelIdleCall(ZqArrangePanes, pwPtr);
+	Tcl_CancelIdleCall(ZqArrangePanesWhenIdle, pwPtr);
     }
     pwPtr->flags &= ~(ZQ_PW_REQUESTED_RELAYOUT | ZQ_PW_RESIZE_PENDING);
     if (pwPtr->numPanes == 0 || pwPtr->win == nullptr) {
@@ -416,6 +415,18 @@ void ZqArrangePanes(void *clientData)
 	    sashesAfter--;
 	}
     }
+}
+
+/*
+ * The queued arrangement. Tcl took the call off its queue to run it, so
+ * only the mark goes: looking for the call to cancel would walk the
+ * whole idle queue for nothing.
+ */
+void ZqArrangePanesWhenIdle(void *clientData)
+{
+    auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
+    pwPtr->flags &= ~ZQ_PW_RESIZE_PENDING;
+    ZqArrangePanes(pwPtr);
 }
 
 /* ---- Sash movement ------------------------------------------------------------- */
