@@ -10,8 +10,8 @@
 #include "zqIntDecls.h"
 
 /*
- * Both are exported (without a table slot) so that the test extension can
- * reach them.
+ * These are exported without a table slot; the test extension reaches the
+ * first two.
  */
 
 /* Fills a frame's background inside its highlight ring. */
@@ -25,5 +25,15 @@ ZQ_EXTERN void ZqpDrawFrameBackground(Zq_Window *win, Drawable drawable, Zq_3DBo
  */
 ZQ_EXTERN int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC gc, XImage *image,
 	int srcX, int srcY, int destX, int destY, int width, int height);
+
+/*
+ * Composites a rectangle of a 32-bit RGBA XImage repeated over a
+ * destination rectangle (the first copy at its top left) through the X
+ * Render extension, whatever the destination's size. Returns 0 when done,
+ * 9 when this path does not apply and the caller must draw.
+ */
+ZQ_EXTERN int ZqpCompositeRGBAImageTiled(Display *display, Drawable drawable, XImage *image,
+	int srcX, int srcY, int srcWidth, int srcHeight, int destX, int destY, int width,
+	int height);
 
 #endif

@@ -436,12 +436,20 @@ void FillRegion(const Zq_PhotoImageBlock &block, Zqs_Box src, unsigned char *buf
     }
 }
 
+/*
+ * The largest box whose pixels are assembled in memory (4096 x 4096); a
+ * larger one is repeated by the server region by region, which needs no
+ * buffer of the box's size.
+ */
+constexpr size_t maxAssembledBytes = size_t{64} << 20;
+
 /* One composite of the assembled pixels; false when the caller must tile instead. */
 bool DrawComposited(Zq_Window *win, Drawable d, const Zq_PhotoImageBlock &block,
 	const Zqs_Box src[9], Zqs_Box dstBox, const Zqs_Box dst[9])
 {
     size_t bytes = 0;
-    if (!ZqsCompositeBufferSize(dstBox.width, dstBox.height, &bytes)) {
+    if (!ZqsCompositeBufferSize(dstBox.width, dstBox.height, &bytes)
+	    || bytes > maxAssembledBytes) {
 	return false;
     }
     auto *buffer = static_cast<unsigned char *>(Tcl_AttemptAlloc(bytes));
@@ -475,6 +483,33 @@ bool DrawComposited(Zq_Window *win, Drawable d, const Zq_PhotoImageBlock &block,
     XDestroyImage(image);
     Tcl_Free(buffer);
     return result == 0;
+}
+
+/*
+ * Each region's source part repeated over its destination part by the
+ * server, for a box too large to assemble: a few requests instead of one
+ * per copy. False when a region could not be drawn so.
+ */
+bool DrawRepeated(Drawable d, Display *display, const Zq_PhotoImageBlock &block,
+	const Zqs_Box src[9], const Zqs_Box dst[9])
+{
+    XImage image{};
+    image.width = block.width;
+    image.height = block.height;
+    image.format = ZPixmap;
+    image.data = reinterpret_cast<char *>(block.pixelPtr);
+    image.bitmap_unit = image.bitmap_pad = image.depth = image.bits_per_pixel = 32;
+    image.bytes_per_line = block.pitch;
+    for (int i = 0; i < 9; i++) {
+	if (Positive(src[i]) && Positive(dst[i]) && Within(src[i], block.width, block.height)
+		&& ZqpCompositeRGBAImageTiled(display, d, &image, src[i].x, src[i].y,
+			   src[i].width, src[i].height, dst[i].x, dst[i].y, dst[i].width,
+			   dst[i].height)
+			!= 0) {
+	    return false;
+	}
+    }
+    return true;
 }
 
 /* Redraws the source part over the destination part, tile by tile. */
@@ -539,7 +574,8 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
 	    && Zq_PhotoGetImage(photo, &block) && block.pixelSize == 4 && block.offset[0] == 0
 	    && block.offset[1] == 1 && block.offset[2] == 2 && block.offset[3] == 3
 	    && Within(srcBox, block.width, block.height) && TileCopies(src, dst) >= 16
-	    && DrawComposited(win, d, block, src, dstBox, dst)) {
+	    && (DrawComposited(win, d, block, src, dstBox, dst)
+		    || DrawRepeated(d, Zq_Display(win), block, src, dst))) {
 	return;
     }
     for (int i = 0; i < 9; i++) {

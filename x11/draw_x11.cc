@@ -193,4 +193,46 @@ int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC, XImage *image
     return 0;
 }
 
+/*
+ * Composites a source rectangle of the image repeated over the destination
+ * rectangle, its first copy at (destX, destY), in one request of the Render
+ * extension: the work and memory grow with the source, not with the number
+ * of copies.
+ */
+int ZqpCompositeRGBAImageTiled(Display *display, Drawable drawable, XImage *image, int srcX,
+	int srcY, int srcWidth, int srcHeight, int destX, int destY, int width, int height)
+{
+    if (width < 1 || height < 1 || srcWidth < 1 || srcHeight < 1) {
+	return 0;
+    }
+    int eventBase, errorBase;
+    Window root;
+    int gx, gy;
+    unsigned gw, gh, border, depth;
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase)
+	    || !XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border, &depth)) {
+	return kNotApplicable;
+    }
+    XRenderPictFormat *destFormat = DestinationFormat(display, static_cast<int>(depth),
+	    ScreenOfRoot(display, root));
+    XRenderPictFormat *srcFormat = XRenderFindStandardFormat(display, PictStandardARGB32);
+    if (destFormat == nullptr || srcFormat == nullptr) {
+	return kNotApplicable;
+    }
+    Pixmap pixmap = UploadPremultiplied(display, drawable, image, srcX, srcY, srcWidth, srcHeight);
+    if (pixmap == None) {
+	return kNotApplicable;
+    }
+    XRenderPictureAttributes repeat{};
+    repeat.repeat = RepeatNormal;
+    Picture src = XRenderCreatePicture(display, pixmap, srcFormat, CPRepeat, &repeat);
+    Picture dest = XRenderCreatePicture(display, drawable, destFormat, 0, nullptr);
+    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, destX, destY,
+	    static_cast<unsigned>(width), static_cast<unsigned>(height));
+    XRenderFreePicture(display, src);
+    XRenderFreePicture(display, dest);
+    XFreePixmap(display, pixmap);
+    return 0;
+}
+
 } // extern "C"
