@@ -188,9 +188,12 @@ proc ::sweep::optionValue {listing option} {
     return [dict getdef $listing $option {}]
 }
 
-# Runs each command with every far value in place of %v.
-proc ::sweep::commands {name create commands} {
-    variable values
+# Runs each command with every far value in place of %v (or with each of
+# $values when given).
+proc ::sweep::commands {name create commands {values {}}} {
+    if {[llength $values] == 0} {
+	set values $::sweep::values
+    }
     foreach command $commands {
 	foreach value $values {
 	    set script [string map [list %v $value] $command]
@@ -482,6 +485,175 @@ proc ::sweep::allCommands {} {
     }
 }
 
+# Numbers given as arguments rather than options: views scrolled and
+# dragged with far counts and gains, positions asked of every widget that
+# answers one, image regions, zooms and subsamplings, wheel deltas through
+# the class bindings, element borders and spinbox steps at the double's
+# end. The values add the double's end, where a later sum or product of
+# two finite values leaves the finite range.
+proc ::sweep::allArguments {} {
+    set classic $::sweep::classic
+    set values [concat $::sweep::values {1e308 -1e308 1.7976931348623157e308}]
+    commands "args canvas" [dict get $classic canvas] {
+	{.w scan mark 0 0; .w scan dragto 5 5 %v} {.w scan mark 0 0; .w scan dragto %v 0 %v}
+	{.w scan mark %v %v; .w scan dragto -5 -5 %v} {.w xview scroll %v pages}
+	{.w yview scroll %v units} {.w yview scroll %v pages}
+	{.w configure -yscrollincrement 7; .w yview scroll %v units} {.w canvasx 5 %v}
+	{.w canvasx %v 0.5} {.w canvasy -%v 7} {.w move r %v 0; .w move r %v 0}
+	{.w move r 0 %v; .w move r 0 -%v; .w move r 0 %v}
+	{.w scale r 0 0 %v 1; .w scale r 0 0 %v 1} {.w scale r 0 0 1e-300 1e-300; .w scale r 0 0 %v %v}
+	{.w scale r 1 1 %v %v; .w scale r 2 2 %v %v} {.w moveto r %v {}} {.w moveto r {} %v}
+	{.w coords r %v 0 5 5; .w move r %v 0} {.w rotate r 0 0 %v} {.w rotate r %v %v 45}
+	{.w create window 5 5 -window [frame .w.f]; .w move all %v %v}
+	{.w create text 5 5 -text ab; .w move all %v 0; .w scale all 0 0 %v %v}
+	{.w create text 5 5 -text abcdef; .w select from 2 %v; .w select to 2 @%v,0}
+	{.w imove r 0 %v %v} {.w create line 0 0 9 9 1 1; .w imove 3 1 %v %v}
+	{.w configure -scrollregion {0 0 100 100}; .w xview moveto %v; .w xview scroll 1 units}
+	{.w configure -confine 0; .w xview moveto %v; .w yview moveto -%v}
+    } $values
+    commands "args listbox" "[dict get $classic listbox]; update" {
+	{.w xview scroll %v units} {.w yview scroll %v pages} {.w xview %v} {.w xview moveto %v}
+	{.w scan mark 0 0; .w scan dragto %v 0} {.w scan mark 0 0; .w scan dragto 0 %v}
+	{.w scan mark %v %v; .w scan dragto -%v -%v} {.w see %v; .w yview} {.w index @%v,0}
+	{.w nearest -%v} {.w yview %v; .w see 3}
+    } $values
+    commands "args entry" "[dict get $classic entry]; update" {
+	{.w scan mark 0; .w scan dragto %v} {.w scan mark %v; .w scan dragto -%v}
+	{.w xview scroll %v pages} {.w xview scroll -%v units} {.w index @-%v}
+	{.w selection from 0; .w selection to @%v}
+    } $values
+    commands "args spinbox" "[dict get $classic spinbox]; .w set 12345678901234567890; update" {
+	{.w index @%v} {.w scan mark 0; .w scan dragto %v} {.w scan mark %v; .w scan dragto 0}
+	{.w xview scroll %v units} {.w xview scroll %v pages} {.w xview %v} {.w xview moveto %v}
+	{.w identify %v %v} {.w icursor %v} {.w selection range %v %v} {.w bbox %v}
+	{.w selection element buttonup; .w invoke buttonup; .w set %v; .w invoke buttondown}
+    } $values
+    commands "args spinbox steps" {spinbox .w; pack .w} {
+	{.w configure -from -1.7976931348623157e308 -to 1.7976931348623157e308 -increment %v; .w set 1.7976931348623157e308; .w invoke buttonup; .w invoke buttondown}
+	{.w configure -from -%v -to %v -increment 1e308; .w set 1e308; .w invoke buttonup}
+	{.w configure -from 0 -to %v -increment %v -wrap 1; .w set %v; .w invoke buttonup; .w invoke buttonup}
+	{.w configure -from %v -to 1.7976931348623157e308 -increment 1.7976931348623157e308 -wrap 1; .w invoke buttonup; .w invoke buttondown}
+	{.w configure -from 0 -to 1e300 -increment %v -format %.0f; .w invoke buttonup}
+	{.w configure -from -1e308 -to 1e308 -increment %v -wrap 1; .w set -1e308; .w invoke buttondown}
+    } $values
+    commands "args zqs spinbox" {zqs::spinbox .w; pack .w; update} {
+	{.w configure -from -1.7976931348623157e308 -to 1.7976931348623157e308 -increment %v; .w set 1.7976931348623157e308; event generate .w <<Increment>>; event generate .w <<Decrement>>}
+	{.w configure -from 0 -to %v -increment %v -wrap 1; .w set %v; event generate .w <<Increment>>}
+	{.w configure -from -%v -to %v -increment 1e308 -wrap 1; .w set -1e308; event generate .w <<Decrement>>}
+	{.w configure -from 0 -to 1e300 -increment %v -format %.0f; event generate .w <<Increment>>}
+	{.w index @%v} {.w identify %v %v} {.w xview scroll %v units} {.w xview %v}
+    } $values
+    commands "args text" "[dict get $classic text]; update" {
+	{.w count -chars 1.0 "1.0 + %v chars"} {.w count -lines 1.0 "1.0 + %v lines"}
+	{.w count -indices -displayindices 1.0 "end - %v indices"}
+	{.w count -displaychars -displaylines 1.0 "1.0 + %v display lines"}
+	{.w count -update -ypixels 1.0 "10.0 + %v display lines"}
+	{.w index "1.0 + %v lines"} {.w index "end + %v chars"} {.w index "1.0 + %v display chars"}
+	{.w index "end - %v display indices"} {.w index "1.0 + %v any chars"}
+	{.w index "5.0 + %v display lines - %v display lines"} {.w index "1.%v + %v chars"}
+	{.w index "@0,%v"} {.w index "@%v,0 lineend"} {.w index "end - %v lines linestart"}
+	{.w scan mark 0 0; .w scan dragto 5 5 %v} {.w scan mark 0 0; .w scan dragto %v 0 %v}
+	{.w xview scroll %v units} {.w xview scroll %v pixels} {.w yview scroll %v pages}
+	{.w configure -wrap none; .w xview scroll %v pixels} {.w configure -wrap none; .w xview scroll %v pages}
+	{.w yview scroll %vc pixels} {.w yview scroll -%vi pixels} {.w see "1.0 + %v lines"}
+	{.w see "end - %v display lines"} {.w mark set m "1.0 + %v indices"; .w yview -pickplace m}
+	{.w yview %v; .w see end} {.w dlineinfo @%v,%v} {.w bbox "end - %v chars"}
+    } $values
+    commands "args treeview" {zqs::treeview .w -columns {a b};
+	    foreach i {1 2 3 4 5 6 7 8 9} {.w insert {} end -id i$i -text i$i -values {x y}};
+	    .w insert i1 end -id c1; pack .w; update} {
+	{.w identify region %v %v} {.w identify item %v 5} {.w identify column %v 5}
+	{.w identify element 5 %v} {.w identify %v %v} {.w xview scroll %v units}
+	{.w yview scroll %v units} {.w yview scroll %v pages} {.w xview %v} {.w yview %v}
+	{.w xview moveto %v} {.w yview moveto %v} {.w see c1; .w yview scroll %v units}
+	{.w column a -width %v; .w xview scroll %v pages} {.w column #0 -width %v -minwidth %v; .w xview moveto 1}
+	{.w column a -width %v; .w column b -width %v; .w identify column 5 5; .w bbox i2 b}
+	{.w move i9 {} %v} {.w insert {} %v -id n} {.w index i%v} {.w detach i3; .w move i3 {} %v}
+    } $values
+    commands "args photo" {image create photo P -width 10 -height 10; P put red;
+	    P write /tmp/zq-sweep-[pid].ppm -format ppm; label .w -image P; pack .w} {
+	{P put red -to %v 0} {P put red -to 0 %v} {P put red -to 0 0 %v 1} {P put red -to %v %v 1 1}
+	{P put {{red blue} {green white}} -to %v %v} {P put red -to -%v 0 %v 2}
+	{image create photo Q; Q copy P -from %v 0} {image create photo Q; Q copy P -from 0 0 %v %v}
+	{image create photo Q; Q copy P -to %v 0 -shrink} {image create photo Q; Q copy P -to 0 0 %v 3 -shrink}
+	{image create photo Q; Q copy P -zoom %v} {image create photo Q; Q copy P -zoom 2 %v}
+	{image create photo Q; Q copy P -subsample %v %v} {image create photo Q; Q copy P -subsample -%v 1}
+	{image create photo Q; Q copy P -zoom %v -subsample %v} {image create photo Q; Q copy P -to 5 5 -zoom %v}
+	{image create photo Q; Q copy P -from 1 1 2 2 -to 0 0 %v %v -subsample 3}
+	{image create photo Q; Q copy P -to %v %v -compositingrule set}
+	{P read /tmp/zq-sweep-[pid].ppm -from %v %v} {P read /tmp/zq-sweep-[pid].ppm -to %v %v}
+	{P read /tmp/zq-sweep-[pid].ppm -from 0 0 %v %v -shrink} {P read /tmp/zq-sweep-[pid].ppm -to %v 0 -shrink}
+	{P data -from %v %v} {P data -from 0 0 %v 2} {P data -from 0 0 %v %v -format ppm}
+	{P data -from -%v 0 %v 3 -format png} {P write /tmp/zq-sweep-[pid]-w.ppm -format ppm -from 0 0 %v %v}
+	{P put red -to 0 0 %v %v; P redither} {P redither; P get %v %v} {P get 0 0 -withalpha; P get %v 0}
+	{P transparency set %v %v 1} {P transparency get 0 %v} {P transparency set 0 0 1; P transparency get %v %v -alpha}
+	{P transparency set %v 0 1 -alpha} {P transparency set 0 0 %v -alpha}
+	{image create photo Q -width 3 -height 3; Q copy P -zoom %v; Q redither}
+    } $values
+    commands "args fonts" {label .w -text x; pack .w} {
+	{font measure [list Helvetica %v] -displayof . [string repeat x 50]}
+	{font metrics [list Helvetica %v bold] -ascent} {font metrics [list Courier %v] -fixed}
+	{font create F -size %v -weight bold -slant italic; font measure F abc; font metrics F -linespace}
+	{font create F -size %v -underline 1 -overstrike 1; label .w2 -font F -text under; pack .w2; update}
+	{text .t -font [list Helvetica %v]; .t insert end abc; pack .t; update; .t bbox 1.1}
+	{canvas .c; .c create text 5 5 -text abc -font [list Helvetica %v] -angle 30; pack .c; update; .c bbox all}
+	{entry .e -font [list Helvetica %v]; .e insert 0 abc; pack .e; update; .e index @5}
+    } $values
+    commands "args place" {frame .w -width 100 -height 100; frame .w.a; pack .w; update} {
+	{place .w.a -relx %v -x 5} {place .w.a -rely %v -y 5} {place .w.a -relwidth %v -width 5}
+	{place .w.a -relheight %v -height -5} {place .w.a -x %v -relx 0.5 -anchor se}
+	{place .w.a -relx 1 -relwidth 1 -width %v -x %v} {place .w.a -relx %v -relwidth %v -anchor center}
+	{place .w.a -x %v -y %v -width %v -height %v -bordermode outside}
+	{.w configure -borderwidth 5; place .w.a -relwidth %v -bordermode inside}
+    } $values
+    commands "args wm" {toplevel .w; frame .w.f -width 50 -height 50; pack .w.f; update} {
+	{wm geometry .w =%vx%v} {wm geometry .w %vx10+%v+%v} {wm aspect .w %v %v %v %v}
+	{wm minsize .w %v 1; wm geometry .w 10x10; update} {wm maxsize .w 1 %v; wm geometry .w 10x10; update}
+	{wm grid .w %v %v %v %v; update} {wm positionfrom .w program; wm geometry .w -%v-%v; update}
+	{wm geometry .w 20x20+%v-%v; update; wm geometry .w}
+    } $values
+    commands "args winfo" {frame .w -width 20 -height 20; pack .w; update} {
+	{winfo containing 0 %v} {winfo containing -displayof . %v %v} {winfo containing %v -%v}
+    } $values
+    commands "args event" {frame .w -width 20 -height 20; pack .w; update;
+	    bind .w <Button> {list %x %y %X %Y %D %w %h}} {
+	{event generate .w <ButtonPress-1> -rootx %v -rooty %v}
+	{event generate .w <Configure> -width %v -height -%v} {event generate .w <ButtonPress-1> -x -%v -y %v}
+	{event generate .w <MouseWheel> -delta %v -x %v} {event generate .w <TouchpadScroll> -delta %v}
+    } $values
+    # The wheel and the touchpad reach each scrolling class binding with a
+    # far delta.
+    set wheel {}
+    foreach event {<MouseWheel> <Shift-MouseWheel> <TouchpadScroll> <Shift-TouchpadScroll>} {
+	lappend wheel "event generate .w $event -delta %v -x 5 -y 5" \
+	    "event generate .w $event -delta -%v -x 5 -y 5"
+    }
+    foreach {class create} [list {*}[dict filter $classic key text listbox canvas entry spinbox scale scrollbar] \
+	    zqs::treeview [dict get $::sweep::themed treeview] zqs::entry [dict get $::sweep::themed entry] \
+	    zqs::scale [dict get $::sweep::themed scale] zqs::scrollbar [dict get $::sweep::themed scrollbar] \
+	    zqs::spinbox [dict get $::sweep::themed spinbox] zqs::notebook [dict get $::sweep::themed notebook]] {
+	commands "args wheel $class" "$create; pack .w; update" $wheel $values
+    }
+    commands "args scrollbar" {scrollbar .w; zqs::scrollbar .z; pack .w .z -fill y; update} {
+	{.z set %v %v} {.z set 0 %v; update} {.z fraction %v %v} {.z delta %v %v} {.z identify %v %v}
+	{.z configure -orient horizontal; .z delta %v 0; .z fraction 0 %v}
+	{.w configure -orient horizontal; .w delta 0 %v; .w identify %v 5}
+    } $values
+    commands "args scale" {scale .w -from 0 -to 100 -orient horizontal; zqs::scale .z; pack .w .z; update} {
+	{.w coords %v} {.w get %v 0} {.w identify %v 5} {.w configure -from %v -to -%v; .w coords; .w get 5 5}
+	{.z coords %v} {.z get %v 0} {.z identify %v %v} {.z configure -from %v -to -%v; .z coords; .z get 5 5}
+	{.z configure -from 0 -to 1e308; .z set %v; .z coords}
+    } $values
+    commands "args style" {image create photo P -width 10 -height 10; P put red;
+	    zqs::button .w -text b; pack .w; update} {
+	{set e E[incr ::sweep::elements]; zqs::style element create $e image P -border %v; zqs::style layout Big.TButton [list $e -sticky nswe -children {Button.label}]; .w configure -style Big.TButton; update}
+	{set e E[incr ::sweep::elements]; zqs::style element create $e image P -padding [list %v %v %v %v]; zqs::style layout Big.TButton [list $e -children {Button.label}]; .w configure -style Big.TButton; update; .w identify 5 5}
+	{set e E[incr ::sweep::elements]; zqs::style element create $e image P -width %v -height %v -border 2; zqs::style layout Big.TButton [list $e -sticky nswe]; .w configure -style Big.TButton; update}
+	{zqs::style configure Big.TButton -padding [list %v %v %v %v] -borderwidth %v; .w configure -style Big.TButton; update}
+	{zqs::style configure Big.TButton -padding [list 5 %v]; zqs::style map Big.TButton -padding [list active [list %v]]; .w configure -style Big.TButton; .w state active; update}
+    } $values
+}
+
 proc ::sweep::main {argv} {
     set logFile sweep.log
     foreach {option value} $argv {
@@ -497,6 +669,7 @@ proc ::sweep::main {argv} {
     wm geometry . +0+0
     allOptions
     allCommands
+    allArguments
     cleanup
     puts $::sweep::log "end $::sweep::count"
     close $::sweep::log
