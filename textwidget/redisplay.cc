@@ -144,6 +144,48 @@ static bool FreeStretch(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &e
     return true;
 }
 
+/*
+ * Whether the tag lies (or, with a range given, is changed) somewhere in
+ * the top's group of logical lines before the top, or on the newline that
+ * joins the group to the line before. Laid out anew, the display lines of
+ * the group from there on may start elsewhere, the top's among them.
+ */
+static bool RestyledAboveTop(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex &end, ZqTextTag *tagPtr)
+{
+    const ZqTextIndex &top = textPtr->topIndex;
+    ZqTextIndex from = ZqTextGroupStart(textPtr, top);
+    ZqTextIndexBackBytes(textPtr, &from, 1, &from);
+    if (ZqTextIndexCompare(&from, &top) >= 0) {
+	return false;
+    }
+    if (index1Ptr != nullptr) {
+	return ZqTextIndexCompare(index1Ptr, &top) < 0 && ZqTextIndexCompare(&end, &from) > 0;
+    }
+    if (ZqBTreeIsTagged(&from, tagPtr)) {
+	return true;
+    }
+    ZqTextTagSearch search;
+    ZqBTreeStartTagSearch(&from, &top, tagPtr, &search);
+    return ZqBTreeNextTag(&search) != 0;
+}
+
+/*
+ * A change of layout above the top in its own logical line may move the
+ * start of the top's display line: the top goes back to the start of its
+ * display line at the next update of the display.
+ */
+static void UnsettleTopAfterRestyle(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex &end, ZqTextTag *tagPtr)
+{
+    if (textPtr->win == nullptr || textPtr->topIndex.linePtr == nullptr
+	    || !RestyledAboveTop(textPtr, index1Ptr, end, tagPtr)) {
+	return;
+    }
+    textPtr->topUnsettled = 1;
+    QueueRelayout(textPtr);
+}
+
 static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr, ZqTextTag *tagPtr, int withTag)
 {
@@ -166,6 +208,7 @@ static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	    ZqTextMarkLinesUnmeasured(nullptr, textPtr, firstLine, std::max<Tcl_Size>(count, 0),
 		    ZQ_TEXT_INVALIDATE_RESTYLE);
 	}
+	UnsettleTopAfterRestyle(textPtr, index1Ptr, end, tagPtr);
     }
     if (dInfoPtr->dLinePtr == nullptr) {
 	return;
