@@ -66,6 +66,74 @@ static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *index
     return dlPtr;
 }
 
+/*
+ * The top of the view is the start of a display line that the layout of its
+ * group of logical lines, from the group's start, puts there. A change from
+ * the returned place (the newline joining the group to the line before, or
+ * the start of the text) up to the top may move that start.
+ */
+static ZqTextIndex TopLayoutFrom(ZqText *textPtr)
+{
+    ZqTextIndex from = ZqTextGroupStart(textPtr, textPtr->topIndex);
+    ZqTextIndexBackBytes(textPtr, &from, 1, &from);
+    return from;
+}
+
+/*
+ * The top goes back to the start of its display line at the next update of
+ * the display, after a change above it that may have moved that start.
+ */
+static void UnsettleTop(ZqText *textPtr)
+{
+    textPtr->topUnsettled = 1;
+    QueueRelayout(textPtr);
+}
+
+/* Unsettles the top when the lines from the first index to the last reach above it. */
+static void UnsettleTopAfterChange(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr)
+{
+    if (textPtr->win == nullptr || textPtr->topIndex.linePtr == nullptr
+	    || ZqTextIndexCompare(index1Ptr, &textPtr->topIndex) >= 0) {
+	return;
+    }
+    ZqTextIndex from = TopLayoutFrom(textPtr);
+    if (ZqTextIndexCompare(index2Ptr, &from) >= 0) {
+	UnsettleTop(textPtr);
+    }
+}
+
+/*
+ * Unsettles the top when the tag's layout changes above it: the range from
+ * the first index (none: the tag wherever it lies) to the end meets the
+ * stretch from where the top's layout starts to the top.
+ */
+static void UnsettleTopAfterRestyle(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex &end, ZqTextTag *tagPtr)
+{
+    const ZqTextIndex &top = textPtr->topIndex;
+    if (textPtr->win == nullptr || top.linePtr == nullptr) {
+	return;
+    }
+    ZqTextIndex from = TopLayoutFrom(textPtr);
+    if (ZqTextIndexCompare(&from, &top) >= 0) {
+	return;
+    }
+    bool touched;
+    if (index1Ptr != nullptr) {
+	touched = ZqTextIndexCompare(index1Ptr, &top) < 0 && ZqTextIndexCompare(&end, &from) > 0;
+    } else if (ZqBTreeIsTagged(&from, tagPtr)) {
+	touched = true;
+    } else {
+	ZqTextTagSearch search;
+	ZqBTreeStartTagSearch(&from, &top, tagPtr, &search);
+	touched = ZqBTreeNextTag(&search) != 0;
+    }
+    if (touched) {
+	UnsettleTop(textPtr);
+    }
+}
+
 /* Frees the display lines of one widget that show the changed lines. */
 static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr)
@@ -75,6 +143,7 @@ static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	return;
     }
     QueueRelayout(textPtr);
+    UnsettleTopAfterChange(textPtr, index1Ptr, index2Ptr);
     ZqTextIndex rounded = *index1Ptr;
     rounded.byteIndex = 0;
     ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &rounded);
@@ -142,48 +211,6 @@ static bool FreeStretch(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &e
     }
     ReleaseDisplayLines(textPtr, firstPtr, stopPtr, ZQ_DLINE_UNLINK);
     return true;
-}
-
-/*
- * Whether the tag lies (or, with a range given, is changed) somewhere in
- * the top's group of logical lines before the top, or on the newline that
- * joins the group to the line before. Laid out anew, the display lines of
- * the group from there on may start elsewhere, the top's among them.
- */
-static bool RestyledAboveTop(ZqText *textPtr, const ZqTextIndex *index1Ptr,
-	const ZqTextIndex &end, ZqTextTag *tagPtr)
-{
-    const ZqTextIndex &top = textPtr->topIndex;
-    ZqTextIndex from = ZqTextGroupStart(textPtr, top);
-    ZqTextIndexBackBytes(textPtr, &from, 1, &from);
-    if (ZqTextIndexCompare(&from, &top) >= 0) {
-	return false;
-    }
-    if (index1Ptr != nullptr) {
-	return ZqTextIndexCompare(index1Ptr, &top) < 0 && ZqTextIndexCompare(&end, &from) > 0;
-    }
-    if (ZqBTreeIsTagged(&from, tagPtr)) {
-	return true;
-    }
-    ZqTextTagSearch search;
-    ZqBTreeStartTagSearch(&from, &top, tagPtr, &search);
-    return ZqBTreeNextTag(&search) != 0;
-}
-
-/*
- * A change of layout above the top in its own logical line may move the
- * start of the top's display line: the top goes back to the start of its
- * display line at the next update of the display.
- */
-static void UnsettleTopAfterRestyle(ZqText *textPtr, const ZqTextIndex *index1Ptr,
-	const ZqTextIndex &end, ZqTextTag *tagPtr)
-{
-    if (textPtr->win == nullptr || textPtr->topIndex.linePtr == nullptr
-	    || !RestyledAboveTop(textPtr, index1Ptr, end, tagPtr)) {
-	return;
-    }
-    textPtr->topUnsettled = 1;
-    QueueRelayout(textPtr);
 }
 
 static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
