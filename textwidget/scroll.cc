@@ -1037,6 +1037,13 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     ReleaseDisplayLines(textPtr, dlPtr, nullptr, ZQ_DLINE_TEMPORARY);
 }
 
+/*
+ * The display lines of the group above the index are laid out as they are
+ * now, while the group's stored height may not be measured yet (a long line
+ * is measured in rounds, an edit waits for the next round): the answer is
+ * kept inside the group, as the view's is, so that no index lies below the
+ * end of the text or past the start of the next group.
+ */
 Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
     ZqTextIndex index = *indexPtr;
@@ -1045,15 +1052,15 @@ Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
 	return ZqBTreePixelsTo(textPtr, index.linePtr);
     }
     ZqTextIndex groupStart = ZqTextGroupStart(textPtr, index);
-    Tcl_WideInt pixels = ZqBTreePixelsTo(textPtr, groupStart.linePtr);
-    Tcl_WideInt above;
-    if (groupStart.linePtr == index.linePtr && ZqTextHeightAbove(textPtr, &index, &above)) {
-	return pixels + above;
+    Tcl_WideInt above = 0;
+    if (groupStart.linePtr != index.linePtr || !ZqTextHeightAbove(textPtr, &index, &above)) {
+	above = 0;
+	for (const LineStart &line : LinesBetween(textPtr, groupStart, index)) {
+	    above += line.height;
+	}
     }
-    for (const LineStart &line : LinesBetween(textPtr, groupStart, index)) {
-	pixels += line.height;
-    }
-    return pixels;
+    Tcl_WideInt stored = groupStart.linePtr->pixels[textPtr->pixelReference].height;
+    return ZqBTreePixelsTo(textPtr, groupStart.linePtr) + std::clamp<Tcl_WideInt>(above, 0, stored);
 }
 
 int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels)
