@@ -877,6 +877,26 @@ static bool MergeNextLine(LineLayout &lay)
 }
 
 /*
+ * An elided chunk grown over further segments (or begun at a mark, with no
+ * bytes of its own) breaks the line where it now ends, as the chunk of an
+ * elided run held in one segment does: marks and the toggles of tags that
+ * hide nothing must not move where a line breaks.
+ */
+static void BreakAfterGrownChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
+{
+    if (chunkPtr->breakIndex > 0) {
+	if (lay.breakChunkPtr != chunkPtr) {
+	    lay.breakChunkPtr = chunkPtr;
+	    lay.breakSegPtr = nullptr;
+	}
+	lay.breakByteOffset = chunkPtr->breakIndex;
+    }
+    if (chunkPtr->numBytes > 0) {
+	lay.lastCharChunkPtr = chunkPtr;
+    }
+}
+
+/*
  * Grows the elided chunk over the segments that follow while they stay
  * elided. Returns false when the display line ends inside the run.
  */
@@ -901,6 +921,7 @@ static bool ExtendElidedRun(LineLayout &lay)
 	Tcl_Size bytes = segPtr->size - lay.byteOffset;
 	chunkPtr->numBytes += bytes;
 	chunkPtr->breakIndex += bytes;
+	BreakAfterGrownChunk(lay, chunkPtr);
 	NextSegment(lay);
     }
     return true;
