@@ -14,6 +14,7 @@
  */
 
 #include "display_internal.h"
+#include "index_util.h"
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
@@ -67,21 +68,37 @@ static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *index
 }
 
 /*
- * The top of the view is the start of a display line that the layout of its
- * group of logical lines, from the group's start, puts there. A change from
- * the returned place (the newline joining the group to the line before, or
- * the start of the text) up to the top may move that start.
+ * The stretch whose layout decides where the top display line starts: from
+ * the newline joining the top's group of logical lines to the line before
+ * to the end of the top display line, since the display line above may take
+ * some of its text (to the end of the top's logical line while the list
+ * does not show the top line). False when the top cannot move: it is the
+ * first display line of the text, or there is no top yet.
  */
-static ZqTextIndex TopLayoutFrom(ZqText *textPtr)
+static bool TopLayoutStretch(ZqText *textPtr, ZqTextIndex *fromPtr, ZqTextIndex *toPtr)
 {
-    ZqTextIndex from = ZqTextGroupStart(textPtr, textPtr->topIndex);
-    ZqTextIndexBackBytes(textPtr, &from, 1, &from);
-    return from;
+    const ZqTextIndex &top = textPtr->topIndex;
+    if (textPtr->dInfoPtr == nullptr || textPtr->win == nullptr || top.linePtr == nullptr) {
+	return false;
+    }
+    *fromPtr = ZqTextGroupStart(textPtr, top);
+    ZqTextIndexBackBytes(textPtr, fromPtr, 1, fromPtr);
+    if (ZqTextIndexCompare(fromPtr, &top) >= 0) {
+	return false;
+    }
+    const ZqTextDLine *dlPtr = textPtr->dInfoPtr->dLinePtr;
+    if (dlPtr != nullptr && ZqTextIndexCompare(&dlPtr->index, &top) == 0) {
+	ZqTextIndexForwBytes(textPtr, &top, dlPtr->byteCount, toPtr);
+    } else {
+	*toPtr = top;
+	toPtr->byteIndex = ZqTextLineBytes(top.linePtr) - 1;
+    }
+    return true;
 }
 
 /*
  * The top goes back to the start of its display line at the next update of
- * the display, after a change above it that may have moved that start.
+ * the display, after a change that may have moved that start.
  */
 static void UnsettleTop(ZqText *textPtr)
 {
@@ -89,44 +106,37 @@ static void UnsettleTop(ZqText *textPtr)
     QueueRelayout(textPtr);
 }
 
-/* Unsettles the top when the lines from the first index to the last reach above it. */
-static void UnsettleTopAfterChange(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+void ZqTextUnsettleTopNear(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex *index2Ptr)
 {
-    if (textPtr->win == nullptr || textPtr->topIndex.linePtr == nullptr
-	    || ZqTextIndexCompare(index1Ptr, &textPtr->topIndex) >= 0) {
-	return;
-    }
-    ZqTextIndex from = TopLayoutFrom(textPtr);
-    if (ZqTextIndexCompare(index2Ptr, &from) >= 0) {
+    ZqTextIndex from, to;
+    if (TopLayoutStretch(textPtr, &from, &to) && ZqTextIndexCompare(index1Ptr, &to) <= 0
+	    && ZqTextIndexCompare(index2Ptr, &from) >= 0) {
 	UnsettleTop(textPtr);
     }
 }
 
 /*
- * Unsettles the top when the tag's layout changes above it: the range from
- * the first index (none: the tag wherever it lies) to the end meets the
- * stretch from where the top's layout starts to the top.
+ * Unsettles the top when the tag's layout changes in the top's stretch: the
+ * range from the first index (none: the tag wherever it lies) to the end
+ * meets it.
  */
 static void UnsettleTopAfterRestyle(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	const ZqTextIndex &end, ZqTextTag *tagPtr)
 {
-    const ZqTextIndex &top = textPtr->topIndex;
-    if (textPtr->win == nullptr || top.linePtr == nullptr) {
-	return;
-    }
-    ZqTextIndex from = TopLayoutFrom(textPtr);
-    if (ZqTextIndexCompare(&from, &top) >= 0) {
+    ZqTextIndex from, to;
+    if (!TopLayoutStretch(textPtr, &from, &to)) {
 	return;
     }
     bool touched;
     if (index1Ptr != nullptr) {
-	touched = ZqTextIndexCompare(index1Ptr, &top) < 0 && ZqTextIndexCompare(&end, &from) > 0;
+	touched = ZqTextIndexCompare(index1Ptr, &to) <= 0 && ZqTextIndexCompare(&end, &from) > 0;
     } else if (ZqBTreeIsTagged(&from, tagPtr)) {
 	touched = true;
     } else {
 	ZqTextTagSearch search;
-	ZqBTreeStartTagSearch(&from, &top, tagPtr, &search);
+	ZqTextIndexForwBytes(textPtr, &to, 1, &to);
+	ZqBTreeStartTagSearch(&from, &to, tagPtr, &search);
 	touched = ZqBTreeNextTag(&search) != 0;
     }
     if (touched) {
@@ -143,7 +153,7 @@ static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	return;
     }
     QueueRelayout(textPtr);
-    UnsettleTopAfterChange(textPtr, index1Ptr, index2Ptr);
+    ZqTextUnsettleTopNear(textPtr, index1Ptr, index2Ptr);
     ZqTextIndex rounded = *index1Ptr;
     rounded.byteIndex = 0;
     ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &rounded);

@@ -1053,6 +1053,13 @@ void ZqTextSetTopIndex(ZqText *textPtr, const ZqTextIndex *indexPtr,
  */
 void ZqTextSetTopIndexLater(ZqText *textPtr, const ZqTextIndex *indexPtr);
 void ZqTextSettleTop(ZqText *textPtr);
+/*
+ * After the lines from the first index to the last changed how they are laid
+ * out: when that may move where the top display line starts, the top goes
+ * back to the start of its display line at the next update of the display.
+ */
+void ZqTextUnsettleTopNear(ZqText *textPtr, const ZqTextIndex *index1Ptr,
+	const ZqTextIndex *index2Ptr);
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr,
 	int end, int *xPtr);
 Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr);

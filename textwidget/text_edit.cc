@@ -179,10 +179,12 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     int code = ApplyTagList(shared, textPtr, interp, tagList, index, &end);
     /*
      * Putting the view back may have laid out the new text before it had
-     * its tags: the display lines remembered from near it on are out of date.
+     * its tags: the display lines remembered from near it on are out of
+     * date, and so may be the start of the top display line.
      */
     for (ZqText *p = shared->peers; p; p = p->next) {
 	ZqTextLineStartsBeforeRestyle(p, index, &end);
+	ZqTextUnsettleTopNear(p, index, &end);
     }
     if (code != TCL_OK) {
 	return TCL_ERROR;
