@@ -634,6 +634,39 @@ proc ::sweep::allArguments {} {
 	    zqs::spinbox [dict get $::sweep::themed spinbox] zqs::notebook [dict get $::sweep::themed notebook]] {
 	commands "args wheel $class" "$create; pack .w; update" $wheel $values
     }
+    # A press, then a drag to a far point with the button held: the class
+    # bindings' selection drags and automatic scrolling.
+    set drag {
+	{event generate .w <ButtonPress-1> -x 5 -y 5; event generate .w <B1-Motion> -x %v -y %v -state 256; update; event generate .w <ButtonRelease-1> -x 5 -y 5}
+	{event generate .w <ButtonPress-1> -x 5 -y 5; event generate .w <B1-Motion> -x -%v -y 3 -state 256; after 60; update; event generate .w <B1-Leave> -x -%v -y 3 -state 256; after 60; update; event generate .w <ButtonRelease-1>}
+	{event generate .w <ButtonPress-1> -x 5 -y 5; event generate .w <ButtonRelease-1> -x 5 -y 5; event generate .w <ButtonPress-1> -x 5 -y 5; event generate .w <B1-Motion> -x 3 -y %v -state 256; update}
+	{event generate .w <ButtonPress-2> -x 5 -y 5; event generate .w <B2-Motion> -x %v -y %v -state 512; update}
+    }
+    foreach {class create} [concat $classic {*}[lmap {k v} $::sweep::themed {list zqs::$k $v}]] {
+	commands "args drag $class" "$create; pack .w; update" $drag $values
+    }
+    commands "args bitmap" {label .w; pack .w} {
+	{image create bitmap B -data "#define b_width %v\n#define b_height 1\nstatic char b_bits\[\] = {0x01};"; .w configure -image B; update}
+	{image create bitmap B -data "#define b_width 8\n#define b_height %v\nstatic char b_bits\[\] = {0x01};"; .w configure -image B; update}
+	{image create bitmap B -data "#define b_width %v\n#define b_height %v\n#define b_x_hot %v\nstatic char b_bits\[\] = {0x01};"; .w configure -image B; update}
+	{image create photo Q -format ppm -data "P5 %v 1 255\n\x01"} {image create photo Q -format ppm -data "P6 1 %v 65535\n\x01"}
+	{image create photo Q -data "#define q_width %v\n#define q_height 2\nstatic char q_bits\[\] = {0x01};"}
+	{.w configure -bitmap gray50 -width %v -height 5; update}
+    } $values
+    commands "args grid" {frame .w; frame .w.a -width 20 -height 20; frame .w.b; pack .w} {
+	{grid .w.a -in .w -row 2147483646 -rowspan %v} {grid .w.a -in .w -column %v -columnspan 3}
+	{grid rowconfigure .w %v -weight 1; grid .w.a -in .w; update; grid size .w}
+	{grid columnconfigure .w {0 %v} -minsize 5; update} {grid .w.a -in .w; grid slaves .w -row %v}
+	{grid .w.a -in .w -row 5; grid rowconfigure .w 5 -weight %v -minsize %v; update; grid bbox .w 0 0 %v %v}
+    } $values
+    commands "args misc" {zqs::progressbar .w; entry .e; pack .w .e; update} {
+	{.w configure -maximum 1e-300 -value %v; update} {.w configure -maximum %v -value 1e-300; update}
+	{.w configure -mode indeterminate -maximum 1e-300; .w step %v; update}
+	{zq caret .e -x %v -y %v -height %v; zq caret .e} {option add *Foo.bar x %v}
+	{focus -force .e; zq caret .e -x %v; event generate .e <KeyPress-a>; update}
+	{winfo pixels .w "%v m"} {winfo fpixels .w "-%v c"} {winfo rgb .w "rgb:%v/0/0"}
+	{.e configure -width %v -font {Courier 1}; update} {.e insert 0 abc; .e selection range 0 end; .e configure -exportselection 1; selection get -selection PRIMARY -type STRING}
+    } $values
     commands "args scrollbar" {scrollbar .w; zqs::scrollbar .z; pack .w .z -fill y; update} {
 	{.z set %v %v} {.z set 0 %v; update} {.z fraction %v %v} {.z delta %v %v} {.z identify %v %v}
 	{.z configure -orient horizontal; .z delta %v 0; .z fraction 0 %v}
