@@ -360,7 +360,7 @@ proc ::sweep::allCommands {} {
 	{winfo pathname %v} {winfo rgb .w #%v} {winfo vrootwidth .w} {zq scaling %v; winfo pixels .w 1i; zq scaling 1.0}
 	{zq scaling -displayof .w %v; update; zq scaling 1.0}
     }
-    commands event {frame .w -width 20 -height 20; pack .w; update; bind .w <Motion> {%%x %%y}} {
+    commands event {frame .w -width 20 -height 20; pack .w; update; bind .w <Motion> {list %x %y}} {
 	{event generate .w <Motion> -x %v -y %v -when now}
 	{event generate .w <Motion> -rootx %v -rooty %v}
 	{event generate .w <Configure> -width %v -height %v -x %v -y %v -borderwidth %v}
@@ -418,8 +418,8 @@ proc ::sweep::allCommands {} {
     }
     commands spinbox {spinbox .w -from 0 -to 1e30 -increment 1e24; pack .w} {
 	{.w set %v; .w invoke buttonup} {.w set %v; .w invoke buttondown}
-	{.w configure -from %v -to 10; .w invoke buttonup} {.w configure -format %%%v.2f}
-	{.w configure -format %%.%vf} {.w configure -values {a b c}; .w icursor %v}
+	{.w configure -from %v -to 10; .w invoke buttonup} {.w configure -format %%v.2f}
+	{.w configure -format %.%vf} {.w configure -values {a b c}; .w icursor %v}
 	{.w configure -from -%v -to %v -increment %v; .w invoke buttonup}
     }
     commands scale {scale .w -from 0 -to 100; pack .w} {
