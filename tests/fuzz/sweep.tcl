@@ -490,10 +490,12 @@ proc ::sweep::allCommands {} {
 # answers one, image regions, zooms and subsamplings, wheel deltas through
 # the class bindings, element borders and spinbox steps at the double's
 # end. The values add the double's end, where a later sum or product of
-# two finite values leaves the finite range.
+# two finite values leaves the finite range, and halves and square roots
+# of the int's end, where a sum or product of two leaves the int.
 proc ::sweep::allArguments {} {
     set classic $::sweep::classic
-    set values [concat $::sweep::values {1e308 -1e308 1.7976931348623157e308}]
+    set values [concat $::sweep::values {1e308 -1e308 1.7976931348623157e308 1073741824
+	-1073741825 46341 65536}]
     commands "args canvas" [dict get $classic canvas] {
 	{.w scan mark 0 0; .w scan dragto 5 5 %v} {.w scan mark 0 0; .w scan dragto %v 0 %v}
 	{.w scan mark %v %v; .w scan dragto -5 -5 %v} {.w xview scroll %v pages}
