@@ -648,11 +648,11 @@ proc ::sweep::allArguments {} {
 	commands "args drag $class" "$create; pack .w; update" $drag $values
     }
     commands "args bitmap" {label .w; pack .w} {
-	{image create bitmap B -data "#define b_width %v\n#define b_height 1\nstatic char b_bits\[\] = {0x01};"; .w configure -image B; update}
-	{image create bitmap B -data "#define b_width 8\n#define b_height %v\nstatic char b_bits\[\] = {0x01};"; .w configure -image B; update}
-	{image create bitmap B -data "#define b_width %v\n#define b_height %v\n#define b_x_hot %v\nstatic char b_bits\[\] = {0x01};"; .w configure -image B; update}
+	{image create bitmap B -data "#define b_width %v\n#define b_height 1\nstatic char b_bits\[\] = {\n0x01};\n"; .w configure -image B; update}
+	{image create bitmap B -data "#define b_width 8\n#define b_height %v\nstatic char b_bits\[\] = {\n0x01};\n"; .w configure -image B; update}
+	{image create bitmap B -data "#define b_width %v\n#define b_height %v\n#define b_x_hot %v\nstatic char b_bits\[\] = {\n0x01};\n"; .w configure -image B; update}
 	{image create photo Q -format ppm -data "P5 %v 1 255\n\x01"} {image create photo Q -format ppm -data "P6 1 %v 65535\n\x01"}
-	{image create photo Q -data "#define q_width %v\n#define q_height 2\nstatic char q_bits\[\] = {0x01};"}
+	{image create photo Q -data "#define q_width %v\n#define q_height 2\nstatic char q_bits\[\] = {\n0x01};\n"}
 	{.w configure -bitmap gray50 -width %v -height 5; update}
     } $values
     commands "args grid" {frame .w; frame .w.a -width 20 -height 20; frame .w.b; pack .w} {
