@@ -21,8 +21,9 @@
 #	windows, delete the interpreter, fail or pass the call on, and makes
 #	the calls that reach them. With -handover 1 it also hands windows
 #	between geometry managers (every container widget's own road, pack,
-#	grid, place, wm manage, menubars) while bindings of the window or the
-#	container destroy, forget, delete or take the window again. Scripts
+#	grid, place, wm manage, menubars) while bindings of the window, of a
+#	window it holds or of the container destroy, forget, delete or take the
+#	window again, or hand it back and forth. Scripts
 #	that Tcl runs outside evaluations
 #	come too: delete traces of widget and image commands (rename, proc
 #	over the name, a widget made over a traced name), PostScript written
@@ -446,7 +447,8 @@ proc ::fuzz::embedCall {w} {
 # also shown by a peer, pane, tab, label widget) or by pack, grid, place,
 # wm manage or a menubar, after a binding of the window or the widget (or
 # of both) was given a script that destroys, forgets, deletes or takes the window again
-# on <Unmap>, <Configure>, <Destroy> or <Map>; then the window asks for
+# on <Unmap>, <Configure>, <Destroy> or <Map> (the window may hold a window
+# of its own with such a binding); then the window asks for
 # another size or the widget lists what it holds. A binding that takes the
 # window again clears itself first: one that did not would take it back
 # each time the next manager unmaps it, a loop the script made.
@@ -459,17 +461,24 @@ proc ::fuzz::handOverCall {w} {
     set c [pick [list .x0 .x1 .xm $w.c0]]
     set calls [list [makeContent $c]]
     # Shown first, so that the next manager's taking unmaps it.
+    set old {}
     if {rand() < 0.5} {
-	lappend calls [takeScript [pick {.w0 .w1 .w2 .w3 .}] $c] {update idletasks}
+	set old [pick {.w0 .w1 .w2 .w3 .}]
+	lappend calls [takeScript $old $c] {update idletasks}
+    }
+    # Sometimes the window holds a window of its own, whose bindings run
+    # when the window handed over is unmapped or moved.
+    if {$c in {.x0 .x1} && rand() < 0.3} {
+	lappend calls {*}[innerContentCalls $c $w $old]
     }
     set target [pick [list $c $w]]
     set event [pick {<Unmap> <Unmap> <Configure> <Destroy> <Map>}]
-    lappend calls [list bind $target $event [handOverScript $c $w $target $event]]
+    lappend calls [list bind $target $event [handOverScript $c $w $target $event $old]]
     # Sometimes the other one's binding acts too, before or after the first.
     if {rand() < 0.3} {
 	set other [expr {$target eq $c ? $w : $c}]
 	set event [pick {<Unmap> <Configure> <Destroy> <Map>}]
-	lappend calls [list bind $other $event [handOverScript $c $w $other $event]]
+	lappend calls [list bind $other $event [handOverScript $c $w $other $event $old]]
     }
     lappend calls [takeScript $w $c]
     if {rand() < 0.3} {
@@ -487,6 +496,24 @@ proc ::fuzz::handOverCall {w} {
 	append out "catch [list $call]; "
     }
     return $out
+}
+
+# Makes a child of the window handed over and packs, grids or places it
+# there (the window is then a container of those managers), with a binding
+# that destroys the window, the container w taking it, the one it leaves
+# or the child, or hands the child to another of those managers (clearing
+# itself first).
+proc ::fuzz::innerContentCalls {c w old} {
+    set i $c.i
+    set manage [pick [list "pack $i" "grid $i -row [pick {0 1}]" "place $i -x 2 -y 2" \
+	"place $i -relwidth 1 -relheight 1"]]
+    set harm [pick [list "destroy $c" "destroy $w" "destroy $i" "destroy [pick [list [expr {$old in {{} .} ? $w : $old}] $w]]" \
+	"pack forget $c" "place forget $i" "@CLEAR; [pick [list "grid $i" "place $i -x 1 -y 1" \
+	"pack $i -side [pick {left top}]"]]"]]
+    set event [pick {<Unmap> <Map> <Configure> <Destroy>}]
+    set harm [string map [list @CLEAR [list bind $i $event {}]] $harm]
+    list "if {!\[winfo exists $i\]} {[list frame $i -width 8 -height 8]}" $manage \
+	[list bind $i $event "catch {$harm}"]
 }
 
 # Makes the window unless it exists: a menu for .xm, else a small window of
@@ -539,16 +566,26 @@ proc ::fuzz::takeScript {k c} {
 }
 
 # What a binding of the window or its container does: destroys either (the
-# widget w, which is taking the window, more often), the other windows or
-# ".", forgets or deletes the window from the container w (more often) or
-# another one, or takes it into one of them.
-proc ::fuzz::handOverScript {c w target event} {
+# widget w, which is taking the window, more often), the container old
+# that held the window before (when there was one, but "."), the other windows or
+# ".", forgets, hides or deletes the window from the container w (more
+# often) or another one, or takes it into one of them, or hands it back and
+# forth between w and another container, or takes another window into w.
+proc ::fuzz::handOverScript {c w target event {old {}}} {
     set k [pick [list $w $w .w0 .w1 .w2 .w3]]
     set forget [forgetScript $k $c]
+    set clear [list bind $target $event {}]
     set scripts [list "destroy $c" "destroy $target" "destroy [pick {.x0 .x1 .xm .xp}]" \
 	"destroy $k" "destroy $w" "destroy $w" $forget $forget "update idletasks" \
-	"[list bind $target $event {}]; [takeScript $k $c]" \
-	"[list bind $target $event {}]; [takeScript $k $c]"]
+	"$clear; [takeScript $k $c]" "$clear; [takeScript $k $c]" \
+	"$clear; [takeScript $w $c]; [takeScript $k $c]; [takeScript $w $c]" \
+	"$clear; [takeScript $w [pick [lsearch -all -inline -not {.x0 .x1} $c]]]"]
+    if {$old ni {{} .}} {
+	lappend scripts "destroy $old" "$clear; [takeScript $w $c]; destroy $old"
+    }
+    if {$old ne {}} {
+	lappend scripts [forgetScript $old $c] "$clear; [takeScript $old $c]; [takeScript $w $c]"
+    }
     if {rand() < 0.01} {
 	lappend scripts "destroy ."
     }
@@ -566,7 +603,9 @@ proc ::fuzz::forgetScript {k c} {
     switch -- [expr {[winfo exists $k] ? [winfo class $k] : ""}] {
 	Canvas {set roads [list "$k delete hw" "$k itemconfigure hw -window {}"]}
 	Text {set roads [list "$k delete 1.0 end" "$k delete 1.0 1.2" "destroy .xp"]}
-	Panedwindow - TPanedwindow - TNotebook {set roads [list "$k forget $c"]}
+	Panedwindow {set roads [list "$k forget $c" "$k paneconfigure $c -hide 1"]}
+	TPanedwindow {set roads [list "$k forget $c"]}
+	TNotebook {set roads [list "$k forget $c" "$k hide $c" "$k select $c; $k forget 0"]}
 	Labelframe - TLabelframe {set roads [list "$k configure -labelwidget {}"]}
     }
     return [pick $roads]
