@@ -65,16 +65,18 @@ ZqSharedText *SharedOf(ZqSharedText *shared, ZqText *textPtr)
  * While an undo or redo replays a step, the top goes to the start of its
  * display line once, when the step is done: laying out the line up to the
  * top after each of the step's edits would cost the line's length each
- * time.
+ * time. So it does when the caller puts the view back itself after the
+ * edit (later set): the top meanwhile names text that exists.
  */
-void ResetView(ZqText *peer, ZqTextBTree *tree, Tcl_Size line, Tcl_Size byteIndex, bool clamp)
+void ResetView(ZqText *peer, ZqTextBTree *tree, Tcl_Size line, Tcl_Size byteIndex, bool clamp,
+	bool later = false)
 {
     ZqTextIndex index;
     ZqTextMakeByteIndex(tree, nullptr, line, byteIndex, &index);
     if (clamp) {
 	ZqTextIndexClamp(peer, &index, 0);
     }
-    if (peer->sharedTextPtr->replayPtr) {
+    if (later || peer->sharedTextPtr->replayPtr) {
 	ZqTextSetTopIndexLater(peer, &index);
     } else {
 	ZqTextSetTopIndex(peer, &index, 0);
@@ -163,9 +165,7 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
 	TextNoteEdit(shared);
     }
     resets.forEach([&](const ViewReset &r) {
-	if (r.peer != textPtr || viewUpdate) {
-	    ResetView(r.peer, tree, r.line, r.byteIndex, false);
-	}
+	ResetView(r.peer, tree, r.line, r.byteIndex, false, r.peer == textPtr && !viewUpdate);
     });
     for (ZqText *p = shared->peers; p; p = p->next) {
 	if (p->selTagPtr && ZqBTreeIsTagged(index, p->selTagPtr)) {
@@ -323,8 +323,8 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
     resets.forEach([&](const ViewReset &r) {
 	if (r.peer != textPtr) {
 	    ResetView(r.peer, tree, r.line, r.byteIndex, true);
-	} else if (viewUpdate) {
-	    ResetView(r.peer, tree, r.line, r.byteIndex, false);
+	} else {
+	    ResetView(r.peer, tree, r.line, r.byteIndex, false, !viewUpdate);
 	}
     });
     if (line1 == line2) {
