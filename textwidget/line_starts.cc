@@ -6,12 +6,14 @@
  *	out from a nearby start instead of from the start of the logical line,
  *	and measuring the line again after an edit lays out only the display
  *	lines the edit changed. Edits keep the starts well before the changed
- *	byte and, moved along, the display lines after it: those are kept as a
- *	shifted view of what the record held, so that an edit copies no more
- *	than the shorter side of the line, and further edits before the line
- *	is laid out again copy nothing. The display lines laid out after one
- *	edit are kept through the next as well, so that measuring the line
- *	while it is typed into takes them instead of laying them out again.
+ *	byte and, moved along, the display lines after it (the tail). When
+ *	measuring after an edit reaches a start of the tail, the record goes
+ *	on with the tail as it is, not a copy of it: an edit, and the
+ *	measuring after it, move or copy only the display lines laid out
+ *	since the edit before, whatever the length of the line. The display
+ *	lines laid out after one edit are kept through the next as well, so
+ *	that measuring the line while it is typed into takes them instead of
+ *	laying them out again.
  */
 
 #include "display_internal.h"
@@ -58,14 +60,6 @@ public:
 	shownLines_.resize(count + 1);
     }
     void Clear() { Resize(0); }
-    /* Becomes the first count heights of another list. */
-    void AssignPrefix(const HeightList &from, size_t count)
-    {
-	heights_.assign(from.heights_.begin(), from.heights_.begin() + count);
-	above_.assign(from.above_.begin(), from.above_.begin() + count + 1);
-	shown_.assign(from.shown_.begin(), from.shown_.begin() + count + 1);
-	shownLines_.assign(from.shownLines_.begin(), from.shownLines_.begin() + count + 1);
-    }
 
 private:
     std::vector<int> heights_;
@@ -81,8 +75,8 @@ struct Lines {
 };
 
 /*
- * The display lines an edit left after it: lines first to end - 1 of a
- * shared run, each starting shift bytes after the start the run gives.
+ * Display lines laid out after an earlier edit: lines first to end - 1 of
+ * a shared run, each starting shift bytes after the start the run gives.
  */
 struct TailView {
     std::shared_ptr<const Lines> base;
@@ -94,11 +88,6 @@ struct TailView {
     size_t Size() const { return end - first; }
     Tcl_Size Start(size_t i) const { return base->starts[first + i] + shift; }
     int Height(size_t i) const { return base->heights[first + i]; }
-    /* The pixels of the lines from the i-th on. */
-    Tcl_WideInt PixelsFrom(size_t i) const
-    {
-	return base->heights.PixelsAbove(end) - base->heights.PixelsAbove(first + i);
-    }
     /* The number of the line that starts at the byte, or -1. */
     Tcl_Size Find(Tcl_Size start) const
     {
@@ -128,6 +117,87 @@ struct TailView {
     }
 };
 
+/*
+ * The display lines that end a logical line after those laid out since an
+ * edit: line 0 is the first of them. They are held last line first, so
+ * that a line is added before line 0 or dropped from there at the end of
+ * the vectors, and each start less `shift`, so that an edit before all of
+ * them moves them by changing shift alone. The sums run from the last
+ * line: pixels_[j] adds the heights of the j-th line held and those
+ * held before it (the lines after it in the logical line).
+ */
+class Tail {
+public:
+    bool Empty() const { return starts_.empty(); }
+    size_t Size() const { return starts_.size(); }
+    Tcl_Size Start(size_t i) const { return starts_[Held(i)] + shift_; }
+    int Height(size_t i) const { return heights_[Held(i)]; }
+    /* The pixels, the pixels shown and the lines shown from line i on (none from Size()). */
+    Tcl_WideInt PixelsFrom(size_t i) const { return i < Size() ? pixels_[Held(i)] : 0; }
+    Tcl_WideInt ShownFrom(size_t i) const { return i < Size() ? shown_[Held(i)] : 0; }
+    Tcl_Size ShownLinesFrom(size_t i) const { return i < Size() ? shownLines_[Held(i)] : 0; }
+    /* Adds a line before line 0. */
+    void PushFront(Tcl_Size start, int height)
+    {
+	bool first = Empty();
+	starts_.push_back(start - shift_);
+	heights_.push_back(height);
+	pixels_.push_back((first ? 0 : pixels_.back()) + height);
+	shown_.push_back((first ? 0 : shown_.back()) + std::max(height, 0));
+	shownLines_.push_back((first ? 0 : shownLines_.back()) + (height > 0));
+    }
+    void PopFront()
+    {
+	starts_.pop_back();
+	heights_.pop_back();
+	pixels_.pop_back();
+	shown_.pop_back();
+	shownLines_.pop_back();
+    }
+    void Clear()
+    {
+	starts_.clear();
+	heights_.clear();
+	pixels_.clear();
+	shown_.clear();
+	shownLines_.clear();
+	shift_ = 0;
+    }
+    /* The number of the line that starts at the byte, or -1. */
+    Tcl_Size Find(Tcl_Size start) const
+    {
+	auto at = std::lower_bound(starts_.rbegin(), starts_.rend(), start - shift_);
+	return at == starts_.rend() || *at != start - shift_ ? -1 : at - starts_.rbegin();
+    }
+    /* The number of lines that start at or before the byte. */
+    size_t CountUpTo(Tcl_Size byte) const
+    {
+	return std::upper_bound(starts_.rbegin(), starts_.rend(), byte - shift_) - starts_.rbegin();
+    }
+    /*
+     * Keeps, moved by more, the lines that start at or after byte keepFrom
+     * and after byte 0 once moved: the first display line lays out with
+     * its own margin and spacing.
+     */
+    void KeepFrom(Tcl_Size keepFrom, Tcl_Size more)
+    {
+	Tcl_Size lowest = std::max(keepFrom, 1 - more);
+	while (!Empty() && Start(0) < lowest) {
+	    PopFront();
+	}
+	shift_ += more;
+    }
+
+private:
+    size_t Held(size_t i) const { return starts_.size() - 1 - i; }
+    std::vector<Tcl_Size> starts_;
+    std::vector<int> heights_;
+    std::vector<Tcl_WideInt> pixels_;
+    std::vector<Tcl_WideInt> shown_;
+    std::vector<Tcl_Size> shownLines_;
+    Tcl_Size shift_ = 0;
+};
+
 } // namespace
 
 /*
@@ -138,7 +208,10 @@ struct TailView {
  * the logical line). The tail is what an edit left of a record that
  * reached the end: display lines that start after the changed bytes, at
  * their new offsets, each as tall as before, the last ending the logical
- * line. Valid while the shared text's state epoch is the one stored.
+ * line. Once measuring reached one of its starts, reachesEnd is set and
+ * the record's lines are its own ones (each with its height) followed by
+ * the tail's: the record is joined. Valid while the shared text's state
+ * epoch is the one stored.
  */
 struct ZqTextLineStarts {
     ZqTextLine *linePtr = nullptr;
@@ -148,7 +221,7 @@ struct ZqTextLineStarts {
     HeightList heights;
     Tcl_Size longest = 0; /* the most bytes between two starts since the record began */
     bool reachesEnd = false;
-    TailView tail;
+    Tail tail;
     TailView laidOut; /* display lines laid out after an earlier edit, not reaching the end */
 };
 
@@ -167,8 +240,86 @@ void Restart(ZqTextLineStarts *cache)
     cache->heights.Clear();
     cache->longest = 0;
     cache->reachesEnd = false;
-    cache->tail = TailView();
+    cache->tail.Clear();
     cache->laidOut = TailView();
+}
+
+/* --- The record's lines, its own ones and a joined tail's ------------------ */
+
+/* Whether the record's lines go on with the tail's. */
+bool Joined(const ZqTextLineStarts *cache)
+{
+    return cache->reachesEnd && !cache->tail.Empty();
+}
+
+size_t JoinedLines(const ZqTextLineStarts *cache)
+{
+    return Joined(cache) ? cache->tail.Size() : 0;
+}
+
+/* The number of starts known, and of heights known (a joined record's own lines all have one). */
+size_t StartCount(const ZqTextLineStarts *cache)
+{
+    return cache->starts.size() + JoinedLines(cache);
+}
+
+size_t HeightCount(const ZqTextLineStarts *cache)
+{
+    return cache->heights.size() + JoinedLines(cache);
+}
+
+Tcl_Size StartAt(const ZqTextLineStarts *cache, size_t i)
+{
+    size_t own = cache->starts.size();
+    return i < own ? cache->starts[i] : cache->tail.Start(i - own);
+}
+
+int HeightAt(const ZqTextLineStarts *cache, size_t i)
+{
+    size_t own = cache->heights.size();
+    return i < own ? cache->heights[i] : cache->tail.Height(i - own);
+}
+
+/* The pixels of the lines before line i, all of them or those shown, and the number shown. */
+Tcl_WideInt PixelsAbove(const ZqTextLineStarts *cache, size_t i)
+{
+    size_t own = cache->heights.size();
+    if (i <= own) {
+	return cache->heights.PixelsAbove(i);
+    }
+    return cache->heights.PixelsAbove(own) + cache->tail.PixelsFrom(0)
+	    - cache->tail.PixelsFrom(i - own);
+}
+
+Tcl_WideInt ShownAbove(const ZqTextLineStarts *cache, size_t i)
+{
+    size_t own = cache->heights.size();
+    if (i <= own) {
+	return cache->heights.ShownAbove(i);
+    }
+    return cache->heights.ShownAbove(own) + cache->tail.ShownFrom(0)
+	    - cache->tail.ShownFrom(i - own);
+}
+
+Tcl_Size ShownLinesAbove(const ZqTextLineStarts *cache, size_t i)
+{
+    size_t own = cache->heights.size();
+    if (i <= own) {
+	return cache->heights.ShownLinesAbove(i);
+    }
+    return cache->heights.ShownLinesAbove(own) + cache->tail.ShownLinesFrom(0)
+	    - cache->tail.ShownLinesFrom(i - own);
+}
+
+/* The number of known starts at or before the byte. */
+size_t CountUpTo(const ZqTextLineStarts *cache, Tcl_Size byte)
+{
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    size_t count = std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin();
+    if (count == starts.size() && Joined(cache)) {
+	count += cache->tail.CountUpTo(byte);
+    }
+    return count;
 }
 
 /* The widget's valid record of the line, begun afresh if it held another. */
@@ -205,33 +356,35 @@ void PushStart(ZqTextLineStarts *cache, Tcl_Size start)
 }
 
 /*
- * Makes the display lines of a complete record that start at or after
- * byte keepFrom its tail, moved by shift, and keeps the first keepCount
- * starts. The shorter side is copied: the tail, or the starts kept while
- * the whole run becomes the tail's.
+ * Makes the lines of a joined record that start before the byte its own,
+ * taking them from the tail: as many as lie between the tail's first
+ * line and the byte.
  */
-void SplitAtEdit(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift, size_t keepCount)
+void OwnTailBefore(ZqTextLineStarts *cache, Tcl_Size byte)
 {
-    size_t end = std::min(cache->starts.size(), cache->heights.size());
-    auto base = std::make_shared<Lines>();
-    cache->tail = TailView{base, 0, 0, 0};
-    size_t first = std::lower_bound(cache->starts.begin(), cache->starts.begin() + end, keepFrom)
-	    - cache->starts.begin();
-    if (end - std::min(first, end) <= keepCount) {
-	base->starts.assign(cache->starts.begin() + first, cache->starts.begin() + end);
-	for (size_t i = first; i < end; i++) {
-	    base->heights.Push(cache->heights[i]);
-	}
-	cache->tail.end = base->starts.size();
-    } else {
-	base->starts = std::move(cache->starts);
-	base->heights = std::move(cache->heights);
-	cache->starts.assign(base->starts.begin(), base->starts.begin() + keepCount);
-	cache->heights.AssignPrefix(base->heights,
-		std::min(base->heights.size(), keepCount - 1));
-	cache->tail.end = end;
+    while (Joined(cache) && cache->tail.Start(0) < byte) {
+	PushStart(cache, cache->tail.Start(0));
+	cache->heights.Push(cache->tail.Height(0));
+	cache->tail.PopFront();
     }
-    /* Lines are dropped at the start, not copied, when they come to start the logical line. */
+}
+
+/*
+ * Makes the display lines of a complete record that start at or after
+ * byte keepFrom its tail, moved by shift. Only its own lines from there
+ * on are copied: those laid out since the edit before, when the record
+ * was joined to the tail that edit left.
+ */
+void SplitAtEdit(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
+{
+    OwnTailBefore(cache, keepFrom);
+    const std::vector<Tcl_Size> &starts = cache->starts;
+    size_t end = std::min(starts.size(), cache->heights.size());
+    size_t first = std::lower_bound(starts.begin(), starts.begin() + end, keepFrom)
+	    - starts.begin();
+    for (size_t i = end; i-- > first;) {
+	cache->tail.PushFront(starts[i], cache->heights[i]);
+    }
     cache->tail.KeepFrom(keepFrom, shift);
 }
 
@@ -276,12 +429,9 @@ void KeepLaidOut(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
  */
 void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted)
 {
-    std::vector<Tcl_Size> &starts = cache->starts;
     Tcl_Size shift = inserted - (to - from);
     if (cache->reachesEnd) {
-	Tcl_Size keepBelow = from - EditMargin(cache);
-	size_t keepCount = std::upper_bound(starts.begin(), starts.end(), keepBelow) - starts.begin();
-	SplitAtEdit(cache, to, shift, std::max<size_t>(keepCount, 1));
+	SplitAtEdit(cache, to, shift);
 	cache->laidOut = TailView();
     } else {
 	KeepLaidOut(cache, to, shift);
@@ -297,9 +447,8 @@ Tcl_Size ZqTextNearestLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
     if (textPtr->dInfoPtr == nullptr) {
 	return 0;
     }
-    const std::vector<Tcl_Size> &starts = RecordFor(textPtr, indexPtr->linePtr)->starts;
-    auto after = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex);
-    return *(after - 1);
+    const ZqTextLineStarts *cache = RecordFor(textPtr, indexPtr->linePtr);
+    return StartAt(cache, CountUpTo(cache, indexPtr->byteIndex) - 1);
 }
 
 void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size nextStart,
@@ -321,6 +470,7 @@ void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size 
 	cache->heights.Resize(cache->starts.size() - 1);
 	cache->heights.Push(height);
 	cache->reachesEnd = true;
+	cache->tail.Clear();
     } else if (nextStart > startPtr->byteIndex) {
 	cache->heights.Resize(cache->starts.size() - 1);
 	cache->heights.Push(height);
@@ -347,10 +497,10 @@ ZqTextMeasured ZqTextMeasuredBefore(ZqText *textPtr, ZqTextLine *linePtr)
 	return known;
     }
     /* The last line of a complete record is measured again: it ends the loop. */
-    size_t lines = std::min(cache->heights.size(), cache->starts.size() - 1);
-    known.pixels = ZqClampToInt(cache->heights.ShownAbove(lines));
-    known.displayLines = ZqClampToInt(cache->heights.ShownLinesAbove(lines));
-    known.byte = cache->starts[lines];
+    size_t lines = std::min(HeightCount(cache), StartCount(cache) - 1);
+    known.pixels = ZqClampToInt(ShownAbove(cache, lines));
+    known.displayLines = ZqClampToInt(ShownLinesAbove(cache, lines));
+    known.byte = StartAt(cache, lines);
     return known;
 }
 
@@ -360,24 +510,23 @@ Tcl_Size ZqTextRememberedLinesBefore(ZqText *textPtr, const ZqTextIndex *startPt
     if (!Valid(textPtr, cache, startPtr->linePtr)) {
 	return -1;
     }
-    const std::vector<Tcl_Size> &starts = cache->starts;
-    auto at = std::lower_bound(starts.begin(), starts.end(), startPtr->byteIndex);
-    return at == starts.end() || *at != startPtr->byteIndex ? -1 : at - starts.begin();
+    size_t at = CountUpTo(cache, startPtr->byteIndex - 1);
+    return at == StartCount(cache) || StartAt(cache, at) != startPtr->byteIndex
+	    ? -1
+	    : static_cast<Tcl_Size>(at);
 }
 
 /* The number of the remembered display line that holds the byte (0 before the first start). */
 static size_t LineHolding(const ZqTextLineStarts *cache, Tcl_Size byte)
 {
-    const std::vector<Tcl_Size> &starts = cache->starts;
-    size_t after = std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin();
+    size_t after = CountUpTo(cache, byte);
     return after > 0 ? after - 1 : 0;
 }
 
 /* Whether the height of the remembered display line is known (the last one's once it ends the line). */
 static bool HeightKnown(const ZqTextLineStarts *cache, size_t line)
 {
-    return line < cache->heights.size()
-	    && (line + 1 != cache->starts.size() || cache->reachesEnd);
+    return line < HeightCount(cache) && (line + 1 != StartCount(cache) || cache->reachesEnd);
 }
 
 bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int distance,
@@ -387,19 +536,19 @@ bool ZqTextRememberedTopAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, int 
     if (!Valid(textPtr, cache, indexPtr->linePtr)) {
 	return false;
     }
-    const std::vector<Tcl_Size> &starts = cache->starts;
     size_t line = LineHolding(cache, indexPtr->byteIndex);
     /* The index's display line and its height must be known. */
     if (!HeightKnown(cache, line)) {
 	return false;
     }
     for (size_t i = line + 1; i-- > 0;) {
-	if (cache->heights[i] >= distance) {
-	    *startPtr = starts[i];
-	    *hiddenPtr = cache->heights[i] - distance;
+	int height = HeightAt(cache, i);
+	if (height >= distance) {
+	    *startPtr = StartAt(cache, i);
+	    *hiddenPtr = height - distance;
 	    return true;
 	}
-	distance -= cache->heights[i];
+	distance -= height;
     }
     return false;
 }
@@ -410,12 +559,12 @@ Tcl_Size ZqTextStartAbove(ZqText *textPtr, const ZqTextIndex *indexPtr, Tcl_Wide
     if (!Valid(textPtr, cache, indexPtr->linePtr)) {
 	return 0;
     }
-    size_t line = std::min(LineHolding(cache, indexPtr->byteIndex), cache->heights.size());
+    size_t line = std::min(LineHolding(cache, indexPtr->byteIndex), HeightCount(cache));
     Tcl_WideInt above = 0;
     while (line > 0 && above < pixels) {
-	above += cache->heights[--line];
+	above += HeightAt(cache, --line);
     }
-    return above < pixels ? 0 : cache->starts[line];
+    return above < pixels ? 0 : StartAt(cache, line);
 }
 
 bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *heightPtr)
@@ -428,7 +577,7 @@ bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *h
     if (!HeightKnown(cache, static_cast<size_t>(line))) {
 	return false;
     }
-    *heightPtr = cache->heights[static_cast<size_t>(line)];
+    *heightPtr = HeightAt(cache, static_cast<size_t>(line));
     return true;
 }
 
@@ -438,8 +587,8 @@ bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
     if (line < 0) {
 	return false;
     }
-    const HeightList &heights = textPtr->dInfoPtr->lineStarts->heights;
-    *pixelsPtr = heights.PixelsAbove(std::min(static_cast<size_t>(line), heights.size()));
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr->lineStarts;
+    *pixelsPtr = PixelsAbove(cache, std::min(static_cast<size_t>(line), HeightCount(cache)));
     return true;
 }
 
@@ -449,7 +598,7 @@ bool ZqTextLastRememberedStart(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size *s
     if (!Valid(textPtr, cache, linePtr)) {
 	return false;
     }
-    *startPtr = cache->starts.back();
+    *startPtr = StartAt(cache, StartCount(cache) - 1);
     return true;
 }
 
@@ -478,9 +627,10 @@ bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt
     if (line < 0 || !textPtr->dInfoPtr->lineStarts->reachesEnd) {
 	return TailHeightBelow(textPtr, startPtr, pixelsPtr);
     }
-    const HeightList &heights = textPtr->dInfoPtr->lineStarts->heights;
-    size_t first = std::min(static_cast<size_t>(line), heights.size());
-    *pixelsPtr = heights.PixelsAbove(heights.size()) - heights.PixelsAbove(first);
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr->lineStarts;
+    size_t lines = HeightCount(cache);
+    size_t first = std::min(static_cast<size_t>(line), lines);
+    *pixelsPtr = PixelsAbove(cache, lines) - PixelsAbove(cache, first);
     return true;
 }
 
@@ -492,28 +642,23 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
 	    || cache->starts.back() != nextStart) {
 	return false;
     }
-    const TailView &tail = cache->tail;
+    Tail &tail = cache->tail;
     Tcl_Size at = tail.Find(nextStart);
     if (at < 0) {
 	return false;
     }
-    /* From here on the line lays out as before the edit. */
-    size_t first = static_cast<size_t>(at);
-    *restPtr = {nextStart, 0, 0};
-    cache->heights.Resize(cache->starts.size() - 1);
-    for (size_t i = first; i < tail.Size(); i++) {
-	if (i > first) {
-	    PushStart(cache, tail.Start(i));
-	}
-	int height = tail.Height(i);
-	cache->heights.Push(height);
-	if (height > 0) {
-	    restPtr->pixels = ZqSatAdd(restPtr->pixels, height);
-	    restPtr->displayLines++;
-	}
+    /*
+     * From here on the line lays out as before the edit: the record goes
+     * on with the tail's lines from this one, whose start it drops as its
+     * own. The tail's lines before it were laid out again and differ.
+     */
+    for (Tcl_Size i = 0; i < at; i++) {
+	tail.PopFront();
     }
+    cache->heights.Resize(cache->starts.size() - 1);
+    cache->starts.pop_back();
+    *restPtr = {nextStart, ZqClampToInt(tail.ShownFrom(0)), ZqClampToInt(tail.ShownLinesFrom(0))};
     cache->reachesEnd = true;
-    cache->tail = TailView();
     cache->laidOut = TailView();
     return true;
 }
@@ -569,7 +714,7 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
 	cache->heights.Clear();
 	cache->longest = 0;
 	cache->reachesEnd = false;
-	cache->tail = TailView();
+	cache->tail.Clear();
 	cache->laidOut = TailView();
     }
 }
@@ -608,7 +753,8 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
     }
     if (cache->linePtr == fromPtr->linePtr) {
 	/* The display lines after the change may start elsewhere. */
-	cache->tail = TailView();
+	OwnTailBefore(cache, fromPtr->byteIndex);
+	cache->tail.Clear();
 	cache->laidOut = TailView();
 	KeepStartsBefore(cache, fromPtr->byteIndex);
 	return;
