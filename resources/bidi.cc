@@ -51,6 +51,18 @@ void ReorderRuns(std::vector<ZqBidiRun> &runs)
     }
 }
 
+/*
+ * Whether a character of this type can raise a level above 0: a
+ * right-to-left letter, an Arabic number, an embedding, override or
+ * isolate mark. Text without one is a left-to-right paragraph whose
+ * numbers follow the left-to-right start, all at level 0.
+ */
+bool MovesLevels(FriBidiCharType type)
+{
+    return (type & (FRIBIDI_MASK_RTL | FRIBIDI_MASK_ARABIC | FRIBIDI_MASK_EXPLICIT | FRIBIDI_MASK_ISOLATE))
+	    != 0;
+}
+
 } // namespace
 
 bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &runs)
@@ -65,6 +77,11 @@ bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &
     std::vector<FriBidiLevel> levels(static_cast<size_t>(length));
     const auto *chars = reinterpret_cast<const FriBidiChar *>(text);
     fb->getBidiTypes(chars, length, types.data());
+    if (std::none_of(types.begin(), types.end(), MovesLevels)) {
+	/* Every character resolves to level 0: one left-to-right run. */
+	runs.push_back({0, length, 0});
+	return true;
+    }
     fb->getBracketTypes(chars, length, types.data(), brackets.data());
     FriBidiParType base = FRIBIDI_PAR_ON;
     if (fb->getParEmbeddingLevelsEx(types.data(), brackets.data(), length,

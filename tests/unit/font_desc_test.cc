@@ -121,6 +121,16 @@ TEST(Bidi, VisualRunOrder)
     EXPECT_EQ(Runs(U"\u05d0\u05d1 ab"), "3:2:2 0:3:1 ");
     /* No strong character: left to right. */
     EXPECT_EQ(Runs(U"123 456"), "0:7:0 ");
+    /*
+     * Left-to-right text with no character that raises a level is one run;
+     * an Arabic number, a right-to-left mark or an isolate or embedding
+     * mark among such text still makes runs of its own.
+     */
+    EXPECT_EQ(Runs(U"ab \u00e9 \u4e2d \U0001F600 12 (x)"), "0:15:0 ");
+    EXPECT_EQ(Runs(U"ab \u0661\u0662 cd"), "0:3:0 3:2:2 5:3:0 ");
+    EXPECT_EQ(Runs(U"ab \u200f cd"), "0:3:0 3:1:1 4:3:0 ");
+    EXPECT_EQ(Runs(U"ab \u2067cd\u2069 ef"), "0:4:0 4:2:2 6:4:0 ");
+    EXPECT_EQ(Runs(U"ab \u202ecd\u202c ef"), "0:4:0 4:3:1 7:3:0 ");
     /* Many runs: none is dropped. */
     std::u32string many;
     for (int i = 0; i < 40; i++)
