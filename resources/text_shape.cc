@@ -366,6 +366,74 @@ int ClusterLength(const hb_glyph_info_t *info, unsigned count, unsigned j,
     return len == 0 ? 1 : len;
 }
 
+/*
+ * The code points before and after an item that HarfBuzz takes from the
+ * string as its context (HB_BUFFER_CONTEXT_LENGTH): the shaping of an item
+ * depends on its bytes, these and the buffer's properties only.
+ */
+constexpr int kShaperContext = 5;
+
+/* Where the n code points before byte `at` of text start (at most back to 0). */
+int CodePointsBefore(const char *text, int at, int n)
+{
+    for (; n > 0 && at > 0; n--) {
+	do {
+	    at--;
+	} while (at > 0 && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    }
+    return at;
+}
+
+/* Where the n code points from byte `at` of text (length bytes) end. */
+int CodePointsAfter(const char *text, int length, int at, int n)
+{
+    for (; n > 0 && at < length; n--) {
+	do {
+	    at++;
+	} while (at < length && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80);
+    }
+    return at;
+}
+
+/* The key an item's shaping is kept under: its face, script, direction, bytes and context. */
+void ItemKey(const char *text, int n, int byteStart, int byteEnd, const Item &item, bool rtl,
+	std::string &key)
+{
+    int from = CodePointsBefore(text, byteStart, kShaperContext);
+    int to = CodePointsAfter(text, n, byteEnd, kShaperContext);
+    int fields[] = {item.face, static_cast<int>(item.script), rtl ? 1 : 0, byteStart - from,
+	    byteEnd - byteStart};
+    key.assign(reinterpret_cast<const char *>(fields), sizeof(fields));
+    key.append(text + from, static_cast<size_t>(to - from));
+}
+
+/* Appends a kept item's glyphs at the pen; returns its advance. */
+int UseShapedItem(const ZqShapedItem &kept, int byteStart, int pen, ZqShapedText *out)
+{
+    for (ZqGlyph g : kept.glyphs) {
+	g.x += pen;
+	g.byteOffset += byteStart;
+	out->glyphs.push_back(g);
+    }
+    return kept.advance;
+}
+
+/* Keeps the item's glyphs, the last `count` of out, under the key. */
+void KeepShapedItem(ZqShapeContext *ctx, const std::string &key, const ZqShapedText *out,
+	size_t count, int byteStart, int pen, int advance)
+{
+    if (ctx->items.size() >= kZqShapeItems) {
+	ctx->items.clear();
+    }
+    ZqShapedItem &kept = ctx->items[key];
+    kept.glyphs.assign(out->glyphs.end() - static_cast<long>(count), out->glyphs.end());
+    for (ZqGlyph &g : kept.glyphs) {
+	g.x -= pen;
+	g.byteOffset -= byteStart;
+    }
+    kept.advance = advance;
+}
+
 /* Shapes one item and appends its glyphs at the string pen; returns the
  * item's advance. */
 int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
@@ -374,6 +442,15 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 {
     if (!PrepareHarfBuzz(hb, fontPtr, item.face)) {
 	return 0;
+    }
+    std::string &key = ctx->itemKey;
+    bool keep = byteEnd - byteStart <= kZqShapeItemBytes;
+    if (keep) {
+	ItemKey(text, n, byteStart, byteEnd, item, rtl, key);
+	auto found = ctx->items.find(key);
+	if (found != ctx->items.end()) {
+	    return UseShapedItem(found->second, byteStart, pen, out);
+	}
     }
     ZqXftFace &face = fontPtr->faces[item.face];
     hb_buffer_t *buf = ctx->buffer;
@@ -403,6 +480,9 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	g.rightToLeft = rtl;
 	itemPen += g.advance;
 	out->glyphs.push_back(g);
+    }
+    if (keep) {
+	KeepShapedItem(ctx, key, out, count, byteStart, pen, itemPen);
     }
     return itemPen;
 }

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /* One shaped glyph; positions in pixels relative to the string's start. */
@@ -53,11 +54,29 @@ struct ZqShapeSlot {
     unsigned long lastUse = 0; /* 0: empty */
 };
 
+/*
+ * Items (runs of one face, script and direction) up to this many bytes
+ * have their shaping kept too, by their bytes and the characters around
+ * them that the shaper reads: a string not met before, such as a display
+ * line that an edit moved by one character, is mostly made of items met
+ * before. When the items held reach their limit they all go.
+ */
+constexpr int kZqShapeItemBytes = 64;
+constexpr size_t kZqShapeItems = 2048;
+
+/* The glyphs of one shaped item, x and byte offsets counted from the item's start. */
+struct ZqShapedItem {
+    std::vector<ZqGlyph> glyphs;
+    int advance = 0;
+};
+
 struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
     unsigned long uses = 0;
     size_t glyphs = 0; /* held by all slots */
+    std::unordered_map<std::string, ZqShapedItem> items;
+    std::string itemKey; /* the key of the item being shaped */
 };
 
 struct ZqXftFace {
