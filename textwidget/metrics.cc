@@ -235,7 +235,7 @@ static Tcl_Size DisplayLinesBefore(ZqText *textPtr, const ZqTextIndex &index)
 	ZqTextIndex end = cur;
 	ZqTextDisplayLineBounds(textPtr, &end, 1, nullptr);
 	ZqTextIndex next;
-	ZqTextIndexForwBytes(textPtr, &end, 1, &next);
+	ZqTextIndexForwChars(textPtr, &end, 1, &next, ZQ_COUNT_INDICES);
 	if (ZqTextIndexCompare(&next, &cur) <= 0) {
 	    break;
 	}

@@ -1027,7 +1027,8 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
 	*xPtr = XInLine(textPtr, dlPtr, ZqTextIndexByteDistance(textPtr, &start, indexPtr));
     }
     if (end) {
-	ZqTextIndexBackBytes(textPtr, &next, 1, indexPtr);
+	/* The last character, not its last byte: an index never falls inside one. */
+	ZqTextIndexBackChars(textPtr, &next, 1, indexPtr, ZQ_COUNT_INDICES);
 	if (ZqTextIndexCompare(indexPtr, &start) < 0) {
 	    *indexPtr = start;
 	}
