@@ -122,6 +122,10 @@ proc measureText {kind short resized} {
     list $seeEnd $seeStart $layout [median $seeTimes] [median $keyTimes]
 }
 
+# textlong_wrap_keys.tcl takes the procedures above and times its own case.
+if {[info exists textlongWrapProcsOnly]} {
+    return
+}
 puts [format "%-34s %12s %12s %8s" "$chars characters, -wrap char" "one line" "short lines" ratio]
 foreach kind $kinds {
     foreach resized {0 1} {
