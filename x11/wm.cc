@@ -952,6 +952,9 @@ bool ZqWmMapOnceAndWithdraw(Zq_Window *win)
 {
     ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr == nullptr) {
+	return false; /* bindings run by its old manager's letting go forgot it */
+    }
     auto alive = [win, wmPtr] {
 	return !(win->flags & ZQ_ALREADY_DEAD) && win->wmInfoPtr == wmPtr;
     };

@@ -153,7 +153,8 @@ bool ZqWmWithdraw(Zq_Window *win);
  * the withdrawal and handle the withdrawal later, leaving it unmapped for
  * good. Each wait is bounded; with no manager nothing waits. Bindings run
  * meanwhile: false when they destroyed the window or took it from the
- * window manager.
+ * window manager, or when it had no window-manager record to begin with
+ * (bindings that ran before forgot it).
  */
 [[nodiscard]] bool ZqWmMapOnceAndWithdraw(Zq_Window *win);
 void ZqWmPublishHints(Zq_Window *win);
