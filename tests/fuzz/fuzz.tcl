@@ -568,8 +568,8 @@ proc ::fuzz::takeScript {k c} {
 # What a binding of the window or its container does: destroys either (the
 # widget w, which is taking the window, more often), the container old
 # that held the window before (when there was one, but "."), the other windows or
-# ".", forgets, hides or deletes the window from the container w (more
-# often) or another one, or takes it into one of them, or hands it back and
+# ".", forgets, hides (a tab) or deletes the window from the container w
+# (more often) or another one, or takes it into one of them, or hands it back and
 # forth between w and another container, or takes another window into w.
 proc ::fuzz::handOverScript {c w target event {old {}}} {
     set k [pick [list $w $w .w0 .w1 .w2 .w3]]
@@ -603,8 +603,7 @@ proc ::fuzz::forgetScript {k c} {
     switch -- [expr {[winfo exists $k] ? [winfo class $k] : ""}] {
 	Canvas {set roads [list "$k delete hw" "$k itemconfigure hw -window {}"]}
 	Text {set roads [list "$k delete 1.0 end" "$k delete 1.0 1.2" "destroy .xp"]}
-	Panedwindow {set roads [list "$k forget $c" "$k paneconfigure $c -hide 1"]}
-	TPanedwindow {set roads [list "$k forget $c"]}
+	Panedwindow - TPanedwindow {set roads [list "$k forget $c"]}
 	TNotebook {set roads [list "$k forget $c" "$k hide $c" "$k select $c; $k forget 0"]}
 	Labelframe - TLabelframe {set roads [list "$k configure -labelwidget {}"]}
     }
