@@ -116,6 +116,60 @@ Pixmap UploadPremultiplied(Display *display, Drawable drawable, XImage *image,
     return pixmap;
 }
 
+/*
+ * The Render formats of the drawable and of premultiplied RGBA pixels;
+ * false when the server lacks the extension or a format for the drawable's
+ * depth.
+ */
+bool RenderFormats(Display *display, Drawable drawable, XRenderPictFormat **destFormat,
+	XRenderPictFormat **srcFormat)
+{
+    int eventBase, errorBase;
+    Window root;
+    int gx, gy;
+    unsigned gw, gh, border, depth;
+    if (!XRenderQueryExtension(display, &eventBase, &errorBase)
+	    || !XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border, &depth)) {
+	return false;
+    }
+    *destFormat = DestinationFormat(display, static_cast<int>(depth), ScreenOfRoot(display, root));
+    *srcFormat = XRenderFindStandardFormat(display, PictStandardARGB32);
+    return *destFormat != nullptr && *srcFormat != nullptr;
+}
+
+struct PixelRect {
+    int x, y, width, height;
+};
+
+/*
+ * Uploads the source rectangle of the image and composites it over the
+ * destination rectangle, repeated when it is smaller. Returns 0 when done,
+ * kNotApplicable when the caller must draw another way.
+ */
+int CompositeUpload(Display *display, Drawable drawable, XImage *image, PixelRect from,
+	bool repeat, PixelRect to)
+{
+    XRenderPictFormat *destFormat, *srcFormat;
+    if (!RenderFormats(display, drawable, &destFormat, &srcFormat)) {
+	return kNotApplicable;
+    }
+    Pixmap pixmap = UploadPremultiplied(display, drawable, image, from.x, from.y, from.width,
+	    from.height);
+    if (pixmap == None) {
+	return kNotApplicable;
+    }
+    XRenderPictureAttributes attributes{};
+    attributes.repeat = repeat ? RepeatNormal : RepeatNone;
+    Picture src = XRenderCreatePicture(display, pixmap, srcFormat, CPRepeat, &attributes);
+    Picture dest = XRenderCreatePicture(display, drawable, destFormat, 0, nullptr);
+    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, to.x, to.y,
+	    static_cast<unsigned>(to.width), static_cast<unsigned>(to.height));
+    XRenderFreePicture(display, src);
+    XRenderFreePicture(display, dest);
+    XFreePixmap(display, pixmap);
+    return 0;
+}
+
 } // namespace
 
 extern "C" {
@@ -165,32 +219,8 @@ int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC, XImage *image
     if (static_cast<long>(width) * height < kMinCompositeArea) {
 	return kNotApplicable;
     }
-    int eventBase, errorBase;
-    Window root;
-    int gx, gy;
-    unsigned gw, gh, border, depth;
-    if (!XRenderQueryExtension(display, &eventBase, &errorBase)
-	    || !XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border, &depth)) {
-	return kNotApplicable;
-    }
-    XRenderPictFormat *destFormat = DestinationFormat(display, static_cast<int>(depth),
-	    ScreenOfRoot(display, root));
-    XRenderPictFormat *srcFormat = XRenderFindStandardFormat(display, PictStandardARGB32);
-    if (destFormat == nullptr || srcFormat == nullptr) {
-	return kNotApplicable;
-    }
-    Pixmap pixmap = UploadPremultiplied(display, drawable, image, srcX, srcY, width, height);
-    if (pixmap == None) {
-	return kNotApplicable;
-    }
-    Picture src = XRenderCreatePicture(display, pixmap, srcFormat, 0, nullptr);
-    Picture dest = XRenderCreatePicture(display, drawable, destFormat, 0, nullptr);
-    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, destX, destY,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XRenderFreePicture(display, src);
-    XRenderFreePicture(display, dest);
-    XFreePixmap(display, pixmap);
-    return 0;
+    return CompositeUpload(display, drawable, image, {srcX, srcY, width, height}, false,
+	    {destX, destY, width, height});
 }
 
 /*
@@ -205,34 +235,8 @@ int ZqpCompositeRGBAImageTiled(Display *display, Drawable drawable, XImage *imag
     if (width < 1 || height < 1 || srcWidth < 1 || srcHeight < 1) {
 	return 0;
     }
-    int eventBase, errorBase;
-    Window root;
-    int gx, gy;
-    unsigned gw, gh, border, depth;
-    if (!XRenderQueryExtension(display, &eventBase, &errorBase)
-	    || !XGetGeometry(display, drawable, &root, &gx, &gy, &gw, &gh, &border, &depth)) {
-	return kNotApplicable;
-    }
-    XRenderPictFormat *destFormat = DestinationFormat(display, static_cast<int>(depth),
-	    ScreenOfRoot(display, root));
-    XRenderPictFormat *srcFormat = XRenderFindStandardFormat(display, PictStandardARGB32);
-    if (destFormat == nullptr || srcFormat == nullptr) {
-	return kNotApplicable;
-    }
-    Pixmap pixmap = UploadPremultiplied(display, drawable, image, srcX, srcY, srcWidth, srcHeight);
-    if (pixmap == None) {
-	return kNotApplicable;
-    }
-    XRenderPictureAttributes repeat{};
-    repeat.repeat = RepeatNormal;
-    Picture src = XRenderCreatePicture(display, pixmap, srcFormat, CPRepeat, &repeat);
-    Picture dest = XRenderCreatePicture(display, drawable, destFormat, 0, nullptr);
-    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, destX, destY,
-	    static_cast<unsigned>(width), static_cast<unsigned>(height));
-    XRenderFreePicture(display, src);
-    XRenderFreePicture(display, dest);
-    XFreePixmap(display, pixmap);
-    return 0;
+    return CompositeUpload(display, drawable, image, {srcX, srcY, srcWidth, srcHeight}, true,
+	    {destX, destY, width, height});
 }
 
 } // extern "C"
