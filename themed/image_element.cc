@@ -485,13 +485,8 @@ bool DrawComposited(Zq_Window *win, Drawable d, const Zq_PhotoImageBlock &block,
     return result == 0;
 }
 
-/*
- * Each region's source part repeated over its destination part by the
- * server, for a box too large to assemble: a few requests instead of one
- * per copy. False when a region could not be drawn so.
- */
-bool DrawRepeated(Drawable d, Display *display, const Zq_PhotoImageBlock &block,
-	const Zqs_Box src[9], const Zqs_Box dst[9])
+/* The photo's pixels as a 32-bit RGBA image that the server's composite reads. */
+XImage BlockImage(const Zq_PhotoImageBlock &block)
 {
     XImage image{};
     image.width = block.width;
@@ -500,16 +495,22 @@ bool DrawRepeated(Drawable d, Display *display, const Zq_PhotoImageBlock &block,
     image.data = reinterpret_cast<char *>(block.pixelPtr);
     image.bitmap_unit = image.bitmap_pad = image.depth = image.bits_per_pixel = 32;
     image.bytes_per_line = block.pitch;
-    for (int i = 0; i < 9; i++) {
-	if (Positive(src[i]) && Positive(dst[i]) && Within(src[i], block.width, block.height)
-		&& ZqpCompositeRGBAImageTiled(display, d, &image, src[i].x, src[i].y,
-			   src[i].width, src[i].height, dst[i].x, dst[i].y, dst[i].width,
-			   dst[i].height)
-			!= 0) {
-	    return false;
-	}
-    }
-    return true;
+    return image;
+}
+
+/*
+ * One region's source part repeated over its destination part by the
+ * server, for a box too large to assemble: one request or a few instead of
+ * one per copy. False when the caller must draw the region tile by tile.
+ */
+bool DrawRepeated(Drawable d, Display *display, const Zq_PhotoImageBlock &block, Zqs_Box src,
+	Zqs_Box dst)
+{
+    XImage image = BlockImage(block);
+    return Within(src, block.width, block.height)
+	    && ZqpCompositeRGBAImageTiled(display, d, &image, src.x, src.y, src.width, src.height,
+		       dst.x, dst.y, dst.width, dst.height)
+	    == 0;
 }
 
 /* Redraws the source part over the destination part, tile by tile. */
@@ -570,16 +571,18 @@ void ImageElementDraw(void *clientData, void *, Zq_Window *win, Drawable d, Zqs_
     SplitBoxByBorder(dstBox, element->border, dst);
 
     Zq_PhotoImageBlock block;
-    if (photo && Positive(dstBox) && int64_t{dstBox.width} * dstBox.height >= 4096
+    bool composite = photo && Positive(dstBox) && int64_t{dstBox.width} * dstBox.height >= 4096
 	    && Zq_PhotoGetImage(photo, &block) && block.pixelSize == 4 && block.offset[0] == 0
 	    && block.offset[1] == 1 && block.offset[2] == 2 && block.offset[3] == 3
-	    && Within(srcBox, block.width, block.height) && TileCopies(src, dst) >= 16
-	    && (DrawComposited(win, d, block, src, dstBox, dst)
-		    || DrawRepeated(d, Zq_Display(win), block, src, dst))) {
+	    && Within(srcBox, block.width, block.height) && TileCopies(src, dst) >= 16;
+    if (composite && DrawComposited(win, d, block, src, dstBox, dst)) {
 	return;
     }
+    /* Region by region, so that none the server drew is blended a second time. */
     for (int i = 0; i < 9; i++) {
-	DrawTiledPart(instance, src[i], dst[i], d);
+	if (!(composite && DrawRepeated(d, Zq_Display(win), block, src[i], dst[i]))) {
+	    DrawTiledPart(instance, src[i], dst[i], d);
+	}
     }
 }
 

@@ -12,6 +12,7 @@
 
 #include <X11/extensions/Xrender.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -19,6 +20,11 @@ namespace {
 /* The smallest area (in pixels) worth a server-side composite. */
 constexpr long kMinCompositeArea = 4096;
 constexpr int kNotApplicable = 9;
+/*
+ * The largest extent the server's renderer composites from a source: one
+ * past it must still be a 16-bit coordinate.
+ */
+constexpr int kMaxRenderExtent = 32766;
 
 struct ScrollWait {
     Window window;
@@ -142,6 +148,28 @@ struct PixelRect {
 };
 
 /*
+ * Composites the repeating source (tileWidth x tileHeight) over the
+ * destination rectangle, its first copy at the rectangle's top left. The
+ * server's renderer silently draws nothing where a composite reaches
+ * kMaxRenderExtent in the source's coordinates, which a repeating source
+ * over one of X's largest windows does: the rectangle goes in pieces that
+ * stay below it, each starting at a copy's top left.
+ */
+void CompositeRepeated(Display *display, Picture src, Picture dest, int tileWidth,
+	int tileHeight, PixelRect to)
+{
+    const int stepX = tileWidth * (kMaxRenderExtent / tileWidth);
+    const int stepY = tileHeight * (kMaxRenderExtent / tileHeight);
+    for (int y = 0; y < to.height; y += stepY) {
+	for (int x = 0; x < to.width; x += stepX) {
+	    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, to.x + x,
+		    to.y + y, static_cast<unsigned>(std::min(stepX, to.width - x)),
+		    static_cast<unsigned>(std::min(stepY, to.height - y)));
+	}
+    }
+}
+
+/*
  * Uploads the source rectangle of the image and composites it over the
  * destination rectangle, repeated when it is smaller. Returns 0 when done,
  * kNotApplicable when the caller must draw another way.
@@ -149,6 +177,14 @@ struct PixelRect {
 int CompositeUpload(Display *display, Drawable drawable, XImage *image, PixelRect from,
 	bool repeat, PixelRect to)
 {
+    if (repeat) {
+	/* Only the first copy's part of a source larger than the destination shows. */
+	from.width = std::min(from.width, to.width);
+	from.height = std::min(from.height, to.height);
+	if (from.width > kMaxRenderExtent || from.height > kMaxRenderExtent) {
+	    return kNotApplicable;
+	}
+    }
     XRenderPictFormat *destFormat, *srcFormat;
     if (!RenderFormats(display, drawable, &destFormat, &srcFormat)) {
 	return kNotApplicable;
@@ -162,8 +198,12 @@ int CompositeUpload(Display *display, Drawable drawable, XImage *image, PixelRec
     attributes.repeat = repeat ? RepeatNormal : RepeatNone;
     Picture src = XRenderCreatePicture(display, pixmap, srcFormat, CPRepeat, &attributes);
     Picture dest = XRenderCreatePicture(display, drawable, destFormat, 0, nullptr);
-    XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, to.x, to.y,
-	    static_cast<unsigned>(to.width), static_cast<unsigned>(to.height));
+    if (repeat) {
+	CompositeRepeated(display, src, dest, from.width, from.height, to);
+    } else {
+	XRenderComposite(display, PictOpOver, src, None, dest, 0, 0, 0, 0, to.x, to.y,
+		static_cast<unsigned>(to.width), static_cast<unsigned>(to.height));
+    }
     XRenderFreePicture(display, src);
     XRenderFreePicture(display, dest);
     XFreePixmap(display, pixmap);
