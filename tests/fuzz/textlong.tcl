@@ -9,7 +9,8 @@
 #	what the view reads (top, fractions, total height, the index, box and
 #	display-line bounds of points down the view) is what the widget reads
 #	once it laid everything out afresh ("MISMATCH" lines, the first value
-#	that differs). The log ends with "end" when the run finished.
+#	that differs), both read once no height is pending. The log ends with
+#	"end" when the run finished.
 #	    nelm tests/fuzz/textlong.tcl SEED CALLS LOGFILE
 
 lassign $argv seed calls logFile
@@ -116,12 +117,28 @@ proc check {where} {
     }
 }
 
+# Measures every line at once until no height is pending: a window that a
+# -create script makes at idle time, after the lines were measured without
+# it, has its line measured again.
+proc settle {} {
+    for {set round 0} {$round < 20} {incr round} {
+	update; .t sync; update
+	if {![.t pendingsync]} {
+	    return 1
+	}
+    }
+    return 0
+}
+
 # The readings now and once everything is laid out afresh.
 proc compareAfresh {where} {
-    update; .t sync; update
+    if {![settle]} {
+	puts $::log "BAD heights still pending at $where"
+	flush $::log
+    }
     set mine [readings]
     .t configure -spacing1 [.t cget -spacing1]
-    update; .t sync; update
+    settle
     set afresh [readings]
     foreach a $mine b $afresh {
 	if {$a ne $b} {
