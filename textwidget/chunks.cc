@@ -308,7 +308,7 @@ static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size l
 	int width = 0;
 	Tcl_Size fit = ZqMeasureShapedInContext(font, string + ctxStart, ctxEnd - ctxStart,
 		pos - ctxStart, pieceEnd - pos, std::max(0, maxX - x), &width);
-	x += width;
+	x = ZqSatAdd(x, width);
 	pos += fit;
 	if (pos < pieceEnd) {
 	    break;
@@ -380,7 +380,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 		    pieceEnd - ctxStart, x, maxX, &endX);
 	    width = endX - x;
 	}
-	x += width;
+	x = ZqSatAdd(x, width);
 	pos += fit;
 	if (pos < pieceEnd) {
 	    break;
@@ -688,7 +688,7 @@ DrawPlace PlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Siz
 	return place;
     }
     place.first = ci->baseOffset + skip;
-    place.originX = x + ci->baseChunkPtr->x - chunkPtr->x;
+    place.originX = ZqClampToInt(static_cast<long long>(x) + ci->baseChunkPtr->x - chunkPtr->x);
     if (place.length > kWholeContext) {
 	Tcl_Size ctxEnd = CutAtOrAfter(place.string, place.length,
 		std::min(place.length, place.first + count + kContextMargin));

@@ -1063,7 +1063,7 @@ static void LinkChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
 	lay.lastChunkPtr->nextPtr = chunkPtr;
     }
     lay.lastChunkPtr = chunkPtr;
-    lay.x += chunkPtr->width;
+    lay.x = ZqSatAdd(lay.x, chunkPtr->width);
     if (chunkPtr->breakIndex > 0) {
 	lay.breakChunkPtr = chunkPtr;
 	lay.breakByteOffset = chunkPtr->breakIndex;
@@ -1106,7 +1106,7 @@ static ZqTextDispChunk *StyledChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
 static bool TabEnded(LineLayout &lay, ZqTextDispChunk *chunkPtr)
 {
     if (lay.tabChunkPtr != nullptr) {
-	lay.x += SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
+	lay.x = ZqSatAdd(lay.x, SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr));
     }
     const ZqTextTabMetrics metrics = ZqTextTabMetricsOf(lay.textPtr);
     lay.tabSize = ZqTextChooseTab(metrics, &lay.tabs, lay.x, lay.maxX);
@@ -1328,7 +1328,7 @@ static void FinishLine(LineLayout &lay)
     if (lay.wrapMode == ZQ_TEXT_WRAP_NONE) {
 	maxX = dInfoPtr->maxX - dInfoPtr->x - lay.rMargin;
     }
-    int length = lay.lastChunkPtr->x + lay.lastChunkPtr->width;
+    int length = ZqSatAdd(lay.lastChunkPtr->x, lay.lastChunkPtr->width);
     int shift = 0;
     if (lay.justify == ZQ_JUSTIFY_RIGHT) {
 	shift = maxX - length;
@@ -1365,7 +1365,7 @@ static void FinishLine(LineLayout &lay)
     if (lay.wrapMode != ZQ_TEXT_WRAP_NONE) {
 	dlPtr->rMarginWidth = lay.rMargin;
     }
-    dlPtr->length = lay.lastChunkPtr->x + lay.lastChunkPtr->width;
+    dlPtr->length = ZqSatAdd(lay.lastChunkPtr->x, lay.lastChunkPtr->width);
 }
 
 /* --- Long unwrapped lines laid out in part ------------------------------------- */
@@ -1806,9 +1806,9 @@ static bool WalkFromPoint(LineLayout &lay, const ZqTextWideLine *cache,
     if (lay.tabChunkPtr == lay.lastChunkPtr && lay.tabChunkPtr != nullptr) {
 	int shift = ZqTextLeftTabEnd(ZqTextTabMetricsOf(lay.textPtr), &lay.tabs, lay.x) - lay.x;
 	lay.tabChunkPtr->width += shift;
-	lay.x += shift;
+	lay.x = ZqSatAdd(lay.x, shift);
     } else if (lay.tabChunkPtr != nullptr) {
-	lay.x += SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
+	lay.x = ZqSatAdd(lay.x, SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr));
     }
     lay.tabChunkPtr = nullptr;
     return ok;
@@ -1922,7 +1922,7 @@ static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t n
     std::vector<ZqTextWidePoint> &points = cache->points;
     const ZqTextTabMetrics metrics = ZqTextTabMetricsOf(textPtr);
     ZqTextTabState tabs{cache->tabArrayPtr, cache->tabStyle, tabIndex};
-    int dx = x - points[next].x;
+    int dx = ZqSatSub(x, points[next].x);
     Tcl_Size oldIndex = points[next].tabIndex;
     points[next].x = x;
     points[next].tabIndex = tabIndex;
@@ -1939,20 +1939,20 @@ static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t n
 	ZqTextWidePoint &p = points[i];
 	oldIndex = p.tabIndex;
 	if (!p.afterTab) {
-	    p.x += dx;
+	    p.x = ZqSatAdd(p.x, dx);
 	    p.tabIndex = tabs.tabIndex;
 	    continue;
 	}
 	int end;
-	p.tabFromX += dx;
+	p.tabFromX = ZqSatAdd(p.tabFromX, dx);
 	if (!ZqTextSettleLeftTab(metrics, &tabs, p.tabFromX, &end)) {
 	    return false;
 	}
-	dx = end - p.x;
+	dx = ZqSatSub(end, p.x);
 	p.x = end;
 	p.tabIndex = tabs.tabIndex;
     }
-    cache->length += dx;
+    cache->length = ZqSatAdd(cache->length, dx);
     return true;
 }
 

@@ -961,11 +961,11 @@ static bool DrawingStopped(ZqText *textPtr, unsigned pass)
 static int ChunkWindowX(ZqText *textPtr, const ZqTextDispChunk *chunkPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    int x = dInfoPtr->x + chunkPtr->x - dInfoPtr->curXPixelOffset;
+    long long x = static_cast<long long>(dInfoPtr->x) + chunkPtr->x - dInfoPtr->curXPixelOffset;
     if (x + chunkPtr->width <= 0 || x >= dInfoPtr->maxX) {
-	x = -chunkPtr->width;
+	return -chunkPtr->width;
     }
-    return x;
+    return static_cast<int>(x);
 }
 
 /* Whether the insert cursor shows solid now (for the block cursor). */

@@ -328,7 +328,7 @@ static int XViewFractions(ZqText *textPtr, double *firstPtr, double *lastPtr)
     int maxLength = dInfoPtr->maxLength;
     if (maxLength >= 1) {
 	*firstPtr = dInfoPtr->curXPixelOffset / static_cast<double>(maxLength);
-	*lastPtr = std::min(1.0, (dInfoPtr->curXPixelOffset + dInfoPtr->maxX - dInfoPtr->x) / static_cast<double>(maxLength));
+	*lastPtr = std::min(1.0, (static_cast<double>(dInfoPtr->curXPixelOffset) + dInfoPtr->maxX - dInfoPtr->x) / maxLength);
     }
     return maxLength;
 }
