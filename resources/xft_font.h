@@ -62,7 +62,7 @@ struct ZqShapeSlot {
  * before. When the items held reach their limit they all go.
  */
 constexpr int kZqShapeItemBytes = 64;
-constexpr size_t kZqShapeItems = 2048;
+constexpr size_t kZqShapeItems = 8192;
 
 /* The glyphs of one shaped item, x and byte offsets counted from the item's start. */
 struct ZqShapedItem {
