@@ -984,7 +984,12 @@ static void RunView(LineLayout &lay)
 	return;
     }
     std::string bytes(ZqSegChars(segPtr) + lay.byteOffset, static_cast<std::size_t>(left));
-    for (segPtr = segPtr->nextPtr; segPtr != nullptr && segPtr->typePtr == &zqTextCharType;
+    /*
+     * A segment taken whole may end the copy past want (its last cluster
+     * reached its end): the copy then ends there, before the next segment.
+     */
+    for (segPtr = segPtr->nextPtr; segPtr != nullptr && segPtr->typePtr == &zqTextCharType
+	    && static_cast<Tcl_Size>(bytes.size()) < want;
 	    segPtr = segPtr->nextPtr) {
 	Tcl_Size take = std::min(segPtr->size, want - static_cast<Tcl_Size>(bytes.size()));
 	/*
