@@ -13,6 +13,7 @@
 #include <X11/extensions/Xrender.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -25,6 +26,7 @@ constexpr int kNotApplicable = 9;
  * past it must still be a 16-bit coordinate.
  */
 constexpr int kMaxRenderExtent = 32766;
+constexpr int kMaxXCoord = 32767;
 
 struct ScrollWait {
     Window window;
@@ -259,8 +261,24 @@ int ZqpCompositeRGBAImage(Display *display, Drawable drawable, GC, XImage *image
     if (static_cast<long>(width) * height < kMinCompositeArea) {
 	return kNotApplicable;
     }
-    return CompositeUpload(display, drawable, image, {srcX, srcY, width, height}, false,
-	    {destX, destY, width, height});
+    /*
+     * The renderer draws nothing of a source that reaches kMaxRenderExtent:
+     * a rectangle as wide or tall as X's largest window goes in pieces, each
+     * uploaded alone. A piece starting past X's coordinates lies outside
+     * every drawable.
+     */
+    for (int y = 0; y < height && int64_t{destY} + y <= kMaxXCoord; y += kMaxRenderExtent) {
+	for (int x = 0; x < width && int64_t{destX} + x <= kMaxXCoord; x += kMaxRenderExtent) {
+	    int w = std::min(kMaxRenderExtent, width - x);
+	    int h = std::min(kMaxRenderExtent, height - y);
+	    int code = CompositeUpload(display, drawable, image, {srcX + x, srcY + y, w, h}, false,
+		    {destX + x, destY + y, w, h});
+	    if (code != 0) {
+		return code;
+	    }
+	}
+    }
+    return 0;
 }
 
 /*
