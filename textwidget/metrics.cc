@@ -230,16 +230,17 @@ static Tcl_Size DisplayLinesBefore(ZqText *textPtr, const ZqTextIndex &index)
     if (remembered >= 0) {
 	return remembered;
     }
+    /* One walk forward from the group's start: finding each line's bounds
+     * anew would lay the group out from its start once per display line. */
     Tcl_Size count = 0;
     while (ZqTextIndexCompare(&cur, &start) < 0) {
-	ZqTextIndex end = cur;
-	ZqTextDisplayLineBounds(textPtr, &end, 1, nullptr);
-	ZqTextIndex next;
-	ZqTextIndexForwChars(textPtr, &end, 1, &next, ZQ_COUNT_INDICES);
-	if (ZqTextIndexCompare(&next, &cur) <= 0) {
+	Tcl_Size bytes = 0;
+	int merged = 0;
+	CalculateDisplayLineHeight(textPtr, &cur, &bytes, &merged);
+	if (bytes <= 0) {
 	    break;
 	}
-	cur = next;
+	ZqTextIndexForwBytes(textPtr, &cur, bytes, &cur);
 	count++;
     }
     return count;
