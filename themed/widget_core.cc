@@ -188,6 +188,22 @@ void CoreEventProc(void *clientData, XEvent *eventPtr)
     }
 }
 
+/*
+ * Frees the record once nothing holds it. The option table goes with it,
+ * not with the window: a configure whose scripts destroyed the widget
+ * still frees the old values it saved against the table, and its own
+ * cached lookups in the option names may have been the table's other
+ * holders.
+ */
+void FreeWidgetRecord(void *blockPtr)
+{
+    auto *core = static_cast<Zqs_WidgetCore *>(blockPtr);
+    if (core->optionTable) {
+	Zq_DeleteOptionTable(core->optionTable);
+    }
+    Tcl_Free(core);
+}
+
 void DestroyWidget(Zqs_WidgetCore *core)
 {
     Zq_DeleteEventHandler(core->win, coreEventMask, CoreEventProc, core);
@@ -198,15 +214,13 @@ void DestroyWidget(Zqs_WidgetCore *core)
 	Zqs_FreeLayout(core->layout);
 	core->layout = nullptr;
     }
-    Zq_DeleteOptionTable(core->optionTable); /* the layout was its last user */
-    core->optionTable = nullptr;
     ZqsCancelRedisplay(core);
     core->win = nullptr;
     if (Tcl_Command command = core->widgetCmd) {
 	core->widgetCmd = nullptr;
 	Tcl_DeleteCommandFromToken(core->interp, command);
     }
-    ZqEventuallyFreeRecord(core, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(core, FreeWidgetRecord);
 }
 
 int WidgetInstanceObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
@@ -342,9 +356,7 @@ int AbandonWidget(Tcl_Interp *interp, Zqs_WidgetCore *core)
 	core->widgetCmd = nullptr;
 	Tcl_DeleteCommandFromToken(interp, command);
     }
-    Zq_DeleteOptionTable(core->optionTable);
-    core->optionTable = nullptr;
-    ZqEventuallyFreeRecord(core, TCL_DYNAMIC);
+    ZqEventuallyFreeRecord(core, FreeWidgetRecord);
     ZqsSetDestroyedError(interp);
     return TCL_ERROR;
 }
