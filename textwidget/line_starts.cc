@@ -280,35 +280,35 @@ int HeightAt(const ZqTextLineStarts *cache, size_t i)
     return i < own ? cache->heights[i] : cache->tail.Height(i - own);
 }
 
-/* The pixels of the lines before line i, all of them or those shown, and the number shown. */
-Tcl_WideInt PixelsAbove(const ZqTextLineStarts *cache, size_t i)
+/*
+ * A running sum over the lines before line i: the record's own lines answer
+ * from their sums, lines in the tail from the tail's sums from its start.
+ */
+template <typename T>
+static T SumAbove(const ZqTextLineStarts *cache, size_t i, T (HeightList::*above)(size_t) const,
+	T (Tail::*from)(size_t) const)
 {
     size_t own = cache->heights.size();
     if (i <= own) {
-	return cache->heights.PixelsAbove(i);
+	return (cache->heights.*above)(i);
     }
-    return cache->heights.PixelsAbove(own) + cache->tail.PixelsFrom(0)
-	    - cache->tail.PixelsFrom(i - own);
+    return (cache->heights.*above)(own) + (cache->tail.*from)(0) - (cache->tail.*from)(i - own);
+}
+
+/* The pixels of the lines before line i, all of them or those shown, and the number shown. */
+Tcl_WideInt PixelsAbove(const ZqTextLineStarts *cache, size_t i)
+{
+    return SumAbove(cache, i, &HeightList::PixelsAbove, &Tail::PixelsFrom);
 }
 
 Tcl_WideInt ShownAbove(const ZqTextLineStarts *cache, size_t i)
 {
-    size_t own = cache->heights.size();
-    if (i <= own) {
-	return cache->heights.ShownAbove(i);
-    }
-    return cache->heights.ShownAbove(own) + cache->tail.ShownFrom(0)
-	    - cache->tail.ShownFrom(i - own);
+    return SumAbove(cache, i, &HeightList::ShownAbove, &Tail::ShownFrom);
 }
 
 Tcl_Size ShownLinesAbove(const ZqTextLineStarts *cache, size_t i)
 {
-    size_t own = cache->heights.size();
-    if (i <= own) {
-	return cache->heights.ShownLinesAbove(i);
-    }
-    return cache->heights.ShownLinesAbove(own) + cache->tail.ShownLinesFrom(0)
-	    - cache->tail.ShownLinesFrom(i - own);
+    return SumAbove(cache, i, &HeightList::ShownLinesAbove, &Tail::ShownLinesFrom);
 }
 
 /* The number of known starts at or before the byte. */
