@@ -1336,9 +1336,9 @@ static void FinishLine(LineLayout &lay)
     int length = ZqSatAdd(lay.lastChunkPtr->x, lay.lastChunkPtr->width);
     int shift = 0;
     if (lay.justify == ZQ_JUSTIFY_RIGHT) {
-	shift = maxX - length;
+	shift = ZqSatSub(maxX, length);
     } else if (lay.justify == ZQ_JUSTIFY_CENTER) {
-	shift = (maxX - length) / 2;
+	shift = ZqSatSub(maxX, length) / 2;
     }
     int ascent = 0, descent = 0, minHeight = 0;
     for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
