@@ -96,27 +96,6 @@ bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr)
 	    && !MayReorder(ci->chars, n);
 }
 
-bool ZqTextChunkHasChars(const ZqTextDispChunk *chunkPtr)
-{
-    return ZqTextIsCharChunk(chunkPtr) && chunkPtr->clientData != nullptr
-	    && Info(chunkPtr)->chars != nullptr;
-}
-
-Tcl_Size ZqTextOpenRunBytes(void)
-{
-    return currentBase != nullptr ? Tcl_DStringLength(&BaseInfo(currentBase)->baseChars) : -1;
-}
-
-void ZqTextLeaveRunBytes(ZqTextDispChunk *chunkPtr)
-{
-    CharInfo *ci = ZqTextIsCharChunk(chunkPtr) ? Info(chunkPtr) : nullptr;
-    if (ci == nullptr || ci->baseChunkPtr == chunkPtr) {
-	return;
-    }
-    Tcl_Free(ci);
-    chunkPtr->clientData = nullptr;
-}
-
 bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr)
 {
     const CharInfo *ci = Info(chunkPtr);
@@ -183,8 +162,8 @@ void CompleteBaseChunk(void)
  * logical line is one run, and handing all of it to the renderer for every
  * piece made each display line cost time in the length of the line.
  */
-constexpr Tcl_Size kWholeContext = kZqTextShortRun;
-constexpr Tcl_Size kContextMargin = kZqTextContextMargin;
+constexpr Tcl_Size kWholeContext = 4096;
+constexpr Tcl_Size kContextMargin = 256;
 constexpr Tcl_Size kMeasureWindow = 2048;
 /* A primed run is measured in windows, with all the context a window takes. */
 static_assert(kZqTextPrimeBytes > kWholeContext && kZqTextPrimeBytes > kContextMargin + 4);
@@ -1075,7 +1054,7 @@ static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int r
     }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
-    long long reach = ZqTextLongRunReach(fm.ascent + fm.descent);
+    long long reach = static_cast<long long>(kContextMargin) * 2 * (fm.ascent + fm.descent);
     return chunkPtr->x >= right
 	    || chunkPtr->x + static_cast<long long>(chunkPtr->width) + reach <= left;
 }
@@ -1139,11 +1118,6 @@ void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visi
     if (chunkPtr->x + glyphs < right) {
 	spans.push_back({chunkPtr->x + glyphs, right});
     }
-}
-
-long long ZqTextLongRunReach(int linespace)
-{
-    return static_cast<long long>(kContextMargin) * 2 * std::max(linespace, 0);
 }
 
 /* --- Tabs ---------------------------------------------------------------------- */

@@ -21,7 +21,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <limits>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -814,21 +813,6 @@ struct LineLayout {
      * first chunk that starts at or right of this x. */
     Tcl_Size stopByte = -1;
     int stopX = INT_MAX;
-    /*
-     * A walk over a line drawn in visual order may stop instead at the
-     * first place of alignPlaces (from alignNext on) where a chunk starts
-     * (aligned is then set).
-     */
-    const std::vector<ZqTextWidePoint> *alignPlaces = nullptr;
-    std::size_t alignNext = 0;
-    bool aligned = false;
-    /*
-     * A walk for the text after a run stops at this byte (-1: never) and
-     * before a segment other than characters, marks and toggles (setting
-     * stoppedAtObject).
-     */
-    Tcl_Size contextEnd = -1;
-    bool stoppedAtObject = false;
     /* The most bytes of a segment a chunk is offered, when below kZqTextOfferWindow. */
     Tcl_Size offerBytes = kZqTextOfferWindow;
     /*
@@ -1171,33 +1155,6 @@ static void FreeUnlinkedChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
     Tcl_Free(chunkPtr);
 }
 
-/* Whether the segment holds characters, or is a mark or a toggle. */
-static bool IsTextSegment(const ZqTextSegment *segPtr)
-{
-    const ZqSegType *type = segPtr->typePtr;
-    return type == &zqTextCharType || type == &zqTextLeftMarkType || type == &zqTextRightMarkType
-	    || type == &zqTextToggleOnType || type == &zqTextToggleOffType;
-}
-
-/* Whether a walk stops where it is: at a place to align with, or at the end of its context. */
-static bool AtWalkEnd(LineLayout &lay)
-{
-    Tcl_Size byte = lay.curIndex.byteIndex;
-    if (lay.alignPlaces != nullptr) {
-	const std::vector<ZqTextWidePoint> &places = *lay.alignPlaces;
-	while (lay.alignNext < places.size() && places[lay.alignNext].byte < byte) {
-	    lay.alignNext++;
-	}
-	lay.aligned = lay.alignNext < places.size() && places[lay.alignNext].byte == byte;
-	return lay.aligned;
-    }
-    if (lay.contextEnd >= 0) {
-	lay.stoppedAtObject = !IsTextSegment(lay.segPtr);
-	return byte >= lay.contextEnd || lay.stoppedAtObject;
-    }
-    return false;
-}
-
 /*
  * Lays out the chunks of one display line. Returns when the line is full
  * or its logical line ended.
@@ -1215,8 +1172,7 @@ static void WalkChunks(LineLayout &lay)
 	    lay.reachedEnd = true;
 	    break;
 	}
-	if ((lay.stopByte >= 0 && lay.curIndex.byteIndex >= lay.stopByte) || lay.x >= lay.stopX
-		|| AtWalkEnd(lay)) {
+	if ((lay.stopByte >= 0 && lay.curIndex.byteIndex >= lay.stopByte) || lay.x >= lay.stopX) {
 	    break;
 	}
 	if (lay.segPtr->typePtr->layoutProc == nullptr) {
@@ -1485,19 +1441,16 @@ static bool NoteTab(CollectState &st, const ZqTextDispChunk *chunkPtr,
  * at its stop's left), an elided chunk nor an image or embedded window
  * with a width (which ends a run, so that a walk from it lays out what
  * follows as a walk from the line's start does); each embedded window has
- * a place of its own. For a line drawn in visual order (visual), any
- * character chunk qualifies and each chunk with bytes has a place.
+ * a place of its own.
  */
 static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
-	std::vector<ZqTextWidePoint> &points, const std::vector<TabMark> &tabMarks, bool visual)
+	std::vector<ZqTextWidePoint> &points, const std::vector<TabMark> &tabMarks)
 {
     CollectState st;
     st.tabIndex = points.back().tabIndex;
-    const Tcl_Size spacing = visual ? 1 : kWidePointSpacing;
     for (; chunkPtr != nullptr; chunkPtr = chunkPtr->nextPtr) {
 	bool window = ZqTextIsWindowChunk(chunkPtr);
-	if (!ZqTextChunkIsWideable(chunkPtr) && !(visual && ZqTextChunkHasChars(chunkPtr))
-		&& !IsCursorChunk(chunkPtr)
+	if (!ZqTextChunkIsWideable(chunkPtr) && !IsCursorChunk(chunkPtr)
 		&& !ZqTextChunkElided(chunkPtr)
 		&& !((ZqTextIsImageChunk(chunkPtr) || window) && chunkPtr->width > 0)) {
 	    return -1;
@@ -1509,7 +1462,7 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	    st.quietTabBefore = false;
 	}
 	if (chunkPtr->numBytes > 0
-		&& (byte >= points.back().byte + spacing || st.tabBefore != nullptr
+		&& (byte >= points.back().byte + kWidePointSpacing || st.tabBefore != nullptr
 			|| opensRun || (window && byte > points.back().byte))) {
 	    points.push_back({byte, runStart, chunkPtr->x, 0, 0, 0, false, st.tabIndex});
 	    points.back().runOpens = opens;
@@ -1531,38 +1484,6 @@ static Tcl_Size CollectPoints(const ZqTextDispChunk *chunkPtr, Tcl_Size byte,
     return byte;
 }
 
-/* The place with the metrics of no chunk: what the chunks from it then add to. */
-static ZqTextWidePoint WithoutMetrics(ZqTextWidePoint point)
-{
-    point.ascent = point.descent = point.minHeight = 0;
-    point.relief = false;
-    point.minSlack = kZqTextNoSlack;
-    return point;
-}
-
-/*
- * The bytes of the line where a segment other than characters starts or
- * ends, in order, each once: a chunk starts there whatever lies before it.
- */
-static std::vector<Tcl_Size> LineAnchors(const ZqTextLine *linePtr)
-{
-    std::vector<Tcl_Size> anchors;
-    Tcl_Size at = 0;
-    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr;
-	    segPtr = segPtr->nextPtr) {
-	if (segPtr->typePtr != &zqTextCharType) {
-	    if (anchors.empty() || anchors.back() != at) {
-		anchors.push_back(at);
-	    }
-	    if (segPtr->size > 0) {
-		anchors.push_back(at + segPtr->size);
-	    }
-	}
-	at += segPtr->size;
-    }
-    return anchors;
-}
-
 /* Remembers a long line just laid out whole when it qualifies. */
 static void NoteWideLine(const LineLayout &lay)
 {
@@ -1576,20 +1497,10 @@ static void NoteWideLine(const LineLayout &lay)
     }
     std::vector<ZqTextWidePoint> points{{0, 0, firstPtr->x, 0, 0, 0, false}};
     points.front().runOpens = true;
-    bool visual = false;
-    if (CollectPoints(firstPtr, 0, points, lay.tabMarks, false) != dlPtr->byteCount) {
-	points.resize(1);
-	points.front() = WithoutMetrics(points.front());
-	visual = true;
-	if (CollectPoints(firstPtr, 0, points, lay.tabMarks, true) != dlPtr->byteCount) {
-	    return;
-	}
+    if (CollectPoints(firstPtr, 0, points, lay.tabMarks) != dlPtr->byteCount) {
+	return;
     }
     ZqTextWideLine *cache = ZqTextWideLineReset(lay.textPtr, dlPtr->index.linePtr);
-    cache->visual = visual;
-    if (visual) {
-	cache->anchors = LineAnchors(dlPtr->index.linePtr);
-    }
     cache->points = std::move(points);
     cache->tabArrayPtr = lay.tabs.tabArrayPtr;
     cache->tabStyle = lay.tabs.tabStyle;
@@ -1598,6 +1509,15 @@ static void NoteWideLine(const LineLayout &lay)
     cache->bytes = dlPtr->byteCount;
     cache->length = dlPtr->length;
     cache->reachedEnd = lay.reachedEnd;
+}
+
+/* The place with the metrics of no chunk: what the chunks from it then add to. */
+static ZqTextWidePoint WithoutMetrics(ZqTextWidePoint point)
+{
+    point.ascent = point.descent = point.minHeight = 0;
+    point.relief = false;
+    point.minSlack = kZqTextNoSlack;
+    return point;
 }
 
 /*
@@ -1661,41 +1581,37 @@ static std::string RunPrefix(const ZqTextIndex &lineStart, Tcl_Size byte)
 }
 
 /*
- * Whether measuring the chunks from the place on (a chunk start of a line
- * drawn in visual order) reads no byte before byte hi: the place's run
- * opens there, or starts long before it and the measuring windows of its
- * chunk, which reach back kZqTextContextMargin bytes (to a cluster's
- * start), start after hi.
+ * Lays out the line's chunks from the remembered place on, as LineLayout
+ * does; the tab the walk chose last is settled (at its stop's left when no
+ * chunk follows it: only such tabs leave a line remembered).
  */
-static bool MeasuresAfter(const ZqTextIndex &lineStart, const ZqTextWidePoint &place, Tcl_Size hi)
+static void WalkFromPoint(LineLayout &lay, const ZqTextWideLine *cache,
+	const ZqTextWidePoint &point)
 {
-    if (place.byte <= hi) {
-	return false;
+    lay.noCharsYet = false;
+    lay.wrapMode = ZQ_TEXT_WRAP_NONE;
+    lay.maxX = -1;
+    lay.justify = ZQ_JUSTIFY_LEFT;
+    lay.tabs = {cache->tabArrayPtr, cache->tabStyle, point.tabIndex};
+    lay.x = point.x;
+    lay.offerBytes = kWideChunkBytes;
+    std::string prefix;
+    if (point.byte > point.runStart) {
+	prefix = RunPrefix(lay.dlPtr->index, point.byte);
     }
-    if (place.runOpens) {
-	return true;
+    ZqTextPrimeRun(prefix);
+    StartWalkAt(lay, point.byte);
+    WalkChunks(lay);
+    ZqTextPrimeRun({});
+    CompleteBaseChunk();
+    if (lay.tabChunkPtr == lay.lastChunkPtr && lay.tabChunkPtr != nullptr) {
+	int shift = ZqTextLeftTabEnd(ZqTextTabMetricsOf(lay.textPtr), &lay.tabs, lay.x) - lay.x;
+	lay.tabChunkPtr->width += shift;
+	lay.x = ZqSatAdd(lay.x, shift);
+    } else if (lay.tabChunkPtr != nullptr) {
+	lay.x = ZqSatAdd(lay.x, SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr));
     }
-    const Tcl_Size span = kZqTextContextMargin + 64;
-    if (place.byte - place.runStart < kZqTextPrimeBytes || place.byte - hi < span) {
-	return false;
-    }
-    std::string before;
-    Tcl_Size from = place.byte - span, segStart = 0;
-    for (ZqTextSegment *segPtr = lineStart.linePtr->segPtr; segPtr != nullptr && segStart < place.byte;
-	    segPtr = segPtr->nextPtr) {
-	Tcl_Size segEnd = segStart + segPtr->size;
-	if (segEnd > from && segPtr->size > 0) {
-	    if (segPtr->typePtr != &zqTextCharType) {
-		return false;
-	    }
-	    Tcl_Size a = std::max(from, segStart), b = std::min(place.byte, segEnd);
-	    before.append(ZqSegChars(segPtr) + (a - segStart), static_cast<std::size_t>(b - a));
-	}
-	segStart = segEnd;
-    }
-    /* Well after the start of the bytes copied, where a character before them is not read. */
-    return before.size() == static_cast<std::size_t>(span)
-	    && ZqClusterStartAtOrBefore(before.data(), span - kZqTextContextMargin) > 4;
+    lay.tabChunkPtr = nullptr;
 }
 
 /* The bytes of the character at byte of the line (1 past its end). */
@@ -1714,109 +1630,6 @@ static Tcl_Size CharBytesAt(const ZqTextIndex &lineStart, Tcl_Size byte)
 	segStart += segPtr->size;
     }
     return 1;
-}
-
-/*
- * The most bytes laid out after a walk that stops inside a run of a line
- * drawn in visual order: more than the text after a chunk that it is drawn
- * with (and a cluster).
- */
-constexpr Tcl_Size kRunContextBytes = 320;
-
-/*
- * After a walk over a line drawn in visual order that stopped inside a run
- * (lay), lays out into contextLine what the run holds next as a whole
- * layout lays it out, at least kRunContextBytes bytes of it and enough to
- * make it longer than a short run, unless the run ends first: the chunks
- * walked are then drawn and asked with the text after them that they have
- * in a whole layout, and as parts of a run as long or short. The caller lets go of those
- * chunks (LeaveRunContext) once the run is complete. Returns false when an
- * embedded image or window comes first, whose width decides whether the
- * run goes on after it.
- */
-static bool WalkRunContext(const LineLayout &lay, ZqTextDLine *contextLine)
-{
-    contextLine->index = lay.dlPtr->index;
-    Tcl_Size runBytes = ZqTextOpenRunBytes();
-    if (lay.reachedEnd || lay.elideRun || lay.segPtr == nullptr || runBytes < 0) {
-	return true;
-    }
-    LineLayout ext;
-    ext.tags = lay.tags;
-    ext.textPtr = lay.textPtr;
-    ext.dlPtr = contextLine;
-    ext.curIndex = lay.curIndex;
-    ext.segPtr = lay.segPtr;
-    ext.byteOffset = lay.byteOffset;
-    ext.noCharsYet = false;
-    ext.x = lay.x;
-    ext.maxX = -1;
-    ext.justify = ZQ_JUSTIFY_LEFT;
-    ext.wrapMode = ZQ_TEXT_WRAP_NONE;
-    ext.tabs = lay.tabs;
-    ext.offerBytes = kRunContextBytes;
-    /* A run that goes on is long when a whole layout lays it out, if it is long at all. */
-    ext.contextEnd = lay.curIndex.byteIndex
-	    + std::max(kRunContextBytes, kZqTextShortRun + 1 - runBytes);
-    WalkChunks(ext);
-    return !ext.stoppedAtObject || ZqTextOpenRunBytes() < 0;
-}
-
-/* Frees the chunks WalkRunContext laid out, leaving their bytes in the runs they joined. */
-static void LeaveRunContext(ZqText *textPtr, ZqTextDLine *contextLine)
-{
-    for (ZqTextDispChunk *chunkPtr = contextLine->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
-	ZqTextLeaveRunBytes(chunkPtr);
-    }
-    FreeChunks(textPtr, contextLine->chunkPtr);
-    contextLine->chunkPtr = nullptr;
-}
-
-/*
- * Lays out the line's chunks from the remembered place on, as LineLayout
- * does; the tab the walk chose last is settled (at its stop's left when no
- * chunk follows it: only such tabs leave a line remembered). A walk that
- * stops at a place to align with goes on over the first character there.
- * With runContext, the run the walk stopped in is given the text a whole
- * layout gives it after that (WalkRunContext); false when it cannot be.
- */
-static bool WalkFromPoint(LineLayout &lay, const ZqTextWideLine *cache,
-	const ZqTextWidePoint &point, bool runContext = false)
-{
-    lay.noCharsYet = false;
-    lay.wrapMode = ZQ_TEXT_WRAP_NONE;
-    lay.maxX = -1;
-    lay.justify = ZQ_JUSTIFY_LEFT;
-    lay.tabs = {cache->tabArrayPtr, cache->tabStyle, point.tabIndex};
-    lay.x = point.x;
-    lay.offerBytes = cache->visual ? kZqTextOfferWindow : kWideChunkBytes;
-    std::string prefix;
-    if (point.byte > point.runStart) {
-	prefix = RunPrefix(lay.dlPtr->index, point.byte);
-    }
-    ZqTextPrimeRun(prefix);
-    StartWalkAt(lay, point.byte);
-    WalkChunks(lay);
-    if (lay.aligned) {
-	Tcl_Size at = lay.curIndex.byteIndex;
-	lay.alignPlaces = nullptr;
-	lay.stopByte = at + CharBytesAt(lay.dlPtr->index, at);
-	WalkChunks(lay);
-    }
-    ZqTextDLine contextLine{};
-    bool ok = !runContext || WalkRunContext(lay, &contextLine);
-    ZqTextPrimeRun({});
-    CompleteBaseChunk();
-    LeaveRunContext(lay.textPtr, &contextLine);
-    if (lay.tabChunkPtr == lay.lastChunkPtr && lay.tabChunkPtr != nullptr) {
-	int shift = ZqTextLeftTabEnd(ZqTextTabMetricsOf(lay.textPtr), &lay.tabs, lay.x) - lay.x;
-	lay.tabChunkPtr->width += shift;
-	lay.x = ZqSatAdd(lay.x, shift);
-    } else if (lay.tabChunkPtr != nullptr) {
-	lay.x = ZqSatAdd(lay.x, SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr));
-    }
-    lay.tabChunkPtr = nullptr;
-    return ok;
 }
 
 /*
@@ -1971,60 +1784,33 @@ static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t n
 static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextWideLine *cache)
 {
     std::vector<ZqTextWidePoint> &points = cache->points;
+    auto next = static_cast<std::size_t>(cache->shiftFrom);
+    if (next == 0 || next > points.size()) {
+	return false;
+    }
+    bool toEnd = next == points.size();
+    std::size_t first = WalkStartAtOrBefore(points, next - 1);
+    if (first == 0 && !LineSettingsKept(textPtr, lineStart, cache)) {
+	return false;
+    }
     ZqTextDLine temp{};
     temp.index = lineStart;
     LineLayout lay;
     lay.textPtr = textPtr;
     lay.dlPtr = &temp;
-    std::size_t next, first;
-    if (cache->visual) {
-	/*
-	 * Chunks start where they did again at a chunk start after the bytes
-	 * changed (the anchors after those are where they were), and are
-	 * measured alike from the first that measures nothing before them.
-	 */
-	auto at = std::lower_bound(points.begin(), points.end(), cache->dirtyFrom,
-		[](const ZqTextWidePoint &p, Tcl_Size b) { return p.byte < b; });
-	next = static_cast<std::size_t>(at - points.begin());
-	first = WalkStartAtOrBefore(points, next > 0 ? next - 1 : 0);
-	while (next < points.size() && !MeasuresAfter(lineStart, points[next], cache->dirtyTo)) {
-	    next++;
-	}
-	lay.alignPlaces = &points;
-	lay.alignNext = next;
-    } else {
-	next = static_cast<std::size_t>(cache->shiftFrom);
-	if (next == 0 || next > points.size()) {
-	    return false;
-	}
-	first = WalkStartAtOrBefore(points, next - 1);
-    }
-    if (first == 0 && !LineSettingsKept(textPtr, lineStart, cache)) {
-	return false;
-    }
-    bool toEnd = !cache->visual && next == points.size();
     Tcl_Size nextByte = toEnd ? cache->bytes : points[next].byte;
-    if (!cache->visual && !toEnd) {
-	lay.stopByte = nextByte + CharBytesAt(lineStart, nextByte);
-    }
+    lay.stopByte = toEnd ? -1 : nextByte + CharBytesAt(lineStart, nextByte);
     ZqTextWidePoint from = points[first];
-    (void)WalkFromPoint(lay, cache, from);
-    if (cache->visual) {
-	toEnd = !lay.aligned;
-	next = toEnd ? points.size() : lay.alignNext;
-	nextByte = toEnd ? cache->bytes : points[next].byte;
-    }
+    WalkFromPoint(lay, cache, from);
     std::vector<ZqTextWidePoint> stretch{WithoutMetrics(from)};
-    Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch, lay.tabMarks, cache->visual);
+    Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch, lay.tabMarks);
     ZqTextWidePoint nextPlace{};
-    bool found = !toEnd && PlaceOfChunkAt(temp.chunkPtr, from, lay.tabMarks, nextByte, &nextPlace)
-	    && (!cache->visual || MeasuresAfter(lineStart, nextPlace, cache->dirtyTo));
+    bool found = !toEnd && PlaceOfChunkAt(temp.chunkPtr, from, lay.tabMarks, nextByte, &nextPlace);
     int endX = lay.x;
     FreeChunks(textPtr, temp.chunkPtr);
     if (end < 0 || (toEnd ? end != cache->bytes || !lay.reachedEnd : !found)) {
 	return false;
     }
-    cache->dirtyFrom = cache->dirtyTo = -1;
     while (stretch.size() > 1 && stretch.back().byte >= nextByte) {
 	stretch.pop_back();
     }
@@ -2114,9 +1900,7 @@ static ZqTextDispChunk *MakeStandIn(ZqText *textPtr, const ZqTextDLine *dlPtr,
 {
     auto *chunkPtr = static_cast<ZqTextDispChunk *>(Tcl_Alloc(sizeof(ZqTextDispChunk)));
     std::memset(chunkPtr, 0, sizeof(*chunkPtr));
-    ZqTextIndex first = dlPtr->index;
-    first.byteIndex = firstByte;
-    chunkPtr->stylePtr = ZqTextGetStyle(textPtr, &first);
+    chunkPtr->stylePtr = ZqTextGetStyle(textPtr, &dlPtr->index);
     chunkPtr->displayProc = StandInDraw;
     chunkPtr->undisplayProc = StandInForget;
     chunkPtr->measureProc = StandInPoint;
@@ -2213,38 +1997,6 @@ static bool AddStandIns(ZqText *textPtr, const ZqTextDLine *dlPtr, const ZqTextW
     return true;
 }
 
-/*
- * Takes into the bytes to measure again (dirtyFrom, dirtyTo) those where
- * the anchors of the line, now the anchors given, differ from those the
- * line was measured with: marks set, tags added or removed.
- */
-static void NoteAnchorChanges(ZqTextWideLine *cache, const std::vector<Tcl_Size> &now)
-{
-    const std::vector<Tcl_Size> &was = cache->anchors;
-    std::size_t n = std::min(was.size(), now.size());
-    std::size_t i = 0;
-    while (i < n && was[i] == now[i]) {
-	i++;
-    }
-    if (i == was.size() && i == now.size()) {
-	return;
-    }
-    std::size_t same = 0;
-    while (same < n - i && was[was.size() - 1 - same] == now[now.size() - 1 - same]) {
-	same++;
-    }
-    Tcl_Size lo = cache->dirtyFrom >= 0 ? cache->dirtyFrom : std::numeric_limits<Tcl_Size>::max();
-    Tcl_Size hi = cache->dirtyTo;
-    for (const std::vector<Tcl_Size> *list : {&was, &now}) {
-	if (i < list->size() - same) {
-	    lo = std::min(lo, (*list)[i]);
-	    hi = std::max(hi, (*list)[list->size() - 1 - same]);
-	}
-    }
-    cache->dirtyFrom = lo;
-    cache->dirtyTo = hi;
-}
-
 /* The largest metrics of all places, relief when any has it. */
 static ZqTextWidePoint LineMax(const std::vector<ZqTextWidePoint> &points)
 {
@@ -2303,36 +2055,23 @@ static bool RefinePoints(ZqTextWideLine *cache, std::size_t startAt,
 static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cache,
 	int viewLeft)
 {
-    if (cache->visual) {
-	std::vector<Tcl_Size> anchors = LineAnchors(dlPtr->index.linePtr);
-	NoteAnchorChanges(cache, anchors);
-	if (cache->dirtyFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache)) {
-	    return false;
-	}
-	cache->anchors = std::move(anchors);
-    } else if (cache->shiftFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache)) {
+    if (cache->shiftFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache)) {
 	return false;
     }
     std::vector<ZqTextWidePoint> &points = cache->points;
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     long long width = std::max(0, dInfoPtr->maxX - dInfoPtr->x);
-    ZqTextWidePoint lineMax = LineMax(points);
-    /*
-     * Room either side, so that a small horizontal scroll finds the line
-     * laid out; left of the view also the chunks whose characters may be
-     * drawn in it, when the line is drawn in visual order.
-     */
+    /* Room either side, so that a small horizontal scroll finds the line laid out. */
     long long margin = 256;
-    long long leftMargin = margin
-	    + (cache->visual ? ZqTextLongRunReach(lineMax.ascent + lineMax.descent) : 0);
     /* A view asked for left of the line's start is moved there when shown. */
     viewLeft = std::max(viewLeft, 0);
-    int left = ZqClampToInt(viewLeft - leftMargin);
+    int left = ZqClampToInt(viewLeft - margin);
     auto after = std::upper_bound(points.begin(), points.end(), left,
 	    [](int x, const ZqTextWidePoint &p) { return x < p.x; });
     std::size_t last = static_cast<std::size_t>(after - points.begin());
     std::size_t startAt = WalkStartAtOrBefore(points, last > 0 ? last - 1 : 0);
     const ZqTextWidePoint start = points[startAt];
+    ZqTextWidePoint lineMax = LineMax(points);
 
     LineLayout lay;
     lay.textPtr = textPtr;
@@ -2348,13 +2087,12 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
 	dlPtr->chunkPtr = nullptr;
 	return false;
     }
-    plain = WalkFromPoint(lay, cache, start, cache->visual);
+    WalkFromPoint(lay, cache, start);
     Tcl_Size shownEnd = lay.curIndex.byteIndex;
     std::vector<ZqTextWidePoint> walked{WithoutMetrics(start)};
     plain = CollectPoints(chain.last != nullptr ? chain.last->nextPtr : dlPtr->chunkPtr,
-		    start.byte, walked, lay.tabMarks, cache->visual)
-		    >= 0
-	    && plain;
+		    start.byte, walked, lay.tabMarks)
+	    >= 0;
     if (!lay.reachedEnd && plain && shownEnd < cache->bytes && lay.x <= cache->length) {
 	chain = ChunkChain{};
 	plain = AddStandIns(textPtr, dlPtr, cache, lineMax, chain, shownEnd, lay.x, cache->bytes,
@@ -2378,8 +2116,7 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     if (lineMax.relief) {
 	dlPtr->flags |= DLINE_HAS_RELIEF;
     }
-    /* A view further left may show characters of the chunks before the walk. */
-    dlPtr->builtLeft = start.byte > 0 ? ZqClampToInt(start.x + leftMargin - margin) : INT_MIN;
+    dlPtr->builtLeft = start.byte > 0 ? start.x : INT_MIN;
     dlPtr->builtRight = shownEnd < cache->bytes ? lay.x : INT_MAX;
     return true;
 }

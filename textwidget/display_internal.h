@@ -248,18 +248,6 @@ struct ZqTextWideLine {
     const ZqTextTabArray *tabArrayPtr = nullptr;
     int tabStyle = 0;
     bool hasWindows = false; /* some place holds an embedded window */
-    /*
-     * The line holds text drawn in visual order, whose widths depend on
-     * where its chunks start: every chunk start is a place, walks offer
-     * chunks as much as a whole layout does, so that they start where its
-     * chunks start, and anchors holds the bytes where a segment other than
-     * characters starts or ends (where a chunk starts whatever came
-     * before). The bytes [dirtyFrom, dirtyTo] hold what edits changed since
-     * the line was last measured (-1 when nothing).
-     */
-    bool visual = false;
-    std::vector<Tcl_Size> anchors;
-    Tcl_Size dirtyFrom = -1, dirtyTo = -1;
 };
 
 /*
@@ -318,35 +306,6 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
  * around it, it takes the same width. Only once its run is complete.
  */
 bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
-/*
- * The bytes of a long run before and after the bytes measured or drawn
- * that the renderer is handed with them (from a cluster's start on).
- */
-constexpr Tcl_Size kZqTextContextMargin = 256;
-/* Whether the chunk is a character chunk whose run is complete. */
-bool ZqTextChunkHasChars(const ZqTextDispChunk *chunkPtr);
-/*
- * Runs up to this many bytes are measured and drawn as a whole, longer ones
- * in windows of their text.
- */
-constexpr Tcl_Size kZqTextShortRun = 4096;
-/*
- * The bytes of the run of character chunks that is open (the next chunk
- * laid out may join it), -1 when none is.
- */
-Tcl_Size ZqTextOpenRunBytes(void);
-/*
- * Lets go of a chunk that joined a run opened by an earlier chunk, leaving
- * its bytes in the run as text after the run's other chunks (the chunk is
- * then freed as one that holds no characters).
- */
-void ZqTextLeaveRunBytes(ZqTextDispChunk *chunkPtr);
-/*
- * How far right of its own end a chunk of a long run may draw characters,
- * for a font linespace pixels tall: the characters after it that it is
- * drawn with may come before its own in visual order.
- */
-long long ZqTextLongRunReach(int linespace);
 /* Whether the character chunk's last character is a tab (only once its run is complete). */
 bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr);
 /* Whether the chunk shows an embedded image (emb_image.cc). */

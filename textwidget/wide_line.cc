@@ -26,34 +26,6 @@ std::size_t FirstPointAfter(const ZqTextWideLine *cache, Tcl_Size byte)
     return static_cast<std::size_t>(after - cache->points.begin());
 }
 
-/* Where a byte of the line before the edit of [from, to) lies after it (in the edit: its start). */
-Tcl_Size ByteAfterEdit(Tcl_Size byte, Tcl_Size from, Tcl_Size to, Tcl_Size delta)
-{
-    return byte >= to ? byte + delta : std::min(byte, from);
-}
-
-/*
- * For a line drawn in visual order: moves the anchors and the bytes
- * changed since the line was measured along with the edit, which they
- * then take in.
- */
-void FollowEditVisual(ZqTextWideLine *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted)
-{
-    Tcl_Size delta = inserted - (to - from);
-    for (Tcl_Size &a : cache->anchors) {
-	a = ByteAfterEdit(a, from, to, delta);
-    }
-    cache->anchors.erase(std::unique(cache->anchors.begin(), cache->anchors.end()),
-	    cache->anchors.end());
-    Tcl_Size lo = from, hi = from + inserted;
-    if (cache->dirtyFrom >= 0) {
-	lo = std::min(lo, ByteAfterEdit(cache->dirtyFrom, from, to, delta));
-	hi = std::max(hi, ByteAfterEdit(cache->dirtyTo, from, to, delta));
-    }
-    cache->dirtyFrom = lo;
-    cache->dirtyTo = hi;
-}
-
 /*
  * Applies an edit of the bytes [from, to) replaced by inserted bytes to the
  * points; false when the cache cannot follow it (an edit that reaches the
@@ -86,9 +58,6 @@ bool FollowEdit(ZqTextWideLine *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inse
     }
     cache->bytes += delta;
     cache->shiftFrom = static_cast<Tcl_Size>(first);
-    if (cache->visual) {
-	FollowEditVisual(cache, from, to, inserted);
-    }
     return true;
 }
 
