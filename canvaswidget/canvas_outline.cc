@@ -4,6 +4,8 @@
 
 #include "canvas_util.h"
 
+#include "canvas_stroke.h"
+
 #include "../resources/color.h"
 #include "../core/widget_utils.h"
 #include "../core/x_limits.h"
@@ -263,6 +265,39 @@ int Zq_ResetOutlineGC(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
 	return 1;
     }
     return 0;
+}
+
+/* The dash list Zq_ChangeOutlineGC leaves on the outline's GC: the single
+ * byte set at configuration, or the lengths it set; empty when solid. */
+namespace {
+
+std::vector<char> OutlineDashList(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)
+{
+    OutlineLook look = ChooseLook(canvas, item, o, WidthRule::DrawGC);
+    if (look.hidden || look.color == nullptr || look.dash->number == 0) {
+	return {};
+    }
+    if (DashesAlreadyInGC(look.dash)) {
+	return {ZqDashBytes(look.dash)[0]};
+    }
+    std::vector<int> lengths(2 * std::abs(look.dash->number) + 2);
+    int n = DashLengths(look.dash, look.width, lengths.data());
+    return std::vector<char>(lengths.begin(), lengths.begin() + n);
+}
+
+} // namespace
+
+/* Draws the outline's path (drawable points) with its GC, prepared by
+ * Zq_ChangeOutlineGC, for the band x, y, width, height of the canvas: a
+ * dashed path is sent only where it can reach the band. */
+void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display *display,
+	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width, int height)
+{
+    long ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    ZqStrokeArea area{x - ox, y - oy, x - ox + static_cast<long>(width),
+	    y - oy + static_cast<long>(height)};
+    ZqDrawStrokeInArea(display, drawable, o->gc, points, count, area,
+	    OutlineDashList(canvas, item, o));
 }
 
 /* Appends the PostScript that strokes the path already emitted: width,

@@ -305,7 +305,8 @@ int CreatePolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
 
 /* ---- Display ----------------------------------------------------------- */
 
-void DrawSmoothed(Zq_Canvas *canvas, ZqPolygonShape *p, Display *display, Drawable drawable)
+void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
+	Drawable drawable, const int *band)
 {
     int n = static_cast<int>(p->pointCount);
     int room = p->smooth->coordProc(canvas, nullptr, n, p->splineSteps, nullptr, nullptr);
@@ -321,13 +322,33 @@ void DrawSmoothed(Zq_Canvas *canvas, ZqPolygonShape *p, Display *display, Drawab
 	ZqFillPolygonBounded(display, drawable, p->fill.fillContext, points, count, Complex);
     }
     if (p->outline.gc != nullptr) {
-	ZqDrawPolyline(display, drawable, p->outline.gc, points, count);
+	ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points,
+		static_cast<size_t>(count), band[0], band[1], band[2], band[3]);
     }
 }
 
-void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int,
-	int, int, int)
+/* Fills the polygon, then draws its outline for the band being redrawn. */
+void DrawStraight(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
+	Drawable drawable, const int *band)
 {
+    int n = static_cast<int>(p->pointCount);
+    ZqFillPolygon(canvas, p->xy, n, display, drawable, p->fill.fillContext, nullptr);
+    if (p->outline.gc == nullptr) {
+	return;
+    }
+    std::vector<XPoint> points(static_cast<size_t>(n));
+    for (int i = 0; i < n; i++) {
+	Zq_CanvasDrawableCoords(canvas, p->xy[2 * i], p->xy[2 * i + 1], &points[i].x,
+		&points[i].y);
+    }
+    ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points.data(),
+	    points.size(), band[0], band[1], band[2], band[3]);
+}
+
+void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
+	int y, int width, int height)
+{
+    const int band[4] = {x, y, width, height};
     ZqPolygonShape *p = Shape(item);
     if ((p->fill.fillContext == nullptr && p->outline.gc == nullptr) || p->pointCount < 1 || (p->pointCount <= 2 && p->outline.gc == nullptr)) {
 	return;
@@ -342,10 +363,9 @@ void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable
     Zq_ChangeOutlineGC(canvas, item, &p->outline);
     if (p->pointCount >= 3) {
 	if (p->smooth != nullptr && p->pointCount > 3) {
-	    DrawSmoothed(canvas, p, display, drawable);
+	    DrawSmoothed(canvas, item, p, display, drawable, band);
 	} else {
-	    ZqFillPolygon(canvas, p->xy, static_cast<int>(p->pointCount), display, drawable,
-		    p->fill.fillContext, p->outline.gc);
+	    DrawStraight(canvas, item, p, display, drawable, band);
 	}
     } else {
 	short x, y;

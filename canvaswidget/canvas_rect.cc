@@ -2,6 +2,7 @@
  * procedures, and their own point and area tests. */
 
 #include "canvas_shapes.h"
+#include "item_look.h"
 
 #include "../core/errors.h"
 
@@ -206,8 +207,8 @@ void WidenCollapsed(double lo, double hi, short &d1, short &d2)
     }
 }
 
-void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int,
-	int, int, int)
+void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
+	int y, int width, int height)
 {
     ZqRectOvalShape *r = Shape(item);
     short x1, y1, x2, y2;
@@ -236,7 +237,12 @@ void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawabl
     }
     if (GC gc = r->outline.gc) {
 	Zq_ChangeOutlineGC(canvas, item, &r->outline);
-	if (rect) {
+	if (rect && ZqItemLookDash(canvas, item, &r->outline)->number != 0) {
+	    /* The server draws a rectangle as this closed path. */
+	    const XPoint path[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+	    ZqDrawOutlinePath(canvas, item, &r->outline, display, drawable, path, 5, x, y, width,
+		    height);
+	} else if (rect) {
 	    XDrawRectangle(display, drawable, gc, x1, y1, w, h);
 	} else {
 	    XDrawArc(display, drawable, gc, x1, y1, w, h, 0, 360 * 64);

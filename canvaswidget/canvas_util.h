@@ -19,4 +19,14 @@ const char *ZqDashBytes(const Zq_Dash *dash);
  */
 int ZqDashPatternLengths(const char *pattern, int n, int w, int *lengths);
 
+/*
+ * Draws the outline's path (drawable points) with its GC as prepared by
+ * Zq_ChangeOutlineGC, for the band x, y, width, height of the canvas
+ * being redrawn; a dashed path goes to the server only where it can
+ * reach the band, with the same pixels there.
+ */
+void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display *display,
+	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width,
+	int height);
+
 #endif

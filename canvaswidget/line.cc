@@ -598,8 +598,8 @@ void LineDrawablePoints(Zq_Canvas *canvas, ZqLineShape *line, DrawablePoints &po
     points.SetSize(ZqCanvasPathToPoints(canvas, n, line->xy, out));
 }
 
-void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int, int,
-	int, int)
+void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
+	int y, int width, int height)
 {
     ZqLineShape *line = AsLine(item);
     if (line->pointCount == 0 || line->outline.gc == nullptr) {
@@ -613,7 +613,8 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
     }
     GC gc = line->outline.gc;
     if (points.size() >= 2) {
-	ZqDrawPolyline(display, drawable, gc, points.data(), points.size());
+	ZqDrawOutlinePath(canvas, item, &line->outline, display, drawable, points.data(),
+		points.size(), x, y, width, height);
     } else if (points.size() == 1) {
 	/* The dot's diameter: at least 1, and within what X draws. */
 	unsigned d = ZqXSize(ZqTrunc(w + 0.5));
