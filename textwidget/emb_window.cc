@@ -154,6 +154,43 @@ void EmbWinLostContentProc(void *clientData, Zq_Window *win);
 void EmbWinDelayedUnmap(void *clientData);
 void EmbWinRunCreate(void *clientData);
 
+/* Puts the client's -create script at the end of its peer's queue and on the idle queue. */
+void EnqueueCreate(ZqTextEmbWinClient *client)
+{
+    ZqText *textPtr = client->textPtr;
+    client->createPending = 1;
+    client->queueNext = nullptr;
+    client->queuePrev = textPtr->createQueueTail;
+    if (textPtr->createQueueTail) {
+	textPtr->createQueueTail->queueNext = client;
+    } else {
+	textPtr->createQueue = client;
+    }
+    textPtr->createQueueTail = client;
+    Tcl_DoWhenIdle(EmbWinRunCreate, client);
+}
+
+/*
+ * Takes the client's -create script off both queues, when it is queued.
+ * Runs no script.
+ */
+void DequeueCreate(ZqTextEmbWinClient *client)
+{
+    if (!client->createPending) {
+	return;
+    }
+    ZqText *textPtr = client->textPtr;
+    client->createPending = 0;
+    Tcl_CancelIdleCall(EmbWinRunCreate, client);
+    (client->queuePrev ? client->queuePrev->queueNext : textPtr->createQueue) = client->queueNext;
+    (client->queueNext ? client->queueNext->queuePrev : textPtr->createQueueTail) = client->queuePrev;
+    client->queuePrev = client->queueNext = nullptr;
+    if (textPtr->createQueue == nullptr && ZqTextMetricsPending(textPtr)) {
+	/* A line-metric pass that ended waiting for the windows goes on. */
+	ZqTextKeepMeasuring(textPtr);
+    }
+}
+
 /*
  * Frees a client record that is already unlinked. The -create runner may
  * hold it across its script, so the memory goes through Tcl_EventuallyFree.
@@ -161,7 +198,7 @@ void EmbWinRunCreate(void *clientData);
 void FreeClient(ZqTextEmbWinClient *client)
 {
     Tcl_CancelIdleCall(EmbWinDelayedUnmap, client);
-    Tcl_CancelIdleCall(EmbWinRunCreate, client);
+    DequeueCreate(client);
     client->freed = 1;
     Tcl_EventuallyFree(client, TCL_DYNAMIC);
 }
@@ -508,21 +545,22 @@ int AdoptCreated(ZqTextEmbWinClient *client, const char *name)
 }
 
 /*
- * Runs a peer's -create script at idle time; errors become background
- * errors. The script may destroy the text, delete the segment or change
- * the text, which is why it never runs inside a layout: the client is
- * held across it and nothing is touched when it was let go of meanwhile.
- * A created window is adopted and its line laid out again.
+ * Runs a peer's -create script; errors become background errors. The
+ * script may destroy the text, delete the segment or change the text,
+ * which is why it never runs inside a layout: the client is held across
+ * it and nothing is touched when it was let go of meanwhile. A created
+ * window is adopted and its line laid out again. Returns what is left of
+ * the text, which the caller holds.
  */
-void EmbWinRunCreate(void *clientData)
+[[nodiscard]] ZqTextLeft RunCreate(ZqTextEmbWinClient *client)
 {
-    auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
-    client->createPending = 0;
+    DequeueCreate(client);
     ZqText *textPtr = client->textPtr;
     ZqTextSegment *seg = client->parent;
+    ZqTextWatch watch(textPtr);
     if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
 	    || client->win || seg->body.ew.create == nullptr) {
-	return;
+	return watch.Left();
     }
     Tcl_Interp *interp = textPtr->interp;
     std::string script = SubstituteCreate(Tcl_GetString(seg->body.ew.create),
@@ -530,7 +568,7 @@ void EmbWinRunCreate(void *clientData)
     ZqScriptGuard guard(interp, nullptr, client);
     int code = guard.Eval(script.c_str());
     if (!guard.InterpAlive()) {
-	return;
+	return ZqTextLeft::kGone;
     }
     if (!client->freed && textPtr->win && !(textPtr->flags & ZQ_TEXT_DESTROYED)
 	    && client->win == nullptr) {
@@ -540,6 +578,17 @@ void EmbWinRunCreate(void *clientData)
     } else if (code != TCL_OK) {
 	ZqBackgroundError(interp, code);
     }
+    return watch.Left();
+}
+
+/* The idle call of a queued -create script; the text is held across it. */
+void EmbWinRunCreate(void *clientData)
+{
+    auto *client = static_cast<ZqTextEmbWinClient *>(clientData);
+    ZqText *textPtr = client->textPtr;
+    TextHold(textPtr);
+    static_cast<void>(RunCreate(client));
+    TextRelease(textPtr);
 }
 
 /*
@@ -557,8 +606,7 @@ void QueueCreate(ZqText *textPtr, ZqTextSegment *seg)
 	client = NewClient(seg, textPtr);
     }
     if (!client->createPending) {
-	client->createPending = 1;
-	Tcl_DoWhenIdle(EmbWinRunCreate, client);
+	EnqueueCreate(client);
     }
 }
 
@@ -826,6 +874,38 @@ int ZqTextWindowIndex(ZqText *textPtr, const char *name, ZqTextIndex *indexPtr)
     }
     *indexPtr = SegmentIndex(static_cast<ZqTextSegment *>(Tcl_GetHashValue(h)));
     return ZqTextIndexClamp(textPtr, indexPtr, 1) ? 1 : 0;
+}
+
+Tcl_Size ZqTextNewCreateRound(ZqText *textPtr)
+{
+    return ++textPtr->createRound;
+}
+
+bool ZqTextCreatesQueued(const ZqText *textPtr)
+{
+    return textPtr->createQueue != nullptr;
+}
+
+ZqTextLeft ZqTextRunQueuedCreates(ZqText *textPtr, Tcl_Size round, bool *ranPtr)
+{
+    ZqTextLeft left = ZqTextLeft::kIntact;
+    for (;;) {
+	/* The scripts change the queue: it is read again after each. */
+	ZqTextEmbWinClient *client = textPtr->createQueue;
+	while (client && client->ranRound == round) {
+	    client = client->queueNext;
+	}
+	if (client == nullptr) {
+	    return left;
+	}
+	client->ranRound = round;
+	*ranPtr = true;
+	switch (RunCreate(client)) {
+	case ZqTextLeft::kGone: return ZqTextLeft::kGone;
+	case ZqTextLeft::kChanged: left = ZqTextLeft::kChanged; break;
+	case ZqTextLeft::kIntact: break;
+	}
+    }
 }
 
 void ZqTextEmbWinRemoveClient(Tcl_HashEntry *hPtr, ZqTextEmbWinClient *client)

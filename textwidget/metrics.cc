@@ -392,6 +392,23 @@ ZqTextLeft ZqTextMeasureLinesNow(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size end
     return left;
 }
 
+ZqTextLeft ZqTextMeasureWithWindows(ZqText *textPtr, Tcl_Size lineNum, Tcl_Size endLine,
+	Tcl_Size round)
+{
+    for (;;) {
+	if (textPtr->dInfoPtr == nullptr
+		|| ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr) == 0) {
+	    return ZqTextLeft::kIntact;
+	}
+	MeasureWalk(textPtr, lineNum, endLine, -1);
+	bool ran = false;
+	ZqTextLeft left = ZqTextRunQueuedCreates(textPtr, round, &ran);
+	if (left != ZqTextLeft::kIntact || !ran) {
+	    return left;
+	}
+    }
+}
+
 static void StartLineTimer(ZqText *textPtr)
 {
     TextHold(textPtr);
@@ -594,6 +611,14 @@ static void LineMetricsTimerProc(void *clientData)
 	}
 	if (dInfoPtr->metricEpoch == -1
 		&& dInfoPtr->currentMetricUpdateLine == dInfoPtr->lastMetricUpdateLine) {
+	    /*
+	     * Measuring queued -create scripts: the pass is done once their
+	     * windows are counted. The last script to run starts it again.
+	     */
+	    if (ZqTextCreatesQueued(textPtr)) {
+		TextRelease(textPtr);
+		return;
+	    }
 	    if (ZqTextRunAfterSync(textPtr) != ZqTextLeft::kGone) {
 		ReportMetricSync(textPtr, 1);
 	    }

@@ -850,6 +850,43 @@ static bool ByteBoxInLine(ZqText *textPtr, const ZqTextIndex &index, int *xPtr, 
     return false;
 }
 
+/*
+ * Places the index of `see` in the view. Laying out the lines around it
+ * queues the -create scripts of their embedded windows: they run, and the
+ * index is placed again with their windows, until none is left to run.
+ * They may destroy the widget (an error) or change its text (the index is
+ * got again from its word).
+ */
+static int PlaceSeen(ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj *word,
+	const ZqTextIndex *parsed, ZqTextIndex *indexPtr)
+{
+    Tcl_Size round = ZqTextNewCreateRound(textPtr);
+    ZqTextIndex asked = *parsed;
+    for (;;) {
+	*indexPtr = asked;
+	if (ZqTextIsPastLastLine(textPtr, indexPtr)) {
+	    ZqTextIndexBackChars(textPtr, indexPtr, 1, indexPtr, ZQ_COUNT_INDICES);
+	}
+	ZqTextSetTopIndex(textPtr, indexPtr, -1);
+	UpdateDisplayInfo(textPtr);
+	bool ran = false;
+	ZqTextLeft left = ZqTextRunQueuedCreates(textPtr, round, &ran);
+	if (left == ZqTextLeft::kGone) {
+	    return ZqTextDestroyedError(interp);
+	}
+	if (!ran) {
+	    return TCL_OK;
+	}
+	if (left == ZqTextLeft::kChanged) {
+	    parsed = ZqTextIndexFromObj(interp, textPtr, word);
+	    if (parsed == nullptr) {
+		return TCL_ERROR;
+	    }
+	    asked = *parsed;
+	}
+    }
+}
+
 int ZqTextSeeCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
@@ -861,12 +898,10 @@ int ZqTextSeeCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *co
     if (parsed == nullptr) {
 	return TCL_ERROR;
     }
-    ZqTextIndex index = *parsed;
-    if (ZqTextIsPastLastLine(textPtr, &index)) {
-	ZqTextIndexBackChars(textPtr, &index, 1, &index, ZQ_COUNT_INDICES);
+    ZqTextIndex index;
+    if (PlaceSeen(textPtr, interp, objv[2], parsed, &index) != TCL_OK) {
+	return TCL_ERROR;
     }
-    ZqTextSetTopIndex(textPtr, &index, -1);
-    UpdateDisplayInfo(textPtr);
     int w = dInfoPtr->maxX - dInfoPtr->x;
     int x, width;
     if (dInfoPtr->maxLength >= w && ByteBoxInLine(textPtr, index, &x, &width)) {

@@ -313,6 +313,9 @@ struct ZqTextEmbWinClient {
     unsigned char freed;	 /* let go of; the memory waits for Tcl_Release */
     ZqTextSegment *parent;	 /* the window segment */
     ZqTextEmbWinClient *next;
+    /* The peer's queue of -create scripts waiting to run, oldest first. */
+    ZqTextEmbWinClient *queuePrev, *queueNext;
+    Tcl_Size ranRound; /* the round of ZqTextRunQueuedCreates that last ran it */
 };
 
 /*
@@ -750,6 +753,9 @@ struct ZqText {
     unsigned char autoSeparators;
     int maxUndo;
     Tcl_Obj *afterSyncCmd; /* the script of sync -command */
+    /* Embedded windows whose -create script waits to run, oldest first. */
+    ZqTextEmbWinClient *createQueue, *createQueueTail;
+    Tcl_Size createRound;  /* the last round given by ZqTextNewCreateRound */
     Tcl_Obj *debugPending; /* debug variable writes not made yet: name, element, ... */
     ZqLocaleCode locale;   /* -locale */
 };
@@ -1028,6 +1034,16 @@ Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum,
  */
 [[nodiscard]] ZqTextLeft ZqTextMeasureLinesNow(ZqText *textPtr, Tcl_Size lineNum,
 	Tcl_Size endLine);
+/*
+ * Brings the heights of the lines from lineNum to endLine up to date with
+ * the windows of the -create scripts that measuring them queued: the
+ * scripts not yet run in the round run, and the lines they changed are
+ * measured again, until no script is left to run. Reports no view. A
+ * script may destroy the widget (kGone) or change its text (kChanged: the
+ * caller gets its line numbers again and calls again with the same round).
+ */
+[[nodiscard]] ZqTextLeft ZqTextMeasureWithWindows(ZqText *textPtr, Tcl_Size lineNum,
+	Tcl_Size endLine, Tcl_Size round);
 void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
 	ZqTextLine *linePtr, Tcl_Size lineCount, int action);
 void ReportMetricSync(ZqText *textPtr, int inSync);
@@ -1240,6 +1256,22 @@ int ZqTextWindowIndex(ZqText *textPtr, const char *name,
 	ZqTextIndex *indexPtr);
 void ZqTextEmbWinRemoveClient(Tcl_HashEntry *hPtr,
 	ZqTextEmbWinClient *client);
+/*
+ * Laying out an embedded window that has no window yet queues its -create
+ * script for idle time (a layout never runs scripts). Code that needs the
+ * created windows' sizes now (sync, count -update, see) runs the queue at
+ * a point where it holds nothing of the display: each client at most once
+ * in a round, so that a script whose window never stays cannot loop.
+ */
+Tcl_Size ZqTextNewCreateRound(ZqText *textPtr);
+bool ZqTextCreatesQueued(const ZqText *textPtr);
+/*
+ * Runs the widget's queued -create scripts not yet run in the round and
+ * sets *ranPtr when any ran. The scripts may destroy the widget or change
+ * its text: the caller holds the record and reads the result.
+ */
+[[nodiscard]] ZqTextLeft ZqTextRunQueuedCreates(ZqText *textPtr, Tcl_Size round,
+	bool *ranPtr);
 
 /*
  * Calls fn for every tag of a shared text: the shared table, then each

@@ -496,13 +496,31 @@ int GetCountIndices(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc, Tcl_Obj 
 
 /*
  * Brings the heights of the lines from i1's line to i2's up to date for
- * -update -ypixels. The scroll command that the view is reported to may
- * destroy the widget (an error) or change its text, which may have freed
- * the indices' lines: they are got again from their words then.
+ * -update -ypixels, with the windows of the -create scripts measuring
+ * them queued. Those scripts and the scroll command that the view is
+ * reported to may destroy the widget (an error) or change its text, which
+ * may have freed the indices' lines: they are got again from their words
+ * then.
  */
 int UpdateCountedHeights(Tcl_Interp *interp, ZqText *textPtr, Tcl_Size objc,
 	Tcl_Obj *const objv[], ZqTextIndex *i1, ZqTextIndex *i2)
 {
+    Tcl_Size round = ZqTextNewCreateRound(textPtr);
+    for (;;) {
+	Tcl_Size l1 = ZqBTreeLinesTo(textPtr, i1->linePtr);
+	Tcl_Size l2 = ZqBTreeLinesTo(textPtr, i2->linePtr);
+	ZqTextLeft left = ZqTextMeasureWithWindows(textPtr, std::min(l1, l2),
+		std::max(l1, l2) + 1, round);
+	if (left == ZqTextLeft::kGone) {
+	    return ZqTextDestroyedError(interp);
+	}
+	if (left == ZqTextLeft::kIntact) {
+	    break;
+	}
+	if (GetCountIndices(interp, textPtr, objc, objv, i1, i2) != TCL_OK) {
+	    return TCL_ERROR;
+	}
+    }
     Tcl_Size l1 = ZqBTreeLinesTo(textPtr, i1->linePtr);
     Tcl_Size l2 = ZqBTreeLinesTo(textPtr, i2->linePtr);
     switch (ZqTextMeasureLinesNow(textPtr, std::min(l1, l2), std::max(l1, l2) + 1)) {
@@ -632,10 +650,17 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
 	    Tcl_DecrRefCount(textPtr->afterSyncCmd);
 	    textPtr->afterSyncCmd = nullptr;
 	}
-	/* The scroll command the view is reported to may destroy the widget. */
-	if (ZqTextMeasureLinesNow(textPtr, 0,
-		    ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr))
-		== ZqTextLeft::kGone) {
+	/*
+	 * The -create scripts of embedded windows and the scroll command the
+	 * view is reported to may destroy the widget or change its text.
+	 */
+	Tcl_Size round = ZqTextNewCreateRound(textPtr);
+	ZqTextLeft left;
+	do {
+	    left = ZqTextMeasureWithWindows(textPtr, 0,
+		    ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr), round);
+	} while (left == ZqTextLeft::kChanged);
+	if (left == ZqTextLeft::kGone || ZqTextMeasureLinesNow(textPtr, 0, ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr)) == ZqTextLeft::kGone) {
 	    return ZqTextDestroyedError(interp);
 	}
 	return TCL_OK;
@@ -652,7 +677,7 @@ int SyncCmd(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const o
     }
     textPtr->afterSyncCmd = objv[3];
     Tcl_IncrRefCount(textPtr->afterSyncCmd);
-    if (!ZqTextMetricsPending(textPtr)) {
+    if (!ZqTextMetricsPending(textPtr) && !ZqTextCreatesQueued(textPtr)) {
 	ZqTextCancelSync(textPtr);
 	Tcl_DoWhenIdle(TextRunSyncCommand, textPtr);
     } else {
@@ -730,6 +755,11 @@ static void TextRunSyncCommand(void *clientData)
     auto *textPtr = static_cast<ZqText *>(clientData);
     if (textPtr->win == nullptr || (textPtr->flags & ZQ_TEXT_DESTROYED)
 	    || textPtr->afterSyncCmd == nullptr) {
+	return;
+    }
+    if (ZqTextMetricsPending(textPtr) || ZqTextCreatesQueued(textPtr)) {
+	/* Heights went stale since, or wait for windows: the pass runs the script. */
+	ZqTextKeepMeasuring(textPtr);
 	return;
     }
     Tcl_Interp *interp = textPtr->interp;
