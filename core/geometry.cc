@@ -420,6 +420,13 @@ void ZqGeomLoopError(Tcl_Interp *interp, const char *contentName, Zq_Window *con
 	    contentName, container->pathName);
 }
 
+int ZqGeomLostError(Tcl_Interp *interp, const char *verb, const char *contentName)
+{
+    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
+	    "can't %s \"%s\": its old manager's bindings destroyed or took it", verb, contentName);
+    return TCL_ERROR;
+}
+
 /* ---------------------------------------------------------------- */
 /* Maintained geometry                                              */
 /* ---------------------------------------------------------------- */

@@ -85,6 +85,15 @@ bool ZqGeomWouldLoop(Zq_Window *content, Zq_Window *container);
 void ZqGeomLoopError(Tcl_Interp *interp, const char *contentName, Zq_Window *container);
 
 /*
+ * The error of a command (verb "pack", "add", "embed"...) whose window the
+ * bindings run by the hand-over destroyed or gave to another holder, or
+ * whose new container they destroyed: TCL_ERROR with {ZQ GEOMETRY LOST}.
+ * The caller copies the name before the hand-over: a destroyed window
+ * loses it.
+ */
+int ZqGeomLostError(Tcl_Interp *interp, const char *verb, const char *contentName);
+
+/*
  * The pad formatter of `pack info` and `grid info`: one integer when the
  * total is twice the first share, else {first total-first}.
  */

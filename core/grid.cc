@@ -697,14 +697,6 @@ int PreScanOptions(ConfigureState &st)
     return TCL_OK;
 }
 
-/* The error for a window that bindings run on the way destroyed or took. */
-int LostError(Tcl_Interp *interp, const char *name)
-{
-    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
-	    "can't grid \"%s\": its old manager's bindings destroyed or took it", name);
-    return TCL_ERROR;
-}
-
 /*
  * Step 4.5 and 4.6: checks the window and claims the container, then
  * moves the window into it. Leaving the old container and the old manager
@@ -739,7 +731,7 @@ int LinkIntoContainer(Tcl_Interp *interp, const char *name, GridRecord *g, GridR
     g->containerPtr = container;
     RecountContent(g); /* the container's extent covers the window's cell */
     if (!ZqTakeLinkedContent(g, container, oldCwin, claim, kClaimHeld, &gridMgrType, Unlink)) {
-	return LostError(interp, name);
+	return ZqGeomLostError(interp, "grid", name);
     }
     return TCL_OK;
 }

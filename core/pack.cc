@@ -567,14 +567,6 @@ int CheckContainer(Tcl_Interp *interp, const char *name, Zq_Window *win, Zq_Wind
     return TCL_OK;
 }
 
-/* The error for a window that bindings run on the way destroyed or took. */
-int LostError(Tcl_Interp *interp, const std::string &name)
-{
-    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
-	    "can't pack \"%s\": its old manager's bindings destroyed or took it", name.c_str());
-    return TCL_ERROR;
-}
-
 /*
  * Claims the container and moves the window into it after the given one
  * (or first, or last). Leaving its old container and its old manager run bindings that
@@ -604,7 +596,7 @@ int LinkInto(Tcl_Interp *interp, Packer *p, const Position &pos)
     *link = p;
     p->containerPtr = container;
     if (!ZqTakeLinkedContent(p, container, oldCwin, claim, kClaimHeld, &packerType, Unlink)) {
-	return LostError(interp, name);
+	return ZqGeomLostError(interp, "pack", name.c_str());
     }
     return TCL_OK;
 }

@@ -581,9 +581,7 @@ int LostError(Tcl_Interp *interp, PlaceContent *p, const std::string &name)
 	ZqGeomLetGo(p->window, &placerType, p);
 	FreeContent(p);
     }
-    ZqSetError(interp, {"ZQ", "GEOMETRY", "LOST"},
-	    "can't place \"%s\": its old manager's bindings destroyed or took it", name.c_str());
-    return TCL_ERROR;
+    return ZqGeomLostError(interp, "place", name.c_str());
 }
 
 /*

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -378,7 +379,8 @@ Zq_Window *PaneWindowFromObj(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Tcl_Obj *
  * managed by this panedwindow. TCL_ERROR with the error when the options
  * fail. The old manager's bindings, which run while it lets go, may
  * destroy the window or the panedwindow or take the window: the pane is
- * then gone again (the caller holds the panedwindow and the window).
+ * then gone again and the add fails (the caller holds the panedwindow
+ * and the window).
  */
 int NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Size objc,
 	Tcl_Obj *const objv[])
@@ -403,13 +405,20 @@ int NewPane(Tcl_Interp *interp, ZqPanedWindow *pwPtr, Zq_Window *win, Tcl_Size o
     pwPtr->panes[pwPtr->numPanes++] = panePtr;
     Zq_CreateEventHandler(win, StructureNotifyMask, PaneStructureProc, panePtr);
     ZqPreserved keep(panePtr);
-    bool ours = ZqManageGeometry(win, &panedWindowGeomType, panePtr);
-    if (!ours && pwPtr->win && FindPane(pwPtr, win) == panePtr) {
+    std::string name = Zq_PathName(win);
+    if (ZqManageGeometry(win, &panedWindowGeomType, panePtr) && pwPtr->win) {
+	return TCL_OK;
+    }
+    ZqPane *now = pwPtr->win ? FindPane(pwPtr, win) : nullptr;
+    if (now == panePtr) {
 	Zq_DeleteEventHandler(win, StructureNotifyMask, PaneStructureProc, panePtr);
 	PaneUnlink(pwPtr, panePtr);
 	FreePane(pwPtr, panePtr);
+    } else if (now && ZqGeomManagedBy(win, &panedWindowGeomType, now)) {
+	/* The bindings added the window again themselves: it is a pane as asked. */
+	return TCL_OK;
     }
-    return TCL_OK;
+    return ZqGeomLostError(interp, "add", name.c_str());
 }
 
 /*
@@ -485,20 +494,20 @@ void MovePanes(ZqPanedWindow *pwPtr, const std::vector<Zq_Window *> &windows,
 }
 
 /*
- * Configures the panes of the windows and makes new ones (each put last).
- * The old managers' bindings run meanwhile and may change anything: the
- * caller holds the windows and takes the order from the panes as they are
- * afterwards. Stops at the first error, or when the panedwindow is gone.
+ * Configures the panes of the windows (named by names) and makes new ones
+ * (each put last). The old managers' bindings run meanwhile and may change
+ * anything: the caller holds the windows and takes the order from the
+ * panes as they are afterwards. Stops at the first error: a window those
+ * bindings destroyed or took, or a panedwindow they destroyed, is one.
  */
 int AddOrConfigurePanes(ZqPanedWindow *pwPtr, Tcl_Interp *interp,
-	const std::vector<Zq_Window *> &windows, Tcl_Size numOptions, Tcl_Obj *const options[])
+	const std::vector<Zq_Window *> &windows, Tcl_Obj *const names[], Tcl_Size numOptions,
+	Tcl_Obj *const options[])
 {
-    for (Zq_Window *win : windows) {
-	if (pwPtr->win == nullptr) {
-	    return TCL_OK;
-	}
-	if (win->flags & ZQ_ALREADY_DEAD) {
-	    continue;
+    for (size_t i = 0; i < windows.size(); i++) {
+	Zq_Window *win = windows[i];
+	if (pwPtr->win == nullptr || (win->flags & ZQ_ALREADY_DEAD)) {
+	    return ZqGeomLostError(interp, "add", Tcl_GetString(names[i]));
 	}
 	if (ZqPane *panePtr = FindPane(pwPtr, win)) {
 	    Zq_SetOptions(interp, panePtr, pwPtr->paneOpts, numOptions, options, win, nullptr,
@@ -554,7 +563,7 @@ int ConfigurePanes(ZqPanedWindow *pwPtr, Tcl_Interp *interp, Tcl_Size objc,
     for (Zq_Window *win : windows) {
 	keepWindows.push_back(std::make_unique<ZqPreserved>(win));
     }
-    code = AddOrConfigurePanes(pwPtr, interp, windows, numOptions, options);
+    code = AddOrConfigurePanes(pwPtr, interp, windows, objv + 2, numOptions, options);
     if (pwPtr->win == nullptr) {
 	return code;
     }
