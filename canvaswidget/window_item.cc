@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <string>
 
 #include "point_item.h"
 
@@ -139,12 +140,61 @@ bool ChildAllowed(Zq_Window *canvasWin, Zq_Window *child)
 }
 
 /*
+ * The window items being configured, innermost first: deleting one of
+ * them marks its entry, so that the configuration learns whether its own
+ * item survived the bindings it ran, whatever else they deleted.
+ */
+struct ItemWatch {
+    ZqWindowItem *wi;
+    bool deleted = false;
+    ItemWatch *outer;
+    explicit ItemWatch(ZqWindowItem *item)
+	: wi(item), outer(Innermost()) { Innermost() = this; }
+    ~ItemWatch() { Innermost() = outer; }
+    static ItemWatch *&Innermost()
+    {
+	thread_local ItemWatch *innermost = nullptr;
+	return innermost;
+    }
+    static void Deleted(ZqWindowItem *item)
+    {
+	for (ItemWatch *w = Innermost(); w; w = w->outer) {
+	    w->deleted |= w->wi == item;
+	}
+    }
+};
+
+/*
+ * The item takes the child from its old manager, whose bindings may
+ * delete the item or other items, destroy the canvas or the child, or
+ * give the child to another holder. TCL_ERROR with {ZQ GEOMETRY LOST}
+ * unless the item holds the child afterwards in a canvas that lives; an
+ * item that survived without it holds nothing. The name is the child's, copied before.
+ */
+int TakeChild(Tcl_Interp *interp, ZqWindowItem *wi, Zq_Window *child, const ItemWatch &watch,
+	const std::string &name)
+{
+    Zq_CreateEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
+    if (ZqManageGeometry(child, &zqCanvasGeomType, wi) && wi->canvas->window != nullptr) {
+	return TCL_OK;
+    }
+    /* An item being made is in no list: a destroyed canvas did not let it go. */
+    if (!watch.deleted && wi->window == child) {
+	Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
+	ZqGeomLetGo(child, &zqCanvasGeomType, wi);
+	wi->window = nullptr;
+    }
+    return ZqGeomLostError(interp, "embed", name.c_str());
+}
+
+/*
  * Releasing the old child, taking the new one from its manager and hiding
  * it run bindings: after each the item is left alone when they deleted
  * items or destroyed the canvas (the caller holds the canvas preserved).
  * While the old child's bindings run the item holds no window, since the
  * new one is not watched yet; a window those bindings gave the item
- * stays.
+ * stays. A new child that the item does not hold afterwards fails the
+ * configuration.
  */
 int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size objc,
 	Tcl_Obj *const objv[], int flags)
@@ -157,17 +207,21 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 	return TCL_ERROR;
     }
     unsigned long mark = ZqCanvasMark(canvas);
+    ItemWatch watch(wi);
     if (oldChild != wi->window) {
 	Zq_Window *newChild = wi->window;
 	ZqPreserved keepNew(newChild);
+	std::string name = newChild ? Zq_PathName(newChild) : "";
 	if (oldChild != nullptr) {
 	    wi->window = nullptr;
 	    ReleaseChild(wi, oldChild);
 	    if (ZqCanvasChangedSince(canvas, mark) || wi->window != nullptr) {
-		return TCL_OK;
+		return newChild ? ZqGeomLostError(interp, "embed", name.c_str()) : TCL_OK;
 	    }
 	    if (newChild != nullptr && !(newChild->flags & ZQ_ALREADY_DEAD)) {
 		wi->window = newChild;
+	    } else if (newChild != nullptr) {
+		return ZqGeomLostError(interp, "embed", name.c_str());
 	    }
 	}
 	if (wi->window != nullptr) {
@@ -179,16 +233,14 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 		WindowItemComputeBox(canvas, wi);
 		return TCL_ERROR;
 	    }
-	    Zq_Window *child = wi->window;
-	    Zq_CreateEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
-	    bool ours = ZqManageGeometry(child, &zqCanvasGeomType, wi);
+	    if (TakeChild(interp, wi, wi->window, watch, name) != TCL_OK) {
+		if (!watch.deleted && canvas->window != nullptr) {
+		    WindowItemComputeBox(canvas, wi);
+		}
+		return TCL_ERROR;
+	    }
 	    if (ZqCanvasChangedSince(canvas, mark)) {
 		return TCL_OK;
-	    }
-	    if (!ours && wi->window == child) {
-		/* The old manager's bindings gave the window to another manager. */
-		Zq_DeleteEventHandler(child, StructureNotifyMask, WindowItemStructureProc, wi);
-		wi->window = nullptr;
 	    }
 	}
     }
@@ -205,6 +257,7 @@ int ConfigureWindowItem(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tc
 void DeleteWindowItem(Zq_Canvas *, Zq_Item *item, Display *)
 {
     auto *wi = reinterpret_cast<ZqWindowItem *>(item);
+    ItemWatch::Deleted(wi);
     if (Zq_Window *child = wi->window) {
 	wi->window = nullptr;
 	ReleaseChild(wi, child);
