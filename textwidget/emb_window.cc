@@ -691,7 +691,11 @@ bool ReleaseForNewWindow(ZqText *textPtr, ZqTextSegment *seg, ZqTextEmbWinClient
 
 /*
  * Applies options to a window segment for one peer; a changed -window is
- * released and the new one, which must be embeddable, is adopted.
+ * released and the new one, which must be embeddable, is adopted. The
+ * bindings run on the way (the old window's, the new one's old manager's)
+ * may delete the segment, destroy the text or the new window, or leave
+ * the window elsewhere: the new window is then not embedded, and the call
+ * fails with {ZQ GEOMETRY LOST}.
  */
 int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj *const objv[])
 {
@@ -705,14 +709,19 @@ int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj 
 	    != TCL_OK) {
 	return TCL_ERROR;
     }
-    if (ew->win == oldWin) {
+    Zq_Window *newWin = ew->win;
+    if (newWin == oldWin) {
 	return TCL_OK;
     }
-    if (oldWin && client && !ReleaseForNewWindow(textPtr, seg, client, oldWin, ew->win)) {
+    std::string name = newWin ? Zq_PathName(newWin) : "";
+    if (oldWin && client && !ReleaseForNewWindow(textPtr, seg, client, oldWin, newWin)) {
+	return newWin ? ZqGeomLostError(interp, "embed", name.c_str()) : TCL_OK;
+    }
+    if (newWin == nullptr) {
 	return TCL_OK;
     }
     if (ew->win == nullptr) {
-	return TCL_OK;
+	return ZqGeomLostError(interp, "embed", name.c_str()); /* the old one's bindings destroyed it */
     }
     if (!CanEmbed(textPtr, ew->win)) {
 	ZqSetError(interp, {"ZQ", "GEOMETRY", "HIERARCHY"}, "can't embed %s in %s",
@@ -726,8 +735,9 @@ int ConfigureEmbWin(ZqText *textPtr, ZqTextSegment *seg, Tcl_Size objc, Tcl_Obj 
     if (client == nullptr) {
 	client = NewClient(seg, textPtr);
     }
-    /* When the hand-over's scripts left the window elsewhere, the segment shows nothing. */
-    static_cast<void>(AdoptWindow(client, ew->win));
+    if (!AdoptWindow(client, ew->win)) {
+	return ZqGeomLostError(interp, "embed", name.c_str());
+    }
     return TCL_OK;
 }
 
@@ -746,6 +756,33 @@ ZqTextSegment *WindowAt(Tcl_Interp *interp, ZqText *textPtr, Tcl_Obj *word)
 	return nullptr;
     }
     return seg;
+}
+
+/*
+ * Takes a window segment that failed to be made out of the text again,
+ * unless the bindings its configuration ran deleted it already or gave a
+ * peer's client of it a window (deleting it would destroy that window).
+ * Scripts may have laid it out meanwhile, so its place is invalidated
+ * first.
+ */
+void RemoveNewSegment(ZqTextSegment *seg)
+{
+    ZqTextEmbWindow *ew = &seg->body.ew;
+    if (ew->deleted) {
+	return;
+    }
+    for (ZqTextEmbWinClient *c = ew->clients; c; c = c->next) {
+	if (c->win) {
+	    return;
+	}
+    }
+    ZqSharedText *shared = ew->sharedTextPtr;
+    InvalidateSegment(seg);
+    ZqTextIndex index = SegmentIndex(seg), after;
+    ZqTextIndexForwBytes(nullptr, &index, 1, &after);
+    TextReplayNoteDelete(shared, &index, &after);
+    ZqBTreeDeleteRange(shared->tree, &index, &after);
+    shared->stateEpoch++;
 }
 
 int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
@@ -769,21 +806,14 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ew->optionTable = ZqThreadOptionTable<windowOptionSpecs>(interp);
     ZqTextEmbWinClient *client = NewClient(seg, textPtr);
     ZqPreserved keepClient(client);
+    ZqPreserved keepSeg(seg);
     ZqTextChanged(shared, nullptr, &index, &index);
     ZqBTreeAddSegment(seg, &index);
     shared->stateEpoch++;
     TextReplayNoteSegment(shared, &index);
     if (ConfigureEmbWin(textPtr, seg, objc - 4, objv + 4) != TCL_OK) {
-	ZqTextIndex after;
-	ZqTextIndexForwBytes(nullptr, &index, 1, &after);
-	TextReplayNoteDelete(shared, &index, &after);
-	ZqBTreeDeleteRange(tree, &index, &after);
-	shared->stateEpoch++;
+	RemoveNewSegment(seg);
 	return TCL_ERROR;
-    }
-    if (client->freed) {
-	/* Adopting the window ran scripts that deleted the segment or the text. */
-	return TCL_OK;
     }
     ZqTextMarkLinesUnmeasured(shared, nullptr, ew->linePtr, 0, ZQ_TEXT_INVALIDATE_ONLY);
     TextRecordEmbedUndo(textPtr, "window", &index, objc - 4, objv + 4);
