@@ -17,6 +17,7 @@
 #include "../core/commands.h"
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/geometry.h"
 #include "../core/modules.h"
 #include "../core/obj_ref.h"
 #include "../core/window.h"
@@ -26,6 +27,7 @@
 
 #include <cstring>
 #include <limits>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -717,6 +719,26 @@ int ZqWmProtocolCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size objc,
 /* ---------------------------------------------------------------- */
 /* Manage and forget                                                 */
 
+namespace {
+
+/*
+ * Whether manage goes on after bindings ran: the window lives and is a
+ * top-level with a record (one they forgot and managed again themselves
+ * has a new one). Otherwise they destroyed it, or forgot it and perhaps
+ * gave it to another manager: TCL_ERROR with {ZQ GEOMETRY LOST}.
+ */
+bool ManageGoesOn(Tcl_Interp *interp, Zq_Window *win, const std::string &name, int *code)
+{
+    if (!(win->flags & ZQ_ALREADY_DEAD) && (win->flags & ZQ_TOP_LEVEL)
+	    && win->wmInfoPtr != nullptr) {
+	return true;
+    }
+    *code = ZqGeomLostError(interp, "manage", name.c_str());
+    return false;
+}
+
+} // namespace
+
 int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[])
 {
     if (win->flags & ZQ_TOP_LEVEL) {
@@ -728,22 +750,29 @@ int ZqWmManageCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 		win->pathName);
 	return TCL_ERROR;
     }
+    std::string name = win->pathName;
     ZqFocusAddToplevel(win);
     /* Unmapping runs the window's bindings, which may destroy it (the caller holds it). */
     Zq_UnmapWindow(win);
     if (win->flags & ZQ_ALREADY_DEAD) {
-	return TCL_OK;
+	return ZqGeomLostError(interp, "manage", name.c_str());
     }
     win->flags |= ZQ_TOP_LEVEL | ZQ_HAS_WRAPPER | ZQ_WM_MANAGED | ZQ_TOP_HIERARCHY;
     if (win->wmInfoPtr == nullptr) {
 	/*
-	 * Its old geometry manager lets go of it, which may run bindings that
-	 * destroy it; no manager takes a top-level window from them.
+	 * Its old geometry manager lets go of it, and its first map runs its
+	 * bindings: either may destroy it, forget it or give it to another
+	 * manager (forgetting it first).
 	 */
 	ZqWmNewWindow(win);
+	int code = TCL_OK;
+	if (!ManageGoesOn(interp, win, name, &code)) {
+	    return code;
+	}
 	/* Publishes the properties; the map at idle (ZqRetypeFrame) then shows it. */
-	if ((win->flags & ZQ_ALREADY_DEAD) || !ZqWmMapOnceAndWithdraw(win)) {
-	    return TCL_OK;
+	bool mapped = ZqWmMapOnceAndWithdraw(win);
+	if (!ManageGoesOn(interp, win, name, &code) || !mapped) {
+	    return code;
 	}
     }
     win->flags &= ~ZQ_MAPPED;
