@@ -13,8 +13,11 @@
 #include "../core/preserve.h"
 #include "../core/record_command.h"
 #include "../core/script_guard.h"
+#include "../core/x_limits.h"
 #include "../resources/color.h"
+#include "../resources/image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -499,4 +502,110 @@ extern "C" const Zq_ImageType zqBitmapImageType = {
 void ZqBitmapRegisterType()
 {
     Zq_CreateImageType(&zqBitmapImageType);
+}
+
+/* --- repeated draws ----------------------------------------------------------- */
+
+namespace {
+
+/*
+ * A new bitmap of the part of src at (x, y), inverted when asked, ANDed
+ * with the same part of andWith when that is not None.
+ */
+Pixmap BitmapPart(Display *display, Pixmap src, int x, int y, unsigned width, unsigned height,
+	bool invert, Pixmap andWith)
+{
+    Pixmap part = XCreatePixmap(display, src, width, height, 1);
+    XGCValues values;
+    values.function = invert ? GXcopyInverted : GXcopy;
+    values.graphics_exposures = False;
+    GC gc = XCreateGC(display, part, GCFunction | GCGraphicsExposures, &values);
+    XCopyArea(display, src, part, gc, x, y, width, height, 0, 0);
+    if (andWith != None) {
+	XSetFunction(display, gc, GXand);
+	XCopyArea(display, andWith, part, gc, x, y, width, height, 0, 0);
+    }
+    XFreeGC(display, gc);
+    return part;
+}
+
+/* The area to fill within X's 16-bit positions, and the stipple origin that
+ * keeps the tiles where they start at (x, y). */
+struct FillArea {
+    int x, y, tsX, tsY;
+    unsigned width, height;
+};
+
+bool ClipFillArea(long long x, long long y, long long width, long long height, int tileWidth,
+	int tileHeight, FillArea *area)
+{
+    long long x1 = std::max(x, 0LL), y1 = std::max(y, 0LL);
+    long long x2 = std::min(x + width, 32767LL), y2 = std::min(y + height, 32767LL);
+    if (x2 <= x1 || y2 <= y1) {
+	return false;
+    }
+    area->x = static_cast<int>(x1);
+    area->y = static_cast<int>(y1);
+    area->width = static_cast<unsigned>(x2 - x1);
+    area->height = static_cast<unsigned>(y2 - y1);
+    area->tsX = static_cast<int>(x1 - (x1 - x) % tileWidth);
+    area->tsY = static_cast<int>(y1 - (y1 - y) % tileHeight);
+    return true;
+}
+
+void FillWithStipple(Display *display, Drawable drawable, Pixmap stipple, const FillArea &area,
+	unsigned long foreground, const ZqColor *opaqueBackground)
+{
+    XGCValues values;
+    values.foreground = foreground;
+    values.fill_style = opaqueBackground ? FillOpaqueStippled : FillStippled;
+    values.background = opaqueBackground ? opaqueBackground->color.pixel : 0;
+    values.stipple = stipple;
+    values.ts_x_origin = area.tsX;
+    values.ts_y_origin = area.tsY;
+    values.graphics_exposures = False;
+    unsigned long mask = GCForeground | GCBackground | GCFillStyle | GCStipple
+	    | GCTileStipXOrigin | GCTileStipYOrigin | GCGraphicsExposures;
+    GC gc = XCreateGC(display, drawable, mask, &values);
+    XFillRectangle(display, drawable, gc, area.x, area.y, area.width, area.height);
+    XFreeGC(display, gc);
+}
+
+} // namespace
+
+bool ZqBitmapUseDrawRepeated(Zq_Image use, int imageX, int imageY, int width, int height,
+	Drawable drawable, int x, int y, int areaWidth, int areaHeight)
+{
+    /* The registry keeps its own copy of each type record: compared by procedure. */
+    const Zq_ImageType *type = ZqImageUseType(use);
+    if (type == nullptr || type->getProc != zqBitmapImageType.getProc) {
+	return false;
+    }
+    auto *inst = static_cast<BitmapInstance *>(ZqImageUseData(use));
+    const BitmapModel *model = inst->model;
+    if (imageX < 0 || imageY < 0 || width < 1 || height < 1 || imageX > model->width - width
+	    || imageY > model->height - height) {
+	return false;
+    }
+    FillArea area;
+    if (inst->gc == nullptr || inst->bitmap == None
+	    || !ClipFillArea(x, y, areaWidth, areaHeight, width, height, &area)) {
+	return true;
+    }
+    /* As the copy of the bit plane draws: with no background, the foreground
+     * where bits are set; with one, both colours, within the mask if any. */
+    Display *display = Zq_Display(inst->win);
+    auto w = static_cast<unsigned>(width), h = static_cast<unsigned>(height);
+    bool masked = inst->bg != nullptr && inst->mask != None;
+    Pixmap set = BitmapPart(display, inst->bitmap, imageX, imageY, w, h, false,
+	    masked ? inst->mask : None);
+    FillWithStipple(display, drawable, set, area, inst->fg->color.pixel,
+	    masked ? nullptr : inst->bg);
+    Zq_FreePixmap(display, set);
+    if (masked) {
+	Pixmap clear = BitmapPart(display, inst->bitmap, imageX, imageY, w, h, true, inst->mask);
+	FillWithStipple(display, drawable, clear, area, inst->bg->color.pixel, nullptr);
+	Zq_FreePixmap(display, clear);
+    }
+    return true;
 }

@@ -18,4 +18,13 @@ void ZqBitmapRegisterType();
 /* Appends one PostScript imagemask of the bits (first pixel in the low bit). */
 void ZqImgBitmapPsImagemask(Tcl_Obj *out, int width, int height, const unsigned char *bits);
 
+/*
+ * Draws the part (imageX, imageY, width, height) of a use of a bitmap
+ * image repeated over the drawable's area from its top-left corner, with
+ * the pixels one display per tile would give, in one or two fills. False
+ * when the use is not of a bitmap image or the part is not within it.
+ */
+bool ZqBitmapUseDrawRepeated(Zq_Image use, int imageX, int imageY, int width, int height,
+	Drawable drawable, int x, int y, int areaWidth, int areaHeight);
+
 #endif

@@ -773,6 +773,11 @@ const Zq_ImageType *ZqImageUseType(Zq_Image image)
     return image->instanceData != nullptr ? image->modelPtr->typePtr : nullptr;
 }
 
+void *ZqImageUseData(Zq_Image image)
+{
+    return image->instanceData;
+}
+
 void ZqHoldImageUse(Zq_Image image)
 {
     image->modelPtr->holds++;

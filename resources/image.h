@@ -29,6 +29,9 @@ void ZqFreeImageLater(Zq_Image image);
 /* The type of the image a use shows, null when it shows none. */
 const Zq_ImageType *ZqImageUseType(Zq_Image image);
 
+/* The type's data of a use (its instance), null when it shows none. */
+void *ZqImageUseData(Zq_Image image);
+
 /*
  * Keeps a use for a display put off until later: the record stays, and a
  * use its widget lets go meanwhile keeps its data until idle time (a

@@ -4,9 +4,10 @@
  *	Image specifications and image elements. An image element selects the
  *	image for the state, places it by its sticky bits and draws it scaled
  *	by tiling the nine regions of its border: one composite of pixels it
- *	assembles itself for large areas of many tiles, otherwise one redraw
- *	per tile. Its redraw key lets the draw cache keep opaque, exactly
- *	fitting photos; the opacity scan is kept until an image changes.
+ *	assembles itself for large areas of many tiles, a bitmap in one or two
+ *	stippled fills, otherwise one redraw per tile. Its redraw key lets the
+ *	draw cache keep opaque, exactly fitting photos; the opacity scan is
+ *	kept until an image changes.
  *
  *	Sections: image specifications; the element; drawing; the factory.
  */
@@ -23,6 +24,7 @@
 #include "../resources/image.h"
 #include "../core/obj_ref.h"
 #include "../core/preserve.h"
+#include "../images/bitmap_image.h"
 #include "../images/own_types.h"
 #include "widget_core.h"
 
@@ -513,10 +515,16 @@ bool DrawRepeated(Drawable d, Display *display, const Zq_PhotoImageBlock &block,
 	    == 0;
 }
 
-/* Redraws the source part over the destination part, tile by tile. */
+/* Redraws the source part over the destination part: a bitmap in one or
+ * two fills, another image tile by tile. */
 void DrawTiledPart(Zq_Image image, Zqs_Box src, Zqs_Box dst, Drawable d)
 {
     if (!Positive(src) || !Positive(dst)) {
+	return;
+    }
+    if ((dst.width > src.width || dst.height > src.height)
+	    && ZqBitmapUseDrawRepeated(image, src.x, src.y, src.width, src.height, d, dst.x,
+		    dst.y, dst.width, dst.height)) {
 	return;
     }
     for (int x = 0; x < dst.width; x += src.width) {
