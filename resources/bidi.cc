@@ -14,6 +14,8 @@
 
 namespace {
 
+thread_local ZqBidiBase currentBase = ZqBidiBase::FromText;
+
 /* Maximal runs of equal level, in logical order. */
 void LogicalRuns(const FriBidiLevel *levels, int length, std::vector<ZqBidiRun> &runs)
 {
@@ -65,6 +67,37 @@ bool MovesLevels(FriBidiCharType type)
 
 } // namespace
 
+ZqBidiBaseScope::ZqBidiBaseScope(ZqBidiBase base)
+    : saved_(currentBase)
+{
+    currentBase = base;
+}
+
+ZqBidiBaseScope::~ZqBidiBaseScope()
+{
+    currentBase = saved_;
+}
+
+ZqBidiBase ZqBidiCurrentBase()
+{
+    return currentBase;
+}
+
+int ZqBidiStrongDirection(uint32_t c)
+{
+    const ZqFriBidi *fb = ZqFriBidiCalls();
+    if (fb == nullptr) {
+	return -1;
+    }
+    FriBidiCharType type;
+    const auto ch = static_cast<FriBidiChar>(c);
+    fb->getBidiTypes(&ch, 1, &type);
+    if (!FRIBIDI_IS_LETTER(type)) {
+	return -1;
+    }
+    return FRIBIDI_IS_RTL(type) ? 1 : 0;
+}
+
 bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &runs)
 {
     runs.clear();
@@ -77,13 +110,18 @@ bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &
     std::vector<FriBidiLevel> levels(static_cast<size_t>(length));
     const auto *chars = reinterpret_cast<const FriBidiChar *>(text);
     fb->getBidiTypes(chars, length, types.data());
-    if (std::none_of(types.begin(), types.end(), MovesLevels)) {
+    FriBidiParType base = FRIBIDI_PAR_ON;
+    if (currentBase == ZqBidiBase::LeftToRight) {
+	base = FRIBIDI_PAR_LTR;
+    } else if (currentBase == ZqBidiBase::RightToLeft) {
+	base = FRIBIDI_PAR_RTL;
+    }
+    if (base != FRIBIDI_PAR_RTL && std::none_of(types.begin(), types.end(), MovesLevels)) {
 	/* Every character resolves to level 0: one left-to-right run. */
 	runs.push_back({0, length, 0});
 	return true;
     }
     fb->getBracketTypes(chars, length, types.data(), brackets.data());
-    FriBidiParType base = FRIBIDI_PAR_ON;
     if (fb->getParEmbeddingLevelsEx(types.data(), brackets.data(), length,
 		&base, levels.data())
 	    == 0) {

@@ -11,6 +11,45 @@
 #include <cstdint>
 #include <vector>
 
+/*
+ * The direction a paragraph is resolved in: that of its first strong
+ * character (left to right when it has none), or one its caller knows,
+ * such as the direction of the whole text a string is a piece of.
+ */
+enum class ZqBidiBase {
+    FromText,
+    LeftToRight,
+    RightToLeft
+};
+
+/*
+ * While it lives, paragraphs resolved on this thread take the given
+ * direction (nested scopes restore the one before). Whoever measures or
+ * draws a piece of a longer text sets it, so that the piece's neutral
+ * characters take the direction they take in the whole text, not that of
+ * the piece's first strong character.
+ */
+class ZqBidiBaseScope {
+public:
+    explicit ZqBidiBaseScope(ZqBidiBase base);
+    ~ZqBidiBaseScope();
+    ZqBidiBaseScope(const ZqBidiBaseScope &) = delete;
+    ZqBidiBaseScope &operator=(const ZqBidiBaseScope &) = delete;
+
+private:
+    ZqBidiBase saved_;
+};
+
+/* The direction set for this thread, FromText outside any scope. */
+ZqBidiBase ZqBidiCurrentBase();
+
+/*
+ * The direction of a character with a strong one: 0 left to right, 1
+ * right to left (Hebrew and Arabic letters), -1 none (neutral or weak, or
+ * without FriBidi).
+ */
+int ZqBidiStrongDirection(uint32_t c);
+
 struct ZqBidiRun {
     int offset; /* first code point of the run */
     int length; /* code points */
@@ -18,8 +57,8 @@ struct ZqBidiRun {
 };
 
 /*
- * Resolves the paragraph (base direction from its first strong
- * character, left to right when it has none), applies the line rules to
+ * Resolves the paragraph (in the direction ZqBidiCurrentBase gives: from
+ * its first strong character, or the one set), applies the line rules to
  * the whole paragraph as one line and stores its runs in visual order.
  * Returns false when the text cannot be resolved; runs is then empty.
  */

@@ -492,8 +492,8 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 {
     const int count = static_cast<int>(d.cps.size());
     std::vector<ZqBidiRun> runs;
-    bool needBidi = std::any_of(d.cps.begin(), d.cps.end(),
-	    [](uint32_t c) { return c > 0x58F; });
+    bool needBidi = ZqBidiCurrentBase() == ZqBidiBase::RightToLeft
+	    || std::any_of(d.cps.begin(), d.cps.end(), [](uint32_t c) { return c > 0x58F; });
     if (!needBidi || !ZqBidiVisualRuns(d.cps.data(), count, runs)) {
 	runs.assign(1, {0, count, 0});
     }
@@ -520,8 +520,9 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 /* Copies the cached shaping of the string into out; false when not cached. */
 bool FindShaped(ZqShapeContext *ctx, const char *text, int n, ZqShapedText *out)
 {
+    ZqBidiBase base = ZqBidiCurrentBase();
     for (ZqShapeSlot &slot : ctx->slots) {
-	if (slot.lastUse != 0 && slot.text.size() == static_cast<size_t>(n)
+	if (slot.lastUse != 0 && slot.base == base && slot.text.size() == static_cast<size_t>(n)
 		&& std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
 	    slot.lastUse = ++ctx->uses;
 	    *out = slot.result;
@@ -573,6 +574,7 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, const ZqShapedTex
 	DropSlot(ctx, *oldest);
     }
     slot->text.assign(text, static_cast<size_t>(n));
+    slot->base = ZqBidiCurrentBase();
     slot->result = shaped;
     slot->lastUse = ++ctx->uses;
     ctx->glyphs += shaped.glyphs.size();

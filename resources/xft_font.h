@@ -9,6 +9,7 @@
 #ifndef ZQ_RESOURCES_XFT_FONT_H
 #define ZQ_RESOURCES_XFT_FONT_H
 
+#include "bidi.h"
 #include "font.h"
 
 #include <X11/Xft/Xft.h>
@@ -50,6 +51,7 @@ constexpr size_t kZqShapeCacheGlyphs = 16384;
 
 struct ZqShapeSlot {
     std::string text;
+    ZqBidiBase base = ZqBidiBase::FromText; /* the direction it was resolved in */
     ZqShapedText result;
     unsigned long lastUse = 0; /* 0: empty */
 };

@@ -12,6 +12,7 @@
 
 #include "display_internal.h"
 #include "../core/int_limits.h"
+#include "../resources/bidi.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,7 +38,8 @@ struct CharInfo {
 struct BaseCharInfo {
     CharInfo ci;
     Tcl_DString baseChars;
-    int width; /* -1 after the run was cut back */
+    int width;	     /* -1 after the run was cut back */
+    ZqBidiBase base; /* the direction of the run's logical line */
 };
 
 /* The base chunk the next character chunk of the line may join. */
@@ -45,6 +47,12 @@ thread_local ZqTextDispChunk *currentBase = nullptr;
 
 /* Text of the line before the next run's first chunk, to open that run with. */
 thread_local std::string_view runPrefix;
+
+/* Text of the line after the next chunk's bytes, its context while it is laid out. */
+thread_local std::string_view chunkLookahead;
+
+/* Bytes of context at the end of the current run's string while a chunk is laid out. */
+thread_local Tcl_Size lookaheadBytes = 0;
 
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
 	int height, int baseline, Display *display, Drawable dst, int screenY);
@@ -70,6 +78,19 @@ Zq_Font ChunkFont(const ZqTextDispChunk *chunkPtr)
     return chunkPtr->stylePtr->sValuePtr->tkfont;
 }
 
+/*
+ * The direction the renderer resolves the chunk's text in: that of its
+ * logical line, whatever part of the line a string handed to it holds.
+ */
+ZqBidiBase RunBase(const ZqTextDispChunk *chunkPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    if (ci == nullptr || ci->baseChunkPtr == nullptr) {
+	return ZqBidiBase::FromText;
+    }
+    return BaseInfo(ci->baseChunkPtr)->base;
+}
+
 } // namespace
 
 /* --- Runs ---------------------------------------------------------------------- */
@@ -88,6 +109,7 @@ bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr)
     if (ci->chars == nullptr || ci->rtl) {
 	return false;
     }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
     Tcl_Size n = ci->numBytes;
     if (n > 0 && ci->chars[n - 1] == '\t') {
 	n--;
@@ -112,6 +134,11 @@ Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr)
 void ZqTextPrimeRun(std::string_view prefix)
 {
     runPrefix = prefix;
+}
+
+void ZqTextPrimeLookahead(std::string_view after)
+{
+    chunkLookahead = after;
 }
 
 bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr)
@@ -237,7 +264,7 @@ static Tcl_Size ChunkEndInRun(const ZqTextDispChunk *chunkPtr, const char *strin
 {
     const CharInfo *ci = Info(chunkPtr);
     if (chunkPtr->numBytes == 0) {
-	return length;
+	return length - lookaheadBytes;
     }
     return CutAtOrAfter(string, length, std::min(length, ci->baseOffset + ci->numBytes));
 }
@@ -316,6 +343,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     if (ci == nullptr || ci->baseChunkPtr == nullptr) {
 	return 0;
     }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
     Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
     const char *string = Tcl_DStringValue(run);
     Tcl_Size length = Tcl_DStringLength(run);
@@ -436,8 +464,60 @@ static bool NextSizedIsObject(const ZqTextSegment *segPtr)
     return false;
 }
 
-/* Joins the current run or starts one with this chunk as its base. */
-static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes)
+/* The direction of c: 0 or 1 for a letter with a strong one, -1 otherwise. */
+static int StrongOf(int c)
+{
+    if (c < 0x80) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0 : -1;
+    }
+    return ZqBidiStrongDirection(static_cast<uint32_t>(c));
+}
+
+/* The direction of the first letter from p on (n bytes) with a strong one; -1 none. */
+static int FirstStrongDirection(const char *p, Tcl_Size n)
+{
+    const char *end = p + n;
+    while (p < end) {
+	int c;
+	p += Tcl_UtfToUniChar(p, &c);
+	int dir = StrongOf(c);
+	if (dir >= 0) {
+	    return dir;
+	}
+    }
+    return -1;
+}
+
+/*
+ * The direction of the logical line's first letter with a strong
+ * direction, left to right when it has none: the paragraph direction that
+ * every run of the line is resolved in, whichever part of the line it
+ * holds and wherever marks and tags cut it into chunks. Kept for the last
+ * line asked for until the text changes, so that the runs of a line whose
+ * first strong letter lies far in do not each look for it.
+ */
+static ZqBidiBase LineDirection(ZqText *textPtr, const ZqTextLine *linePtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    Tcl_Size epoch = ZqBTreeEpoch(textPtr->sharedTextPtr->tree);
+    if (dInfoPtr->directionLinePtr != linePtr || dInfoPtr->directionEpoch != epoch) {
+	int dir = -1;
+	for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && dir < 0;
+		segPtr = segPtr->nextPtr) {
+	    if (segPtr->typePtr == &zqTextCharType) {
+		dir = FirstStrongDirection(ZqSegChars(segPtr), segPtr->size);
+	    }
+	}
+	dInfoPtr->directionLinePtr = linePtr;
+	dInfoPtr->directionEpoch = epoch;
+	dInfoPtr->direction = dir == 1;
+    }
+    return dInfoPtr->direction ? ZqBidiBase::RightToLeft : ZqBidiBase::LeftToRight;
+}
+
+/* Joins the current run or starts one with this chunk as its base, resolved in direction base. */
+static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes,
+	ZqBidiBase base)
 {
     CharInfo *ci;
     if (currentBase != nullptr) {
@@ -448,6 +528,7 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
 	auto *bci = static_cast<BaseCharInfo *>(Tcl_Alloc(sizeof(BaseCharInfo)));
 	std::memset(bci, 0, sizeof(*bci));
 	Tcl_DStringInit(&bci->baseChars);
+	bci->base = base;
 	ci = &bci->ci;
 	ci->baseChunkPtr = chunkPtr;
 	currentBase = chunkPtr;
@@ -525,22 +606,31 @@ static void AppendClusterTail(Tcl_DString *run, const ZqTextSegment *segPtr)
     Tcl_DStringSetLength(run, CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), boundary));
 }
 
-int LayoutCharSeg(ZqText *, ZqTextIndex *, ZqTextSegment *segPtr, Tcl_Size offset,
-	int maxX, Tcl_Size maxBytes, int noCharsYet, int wrapMode, ZqTextDispChunk *chunkPtr)
+int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
+	Tcl_Size offset, int maxX, Tcl_Size maxBytes, int noCharsYet, int wrapMode,
+	ZqTextDispChunk *chunkPtr)
 {
     const char *p = ZqSegChars(segPtr) + offset;
-    CharInfo *ci = JoinRun(chunkPtr, p, maxBytes);
-    if (offset + maxBytes == segPtr->size) {
-	AppendClusterTail(&BaseInfo(ci->baseChunkPtr)->baseChars, segPtr);
+    ZqBidiBase base = currentBase != nullptr ? ZqBidiBase::FromText
+					     : LineDirection(textPtr, indexPtr->linePtr);
+    CharInfo *ci = JoinRun(chunkPtr, p, maxBytes, base);
+    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    if (!chunkLookahead.empty()) {
+	Tcl_DStringAppend(run, chunkLookahead.data(), static_cast<Tcl_Size>(chunkLookahead.size()));
+    } else if (offset + maxBytes == segPtr->size) {
+	AppendClusterTail(run, segPtr);
     }
+    lookaheadBytes = Tcl_DStringLength(run)
+	    - CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), ci->baseOffset + maxBytes);
     int endX = chunkPtr->x;
     Tcl_Size fit = MeasureCharRun(chunkPtr, 0, maxBytes, chunkPtr->x, maxX, &endX);
     if (fit < maxBytes) {
 	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, &endX);
-	if (fit == 0) {
-	    LeaveRun(chunkPtr);
-	    return 0;
-	}
+    }
+    lookaheadBytes = 0;
+    if (fit == 0) {
+	LeaveRun(chunkPtr);
+	return 0;
     }
     const ZqTextStyleValues *sv = chunkPtr->stylePtr->sValuePtr;
     Zq_FontMetrics fm;
@@ -727,6 +817,9 @@ bool MayReorder(const char *p, Tcl_Size n)
     if (n > INT_MAX || ZqpIsSimpleText(p, static_cast<int>(n))) {
 	return false;
     }
+    if (ZqBidiCurrentBase() == ZqBidiBase::RightToLeft) {
+	return true; /* neutrals at either end may move */
+    }
     const char *end = p + n;
     while (p < end) {
 	if (static_cast<unsigned char>(*p) < 0x80) {
@@ -743,12 +836,206 @@ bool MayReorder(const char *p, Tcl_Size n)
     return false;
 }
 
+/* --- Long runs in visual order --- */
+
+/*
+ * A run longer than kWholeContext whose text may be drawn out of logical
+ * order is ordered in cells of about kCellBytes: each cell is shaped with
+ * kContextMargin bytes of the run either side and its characters are
+ * drawn in its own visual order from where its first character's box
+ * starts. Cells start where the run's string has them start, whatever
+ * chunks marks and tags cut the run into, so that the characters land in
+ * the same place; a cell starts at a letter of the line's direction (the
+ * paragraph level), which no reordered stretch spans, when one lies within
+ * half a cell of where it is due.
+ */
+constexpr Tcl_Size kCellBytes = 256;
+
+/* Where cell k of the run string (length bytes, direction dir) starts. */
+Tcl_Size CellStart(const char *string, Tcl_Size length, Tcl_Size k, int dir)
+{
+    Tcl_Size due = k * kCellBytes;
+    if (k == 0 || due >= length) {
+	return k == 0 ? 0 : length;
+    }
+    Tcl_Size limit = std::min(length, due + kCellBytes / 2);
+    for (Tcl_Size pos = CutAtOrAfter(string, length, due); pos < limit;) {
+	int c;
+	Tcl_Size n = Tcl_UtfToUniChar(string + pos, &c);
+	if (StrongOf(c) == dir && CutAtOrBefore(string, pos) == pos) {
+	    return pos;
+	}
+	pos += n;
+    }
+    return CutAtOrAfter(string, length, limit);
+}
+
+/* The cell of the run string that holds byte pos. */
+Tcl_Size CellOf(const char *string, Tcl_Size length, Tcl_Size pos, int dir)
+{
+    Tcl_Size k = pos / kCellBytes;
+    return k > 0 && pos < CellStart(string, length, k, dir) ? k - 1 : k;
+}
+
+/* One cell of a long run and the part of the run it is shaped in. */
+struct Cell {
+    Tcl_Size start, end;       /* its bytes in the run string */
+    Tcl_Size ctxStart, ctxEnd; /* the context handed to the renderer */
+};
+
+Cell CellAt(const char *string, Tcl_Size length, Tcl_Size k, int dir)
+{
+    Cell cell;
+    cell.start = CellStart(string, length, k, dir);
+    cell.end = CellStart(string, length, k + 1, dir);
+    cell.ctxStart = CutAtOrBefore(string, std::max<Tcl_Size>(0, cell.start - kContextMargin));
+    cell.ctxEnd = CutAtOrAfter(string, length, std::min(length, cell.end + kContextMargin));
+    return cell;
+}
+
+/* The width of the bytes [from, to) of the cell (clusters owned by them). */
+int CellWidth(Zq_Font font, const char *string, const Cell &cell, Tcl_Size from, Tcl_Size to)
+{
+    int width = 0;
+    if (to > from) {
+	ZqMeasureOwnedInContext(font, string + cell.ctxStart, cell.ctxEnd - cell.ctxStart,
+		from - cell.ctxStart, to - from, -1, &width);
+    }
+    return width;
+}
+
+/* Whether the chunk's run is long and ordered in cells (see kCellBytes). */
+bool InCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
+{
+    const char *string;
+    Tcl_Size length;
+    if (count <= 0 || !RunString(chunkPtr, &string, &length) || length <= kWholeContext) {
+	return false;
+    }
+    Tcl_Size first = Info(chunkPtr)->baseOffset;
+    Tcl_Size from = CutAtOrBefore(string, std::max<Tcl_Size>(0, first - kContextMargin));
+    Tcl_Size to = CutAtOrAfter(string, length, std::min(length, first + count + kContextMargin));
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    return MayReorder(string + from, to - from);
+}
+
+/*
+ * Calls visit(cell, cell's layout x, string) for each cell of the chunk's
+ * long run that holds some of its first count bytes, from the one that
+ * holds the first; the cell's layout x is where its first character's box
+ * starts, the chunk's x less the width of the cell's bytes before it.
+ */
+template <typename Visit>
+void ForCellsOf(const ZqTextDispChunk *chunkPtr, Tcl_Size count, Visit visit)
+{
+    const char *string;
+    Tcl_Size length;
+    if (!RunString(chunkPtr, &string, &length)) {
+	return;
+    }
+    ZqBidiBase base = RunBase(chunkPtr);
+    ZqBidiBaseScope direction(base);
+    int dir = base == ZqBidiBase::RightToLeft ? 1 : 0;
+    Zq_Font font = ChunkFont(chunkPtr);
+    Tcl_Size first = Info(chunkPtr)->baseOffset, end = first + count;
+    Tcl_Size k = CellOf(string, length, first, dir);
+    Cell cell = CellAt(string, length, k, dir);
+    long long x = static_cast<long long>(chunkPtr->x) - CellWidth(font, string, cell, cell.start, first);
+    while (cell.start < end && cell.start < length) {
+	visit(cell, x, string);
+	x += CellWidth(font, string, cell, cell.start, cell.end);
+	cell = CellAt(string, length, ++k, dir);
+    }
+}
+
+/*
+ * The clusters of the chunk's first count bytes where the cells of its
+ * long run place them: byte offsets in the chunk and layout x.
+ */
+void CellClusters(const ZqTextDispChunk *chunkPtr, Tcl_Size count,
+	std::vector<ZqCharCluster> &clusters)
+{
+    thread_local std::vector<ZqCharCluster> cellClusters;
+    Zq_Font font = ChunkFont(chunkPtr);
+    Tcl_Size first = Info(chunkPtr)->baseOffset;
+    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long x, const char *string) {
+	ZqCharClustersInContext(font, string + cell.ctxStart, cell.ctxEnd - cell.ctxStart,
+		cell.start - cell.ctxStart, cell.end - cell.start, cellClusters);
+	int minLeft = INT_MAX;
+	for (const ZqCharCluster &c : cellClusters) {
+	    minLeft = std::min(minLeft, c.left);
+	}
+	for (ZqCharCluster c : cellClusters) {
+	    Tcl_Size start = c.start + cell.ctxStart, stop = c.end + cell.ctxStart;
+	    if (stop <= first || start >= first + count) {
+		continue;
+	    }
+	    long long shift = x - minLeft;
+	    c.start = static_cast<int>(std::max<Tcl_Size>(0, start - first));
+	    c.end = static_cast<int>(std::min<Tcl_Size>(count, stop - first));
+	    c.left = ZqClampToInt(c.left + shift);
+	    c.right = ZqClampToInt(c.right + shift);
+	    clusters.push_back(c);
+	}
+    });
+}
+
+/*
+ * Draws the chunk's first count bytes where the cells of its long run
+ * place them, the chunk being drawn at window x.
+ */
+void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size count, int x,
+	int baseY, Display *display, Drawable dst)
+{
+    thread_local std::vector<ZqCharCluster> cellClusters;
+    const ZqTextStyle *stylePtr = chunkPtr->stylePtr;
+    Zq_Font font = ChunkFont(chunkPtr);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    long long space = std::max(0, fm.linespace);
+    long long maxX = textPtr->dInfoPtr != nullptr ? textPtr->dInfoPtr->maxX : INT_MAX;
+    Tcl_Size first = Info(chunkPtr)->baseOffset;
+    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long cellX, const char *string) {
+	const char *window = string + cell.ctxStart;
+	Tcl_Size n = cell.ctxEnd - cell.ctxStart;
+	ZqCharClustersInContext(font, window, n, cell.start - cell.ctxStart, cell.end - cell.start,
+		cellClusters);
+	int minLeft = INT_MAX;
+	for (const ZqCharCluster &c : cellClusters) {
+	    minLeft = std::min(minLeft, c.left);
+	}
+	Tcl_Size from = std::max(first, cell.start), to = std::min(first + count, cell.end);
+	if (to <= from || minLeft == INT_MAX) {
+	    return;
+	}
+	long long originX = static_cast<long long>(x) + cellX - chunkPtr->x - minLeft;
+	int maxRight = INT_MIN;
+	for (const ZqCharCluster &c : cellClusters) {
+	    maxRight = std::max(maxRight, c.right);
+	}
+	/* Cells wholly outside the window draw nothing (a letter's ink reaches less than a line space out). */
+	if (originX + maxRight + space <= 0 || originX + minLeft - space >= maxX) {
+	    return;
+	}
+	Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, font, window, n,
+		from - cell.ctxStart, to - from, ZqClampToInt(originX), baseY);
+    });
+}
+
 /* Whether the chunk's run is drawn in an order other than the logical one. */
 bool InVisualOrder(const ZqTextDispChunk *chunkPtr)
 {
     Tcl_Size count = DrawnCount(chunkPtr);
-    DrawPlace place = PlaceOf(chunkPtr, chunkPtr->x, 0, count);
-    return count > 0 && place.string != nullptr && MayReorder(place.string, place.length);
+    if (InCells(chunkPtr, count)) {
+	return true;
+    }
+    const char *string;
+    Tcl_Size length;
+    if (count <= 0 || !RunString(chunkPtr, &string, &length) || length > kWholeContext) {
+	return false;
+    }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    return MayReorder(string, length);
 }
 
 /*
@@ -765,7 +1052,12 @@ bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> 
     if (!InVisualOrder(chunkPtr)) {
 	return false;
     }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
     Tcl_Size count = DrawnCount(chunkPtr);
+    if (InCells(chunkPtr, count)) {
+	CellClusters(chunkPtr, count, clusters);
+	return !clusters.empty();
+    }
     DrawPlace place = PlaceOf(chunkPtr, chunkPtr->x, 0, count);
     ZqCharClustersInContext(ChunkFont(chunkPtr), place.string, place.length, place.first,
 	    count, clusters);
@@ -827,6 +1119,50 @@ bool RightOfView(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, int x)
 		    + std::max(fm.linespace, 0);
 }
 
+/*
+ * Draws the lines under or through the chunk's letters (baseline baseY,
+ * the chunk drawn at window x) where drawing put them, when its run is in
+ * visual order; false when it is not.
+ */
+bool DrawVisualLines(const ZqTextDispChunk *chunkPtr, int x, int baseY, Display *display,
+	Drawable dst)
+{
+    const ZqTextStyle *stylePtr = chunkPtr->stylePtr;
+    const ZqTextStyleValues *sv = stylePtr->sValuePtr;
+    thread_local std::vector<ZqTextSpan> spans;
+    spans.clear();
+    if (!VisualSpans(chunkPtr, spans)) {
+	return false;
+    }
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(sv->tkfont, &fm);
+    int overY = baseY - fm.descent - (3 * fm.ascent) / 10;
+    for (const ZqTextSpan &span : spans) {
+	int left = x + span.left - chunkPtr->x;
+	if (sv->underline) {
+	    LineUnder(display, dst, stylePtr->ulGC, sv->tkfont, left, span.right - span.left, baseY);
+	}
+	if (sv->overstrike) {
+	    LineUnder(display, dst, stylePtr->ovGC, sv->tkfont, left, span.right - span.left, overY);
+	}
+    }
+    return true;
+}
+
+/*
+ * Whether no letter of a chunk of a long run in cells, drawn at window x,
+ * can reach into the text area: its cells reach at most a cell and a half
+ * of bytes past its ends, each letter less wide than two line spaces.
+ */
+bool CellsOutside(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, int x)
+{
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
+    long long reach = (kCellBytes * 3 / 2 + kContextMargin) * 2LL * std::max(0, fm.linespace);
+    return static_cast<long long>(x) + chunkPtr->width + reach <= 0
+	    || (textPtr->dInfoPtr != nullptr && static_cast<long long>(x) - reach >= textPtr->dInfoPtr->maxX);
+}
+
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int,
 	int baseline, Display *display, Drawable dst, int)
 {
@@ -835,8 +1171,22 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
     CharInfo *ci = Info(chunkPtr);
     const char *string;
     Tcl_Size length;
-    if (x + chunkPtr->width <= 0 || sv->elide || stylePtr->fgGC == nullptr
-	    || RightOfView(textPtr, chunkPtr, x) || !RunString(chunkPtr, &string, &length)) {
+    if (sv->elide || stylePtr->fgGC == nullptr || !RunString(chunkPtr, &string, &length)) {
+	return;
+    }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    int baseY = y + baseline - sv->offset;
+    Tcl_Size drawn = DrawnCount(chunkPtr);
+    if (InCells(chunkPtr, drawn)) {
+	if (!CellsOutside(textPtr, chunkPtr, x)) {
+	    DrawCells(textPtr, chunkPtr, drawn, x, baseY, display, dst);
+	    if (sv->underline || sv->overstrike) {
+		(void)DrawVisualLines(chunkPtr, x, baseY, display, dst);
+	    }
+	}
+	return;
+    }
+    if (x + chunkPtr->width <= 0 || RightOfView(textPtr, chunkPtr, x)) {
 	return;
     }
     Tcl_Size skip = 0;
@@ -853,40 +1203,22 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
 	return;
     }
     DrawPlace place = DrawPlaceOf(chunkPtr, x, skip, count);
-    string = place.string;
-    length = place.length;
-    Tcl_Size first = place.first;
-    int runX = place.originX;
-    int baseY = y + baseline - sv->offset;
-    Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, string, length,
-	    first, count, runX, baseY);
+    Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, place.string, place.length,
+	    place.first, count, place.originX, baseY);
+    if ((sv->underline || sv->overstrike) && skip == 0
+	    && DrawVisualLines(chunkPtr, x, baseY, display, dst)) {
+	return;
+    }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(sv->tkfont, &fm);
     int overY = baseY - fm.descent - (3 * fm.ascent) / 10;
-    thread_local std::vector<ZqTextSpan> spans;
-    spans.clear();
-    if ((sv->underline || sv->overstrike) && skip == 0 && VisualSpans(chunkPtr, spans)) {
-	/* Lines under or through the letters where they were drawn. */
-	for (const ZqTextSpan &span : spans) {
-	    int left = x + span.left - chunkPtr->x;
-	    if (sv->underline) {
-		LineUnder(display, dst, stylePtr->ulGC, sv->tkfont, left, span.right - span.left,
-			baseY);
-	    }
-	    if (sv->overstrike) {
-		LineUnder(display, dst, stylePtr->ovGC, sv->tkfont, left, span.right - span.left,
-			overY);
-	    }
-	}
-	return;
-    }
     if (sv->underline) {
-	Zq_UnderlineCharsInContext(display, dst, stylePtr->ulGC, sv->tkfont, string,
-		length, runX, baseY, first, first + count);
+	Zq_UnderlineCharsInContext(display, dst, stylePtr->ulGC, sv->tkfont, place.string,
+		place.length, place.originX, baseY, place.first, place.first + count);
     }
     if (sv->overstrike) {
-	Zq_UnderlineCharsInContext(display, dst, stylePtr->ovGC, sv->tkfont, string,
-		length, runX, overY, first, first + count);
+	Zq_UnderlineCharsInContext(display, dst, stylePtr->ovGC, sv->tkfont, place.string,
+		place.length, place.originX, overY, place.first, place.first + count);
     }
 }
 
@@ -1041,9 +1373,10 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
 
 /*
  * Whether the characters of a chunk of a long run lie wholly outside the
- * layout x range [left, right). A long run is drawn chunk by chunk from
- * each chunk's x with some context after it, so its characters stay
- * between that x and the chunk's end plus the width of the context.
+ * layout x range [left, right). A long run is drawn chunk by chunk, in
+ * cells that reach at most a cell and a half of bytes past the chunk's
+ * ends (or, in logical order, from the chunk's x), each letter less wide
+ * than two line spaces.
  */
 static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int right)
 {
@@ -1054,8 +1387,8 @@ static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int r
     }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
-    long long reach = static_cast<long long>(kContextMargin) * 2 * (fm.ascent + fm.descent);
-    return chunkPtr->x >= right
+    long long reach = (kCellBytes * 3 / 2 + kContextMargin) * 2LL * std::max(0, fm.linespace);
+    return chunkPtr->x - reach >= right
 	    || chunkPtr->x + static_cast<long long>(chunkPtr->width) + reach <= left;
 }
 

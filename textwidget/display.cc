@@ -1043,6 +1043,51 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
     return maxBytes;
 }
 
+/* Whether the segment is a toggle of a tag that sets the font, the offset or elision. */
+static bool TogglesRunSettings(const ZqTextSegment *segPtr)
+{
+    if (segPtr->typePtr != &zqTextToggleOnType && segPtr->typePtr != &zqTextToggleOffType) {
+	return false;
+    }
+    const ZqTextTag *tagPtr = segPtr->body.toggle.tagPtr;
+    return tagPtr->tkfont != nullptr || tagPtr->offsetObj != nullptr || tagPtr->elide >= 0;
+}
+
+/*
+ * The text of the line after the `offered` bytes of a chunk that starts at
+ * the walk's place, up to kZqTextLookahead bytes, into out: across marks
+ * and the toggles of tags that leave the run's font and offset alone; it
+ * stops at the toggle of a tag that may change them or elide text, at an
+ * image or window, at the line's end, and after a tab that ends a run.
+ */
+static void LookAhead(const LineLayout &lay, Tcl_Size offered, std::string &out)
+{
+    out.clear();
+    const ZqTextSegment *segPtr = lay.segPtr;
+    Tcl_Size offset = lay.byteOffset + offered;
+    while (segPtr != nullptr && segPtr->typePtr == &zqTextCharType && offset >= segPtr->size) {
+	offset -= segPtr->size;
+	segPtr = segPtr->nextPtr;
+    }
+    bool tabsEndRuns = lay.justify == ZQ_JUSTIFY_LEFT;
+    for (; segPtr != nullptr && static_cast<Tcl_Size>(out.size()) < kZqTextLookahead;
+	    segPtr = segPtr->nextPtr, offset = 0) {
+	if (segPtr->typePtr == &zqTextCharType) {
+	    Tcl_Size take = std::min(segPtr->size - offset,
+		    kZqTextLookahead - static_cast<Tcl_Size>(out.size()));
+	    const char *p = ZqSegChars(segPtr) + offset;
+	    const void *tab = tabsEndRuns ? std::memchr(p, '\t', static_cast<size_t>(take)) : nullptr;
+	    if (tab != nullptr) {
+		out.append(p, static_cast<const char *>(tab) - p + 1);
+		return;
+	    }
+	    out.append(p, static_cast<size_t>(take));
+	} else if (segPtr->size != 0 || TogglesRunSettings(segPtr)) {
+	    return;
+	}
+    }
+}
+
 /* Links a laid-out chunk at the end of the line and notes what it offers. */
 static void LinkChunk(LineLayout &lay, ZqTextDispChunk *chunkPtr)
 {
@@ -1193,8 +1238,14 @@ static void WalkChunks(LineLayout &lay)
 	    maxBytes = chunkPtr->numBytes;
 	} else {
 	    int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
+	    thread_local std::string after;
+	    if (lay.viewPtr->typePtr == &zqTextCharType && !endsInTab) {
+		LookAhead(lay, maxBytes, after);
+		ZqTextPrimeLookahead(after);
+	    }
 	    int code = lay.viewPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.viewPtr,
 		    lay.viewOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
+	    ZqTextPrimeLookahead({});
 	    if (code == 0) {
 		FreeUnlinkedChunk(textPtr, chunkPtr);
 		return;

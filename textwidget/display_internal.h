@@ -323,6 +323,16 @@ Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr);
 void ZqTextPrimeRun(std::string_view prefix);
 
 /*
+ * The next character chunk laid out on this thread measures its last
+ * characters with this text after its own bytes as context (the text that
+ * follows them in the line, up to kZqTextLookahead bytes), which it does not
+ * take: so that a mark or a tag that leaves the font alone, where a chunk
+ * ends, does not change how the characters before it are measured.
+ */
+constexpr Tcl_Size kZqTextLookahead = 256;
+void ZqTextPrimeLookahead(std::string_view after);
+
+/*
  * Where drawing put the characters of a run that holds right-to-left
  * text (the run is shaped as one string in visual order):
  * ZqTextCaretX gives the layout x of the leading edge of the chunk's

@@ -145,4 +145,36 @@ TEST(Bidi, VisualRunOrder)
     EXPECT_GT(runs.size(), 32u);
 }
 
+/*
+ * A piece of a longer text is resolved in the direction the caller gives
+ * (that of the whole text), not that of the piece's first strong letter.
+ */
+TEST(Bidi, GivenDirection)
+{
+    struct Case {
+	ZqBidiBase base;
+	std::u32string text;
+	std::string runs;
+    } cases[] = {
+	    /* A piece that starts with a Latin word inside a Hebrew paragraph. */
+	    {ZqBidiBase::FromText, U"ab \u05d0\u05d1", "0:3:0 3:2:1 "},
+	    {ZqBidiBase::RightToLeft, U"ab \u05d0\u05d1", "2:3:1 0:2:2 "},
+	    /* And one that starts with a Hebrew word inside a Latin paragraph. */
+	    {ZqBidiBase::FromText, U"\u05d0\u05d1 ab", "3:2:2 0:3:1 "},
+	    {ZqBidiBase::LeftToRight, U"\u05d0\u05d1 ab", "0:2:1 2:3:0 "},
+	    /*
+	 * Without a level-raising character: one run in a left-to-right
+	 * piece; in a right-to-left one the neutrals after the last letter
+	 * take its direction.
+	 */
+	    {ZqBidiBase::LeftToRight, U"ab !", "0:4:0 "},
+	    {ZqBidiBase::RightToLeft, U"ab !", "2:2:1 0:2:2 "},
+    };
+    for (const Case &c : cases) {
+	ZqBidiBaseScope scope(c.base);
+	EXPECT_EQ(Runs(c.text), c.runs) << static_cast<int>(c.base);
+    }
+    EXPECT_EQ(ZqBidiCurrentBase(), ZqBidiBase::FromText);
+}
+
 } // namespace
