@@ -4,21 +4,36 @@
  *	Cached element drawing. A pixmap-mode element whose box, state and
  *	redraw key are unchanged is copied from its pixmap, unless it depends
  *	on the pixels below (first key int zero) and something below it was
- *	rendered earlier in the same pass. Track-mode elements report their box
- *	as rendered only when they changed.
+ *	rendered earlier in the same pass; a box larger than a drawing buffer
+ *	is drawn straight into the drawable. Track-mode elements report their
+ *	box as rendered only when they changed.
  */
 
 #include "draw_cache.h"
 #include "box.h"
 #include "errors.h"
 #include "glyphs.h"
+#include "../core/draw_buffer.h"
 
 #include <climits>
+#include <cstdint>
 
 namespace {
 
 /* Pixmaps beyond the protocol's 16-bit sizes are not attempted. */
 constexpr int maxPixmapSide = SHRT_MAX;
+
+/*
+ * Whether a box is kept in a pixmap of its size: not beyond X's sizes, nor
+ * larger than a drawing buffer is made (a box far larger than any screen
+ * would cost the server gigabytes and seconds to render whole, where drawn
+ * straight into the drawable it is clipped to what can be seen).
+ */
+bool CacheableSize(Zqs_Box box)
+{
+    return box.width <= maxPixmapSide && box.height <= maxPixmapSide
+	    && int64_t{box.width} * box.height <= kZqMaxDrawBufferPixels;
+}
 
 bool RenderedEarlier(const Zqs_DrawContext *context, Zqs_Box box)
 {
@@ -77,7 +92,7 @@ Pixmap EnsurePixmap(Zqs_DrawContext *context, Zqs_DrawCache *cache, Zqs_Box box)
 	Zq_FreePixmap(cache->display, cache->pixmap);
 	cache->pixmap = None;
     }
-    if (cache->pixmap == None && box.width <= maxPixmapSide && box.height <= maxPixmapSide) {
+    if (cache->pixmap == None && CacheableSize(box)) {
 	cache->pixmap = Zq_GetPixmap(context->display, Zq_WindowId(context->win), box.width,
 		box.height, Zq_Depth(context->win));
 	cache->display = context->display;
