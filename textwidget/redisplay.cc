@@ -746,6 +746,18 @@ struct BgRun {
 };
 
 /*
+ * The rows of a display line that show in the text area: rows [top, top +
+ * height) of the line are drawn into rows [0, height) of the pixmap, so
+ * that the cost of drawing a line grows with its visible part, however
+ * tall its spacing makes it.
+ */
+struct Band {
+    int top, height;
+    /* Whether the stretch [y, y + h) of the pixmap (band rows) meets the band. */
+    bool Meets(long long y, long long h) const { return y + h > 0 && y < height; }
+};
+
+/*
  * The background runs of a line, left to right, where drawing shows the
  * chunks (characters of a run with right-to-left text stand in visual
  * order): the first run starts at 0, the last reaches the visible right
@@ -841,7 +853,8 @@ bool Matches(const ZqTextDispChunk *chunkPtr, const ZqTextStyle *stylePtr)
  * of one relief spanning several lines get one outline.
  */
 void DrawReliefEdge(ZqText *textPtr, const std::vector<BgRun> &runs,
-	const ZqTextDLine *neighbour, bool top, long long xOff, int lineHeight, Drawable dst)
+	const ZqTextDLine *neighbour, bool top, long long xOff, int lineHeight, const Band &band,
+	Drawable dst)
 {
     const ZqTextDispChunk *nb = neighbour ? neighbour->chunkPtr : nullptr;
     while (nb != nullptr && nb->nextPtr != nullptr && nb->x + nb->width <= 0) {
@@ -854,8 +867,9 @@ void DrawReliefEdge(ZqText *textPtr, const std::vector<BgRun> &runs,
     while (r < runs.size()) {
 	const ZqTextStyleValues *sv = runs[r].stylePtr->sValuePtr;
 	int bw = sv->borderWidth;
-	bool draw = sv->relief != 0 && sv->border != nullptr && bw > 0;
-	int by = top ? 0 : lineHeight - bw;
+	long long lineY = top ? 0 : static_cast<long long>(lineHeight) - bw;
+	int by = static_cast<int>(lineY - band.top);
+	bool draw = sv->relief != 0 && sv->border != nullptr && bw > 0 && band.Meets(by, bw);
 	int G = ChunkEnd(nb);
 	bool matchLeft = Matches(nb, runs[r].stylePtr);
 	bool matchRight = nb != nullptr && Matches(nb->nextPtr, runs[r].stylePtr);
@@ -898,9 +912,9 @@ void DrawReliefEdge(ZqText *textPtr, const std::vector<BgRun> &runs,
 
 } // namespace
 
-/* Fills the chunk backgrounds of a line and draws their reliefs. */
+/* Fills the chunk backgrounds of a line's band and draws their reliefs. */
 static void DisplayLineBackground(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
-	Drawable pixmap)
+	const Band &band, Drawable pixmap)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     long long xOff = static_cast<long long>(dInfoPtr->x) - dInfoPtr->curXPixelOffset;
@@ -915,20 +929,20 @@ static void DisplayLineBackground(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLi
 	    if (ClipToWindow(textPtr, bw, left, width)) {
 		XFillRectangle(textPtr->display, pixmap, run.stylePtr->bgGC,
 			static_cast<int>(left), 0, static_cast<unsigned>(width),
-			static_cast<unsigned>(dlPtr->height));
+			static_cast<unsigned>(band.height));
 	    }
 	}
 	if (sv->relief != 0 && sv->border != nullptr && bw > 0) {
 	    int w = std::min(bw, run.right - run.left);
-	    VerticalBevel(textPtr, pixmap, sv->border, xOff + run.left, 0, w, dlPtr->height, 1,
+	    VerticalBevel(textPtr, pixmap, sv->border, xOff + run.left, 0, w, band.height, 1,
 		    sv->relief);
-	    VerticalBevel(textPtr, pixmap, sv->border, xOff + run.right - w, 0, w,
-		    dlPtr->height, 0, sv->relief);
+	    VerticalBevel(textPtr, pixmap, sv->border, xOff + run.right - w, 0, w, band.height,
+		    0, sv->relief);
 	}
     }
     if (dlPtr->flags & DLINE_HAS_RELIEF) {
-	DrawReliefEdge(textPtr, runs, prevPtr, true, xOff, dlPtr->height, pixmap);
-	DrawReliefEdge(textPtr, runs, dlPtr->nextPtr, false, xOff, dlPtr->height, pixmap);
+	DrawReliefEdge(textPtr, runs, prevPtr, true, xOff, dlPtr->height, band, pixmap);
+	DrawReliefEdge(textPtr, runs, dlPtr->nextPtr, false, xOff, dlPtr->height, band, pixmap);
     }
 }
 
@@ -994,7 +1008,7 @@ static void DrawBlockCursorChars(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int
     GC saved = chunkPtr->stylePtr->fgGC;
     chunkPtr->stylePtr->fgGC = gc;
     XRectangle clip = {static_cast<short>(bx), 0, static_cast<unsigned short>(charWidth),
-	    static_cast<unsigned short>(y + height)};
+	    static_cast<unsigned short>(std::clamp(y + height, 0, 0xffff))};
     Region region = XCreateRegion();
     XUnionRectWithRegion(&clip, region, region);
     ZqpSetTextClipRegion(region);
@@ -1024,35 +1038,88 @@ static int InsertCursorX(const ZqTextDispChunk *insertPtr)
     return insertPtr->x;
 }
 
+/* The band of a display line: its rows between the top and the bottom of the text area. */
+static Band LineBand(const ZqTextDInfo *dInfoPtr, const ZqTextDLine *dlPtr)
+{
+    long long top = std::max(0LL, static_cast<long long>(dInfoPtr->y) - dlPtr->y);
+    long long bottom = std::min(static_cast<long long>(dlPtr->height),
+	    static_cast<long long>(dInfoPtr->maxY) - dlPtr->y);
+    return {static_cast<int>(top), static_cast<int>(std::max(0LL, bottom - top))};
+}
+
 /*
- * Draws one display line into the pixmap and copies it to the window.
- * Returns false when drawing must stop (the widget died or lines were
- * freed by a display procedure).
+ * Sets the origin of the stipples of a line's styles so that they lie on
+ * the band as they lie on the whole line: a band starting `top` rows into
+ * the line moves them up by as much; a top of 0 puts them back.
+ */
+static void PlaceStipples(ZqText *textPtr, ZqTextDLine *dlPtr, int top)
+{
+    auto place = [&](GC gc, Pixmap stipple) {
+	int width, height;
+	Zq_SizeOfBitmap(textPtr->display, stipple, &width, &height);
+	XSetTSOrigin(textPtr->display, gc, 0, height > 0 ? -(top % height) : 0);
+    };
+    for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
+	if (c->stylePtr == nullptr) {
+	    continue;
+	}
+	const ZqTextStyleValues *sv = c->stylePtr->sValuePtr;
+	if (sv->bgStipple != None && c->stylePtr->bgGC != nullptr) {
+	    place(c->stylePtr->bgGC, sv->bgStipple);
+	}
+	if (sv->fgStipple != None) {
+	    place(c->stylePtr->fgGC, sv->fgStipple);
+	}
+    }
+}
+
+/* Fills a line's band with the background and the margin colours. */
+static void DisplayLineMargins(ZqText *textPtr, ZqTextDLine *dlPtr, const Band &band,
+	Pixmap pixmap)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    int width = Zq_Width(textPtr->win);
+    Zq_Fill3DRectangle(textPtr->win, pixmap, textPtr->border, 0, 0, width, band.height, 0, 0);
+    int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
+    if (dlPtr->lMarginColor != nullptr) {
+	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->lMarginColor, 0, 0,
+		xOff + dlPtr->lMarginWidth, band.height, 0, 0);
+    }
+    if (dlPtr->rMarginColor != nullptr) {
+	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->rMarginColor,
+		dInfoPtr->maxX - dlPtr->rMarginWidth - dInfoPtr->curXPixelOffset, 0,
+		dlPtr->rMarginWidth, band.height, 0, 0);
+    }
+}
+
+/*
+ * Draws one display line's band into the pixmap and copies it to the
+ * window. The chunks are drawn at their place relative to the band; one
+ * whose text area lies far from the band draws nothing there (its
+ * coordinates might not even fit X's), but embedded windows are placed
+ * whatever their row. Returns false when drawing must stop (the widget
+ * died or lines were freed by a display procedure).
  */
 static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
 	Pixmap pixmap, unsigned pass)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     Display *display = textPtr->display;
-    int width = Zq_Width(textPtr->win);
-    Zq_Fill3DRectangle(textPtr->win, pixmap, textPtr->border, 0, 0, width, dlPtr->height, 0, 0);
-    DisplayLineBackground(textPtr, dlPtr, prevPtr, pixmap);
+    Band band = LineBand(dInfoPtr, dlPtr);
+    if (band.top != 0) {
+	PlaceStipples(textPtr, dlPtr, band.top);
+    }
+    DisplayLineMargins(textPtr, dlPtr, band, pixmap);
+    DisplayLineBackground(textPtr, dlPtr, prevPtr, band, pixmap);
     int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
-    if (dlPtr->lMarginColor != nullptr) {
-	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->lMarginColor, 0, 0,
-		xOff + dlPtr->lMarginWidth, dlPtr->height, 0, 0);
-    }
-    if (dlPtr->rMarginColor != nullptr) {
-	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->rMarginColor,
-		dInfoPtr->maxX - dlPtr->rMarginWidth - dInfoPtr->curXPixelOffset, 0,
-		dlPtr->rMarginWidth, dlPtr->height, 0, 0);
-    }
-    int y = dlPtr->spaceAbove;
     int height = dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow;
+    long long textY = static_cast<long long>(dlPtr->spaceAbove) - band.top;
+    bool near = band.Meets(textY - height, 3LL * height);
+    int y = near ? static_cast<int>(textY) : 0;
     int baseline = dlPtr->baseline - dlPtr->spaceAbove;
     int screenY = dlPtr->y + dlPtr->spaceAbove;
     bool blockAfter = false;
-    if (textPtr->state == ZQ_TEXT_STATE_NORMAL) {
+    if (textPtr->state == ZQ_TEXT_STATE_NORMAL && near) {
 	for (ZqTextDispChunk *c = dlPtr->chunkPtr; c; c = c->nextPtr) {
 	    if (c->displayProc == ZqTextInsertDisplayProc) {
 		c->displayProc(textPtr, c, xOff + InsertCursorX(c), y, height, baseline,
@@ -1066,7 +1133,7 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
 		    && CursorSolid(textPtr);
 	    continue;
 	}
-	if (c->displayProc == nullptr) {
+	if (c->displayProc == nullptr || (!near && !IsWindowChunk(c))) {
 	    continue;
 	}
 	int x = ChunkWindowX(textPtr, c);
@@ -1074,17 +1141,18 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
 	if (DrawingStopped(textPtr, pass)) {
 	    return false;
 	}
-	if (blockAfter && ZqTextIsCharChunk(c) && c->numBytes > 0) {
+	if (blockAfter && near && ZqTextIsCharChunk(c) && c->numBytes > 0) {
 	    DrawBlockCursorChars(textPtr, c, x, y, height, baseline, pixmap, screenY);
 	}
 	blockAfter = false;
     }
-    int cut = std::max(0, dInfoPtr->y - dlPtr->y);
-    int visible = std::min(dlPtr->height, dInfoPtr->maxY - dlPtr->y);
-    if (visible > cut) {
-	XCopyArea(display, pixmap, Zq_WindowId(textPtr->win), dInfoPtr->copyGC, dInfoPtr->x, cut,
+    if (band.top != 0) {
+	PlaceStipples(textPtr, dlPtr, 0);
+    }
+    if (band.height > 0) {
+	XCopyArea(display, pixmap, Zq_WindowId(textPtr->win), dInfoPtr->copyGC, dInfoPtr->x, 0,
 		static_cast<unsigned>(dInfoPtr->maxX - dInfoPtr->x),
-		static_cast<unsigned>(visible - cut), dInfoPtr->x, dlPtr->y + cut);
+		static_cast<unsigned>(band.height), dInfoPtr->x, dlPtr->y + band.top);
     }
     return true;
 }
@@ -1234,15 +1302,18 @@ static void ClearBelowText(ZqText *textPtr)
 static bool DrawLines(ZqText *textPtr, unsigned pass)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    /* As high as the tallest band to draw, made when any line to draw has rows. */
     int pixmapHeight = 0;
+    bool rows = false;
     for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
 	if ((dlPtr->flags & DLINE_NEEDS_REDRAW) || dlPtr->y != dlPtr->oldY) {
-	    pixmapHeight = std::max(pixmapHeight, dlPtr->height);
+	    pixmapHeight = std::max(pixmapHeight, LineBand(dInfoPtr, dlPtr).height);
+	    rows = rows || dlPtr->height > 0;
 	}
     }
-    pixmapHeight = std::min(pixmapHeight, dInfoPtr->maxY + dInfoPtr->topPixelOffset);
+    pixmapHeight = std::max(pixmapHeight, 1);
     Pixmap pixmap = None;
-    if (pixmapHeight > 0) {
+    if (rows) {
 	pixmap = Zq_GetPixmap(textPtr->display, Zq_WindowId(textPtr->win),
 		Zq_Width(textPtr->win), pixmapHeight, Zq_Depth(textPtr->win));
     }
