@@ -11,6 +11,7 @@
 #include "package.h"
 #include "errors.h"
 #include "../core/int_limits.h"
+#include "../core/preserve.h"
 #include "../core/record_command.h"
 
 #include <cerrno>
@@ -173,15 +174,21 @@ int AddTab(Tcl_Interp *interp, ZqsNotebook *nb, Tcl_Size index, Zq_Window *conte
      * take it: the tab then went with the content, and the add failed. They
      * may also add, move, forget or select tabs; the current index moved
      * with the list from the insertion on, so only a notebook still without
-     * a current tab selects the new one, found again by its window.
+     * a current tab selects the new one, found again by its window. Showing
+     * it runs its bindings, which may destroy or take it too.
      */
     std::string name = Zq_PathName(content);
+    ZqPreserved keepContent(content);
     if (!Zqs_InsertContent(nb->mgr, index, content, tab)
 	    || (nb->core.flags & ZQS_WIDGET_DESTROYED)) {
 	return ZqsContentLostError(interp, name.c_str());
     }
     if (nb->currentIndex < 0) {
 	ZqsNotebookSelectTab(nb, Zqs_ContentIndex(nb->mgr, content));
+	if ((nb->core.flags & ZQS_WIDGET_DESTROYED) || (content->flags & ZQ_ALREADY_DEAD)
+		|| Zqs_ContentIndex(nb->mgr, content) < 0) {
+	    return ZqsContentLostError(interp, name.c_str());
+	}
     }
     return TCL_OK;
 }
