@@ -29,6 +29,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -505,12 +506,15 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
     } else {
 	Zq_SetWindowBackgroundPixmap(win, None);
     }
-    if (isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin
-	    && SwapLabelWindow(interp, framePtr, oldLabel) != TCL_OK) {
-	return TCL_ERROR;
+    code = TCL_OK;
+    if (isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin) {
+	code = SwapLabelWindow(interp, framePtr, oldLabel);
+	if (framePtr->win == nullptr) {
+	    return code;
+	}
     }
     ZqFrameWorldChanged(framePtr);
-    return TCL_OK;
+    return code;
 }
 
 /* ---- The label window --------------------------------------------------------- */
@@ -577,12 +581,14 @@ void ReleaseLabelWindow(ZqFrame *framePtr, Zq_Window *win, Zq_Window *label)
  * is cleared and TCL_ERROR returned. The label is watched before its old
  * manager lets go of it, as that runs bindings that may destroy it; when
  * they destroy it or the labelframe, or give it to another manager, the
- * labelframe is left without a label.
+ * labelframe is left without a label and TCL_ERROR returned with
+ * {ZQ GEOMETRY LOST}.
  */
 int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
 {
     ZqLabelframe *lf = AsLabelframe(framePtr);
     Zq_Window *label = lf->labelWin;
+    std::string name = Zq_PathName(label);
     Zq_Window *parent = Zq_Parent(label);
     Zq_Window *sibling = nullptr;
     bool usable = label != framePtr->win && !Zq_IsTopLevel(label);
@@ -609,7 +615,7 @@ int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
 	if (lf->labelWin == label) {
 	    lf->labelWin = nullptr;
 	}
-	return TCL_OK;
+	return ZqGeomLostError(interp, "use", name.c_str());
     }
     if (sibling != nullptr) {
 	Zq_RestackWindow(label, Above, sibling);
@@ -621,7 +627,8 @@ int AdoptLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr)
  * Lets go of the old label and takes the new one. Releasing the old one
  * runs its bindings, which may destroy the new one or the labelframe (the
  * record is held) or configure another label meanwhile: the new one is
- * taken only while it is still the one asked for and alive.
+ * taken only while it is still the one asked for and alive, and TCL_ERROR
+ * with {ZQ GEOMETRY LOST} tells that it was not.
  */
 int SwapLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr, Zq_Window *oldLabel)
 {
@@ -629,15 +636,19 @@ int SwapLabelWindow(Tcl_Interp *interp, ZqFrame *framePtr, Zq_Window *oldLabel)
     ZqLabelframe *lf = AsLabelframe(framePtr);
     Zq_Window *label = lf->labelWin;
     ZqPreserved keepLabel(label);
+    std::string name = label ? Zq_PathName(label) : "";
     if (oldLabel) {
 	ReleaseLabelWindow(framePtr, framePtr->win, oldLabel);
     }
-    if (label == nullptr || framePtr->win == nullptr || lf->labelWin != label) {
+    if (label == nullptr) {
 	return TCL_OK;
+    }
+    if (framePtr->win == nullptr || lf->labelWin != label) {
+	return ZqGeomLostError(interp, "use", name.c_str());
     }
     if (label->flags & ZQ_ALREADY_DEAD) {
 	lf->labelWin = nullptr;
-	return TCL_OK;
+	return ZqGeomLostError(interp, "use", name.c_str());
     }
     return AdoptLabelWindow(interp, framePtr);
 }
