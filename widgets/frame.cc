@@ -506,14 +506,20 @@ int ConfigureFrame(Tcl_Interp *interp, ZqFrame *framePtr, Tcl_Size objc,
     } else {
 	Zq_SetWindowBackgroundPixmap(win, None);
     }
-    code = TCL_OK;
-    if (isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin) {
-	code = SwapLabelWindow(interp, framePtr, oldLabel);
-	if (framePtr->win == nullptr) {
-	    return code;
-	}
+    bool labelChanged = isLabelframe && oldLabel != AsLabelframe(framePtr)->labelWin;
+    Zq_Window *asked = labelChanged ? AsLabelframe(framePtr)->labelWin : nullptr;
+    ZqPreserved keepAsked(asked);
+    std::string askedName = asked ? Zq_PathName(asked) : "";
+    code = labelChanged ? SwapLabelWindow(interp, framePtr, oldLabel) : TCL_OK;
+    if (framePtr->win == nullptr) {
+	return code;
     }
     ZqFrameWorldChanged(framePtr);
+    if (code == TCL_OK && asked
+	    && (framePtr->win == nullptr || AsLabelframe(framePtr)->labelWin != asked)) {
+	/* The labelframe's bindings, run as its border changed, destroyed or took the label. */
+	return ZqGeomLostError(interp, "use", askedName.c_str());
+    }
     return code;
 }
 
