@@ -8,7 +8,10 @@
 #	into a third window or back, hands it back and forth, or takes another
 #	window into the new holder. Each case then also forgets the window from
 #	the new holder. Run it with the sanitizer build's nelm; a report names
-#	no case, so -verbose 1 prints each before it runs.
+#	no case, so -verbose 1 prints each before it runs. A take that succeeds
+#	must leave the window with the new holder, and one that fails because
+#	the bindings destroyed or took the window ({* GEOMETRY LOST}) must not:
+#	each case where either is false prints a MISMATCH line.
 #
 #	nelm handover_sweep.tcl ?-old KINDS? ?-new KINDS? ?-verbose 1?
 
@@ -62,6 +65,43 @@ proc forget {kind k c} {
     }
 }
 
+# Whether the holder k of the kind holds the window c now.
+proc holds {kind k c} {
+    if {![winfo exists $c] || ($kind ne "wm" && ![winfo exists $k])} {
+	return 0
+    }
+    switch -- $kind {
+	wm {return [expr {[winfo manager $c] eq "wm"}]}
+	pack - grid - place {
+	    return [expr {[winfo manager $c] eq $kind && [dict get [$kind info $c] -in] eq $k}]
+	}
+	canvas {return [expr {$c in [lmap i [$k find withtag hw] {$k itemcget $i -window}]}]}
+	text - textcreate {return [expr {[list window $c] in [lmap {a b -} [$k dump -window 1.0 end] {list $a $b}]}]}
+	pw - tpw {return [expr {$c in [$k panes]}]}
+	nb {return [expr {$c in [$k tabs]}]}
+	lf - tlf {return [expr {[$k cget -labelwidget] eq $c && [winfo manager $c] ne ""}]}
+    }
+}
+
+# Checks what a take answered against where the window is: the -create
+# road answers before the window is taken, at idle time. A failed take
+# whose bindings took the window into the new holder themselves leaves it
+# held there.
+proc checkTake {kind k c code errorCode harm where} {
+    if {$kind eq "textcreate"} {
+	return
+    }
+    set held [holds $kind $k $c]
+    set lost [string match {* GEOMETRY LOST} $errorCode]
+    set retaken [string match {*take $nk .new .c*} $harm]
+    if {($code == 0 && !$held) || ($lost && $held && !$retaken)} {
+	puts [list MISMATCH $where $code $errorCode held $held]
+	flush stdout
+	incr ::mismatches
+    }
+}
+set mismatches 0
+
 set harms {
     {destroy .c} {destroy .new} {destroy .old} {destroy .c.i} {destroy .c .new .old}
     {forget $ok .old .c} {forget $nk .new .c} {pack .c -in .third}
@@ -91,7 +131,9 @@ proc sweepCase {ok nk who event harm} {
 	bind $who <$event> {}
 	catch $script
     }} $who $event $script]
-    catch {take $nk .new .c}
+    set code [catch {take $nk .new .c} msg opts]
+    checkTake $nk .new .c $code [dict getdef $opts -errorcode {}] $harm \
+	[list $ok $nk $who $event $harm]
     catch {.c configure -width 33}
     catch {update}
     catch {forget $nk .new .c}
@@ -123,7 +165,7 @@ foreach ok [dict get $opts -old] {
     puts "from $ok: done"
     flush stdout
 }
-puts "$n cases"
+puts "$n cases, $mismatches mismatches"
 foreach w [winfo children .] {
     destroy $w
 }
