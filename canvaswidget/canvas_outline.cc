@@ -288,16 +288,18 @@ std::vector<char> OutlineDashList(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *
 } // namespace
 
 /* Draws the outline's path (drawable points) with its GC, prepared by
- * Zq_ChangeOutlineGC, for the band x, y, width, height of the canvas: a
- * dashed path is sent only where it can reach the band. */
+ * Zq_ChangeOutlineGC, for the band x, y, width, height of the canvas, its
+ * dashes starting `advance` pixels along: a dashed path is sent only where
+ * it can reach the band. */
 void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display *display,
-	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width, int height)
+	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width, int height,
+	long long advance)
 {
     long ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     ZqStrokeArea area{x - ox, y - oy, x - ox + static_cast<long>(width),
 	    y - oy + static_cast<long>(height)};
     ZqDrawStrokeInArea(display, drawable, o->gc, points, count, area,
-	    OutlineDashList(canvas, item, o));
+	    OutlineDashList(canvas, item, o), advance);
 }
 
 /* Appends the PostScript that strokes the path already emitted: width,

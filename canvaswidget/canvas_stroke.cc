@@ -259,7 +259,8 @@ bool ZqCutStrokeToArea(const XPoint *points, size_t count, const ZqStrokeArea &a
 }
 
 void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint *points,
-	size_t count, const ZqStrokeArea &area, const std::vector<char> &dashes)
+	size_t count, const ZqStrokeArea &area, const std::vector<char> &dashes,
+	long long advance)
 {
     XGCValues v;
     long period = 0;
@@ -269,14 +270,23 @@ void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint
     period *= (dashes.size() & 1) ? 2 : 1;
     std::vector<XPoint> out;
     std::vector<ZqStrokeRun> runs;
-    if (period <= 0 || !XGetGCValues(display, gc, GCLineWidth | GCCapStyle | GCJoinStyle | GCDashOffset, &v) || !ZqCutStrokeToArea(points, count, area, {v.line_width, v.cap_style, v.join_style}, out, runs)) {
+    if (period <= 0 || !XGetGCValues(display, gc, GCLineWidth | GCCapStyle | GCJoinStyle | GCDashOffset, &v)) {
 	ZqDrawPolyline(display, drawable, gc, points, count);
 	return;
+    }
+    if (!ZqCutStrokeToArea(points, count, area, {v.line_width, v.cap_style, v.join_style}, out, runs)) {
+	if (advance == 0) {
+	    ZqDrawPolyline(display, drawable, gc, points, count);
+	    return;
+	}
+	out.assign(points, points + count);
+	runs.assign(1, ZqStrokeRun{0, count, 0});
     }
     /* The server reads the offset as 16 bits and counts it within one period. */
     long base = static_cast<uint16_t>(v.dash_offset);
     for (const ZqStrokeRun &run : runs) {
-	int offset = static_cast<int>((base + run.advance % period) % period);
+	long long along = advance % period + run.advance % period;
+	int offset = static_cast<int>((base + along) % period);
 	XSetDashes(display, gc, offset, dashes.data(), static_cast<int>(dashes.size()));
 	ZqDrawPolyline(display, drawable, gc, out.data() + run.first, run.count);
     }

@@ -45,11 +45,13 @@ bool ZqCutStrokeToArea(const XPoint *points, size_t count, const ZqStrokeArea &a
 
 /*
  * Draws the connected lines through the points with the GC, whose dash
- * list (on/off lengths as set on it, empty for a solid line) is given.
- * A dashed path is cut to the area first; each run gets the GC's dash
- * offset advanced by the length cut off, and the GC's offset is put back.
+ * list (on/off lengths as set on it, empty for a solid line) is given,
+ * the pattern starting `advance` pixels on from the GC's dash offset. A
+ * dashed path is cut to the area first; each run gets the offset advanced
+ * by the length cut off, and the GC's offset is put back.
  */
 void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint *points,
-	size_t count, const ZqStrokeArea &area, const std::vector<char> &dashes);
+	size_t count, const ZqStrokeArea &area, const std::vector<char> &dashes,
+	long long advance);
 
 #endif

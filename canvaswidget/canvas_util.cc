@@ -185,6 +185,76 @@ int ZqCanvasPathToPoints(Zq_Canvas *canvas, int numPoints, const double *coordPt
     return n;
 }
 
+namespace {
+
+/* The part [t0, t1] of the segment from p to q that lies in the box; false when none. */
+bool ClipSegment(const double *p, const double *q, const double lo[2], const double hi[2],
+	double *t0, double *t1)
+{
+    *t0 = 0.0;
+    *t1 = 1.0;
+    for (int axis = 0; axis < 2; axis++) {
+	double d = q[axis] - p[axis];
+	if (d == 0.0) {
+	    if (p[axis] < lo[axis] || p[axis] > hi[axis]) {
+		return false;
+	    }
+	    continue;
+	}
+	double a = (lo[axis] - p[axis]) / d, b = (hi[axis] - p[axis]) / d;
+	*t0 = std::max(*t0, std::min(a, b));
+	*t1 = std::min(*t1, std::max(a, b));
+    }
+    return *t0 <= *t1;
+}
+
+XPoint DrawablePointAt(Zq_Canvas *canvas, const double *p, const double *q, double t)
+{
+    double x = t == 0.0 ? p[0] : t == 1.0 ? q[0]
+					  : p[0] + t * (q[0] - p[0]);
+    double y = t == 0.0 ? p[1] : t == 1.0 ? q[1]
+					  : p[1] + t * (q[1] - p[1]);
+    XPoint out;
+    Zq_CanvasDrawableCoords(canvas, x, y, &out.x, &out.y);
+    return out;
+}
+
+/* A length along a path as whole pixels; beyond 2^53 whole numbers are not exact anyway. */
+long long WholePixels(double length)
+{
+    return std::llround(std::clamp(length, 0.0, 9007199254740992.0));
+}
+
+} // namespace
+
+void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
+	std::vector<XPoint> &out, std::vector<ZqPathRun> &runs)
+{
+    out.clear();
+    runs.clear();
+    const double lo[2] = {canvas->drawableXOrigin - 1000.0, canvas->drawableYOrigin - 1000.0};
+    const double hi[2] = {lo[0] + 32000.0, lo[1] + 32000.0};
+    double along = 0.0;
+    bool open = false;
+    for (int i = 0; i + 1 < numPoints; i++) {
+	const double *p = coordPtr + 2 * i, *q = p + 2;
+	double length = std::hypot(q[0] - p[0], q[1] - p[1]);
+	double t0, t1;
+	bool inside = ClipSegment(p, q, lo, hi, &t0, &t1);
+	if (inside && (!open || t0 > 0.0) && t0 < t1) {
+	    runs.push_back({out.size(), 0, WholePixels(along + t0 * length)});
+	    out.push_back(DrawablePointAt(canvas, p, q, t0));
+	    open = true;
+	}
+	if (inside && open) {
+	    out.push_back(DrawablePointAt(canvas, p, q, t1));
+	    runs.back().count = out.size() - runs.back().first;
+	}
+	open = open && inside && t1 == 1.0;
+	along += length;
+    }
+}
+
 /* The room a caller gives ZqCanvasPathToPoints for a path of numPoints
  * points. Each of the four clipping passes writes at most two points per
  * point it reads (a crossing and the point), so 16 per point always

@@ -22,11 +22,30 @@ int ZqDashPatternLengths(const char *pattern, int n, int w, int *lengths);
 /*
  * Draws the outline's path (drawable points) with its GC as prepared by
  * Zq_ChangeOutlineGC, for the band x, y, width, height of the canvas
- * being redrawn; a dashed path goes to the server only where it can
- * reach the band, with the same pixels there.
+ * being redrawn, its dash pattern starting `advance` pixels along; a
+ * dashed path goes to the server only where it can reach the band, with
+ * the same pixels there.
  */
 void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display *display,
 	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width,
-	int height);
+	int height, long long advance = 0);
+
+/* A stretch of a path converted for drawing: points [first, first + count)
+ * of the output, starting `advance` pixels (rounded) along the path. */
+struct ZqPathRun {
+    size_t first;
+    size_t count;
+    long long advance;
+};
+
+/*
+ * Converts a path to drawable points in runs: the stretches of its
+ * segments within the square that ZqCanvasPathToPoints clips to, each
+ * with the length of path before it, so that a dash pattern goes on where
+ * a stretch outside the square left it. All inside gives one run of the
+ * points ZqCanvasPathToPoints gives.
+ */
+void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
+	std::vector<XPoint> &out, std::vector<ZqPathRun> &runs);
 
 #endif
