@@ -687,6 +687,21 @@ proc ::sweep::allArguments {} {
 	{zqs::style configure Big.TButton -padding [list %v %v %v %v] -borderwidth %v; .w configure -style Big.TButton; update}
 	{zqs::style configure Big.TButton -padding [list 5 %v]; zqs::style map Big.TButton -padding [list active [list %v]]; .w configure -style Big.TButton; .w state active; update}
     } $values
+    commands "args bitmap style" {image create bitmap B -data "#define b_width 3\n#define b_height 5\nstatic char b_bits\[\] = { 0x05, 0x02, 0x07, 0x01, 0x06 };\n" -maskdata "#define m_width 3\n#define m_height 5\nstatic char m_bits\[\] = { 0x07, 0x03, 0x06, 0x07, 0x05 };\n" -background blue;
+	    zqs::button .w -text b; pack .w; update} {
+	{set e E[incr ::sweep::elements]; zqs::style element create $e image B -border %v; zqs::style layout Big.TButton [list $e -sticky nswe -children {Button.label}]; .w configure -style Big.TButton; update}
+	{set e E[incr ::sweep::elements]; zqs::style element create $e image B -width %v -height %v -border 1; zqs::style layout Big.TButton [list $e -sticky nswe]; .w configure -style Big.TButton; update}
+	{set e E[incr ::sweep::elements]; zqs::style element create $e image B -padding [list %v %v %v %v] -border {1 2}; zqs::style layout Big.TButton [list $e -children {Button.label}]; .w configure -style Big.TButton; B configure -background {}; update}
+    } $values
+    commands "args dashes" {canvas .w -width 120 -height 90 -xscrollincrement 1 -yscrollincrement 1; pack .w; update} {
+	{.w create line -%v 5 %v 5 -width 5 -dash {6 4}; .w xview scroll 7 units}
+	{.w create line 0 -%v 0 %v 40 %v -%v 40 -width 9 -dash {3 2 1} -capstyle projecting -joinstyle miter}
+	{.w create line 0 0 %v 0 %v 30 -3 30 -dash - -dashoffset %v -width 3}
+	{.w create line -5 7 900 7 -dash {5 5} -width %v; .w xview scroll %v units}
+	{.w create rectangle -%v -5 %v 50 -dash {4 4} -width 7 -dashoffset 3}
+	{.w create polygon -%v 10 %v 10 0 %v -fill {} -outline black -dash {2 3} -width 4}
+	{.w create line -%v 5 %v 5 %v 9 -smooth 1 -dash {6 4} -width 3 -arrow both}
+    } $values
 }
 
 proc ::sweep::main {argv} {
