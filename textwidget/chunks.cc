@@ -822,7 +822,14 @@ bool MayReorder(const char *p, Tcl_Size n)
     }
     const char *end = p + n;
     while (p < end) {
-	if (static_cast<unsigned char>(*p) < 0x80) {
+	/*
+	 * Only these lead bytes start a right-to-left letter or a direction
+	 * control (0xED: as a surrogate pair); a byte of 0xC0 or more never
+	 * continues another character, so skipping byte by byte lands on
+	 * every character start the decoder would.
+	 */
+	auto lead = static_cast<unsigned char>(*p);
+	if (lead < 0xD6 || (lead > 0xE2 && lead != 0xED && lead != 0xEF && lead != 0xF0)) {
 	    p++;
 	    continue;
 	}
