@@ -650,9 +650,13 @@ void GroupGlyphs(const ZqShapedText &shaped, int start, int end, std::vector<Gro
 	if (gEnd <= start || g.byteOffset >= end) continue;
 	groups.push_back({g.byteOffset, gEnd, g.advance});
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+    auto before = [](const Group &a, const Group &b) {
 	return a.start < b.start || (a.start == b.start && a.end < b.end);
-    });
+    };
+    /* Left-to-right text comes in order: no sort, and no buffer for one. */
+    if (!std::is_sorted(groups.begin(), groups.end(), before)) {
+	std::stable_sort(groups.begin(), groups.end(), before);
+    }
     size_t out = 0;
     for (size_t i = 0; i < groups.size(); i++) {
 	if (out > 0 && groups[out - 1].start == groups[i].start

@@ -808,6 +808,30 @@ Tcl_Size DrawnCount(const ZqTextDispChunk *chunkPtr)
 }
 
 /*
+ * Whether the bytes at p may start a strong right-to-left character or a
+ * direction control (0xED: half of a surrogate pair), read as the decoder
+ * reads them: a lead byte and the byte after it rule out the rest (an
+ * emoji, a CJK character, punctuation). A byte of 0xC0 or more never
+ * continues another character, so skipping the others byte by byte lands
+ * on every character start the decoder would.
+ */
+static bool MayStartRightToLeft(const char *p)
+{
+    auto lead = static_cast<unsigned char>(p[0]);
+    if (lead < 0xD6 || (lead > 0xE2 && lead != 0xED && lead != 0xEF && lead != 0xF0)) {
+	return false;
+    }
+    auto next = static_cast<unsigned char>(p[1]);
+    switch (lead) {
+    case 0xD6: return next >= 0x90;		    /* U+0590 on */
+    case 0xE2: return next == 0x80 || next == 0x81; /* the direction controls */
+    case 0xEF: return next >= 0xAC && next <= 0xBB; /* U+FB1D to U+FEFF */
+    case 0xF0: return next <= 0x90;		    /* U+10800 to U+10FFF */
+    default: return true;
+    }
+}
+
+/*
  * Whether the renderer may draw the text out of logical order: it is not
  * simple text (measured glyph by glyph) and holds a strong right-to-left
  * character or an explicit direction control.
@@ -822,14 +846,7 @@ bool MayReorder(const char *p, Tcl_Size n)
     }
     const char *end = p + n;
     while (p < end) {
-	/*
-	 * Only these lead bytes start a right-to-left letter or a direction
-	 * control (0xED: as a surrogate pair); a byte of 0xC0 or more never
-	 * continues another character, so skipping byte by byte lands on
-	 * every character start the decoder would.
-	 */
-	auto lead = static_cast<unsigned char>(*p);
-	if (lead < 0xD6 || (lead > 0xE2 && lead != 0xED && lead != 0xEF && lead != 0xF0)) {
+	if (!MayStartRightToLeft(p)) {
 	    p++;
 	    continue;
 	}
