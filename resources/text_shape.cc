@@ -487,8 +487,14 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
     return itemPen;
 }
 
+/* The bytes whose glyphs are wanted: items wholly outside them are not shaped. */
+struct ByteRange {
+    int from;
+    int to;
+};
+
 void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
-	const char *text, int n, const Decoded &d, ZqShapedText *out)
+	const char *text, int n, const Decoded &d, ByteRange wanted, ZqShapedText *out)
 {
     const int count = static_cast<int>(d.cps.size());
     std::vector<ZqBidiRun> runs;
@@ -509,7 +515,8 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	for (const Item &item : items) {
 	    int byteStart = d.StartOf(item.start);
 	    int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
-	    if (byteStart >= byteEnd || item.face < 0 || item.face >= fontPtr->faceCount) {
+	    if (byteStart >= byteEnd || item.face < 0 || item.face >= fontPtr->faceCount
+		    || byteEnd <= wanted.from || byteStart >= wanted.to) {
 		continue;
 	    }
 	    pen += ShapeItem(hb, ctx, fontPtr, text, n, byteStart, byteEnd, item, rtl, pen, out);
@@ -517,12 +524,17 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
     }
 }
 
-/* Copies the cached shaping of the string into out; false when not cached. */
-bool FindShaped(ZqShapeContext *ctx, const char *text, int n, ZqShapedText *out)
+/*
+ * Copies the cached shaping of the string into out, one whose items cover
+ * the wanted bytes; false when not cached.
+ */
+bool FindShaped(ZqShapeContext *ctx, const char *text, int n, ByteRange wanted,
+	ZqShapedText *out)
 {
     ZqBidiBase base = ZqBidiCurrentBase();
     for (ZqShapeSlot &slot : ctx->slots) {
-	if (slot.lastUse != 0 && slot.base == base && slot.text.size() == static_cast<size_t>(n)
+	if (slot.lastUse != 0 && slot.base == base && slot.from <= wanted.from
+		&& slot.to >= wanted.to && slot.text.size() == static_cast<size_t>(n)
 		&& std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
 	    slot.lastUse = ++ctx->uses;
 	    *out = slot.result;
@@ -559,7 +571,8 @@ void DropSlot(ZqShapeContext *ctx, ZqShapeSlot &slot)
 }
 
 /* Keeps the result of shaping the string, dropping the least recently used to make room. */
-void CacheShaped(ZqShapeContext *ctx, const char *text, int n, const ZqShapedText &shaped)
+void CacheShaped(ZqShapeContext *ctx, const char *text, int n, ByteRange wanted,
+	const ZqShapedText &shaped)
 {
     if (shaped.glyphs.size() > kZqShapeCacheGlyphs) {
 	return;
@@ -575,6 +588,8 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, const ZqShapedTex
     }
     slot->text.assign(text, static_cast<size_t>(n));
     slot->base = ZqBidiCurrentBase();
+    slot->from = wanted.from;
+    slot->to = wanted.to;
     slot->result = shaped;
     slot->lastUse = ++ctx->uses;
     ctx->glyphs += shaped.glyphs.size();
@@ -583,7 +598,7 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, const ZqShapedTex
 } // namespace
 
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
-	int n, ZqShapedText *out, bool evenSimple)
+	int n, ZqShapedText *out, bool evenSimple, int from, int to)
 {
     if (ctx == nullptr || text == nullptr || n <= 0 || out == nullptr) {
 	return false;
@@ -598,16 +613,17 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
 	return true;
     }
     bool cached = n <= kZqShapeCacheBytes;
-    if (cached && FindShaped(ctx, text, n, out)) {
+    ByteRange wanted{std::max(from, 0), std::min(to, n)};
+    if (cached && FindShaped(ctx, text, n, wanted, out)) {
 	return true;
     }
     thread_local Decoded decoded;
     Decode(text, n, decoded);
     if (!decoded.cps.empty()) {
-	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, out);
+	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, wanted, out);
     }
     if (cached) {
-	CacheShaped(ctx, text, n, *out);
+	CacheShaped(ctx, text, n, wanted, *out);
     }
     return true;
 }
@@ -694,8 +710,16 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
 {
     thread_local ZqShapedText shaped;
     *w = 0;
-    if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple)
-	    || shaped.glyphs.empty()) {
+    /*
+     * Only glyphs that reach into the range count, by their advances; whether
+     * the string has any glyph at all is asked of the whole of it.
+     */
+    bool ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple,
+	    start, start + length);
+    if (ok && shaped.glyphs.empty() && (start > 0 || start + length < numBytes)) {
+	ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple);
+    }
+    if (!ok || shaped.glyphs.empty()) {
 	/*
 	 * Nothing drawable (only dropped or undecodable bytes): "at least
 	 * one" still takes a step, so that callers that break text into

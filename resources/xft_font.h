@@ -15,6 +15,7 @@
 #include <X11/Xft/Xft.h>
 #include <hb.h>
 
+#include <climits>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -52,6 +53,9 @@ constexpr size_t kZqShapeCacheGlyphs = 16384;
 struct ZqShapeSlot {
     std::string text;
     ZqBidiBase base = ZqBidiBase::FromText; /* the direction it was resolved in */
+    /* The bytes whose items were shaped: [from, to). */
+    int from = 0;
+    int to = 0;
     ZqShapedText result;
     unsigned long lastUse = 0; /* 0: empty */
 };
@@ -170,9 +174,15 @@ int ZqpFaceHasChar(const ZqXftFace &face, uint32_t c);
 bool ZqpIsSimpleText(const char *text, int numBytes);
 int ZqpCharAdvance(ZqXftFont *fontPtr, uint32_t c);
 int ZqpCharFace(ZqXftFont *fontPtr, uint32_t c, unsigned *glyphPtr);
-/* Simple text is shaped too when evenSimple is set (as part of a string that is not). */
+/*
+ * Simple text is shaped too when evenSimple is set (as part of a string that
+ * is not). With bytes [from, to) given, only the items that reach into them
+ * are shaped: their glyphs come out as in the whole string's shaping, but
+ * each item's x is counted from where the items shaped before it end.
+ */
 bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
-	int numBytes, ZqShapedText *out, bool evenSimple = false);
+	int numBytes, ZqShapedText *out, bool evenSimple = false, int from = 0,
+	int to = INT_MAX);
 int ZqpDecodeChar(const char *p, int remaining, uint32_t *cPtr);
 
 #endif
