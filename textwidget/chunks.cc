@@ -19,6 +19,7 @@
 #include <climits>
 #include <cmath>
 #include <clocale>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -831,6 +832,23 @@ static bool MayStartRightToLeft(const char *p)
     }
 }
 
+/* Sixteen bytes, compared byte by byte. */
+typedef unsigned char ZqBytes16 __attribute__((vector_size(16)));
+
+/* Whether any of the 16 bytes from p may start one, as MayStartRightToLeft (reads 17 bytes). */
+static bool AnyMayStartRightToLeft(const char *p)
+{
+    ZqBytes16 lead, next;
+    std::memcpy(&lead, p, sizeof(lead));
+    std::memcpy(&next, p + 1, sizeof(next));
+    auto hit = ((lead >= 0xD7) & (lead <= 0xE1)) | (lead == 0xED)
+	    | ((lead == 0xD6) & (next >= 0x90)) | ((lead == 0xE2) & ((next == 0x80) | (next == 0x81)))
+	    | ((lead == 0xEF) & (next >= 0xAC) & (next <= 0xBB)) | ((lead == 0xF0) & (next <= 0x90));
+    uint64_t halves[2];
+    std::memcpy(halves, &hit, sizeof(halves));
+    return (halves[0] | halves[1]) != 0;
+}
+
 /*
  * Whether the renderer may draw the text out of logical order: it is not
  * simple text (measured glyph by glyph) and holds a strong right-to-left
@@ -846,6 +864,10 @@ bool MayReorder(const char *p, Tcl_Size n)
     }
     const char *end = p + n;
     while (p < end) {
+	if (end - p > 16 && !AnyMayStartRightToLeft(p)) {
+	    p += 16;
+	    continue;
+	}
 	if (!MayStartRightToLeft(p)) {
 	    p++;
 	    continue;
