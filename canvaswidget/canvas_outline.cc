@@ -302,6 +302,19 @@ void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display 
 	    OutlineDashList(canvas, item, o), advance);
 }
 
+void ZqDrawOutlineCanvasPath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o,
+	Display *display, Drawable drawable, const double *coordPtr, int numPoints,
+	double lineWidth, int x, int y, int width, int height)
+{
+    std::vector<XPoint> points;
+    std::vector<ZqPathRun> runs;
+    ZqCanvasPathToRuns(canvas, numPoints, coordPtr, lineWidth, points, runs);
+    for (const ZqPathRun &run : runs) {
+	ZqDrawOutlinePath(canvas, item, o, display, drawable, points.data() + run.first,
+		run.count, x, y, width, height, run.advance);
+    }
+}
+
 /* Appends the PostScript that strokes the path already emitted: width,
  * dashes, colour and the stroke (clipped through a stipple when set). */
 int Zq_CanvasPsOutline(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o)

@@ -214,6 +214,7 @@ void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawabl
     short x1, y1, x2, y2;
     Zq_CanvasDrawableCoords(canvas, r->box[0], r->box[1], &x1, &y1);
     Zq_CanvasDrawableCoords(canvas, r->box[2], r->box[3], &x2, &y2);
+    bool collapsed = x1 == x2 || y1 == y2;
     WidenCollapsed(r->box[0], r->box[2], x1, x2);
     WidenCollapsed(r->box[1], r->box[3], y1, y2);
     unsigned w = static_cast<unsigned>(x2 - x1), h = static_cast<unsigned>(y2 - y1);
@@ -237,11 +238,12 @@ void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawabl
     }
     if (GC gc = r->outline.gc) {
 	Zq_ChangeOutlineGC(canvas, item, &r->outline);
-	if (rect && ZqItemLookDash(canvas, item, &r->outline)->number != 0) {
+	if (rect && !collapsed && ZqItemLookDash(canvas, item, &r->outline)->number != 0) {
 	    /* The server draws a rectangle as this closed path. */
-	    const XPoint path[5] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
-	    ZqDrawOutlinePath(canvas, item, &r->outline, display, drawable, path, 5, x, y, width,
-		    height);
+	    const double *b = r->box;
+	    const double path[10] = {b[0], b[1], b[2], b[1], b[2], b[3], b[0], b[3], b[0], b[1]};
+	    ZqDrawOutlineCanvasPath(canvas, item, &r->outline, display, drawable, path, 5,
+		    ZqShapeWidth(canvas, item, &r->outline), x, y, width, height);
 	} else if (rect) {
 	    XDrawRectangle(display, drawable, gc, x1, y1, w, h);
 	} else {

@@ -228,12 +228,15 @@ long long WholePixels(double length)
 } // namespace
 
 void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
-	std::vector<XPoint> &out, std::vector<ZqPathRun> &runs)
+	double lineWidth, std::vector<XPoint> &out, std::vector<ZqPathRun> &runs)
 {
     out.clear();
     runs.clear();
-    const double lo[2] = {canvas->drawableXOrigin - 1000.0, canvas->drawableYOrigin - 1000.0};
-    const double hi[2] = {lo[0] + 32000.0, lo[1] + 32000.0};
+    /* Room for a cap or a miter (at most 5.3 widths from its point) of
+     * what is left out, within the 16-bit range. */
+    double margin = std::clamp(1000.0 + 6.0 * lineWidth, 1000.0, 16000.0);
+    const double lo[2] = {canvas->drawableXOrigin - margin, canvas->drawableYOrigin - margin};
+    const double hi[2] = {canvas->drawableXOrigin + 31000.0, canvas->drawableYOrigin + 31000.0};
     double along = 0.0;
     bool open = false;
     for (int i = 0; i + 1 < numPoints; i++) {

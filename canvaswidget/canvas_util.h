@@ -40,12 +40,24 @@ struct ZqPathRun {
 
 /*
  * Converts a path to drawable points in runs: the stretches of its
- * segments within the square that ZqCanvasPathToPoints clips to, each
- * with the length of path before it, so that a dash pattern goes on where
- * a stretch outside the square left it. All inside gives one run of the
- * points ZqCanvasPathToPoints gives.
+ * segments within the square that ZqCanvasPathToPoints clips to (reaching
+ * further above and left of the drawable for a wide line, so that what is
+ * left out cannot reach the drawable), each with the length of path
+ * before it, so that a dash pattern goes on where a stretch outside the
+ * square left it. All inside gives one run of the points
+ * ZqCanvasPathToPoints gives.
  */
 void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
-	std::vector<XPoint> &out, std::vector<ZqPathRun> &runs);
+	double lineWidth, std::vector<XPoint> &out, std::vector<ZqPathRun> &runs);
+
+/*
+ * Draws the outline along the path of canvas coordinates, prepared by
+ * Zq_ChangeOutlineGC, for the band x, y, width, height being redrawn: a
+ * dashed path in the runs ZqCanvasPathToRuns gives, its dashes where the
+ * canvas has them however far it reaches and wherever the view is.
+ */
+void ZqDrawOutlineCanvasPath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o,
+	Display *display, Drawable drawable, const double *coordPtr, int numPoints,
+	double lineWidth, int x, int y, int width, int height);
 
 #endif

@@ -598,25 +598,6 @@ void LineDrawablePoints(Zq_Canvas *canvas, ZqLineShape *line, DrawablePoints &po
     points.SetSize(ZqCanvasPathToPoints(canvas, n, line->xy, out));
 }
 
-/*
- * Draws a dashed line of straight segments in the runs that lie within
- * the drawable's reach, each going on with the dash pattern where the
- * path before it left it, so the dashes stay where the canvas has them
- * however far the line reaches and wherever the view is.
- */
-void DrawDashedRuns(Zq_Canvas *canvas, Zq_Item *item, ZqLineShape *line, Display *display,
-	Drawable drawable, const int *band)
-{
-    std::vector<XPoint> points;
-    std::vector<ZqPathRun> runs;
-    ZqCanvasPathToRuns(canvas, static_cast<int>(line->pointCount), line->xy, points, runs);
-    for (const ZqPathRun &run : runs) {
-	ZqDrawOutlinePath(canvas, item, &line->outline, display, drawable,
-		points.data() + run.first, run.count, band[0], band[1], band[2], band[3],
-		run.advance);
-    }
-}
-
 void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
 	int y, int width, int height)
 {
@@ -636,8 +617,8 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
     }
     GC gc = line->outline.gc;
     if (dashedPath) {
-	const int band[4] = {x, y, width, height};
-	DrawDashedRuns(canvas, item, line, display, drawable, band);
+	ZqDrawOutlineCanvasPath(canvas, item, &line->outline, display, drawable, line->xy,
+		static_cast<int>(line->pointCount), w, x, y, width, height);
     } else if (points.size() >= 2) {
 	ZqDrawOutlinePath(canvas, item, &line->outline, display, drawable, points.data(),
 		points.size(), x, y, width, height);
