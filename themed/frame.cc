@@ -44,6 +44,7 @@ struct ZqsLabelframe {
     Zqs_Manager *mgr;
     Zqs_Layout *labelLayout; /* null until a get-layout made one */
     Zqs_Box labelParcel;     /* where the label goes, set by the layout procedure */
+    Tcl_Obj *lostLabel;	     /* a label window the configure lost, till it reports it */
 };
 
 constexpr int kLabelWidgetChanged = 0x100;
@@ -358,6 +359,10 @@ void LabelframeInitialize(Tcl_Interp *, void *record)
 void LabelframeCleanup(void *record)
 {
     auto *lf = static_cast<ZqsLabelframe *>(record);
+    if (lf->lostLabel) {
+	Tcl_DecrRefCount(lf->lostLabel);
+	lf->lostLabel = nullptr;
+    }
     Zqs_DeleteManager(lf->mgr);
     lf->mgr = nullptr;
     if (lf->labelLayout) {
@@ -410,8 +415,9 @@ void RaiseLabel(ZqsLabelframe *lf, Zq_Window *label)
  * labelframe: the new window is kept alive and checked, and nothing more
  * is done once the labelframe is gone. A binding of the old one that
  * chooses a label window of its own chose last: that one stays, alone.
+ * Says whether the window asked for (if any) is the label afterwards.
  */
-void ChangeLabelWidget(ZqsLabelframe *lf)
+[[nodiscard]] bool ChangeLabelWidget(ZqsLabelframe *lf)
 {
     Zq_Window *label = lf->labelWidget;
     if (label) {
@@ -426,19 +432,20 @@ void ChangeLabelWidget(ZqsLabelframe *lf)
 	    lf->labelWidget = label;
 	}
     }
+    bool held = label == nullptr;
     if (label && !replaced && !Destroyed(lf)) {
 	if (label->flags & ZQ_ALREADY_DEAD) {
 	    lf->labelWidget = nullptr;
-	} else {
-	    if (Zqs_InsertContent(lf->mgr, 0, label, nullptr) && !Destroyed(lf)
-		    && lf->labelWidget == label) {
-		RaiseLabel(lf, label);
-	    }
+	} else if (Zqs_InsertContent(lf->mgr, 0, label, nullptr) && !Destroyed(lf)
+		&& lf->labelWidget == label) {
+	    RaiseLabel(lf, label);
+	    held = true;
 	}
     }
     if (label) {
 	Tcl_Release(label);
     }
+    return held;
 }
 
 int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
@@ -461,10 +468,23 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
 	return TCL_OK; /* the size request ran bindings; the core reports the destruction */
     }
     if (mask & kLabelWidgetChanged) {
+	/*
+	 * A label window lost on the way is reported by the post-configure
+	 * step: failing here would put the old label's value back, which
+	 * the labelframe no longer holds.
+	 */
+	Tcl_Obj *name = lf->labelWidget ? Tcl_NewStringObj(Zq_PathName(lf->labelWidget), -1)
+					: nullptr;
 	Tcl_Preserve(lf);
-	ChangeLabelWidget(lf);
+	bool held = ChangeLabelWidget(lf);
 	bool gone = Destroyed(lf);
 	Tcl_Release(lf);
+	if (!held && !gone && name) {
+	    lf->lostLabel = name;
+	    Tcl_IncrRefCount(name);
+	} else if (name) {
+	    Tcl_BounceRefCount(name);
+	}
 	if (gone) {
 	    return TCL_OK; /* the core reports the destruction */
 	}
@@ -474,6 +494,21 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
 	Zqs_ManagerLayoutChanged(lf->mgr);
     }
     return TCL_OK;
+}
+
+/* Reports the label window the configure lost: {ZQS GEOMETRY LOST}. */
+int LabelframePostConfigure(Tcl_Interp *interp, void *record, int)
+{
+    auto *lf = static_cast<ZqsLabelframe *>(record);
+    Tcl_Obj *name = lf->lostLabel;
+    if (name == nullptr) {
+	return TCL_OK;
+    }
+    lf->lostLabel = nullptr;
+    Zqs_RedisplayWidget(&lf->frame.core);
+    int code = ZqsContentLostError(interp, Tcl_GetString(name), "use");
+    Tcl_DecrRefCount(name);
+    return code;
 }
 
 void LabelframeDisplay(void *record, Drawable d)
@@ -511,7 +546,7 @@ const Zqs_WidgetSpec labelframeWidgetSpec = {
 	LabelframeInitialize,
 	LabelframeCleanup,
 	LabelframeConfigure,
-	Zqs_NullPostConfigure,
+	LabelframePostConfigure,
 	LabelframeGetLayout,
 	LabelframeSize,
 	LabelframeDoLayout,

@@ -535,9 +535,9 @@ int Zqs_Maintainable(Tcl_Interp *interp, Zq_Window *win, Zq_Window *container)
 
 } // extern "C"
 
-int ZqsContentLostError(Tcl_Interp *interp, const char *pathName)
+int ZqsContentLostError(Tcl_Interp *interp, const char *pathName, const char *verb)
 {
     ZqSetError(interp, {"ZQS", "GEOMETRY", "LOST"},
-	    "can't add \"%s\": its old manager's bindings destroyed or took it", pathName);
+	    "can't %s \"%s\": its old manager's bindings destroyed or took it", verb, pathName);
     return TCL_ERROR;
 }

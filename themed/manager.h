@@ -59,12 +59,13 @@ ZQ_EXTERN int Zqs_InsertContent(Zqs_Manager *mgr, Tcl_Size index, Zq_Window *win
 	void *clientData);
 
 /*
- * The error of an add whose window the old manager's bindings destroyed,
+ * The error of an add (or of the command the verb names) whose window the
+ * old manager's bindings destroyed,
  * gave to another holder or removed again, or whose container they
  * destroyed: TCL_ERROR with {ZQS GEOMETRY LOST}. The caller copies the
  * path name before the insertion, since a destroyed window loses it.
  */
-int ZqsContentLostError(Tcl_Interp *interp, const char *pathName);
+int ZqsContentLostError(Tcl_Interp *interp, const char *pathName, const char *verb = "add");
 /* Removes the content at the index and declares no manager for its window. */
 ZQ_EXTERN void Zqs_ForgetContent(Zqs_Manager *mgr, Tcl_Size index);
 /* Moves the entry at from to to, the entries between shifting toward the gap. */
