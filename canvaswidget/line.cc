@@ -598,6 +598,15 @@ void LineDrawablePoints(Zq_Canvas *canvas, ZqLineShape *line, DrawablePoints &po
     points.SetSize(ZqCanvasPathToPoints(canvas, n, line->xy, out));
 }
 
+/* Whether the line's drawable points are its canvas points converted one by
+ * one: straight, or smoothed by a built-in method (whose two outputs come
+ * from the same curve points). */
+bool SmoothedAlike(const ZqLineShape *line)
+{
+    return !IsSmoothed(line) || line->smooth->coordProc == ZqMakeBezierCurve
+	    || line->smooth->coordProc == ZqMakeRawCurve;
+}
+
 void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
 	int y, int width, int height)
 {
@@ -606,7 +615,7 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
 	return;
     }
     double w = ZqItemLookWidth(canvas, item, &line->outline, false);
-    bool dashedPath = line->pointCount >= 2 && !IsSmoothed(line)
+    bool dashedPath = line->pointCount >= 2 && SmoothedAlike(line)
 	    && ZqItemLookDash(canvas, item, &line->outline)->number != 0;
     DrawablePoints points;
     if (!dashedPath) {
@@ -617,8 +626,10 @@ void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dr
     }
     GC gc = line->outline.gc;
     if (dashedPath) {
-	ZqDrawOutlineCanvasPath(canvas, item, &line->outline, display, drawable, line->xy,
-		static_cast<int>(line->pointCount), w, x, y, width, height);
+	CanvasPoints path;
+	LineCanvasPoints(canvas, line, path);
+	ZqDrawOutlineCanvasPath(canvas, item, &line->outline, display, drawable, path.data(),
+		path.size(), w, x, y, width, height);
     } else if (points.size() >= 2) {
 	ZqDrawOutlinePath(canvas, item, &line->outline, display, drawable, points.data(),
 		points.size(), x, y, width, height);
