@@ -566,7 +566,9 @@ int AdoptCreated(ZqTextEmbWinClient *client, const char *name)
     std::string script = SubstituteCreate(Tcl_GetString(seg->body.ew.create),
 	    Zq_PathName(textPtr->win));
     ZqScriptGuard guard(interp, nullptr, client);
+    client->createRunning = 1;
     int code = guard.Eval(script.c_str());
+    client->createRunning = 0;
     if (!guard.InterpAlive()) {
 	return ZqTextLeft::kGone;
     }
@@ -605,7 +607,8 @@ void QueueCreate(ZqText *textPtr, ZqTextSegment *seg)
     if (client == nullptr) {
 	client = NewClient(seg, textPtr);
     }
-    if (!client->createPending) {
+    /* A script that lays its own line out (see, sync, update) does not run itself again. */
+    if (!client->createPending && !client->createRunning) {
 	EnqueueCreate(client);
     }
 }
@@ -935,6 +938,8 @@ ZqTextLeft ZqTextRunQueuedCreates(ZqText *textPtr, Tcl_Size round, bool *ranPtr)
 	case ZqTextLeft::kChanged: left = ZqTextLeft::kChanged; break;
 	case ZqTextLeft::kIntact: break;
 	}
+	/* The script's result is no answer of the command that ran it. */
+	Tcl_ResetResult(textPtr->interp);
     }
 }
 

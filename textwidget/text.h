@@ -310,6 +310,7 @@ struct ZqTextEmbWinClient {
     int chunkCount;		 /* chunks of this peer showing the segment */
     unsigned char displayed;	 /* placed since the count last fell to 0 */
     unsigned char createPending; /* the -create script is queued for idle time */
+    unsigned char createRunning; /* the -create script runs (it is not queued again) */
     unsigned char freed;	 /* let go of; the memory waits for Tcl_Release */
     ZqTextSegment *parent;	 /* the window segment */
     ZqTextEmbWinClient *next;
