@@ -193,12 +193,7 @@ bool IsDropped(uint32_t c)
 	    || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD;
 }
 
-/* The kept code points of a string and the byte where each one ends. */
-struct Decoded {
-    std::vector<uint32_t> cps;
-    std::vector<int> ends;
-    int StartOf(int i) const { return i == 0 ? 0 : ends[static_cast<size_t>(i - 1)]; }
-};
+using Decoded = ZqDecodedText;
 
 void Decode(const char *text, int n, Decoded &d)
 {
@@ -617,7 +612,8 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
     if (cached && FindShaped(ctx, text, n, wanted, out)) {
 	return true;
     }
-    thread_local Decoded decoded;
+    /* The font's own buffer, not a thread's: its address is not looked up at each use. */
+    Decoded &decoded = ctx->decoded;
     Decode(text, n, decoded);
     if (!decoded.cps.empty()) {
 	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, wanted, out);

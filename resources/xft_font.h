@@ -76,13 +76,21 @@ struct ZqShapedItem {
     int advance = 0;
 };
 
+/* The kept code points of a string and the byte where each one ends. */
+struct ZqDecodedText {
+    std::vector<uint32_t> cps;
+    std::vector<int> ends;
+    int StartOf(int i) const { return i == 0 ? 0 : ends[static_cast<size_t>(i - 1)]; }
+};
+
 struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
     unsigned long uses = 0;
     size_t glyphs = 0; /* held by all slots */
     std::unordered_map<std::string, ZqShapedItem> items;
-    std::string itemKey; /* the key of the item being shaped */
+    std::string itemKey;   /* the key of the item being shaped */
+    ZqDecodedText decoded; /* the string being shaped */
 };
 
 struct ZqXftFace {
