@@ -1073,13 +1073,11 @@ static void PlaceStipples(ZqText *textPtr, ZqTextDLine *dlPtr, int top)
     }
 }
 
-/* Fills a line's band with the background and the margin colours. */
+/* Fills the margins of a line's band with their colours, over the tags' backgrounds. */
 static void DisplayLineMargins(ZqText *textPtr, ZqTextDLine *dlPtr, const Band &band,
 	Pixmap pixmap)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    int width = Zq_Width(textPtr->win);
-    Zq_Fill3DRectangle(textPtr->win, pixmap, textPtr->border, 0, 0, width, band.height, 0, 0);
     int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
     if (dlPtr->lMarginColor != nullptr) {
 	Zq_Fill3DRectangle(textPtr->win, pixmap, dlPtr->lMarginColor, 0, 0,
@@ -1109,8 +1107,10 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
     if (band.top != 0) {
 	PlaceStipples(textPtr, dlPtr, band.top);
     }
-    DisplayLineMargins(textPtr, dlPtr, band, pixmap);
+    Zq_Fill3DRectangle(textPtr->win, pixmap, textPtr->border, 0, 0, Zq_Width(textPtr->win),
+	    band.height, 0, 0);
     DisplayLineBackground(textPtr, dlPtr, prevPtr, band, pixmap);
+    DisplayLineMargins(textPtr, dlPtr, band, pixmap);
     int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
     int height = dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow;
     long long textY = static_cast<long long>(dlPtr->spaceAbove) - band.top;
