@@ -207,6 +207,17 @@ XPoint PointAt(const Segment &s, long t)
     return XPoint{static_cast<short>(x), static_cast<short>(y)};
 }
 
+/* Whether every point lies in the area, so that nothing of the path can be cut away. */
+bool AllInArea(const XPoint *points, size_t count, const ZqStrokeArea &area)
+{
+    for (size_t i = 0; i < count; i++) {
+	if (!Near(points[i].x, points[i].y, area, 0)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
 } // namespace
 
 bool ZqCutStrokeToArea(const XPoint *points, size_t count, const ZqStrokeArea &area,
@@ -262,6 +273,10 @@ void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint
 	size_t count, const ZqStrokeArea &area, const std::vector<char> &dashes,
 	long long advance)
 {
+    if (dashes.empty() || (advance == 0 && AllInArea(points, count, area))) {
+	ZqDrawPolyline(display, drawable, gc, points, count);
+	return;
+    }
     XGCValues v;
     long period = 0;
     for (char d : dashes) {
