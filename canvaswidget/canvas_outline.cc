@@ -307,9 +307,9 @@ void ZqDrawOutlineCanvasPath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o,
 	double lineWidth, int x, int y, int width, int height)
 {
     std::vector<XPoint> points;
-    std::vector<ZqPathRun> runs;
+    std::vector<ZqStrokeRun> runs;
     ZqCanvasPathToRuns(canvas, numPoints, coordPtr, lineWidth, points, runs);
-    for (const ZqPathRun &run : runs) {
+    for (const ZqStrokeRun &run : runs) {
 	ZqDrawOutlinePath(canvas, item, o, display, drawable, points.data() + run.first,
 		run.count, x, y, width, height, run.advance);
     }

@@ -228,7 +228,7 @@ long long WholePixels(double length)
 } // namespace
 
 void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
-	double lineWidth, std::vector<XPoint> &out, std::vector<ZqPathRun> &runs)
+	double lineWidth, std::vector<XPoint> &out, std::vector<ZqStrokeRun> &runs)
 {
     out.clear();
     runs.clear();

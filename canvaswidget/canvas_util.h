@@ -5,6 +5,7 @@
 #define ZQ_CANVASWIDGET_CANVAS_UTIL_H
 
 #include "canvas.h"
+#include "canvas_stroke.h"
 
 /* Rounds half away from zero and clamps to the 16-bit range. */
 short ZqCanvasRoundClamp(double v);
@@ -30,25 +31,17 @@ void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display 
 	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width,
 	int height, long long advance = 0);
 
-/* A stretch of a path converted for drawing: points [first, first + count)
- * of the output, starting `advance` pixels (rounded) along the path. */
-struct ZqPathRun {
-    size_t first;
-    size_t count;
-    long long advance;
-};
-
 /*
  * Converts a path to drawable points in runs: the stretches of its
  * segments within the square that ZqCanvasPathToPoints clips to (reaching
  * further above and left of the drawable for a wide line, so that what is
  * left out cannot reach the drawable), each with the length of path
- * before it, so that a dash pattern goes on where a stretch outside the
- * square left it. All inside gives one run of the points
- * ZqCanvasPathToPoints gives.
+ * before it in whole pixels, so that a dash pattern goes on where a
+ * stretch outside the square left it. All inside gives one run of the
+ * points ZqCanvasPathToPoints gives.
  */
 void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
-	double lineWidth, std::vector<XPoint> &out, std::vector<ZqPathRun> &runs);
+	double lineWidth, std::vector<XPoint> &out, std::vector<ZqStrokeRun> &runs);
 
 /*
  * Draws the outline along the path of canvas coordinates, prepared by
