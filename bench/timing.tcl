@@ -2,7 +2,8 @@
 #
 #	Timing helpers the benchmark scripts share: the median of a list of
 #	times, the wall time of a script in milliseconds, the CPU time of
-#	the calling thread and the process's resident size.
+#	the calling thread, the process's resident size and the redraws of a
+#	themed widget.
 
 # The middle value of a list of numbers (the upper one of the two middle
 # values when the count is even).
@@ -35,4 +36,19 @@ proc resident {} {
     close $f
     regexp {VmRSS:\s+(\d+) kB} $status -> kb
     expr {$kb * 1024}
+}
+
+# The wall times in milliseconds of `runs` redraws of the themed widget w,
+# each after a change of its active state, the X server's drawing included
+# (each ends with a round trip, whose reply waits until the server drew).
+proc themedRedrawTimes {w runs} {
+    set times {}
+    for {set r 0} {$r < $runs} {incr r} {
+	lappend times [ms {
+	    $w state [expr {$r % 2 ? "!active" : "active"}]
+	    update idletasks
+	    winfo pointerxy .
+	}]
+    }
+    return $times
 }

@@ -31,15 +31,7 @@ update
 foreach kind {bitmap photo} style {Stripe.TFrame StripePhoto.TFrame} {
     .f configure -style $style
     update
-    set times {}
-    for {set r 0} {$r < $runs} {incr r} {
-	lappend times [ms {
-	    .f state [expr {$r % 2 ? "!active" : "active"}]
-	    update idletasks
-	    # A round trip: the reply waits until the server has drawn.
-	    winfo pointerxy .
-	}]
-    }
+    set times [themedRedrawTimes .f $runs]
     puts [format "%s element %dx%d: redraw %.2f ms (median of %d)" $kind $size $size \
 	[median $times] $runs]
 }

@@ -29,15 +29,7 @@ set first [ms {
     update
     winfo pointerxy .
 }]
-set times {}
-for {set r 0} {$r < $runs} {incr r} {
-    lappend times [ms {
-	.f state [expr {$r % 2 ? "!active" : "active"}]
-	update idletasks
-	# A round trip: the reply waits until the server has drawn.
-	winfo pointerxy .
-    }]
-}
+set times [themedRedrawTimes .f $runs]
 puts [format "image element %dx%d: first draw %.1f ms, redraw %.1f ms (median of %d)" \
     $size $size $first [median $times] $runs]
 exit 0
