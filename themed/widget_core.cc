@@ -227,6 +227,15 @@ int WidgetInstanceObjCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
     auto *core = static_cast<Zqs_WidgetCore *>(clientData);
+    if (core->flags & ZQS_WIDGET_DESTROYED) {
+	/*
+	 * Deleting the command of a destroyed widget runs its delete traces,
+	 * whose scripts may still call it: its options, layout and managed
+	 * content are gone already.
+	 */
+	ZqsSetDestroyedError(interp);
+	return TCL_ERROR;
+    }
     /* The window too: a configure that destroys the widget frees the old values with it. */
     ZqPreserved keep(core), keepWin(core->win);
     return Zqs_InvokeEnsemble(core->widgetSpec->commands, 1, core, interp, objc, objv);
