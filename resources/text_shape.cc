@@ -707,11 +707,16 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
     thread_local ZqShapedText shaped;
     *w = 0;
     /*
-     * Only glyphs that reach into the range count, by their advances; whether
-     * the string has any glyph at all is asked of the whole of it.
+     * Only glyphs that reach into the range count, by their advances. A piece
+     * of a longer string (evenSimple), whose context either side is measured
+     * in other pieces, and a string too long to be cached shape only their
+     * items that do. Any other string is shaped whole: drawing it and
+     * measuring its other ranges then find it cached. Whether the string has
+     * any glyph at all is asked of the whole of it.
      */
+    bool part = evenSimple || numBytes > kZqShapeCacheBytes;
     bool ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple,
-	    start, start + length);
+	    part ? start : 0, part ? start + length : INT_MAX);
     if (ok && shaped.glyphs.empty() && (start > 0 || start + length < numBytes)) {
 	ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple);
     }
