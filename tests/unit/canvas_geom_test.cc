@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -315,4 +317,92 @@ TEST(CanvasUtil, PathToPointsClipsFarPointsOntoTheSquare)
     EXPECT_EQ(out[2].x, 31000);
     EXPECT_EQ(out[2].y, 100);
     EXPECT_EQ(out[3].x, -100);
+}
+
+/* The runs of a path as {first point, count, advance} and its points. */
+struct RunCase {
+    const char *what;
+    std::vector<double> coords;
+    double width;
+    std::vector<ZqStrokeRun> runs;
+    std::vector<std::pair<short, short>> points;
+};
+
+TEST(CanvasUtil, PathToRunsKeepsTheLengthBeforeEachRun)
+{
+    Zq_Canvas canvas;
+    std::memset(&canvas, 0, sizeof canvas);
+    canvas.drawableXOrigin = 100;
+    canvas.drawableYOrigin = 0;
+    const RunCase cases[] = {
+	    {"all inside: the points themselves", {100.4, 10, 200, 20, 150, 60}, 1,
+		    {{0, 3, 0}},
+		    {{0, 10}, {100, 20}, {50, 60}}},
+	    {"in from far left: the length cut off leads", {-50000, 0, 500, 0}, 1,
+		    {{0, 2, 50000 - 906}},
+		    {{-1006, 0}, {400, 0}}},
+	    {"out past the right side and back: two runs, no run along the side",
+		    {0, 0, 100000, 0, 100000, 100, 0, 100}, 1,
+		    {{0, 2, 0}, {2, 2, 100000 + 100 + 100000 - 31100}},
+		    {{-100, 0}, {31000, 0}, {31000, 100}, {-100, 100}}},
+	    {"a wide line: the square reaches further left", {-50000, 0, 500, 0}, 400,
+		    {{0, 2, 50000 - 3300}},
+		    {{-3400, 0}, {400, 0}}},
+	    {"wholly outside: no run", {-90000, 5, -80000, 5}, 1, {}, {}},
+    };
+    for (const RunCase &c : cases) {
+	std::vector<XPoint> out;
+	std::vector<ZqStrokeRun> runs;
+	ZqCanvasPathToRuns(&canvas, static_cast<int>(c.coords.size() / 2), c.coords.data(),
+		c.width, out, runs);
+	ASSERT_EQ(runs.size(), c.runs.size()) << c.what;
+	for (size_t i = 0; i < runs.size(); i++) {
+	    EXPECT_EQ(runs[i].first, c.runs[i].first) << c.what;
+	    EXPECT_EQ(runs[i].count, c.runs[i].count) << c.what;
+	    EXPECT_EQ(runs[i].advance, c.runs[i].advance) << c.what;
+	}
+	ASSERT_EQ(out.size(), c.points.size()) << c.what;
+	for (size_t i = 0; i < out.size(); i++) {
+	    EXPECT_EQ(out[i].x, c.points[i].first) << c.what << " point " << i;
+	    EXPECT_EQ(out[i].y, c.points[i].second) << c.what << " point " << i;
+	}
+    }
+}
+
+/* Where cuts fall: {whole?, runs as {first, count, advance}, first point of the first run}. */
+TEST(CanvasStroke, CutsFallOnlyWhereTheServerDrawsTheSameOnBothSides)
+{
+    const ZqStrokeArea area{0, 0, 100, 50};
+    const ZqStrokeStyle butt{3, CapButt, JoinRound};
+    struct Case {
+	const char *what;
+	std::vector<XPoint> path;
+	bool cut;
+	size_t runs;
+	long long advance;
+	XPoint start;
+    } cases[] = {
+	    {"a long horizontal line: cut 2 px beyond the area", {{-20000, 10}, {20000, 10}}, true, 1,
+		    20000 - 2, {-2, 10}},
+	    {"a slanted segment of a whole length first: cut at its end",
+		    {{-4000, -4000 + 10}, {-1000, 10}, {20000, 10}}, true, 1, 5000 + 1000 - 2, {-2, 10}},
+	    {"a slanted segment of no whole length first: the run starts at the path's start",
+		    {{-3000, -4001 + 10}, {-1000, 10}, {20000, 10}}, true, 1, 0, {-3000, -3991}},
+	    {"a closed path joining in the area: drawn whole", {{50, 10}, {20000, 10}, {20000, 40}, {50, 10}},
+		    false, 0, 0, {0, 0}},
+	    {"nothing near the area: no run", {{-20000, 500}, {20000, 500}}, true, 0, 0, {0, 0}},
+	    {"within the area: drawn whole", {{1, 1}, {99, 49}}, false, 0, 0, {0, 0}},
+    };
+    for (const Case &c : cases) {
+	std::vector<XPoint> out;
+	std::vector<ZqStrokeRun> runs;
+	bool cut = ZqCutStrokeToArea(c.path.data(), c.path.size(), area, butt, out, runs);
+	ASSERT_EQ(cut, c.cut) << c.what;
+	ASSERT_EQ(runs.size(), c.runs) << c.what;
+	if (!runs.empty()) {
+	    EXPECT_EQ(runs[0].advance, c.advance) << c.what;
+	    EXPECT_EQ(out[runs[0].first].x, c.start.x) << c.what;
+	    EXPECT_EQ(out[runs[0].first].y, c.start.y) << c.what;
+	}
+    }
 }
