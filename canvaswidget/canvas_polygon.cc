@@ -6,6 +6,7 @@
  * display; hit tests; PostScript; point editing; transformations. */
 
 #include "canvas_shapes.h"
+#include "item_look.h"
 
 #include "../core/errors.h"
 #include "../core/x_limits.h"
@@ -327,13 +328,20 @@ void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *
     }
 }
 
-/* Fills the polygon, then draws its outline for the band being redrawn. */
+/* Fills the polygon, then draws its outline for the band being redrawn: a
+ * dashed one along the canvas path, so that its dashes stay where the
+ * canvas has them however far it reaches. */
 void DrawStraight(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
 	Drawable drawable, const int *band)
 {
     int n = static_cast<int>(p->pointCount);
     ZqFillPolygon(canvas, p->xy, n, display, drawable, p->fill.fillContext, nullptr);
     if (p->outline.gc == nullptr) {
+	return;
+    }
+    if (ZqItemLookDash(canvas, item, &p->outline)->number != 0) {
+	ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, p->xy, n,
+		ZqShapeWidth(canvas, item, &p->outline), band[0], band[1], band[2], band[3]);
 	return;
     }
     std::vector<XPoint> points(static_cast<size_t>(n));
