@@ -405,7 +405,7 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 static int StrongDirection(int c)
 {
     if ((c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFEFF)
-	    || (c >= 0x10800 && c <= 0x10FFF)) {
+	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF)) {
 	return 1;
     }
     if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x4E00 && c <= 0x9FFF)
@@ -827,7 +827,7 @@ static bool MayStartRightToLeft(const char *p)
     case 0xD6: return next >= 0x90;		    /* U+0590 on */
     case 0xE2: return next == 0x80 || next == 0x81; /* the direction controls */
     case 0xEF: return next >= 0xAC && next <= 0xBB; /* U+FB1D to U+FEFF */
-    case 0xF0: return next <= 0x90;		    /* U+10800 to U+10FFF */
+    case 0xF0: return next <= 0x90 || next == 0x9E; /* U+10800 to 10FFF, U+1E800 to 1EFFF */
     default: return true;
     }
 }
@@ -843,7 +843,7 @@ static bool AnyMayStartRightToLeft(const char *p)
     std::memcpy(&next, p + 1, sizeof(next));
     auto hit = ((lead >= 0xD7) & (lead <= 0xE1)) | (lead == 0xED)
 	    | ((lead == 0xD6) & (next >= 0x90)) | ((lead == 0xE2) & ((next == 0x80) | (next == 0x81)))
-	    | ((lead == 0xEF) & (next >= 0xAC) & (next <= 0xBB)) | ((lead == 0xF0) & (next <= 0x90));
+	    | ((lead == 0xEF) & (next >= 0xAC) & (next <= 0xBB)) | ((lead == 0xF0) & ((next <= 0x90) | (next == 0x9E)));
     uint64_t halves[2];
     std::memcpy(halves, &hit, sizeof(halves));
     return (halves[0] | halves[1]) != 0;
