@@ -41,6 +41,10 @@ struct BaseCharInfo {
     Tcl_DString baseChars;
     int width;	     /* -1 after the run was cut back */
     ZqBidiBase base; /* the direction of the run's logical line */
+    /* 1 + the byte of the run's first letter with a strong direction; 0 until found. */
+    Tcl_Size strongAt;
+    Tcl_Size strongScanned; /* bytes of the run searched for it so far */
+    int strongRtl;	    /* whether that letter is right to left */
 };
 
 /* The base chunk the next character chunk of the line may join. */
@@ -1362,6 +1366,52 @@ bool VisualByteBox(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, Tcl_Size char
     return true;
 }
 
+/*
+ * Whether the run's bytes before end read right to left, as the flag of a
+ * chunk holding all of them would: by their first letter with a strong
+ * direction. The run is searched for it once.
+ */
+bool RunRightToLeftBefore(const CharInfo *ci, Tcl_Size end)
+{
+    BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    const char *string = Tcl_DStringValue(&bci->baseChars);
+    Tcl_Size length = Tcl_DStringLength(&bci->baseChars);
+    while (bci->strongAt == 0 && bci->strongScanned < length) {
+	int c;
+	Tcl_Size n = Tcl_UtfToUniChar(string + bci->strongScanned, &c);
+	int dir = StrongDirection(c);
+	if (dir >= 0) {
+	    bci->strongAt = bci->strongScanned + 1;
+	    bci->strongRtl = dir == 1;
+	}
+	bci->strongScanned += n;
+    }
+    return bci->strongAt != 0 && bci->strongRtl && bci->strongAt - 1 < end;
+}
+
+/*
+ * The box of the chunk's bytes at or past the drawn ones (its newline):
+ * where the run ends in the direction its text reads, the same wherever
+ * marks and tags cut the run into chunks.
+ */
+void PastDrawnBox(const ZqTextDispChunk *chunkPtr, int *xPtr, int *widthPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    Tcl_Size runDrawn = ci->baseOffset + ci->numBytes;
+    int endX;
+    MeasureCharRun(chunkPtr, 0, ci->numBytes, chunkPtr->x, -1, &endX);
+    if (RunRightToLeftBefore(ci, runDrawn)) {
+	*xPtr = ci->baseChunkPtr->x;
+	*widthPtr = 0;
+    } else {
+	*xPtr = endX;
+	*widthPtr = chunkPtr->x + chunkPtr->width - endX;
+    }
+    if (*widthPtr == 0 && runDrawn > 0) {
+	*widthPtr = 1;
+    }
+}
+
 void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y, int,
 	int baseline, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
 {
@@ -1382,6 +1432,10 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
 	charEnd = std::min(charEnd, drawn);
     }
     if (byte < drawn && VisualByteBox(chunkPtr, byte, charEnd, xPtr, widthPtr)) {
+	return;
+    }
+    if (byte >= drawn && ci != nullptr && ci->baseChunkPtr != nullptr) {
+	PastDrawnBox(chunkPtr, xPtr, widthPtr);
 	return;
     }
     int startX;
