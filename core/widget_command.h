@@ -9,6 +9,7 @@
 #ifndef ZQ_CORE_WIDGET_COMMAND_H
 #define ZQ_CORE_WIDGET_COMMAND_H
 
+#include "errors.h"
 #include "preserve.h"
 #include "subcommand.h"
 
@@ -57,6 +58,16 @@ template <typename Record>
 int ZqWidgetCommand(Record *record, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[], const ZqSubcommandRow<Record> *rows, const char *what = "option")
 {
+    if constexpr (requires { record->win; }) {
+	/*
+	 * A destroyed widget's window field is cleared before its command is
+	 * deleted, and the command's delete traces may still call it.
+	 */
+	if (record->win == nullptr) {
+	    ZqSetError(interp, {"ZQ", "WIDGET", "DESTROYED"}, "widget has been destroyed");
+	    return TCL_ERROR;
+	}
+    }
     ZqPreserved keep(record), keepWin(ZqWindowOf(record));
     return ZqDispatchSubcommand(record, interp, objc, objv, rows, what);
 }

@@ -708,8 +708,13 @@ const ZqSubcommandRow<ZqPanedWindow> subcommands[] = {
 int PanedWindowWidgetCmd(void *clientData, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
-    return ZqWidgetCommand(static_cast<ZqPanedWindow *>(clientData), interp, objc, objv,
-	    subcommands, "command");
+    auto *pwPtr = static_cast<ZqPanedWindow *>(clientData);
+    if (pwPtr->flags & ZQ_PW_WIDGET_DELETED) {
+	/* Its command's delete traces run after its panes were let go. */
+	ZqSetError(interp, {"ZQ", "WIDGET", "DESTROYED"}, "widget has been destroyed");
+	return TCL_ERROR;
+    }
+    return ZqWidgetCommand(pwPtr, interp, objc, objv, subcommands, "command");
 }
 
 /* ---- Configuration ------------------------------------------------------------ */
