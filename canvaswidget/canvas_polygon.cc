@@ -328,29 +328,21 @@ void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *
     }
 }
 
-/* Fills the polygon, then draws its outline for the band being redrawn: a
+/* Fills the polygon and draws its outline for the band being redrawn: a
  * dashed one along the canvas path, so that its dashes stay where the
- * canvas has them however far it reaches. */
+ * canvas has them however far it reaches; a solid one with the fill's points. */
 void DrawStraight(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
 	Drawable drawable, const int *band)
 {
     int n = static_cast<int>(p->pointCount);
-    ZqFillPolygon(canvas, p->xy, n, display, drawable, p->fill.fillContext, nullptr);
-    if (p->outline.gc == nullptr) {
-	return;
-    }
-    if (ZqItemLookDash(canvas, item, &p->outline)->number != 0) {
+    bool dashed = p->outline.gc != nullptr
+	    && ZqItemLookDash(canvas, item, &p->outline)->number != 0;
+    ZqFillPolygon(canvas, p->xy, n, display, drawable, p->fill.fillContext,
+	    dashed ? nullptr : p->outline.gc);
+    if (dashed) {
 	ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, p->xy, n,
 		ZqShapeWidth(canvas, item, &p->outline), band[0], band[1], band[2], band[3]);
-	return;
     }
-    std::vector<XPoint> points(static_cast<size_t>(n));
-    for (int i = 0; i < n; i++) {
-	Zq_CanvasDrawableCoords(canvas, p->xy[2 * i], p->xy[2 * i + 1], &points[i].x,
-		&points[i].y);
-    }
-    ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points.data(),
-	    points.size(), band[0], band[1], band[2], band[3]);
 }
 
 void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
