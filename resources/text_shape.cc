@@ -709,12 +709,13 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
     /*
      * Only glyphs that reach into the range count, by their advances. A piece
      * of a longer string (evenSimple), whose context either side is measured
-     * in other pieces, and a string too long to be cached shape only their
-     * items that do. Any other string is shaped whole: drawing it and
-     * measuring its other ranges then find it cached. Whether the string has
-     * any glyph at all is asked of the whole of it.
+     * in other pieces, a string too long to be cached and one of which the
+     * range is a small part shape only their items that do. Any other string
+     * is shaped whole: drawing it and measuring its other ranges then find it
+     * cached. Whether the string has any glyph at all is asked of the whole
+     * of it.
      */
-    bool part = evenSimple || numBytes > kZqShapeCacheBytes;
+    bool part = evenSimple || numBytes > kZqShapeCacheBytes || length < numBytes / 4;
     bool ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple,
 	    part ? start : 0, part ? start + length : INT_MAX);
     if (ok && shaped.glyphs.empty() && (start > 0 || start + length < numBytes)) {
