@@ -1048,9 +1048,17 @@ static Band LineBand(const ZqTextDInfo *dInfoPtr, const ZqTextDLine *dlPtr)
 }
 
 /*
+ * A line is drawn in strips of at most this many rows, so that the pixmap
+ * stays small however much of a line its spacing makes visible.
+ */
+constexpr int kStripRows = 256;
+
+/*
  * Sets the origin of the stipples of a line's styles so that they lie on
- * the band as they lie on the whole line: a band starting `top` rows into
- * the line moves them up by as much; a top of 0 puts them back.
+ * a strip starting `top` rows into the line as they lie on the whole line.
+ * Every strip of a line with stipples sets it, so a drawing that stopped
+ * halfway (a display procedure's script freed the line) leaves no origin
+ * for the next.
  */
 static void PlaceStipples(ZqText *textPtr, ZqTextDLine *dlPtr, int top)
 {
@@ -1091,30 +1099,27 @@ static void DisplayLineMargins(ZqText *textPtr, ZqTextDLine *dlPtr, const Band &
 }
 
 /*
- * Draws one display line's band into the pixmap and copies it to the
- * window. The chunks are drawn at their place relative to the band; one
- * whose text area lies far from the band draws nothing there (its
- * coordinates might not even fit X's), but embedded windows are placed
- * whatever their row. Returns false when drawing must stop (the widget
- * died or lines were freed by a display procedure).
+ * Draws one strip of a display line (its rows [strip.top, strip.top +
+ * strip.height)) into the pixmap's top rows. The chunks are drawn at their
+ * place relative to the strip; one whose text area lies far from the strip
+ * draws nothing there (its coordinates might not even fit X's). Embedded
+ * windows are placed, whatever their row, with the first strip. Returns
+ * false when drawing must stop (the widget died or lines were freed by a
+ * display procedure).
  */
-static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
-	Pixmap pixmap, unsigned pass)
+static bool DrawStrip(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
+	const Band &strip, bool placeWindows, Pixmap pixmap, unsigned pass)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     Display *display = textPtr->display;
-    Band band = LineBand(dInfoPtr, dlPtr);
-    if (band.top != 0) {
-	PlaceStipples(textPtr, dlPtr, band.top);
-    }
     Zq_Fill3DRectangle(textPtr->win, pixmap, textPtr->border, 0, 0, Zq_Width(textPtr->win),
-	    band.height, 0, 0);
-    DisplayLineBackground(textPtr, dlPtr, prevPtr, band, pixmap);
-    DisplayLineMargins(textPtr, dlPtr, band, pixmap);
+	    strip.height, 0, 0);
+    DisplayLineBackground(textPtr, dlPtr, prevPtr, strip, pixmap);
+    DisplayLineMargins(textPtr, dlPtr, strip, pixmap);
     int xOff = dInfoPtr->x - dInfoPtr->curXPixelOffset;
     int height = dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow;
-    long long textY = static_cast<long long>(dlPtr->spaceAbove) - band.top;
-    bool near = band.Meets(textY - height, 3LL * height);
+    long long textY = static_cast<long long>(dlPtr->spaceAbove) - strip.top;
+    bool near = strip.Meets(textY - height, 3LL * height);
     int y = near ? static_cast<int>(textY) : 0;
     int baseline = dlPtr->baseline - dlPtr->spaceAbove;
     int screenY = dlPtr->y + dlPtr->spaceAbove;
@@ -1133,7 +1138,7 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
 		    && CursorSolid(textPtr);
 	    continue;
 	}
-	if (c->displayProc == nullptr || (!near && !IsWindowChunk(c))) {
+	if (c->displayProc == nullptr || !(IsWindowChunk(c) ? placeWindows : near)) {
 	    continue;
 	}
 	int x = ChunkWindowX(textPtr, c);
@@ -1146,14 +1151,34 @@ static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevP
 	}
 	blockAfter = false;
     }
-    if (band.top != 0) {
-	PlaceStipples(textPtr, dlPtr, 0);
+    return true;
+}
+
+/*
+ * Draws the visible rows of one display line, strip by strip, and copies
+ * them to the window: the cost follows what shows of the line. Returns
+ * false when drawing must stop.
+ */
+static bool DisplayDLine(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextDLine *prevPtr,
+	Pixmap pixmap, unsigned pass)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    Band band = LineBand(dInfoPtr, dlPtr);
+    int end = band.top + band.height;
+    int top = band.top;
+    for (bool first = true; first || top < end; first = false, top += kStripRows) {
+	Band strip = {top, std::min(kStripRows, end - top)};
+	PlaceStipples(textPtr, dlPtr, top);
+	if (!DrawStrip(textPtr, dlPtr, prevPtr, strip, first, pixmap, pass)) {
+	    return false;
+	}
+	if (strip.height > 0) {
+	    XCopyArea(textPtr->display, pixmap, Zq_WindowId(textPtr->win), dInfoPtr->copyGC,
+		    dInfoPtr->x, 0, static_cast<unsigned>(dInfoPtr->maxX - dInfoPtr->x),
+		    static_cast<unsigned>(strip.height), dInfoPtr->x, dlPtr->y + top);
+	}
     }
-    if (band.height > 0) {
-	XCopyArea(display, pixmap, Zq_WindowId(textPtr->win), dInfoPtr->copyGC, dInfoPtr->x, 0,
-		static_cast<unsigned>(dInfoPtr->maxX - dInfoPtr->x),
-		static_cast<unsigned>(band.height), dInfoPtr->x, dlPtr->y + band.top);
-    }
+    PlaceStipples(textPtr, dlPtr, 0);
     return true;
 }
 
@@ -1302,12 +1327,13 @@ static void ClearBelowText(ZqText *textPtr)
 static bool DrawLines(ZqText *textPtr, unsigned pass)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    /* As high as the tallest band to draw, made when any line to draw has rows. */
+    /* As high as the tallest strip to draw, made when any line to draw has rows. */
     int pixmapHeight = 0;
     bool rows = false;
     for (ZqTextDLine *dlPtr = dInfoPtr->dLinePtr; dlPtr; dlPtr = dlPtr->nextPtr) {
 	if ((dlPtr->flags & DLINE_NEEDS_REDRAW) || dlPtr->y != dlPtr->oldY) {
-	    pixmapHeight = std::max(pixmapHeight, LineBand(dInfoPtr, dlPtr).height);
+	    pixmapHeight = std::max(pixmapHeight,
+		    std::min(kStripRows, LineBand(dInfoPtr, dlPtr).height));
 	    rows = rows || dlPtr->height > 0;
 	}
     }
