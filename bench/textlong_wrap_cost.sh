@@ -7,23 +7,8 @@
 # bells (without the background line measuring).
 #   bench/textlong_wrap_cost.sh BUILD_DIR [CHARS] [KEYS]
 set -eu
-dir=$(cd "$1" && pwd)
 chars=${2:-270000}
 keys=${3:-20}
-here=$(cd "$(dirname "$0")" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cat > "$work/run.sh" <<SCRIPT
-#!/bin/sh
-for layout in long short; do
-    valgrind --tool=callgrind "--dump-before=ZqBellObjCmd*" \\
-	--callgrind-out-file="$work/\$layout" "$dir/bin/nelm" \\
-	"$here/textlong_wrap_case.tcl" \$layout $keys $chars >/dev/null 2>&1 &
-done
-wait
-SCRIPT
-"$here/../tests/with-display.sh" sh "$work/run.sh"
-total() { sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1"; }
-long=$(($(total "$work/long.2") / keys))
-short=$(($(total "$work/short.2") / keys))
+. "$(dirname "$0")/callgrind_keys.sh"
+callgrind_keys "$1" "$keys" textlong_wrap_case.tcl "\$layout $keys $chars"
 echo "$chars $long $short" | awk '{printf "%d characters: %14d %14d %8.2f\n", $1, $2, $3, $2 / $3}'
