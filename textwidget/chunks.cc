@@ -421,18 +421,28 @@ static int StrongDirection(int c)
     return -1;
 }
 
-static int IsRightToLeft(const char *p, Tcl_Size n)
+/*
+ * The direction classify gives the first character from p on (n bytes)
+ * it gives one (0 or 1); -1 when none.
+ */
+template <typename Classify>
+static int FirstDirection(const char *p, Tcl_Size n, Classify classify)
 {
     const char *end = p + n;
     while (p < end) {
 	int c;
 	p += Tcl_UtfToUniChar(p, &c);
-	int dir = StrongDirection(c);
+	int dir = classify(c);
 	if (dir >= 0) {
 	    return dir;
 	}
     }
-    return 0;
+    return -1;
+}
+
+static int IsRightToLeft(const char *p, Tcl_Size n)
+{
+    return std::max(0, FirstDirection(p, n, StrongDirection));
 }
 
 static bool IsWhite(char c)
@@ -481,16 +491,7 @@ static int StrongOf(int c)
 /* The direction of the first letter from p on (n bytes) with a strong one; -1 none. */
 static int FirstStrongDirection(const char *p, Tcl_Size n)
 {
-    const char *end = p + n;
-    while (p < end) {
-	int c;
-	p += Tcl_UtfToUniChar(p, &c);
-	int dir = StrongOf(c);
-	if (dir >= 0) {
-	    return dir;
-	}
-    }
-    return -1;
+    return FirstDirection(p, n, StrongOf);
 }
 
 /*
