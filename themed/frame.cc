@@ -18,9 +18,11 @@
 #include "widget_core.h"
 #include "errors.h"
 #include "record_command.h"
+#include "preserve.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 namespace {
 
@@ -45,6 +47,7 @@ struct ZqsLabelframe {
     Zqs_Layout *labelLayout; /* null until a get-layout made one */
     Zqs_Box labelParcel;     /* where the label goes, set by the layout procedure */
     Tcl_Obj *lostLabel;	     /* a label window the configure lost, till it reports it */
+    Tcl_Obj *takenLabel;     /* a label window the configure took, till it is laid out */
 };
 
 constexpr int kLabelWidgetChanged = 0x100;
@@ -356,12 +359,21 @@ void LabelframeInitialize(Tcl_Interp *, void *record)
     lf->labelParcel = Zqs_MakeBox(-1, -1, -1, -1);
 }
 
+/* Gives the caller the name the field held (its reference), or null; the field is cleared. */
+Tcl_Obj *TakeName(Tcl_Obj **field)
+{
+    Tcl_Obj *name = *field;
+    *field = nullptr;
+    return name;
+}
+
 void LabelframeCleanup(void *record)
 {
     auto *lf = static_cast<ZqsLabelframe *>(record);
-    if (lf->lostLabel) {
-	Tcl_DecrRefCount(lf->lostLabel);
-	lf->lostLabel = nullptr;
+    for (Tcl_Obj **field : {&lf->lostLabel, &lf->takenLabel}) {
+	if (Tcl_Obj *name = TakeName(field)) {
+	    Tcl_DecrRefCount(name);
+	}
     }
     Zqs_DeleteManager(lf->mgr);
     lf->mgr = nullptr;
@@ -479,8 +491,9 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
 	bool held = ChangeLabelWidget(lf);
 	bool gone = Destroyed(lf);
 	Tcl_Release(lf);
-	if (!held && !gone && name) {
-	    lf->lostLabel = name;
+	if (!gone && name) {
+	    /* Either one is read, and so cleared, by the post-configure step. */
+	    (held ? lf->takenLabel : lf->lostLabel) = name;
 	    Tcl_IncrRefCount(name);
 	} else if (name) {
 	    Tcl_BounceRefCount(name);
@@ -496,15 +509,49 @@ int LabelframeConfigure(Tcl_Interp *interp, void *record, int mask)
     return TCL_OK;
 }
 
-/* Reports the label window the configure lost: {ZQS GEOMETRY LOST}. */
+/*
+ * Lays the labelframe out now, as the configure that took the label window
+ * named would be answered: a new internal border places the label at once
+ * (in a labelframe being made, once its window exists), and the bindings
+ * that mapping and moving it run may destroy it, take it elsewhere or
+ * choose another label. Says whether the window of that name is still the
+ * label, or the labelframe is gone (the core reports that).
+ */
+bool LabelStaysAfterLayout(ZqsLabelframe *lf, Tcl_Obj *taken)
+{
+    ZqPreserved keep(lf);
+    ZqsRequestWidgetSize(&lf->frame.core);
+    if (!Destroyed(lf)) {
+	Zq_MakeWindowExist(lf->frame.core.win);
+    }
+    if (Destroyed(lf)) {
+	return true;
+    }
+    return lf->labelWidget != nullptr
+	    && std::string_view(Zq_PathName(lf->labelWidget)) == Tcl_GetString(taken);
+}
+
+/*
+ * Reports the label window the configure lost, or that the bindings run by
+ * laying out the one it took then lost: {ZQS GEOMETRY LOST}.
+ */
 int LabelframePostConfigure(Tcl_Interp *interp, void *record, int)
 {
     auto *lf = static_cast<ZqsLabelframe *>(record);
-    Tcl_Obj *name = lf->lostLabel;
-    if (name == nullptr) {
+    Tcl_Obj *name = TakeName(&lf->lostLabel);
+    if (Tcl_Obj *taken = TakeName(&lf->takenLabel)) {
+	if (name == nullptr && !LabelStaysAfterLayout(lf, taken)) {
+	    name = taken;
+	} else {
+	    Tcl_DecrRefCount(taken);
+	}
+    }
+    if (name == nullptr || Destroyed(lf)) {
+	if (name) {
+	    Tcl_DecrRefCount(name);
+	}
 	return TCL_OK;
     }
-    lf->lostLabel = nullptr;
     Zqs_RedisplayWidget(&lf->frame.core);
     int code = ZqsContentLostError(interp, Tcl_GetString(name), "use");
     Tcl_DecrRefCount(name);

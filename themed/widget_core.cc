@@ -332,7 +332,12 @@ int ConfigureWidget(Tcl_Interp *interp, Zqs_WidgetCore *core, Tcl_Size objc,
 	return code;
     }
     if (mask & (ZQS_STYLE_CHANGED | ZQS_GEOMETRY_CHANGED)) {
+	/* A new internal border runs <Configure> bindings at once. */
 	UpdateGeometry(core);
+	if (core->flags & ZQS_WIDGET_DESTROYED) {
+	    ZqsSetDestroyedError(interp);
+	    return TCL_ERROR;
+	}
     }
     Zqs_RedisplayWidget(core);
     Tcl_ResetResult(interp);
