@@ -123,6 +123,24 @@ int ZqParseXLFD(const char *string, ZqFontAttributes *faPtr,
 double ZqPixelSizeToPoints(Zq_Window *win, double size);
 double ZqScreenPixelsPerPoint(Screen *screen);
 
+/*
+ * While one with shapeAll lives, text measured, shaped and drawn on this
+ * thread is shaped even where each character could be measured alone
+ * (ZqpIsSimpleText answers false): pieces of a longer text measured in
+ * windows that may or may not hold a character that needs shaping then
+ * get the same glyphs (ligatures) either way (text_shape.cc).
+ */
+class ZqShapeAllScope {
+public:
+    explicit ZqShapeAllScope(bool shapeAll);
+    ~ZqShapeAllScope();
+    ZqShapeAllScope(const ZqShapeAllScope &) = delete;
+    ZqShapeAllScope &operator=(const ZqShapeAllScope &) = delete;
+
+private:
+    bool saved_;
+};
+
 /* Measuring text known to be simple, from its first byte (text_shape.cc). */
 int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
 	int maxPixels, int flags, int *lengthPtr);

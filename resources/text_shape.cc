@@ -69,6 +69,21 @@ int GlyphAdvance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
 
 } // namespace
 
+namespace {
+thread_local bool shapeAllText = false;
+} // namespace
+
+ZqShapeAllScope::ZqShapeAllScope(bool shapeAll)
+    : saved_(shapeAllText)
+{
+    shapeAllText = shapeAllText || shapeAll;
+}
+
+ZqShapeAllScope::~ZqShapeAllScope()
+{
+    shapeAllText = saved_;
+}
+
 /*
  * Layouts ask this of every remaining paragraph for each line, so ASCII
  * is skipped eight bytes at a time and two-byte sequences (all simple
@@ -76,6 +91,9 @@ int GlyphAdvance(ZqXftFont *fontPtr, XftFont *xf, unsigned glyph)
  */
 bool ZqpIsSimpleText(const char *text, int numBytes)
 {
+    if (shapeAllText) {
+	return false;
+    }
     int i = 0;
     while (i < numBytes) {
 	if (i + 8 <= numBytes) {

@@ -39,13 +39,36 @@ struct CharInfo {
 struct BaseCharInfo {
     CharInfo ci;
     Tcl_DString baseChars;
-    int width;	     /* -1 after the run was cut back */
-    ZqBidiBase base; /* the direction of the run's logical line */
+    int width;		     /* -1 after the run was cut back */
+    ZqBidiBase base;	     /* the direction of the run's logical line */
+    bool inCells;	     /* measured and drawn in cells of its line */
+    bool openStart;	     /* in cells: the string starts inside the run (a layout from a place) */
+    bool openEnd;	     /* in cells: the string ends before the run does */
+    bool unresolved;	     /* in cells: a cell was longer than a layout in part resolves */
+    struct CutMemo *cutMemo; /* the cuts of the string found so far (cells), or null */
+    Tcl_Size tail;	     /* bytes of the line after its chunks, as context (in cells) */
     /* 1 + the byte of the run's first letter with a strong direction; 0 until found. */
     Tcl_Size strongAt;
     Tcl_Size strongScanned; /* bytes of the run searched for it so far */
     int strongRtl;	    /* whether that letter is right to left */
 };
+
+/*
+ * The cuts of a run's string (see kCutReach) at the bytes [from, to): a
+ * run's string only grows or is cut back, always holding its line's text
+ * at the same bytes, so a cut once decided stays.
+ */
+struct CutMemo {
+    Tcl_Size from = 0, to = 0;
+    std::vector<Tcl_Size> cuts;
+};
+
+void FreeRunString(BaseCharInfo *bci)
+{
+    Tcl_DStringFree(&bci->baseChars);
+    delete bci->cutMemo;
+    bci->cutMemo = nullptr;
+}
 
 /* The base chunk the next character chunk of the line may join. */
 thread_local ZqTextDispChunk *currentBase = nullptr;
@@ -63,6 +86,7 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
 	int height, int baseline, Display *display, Drawable dst, int screenY);
 void ForgetCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr);
 bool MayReorder(const char *p, Tcl_Size n);
+bool HoldsRightToLeft(const char *p, Tcl_Size n);
 Tcl_Size CharChunkPointToByte(ZqTextDispChunk *chunkPtr, int x);
 void CharChunkByteBox(ZqText *textPtr, ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 	int y, int height, int baseline, int *xPtr, int *yPtr, int *widthPtr,
@@ -111,16 +135,22 @@ bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr)
 	return false;
     }
     const CharInfo *ci = Info(chunkPtr);
-    if (ci->chars == nullptr || ci->rtl) {
+    if (ci->chars == nullptr || ci->baseChunkPtr == nullptr) {
 	return false;
     }
-    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    const BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
     Tcl_Size n = ci->numBytes;
     if (n > 0 && ci->chars[n - 1] == '\t') {
 	n--;
     }
-    return std::memchr(ci->chars, '\t', static_cast<size_t>(n)) == nullptr
-	    && !MayReorder(ci->chars, n);
+    if (std::memchr(ci->chars, '\t', static_cast<size_t>(n)) != nullptr) {
+	return false;
+    }
+    if (bci->inCells) {
+	return !bci->unresolved;
+    }
+    ZqBidiBaseScope direction(bci->base);
+    return !ci->rtl && !MayReorder(ci->chars, n);
 }
 
 bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr)
@@ -334,9 +364,12 @@ static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size l
     return pos > first ? pos - first : 0;
 }
 
+static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, Tcl_Size last,
+	int startX, int maxX, int *nextXPtr);
+
 /*
  * Measures the chunk's bytes from start up to end (-1: all it has) in the
- * context of its whole run, starting at startX, stopping at maxX (-1: no
+ * context of its whole run (or in cells of its line), starting at startX, stopping at maxX (-1: no
  * limit). Tabs take no width; a newline stops. Returns the bytes that fit
  * and leaves the x reached in *nextXPtr.
  */
@@ -354,6 +387,9 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     Tcl_Size length = Tcl_DStringLength(run);
     Tcl_Size first = ci->baseOffset + start;
     Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
+    if (BaseInfo(ci->baseChunkPtr)->inCells) {
+	return MeasureInCells(chunkPtr, first, last, startX, maxX, nextXPtr);
+    }
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, string, length));
     Tcl_Size pos = first;
@@ -495,35 +531,84 @@ static int FirstStrongDirection(const char *p, Tcl_Size n)
 }
 
 /*
- * The direction of the logical line's first letter with a strong
- * direction, left to right when it has none: the paragraph direction that
- * every run of the line is resolved in, whichever part of the line it
- * holds and wherever marks and tags cut it into chunks. Kept for the last
- * line asked for until the text changes, so that the runs of a line whose
- * first strong letter lies far in do not each look for it.
+ * The facts of the logical line its runs are laid out by: the direction of
+ * its first letter with a strong direction, left to right when it has none
+ * (the paragraph direction that every run of the line is resolved in,
+ * whichever part of the line it holds and wherever marks and tags cut it
+ * into chunks), and its length. Kept for the last line asked for until the
+ * text changes, so that the runs of a line whose first strong letter lies
+ * far in do not each look for it.
  */
-static ZqBidiBase LineDirection(ZqText *textPtr, const ZqTextLine *linePtr)
+static const ZqTextDInfo *LineFacts(ZqText *textPtr, const ZqTextLine *linePtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     Tcl_Size epoch = ZqBTreeEpoch(textPtr->sharedTextPtr->tree);
     if (dInfoPtr->directionLinePtr != linePtr || dInfoPtr->directionEpoch != epoch) {
 	int dir = -1;
-	for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && dir < 0;
+	Tcl_Size bytes = 0;
+	for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr;
 		segPtr = segPtr->nextPtr) {
-	    if (segPtr->typePtr == &zqTextCharType) {
+	    if (dir < 0 && segPtr->typePtr == &zqTextCharType) {
 		dir = FirstStrongDirection(ZqSegChars(segPtr), segPtr->size);
 	    }
+	    bytes += segPtr->size;
 	}
 	dInfoPtr->directionLinePtr = linePtr;
 	dInfoPtr->directionEpoch = epoch;
 	dInfoPtr->direction = dir == 1;
+	dInfoPtr->directionLineBytes = bytes;
+	dInfoPtr->directionLineReorders = -1;
     }
-    return dInfoPtr->direction ? ZqBidiBase::RightToLeft : ZqBidiBase::LeftToRight;
+    return dInfoPtr;
 }
 
-/* Joins the current run or starts one with this chunk as its base, resolved in direction base. */
+/* Whether the line holds a right-to-left letter or a direction control; kept as LineFacts. */
+static bool LineReorders(ZqText *textPtr, const ZqTextLine *linePtr)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    LineFacts(textPtr, linePtr);
+    if (dInfoPtr->directionLineReorders < 0) {
+	bool reorders = dInfoPtr->direction != 0;
+	for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && !reorders;
+		segPtr = segPtr->nextPtr) {
+	    reorders = segPtr->typePtr == &zqTextCharType
+		    && HoldsRightToLeft(ZqSegChars(segPtr), segPtr->size);
+	}
+	dInfoPtr->directionLineReorders = reorders;
+    }
+    return dInfoPtr->directionLineReorders != 0;
+}
+
+static ZqBidiBase LineDirection(ZqText *textPtr, const ZqTextLine *linePtr)
+{
+    return LineFacts(textPtr, linePtr)->direction ? ZqBidiBase::RightToLeft
+						  : ZqBidiBase::LeftToRight;
+}
+
+/* Whether the runs of the line, laid out with wrap mode wrapMode, are measured in cells of it. */
+static bool LineInCells(ZqText *textPtr, const ZqTextLine *linePtr, int wrapMode)
+{
+    return wrapMode == ZQ_TEXT_WRAP_NONE
+	    && LineFacts(textPtr, linePtr)->directionLineBytes >= kZqTextCellLineBytes
+	    && LineReorders(textPtr, linePtr);
+}
+
+bool ZqTextLineInCells(ZqText *textPtr, const ZqTextLine *linePtr)
+{
+    return LineInCells(textPtr, linePtr, ZQ_TEXT_WRAP_NONE);
+}
+
+int ZqTextLineDirection(ZqText *textPtr, const ZqTextLine *linePtr)
+{
+    return LineDirection(textPtr, linePtr) == ZqBidiBase::RightToLeft;
+}
+
+/*
+ * Joins the current run or starts one with this chunk as its base,
+ * resolved in direction base (in cells of its line when inCells).
+ */
 static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes,
-	ZqBidiBase base)
+	ZqBidiBase base, bool inCells)
 {
     CharInfo *ci;
     if (currentBase != nullptr) {
@@ -535,6 +620,8 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
 	std::memset(bci, 0, sizeof(*bci));
 	Tcl_DStringInit(&bci->baseChars);
 	bci->base = base;
+	bci->openStart = !runPrefix.empty();
+	bci->inCells = inCells;
 	ci = &bci->ci;
 	ci->baseChunkPtr = chunkPtr;
 	currentBase = chunkPtr;
@@ -543,10 +630,33 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
 	runPrefix = {};
     }
     chunkPtr->clientData = ci;
-    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    Tcl_DString *run = &bci->baseChars;
+    Tcl_DStringSetLength(run, Tcl_DStringLength(run) - bci->tail);
+    bci->tail = 0;
     ci->baseOffset = Tcl_DStringLength(run);
     Tcl_DStringAppend(run, p, maxBytes);
     return ci;
+}
+
+/*
+ * Cuts the run's string back to end, the end of its last chunk. A run in
+ * cells of its line keeps the text after it (up to kZqTextLookahead bytes,
+ * not past the line's end) as context: what its cells hold when the line
+ * is laid out whole, also when only part of it is.
+ */
+static void KeepTail(BaseCharInfo *bci, Tcl_Size end)
+{
+    Tcl_DString *run = &bci->baseChars;
+    Tcl_Size length = Tcl_DStringLength(run);
+    bci->tail = 0;
+    if (bci->inCells && length > end) {
+	const char *after = Tcl_DStringValue(run) + end;
+	const void *newline = std::memchr(after, '\n', static_cast<size_t>(length - end));
+	Tcl_Size keep = newline != nullptr ? static_cast<const char *>(newline) - after : length - end;
+	bci->tail = std::min(keep, kZqTextLookahead);
+    }
+    Tcl_DStringSetLength(run, end + bci->tail);
 }
 
 /* Undoes JoinRun for a chunk that took nothing. */
@@ -554,10 +664,11 @@ static void LeaveRun(ZqTextDispChunk *chunkPtr)
 {
     CharInfo *ci = Info(chunkPtr);
     if (ci->baseChunkPtr == chunkPtr) {
-	Tcl_DStringFree(&BaseInfo(chunkPtr)->baseChars);
+	FreeRunString(BaseInfo(chunkPtr));
 	currentBase = nullptr;
     } else {
 	Tcl_DStringSetLength(&BaseInfo(ci->baseChunkPtr)->baseChars, ci->baseOffset);
+	BaseInfo(ci->baseChunkPtr)->tail = 0;
     }
     Tcl_Free(ci);
     chunkPtr->clientData = nullptr;
@@ -617,10 +728,13 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
 	ZqTextDispChunk *chunkPtr)
 {
     const char *p = ZqSegChars(segPtr) + offset;
-    ZqBidiBase base = currentBase != nullptr ? ZqBidiBase::FromText
-					     : LineDirection(textPtr, indexPtr->linePtr);
-    CharInfo *ci = JoinRun(chunkPtr, p, maxBytes, base);
+    bool opens = currentBase == nullptr;
+    ZqBidiBase base = opens ? LineDirection(textPtr, indexPtr->linePtr) : ZqBidiBase::FromText;
+    bool inCells = opens && LineInCells(textPtr, indexPtr->linePtr, wrapMode);
+    CharInfo *ci = JoinRun(chunkPtr, p, maxBytes, base, inCells);
     Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    /* A full lookahead may stop inside the run: cuts near its end are not decided. */
+    BaseInfo(ci->baseChunkPtr)->openEnd = static_cast<Tcl_Size>(chunkLookahead.size()) >= kZqTextLookahead;
     if (!chunkLookahead.empty()) {
 	Tcl_DStringAppend(run, chunkLookahead.data(), static_cast<Tcl_Size>(chunkLookahead.size()));
     } else if (offset + maxBytes == segPtr->size) {
@@ -654,7 +768,7 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     ci->rtl = IsRightToLeft(p, ci->numBytes);
 
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
-    Tcl_DStringSetLength(&bci->baseChars, ci->baseOffset + ci->numBytes);
+    KeepTail(bci, ci->baseOffset + ci->numBytes);
     bci->width = endX - ci->baseChunkPtr->x;
     if (ci->numBytes > 0 && p[ci->numBytes - 1] == '\t') {
 	/* A tab ends the run; this chunk is not linked yet, so point it too. */
@@ -867,13 +981,20 @@ bool MayReorder(const char *p, Tcl_Size n)
     if (ZqBidiCurrentBase() == ZqBidiBase::RightToLeft) {
 	return true; /* neutrals at either end may move */
     }
+    return HoldsRightToLeft(p, n);
+}
+
+/* Whether the n bytes at p hold a strong right-to-left character or a direction control. */
+bool HoldsRightToLeft(const char *p, Tcl_Size n)
+{
     const char *end = p + n;
     while (p < end) {
 	if (end - p > 16 && !AnyMayStartRightToLeft(p)) {
 	    p += 16;
 	    continue;
 	}
-	if (!MayStartRightToLeft(p)) {
+	/* A lead byte is read with the byte after it, which the n bytes may not hold. */
+	if (end - p < 2 || !MayStartRightToLeft(p)) {
 	    p++;
 	    continue;
 	}
@@ -887,190 +1008,565 @@ bool MayReorder(const char *p, Tcl_Size n)
     return false;
 }
 
-/* --- Long runs in visual order --- */
+/* --- Cells --- */
 
 /*
- * A run longer than kWholeContext whose text may be drawn out of logical
- * order is ordered in cells of about kCellBytes: each cell is shaped with
- * kContextMargin bytes of the run either side and its characters are
- * drawn in its own visual order from where its first character's box
- * starts. Cells start where the run's string has them start, whatever
- * chunks marks and tags cut the run into, so that the characters land in
- * the same place; a cell starts at a letter of the line's direction (the
- * paragraph level), which no reordered stretch spans, when one lies within
- * half a cell of where it is due.
+ * The runs of a long unwrapped line that holds right-to-left text are
+ * measured and drawn in cells of the line's text, and so is a long run
+ * holding such text elsewhere: each cell is shaped with kCellMargin bytes
+ * of the run either side, and its characters are drawn in the cell's own
+ * visual order from where its first character's box starts. Where cells
+ * start depends on the text around the cut alone (the cuts below), not on
+ * where chunks, marks, tags, the view or an edit far away lie: a cell
+ * holds the same text, shaped in the same context, in a layout of the whole
+ * line and in one of part of it, and an edit changes only the cells near
+ * it.
  */
-constexpr Tcl_Size kCellBytes = 256;
+constexpr Tcl_Size kCellMargin = 64;
+/*
+ * A cut lies before a character (a cluster's start) whose key is the
+ * least of the keys of the characters within kCutReach bytes either side;
+ * the key hashes the kKeyBytes bytes before the character, ranked first by
+ * whether the character is a letter of the line's direction (where no
+ * reordered stretch spans the cut), then any letter, then anything else.
+ * So cuts fall about every kCutReach to 2 kCutReach bytes in text that
+ * does not repeat itself, at every repeat of a shorter pattern.
+ */
+constexpr Tcl_Size kCutReach = 32;
+constexpr Tcl_Size kKeyBytes = 16;
+/*
+ * A cell longer than this (text whose keys keep falling or rising over
+ * many bytes, which hashed text all but never gives) is not resolved alike
+ * in every layout: its run is not laid out in part.
+ */
+constexpr Tcl_Size kCellMax = 512;
+/* What a layout of part of a line needs around a cell: the reach of its cuts and its keys. */
+constexpr Tcl_Size kCutContext = kCutReach + kKeyBytes + 8;
+static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextDrawReach);
+static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextLookahead);
+static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextEditReach);
+static_assert(kZqTextDrawReach + kCellMax + kCutContext <= kZqTextPrimeBytes);
 
-/* Where cell k of the run string (length bytes, direction dir) starts. */
-Tcl_Size CellStart(const char *string, Tcl_Size length, Tcl_Size k, int dir)
+/*
+ * The run string of a run in cells and the line's direction. openStart:
+ * the string starts inside the run (the prefix of a layout from a place),
+ * openEnd: it ends inside it, where the next text is not known; a cut
+ * that needs text there is not decided. A cell that cannot be resolved
+ * flags the run through unresolvedPtr.
+ */
+struct RunText {
+    const char *string;
+    Tcl_Size length; /* up to the line's newline */
+    int dir;
+    Tcl_Size margin; /* the context either side of a cell */
+    bool openStart, openEnd;
+    bool *unresolvedPtr;
+    CutMemo **memoPtr;
+};
+
+bool RunTextOf(const ZqTextDispChunk *chunkPtr, RunText *runPtr)
 {
-    Tcl_Size due = k * kCellBytes;
-    if (k == 0 || due >= length) {
-	return k == 0 ? 0 : length;
+    const CharInfo *ci = Info(chunkPtr);
+    if (ci == nullptr || !RunString(chunkPtr, &runPtr->string, &runPtr->length)) {
+	return false;
     }
-    Tcl_Size limit = std::min(length, due + kCellBytes / 2);
-    for (Tcl_Size pos = CutAtOrAfter(string, length, due); pos < limit;) {
-	int c;
-	Tcl_Size n = Tcl_UtfToUniChar(string + pos, &c);
-	if (StrongOf(c) == dir && CutAtOrBefore(string, pos) == pos) {
-	    return pos;
+    BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    const void *newline = std::memchr(runPtr->string, '\n', static_cast<size_t>(runPtr->length));
+    if (newline != nullptr) {
+	runPtr->length = static_cast<const char *>(newline) - runPtr->string;
+    }
+    runPtr->dir = bci->base == ZqBidiBase::RightToLeft ? 1 : 0;
+    runPtr->margin = bci->inCells ? kCellMargin : kContextMargin;
+    runPtr->openStart = bci->inCells && bci->openStart;
+    runPtr->openEnd = bci->inCells && bci->openEnd && newline == nullptr;
+    runPtr->unresolvedPtr = &bci->unresolved;
+    runPtr->memoPtr = &bci->cutMemo;
+    return true;
+}
+
+constexpr uint64_t kNoKey = UINT64_MAX;
+
+/* The key of the character at p (kNoKey when no cut may lie before it). */
+uint64_t CutKey(const RunText &run, Tcl_Size p)
+{
+    const char *s = run.string;
+    if (p <= 0 || p >= run.length) {
+	return kNoKey;
+    }
+    int c = static_cast<unsigned char>(s[p]);
+    if (c >= 0x80) {
+	/* An ASCII character always starts a cluster. */
+	if (CutAtOrBefore(s, p) != p) {
+	    return kNoKey;
 	}
-	pos += n;
+	Tcl_UtfToUniChar(s + p, &c);
     }
-    return CutAtOrAfter(string, length, limit);
+    int strong = StrongOf(c);
+    uint64_t rank = strong == run.dir ? 0 : strong >= 0 ? 1
+							: 2;
+    unsigned char bytes[kKeyBytes] = {};
+    Tcl_Size n = std::min(p, kKeyBytes);
+    std::memcpy(bytes + kKeyBytes - n, s + p - n, static_cast<size_t>(n));
+    uint64_t a, b;
+    std::memcpy(&a, bytes, sizeof(a));
+    std::memcpy(&b, bytes + sizeof(a), sizeof(b));
+    uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ ((b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full);
+    h ^= h >> 31;
+    h *= 0xD6E8FEB86659FD93ull;
+    h ^= h >> 32;
+    return (rank << 62) | (h >> 2);
 }
 
-/* The cell of the run string that holds byte pos. */
-Tcl_Size CellOf(const char *string, Tcl_Size length, Tcl_Size pos, int dir)
+/*
+ * Appends to cuts those in [from, to) of the run string, in order: the
+ * run's start when the string starts there, and characters whose key is
+ * the least within kCutReach bytes. Every position asked must be decided.
+ */
+void FindCuts(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size> &cuts)
 {
-    Tcl_Size k = pos / kCellBytes;
-    return k > 0 && pos < CellStart(string, length, k, dir) ? k - 1 : k;
+    thread_local std::vector<uint64_t> keys;
+    Tcl_Size lo = std::max<Tcl_Size>(0, from - kCutReach);
+    Tcl_Size hi = std::min(run.length, to + kCutReach + 1);
+    keys.resize(static_cast<size_t>(std::max<Tcl_Size>(0, hi - lo)));
+    for (Tcl_Size p = lo; p < hi; p++) {
+	keys[static_cast<size_t>(p - lo)] = CutKey(run, p);
+    }
+    for (Tcl_Size p = from; p < to; p++) {
+	if (p == 0) {
+	    cuts.push_back(0);
+	    continue;
+	}
+	uint64_t key = keys[static_cast<size_t>(p - lo)];
+	if (key == kNoKey) {
+	    continue;
+	}
+	Tcl_Size a = std::max(lo, p - kCutReach), b = std::min(hi, p + kCutReach + 1);
+	bool least = true;
+	for (Tcl_Size q = a; q < b && least; q++) {
+	    least = keys[static_cast<size_t>(q - lo)] >= key;
+	}
+	if (least) {
+	    cuts.push_back(p);
+	}
+    }
 }
 
-/* One cell of a long run and the part of the run it is shaped in. */
+/* Makes the run's memo of cuts cover [from, to), decided positions all. */
+CutMemo &MemoCovering(const RunText &run, Tcl_Size from, Tcl_Size to)
+{
+    CutMemo *&memo = *run.memoPtr;
+    if (memo == nullptr) {
+	memo = new CutMemo;
+    }
+    if (memo->to <= memo->from || to < memo->from || from > memo->to) {
+	memo->cuts.clear();
+	FindCuts(run, from, to, memo->cuts);
+	memo->from = from;
+	memo->to = to;
+	return *memo;
+    }
+    if (from < memo->from) {
+	thread_local std::vector<Tcl_Size> before;
+	before.clear();
+	FindCuts(run, from, memo->from, before);
+	memo->cuts.insert(memo->cuts.begin(), before.begin(), before.end());
+	memo->from = from;
+    }
+    if (to > memo->to) {
+	FindCuts(run, memo->to, to, memo->cuts);
+	memo->to = to;
+    }
+    return *memo;
+}
+
+/*
+ * The cuts in [from, to) of the run string, in order, in cuts; false when
+ * one of its positions is not decided (the text around it is not in the
+ * string). Cuts are remembered with the run, but for those near its
+ * string's end, which the next chunk's text may decide otherwise.
+ */
+bool CutsIn(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size> &cuts)
+{
+    cuts.clear();
+    from = std::max<Tcl_Size>(from, 0);
+    to = std::min(to, run.length);
+    if (from >= to) {
+	return true;
+    }
+    Tcl_Size low = run.openStart ? kCutContext : 0;
+    Tcl_Size high = run.openEnd ? run.length - kCutContext + 1 : run.length;
+    Tcl_Size kept = std::max(low, run.length - kCutContext);
+    Tcl_Size a = std::max(from, low), b = std::min(to, high);
+    if (a < std::min(b, kept)) {
+	const CutMemo &memo = MemoCovering(run, a, std::min(b, kept));
+	auto first = std::lower_bound(memo.cuts.begin(), memo.cuts.end(), a);
+	auto last = std::lower_bound(first, memo.cuts.end(), std::min(b, kept));
+	cuts.assign(first, last);
+    }
+    if (std::max(a, kept) < b) {
+	FindCuts(run, std::max(a, kept), b, cuts);
+    }
+    return from >= low && to <= high;
+}
+
+void FlagUnresolved(const RunText &run)
+{
+    *run.unresolvedPtr = true;
+}
+
+/* One cell of a run and the part of the run it is shaped in. */
 struct Cell {
     Tcl_Size start, end;       /* its bytes in the run string */
     Tcl_Size ctxStart, ctxEnd; /* the context handed to the renderer */
 };
 
-Cell CellAt(const char *string, Tcl_Size length, Tcl_Size k, int dir)
+/* The cell that starts at start (a cut): up to the next cut. */
+Cell CellFrom(const RunText &run, Tcl_Size start)
 {
+    thread_local std::vector<Tcl_Size> cuts;
     Cell cell;
-    cell.start = CellStart(string, length, k, dir);
-    cell.end = CellStart(string, length, k + 1, dir);
-    cell.ctxStart = CutAtOrBefore(string, std::max<Tcl_Size>(0, cell.start - kContextMargin));
-    cell.ctxEnd = CutAtOrAfter(string, length, std::min(length, cell.end + kContextMargin));
+    cell.start = start;
+    Tcl_Size limit = start + kCellMax + 1;
+    /* Most cells are short: look near first. */
+    bool decided = CutsIn(run, start + 1, std::min(limit, start + 4 * kCutReach), cuts);
+    if (cuts.empty()) {
+	decided = CutsIn(run, start + 1, limit, cuts);
+    }
+    if (!decided) {
+	FlagUnresolved(run);
+    }
+    if (!cuts.empty()) {
+	cell.end = cuts.front();
+    } else if (limit >= run.length) {
+	cell.end = run.length;
+    } else {
+	FlagUnresolved(run);
+	cell.end = CutAtOrAfter(run.string, run.length, std::min(run.length, limit));
+    }
+    cell.ctxStart = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, cell.start - run.margin));
+    cell.ctxEnd = CutAtOrAfter(run.string, run.length, std::min(run.length, cell.end + run.margin));
     return cell;
 }
 
-/* The width of the bytes [from, to) of the cell (clusters owned by them). */
+/* The cell of the run that holds byte pos of its string. */
+Cell CellHolding(const RunText &run, Tcl_Size pos)
+{
+    thread_local std::vector<Tcl_Size> cuts;
+    pos = std::clamp<Tcl_Size>(pos, 0, std::max<Tcl_Size>(0, run.length - 1));
+    Tcl_Size from = pos - kCellMax;
+    bool decided = CutsIn(run, pos - 4 * kCutReach, pos + 1, cuts);
+    if (cuts.empty()) {
+	decided = CutsIn(run, from, pos + 1, cuts);
+    }
+    if (!decided) {
+	FlagUnresolved(run);
+    }
+    Tcl_Size start;
+    if (!cuts.empty()) {
+	start = cuts.back();
+    } else {
+	FlagUnresolved(run);
+	start = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, from));
+    }
+    return CellFrom(run, start);
+}
+
+/* The cell after cell. */
+Cell CellAfter(const RunText &run, const Cell &cell)
+{
+    return CellFrom(run, cell.end);
+}
+
+/*
+ * Measures bytes [from, to) of the cell (clusters owned by them), stopping
+ * at maxPixels (-1: no limit); returns the bytes taken, their width in
+ * *widthPtr.
+ */
+Tcl_Size CellMeasure(Zq_Font font, const char *string, const Cell &cell, Tcl_Size from,
+	Tcl_Size to, int maxPixels, int *widthPtr)
+{
+    *widthPtr = 0;
+    if (to <= from) {
+	return 0;
+    }
+    return ZqMeasureOwnedInContext(font, string + cell.ctxStart, cell.ctxEnd - cell.ctxStart,
+	    from - cell.ctxStart, to - from, maxPixels, widthPtr);
+}
+
 int CellWidth(Zq_Font font, const char *string, const Cell &cell, Tcl_Size from, Tcl_Size to)
 {
-    int width = 0;
-    if (to > from) {
-	ZqMeasureOwnedInContext(font, string + cell.ctxStart, cell.ctxEnd - cell.ctxStart,
-		from - cell.ctxStart, to - from, -1, &width);
-    }
+    int width;
+    CellMeasure(font, string, cell, from, to, -1, &width);
     return width;
 }
 
-/* Whether the chunk's run is long and ordered in cells (see kCellBytes). */
+/* Whether the chunk's run is measured in cells of its line. */
+bool RunInCells(const ZqTextDispChunk *chunkPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    return ci != nullptr && ci->baseChunkPtr != nullptr && BaseInfo(ci->baseChunkPtr)->inCells;
+}
+
+/*
+ * Whether the chunk's first count bytes are placed in cells and drawn in
+ * visual order: text that may be drawn out of logical order lies in the
+ * cells that hold them (in a run in cells of its line) or near them (in a
+ * long run).
+ */
 bool InCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
 {
     const char *string;
     Tcl_Size length;
-    if (count <= 0 || !RunString(chunkPtr, &string, &length) || length <= kWholeContext) {
+    if (count <= 0 || !RunString(chunkPtr, &string, &length)) {
 	return false;
     }
     Tcl_Size first = Info(chunkPtr)->baseOffset;
     Tcl_Size from = CutAtOrBefore(string, std::max<Tcl_Size>(0, first - kContextMargin));
     Tcl_Size to = CutAtOrAfter(string, length, std::min(length, first + count + kContextMargin));
+    RunText run;
+    if (RunInCells(chunkPtr) && RunTextOf(chunkPtr, &run)) {
+	/*
+	 * The cells that hold its bytes, which may draw a neighbour's letters
+	 * in its box when they are reordered.
+	 */
+	from = CellHolding(run, first).ctxStart;
+	to = CellHolding(run, first + count - 1).ctxEnd;
+    } else if (length <= kWholeContext) {
+	return false;
+    }
     ZqBidiBaseScope direction(RunBase(chunkPtr));
+    ZqShapeAllScope shapeAll(RunInCells(chunkPtr));
     return MayReorder(string + from, to - from);
 }
 
 /*
- * Calls visit(cell, cell's layout x, string) for each cell of the chunk's
- * long run that holds some of its first count bytes, from the one that
- * holds the first; the cell's layout x is where its first character's box
+ * Calls visit(cell, cell's layout x, its width, string) for each cell of the chunk's
+ * run that holds some of its first count bytes, from the one that holds
+ * the first; the cell's layout x is where its first character's box
  * starts, the chunk's x less the width of the cell's bytes before it.
  */
 template <typename Visit>
 void ForCellsOf(const ZqTextDispChunk *chunkPtr, Tcl_Size count, Visit visit)
 {
-    const char *string;
-    Tcl_Size length;
-    if (!RunString(chunkPtr, &string, &length)) {
+    RunText run;
+    if (!RunTextOf(chunkPtr, &run)) {
 	return;
     }
-    ZqBidiBase base = RunBase(chunkPtr);
-    ZqBidiBaseScope direction(base);
-    int dir = base == ZqBidiBase::RightToLeft ? 1 : 0;
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    ZqShapeAllScope shapeAll(RunInCells(chunkPtr));
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset, end = first + count;
-    Tcl_Size k = CellOf(string, length, first, dir);
-    Cell cell = CellAt(string, length, k, dir);
-    long long x = static_cast<long long>(chunkPtr->x) - CellWidth(font, string, cell, cell.start, first);
-    while (cell.start < end && cell.start < length) {
-	visit(cell, x, string);
-	x += CellWidth(font, string, cell, cell.start, cell.end);
-	cell = CellAt(string, length, ++k, dir);
+    Cell cell = CellHolding(run, first);
+    long long x = static_cast<long long>(chunkPtr->x)
+	    - CellWidth(font, run.string, cell, cell.start, first);
+    while (cell.start < end && cell.start < run.length) {
+	int width = CellWidth(font, run.string, cell, cell.start, cell.end);
+	visit(cell, x, width, run.string);
+	x += width;
+	cell = CellAfter(run, cell);
     }
 }
 
 /*
- * The clusters of the chunk's first count bytes where the cells of its
- * long run place them: byte offsets in the chunk and layout x.
+ * Where the clusters that begin in a cell go: left and right relative to
+ * the cell's left (byte offsets in the cell's context), and shift, what is
+ * added to such an x to give the x where the renderer puts the cluster in
+ * the cell's context. Context characters reordered among the cell's own
+ * (only at a cell that starts elsewhere than at a letter of the line's
+ * direction) are taken out, so that the cell's clusters fill its width
+ * and no other cell's; together says that none was, so that one shift
+ * places them all.
+ */
+struct CellPlace {
+    std::vector<ZqCharCluster> own;
+    std::vector<int> shift;
+    bool together;
+};
+
+void PlaceCell(Zq_Font font, const char *string, const Cell &cell, CellPlace &place)
+{
+    thread_local std::vector<ZqCharCluster> all;
+    Tcl_Size n = cell.ctxEnd - cell.ctxStart;
+    if (MayReorder(string + cell.ctxStart, n)) {
+	ZqCharClustersInContext(font, string + cell.ctxStart, n, 0, n, all);
+	std::stable_sort(all.begin(), all.end(),
+		[](const ZqCharCluster &a, const ZqCharCluster &b) { return a.left < b.left; });
+    } else {
+	/* In logical order: the cell's own clusters lie side by side, in order. */
+	ZqCharClustersInContext(font, string + cell.ctxStart, n, cell.start - cell.ctxStart,
+		cell.end - cell.start, all);
+    }
+    place.own.clear();
+    place.shift.clear();
+    place.together = true;
+    Tcl_Size first = cell.start - cell.ctxStart, last = cell.end - cell.ctxStart;
+    long long removed = 0, pending = 0, base = 0;
+    for (const ZqCharCluster &c : all) {
+	if (c.start < first || c.start >= last) {
+	    pending += place.own.empty() ? 0 : c.right - c.left;
+	    continue;
+	}
+	if (place.own.empty()) {
+	    base = c.left;
+	}
+	removed += pending;
+	pending = 0;
+	int shift = ZqClampToInt(base + removed);
+	place.together = place.together && (place.shift.empty() || shift == place.shift.front());
+	place.own.push_back({c.start, c.end, c.left - shift, c.right - shift, c.rightToLeft});
+	place.shift.push_back(shift);
+    }
+}
+
+/*
+ * The clusters of the chunk's first count bytes where the cells of its run
+ * place them: byte offsets in the chunk and layout x.
  */
 void CellClusters(const ZqTextDispChunk *chunkPtr, Tcl_Size count,
 	std::vector<ZqCharCluster> &clusters)
 {
-    thread_local std::vector<ZqCharCluster> cellClusters;
+    thread_local CellPlace place;
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset;
-    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long x, const char *string) {
-	ZqCharClustersInContext(font, string + cell.ctxStart, cell.ctxEnd - cell.ctxStart,
-		cell.start - cell.ctxStart, cell.end - cell.start, cellClusters);
-	int minLeft = INT_MAX;
-	for (const ZqCharCluster &c : cellClusters) {
-	    minLeft = std::min(minLeft, c.left);
-	}
-	for (ZqCharCluster c : cellClusters) {
+    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long x, int, const char *string) {
+	PlaceCell(font, string, cell, place);
+	for (ZqCharCluster c : place.own) {
 	    Tcl_Size start = c.start + cell.ctxStart, stop = c.end + cell.ctxStart;
 	    if (stop <= first || start >= first + count) {
 		continue;
 	    }
-	    long long shift = x - minLeft;
 	    c.start = static_cast<int>(std::max<Tcl_Size>(0, start - first));
 	    c.end = static_cast<int>(std::min<Tcl_Size>(count, stop - first));
-	    c.left = ZqClampToInt(c.left + shift);
-	    c.right = ZqClampToInt(c.right + shift);
+	    c.left = ZqClampToInt(c.left + x);
+	    c.right = ZqClampToInt(c.right + x);
 	    clusters.push_back(c);
 	}
     });
 }
 
 /*
- * Draws the chunk's first count bytes where the cells of its long run
- * place them, the chunk being drawn at window x.
+ * Draws the clusters of the cell placed by place that begin in bytes [from,
+ * to) of the run string, the cell's left at window x left: in one call
+ * when the cell's clusters are placed together, else one by one.
  */
-void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size count, int x,
-	int baseY, Display *display, Drawable dst)
+void DrawCellRange(const ZqTextDispChunk *chunkPtr, const char *string, const Cell &cell,
+	const CellPlace &place, Tcl_Size from, Tcl_Size to, long long left, int baseY, bool lines,
+	Display *display, Drawable dst)
 {
-    thread_local std::vector<ZqCharCluster> cellClusters;
     const ZqTextStyle *stylePtr = chunkPtr->stylePtr;
+    const ZqTextStyleValues *sv = stylePtr->sValuePtr;
+    Zq_Font font = ChunkFont(chunkPtr);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    int overY = baseY - fm.descent - (3 * fm.ascent) / 10;
+    const char *window = string + cell.ctxStart;
+    Tcl_Size n = cell.ctxEnd - cell.ctxStart;
+    auto draw = [&](Tcl_Size a, Tcl_Size b, int shift) {
+	int atX = ZqClampToInt(left + shift);
+	Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, font, window, n, a, b - a, atX, baseY);
+	if (lines && sv->underline) {
+	    Zq_UnderlineCharsInContext(display, dst, stylePtr->ulGC, font, window, n, atX, baseY, a, b);
+	}
+	if (lines && sv->overstrike) {
+	    Zq_UnderlineCharsInContext(display, dst, stylePtr->ovGC, font, window, n, atX, overY, a, b);
+	}
+    };
+    if (to <= from) {
+	return;
+    }
+    if (place.together) {
+	draw(from - cell.ctxStart, to - cell.ctxStart, -place.shift.front());
+	return;
+    }
+    for (std::size_t i = 0; i < place.own.size(); i++) {
+	const ZqCharCluster &c = place.own[i];
+	if (c.start + cell.ctxStart >= from && c.start + cell.ctxStart < to) {
+	    draw(c.start, c.end, -place.shift[i]);
+	}
+    }
+}
+
+/*
+ * The bytes [*startPtr, *endPtr) of the run string that the chunks of the
+ * chunk's run next to it with its style draw: the chunks on either side
+ * whose bytes follow on from one another.
+ */
+void StyleSpan(const ZqTextDispChunk *chunkPtr, Tcl_Size *startPtr, Tcl_Size *endPtr)
+{
+    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    Tcl_Size start = 0, end = -1;
+    bool reached = false;
+    for (const ZqTextDispChunk *p = basePtr; p != nullptr; p = p->nextPtr) {
+	if (!ZqTextIsCharChunk(p) || Info(p) == nullptr) {
+	    if (p->numBytes > 0 && reached) {
+		break;
+	    }
+	    end = p->numBytes > 0 ? -1 : end;
+	    continue;
+	}
+	const CharInfo *pi = Info(p);
+	if (pi->baseChunkPtr != basePtr) {
+	    break;
+	}
+	bool joins = p->stylePtr == chunkPtr->stylePtr && pi->baseOffset == end;
+	if (!joins && reached) {
+	    break;
+	}
+	if (!joins) {
+	    start = pi->baseOffset;
+	}
+	end = p->stylePtr == chunkPtr->stylePtr ? pi->baseOffset + DrawnCount(p) : -1;
+	reached |= p == chunkPtr;
+    }
+    *startPtr = start;
+    *endPtr = end;
+}
+
+/*
+ * Draws the chunk's first count bytes where the cells of its run place
+ * them, the chunk being drawn at window x, with the lines under or through
+ * them unless lines (drawn where the letters are) is false. The letters of
+ * a cell that chunks of one style next to one another hold are drawn
+ * together, by the first of them, wherever marks and edges of a layout cut
+ * them into chunks: letters that overlap then blend alike.
+ */
+void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size count,
+	long long x, int baseY, bool lines, Display *display, Drawable dst)
+{
+    thread_local CellPlace place;
     Zq_Font font = ChunkFont(chunkPtr);
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(font, &fm);
     long long space = std::max(0, fm.linespace);
     long long maxX = textPtr->dInfoPtr != nullptr ? textPtr->dInfoPtr->maxX : INT_MAX;
-    Tcl_Size first = Info(chunkPtr)->baseOffset;
-    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long cellX, const char *string) {
-	const char *window = string + cell.ctxStart;
-	Tcl_Size n = cell.ctxEnd - cell.ctxStart;
-	ZqCharClustersInContext(font, window, n, cell.start - cell.ctxStart, cell.end - cell.start,
-		cellClusters);
-	int minLeft = INT_MAX;
-	for (const ZqCharCluster &c : cellClusters) {
-	    minLeft = std::min(minLeft, c.left);
-	}
-	Tcl_Size from = std::max(first, cell.start), to = std::min(first + count, cell.end);
-	if (to <= from || minLeft == INT_MAX) {
-	    return;
-	}
-	long long originX = static_cast<long long>(x) + cellX - chunkPtr->x - minLeft;
-	int maxRight = INT_MIN;
-	for (const ZqCharCluster &c : cellClusters) {
-	    maxRight = std::max(maxRight, c.right);
-	}
-	/* Cells wholly outside the window draw nothing (a letter's ink reaches less than a line space out). */
-	if (originX + maxRight + space <= 0 || originX + minLeft - space >= maxX) {
-	    return;
-	}
-	Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, font, window, n,
-		from - cell.ctxStart, to - from, ZqClampToInt(originX), baseY);
-    });
+    Tcl_Size first = Info(chunkPtr)->baseOffset, spanStart, spanEnd;
+    StyleSpan(chunkPtr, &spanStart, &spanEnd);
+    ForCellsOf(chunkPtr, count,
+	    [&](const Cell &cell, long long cellX, int width, const char *string) {
+		Tcl_Size from = std::max(spanStart, cell.start), to = std::min(spanEnd, cell.end);
+		if (from < first || from >= first + count) {
+		    return; /* another chunk of the span draws this cell's letters */
+		}
+		long long left = x + cellX - chunkPtr->x;
+		/*
+	 * A cell wholly outside the window draws nothing: its letters fill
+	 * its width, their ink reaching less than a line space out.
+	 */
+		if (left + width + space <= 0 || left - space >= maxX) {
+		    return;
+		}
+		PlaceCell(font, string, cell, place);
+		if (place.own.empty()) {
+		    return;
+		}
+		/* A cluster (a ligature, say) that begins before the bytes is drawn with the chunk it begins in. */
+		for (const ZqCharCluster &c : place.own) {
+		    if (c.start + cell.ctxStart < from && c.end + cell.ctxStart > from) {
+			from = std::min(to, c.end + cell.ctxStart);
+		    }
+		}
+		DrawCellRange(chunkPtr, string, cell, place, from, to, left, baseY, lines, display, dst);
+	    });
 }
 
 /* Whether the chunk's run is drawn in an order other than the logical one. */
@@ -1079,6 +1575,9 @@ bool InVisualOrder(const ZqTextDispChunk *chunkPtr)
     Tcl_Size count = DrawnCount(chunkPtr);
     if (InCells(chunkPtr, count)) {
 	return true;
+    }
+    if (RunInCells(chunkPtr)) {
+	return false;
     }
     const char *string;
     Tcl_Size length;
@@ -1201,17 +1700,16 @@ bool DrawVisualLines(const ZqTextDispChunk *chunkPtr, int x, int baseY, Display 
 }
 
 /*
- * Whether no letter of a chunk of a long run in cells, drawn at window x,
- * can reach into the text area: its cells reach at most a cell and a half
- * of bytes past its ends, each letter less wide than two line spaces.
+ * Whether no letter of a chunk in cells, drawn at window x, can reach into
+ * the text area: its cells reach at most a cell and a half of bytes past
+ * its ends, each letter less wide than two line spaces.
  */
-bool CellsOutside(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, int x)
+bool CellsOutside(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, long long x)
 {
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
-    long long reach = (kCellBytes * 3 / 2 + kContextMargin) * 2LL * std::max(0, fm.linespace);
-    return static_cast<long long>(x) + chunkPtr->width + reach <= 0
-	    || (textPtr->dInfoPtr != nullptr && static_cast<long long>(x) - reach >= textPtr->dInfoPtr->maxX);
+    long long reach = (kCellMax + kCellMargin + kContextMargin) * 2LL * std::max(0, fm.linespace);
+    return x + chunkPtr->width + reach <= 0 || x - reach >= textPtr->dInfoPtr->maxX;
 }
 
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int,
@@ -1228,11 +1726,19 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
     ZqBidiBaseScope direction(RunBase(chunkPtr));
     int baseY = y + baseline - sv->offset;
     Tcl_Size drawn = DrawnCount(chunkPtr);
-    if (InCells(chunkPtr, drawn)) {
-	if (!CellsOutside(textPtr, chunkPtr, x)) {
-	    DrawCells(textPtr, chunkPtr, drawn, x, baseY, display, dst);
-	    if (sv->underline || sv->overstrike) {
-		(void)DrawVisualLines(chunkPtr, x, baseY, display, dst);
+    bool grid = RunInCells(chunkPtr);
+    if ((grid || InCells(chunkPtr, drawn)) && drawn > 0 && textPtr->dInfoPtr != nullptr) {
+	/*
+	 * Letters of a chunk in cells may be drawn outside its box, so it is
+	 * placed from where its box lies even when that is wholly outside
+	 * the window (where x does not say where it lies).
+	 */
+	const ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+	long long boxX = static_cast<long long>(dInfoPtr->x) + chunkPtr->x - dInfoPtr->curXPixelOffset;
+	if (!CellsOutside(textPtr, chunkPtr, boxX)) {
+	    DrawCells(textPtr, chunkPtr, drawn, boxX, baseY, grid, display, dst);
+	    if (!grid && (sv->underline || sv->overstrike)) {
+		(void)DrawVisualLines(chunkPtr, ZqClampToInt(boxX), baseY, display, dst);
 	    }
 	}
 	return;
@@ -1299,12 +1805,13 @@ void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
 	    Info(p)->baseChunkPtr = nullptr;
 	    Info(p)->chars = nullptr;
 	}
-	Tcl_DStringFree(&BaseInfo(chunkPtr)->baseChars);
+	FreeRunString(BaseInfo(chunkPtr));
     } else if (ci->baseChunkPtr != nullptr) {
 	BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
 	if (Tcl_DStringLength(&bci->baseChars) > ci->baseOffset) {
 	    Tcl_DStringSetLength(&bci->baseChars, ci->baseOffset);
 	}
+	bci->tail = 0;
 	bci->width = -1;
 	currentBase = ci->baseChunkPtr;
     }
@@ -1463,6 +1970,45 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
 
 } // namespace
 
+/*
+ * MeasureCharRun for a run in cells of its line: bytes [first, last) of the
+ * run string, each cell's part measured in the cell's context.
+ */
+static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, Tcl_Size last,
+	int startX, int maxX, int *nextXPtr)
+{
+    RunText run;
+    *nextXPtr = startX;
+    if (!RunTextOf(chunkPtr, &run)) {
+	return 0;
+    }
+    ZqShapeAllScope shapeAll(RunInCells(chunkPtr));
+    Zq_Font font = ChunkFont(chunkPtr);
+    Tcl_Size pos = first;
+    Cell cell = CellHolding(run, first);
+    int x = startX;
+    while (pos < last && run.string[pos] != '\n') {
+	if (run.string[pos] == '\t') {
+	    pos++;
+	    continue;
+	}
+	while (cell.end <= pos && cell.end < run.length) {
+	    cell = CellAfter(run, cell);
+	}
+	Tcl_Size to = TabOrNewline(run.string, pos, std::min(last, std::max(cell.end, pos + 1)));
+	int width = 0;
+	Tcl_Size fit = CellMeasure(font, run.string, cell, pos, to,
+		maxX < 0 ? -1 : std::max(0, maxX - x), &width);
+	x = ZqSatAdd(x, width);
+	pos += fit;
+	if (pos < to) {
+	    break;
+	}
+    }
+    *nextXPtr = x;
+    return pos > first ? std::min(pos, last) - first : 0;
+}
+
 /* --- Visual placement ---------------------------------------------------------- */
 
 /*
@@ -1488,7 +2034,7 @@ static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int r
     }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
-    long long reach = (kCellBytes * 3 / 2 + kContextMargin) * 2LL * std::max(0, fm.linespace);
+    long long reach = (kCellMax + kCellMargin + kContextMargin) * 2LL * std::max(0, fm.linespace);
     return chunkPtr->x - reach >= right
 	    || chunkPtr->x + static_cast<long long>(chunkPtr->width) + reach <= left;
 }

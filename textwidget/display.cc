@@ -810,9 +810,12 @@ struct LineLayout {
     Tcl_Size breakSegOffset = 0;
     bool elideRun = false; /* the last chunk is elided and still growing */
     /* Where a walk over part of a line stops: at this byte, or at the
-     * first chunk that starts at or right of this x. */
+     * first chunk that starts at or right of this x and stopReach bytes
+     * after the chunk that reached it. */
     Tcl_Size stopByte = -1;
     int stopX = INT_MAX;
+    Tcl_Size stopReach = 0;	/* ... and this many bytes after the x is reached */
+    Tcl_Size reachedStopX = -1; /* the byte where the walk reached that x */
     /* The most bytes of a segment a chunk is offered, when below kZqTextOfferWindow. */
     Tcl_Size offerBytes = kZqTextOfferWindow;
     /*
@@ -1217,10 +1220,19 @@ static void WalkChunks(LineLayout &lay)
 	    lay.reachedEnd = true;
 	    break;
 	}
-	if ((lay.stopByte >= 0 && lay.curIndex.byteIndex >= lay.stopByte) || lay.x >= lay.stopX) {
+	if (lay.x >= lay.stopX && lay.reachedStopX < 0) {
+	    lay.reachedStopX = lay.curIndex.byteIndex;
+	}
+	if ((lay.stopByte >= 0 && lay.curIndex.byteIndex >= lay.stopByte)
+		|| (lay.reachedStopX >= 0
+			&& lay.curIndex.byteIndex >= lay.reachedStopX + lay.stopReach)) {
 	    break;
 	}
 	if (lay.segPtr->typePtr->layoutProc == nullptr) {
+	    if (lay.wrapMode == ZQ_TEXT_WRAP_NONE && TogglesRunSettings(lay.segPtr)) {
+		/* A run of an unwrapped line ends where such a tag toggles, as its prefix does. */
+		CompleteBaseChunk();
+	    }
 	    NextSegment(lay);
 	    continue;
 	}
@@ -1383,9 +1395,10 @@ static void FinishLine(LineLayout &lay)
 /* --- Long unwrapped lines laid out in part ------------------------------------- */
 
 /*
- * A long line laid out with -wrap none, all characters in logical order,
- * tabs settled at their stop's left, elided text, images and embedded
- * windows, is laid out only around the view: stand-in chunks cover the
+ * A long line laid out with -wrap none, its characters (measured and drawn
+ * in cells of the line, chunks.cc), tabs settled at their stop's left,
+ * elided text, images and embedded windows, is laid out only around the
+ * view and as far again as the letters drawn in it may come from: stand-in chunks cover the
  * characters before the part laid out and those after it, with the widths
  * the widget remembers for them (wide_line.cc), and the embedded windows
  * among them are laid out in their places, so that they are placed (and
@@ -1393,8 +1406,8 @@ static void FinishLine(LineLayout &lay)
  * asks a stand-in about its characters gets the answer of the whole line
  * laid out.
  */
-constexpr Tcl_Size kWideLineBytes = 8192;   /* shorter lines are laid out whole */
-constexpr Tcl_Size kWidePointSpacing = 256; /* bytes between remembered places */
+constexpr Tcl_Size kWideLineBytes = kZqTextCellLineBytes; /* shorter lines are laid out whole */
+constexpr Tcl_Size kWidePointSpacing = 256;		  /* bytes between remembered places */
 /*
  * The most bytes of a chunk laid out in part, so that the walk from a place
  * reaches the view and leaves it after few characters.
@@ -1560,6 +1573,8 @@ static void NoteWideLine(const LineLayout &lay)
     cache->bytes = dlPtr->byteCount;
     cache->length = dlPtr->length;
     cache->reachedEnd = lay.reachedEnd;
+    cache->direction = ZqTextLineDirection(lay.textPtr, dlPtr->index.linePtr);
+    cache->inCells = ZqTextLineInCells(lay.textPtr, dlPtr->index.linePtr);
 }
 
 /* The place with the metrics of no chunk: what the chunks from it then add to. */
@@ -1618,11 +1633,20 @@ static std::string RunPrefix(const ZqTextIndex &lineStart, Tcl_Size byte)
     for (ZqTextSegment *segPtr = lineStart.linePtr->segPtr; segPtr != nullptr && segStart < byte;
 	    segPtr = segPtr->nextPtr) {
 	Tcl_Size segEnd = segStart + segPtr->size;
-	if (segPtr->typePtr == &zqTextCharType && segEnd > from) {
+	if (segPtr->typePtr != &zqTextCharType) {
+	    /* What ends a run: the prefix starts after it, as the run does. */
+	    if (segPtr->size > 0 || TogglesRunSettings(segPtr)) {
+		prefix.clear();
+	    }
+	} else if (segEnd > from) {
 	    Tcl_Size a = std::max(from, segStart), b = std::min(byte, segEnd);
 	    prefix.append(ZqSegChars(segPtr) + (a - segStart), static_cast<std::size_t>(b - a));
 	}
 	segStart = segEnd;
+    }
+    std::size_t tab = prefix.rfind('\t');
+    if (tab != std::string::npos) {
+	prefix.erase(0, tab + 1);
     }
     std::size_t skip = 0;
     while (skip < prefix.size() && (static_cast<unsigned char>(prefix[skip]) & 0xC0) == 0x80) {
@@ -1839,8 +1863,22 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     if (next == 0 || next > points.size()) {
 	return false;
     }
+    /*
+     * The stretch measured again reaches kZqTextEditReach bytes past the
+     * edit either way: the characters there may be measured otherwise.
+     */
+    std::size_t before = next - 1;
+    while (before > 0 && points[before].byte + kZqTextEditReach > points[next - 1].byte) {
+	before--;
+    }
+    std::size_t first = WalkStartAtOrBefore(points, before);
+    if (next < points.size()) {
+	Tcl_Size past = points[next].byte + kZqTextEditReach;
+	while (next < points.size() && points[next].byte < past) {
+	    next++;
+	}
+    }
     bool toEnd = next == points.size();
-    std::size_t first = WalkStartAtOrBefore(points, next - 1);
     if (first == 0 && !LineSettingsKept(textPtr, lineStart, cache)) {
 	return false;
     }
@@ -2099,6 +2137,27 @@ static bool RefinePoints(ZqTextWideLine *cache, std::size_t startAt,
 }
 
 /*
+ * The layout x range that views of the line laid out from place start up
+ * to byte shownEnd (of bytes, x endX there) may show with all their
+ * letters drawn by the chunks laid out: those a kZqTextDrawReach bytes in
+ * from either end (walked holds the walk's places).
+ */
+static void BuiltViews(const std::vector<ZqTextWidePoint> &walked, const ZqTextWidePoint &start,
+	Tcl_Size shownEnd, Tcl_Size bytes, int endX, int *leftPtr, int *rightPtr)
+{
+    *leftPtr = start.byte > 0 ? endX : INT_MIN;
+    *rightPtr = shownEnd < bytes ? start.x : INT_MAX;
+    for (const ZqTextWidePoint &p : walked) {
+	if (start.byte > 0 && p.byte >= start.byte + kZqTextDrawReach) {
+	    *leftPtr = std::min(*leftPtr, p.x);
+	}
+	if (shownEnd < bytes && p.byte + kZqTextDrawReach <= shownEnd) {
+	    *rightPtr = std::max(*rightPtr, p.x);
+	}
+    }
+}
+
+/*
  * Lays out the remembered line around the view that starts at layout x
  * viewLeft. Returns false (the line left without chunks) when the line no
  * longer qualifies.
@@ -2106,7 +2165,14 @@ static bool RefinePoints(ZqTextWideLine *cache, std::size_t startAt,
 static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cache,
 	int viewLeft)
 {
-    if (cache->shiftFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache)) {
+    /*
+     * The direction of the line's text comes from its first strong letter,
+     * and whether it is measured in cells from its length and letters,
+     * which an edit may change.
+     */
+    if (ZqTextLineDirection(textPtr, dlPtr->index.linePtr) != cache->direction
+	    || ZqTextLineInCells(textPtr, dlPtr->index.linePtr) != cache->inCells
+	    || (cache->shiftFrom >= 0 && !MeasureEdited(textPtr, dlPtr->index, cache))) {
 	return false;
     }
     std::vector<ZqTextWidePoint> &points = cache->points;
@@ -2117,17 +2183,27 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     /* A view asked for left of the line's start is moved there when shown. */
     viewLeft = std::max(viewLeft, 0);
     int left = ZqClampToInt(viewLeft - margin);
-    auto after = std::upper_bound(points.begin(), points.end(), left,
-	    [](int x, const ZqTextWidePoint &p) { return x < p.x; });
-    std::size_t last = static_cast<std::size_t>(after - points.begin());
-    std::size_t startAt = WalkStartAtOrBefore(points, last > 0 ? last - 1 : 0);
+    int right = ZqClampToInt(viewLeft + width + margin);
+    auto xAfter = [&points](int x) {
+	return static_cast<std::size_t>(std::upper_bound(points.begin(), points.end(), x,
+						[](int v, const ZqTextWidePoint &p) { return v < p.x; })
+		- points.begin());
+    };
+    /* The walk also lays out the characters around the view that may be drawn in it. */
+    std::size_t last = xAfter(left);
+    std::size_t atLeft = last > 0 ? last - 1 : 0, startAt = atLeft;
+    while (startAt > 0 && points[startAt].byte + kZqTextDrawReach > points[atLeft].byte) {
+	startAt--;
+    }
+    startAt = WalkStartAtOrBefore(points, startAt);
     const ZqTextWidePoint start = points[startAt];
     ZqTextWidePoint lineMax = LineMax(points);
 
     LineLayout lay;
     lay.textPtr = textPtr;
     lay.dlPtr = dlPtr;
-    lay.stopX = ZqClampToInt(viewLeft + width + margin);
+    lay.stopX = right;
+    lay.stopReach = kZqTextDrawReach;
     ChunkChain chain;
     bool plain = AddStandIns(textPtr, dlPtr, cache, lineMax, chain, 0, points.front().x,
 	    start.byte, start.x);
@@ -2156,6 +2232,8 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     } else if (!lay.reachedEnd) {
 	plain = false;
     }
+    int builtLeft, builtRight;
+    BuiltViews(walked, start, shownEnd, cache->bytes, lay.x, &builtLeft, &builtRight);
     if (!plain || lay.lastChunkPtr == nullptr || !RefinePoints(cache, startAt, walked, shownEnd)) {
 	FreeChunks(textPtr, dlPtr->chunkPtr);
 	dlPtr->chunkPtr = nullptr;
@@ -2167,8 +2245,8 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     if (lineMax.relief) {
 	dlPtr->flags |= DLINE_HAS_RELIEF;
     }
-    dlPtr->builtLeft = start.byte > 0 ? start.x : INT_MIN;
-    dlPtr->builtRight = shownEnd < cache->bytes ? lay.x : INT_MAX;
+    dlPtr->builtLeft = builtLeft;
+    dlPtr->builtRight = builtRight;
     return true;
 }
 

@@ -248,6 +248,8 @@ struct ZqTextWideLine {
     const ZqTextTabArray *tabArrayPtr = nullptr;
     int tabStyle = 0;
     bool hasWindows = false; /* some place holds an embedded window */
+    int direction = 0;	     /* ZqTextLineDirection when it was laid out */
+    bool inCells = false;    /* ZqTextLineInCells then */
 };
 
 /*
@@ -301,11 +303,35 @@ bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
 /* Whether the chunk is a character chunk. */
 bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
 /*
- * Whether the character chunk is drawn in logical order, left to right,
- * without a tab but for its last character: laid out again from its first byte with the same text
- * around it, it takes the same width. Only once its run is complete.
+ * Whether the character chunk has no tab but for its last character: laid
+ * out again from its first byte with the same text around it, it takes the
+ * same width. Only once its run is complete.
  */
 bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
+/*
+ * The letters of a character chunk are drawn within this many bytes of
+ * the line from their own characters: a long run in visual order is drawn
+ * in cells of text of its line, each shaped with some context either side.
+ */
+constexpr Tcl_Size kZqTextDrawReach = 768;
+/*
+ * In an unwrapped line measured in cells, an edit changes the widths of
+ * characters at most this many bytes from it.
+ */
+constexpr Tcl_Size kZqTextEditReach = 640;
+/*
+ * Unwrapped lines of at least this many bytes that hold right-to-left
+ * text are measured and drawn in cells of their text (chunks.cc),
+ * whatever chunks hold it, so that a
+ * part of the line laid out alone gives its characters the widths and
+ * places a layout of the whole line gives them; such lines are laid out
+ * only around the view.
+ */
+constexpr Tcl_Size kZqTextCellLineBytes = 8192;
+/* The direction of the logical line's first strong letter: 1 right to left, else 0. */
+int ZqTextLineDirection(ZqText *textPtr, const ZqTextLine *linePtr);
+/* Whether the logical line, laid out unwrapped, is measured and drawn in cells of its text. */
+bool ZqTextLineInCells(ZqText *textPtr, const ZqTextLine *linePtr);
 /* Whether the character chunk's last character is a tab (only once its run is complete). */
 bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr);
 /* Whether the chunk shows an embedded image (emb_image.cc). */
@@ -329,7 +355,7 @@ void ZqTextPrimeRun(std::string_view prefix);
  * take: so that a mark or a tag that leaves the font alone, where a chunk
  * ends, does not change how the characters before it are measured.
  */
-constexpr Tcl_Size kZqTextLookahead = 256;
+constexpr Tcl_Size kZqTextLookahead = 768;
 void ZqTextPrimeLookahead(std::string_view after);
 
 /*

@@ -655,10 +655,12 @@ struct ZqTextDInfo {
     Tcl_TimerToken scrollbarTimer;
     ZqTextLineStarts *lineStarts; /* display-line starts of one logical line, or null */
     ZqTextWideLine *wideLine;	  /* where one long unwrapped line's characters lie, or null */
-    /* The direction of the logical line last asked for (ZqTextLineDirection). */
+    /* The direction and length of the logical line last asked for (ZqTextLineDirection). */
     const ZqTextLine *directionLinePtr;
     Tcl_Size directionEpoch; /* the tree's epoch then */
     int direction;	     /* 0 left to right, 1 right to left */
+    Tcl_Size directionLineBytes;
+    int directionLineReorders; /* -1 not known yet, else whether it holds right-to-left text */
 };
 
 /* --- 6. The shared text and the widget -------------------------------------- */
