@@ -306,6 +306,10 @@ int CreatePolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
 
 /* ---- Display ----------------------------------------------------------- */
 
+/* Fills the smoothed polygon and draws its outline for the band being
+ * redrawn: a dashed one of a built-in method along the curve's canvas
+ * points, so that its dashes stay where the canvas has them however far
+ * it reaches; otherwise with the fill's drawable points. */
 void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
 	Drawable drawable, const int *band)
 {
@@ -322,10 +326,19 @@ void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *
     if (p->fill.fillContext != nullptr) {
 	ZqFillPolygonBounded(display, drawable, p->fill.fillContext, points, count, Complex);
     }
-    if (p->outline.gc != nullptr) {
-	ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points,
-		static_cast<size_t>(count), band[0], band[1], band[2], band[3]);
+    if (p->outline.gc == nullptr) {
+	return;
     }
+    if (ZqSmoothGivesCanvasPath(p->smooth) && ZqItemLookDash(canvas, item, &p->outline)->number != 0) {
+	std::vector<double> path(2 * static_cast<size_t>(std::max(room, 0)));
+	count = p->smooth->coordProc(canvas, p->xy, n, p->splineSteps, nullptr, path.data());
+	ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, path.data(),
+		count, ZqShapeWidth(canvas, item, &p->outline), band[0], band[1], band[2],
+		band[3]);
+	return;
+    }
+    ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points,
+	    static_cast<size_t>(count), band[0], band[1], band[2], band[3]);
 }
 
 /* Fills the polygon and draws its outline for the band being redrawn: a

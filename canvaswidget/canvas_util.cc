@@ -258,6 +258,11 @@ void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr
     }
 }
 
+bool ZqSmoothGivesCanvasPath(const Zq_SmoothMethod *method)
+{
+    return method->coordProc == ZqMakeBezierCurve || method->coordProc == ZqMakeRawCurve;
+}
+
 /* The room a caller gives ZqCanvasPathToPoints for a path of numPoints
  * points. Each of the four clipping passes writes at most two points per
  * point it reads (a crossing and the point), so 16 per point always

@@ -44,6 +44,13 @@ void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr
 	double lineWidth, std::vector<XPoint> &out, std::vector<ZqStrokeRun> &runs);
 
 /*
+ * Whether the smoothing method's drawable points are its canvas points
+ * converted one by one (the built-in methods, whose two outputs come from
+ * the same curve points), so that its curve may be drawn from the latter.
+ */
+bool ZqSmoothGivesCanvasPath(const Zq_SmoothMethod *method);
+
+/*
  * Draws the outline along the path of canvas coordinates, prepared by
  * Zq_ChangeOutlineGC, for the band x, y, width, height being redrawn: a
  * dashed path in the runs ZqCanvasPathToRuns gives, its dashes where the

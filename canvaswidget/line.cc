@@ -599,12 +599,10 @@ void LineDrawablePoints(Zq_Canvas *canvas, ZqLineShape *line, DrawablePoints &po
 }
 
 /* Whether the line's drawable points are its canvas points converted one by
- * one: straight, or smoothed by a built-in method (whose two outputs come
- * from the same curve points). */
+ * one: straight, or smoothed by a built-in method. */
 bool SmoothedAlike(const ZqLineShape *line)
 {
-    return !IsSmoothed(line) || line->smooth->coordProc == ZqMakeBezierCurve
-	    || line->smooth->coordProc == ZqMakeRawCurve;
+    return !IsSmoothed(line) || ZqSmoothGivesCanvasPath(line->smooth);
 }
 
 void LineDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
