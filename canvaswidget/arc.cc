@@ -532,8 +532,8 @@ void ArcDrawEdges(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable
     }
 }
 
-void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int, int,
-	int, int)
+void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
+	int y, int bandWidth, int bandHeight)
 {
     ZqArcShape *arc = AsArc(item);
     double width = ZqItemLookWidth(canvas, item, &arc->outline, true);
@@ -555,7 +555,10 @@ void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dra
     }
     if (arc->outline.gc != nullptr) {
 	Zq_ChangeOutlineGC(canvas, item, &arc->outline);
-	if (e != 0) {
+	bool drawn = e == 0
+		|| ZqDrawOutlineEllipse(canvas, item, &arc->outline, display, drawable, arc->box,
+			s / 64.0, e / 64.0, x, y, bandWidth, bandHeight);
+	if (!drawn) {
 	    XDrawArc(display, drawable, arc->outline.gc, x1, y1,
 		    static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1), s, e);
 	}

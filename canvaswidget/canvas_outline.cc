@@ -4,6 +4,7 @@
 
 #include "canvas_util.h"
 
+#include "canvas_ellipse.h"
 #include "canvas_stroke.h"
 
 #include "../resources/color.h"
@@ -300,6 +301,29 @@ void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display 
 	    y - oy + static_cast<long>(height)};
     ZqDrawStrokeInArea(display, drawable, o->gc, points, count, area,
 	    OutlineDashList(canvas, item, o), advance);
+}
+
+bool ZqDrawOutlineEllipse(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display *display,
+	Drawable drawable, const double *box, double start, double extent, int x, int y,
+	int width, int height)
+{
+    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
+    double big = std::max(rx, ry);
+    if (!(big >= kZqServerArcDashRadius && big <= kZqEllipseDashMaxRadius)) {
+	return false;
+    }
+    std::vector<char> dashes = OutlineDashList(canvas, item, o);
+    if (dashes.empty()) {
+	return false;
+    }
+    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    constexpr double kRadians = 3.141592653589793 / 180;
+    ZqEllipseArc arc{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry,
+	    start * kRadians, extent * kRadians};
+    ZqStrokeArea area{x - static_cast<long>(ox), y - static_cast<long>(oy),
+	    x - static_cast<long>(ox) + width, y - static_cast<long>(oy) + height};
+    ZqDrawEllipseDashes(display, drawable, o->gc, arc, area, dashes);
+    return true;
 }
 
 void ZqDrawOutlineCanvasPath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o,

@@ -246,7 +246,8 @@ void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawabl
 		    ZqShapeWidth(canvas, item, &r->outline), x, y, width, height);
 	} else if (rect) {
 	    XDrawRectangle(display, drawable, gc, x1, y1, w, h);
-	} else {
+	} else if (!ZqDrawOutlineEllipse(canvas, item, &r->outline, display, drawable, r->box, 0,
+			   360, x, y, width, height)) {
 	    XDrawArc(display, drawable, gc, x1, y1, w, h, 0, 360 * 64);
 	}
 	Zq_ResetOutlineGC(canvas, item, &r->outline);

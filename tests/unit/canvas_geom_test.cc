@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "canvaswidget/canvas_ellipse.h"
 #include "canvaswidget/canvas_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -403,6 +405,72 @@ TEST(CanvasStroke, CutsFallOnlyWhereTheServerDrawsTheSameOnBothSides)
 	    EXPECT_EQ(runs[0].advance, c.advance) << c.what;
 	    EXPECT_EQ(out[runs[0].first].x, c.start.x) << c.what;
 	    EXPECT_EQ(out[runs[0].first].y, c.start.y) << c.what;
+	}
+    }
+}
+
+/* The length along an ellipse against Simpson's rule over its speed. */
+TEST(CanvasEllipse, LengthAlongTheParameterMatchesTheIntegralOfTheSpeed)
+{
+    struct Case {
+	double rx, ry, t;
+    } cases[] = {
+	    {100, 100, 1.0},	  /* a circle: r t */
+	    {5000, 300, 2.5},	  /* wide */
+	    {300, 5000, 2.5},	  /* tall */
+	    {20000, 19999, -4.0}, /* nearly round, backwards */
+	    {1e6, 2, 7.5},	  /* very thin, past a whole turn */
+	    {3000, 7000, 0.2},
+    };
+    for (const Case &c : cases) {
+	const int n = 200000;
+	double h = c.t / n, sum = 0;
+	for (int i = 0; i <= n; i++) {
+	    double t = i * h;
+	    double v = std::hypot(c.rx * std::sin(t), c.ry * std::cos(t));
+	    sum += v * (i == 0 || i == n ? 1 : (i & 1) ? 4
+						       : 2);
+	}
+	double expected = sum * h / 3;
+	EXPECT_NEAR(ZqEllipseLength(c.rx, c.ry, c.t), expected, 1e-10 * std::fabs(expected) + 1e-6)
+		<< c.rx << " " << c.ry << " " << c.t;
+    }
+}
+
+/* Each dash lies where the pattern puts it along the arc, whatever the area:
+ * a dash found for a small area is found, point for point, for a larger one. */
+TEST(CanvasEllipse, DashesAreTheSameWhateverTheArea)
+{
+    struct Case {
+	ZqEllipseArc arc;
+	std::vector<char> dashes;
+	long offset;
+    } cases[] = {
+	    {{0, -20000, 20000, 20000, 0, 6.283185307179586}, {6, 4}, 0},
+	    {{100, -9000, 30000, 9000, 1.0, 4.0}, {9}, 3},
+	    {{50, -50000, 4000, 50000, 5.0, -3.0}, {7, 3, 2, 3}, 11},
+    };
+    const ZqStrokeArea small{0, -40, 150, 60}, large{-900, -900, 900, 900};
+    for (const Case &c : cases) {
+	std::vector<XPoint> ps, pl;
+	std::vector<ZqStrokeRun> rs, rl;
+	ZqEllipseDashPaths(c.arc, small, 5, c.dashes, c.offset, ps, rs);
+	ZqEllipseDashPaths(c.arc, large, 5, c.dashes, c.offset, pl, rl);
+	ASSERT_FALSE(rs.empty());
+	ASSERT_GT(rl.size(), rs.size());
+	size_t j = 0;
+	for (const ZqStrokeRun &run : rs) {
+	    auto same = [&](const ZqStrokeRun &other) {
+		return other.count == run.count
+			&& std::equal(ps.begin() + run.first, ps.begin() + run.first + run.count,
+				pl.begin() + other.first, [](const XPoint &a, const XPoint &b) {
+				    return a.x == b.x && a.y == b.y;
+				});
+	    };
+	    while (j < rl.size() && !same(rl[j])) {
+		j++;
+	    }
+	    EXPECT_LT(j, rl.size()) << "a dash of the small area is missing from the large one";
 	}
     }
 }

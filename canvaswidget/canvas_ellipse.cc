@@ -1,0 +1,347 @@
+/* Dashes of huge ellipses placed by their length along the arc and drawn
+ * one by one near the area being redrawn, so that the cost follows what
+ * is shown and each dash is where the pattern puts it.
+ *
+ * Sections: the length along an ellipse (Carlson's integrals); the
+ * stretches of the arc near the area; the dashes; drawing. */
+
+#include "canvas_ellipse.h"
+
+#include "canvas_util.h"
+
+#include "../resources/poly_draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr double kTwoPi = 2 * kPi;
+constexpr double kHalfPi = kPi / 2;
+
+/* ---- The length along an ellipse ------------------------------------------ */
+
+/* Carlson's symmetric integral R_F(x, y, z), by duplication; at most one
+ * argument may be 0. */
+double CarlsonRF(double x, double y, double z)
+{
+    for (int i = 0; i < 200; i++) {
+	double mu = (x + y + z) / 3;
+	double dx = 1 - x / mu, dy = 1 - y / mu, dz = 1 - z / mu;
+	if (std::max({std::fabs(dx), std::fabs(dy), std::fabs(dz)}) < 0.0025 || i == 199) {
+	    double e2 = dx * dy - dz * dz, e3 = dx * dy * dz;
+	    return (1 + (e2 / 24 - 0.1 - 3 * e3 / 44) * e2 + e3 / 14) / std::sqrt(mu);
+	}
+	double sx = std::sqrt(x), sy = std::sqrt(y), sz = std::sqrt(z);
+	double lambda = sx * sy + sy * sz + sz * sx;
+	x = (x + lambda) / 4;
+	y = (y + lambda) / 4;
+	z = (z + lambda) / 4;
+    }
+    return 0;
+}
+
+/* Carlson's symmetric integral R_D(x, y, z), by duplication; x and y may
+ * not both be 0. */
+double CarlsonRD(double x, double y, double z)
+{
+    double sum = 0, factor = 1;
+    for (int i = 0; i < 200; i++) {
+	double mu = (x + y + 3 * z) / 5;
+	double dx = (mu - x) / mu, dy = (mu - y) / mu, dz = (mu - z) / mu;
+	if (std::max({std::fabs(dx), std::fabs(dy), std::fabs(dz)}) < 0.0015 || i == 199) {
+	    const double c1 = 3.0 / 14, c2 = 1.0 / 6, c3 = 9.0 / 22, c4 = 3.0 / 26;
+	    const double c5 = 0.25 * c3, c6 = 1.5 * c4;
+	    double ea = dx * dy, eb = dz * dz, ec = ea - eb, ed = ea - 6 * eb, ee = ed + 2 * ec;
+	    double series = 1 + ed * (-c1 + c5 * ed - c6 * dz * ee)
+		    + dz * (c2 * ee + dz * (-c3 * ec + dz * c4 * ea));
+	    return 3 * sum + factor * series / (mu * std::sqrt(mu));
+	}
+	double sx = std::sqrt(x), sy = std::sqrt(y), sz = std::sqrt(z);
+	double lambda = sx * sy + sy * sz + sz * sx;
+	sum += factor / (sz * (z + lambda));
+	factor /= 4;
+	x = (x + lambda) / 4;
+	y = (y + lambda) / 4;
+	z = (z + lambda) / 4;
+    }
+    return 0;
+}
+
+/* The incomplete elliptic integral of the second kind E(phi | m) for
+ * |phi| <= pi/2, given q = 1 - m (kept away from 0 by the caller). */
+double EllipticE(double phi, double m, double q)
+{
+    double s = std::sin(phi), c = std::cos(phi);
+    double k = 1 - m * s * s;
+    k = std::max(k, q);
+    return s * CarlsonRF(c * c, k, 1) - m / 3 * s * s * s * CarlsonRD(c * c, k, 1);
+}
+
+/* E(phi | m) for any phi: whole half turns add twice the complete integral. */
+double EllipticEAny(double phi, double m, double q)
+{
+    double turns = std::nearbyint(phi / kPi);
+    double rest = phi - turns * kPi;
+    return turns * 2 * EllipticE(kHalfPi, m, q) + EllipticE(rest, m, q);
+}
+
+} // namespace
+
+double ZqEllipseLength(double rx, double ry, double t)
+{
+    double big = std::max(rx, ry), small = std::min(rx, ry);
+    if (!(big > 0)) {
+	return 0;
+    }
+    /* The speed along t is big * sqrt(1 - m sin^2) of t (ry the larger)
+     * or of t - pi/2 (rx the larger). */
+    double ratio = small / big;
+    double q = std::max(ratio * ratio, 1e-24);
+    double m = (1 - ratio) * (1 + ratio);
+    if (ry >= rx) {
+	return ry * EllipticEAny(t, m, q);
+    }
+    return rx * (EllipticEAny(t - kHalfPi, m, q) + EllipticE(kHalfPi, m, q));
+}
+
+namespace {
+
+struct Point2 {
+    double x, y;
+};
+
+/* The arc walked by u from 0 to its whole extent, with its length s(u). */
+class ArcWalk {
+  public:
+    explicit ArcWalk(const ZqEllipseArc &arc)
+	: arc_(arc), sign_(arc.extent < 0 ? -1 : 1),
+	  extent_(std::min(std::fabs(arc.extent), kTwoPi)),
+	  origin_(ZqEllipseLength(arc.rx, arc.ry, arc.start))
+    {
+    }
+    double Extent() const { return extent_; }
+    double Param(double u) const { return arc_.start + sign_ * u; }
+    Point2 At(double u) const
+    {
+	double t = Param(u);
+	return {arc_.cx + arc_.rx * std::cos(t), arc_.cy - arc_.ry * std::sin(t)};
+    }
+    double Speed(double u) const
+    {
+	double t = Param(u);
+	return std::hypot(arc_.rx * std::sin(t), arc_.ry * std::cos(t));
+    }
+    double Along(double u) const
+    {
+	return sign_ * (ZqEllipseLength(arc_.rx, arc_.ry, Param(u)) - origin_);
+    }
+    /* u from a length along the arc, by Newton's steps kept within a bracket. */
+    double ParamAt(double s, double guess) const
+    {
+	double lo = 0, hi = extent_, u = std::clamp(guess, lo, hi);
+	/* Within what the lengths themselves can tell apart. */
+	double tolerance = 1e-6 + 1e-15 * std::fabs(s);
+	for (int i = 0; i < 60; i++) {
+	    double miss = Along(u) - s;
+	    (miss > 0 ? hi : lo) = u;
+	    double speed = Speed(u);
+	    double next = speed > 0 ? u - miss / speed : (lo + hi) / 2;
+	    if (!(next > lo && next < hi)) {
+		next = (lo + hi) / 2;
+	    }
+	    if (std::fabs(next - u) * std::max(speed, 1.0) < tolerance) {
+		return next;
+	    }
+	    u = next;
+	}
+	return u;
+    }
+    /* u of the parameter t, within one turn from the start. */
+    double FromParam(double t) const
+    {
+	double u = std::fmod(sign_ * (t - arc_.start), kTwoPi);
+	return u < 0 ? u + kTwoPi : u;
+    }
+
+  private:
+    ZqEllipseArc arc_;
+    double sign_, extent_, origin_;
+};
+
+/* ---- The stretches of the arc near the area ------------------------------- */
+
+struct Box {
+    double x1, y1, x2, y2;
+    bool Holds(Point2 p) const { return p.x >= x1 && p.x <= x2 && p.y >= y1 && p.y <= y2; }
+};
+
+/* Where the ellipse crosses the box's edge lines, as u within the arc. */
+std::vector<double> Crossings(const ZqEllipseArc &arc, const ArcWalk &walk, const Box &box)
+{
+    std::vector<double> us{0, walk.Extent()};
+    auto add = [&](double t) {
+	double u = walk.FromParam(t);
+	if (u <= walk.Extent()) {
+	    us.push_back(u);
+	}
+    };
+    for (double x : {box.x1, box.x2}) {
+	double c = (x - arc.cx) / arc.rx;
+	if (c >= -1 && c <= 1) {
+	    add(std::acos(c));
+	    add(-std::acos(c));
+	}
+    }
+    for (double y : {box.y1, box.y2}) {
+	double s = (arc.cy - y) / arc.ry;
+	if (s >= -1 && s <= 1) {
+	    add(std::asin(s));
+	    add(kPi - std::asin(s));
+	}
+    }
+    std::sort(us.begin(), us.end());
+    return us;
+}
+
+/* The stretches [u0, u1] of the arc within the box, in order. */
+std::vector<std::pair<double, double>> StretchesIn(const ZqEllipseArc &arc, const ArcWalk &walk,
+	const Box &box)
+{
+    std::vector<double> us = Crossings(arc, walk, box);
+    std::vector<std::pair<double, double>> out;
+    for (size_t i = 0; i + 1 < us.size(); i++) {
+	if (!(us[i + 1] > us[i]) || !box.Holds(walk.At((us[i] + us[i + 1]) / 2))) {
+	    continue;
+	}
+	if (!out.empty() && out.back().second == us[i]) {
+	    out.back().second = us[i + 1];
+	} else {
+	    out.emplace_back(us[i], us[i + 1]);
+	}
+    }
+    return out;
+}
+
+/* ---- The dashes ------------------------------------------------------------ */
+
+/* On and off lengths as the server repeats them: an odd list twice. */
+std::vector<double> PatternOf(const std::vector<char> &dashes)
+{
+    std::vector<double> lengths;
+    for (int round = 0; round < ((dashes.size() & 1) ? 2 : 1); round++) {
+	for (char d : dashes) {
+	    lengths.push_back(static_cast<unsigned char>(d));
+	}
+    }
+    return lengths;
+}
+
+XPoint ToXPoint(Point2 p)
+{
+    return XPoint{ZqCanvasRoundClamp(p.x), ZqCanvasRoundClamp(p.y)};
+}
+
+/* Appends the points of the curve strictly between u0 and u1, halving it
+ * until each piece lies within a fifth of a pixel of its chord. */
+void AppendBetween(const ArcWalk &walk, double u0, Point2 p0, double u1, Point2 p1, int depth,
+	std::vector<XPoint> &out)
+{
+    double um = (u0 + u1) / 2;
+    Point2 pm = walk.At(um);
+    double off = std::hypot(pm.x - (p0.x + p1.x) / 2, pm.y - (p0.y + p1.y) / 2);
+    if (depth >= 20 || off <= 0.2) {
+	return;
+    }
+    AppendBetween(walk, u0, p0, um, pm, depth + 1, out);
+    out.push_back(ToXPoint(pm));
+    AppendBetween(walk, um, pm, u1, p1, depth + 1, out);
+}
+
+/* The most dashes one drawing walks: a bound that only a broken
+ * computation of the stretches could reach. */
+constexpr long kMostDashes = 1L << 20;
+
+} // namespace
+
+void ZqEllipseDashPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long reach,
+	const std::vector<char> &dashes, long offset, std::vector<XPoint> &points,
+	std::vector<ZqStrokeRun> &runs)
+{
+    points.clear();
+    runs.clear();
+    std::vector<double> pattern = PatternOf(dashes);
+    double period = 0;
+    for (double d : pattern) {
+	period += d;
+    }
+    if (!(period > 0) || !(arc.rx > 0) || !(arc.ry > 0) || arc.extent == 0) {
+	return;
+    }
+    ArcWalk walk(arc);
+    double total = walk.Along(walk.Extent());
+    /* A few pixels more than the reach cover where a crossing of an edge
+     * the ellipse barely touches is found a little off. */
+    double grow = static_cast<double>(reach) + 8;
+    Box box{area.x1 - grow, area.y1 - grow, area.x2 + grow, area.y2 + grow};
+    double drawnTo = -1;
+    long walked = 0;
+    for (auto [u0, u1] : StretchesIn(arc, walk, box)) {
+	double s0 = walk.Along(u0), s1 = walk.Along(u1), guess = u0;
+	/* The pattern's start at or before s0: lengths are whole, so each
+	 * element's place is exact. */
+	double at = std::floor((s0 + offset) / period) * period - offset;
+	for (size_t i = 0; at <= s1 && walked < kMostDashes; i = (i + 1) % pattern.size()) {
+	    double from = std::max(at, 0.0), to = std::min(at + pattern[i], total);
+	    at += pattern[i];
+	    walked++;
+	    if ((i & 1) || to <= from || to < s0 || to <= drawnTo) {
+		continue;
+	    }
+	    drawnTo = to;
+	    double ua = walk.ParamAt(from, guess), ub = walk.ParamAt(to, ua);
+	    guess = ub;
+	    Point2 pa = walk.At(ua), pb = walk.At(ub);
+	    size_t first = points.size();
+	    points.push_back(ToXPoint(pa));
+	    AppendBetween(walk, ua, pa, ub, pb, 0, points);
+	    points.push_back(ToXPoint(pb));
+	    runs.push_back({first, points.size() - first, 0});
+	}
+    }
+}
+
+void ZqDrawEllipseDashes(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,
+	const ZqStrokeArea &area, const std::vector<char> &dashes)
+{
+    XGCValues v;
+    if (!XGetGCValues(display, gc, GCLineWidth | GCLineStyle | GCDashOffset, &v)) {
+	return;
+    }
+    std::vector<XPoint> points;
+    std::vector<ZqStrokeRun> runs;
+    /* The server reads the offset as 16 bits. */
+    long offset = static_cast<uint16_t>(v.dash_offset);
+    ZqEllipseDashPaths(arc, area, std::max(v.line_width, 1) + 2L, dashes, offset, points, runs);
+    if (runs.empty()) {
+	return;
+    }
+    std::vector<XSegment> segments;
+    XGCValues solid;
+    solid.line_style = LineSolid;
+    XChangeGC(display, gc, GCLineStyle, &solid);
+    for (const ZqStrokeRun &run : runs) {
+	const XPoint *p = points.data() + run.first;
+	if (run.count == 2) {
+	    segments.push_back({p[0].x, p[0].y, p[1].x, p[1].y});
+	} else {
+	    ZqDrawPolyline(display, drawable, gc, p, run.count);
+	}
+    }
+    if (!segments.empty()) {
+	XDrawSegments(display, drawable, gc, segments.data(), static_cast<int>(segments.size()));
+    }
+    XChangeGC(display, gc, GCLineStyle, &v);
+}
