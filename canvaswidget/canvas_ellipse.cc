@@ -115,7 +115,7 @@ struct Point2 {
 
 /* The arc walked by u from 0 to its whole extent, with its length s(u). */
 class ArcWalk {
-  public:
+public:
     explicit ArcWalk(const ZqEllipseArc &arc)
 	: arc_(arc), sign_(arc.extent < 0 ? -1 : 1),
 	  extent_(std::min(std::fabs(arc.extent), kTwoPi)),
@@ -166,7 +166,7 @@ class ArcWalk {
 	return u < 0 ? u + kTwoPi : u;
     }
 
-  private:
+private:
     ZqEllipseArc arc_;
     double sign_, extent_, origin_;
 };

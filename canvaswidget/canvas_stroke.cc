@@ -273,8 +273,9 @@ void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint
 	size_t count, const ZqStrokeArea &area, const std::vector<char> &dashes,
 	long long advance)
 {
+    const ZqDashList list{dashes.data(), static_cast<int>(dashes.size())};
     if (dashes.empty() || (advance == 0 && AllInArea(points, count, area))) {
-	ZqDrawPolyline(display, drawable, gc, points, count);
+	ZqDrawPolyline(display, drawable, gc, points, count, list);
 	return;
     }
     XGCValues v;
@@ -286,12 +287,12 @@ void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint
     std::vector<XPoint> out;
     std::vector<ZqStrokeRun> runs;
     if (period <= 0 || !XGetGCValues(display, gc, GCLineWidth | GCCapStyle | GCJoinStyle | GCDashOffset, &v)) {
-	ZqDrawPolyline(display, drawable, gc, points, count);
+	ZqDrawPolyline(display, drawable, gc, points, count, list);
 	return;
     }
     if (!ZqCutStrokeToArea(points, count, area, {v.line_width, v.cap_style, v.join_style}, out, runs)) {
 	if (advance == 0) {
-	    ZqDrawPolyline(display, drawable, gc, points, count);
+	    ZqDrawPolyline(display, drawable, gc, points, count, list);
 	    return;
 	}
 	out.assign(points, points + count);
@@ -303,7 +304,7 @@ void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint
 	long long along = advance % period + run.advance % period;
 	int offset = static_cast<int>((base + along) % period);
 	XSetDashes(display, gc, offset, dashes.data(), static_cast<int>(dashes.size()));
-	ZqDrawPolyline(display, drawable, gc, out.data() + run.first, run.count);
+	ZqDrawPolyline(display, drawable, gc, out.data() + run.first, run.count, list);
     }
     if (!runs.empty()) {
 	XSetDashes(display, gc, v.dash_offset, dashes.data(), static_cast<int>(dashes.size()));

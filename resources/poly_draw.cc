@@ -7,6 +7,9 @@
 #include "poly_draw.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 size_t ZqMaxRequestPoints(Display *display, size_t headerWords)
@@ -20,20 +23,203 @@ size_t ZqMaxRequestPoints(Display *display, size_t headerWords)
     return std::max<size_t>(room, 2);
 }
 
-void ZqDrawPolyline(Display *display, Drawable drawable, GC gc, const XPoint *points,
-	size_t count)
+namespace {
+
+/* A segment's length, and whether it is a whole number of pixels. */
+struct SegmentLength {
+    long long whole; /* rounded */
+    double exact;
+    bool isWhole;
+};
+
+SegmentLength LengthOf(const XPoint &p, const XPoint &q)
 {
-    const size_t most = ZqMaxRequestPoints(display, 3);
-    size_t start = 0;
-    while (count - start > most) {
-	XDrawLines(display, drawable, gc, const_cast<XPoint *>(points + start),
-		static_cast<int>(most), CoordModeOrigin);
-	start += most - 1;
+    long long dx = q.x - p.x, dy = q.y - p.y;
+    if (dx == 0 || dy == 0) {
+	long long l = std::llabs(dx) + std::llabs(dy);
+	return {l, static_cast<double>(l), true};
     }
-    if (count - start >= 1) {
-	XDrawLines(display, drawable, gc, const_cast<XPoint *>(points + start),
-		static_cast<int>(count - start), CoordModeOrigin);
+    double exact = std::sqrt(static_cast<double>(dx * dx + dy * dy));
+    auto root = std::llround(exact);
+    return {root, exact, root * root == dx * dx + dy * dy};
+}
+
+/* The pattern as the server repeats it (an odd list twice) and its period. */
+struct Pattern {
+    std::vector<long> lengths;
+    long period = 0;
+};
+
+Pattern PatternOf(const ZqDashList &dashes)
+{
+    Pattern p;
+    for (int round = 0; round < ((dashes.count & 1) ? 2 : 1); round++) {
+	for (int i = 0; i < dashes.count; i++) {
+	    p.lengths.push_back(static_cast<unsigned char>(dashes.lengths[i]));
+	    p.period += p.lengths.back();
+	}
     }
+    return p;
+}
+
+/* Whether the pattern is off at position q (0 <= q < period), the ends of
+ * its gaps included: no dash is cut there. */
+bool OffAt(const Pattern &pattern, long q)
+{
+    long at = 0;
+    for (size_t i = 0; i < pattern.lengths.size(); i++) {
+	long end = at + pattern.lengths[i];
+	if ((i & 1) ? q >= at && q <= end : q > at && q < end) {
+	    return i & 1;
+	}
+	at = end;
+    }
+    return true;
+}
+
+/* Where a piece may cut into a horizontal or vertical segment p -> q whose
+ * start lies `phase` pixels into the pattern (unused when solid): the
+ * distance from p, or 0 when nowhere. */
+long CutInto(const XPoint &p, const XPoint &q, int lineWidth, const Pattern &pattern,
+	long long phase)
+{
+    if (p.x != q.x && p.y != q.y) {
+	return 0;
+    }
+    long length = std::labs(q.x - p.x) + std::labs(q.y - p.y);
+    if (pattern.period == 0) {
+	long reach = std::max(lineWidth, 1) / 2 + 2;
+	return length >= 2 * reach ? length / 2 : 0;
+    }
+    for (long d = 1; d < length && d <= pattern.period; d++) {
+	if (OffAt(pattern, static_cast<long>((phase + d) % pattern.period))) {
+	    return d;
+	}
+    }
+    return 0;
+}
+
+XPoint Toward(const XPoint &p, const XPoint &q, long d)
+{
+    long sx = (q.x > p.x) - (q.x < p.x), sy = (q.y > p.y) - (q.y < p.y);
+    return XPoint{static_cast<short>(p.x + sx * d), static_cast<short>(p.y + sy * d)};
+}
+
+} // namespace
+
+std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t count,
+	size_t most, int lineWidth, int capStyle, const ZqDashList &dashes, long phase)
+{
+    std::vector<ZqPolylinePiece> pieces;
+    bool buttEnds = capStyle == CapButt || capStyle == CapNotLast;
+    Pattern pattern = PatternOf(dashes);
+    most = std::max<size_t>(most, 4);
+    ZqPolylinePiece piece{false, {0, 0}, 0, 0, false, {0, 0}, 0};
+    double along = 0; /* before the piece's first drawn point (its head, if any) */
+    bool whole = true;
+    while ((piece.hasHead ? 1 : 0) + count - piece.first > most) {
+	/* The piece's points when it cuts into the segment after its last. */
+	size_t room = most - (piece.hasHead ? 1 : 0) - 1;
+	std::vector<double> before(room); /* length before each point */
+	std::vector<bool> wholeBefore(room);
+	/* The head's part of a cut segment is whole: it is straight. */
+	double sum = along + (piece.hasHead ? LengthOf(piece.head, points[piece.first]).exact : 0);
+	bool w = whole;
+	for (size_t k = 0; k < room; k++) {
+	    before[k] = sum;
+	    wholeBefore[k] = w;
+	    SegmentLength l = LengthOf(points[piece.first + k], points[piece.first + k + 1]);
+	    sum += l.exact;
+	    w = w && l.isWhole;
+	}
+	size_t k = room;
+	long d = 0;
+	while (d == 0 && k-- > 0) {
+	    if (pattern.period == 0 || wholeBefore[k]) {
+		long long at = static_cast<long long>(std::llround(before[k])) + phase;
+		d = CutInto(points[piece.first + k], points[piece.first + k + 1], lineWidth,
+			pattern, at);
+	    }
+	}
+	ZqPolylinePiece next{false, {0, 0}, 0, 0, false, {0, 0}, 0};
+	if (d != 0) {
+	    piece.count = k + 1;
+	    piece.hasTail = true;
+	    piece.tail = Toward(points[piece.first + k], points[piece.first + k + 1], d);
+	    next.hasHead = true;
+	    next.head = piece.tail;
+	    next.first = piece.first + k + 1;
+	    along = before[k] + static_cast<double>(d);
+	    whole = wholeBefore[k];
+	} else if (buttEnds) {
+	    /* No exact cut: the next piece draws this one's last segment again,
+	     * from its first join; caps that add nothing hide the ends. */
+	    piece.count = room + 1;
+	    next.first = piece.first + room - 1;
+	    along = before[room - 1];
+	    whole = wholeBefore[room - 1];
+	} else {
+	    /* No exact cut: the next piece starts at this one's last point. */
+	    piece.count = room + 1;
+	    next.first = piece.first + room;
+	    along = sum;
+	    whole = w;
+	}
+	pieces.push_back(piece);
+	next.along = std::llround(along);
+	piece = next;
+    }
+    piece.count = count - piece.first;
+    pieces.push_back(piece);
+    return pieces;
+}
+
+void ZqDrawPolylineInPieces(Display *display, Drawable drawable, GC gc, const XPoint *points,
+	size_t count, size_t most, const ZqDashList &dashes)
+{
+    if (count <= most) {
+	XDrawLines(display, drawable, gc, const_cast<XPoint *>(points), static_cast<int>(count),
+		CoordModeOrigin);
+	return;
+    }
+    XGCValues v;
+    if (!XGetGCValues(display, gc, GCLineWidth | GCLineStyle | GCCapStyle | GCDashOffset, &v)) {
+	return;
+    }
+    bool dashed = v.line_style != LineSolid && dashes.count > 0;
+    /* The server reads the offset as 16 bits. */
+    long base = static_cast<uint16_t>(v.dash_offset);
+    ZqDashList plan = v.line_style == LineSolid ? ZqDashList{} : dashes;
+    std::vector<ZqPolylinePiece> pieces = ZqPlanPolylinePieces(points, count, most,
+	    v.line_width, v.cap_style, plan, base);
+    long period = PatternOf(dashes).period;
+    std::vector<XPoint> buffer;
+    for (const ZqPolylinePiece &piece : pieces) {
+	buffer.clear();
+	if (piece.hasHead) {
+	    buffer.push_back(piece.head);
+	}
+	buffer.insert(buffer.end(), points + piece.first, points + piece.first + piece.count);
+	if (piece.hasTail) {
+	    buffer.push_back(piece.tail);
+	}
+	if (dashed && period > 0) {
+	    int offset = static_cast<int>((base + piece.along % period) % period);
+	    XSetDashes(display, gc, offset, dashes.lengths, dashes.count);
+	}
+	XDrawLines(display, drawable, gc, buffer.data(), static_cast<int>(buffer.size()),
+		CoordModeOrigin);
+    }
+    if (dashed && period > 0) {
+	XSetDashes(display, gc, v.dash_offset, dashes.lengths, dashes.count);
+    }
+}
+
+void ZqDrawPolyline(Display *display, Drawable drawable, GC gc, const XPoint *points,
+	size_t count, const ZqDashList &dashes)
+{
+    ZqDrawPolylineInPieces(display, drawable, gc, points, count, ZqMaxRequestPoints(display, 3),
+	    dashes);
 }
 
 void ZqFillPolygonBounded(Display *display, Drawable drawable, GC gc, const XPoint *points,

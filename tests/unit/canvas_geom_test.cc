@@ -5,6 +5,7 @@
 
 #include "canvaswidget/canvas_ellipse.h"
 #include "canvaswidget/canvas_util.h"
+#include "resources/poly_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -471,6 +472,54 @@ TEST(CanvasEllipse, DashesAreTheSameWhateverTheArea)
 		j++;
 	    }
 	    EXPECT_LT(j, rl.size()) << "a dash of the small area is missing from the large one";
+	}
+    }
+}
+
+/* Pieces of a long polyline hold at most `most` points each and go on
+ * from where the one before stopped: at its cut point, at its last point,
+ * or from its last join again. */
+TEST(PolylinePieces, EachFitsARequestAndTheyFollowOn)
+{
+    std::vector<XPoint> stairs, slanted;
+    for (short i = 0; i < 40; i++) {
+	stairs.push_back({static_cast<short>(20 * (i / 2 + i % 2)), static_cast<short>(20 * (i / 2))});
+	slanted.push_back({static_cast<short>(7 * i), static_cast<short>(i % 2 ? 50 : 0)});
+    }
+    const char dashes[] = {7, 4};
+    struct Case {
+	const std::vector<XPoint> *path;
+	int cap;
+	ZqDashList dash;
+    } cases[] = {
+	    {&stairs, CapButt, {}},
+	    {&stairs, CapRound, {dashes, 2}},
+	    {&slanted, CapButt, {}},
+	    {&slanted, CapProjecting, {dashes, 2}},
+    };
+    for (const Case &c : cases) {
+	for (size_t most : {4, 5, 9, 39, 40}) {
+	    auto pieces = ZqPlanPolylinePieces(c.path->data(), c.path->size(), most, 5, c.cap,
+		    c.dash, 3);
+	    ASSERT_FALSE(pieces.empty());
+	    EXPECT_EQ(pieces.front().first, 0u);
+	    EXPECT_FALSE(pieces.front().hasHead);
+	    EXPECT_EQ(pieces.back().first + pieces.back().count, c.path->size());
+	    for (size_t k = 0; k < pieces.size(); k++) {
+		const ZqPolylinePiece &p = pieces[k];
+		EXPECT_LE(p.count + p.hasHead + p.hasTail, most);
+		if (k + 1 == pieces.size()) {
+		    continue;
+		}
+		const ZqPolylinePiece &n = pieces[k + 1];
+		size_t end = p.first + p.count;
+		if (p.hasTail) {
+		    EXPECT_TRUE(n.hasHead && n.head.x == p.tail.x && n.head.y == p.tail.y);
+		    EXPECT_EQ(n.first, end);
+		} else {
+		    EXPECT_TRUE(n.first == end - 1 || (c.cap == CapButt && n.first == end - 2));
+		}
+	    }
 	}
     }
 }
