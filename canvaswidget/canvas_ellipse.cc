@@ -80,31 +80,46 @@ double EllipticE(double phi, double m, double q)
     return s * CarlsonRF(c * c, k, 1) - m / 3 * s * s * s * CarlsonRD(c * c, k, 1);
 }
 
-/* E(phi | m) for any phi: whole half turns add twice the complete integral. */
-double EllipticEAny(double phi, double m, double q)
-{
-    double turns = std::nearbyint(phi / kPi);
-    double rest = phi - turns * kPi;
-    return turns * 2 * EllipticE(kHalfPi, m, q) + EllipticE(rest, m, q);
-}
+/* The length along an ellipse, with what does not change along it worked out once. */
+class EllipseLength {
+public:
+    EllipseLength(double rx, double ry)
+	: rx_(rx), ry_(ry)
+    {
+	double big = std::max(rx, ry), small = std::min(rx, ry);
+	/* The speed along t is big * sqrt(1 - m sin^2) of t (ry the larger)
+	 * or of t - pi/2 (rx the larger). */
+	double ratio = big > 0 ? small / big : 1;
+	q_ = std::max(ratio * ratio, 1e-24);
+	m_ = (1 - ratio) * (1 + ratio);
+	complete_ = EllipticE(kHalfPi, m_, q_);
+    }
+    double At(double t) const
+    {
+	if (!(std::max(rx_, ry_) > 0)) {
+	    return 0;
+	}
+	if (ry_ >= rx_) {
+	    return ry_ * Any(t);
+	}
+	return rx_ * (Any(t - kHalfPi) + complete_);
+    }
+
+private:
+    /* E(phi | m) for any phi: whole half turns add twice the complete integral. */
+    double Any(double phi) const
+    {
+	double turns = std::nearbyint(phi / kPi);
+	return turns * 2 * complete_ + EllipticE(phi - turns * kPi, m_, q_);
+    }
+    double rx_, ry_, m_, q_, complete_;
+};
 
 } // namespace
 
 double ZqEllipseLength(double rx, double ry, double t)
 {
-    double big = std::max(rx, ry), small = std::min(rx, ry);
-    if (!(big > 0)) {
-	return 0;
-    }
-    /* The speed along t is big * sqrt(1 - m sin^2) of t (ry the larger)
-     * or of t - pi/2 (rx the larger). */
-    double ratio = small / big;
-    double q = std::max(ratio * ratio, 1e-24);
-    double m = (1 - ratio) * (1 + ratio);
-    if (ry >= rx) {
-	return ry * EllipticEAny(t, m, q);
-    }
-    return rx * (EllipticEAny(t - kHalfPi, m, q) + EllipticE(kHalfPi, m, q));
+    return EllipseLength(rx, ry).At(t);
 }
 
 namespace {
@@ -117,9 +132,8 @@ struct Point2 {
 class ArcWalk {
 public:
     explicit ArcWalk(const ZqEllipseArc &arc)
-	: arc_(arc), sign_(arc.extent < 0 ? -1 : 1),
-	  extent_(std::min(std::fabs(arc.extent), kTwoPi)),
-	  origin_(ZqEllipseLength(arc.rx, arc.ry, arc.start))
+	: arc_(arc), length_(arc.rx, arc.ry), sign_(arc.extent < 0 ? -1 : 1),
+	  extent_(std::min(std::fabs(arc.extent), kTwoPi)), origin_(length_.At(arc.start))
     {
     }
     double Extent() const { return extent_; }
@@ -136,7 +150,7 @@ public:
     }
     double Along(double u) const
     {
-	return sign_ * (ZqEllipseLength(arc_.rx, arc_.ry, Param(u)) - origin_);
+	return sign_ * (length_.At(Param(u)) - origin_);
     }
     /* u from a length along the arc, by Newton's steps kept within a bracket. */
     double ParamAt(double s, double guess) const
@@ -168,6 +182,7 @@ public:
 
 private:
     ZqEllipseArc arc_;
+    EllipseLength length_;
     double sign_, extent_, origin_;
 };
 

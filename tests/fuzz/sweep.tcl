@@ -701,6 +701,12 @@ proc ::sweep::allArguments {} {
 	{.w create rectangle -%v -5 %v 50 -dash {4 4} -width 7 -dashoffset 3}
 	{.w create polygon -%v 10 %v 10 0 %v -fill {} -outline black -dash {2 3} -width 4}
 	{.w create line -%v 5 %v 5 %v 9 -smooth 1 -dash {6 4} -width 3 -arrow both}
+	{.w create polygon -%v 10 %v 10 %v 60 -%v 60 -smooth 1 -fill {} -outline black -dash {5 3} -width 2}
+	{.w create oval -%v -%v %v 50 -dash {4 4} -width 5; .w yview scroll 3 units}
+	{.w create oval -%v -10 %v 60 -dash . -width 2 -dashoffset %v}
+	{.w create arc -%v -%v %v 40 -dash {3 2 1} -width %v -start 30 -extent 250 -style arc}
+	{.w create arc -%v -%v %v 40 -dash {7 3} -width 3 -start %v -extent -200 -style chord}
+	{.w create oval -50000 -%v 50000 40 -dash {6 2} -width 3; .w xview scroll %v units}
     } $values
 }
 
