@@ -309,7 +309,8 @@ bool ZqDrawOutlineEllipse(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Displ
 {
     double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
     double big = std::max(rx, ry);
-    if (!(big >= kZqServerArcDashRadius && big <= kZqEllipseDashMaxRadius)) {
+    /* An oval flat to a line is left to the server, which draws it a pixel high. */
+    if (!(big >= kZqServerArcDashRadius && big <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
 	return false;
     }
     std::vector<char> dashes = OutlineDashList(canvas, item, o);

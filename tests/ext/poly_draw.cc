@@ -105,7 +105,8 @@ int DrawPolylineCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const ob
     }
     XClearWindow(display, id);
     const ZqDashList list{look.dashes.data(), static_cast<int>(look.dashes.size())};
-    ZQ_INTERNAL(ZqDrawPolylineInPieces)(display, id, gc, points.data(), points.size(),
+    ZQ_INTERNAL(ZqDrawPolylineInPieces)
+    (display, id, gc, points.data(), points.size(),
 	    static_cast<size_t>(most), list);
     XFreeGC(display, gc);
     XSync(display, False);
