@@ -802,6 +802,19 @@ int ZqWmForgetCmd(Zq_Window *win, Tcl_Interp *interp, Tcl_Size, Tcl_Obj *const[]
 		"can't forget \"%s\": it is an embedded window", win->pathName);
 	return TCL_ERROR;
     }
+    /*
+     * Its X window goes back under its parent's, which is made first when
+     * the parent was never shown: left at the root it would show there and
+     * be stacked against windows of another parent. Making it runs the
+     * parent's owed <Configure> bindings, which may destroy or forget the
+     * window themselves (the caller holds it).
+     */
+    if (win->window != None && win->parentPtr && win->parentPtr->window == None) {
+	Zq_MakeWindowExist(win->parentPtr);
+	if ((win->flags & ZQ_ALREADY_DEAD) || !(win->flags & ZQ_TOP_LEVEL)) {
+	    return TCL_OK;
+	}
+    }
     ZqFocusRemoveToplevel(win);
     Zq_UnmapWindow(win);
     if (win->flags & ZQ_ALREADY_DEAD) {

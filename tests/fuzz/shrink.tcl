@@ -41,7 +41,7 @@ proc fails {lines} {
     puts $f [join $lines \n]
     close $f
     set code [catch {exec timeout $::limit $nelm $fuzzer -replay $trial 2>@1} out]
-    return [expr {$code != 0 || [regexp {Sanitizer|runtime error:|X Error} $out]}]
+    return [expr {$code != 0 || [regexp {Sanitizer|runtime error:|X [Ee]rror} $out]}]
 }
 
 set lines [readLog $logFile]
