@@ -328,6 +328,94 @@ void ZqEllipseDashPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long 
     }
 }
 
+bool ZqEllipseBoxWithinX(double x1, double y1, double x2, double y2)
+{
+    for (double v : {x1, y1, x2, y2}) {
+	if (!(std::fabs(v) < 32767.5)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+void ZqEllipseStretchPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long reach,
+	std::vector<XPoint> &points, std::vector<ZqStrokeRun> &runs)
+{
+    points.clear();
+    runs.clear();
+    if (!(arc.rx > 0) || !(arc.ry > 0) || arc.extent == 0) {
+	return;
+    }
+    ArcWalk walk(arc);
+    double grow = static_cast<double>(reach) + 8;
+    Box box{area.x1 - grow, area.y1 - grow, area.x2 + grow, area.y2 + grow};
+    for (auto [u0, u1] : StretchesIn(arc, walk, box)) {
+	Point2 p0 = walk.At(u0), p1 = walk.At(u1);
+	size_t first = points.size();
+	points.push_back(ToXPoint(p0));
+	/* Halves first, so that a stretch round most of the ellipse has a middle. */
+	double um = (u0 + u1) / 2;
+	Point2 pm = walk.At(um);
+	AppendBetween(walk, u0, p0, um, pm, 0, points);
+	points.push_back(ToXPoint(pm));
+	AppendBetween(walk, um, pm, u1, p1, 0, points);
+	points.push_back(ToXPoint(p1));
+	runs.push_back({first, points.size() - first, 0});
+    }
+}
+
+std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse, const ZqStrokeArea &area,
+	long reach)
+{
+    ZqEllipseArc whole = ellipse;
+    whole.start = 0;
+    whole.extent = kTwoPi;
+    std::vector<XPoint> points;
+    std::vector<ZqStrokeRun> runs;
+    ZqEllipseStretchPaths(whole, area, reach, points, runs);
+    /* The corners of the grown area that lie inside the ellipse. */
+    double grow = static_cast<double>(reach) + 8;
+    for (double x : {area.x1 - grow, area.x2 + grow}) {
+	for (double y : {area.y1 - grow, area.y2 + grow}) {
+	    double dx = (x - ellipse.cx) / ellipse.rx, dy = (y - ellipse.cy) / ellipse.ry;
+	    if (dx * dx + dy * dy < 1) {
+		points.push_back(ToXPoint({x, y}));
+	    }
+	}
+    }
+    if (points.size() < 3) {
+	return {};
+    }
+    /* Both are convex, so is their common part: its points in order of
+     * their angle about their mean. */
+    double mx = 0, my = 0;
+    for (const XPoint &p : points) {
+	mx += p.x;
+	my += p.y;
+    }
+    mx /= static_cast<double>(points.size());
+    my /= static_cast<double>(points.size());
+    std::sort(points.begin(), points.end(), [&](const XPoint &a, const XPoint &b) {
+	return std::atan2(a.y - my, a.x - mx) < std::atan2(b.y - my, b.x - mx);
+    });
+    return points;
+}
+
+void ZqDrawEllipseStretches(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,
+	const ZqStrokeArea &area)
+{
+    XGCValues v;
+    if (!XGetGCValues(display, gc, GCLineWidth, &v)) {
+	return;
+    }
+    std::vector<XPoint> points;
+    std::vector<ZqStrokeRun> runs;
+    ZqEllipseStretchPaths(arc, area, std::max(v.line_width, 1) + 2L, points, runs);
+    for (const ZqStrokeRun &run : runs) {
+	ZqDrawPolyline(display, drawable, gc, points.data() + run.first, run.count);
+    }
+}
+
 void ZqDrawEllipseDashes(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,
 	const ZqStrokeArea &area, const std::vector<char> &dashes)
 {

@@ -43,6 +43,24 @@ void ZqEllipseDashPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long 
 	const std::vector<char> &dashes, long offset, std::vector<XPoint> &points,
 	std::vector<ZqStrokeRun> &runs);
 
+/* Whether a box of drawable coordinates, each rounded, lies within X's
+ * 16-bit coordinates, so that the server draws its ellipse as given. */
+bool ZqEllipseBoxWithinX(double x1, double y1, double x2, double y2);
+
+/* The stretches of the arc within `reach` pixels of the area, as runs of
+ * points (ZqStrokeRun, advance unused). */
+void ZqEllipseStretchPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long reach,
+	std::vector<XPoint> &points, std::vector<ZqStrokeRun> &runs);
+
+/* The inside of the whole ellipse within `reach` pixels of the area, as a
+ * convex polygon; empty when none of it is there. */
+std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse, const ZqStrokeArea &area,
+	long reach);
+
+/* Draws the arc with the GC as a solid path where it can reach the area. */
+void ZqDrawEllipseStretches(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,
+	const ZqStrokeArea &area);
+
 /*
  * Draws the dashed arc with the GC (line width, caps, joins and fill as
  * set on it, its dash list given, its 16-bit dash offset taken), each

@@ -309,21 +309,26 @@ bool ZqDrawOutlineEllipse(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Displ
 {
     double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
     double big = std::max(rx, ry);
+    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     /* An oval flat to a line is left to the server, which draws it a pixel high. */
     if (!(big >= kZqServerArcDashRadius && big <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
 	return false;
     }
     std::vector<char> dashes = OutlineDashList(canvas, item, o);
-    if (dashes.empty()) {
+    bool withinX = ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy);
+    if (dashes.empty() && withinX) {
 	return false;
     }
-    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     constexpr double kRadians = 3.141592653589793 / 180;
     ZqEllipseArc arc{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry,
 	    start * kRadians, extent * kRadians};
     ZqStrokeArea area{x - static_cast<long>(ox), y - static_cast<long>(oy),
 	    x - static_cast<long>(ox) + width, y - static_cast<long>(oy) + height};
-    ZqDrawEllipseDashes(display, drawable, o->gc, arc, area, dashes);
+    if (dashes.empty()) {
+	ZqDrawEllipseStretches(display, drawable, o->gc, arc, area);
+    } else {
+	ZqDrawEllipseDashes(display, drawable, o->gc, arc, area, dashes);
+    }
     return true;
 }
 

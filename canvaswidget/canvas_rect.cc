@@ -1,10 +1,12 @@
 /* The rectangle and oval item types: one record and option table, shared
  * procedures, and their own point and area tests. */
 
+#include "canvas_ellipse.h"
 #include "canvas_shapes.h"
 #include "item_look.h"
 
 #include "../core/errors.h"
+#include "../resources/poly_draw.h"
 
 #include <algorithm>
 #include <cmath>
@@ -207,6 +209,28 @@ void WidenCollapsed(double lo, double hi, short &d1, short &d2)
     }
 }
 
+/* Fills the oval of the canvas box for the band x, y, width, height when
+ * its box leaves X's 16-bit coordinates (where the server's arc would be
+ * another): the part of its inside near the band, as a polygon. False,
+ * with nothing drawn, when the server fills it as given. */
+bool FillOvalBeyondX(Zq_Canvas *canvas, Display *display, Drawable drawable, GC gc,
+	const double *box, int x, int y, int width, int height)
+{
+    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
+    if (ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy) || !(std::max(rx, ry) <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
+	return false;
+    }
+    ZqEllipseArc oval{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry, 0, 0};
+    ZqStrokeArea area{x - static_cast<long>(ox), y - static_cast<long>(oy),
+	    x - static_cast<long>(ox) + width, y - static_cast<long>(oy) + height};
+    std::vector<XPoint> inside = ZqEllipseInsideArea(oval, area, 2);
+    if (!inside.empty()) {
+	ZqFillPolygonBounded(display, drawable, gc, inside.data(), inside.size(), Complex);
+    }
+    return true;
+}
+
 void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable drawable, int x,
 	int y, int width, int height)
 {
@@ -229,7 +253,7 @@ void DisplayRectOval(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawabl
 	}
 	if (rect) {
 	    XFillRectangle(display, drawable, gc, x1, y1, w, h);
-	} else {
+	} else if (!FillOvalBeyondX(canvas, display, drawable, gc, r->box, x, y, width, height)) {
 	    XFillArc(display, drawable, gc, x1, y1, w, h, 0, 360 * 64);
 	}
 	if (stipple != None) {

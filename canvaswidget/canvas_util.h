@@ -44,12 +44,13 @@ void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr
 	double lineWidth, std::vector<XPoint> &out, std::vector<ZqStrokeRun> &runs);
 
 /*
- * Draws the dashed outline of the ellipse inscribed in the canvas box
- * (x1 y1 x2 y2, in order), from `start` over `extent` degrees, for the
- * band x, y, width, height being redrawn, dash by dash where the pattern
- * puts them along the arc, when it is too big for the server's own arc
- * dashes; the GC prepared by Zq_ChangeOutlineGC. False, with nothing
- * drawn, when it is solid or small enough for the server to draw.
+ * Draws the outline of the ellipse inscribed in the canvas box (x1 y1 x2
+ * y2, in order), from `start` over `extent` degrees, for the band x, y,
+ * width, height being redrawn, with the GC prepared by Zq_ChangeOutlineGC,
+ * when the server's own arc would be wrong: a dashed one too big for the
+ * server's arc dashes dash by dash where the pattern puts them along the
+ * arc, a solid one whose box leaves X's 16-bit coordinates as a path near
+ * the band. False, with nothing drawn, when the server draws it as given.
  */
 bool ZqDrawOutlineEllipse(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display *display,
 	Drawable drawable, const double *box, double start, double extent, int x, int y,
