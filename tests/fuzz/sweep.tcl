@@ -707,6 +707,8 @@ proc ::sweep::allArguments {} {
 	{.w create arc -%v -%v %v 40 -dash {3 2 1} -width %v -start 30 -extent 250 -style arc}
 	{.w create arc -%v -%v %v 40 -dash {7 3} -width 3 -start %v -extent -200 -style chord}
 	{.w create oval -50000 -%v 50000 40 -dash {6 2} -width 3; .w xview scroll %v units}
+	{.w create oval -%v -%v %v 50 -fill red -width 3 -stipple gray50; .w yview scroll 2 units}
+	{.w create arc -%v -%v %v 40 -width 2 -start 10 -extent 300 -style arc -activewidth %v}
     } $values
 }
 
