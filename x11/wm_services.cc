@@ -753,10 +753,14 @@ void DetachMenubar(ZqWmInfo *wmPtr)
 {
     Zq_Window *menubar = wmPtr->menubar;
     menubar->wmInfoPtr = nullptr;
-    menubar->flags &= ~ZQ_REPARENTED;
     Zq_DeleteEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
     ZqGeomLetGo(menubar, &menubarMgr, wmPtr);
     wmPtr->menubar = nullptr;
+    /*
+     * It stays marked reparented until its X window is back under its
+     * parent's: a sibling that the bindings below make meanwhile must not
+     * be stacked against a window in the wrapper.
+     */
     ZqPreserved keep(menubar);
     Zq_UnmapWindow(menubar);
     Zq_Window *parent = menubar->parentPtr;
@@ -766,9 +770,11 @@ void DetachMenubar(ZqWmInfo *wmPtr)
     /* The <Configure> owed to the parent (or its own parents) runs bindings too. */
     ZqPreserved keepParent(parent);
     Zq_MakeWindowExist(parent);
+    /* Bindings that made it a menubar again have put it in that wrapper. */
     if (!(menubar->flags & ZQ_ALREADY_DEAD) && !(parent->flags & ZQ_ALREADY_DEAD)
-	    && menubar->parentPtr == parent) {
+	    && menubar->parentPtr == parent && menubar->wmInfoPtr == nullptr) {
 	XReparentWindow(menubar->display, menubar->window, parent->window, 0, 0);
+	menubar->flags &= ~ZQ_REPARENTED;
     }
 }
 
@@ -833,6 +839,7 @@ extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 	wmPtr->menuHeight = std::max(menubar->reqHeight, 1);
 	ZqWmCreateWrapper(win);
 	XReparentWindow(menubar->display, menubar->window, wmPtr->wrapperPtr->window, 0, 0);
+	menubar->flags |= ZQ_REPARENTED; /* before any binding can make a sibling */
 	menubar->wmInfoPtr = wmPtr;
 	wmPtr->menubar = menubar;
 	Zq_CreateEventHandler(menubar, StructureNotifyMask, MenubarDestroyProc, wmPtr);
@@ -850,7 +857,6 @@ extern "C" void ZqUnixSetMenubar(Zq_Window *win, Zq_Window *menubar)
 	    }
 	    return;
 	}
-	menubar->flags |= ZQ_REPARENTED;
 	Zq_MoveResizeWindow(menubar, 0, 0, win->changes.width, wmPtr->menuHeight);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr
 		|| wmPtr->menubar != menubar) {
