@@ -653,10 +653,45 @@ void ZqMakeRawCurvePostscript(Tcl_Interp *interp, Zq_Canvas *canvas, double *poi
 
 /* ---- Polygon filling and bounding boxes --------------------------------- */
 
-/* Fills and/or outlines the polygon in the drawable of the current redisplay. */
+namespace {
+
+/* Fills and outlines the polygon whose points reach far from the drawable,
+ * clipped as ZqCanvasPathToPoints clips. */
+void FillFarPolygon(Zq_Canvas *canvas, const double *coordPtr, int numPoints, Display *display,
+	Drawable drawable, GC gc, GC outlineGC)
+{
+    std::vector<XPoint> points(static_cast<size_t>(ZqCanvasPathCapacity(numPoints + 1)));
+    if (gc != nullptr && numPoints > 3) {
+	/* The fill's ring, closed so that the clipping sees its last side. */
+	std::vector<double> ring(coordPtr, coordPtr + 2 * numPoints);
+	if (!SamePoint(coordPtr, coordPtr + 2 * (numPoints - 1))) {
+	    ring.insert(ring.end(), coordPtr, coordPtr + 2);
+	}
+	int n = ZqCanvasPathToPoints(canvas, static_cast<int>(ring.size() / 2), ring.data(),
+		points.data());
+	if (n > 2) {
+	    ZqFillPolygonBounded(display, drawable, gc, points.data(), n, Complex);
+	}
+    }
+    if (outlineGC != nullptr) {
+	int n = ZqCanvasPathToPoints(canvas, numPoints, coordPtr, points.data());
+	ZqDrawPolyline(display, drawable, outlineGC, points.data(), n);
+    }
+}
+
+} // namespace
+
+/* Fills and/or outlines the polygon in the drawable of the current
+ * redisplay. Points far from the drawable are clipped away in canvas
+ * coordinates (a square reaching 1000 pixels beyond it), so that the shape
+ * near it is the polygon's own however far its points lie. */
 void ZqFillPolygon(Zq_Canvas *canvas, double *coordPtr, int numPoints, Display *display,
 	Drawable drawable, GC gc, GC outlineGC)
 {
+    if (!ZqCanvasPathNear(canvas, numPoints, coordPtr)) {
+	FillFarPolygon(canvas, coordPtr, numPoints, display, drawable, gc, outlineGC);
+	return;
+    }
     XPoint fixed[200];
     std::vector<XPoint> heap;
     XPoint *points = fixed;

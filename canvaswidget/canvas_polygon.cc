@@ -306,15 +306,75 @@ int CreatePolygon(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size
 
 /* ---- Display ----------------------------------------------------------- */
 
+bool SameEnds(const double *ring, int n)
+{
+    return ring[0] == ring[2 * n - 2] && ring[1] == ring[2 * n - 1];
+}
+
+/* The closed ring of n points started at its point farthest from the
+ * band's middle (its last point the same again). */
+std::vector<double> RingFromFarthest(const double *ring, int n, const int *band)
+{
+    double mx = band[0] + band[2] / 2.0, my = band[1] + band[3] / 2.0;
+    int far = 0;
+    double best = -1;
+    for (int i = 0; i + 1 < n; i++) {
+	double d = std::hypot(ring[2 * i] - mx, ring[2 * i + 1] - my);
+	if (d > best) {
+	    best = d;
+	    far = i;
+	}
+    }
+    std::vector<double> out(ring + 2 * far, ring + 2 * (n - 1));
+    out.insert(out.end(), ring, ring + 2 * far + 2);
+    return out;
+}
+
+/*
+ * Fills the closed ring of canvas points and draws its outline for the
+ * band being redrawn, both clipped where the ring reaches far from it so
+ * that the shape near it is the polygon's own: a dashed outline along the
+ * ring as given, so that its dashes stay where the canvas has them; a
+ * solid one, which is the same from any of its points, started at the
+ * point farthest from the band, so that any cut and the closing join lie
+ * far from it.
+ */
+void DrawRing(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
+	Drawable drawable, const int *band, double *ring, int n)
+{
+    bool dashed = p->outline.gc != nullptr
+	    && ZqItemLookDash(canvas, item, &p->outline)->number != 0;
+    bool near = ZqCanvasPathNear(canvas, n, ring);
+    ZqFillPolygon(canvas, ring, n, display, drawable, p->fill.fillContext,
+	    near && !dashed ? p->outline.gc : nullptr);
+    if (p->outline.gc == nullptr || (near && !dashed)) {
+	return;
+    }
+    double width = ZqShapeWidth(canvas, item, &p->outline);
+    if (dashed || n < 3 || !SameEnds(ring, n)) {
+	ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, ring, n, width,
+		band[0], band[1], band[2], band[3]);
+	return;
+    }
+    std::vector<double> turned = RingFromFarthest(ring, n, band);
+    ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, turned.data(), n,
+	    width, band[0], band[1], band[2], band[3]);
+}
+
 /* Fills the smoothed polygon and draws its outline for the band being
- * redrawn: a dashed one of a built-in method along the curve's canvas
- * points, so that its dashes stay where the canvas has them however far
- * it reaches; otherwise with the fill's drawable points. */
+ * redrawn: along the curve's canvas points for a built-in method (see
+ * DrawRing); otherwise with the drawable points the method gives. */
 void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
 	Drawable drawable, const int *band)
 {
     int n = static_cast<int>(p->pointCount);
     int room = p->smooth->coordProc(canvas, nullptr, n, p->splineSteps, nullptr, nullptr);
+    if (ZqSmoothGivesCanvasPath(p->smooth)) {
+	std::vector<double> path(2 * static_cast<size_t>(std::max(room, 0)));
+	int count = p->smooth->coordProc(canvas, p->xy, n, p->splineSteps, nullptr, path.data());
+	DrawRing(canvas, item, p, display, drawable, band, path.data(), count);
+	return;
+    }
     XPoint fixed[200];
     std::vector<XPoint> heap;
     XPoint *points = fixed;
@@ -326,35 +386,9 @@ void DrawSmoothed(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *
     if (p->fill.fillContext != nullptr) {
 	ZqFillPolygonBounded(display, drawable, p->fill.fillContext, points, count, Complex);
     }
-    if (p->outline.gc == nullptr) {
-	return;
-    }
-    if (ZqSmoothGivesCanvasPath(p->smooth) && ZqItemLookDash(canvas, item, &p->outline)->number != 0) {
-	std::vector<double> path(2 * static_cast<size_t>(std::max(room, 0)));
-	count = p->smooth->coordProc(canvas, p->xy, n, p->splineSteps, nullptr, path.data());
-	ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, path.data(),
-		count, ZqShapeWidth(canvas, item, &p->outline), band[0], band[1], band[2],
-		band[3]);
-	return;
-    }
-    ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points,
-	    static_cast<size_t>(count), band[0], band[1], band[2], band[3]);
-}
-
-/* Fills the polygon and draws its outline for the band being redrawn: a
- * dashed one along the canvas path, so that its dashes stay where the
- * canvas has them however far it reaches; a solid one with the fill's points. */
-void DrawStraight(Zq_Canvas *canvas, Zq_Item *item, ZqPolygonShape *p, Display *display,
-	Drawable drawable, const int *band)
-{
-    int n = static_cast<int>(p->pointCount);
-    bool dashed = p->outline.gc != nullptr
-	    && ZqItemLookDash(canvas, item, &p->outline)->number != 0;
-    ZqFillPolygon(canvas, p->xy, n, display, drawable, p->fill.fillContext,
-	    dashed ? nullptr : p->outline.gc);
-    if (dashed) {
-	ZqDrawOutlineCanvasPath(canvas, item, &p->outline, display, drawable, p->xy, n,
-		ZqShapeWidth(canvas, item, &p->outline), band[0], band[1], band[2], band[3]);
+    if (p->outline.gc != nullptr) {
+	ZqDrawOutlinePath(canvas, item, &p->outline, display, drawable, points,
+		static_cast<size_t>(count), band[0], band[1], band[2], band[3]);
     }
 }
 
@@ -378,7 +412,7 @@ void DisplayPolygon(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable
 	if (p->smooth != nullptr && p->pointCount > 3) {
 	    DrawSmoothed(canvas, item, p, display, drawable, band);
 	} else {
-	    DrawStraight(canvas, item, p, display, drawable, band);
+	    DrawRing(canvas, item, p, display, drawable, band, p->xy, static_cast<int>(p->pointCount));
 	}
     } else {
 	short x, y;

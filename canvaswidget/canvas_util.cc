@@ -151,18 +151,27 @@ void ClipPass(const std::vector<double> &in, std::vector<double> &out, int axis,
  * 1000 pixels beyond the drawable's origin so that far points do not wrap
  * in 16 bits. Returns the number of points written; clipping can add
  * points (the caller's array holds ZqCanvasPathCapacity(numPoints)). */
+bool ZqCanvasPathNear(Zq_Canvas *canvas, int numPoints, const double *coordPtr)
+{
+    int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    double lx = ox - 1000.0, ly = oy - 1000.0;
+    double hx = lx + 32000.0, hy = ly + 32000.0;
+    for (int i = 0; i < numPoints; i++) {
+	double x = coordPtr[2 * i], y = coordPtr[2 * i + 1];
+	if (!(x >= lx && x <= hx && y >= ly && y <= hy)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
 int ZqCanvasPathToPoints(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
 	XPoint *outPtr)
 {
     int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
     double lx = ox - 1000.0, ly = oy - 1000.0;
     double hx = lx + 32000.0, hy = ly + 32000.0;
-    bool allInside = true;
-    for (int i = 0; i < numPoints && allInside; i++) {
-	double x = coordPtr[2 * i], y = coordPtr[2 * i + 1];
-	allInside = x >= lx && x <= hx && y >= ly && y <= hy;
-    }
-    if (allInside) {
+    if (ZqCanvasPathNear(canvas, numPoints, coordPtr)) {
 	for (int i = 0; i < numPoints; i++) {
 	    Zq_CanvasDrawableCoords(canvas, coordPtr[2 * i], coordPtr[2 * i + 1], &outPtr[i].x,
 		    &outPtr[i].y);

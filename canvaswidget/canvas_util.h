@@ -9,6 +9,9 @@
 
 /* Rounds half away from zero and clamps to the 16-bit range. */
 short ZqCanvasRoundClamp(double v);
+/* Whether every point of the path lies within the square that
+ * ZqCanvasPathToPoints clips to, so that it converts them one by one. */
+bool ZqCanvasPathNear(Zq_Canvas *canvas, int numPoints, const double *coordPtr);
 /* The room to give ZqCanvasPathToPoints for a path of numPoints points. */
 int ZqCanvasPathCapacity(int numPoints);
 /* The stored bytes of a dash pattern (inline or in its heap block). */
