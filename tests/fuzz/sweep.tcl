@@ -709,6 +709,8 @@ proc ::sweep::allArguments {} {
 	{.w create oval -50000 -%v 50000 40 -dash {6 2} -width 3; .w xview scroll %v units}
 	{.w create oval -%v -%v %v 50 -fill red -width 3 -stipple gray50; .w yview scroll 2 units}
 	{.w create arc -%v -%v %v 40 -width 2 -start 10 -extent 300 -style arc -activewidth %v}
+	{.w create polygon -%v -%v %v -%v 0 %v -fill red -outline black -width 5 -joinstyle miter}
+	{.w create polygon -%v 10 %v 10 %v 60 -%v 60 -smooth 1 -fill red -outline black -width %v}
     } $values
 }
 
