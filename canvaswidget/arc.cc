@@ -506,23 +506,27 @@ void ArcDrawFill(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable 
     }
 }
 
-/* Draws the straight edges of a pieslice or chord. */
-void ArcDrawEdges(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable drawable,
-	double width, int dashCount)
+/* Draws the straight edges of a pieslice or chord for the band being
+ * redrawn; thin or dashed ones as lines from their canvas points, clipped
+ * where they reach far from the band (each the server's line from its
+ * first point where it stays near). */
+void ArcDrawEdges(Zq_Canvas *canvas, Zq_Item *item, ZqArcShape *arc, Display *display,
+	Drawable drawable, double width, int dashCount, const int *band)
 {
     GC gc = arc->outline.gc;
     double *p = arc->outlinePoints;
     if (width < 1.5 || dashCount != 0) {
-	short sx, sy, ex, ey, mx, my;
-	Zq_CanvasDrawableCoords(canvas, arc->startPos[0], arc->startPos[1], &sx, &sy);
-	Zq_CanvasDrawableCoords(canvas, arc->endPos[0], arc->endPos[1], &ex, &ey);
+	auto draw = [&](const double *from, const double *to) {
+	    double path[4] = {from[0], from[1], to[0], to[1]};
+	    ZqDrawOutlineCanvasPath(canvas, item, &arc->outline, display, drawable, path, 2,
+		    width, band[0], band[1], band[2], band[3]);
+	};
+	double mid[2] = {(arc->box[0] + arc->box[2]) / 2, (arc->box[1] + arc->box[3]) / 2};
 	if (arc->style == PIESLICE) {
-	    Zq_CanvasDrawableCoords(canvas, (arc->box[0] + arc->box[2]) / 2,
-		    (arc->box[1] + arc->box[3]) / 2, &mx, &my);
-	    XDrawLine(display, drawable, gc, mx, my, sx, sy);
-	    XDrawLine(display, drawable, gc, mx, my, ex, ey);
+	    draw(mid, arc->startPos);
+	    draw(mid, arc->endPos);
 	} else {
-	    XDrawLine(display, drawable, gc, sx, sy, ex, ey);
+	    draw(arc->startPos, arc->endPos);
 	}
     } else if (arc->style == PIESLICE) {
 	ZqFillPolygon(canvas, p, 6, display, drawable, gc, nullptr);
@@ -563,7 +567,8 @@ void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dra
 		    static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1), s, e);
 	}
 	if (arc->style != ARC) {
-	    ArcDrawEdges(canvas, arc, display, drawable, width, dashCount);
+	    const int band[4] = {x, y, bandWidth, bandHeight};
+	    ArcDrawEdges(canvas, item, arc, display, drawable, width, dashCount, band);
 	}
 	Zq_ResetOutlineGC(canvas, item, &arc->outline);
     }
