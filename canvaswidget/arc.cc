@@ -10,11 +10,14 @@
  */
 
 #include "canvas.h"
+#include "canvas_ellipse.h"
 #include "canvas_shapes.h"
 #include "item_look.h"
 #include "../core/errors.h"
 #include "../resources/color.h"
+#include "../resources/poly_draw.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -477,9 +480,68 @@ int ArcConfigure(Tcl_Interp *interp, Zq_Canvas *canvas, Zq_Item *item, Tcl_Size 
 
 /* ---- Display ---------------------------------------------------------------- */
 
+/* The half-plane bounded by the line through p and q that holds `inside`. */
+ZqHalfPlane SideOf(const double *p, const double *q, const double *inside)
+{
+    ZqHalfPlane h{p[1] - q[1], q[0] - p[0], 0};
+    h.c = h.a * p[0] + h.b * p[1];
+    if (h.a * inside[0] + h.b * inside[1] < h.c) {
+	h = {-h.a, -h.b, -h.c};
+    }
+    return h;
+}
+
+/*
+ * Fills the pieslice or chord (s and e in 64ths of a degree) for the band
+ * x, y, width, height when its box leaves X's 16-bit coordinates, where
+ * the server would fill another ellipse: its part near the band as convex
+ * polygons, a pieslice in wedges of at most 90 degrees. False, with
+ * nothing drawn, when the server fills it as given.
+ */
+bool FillArcBeyondX(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable drawable,
+	int s, int e, const int *band)
+{
+    const double *box = arc->box;
+    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
+    if (ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy) || !(std::max(rx, ry) <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
+	return false;
+    }
+    ZqEllipseArc oval{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry, 0, 0};
+    ZqStrokeArea area{band[0] - static_cast<long>(ox), band[1] - static_cast<long>(oy),
+	    band[0] - static_cast<long>(ox) + band[2], band[1] - static_cast<long>(oy) + band[3]};
+    auto at = [&](double t, double *p) {
+	p[0] = oval.cx + rx * std::cos(t);
+	p[1] = oval.cy - ry * std::sin(t);
+    };
+    auto fill = [&](const std::vector<ZqHalfPlane> &cuts) {
+	std::vector<XPoint> inside = ZqEllipseInsideArea(oval, cuts, area, 2);
+	if (!inside.empty()) {
+	    ZqFillPolygonBounded(display, drawable, arc->fillContext, inside.data(),
+		    inside.size(), Complex);
+	}
+    };
+    double t0 = s / 64.0 * kPi / 180, extent = e / 64.0 * kPi / 180;
+    double from[2], to[2], mid[2], centre[2] = {oval.cx, oval.cy};
+    if (arc->style == CHORD) {
+	at(t0, from);
+	at(t0 + extent, to);
+	at(t0 + extent / 2, mid);
+	fill({SideOf(from, to, mid)});
+	return true;
+    }
+    int pieces = std::clamp(static_cast<int>(std::ceil(std::fabs(extent) / (kPi / 2))), 1, 4);
+    for (int i = 0; i < pieces; i++) {
+	at(t0 + extent * i / pieces, from);
+	at(t0 + extent * (i + 1) / pieces, to);
+	fill({SideOf(centre, from, to), SideOf(centre, to, from)});
+    }
+    return true;
+}
+
 /* Fills the arc, with the fill stipple anchored as the shape items do. */
 void ArcDrawFill(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable drawable,
-	Pixmap stipple, short x1, short y1, short x2, short y2, int s, int e)
+	Pixmap stipple, short x1, short y1, short x2, short y2, int s, int e, const int *band)
 {
     Zq_TSOffset *offset = &arc->offset;
     int saveX = offset->xoffset, saveY = offset->yoffset;
@@ -499,8 +561,10 @@ void ArcDrawFill(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable 
 	offset->xoffset = saveX;
 	offset->yoffset = saveY;
     }
-    XFillArc(display, drawable, arc->fillContext, x1, y1,
-	    static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1), s, e);
+    if (!FillArcBeyondX(canvas, arc, display, drawable, s, e, band)) {
+	XFillArc(display, drawable, arc->fillContext, x1, y1,
+		static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1), s, e);
+    }
     if (stipple != None) {
 	XSetTSOrigin(display, arc->fillContext, 0, 0);
     }
@@ -555,7 +619,8 @@ void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dra
     }
     int s = ZqTrunc(arc->start * 64 + 0.5), e = ZqTrunc(arc->extent * 64 + 0.5);
     if (arc->fillContext != nullptr && e != 0) {
-	ArcDrawFill(canvas, arc, display, drawable, stipple, x1, y1, x2, y2, s, e);
+	const int band[4] = {x, y, bandWidth, bandHeight};
+	ArcDrawFill(canvas, arc, display, drawable, stipple, x1, y1, x2, y2, s, e, band);
     }
     if (arc->outline.gc != nullptr) {
 	Zq_ChangeOutlineGC(canvas, item, &arc->outline);

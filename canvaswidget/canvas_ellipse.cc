@@ -364,41 +364,135 @@ void ZqEllipseStretchPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, lo
     }
 }
 
-std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse, const ZqStrokeArea &area,
-	long reach)
+namespace {
+
+/* Whether the point lies on the kept side of every cut, within a hair. */
+bool KeptByCuts(Point2 p, const std::vector<ZqHalfPlane> &cuts)
+{
+    for (const ZqHalfPlane &h : cuts) {
+	if (h.a * p.x + h.b * p.y < h.c - 1e-6 * (std::fabs(h.c) + 1)) {
+	    return false;
+	}
+    }
+    return true;
+}
+
+/* Where the line a x + b y = c crosses the box's edges and the ellipse. */
+void LineCrossings(const ZqHalfPlane &h, const ZqEllipseArc &e, const Box &box,
+	std::vector<Point2> &out)
+{
+    for (double x : {box.x1, box.x2}) {
+	if (h.b != 0) {
+	    out.push_back({x, (h.c - h.a * x) / h.b});
+	}
+    }
+    for (double y : {box.y1, box.y2}) {
+	if (h.a != 0) {
+	    out.push_back({(h.c - h.b * y) / h.a, y});
+	}
+    }
+    /* Along the line from its point nearest the centre, in the ellipse's
+     * own scale: (u / rx)^2 + (v / ry)^2 = 1. */
+    double n2 = h.a * h.a + h.b * h.b;
+    if (!(n2 > 0)) {
+	return;
+    }
+    double k = (h.c - h.a * e.cx - h.b * e.cy) / n2;
+    Point2 base{e.cx + k * h.a, e.cy + k * h.b}, dir{-h.b, h.a};
+    double bu = (base.x - e.cx) / e.rx, bv = (base.y - e.cy) / e.ry;
+    double du = dir.x / e.rx, dv = dir.y / e.ry;
+    double qa = du * du + dv * dv, qb = 2 * (bu * du + bv * dv), qc = bu * bu + bv * bv - 1;
+    double disc = qb * qb - 4 * qa * qc;
+    if (qa > 0 && disc >= 0) {
+	for (double sign : {-1.0, 1.0}) {
+	    double t = (-qb + sign * std::sqrt(disc)) / (2 * qa);
+	    out.push_back({base.x + t * dir.x, base.y + t * dir.y});
+	}
+    }
+}
+
+double Cross(Point2 o, Point2 a, Point2 b)
+{
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+/* The convex hull of the points, in order (Andrew's monotone chain). */
+std::vector<Point2> Hull(std::vector<Point2> pts)
+{
+    std::sort(pts.begin(), pts.end(),
+	    [](Point2 a, Point2 b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    if (pts.size() < 3) {
+	return pts;
+    }
+    std::vector<Point2> hull(2 * pts.size());
+    size_t k = 0;
+    for (size_t i = 0; i < pts.size(); i++) {
+	while (k >= 2 && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) {
+	    k--;
+	}
+	hull[k++] = pts[i];
+    }
+    for (size_t i = pts.size() - 1, lower = k + 1; i-- > 0;) {
+	while (k >= lower && Cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) {
+	    k--;
+	}
+	hull[k++] = pts[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+} // namespace
+
+std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse,
+	const std::vector<ZqHalfPlane> &cuts, const ZqStrokeArea &area, long reach)
 {
     ZqEllipseArc whole = ellipse;
     whole.start = 0;
     whole.extent = kTwoPi;
-    std::vector<XPoint> points;
+    std::vector<XPoint> rim;
     std::vector<ZqStrokeRun> runs;
-    ZqEllipseStretchPaths(whole, area, reach, points, runs);
-    /* The corners of the grown area that lie inside the ellipse. */
+    ZqEllipseStretchPaths(whole, area, reach, rim, runs);
     double grow = static_cast<double>(reach) + 8;
-    for (double x : {area.x1 - grow, area.x2 + grow}) {
-	for (double y : {area.y1 - grow, area.y2 + grow}) {
-	    double dx = (x - ellipse.cx) / ellipse.rx, dy = (y - ellipse.cy) / ellipse.ry;
-	    if (dx * dx + dy * dy < 1) {
-		points.push_back(ToXPoint({x, y}));
+    Box box{area.x1 - grow, area.y1 - grow, area.x2 + grow, area.y2 + grow};
+    /* The corners of the common part lie among: the rim near the area, the
+     * area's corners, and where the cuts' lines cross the area's edges, the
+     * ellipse and each other. */
+    std::vector<Point2> candidates;
+    for (const XPoint &p : rim) {
+	candidates.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
+    }
+    for (double x : {box.x1, box.x2}) {
+	for (double y : {box.y1, box.y2}) {
+	    candidates.push_back({x, y});
+	}
+    }
+    for (size_t i = 0; i < cuts.size(); i++) {
+	LineCrossings(cuts[i], ellipse, box, candidates);
+	for (size_t j = i + 1; j < cuts.size(); j++) {
+	    const ZqHalfPlane &f = cuts[i], &g = cuts[j];
+	    double det = f.a * g.b - f.b * g.a;
+	    if (det != 0) {
+		candidates.push_back({(f.c * g.b - f.b * g.c) / det, (f.a * g.c - f.c * g.a) / det});
 	    }
 	}
     }
-    if (points.size() < 3) {
-	return {};
+    std::vector<Point2> kept;
+    for (Point2 p : candidates) {
+	double u = (p.x - ellipse.cx) / ellipse.rx, v = (p.y - ellipse.cy) / ellipse.ry;
+	bool inBox = p.x >= box.x1 - 1e-6 && p.x <= box.x2 + 1e-6 && p.y >= box.y1 - 1e-6
+		&& p.y <= box.y2 + 1e-6;
+	/* Rim points are rounded to pixels: half a pixel's grace. */
+	double grace = 1 + 1.0 / std::min(ellipse.rx, ellipse.ry);
+	if (inBox && u * u + v * v <= grace * grace && KeptByCuts(p, cuts)) {
+	    kept.push_back(p);
+	}
     }
-    /* Both are convex, so is their common part: its points in order of
-     * their angle about their mean. */
-    double mx = 0, my = 0;
-    for (const XPoint &p : points) {
-	mx += p.x;
-	my += p.y;
+    std::vector<XPoint> out;
+    for (Point2 p : Hull(kept)) {
+	out.push_back(ToXPoint(p));
     }
-    mx /= static_cast<double>(points.size());
-    my /= static_cast<double>(points.size());
-    std::sort(points.begin(), points.end(), [&](const XPoint &a, const XPoint &b) {
-	return std::atan2(a.y - my, a.x - mx) < std::atan2(b.y - my, b.x - mx);
-    });
-    return points;
+    return out.size() < 3 ? std::vector<XPoint>{} : out;
 }
 
 void ZqDrawEllipseStretches(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,

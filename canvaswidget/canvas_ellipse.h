@@ -52,10 +52,16 @@ bool ZqEllipseBoxWithinX(double x1, double y1, double x2, double y2);
 void ZqEllipseStretchPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long reach,
 	std::vector<XPoint> &points, std::vector<ZqStrokeRun> &runs);
 
-/* The inside of the whole ellipse within `reach` pixels of the area, as a
- * convex polygon; empty when none of it is there. */
-std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse, const ZqStrokeArea &area,
-	long reach);
+/* A half-plane of drawable coordinates: the points where a x + b y >= c. */
+struct ZqHalfPlane {
+    double a, b, c;
+};
+
+/* The inside of the whole ellipse within the half-planes (none or more)
+ * and within `reach` pixels of the area, as a convex polygon; empty when
+ * none of it is there. The half-planes must leave a convex part. */
+std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse,
+	const std::vector<ZqHalfPlane> &cuts, const ZqStrokeArea &area, long reach);
 
 /* Draws the arc with the GC as a solid path where it can reach the area. */
 void ZqDrawEllipseStretches(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,

@@ -224,7 +224,7 @@ bool FillOvalBeyondX(Zq_Canvas *canvas, Display *display, Drawable drawable, GC 
     ZqEllipseArc oval{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry, 0, 0};
     ZqStrokeArea area{x - static_cast<long>(ox), y - static_cast<long>(oy),
 	    x - static_cast<long>(ox) + width, y - static_cast<long>(oy) + height};
-    std::vector<XPoint> inside = ZqEllipseInsideArea(oval, area, 2);
+    std::vector<XPoint> inside = ZqEllipseInsideArea(oval, {}, area, 2);
     if (!inside.empty()) {
 	ZqFillPolygonBounded(display, drawable, gc, inside.data(), inside.size(), Complex);
     }
