@@ -711,6 +711,8 @@ proc ::sweep::allArguments {} {
 	{.w create arc -%v -%v %v 40 -width 2 -start 10 -extent 300 -style arc -activewidth %v}
 	{.w create polygon -%v -%v %v -%v 0 %v -fill red -outline black -width 5 -joinstyle miter}
 	{.w create polygon -%v 10 %v 10 %v 60 -%v 60 -smooth 1 -fill red -outline black -width %v}
+	{.w create arc -%v -%v %v 40 -fill red -style pieslice -start 20 -extent 300}
+	{.w create arc -%v -%v %v 40 -fill blue -style chord -start %v -extent 200 -width 1}
     } $values
 }
 
