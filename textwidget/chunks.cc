@@ -1712,6 +1712,31 @@ bool CellsOutside(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, long l
     return x + chunkPtr->width + reach <= 0 || x - reach >= textPtr->dInfoPtr->maxX;
 }
 
+/*
+ * Whether nothing of the chunk drawn at window x can show: its box lies
+ * outside the text area and, when its run is drawn whole in visual order
+ * (its letters may then land anywhere in the run's box), so does the run's
+ * box, widened by two line spaces for ink and the run's shaping.
+ */
+bool DrawsOutside(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, int x)
+{
+    if (static_cast<long long>(x) + chunkPtr->width > 0 && !RightOfView(textPtr, chunkPtr, x)) {
+	return false;
+    }
+    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    int runWidth = BaseInfo(basePtr)->width;
+    if (runWidth >= 0 && textPtr->dInfoPtr != nullptr) {
+	Zq_FontMetrics fm;
+	Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
+	long long margin = 2LL * std::max(fm.linespace, 0);
+	long long runX = static_cast<long long>(x) + basePtr->x - chunkPtr->x;
+	if (runX + runWidth + margin <= 0 || runX - margin >= textPtr->dInfoPtr->maxX) {
+	    return true;
+	}
+    }
+    return !InVisualOrder(chunkPtr);
+}
+
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int,
 	int baseline, Display *display, Drawable dst, int)
 {
@@ -1731,7 +1756,7 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
 	/*
 	 * Letters of a chunk in cells may be drawn outside its box, so it is
 	 * placed from where its box lies even when that is wholly outside
-	 * the window (where x does not say where it lies).
+	 * the window (x gives the same place, cut to an int).
 	 */
 	const ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
 	long long boxX = static_cast<long long>(dInfoPtr->x) + chunkPtr->x - dInfoPtr->curXPixelOffset;
@@ -1743,7 +1768,7 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
 	}
 	return;
     }
-    if (x + chunkPtr->width <= 0 || RightOfView(textPtr, chunkPtr, x)) {
+    if (DrawsOutside(textPtr, chunkPtr, x)) {
 	return;
     }
     Tcl_Size skip = 0;

@@ -971,11 +971,19 @@ static bool DrawingStopped(ZqText *textPtr, unsigned pass)
 	    || textPtr->dInfoPtr->dLinesReleased != pass;
 }
 
-/* The chunk's window x, or -width when it lies wholly outside. */
+/*
+ * The chunk's window x, or -width when it lies wholly outside. A character
+ * chunk is always given its place: the letters of a long run drawn in
+ * visual order may lie outside their chunk's box, and its procedure draws
+ * nothing that cannot reach the text area.
+ */
 static int ChunkWindowX(ZqText *textPtr, const ZqTextDispChunk *chunkPtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     long long x = static_cast<long long>(dInfoPtr->x) + chunkPtr->x - dInfoPtr->curXPixelOffset;
+    if (ZqTextIsCharChunk(chunkPtr)) {
+	return ZqClampToInt(x);
+    }
     if (x + chunkPtr->width <= 0 || x >= dInfoPtr->maxX) {
 	return -chunkPtr->width;
     }
