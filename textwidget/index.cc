@@ -471,7 +471,13 @@ static void MoveDisplayLines(ZqText *textPtr, ZqTextIndex *indexPtr,
 	    ZqTextIndex before = *indexPtr;
 	    ZqTextIndexForwChars(textPtr, indexPtr, 1, indexPtr,
 		    ZQ_COUNT_DISPLAY_INDICES);
-	    if (ZqTextIndexCompare(&before, indexPtr) == 0) {
+	    /*
+	     * Past the last line no display line follows; when the last
+	     * newline is elided, the end lies in the display line just left.
+	     */
+	    if (ZqTextIndexCompare(&before, indexPtr) == 0
+		    || ZqBTreeLinesTo(textPtr, indexPtr->linePtr)
+			    >= ZqBTreeNumLines(textPtr->sharedTextPtr->tree, textPtr)) {
 		break;
 	    }
 	}

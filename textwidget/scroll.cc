@@ -1001,21 +1001,52 @@ static int XInLine(ZqText *textPtr, ZqTextDLine *dlPtr, Tcl_Size offset)
 
 /*
  * After the display line from start (bytes long, height tall) was laid out
- * and noted, on the way to the index in the same logical line: steps over
- * the display lines of plain text that follow, about as many as lie before
- * the index, and returns the start of the next display line to lay out,
- * the last remembered one at or before the index when the steps passed it.
+ * and noted, on the way to the index: steps over the display lines of
+ * plain text that follow, about as many as lie before the index when it
+ * lies in the same logical line, as many as the stretch holds when it lies
+ * in a later line of the group, and returns the start of the next display
+ * line to lay out, the last remembered one at or before the index when the
+ * steps passed it.
  */
 static Tcl_Size StepTowards(ZqText *textPtr, const ZqTextIndex &start, Tcl_Size bytes, int height,
 	const ZqTextIndex &index, ZqTextUniformRefusal *refusedPtr)
 {
     Tcl_Size next = start.byteIndex + bytes;
-    Tcl_Size lines = 2 + 2 * (index.byteIndex - next) / std::max<Tcl_Size>(bytes, 1);
+    bool sameLine = index.linePtr == start.linePtr;
+    Tcl_Size lines = sameLine ? 2 + 2 * (index.byteIndex - next) / std::max<Tcl_Size>(bytes, 1)
+			      : TCL_SIZE_MAX;
     ZqTextMeasured stepped;
     if (ZqTextStepUniformLines(textPtr, &start, bytes, height, lines, refusedPtr, &stepped) <= 0) {
 	return next;
     }
-    return stepped.byte <= index.byteIndex ? stepped.byte : ZqTextNearestLineStart(textPtr, &index);
+    return !sameLine || stepped.byte <= index.byteIndex ? stepped.byte
+							: ZqTextNearestLineStart(textPtr, &index);
+}
+
+/*
+ * Where to lay out from to find the display line of the index: the start
+ * of its logical-line group, or a display line remembered of the group's
+ * first line nearer the index. The widget remembers the display lines of
+ * one logical line, noted from its start on, and only of the first line of
+ * a group: each one remembered is where a display line of the group starts.
+ * Sets *donePtr when the index starts a remembered display line.
+ */
+static ZqTextIndex LayoutStart(ZqText *textPtr, const ZqTextIndex &index, bool *donePtr)
+{
+    ZqTextIndex start = ZqTextGroupStart(textPtr, index);
+    *donePtr = false;
+    if (start.linePtr == index.linePtr) {
+	start.byteIndex = ZqTextNearestLineStart(textPtr, &index);
+	*donePtr = start.byteIndex == index.byteIndex
+		&& ZqTextRememberedLinesBefore(textPtr, &start) >= 0;
+    } else {
+	/* The index lies in a later line: every start remembered of the first one lies before it. */
+	Tcl_Size last;
+	if (ZqTextLastRememberedStart(textPtr, start.linePtr, &last)) {
+	    start.byteIndex = last;
+	}
+    }
+    return start;
 }
 
 void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, int *xPtr)
@@ -1026,24 +1057,20 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
 	}
 	return;
     }
-    ZqTextIndex start = ZqTextGroupStart(textPtr, *indexPtr);
-    /* A logical line of its own may start from a remembered display line. */
-    bool single = start.linePtr == indexPtr->linePtr;
-    if (single) {
-	start.byteIndex = ZqTextNearestLineStart(textPtr, indexPtr);
-	if (!end && xPtr == nullptr && start.byteIndex == indexPtr->byteIndex
-		&& ZqTextRememberedLinesBefore(textPtr, &start) >= 0) {
-	    /* The index starts a remembered display line. */
-	    return;
-	}
+    bool remembered;
+    ZqTextIndex start = LayoutStart(textPtr, *indexPtr, &remembered);
+    if (!end && xPtr == nullptr && remembered) {
+	return;
     }
+    /* The display lines of the group's first line go on with its record. */
+    ZqTextLine *firstLine = start.linePtr;
     ZqTextDLine *dlPtr;
     ZqTextIndex next;
     ZqTextUniformRefusal refused;
     for (;;) {
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
-	bool noted = single
+	bool noted = start.linePtr == firstLine
 		&& ZqTextNoteDisplayLine(textPtr, &start, &next, dlPtr->logicalLinesMerged,
 			dlPtr->height);
 	if (dlPtr->byteCount <= 0 || ZqTextIndexCompare(indexPtr, &next) < 0
