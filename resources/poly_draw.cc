@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 size_t ZqMaxRequestPoints(Display *display, size_t headerWords)
@@ -107,6 +108,55 @@ XPoint Toward(const XPoint &p, const XPoint &q, long d)
 
 } // namespace
 
+namespace {
+
+/* The lengths along the path before each of a piece's first `room` points
+ * and after them, and whether every segment before each is whole. */
+struct Measured {
+    std::vector<double> before;
+    std::vector<bool> wholeBefore;
+    double end;
+    bool wholeEnd;
+};
+
+Measured Measure(const XPoint *points, const ZqPolylinePiece &piece, size_t room, double along,
+	bool whole)
+{
+    Measured w{std::vector<double>(room), std::vector<bool>(room), along, whole};
+    /* The head's part of a cut segment is whole: it is straight. */
+    if (piece.hasHead) {
+	w.end += LengthOf(piece.head, points[piece.first]).exact;
+    }
+    for (size_t k = 0; k < room; k++) {
+	w.before[k] = w.end;
+	w.wholeBefore[k] = w.wholeEnd;
+	SegmentLength l = LengthOf(points[piece.first + k], points[piece.first + k + 1]);
+	w.end += l.exact;
+	w.wholeEnd = w.wholeEnd && l.isWhole;
+    }
+    return w;
+}
+
+/* The last of the window's segments with an exact cut: its index in the
+ * window and the cut's distance into it (0 when none has one). */
+std::pair<size_t, long> LastCut(const XPoint *points, const ZqPolylinePiece &piece,
+	const Measured &w, int lineWidth, const Pattern &pattern, long phase)
+{
+    for (size_t k = w.before.size(); k-- > 0;) {
+	if (pattern.period != 0 && !w.wholeBefore[k]) {
+	    continue;
+	}
+	long long at = static_cast<long long>(std::llround(w.before[k])) + phase;
+	const XPoint *p = points + piece.first + k;
+	if (long d = CutInto(p[0], p[1], lineWidth, pattern, at); d != 0) {
+	    return {k, d};
+	}
+    }
+    return {0, 0};
+}
+
+} // namespace
+
 std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t count,
 	size_t most, int lineWidth, int capStyle, const ZqDashList &dashes, long phase)
 {
@@ -120,27 +170,8 @@ std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t c
     while ((piece.hasHead ? 1 : 0) + count - piece.first > most) {
 	/* The piece's points when it cuts into the segment after its last. */
 	size_t room = most - (piece.hasHead ? 1 : 0) - 1;
-	std::vector<double> before(room); /* length before each point */
-	std::vector<bool> wholeBefore(room);
-	/* The head's part of a cut segment is whole: it is straight. */
-	double sum = along + (piece.hasHead ? LengthOf(piece.head, points[piece.first]).exact : 0);
-	bool w = whole;
-	for (size_t k = 0; k < room; k++) {
-	    before[k] = sum;
-	    wholeBefore[k] = w;
-	    SegmentLength l = LengthOf(points[piece.first + k], points[piece.first + k + 1]);
-	    sum += l.exact;
-	    w = w && l.isWhole;
-	}
-	size_t k = room;
-	long d = 0;
-	while (d == 0 && k-- > 0) {
-	    if (pattern.period == 0 || wholeBefore[k]) {
-		long long at = static_cast<long long>(std::llround(before[k])) + phase;
-		d = CutInto(points[piece.first + k], points[piece.first + k + 1], lineWidth,
-			pattern, at);
-	    }
-	}
+	Measured w = Measure(points, piece, room, along, whole);
+	auto [k, d] = LastCut(points, piece, w, lineWidth, pattern, phase);
 	ZqPolylinePiece next{false, {0, 0}, 0, 0, false, {0, 0}, 0};
 	if (d != 0) {
 	    piece.count = k + 1;
@@ -149,21 +180,21 @@ std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t c
 	    next.hasHead = true;
 	    next.head = piece.tail;
 	    next.first = piece.first + k + 1;
-	    along = before[k] + static_cast<double>(d);
-	    whole = wholeBefore[k];
+	    along = w.before[k] + static_cast<double>(d);
+	    whole = w.wholeBefore[k];
 	} else if (buttEnds) {
 	    /* No exact cut: the next piece draws this one's last segment again,
 	     * from its first join; caps that add nothing hide the ends. */
 	    piece.count = room + 1;
 	    next.first = piece.first + room - 1;
-	    along = before[room - 1];
-	    whole = wholeBefore[room - 1];
+	    along = w.before[room - 1];
+	    whole = w.wholeBefore[room - 1];
 	} else {
 	    /* No exact cut: the next piece starts at this one's last point. */
 	    piece.count = room + 1;
 	    next.first = piece.first + room;
-	    along = sum;
-	    whole = w;
+	    along = w.end;
+	    whole = w.wholeEnd;
 	}
 	pieces.push_back(piece);
 	next.along = std::llround(along);
