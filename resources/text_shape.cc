@@ -237,14 +237,10 @@ bool IsRealScript(hb_script_t s)
     return s != HB_SCRIPT_COMMON && s != HB_SCRIPT_INHERITED;
 }
 
-/* Face of an item's code point: the cache, else the first face whose
- * charset holds it, else face 0; the answer is recorded in the cache. */
-int ItemFace(ZqXftFont *fontPtr, uint32_t c)
+/* ItemFace when the cache does not hold c: the first face whose charset
+ * holds it, else face 0; the answer is recorded in the cache. */
+int SearchItemFace(ZqXftFont *fontPtr, uint32_t c)
 {
-    ZqFaceCacheEntry &slot = fontPtr->faceCache[c & (kZqFaceCacheSize - 1)];
-    if (slot.codePoint == c) {
-	return slot.face;
-    }
     int face = 0;
     for (int i = 0; i < fontPtr->faceCount; i++) {
 	const ZqXftFace &f = fontPtr->faces[i];
@@ -253,9 +249,42 @@ int ItemFace(ZqXftFont *fontPtr, uint32_t c)
 	    break;
 	}
     }
+    ZqFaceCacheEntry &slot = fontPtr->faceCache[c & (kZqFaceCacheSize - 1)];
     slot.codePoint = c;
     slot.face = face;
     return face;
+}
+
+/* Face of an item's code point: the cache, else SearchItemFace. */
+inline int ItemFace(ZqXftFont *fontPtr, uint32_t c)
+{
+    const ZqFaceCacheEntry &slot = fontPtr->faceCache[c & (kZqFaceCacheSize - 1)];
+    return slot.codePoint == c ? slot.face : SearchItemFace(fontPtr, c);
+}
+
+/* HarfBuzz's script of c, remembered per font. */
+hb_script_t ScriptOf(const ZqHarfBuzz &hb, hb_unicode_funcs_t *uf, ZqShapeContext *ctx,
+	uint32_t c)
+{
+    ZqScriptEntry &entry = ctx->scripts[c & (kZqScriptMemory - 1)];
+    if (entry.codePoint != c) {
+	entry.codePoint = c;
+	entry.script = hb.unicodeScript(uf, c);
+    }
+    return entry.script;
+}
+
+/* Whether the font's face has c (ZqpFaceHasChar), remembered per font. */
+bool FaceHas(ZqShapeContext *ctx, ZqXftFont *fontPtr, int face, uint32_t c)
+{
+    uint32_t at = (c ^ (static_cast<uint32_t>(face) * 0x9E37u)) & (kZqFaceHasMemory - 1);
+    ZqFaceHasEntry &entry = ctx->faceHas[at];
+    if (entry.codePoint != c || entry.face != face) {
+	entry.codePoint = c;
+	entry.face = face;
+	entry.has = ZqpFaceHasChar(fontPtr->faces[face], c) != 0;
+    }
+    return entry.has;
 }
 
 struct Item {
@@ -265,23 +294,43 @@ struct Item {
     int face;
 };
 
-/* Cuts the run [start, end) of code points into items of one script and face. */
-void MakeItems(const ZqHarfBuzz &hb, ZqXftFont *fontPtr, const Decoded &d, int start,
-	int end, std::vector<Item> &items)
+/*
+ * Fills ctx->runScripts and ctx->nextReal for the code points [start, end)
+ * of d, from start on: each one's script, and the first code point at or
+ * after it with a real script (end when none).
+ */
+void RunScripts(const ZqHarfBuzz &hb, ZqShapeContext *ctx, const Decoded &d, int start, int end)
 {
     hb_unicode_funcs_t *uf = hb.unicodeFuncsGetDefault();
+    size_t count = static_cast<size_t>(end - start);
+    std::vector<hb_script_t> &scripts = ctx->runScripts;
+    std::vector<int> &nextReal = ctx->nextReal;
+    scripts.resize(count);
+    nextReal.resize(count + 1);
+    for (size_t i = 0; i < count; i++) {
+	scripts[i] = ScriptOf(hb, uf, ctx, d.cps[static_cast<size_t>(start) + i]);
+    }
+    nextReal[count] = end;
+    for (size_t i = count; i-- > 0;) {
+	nextReal[i] = IsRealScript(scripts[i]) ? start + static_cast<int>(i) : nextReal[i + 1];
+    }
+}
+
+/* Cuts the run [start, end) of code points into items of one script and face. */
+void MakeItems(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, const Decoded &d,
+	int start, int end, std::vector<Item> &items)
+{
+    RunScripts(hb, ctx, d, start, end);
+    auto scriptAt = [ctx, start](int k) { return ctx->runScripts[static_cast<size_t>(k - start)]; };
     items.clear();
     int p = start;
     while (p < end) {
+	int faceFrom = ctx->nextReal[static_cast<size_t>(p - start)];
 	hb_script_t script = HB_SCRIPT_COMMON;
-	int faceFrom = p;
-	for (int k = p; k < end; k++) {
-	    hb_script_t s = hb.unicodeScript(uf, d.cps[static_cast<size_t>(k)]);
-	    if (IsRealScript(s)) {
-		script = s;
-		faceFrom = k;
-		break;
-	    }
+	if (faceFrom < end) {
+	    script = scriptAt(faceFrom);
+	} else {
+	    faceFrom = p;
 	}
 	/*
 	 * Leading neutral characters (spaces, punctuation, symbols) go with
@@ -291,14 +340,14 @@ void MakeItems(const ZqHarfBuzz &hb, ZqXftFont *fontPtr, const Decoded &d, int s
 	 */
 	int face = ItemFace(fontPtr, d.cps[static_cast<size_t>(faceFrom)]);
 	uint32_t lead = d.cps[static_cast<size_t>(p)];
-	if (faceFrom != p && !ZqpFaceHasChar(fontPtr->faces[face], lead)) {
+	if (faceFrom != p && !FaceHas(ctx, fontPtr, face, lead)) {
 	    face = ItemFace(fontPtr, lead);
 	}
 	int q = p + 1;
 	while (q < end) {
-	    uint32_t c = d.cps[static_cast<size_t>(q)];
-	    hb_script_t s = hb.unicodeScript(uf, c);
-	    if (ItemFace(fontPtr, c) != face || (s != script && IsRealScript(s))) {
+	    hb_script_t s = scriptAt(q);
+	    if (ItemFace(fontPtr, d.cps[static_cast<size_t>(q)]) != face
+		    || (s != script && IsRealScript(s))) {
 		break;
 	    }
 	    q++;
@@ -523,7 +572,7 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	int runEnd = run.offset + run.length;
 	if (d.StartOf(run.offset) >= d.ends[static_cast<size_t>(runEnd - 1)]) continue;
 	bool rtl = run.level & 1;
-	MakeItems(hb, fontPtr, d, run.offset, runEnd, items);
+	MakeItems(hb, ctx, fontPtr, d, run.offset, runEnd, items);
 	if (rtl) std::reverse(items.begin(), items.end());
 	for (const Item &item : items) {
 	    int byteStart = d.StartOf(item.start);

@@ -83,6 +83,26 @@ struct ZqDecodedText {
     int StartOf(int i) const { return i == 0 ? 0 : ends[static_cast<size_t>(i - 1)]; }
 };
 
+/*
+ * What itemizing asks of each code point, remembered per font in small
+ * tables indexed by the code point's low bits: its script (from HarfBuzz)
+ * and whether a face has it (from the face's character set). Both answers
+ * are fixed for a code point (and a face of this font).
+ */
+constexpr int kZqScriptMemory = 256;
+constexpr int kZqFaceHasMemory = 64;
+
+struct ZqScriptEntry {
+    uint32_t codePoint = UINT32_MAX;
+    hb_script_t script = HB_SCRIPT_INVALID;
+};
+
+struct ZqFaceHasEntry {
+    uint32_t codePoint = UINT32_MAX;
+    int face = -1;
+    bool has = false;
+};
+
 struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
@@ -91,6 +111,12 @@ struct ZqShapeContext {
     std::unordered_map<std::string, ZqShapedItem> items;
     std::string itemKey;   /* the key of the item being shaped */
     ZqDecodedText decoded; /* the string being shaped */
+    ZqScriptEntry scripts[kZqScriptMemory];
+    ZqFaceHasEntry faceHas[kZqFaceHasMemory];
+    /* Per code point of the run being itemized: its script, and the first
+     * code point from it on whose script is a real one. */
+    std::vector<hb_script_t> runScripts;
+    std::vector<int> nextReal;
 };
 
 struct ZqXftFace {
