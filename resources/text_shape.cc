@@ -217,15 +217,19 @@ void Decode(const char *text, int n, Decoded &d)
 {
     d.cps.clear();
     d.ends.clear();
+    d.dense = true;
     for (int i = 0; i < n;) {
 	uint32_t c;
 	int len = ZqpDecodeChar(text + i, n - i, &c);
 	if (len <= 0) {
+	    d.dense = false;
 	    i++;
 	    continue;
 	}
 	i += len;
-	if (!IsDropped(c)) {
+	if (IsDropped(c)) {
+	    d.dense = false;
+	} else {
 	    d.cps.push_back(c);
 	    d.ends.push_back(i);
 	}
@@ -457,16 +461,45 @@ int CodePointsAfter(const char *text, int length, int at, int n)
     return at;
 }
 
-/* The key an item's shaping is kept under: its face, script, direction, bytes and context. */
-void ItemKey(const char *text, int n, int byteStart, int byteEnd, const Item &item, bool rtl,
-	std::string &key)
+/*
+ * Where the context of the item (bytes [byteStart, byteEnd) of text, n
+ * long) starts and ends: kShaperContext code points either side. In a
+ * dense decoding the code points are the string's, so their ends say it.
+ */
+void ItemContext(const char *text, int n, const Decoded &d, const Item &item, int byteStart,
+	int byteEnd, int *fromPtr, int *toPtr)
 {
-    int from = CodePointsBefore(text, byteStart, kShaperContext);
-    int to = CodePointsAfter(text, n, byteEnd, kShaperContext);
-    int fields[] = {item.face, static_cast<int>(item.script), rtl ? 1 : 0, byteStart - from,
-	    byteEnd - byteStart};
-    key.assign(reinterpret_cast<const char *>(fields), sizeof(fields));
-    key.append(text + from, static_cast<size_t>(to - from));
+    if (!d.dense) {
+	*fromPtr = CodePointsBefore(text, byteStart, kShaperContext);
+	*toPtr = CodePointsAfter(text, n, byteEnd, kShaperContext);
+	return;
+    }
+    int count = static_cast<int>(d.cps.size());
+    *fromPtr = d.StartOf(std::max(0, item.start - kShaperContext));
+    *toPtr = d.ends[static_cast<size_t>(std::min(count, item.end + kShaperContext) - 1)];
+}
+
+uint64_t MixHash(uint64_t h, uint64_t v)
+{
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 32);
+}
+
+/* A hash of the key's fields and bytes. */
+uint64_t ItemKeyHash(const int *fields, const char *bytes, size_t length)
+{
+    uint64_t h = 0;
+    for (size_t i = 0; i < kZqShapedItemFields; i++) {
+	h = MixHash(h, static_cast<uint32_t>(fields[i]));
+    }
+    for (; length >= 8; bytes += 8, length -= 8) {
+	uint64_t word;
+	std::memcpy(&word, bytes, 8);
+	h = MixHash(h, word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, bytes, length);
+    return MixHash(h, tail ^ (static_cast<uint64_t>(length) << 56));
 }
 
 /* Appends a kept item's glyphs at the pen; returns its advance. */
@@ -481,13 +514,21 @@ int UseShapedItem(const ZqShapedItem &kept, int byteStart, int pen, ZqShapedText
 }
 
 /* Keeps the item's glyphs, the last `count` of out, under the key. */
-void KeepShapedItem(ZqShapeContext *ctx, const std::string &key, const ZqShapedText *out,
+void KeepShapedItem(ZqShapeContext *ctx, const ZqShapedItemKey &key, const ZqShapedText *out,
 	size_t count, int byteStart, int pen, int advance)
 {
-    if (ctx->items.size() >= kZqShapeItems) {
-	ctx->items.clear();
+    if (ctx->itemCount >= kZqShapeItems) {
+	ctx->items.Clear();
+	ctx->itemCount = 0;
     }
-    ZqShapedItem &kept = ctx->items[key];
+    ZqShapedItem &kept = ctx->items.FindOrAdd(key);
+    if (kept.key.empty()) {
+	ctx->itemCount++;
+	kept.hash = key.hash;
+	kept.key.assign(reinterpret_cast<const char *>(key.fields),
+		sizeof(int) * kZqShapedItemFields);
+	kept.key.append(key.bytes, key.length);
+    }
     kept.glyphs.assign(out->glyphs.end() - static_cast<long>(count), out->glyphs.end());
     for (ZqGlyph &g : kept.glyphs) {
 	g.x -= pen;
@@ -499,19 +540,27 @@ void KeepShapedItem(ZqShapeContext *ctx, const std::string &key, const ZqShapedT
 /* Shapes one item and appends its glyphs at the string pen; returns the
  * item's advance. */
 int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
-	const char *text, int n, int byteStart, int byteEnd, const Item &item, bool rtl,
-	int pen, ZqShapedText *out)
+	const char *text, int n, const Decoded &d, const Item &item, bool rtl, int pen,
+	ZqShapedText *out)
 {
     if (!PrepareHarfBuzz(hb, fontPtr, item.face)) {
 	return 0;
     }
-    std::string &key = ctx->itemKey;
+    int byteStart = d.StartOf(item.start);
+    int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
     bool keep = byteEnd - byteStart <= kZqShapeItemBytes;
+    int from = 0, to = 0;
     if (keep) {
-	ItemKey(text, n, byteStart, byteEnd, item, rtl, key);
-	auto found = ctx->items.find(key);
-	if (found != ctx->items.end()) {
-	    return UseShapedItem(found->second, byteStart, pen, out);
+	ItemContext(text, n, d, item, byteStart, byteEnd, &from, &to);
+    }
+    int fields[kZqShapedItemFields] = {item.face, static_cast<int>(item.script), rtl ? 1 : 0,
+	    byteStart - from, byteEnd - byteStart};
+    size_t length = static_cast<size_t>(to - from);
+    ZqShapedItemKey key{keep ? ItemKeyHash(fields, text + from, length) : 0, fields,
+	    text + from, length};
+    if (keep) {
+	if (const ZqShapedItem *found = ctx->items.Find(key)) {
+	    return UseShapedItem(*found, byteStart, pen, out);
 	}
     }
     ZqXftFace &face = fontPtr->faces[item.face];
@@ -581,7 +630,7 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 		    || byteEnd <= wanted.from || byteStart >= wanted.to) {
 		continue;
 	    }
-	    pen += ShapeItem(hb, ctx, fontPtr, text, n, byteStart, byteEnd, item, rtl, pen, out);
+	    pen += ShapeItem(hb, ctx, fontPtr, text, n, d, item, rtl, pen, out);
 	}
     }
 }

@@ -11,12 +11,14 @@
 
 #include "bidi.h"
 #include "font.h"
+#include "../core/open_table.h"
 
 #include <X11/Xft/Xft.h>
 #include <hb.h>
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -70,16 +72,51 @@ struct ZqShapeSlot {
 constexpr int kZqShapeItemBytes = 64;
 constexpr size_t kZqShapeItems = 8192;
 
-/* The glyphs of one shaped item, x and byte offsets counted from the item's start. */
+/*
+ * The glyphs of one shaped item, x and byte offsets counted from the item's
+ * start, with the key they are kept under (the item's face, script,
+ * direction, where its bytes start in its context and how many they are,
+ * then the bytes of the context) and the key's hash; a free slot of the
+ * store has no key.
+ */
 struct ZqShapedItem {
+    uint64_t hash = 0;
+    std::string key;
     std::vector<ZqGlyph> glyphs;
     int advance = 0;
 };
 
-/* The kept code points of a string and the byte where each one ends. */
+/* An item's key as a lookup gives it, without copying its bytes. */
+struct ZqShapedItemKey {
+    uint64_t hash;
+    const int *fields; /* kZqShapedItemFields of them */
+    const char *bytes;
+    size_t length;
+};
+
+constexpr size_t kZqShapedItemFields = 5;
+
+struct ZqShapedItemOps {
+    static bool Empty(const ZqShapedItem &slot) { return slot.key.empty(); }
+    static size_t Hash(const ZqShapedItem &slot) { return static_cast<size_t>(slot.hash); }
+    static size_t Hash(const ZqShapedItemKey &key) { return static_cast<size_t>(key.hash); }
+    static bool Holds(const ZqShapedItem &slot, const ZqShapedItemKey &key)
+    {
+	constexpr size_t head = sizeof(int) * kZqShapedItemFields;
+	return slot.hash == key.hash && slot.key.size() == head + key.length
+		&& std::memcmp(slot.key.data(), key.fields, head) == 0
+		&& std::memcmp(slot.key.data() + head, key.bytes, key.length) == 0;
+    }
+};
+
+/*
+ * The kept code points of a string and the byte where each one ends;
+ * dense when every byte of the string belongs to a kept code point.
+ */
 struct ZqDecodedText {
     std::vector<uint32_t> cps;
     std::vector<int> ends;
+    bool dense = true;
     int StartOf(int i) const { return i == 0 ? 0 : ends[static_cast<size_t>(i - 1)]; }
 };
 
@@ -108,8 +145,8 @@ struct ZqShapeContext {
     ZqShapeSlot slots[kZqShapeSlots];
     unsigned long uses = 0;
     size_t glyphs = 0; /* held by all slots */
-    std::unordered_map<std::string, ZqShapedItem> items;
-    std::string itemKey;   /* the key of the item being shaped */
+    ZqOpenTable<ZqShapedItem, ZqShapedItemOps> items;
+    size_t itemCount = 0;  /* held by items */
     ZqDecodedText decoded; /* the string being shaped */
     ZqScriptEntry scripts[kZqScriptMemory];
     ZqFaceHasEntry faceHas[kZqFaceHasMemory];
