@@ -530,6 +530,21 @@ static int FirstStrongDirection(const char *p, Tcl_Size n)
     return FirstDirection(p, n, StrongOf);
 }
 
+bool ZqTextDirectionSetBefore(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size limit)
+{
+    Tcl_Size end = std::min(byte, limit), segStart = 0;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && segStart < end;
+	    segPtr = segPtr->nextPtr) {
+	if (segPtr->typePtr == &zqTextCharType
+		&& FirstStrongDirection(ZqSegChars(segPtr), std::min(segPtr->size, end - segStart))
+			>= 0) {
+	    return true;
+	}
+	segStart += segPtr->size;
+    }
+    return false;
+}
+
 /*
  * The facts of the logical line its runs are laid out by: the direction of
  * its first letter with a strong direction, left to right when it has none

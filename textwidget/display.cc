@@ -467,6 +467,7 @@ void ZqTextFreeDInfo(ZqText *textPtr)
 	return;
     }
     ReleaseDisplayLines(textPtr, dInfoPtr->dLinePtr, nullptr, ZQ_DLINE_UNLINK);
+    ZqTextFreeKeptLines(textPtr);
     dInfoPtr->dLinesReleased++;
     Tcl_DeleteHashTable(&dInfoPtr->styleTable);
     ZqTextFreeLineStarts(dInfoPtr);

@@ -730,6 +730,7 @@ void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr
 {
     for (ZqText *peer = shared->peers; peer; peer = peer->next) {
 	ZqTextLineStarts *cache = peer->dInfoPtr ? peer->dInfoPtr->lineStarts : nullptr;
+	ZqTextKeptLinesBeforeEdit(peer, fromPtr, toPtr, inserted);
 	if (toPtr == nullptr || !Valid(peer, cache, fromPtr->linePtr)) {
 	    ZqTextForgetLineStarts(peer);
 	    continue;
@@ -783,6 +784,7 @@ void ZqTextLineStartsKeepAcrossEpoch(ZqSharedText *shared, Tcl_Size oldEpoch)
 void ZqTextLineStartsAfterEdit(ZqSharedText *shared)
 {
     for (ZqText *peer = shared->peers; peer; peer = peer->next) {
+	ZqTextKeptLinesAfterEdit(peer);
 	ZqTextReleaseCache(peer->dInfoPtr ? peer->dInfoPtr->lineStarts : nullptr, shared->stateEpoch);
     }
 }

@@ -179,7 +179,8 @@ static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	    break;
 	}
     }
-    ReleaseDisplayLines(textPtr, FirstAltered(firstPtr, index1Ptr), lastPtr, ZQ_DLINE_UNLINK);
+    ZqTextReleaseChangedLines(textPtr, FirstAltered(firstPtr, index1Ptr), lastPtr, index1Ptr,
+	    index2Ptr);
 }
 
 extern "C" void ZqTextChanged(ZqSharedText *sharedTextPtr, ZqText *textPtr,

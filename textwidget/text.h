@@ -623,6 +623,14 @@ struct ZqTextDLine {
     int flags; /* DLINE_* */
 };
 
+/* An edit within one logical line being made: [from, to) replaced by inserted bytes. */
+struct ZqTextPendingEdit {
+    ZqTextLine *linePtr; /* null: none */
+    Tcl_Size from;
+    Tcl_Size to;
+    Tcl_Size inserted;
+};
+
 /* The display state of one widget. */
 struct ZqTextDInfo {
     Tcl_HashTable styleTable; /* ZqTextStyleValues -> ZqTextStyle */
@@ -661,6 +669,9 @@ struct ZqTextDInfo {
     int direction;	     /* 0 left to right, 1 right to left */
     Tcl_Size directionLineBytes;
     int directionLineReorders; /* -1 not known yet, else whether it holds right-to-left text */
+    /* The edit being made, and the display lines after it set aside meanwhile (kept_lines.cc). */
+    ZqTextPendingEdit pendingEdit;
+    ZqTextDLine *keptLines;
 };
 
 /* --- 6. The shared text and the widget -------------------------------------- */
@@ -1006,6 +1017,26 @@ ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr);
 void ReleaseDisplayLines(ZqText *textPtr, ZqTextDLine *firstPtr,
 	ZqTextDLine *stopPtr, int mode);
 void ReleaseStyle(ZqText *textPtr, ZqTextStyle *stylePtr);
+/*
+ * Display lines kept across an edit within one logical line (kept_lines.cc):
+ * before the edit the widget notes it (toPtr null: an edit across lines,
+ * which keeps nothing); the change of [index1, index2) releases the display
+ * lines from firstPtr up to stopPtr but for those that start after the
+ * change in a line whose direction the edit leaves, which are set aside;
+ * after the edit they go back, moved by the bytes it added or took.
+ */
+void ZqTextKeptLinesBeforeEdit(ZqText *textPtr, const ZqTextIndex *fromPtr,
+	const ZqTextIndex *toPtr, Tcl_Size inserted);
+void ZqTextReleaseChangedLines(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLine *stopPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
+void ZqTextKeptLinesAfterEdit(ZqText *textPtr);
+void ZqTextFreeKeptLines(ZqText *textPtr);
+/*
+ * Whether a letter with a strong direction lies in the logical line before
+ * byte, within its first limit bytes: then an edit from byte on leaves the
+ * direction of the line's display lines as it is.
+ */
+bool ZqTextDirectionSetBefore(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size limit);
 /* Creates and frees the widget's ZqTextDInfo. */
 void ZqTextCreateDInfo(ZqText *textPtr);
 void ZqTextFreeDInfo(ZqText *textPtr);
