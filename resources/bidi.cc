@@ -67,6 +67,16 @@ bool MovesLevels(FriBidiCharType type)
 
 } // namespace
 
+bool ZqBidiMayMoveLevels(uint32_t c)
+{
+    if (c < 0x590) {
+	return false;
+    }
+    return c <= 0x8FF || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
+	    || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)
+	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
 ZqBidiBaseScope::ZqBidiBaseScope(ZqBidiBase base)
     : saved_(currentBase)
 {
@@ -104,6 +114,11 @@ bool ZqBidiVisualRuns(const uint32_t *text, int length, std::vector<ZqBidiRun> &
     const ZqFriBidi *fb = ZqFriBidiCalls();
     if (length <= 0 || fb == nullptr) {
 	return false;
+    }
+    if (currentBase != ZqBidiBase::RightToLeft && std::none_of(text, text + length, ZqBidiMayMoveLevels)) {
+	/* As below, without asking FriBidi for the types. */
+	runs.push_back({0, length, 0});
+	return true;
     }
     std::vector<FriBidiCharType> types(static_cast<size_t>(length));
     std::vector<FriBidiBracketType> brackets(static_cast<size_t>(length));

@@ -50,6 +50,14 @@ ZqBidiBase ZqBidiCurrentBase();
  */
 int ZqBidiStrongDirection(uint32_t c);
 
+/*
+ * False for a code point whose bidirectional type cannot raise a level
+ * above 0 (it is no right-to-left or Arabic letter, Arabic number,
+ * embedding, override or isolate mark): every one that can lies in the
+ * blocks set aside for right-to-left scripts or is a direction control.
+ */
+bool ZqBidiMayMoveLevels(uint32_t c);
+
 struct ZqBidiRun {
     int offset; /* first code point of the run */
     int length; /* code points */

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "resources/bidi.h"
+#include "resources/shaping_libraries.h"
 #include "resources/font.h"
 
 #include <cstring>
@@ -143,6 +144,26 @@ TEST(Bidi, VisualRunOrder)
 	total += r.length;
     EXPECT_EQ(total, static_cast<int>(many.size()));
     EXPECT_GT(runs.size(), 32u);
+}
+
+/* Every code point whose type FriBidi says may raise a level is one the quick check names. */
+TEST(Bidi, LevelsMoveOnlyWhereTheQuickCheckSays)
+{
+    const ZqFriBidi *fb = ZqFriBidiCalls();
+    if (fb == nullptr) {
+	GTEST_SKIP() << "no FriBidi";
+    }
+    std::vector<uint32_t> missed;
+    for (FriBidiChar c = 0; c <= 0x10FFFF; c++) {
+	FriBidiCharType type;
+	fb->getBidiTypes(&c, 1, &type);
+	if ((type & (FRIBIDI_MASK_RTL | FRIBIDI_MASK_ARABIC | FRIBIDI_MASK_EXPLICIT | FRIBIDI_MASK_ISOLATE))
+		&& !ZqBidiMayMoveLevels(c)) {
+	    missed.push_back(c);
+	}
+    }
+    EXPECT_TRUE(missed.empty()) << missed.size() << " missed, the first U+" << std::hex
+				<< (missed.empty() ? 0 : missed[0]);
 }
 
 /*
