@@ -399,10 +399,16 @@ void DrawShapedRange(TextDraw &td, ZqXftFont *fontPtr, const char *source,
     if (!ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped)) {
 	return;
     }
+    /* Glyphs come in runs of one face: its font is looked up once a run. */
+    int lastFace = -1;
+    XftFont *xf = nullptr;
     for (const ZqGlyph &g : shaped.glyphs) {
 	if (g.byteOffset + g.byteLength <= start || g.byteOffset >= end) continue;
 	int face = (g.face < 0 || g.face >= fontPtr->faceCount) ? 0 : g.face;
-	XftFont *xf = ZqpOpenFace(fontPtr, face, 0.0);
+	if (face != lastFace) {
+	    xf = ZqpOpenFace(fontPtr, face, 0.0);
+	    lastFace = face;
+	}
 	if (xf == nullptr || g.glyph == 0) continue;
 	td.Add(xf, g.glyph, x + g.x, y + g.y);
 	extent.Cover(x + g.x, x + g.x + g.advance);
