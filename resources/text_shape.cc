@@ -604,6 +604,23 @@ struct ByteRange {
     int to;
 };
 
+/* Shapes the items of one run that reach into the wanted bytes, from the pen on; returns the pen after them. */
+int ShapeItems(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
+	int n, const Decoded &d, const std::vector<Item> &items, bool rtl, ByteRange wanted, int pen,
+	ZqShapedText *out)
+{
+    for (const Item &item : items) {
+	int byteStart = d.StartOf(item.start);
+	int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
+	if (byteStart >= byteEnd || item.face < 0 || item.face >= fontPtr->faceCount
+		|| byteEnd <= wanted.from || byteStart >= wanted.to) {
+	    continue;
+	}
+	pen += ShapeItem(hb, ctx, fontPtr, text, n, d, item, rtl, pen, out);
+    }
+    return pen;
+}
+
 void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	const char *text, int n, const Decoded &d, ByteRange wanted, ZqShapedText *out)
 {
@@ -623,16 +640,61 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	bool rtl = run.level & 1;
 	MakeItems(hb, ctx, fontPtr, d, run.offset, runEnd, items);
 	if (rtl) std::reverse(items.begin(), items.end());
-	for (const Item &item : items) {
-	    int byteStart = d.StartOf(item.start);
-	    int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
-	    if (byteStart >= byteEnd || item.face < 0 || item.face >= fontPtr->faceCount
-		    || byteEnd <= wanted.from || byteStart >= wanted.to) {
-		continue;
-	    }
-	    pen += ShapeItem(hb, ctx, fontPtr, text, n, d, item, rtl, pen, out);
+	pen = ShapeItems(hb, ctx, fontPtr, text, n, d, items, rtl, wanted, pen, out);
+    }
+}
+
+/*
+ * Whether the bytes may decode to a code point that ZqBidiMayMoveLevels
+ * names (read as the decoder reads them, overlong forms included): a lead
+ * byte of 0xD6 to 0xE0 or of 0xF8 and more, or 0xE2, 0xEF or 0xF0 with the
+ * byte after it in the ranges that reach such code points.
+ */
+bool MayMoveLevels(const char *text, int n)
+{
+    for (int i = 0; i < n; i++) {
+	auto b = static_cast<unsigned char>(text[i]);
+	if (b < 0xD6) continue;
+	auto next = static_cast<unsigned char>(i + 1 < n ? text[i + 1] : 0);
+	if (b <= 0xE0 || b >= 0xF8 || (b == 0xE2 && (next == 0x80 || next == 0x81))
+		|| (b == 0xEF && next >= 0xAC && next <= 0xBB)
+		|| (b == 0xF0 && (next <= 0x90 || next == 0x9E))) {
+	    return true;
 	}
     }
+    return false;
+}
+
+/* Code points decoded past the wanted bytes when only the first part of a string is decoded. */
+constexpr int kPrefixSlack = 24;
+
+/*
+ * Shapes the wanted bytes of a string of one left-to-right run from its
+ * decoded first part d: the items up to the last that reaches into them
+ * must each be cut and have their script and face as in the whole string,
+ * so each must end, and find its first real script, inside the part, with
+ * the context of those shaped decoded too. False (out untouched) when the
+ * part is too short to tell.
+ */
+bool ShapePrefix(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
+	int n, const Decoded &d, ByteRange wanted, ZqShapedText *out)
+{
+    const int count = static_cast<int>(d.cps.size());
+    if (count == 0) {
+	return false;
+    }
+    thread_local std::vector<Item> items;
+    MakeItems(hb, ctx, fontPtr, d, 0, count, items);
+    for (const Item &item : items) {
+	if (d.StartOf(item.start) >= wanted.to) {
+	    break;
+	}
+	if (item.end + kShaperContext >= count || ctx->nextReal[static_cast<size_t>(item.start)] >= count) {
+	    return false;
+	}
+    }
+    ShapeItems(hb, ctx, fontPtr, text, n, d, items, false, wanted, 0, out);
+    return true;
 }
 
 /*
@@ -730,9 +792,26 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
     }
     /* The font's own buffer, not a thread's: its address is not looked up at each use. */
     Decoded &decoded = ctx->decoded;
-    Decode(text, n, decoded);
-    if (!decoded.cps.empty()) {
-	ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, wanted, out);
+    /*
+     * Text of one left-to-right run wanted up to well before its end is
+     * decoded and itemized only as far as the wanted bytes need: a display
+     * line's chunk is measured with the text after it as context.
+     */
+    int limit = n;
+    if (wanted.to < n && ZqBidiCurrentBase() != ZqBidiBase::RightToLeft) {
+	limit = CodePointsAfter(text, n, wanted.to, kPrefixSlack);
+    }
+    if (limit < n && !MayMoveLevels(text, n)) {
+	Decode(text, limit, decoded);
+	if (ShapePrefix(*hb, ctx, fontPtr, text, n, decoded, wanted, out)) {
+	    limit = -1;
+	}
+    }
+    if (limit >= 0) {
+	Decode(text, n, decoded);
+	if (!decoded.cps.empty()) {
+	    ShapeRuns(*hb, ctx, fontPtr, text, n, decoded, wanted, out);
+	}
     }
     if (cached) {
 	CacheShaped(ctx, text, n, wanted, *out);
