@@ -205,6 +205,37 @@ std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t c
     return pieces;
 }
 
+namespace {
+
+/*
+ * A closed solid path drawn in pieces would lose the join where it closes:
+ * the same ring started in the middle of a horizontal or vertical segment
+ * long enough that no cap shows (where its closing join is straight, so
+ * nothing). False, with `out` untouched, when the ring has no such segment.
+ */
+bool RingFromStraightMiddle(const XPoint *points, size_t count, int lineWidth,
+	std::vector<XPoint> &out)
+{
+    if (count < 3 || points[0].x != points[count - 1].x || points[0].y != points[count - 1].y) {
+	return false;
+    }
+    for (size_t i = 0; i + 1 < count; i++) {
+	long d = CutInto(points[i], points[i + 1], lineWidth, Pattern{}, 0);
+	if (d == 0) {
+	    continue;
+	}
+	XPoint middle = Toward(points[i], points[i + 1], d);
+	out.assign(1, middle);
+	out.insert(out.end(), points + i + 1, points + count);
+	out.insert(out.end(), points + 1, points + i + 1);
+	out.push_back(middle);
+	return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void ZqDrawPolylineInPieces(Display *display, Drawable drawable, GC gc, const XPoint *points,
 	size_t count, size_t most, const ZqDashList &dashes)
 {
@@ -218,6 +249,11 @@ void ZqDrawPolylineInPieces(Display *display, Drawable drawable, GC gc, const XP
 	return;
     }
     bool dashed = v.line_style != LineSolid && dashes.count > 0;
+    std::vector<XPoint> ring;
+    if (v.line_style == LineSolid && RingFromStraightMiddle(points, count, v.line_width, ring)) {
+	points = ring.data();
+	count = ring.size();
+    }
     /* The server reads the offset as 16 bits. */
     long base = static_cast<uint16_t>(v.dash_offset);
     ZqDashList plan = v.line_style == LineSolid ? ZqDashList{} : dashes;
