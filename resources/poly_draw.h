@@ -57,7 +57,9 @@ std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t c
 /*
  * Draws connected lines through the points (CoordModeOrigin) with the GC,
  * in the pieces ZqPlanPolylinePieces gives when one request of `most`
- * points cannot hold them all; a dashed GC's list is given in `dashes`
+ * points cannot hold them all (a closed solid path started again in the
+ * middle of a long horizontal or vertical segment first, so that its
+ * closing join stays); a dashed GC's list is given in `dashes`
  * (without it, pieces of a dashed line each start the pattern anew), and
  * each piece gets the dash offset moved on by the length before it. (C
  * linkage: the tests call it by name with a small `most`.)
