@@ -525,6 +525,45 @@ bool ZqMaintainGeometry(Zq_Window *content, Zq_Window *container, int x, int y, 
 	    shown ? Showing::kMap : Showing::kUnmap);
 }
 
+namespace {
+
+/*
+ * Takes the content out of the container's record of maintained windows,
+ * and drops the record with its last content. Runs no script.
+ */
+void DropMaintainEntry(Zq_Window *content, Zq_Window *container)
+{
+    MaintainedContainer *rec = FindRecord(container);
+    if (rec == nullptr) {
+	return;
+    }
+    MaintainedContent **link = &rec->contents;
+    while (*link && (*link)->content != content) {
+	link = &(*link)->next;
+    }
+    if (MaintainedContent *entry = *link) {
+	*link = entry->next;
+	Zq_DeleteEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
+	Tcl_Free(entry);
+	if (rec->contents == nullptr) {
+	    DropRecord(container, rec);
+	}
+    }
+}
+
+/* Unmaps the content (held); says whether it lives after the bindings. */
+bool UnmapHeld(Zq_Window *content, Zq_Window *container)
+{
+    if (content->flags & ZQ_ALREADY_DEAD) {
+	return false;
+    }
+    ZqPreserved keepContent(content), keepContainer(container);
+    Zq_UnmapWindow(content);
+    return !(content->flags & ZQ_ALREADY_DEAD);
+}
+
+} // namespace
+
 /*
  * Ends what ZqMaintainGeometry started. The content's maintaining
  * container is cleared only while it still names this container, so a
@@ -540,26 +579,8 @@ bool ZqUnmaintainGeometry(Zq_Window *content, Zq_Window *container)
     if (container == content->parentPtr) {
 	return !(content->flags & ZQ_ALREADY_DEAD);
     }
-    if (MaintainedContainer *rec = FindRecord(container)) {
-	MaintainedContent **link = &rec->contents;
-	while (*link && (*link)->content != content) {
-	    link = &(*link)->next;
-	}
-	if (MaintainedContent *entry = *link) {
-	    *link = entry->next;
-	    Zq_DeleteEventHandler(content, StructureNotifyMask, MaintainContentProc, entry);
-	    Tcl_Free(entry);
-	    if (rec->contents == nullptr) {
-		DropRecord(container, rec);
-	    }
-	}
-    }
-    if (content->flags & ZQ_ALREADY_DEAD) {
-	return false;
-    }
-    ZqPreserved keepContent(content), keepContainer(container);
-    Zq_UnmapWindow(content);
-    return !(content->flags & ZQ_ALREADY_DEAD);
+    DropMaintainEntry(content, container);
+    return UnmapHeld(content, container);
 }
 
 extern "C" {
@@ -579,20 +600,15 @@ void Zq_UnmaintainGeometry(Zq_Window *content, Zq_Window *container)
 
 bool ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container)
 {
+    /*
+     * The maintaining container stays as it is: the unmapping's bindings
+     * may give the window to another container, whose manager then
+     * records that one (or none) in its place.
+     */
     if (container != content->parentPtr) {
-	const Zq_GeomMgr *mgrPtr = content->geomMgrPtr;
-	void *mgrData = content->geomData;
-	if (!ZqUnmaintainGeometry(content, container)) {
-	    return false;
-	}
-	if (ZqGeomManagedBy(content, mgrPtr, mgrData) && content->maintainerPtr == nullptr) {
-	    content->maintainerPtr = container;
-	}
-	return true;
+	DropMaintainEntry(content, container);
     }
-    ZqPreserved keep(content);
-    Zq_UnmapWindow(content);
-    return !(content->flags & ZQ_ALREADY_DEAD);
+    return UnmapHeld(content, container);
 }
 
 /* ---------------------------------------------------------------- */

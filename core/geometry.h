@@ -102,8 +102,9 @@ Tcl_Obj *ZqPadObj(int first, int total);
 /*
  * Ends maintenance of a content window that its manager hides, but keeps
  * the container recorded as its maintaining container, so the loop check
- * still sees the relation while the window is merely hidden. Says whether
- * the content lives after the bindings its unmapping ran.
+ * still sees the relation while the window is merely hidden; bindings its
+ * unmapping runs that give it to another container leave what that
+ * container's manager recorded. Says whether the content lives after them.
  */
 bool ZqGeomHideMaintained(Zq_Window *content, Zq_Window *container);
 
