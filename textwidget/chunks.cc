@@ -1859,14 +1859,21 @@ void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
     chunkPtr->clientData = nullptr;
 }
 
-/* The first byte of the cluster under x, or of the one nearest to it. */
+/* How far x lies from the cluster's box: 0 inside it. */
+long long ClusterDistance(const ZqCharCluster &c, int x)
+{
+    return x < c.left ? static_cast<long long>(c.left) - x
+		      : (x >= c.right ? static_cast<long long>(x) - c.right + 1 : 0);
+}
+
+/* The first byte of the cluster nearest x, the first in the text of those as near. */
 Tcl_Size ClusterAt(const std::vector<ZqCharCluster> &clusters, int x)
 {
     const ZqCharCluster *best = &clusters.front();
-    int bestDistance = INT_MAX;
+    long long bestDistance = LLONG_MAX;
     for (const ZqCharCluster &c : clusters) {
-	int distance = x < c.left ? c.left - x : (x >= c.right ? x - c.right + 1 : 0);
-	if (distance < bestDistance) {
+	long long distance = ClusterDistance(c, x);
+	if (distance < bestDistance || (distance == bestDistance && c.start < best->start)) {
 	    best = &c;
 	    bestDistance = distance;
 	}
@@ -2100,7 +2107,13 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
     if (!VisualClusters(chunkPtr, clusters)) {
 	return chunkPtr;
     }
-    ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    /*
+     * Where no letter lies under x, the chunk with the letter nearest it (the
+     * first in the text of those as near), whichever chunk's box holds x:
+     * marks and the edges of a layout in part cut the run anywhere.
+     */
+    ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr, *nearest = chunkPtr;
+    long long nearestDistance = LLONG_MAX;
     for (ZqTextDispChunk *p = basePtr; p != nullptr; p = p->nextPtr) {
 	if (!ZqTextIsCharChunk(p) || Info(p) == nullptr) {
 	    continue;
@@ -2112,12 +2125,17 @@ ZqTextDispChunk *ZqTextVisualChunkAt(ZqTextDispChunk *chunkPtr, int x)
 	    continue;
 	}
 	for (const ZqCharCluster &c : clusters) {
-	    if (c.left <= x && x < c.right) {
+	    long long distance = ClusterDistance(c, x);
+	    if (distance == 0) {
 		return p;
+	    }
+	    if (distance < nearestDistance) {
+		nearest = p;
+		nearestDistance = distance;
 	    }
 	}
     }
-    return chunkPtr;
+    return nearest;
 }
 
 void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visibleRight,
