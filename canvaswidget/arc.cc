@@ -492,14 +492,16 @@ ZqHalfPlane SideOf(const double *p, const double *q, const double *inside)
 }
 
 /*
- * Fills the pieslice or chord (s and e in 64ths of a degree) for the band
- * x, y, width, height when its box leaves X's 16-bit coordinates, where
- * the server would fill another ellipse: its part near the band as convex
- * polygons, a pieslice in wedges of at most 90 degrees. False, with
- * nothing drawn, when the server fills it as given.
+ * Fills the pieslice or chord for the band x, y, width, height when its
+ * box leaves X's 16-bit coordinates, where the server would fill another
+ * ellipse: its part near the band as convex polygons, a pieslice in
+ * wedges of at most 90 degrees. Its angles are taken as they are, not in
+ * the server's 64ths of a degree, so that at any size it meets the
+ * straight edges drawn from its end points. False, with nothing drawn,
+ * when the server fills it as given.
  */
 bool FillArcBeyondX(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable drawable,
-	int s, int e, const int *band)
+	const int *band)
 {
     const double *box = arc->box;
     double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
@@ -521,7 +523,7 @@ bool FillArcBeyondX(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawab
 		    inside.size(), Complex);
 	}
     };
-    double t0 = s / 64.0 * kPi / 180, extent = e / 64.0 * kPi / 180;
+    double t0 = arc->start * kPi / 180, extent = arc->extent * kPi / 180;
     double from[2], to[2], mid[2], centre[2] = {oval.cx, oval.cy};
     if (arc->style == CHORD) {
 	at(t0, from);
@@ -561,7 +563,7 @@ void ArcDrawFill(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable 
 	offset->xoffset = saveX;
 	offset->yoffset = saveY;
     }
-    if (!FillArcBeyondX(canvas, arc, display, drawable, s, e, band)) {
+    if (!FillArcBeyondX(canvas, arc, display, drawable, band)) {
 	XFillArc(display, drawable, arc->fillContext, x1, y1,
 		static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1), s, e);
     }
