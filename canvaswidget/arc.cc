@@ -626,9 +626,11 @@ void ArcDisplay(Zq_Canvas *canvas, Zq_Item *item, Display *display, Drawable dra
     }
     if (arc->outline.gc != nullptr) {
 	Zq_ChangeOutlineGC(canvas, item, &arc->outline);
+	/* A rim drawn as paths takes the angles as they are, not in the
+	 * server's 64ths of a degree, so that it meets the straight edges. */
 	bool drawn = e == 0
 		|| ZqDrawOutlineEllipse(canvas, item, &arc->outline, display, drawable, arc->box,
-			s / 64.0, e / 64.0, x, y, bandWidth, bandHeight);
+			arc->start, arc->extent, x, y, bandWidth, bandHeight);
 	if (!drawn) {
 	    XDrawArc(display, drawable, arc->outline.gc, x1, y1,
 		    static_cast<unsigned>(x2 - x1), static_cast<unsigned>(y2 - y1), s, e);
