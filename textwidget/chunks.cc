@@ -225,6 +225,8 @@ void CompleteBaseChunk(void)
  * piece made each display line cost time in the length of the line.
  */
 constexpr Tcl_Size kWholeContext = 4096;
+/* An unwrapped line whose runs may be longer is measured whole or in cells, never in windows. */
+static_assert(kZqTextCellLineBytes <= kWholeContext);
 constexpr Tcl_Size kContextMargin = 256;
 constexpr Tcl_Size kMeasureWindow = 2048;
 /* A primed run is measured in windows, with all the context a window takes. */
@@ -550,61 +552,99 @@ bool ZqTextDirectionSetBefore(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size
  * its first letter with a strong direction, left to right when it has none
  * (the paragraph direction that every run of the line is resolved in,
  * whichever part of the line it holds and wherever marks and tags cut it
- * into chunks), and its length. Kept for the last line asked for until the
- * text changes, so that the runs of a line whose first strong letter lies
- * far in do not each look for it.
+ * into chunks), and its length. Kept for the last few lines asked for until
+ * the text changes, so that the runs of a line whose first strong letter
+ * lies far in do not each look for it.
  */
-static const ZqTextDInfo *LineFacts(ZqText *textPtr, const ZqTextLine *linePtr)
+/* Whether the line's first letter with a strong direction is right to left. */
+static int LineFirstStrong(const ZqTextLine *linePtr)
+{
+    int dir = -1;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && dir < 0;
+	    segPtr = segPtr->nextPtr) {
+	if (segPtr->typePtr == &zqTextCharType) {
+	    dir = FirstStrongDirection(ZqSegChars(segPtr), segPtr->size);
+	}
+    }
+    return dir == 1;
+}
+
+static ZqTextLineFacts &LineFacts(ZqText *textPtr, const ZqTextLine *linePtr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    Tcl_Size epoch = ZqBTreeEpoch(textPtr->sharedTextPtr->tree);
-    if (dInfoPtr->directionLinePtr != linePtr || dInfoPtr->directionEpoch != epoch) {
-	int dir = -1;
-	Tcl_Size bytes = 0;
-	for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr;
-		segPtr = segPtr->nextPtr) {
-	    if (dir < 0 && segPtr->typePtr == &zqTextCharType) {
-		dir = FirstStrongDirection(ZqSegChars(segPtr), segPtr->size);
-	    }
-	    bytes += segPtr->size;
+    Tcl_Size epoch = textPtr->sharedTextPtr->stateEpoch;
+    for (ZqTextLineFacts &facts : dInfoPtr->lineFacts) {
+	if (facts.linePtr == linePtr && facts.epoch == epoch) {
+	    return facts;
 	}
-	dInfoPtr->directionLinePtr = linePtr;
-	dInfoPtr->directionEpoch = epoch;
-	dInfoPtr->direction = dir == 1;
-	dInfoPtr->directionLineBytes = bytes;
-	dInfoPtr->directionLineReorders = -1;
     }
-    return dInfoPtr;
+    ZqTextLineFacts &facts = dInfoPtr->lineFacts[dInfoPtr->nextLineFacts];
+    dInfoPtr->nextLineFacts = (dInfoPtr->nextLineFacts + 1) % std::size(dInfoPtr->lineFacts);
+    Tcl_Size bytes = 0;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr; segPtr = segPtr->nextPtr) {
+	bytes += segPtr->size;
+    }
+    facts = {linePtr, epoch, LineFirstStrong(linePtr), bytes, -1};
+    return facts;
+}
+
+void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr,
+	Tcl_Size epochBefore, Tcl_Size delta, const char *inserted, Tcl_Size length)
+{
+    for (ZqText *peer = shared->peers; peer != nullptr; peer = peer->next) {
+	if (peer->dInfoPtr == nullptr) {
+	    continue;
+	}
+	for (ZqTextLineFacts &facts : peer->dInfoPtr->lineFacts) {
+	    if (facts.epoch != epochBefore || facts.linePtr == nullptr) {
+		continue;
+	    }
+	    facts.epoch = shared->stateEpoch;
+	    if (facts.linePtr != linePtr) {
+		continue; /* another line: unchanged */
+	    }
+	    facts.bytes += delta;
+	    facts.direction = LineFirstStrong(linePtr);
+	    /*
+	     * Inserted text without right-to-left letters leaves the line
+	     * as it was; a deletion may take its only one away.
+	     */
+	    if (length > 0 && facts.reorders == 0) {
+		facts.reorders = HoldsRightToLeft(inserted, length);
+	    } else if (length == 0 && facts.reorders > 0) {
+		facts.reorders = -1;
+	    }
+	}
+    }
 }
 
 /* Whether the line holds a right-to-left letter or a direction control; kept as LineFacts. */
 static bool LineReorders(ZqText *textPtr, const ZqTextLine *linePtr)
 {
-    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    LineFacts(textPtr, linePtr);
-    if (dInfoPtr->directionLineReorders < 0) {
-	bool reorders = dInfoPtr->direction != 0;
+    ZqTextLineFacts &facts = LineFacts(textPtr, linePtr);
+    if (facts.reorders < 0) {
+	bool reorders = facts.direction != 0;
 	for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && !reorders;
 		segPtr = segPtr->nextPtr) {
 	    reorders = segPtr->typePtr == &zqTextCharType
 		    && HoldsRightToLeft(ZqSegChars(segPtr), segPtr->size);
 	}
-	dInfoPtr->directionLineReorders = reorders;
+	facts.reorders = reorders;
     }
-    return dInfoPtr->directionLineReorders != 0;
+    return facts.reorders != 0;
 }
 
 static ZqBidiBase LineDirection(ZqText *textPtr, const ZqTextLine *linePtr)
 {
-    return LineFacts(textPtr, linePtr)->direction ? ZqBidiBase::RightToLeft
-						  : ZqBidiBase::LeftToRight;
+    return LineFacts(textPtr, linePtr).direction ? ZqBidiBase::RightToLeft
+						 : ZqBidiBase::LeftToRight;
 }
 
 /* Whether the runs of the line, laid out with wrap mode wrapMode, are measured in cells of it. */
 static bool LineInCells(ZqText *textPtr, const ZqTextLine *linePtr, int wrapMode)
 {
     return wrapMode == ZQ_TEXT_WRAP_NONE
-	    && LineFacts(textPtr, linePtr)->directionLineBytes >= kZqTextCellLineBytes
+	    && LineFacts(textPtr, linePtr).bytes >= kZqTextCellLineBytes
 	    && LineReorders(textPtr, linePtr);
 }
 
@@ -656,7 +696,7 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
 
 /*
  * Cuts the run's string back to end, the end of its last chunk. A run in
- * cells of its line keeps the text after it (up to kZqTextLookahead bytes,
+ * cells of its line keeps the text after it (up to kZqTextCellLookahead bytes,
  * not past the line's end) as context: what its cells hold when the line
  * is laid out whole, also when only part of it is.
  */
@@ -669,7 +709,7 @@ static void KeepTail(BaseCharInfo *bci, Tcl_Size end)
 	const char *after = Tcl_DStringValue(run) + end;
 	const void *newline = std::memchr(after, '\n', static_cast<size_t>(length - end));
 	Tcl_Size keep = newline != nullptr ? static_cast<const char *>(newline) - after : length - end;
-	bci->tail = std::min(keep, kZqTextLookahead);
+	bci->tail = std::min(keep, kZqTextCellLookahead);
     }
     Tcl_DStringSetLength(run, end + bci->tail);
 }
@@ -749,7 +789,7 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     CharInfo *ci = JoinRun(chunkPtr, p, maxBytes, base, inCells);
     Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
     /* A full lookahead may stop inside the run: cuts near its end are not decided. */
-    BaseInfo(ci->baseChunkPtr)->openEnd = static_cast<Tcl_Size>(chunkLookahead.size()) >= kZqTextLookahead;
+    BaseInfo(ci->baseChunkPtr)->openEnd = static_cast<Tcl_Size>(chunkLookahead.size()) >= kZqTextCellLookahead;
     if (!chunkLookahead.empty()) {
 	Tcl_DStringAppend(run, chunkLookahead.data(), static_cast<Tcl_Size>(chunkLookahead.size()));
     } else if (offset + maxBytes == segPtr->size) {
@@ -1058,7 +1098,7 @@ constexpr Tcl_Size kCellMax = 512;
 /* What a layout of part of a line needs around a cell: the reach of its cuts and its keys. */
 constexpr Tcl_Size kCutContext = kCutReach + kKeyBytes + 8;
 static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextDrawReach);
-static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextLookahead);
+static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextCellLookahead);
 static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextEditReach);
 static_assert(kZqTextDrawReach + kCellMax + kCutContext <= kZqTextPrimeBytes);
 

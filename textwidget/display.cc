@@ -1059,7 +1059,8 @@ static bool TogglesRunSettings(const ZqTextSegment *segPtr)
 
 /*
  * The text of the line after the `offered` bytes of a chunk that starts at
- * the walk's place, up to kZqTextLookahead bytes, into out: across marks
+ * the walk's place, up to kZqTextLookahead bytes (kZqTextCellLookahead in
+ * a line measured in cells), into out: across marks
  * and the toggles of tags that leave the run's font and offset alone; it
  * stops at the toggle of a tag that may change them or elide text, at an
  * image or window, at the line's end, and after a tab that ends a run.
@@ -1074,11 +1075,15 @@ static void LookAhead(const LineLayout &lay, Tcl_Size offered, std::string &out)
 	segPtr = segPtr->nextPtr;
     }
     bool tabsEndRuns = lay.justify == ZQ_JUSTIFY_LEFT;
-    for (; segPtr != nullptr && static_cast<Tcl_Size>(out.size()) < kZqTextLookahead;
+    Tcl_Size limit = lay.wrapMode == ZQ_TEXT_WRAP_NONE
+		    && ZqTextLineInCells(lay.textPtr, lay.curIndex.linePtr)
+	    ? kZqTextCellLookahead
+	    : kZqTextLookahead;
+    for (; segPtr != nullptr && static_cast<Tcl_Size>(out.size()) < limit;
 	    segPtr = segPtr->nextPtr, offset = 0) {
 	if (segPtr->typePtr == &zqTextCharType) {
 	    Tcl_Size take = std::min(segPtr->size - offset,
-		    kZqTextLookahead - static_cast<Tcl_Size>(out.size()));
+		    limit - static_cast<Tcl_Size>(out.size()));
 	    const char *p = ZqSegChars(segPtr) + offset;
 	    const void *tab = tabsEndRuns ? std::memchr(p, '\t', static_cast<size_t>(take)) : nullptr;
 	    if (tab != nullptr) {
@@ -1407,8 +1412,8 @@ static void FinishLine(LineLayout &lay)
  * asks a stand-in about its characters gets the answer of the whole line
  * laid out.
  */
-constexpr Tcl_Size kWideLineBytes = kZqTextCellLineBytes; /* shorter lines are laid out whole */
-constexpr Tcl_Size kWidePointSpacing = 256;		  /* bytes between remembered places */
+constexpr Tcl_Size kWideLineBytes = 8192;   /* shorter lines are laid out whole */
+constexpr Tcl_Size kWidePointSpacing = 256; /* bytes between remembered places */
 /*
  * The most bytes of a chunk laid out in part, so that the walk from a place
  * reaches the view and leaves it after few characters.
@@ -1865,16 +1870,18 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
 	return false;
     }
     /*
-     * The stretch measured again reaches kZqTextEditReach bytes past the
-     * edit either way: the characters there may be measured otherwise.
+     * In a line measured in cells, the stretch measured again reaches
+     * kZqTextEditReach bytes past the edit either way: the characters there
+     * may be measured otherwise.
      */
+    Tcl_Size reach = cache->inCells ? kZqTextEditReach : 0;
     std::size_t before = next - 1;
-    while (before > 0 && points[before].byte + kZqTextEditReach > points[next - 1].byte) {
+    while (before > 0 && points[before].byte + reach > points[next - 1].byte) {
 	before--;
     }
     std::size_t first = WalkStartAtOrBefore(points, before);
     if (next < points.size()) {
-	Tcl_Size past = points[next].byte + kZqTextEditReach;
+	Tcl_Size past = points[next].byte + reach;
 	while (next < points.size() && points[next].byte < past) {
 	    next++;
 	}
@@ -2190,10 +2197,14 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
 						[](int v, const ZqTextWidePoint &p) { return v < p.x; })
 		- points.begin());
     };
-    /* The walk also lays out the characters around the view that may be drawn in it. */
+    /*
+     * In a line measured in cells, the walk also lays out the characters
+     * around the view that may be drawn in it.
+     */
+    Tcl_Size reach = cache->inCells ? kZqTextDrawReach : 0;
     std::size_t last = xAfter(left);
     std::size_t atLeft = last > 0 ? last - 1 : 0, startAt = atLeft;
-    while (startAt > 0 && points[startAt].byte + kZqTextDrawReach > points[atLeft].byte) {
+    while (startAt > 0 && points[startAt].byte + reach > points[atLeft].byte) {
 	startAt--;
     }
     startAt = WalkStartAtOrBefore(points, startAt);
@@ -2204,7 +2215,7 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     lay.textPtr = textPtr;
     lay.dlPtr = dlPtr;
     lay.stopX = right;
-    lay.stopReach = kZqTextDrawReach;
+    lay.stopReach = reach;
     ChunkChain chain;
     bool plain = AddStandIns(textPtr, dlPtr, cache, lineMax, chain, 0, points.front().x,
 	    start.byte, start.x);
@@ -2233,8 +2244,11 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     } else if (!lay.reachedEnd) {
 	plain = false;
     }
-    int builtLeft, builtRight;
-    BuiltViews(walked, start, shownEnd, cache->bytes, lay.x, &builtLeft, &builtRight);
+    int builtLeft = start.byte > 0 ? start.x : INT_MIN;
+    int builtRight = shownEnd < cache->bytes ? lay.x : INT_MAX;
+    if (reach > 0) {
+	BuiltViews(walked, start, shownEnd, cache->bytes, lay.x, &builtLeft, &builtRight);
+    }
     if (!plain || lay.lastChunkPtr == nullptr || !RefinePoints(cache, startAt, walked, shownEnd)) {
 	FreeChunks(textPtr, dlPtr->chunkPtr);
 	dlPtr->chunkPtr = nullptr;

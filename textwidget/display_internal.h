@@ -327,7 +327,7 @@ constexpr Tcl_Size kZqTextEditReach = 640;
  * places a layout of the whole line gives them; such lines are laid out
  * only around the view.
  */
-constexpr Tcl_Size kZqTextCellLineBytes = 8192;
+constexpr Tcl_Size kZqTextCellLineBytes = 4096;
 /* The direction of the logical line's first strong letter: 1 right to left, else 0. */
 int ZqTextLineDirection(ZqText *textPtr, const ZqTextLine *linePtr);
 /* Whether the logical line, laid out unwrapped, is measured and drawn in cells of its text. */
@@ -355,7 +355,9 @@ void ZqTextPrimeRun(std::string_view prefix);
  * take: so that a mark or a tag that leaves the font alone, where a chunk
  * ends, does not change how the characters before it are measured.
  */
-constexpr Tcl_Size kZqTextLookahead = 768;
+constexpr Tcl_Size kZqTextLookahead = 256;
+/* The lookahead in a line measured in cells: the reach of a cell and its context. */
+constexpr Tcl_Size kZqTextCellLookahead = 768;
 void ZqTextPrimeLookahead(std::string_view after);
 
 /*

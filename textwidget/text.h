@@ -632,6 +632,15 @@ struct ZqTextPendingEdit {
 };
 
 /* The display state of one widget. */
+/* What the layout asks of a logical line, kept until the text changes (chunks.cc). */
+struct ZqTextLineFacts {
+    const ZqTextLine *linePtr;
+    Tcl_Size epoch; /* the shared text's epoch then (marks and tags leave it) */
+    int direction;  /* 0 left to right, 1 right to left */
+    Tcl_Size bytes;
+    int reorders; /* -1 not known yet, else whether it holds right-to-left text */
+};
+
 struct ZqTextDInfo {
     Tcl_HashTable styleTable; /* ZqTextStyleValues -> ZqTextStyle */
     ZqTextDLine *dLinePtr;
@@ -663,12 +672,9 @@ struct ZqTextDInfo {
     Tcl_TimerToken scrollbarTimer;
     ZqTextLineStarts *lineStarts; /* display-line starts of one logical line, or null */
     ZqTextWideLine *wideLine;	  /* where one long unwrapped line's characters lie, or null */
-    /* The direction and length of the logical line last asked for (ZqTextLineDirection). */
-    const ZqTextLine *directionLinePtr;
-    Tcl_Size directionEpoch; /* the tree's epoch then */
-    int direction;	     /* 0 left to right, 1 right to left */
-    Tcl_Size directionLineBytes;
-    int directionLineReorders; /* -1 not known yet, else whether it holds right-to-left text */
+    /* What the layout asked of the logical lines it laid out last (chunks.cc). */
+    ZqTextLineFacts lineFacts[4];
+    int nextLineFacts; /* the entry that the next line asked for replaces */
     /* The edit being made, and the display lines after it set aside meanwhile (kept_lines.cc). */
     ZqTextPendingEdit pendingEdit;
     ZqTextDLine *keptLines;
@@ -1162,6 +1168,14 @@ void ZqTextFreeWideLine(ZqTextDInfo *dInfoPtr);
 void ZqTextWideLineBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
 	const ZqTextIndex *toPtr, Tcl_Size inserted);
 void ZqTextWideLineAfterEdit(ZqSharedText *shared);
+/*
+ * What the layout knows of the lines (chunks.cc), carried across an edit
+ * inside the line (the shared text's epoch was epochBefore): bytes
+ * inserted (length of them, none for a deletion) that changed its length
+ * by delta.
+ */
+void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr,
+	Tcl_Size epochBefore, Tcl_Size delta, const char *inserted, Tcl_Size length);
 int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels);
 void ZqTextPixelToIndex(ZqText *textPtr, int x, int y, ZqTextIndex *indexPtr,
 	int *nearest);
