@@ -12,6 +12,7 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <mutex>
 #include <span>
 
@@ -53,11 +54,16 @@ const Table *ZqLoadLibraryOnce(std::span<const char *const> sonames,
     static std::once_flag once;
     static Table table;
     static bool ready = false;
-    std::call_once(once, [&] {
-	if (void *handle = ZqLoadFirstLibrary(sonames, ZqOpenOptionalLibrary)) {
-	    ready = resolve(handle, table);
-	}
-    });
+    /* Asked per character by some callers: once loaded, no call_once (it sets thread-locals). */
+    static std::atomic<bool> done{false};
+    if (!done.load(std::memory_order_acquire)) {
+	std::call_once(once, [&] {
+	    if (void *handle = ZqLoadFirstLibrary(sonames, ZqOpenOptionalLibrary)) {
+		ready = resolve(handle, table);
+	    }
+	});
+	done.store(true, std::memory_order_release);
+    }
     return ready ? &table : nullptr;
 }
 

@@ -1097,7 +1097,7 @@ constexpr Tcl_Size kKeyBytes = 16;
 constexpr Tcl_Size kCellMax = 512;
 /* What a layout of part of a line needs around a cell: the reach of its cuts and its keys. */
 constexpr Tcl_Size kCutContext = kCutReach + kKeyBytes + 8;
-static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextDrawReach);
+static_assert(kCellMax <= kZqTextDrawReach);
 static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextCellLookahead);
 static_assert(kCellMax + kCellMargin + kCutContext <= kZqTextEditReach);
 static_assert(kZqTextDrawReach + kCellMax + kCutContext <= kZqTextPrimeBytes);
@@ -1755,12 +1755,44 @@ bool DrawVisualLines(const ZqTextDispChunk *chunkPtr, int x, int baseY, Display 
 }
 
 /*
+ * For a chunk of a run in cells of its line, the layout x range [*loPtr,
+ * *hiPtr) that its letters are drawn in: the cells that hold its drawn
+ * bytes, which their letters fill, and a line space either side for ink
+ * that reaches past a letter's advance. False for other chunks.
+ */
+bool CellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long *hiPtr)
+{
+    RunText run;
+    Tcl_Size count = DrawnCount(chunkPtr);
+    if (!RunInCells(chunkPtr) || count <= 0 || !RunTextOf(chunkPtr, &run)) {
+	return false;
+    }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    ZqShapeAllScope shapeAll(true);
+    Zq_Font font = ChunkFont(chunkPtr);
+    Tcl_Size first = Info(chunkPtr)->baseOffset, end = first + count;
+    Cell a = CellHolding(run, first), b = CellHolding(run, end - 1);
+    Zq_FontMetrics fm;
+    Zq_GetFontMetrics(font, &fm);
+    long long slack = std::max(0, fm.linespace);
+    *loPtr = chunkPtr->x - slack - CellWidth(font, run.string, a, a.start, first);
+    *hiPtr = static_cast<long long>(chunkPtr->x) + chunkPtr->width + slack
+	    + CellWidth(font, run.string, b, end, b.end);
+    return true;
+}
+
+/*
  * Whether no letter of a chunk in cells, drawn at window x, can reach into
- * the text area: its cells reach at most a cell and a half of bytes past
- * its ends, each letter less wide than two line spaces.
+ * the text area: in a run in cells of its line, its cells lie outside;
+ * else its cells reach at most a cell and a half of bytes past its ends,
+ * each letter less wide than two line spaces.
  */
 bool CellsOutside(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, long long x)
 {
+    long long lo, hi;
+    if (CellsSpan(chunkPtr, &lo, &hi)) {
+	return x + hi - chunkPtr->x <= 0 || x + lo - chunkPtr->x >= textPtr->dInfoPtr->maxX;
+    }
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(ChunkFont(chunkPtr), &fm);
     long long reach = (kCellMax + kCellMargin + kContextMargin) * 2LL * std::max(0, fm.linespace);
@@ -2107,7 +2139,8 @@ static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, 
 
 /*
  * Whether the characters of a chunk of a long run lie wholly outside the
- * layout x range [left, right). A long run is drawn chunk by chunk, in
+ * layout x range [left, right): in a run in cells of its line, outside its
+ * cells; else a long run is drawn chunk by chunk, in
  * cells that reach at most a cell and a half of bytes past the chunk's
  * ends (or, in logical order, from the chunk's x), each letter less wide
  * than two line spaces.
@@ -2116,6 +2149,10 @@ static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int r
 {
     const char *string;
     Tcl_Size length;
+    long long lo, hi;
+    if (CellsSpan(chunkPtr, &lo, &hi)) {
+	return lo >= right || hi <= left;
+    }
     if (!RunString(chunkPtr, &string, &length) || length <= kWholeContext) {
 	return false;
     }

@@ -1650,9 +1650,10 @@ static std::string RunPrefix(const ZqTextIndex &lineStart, Tcl_Size byte)
 	}
 	segStart = segEnd;
     }
-    std::size_t tab = prefix.rfind('\t');
-    if (tab != std::string::npos) {
-	prefix.erase(0, tab + 1);
+    /* A tab ends a run (memrchr: a walk asks for some kilobytes each time). */
+    const void *tab = memrchr(prefix.data(), '\t', prefix.size());
+    if (tab != nullptr) {
+	prefix.erase(0, static_cast<const char *>(tab) - prefix.data() + 1);
     }
     std::size_t skip = 0;
     while (skip < prefix.size() && (static_cast<unsigned char>(prefix[skip]) & 0xC0) == 0x80) {

@@ -309,11 +309,11 @@ bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
  */
 bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr);
 /*
- * The letters of a character chunk are drawn within this many bytes of
- * the line from their own characters: a long run in visual order is drawn
- * in cells of text of its line, each shaped with some context either side.
+ * In a line measured in cells, the letters of a character chunk are drawn
+ * within this many bytes of the line from their own characters: in the
+ * cell that holds them (chunks.cc).
  */
-constexpr Tcl_Size kZqTextDrawReach = 768;
+constexpr Tcl_Size kZqTextDrawReach = 512;
 /*
  * In an unwrapped line measured in cells, an edit changes the widths of
  * characters at most this many bytes from it.
