@@ -1141,22 +1141,46 @@ bool RunTextOf(const ZqTextDispChunk *chunkPtr, RunText *runPtr)
 
 constexpr uint64_t kNoKey = UINT64_MAX;
 
+/*
+ * Whether a cut may lie before the character at p of s (it starts a
+ * cluster), and its direction as StrongOf gives it. The letters of the
+ * Hebrew and Arabic alphabets, which no cluster continues unless a joiner
+ * comes before them, are told apart without asking the shaper.
+ */
+bool CutCandidate(const char *s, Tcl_Size p, int *strongPtr)
+{
+    int c = static_cast<unsigned char>(s[p]);
+    if (c < 0x80) {
+	*strongPtr = StrongOf(c);
+	return true;
+    }
+    if ((c & 0xC0) == 0x80) {
+	return false;
+    }
+    Tcl_UtfToUniChar(s + p, &c);
+    bool afterJoiner = p >= 3 && std::memcmp(s + p - 3, "\xE2\x80\x8D", 3) == 0;
+    if (!afterJoiner
+	    && ((c >= 0x5D0 && c <= 0x5EA) || (c >= 0x620 && c <= 0x63F) || (c >= 0x641 && c <= 0x64A))) {
+	/* All right to left, as StrongOf says of any of them (-1 without the bidi library). */
+	static const int alphabetDirection = StrongOf(0x5D0);
+	*strongPtr = alphabetDirection;
+	return true;
+    }
+    if (CutAtOrBefore(s, p) != p) {
+	return false;
+    }
+    *strongPtr = StrongOf(c);
+    return true;
+}
+
 /* The key of the character at p (kNoKey when no cut may lie before it). */
 uint64_t CutKey(const RunText &run, Tcl_Size p)
 {
     const char *s = run.string;
-    if (p <= 0 || p >= run.length) {
+    int strong;
+    if (p <= 0 || p >= run.length || !CutCandidate(s, p, &strong)) {
 	return kNoKey;
     }
-    int c = static_cast<unsigned char>(s[p]);
-    if (c >= 0x80) {
-	/* An ASCII character always starts a cluster. */
-	if (CutAtOrBefore(s, p) != p) {
-	    return kNoKey;
-	}
-	Tcl_UtfToUniChar(s + p, &c);
-    }
-    int strong = StrongOf(c);
     uint64_t rank = strong == run.dir ? 0 : strong >= 0 ? 1
 							: 2;
     unsigned char bytes[kKeyBytes] = {};
