@@ -179,6 +179,15 @@ static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
 	    break;
 	}
     }
+    /*
+     * The display lines were laid out before the change, which may already
+     * have shown lines it joined by elided newlines (a deletion removes
+     * the range's tags first): one that starts inside the range holds
+     * changed text, and its line may be freed.
+     */
+    while (lastPtr != nullptr && ZqTextIndexCompare(&lastPtr->index, index2Ptr) <= 0) {
+	lastPtr = lastPtr->nextPtr;
+    }
     ZqTextReleaseChangedLines(textPtr, FirstAltered(firstPtr, index1Ptr), lastPtr, index1Ptr,
 	    index2Ptr);
 }
