@@ -817,6 +817,7 @@ struct LineLayout {
     int stopX = INT_MAX;
     Tcl_Size stopReach = 0;	/* ... and this many bytes after the x is reached */
     Tcl_Size reachedStopX = -1; /* the byte where the walk reached that x */
+    Tcl_Size cutByte = -1;	/* a chunk starts at this byte (a place the walk must find) */
     /* The most bytes of a segment a chunk is offered, when below kZqTextOfferWindow. */
     Tcl_Size offerBytes = kZqTextOfferWindow;
     /*
@@ -1022,6 +1023,9 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
     Tcl_Size maxBytes = lay.viewPtr->size - lay.viewOffset;
     if (lay.stopByte >= 0) {
 	maxBytes = std::min(maxBytes, lay.stopByte - lay.curIndex.byteIndex);
+    }
+    if (lay.cutByte > lay.curIndex.byteIndex) {
+	maxBytes = std::min(maxBytes, lay.cutByte - lay.curIndex.byteIndex);
     }
     *endsInTab = false;
     /*
@@ -1898,6 +1902,8 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     lay.dlPtr = &temp;
     Tcl_Size nextByte = toEnd ? cache->bytes : points[next].byte;
     lay.stopByte = toEnd ? -1 : nextByte + CharBytesAt(lineStart, nextByte);
+    /* The edit moved the place: the walk's chunks, cut every few hundred bytes, must meet it. */
+    lay.cutByte = toEnd ? -1 : nextByte;
     ZqTextWidePoint from = points[first];
     WalkFromPoint(lay, cache, from);
     std::vector<ZqTextWidePoint> stretch{WithoutMetrics(from)};

@@ -3,7 +3,8 @@
  *
  *	Test commands of the text widget: the exported byte-index test
  *	command, which the library itself never registers, a census of the
- *	shared undo stack and the state of the insertion cursor.
+ *	shared undo stack, the state of the insertion cursor and which display
+ *	lines are laid out only around the view.
  */
 
 #include "internal.h"
@@ -13,6 +14,7 @@
 #include "zqIntDecls.h"
 #include "textwidget/text.h"
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 
@@ -123,5 +125,28 @@ int TextCursorCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv
 }
 
 ZqTestCommand textCursorCommand("::zqtest::textcursor", TextCursorCmd);
+
+/*
+ * ::zqtest::textinpart pathName: for each display line the widget holds,
+ * 1 when it is laid out only around the view (stand-ins cover the rest of
+ * its logical line), else 0; what the last redisplay built.
+ */
+int TextInPartCmd(void *, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
+{
+    ZqText *textPtr = TextArgument(interp, objc, objv);
+    if (textPtr == nullptr) {
+	return TCL_ERROR;
+    }
+    Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
+    for (ZqTextDLine *dlPtr = textPtr->dInfoPtr ? textPtr->dInfoPtr->dLinePtr : nullptr;
+	    dlPtr != nullptr; dlPtr = dlPtr->nextPtr) {
+	bool inPart = dlPtr->builtLeft != INT_MIN || dlPtr->builtRight != INT_MAX;
+	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewBooleanObj(inPart));
+    }
+    Tcl_SetObjResult(interp, result);
+    return TCL_OK;
+}
+
+ZqTestCommand textInPartCommand("::zqtest::textinpart", TextInPartCmd);
 
 } // namespace
