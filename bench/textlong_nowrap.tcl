@@ -11,8 +11,11 @@
 #	accented letter, a wide character and an emoji: shaped text, two
 #	fallback faces), tabs (words between tabs), rtl (Hebrew and Arabic words
 #	among Latin ones), elided (ascii words, a few hidden near the start),
-#	image (ascii words, an image near the start) and window (ascii words, an
-#	embedded window near the start); ascii and shaped when not given.
+#	image (ascii words, an image near the start), window (ascii words, an
+#	embedded window near the start) and plain (ascii words, keys without
+#	the tag); ascii and shaped when not given. The pointer lies over the
+#	middle of the text typed into, as a user's does, so that each key
+#	picks the character under it again.
 #	    tests/with-display.sh build/bin/nelm bench/textlong_nowrap.tcl ?KEYS? ?CHARS? ?KINDS?
 
 source [file join [file dirname [info script]] timing.tcl]
@@ -32,12 +35,15 @@ proc places {} {
     return $result
 }
 
+# A key into w, the pointer over w (put there before the key, not timed).
 proc key {w} {
-    ms {typeKey $w $::place}
+    pointerOver $w
+    ms {typeKey $w $::place $::kind}
 }
 
 # Types in each place; prints a row per place.
 proc typeIn {name} {
+    set ::kind $name
     dict for {::place where} [places] {
 	foreach {w index} $where {
 	    $w mark set insert $index

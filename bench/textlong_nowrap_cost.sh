@@ -5,7 +5,7 @@
 # is the count of KEYS keys (6 by default) divided by KEYS, the keys being
 # those textlong_nowrap_case.tcl types between its two bells.
 #   bench/textlong_nowrap_cost.sh BUILD_DIR KIND PLACE [CHARS] [KEYS]
-# KIND: ascii shaped tabs rtl elided image window; PLACE: start middle end linestart.
+# KIND: ascii shaped tabs rtl elided image window plain; PLACE: start middle end linestart.
 set -eu
 kind=$2
 place=$3

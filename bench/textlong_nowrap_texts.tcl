@@ -8,8 +8,9 @@
 # (words), shaped (an accented letter, a wide character and an emoji:
 # shaped text, two fallback faces), tabs (words between tabs), rtl (Hebrew
 # and Arabic words among Latin ones), elided (ascii words, a few hidden near
-# the start), image (ascii words, an image near the start) and window (ascii
-# words, an embedded window near the start).
+# the start), image (ascii words, an image near the start), window (ascii
+# words, an embedded window near the start) and plain (ascii words, typed
+# into without the tag).
 set units [dict create \
     ascii "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
     shaped "abc \u00e9 \u4e2d \U1f600 " \
@@ -17,7 +18,8 @@ set units [dict create \
     rtl "abc \u05e9\u05dc\u05d5\u05dd def \u0645\u0631\u062d\u0628\u0627 ghi " \
     elided "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
     image "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
-    window "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij "]
+    window "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij " \
+    plain "abcd efgh match ijkl mnop qrst uvwx yzab cdef ghij "]
 
 # About $chars characters of the unit repeated.
 proc repeated {unit chars} {
@@ -64,14 +66,25 @@ proc typingPlaces {short chars} {
 	linestart [list 1.0 $middleLine.0]
 }
 
-# One key: an insert, a tag added to the character typed, `see insert` and
-# `update`; at a line's start, the cursor goes back there.
-proc typeKey {w place} {
+# One key: an insert, a tag added to the character typed (but in the plain
+# kind), `see insert` and `update`; at a line's start, the cursor goes back
+# there.
+proc typeKey {w place kind} {
     $w insert insert x
-    $w tag add typed {insert - 1 char} insert
+    if {$kind ne "plain"} {
+	$w tag add typed {insert - 1 char} insert
+    }
     if {$place eq "linestart"} {
 	$w mark set insert {insert linestart}
     }
     $w see insert
+    update
+}
+
+# Puts the pointer over the middle of the text, where a user typing keeps
+# it: each key picks the character under it again.
+proc pointerOver {w} {
+    event generate $w <Motion> -warp 1 -x [expr {[winfo width $w] / 2}] \
+	-y [expr {[winfo height $w] / 2}]
     update
 }
