@@ -77,15 +77,9 @@ bool ZqBidiMayMoveLevels(uint32_t c)
 	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
 }
 
-ZqBidiBaseScope::ZqBidiBaseScope(ZqBidiBase base)
-    : saved_(currentBase)
+ZqBidiBase &ZqBidiBaseSetting::Slot()
 {
-    currentBase = base;
-}
-
-ZqBidiBaseScope::~ZqBidiBaseScope()
-{
-    currentBase = saved_;
+    return currentBase;
 }
 
 ZqBidiBase ZqBidiCurrentBase()

@@ -8,6 +8,8 @@
 #ifndef ZQ_RESOURCES_BIDI_H
 #define ZQ_RESOURCES_BIDI_H
 
+#include "../core/thread_scope.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -23,22 +25,21 @@ enum class ZqBidiBase {
 };
 
 /*
- * While it lives, paragraphs resolved on this thread take the given
- * direction (nested scopes restore the one before). Whoever measures or
- * draws a piece of a longer text sets it, so that the piece's neutral
- * characters take the direction they take in the whole text, not that of
- * the piece's first strong character.
+ * While a ZqBidiBaseScope lives, paragraphs resolved on this thread take
+ * the direction it was given (nested scopes restore the one before).
+ * Whoever measures or draws a piece of a longer text sets it, so that the
+ * piece's neutral characters take the direction they take in the whole
+ * text, not that of the piece's first strong character.
  */
-class ZqBidiBaseScope {
-public:
-    explicit ZqBidiBaseScope(ZqBidiBase base);
-    ~ZqBidiBaseScope();
-    ZqBidiBaseScope(const ZqBidiBaseScope &) = delete;
-    ZqBidiBaseScope &operator=(const ZqBidiBaseScope &) = delete;
-
-private:
-    ZqBidiBase saved_;
+struct ZqBidiBaseSetting {
+    using Value = ZqBidiBase;
+    static ZqBidiBase &Slot();
+    static ZqBidiBase Merge(ZqBidiBase, ZqBidiBase asked)
+    {
+	return asked;
+    }
 };
+using ZqBidiBaseScope = ZqThreadScope<ZqBidiBaseSetting>;
 
 /* The direction set for this thread, FromText outside any scope. */
 ZqBidiBase ZqBidiCurrentBase();

@@ -11,6 +11,7 @@
 
 #include "zqIntDecls.h"
 #include "window.h"
+#include "../core/thread_scope.h"
 
 #include <vector>
 
@@ -124,22 +125,21 @@ double ZqPixelSizeToPoints(Zq_Window *win, double size);
 double ZqScreenPixelsPerPoint(Screen *screen);
 
 /*
- * While one with shapeAll lives, text measured, shaped and drawn on this
- * thread is shaped even where each character could be measured alone
- * (ZqpIsSimpleText answers false): pieces of a longer text measured in
- * windows that may or may not hold a character that needs shaping then
- * get the same glyphs (ligatures) either way (text_shape.cc).
+ * While a ZqShapeAllScope given true lives, text measured, shaped and
+ * drawn on this thread is shaped even where each character could be
+ * measured alone (ZqpIsSimpleText answers false): pieces of a longer text
+ * measured in windows that may or may not hold a character that needs
+ * shaping then get the same glyphs (ligatures) either way (text_shape.cc).
  */
-class ZqShapeAllScope {
-public:
-    explicit ZqShapeAllScope(bool shapeAll);
-    ~ZqShapeAllScope();
-    ZqShapeAllScope(const ZqShapeAllScope &) = delete;
-    ZqShapeAllScope &operator=(const ZqShapeAllScope &) = delete;
-
-private:
-    bool saved_;
+struct ZqShapeAllSetting {
+    using Value = bool;
+    static bool &Slot();
+    static bool Merge(bool found, bool asked)
+    {
+	return found || asked;
+    }
 };
+using ZqShapeAllScope = ZqThreadScope<ZqShapeAllSetting>;
 
 /* Measuring text known to be simple, from its first byte (text_shape.cc). */
 int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,

@@ -73,15 +73,9 @@ namespace {
 thread_local bool shapeAllText = false;
 } // namespace
 
-ZqShapeAllScope::ZqShapeAllScope(bool shapeAll)
-    : saved_(shapeAllText)
+bool &ZqShapeAllSetting::Slot()
 {
-    shapeAllText = shapeAllText || shapeAll;
-}
-
-ZqShapeAllScope::~ZqShapeAllScope()
-{
-    shapeAllText = saved_;
+    return shapeAllText;
 }
 
 /*
