@@ -242,18 +242,6 @@ std::vector<std::pair<double, double>> StretchesIn(const ZqEllipseArc &arc, cons
 
 /* ---- The dashes ------------------------------------------------------------ */
 
-/* On and off lengths as the server repeats them: an odd list twice. */
-std::vector<double> PatternOf(const std::vector<char> &dashes)
-{
-    std::vector<double> lengths;
-    for (int round = 0; round < ((dashes.size() & 1) ? 2 : 1); round++) {
-	for (char d : dashes) {
-	    lengths.push_back(static_cast<unsigned char>(d));
-	}
-    }
-    return lengths;
-}
-
 XPoint ToXPoint(Point2 p)
 {
     return XPoint{ZqCanvasRoundClamp(p.x), ZqCanvasRoundClamp(p.y)};
@@ -287,11 +275,8 @@ void ZqEllipseDashPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long 
 {
     points.clear();
     runs.clear();
-    std::vector<double> pattern = PatternOf(dashes);
-    double period = 0;
-    for (double d : pattern) {
-	period += d;
-    }
+    ZqDashPattern pattern = ZqDashPatternOf({dashes.data(), static_cast<int>(dashes.size())});
+    double period = static_cast<double>(pattern.period);
     if (!(period > 0) || !(arc.rx > 0) || !(arc.ry > 0) || arc.extent == 0) {
 	return;
     }
@@ -308,9 +293,10 @@ void ZqEllipseDashPaths(const ZqEllipseArc &arc, const ZqStrokeArea &area, long 
 	/* The pattern's start at or before s0: lengths are whole, so each
 	 * element's place is exact. */
 	double at = std::floor((s0 + offset) / period) * period - offset;
-	for (size_t i = 0; at <= s1 && walked < kMostDashes; i = (i + 1) % pattern.size()) {
-	    double from = std::max(at, 0.0), to = std::min(at + pattern[i], total);
-	    at += pattern[i];
+	for (size_t i = 0; at <= s1 && walked < kMostDashes; i = (i + 1) % pattern.lengths.size()) {
+	    double length = static_cast<double>(pattern.lengths[i]);
+	    double from = std::max(at, 0.0), to = std::min(at + length, total);
+	    at += length;
 	    walked++;
 	    if ((i & 1) || to <= from || to < s0 || to <= drawnTo) {
 		continue;

@@ -279,11 +279,7 @@ void ZqDrawStrokeInArea(Display *display, Drawable drawable, GC gc, const XPoint
 	return;
     }
     XGCValues v;
-    long period = 0;
-    for (char d : dashes) {
-	period += static_cast<unsigned char>(d);
-    }
-    period *= (dashes.size() & 1) ? 2 : 1;
+    long period = ZqDashPatternOf(list).period;
     std::vector<XPoint> out;
     std::vector<ZqStrokeRun> runs;
     if (period <= 0 || !XGetGCValues(display, gc, GCLineWidth | GCCapStyle | GCJoinStyle | GCDashOffset, &v)) {

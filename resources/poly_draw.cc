@@ -13,6 +13,18 @@
 #include <utility>
 #include <vector>
 
+ZqDashPattern ZqDashPatternOf(const ZqDashList &dashes)
+{
+    ZqDashPattern p;
+    for (int round = 0; round < ((dashes.count & 1) ? 2 : 1); round++) {
+	for (int i = 0; i < dashes.count; i++) {
+	    p.lengths.push_back(static_cast<unsigned char>(dashes.lengths[i]));
+	    p.period += p.lengths.back();
+	}
+    }
+    return p;
+}
+
 size_t ZqMaxRequestPoints(Display *display, size_t headerWords)
 {
     long words = XExtendedMaxRequestSize(display);
@@ -45,27 +57,9 @@ SegmentLength LengthOf(const XPoint &p, const XPoint &q)
     return {root, exact, root * root == dx * dx + dy * dy};
 }
 
-/* The pattern as the server repeats it (an odd list twice) and its period. */
-struct Pattern {
-    std::vector<long> lengths;
-    long period = 0;
-};
-
-Pattern PatternOf(const ZqDashList &dashes)
-{
-    Pattern p;
-    for (int round = 0; round < ((dashes.count & 1) ? 2 : 1); round++) {
-	for (int i = 0; i < dashes.count; i++) {
-	    p.lengths.push_back(static_cast<unsigned char>(dashes.lengths[i]));
-	    p.period += p.lengths.back();
-	}
-    }
-    return p;
-}
-
 /* Whether the pattern is off at position q (0 <= q < period), the ends of
  * its gaps included: no dash is cut there. */
-bool OffAt(const Pattern &pattern, long q)
+bool OffAt(const ZqDashPattern &pattern, long q)
 {
     long at = 0;
     for (size_t i = 0; i < pattern.lengths.size(); i++) {
@@ -81,7 +75,7 @@ bool OffAt(const Pattern &pattern, long q)
 /* Where a piece may cut into a horizontal or vertical segment p -> q whose
  * start lies `phase` pixels into the pattern (unused when solid): the
  * distance from p, or 0 when nowhere. */
-long CutInto(const XPoint &p, const XPoint &q, int lineWidth, const Pattern &pattern,
+long CutInto(const XPoint &p, const XPoint &q, int lineWidth, const ZqDashPattern &pattern,
 	long long phase)
 {
     if (p.x != q.x && p.y != q.y) {
@@ -140,7 +134,7 @@ Measured Measure(const XPoint *points, const ZqPolylinePiece &piece, size_t room
 /* The last of the window's segments with an exact cut: its index in the
  * window and the cut's distance into it (0 when none has one). */
 std::pair<size_t, long> LastCut(const XPoint *points, const ZqPolylinePiece &piece,
-	const Measured &w, int lineWidth, const Pattern &pattern, long phase)
+	const Measured &w, int lineWidth, const ZqDashPattern &pattern, long phase)
 {
     for (size_t k = w.before.size(); k-- > 0;) {
 	if (pattern.period != 0 && !w.wholeBefore[k]) {
@@ -162,7 +156,7 @@ std::vector<ZqPolylinePiece> ZqPlanPolylinePieces(const XPoint *points, size_t c
 {
     std::vector<ZqPolylinePiece> pieces;
     bool buttEnds = capStyle == CapButt || capStyle == CapNotLast;
-    Pattern pattern = PatternOf(dashes);
+    ZqDashPattern pattern = ZqDashPatternOf(dashes);
     most = std::max<size_t>(most, 4);
     ZqPolylinePiece piece{false, {0, 0}, 0, 0, false, {0, 0}, 0};
     double along = 0; /* before the piece's first drawn point (its head, if any) */
@@ -220,7 +214,7 @@ bool RingFromStraightMiddle(const XPoint *points, size_t count, int lineWidth,
 	return false;
     }
     for (size_t i = 0; i + 1 < count; i++) {
-	long d = CutInto(points[i], points[i + 1], lineWidth, Pattern{}, 0);
+	long d = CutInto(points[i], points[i + 1], lineWidth, ZqDashPattern{}, 0);
 	if (d == 0) {
 	    continue;
 	}
@@ -259,7 +253,7 @@ void ZqDrawPolylineInPieces(Display *display, Drawable drawable, GC gc, const XP
     ZqDashList plan = v.line_style == LineSolid ? ZqDashList{} : dashes;
     std::vector<ZqPolylinePiece> pieces = ZqPlanPolylinePieces(points, count, most,
 	    v.line_width, v.cap_style, plan, base);
-    long period = PatternOf(dashes).period;
+    long period = ZqDashPatternOf(dashes).period;
     std::vector<XPoint> buffer;
     for (const ZqPolylinePiece &piece : pieces) {
 	buffer.clear();

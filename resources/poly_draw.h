@@ -23,6 +23,14 @@ struct ZqDashList {
     int count = 0;
 };
 
+/* The on/off lengths as the server repeats them (an odd list twice) and
+ * their sum, the pattern's period. */
+struct ZqDashPattern {
+    std::vector<long> lengths;
+    long period = 0;
+};
+ZqDashPattern ZqDashPatternOf(const ZqDashList &dashes);
+
 /*
  * One request's piece of a long polyline: a point cut into the segment
  * before its first point (when hasHead), points [first, first + count),
