@@ -503,15 +503,13 @@ ZqHalfPlane SideOf(const double *p, const double *q, const double *inside)
 bool FillArcBeyondX(Zq_Canvas *canvas, ZqArcShape *arc, Display *display, Drawable drawable,
 	const int *band)
 {
-    const double *box = arc->box;
-    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
-    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
-    if (ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy) || !(std::max(rx, ry) <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
+    ZqCanvasEllipse e = ZqCanvasBoxEllipse(canvas, arc->box);
+    if (e.withinX || !e.asPaths) {
 	return false;
     }
-    ZqEllipseArc oval{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry, 0, 0};
-    ZqStrokeArea area{band[0] - static_cast<long>(ox), band[1] - static_cast<long>(oy),
-	    band[0] - static_cast<long>(ox) + band[2], band[1] - static_cast<long>(oy) + band[3]};
+    const ZqEllipseArc &oval = e.arc;
+    double rx = oval.rx, ry = oval.ry;
+    ZqStrokeArea area = ZqCanvasBandArea(canvas, band[0], band[1], band[2], band[3]);
     auto at = [&](double t, double *p) {
 	p[0] = oval.cx + rx * std::cos(t);
 	p[1] = oval.cy - ry * std::sin(t);

@@ -296,10 +296,8 @@ void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display 
 	Drawable drawable, const XPoint *points, size_t count, int x, int y, int width, int height,
 	long long advance)
 {
-    long ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
-    ZqStrokeArea area{x - ox, y - oy, x - ox + static_cast<long>(width),
-	    y - oy + static_cast<long>(height)};
-    ZqDrawStrokeInArea(display, drawable, o->gc, points, count, area,
+    ZqDrawStrokeInArea(display, drawable, o->gc, points, count,
+	    ZqCanvasBandArea(canvas, x, y, width, height),
 	    OutlineDashList(canvas, item, o), advance);
 }
 
@@ -307,23 +305,20 @@ bool ZqDrawOutlineEllipse(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Displ
 	Drawable drawable, const double *box, double start, double extent, int x, int y,
 	int width, int height)
 {
-    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
-    double big = std::max(rx, ry);
-    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    ZqCanvasEllipse e = ZqCanvasBoxEllipse(canvas, box);
     /* An oval flat to a line is left to the server, which draws it a pixel high. */
-    if (!(big >= kZqServerArcDashRadius && big <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
+    if (!e.asPaths || !(std::max(e.arc.rx, e.arc.ry) >= kZqServerArcDashRadius)) {
 	return false;
     }
     std::vector<char> dashes = OutlineDashList(canvas, item, o);
-    bool withinX = ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy);
-    if (dashes.empty() && withinX) {
+    if (dashes.empty() && e.withinX) {
 	return false;
     }
     constexpr double kRadians = 3.141592653589793 / 180;
-    ZqEllipseArc arc{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry,
-	    start * kRadians, extent * kRadians};
-    ZqStrokeArea area{x - static_cast<long>(ox), y - static_cast<long>(oy),
-	    x - static_cast<long>(ox) + width, y - static_cast<long>(oy) + height};
+    ZqEllipseArc arc = e.arc;
+    arc.start = start * kRadians;
+    arc.extent = extent * kRadians;
+    ZqStrokeArea area = ZqCanvasBandArea(canvas, x, y, width, height);
     if (dashes.empty()) {
 	ZqDrawEllipseStretches(display, drawable, o->gc, arc, area);
     } else {

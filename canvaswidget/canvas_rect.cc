@@ -216,15 +216,12 @@ void WidenCollapsed(double lo, double hi, short &d1, short &d2)
 bool FillOvalBeyondX(Zq_Canvas *canvas, Display *display, Drawable drawable, GC gc,
 	const double *box, int x, int y, int width, int height)
 {
-    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
-    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
-    if (ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy) || !(std::max(rx, ry) <= kZqEllipseDashMaxRadius) || !(std::min(rx, ry) >= 0.5)) {
+    ZqCanvasEllipse oval = ZqCanvasBoxEllipse(canvas, box);
+    if (oval.withinX || !oval.asPaths) {
 	return false;
     }
-    ZqEllipseArc oval{(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry, 0, 0};
-    ZqStrokeArea area{x - static_cast<long>(ox), y - static_cast<long>(oy),
-	    x - static_cast<long>(ox) + width, y - static_cast<long>(oy) + height};
-    std::vector<XPoint> inside = ZqEllipseInsideArea(oval, {}, area, 2);
+    std::vector<XPoint> inside = ZqEllipseInsideArea(oval.arc, {},
+	    ZqCanvasBandArea(canvas, x, y, width, height), 2);
     if (!inside.empty()) {
 	ZqFillPolygonBounded(display, drawable, gc, inside.data(), inside.size(), Complex);
     }

@@ -64,6 +64,23 @@ void Zq_CanvasWindowCoords(Zq_Canvas *canvas, double x, double y, short *screenX
 
 /* Lines stipples up with canvas coordinates wherever the damage area
  * falls. */
+ZqStrokeArea ZqCanvasBandArea(const Zq_Canvas *canvas, int x, int y, int width, int height)
+{
+    long ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    return {x - ox, y - oy, x - ox + width, y - oy + height};
+}
+
+ZqCanvasEllipse ZqCanvasBoxEllipse(const Zq_Canvas *canvas, const double *box)
+{
+    double ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
+    double rx = (box[2] - box[0]) / 2, ry = (box[3] - box[1]) / 2;
+    ZqCanvasEllipse e;
+    e.arc = {(box[0] + box[2]) / 2 - ox, (box[1] + box[3]) / 2 - oy, rx, ry, 0, 0};
+    e.withinX = ZqEllipseBoxWithinX(box[0] - ox, box[1] - oy, box[2] - ox, box[3] - oy);
+    e.asPaths = std::max(rx, ry) <= kZqEllipseDashMaxRadius && std::min(rx, ry) >= 0.5;
+    return e;
+}
+
 void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc)
 {
     int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;

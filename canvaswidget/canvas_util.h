@@ -5,6 +5,7 @@
 #define ZQ_CANVASWIDGET_CANVAS_UTIL_H
 
 #include "canvas.h"
+#include "canvas_ellipse.h"
 #include "canvas_stroke.h"
 
 /* Rounds half away from zero and clamps to the 16-bit range. */
@@ -45,6 +46,20 @@ void ZqDrawOutlinePath(Zq_Canvas *canvas, Zq_Item *item, Zq_Outline *o, Display 
  */
 void ZqCanvasPathToRuns(Zq_Canvas *canvas, int numPoints, const double *coordPtr,
 	double lineWidth, std::vector<XPoint> &out, std::vector<ZqStrokeRun> &runs);
+
+/* The band x, y, width, height of the canvas being redrawn as an area of
+ * its drawable. */
+ZqStrokeArea ZqCanvasBandArea(const Zq_Canvas *canvas, int x, int y, int width, int height);
+
+/* The ellipse inscribed in a canvas box (x1 y1 x2 y2, in order) as the
+ * canvas's drawable sees it, and how it may be drawn. */
+struct ZqCanvasEllipse {
+    ZqEllipseArc arc; /* drawable coordinates; start and extent 0 */
+    bool withinX;     /* its box lies within X's 16-bit coordinates */
+    bool asPaths;     /* not flat (half axes of half a pixel or more) and
+			 small enough for paths to place its points */
+};
+ZqCanvasEllipse ZqCanvasBoxEllipse(const Zq_Canvas *canvas, const double *box);
 
 /*
  * Draws the outline of the ellipse inscribed in the canvas box (x1 y1 x2
