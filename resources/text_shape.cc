@@ -890,6 +890,9 @@ int WordCut(const char *source, int start, int cut)
  * bytes in the range with no width), so that ranges side by side count
  * every cluster once.
  */
+/* Bytes after a range to fit from which only the items the range needs are shaped. */
+constexpr int kFitTail = 128;
+
 int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int start,
 	int length, int maxPixels, int flags, int *w, bool evenSimple = false, bool owned = false)
 {
@@ -898,13 +901,16 @@ int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int star
     /*
      * Only glyphs that reach into the range count, by their advances. A piece
      * of a longer string (evenSimple), whose context either side is measured
-     * in other pieces, a string too long to be cached and one of which the
-     * range is a small part shape only their items that do. Any other string
-     * is shaped whole: drawing it and measuring its other ranges then find it
-     * cached. Whether the string has any glyph at all is asked of the whole
-     * of it.
+     * in other pieces, a string too long to be cached, one of which the
+     * range is a small part and one with kFitTail bytes or more after a
+     * range to fit (a display line's text with the text after it as
+     * context, cut back to what fits before the line is drawn) shape only
+     * their items that do. Any other string is shaped whole: drawing it and
+     * measuring its other ranges then find it cached. Whether the string has
+     * any glyph at all is asked of the whole of it.
      */
-    bool part = evenSimple || numBytes > kZqShapeCacheBytes || length < numBytes / 4;
+    bool part = evenSimple || numBytes > kZqShapeCacheBytes || length < numBytes / 4
+	    || (maxPixels >= 0 && numBytes - (start + length) >= kFitTail);
     bool ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, numBytes, &shaped, evenSimple,
 	    part ? start : 0, part ? start + length : INT_MAX);
     if (ok && shaped.glyphs.empty() && (start > 0 || start + length < numBytes)) {
