@@ -147,6 +147,14 @@ bool ZqTextRememberedHeight(ZqText *textPtr, const ZqTextIndex *startPtr, int *h
 bool ZqTextHeightAbove(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
 /* The last display-line start remembered of the line; false when the widget remembers another line's. */
 bool ZqTextLastRememberedStart(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size *startPtr);
+/*
+ * The last display-line start remembered at or before the index in a later
+ * line of the group that firstLine begins; false when none is.
+ */
+bool ZqTextLaterStartAtOrBefore(ZqText *textPtr, ZqTextLine *firstLine,
+	const ZqTextIndex *indexPtr, Tcl_Size *startPtr);
+/* Notes that a display line of the group that firstLine begins starts at the index of a later line. */
+void ZqTextNoteLaterStart(ZqText *textPtr, ZqTextLine *firstLine, const ZqTextIndex *startPtr);
 bool ZqTextHeightBelow(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_WideInt *pixelsPtr);
 
 /*

@@ -13,7 +13,10 @@
  *	since the edit before, whatever the length of the line. The display
  *	lines laid out after one edit are kept through the next as well, so
  *	that measuring the line while it is typed into takes them instead of
- *	laying them out again.
+ *	laying them out again. Beside them it remembers where display lines
+ *	start in one later line of the group the line begins (joined to it by
+ *	elided newlines), as finding the display line of an index there finds
+ *	them.
  */
 
 #include "display_internal.h"
@@ -223,6 +226,13 @@ struct ZqTextLineStarts {
     bool reachesEnd = false;
     Tail tail;
     TailView laidOut; /* display lines laid out after an earlier edit, not reaching the end */
+    /*
+     * Display-line starts found in one later line of the group, in order:
+     * not necessarily consecutive ones, each where a display line starts.
+     * Whatever changes where the record's lines start drops them.
+     */
+    ZqTextLine *laterLine = nullptr;
+    std::vector<Tcl_Size> laterStarts;
 };
 
 namespace {
@@ -231,6 +241,12 @@ bool Valid(const ZqText *textPtr, const ZqTextLineStarts *cache, const ZqTextLin
 {
     return cache != nullptr && cache->linePtr == linePtr && !cache->starts.empty()
 	    && cache->epoch == textPtr->sharedTextPtr->stateEpoch;
+}
+
+void ForgetLater(ZqTextLineStarts *cache)
+{
+    cache->laterLine = nullptr;
+    cache->laterStarts.clear();
 }
 
 /* Empties the record, byte 0 being the one start known. */
@@ -242,6 +258,7 @@ void Restart(ZqTextLineStarts *cache)
     cache->reachesEnd = false;
     cache->tail.Clear();
     cache->laidOut = TailView();
+    ForgetLater(cache);
 }
 
 /* --- The record's lines, its own ones and a joined tail's ------------------ */
@@ -430,6 +447,7 @@ void KeepLaidOut(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
 void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted)
 {
     Tcl_Size shift = inserted - (to - from);
+    ForgetLater(cache);
     if (cache->reachesEnd) {
 	SplitAtEdit(cache, to, shift);
 	cache->laidOut = TailView();
@@ -699,6 +717,50 @@ Tcl_Size ZqTextTakeLaidOut(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextSt
     return static_cast<Tcl_Size>(stop - from);
 }
 
+bool ZqTextLaterStartAtOrBefore(ZqText *textPtr, ZqTextLine *firstLine,
+	const ZqTextIndex *indexPtr, Tcl_Size *startPtr)
+{
+    const ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
+    if (!Valid(textPtr, cache, firstLine) || cache->laterLine != indexPtr->linePtr) {
+	return false;
+    }
+    const std::vector<Tcl_Size> &starts = cache->laterStarts;
+    auto after = std::upper_bound(starts.begin(), starts.end(), indexPtr->byteIndex);
+    if (after == starts.begin()) {
+	return false;
+    }
+    *startPtr = *(after - 1);
+    return true;
+}
+
+void ZqTextForgetLaterStarts(ZqText *textPtr)
+{
+    if (textPtr->dInfoPtr != nullptr && textPtr->dInfoPtr->lineStarts != nullptr) {
+	ForgetLater(textPtr->dInfoPtr->lineStarts);
+    }
+}
+
+void ZqTextNoteLaterStart(ZqText *textPtr, ZqTextLine *firstLine, const ZqTextIndex *startPtr)
+{
+    if (textPtr->dInfoPtr == nullptr || startPtr->linePtr == firstLine) {
+	return;
+    }
+    ZqTextLineStarts *cache = textPtr->dInfoPtr->lineStarts;
+    if (cache != nullptr && cache->heldLine != nullptr) {
+	return; /* in the middle of an edit */
+    }
+    cache = RecordFor(textPtr, firstLine);
+    if (cache->laterLine != startPtr->linePtr) {
+	ForgetLater(cache);
+	cache->laterLine = startPtr->linePtr;
+    }
+    std::vector<Tcl_Size> &starts = cache->laterStarts;
+    auto at = std::lower_bound(starts.begin(), starts.end(), startPtr->byteIndex);
+    if (at == starts.end() || *at != startPtr->byteIndex) {
+	starts.insert(at, startPtr->byteIndex);
+    }
+}
+
 ZqTextLine *ZqTextLineStartsLine(ZqText *textPtr)
 {
     ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
@@ -716,6 +778,7 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
 	cache->reachesEnd = false;
 	cache->tail.Clear();
 	cache->laidOut = TailView();
+	ForgetLater(cache);
     }
 }
 
@@ -751,6 +814,11 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
     if (fromPtr == nullptr) {
 	ZqTextForgetLineStarts(textPtr);
 	return;
+    }
+    if (cache->laterLine != nullptr
+	    && ZqBTreeLinesTo(textPtr, fromPtr->linePtr) <= ZqBTreeLinesTo(textPtr, cache->laterLine)) {
+	/* The later line's display lines after the change may start elsewhere. */
+	ForgetLater(cache);
     }
     if (cache->linePtr == fromPtr->linePtr) {
 	/* The display lines after the change may start elsewhere. */

@@ -1025,26 +1025,29 @@ static Tcl_Size StepTowards(ZqText *textPtr, const ZqTextIndex &start, Tcl_Size 
 
 /*
  * Where to lay out from to find the display line of the index: the start
- * of its logical-line group, or a display line remembered of the group's
- * first line nearer the index. The widget remembers the display lines of
- * one logical line, noted from its start on, and only of the first line of
- * a group: each one remembered is where a display line of the group starts.
- * Sets *donePtr when the index starts a remembered display line.
+ * of its logical-line group, or a display line remembered of the group
+ * nearer the index. The widget remembers the display lines of one logical
+ * line, noted from its start on, only of the first line of a group, and
+ * display-line starts found in one later line of that group: each one
+ * remembered is where a display line of the group starts. Sets *donePtr
+ * when the index starts a remembered display line.
  */
 static ZqTextIndex LayoutStart(ZqText *textPtr, const ZqTextIndex &index, bool *donePtr)
 {
     ZqTextIndex start = ZqTextGroupStart(textPtr, index);
     *donePtr = false;
+    Tcl_Size last;
     if (start.linePtr == index.linePtr) {
 	start.byteIndex = ZqTextNearestLineStart(textPtr, &index);
 	*donePtr = start.byteIndex == index.byteIndex
 		&& ZqTextRememberedLinesBefore(textPtr, &start) >= 0;
-    } else {
+    } else if (ZqTextLaterStartAtOrBefore(textPtr, start.linePtr, &index, &last)) {
+	start = index;
+	start.byteIndex = last;
+	*donePtr = last == index.byteIndex;
+    } else if (ZqTextLastRememberedStart(textPtr, start.linePtr, &last)) {
 	/* The index lies in a later line: every start remembered of the first one lies before it. */
-	Tcl_Size last;
-	if (ZqTextLastRememberedStart(textPtr, start.linePtr, &last)) {
-	    start.byteIndex = last;
-	}
+	start.byteIndex = last;
     }
     return start;
 }
@@ -1062,14 +1065,20 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
     if (!end && xPtr == nullptr && remembered) {
 	return;
     }
-    /* The display lines of the group's first line go on with its record. */
-    ZqTextLine *firstLine = start.linePtr;
+    /*
+     * The display lines of the group's first line go on with its record,
+     * those of the index's line when it is a later one are noted beside it.
+     */
+    ZqTextLine *firstLine = ZqTextGroupStart(textPtr, *indexPtr).linePtr;
     ZqTextDLine *dlPtr;
     ZqTextIndex next;
     ZqTextUniformRefusal refused;
     for (;;) {
 	dlPtr = BuildDisplayLine(textPtr, &start);
 	next = Advance(textPtr, start, dlPtr->byteCount);
+	if (start.linePtr == indexPtr->linePtr) {
+	    ZqTextNoteLaterStart(textPtr, firstLine, &start);
+	}
 	bool noted = start.linePtr == firstLine
 		&& ZqTextNoteDisplayLine(textPtr, &start, &next, dlPtr->logicalLinesMerged,
 			dlPtr->height);

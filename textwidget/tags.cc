@@ -894,6 +894,7 @@ const TagSubcommand kTagSubcommands[] = {
 
 void TextLineStartsBeforeTagRestyle(ZqText *textPtr, ZqTextTag *tagPtr)
 {
+    ZqTextForgetLaterStarts(textPtr);
     ZqTextLine *linePtr = ZqTextLineStartsLine(textPtr);
     ZqTextIndex from, to;
     if (linePtr != nullptr && FirstRangeNearLine(textPtr, tagPtr, linePtr, &from, &to)) {

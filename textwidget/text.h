@@ -1140,6 +1140,8 @@ void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size 
 /* The line the widget's remembered starts are of, or null when it remembers none. */
 ZqTextLine *ZqTextLineStartsLine(ZqText *textPtr);
 void ZqTextForgetLineStarts(ZqText *textPtr);
+/* Forgets the display-line starts remembered in a later line of a group (line_starts.cc). */
+void ZqTextForgetLaterStarts(ZqText *textPtr);
 void ZqTextFreeLineStarts(ZqTextDInfo *dInfoPtr);
 void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
 	const ZqTextIndex *toPtr, Tcl_Size inserted);
