@@ -6,7 +6,9 @@
  *	One interpreter with the toolkit (it needs an X display) holds a
  *	fixture; each input is passed as a plain value, never as script text,
  *	to a fixed script that hands it to the parser (the option reader gets
- *	the input's bytes in a file).
+ *	the input's bytes in a file). The value is the input read as UTF-8 the
+ *	lenient way Tcl reads text: a byte that is no part of a character
+ *	stands for a character of its own.
  */
 
 #include <tcl.h>
@@ -144,6 +146,22 @@ void Settle()
     }
 }
 
+/*
+ * The input as text. A value's string must be well-formed: Tcl's parsers
+ * size their buffers by it (a list element holding a backslash before a
+ * stray byte grows past its buffer), and no script can make one that is
+ * not. The input is therefore decoded as UTF-8 the way Tcl reads text
+ * leniently, never made a value byte for byte.
+ */
+Tcl_Obj *InputText(const uint8_t *data, size_t size)
+{
+    static Tcl_Encoding utf8 = Tcl_GetEncoding(nullptr, "utf-8");
+    Tcl_DString text;
+    Tcl_ExternalToUtfDStringEx(nullptr, utf8, reinterpret_cast<const char *>(data),
+	    static_cast<Tcl_Size>(size), TCL_ENCODING_PROFILE_TCL8, &text, nullptr);
+    return Tcl_DStringToObj(&text);
+}
+
 } // namespace
 
 /* Finds Tcl's own script library (in the Tcl library's attached archive). */
@@ -156,10 +174,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     Tcl_Interp *interp = Interp();
-    /* Bytes as text: Tcl takes invalid UTF-8 byte by byte. */
-    Tcl_Obj *input = Tcl_NewStringObj(reinterpret_cast<const char *>(data),
-	    static_cast<Tcl_Size>(size));
-    Tcl_SetVar2Ex(interp, "in", nullptr, input, TCL_GLOBAL_ONLY);
+    Tcl_SetVar2Ex(interp, "in", nullptr, InputText(data, size), TCL_GLOBAL_ONLY);
     /* The same bytes unchanged, for a script that writes them to a file. */
     Tcl_SetVar2Ex(interp, "inBytes", nullptr,
 	    Tcl_NewByteArrayObj(data, static_cast<Tcl_Size>(size)), TCL_GLOBAL_ONLY);
