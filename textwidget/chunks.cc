@@ -54,13 +54,17 @@ struct BaseCharInfo {
 };
 
 /*
- * The cuts of a run's string (see kCutReach) at the bytes [from, to): a
- * run's string only grows or is cut back, always holding its line's text
- * at the same bytes, so a cut once decided stays.
+ * The cuts of a run's string (see kCutReach) at the bytes [from, to), and
+ * the keys of its characters at the bytes [keyFrom, keyFrom + keys.size()):
+ * a run's string only grows or is cut back, always holding its line's text
+ * at the same bytes, so a cut once decided stays, and so does the key of a
+ * character, which depends on the bytes up to it.
  */
 struct CutMemo {
     Tcl_Size from = 0, to = 0;
     std::vector<Tcl_Size> cuts;
+    Tcl_Size keyFrom = 0;
+    std::vector<uint64_t> keys;
 };
 
 void FreeRunString(BaseCharInfo *bci)
@@ -1197,32 +1201,68 @@ uint64_t CutKey(const RunText &run, Tcl_Size p)
 }
 
 /*
+ * The gap between the keys a run remembers and those asked that is filled
+ * rather than the keys being forgotten: walks over a run ask near where
+ * they asked before.
+ */
+constexpr Tcl_Size kKeyGap = 4096;
+
+/*
+ * The keys of the run string's bytes [lo, hi) (within its length), kept
+ * with the run: a pointer to the key of byte lo.
+ */
+const uint64_t *KeysOf(const RunText &run, Tcl_Size lo, Tcl_Size hi)
+{
+    CutMemo *&memo = *run.memoPtr;
+    if (memo == nullptr) {
+	memo = new CutMemo;
+    }
+    std::vector<uint64_t> &keys = memo->keys;
+    Tcl_Size keyTo = memo->keyFrom + static_cast<Tcl_Size>(keys.size());
+    if (keys.empty() || hi < memo->keyFrom - kKeyGap || lo > keyTo + kKeyGap) {
+	keys.clear();
+	memo->keyFrom = lo;
+	keyTo = lo;
+    }
+    if (lo < memo->keyFrom) {
+	keys.insert(keys.begin(), static_cast<size_t>(memo->keyFrom - lo), kNoKey);
+	for (Tcl_Size p = lo; p < memo->keyFrom; p++) {
+	    keys[static_cast<size_t>(p - lo)] = CutKey(run, p);
+	}
+	memo->keyFrom = lo;
+    }
+    for (Tcl_Size p = keyTo; p < hi; p++) {
+	keys.push_back(CutKey(run, p));
+    }
+    return keys.data() + (lo - memo->keyFrom);
+}
+
+/*
  * Appends to cuts those in [from, to) of the run string, in order: the
  * run's start when the string starts there, and characters whose key is
  * the least within kCutReach bytes. Every position asked must be decided.
  */
 void FindCuts(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size> &cuts)
 {
-    thread_local std::vector<uint64_t> keys;
     Tcl_Size lo = std::max<Tcl_Size>(0, from - kCutReach);
     Tcl_Size hi = std::min(run.length, to + kCutReach + 1);
-    keys.resize(static_cast<size_t>(std::max<Tcl_Size>(0, hi - lo)));
-    for (Tcl_Size p = lo; p < hi; p++) {
-	keys[static_cast<size_t>(p - lo)] = CutKey(run, p);
+    if (hi <= lo) {
+	return;
     }
+    const uint64_t *keys = KeysOf(run, lo, hi);
     for (Tcl_Size p = from; p < to; p++) {
 	if (p == 0) {
 	    cuts.push_back(0);
 	    continue;
 	}
-	uint64_t key = keys[static_cast<size_t>(p - lo)];
+	uint64_t key = keys[p - lo];
 	if (key == kNoKey) {
 	    continue;
 	}
 	Tcl_Size a = std::max(lo, p - kCutReach), b = std::min(hi, p + kCutReach + 1);
 	bool least = true;
 	for (Tcl_Size q = a; q < b && least; q++) {
-	    least = keys[static_cast<size_t>(q - lo)] >= key;
+	    least = keys[q - lo] >= key;
 	}
 	if (least) {
 	    cuts.push_back(p);
