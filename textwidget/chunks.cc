@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -35,42 +36,32 @@ struct CharInfo {
     const char *chars;		   /* into the run string once complete */
 };
 
+struct CutMemo;
+
 /* The client data of a base chunk: its own info, the run string and width. */
 struct BaseCharInfo {
     CharInfo ci;
     Tcl_DString baseChars;
-    int width;		     /* -1 after the run was cut back */
-    ZqBidiBase base;	     /* the direction of the run's logical line */
-    bool inCells;	     /* measured and drawn in cells of its line */
-    bool openStart;	     /* in cells: the string starts inside the run (a layout from a place) */
-    bool openEnd;	     /* in cells: the string ends before the run does */
-    bool unresolved;	     /* in cells: a cell was longer than a layout in part resolves */
-    struct CutMemo *cutMemo; /* the cuts of the string found so far (cells), or null */
-    Tcl_Size tail;	     /* bytes of the line after its chunks, as context (in cells) */
+    int width;	      /* -1 after the run was cut back */
+    ZqBidiBase base;  /* the direction of the run's logical line */
+    bool inCells;     /* measured and drawn in cells of its line */
+    bool openStart;   /* in cells: the string starts inside the run (a layout from a place) */
+    bool openEnd;     /* in cells: the string ends before the run does */
+    bool unresolved;  /* in cells: a cell was longer than a layout in part resolves */
+    CutMemo *cutMemo; /* the cuts of the string found so far (cells), or null */
+    Tcl_Size tail;    /* bytes of the line after its chunks, as context (in cells) */
     /* 1 + the byte of the run's first letter with a strong direction; 0 until found. */
     Tcl_Size strongAt;
     Tcl_Size strongScanned; /* bytes of the run searched for it so far */
     int strongRtl;	    /* whether that letter is right to left */
 };
 
-/*
- * The cuts of a run's string (see kCutReach) at the bytes [from, to), and
- * the keys of its characters at the bytes [keyFrom, keyFrom + keys.size()):
- * a run's string only grows or is cut back, always holding its line's text
- * at the same bytes, so a cut once decided stays, and so does the key of a
- * character, which depends on the bytes up to it.
- */
-struct CutMemo {
-    Tcl_Size from = 0, to = 0;
-    std::vector<Tcl_Size> cuts;
-    Tcl_Size keyFrom = 0;
-    std::vector<uint64_t> keys;
-};
+void DeleteCutMemo(CutMemo *memo);
 
 void FreeRunString(BaseCharInfo *bci)
 {
     Tcl_DStringFree(&bci->baseChars);
-    delete bci->cutMemo;
+    DeleteCutMemo(bci->cutMemo);
     bci->cutMemo = nullptr;
 }
 
@@ -1143,6 +1134,66 @@ bool RunTextOf(const ZqTextDispChunk *chunkPtr, RunText *runPtr)
     return true;
 }
 
+/* One cell of a run and the part of the run it is shaped in. */
+struct Cell {
+    Tcl_Size start, end;       /* its bytes in the run string */
+    Tcl_Size ctxStart, ctxEnd; /* the context handed to the renderer */
+};
+
+/*
+ * Where the clusters that begin in a cell go: left and right relative to
+ * the cell's left (byte offsets in the cell's context), and shift, what is
+ * added to such an x to give the x where the renderer puts the cluster in
+ * the cell's context. Context characters reordered among the cell's own
+ * (only at a cell that starts elsewhere than at a letter of the line's
+ * direction) are taken out, so that the cell's clusters fill its width
+ * and no other cell's; together says that none was, so that one shift
+ * places them all.
+ */
+struct CellPlace {
+    std::vector<ZqCharCluster> own;
+    std::vector<int> shift;
+    bool together;
+};
+
+/*
+ * What a run remembers of one of its cells: the cell (its bounds and
+ * context), the width and bytes taken of the ranges of it measured without
+ * a limit, and where its clusters go once placed. Each depends only on the
+ * cell's context in the run's string, which stays while the run lives.
+ */
+struct CellMemo {
+    Cell cell{};
+    struct Measured {
+	Tcl_Size from, to, taken;
+	int width;
+    };
+    std::vector<Measured> measured;
+    bool placed = false;
+    CellPlace place;
+};
+
+/*
+ * The cuts of a run's string (see kCutReach) at the bytes [from, to), and
+ * the keys of its characters at the bytes [keyFrom, keyFrom + keys.size()):
+ * a run's string only grows or is cut back, always holding its line's text
+ * at the same bytes, so a cut once decided stays, and so does the key of a
+ * character, which depends on the bytes up to it.
+ */
+struct CutMemo {
+    Tcl_Size from = 0, to = 0;
+    std::vector<Tcl_Size> cuts;
+    Tcl_Size keyFrom = 0;
+    std::vector<uint64_t> keys;
+    /* What was measured and placed of the run's cells, by the byte they start at. */
+    std::unordered_map<Tcl_Size, struct CellMemo> cells;
+};
+
+void DeleteCutMemo(CutMemo *memo)
+{
+    delete memo;
+}
+
 constexpr uint64_t kNoKey = UINT64_MAX;
 
 /*
@@ -1333,12 +1384,6 @@ void FlagUnresolved(const RunText &run)
     *run.unresolvedPtr = true;
 }
 
-/* One cell of a run and the part of the run it is shaped in. */
-struct Cell {
-    Tcl_Size start, end;       /* its bytes in the run string */
-    Tcl_Size ctxStart, ctxEnd; /* the context handed to the renderer */
-};
-
 /* The cell that starts at start (a cut): up to the next cut. */
 Cell CellFrom(const RunText &run, Tcl_Size start)
 {
@@ -1396,26 +1441,59 @@ Cell CellAfter(const RunText &run, const Cell &cell)
     return CellFrom(run, cell.end);
 }
 
+/* The run's memory of the cell, emptied when it held another cell starting there. */
+CellMemo &MemoOf(const RunText &run, const Cell &cell)
+{
+    CutMemo *&memo = *run.memoPtr;
+    if (memo == nullptr) {
+	memo = new CutMemo;
+    }
+    CellMemo &entry = memo->cells[cell.start];
+    const Cell &had = entry.cell;
+    if (had.start != cell.start || had.end != cell.end || had.ctxStart != cell.ctxStart
+	    || had.ctxEnd != cell.ctxEnd) {
+	entry.cell = cell;
+	entry.measured.clear();
+	entry.placed = false;
+    }
+    return entry;
+}
+
 /*
  * Measures bytes [from, to) of the cell (clusters owned by them), stopping
  * at maxPixels (-1: no limit); returns the bytes taken, their width in
- * *widthPtr.
+ * *widthPtr. What is measured without a limit is remembered with the run.
  */
-Tcl_Size CellMeasure(Zq_Font font, const char *string, const Cell &cell, Tcl_Size from,
+Tcl_Size CellMeasure(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Size from,
 	Tcl_Size to, int maxPixels, int *widthPtr)
 {
     *widthPtr = 0;
     if (to <= from) {
 	return 0;
     }
-    return ZqMeasureOwnedInContext(font, string + cell.ctxStart, cell.ctxEnd - cell.ctxStart,
-	    from - cell.ctxStart, to - from, maxPixels, widthPtr);
+    auto measure = [&]() {
+	return ZqMeasureOwnedInContext(font, run.string + cell.ctxStart,
+		cell.ctxEnd - cell.ctxStart, from - cell.ctxStart, to - from, maxPixels, widthPtr);
+    };
+    if (maxPixels >= 0) {
+	return measure();
+    }
+    std::vector<CellMemo::Measured> &measured = MemoOf(run, cell).measured;
+    for (const CellMemo::Measured &m : measured) {
+	if (m.from == from && m.to == to) {
+	    *widthPtr = m.width;
+	    return m.taken;
+	}
+    }
+    Tcl_Size taken = measure();
+    measured.push_back({from, to, taken, *widthPtr});
+    return taken;
 }
 
-int CellWidth(Zq_Font font, const char *string, const Cell &cell, Tcl_Size from, Tcl_Size to)
+int CellWidth(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Size from, Tcl_Size to)
 {
     int width;
-    CellMeasure(font, string, cell, from, to, -1, &width);
+    CellMeasure(run, font, cell, from, to, -1, &width);
     return width;
 }
 
@@ -1459,7 +1537,7 @@ bool InCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
 }
 
 /*
- * Calls visit(cell, cell's layout x, its width, string) for each cell of the chunk's
+ * Calls visit(cell, cell's layout x, its width, run) for each cell of the chunk's
  * run that holds some of its first count bytes, from the one that holds
  * the first; the cell's layout x is where its first character's box
  * starts, the chunk's x less the width of the cell's bytes before it.
@@ -1476,35 +1554,19 @@ void ForCellsOf(const ZqTextDispChunk *chunkPtr, Tcl_Size count, Visit visit)
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset, end = first + count;
     Cell cell = CellHolding(run, first);
-    long long x = static_cast<long long>(chunkPtr->x)
-	    - CellWidth(font, run.string, cell, cell.start, first);
+    long long x = static_cast<long long>(chunkPtr->x) - CellWidth(run, font, cell, cell.start, first);
     while (cell.start < end && cell.start < run.length) {
-	int width = CellWidth(font, run.string, cell, cell.start, cell.end);
-	visit(cell, x, width, run.string);
+	int width = CellWidth(run, font, cell, cell.start, cell.end);
+	visit(cell, x, width, run);
 	x += width;
 	cell = CellAfter(run, cell);
     }
 }
 
-/*
- * Where the clusters that begin in a cell go: left and right relative to
- * the cell's left (byte offsets in the cell's context), and shift, what is
- * added to such an x to give the x where the renderer puts the cluster in
- * the cell's context. Context characters reordered among the cell's own
- * (only at a cell that starts elsewhere than at a letter of the line's
- * direction) are taken out, so that the cell's clusters fill its width
- * and no other cell's; together says that none was, so that one shift
- * places them all.
- */
-struct CellPlace {
-    std::vector<ZqCharCluster> own;
-    std::vector<int> shift;
-    bool together;
-};
-
 void PlaceCell(Zq_Font font, const char *string, const Cell &cell, CellPlace &place)
 {
-    thread_local std::vector<ZqCharCluster> all;
+    thread_local std::vector<ZqCharCluster> allBuffer;
+    std::vector<ZqCharCluster> &all = allBuffer;
     Tcl_Size n = cell.ctxEnd - cell.ctxStart;
     if (MayReorder(string + cell.ctxStart, n)) {
 	ZqCharClustersInContext(font, string + cell.ctxStart, n, 0, n, all);
@@ -1537,6 +1599,17 @@ void PlaceCell(Zq_Font font, const char *string, const Cell &cell, CellPlace &pl
     }
 }
 
+/* Where the clusters of the run's cell go, placed once while the run lives. */
+const CellPlace &PlacedCell(const RunText &run, Zq_Font font, const Cell &cell)
+{
+    CellMemo &entry = MemoOf(run, cell);
+    if (!entry.placed) {
+	PlaceCell(font, run.string, cell, entry.place);
+	entry.placed = true;
+    }
+    return entry.place;
+}
+
 /*
  * The clusters of the chunk's first count bytes where the cells of its run
  * place them: byte offsets in the chunk and layout x.
@@ -1544,11 +1617,10 @@ void PlaceCell(Zq_Font font, const char *string, const Cell &cell, CellPlace &pl
 void CellClusters(const ZqTextDispChunk *chunkPtr, Tcl_Size count,
 	std::vector<ZqCharCluster> &clusters)
 {
-    thread_local CellPlace place;
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset;
-    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long x, int, const char *string) {
-	PlaceCell(font, string, cell, place);
+    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long x, int, const RunText &run) {
+	const CellPlace &place = PlacedCell(run, font, cell);
 	for (ZqCharCluster c : place.own) {
 	    Tcl_Size start = c.start + cell.ctxStart, stop = c.end + cell.ctxStart;
 	    if (stop <= first || start >= first + count) {
@@ -1652,7 +1724,6 @@ void StyleSpan(const ZqTextDispChunk *chunkPtr, Tcl_Size *startPtr, Tcl_Size *en
 void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size count,
 	long long x, int baseY, bool lines, Display *display, Drawable dst)
 {
-    thread_local CellPlace place;
     Zq_Font font = ChunkFont(chunkPtr);
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(font, &fm);
@@ -1661,7 +1732,7 @@ void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size 
     Tcl_Size first = Info(chunkPtr)->baseOffset, spanStart, spanEnd;
     StyleSpan(chunkPtr, &spanStart, &spanEnd);
     ForCellsOf(chunkPtr, count,
-	    [&](const Cell &cell, long long cellX, int width, const char *string) {
+	    [&](const Cell &cell, long long cellX, int width, const RunText &run) {
 		Tcl_Size from = std::max(spanStart, cell.start), to = std::min(spanEnd, cell.end);
 		if (from < first || from >= first + count) {
 		    return; /* another chunk of the span draws this cell's letters */
@@ -1674,7 +1745,7 @@ void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size 
 		if (left + width + space <= 0 || left - space >= maxX) {
 		    return;
 		}
-		PlaceCell(font, string, cell, place);
+		const CellPlace &place = PlacedCell(run, font, cell);
 		if (place.own.empty()) {
 		    return;
 		}
@@ -1684,7 +1755,8 @@ void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size 
 			from = std::min(to, c.end + cell.ctxStart);
 		    }
 		}
-		DrawCellRange(chunkPtr, string, cell, place, from, to, left, baseY, lines, display, dst);
+		DrawCellRange(chunkPtr, run.string, cell, place, from, to, left, baseY, lines, display,
+			dst);
 	    });
 }
 
@@ -1839,9 +1911,9 @@ bool CellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long *hiP
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(font, &fm);
     long long slack = std::max(0, fm.linespace);
-    *loPtr = chunkPtr->x - slack - CellWidth(font, run.string, a, a.start, first);
+    *loPtr = chunkPtr->x - slack - CellWidth(run, font, a, a.start, first);
     *hiPtr = static_cast<long long>(chunkPtr->x) + chunkPtr->width + slack
-	    + CellWidth(font, run.string, b, end, b.end);
+	    + CellWidth(run, font, b, end, b.end);
     return true;
 }
 
@@ -2180,7 +2252,7 @@ static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, 
 	}
 	Tcl_Size to = TabOrNewline(run.string, pos, std::min(last, std::max(cell.end, pos + 1)));
 	int width = 0;
-	Tcl_Size fit = CellMeasure(font, run.string, cell, pos, to,
+	Tcl_Size fit = CellMeasure(run, font, cell, pos, to,
 		maxX < 0 ? -1 : std::max(0, maxX - x), &width);
 	x = ZqSatAdd(x, width);
 	pos += fit;
