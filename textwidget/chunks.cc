@@ -21,6 +21,7 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -1108,6 +1109,7 @@ struct RunText {
     const char *string;
     Tcl_Size length; /* up to the line's newline */
     int dir;
+    bool inCells;    /* a run in cells of its line (always shaped) */
     Tcl_Size margin; /* the context either side of a cell */
     bool openStart, openEnd;
     bool *unresolvedPtr;
@@ -1126,6 +1128,7 @@ bool RunTextOf(const ZqTextDispChunk *chunkPtr, RunText *runPtr)
 	runPtr->length = static_cast<const char *>(newline) - runPtr->string;
     }
     runPtr->dir = bci->base == ZqBidiBase::RightToLeft ? 1 : 0;
+    runPtr->inCells = bci->inCells;
     runPtr->margin = bci->inCells ? kCellMargin : kContextMargin;
     runPtr->openStart = bci->inCells && bci->openStart;
     runPtr->openEnd = bci->inCells && bci->openEnd && newline == nullptr;
@@ -1460,9 +1463,92 @@ CellMemo &MemoOf(const RunText &run, const Cell &cell)
 }
 
 /*
+ * What the renderer gives for a range of a cell of a run in cells (a width
+ * measured without a limit, where clusters go), shared by the runs of the
+ * thread: a cell away from an edit holds the same text in the same context
+ * in the next layout of its line, and the renderer's answer depends only on
+ * the font (an opening of it: its serial), the context, the range and the
+ * direction it resolves in. Found by a hash and checked against the whole
+ * key; an entry gives way to the next one hashed to its slot, so that the
+ * memory stays bounded.
+ */
+struct SharedKey {
+    const void *font = nullptr;
+    unsigned long serial = 0;
+    ZqBidiBase base = ZqBidiBase::FromText;
+    Tcl_Size from = 0, to = 0; /* in the context */
+    std::string context;
+};
+
+template <typename Value>
+struct SharedEntry {
+    SharedKey key;
+    Value value{};
+};
+
+constexpr std::size_t kSharedSlots = 2048;
+
+/* The slot of a range of a context (kSharedSlots of them). */
+std::size_t SharedSlot(std::string_view context, Tcl_Size from, Tcl_Size to)
+{
+    uint64_t h = static_cast<uint64_t>(from) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(to);
+    std::size_t i = 0;
+    for (; i + 8 <= context.size(); i += 8) {
+	uint64_t w;
+	std::memcpy(&w, context.data() + i, sizeof(w));
+	h = (h ^ w) * 0xC2B2AE3D27D4EB4Full;
+	h ^= h >> 29;
+    }
+    for (; i < context.size(); i++) {
+	h = (h ^ static_cast<unsigned char>(context[i])) * 0x100000001B3ull;
+    }
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h % kSharedSlots);
+}
+
+/*
+ * The entry of table (of kSharedSlots, made on first use) for bytes [from,
+ * to) of the cell's context in the run, and whether it holds their value
+ * (else it was taken for them and the caller fills it).
+ */
+template <typename Value>
+SharedEntry<Value> &SharedEntryOf(std::vector<SharedEntry<Value>> &table, const RunText &run,
+	Zq_Font font, const Cell &cell, Tcl_Size from, Tcl_Size to, bool *foundPtr)
+{
+    if (table.empty()) {
+	table.resize(kSharedSlots);
+    }
+    std::string_view context(run.string + cell.ctxStart,
+	    static_cast<std::size_t>(cell.ctxEnd - cell.ctxStart));
+    Tcl_Size a = from - cell.ctxStart, b = to - cell.ctxStart;
+    SharedEntry<Value> &entry = table[SharedSlot(context, a, b)];
+    SharedKey &key = entry.key;
+    unsigned long serial = reinterpret_cast<const ZqFont *>(font)->serial;
+    ZqBidiBase base = ZqBidiCurrentBase();
+    *foundPtr = key.font == font && key.serial == serial && key.base == base && key.from == a
+	    && key.to == b && key.context == context;
+    if (!*foundPtr) {
+	key.font = font;
+	key.serial = serial;
+	key.base = base;
+	key.from = a;
+	key.to = b;
+	key.context.assign(context);
+    }
+    return entry;
+}
+
+/* A range measured: the bytes taken and their width. */
+struct SharedWidth {
+    Tcl_Size taken;
+    int width;
+};
+
+/*
  * Measures bytes [from, to) of the cell (clusters owned by them), stopping
  * at maxPixels (-1: no limit); returns the bytes taken, their width in
- * *widthPtr. What is measured without a limit is remembered with the run.
+ * *widthPtr. What is measured without a limit is remembered with the run,
+ * and, in a run in cells, for the next layouts too.
  */
 Tcl_Size CellMeasure(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Size from,
 	Tcl_Size to, int maxPixels, int *widthPtr)
@@ -1485,7 +1571,21 @@ Tcl_Size CellMeasure(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Siz
 	    return m.taken;
 	}
     }
-    Tcl_Size taken = measure();
+    thread_local std::vector<SharedEntry<SharedWidth>> widthTable;
+    Tcl_Size taken;
+    bool found = false;
+    SharedWidth *shared = run.inCells
+	    ? &SharedEntryOf(widthTable, run, font, cell, from, to, &found).value
+	    : nullptr;
+    if (found) {
+	taken = shared->taken;
+	*widthPtr = shared->width;
+    } else {
+	taken = measure();
+	if (shared != nullptr) {
+	    *shared = {taken, *widthPtr};
+	}
+    }
     measured.push_back({from, to, taken, *widthPtr});
     return taken;
 }
@@ -1599,14 +1699,30 @@ void PlaceCell(Zq_Font font, const char *string, const Cell &cell, CellPlace &pl
     }
 }
 
-/* Where the clusters of the run's cell go, placed once while the run lives. */
+/*
+ * Where the clusters of the run's cell go, placed once while the run lives
+ * (and, in a run in cells, for the next layouts too).
+ */
 const CellPlace &PlacedCell(const RunText &run, Zq_Font font, const Cell &cell)
 {
+    thread_local std::vector<SharedEntry<CellPlace>> placeTable;
     CellMemo &entry = MemoOf(run, cell);
-    if (!entry.placed) {
-	PlaceCell(font, run.string, cell, entry.place);
-	entry.placed = true;
+    if (entry.placed) {
+	return entry.place;
     }
+    bool found = false;
+    CellPlace *shared = run.inCells
+	    ? &SharedEntryOf(placeTable, run, font, cell, cell.start, cell.end, &found).value
+	    : nullptr;
+    if (found) {
+	entry.place = *shared;
+    } else {
+	PlaceCell(font, run.string, cell, entry.place);
+	if (shared != nullptr) {
+	    *shared = entry.place;
+	}
+    }
+    entry.placed = true;
     return entry.place;
 }
 
