@@ -166,6 +166,19 @@ int ZqMeasureOwnedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
 	Tcl_Size rangeStart, Tcl_Size rangeLength, int maxPixels, int *lengthPtr);
 
 /*
+ * For shaped (not simple) text, the advances of the glyphs of the bytes
+ * [rangeStart, rangeStart + rangeLength) of the source that
+ * ZqMeasureOwnedInContext with no limit counts, added up by the byte each
+ * glyph's cluster starts at, in advances (one per byte of the range): the
+ * width it gives any range inside is the sum over that range's bytes, and
+ * *anyPtr says whether it takes the range's bytes (the source has a glyph)
+ * or none. False, and nothing, for simple text or a glyph of no bytes:
+ * measure such ranges one by one (text_shape.cc).
+ */
+bool ZqOwnedAdvancesInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, std::vector<int> &advances, bool *anyPtr);
+
+/*
  * Where text may be cut without parting a character from the cluster it is
  * shaped in: the start of the character at or before (after) pos, moved
  * back (on, not past length) over combining marks, joiners and the

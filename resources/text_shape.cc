@@ -1162,6 +1162,46 @@ int ZqMeasureOwnedInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
 	    static_cast<int>(rangeLength), maxPixels, 0, lengthPtr, false, true);
 }
 
+bool ZqOwnedAdvancesInContext(Zq_Font font, const char *source, Tcl_Size numBytes,
+	Tcl_Size rangeStart, Tcl_Size rangeLength, std::vector<int> &advances, bool *anyPtr)
+{
+    thread_local ZqShapedText shapedBuffer;
+    ZqShapedText &shaped = shapedBuffer;
+    auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);
+    int n = static_cast<int>(numBytes);
+    advances.clear();
+    *anyPtr = false;
+    if (rangeLength <= 0 || source == nullptr || numBytes > INT_MAX || rangeStart < 0
+	    || rangeStart + rangeLength > numBytes || ZqpIsSimpleText(source, n)) {
+	return false;
+    }
+    /* Shaped as MeasureShaped shapes the range (owned, no limit). */
+    int start = static_cast<int>(rangeStart), length = static_cast<int>(rangeLength);
+    int end = start + length;
+    bool part = numBytes > kZqShapeCacheBytes || length < n / 4;
+    bool ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, n, &shaped, false,
+	    part ? start : 0, part ? end : INT_MAX);
+    if (ok && shaped.glyphs.empty() && (start > 0 || end < n)) {
+	ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, n, &shaped, false);
+    }
+    advances.assign(static_cast<size_t>(length), 0);
+    if (!ok || shaped.glyphs.empty()) {
+	return true;
+    }
+    for (const ZqGlyph &g : shaped.glyphs) {
+	if (g.byteOffset < start || g.byteOffset >= end) {
+	    continue;
+	}
+	if (g.byteLength <= 0) {
+	    advances.clear();
+	    return false;
+	}
+	advances[static_cast<size_t>(g.byteOffset - start)] += g.advance;
+    }
+    *anyPtr = true;
+    return true;
+}
+
 bool ZqPrintableAsciiAdvances(Zq_Font font, int advances[kZqPrintableAscii])
 {
     auto *fontPtr = reinterpret_cast<ZqXftFont *>(font);

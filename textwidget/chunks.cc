@@ -1160,13 +1160,27 @@ struct CellPlace {
 };
 
 /*
+ * The advances of a cell's glyphs by the byte their clusters start at
+ * (ZqOwnedAdvancesInContext), when known: the width of a range of the
+ * cell measured without a limit is their sum over the range.
+ */
+struct CellAdvances {
+    bool known = false;
+    bool any = false; /* a range takes its bytes */
+    std::vector<int> perByte;
+};
+
+/*
  * What a run remembers of one of its cells: the cell (its bounds and
- * context), the width and bytes taken of the ranges of it measured without
- * a limit, and where its clusters go once placed. Each depends only on the
- * cell's context in the run's string, which stays while the run lives.
+ * context), its advances, the width and bytes taken of the ranges of it
+ * measured without a limit, and where its clusters go once placed. Each
+ * depends only on the cell's context in the run's string, which stays
+ * while the run lives.
  */
 struct CellMemo {
     Cell cell{};
+    bool advancesAsked = false;
+    CellAdvances advances;
     struct Measured {
 	Tcl_Size from, to, taken;
 	int width;
@@ -1456,6 +1470,7 @@ CellMemo &MemoOf(const RunText &run, const Cell &cell)
     if (had.start != cell.start || had.end != cell.end || had.ctxStart != cell.ctxStart
 	    || had.ctxEnd != cell.ctxEnd) {
 	entry.cell = cell;
+	entry.advancesAsked = false;
 	entry.measured.clear();
 	entry.placed = false;
     }
@@ -1544,11 +1559,33 @@ struct SharedWidth {
     int width;
 };
 
+/* The advances of the cell of a run in cells, found once for its context. */
+const CellAdvances &AdvancesOf(const RunText &run, Zq_Font font, CellMemo &memo)
+{
+    thread_local std::vector<SharedEntry<CellAdvances>> advanceTable;
+    const Cell &cell = memo.cell;
+    if (memo.advancesAsked) {
+	return memo.advances;
+    }
+    memo.advancesAsked = true;
+    bool found = false;
+    CellAdvances &shared =
+	    SharedEntryOf(advanceTable, run, font, cell, cell.start, cell.end, &found).value;
+    if (!found) {
+	shared.known = ZqOwnedAdvancesInContext(font, run.string + cell.ctxStart,
+		cell.ctxEnd - cell.ctxStart, cell.start - cell.ctxStart, cell.end - cell.start,
+		shared.perByte, &shared.any);
+    }
+    memo.advances = shared;
+    return memo.advances;
+}
+
 /*
  * Measures bytes [from, to) of the cell (clusters owned by them), stopping
  * at maxPixels (-1: no limit); returns the bytes taken, their width in
- * *widthPtr. What is measured without a limit is remembered with the run,
- * and, in a run in cells, for the next layouts too.
+ * *widthPtr. Without a limit, a range of a cell of a run in cells is
+ * measured from the cell's advances; what is measured so otherwise is
+ * remembered with the run, and, in a run in cells, for the next layouts too.
  */
 Tcl_Size CellMeasure(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Size from,
 	Tcl_Size to, int maxPixels, int *widthPtr)
@@ -1564,7 +1601,19 @@ Tcl_Size CellMeasure(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Siz
     if (maxPixels >= 0) {
 	return measure();
     }
-    std::vector<CellMemo::Measured> &measured = MemoOf(run, cell).measured;
+    CellMemo &memo = MemoOf(run, cell);
+    if (run.inCells && from >= cell.start && to <= cell.end) {
+	const CellAdvances &advances = AdvancesOf(run, font, memo);
+	if (advances.known) {
+	    int width = 0;
+	    for (Tcl_Size b = from; b < to; b++) {
+		width += advances.perByte[static_cast<size_t>(b - cell.start)];
+	    }
+	    *widthPtr = width;
+	    return advances.any ? to - from : 0;
+	}
+    }
+    std::vector<CellMemo::Measured> &measured = memo.measured;
     for (const CellMemo::Measured &m : measured) {
 	if (m.from == from && m.to == to) {
 	    *widthPtr = m.width;
