@@ -1401,82 +1401,6 @@ void FlagUnresolved(const RunText &run)
     *run.unresolvedPtr = true;
 }
 
-/* The cell that starts at start (a cut): up to the next cut. */
-Cell CellFrom(const RunText &run, Tcl_Size start)
-{
-    thread_local std::vector<Tcl_Size> cuts;
-    Cell cell;
-    cell.start = start;
-    Tcl_Size limit = start + kCellMax + 1;
-    /* Most cells are short: look near first. */
-    bool decided = CutsIn(run, start + 1, std::min(limit, start + 4 * kCutReach), cuts);
-    if (cuts.empty()) {
-	decided = CutsIn(run, start + 1, limit, cuts);
-    }
-    if (!decided) {
-	FlagUnresolved(run);
-    }
-    if (!cuts.empty()) {
-	cell.end = cuts.front();
-    } else if (limit >= run.length) {
-	cell.end = run.length;
-    } else {
-	FlagUnresolved(run);
-	cell.end = CutAtOrAfter(run.string, run.length, std::min(run.length, limit));
-    }
-    cell.ctxStart = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, cell.start - run.margin));
-    cell.ctxEnd = CutAtOrAfter(run.string, run.length, std::min(run.length, cell.end + run.margin));
-    return cell;
-}
-
-/* The cell of the run that holds byte pos of its string. */
-Cell CellHolding(const RunText &run, Tcl_Size pos)
-{
-    thread_local std::vector<Tcl_Size> cuts;
-    pos = std::clamp<Tcl_Size>(pos, 0, std::max<Tcl_Size>(0, run.length - 1));
-    Tcl_Size from = pos - kCellMax;
-    bool decided = CutsIn(run, pos - 4 * kCutReach, pos + 1, cuts);
-    if (cuts.empty()) {
-	decided = CutsIn(run, from, pos + 1, cuts);
-    }
-    if (!decided) {
-	FlagUnresolved(run);
-    }
-    Tcl_Size start;
-    if (!cuts.empty()) {
-	start = cuts.back();
-    } else {
-	FlagUnresolved(run);
-	start = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, from));
-    }
-    return CellFrom(run, start);
-}
-
-/* The cell after cell. */
-Cell CellAfter(const RunText &run, const Cell &cell)
-{
-    return CellFrom(run, cell.end);
-}
-
-/* The run's memory of the cell, emptied when it held another cell starting there. */
-CellMemo &MemoOf(const RunText &run, const Cell &cell)
-{
-    CutMemo *&memo = *run.memoPtr;
-    if (memo == nullptr) {
-	memo = new CutMemo;
-    }
-    CellMemo &entry = memo->cells[cell.start];
-    const Cell &had = entry.cell;
-    if (had.start != cell.start || had.end != cell.end || had.ctxStart != cell.ctxStart
-	    || had.ctxEnd != cell.ctxEnd) {
-	entry.cell = cell;
-	entry.advancesAsked = false;
-	entry.measured.clear();
-	entry.placed = false;
-    }
-    return entry;
-}
-
 /*
  * What the renderer gives for a range of a cell of a run in cells (a width
  * measured without a limit, where clusters go), shared by the runs of the
@@ -1549,6 +1473,130 @@ SharedEntry<Value> &SharedEntryOf(std::vector<SharedEntry<Value>> &table, const 
 	key.from = a;
 	key.to = b;
 	key.context.assign(context);
+    }
+    return entry;
+}
+
+/*
+ * The first or the last cut in [from, to) of the run string, -1 when none:
+ * where the text from kCutContext bytes before from to as far after to
+ * lies inside the string and decides every cut there, the answer depends
+ * on those bytes and the line's direction alone, and is kept for them in
+ * a table shared by the runs of the thread (as the widths of cells), so
+ * that the next layouts find the cells of unchanged text without finding
+ * their cuts again. *decidedPtr as CutsIn.
+ */
+Tcl_Size EdgeCutIn(const RunText &run, Tcl_Size from, Tcl_Size to, bool last, bool *decidedPtr)
+{
+    struct Kept {
+	int dir = -1;
+	bool last = false;
+	Tcl_Size span = 0;
+	std::string text;
+	Tcl_Size cut = -1;
+    };
+    thread_local std::vector<Kept> tableBuffer;
+    thread_local std::vector<Tcl_Size> cuts;
+    auto find = [&]() {
+	*decidedPtr = CutsIn(run, from, to, cuts);
+	if (cuts.empty()) {
+	    return Tcl_Size{-1};
+	}
+	return last ? cuts.back() : cuts.front();
+    };
+    Tcl_Size textEnd = run.length - (run.openEnd ? kCutContext : 0);
+    if (from - kCutContext < 0 || to + kCutContext > textEnd || to <= from) {
+	return find();
+    }
+    std::vector<Kept> &table = tableBuffer;
+    if (table.empty()) {
+	table.resize(kSharedSlots);
+    }
+    std::string_view text(run.string + from - kCutContext,
+	    static_cast<std::size_t>(to - from + 2 * kCutContext));
+    Kept &kept = table[SharedSlot(text, run.dir * 2 + (last ? 1 : 0), to - from)];
+    *decidedPtr = true;
+    if (kept.dir == run.dir && kept.last == last && kept.span == to - from && kept.text == text) {
+	return kept.cut < 0 ? -1 : from + kept.cut;
+    }
+    Tcl_Size cut = find();
+    kept = {run.dir, last, to - from, std::string(text), cut < 0 ? -1 : cut - from};
+    return cut;
+}
+
+/* The cell that starts at start (a cut): up to the next cut. */
+Cell CellFrom(const RunText &run, Tcl_Size start)
+{
+    thread_local std::vector<Tcl_Size> cuts;
+    Cell cell;
+    cell.start = start;
+    Tcl_Size limit = start + kCellMax + 1;
+    /* Most cells are short: look near first. */
+    bool decided;
+    Tcl_Size next = EdgeCutIn(run, start + 1, std::min(limit, start + 4 * kCutReach), false, &decided);
+    if (next < 0) {
+	decided = CutsIn(run, start + 1, limit, cuts);
+	next = cuts.empty() ? -1 : cuts.front();
+    }
+    if (!decided) {
+	FlagUnresolved(run);
+    }
+    if (next >= 0) {
+	cell.end = next;
+    } else if (limit >= run.length) {
+	cell.end = run.length;
+    } else {
+	FlagUnresolved(run);
+	cell.end = CutAtOrAfter(run.string, run.length, std::min(run.length, limit));
+    }
+    cell.ctxStart = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, cell.start - run.margin));
+    cell.ctxEnd = CutAtOrAfter(run.string, run.length, std::min(run.length, cell.end + run.margin));
+    return cell;
+}
+
+/* The cell of the run that holds byte pos of its string. */
+Cell CellHolding(const RunText &run, Tcl_Size pos)
+{
+    thread_local std::vector<Tcl_Size> cuts;
+    pos = std::clamp<Tcl_Size>(pos, 0, std::max<Tcl_Size>(0, run.length - 1));
+    Tcl_Size from = pos - kCellMax;
+    bool decided;
+    Tcl_Size start = EdgeCutIn(run, pos - 4 * kCutReach, pos + 1, true, &decided);
+    if (start < 0) {
+	decided = CutsIn(run, from, pos + 1, cuts);
+	start = cuts.empty() ? -1 : cuts.back();
+    }
+    if (!decided) {
+	FlagUnresolved(run);
+    }
+    if (start < 0) {
+	FlagUnresolved(run);
+	start = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, from));
+    }
+    return CellFrom(run, start);
+}
+
+/* The cell after cell. */
+Cell CellAfter(const RunText &run, const Cell &cell)
+{
+    return CellFrom(run, cell.end);
+}
+
+/* The run's memory of the cell, emptied when it held another cell starting there. */
+CellMemo &MemoOf(const RunText &run, const Cell &cell)
+{
+    CutMemo *&memo = *run.memoPtr;
+    if (memo == nullptr) {
+	memo = new CutMemo;
+    }
+    CellMemo &entry = memo->cells[cell.start];
+    const Cell &had = entry.cell;
+    if (had.start != cell.start || had.end != cell.end || had.ctxStart != cell.ctxStart
+	    || had.ctxEnd != cell.ctxEnd) {
+	entry.cell = cell;
+	entry.advancesAsked = false;
+	entry.measured.clear();
+	entry.placed = false;
     }
     return entry;
 }
