@@ -439,20 +439,28 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 
 /* --- Layout -------------------------------------------------------------------- */
 
-/* Whether the character decides a right-to-left (1) or left-to-right (0) run. */
-static int StrongDirection(int c)
+/*
+ * Whether the character lies in a block of right-to-left scripts (their
+ * letters, numbers and marks): text without one is not reordered but by
+ * direction controls.
+ */
+static bool InRightToLeftBlock(int c)
 {
-    if ((c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFEFF)
-	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF)) {
-	return 1;
+    return (c >= 0x590 && c <= 0x8FF) || (c >= 0xFB1D && c <= 0xFEFF)
+	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+/*
+ * The direction of the character when it is a letter with a strong one
+ * (1 right to left, 0 left to right, as the bidi algorithm types it); -1
+ * for any other character.
+ */
+static int StrongOf(int c)
+{
+    if (c < 0x80) {
+	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0 : -1;
     }
-    if ((c >= 0x370 && c <= 0x3FF) || (c >= 0x4E00 && c <= 0x9FFF)
-	    || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0x3040 && c <= 0x30FF)
-	    || (c >= 0xC0 && c <= 0x2AF) || (c >= 'A' && c <= 'Z')
-	    || (c >= 'a' && c <= 'z') || (c >= 0x400 && c <= 0x4FF)) {
-	return 0;
-    }
-    return -1;
+    return ZqBidiStrongDirection(static_cast<uint32_t>(c));
 }
 
 /*
@@ -476,7 +484,7 @@ static int FirstDirection(const char *p, Tcl_Size n, Classify classify)
 
 static int IsRightToLeft(const char *p, Tcl_Size n)
 {
-    return std::max(0, FirstDirection(p, n, StrongDirection));
+    return std::max(0, FirstDirection(p, n, StrongOf));
 }
 
 static bool IsWhite(char c)
@@ -511,15 +519,6 @@ static bool NextSizedIsObject(const ZqTextSegment *segPtr)
 	}
     }
     return false;
-}
-
-/* The direction of c: 0 or 1 for a letter with a strong one, -1 otherwise. */
-static int StrongOf(int c)
-{
-    if (c < 0x80) {
-	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ? 0 : -1;
-    }
-    return ZqBidiStrongDirection(static_cast<uint32_t>(c));
 }
 
 /* The direction of the first letter from p on (n bytes) with a strong one; -1 none. */
@@ -1052,7 +1051,7 @@ bool HoldsRightToLeft(const char *p, Tcl_Size n)
 	int c;
 	p += Tcl_UtfToUniChar(p, &c);
 	if (c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
-		|| StrongDirection(c) == 1) {
+		|| InRightToLeftBlock(c)) {
 	    return true;
 	}
     }
@@ -2355,7 +2354,7 @@ bool RunRightToLeftBefore(const CharInfo *ci, Tcl_Size end)
     while (bci->strongAt == 0 && bci->strongScanned < length) {
 	int c;
 	Tcl_Size n = Tcl_UtfToUniChar(string + bci->strongScanned, &c);
-	int dir = StrongDirection(c);
+	int dir = StrongOf(c);
 	if (dir >= 0) {
 	    bci->strongAt = bci->strongScanned + 1;
 	    bci->strongRtl = dir == 1;
