@@ -72,8 +72,11 @@ static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *index
  * the newline joining the top's group of logical lines to the line before
  * to the end of the top display line, since the display line above may take
  * some of its text (to the end of the top's logical line while the list
- * does not show the top line). False when the top cannot move: it is the
- * first display line of the text, or there is no top yet.
+ * does not show the top line). Lines before the group that are elided up to
+ * their newline are display lines of their own, which join the group once
+ * one of them shows a character: the stretch starts before them. False when
+ * the top cannot move: it is the first display line of the text, or there is
+ * no top yet.
  */
 static bool TopLayoutStretch(ZqText *textPtr, ZqTextIndex *fromPtr, ZqTextIndex *toPtr)
 {
@@ -82,6 +85,16 @@ static bool TopLayoutStretch(ZqText *textPtr, ZqTextIndex *fromPtr, ZqTextIndex 
 	return false;
     }
     *fromPtr = ZqTextGroupStart(textPtr, top);
+    for (ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, fromPtr->linePtr); prevPtr != nullptr;
+	    prevPtr = ZqBTreePreviousLine(textPtr, prevPtr)) {
+	ZqTextIndex newline = *fromPtr;
+	newline.linePtr = prevPtr;
+	newline.byteIndex = ZqTextLineBytes(prevPtr) - 1;
+	if (!ZqTextIndexElided(textPtr, &newline, nullptr)) {
+	    break;
+	}
+	fromPtr->linePtr = prevPtr;
+    }
     ZqTextIndexBackBytes(textPtr, fromPtr, 1, fromPtr);
     if (ZqTextIndexCompare(fromPtr, &top) >= 0) {
 	return false;
