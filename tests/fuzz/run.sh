@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the libFuzzer targets with clang-14 (into build-fuzz/) and runs each
-# for a fixed time, first over its seeds and the inputs that once failed.
+# Builds the libFuzzer targets with clang-14 (into build-fuzz/) and runs each:
+# first the inputs that once failed, each whole, then for a fixed time over
+# its seeds and those inputs.
 # Fails on any crash, sanitizer report, timeout (10 s for one input),
 # allocation over 256 MB or a process over 256 MB (1 GB for the targets
 # that start the toolkit); the failing input is copied into
@@ -52,11 +53,22 @@ for t in $targets; do
 	# 256 MB.
 	rss=1024 ;;
     esac
-    $display "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=$rss \
-	-malloc_limit_mb=256 -dict="$fuzz/$seeds.dict" -artifact_prefix="$work/$t-" \
-	-print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" $kept \
-	>"$log" 2>&1
-    code=$?
+    # The inputs that once failed run first, each whole; in the corpus they
+    # are cut to the length the fuzzer's inputs may reach (4 kB, more than
+    # any seed), so that a long one does not make every input long.
+    code=0
+    if [ -n "$kept" ]; then
+	$display "$build/bin/zq_fuzz_$t" -timeout=10 -rss_limit_mb=$rss -malloc_limit_mb=256 \
+	    -artifact_prefix="$work/kept-$t-" "$kept"/* >"$log" 2>&1
+	code=$?
+    fi
+    if [ $code -eq 0 ]; then
+	$display "$build/bin/zq_fuzz_$t" -max_total_time="$seconds" -timeout=10 \
+	    -rss_limit_mb=$rss -malloc_limit_mb=256 -max_len=4096 -dict="$fuzz/$seeds.dict" \
+	    -artifact_prefix="$work/$t-" -print_final_stats=1 "$work/$t" "$fuzz/seeds/$seeds" \
+	    $kept >"$log" 2>&1
+	code=$?
+    fi
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     if [ $code -eq 0 ]; then
 	echo "fuzz $t: ok, ${runs:-?} inputs in ${seconds}s"
