@@ -7,6 +7,7 @@
 
 #include "display_caches.h"
 #include "errors.h"
+#include "outside_text.h"
 
 #include "display.h"
 
@@ -218,7 +219,8 @@ const char *Zq_GetAtomName(Zq_Window *win, Atom atom)
     if (name == nullptr) {
 	return kBadAtomName;
     }
-    EnterAtom(dispPtr, atom, name);
+    /* Any client names atoms, with any bytes: kept as decoded text. */
+    EnterAtom(dispPtr, atom, ZqDecodeText("utf-8", name).c_str());
     XFree(name);
     entry = Tcl_FindHashEntry(&dispPtr->nameByAtom, reinterpret_cast<const char *>(atom));
     return static_cast<const char *>(Tcl_GetHashValue(entry));

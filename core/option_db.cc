@@ -15,6 +15,7 @@
 
 #include "errors.h"
 #include "exit_handlers.h"
+#include "outside_text.h"
 #include "platform.h"
 
 #include <algorithm>
@@ -552,7 +553,8 @@ bool ResourceManagerText(Display *display, std::string &text)
     Tcl_DStringInit(&buffer);
     bool found = ZqpGetResourceManager(display, &buffer) != 0;
     if (found) {
-	text.assign(Tcl_DStringValue(&buffer), Tcl_DStringLength(&buffer));
+	/* Whatever client set it may have written any bytes. */
+	text = ZqDecodeText("utf-8", {Tcl_DStringValue(&buffer), static_cast<size_t>(Tcl_DStringLength(&buffer))});
     }
     Tcl_DStringFree(&buffer);
     return found;

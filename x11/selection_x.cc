@@ -12,6 +12,7 @@
 #include "selection.h"
 
 #include "errors.h"
+#include "../core/outside_text.h"
 #include "../core/preserve.h"
 #include "../core/script_guard.h"
 
@@ -99,46 +100,6 @@ bool IsTextType(ZqDisplay *d, Atom type)
     ZqSelDisplay *sel = ZqSelState(d);
     return type == XA_STRING || type == sel->atomText || type == sel->atomUtf8String
 	    || type == sel->atomCompoundText;
-}
-
-/*
- * Converts as much of the source as the encoding can (lenient profile),
- * appending to out; returns the source bytes consumed. A character cut at
- * the end stays unconsumed unless flags carry the end flag.
- */
-Tcl_Size Convert(bool toUtf, const char *encodingName, const char *src, Tcl_Size length,
-	int flags, Tcl_EncodingState *state, std::string &out)
-{
-    Tcl_Encoding encoding = Tcl_GetEncoding(nullptr, encodingName);
-    flags |= TCL_ENCODING_PROFILE_TCL8;
-    Tcl_Size done = 0;
-    char dst[16384];
-    for (;;) {
-	int read = 0, wrote = 0;
-	int code = toUtf
-		? Tcl_ExternalToUtf(nullptr, encoding, src + done, length - done, flags,
-			state, dst, sizeof(dst), &read, &wrote, nullptr)
-		: Tcl_UtfToExternal(nullptr, encoding, src + done, length - done, flags,
-			state, dst, sizeof(dst), &read, &wrote, nullptr);
-	out.append(dst, wrote);
-	done += read;
-	flags &= ~TCL_ENCODING_START;
-	if (code != TCL_CONVERT_NOSPACE || (read == 0 && wrote == 0)) {
-	    break;
-	}
-    }
-    Tcl_FreeEncoding(encoding);
-    return done;
-}
-
-/* Decodes a whole text at once. */
-std::string Decode(const char *encodingName, const char *src, Tcl_Size length)
-{
-    std::string out;
-    Tcl_EncodingState state = nullptr;
-    Convert(true, encodingName, src, length, TCL_ENCODING_START | TCL_ENCODING_END,
-	    &state, out);
-    return out;
 }
 
 /* Items of a 32-bit property as text: atom names or hexadecimal numbers. */
@@ -288,7 +249,7 @@ void ReceiveTextChunk(Retrieval *r, const char *encodingName, const unsigned cha
 	flags |= TCL_ENCODING_END; /* flush a character cut at the end */
     }
     std::string text;
-    Tcl_Size used = Convert(true, encodingName, input.data(),
+    Tcl_Size used = ZqConvertText(true, encodingName, input.data(),
 	    static_cast<Tcl_Size>(input.size()), flags, &r->encodingState, text);
     r->encodingFlags &= ~TCL_ENCODING_START;
     r->leftover.assign(input, static_cast<size_t>(used), std::string::npos);
@@ -389,14 +350,10 @@ void ReceiveProperty(Retrieval *r)
 			    + std::to_string(prop.format) + "\"");
 	    return;
 	}
-	std::string value;
-	if (prop.type == sel->atomUtf8String) {
-	    value.assign(text, prop.count);
-	} else {
-	    const char *enc = EncodingFor(d, prop.type);
-	    value = Decode(enc ? enc : "iso8859-1", text, static_cast<Tcl_Size>(prop.count));
-	}
-	Finish(r, Deliver(r, value));
+	/* Another client's bytes, even of UTF8_STRING, are decoded: they may hold
+	 * stray bytes and NULs that would make an ill-formed string. */
+	const char *enc = EncodingFor(d, prop.type);
+	Finish(r, Deliver(r, ZqDecodeText(enc ? enc : "iso8859-1", {text, prop.count})));
 	return;
     }
     if (prop.format != 8 && prop.format != 32) {
@@ -449,7 +406,7 @@ Outcome StoreValue(Zq_Window *owner, Window requestor, Atom property, Atom type,
 	std::string bytes = type == sel->atomUtf8String ? std::string(data, length) : [&] {
 	    std::string out;
 	    Tcl_EncodingState state = nullptr;
-	    Convert(false, EncodingFor(d, type), data, length,
+	    ZqConvertText(false, EncodingFor(d, type), data, length,
 		    TCL_ENCODING_START | TCL_ENCODING_END, &state, out);
 	    return out;
 	}();
@@ -691,7 +648,7 @@ void SendChunk(IncrAnswer &a, size_t index)
 	    int flags = (conv.offset == 0 ? TCL_ENCODING_START : 0)
 		    | (length < ZQ_SEL_PORTION ? TCL_ENCODING_END : 0);
 	    std::string bytes;
-	    Tcl_Size used = Convert(false, enc, buffer, length, flags, &conv.state, bytes);
+	    Tcl_Size used = ZqConvertText(false, enc, buffer, length, flags, &conv.state, bytes);
 	    if (length - used > 3) {
 		Tcl_Panic("selection conversion left too many bytes unconverted");
 	    }

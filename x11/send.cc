@@ -17,6 +17,7 @@
 #include "../core/errors.h"
 #include "../core/script_guard.h"
 #include "../core/hooks.h"
+#include "../core/outside_text.h"
 #include "../core/record_command.h"
 #include "../core/subcommand.h"
 
@@ -237,12 +238,14 @@ bool ValidateName(ZqDisplay *d, std::string_view name, Window id, bool legacy)
     bool live = false;
     if (status != Success || type != None) {
 	if (status == Success && type == XA_STRING && format == 8) {
-	    std::string text(reinterpret_cast<char *>(data), count);
+	    /* Another client's bytes: decoded before the list parser reads them. */
+	    std::string text = ZqDecodeText("utf-8", {reinterpret_cast<char *>(data), count});
+	    std::string wanted = ZqDecodeText("utf-8", name);
 	    Tcl_Size n = 0;
 	    const char **words = nullptr;
 	    if (Tcl_SplitList(nullptr, text.c_str(), &n, &words) == TCL_OK) {
 		for (Tcl_Size i = 0; i < n && !live; i++) {
-		    live = name == words[i];
+		    live = wanted == words[i];
 		}
 		Tcl_Free(words);
 	    }
@@ -350,7 +353,9 @@ Message ParseLines(const std::string &data, size_t &pos)
 	size_t space = line.find(' ', 2);
 	int slot = line[1] - 'a';
 	m.present[slot] = true;
-	m.fields[slot] = space == std::string_view::npos ? "" : std::string(line.substr(space + 1));
+	/* Another application's bytes: scripts, results and errors are decoded. */
+	m.fields[slot] = space == std::string_view::npos ? ""
+							 : ZqDecodeText("utf-8", line.substr(space + 1));
     }
     return m;
 }
@@ -954,7 +959,8 @@ int TestProp(Tcl_Interp *interp, ZqDisplay *d, Tcl_Size objc, Tcl_Obj *const obj
 	for (char &c : text) {
 	    c = c == '\0' ? '\n' : c;
 	}
-	Tcl_SetObjResult(interp, Tcl_NewStringObj(text.c_str(), -1));
+	text = ZqDecodeText("utf-8", text);
+	Tcl_SetObjResult(interp, Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size())));
     }
     if (data) {
 	XFree(data);
@@ -1051,8 +1057,9 @@ int ZqGetInterpNames(Tcl_Interp *interp, Zq_Window *win)
     NameRegistry reg = RegOpen(win->dispPtr, true);
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
     RegKeepLive(reg, [&](std::string_view name) {
+	std::string text = ZqDecodeText("utf-8", name);
 	Tcl_ListObjAppendElement(nullptr, result,
-		Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())));
+		Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size())));
     });
     RegClose(reg);
     Tcl_SetObjResult(interp, result);

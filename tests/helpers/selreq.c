@@ -11,6 +11,18 @@
  *	  selreq serve SELECTION CHUNK ...      owns it and answers UTF8_STRING by INCR
  *	                                        with the chunks (\xHH escapes), then an
  *	                                        empty chunk; prints "done" at the end
+ *	  selreq give SELECTION BYTES           owns it ("owned") and answers one request
+ *	                                        with the bytes (\xHH escapes) as
+ *	                                        UTF8_STRING at once; prints "done"
+ *	  selreq atom NAME                      interns the name (\xHH escapes); prints
+ *	                                        the atom's number
+ *	  selreq app NAME WORDS SECONDS         an application another toolkit could
+ *	                                        write: WORDS (\xHH escapes) as its
+ *	                                        ZQ_APPLICATION property, NAME (escapes)
+ *	                                        entered in the root's registry; prints
+ *	                                        "ready" and lives SECONDS
+ *	  selreq put WINDOW PROPERTY BYTES      appends the bytes (\xHH escapes) to a
+ *	                                        window's property, of type STRING
  */
 
 #include <X11/Xatom.h>
@@ -223,9 +235,70 @@ static int Serve(Atom selection, int n, char **chunks)
     return 0;
 }
 
+/* Answers the first request for the selection with the bytes, whole. */
+static int Give(Atom selection, const char *bytes)
+{
+    Own(selection);
+    XEvent ev;
+    do {
+	XNextEvent(display, &ev);
+    } while (ev.type != SelectionRequest);
+    XSelectionRequestEvent req = ev.xselectionrequest;
+    char buffer[4096];
+    int length = Unescape(bytes, buffer);
+    XChangeProperty(display, req.requestor, req.property, Intern("UTF8_STRING"), 8,
+	    PropModeReplace, (unsigned char *)buffer, length);
+    XSelectionEvent reply = {SelectionNotify, 0, True, display, req.requestor,
+	    req.selection, req.target, req.property, req.time};
+    XSendEvent(display, req.requestor, False, 0, (XEvent *)&reply);
+    XSync(display, False);
+    printf("done\n");
+    return 0;
+}
+
+/* Appends escaped bytes to a property of type STRING. */
+static void Put(Window target, const char *property, const char *bytes)
+{
+    char buffer[4096];
+    int length = Unescape(bytes, buffer);
+    XChangeProperty(display, target, Intern(property), XA_STRING, 8, PropModeAppend,
+	    (unsigned char *)buffer, length);
+    XSync(display, False);
+}
+
+static int InternEscaped(const char *name)
+{
+    char buffer[4096];
+    int length = Unescape(name, buffer);
+    buffer[length] = 0;
+    printf("%lu\n", (unsigned long)XInternAtom(display, buffer, False));
+    return 0;
+}
+
+/* An application entered in the registry, with bytes of its own choosing. */
+static int App(const char *name, const char *words, int seconds)
+{
+    char entry[4200];
+    int length = snprintf(entry, 32, "%lx ", (unsigned long)window);
+    length += Unescape(name, entry + length);
+    entry[length++] = 0;
+    char buffer[4096];
+    int n = Unescape(words, buffer);
+    XChangeProperty(display, window, Intern("ZQ_APPLICATION"), XA_STRING, 8, PropModeReplace,
+	    (unsigned char *)buffer, n);
+    XChangeProperty(display, DefaultRootWindow(display), Intern("InterpRegistry"), XA_STRING,
+	    8, PropModePrepend, (unsigned char *)entry, length);
+    XSync(display, False);
+    printf("ready\n");
+    fflush(stdout);
+    sleep(seconds);
+    return 0;
+}
+
 int main(int argc, char **argv)
 {
-    if (argc < 4 || (display = XOpenDisplay(NULL)) == NULL) {
+    int least = argc > 1 && strcmp(argv[1], "atom") == 0 ? 3 : 4;
+    if (argc < least || (display = XOpenDisplay(NULL)) == NULL) {
 	fprintf(stderr, "usage: selreq multiple|noprop|stall SELECTION TARGET ...\n");
 	return 2;
     }
@@ -241,6 +314,17 @@ int main(int argc, char **argv)
 	code = Hold(selection, atoi(argv[3]));
     } else if (strcmp(argv[1], "serve") == 0) {
 	code = Serve(selection, argc - 3, argv + 3);
+    } else if (strcmp(argv[1], "give") == 0) {
+	code = Give(selection, argv[3]);
+    } else if (strcmp(argv[1], "atom") == 0) {
+	code = InternEscaped(argv[2]);
+    } else if (strcmp(argv[1], "app") == 0 && argc == 5) {
+	code = App(argv[2], argv[3], atoi(argv[4]));
+    } else if (strcmp(argv[1], "put") == 0 && argc == 5) {
+	Window target = strcmp(argv[2], "root") == 0 ? DefaultRootWindow(display)
+						     : strtoul(argv[2], NULL, 0);
+	Put(target, argv[3], argv[4]);
+	code = 0;
     } else if (strcmp(argv[1], "stall") == 0) {
 	code = Stall(selection, Intern(argv[3]));
     }
