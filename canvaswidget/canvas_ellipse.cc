@@ -481,6 +481,88 @@ std::vector<XPoint> ZqEllipseInsideArea(const ZqEllipseArc &ellipse,
     return out.size() < 3 ? std::vector<XPoint>{} : out;
 }
 
+namespace {
+
+/* The distance from p to some point of the arc: the point nearest it when
+ * Newton's steps from its direction seen from the centre find it, else a
+ * farther one, so that it never falls short of the nearest. */
+double DistanceToArc(const ZqEllipseArc &arc, Point2 p)
+{
+    ArcWalk walk(arc);
+    auto distance = [&](double u) {
+	Point2 q = walk.At(u);
+	return std::hypot(q.x - p.x, q.y - p.y);
+    };
+    double best = std::min(distance(0), distance(walk.Extent()));
+    double u = walk.FromParam(std::atan2((arc.cy - p.y) / arc.ry, (p.x - arc.cx) / arc.rx));
+    for (int i = 0; i < 8 && u <= walk.Extent(); i++) {
+	best = std::min(best, distance(u));
+	/* The slope and curvature of half the squared distance along u. */
+	double t = walk.Param(u), sign = walk.Param(1) - walk.Param(0);
+	Point2 q = walk.At(u);
+	double dx = -arc.rx * std::sin(t) * sign, dy = -arc.ry * std::cos(t) * sign;
+	double ddx = -arc.rx * std::cos(t), ddy = arc.ry * std::sin(t);
+	double slope = (q.x - p.x) * dx + (q.y - p.y) * dy;
+	double bend = dx * dx + dy * dy + (q.x - p.x) * ddx + (q.y - p.y) * ddy;
+	if (!(bend > 0)) {
+	    break;
+	}
+	u = std::clamp(u - slope / bend, 0.0, walk.Extent());
+    }
+    return best;
+}
+
+/*
+ * The line width to draw the arc with for the area: the GC's, or less
+ * when that reaches far past the area, where a wider stroke only makes the
+ * server walk pixels outside it. A stroke piece (a segment, a join, a cap)
+ * drawn from points all within r of every point of the area covers there
+ * what it covers at any width of 2r or more. So when the whole ellipse
+ * lies that near, the width goes down to 2r. Else, on an ellipse that
+ * bends slowly at the area's scale, only the arc near the area's foot
+ * reaches it (a piece far along throws its cover beside the area), so r
+ * is the distance from the area to the arc plus the area's half diagonal;
+ * a dash shorter than a few pixels, whose rounded end points may turn it
+ * far from the arc's direction, may then lose cover it threw from far.
+ */
+int WidthForArea(const ZqEllipseArc &arc, const ZqStrokeArea &area, int width)
+{
+    double half = width / 2.0;
+    double w = static_cast<double>(area.x2 - area.x1), h = static_cast<double>(area.y2 - area.y1);
+    Point2 centre{(static_cast<double>(area.x1) + static_cast<double>(area.x2)) / 2,
+	    (static_cast<double>(area.y1) + static_cast<double>(area.y2)) / 2};
+    double corner = std::hypot(w, h) / 2 + 8;
+    double big = std::max(arc.rx, arc.ry), small = std::min(arc.rx, arc.ry);
+    /* The least radius of curvature; sharper turns would make bevelled joins. */
+    double bend = small * small / big;
+    if (!(bend >= 1)) {
+	return width;
+    }
+    double reach = std::hypot(centre.x - arc.cx, centre.y - arc.cy) + big + corner;
+    if (!(reach < half)) {
+	reach = DistanceToArc(arc, centre) + corner;
+	if (!(bend >= 4 * reach)) {
+	    return width;
+	}
+    }
+    if (!(reach < half - 8)) {
+	return width;
+    }
+    return std::min(width, static_cast<int>(std::ceil(reach)) * 2 + 16);
+}
+
+/* Sets the GC's line width for the drawing when it differs from the one it has. */
+void SetLineWidth(Display *display, GC gc, int from, int to)
+{
+    if (from != to) {
+	XGCValues v;
+	v.line_width = to;
+	XChangeGC(display, gc, GCLineWidth, &v);
+    }
+}
+
+} // namespace
+
 void ZqDrawEllipseStretches(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,
 	const ZqStrokeArea &area)
 {
@@ -488,12 +570,15 @@ void ZqDrawEllipseStretches(Display *display, Drawable drawable, GC gc, const Zq
     if (!XGetGCValues(display, gc, GCLineWidth, &v)) {
 	return;
     }
+    int width = WidthForArea(arc, area, v.line_width);
     std::vector<XPoint> points;
     std::vector<ZqStrokeRun> runs;
-    ZqEllipseStretchPaths(arc, area, std::max(v.line_width, 1) + 2L, points, runs);
+    ZqEllipseStretchPaths(arc, area, std::max(width, 1) + 2L, points, runs);
+    SetLineWidth(display, gc, v.line_width, width);
     for (const ZqStrokeRun &run : runs) {
 	ZqDrawPolyline(display, drawable, gc, points.data() + run.first, run.count);
     }
+    SetLineWidth(display, gc, width, v.line_width);
 }
 
 void ZqDrawEllipseDashes(Display *display, Drawable drawable, GC gc, const ZqEllipseArc &arc,
@@ -503,18 +588,20 @@ void ZqDrawEllipseDashes(Display *display, Drawable drawable, GC gc, const ZqEll
     if (!XGetGCValues(display, gc, GCLineWidth | GCLineStyle | GCDashOffset, &v)) {
 	return;
     }
+    int width = WidthForArea(arc, area, v.line_width);
     std::vector<XPoint> points;
     std::vector<ZqStrokeRun> runs;
     /* The server reads the offset as 16 bits. */
     long offset = static_cast<uint16_t>(v.dash_offset);
-    ZqEllipseDashPaths(arc, area, std::max(v.line_width, 1) + 2L, dashes, offset, points, runs);
+    ZqEllipseDashPaths(arc, area, std::max(width, 1) + 2L, dashes, offset, points, runs);
     if (runs.empty()) {
 	return;
     }
     std::vector<XSegment> segments;
     XGCValues solid;
     solid.line_style = LineSolid;
-    XChangeGC(display, gc, GCLineStyle, &solid);
+    solid.line_width = width;
+    XChangeGC(display, gc, GCLineStyle | GCLineWidth, &solid);
     for (const ZqStrokeRun &run : runs) {
 	const XPoint *p = points.data() + run.first;
 	if (run.count == 2) {
@@ -526,5 +613,5 @@ void ZqDrawEllipseDashes(Display *display, Drawable drawable, GC gc, const ZqEll
     if (!segments.empty()) {
 	XDrawSegments(display, drawable, gc, segments.data(), static_cast<int>(segments.size()));
     }
-    XChangeGC(display, gc, GCLineStyle, &v);
+    XChangeGC(display, gc, GCLineStyle | GCLineWidth, &v);
 }
