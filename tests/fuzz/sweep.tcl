@@ -704,7 +704,7 @@ proc ::sweep::allArguments {} {
 	{.w create polygon -%v 10 %v 10 %v 60 -%v 60 -smooth 1 -fill {} -outline black -dash {5 3} -width 2}
 	{.w create oval -%v -%v %v 50 -dash {4 4} -width 5; .w yview scroll 3 units}
 	{.w create oval -%v -10 %v 60 -dash . -width 2 -dashoffset %v}
-	{.w create arc -%v -%v %v 40 -dash {3 2 1} -width 9 -start 30 -extent 250 -style arc}
+	{.w create arc -%v -%v %v 40 -dash {3 2 1} -width %v -start 30 -extent 250 -style arc}
 	{.w create arc -%v -%v %v 40 -dash {7 3} -width 3 -start %v -extent -200 -style chord}
 	{.w create oval -50000 -%v 50000 40 -dash {6 2} -width 3; .w xview scroll %v units}
 	{.w create oval -%v -%v %v 50 -fill red -width 3 -stipple gray50; .w yview scroll 2 units}
