@@ -693,6 +693,25 @@ proc ::sweep::allArguments {} {
 	{set e E[incr ::sweep::elements]; zqs::style element create $e image B -width %v -height %v -border 1; zqs::style layout Big.TButton [list $e -sticky nswe]; .w configure -style Big.TButton; update}
 	{set e E[incr ::sweep::elements]; zqs::style element create $e image B -padding [list %v %v %v %v] -border {1 2}; zqs::style layout Big.TButton [list $e -children {Button.label}]; .w configure -style Big.TButton; B configure -background {}; update}
     } $values
+    # Far numbers in what the SVG reader draws (sizes, view boxes, shapes,
+    # strokes, dashes, transforms, gradients, units) and in the format
+    # options of the SVG, GIF and PNG readers.
+    set svg {<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10">}
+    commands "args image formats" {label .w; pack .w; image create photo Q -width 3 -height 3;
+	    Q put red -to 0 0 3 3; set ::sweep::gif [Q data -format gif]; set ::sweep::png [Q data -format png]} [list \
+	{image create photo P -format svg -data {<svg xmlns="http://www.w3.org/2000/svg" width="%v" height="%vpt"><rect width="5" height="5"/></svg>}; .w configure -image P; update} \
+	{image create photo P -format svg -data {<svg xmlns="http://www.w3.org/2000/svg" width="10em" height="%vin" viewBox="%v 0 %v %v" font-size="%v"><rect width="5" height="5" rx="%v"/></svg>}; .w configure -image P; update} \
+	"image create photo P -format svg -data {$svg<rect x=\"%v\" y=\"%v\" width=\"%v\" height=\"%v\" opacity=\"%v\"/></svg>}" \
+	"image create photo P -format svg -data {$svg<path d=\"M0 0 L%v %v L5 5z C%v 0 0 %v 5 5 A%v %v %v 1 1 5 5\" stroke=\"red\" stroke-width=\"%v\" stroke-miterlimit=\"%v\"/></svg>}" \
+	"image create photo P -format svg -data {$svg<circle cx=\"5\" cy=\"5\" r=\"%v\" stroke=\"red\" stroke-dasharray=\"%v 1\" stroke-dashoffset=\"%v\" stroke-width=\"2\"/></svg>}" \
+	"image create photo P -format svg -data {$svg<g transform=\"matrix(%v 0 0 %v 1 1) rotate(%v) scale(%v) translate(%v 1)\"><rect width=\"5\" height=\"5\"/></g></svg>}" \
+	"image create photo P -format svg -data {$svg<defs><radialGradient id=\"g\" r=\"%v\" fx=\"%v\" gradientUnits=\"userSpaceOnUse\"><stop offset=\"%v\" stop-color=\"red\"/></radialGradient></defs><rect width=\"10\" height=\"10\" fill=\"url(#g)\"/></svg>}" \
+	"image create photo P -format {svg -scale %v} -data {$svg<rect width=\"5\" height=\"5\"/></svg>}" \
+	"image create photo P -format {svg -dpi %v} -data {$svg<rect width=\"5\" height=\"5\"/></svg>}" \
+	"image create photo P -format {svg -scaletowidth %v} -data {$svg<rect width=\"5\" height=\"5\"/></svg>}" \
+	"image create photo P -format {svg -scaletoheight %v} -data {$svg<rect width=\"5\" height=\"5\"/></svg>}" \
+	{image create photo P -data $::sweep::gif -format {gif -index %v}} \
+	{image create photo P -data $::sweep::png -format {png -alpha %v}}] $values
     commands "args dashes" {canvas .w -width 120 -height 90 -xscrollincrement 1 -yscrollincrement 1; pack .w; update} {
 	{.w create line -%v 5 %v 5 -width 5 -dash {6 4}; .w xview scroll 7 units}
 	{.w create line 0 -%v 0 %v 40 %v -%v 40 -width 9 -dash {3 2 1} -capstyle projecting -joinstyle miter}
