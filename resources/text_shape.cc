@@ -1175,10 +1175,14 @@ bool ZqOwnedAdvancesInContext(Zq_Font font, const char *source, Tcl_Size numByte
 	    || rangeStart + rangeLength > numBytes || ZqpIsSimpleText(source, n)) {
 	return false;
     }
-    /* Shaped as MeasureShaped shapes the range (owned, no limit). */
+    /*
+     * Shaped whole when it may be cached, as measuring may find it shaped
+     * (its items are shaped alike either way): placing the clusters of the
+     * same string then finds it cached.
+     */
     int start = static_cast<int>(rangeStart), length = static_cast<int>(rangeLength);
     int end = start + length;
-    bool part = numBytes > kZqShapeCacheBytes || length < n / 4;
+    bool part = numBytes > kZqShapeCacheBytes;
     bool ok = ZqpShapeText(fontPtr->shaping, fontPtr, source, n, &shaped, false,
 	    part ? start : 0, part ? end : INT_MAX);
     if (ok && shaped.glyphs.empty() && (start > 0 || end < n)) {
