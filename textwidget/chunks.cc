@@ -1426,19 +1426,27 @@ struct SharedEntry {
 
 constexpr std::size_t kSharedSlots = 2048;
 
-/* The slot of a range of a context (kSharedSlots of them). */
+/*
+ * The slot of a range of a context (kSharedSlots of them): a hash of its
+ * length, the range and 8 bytes at each of its ends and at eight places
+ * between them (the whole key is compared once the slot is found).
+ */
 std::size_t SharedSlot(std::string_view context, Tcl_Size from, Tcl_Size to)
 {
     uint64_t h = static_cast<uint64_t>(from) * 0x9E3779B97F4A7C15ull ^ static_cast<uint64_t>(to);
-    std::size_t i = 0;
-    for (; i + 8 <= context.size(); i += 8) {
-	uint64_t w;
-	std::memcpy(&w, context.data() + i, sizeof(w));
-	h = (h ^ w) * 0xC2B2AE3D27D4EB4Full;
-	h ^= h >> 29;
-    }
-    for (; i < context.size(); i++) {
-	h = (h ^ static_cast<unsigned char>(context[i])) * 0x100000001B3ull;
+    h ^= context.size() * 0xD6E8FEB86659FD93ull;
+    if (context.size() < 8) {
+	for (char c : context) {
+	    h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+	}
+    } else {
+	std::size_t last = context.size() - 8;
+	for (std::size_t k = 0; k <= 9; k++) {
+	    uint64_t w;
+	    std::memcpy(&w, context.data() + last * k / 9, sizeof(w));
+	    h = (h ^ w) * 0xC2B2AE3D27D4EB4Full;
+	    h ^= h >> 29;
+	}
     }
     h ^= h >> 32;
     return static_cast<std::size_t>(h % kSharedSlots);
