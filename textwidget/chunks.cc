@@ -551,17 +551,44 @@ bool ZqTextDirectionSetBefore(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size
  * the text changes, so that the runs of a line whose first strong letter
  * lies far in do not each look for it.
  */
-/* Whether the line's first letter with a strong direction is right to left. */
-static int LineFirstStrong(const ZqTextLine *linePtr)
+/*
+ * The offset in p (n bytes) of the first letter with a strong direction,
+ * -1 when none; *rtlPtr says whether it reads right to left.
+ */
+static Tcl_Size FirstStrongIn(const char *p, Tcl_Size n, int *rtlPtr)
 {
-    int dir = -1;
-    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && dir < 0;
-	    segPtr = segPtr->nextPtr) {
-	if (segPtr->typePtr == &zqTextCharType) {
-	    dir = FirstStrongDirection(ZqSegChars(segPtr), segPtr->size);
+    Tcl_Size i = 0;
+    while (i < n) {
+	int c;
+	Tcl_Size step = Tcl_UtfToUniChar(p + i, &c);
+	int dir = StrongOf(c);
+	if (dir >= 0) {
+	    *rtlPtr = dir;
+	    return i;
 	}
+	i += step;
     }
-    return dir == 1;
+    *rtlPtr = 0;
+    return -1;
+}
+
+/* The byte of the line's first letter with a strong direction at or after from, as FirstStrongIn. */
+static Tcl_Size LineFirstStrongFrom(const ZqTextLine *linePtr, Tcl_Size from, int *rtlPtr)
+{
+    Tcl_Size segStart = 0;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr;
+	    segPtr = segPtr->nextPtr) {
+	Tcl_Size skip = std::max<Tcl_Size>(0, from - segStart);
+	if (segPtr->typePtr == &zqTextCharType && skip < segPtr->size) {
+	    Tcl_Size at = FirstStrongIn(ZqSegChars(segPtr) + skip, segPtr->size - skip, rtlPtr);
+	    if (at >= 0) {
+		return segStart + skip + at;
+	    }
+	}
+	segStart += segPtr->size;
+    }
+    *rtlPtr = 0;
+    return -1;
 }
 
 static ZqTextLineFacts &LineFacts(ZqText *textPtr, const ZqTextLine *linePtr)
@@ -579,11 +606,44 @@ static ZqTextLineFacts &LineFacts(ZqText *textPtr, const ZqTextLine *linePtr)
     for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr; segPtr = segPtr->nextPtr) {
 	bytes += segPtr->size;
     }
-    facts = {linePtr, epoch, LineFirstStrong(linePtr), bytes, -1};
+    int rtl;
+    Tcl_Size strongAt = LineFirstStrongFrom(linePtr, 0, &rtl);
+    facts = {linePtr, epoch, rtl, strongAt, bytes, -1};
     return facts;
 }
 
-void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr,
+/*
+ * Carries the line's first letter with a strong direction across the edit
+ * at byte at: only the text inserted is searched, or, when the letter was
+ * deleted, the line from the edit on to the next one.
+ */
+static void FirstStrongAfterEdit(ZqTextLineFacts &facts, Tcl_Size at, Tcl_Size delta,
+	const char *inserted, Tcl_Size length)
+{
+    Tcl_Size strongAt = facts.strongAt;
+    if (length > 0) {
+	if (strongAt >= 0 && strongAt < at) {
+	    return;
+	}
+	int rtl;
+	Tcl_Size in = FirstStrongIn(inserted, length, &rtl);
+	if (in >= 0) {
+	    facts.strongAt = at + in;
+	    facts.direction = rtl;
+	} else if (strongAt >= 0) {
+	    facts.strongAt = strongAt + length;
+	}
+	return;
+    }
+    Tcl_Size deleted = -delta;
+    if (strongAt >= at + deleted) {
+	facts.strongAt = strongAt - deleted;
+    } else if (strongAt >= at) {
+	facts.strongAt = LineFirstStrongFrom(facts.linePtr, at, &facts.direction);
+    }
+}
+
+void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr, Tcl_Size at,
 	Tcl_Size epochBefore, Tcl_Size delta, const char *inserted, Tcl_Size length)
 {
     for (ZqText *peer = shared->peers; peer != nullptr; peer = peer->next) {
@@ -599,7 +659,7 @@ void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr,
 		continue; /* another line: unchanged */
 	    }
 	    facts.bytes += delta;
-	    facts.direction = LineFirstStrong(linePtr);
+	    FirstStrongAfterEdit(facts, at, delta, inserted, length);
 	    /*
 	     * Inserted text without right-to-left letters leaves the line
 	     * as it was; a deletion may take its only one away.

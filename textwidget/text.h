@@ -635,8 +635,9 @@ struct ZqTextPendingEdit {
 /* What the layout asks of a logical line, kept until the text changes (chunks.cc). */
 struct ZqTextLineFacts {
     const ZqTextLine *linePtr;
-    Tcl_Size epoch; /* the shared text's epoch then (marks and tags leave it) */
-    int direction;  /* 0 left to right, 1 right to left */
+    Tcl_Size epoch;    /* the shared text's epoch then (marks and tags leave it) */
+    int direction;     /* 0 left to right, 1 right to left */
+    Tcl_Size strongAt; /* the byte of the first letter with a strong direction, -1 none */
     Tcl_Size bytes;
     int reorders; /* -1 not known yet, else whether it holds right-to-left text */
 };
@@ -1172,11 +1173,11 @@ void ZqTextWideLineBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr,
 void ZqTextWideLineAfterEdit(ZqSharedText *shared);
 /*
  * What the layout knows of the lines (chunks.cc), carried across an edit
- * inside the line (the shared text's epoch was epochBefore): bytes
- * inserted (length of them, none for a deletion) that changed its length
- * by delta.
+ * inside the line at byte at (the shared text's epoch was epochBefore):
+ * bytes inserted (length of them, none for a deletion) that changed its
+ * length by delta.
  */
-void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr,
+void ZqTextLineFactsAfterEdit(ZqSharedText *shared, const ZqTextLine *linePtr, Tcl_Size at,
 	Tcl_Size epochBefore, Tcl_Size delta, const char *inserted, Tcl_Size length);
 int ZqTextWalkDownPixels(ZqText *textPtr, ZqTextIndex *indexPtr, int pixels);
 void ZqTextPixelToIndex(ZqText *textPtr, int x, int y, ZqTextIndex *indexPtr,

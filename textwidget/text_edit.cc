@@ -150,10 +150,12 @@ int InsertOne(ZqSharedText *shared, ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj
     ZqTextChanged(shared, textPtr, index, index);
     shared->stateEpoch++;
     ZqTextPlacesEdit places = ZqTextPlacesBeforeEdit(index, nullptr);
+    Tcl_Size at = index->byteIndex;
     ZqBTreeInsertText(tree, index, chars);
     if (oneLine) {
 	ZqTextPlacesAfterEdit(places, chars, length);
-	ZqTextLineFactsAfterEdit(shared, index->linePtr, shared->stateEpoch - 1, length, chars, length);
+	ZqTextLineFactsAfterEdit(shared, index->linePtr, at, shared->stateEpoch - 1, length, chars,
+		length);
     }
 
     ZqTextIndex end;
@@ -313,11 +315,12 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	bool oneLine = i1.linePtr == i2.linePtr;
 	ZqTextPlacesEdit places = ZqTextPlacesBeforeEdit(&i1, oneLine ? &i2 : nullptr);
 	TextReplayNoteDelete(shared, &i1, &i2);
-	Tcl_Size deleted = i2.byteIndex - i1.byteIndex;
+	Tcl_Size deleted = i2.byteIndex - i1.byteIndex, at = i1.byteIndex;
 	ZqBTreeDeleteRange(tree, &i1, &i2);
 	if (oneLine) {
 	    ZqTextPlacesAfterEdit(places, nullptr, 0);
-	    ZqTextLineFactsAfterEdit(shared, i1.linePtr, shared->stateEpoch - 1, -deleted, nullptr, 0);
+	    ZqTextLineFactsAfterEdit(shared, i1.linePtr, at, shared->stateEpoch - 1, -deleted, nullptr,
+		    0);
 	}
 	TextNoteEdit(shared);
     }
