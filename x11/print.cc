@@ -11,12 +11,15 @@
 #include "errors.h"
 #include "obj_ref.h"
 #include "record_command.h"
+#include "../core/outside_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -55,13 +58,23 @@ private:
     cups_option_t *options_ = nullptr;
 };
 
+/*
+ * Text the print service or a user's options file hands in as a value: it
+ * may hold any bytes, so it is decoded into well-formed text.
+ */
+Tcl_Obj *ServiceText(std::string_view bytes)
+{
+    std::string text = ZqDecodeText("utf-8", bytes);
+    return Tcl_NewStringObj(text.data(), static_cast<Tcl_Size>(text.size()));
+}
+
 /* The key of a destination: its name, with "/instance" when it has one. */
 Tcl_Obj *DestKey(const cups_dest_t *dest)
 {
     if (dest->instance != nullptr) {
-	return Tcl_ObjPrintf("%s/%s", dest->name, dest->instance);
+	return ServiceText(std::string(dest->name) + "/" + dest->instance);
     }
-    return Tcl_NewStringObj(dest->name, -1);
+    return ServiceText(dest->name);
 }
 
 /* IPP statuses of the successful class (0x0000 to 0x00FF). */
@@ -97,8 +110,7 @@ int GetPrinters(Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const objv[])
 	Tcl_Obj *options = Tcl_NewDictObj();
 	for (int j = 0; j < dest.num_options; j++) {
 	    Tcl_DictObjPut(nullptr, options,
-		    Tcl_NewStringObj(dest.options[j].name, -1),
-		    Tcl_NewStringObj(dest.options[j].value, -1));
+		    ServiceText(dest.options[j].name), ServiceText(dest.options[j].value));
 	}
 	Tcl_DictObjPut(nullptr, result, DestKey(&dest), options);
     }
@@ -309,10 +321,17 @@ void CollectOptions(const PrintSettings &s, CupsOptions &options)
     }
 }
 
+/* The print service's reason for the last failure, as well-formed text. */
+std::string ServiceMessage()
+{
+    const char *message = Api().lastErrorString();
+    return ZqDecodeText("utf-8", message ? message : "");
+}
+
 /* Reports a failed step with the print service's own text. */
 int CupsError(Tcl_Interp *interp, const char *step, const char *format)
 {
-    ZqSetError(interp, {"ZQ", "PRINT", step}, format, Api().lastErrorString());
+    ZqSetError(interp, {"ZQ", "PRINT", step}, format, ServiceMessage().c_str());
     return TCL_ERROR;
 }
 
@@ -333,7 +352,7 @@ int SendDocument(Tcl_Interp *interp, cups_dest_t *dest, cups_dinfo_t *info,
 	    != HTTP_STATUS_CONTINUE) {
 	/* Finishing reads the server's answer, so the connection stays usable. */
 	ZqSetError(interp, {"ZQ", "PRINT", "WRITE"}, "Error writing data: \"%s\"",
-		Api().lastErrorString());
+		ServiceMessage().c_str());
 	Api().finishDestDocument(CUPS_HTTP_DEFAULT, dest, info);
 	return TCL_ERROR;
     }
