@@ -62,8 +62,6 @@ void Zq_CanvasWindowCoords(Zq_Canvas *canvas, double x, double y, short *screenX
     *screenYPtr = ZqCanvasRoundClamp(y - oy);
 }
 
-/* Lines stipples up with canvas coordinates wherever the damage area
- * falls. */
 ZqStrokeArea ZqCanvasBandArea(const Zq_Canvas *canvas, int x, int y, int width, int height)
 {
     long ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;
@@ -81,6 +79,8 @@ ZqCanvasEllipse ZqCanvasBoxEllipse(const Zq_Canvas *canvas, const double *box)
     return e;
 }
 
+/* Lines stipples up with canvas coordinates wherever the damage area
+ * falls. */
 void Zq_CanvasSetStippleOrigin(Zq_Canvas *canvas, GC gc)
 {
     int ox = canvas->drawableXOrigin, oy = canvas->drawableYOrigin;

@@ -883,6 +883,9 @@ int WordCut(const char *source, int start, int cut)
     return 0;
 }
 
+/* Bytes after a range to fit from which only the items the range needs are shaped. */
+constexpr int kFitTail = 128;
+
 /*
  * Measures bytes [start, start + length) of the shaped source. A cluster
  * that reaches into the range counts whole; with owned, only one whose
@@ -890,9 +893,6 @@ int WordCut(const char *source, int start, int cut)
  * bytes in the range with no width), so that ranges side by side count
  * every cluster once.
  */
-/* Bytes after a range to fit from which only the items the range needs are shaped. */
-constexpr int kFitTail = 128;
-
 int MeasureShaped(ZqXftFont *fontPtr, const char *source, int numBytes, int start,
 	int length, int maxPixels, int flags, int *w, bool evenSimple = false, bool owned = false)
 {
