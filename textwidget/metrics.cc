@@ -8,6 +8,7 @@
  */
 
 #include "display_internal.h"
+#include "index_util.h"
 #include "../core/int_limits.h"
 #include "../core/preserve.h"
 #include "../core/script_guard.h"
@@ -455,6 +456,26 @@ static void AdjustPendingRange(ZqTextDInfo *dInfoPtr, Tcl_Size F, Tcl_Size N, in
     }
 }
 
+/* Marks the line and the lineCount lines after it unmeasured and puts them in the pending range. */
+static void MarkRange(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lineCount, int action)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    Tcl_Size F = ZqBTreeLinesTo(textPtr, linePtr);
+    ZqTextLine *l = linePtr;
+    for (Tcl_Size i = 0; i <= lineCount && l != nullptr; i++) {
+	l->pixels[textPtr->pixelReference].epoch = 0;
+	l = ZqBTreeNextLine(textPtr, l);
+    }
+    if (dInfoPtr->lineUpdateTimer != nullptr) {
+	AdjustPendingRange(dInfoPtr, F, lineCount, action);
+    } else {
+	dInfoPtr->currentMetricUpdateLine = F;
+	dInfoPtr->lastMetricUpdateLine = action == ZQ_TEXT_INVALIDATE_DELETE ? F + 1
+									     : F + lineCount + 1;
+	StartLineTimer(textPtr);
+    }
+}
+
 static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lineCount,
 	int action)
 {
@@ -480,21 +501,7 @@ static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lin
 	    StartLineTimer(textPtr);
 	}
     } else {
-	Tcl_Size F = ZqBTreeLinesTo(textPtr, linePtr);
-	ZqTextLine *l = linePtr;
-	for (Tcl_Size i = 0; i <= lineCount && l != nullptr; i++) {
-	    l->pixels[textPtr->pixelReference].epoch = 0;
-	    l = ZqBTreeNextLine(textPtr, l);
-	}
-	if (dInfoPtr->lineUpdateTimer != nullptr) {
-	    AdjustPendingRange(dInfoPtr, F, lineCount, action);
-	} else {
-	    dInfoPtr->currentMetricUpdateLine = F;
-	    dInfoPtr->lastMetricUpdateLine = action == ZQ_TEXT_INVALIDATE_DELETE
-		    ? F + 1
-		    : F + lineCount + 1;
-	    StartLineTimer(textPtr);
-	}
+	MarkRange(textPtr, linePtr, lineCount, action);
     }
     ReportMetricSync(textPtr, 0);
 }
@@ -508,6 +515,30 @@ void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
     }
     for (ZqText *peerPtr = sharedTextPtr->peers; peerPtr; peerPtr = peerPtr->next) {
 	MarkUnmeasuredOne(peerPtr, linePtr, lineCount, action);
+    }
+}
+
+void ZqTextMarkJoinedAfter(ZqText *textPtr, const ZqTextIndex *lastPtr)
+{
+    if (textPtr->dInfoPtr == nullptr || textPtr->sharedTextPtr->elideTags == 0) {
+	return;
+    }
+    ZqTextLine *firstPtr = ZqBTreeNextLine(textPtr, lastPtr->linePtr);
+    ZqTextLine *prevPtr = lastPtr->linePtr;
+    Tcl_Size count = 0;
+    for (ZqTextLine *l = firstPtr; l != nullptr; prevPtr = l, l = ZqBTreeNextLine(textPtr, l)) {
+	ZqTextIndex newline = *lastPtr;
+	newline.linePtr = prevPtr;
+	newline.byteIndex = ZqTextLineBytes(prevPtr) - 1;
+	if (!ZqTextIndexElided(textPtr, &newline, nullptr)) {
+	    break;
+	}
+	count++;
+    }
+    if (count > 0) {
+	/* Their display lines are not remembered apart from the group's: nothing to forget. */
+	MarkRange(textPtr, firstPtr, count - 1, ZQ_TEXT_INVALIDATE_ONLY);
+	ReportMetricSync(textPtr, 0);
     }
 }
 

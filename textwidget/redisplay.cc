@@ -167,6 +167,7 @@ static void ChangedOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     }
     QueueRelayout(textPtr);
     ZqTextUnsettleTopNear(textPtr, index1Ptr, index2Ptr);
+    ZqTextMarkJoinedAfter(textPtr, index2Ptr);
     ZqTextIndex rounded = *index1Ptr;
     rounded.byteIndex = 0;
     ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &rounded);

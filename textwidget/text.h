@@ -1091,6 +1091,12 @@ Tcl_Size ZqTextMeasureLines(ZqText *textPtr, Tcl_Size lineNum,
 	Tcl_Size endLine, Tcl_Size round);
 void ZqTextMarkLinesUnmeasured(ZqSharedText *sharedTextPtr, ZqText *textPtr,
 	ZqTextLine *linePtr, Tcl_Size lineCount, int action);
+/*
+ * Before an edit that ends at lastPtr: the lines after its line that an
+ * elided newline joins to it are measured again, as the edit may part them
+ * from the group (a line elided up to its newline stands alone).
+ */
+void ZqTextMarkJoinedAfter(ZqText *textPtr, const ZqTextIndex *lastPtr);
 void ReportMetricSync(ZqText *textPtr, int inSync);
 int ZqTextMetricsPending(ZqText *textPtr);
 /* Starts the line-metric timer when it is not running (a waiting sync -command needs it). */
