@@ -55,6 +55,12 @@ struct BaseCharInfo {
     Tcl_Size strongAt;
     Tcl_Size strongScanned; /* bytes of the run searched for it so far */
     int strongRtl;	    /* whether that letter is right to left */
+    /*
+     * Its text comes from lines with no right-to-left letter and no
+     * direction control, resolved left to right: none of it may be drawn
+     * out of logical order, whatever part of it is asked about.
+     */
+    bool inOrder;
 };
 
 void DeleteCutMemo(CutMemo *memo);
@@ -114,6 +120,16 @@ ZqBidiBase RunBase(const ZqTextDispChunk *chunkPtr)
 	return ZqBidiBase::FromText;
     }
     return BaseInfo(ci->baseChunkPtr)->base;
+}
+
+/* MayReorder for n bytes at p of the chunk's run string. */
+bool RunMayReorder(const ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size n)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    if (ci != nullptr && ci->baseChunkPtr != nullptr && BaseInfo(ci->baseChunkPtr)->inOrder) {
+	return false;
+    }
+    return MayReorder(p, n);
 }
 
 } // namespace
@@ -261,8 +277,9 @@ constexpr Tcl_Size kStepMargin = 64;
  * the renderer's cache of shaped strings answers all but the first, also
  * on the next redisplay when the chunk did not change.
  */
-static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tcl_Size to,
-	Tcl_Size chunkStart, Tcl_Size chunkEnd, Tcl_Size *startPtr, Tcl_Size *endPtr)
+static void ContextWindow(const ZqTextDispChunk *chunkPtr, const char *string, Tcl_Size length,
+	Tcl_Size from, Tcl_Size to, Tcl_Size chunkStart, Tcl_Size chunkEnd, Tcl_Size *startPtr,
+	Tcl_Size *endPtr)
 {
     if (length <= kWholeContext) {
 	*startPtr = 0;
@@ -281,7 +298,7 @@ static void ContextWindow(const char *string, Tcl_Size length, Tcl_Size from, Tc
      * bytes: its widths may depend on where its window starts and ends.
      */
     Tcl_Size low = std::min(nearStart, *startPtr), high = std::max(nearEnd, *endPtr);
-    if (MayReorder(string + low, high - low)) {
+    if (RunMayReorder(chunkPtr, string + low, high - low)) {
 	*startPtr = nearStart;
 	*endPtr = nearEnd;
     }
@@ -410,7 +427,8 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	    limit = std::max(0, maxX - x);
 	}
 	Tcl_Size ctxStart, ctxEnd;
-	ContextWindow(string, length, pos, pieceEnd, ci->baseOffset, chunkEnd, &ctxStart, &ctxEnd);
+	ContextWindow(chunkPtr, string, length, pos, pieceEnd, ci->baseOffset, chunkEnd, &ctxStart,
+		&ctxEnd);
 	const char *context = string + ctxStart;
 	int width = 0;
 	Tcl_Size fit;
@@ -842,6 +860,9 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     ZqBidiBase base = opens ? LineDirection(textPtr, indexPtr->linePtr) : ZqBidiBase::FromText;
     bool inCells = opens && LineInCells(textPtr, indexPtr->linePtr, wrapMode);
     CharInfo *ci = JoinRun(chunkPtr, p, maxBytes, base, inCells);
+    /* What the run holds and will hold comes from this line (and those its elided newlines join). */
+    BaseInfo(ci->baseChunkPtr)->inOrder = (opens || BaseInfo(ci->baseChunkPtr)->inOrder)
+	    && !LineReorders(textPtr, indexPtr->linePtr);
     Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
     /* A full lookahead may stop inside the run: cuts near its end are not decided. */
     BaseInfo(ci->baseChunkPtr)->openEnd = static_cast<Tcl_Size>(chunkLookahead.size()) >= kZqTextCellLookahead;
@@ -961,11 +982,11 @@ bool PlaceInLayoutWindow(const ZqTextDispChunk *chunkPtr, int x, DrawPlace *plac
 	return false;
     }
     Tcl_Size ctxStart, ctxEnd;
-    ContextWindow(placePtr->string, placePtr->length, chunkStart, chunkEnd, chunkStart, chunkEnd,
-	    &ctxStart, &ctxEnd);
+    ContextWindow(chunkPtr, placePtr->string, placePtr->length, chunkStart, chunkEnd, chunkStart,
+	    chunkEnd, &ctxStart, &ctxEnd);
     const char *window = placePtr->string + ctxStart;
     Tcl_Size n = ctxEnd - ctxStart;
-    if (ZqpIsSimpleText(window, static_cast<int>(n)) || MayReorder(window, n)) {
+    if (ZqpIsSimpleText(window, static_cast<int>(n)) || RunMayReorder(chunkPtr, window, n)) {
 	return false;
     }
     int pen = 0;
@@ -1012,7 +1033,7 @@ DrawPlace DrawPlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl
     if (place.string != nullptr && RunString(chunkPtr, &run, &runLength)
 	    && runLength > kWholeContext && place.length <= INT_MAX
 	    && !ZqpIsSimpleText(place.string, static_cast<int>(place.length))
-	    && !MayReorder(place.string, place.length)) {
+	    && !RunMayReorder(chunkPtr, place.string, place.length)) {
 	DrawPlace windowed{run, runLength, Info(chunkPtr)->baseOffset + skip, x};
 	if (PlaceInLayoutWindow(chunkPtr, x, &windowed)) {
 	    return windowed;
