@@ -165,6 +165,40 @@ bool ZqTextChunkIsWideable(const ZqTextDispChunk *chunkPtr)
     return !ci->rtl && !MayReorder(ci->chars, n);
 }
 
+/* The place of the chunk's base chunk in its display line's list, counted from firstPtr. */
+static int BaseOrdinal(const ZqTextDispChunk *firstPtr, const ZqTextDispChunk *chunkPtr)
+{
+    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    int n = 0;
+    for (const ZqTextDispChunk *p = firstPtr; p != nullptr && p != basePtr; p = p->nextPtr) {
+	n++;
+    }
+    return n;
+}
+
+bool ZqTextCharChunksAlike(const ZqTextDispChunk *firstA, const ZqTextDispChunk *a,
+	const ZqTextDispChunk *firstB, const ZqTextDispChunk *b)
+{
+    const CharInfo *ca = Info(a), *cb = Info(b);
+    if (ca == nullptr || cb == nullptr || ca->baseChunkPtr == nullptr
+	    || cb->baseChunkPtr == nullptr) {
+	return ca == cb;
+    }
+    if (ca->baseOffset != cb->baseOffset || ca->numBytes != cb->numBytes || ca->rtl != cb->rtl
+	    || BaseOrdinal(firstA, a) != BaseOrdinal(firstB, b)) {
+	return false;
+    }
+    const BaseCharInfo *ba = BaseInfo(ca->baseChunkPtr), *bb = BaseInfo(cb->baseChunkPtr);
+    const Tcl_DString *ra = &ba->baseChars, *rb = &bb->baseChars;
+    return ba->width == bb->width && ba->base == bb->base && ba->inCells == bb->inCells
+	    && ba->openStart == bb->openStart && ba->openEnd == bb->openEnd
+	    && ba->unresolved == bb->unresolved && ba->tail == bb->tail
+	    && Tcl_DStringLength(ra) == Tcl_DStringLength(rb)
+	    && std::memcmp(Tcl_DStringValue(ra), Tcl_DStringValue(rb),
+		       static_cast<size_t>(Tcl_DStringLength(ra)))
+	    == 0;
+}
+
 bool ZqTextChunkEndsInTab(const ZqTextDispChunk *chunkPtr)
 {
     const CharInfo *ci = Info(chunkPtr);

@@ -311,6 +311,13 @@ bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr);
 /* Whether the chunk is a character chunk. */
 bool ZqTextIsCharChunk(const ZqTextDispChunk *chunkPtr);
 /*
+ * Whether character chunks a and b (of the display lines whose first
+ * chunks are firstA and firstB) are drawn alike: the same bytes of runs
+ * that hold the same text, laid out alike, at the same place of their line.
+ */
+bool ZqTextCharChunksAlike(const ZqTextDispChunk *firstA, const ZqTextDispChunk *a,
+	const ZqTextDispChunk *firstB, const ZqTextDispChunk *b);
+/*
  * Whether the character chunk has no tab but for its last character: laid
  * out again from its first byte with the same text around it, it takes the
  * same width. Only once its run is complete.

@@ -8,7 +8,9 @@
  *	or took: such lines are set aside while the edit is made and put back
  *	moved after it, and the update of the display takes each one whose
  *	start the lines laid out again reach, instead of laying it out and
- *	drawing it again.
+ *	drawing it again. The lines shown before the edit, whose layout may
+ *	take the edited text as context, stay marked: the update lays each
+ *	out again and keeps the old one, pixels and all, when alike.
  */
 
 #include "display_internal.h"
@@ -75,6 +77,72 @@ ZqTextDLine *FirstKept(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLine *stop
     return dlPtr;
 }
 
+/*
+ * Whether a new layout of a display line may be checked against it: its
+ * chunks are of characters or elided text only, whose drawing depends on
+ * what the chunks hold (ZqTextCharChunksAlike) and nothing else.
+ */
+bool Checkable(const ZqTextDLine *dlPtr)
+{
+    for (const ZqTextDispChunk *c = dlPtr->chunkPtr; c != nullptr; c = c->nextPtr) {
+	if (!ZqTextChunkElided(c) && !ZqTextIsCharChunk(c)) {
+	    return false;
+	}
+    }
+    return dlPtr->logicalLinesMerged == 0;
+}
+
+/*
+ * Marks DLINE_CHECK the display lines from firstPtr on, before stopPtr,
+ * that end before the pending edit [index1, index2) in its logical line
+ * and may be checked; returns the first line not marked.
+ */
+ZqTextDLine *MarkLinesBefore(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLine *stopPtr,
+	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
+{
+    if (!IsPendingEdit(textPtr->dInfoPtr, index1Ptr, index2Ptr)) {
+	return firstPtr;
+    }
+    ZqTextDLine *dlPtr = firstPtr;
+    while (dlPtr != nullptr && dlPtr != stopPtr && dlPtr->index.linePtr == index1Ptr->linePtr
+	    && dlPtr->index.byteIndex + dlPtr->byteCount <= index1Ptr->byteIndex
+	    && Checkable(dlPtr)) {
+	dlPtr->flags |= DLINE_CHECK;
+	dlPtr = dlPtr->nextPtr;
+    }
+    return dlPtr;
+}
+
+/* Whether two display lines at the same index are laid out and drawn alike. */
+bool LinesAlike(const ZqTextDLine *a, const ZqTextDLine *b)
+{
+    if (a->byteCount != b->byteCount || a->logicalLinesMerged != b->logicalLinesMerged
+	    || a->height != b->height || a->baseline != b->baseline
+	    || a->spaceAbove != b->spaceAbove || a->spaceBelow != b->spaceBelow
+	    || a->lMarginColor != b->lMarginColor || a->lMarginWidth != b->lMarginWidth
+	    || a->rMarginColor != b->rMarginColor || a->rMarginWidth != b->rMarginWidth
+	    || a->length != b->length || a->builtLeft != b->builtLeft
+	    || a->builtRight != b->builtRight
+	    || (a->flags & DLINE_HAS_RELIEF) != (b->flags & DLINE_HAS_RELIEF)) {
+	return false;
+    }
+    const ZqTextDispChunk *ca = a->chunkPtr, *cb = b->chunkPtr;
+    for (; ca != nullptr && cb != nullptr; ca = ca->nextPtr, cb = cb->nextPtr) {
+	if (ca->x != cb->x || ca->stylePtr != cb->stylePtr || ca->displayProc != cb->displayProc
+		|| ca->undisplayProc != cb->undisplayProc || ca->measureProc != cb->measureProc
+		|| ca->bboxProc != cb->bboxProc || ca->numBytes != cb->numBytes
+		|| ca->minAscent != cb->minAscent || ca->minDescent != cb->minDescent
+		|| ca->minHeight != cb->minHeight || ca->width != cb->width
+		|| ca->breakIndex != cb->breakIndex) {
+	    return false;
+	}
+	if (ZqTextIsCharChunk(ca) && !ZqTextCharChunksAlike(a->chunkPtr, ca, b->chunkPtr, cb)) {
+	    return false;
+	}
+    }
+    return ca == nullptr && cb == nullptr;
+}
+
 /* The display line before dlPtr in the widget's list; null for the first. */
 ZqTextDLine *LineBefore(ZqTextDInfo *dInfoPtr, ZqTextDLine *dlPtr)
 {
@@ -105,6 +173,7 @@ void ZqTextReleaseChangedLines(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLi
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    firstPtr = MarkLinesBefore(textPtr, firstPtr, stopPtr, index1Ptr, index2Ptr);
     ZqTextDLine *keptPtr = FirstKept(textPtr, firstPtr, stopPtr, index1Ptr, index2Ptr);
     if (keptPtr == nullptr || dInfoPtr->keptLines != nullptr) {
 	ReleaseDisplayLines(textPtr, firstPtr, stopPtr, ZQ_DLINE_UNLINK);
@@ -170,4 +239,24 @@ void ZqTextFreeKeptLines(ZqText *textPtr)
     ZqTextDLine *keptPtr = dInfoPtr->keptLines;
     dInfoPtr->keptLines = nullptr;
     ReleaseDisplayLines(textPtr, keptPtr, nullptr, ZQ_DLINE_PLAIN);
+}
+
+ZqTextDLine *ZqTextCheckedLine(ZqText *textPtr, ZqTextDLine *prevPtr, ZqTextDLine *oldPtr)
+{
+    ZqTextIndex index = oldPtr->index;
+    ZqTextDLine *newPtr = BuildDisplayLine(textPtr, &index);
+    oldPtr->flags &= ~DLINE_CHECK;
+    if (LinesAlike(oldPtr, newPtr)) {
+	ReleaseDisplayLines(textPtr, newPtr, nullptr, ZQ_DLINE_PLAIN);
+	return oldPtr;
+    }
+    newPtr->nextPtr = oldPtr->nextPtr;
+    if (prevPtr == nullptr) {
+	textPtr->dInfoPtr->dLinePtr = newPtr;
+    } else {
+	prevPtr->nextPtr = newPtr;
+    }
+    oldPtr->nextPtr = nullptr;
+    ReleaseDisplayLines(textPtr, oldPtr, nullptr, ZQ_DLINE_PLAIN);
+    return newPtr;
 }

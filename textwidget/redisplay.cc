@@ -504,6 +504,13 @@ static int WalkFromTop(ZqText *textPtr)
 		&& candPtr->index.byteIndex == index.byteIndex) {
 	    dlPtr = candPtr;
 	    candPtr = candPtr->nextPtr;
+	    if (dlPtr->flags & DLINE_CHECK) {
+		dlPtr = ZqTextCheckedLine(textPtr, prevPtr, dlPtr);
+		ZqTextDebugAppendIndex(textPtr, "zq_textRelayout", &dlPtr->index);
+		if ((dlPtr->flags & DLINE_FRESH) && prevPtr && (prevPtr->flags & DLINE_HAS_RELIEF)) {
+		    prevPtr->flags |= DLINE_NEEDS_REDRAW;
+		}
+	    }
 	    if ((dlPtr->flags & DLINE_HAS_RELIEF) && prevPtr && (prevPtr->flags & DLINE_FRESH)) {
 		dlPtr->flags |= DLINE_NEEDS_REDRAW;
 	    }

@@ -139,7 +139,9 @@ enum {
     DLINE_FRESH = 0x02,
     DLINE_FIRST_SHOWN = 0x04,
     DLINE_LAST_SHOWN = 0x08,
-    DLINE_NEEDS_REDRAW = 0x10
+    DLINE_NEEDS_REDRAW = 0x10,
+    /* Laid out before an edit after its text: kept only when laid out alike again. */
+    DLINE_CHECK = 0x20
 };
 
 /* Modes of ReleaseDisplayLines. */
@@ -1030,7 +1032,10 @@ void ReleaseStyle(ZqText *textPtr, ZqTextStyle *stylePtr);
  * which keeps nothing); the change of [index1, index2) releases the display
  * lines from firstPtr up to stopPtr but for those that start after the
  * change in a line whose direction the edit leaves, which are set aside;
- * after the edit they go back, moved by the bytes it added or took.
+ * after the edit they go back, moved by the bytes it added or took. Those
+ * that end before the change stay, marked DLINE_CHECK: the next update
+ * lays each out again and keeps it, pixels and all, when alike
+ * (ZqTextCheckedLine).
  */
 void ZqTextKeptLinesBeforeEdit(ZqText *textPtr, const ZqTextIndex *fromPtr,
 	const ZqTextIndex *toPtr, Tcl_Size inserted);
@@ -1038,6 +1043,12 @@ void ZqTextReleaseChangedLines(ZqText *textPtr, ZqTextDLine *firstPtr, ZqTextDLi
 	const ZqTextIndex *index1Ptr, const ZqTextIndex *index2Ptr);
 void ZqTextKeptLinesAfterEdit(ZqText *textPtr);
 void ZqTextFreeKeptLines(ZqText *textPtr);
+/*
+ * Lays the marked line oldPtr (after prevPtr in the list, or first) out
+ * again and returns the line the list holds in its place: oldPtr, no longer
+ * marked, when the new layout is alike, else the new line (oldPtr freed).
+ */
+ZqTextDLine *ZqTextCheckedLine(ZqText *textPtr, ZqTextDLine *prevPtr, ZqTextDLine *oldPtr);
 /*
  * Whether a letter with a strong direction lies in the logical line before
  * byte, within its first limit bytes: then an edit from byte on leaves the
