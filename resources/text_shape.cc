@@ -207,27 +207,84 @@ bool IsDropped(uint32_t c)
 
 using Decoded = ZqDecodedText;
 
-void Decode(const char *text, int n, Decoded &d)
+bool IsContinuation(unsigned char b)
 {
-    d.cps.clear();
-    d.ends.clear();
-    d.dense = true;
+    return (b & 0xC0) == 0x80;
+}
+
+/*
+ * The code point of a well-formed sequence of two to four bytes at p (n
+ * bytes left) in its shortest form, no surrogate, and its length; 0 for
+ * anything else, which ZqpDecodeChar reads as it may. Every decoder reads
+ * such a sequence alike.
+ */
+inline int DecodeWellFormed(const unsigned char *p, int n, uint32_t *cPtr)
+{
+    unsigned b = p[0];
+    if (b >= 0xC2 && b <= 0xDF && n >= 2 && IsContinuation(p[1])) {
+	*cPtr = ((b & 0x1Fu) << 6) | (p[1] & 0x3Fu);
+	return 2;
+    }
+    if (b >= 0xE0 && b <= 0xEF && n >= 3 && IsContinuation(p[1]) && IsContinuation(p[2])) {
+	uint32_t c = ((b & 0x0Fu) << 12) | ((p[1] & 0x3Fu) << 6) | (p[2] & 0x3Fu);
+	if (c >= 0x800 && (c < 0xD800 || c > 0xDFFF)) {
+	    *cPtr = c;
+	    return 3;
+	}
+	return 0;
+    }
+    if (b >= 0xF0 && b <= 0xF4 && n >= 4 && IsContinuation(p[1]) && IsContinuation(p[2])
+	    && IsContinuation(p[3])) {
+	uint32_t c = ((b & 0x07u) << 18) | ((p[1] & 0x3Fu) << 12) | ((p[2] & 0x3Fu) << 6)
+		| (p[3] & 0x3Fu);
+	if (c >= 0x10000 && c <= 0x10FFFF) {
+	    *cPtr = c;
+	    return 4;
+	}
+    }
+    return 0;
+}
+
+} // namespace
+
+void ZqpDecodeText(const char *text, int n, ZqDecodedText &d)
+{
+    /* At most n code points: the vectors are the font's, and keep their room. */
+    d.cps.resize(static_cast<size_t>(std::max(n, 0)));
+    d.ends.resize(static_cast<size_t>(std::max(n, 0)));
+    size_t count = 0;
+    bool dense = true;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(text);
     for (int i = 0; i < n;) {
-	uint32_t c;
-	int len = ZqpDecodeChar(text + i, n - i, &c);
-	if (len <= 0) {
-	    d.dense = false;
-	    i++;
-	    continue;
+	uint32_t c = bytes[i];
+	int len = 1;
+	if (c >= 0x80 && (len = DecodeWellFormed(bytes + i, n - i, &c)) == 0) {
+	    len = ZqpDecodeChar(text + i, n - i, &c);
+	    if (len <= 0) {
+		dense = false;
+		i++;
+		continue;
+	    }
 	}
 	i += len;
 	if (IsDropped(c)) {
-	    d.dense = false;
+	    dense = false;
 	} else {
-	    d.cps.push_back(c);
-	    d.ends.push_back(i);
+	    d.cps[count] = c;
+	    d.ends[count] = i;
+	    count++;
 	}
     }
+    d.cps.resize(count);
+    d.ends.resize(count);
+    d.dense = dense;
+}
+
+namespace {
+
+void Decode(const char *text, int n, Decoded &d)
+{
+    ZqpDecodeText(text, n, d);
 }
 
 bool IsRealScript(hb_script_t s)
@@ -479,11 +536,11 @@ uint64_t MixHash(uint64_t h, uint64_t v)
     return h ^ (h >> 32);
 }
 
-/* A hash of the key's fields and bytes. */
-uint64_t ItemKeyHash(const int *fields, const char *bytes, size_t length)
+/* A hash of count fields and length bytes (an item's key, or a string). */
+uint64_t ItemKeyHash(const int *fields, size_t count, const char *bytes, size_t length)
 {
     uint64_t h = 0;
-    for (size_t i = 0; i < kZqShapedItemFields; i++) {
+    for (size_t i = 0; i < count; i++) {
 	h = MixHash(h, static_cast<uint32_t>(fields[i]));
     }
     for (; length >= 8; bytes += 8, length -= 8) {
@@ -550,7 +607,7 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
     int fields[kZqShapedItemFields] = {item.face, static_cast<int>(item.script), rtl ? 1 : 0,
 	    byteStart - from, byteEnd - byteStart};
     size_t length = static_cast<size_t>(to - from);
-    ZqShapedItemKey key{keep ? ItemKeyHash(fields, text + from, length) : 0, fields,
+    ZqShapedItemKey key{keep ? ItemKeyHash(fields, kZqShapedItemFields, text + from, length) : 0, fields,
 	    text + from, length};
     if (keep) {
 	if (const ZqShapedItem *found = ctx->items.Find(key)) {
@@ -695,12 +752,12 @@ bool ShapePrefix(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, 
  * Copies the cached shaping of the string into out, one whose items cover
  * the wanted bytes; false when not cached.
  */
-bool FindShaped(ZqShapeContext *ctx, const char *text, int n, ByteRange wanted,
+bool FindShaped(ZqShapeContext *ctx, const char *text, int n, uint64_t hash, ByteRange wanted,
 	ZqShapedText *out)
 {
     ZqBidiBase base = ZqBidiCurrentBase();
     for (ZqShapeSlot &slot : ctx->slots) {
-	if (slot.lastUse != 0 && slot.base == base && slot.from <= wanted.from
+	if (slot.hash == hash && slot.lastUse != 0 && slot.base == base && slot.from <= wanted.from
 		&& slot.to >= wanted.to && slot.text.size() == static_cast<size_t>(n)
 		&& std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
 	    slot.lastUse = ++ctx->uses;
@@ -738,7 +795,7 @@ void DropSlot(ZqShapeContext *ctx, ZqShapeSlot &slot)
 }
 
 /* Keeps the result of shaping the string, dropping the least recently used to make room. */
-void CacheShaped(ZqShapeContext *ctx, const char *text, int n, ByteRange wanted,
+void CacheShaped(ZqShapeContext *ctx, const char *text, int n, uint64_t hash, ByteRange wanted,
 	const ZqShapedText &shaped)
 {
     if (shaped.glyphs.size() > kZqShapeCacheGlyphs) {
@@ -754,6 +811,7 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, ByteRange wanted,
 	DropSlot(ctx, *oldest);
     }
     slot->text.assign(text, static_cast<size_t>(n));
+    slot->hash = hash;
     slot->base = ZqBidiCurrentBase();
     slot->from = wanted.from;
     slot->to = wanted.to;
@@ -781,7 +839,8 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
     }
     bool cached = n <= kZqShapeCacheBytes;
     ByteRange wanted{std::max(from, 0), std::min(to, n)};
-    if (cached && FindShaped(ctx, text, n, wanted, out)) {
+    uint64_t hash = cached ? ItemKeyHash(nullptr, 0, text, static_cast<size_t>(n)) : 0;
+    if (cached && FindShaped(ctx, text, n, hash, wanted, out)) {
 	return true;
     }
     /* The font's own buffer, not a thread's: its address is not looked up at each use. */
@@ -808,7 +867,7 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
 	}
     }
     if (cached) {
-	CacheShaped(ctx, text, n, wanted, *out);
+	CacheShaped(ctx, text, n, hash, wanted, *out);
     }
     return true;
 }

@@ -54,6 +54,7 @@ constexpr size_t kZqShapeCacheGlyphs = 16384;
 
 struct ZqShapeSlot {
     std::string text;
+    uint64_t hash = 0;			    /* of text, looked at first */
     ZqBidiBase base = ZqBidiBase::FromText; /* the direction it was resolved in */
     /* The bytes whose items were shaped: [from, to). */
     int from = 0;
@@ -255,5 +256,11 @@ bool ZqpShapeText(ZqShapeContext *ctx, ZqXftFont *fontPtr, const char *text,
 	int numBytes, ZqShapedText *out, bool evenSimple = false, int from = 0,
 	int to = INT_MAX);
 int ZqpDecodeChar(const char *p, int remaining, uint32_t *cPtr);
+/*
+ * The code points of the n bytes at text that shaping keeps, each with the
+ * byte where it ends: what ZqpDecodeChar reads, stepping one byte past
+ * bytes that are not UTF-8, without the dropped control characters.
+ */
+void ZqpDecodeText(const char *text, int n, ZqDecodedText &d);
 
 #endif

@@ -6,6 +6,7 @@
 #include "resources/bidi.h"
 #include "resources/shaping_libraries.h"
 #include "resources/font.h"
+#include "resources/xft_font.h"
 
 #include <cstring>
 #include <string>
@@ -196,6 +197,67 @@ TEST(Bidi, GivenDirection)
 	EXPECT_EQ(Runs(c.text), c.runs) << static_cast<int>(c.base);
     }
     EXPECT_EQ(ZqBidiCurrentBase(), ZqBidiBase::FromText);
+}
+
+/*
+ * Decoding a string for shaping gives what stepping through it with
+ * ZqpDecodeChar gives, for sequences of up to four bytes whose bytes lie
+ * on the edges of UTF-8's ranges, cut short at each length, after an
+ * ASCII letter and before another.
+ */
+TEST(Shaping, DecodingAgreesWithTheOneCharacterDecoder)
+{
+    const unsigned char edges[] = {0x00, 0x09, 0x1F, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0,
+	    0xBF, 0xC0, 0xC2, 0xDF, 0xE0, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    auto expected = [](const std::string &s) {
+	ZqDecodedText d;
+	int n = static_cast<int>(s.size());
+	for (int i = 0; i < n;) {
+	    uint32_t c;
+	    int len = ZqpDecodeChar(s.data() + i, n - i, &c);
+	    if (len <= 0) {
+		d.dense = false;
+		i++;
+		continue;
+	    }
+	    i += len;
+	    bool dropped = (c < 0x20 && c != '\t' && c != '\n' && c != '\r')
+		    || (c >= 0x80 && c <= 0x9F) || c == 0xFFFD;
+	    if (dropped) {
+		d.dense = false;
+	    } else {
+		d.cps.push_back(c);
+		d.ends.push_back(i);
+	    }
+	}
+	return d;
+    };
+    int mismatches = 0;
+    std::string first;
+    ZqDecodedText got;
+    const unsigned char leads[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xD5, 0xDF, 0xE0, 0xE1, 0xEC, 0xED,
+	    0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4, 0xF5, 0xF8, 0xFC, 0xFE, 0xFF};
+    for (unsigned char lead : leads) {
+	for (unsigned char b1 : edges) {
+	    for (unsigned char b2 : edges) {
+		for (unsigned char b3 : edges) {
+		    const char bytes[] = {'a', static_cast<char>(lead), static_cast<char>(b1),
+			    static_cast<char>(b2), static_cast<char>(b3), 'z'};
+		    for (size_t n = 2; n <= sizeof(bytes); n++) {
+			std::string s(bytes, n);
+			ZqpDecodeText(s.data(), static_cast<int>(n), got);
+			ZqDecodedText want = expected(s);
+			if (got.cps != want.cps || got.ends != want.ends || got.dense != want.dense) {
+			    if (mismatches++ == 0) {
+				first = s;
+			    }
+			}
+		    }
+		}
+	    }
+	}
+    }
+    EXPECT_EQ(mismatches, 0) << "the first for a string of " << first.size() << " bytes";
 }
 
 } // namespace
