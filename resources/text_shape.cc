@@ -904,12 +904,16 @@ int MeasureSimple(ZqXftFont *fontPtr, const char *source, int start, int end,
 /* Glyph groups of identical byte span that overlap the range, by first byte. */
 void GroupGlyphs(const ZqShapedText &shaped, int start, int end, std::vector<Group> &groups)
 {
-    groups.clear();
+    /* Filled in place: a thread's vector, whose address each push would look up again. */
+    groups.resize(shaped.glyphs.size());
+    Group *kept = groups.data();
+    size_t count = 0;
     for (const ZqGlyph &g : shaped.glyphs) {
 	int gEnd = g.byteOffset + g.byteLength;
 	if (gEnd <= start || g.byteOffset >= end) continue;
-	groups.push_back({g.byteOffset, gEnd, g.advance});
+	kept[count++] = {g.byteOffset, gEnd, g.advance};
     }
+    groups.resize(count);
     auto before = [](const Group &a, const Group &b) {
 	return a.start < b.start || (a.start == b.start && a.end < b.end);
     };
