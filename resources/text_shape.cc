@@ -676,13 +676,17 @@ void ShapeRuns(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	const char *text, int n, const Decoded &d, ByteRange wanted, ZqShapedText *out)
 {
     const int count = static_cast<int>(d.cps.size());
-    std::vector<ZqBidiRun> runs;
+    /* A thread's, as ShapePrefix's: most strings are one run of a few items. */
+    thread_local std::vector<ZqBidiRun> runs;
+    thread_local std::vector<Item> items;
+    runs.clear();
+    /* Without a code point that may move a level, left-to-right text is one run. */
     bool needBidi = ZqBidiCurrentBase() == ZqBidiBase::RightToLeft
-	    || std::any_of(d.cps.begin(), d.cps.end(), [](uint32_t c) { return c > 0x58F; });
+	    || std::any_of(d.cps.begin(), d.cps.end(),
+		    [](uint32_t c) { return c > 0x58F && ZqBidiMayMoveLevels(c); });
     if (!needBidi || !ZqBidiVisualRuns(d.cps.data(), count, runs)) {
 	runs.assign(1, {0, count, 0});
     }
-    std::vector<Item> items;
     int pen = 0;
     for (const ZqBidiRun &run : runs) {
 	if (run.length <= 0) continue;
