@@ -350,20 +350,26 @@ struct Item {
 };
 
 /*
- * Fills ctx->runScripts and ctx->nextReal for the code points [start, end)
- * of d, from start on: each one's script, and the first code point at or
- * after it with a real script (end when none).
+ * Fills ctx->runScripts, ctx->runFaces and ctx->nextReal for the code
+ * points [start, end) of d, from start on: each one's script and face
+ * (ItemFace), and the first code point at or after it with a real script
+ * (end when none).
  */
-void RunScripts(const ZqHarfBuzz &hb, ZqShapeContext *ctx, const Decoded &d, int start, int end)
+void RunScripts(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, const Decoded &d,
+	int start, int end)
 {
     hb_unicode_funcs_t *uf = hb.unicodeFuncsGetDefault();
     size_t count = static_cast<size_t>(end - start);
-    std::vector<hb_script_t> &scripts = ctx->runScripts;
-    std::vector<int> &nextReal = ctx->nextReal;
-    scripts.resize(count);
-    nextReal.resize(count + 1);
+    ctx->runScripts.resize(count);
+    ctx->runFaces.resize(count);
+    ctx->nextReal.resize(count + 1);
+    hb_script_t *scripts = ctx->runScripts.data();
+    int *faces = ctx->runFaces.data();
+    int *nextReal = ctx->nextReal.data();
+    const uint32_t *cps = d.cps.data() + start;
     for (size_t i = 0; i < count; i++) {
-	scripts[i] = ScriptOf(hb, uf, ctx, d.cps[static_cast<size_t>(start) + i]);
+	scripts[i] = ScriptOf(hb, uf, ctx, cps[i]);
+	faces[i] = ItemFace(fontPtr, cps[i]);
     }
     nextReal[count] = end;
     for (size_t i = count; i-- > 0;) {
@@ -375,15 +381,18 @@ void RunScripts(const ZqHarfBuzz &hb, ZqShapeContext *ctx, const Decoded &d, int
 void MakeItems(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, const Decoded &d,
 	int start, int end, std::vector<Item> &items)
 {
-    RunScripts(hb, ctx, d, start, end);
-    auto scriptAt = [ctx, start](int k) { return ctx->runScripts[static_cast<size_t>(k - start)]; };
+    RunScripts(hb, ctx, fontPtr, d, start, end);
+    /* Indexed by code point less start. */
+    const hb_script_t *scripts = ctx->runScripts.data();
+    const int *faces = ctx->runFaces.data();
+    const int *nextReal = ctx->nextReal.data();
     items.clear();
     int p = start;
     while (p < end) {
-	int faceFrom = ctx->nextReal[static_cast<size_t>(p - start)];
+	int faceFrom = nextReal[p - start];
 	hb_script_t script = HB_SCRIPT_COMMON;
 	if (faceFrom < end) {
-	    script = scriptAt(faceFrom);
+	    script = scripts[faceFrom - start];
 	} else {
 	    faceFrom = p;
 	}
@@ -393,18 +402,14 @@ void MakeItems(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, co
 	 * face has them: an emoji or symbol from a fallback face keeps the
 	 * face it needs.
 	 */
-	int face = ItemFace(fontPtr, d.cps[static_cast<size_t>(faceFrom)]);
-	uint32_t lead = d.cps[static_cast<size_t>(p)];
-	if (faceFrom != p && !FaceHas(ctx, fontPtr, face, lead)) {
-	    face = ItemFace(fontPtr, lead);
+	int face = faces[faceFrom - start];
+	if (faceFrom != p && !FaceHas(ctx, fontPtr, face, d.cps[static_cast<size_t>(p)])) {
+	    face = faces[p - start];
 	}
 	int q = p + 1;
-	while (q < end) {
-	    hb_script_t s = scriptAt(q);
-	    if (ItemFace(fontPtr, d.cps[static_cast<size_t>(q)]) != face
-		    || (s != script && IsRealScript(s))) {
-		break;
-	    }
+	/* A code point whose script is real is its own next real one. */
+	while (q < end && faces[q - start] == face
+		&& (nextReal[q - start] != q || scripts[q - start] == script)) {
 	    q++;
 	}
 	items.push_back({p, q, script, face});

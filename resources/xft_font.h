@@ -151,9 +151,10 @@ struct ZqShapeContext {
     ZqDecodedText decoded; /* the string being shaped */
     ZqScriptEntry scripts[kZqScriptMemory];
     ZqFaceHasEntry faceHas[kZqFaceHasMemory];
-    /* Per code point of the run being itemized: its script, and the first
-     * code point from it on whose script is a real one. */
+    /* Per code point of the run being itemized: its script, its face, and
+     * the first code point from it on whose script is a real one. */
     std::vector<hb_script_t> runScripts;
+    std::vector<int> runFaces;
     std::vector<int> nextReal;
 };
 
