@@ -544,27 +544,44 @@ uint64_t MixHash(uint64_t h, uint64_t v)
 /* A hash of count fields and length bytes (an item's key, or a string). */
 uint64_t ItemKeyHash(const int *fields, size_t count, const char *bytes, size_t length)
 {
-    uint64_t h = 0;
-    for (size_t i = 0; i < count; i++) {
-	h = MixHash(h, static_cast<uint32_t>(fields[i]));
+    /* Two fields a word: fewer rounds for an item's five. */
+    uint64_t h = length;
+    for (size_t i = 0; i < count; i += 2) {
+	uint64_t pair = static_cast<uint32_t>(fields[i]);
+	if (i + 1 < count) {
+	    pair |= static_cast<uint64_t>(static_cast<uint32_t>(fields[i + 1])) << 32;
+	}
+	h = MixHash(h, pair);
     }
-    for (; length >= 8; bytes += 8, length -= 8) {
+    const char *end = bytes + length;
+    for (; end - bytes >= 8; bytes += 8) {
 	uint64_t word;
 	std::memcpy(&word, bytes, 8);
 	h = MixHash(h, word);
     }
+    if (bytes == end) {
+	return h;
+    }
+    /* The last bytes: the word that ends with them when there is one, else byte by byte. */
     uint64_t tail = 0;
-    std::memcpy(&tail, bytes, length);
-    return MixHash(h, tail ^ (static_cast<uint64_t>(length) << 56));
+    if (length >= 8) {
+	std::memcpy(&tail, end - 8, 8);
+    } else {
+	for (const char *p = bytes; p < end; p++) {
+	    tail = (tail << 8) | static_cast<unsigned char>(*p);
+	}
+    }
+    return MixHash(h, tail);
 }
 
 /* Appends a kept item's glyphs at the pen; returns its advance. */
 int UseShapedItem(const ZqShapedItem &kept, int byteStart, int pen, ZqShapedText *out)
 {
-    for (ZqGlyph g : kept.glyphs) {
-	g.x += pen;
-	g.byteOffset += byteStart;
-	out->glyphs.push_back(g);
+    size_t at = out->glyphs.size();
+    out->glyphs.insert(out->glyphs.end(), kept.glyphs.begin(), kept.glyphs.end());
+    for (size_t i = at; i < out->glyphs.size(); i++) {
+	out->glyphs[i].x += pen;
+	out->glyphs[i].byteOffset += byteStart;
     }
     return kept.advance;
 }
