@@ -403,13 +403,12 @@ Outcome StoreValue(Zq_Window *owner, Window requestor, Atom property, Atom type,
     ZqSelDisplay *sel = ZqSelState(d);
     Display *display = owner->display;
     if (type == sel->atomUtf8String || type == XA_STRING || type == sel->atomCompoundText) {
-	std::string bytes = type == sel->atomUtf8String ? std::string(data, length) : [&] {
-	    std::string out;
-	    Tcl_EncodingState state = nullptr;
-	    ZqConvertText(false, EncodingFor(d, type), data, length,
-		    TCL_ENCODING_START | TCL_ENCODING_END, &state, out);
-	    return out;
-	}();
+	/* Encoded even for UTF8_STRING, as the incremental path does: a NUL is
+	 * held as two bytes inside the interpreter and goes out as one. */
+	std::string bytes;
+	Tcl_EncodingState state = nullptr;
+	ZqConvertText(false, EncodingFor(d, type), data, length,
+		TCL_ENCODING_START | TCL_ENCODING_END, &state, bytes);
 	XChangeProperty(display, requestor, property, type, 8, PropModeReplace,
 		reinterpret_cast<const unsigned char *>(bytes.data()),
 		static_cast<int>(bytes.size()));
