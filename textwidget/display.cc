@@ -133,24 +133,31 @@ bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
     if (indexPtr->byteIndex != 0) {
 	return false;
     }
-    ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, indexPtr->linePtr);
-    if (prevPtr == nullptr) {
-	return true;
-    }
-    ZqTextIndex prev = *indexPtr;
-    prev.linePtr = prevPtr;
-    prev.byteIndex = ZqTextLineBytes(prevPtr) - 1;
-    if (!ZqTextIndexElided(textPtr, &prev, nullptr)) {
-	return true;
-    }
     /*
-     * The newline before is elided: the line still starts a display line
-     * when the previous line is a display line of its own that is elided
-     * from its first byte to its newline.
+     * Walks back while the newline before is elided: the line still starts a
+     * display line when the previous line is a display line of its own, elided
+     * from its first byte to its newline (a loop, not a call per such line, as
+     * any number of them may lie before).
      */
-    prev.byteIndex = 0;
-    Tcl_Size bytes;
-    return WholeLineElided(textPtr, &prev, &bytes) && ZqTextIsLineStart(textPtr, &prev);
+    ZqTextLine *linePtr = indexPtr->linePtr;
+    for (;;) {
+	ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, linePtr);
+	if (prevPtr == nullptr) {
+	    return true;
+	}
+	ZqTextIndex prev = *indexPtr;
+	prev.linePtr = prevPtr;
+	prev.byteIndex = ZqTextLineBytes(prevPtr) - 1;
+	if (!ZqTextIndexElided(textPtr, &prev, nullptr)) {
+	    return true;
+	}
+	prev.byteIndex = 0;
+	Tcl_Size bytes;
+	if (!WholeLineElided(textPtr, &prev, &bytes)) {
+	    return false;
+	}
+	linePtr = prevPtr;
+    }
 }
 
 ZqTextIndex ZqTextGroupStart(ZqText *textPtr, ZqTextIndex index)
