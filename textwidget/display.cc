@@ -130,6 +130,12 @@ static bool WholeLineElided(ZqText *textPtr, const ZqTextIndex *lineStartPtr, Tc
 
 bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
+    return ZqTextIsLineStartAfter(textPtr, indexPtr, nullptr, false);
+}
+
+bool ZqTextIsLineStartAfter(ZqText *textPtr, const ZqTextIndex *indexPtr,
+	const ZqTextLine *knownPtr, bool knownStarts)
+{
     if (indexPtr->byteIndex != 0) {
 	return false;
     }
@@ -156,6 +162,9 @@ bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr)
 	if (!WholeLineElided(textPtr, &prev, &bytes)) {
 	    return false;
 	}
+	if (prevPtr == knownPtr) {
+	    return knownStarts;
+	}
 	linePtr = prevPtr;
     }
 }
@@ -171,6 +180,24 @@ ZqTextIndex ZqTextGroupStart(ZqText *textPtr, ZqTextIndex index)
 	index.linePtr = prevPtr;
     }
     return index;
+}
+
+ZqTextIndex ZqTextGroupStartBefore(ZqText *textPtr, const ZqTextIndex &lineStart)
+{
+    ZqTextIndex prev = lineStart;
+    prev.linePtr = ZqBTreePreviousLine(textPtr, lineStart.linePtr);
+    if (prev.linePtr == nullptr) {
+	return prev;
+    }
+    prev.byteIndex = ZqTextLineBytes(prev.linePtr) - 1;
+    bool joined = ZqTextIndexElided(textPtr, &prev, nullptr);
+    prev.byteIndex = 0;
+    Tcl_Size bytes;
+    if (joined && WholeLineElided(textPtr, &prev, &bytes)) {
+	/* lineStart starts a display line only as this line does. */
+	return prev;
+    }
+    return ZqTextGroupStart(textPtr, prev);
 }
 
 bool ZqTextIsPastLastLine(ZqText *textPtr, const ZqTextIndex *indexPtr)

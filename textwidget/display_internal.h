@@ -45,8 +45,22 @@ void ZqTextDebugAppendIndex(ZqText *textPtr, const char *varName,
  */
 bool ZqTextIsLineStart(ZqText *textPtr, const ZqTextIndex *indexPtr);
 
+/*
+ * The same, knowing whether byte 0 of the logical line knownPtr starts a
+ * display line: a walk down over many lines elided whole asks each once.
+ */
+bool ZqTextIsLineStartAfter(ZqText *textPtr, const ZqTextIndex *indexPtr,
+	const ZqTextLine *knownPtr, bool knownStarts);
+
 /* The first index of the group of logical lines joined by elided newlines. */
 ZqTextIndex ZqTextGroupStart(ZqText *textPtr, ZqTextIndex index);
+/*
+ * The start of the group holding the line before lineStart, which starts a
+ * display line; a null line when it is the text's first. A line elided
+ * whole, newline and all, just before such a start starts a display line
+ * too, so a walk up over many of them costs one step each.
+ */
+ZqTextIndex ZqTextGroupStartBefore(ZqText *textPtr, const ZqTextIndex &lineStart);
 
 /* Whether the index lies on the line after the widget's last line. */
 bool ZqTextIsPastLastLine(ZqText *textPtr, const ZqTextIndex *indexPtr);

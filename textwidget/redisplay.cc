@@ -482,7 +482,8 @@ static int WalkFromTop(ZqText *textPtr)
     ZqTextDLine *prevPtr = nullptr;
     ZqTextDLine *candPtr = dInfoPtr->dLinePtr;
     HeightSum sum;
-    if (ZqTextIsLineStart(textPtr, &index)) {
+    bool indexStarts = ZqTextIsLineStart(textPtr, &index);
+    if (indexStarts) {
 	sum.linePtr = index.linePtr;
     }
     while (!ZqTextIsPastLastLine(textPtr, &index)) {
@@ -539,8 +540,10 @@ static int WalkFromTop(ZqText *textPtr)
 	/* A line shown continues the record of where its logical line's display lines start. */
 	ZqTextNoteDisplayLine(textPtr, &dlPtr->index, &index, dlPtr->logicalLinesMerged,
 		dlPtr->height);
+	const ZqTextLine *knownPtr = dlPtr->index.byteIndex == 0 ? dlPtr->index.linePtr : nullptr;
 	bool groupEnds = ZqTextIsPastLastLine(textPtr, &index)
-		|| ZqTextIsLineStart(textPtr, &index);
+		|| ZqTextIsLineStartAfter(textPtr, &index, knownPtr, indexStarts);
+	indexStarts = groupEnds;
 	if (groupEnds) {
 	    StoreGroupHeight(textPtr, sum);
 	    sum.linePtr = index.linePtr;
@@ -631,13 +634,10 @@ static int FillFromAbove(ZqText *textPtr, int spaceLeft)
 	    break;
 	}
 	stop = groupStart;
-	ZqTextLine *prevPtr = ZqBTreePreviousLine(textPtr, stop.linePtr);
-	if (prevPtr == nullptr) {
+	groupStart = ZqTextGroupStartBefore(textPtr, stop);
+	if (groupStart.linePtr == nullptr) {
 	    break;
 	}
-	groupStart.linePtr = prevPtr;
-	groupStart.byteIndex = 0;
-	groupStart = ZqTextGroupStart(textPtr, groupStart);
 	wholeGroup = true;
     }
     return spaceLeft;
