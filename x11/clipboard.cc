@@ -107,7 +107,7 @@ void TakeOwnership(ZqDisplay *d)
     }
 }
 
-/* Receive procedure of `clipboard get`: gathers the raw bytes. */
+/* Receive procedure of `clipboard get`: gathers the portions, already text. */
 int GatherPortion(void *clientData, Tcl_Interp *, const char *portion)
 {
     Tcl_DStringAppend(static_cast<Tcl_DString *>(clientData), portion, -1);
@@ -205,20 +205,16 @@ int GetCmd(Zq_Window *mainWin, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *const
     }
     Tcl_Obj *typeName = i < objc ? objv[i] : values[1];
     Atom type = typeName ? Zq_InternAtom(win, Tcl_GetString(typeName)) : XA_STRING;
-    Tcl_DString bytes;
-    Tcl_DStringInit(&bytes);
+    /* Retrieval decodes what other clients send, a character split between
+     * portions included, so the portions join as they come. */
+    Tcl_DString text;
+    Tcl_DStringInit(&text);
     int code = Zq_GetSelection(interp, win, ZqSelState(win->dispPtr)->atomClipboard, type,
-	    GatherPortion, &bytes);
+	    GatherPortion, &text);
     if (code == TCL_OK) {
-	/* Decoded once at the end, so a character split between portions survives. */
-	Tcl_DString text;
-	Tcl_Encoding utf8 = Tcl_GetEncoding(nullptr, "utf-8");
-	Tcl_ExternalToUtfDStringEx(nullptr, utf8, Tcl_DStringValue(&bytes),
-		Tcl_DStringLength(&bytes), TCL_ENCODING_PROFILE_TCL8, &text, nullptr);
-	Tcl_FreeEncoding(utf8);
 	Tcl_DStringResult(interp, &text);
     }
-    Tcl_DStringFree(&bytes);
+    Tcl_DStringFree(&text);
     return code;
 }
 
