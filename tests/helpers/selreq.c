@@ -168,11 +168,11 @@ static int Hold(Atom selection, int seconds)
     return 0;
 }
 
-/* Decodes \xHH escapes of a chunk argument. */
-static int Unescape(const char *in, char *out)
+/* Decodes \xHH escapes of a chunk argument into at most room bytes. */
+static int Unescape(const char *in, char *out, int room)
 {
     int n = 0;
-    while (*in) {
+    while (*in && n < room) {
 	if (in[0] == '\\' && in[1] == 'x' && in[2] && in[3]) {
 	    char hex[3] = {in[2], in[3], 0};
 	    out[n++] = (char)strtol(hex, NULL, 16);
@@ -223,7 +223,7 @@ static int Serve(Atom selection, int n, char **chunks)
     }
     for (int i = 0; i <= n; i++) {
 	char buffer[4096];
-	int length = i < n ? Unescape(chunks[i], buffer) : 0;
+	int length = i < n ? Unescape(chunks[i], buffer, sizeof(buffer)) : 0;
 	XChangeProperty(display, req.requestor, req.property, utf8, 8, PropModeReplace,
 		(unsigned char *)buffer, length);
 	XFlush(display);
@@ -245,7 +245,7 @@ static int Give(Atom selection, const char *bytes)
     } while (ev.type != SelectionRequest);
     XSelectionRequestEvent req = ev.xselectionrequest;
     char buffer[4096];
-    int length = Unescape(bytes, buffer);
+    int length = Unescape(bytes, buffer, sizeof(buffer));
     XChangeProperty(display, req.requestor, req.property, Intern("UTF8_STRING"), 8,
 	    PropModeReplace, (unsigned char *)buffer, length);
     XSelectionEvent reply = {SelectionNotify, 0, True, display, req.requestor,
@@ -260,7 +260,7 @@ static int Give(Atom selection, const char *bytes)
 static void Put(Window target, const char *property, const char *bytes)
 {
     char buffer[4096];
-    int length = Unescape(bytes, buffer);
+    int length = Unescape(bytes, buffer, sizeof(buffer));
     XChangeProperty(display, target, Intern(property), XA_STRING, 8, PropModeAppend,
 	    (unsigned char *)buffer, length);
     XSync(display, False);
@@ -269,7 +269,7 @@ static void Put(Window target, const char *property, const char *bytes)
 static int InternEscaped(const char *name)
 {
     char buffer[4096];
-    int length = Unescape(name, buffer);
+    int length = Unescape(name, buffer, sizeof(buffer) - 1);
     buffer[length] = 0;
     printf("%lu\n", (unsigned long)XInternAtom(display, buffer, False));
     return 0;
@@ -280,10 +280,10 @@ static int App(const char *name, const char *words, int seconds)
 {
     char entry[4200];
     int length = snprintf(entry, 32, "%lx ", (unsigned long)window);
-    length += Unescape(name, entry + length);
+    length += Unescape(name, entry + length, (int)sizeof(entry) - length - 1);
     entry[length++] = 0;
     char buffer[4096];
-    int n = Unescape(words, buffer);
+    int n = Unescape(words, buffer, sizeof(buffer));
     XChangeProperty(display, window, Intern("ZQ_APPLICATION"), XA_STRING, 8, PropModeReplace,
 	    (unsigned char *)buffer, n);
     XChangeProperty(display, DefaultRootWindow(display), Intern("InterpRegistry"), XA_STRING,
