@@ -14,6 +14,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xproto.h>
 
+#include <string>
+
 namespace {
 
 /* The protocol's predefined atoms, 1 (PRIMARY) to 68 (WM_TRANSIENT_FOR). */
@@ -116,6 +118,29 @@ void EnterAtom(ZqDisplay *dispPtr, Atom atom, const char *name)
 }
 
 /*
+ * Enters an atom whose name the server gave. Any client names atoms, with
+ * any bytes, so the name is kept as decoded text. A name that decoding
+ * changed is only the atom's name, not a way to it: a script naming the
+ * decoded text means other bytes, which the server interns as an atom of
+ * their own, whatever names were read before.
+ */
+void EnterForeignAtom(ZqDisplay *dispPtr, Atom atom, const char *raw)
+{
+    std::string name = ZqDecodeText("utf-8", raw);
+    if (name == raw) {
+	EnterAtom(dispPtr, atom, raw);
+	return;
+    }
+    int isNew = 0;
+    Tcl_HashEntry *decoded = Tcl_CreateHashEntry(&dispPtr->decodedAtomNames, name.c_str(), &isNew);
+    Tcl_HashEntry *byAtom = Tcl_CreateHashEntry(&dispPtr->nameByAtom,
+	    reinterpret_cast<const char *>(atom), &isNew);
+    if (isNew) {
+	Tcl_SetHashValue(byAtom, Tcl_GetHashKey(&dispPtr->decodedAtomNames, decoded));
+    }
+}
+
+/*
  * The atoms the toolkit knows an application will need, asked for in one
  * request when the cache is made instead of one round trip each: the
  * application registry, the window manager's protocols and titles, the
@@ -154,6 +179,7 @@ void InitAtomCache(ZqDisplay *dispPtr)
     dispPtr->atomsReady = 1;
     Tcl_InitHashTable(&dispPtr->atomByName, TCL_STRING_KEYS);
     Tcl_InitHashTable(&dispPtr->nameByAtom, TCL_ONE_WORD_KEYS);
+    Tcl_InitHashTable(&dispPtr->decodedAtomNames, TCL_STRING_KEYS);
     for (Atom atom = 1; atom <= XA_LAST_PREDEFINED; atom++) {
 	EnterAtom(dispPtr, atom, predefinedAtoms[atom - 1]);
     }
@@ -219,8 +245,7 @@ const char *Zq_GetAtomName(Zq_Window *win, Atom atom)
     if (name == nullptr) {
 	return kBadAtomName;
     }
-    /* Any client names atoms, with any bytes: kept as decoded text. */
-    EnterAtom(dispPtr, atom, ZqDecodeText("utf-8", name).c_str());
+    EnterForeignAtom(dispPtr, atom, name);
     XFree(name);
     entry = Tcl_FindHashEntry(&dispPtr->nameByAtom, reinterpret_cast<const char *>(atom));
     return static_cast<const char *>(Tcl_GetHashValue(entry));
@@ -231,6 +256,7 @@ void ZqFreeAtomCache(ZqDisplay *dispPtr)
     if (dispPtr->atomsReady) {
 	Tcl_DeleteHashTable(&dispPtr->atomByName);
 	Tcl_DeleteHashTable(&dispPtr->nameByAtom);
+	Tcl_DeleteHashTable(&dispPtr->decodedAtomNames);
 	dispPtr->atomsReady = 0;
     }
 }

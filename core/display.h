@@ -40,6 +40,8 @@ struct ZqDisplay {
     int atomsReady;
     Tcl_HashTable atomByName;
     Tcl_HashTable nameByAtom;
+    /* Decoded names of atoms other clients named with stray bytes. */
+    Tcl_HashTable decodedAtomNames;
 
     int keymapStale;
     unsigned int modeSwitchMask;
