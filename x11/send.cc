@@ -193,11 +193,21 @@ Window ParseId(std::string_view text)
     return end == s.c_str() ? 0 : id;
 }
 
+/*
+ * Whether a registry entry's name is the name a script gave. Other
+ * clients register any bytes; a name stands for what `winfo interps`
+ * lists, its decoded text.
+ */
+bool ListedAs(std::string_view entryName, std::string_view name)
+{
+    return entryName == name || ZqDecodeText("utf-8", entryName) == name;
+}
+
 Window RegFindName(const NameRegistry &reg, std::string_view name)
 {
     Window found = 0;
     ForEachEntry(reg.data, [&](size_t, size_t, std::string_view id, std::string_view n, bool hasName) {
-	if (hasName && n == name) {
+	if (hasName && ListedAs(n, name)) {
 	    found = ParseId(id);
 	    if (found != 0) {
 		return false;
@@ -211,7 +221,7 @@ Window RegFindName(const NameRegistry &reg, std::string_view name)
 void RegDeleteName(NameRegistry &reg, std::string_view name)
 {
     ForEachEntry(reg.data, [&](size_t pos, size_t length, std::string_view, std::string_view n, bool hasName) {
-	if (hasName && n == name) {
+	if (hasName && ListedAs(n, name)) {
 	    reg.data.erase(pos, length);
 	    reg.modified = true;
 	    return false;
