@@ -9,12 +9,14 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/outside_text.h"
 #include "../core/platform.h"
 #include "focus_change.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -29,7 +31,11 @@ KeySym LevelKeysym(Display *display, unsigned int keycode, int level)
     return XkbKeycodeToKeysym(display, static_cast<KeyCode>(keycode), 0, level);
 }
 
-/* Looks up the text through the window's input context into dsPtr. */
+/*
+ * Looks up the text through the window's input context into dsPtr. The
+ * input method may be another client, or a compose file, and may commit any
+ * bytes: they are decoded into well-formed text.
+ */
 Tcl_Size LookupWithContext(Zq_Window *win, ZqKeyEvent *kePtr, Tcl_DString *dsPtr)
 {
     Tcl_DStringSetLength(dsPtr, kLookupRoom);
@@ -44,8 +50,11 @@ Tcl_Size LookupWithContext(Zq_Window *win, ZqKeyEvent *kePtr, Tcl_DString *dsPtr
     if (status != XLookupChars && status != XLookupBoth) {
 	length = 0;
     }
-    Tcl_DStringSetLength(dsPtr, length);
-    return length;
+    std::string text = ZqDecodeText("utf-8",
+	    {Tcl_DStringValue(dsPtr), static_cast<std::string::size_type>(length)});
+    Tcl_DStringSetLength(dsPtr, 0);
+    Tcl_DStringAppend(dsPtr, text.data(), static_cast<Tcl_Size>(text.size()));
+    return Tcl_DStringLength(dsPtr);
 }
 
 /* Looks up the text without input context; one byte is taken as Latin-1. */
