@@ -3,7 +3,8 @@
  *
  *	Bytes other clients or the X server hand in (selection values,
  *	properties, atom names, messages of other applications, text an input
- *	method commits) made into text an interpreter can hold. Tcl's own parsers size their buffers by
+ *	method commits), and names font files give, made into text an
+ *	interpreter can hold. Tcl's own parsers size their buffers by
  *	a string's bytes and rely on it being well-formed: a list element
  *	holding a backslash before a stray byte grows past its buffer. Such
  *	bytes are therefore always decoded, never taken as a string as they

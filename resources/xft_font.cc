@@ -13,6 +13,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/outside_text.h"
 #include "../core/platform.h"
 #include "../core/startup_task.h"
 #include "../core/widget_utils.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -467,6 +469,20 @@ ZqXftFont *InitFont(Zq_Window *win, FcPattern *pattern, ZqXftFont *existing)
     return existing;
 }
 
+/*
+ * A string of a font pattern as text, or the fallback when it has none. A
+ * font file names itself with any bytes (fontconfig hands on a bitmap
+ * font's family as it stands): they are decoded into well-formed text.
+ */
+std::string PatternText(FcPattern *p, const char *object, const char *fallback)
+{
+    FcChar8 *value = nullptr;
+    if (p == nullptr || FcPatternGetString(p, object, 0, &value) != FcResultMatch) {
+	return fallback;
+    }
+    return ZqDecodeText("utf-8", reinterpret_cast<const char *>(value));
+}
+
 } // namespace
 
 std::mutex &ZqXftMutex()
@@ -574,11 +590,7 @@ XftFont *ZqpOpenFace(ZqXftFont *fontPtr, int index, double angle)
 void ZqpGetFaceAttributes(Zq_Window *win, XftFont *xftFont, ZqFontAttributes *out)
 {
     FcPattern *p = xftFont->pattern;
-    FcChar8 *family = nullptr;
-    if (FcPatternGetString(p, FC_FAMILY, 0, &family) != FcResultMatch) {
-	family = reinterpret_cast<FcChar8 *>(const_cast<char *>("Unknown"));
-    }
-    out->family = Zq_GetUid(reinterpret_cast<const char *>(family));
+    out->family = Zq_GetUid(PatternText(p, FC_FAMILY, "Unknown").c_str());
     double size;
     int pixels;
     if (FcPatternGetDouble(p, FC_SIZE, 0, &size) == FcResultMatch) {
@@ -634,15 +646,12 @@ void ZqpListFontFamilies(Tcl_Interp *interp, Zq_Window *win)
     FcFontSet *list = XftListFonts(win->display, win->screenNum,
 	    static_cast<const char *>(nullptr), FC_FAMILY, static_cast<const char *>(nullptr));
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
-    std::unordered_set<std::string_view> seen;
+    std::unordered_set<std::string> seen;
     for (int i = 0; list && i < list->nfont; i++) {
-	FcChar8 *family;
-	if (FcPatternGetString(list->fonts[i], FC_FAMILY, 0, &family) != FcResultMatch) {
-	    continue;
-	}
-	std::string_view name(reinterpret_cast<const char *>(family));
-	if (seen.insert(name).second) {
-	    Tcl_ListObjAppendElement(nullptr, result, Tcl_NewStringObj(name.data(), -1));
+	std::string name = PatternText(list->fonts[i], FC_FAMILY, "");
+	if (!name.empty() && seen.insert(name).second) {
+	    Tcl_ListObjAppendElement(nullptr, result,
+		    Tcl_NewStringObj(name.data(), static_cast<Tcl_Size>(name.size())));
 	}
     }
     if (list) FcFontSetDestroy(list);
@@ -655,10 +664,9 @@ extern "C" void ZqpGetSubFonts(Tcl_Interp *interp, Zq_Font font)
     Tcl_Obj *result = Tcl_NewListObj(0, nullptr);
     for (int i = 0; i < fontPtr->faceCount; i++) {
 	FcPattern *p = FcFontRenderPrepare(nullptr, fontPtr->pattern, fontPtr->faces[i].source);
-	FcChar8 *family = nullptr, *foundry = nullptr;
 	Tcl_Obj *pair[2];
-	pair[0] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FAMILY, 0, &family) == FcResultMatch ? reinterpret_cast<const char *>(family) : "Unknown", -1);
-	pair[1] = Tcl_NewStringObj(p && FcPatternGetString(p, FC_FOUNDRY, 0, &foundry) == FcResultMatch ? reinterpret_cast<const char *>(foundry) : "Unknown", -1);
+	pair[0] = Tcl_NewStringObj(PatternText(p, FC_FAMILY, "Unknown").c_str(), -1);
+	pair[1] = Tcl_NewStringObj(PatternText(p, FC_FOUNDRY, "Unknown").c_str(), -1);
 	Tcl_ListObjAppendElement(nullptr, result, Tcl_NewListObj(2, pair));
 	if (p) FcPatternDestroy(p);
     }
