@@ -4,7 +4,10 @@
 # once on one display, once with a long line and once with short lines
 # (ARGS is one string of its arguments, in which \$layout becomes long or
 # short), and sets long and short to the instructions of one key: the
-# count between the script's two bells divided by KEYS.
+# count between the script's two bells divided by KEYS. With RUNS set in
+# the environment (1 by default) it does so RUNS times and sets long and
+# short to the medians: a run now and then counts a few percent more, as
+# events reach the two processes at other moments.
 callgrind_keys() {
     cg_dir=$(cd "$1" && pwd)
     cg_keys=$2
@@ -20,11 +23,22 @@ for layout in long short; do
 done
 wait
 SCRIPT
-    "$cg_here/../tests/with-display.sh" sh "$cg_work/run.sh"
-    long=$(($(cg_total "$cg_work/long.2") / cg_keys))
-    short=$(($(cg_total "$cg_work/short.2") / cg_keys))
+    cg_run=0
+    while [ "$cg_run" -lt "${RUNS:-1}" ]; do
+	"$cg_here/../tests/with-display.sh" sh "$cg_work/run.sh"
+	echo $(($(cg_total "$cg_work/long.2") / cg_keys)) >> "$cg_work/longs"
+	echo $(($(cg_total "$cg_work/short.2") / cg_keys)) >> "$cg_work/shorts"
+	cg_run=$((cg_run + 1))
+    done
+    long=$(cg_median "$cg_work/longs")
+    short=$(cg_median "$cg_work/shorts")
 }
 
 cg_total() {
     sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$1"
+}
+
+# The median of the numbers in a file, one a line (the lower of the middle two).
+cg_median() {
+    sort -n "$1" | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'
 }
