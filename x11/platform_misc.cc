@@ -10,6 +10,7 @@
 
 #include "../core/display.h"
 #include "../core/errors.h"
+#include "../core/outside_text.h"
 #include "../core/platform.h"
 #include "../core/x_limits.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include <X11/Xatom.h>
@@ -176,10 +178,15 @@ int ZqpScanWindowId(Tcl_Interp *interp, const char *string, Window *idPtr)
     return TCL_OK;
 }
 
+/*
+ * The server's protocol, vendor and release. The vendor is the server's own
+ * bytes: it is decoded into well-formed text.
+ */
 void ZqGetServerInfo(Tcl_Interp *interp, Zq_Window *win)
 {
     Display *d = win->display;
-    Tcl_SetObjResult(interp, Tcl_ObjPrintf("X%dR%d %s %d", ProtocolVersion(d), ProtocolRevision(d), ServerVendor(d), VendorRelease(d)));
+    std::string vendor = ZqDecodeText("utf-8", ServerVendor(d));
+    Tcl_SetObjResult(interp, Tcl_ObjPrintf("X%dR%d %s %d", ProtocolVersion(d), ProtocolRevision(d), vendor.c_str(), VendorRelease(d)));
 }
 
 void Zq_UpdatePointer(Zq_Window *, int, int, int)

@@ -7,10 +7,15 @@
  *	Usage:
  *	  xstandin              never answers a client
  *	  xstandin refuse TEXT  refuses each client with TEXT as the reason
+ *	  xstandin vendor TEXT  passes each client on to the server DISPLAY
+ *	                        names, with TEXT as the server's vendor in the
+ *	                        answer to its setup (TEXT's escapes \xHH give
+ *	                        any byte)
  *	It ends, removing its socket and lock file, when its standard input
  *	closes or a signal asks it to.
  */
 
+#include <ctype.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -79,6 +84,141 @@ static void Refuse(int client, const char *reason)
     }
 }
 
+/* Reads exactly n bytes; false at the end or on an error. */
+static int ReadFully(int fd, unsigned char *buf, size_t n)
+{
+    while (n > 0) {
+	ssize_t got = read(fd, buf, n);
+	if (got <= 0) {
+	    return 0;
+	}
+	buf += got;
+	n -= (size_t)got;
+    }
+    return 1;
+}
+
+static int WriteFully(int fd, const unsigned char *buf, size_t n)
+{
+    while (n > 0) {
+	ssize_t put = write(fd, buf, n);
+	if (put <= 0) {
+	    return 0;
+	}
+	buf += put;
+	n -= (size_t)put;
+    }
+    return 1;
+}
+
+/* Connects to the server DISPLAY names (":N" or ":N.S", local socket). */
+static int ConnectToServer(void)
+{
+    const char *name = getenv("DISPLAY");
+    if (name == NULL || name[0] != ':') {
+	return -1;
+    }
+    struct sockaddr_un addr = {.sun_family = AF_UNIX};
+    snprintf(addr.sun_path, sizeof addr.sun_path, "/tmp/.X11-unix/X%d", atoi(name + 1));
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (fd >= 0 && connect(fd, (struct sockaddr *)&addr, sizeof addr) != 0) {
+	close(fd);
+	fd = -1;
+    }
+    return fd;
+}
+
+static unsigned Get16(const unsigned char *p, int big)
+{
+    return big ? (unsigned)(p[0] << 8 | p[1]) : (unsigned)(p[1] << 8 | p[0]);
+}
+
+static void Put16(unsigned char *p, unsigned v, int big)
+{
+    p[big ? 0 : 1] = (unsigned char)(v >> 8);
+    p[big ? 1 : 0] = (unsigned char)(v & 0xff);
+}
+
+/*
+ * Passes the setup answer on with the vendor replaced: the answer's length
+ * (header bytes 6-7, in units of 4) and the vendor's (bytes 24-25) change
+ * with it, the rest follows the padded vendor unchanged.
+ */
+static int PassSetupAnswer(int server, int client, int big, const char *vendor, size_t n)
+{
+    unsigned char head[8];
+    if (!ReadFully(server, head, 8)) {
+	return 0;
+    }
+    size_t length = (size_t)Get16(head + 6, big) * 4;
+    unsigned char *body = malloc(length + 8 + n + 4);
+    if (body == NULL || !ReadFully(server, body + 8, length)) {
+	free(body);
+	return 0;
+    }
+    memcpy(body, head, 8);
+    size_t total = 8 + length;
+    if (head[0] == 1 && length >= 32) {
+	size_t old = Get16(body + 24, big), oldPadded = (old + 3) & ~(size_t)3;
+	size_t padded = (n + 3) & ~(size_t)3;
+	size_t rest = 8 + 32 + oldPadded;
+	if (rest <= total) {
+	    memmove(body + 8 + 32 + padded, body + rest, total - rest);
+	    memset(body + 8 + 32, 0, padded);
+	    memcpy(body + 8 + 32, vendor, n);
+	    total = total - oldPadded + padded;
+	    Put16(body + 24, (unsigned)n, big);
+	    Put16(body + 6, (unsigned)((total - 8) / 4), big);
+	}
+    }
+    int ok = WriteFully(client, body, total);
+    free(body);
+    return ok;
+}
+
+/* Relays one client to the server, its setup answer bearing the vendor. */
+static void Relay(int client, const char *vendor, size_t n)
+{
+    int server = ConnectToServer();
+    unsigned char prefix[12];
+    if (server < 0 || !ReadFully(client, prefix, sizeof prefix)) {
+	return;
+    }
+    int big = prefix[0] == 'B';
+    size_t auth = ((Get16(prefix + 6, big) + 3) & ~3u) + ((Get16(prefix + 8, big) + 3) & ~3u);
+    unsigned char *rest = malloc(auth + 1);
+    int ok = rest != NULL && ReadFully(client, rest, auth) && WriteFully(server, prefix, 12)
+	    && WriteFully(server, rest, auth) && PassSetupAnswer(server, client, big, vendor, n);
+    free(rest);
+    struct pollfd fds[2] = {{.fd = client, .events = POLLIN}, {.fd = server, .events = POLLIN}};
+    unsigned char buf[65536];
+    while (ok && poll(fds, 2, -1) > 0) {
+	for (int i = 0; i < 2 && ok; i++) {
+	    if (fds[i].revents) {
+		ssize_t got = read(fds[i].fd, buf, sizeof buf);
+		ok = got > 0 && WriteFully(fds[1 - i].fd, buf, (size_t)got);
+	    }
+	}
+    }
+}
+
+/* TEXT with its \xHH escapes made bytes, in place; returns its length. */
+static size_t Unescape(char *text)
+{
+    size_t n = 0;
+    for (char *p = text; *p; n++) {
+	if (p[0] == '\\' && p[1] == 'x' && isxdigit((unsigned char)p[2])
+		&& isxdigit((unsigned char)p[3])) {
+	    char hex[3] = {p[2], p[3], 0};
+	    text[n] = (char)strtol(hex, NULL, 16);
+	    p += 4;
+	} else {
+	    text[n] = *p++;
+	}
+    }
+    return n;
+}
+
 static void Stop(int sig)
 {
     (void)sig;
@@ -88,7 +228,14 @@ static void Stop(int sig)
 int main(int argc, char **argv)
 {
     const char *reason = argc == 3 && strcmp(argv[1], "refuse") == 0 ? argv[2] : NULL;
+    char *vendor = argc == 3 && strcmp(argv[1], "vendor") == 0 ? argv[2] : NULL;
+    size_t vendorLength = vendor ? Unescape(vendor) : 0;
+    if (vendorLength > 255) {
+	fprintf(stderr, "xstandin: the vendor is longer than 255 bytes\n");
+	return 1;
+    }
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGCHLD, SIG_IGN);			  /* relaying children need no wait */
     struct sigaction stop = {.sa_handler = Stop}; /* no SA_RESTART: poll returns */
     sigaction(SIGTERM, &stop, NULL);
     sigaction(SIGINT, &stop, NULL);
@@ -123,6 +270,13 @@ int main(int argc, char **argv)
 	    int client = accept(listener, NULL, NULL);
 	    if (client >= 0 && reason != NULL) {
 		Refuse(client, reason);
+		close(client);
+	    } else if (client >= 0 && vendor != NULL) {
+		if (fork() == 0) {
+		    close(listener);
+		    Relay(client, vendor, vendorLength);
+		    _exit(0);
+		}
 		close(client);
 	    }
 	}
