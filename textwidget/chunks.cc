@@ -56,6 +56,14 @@ struct BaseCharInfo {
     Tcl_Size strongScanned; /* bytes of the run searched for it so far */
     int strongRtl;	    /* whether that letter is right to left */
     /*
+     * A run opened with a prefix by a walk from byte walkByte of walkLine
+     * (else null): where the run starts in the line is found when asked
+     * (ResolveRunStart), and then how far right of it the base chunk lies.
+     */
+    const ZqTextLine *walkLine;
+    Tcl_Size walkByte;
+    long long startBefore;
+    /*
      * Its text comes from lines with no right-to-left letter and no
      * direction control, resolved left to right: none of it may be drawn
      * out of logical order, whatever part of it is asked about.
@@ -77,6 +85,10 @@ thread_local ZqTextDispChunk *currentBase = nullptr;
 
 /* Text of the line before the next run's first chunk, to open that run with. */
 thread_local std::string_view runPrefix;
+
+/* The line and the byte of it that the run opening with runPrefix starts a walk at. */
+thread_local const ZqTextLine *runWalkLine = nullptr;
+thread_local Tcl_Size runWalkByte = 0;
 
 /* Text of the line after the next chunk's bytes, its context while it is laid out. */
 thread_local std::string_view chunkLookahead;
@@ -212,9 +224,11 @@ Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr)
     return ci == nullptr ? 0 : ci->baseOffset;
 }
 
-void ZqTextPrimeRun(std::string_view prefix)
+void ZqTextPrimeRun(std::string_view prefix, const ZqTextLine *linePtr, Tcl_Size byte)
 {
     runPrefix = prefix;
+    runWalkLine = linePtr;
+    runWalkByte = byte;
 }
 
 void ZqTextPrimeLookahead(std::string_view after)
@@ -624,15 +638,20 @@ static Tcl_Size FirstStrongIn(const char *p, Tcl_Size n, int *rtlPtr)
     return -1;
 }
 
-/* The byte of the line's first letter with a strong direction at or after from, as FirstStrongIn. */
-static Tcl_Size LineFirstStrongFrom(const ZqTextLine *linePtr, Tcl_Size from, int *rtlPtr)
+/*
+ * The byte of the line's first letter with a strong direction at or after
+ * from (and before to), as FirstStrongIn.
+ */
+static Tcl_Size LineFirstStrongFrom(const ZqTextLine *linePtr, Tcl_Size from, int *rtlPtr,
+	Tcl_Size to = TCL_SIZE_MAX)
 {
     Tcl_Size segStart = 0;
-    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr;
+    for (const ZqTextSegment *segPtr = linePtr->segPtr; segPtr != nullptr && segStart < to;
 	    segPtr = segPtr->nextPtr) {
 	Tcl_Size skip = std::max<Tcl_Size>(0, from - segStart);
-	if (segPtr->typePtr == &zqTextCharType && skip < segPtr->size) {
-	    Tcl_Size at = FirstStrongIn(ZqSegChars(segPtr) + skip, segPtr->size - skip, rtlPtr);
+	Tcl_Size size = std::min(segPtr->size, to - segStart);
+	if (segPtr->typePtr == &zqTextCharType && skip < size) {
+	    Tcl_Size at = FirstStrongIn(ZqSegChars(segPtr) + skip, size - skip, rtlPtr);
 	    if (at >= 0) {
 		return segStart + skip + at;
 	    }
@@ -789,7 +808,12 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
 	currentBase = chunkPtr;
 	Tcl_DStringAppend(&bci->baseChars, runPrefix.data(),
 		static_cast<Tcl_Size>(runPrefix.size()));
+	if (!runPrefix.empty()) {
+	    bci->walkLine = runWalkLine;
+	    bci->walkByte = runWalkByte;
+	}
 	runPrefix = {};
+	runWalkLine = nullptr;
     }
     chunkPtr->clientData = ci;
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
@@ -2465,6 +2489,33 @@ bool VisualByteBox(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, Tcl_Size char
 }
 
 /*
+ * For a run that a walk opened inside it (textPtr's layout): finds once
+ * where the run starts in its line, so that its left and its first letter
+ * with a strong direction are those of the run laid out from its start,
+ * whichever place the walk started at. Left as it is when not found.
+ */
+void ResolveRunStart(ZqText *textPtr, const ZqTextDispChunk *baseChunkPtr)
+{
+    BaseCharInfo *bci = BaseInfo(baseChunkPtr);
+    const ZqTextLine *linePtr = bci->walkLine;
+    bci->walkLine = nullptr;
+    Tcl_Size start;
+    int x;
+    if (linePtr == nullptr || textPtr == nullptr
+	    || !ZqTextWideRunStart(textPtr, linePtr, bci->walkByte, &start, &x)) {
+	return;
+    }
+    bci->startBefore = static_cast<long long>(baseChunkPtr->x) - x;
+    Tcl_Size stringStart = bci->walkByte - bci->ci.baseOffset;
+    int rtl;
+    if (start < stringStart && LineFirstStrongFrom(linePtr, start, &rtl, stringStart) >= 0) {
+	/* A letter before the run's string: before every byte of it. */
+	bci->strongAt = 1;
+	bci->strongRtl = rtl;
+    }
+}
+
+/*
  * Whether the run's bytes before end read right to left, as the flag of a
  * chunk holding all of them would: by their first letter with a strong
  * direction. The run is searched for it once.
@@ -2488,18 +2539,52 @@ bool RunRightToLeftBefore(const CharInfo *ci, Tcl_Size end)
 }
 
 /*
+ * The layout x where the chunk's run starts in its line, whichever chunk a
+ * layout in part opened it with.
+ */
+long long RunLeft(const CharInfo *ci)
+{
+    /* ResolveRunStart ran. */
+    return static_cast<long long>(ci->baseChunkPtr->x) - BaseInfo(ci->baseChunkPtr)->startBefore;
+}
+
+/*
+ * The box of the tab at byte that ends the chunk and its run: where the
+ * text before it ends when the run reads left to right; else the room the
+ * tab takes right of the run's left (as the run's text, read right to left,
+ * ends at its left): the same wherever marks and layouts in part cut the
+ * run into chunks.
+ */
+void TabBox(ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size byte, int *xPtr,
+	int *widthPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    ResolveRunStart(textPtr, ci->baseChunkPtr);
+    int startX;
+    MeasureCharRun(chunkPtr, 0, byte, chunkPtr->x, -1, &startX);
+    *widthPtr = 1;
+    if (!RunRightToLeftBefore(ci, ci->baseOffset + byte)) {
+	*xPtr = startX;
+	return;
+    }
+    long long room = static_cast<long long>(chunkPtr->x) + chunkPtr->width - startX;
+    *xPtr = ZqClampToInt(RunLeft(ci) + room);
+}
+
+/*
  * The box of the chunk's bytes at or past the drawn ones (its newline):
  * where the run ends in the direction its text reads, the same wherever
  * marks and tags cut the run into chunks.
  */
-void PastDrawnBox(const ZqTextDispChunk *chunkPtr, int *xPtr, int *widthPtr)
+void PastDrawnBox(ZqText *textPtr, const ZqTextDispChunk *chunkPtr, int *xPtr, int *widthPtr)
 {
     const CharInfo *ci = Info(chunkPtr);
+    ResolveRunStart(textPtr, ci->baseChunkPtr);
     Tcl_Size runDrawn = ci->baseOffset + ci->numBytes;
     int endX;
     MeasureCharRun(chunkPtr, 0, ci->numBytes, chunkPtr->x, -1, &endX);
     if (RunRightToLeftBefore(ci, runDrawn)) {
-	*xPtr = ci->baseChunkPtr->x;
+	*xPtr = ZqClampToInt(RunLeft(ci));
 	*widthPtr = 0;
     } else {
 	*xPtr = endX;
@@ -2510,7 +2595,7 @@ void PastDrawnBox(const ZqTextDispChunk *chunkPtr, int *xPtr, int *widthPtr)
     }
 }
 
-void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y, int,
+void CharChunkByteBox(ZqText *textPtr, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y, int,
 	int baseline, int *xPtr, int *yPtr, int *widthPtr, int *heightPtr)
 {
     CharInfo *ci = Info(chunkPtr);
@@ -2532,8 +2617,13 @@ void CharChunkByteBox(ZqText *, ZqTextDispChunk *chunkPtr, Tcl_Size byte, int y,
     if (byte < drawn && VisualByteBox(chunkPtr, byte, charEnd, xPtr, widthPtr)) {
 	return;
     }
+    if (byte == drawn - 1 && ci->baseChunkPtr != nullptr && ci->chars != nullptr
+	    && ci->chars[byte] == '\t') {
+	TabBox(textPtr, chunkPtr, byte, xPtr, widthPtr);
+	return;
+    }
     if (byte >= drawn && ci != nullptr && ci->baseChunkPtr != nullptr) {
-	PastDrawnBox(chunkPtr, xPtr, widthPtr);
+	PastDrawnBox(textPtr, chunkPtr, xPtr, widthPtr);
 	return;
     }
     int startX;

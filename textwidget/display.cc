@@ -1719,7 +1719,7 @@ static void WalkFromPoint(LineLayout &lay, const ZqTextWideLine *cache,
     if (point.byte > point.runStart) {
 	prefix = RunPrefix(lay.dlPtr->index, point.byte);
     }
-    ZqTextPrimeRun(prefix);
+    ZqTextPrimeRun(prefix, lay.dlPtr->index.linePtr, point.byte);
     StartWalkAt(lay, point.byte);
     WalkChunks(lay);
     ZqTextPrimeRun({});

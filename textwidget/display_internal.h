@@ -286,6 +286,13 @@ constexpr Tcl_Size kZqTextPrimeBytes = 4352;
 ZqTextWideLine *ZqTextWideLineFor(ZqText *textPtr, const ZqTextLine *linePtr);
 /* An empty record of the line, valid now. */
 ZqTextWideLine *ZqTextWideLineReset(ZqText *textPtr, ZqTextLine *linePtr);
+/*
+ * Where the run of the character at byte of the remembered line starts:
+ * its byte and layout x, from the place that opens it; false when the
+ * widget does not remember the line or no place tells.
+ */
+bool ZqTextWideRunStart(ZqText *textPtr, const ZqTextLine *linePtr, Tcl_Size byte,
+	Tcl_Size *startPtr, int *xPtr);
 
 /* ---- redisplay.cc ---- */
 
@@ -374,8 +381,11 @@ Tcl_Size ZqTextChunkRunBytesBefore(const ZqTextDispChunk *chunkPtr);
  * chunk holds: the text before a walk that starts inside a long run, so
  * that its chunks are measured and drawn against the same text as when
  * the run is laid out from its start. The run copies them when it opens.
+ * The walk starts at byte of the line: where the run starts in the line
+ * is found from there (ZqTextWideRunStart) when asked.
  */
-void ZqTextPrimeRun(std::string_view prefix);
+void ZqTextPrimeRun(std::string_view prefix, const ZqTextLine *linePtr = nullptr,
+	Tcl_Size byte = 0);
 
 /*
  * The next character chunk laid out on this thread measures its last

@@ -69,6 +69,35 @@ ZqTextWideLine *ZqTextWideLineFor(ZqText *textPtr, const ZqTextLine *linePtr)
     return Valid(textPtr, cache, linePtr) ? cache : nullptr;
 }
 
+bool ZqTextWideRunStart(ZqText *textPtr, const ZqTextLine *linePtr, Tcl_Size byte,
+	Tcl_Size *startPtr, int *xPtr)
+{
+    const ZqTextWideLine *cache = ZqTextWideLineFor(textPtr, linePtr);
+    if (cache == nullptr) {
+	return false;
+    }
+    /*
+     * A place opens every run but one that starts right after a tab, and the
+     * tab state tells the tabs apart: the last place at or before byte that
+     * opens a run, with no tab between them, opens the run of byte.
+     */
+    std::size_t i = FirstPointAfter(cache, byte);
+    if (i == 0) {
+	return false;
+    }
+    Tcl_Size tabIndex = cache->points[i - 1].tabIndex;
+    while (i > 0 && cache->points[i - 1].tabIndex == tabIndex) {
+	const ZqTextWidePoint &point = cache->points[--i];
+	if (point.runOpens) {
+	    bool moved = cache->shiftFrom >= 0 && static_cast<Tcl_Size>(i) >= cache->shiftFrom;
+	    *startPtr = point.byte;
+	    *xPtr = point.x;
+	    return !moved;
+	}
+    }
+    return false;
+}
+
 ZqTextWideLine *ZqTextWideLineReset(ZqText *textPtr, ZqTextLine *linePtr)
 {
     ZqTextWideLine *&cache = textPtr->dInfoPtr->wideLine;
