@@ -28,6 +28,8 @@
 
 namespace {
 
+struct VisualMemo;
+
 /* The client data of a character chunk. */
 struct CharInfo {
     ZqTextDispChunk *baseChunkPtr; /* first chunk of the run, or null */
@@ -35,7 +37,30 @@ struct CharInfo {
     Tcl_Size numBytes;		   /* bytes to draw (no final newline) */
     int rtl;			   /* right-to-left */
     const char *chars;		   /* into the run string once complete */
+    VisualMemo *visual;		   /* where its clusters are drawn (VisualClusters), or null */
 };
+
+/*
+ * Where the clusters of a chunk of a complete run are drawn, as
+ * VisualClusters found them, their x less the chunk's x (tabs settled later
+ * move the chunk and its letters together): they depend only on the run's
+ * string, which stays while its generation does.
+ */
+struct VisualMemo {
+    unsigned generation;
+    bool clustersKnown, visual;
+    std::vector<ZqCharCluster> clusters;
+    bool spansKnown, spansVisual;
+    std::vector<ZqTextSpan> spans; /* VisualSpans */
+    bool cellsSpanKnown, inCells;
+    long long lo, hi; /* CellsSpan */
+};
+
+void ForgetVisual(CharInfo *ci)
+{
+    delete ci->visual;
+    ci->visual = nullptr;
+}
 
 struct CutMemo;
 
@@ -69,6 +94,16 @@ struct BaseCharInfo {
      * out of logical order, whatever part of it is asked about.
      */
     bool inOrder;
+    /* Grows whenever a chunk joins the run (its string grows) or leaves it. */
+    unsigned generation;
+    /*
+     * The string's first newline (its length when none) as found when the
+     * string had lineLength - 1 bytes in this generation (0: not found):
+     * within a generation the string only grows or is cut back, never
+     * taking other bytes at the same length.
+     */
+    unsigned lineGeneration;
+    Tcl_Size lineLength, lineEnd;
 };
 
 void DeleteCutMemo(CutMemo *memo);
@@ -817,6 +852,7 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
     }
     chunkPtr->clientData = ci;
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    bci->generation++;
     Tcl_DString *run = &bci->baseChars;
     Tcl_DStringSetLength(run, Tcl_DStringLength(run) - bci->tail);
     bci->tail = 0;
@@ -855,7 +891,9 @@ static void LeaveRun(ZqTextDispChunk *chunkPtr)
     } else {
 	Tcl_DStringSetLength(&BaseInfo(ci->baseChunkPtr)->baseChars, ci->baseOffset);
 	BaseInfo(ci->baseChunkPtr)->tail = 0;
+	BaseInfo(ci->baseChunkPtr)->generation++;
     }
+    ForgetVisual(ci);
     Tcl_Free(ci);
     chunkPtr->clientData = nullptr;
 }
@@ -1261,15 +1299,20 @@ bool RunTextOf(const ZqTextDispChunk *chunkPtr, RunText *runPtr)
 	return false;
     }
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
-    const void *newline = std::memchr(runPtr->string, '\n', static_cast<size_t>(runPtr->length));
-    if (newline != nullptr) {
-	runPtr->length = static_cast<const char *>(newline) - runPtr->string;
+    Tcl_Size length = runPtr->length;
+    if (bci->lineGeneration != bci->generation || bci->lineLength != length + 1) {
+	const void *newline = std::memchr(runPtr->string, '\n', static_cast<size_t>(length));
+	bci->lineEnd = newline != nullptr ? static_cast<const char *>(newline) - runPtr->string : length;
+	bci->lineGeneration = bci->generation;
+	bci->lineLength = length + 1;
     }
+    runPtr->length = bci->lineEnd;
+    bool newline = bci->lineEnd < length;
     runPtr->dir = bci->base == ZqBidiBase::RightToLeft ? 1 : 0;
     runPtr->inCells = bci->inCells;
     runPtr->margin = bci->inCells ? kCellMargin : kContextMargin;
     runPtr->openStart = bci->inCells && bci->openStart;
-    runPtr->openEnd = bci->inCells && bci->openEnd && newline == nullptr;
+    runPtr->openEnd = bci->inCells && bci->openEnd && !newline;
     runPtr->unresolvedPtr = &bci->unresolved;
     runPtr->memoPtr = &bci->cutMemo;
     return true;
@@ -1411,7 +1454,7 @@ uint64_t CutKey(const RunText &run, Tcl_Size p)
  * rather than the keys being forgotten: walks over a run ask near where
  * they asked before.
  */
-constexpr Tcl_Size kKeyGap = 4096;
+constexpr Tcl_Size kKeyGap = 256;
 
 /*
  * The keys of the run string's bytes [lo, hi) (within its length), kept
@@ -1476,14 +1519,18 @@ void FindCuts(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Si
     }
 }
 
-/* Makes the run's memo of cuts cover [from, to), decided positions all. */
+/*
+ * Makes the run's memo of cuts cover [from, to), decided positions all
+ * (and those of a gap of up to kKeyGap bytes between them and the memo,
+ * which lie between decided ones).
+ */
 CutMemo &MemoCovering(const RunText &run, Tcl_Size from, Tcl_Size to)
 {
     CutMemo *&memo = *run.memoPtr;
     if (memo == nullptr) {
 	memo = new CutMemo;
     }
-    if (memo->to <= memo->from || to < memo->from || from > memo->to) {
+    if (memo->to <= memo->from || to < memo->from - kKeyGap || from > memo->to + kKeyGap) {
 	memo->cuts.clear();
 	FindCuts(run, from, to, memo->cuts);
 	memo->from = from;
@@ -1510,6 +1557,19 @@ CutMemo &MemoCovering(const RunText &run, Tcl_Size from, Tcl_Size to)
  * string). Cuts are remembered with the run, but for those near its
  * string's end, which the next chunk's text may decide otherwise.
  */
+/* Whether every position of [from, to) of the run string is decided, as CutsIn says. */
+bool SpanDecided(const RunText &run, Tcl_Size from, Tcl_Size to)
+{
+    from = std::max<Tcl_Size>(from, 0);
+    to = std::min(to, run.length);
+    if (from >= to) {
+	return true;
+    }
+    Tcl_Size low = run.openStart ? kCutContext : 0;
+    Tcl_Size high = run.openEnd ? run.length - kCutContext + 1 : run.length;
+    return from >= low && to <= high;
+}
+
 bool CutsIn(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size> &cuts)
 {
     cuts.clear();
@@ -1670,6 +1730,9 @@ Tcl_Size EdgeCutIn(const RunText &run, Tcl_Size from, Tcl_Size to, bool last, bo
     return cut;
 }
 
+/* The span a cell's edge is looked for in at a time, before looking further. */
+constexpr Tcl_Size kEdgeStep = 2 * kCutReach;
+
 /* The cell that starts at start (a cut): up to the next cut. */
 Cell CellFrom(const RunText &run, Tcl_Size start)
 {
@@ -1677,9 +1740,17 @@ Cell CellFrom(const RunText &run, Tcl_Size start)
     Cell cell;
     cell.start = start;
     Tcl_Size limit = start + kCellMax + 1;
-    /* Most cells are short: look near first. */
-    bool decided;
-    Tcl_Size next = EdgeCutIn(run, start + 1, std::min(limit, start + 4 * kCutReach), false, &decided);
+    /*
+     * Most cells are short: look near first, in steps, so that the text an
+     * answer kept for later layouts depends on is short.
+     */
+    Tcl_Size near = std::min(limit, start + 4 * kCutReach);
+    bool decided = SpanDecided(run, start + 1, near);
+    Tcl_Size next = -1;
+    for (Tcl_Size a = start + 1; a < near && next < 0; a += kEdgeStep) {
+	bool stepDecided;
+	next = EdgeCutIn(run, a, std::min(near, a + kEdgeStep), false, &stepDecided);
+    }
     if (next < 0) {
 	decided = CutsIn(run, start + 1, limit, cuts);
 	next = cuts.empty() ? -1 : cuts.front();
@@ -1706,8 +1777,12 @@ Cell CellHolding(const RunText &run, Tcl_Size pos)
     thread_local std::vector<Tcl_Size> cuts;
     pos = std::clamp<Tcl_Size>(pos, 0, std::max<Tcl_Size>(0, run.length - 1));
     Tcl_Size from = pos - kCellMax;
-    bool decided;
-    Tcl_Size start = EdgeCutIn(run, pos - 4 * kCutReach, pos + 1, true, &decided);
+    bool decided = SpanDecided(run, pos - 4 * kCutReach, pos + 1);
+    Tcl_Size start = -1;
+    for (Tcl_Size b = pos + 1; b > pos - 4 * kCutReach && start < 0; b -= kEdgeStep) {
+	bool stepDecided;
+	start = EdgeCutIn(run, std::max(pos - 4 * kCutReach, b - kEdgeStep), b, true, &stepDecided);
+    }
     if (start < 0) {
 	decided = CutsIn(run, from, pos + 1, cuts);
 	start = cuts.empty() ? -1 : cuts.back();
@@ -2139,16 +2214,33 @@ bool InVisualOrder(const ZqTextDispChunk *chunkPtr)
 }
 
 /*
+ * What the chunk's memo keeps, when its run is complete (null before): all
+ * of it forgotten when the run changed since.
+ */
+VisualMemo *KeptVisual(const ZqTextDispChunk *chunkPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    if (ci == nullptr || ci->chars == nullptr || ci->baseChunkPtr == nullptr) {
+	return nullptr;
+    }
+    unsigned generation = BaseInfo(ci->baseChunkPtr)->generation;
+    VisualMemo *memo = ci->visual;
+    if (memo == nullptr) {
+	memo = ci->visual = new VisualMemo{};
+    } else if (memo->generation != generation) {
+	*memo = VisualMemo{};
+    }
+    memo->generation = generation;
+    return memo;
+}
+
+/*
  * The clusters of the chunk's drawn bytes where drawing puts them: byte
  * offsets in the chunk and layout x. False (and nothing) when the run's
  * drawing keeps logical order, so that plain measuring places it.
  */
-bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> &clusters)
+bool FindVisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> &clusters)
 {
-    clusters.clear();
-    if (!ZqTextIsCharChunk(chunkPtr)) {
-	return false;
-    }
     if (!InVisualOrder(chunkPtr)) {
 	return false;
     }
@@ -2171,10 +2263,40 @@ bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> 
 }
 
 /*
+ * The clusters of the chunk's drawn bytes where drawing puts them
+ * (FindVisualClusters), found once for a chunk of a complete run.
+ */
+bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> &clusters)
+{
+    clusters.clear();
+    if (!ZqTextIsCharChunk(chunkPtr)) {
+	return false;
+    }
+    VisualMemo *memo = KeptVisual(chunkPtr);
+    if (memo == nullptr) {
+	return FindVisualClusters(chunkPtr, clusters);
+    }
+    if (!memo->clustersKnown) {
+	memo->clustersKnown = true;
+	memo->visual = FindVisualClusters(chunkPtr, memo->clusters);
+	for (ZqCharCluster &c : memo->clusters) {
+	    c.left = ZqClampToInt(static_cast<long long>(c.left) - chunkPtr->x);
+	    c.right = ZqClampToInt(static_cast<long long>(c.right) - chunkPtr->x);
+	}
+    }
+    clusters = memo->clusters;
+    for (ZqCharCluster &c : clusters) {
+	c.left = ZqClampToInt(static_cast<long long>(c.left) + chunkPtr->x);
+	c.right = ZqClampToInt(static_cast<long long>(c.right) + chunkPtr->x);
+    }
+    return memo->visual;
+}
+
+/*
  * The layout x ranges the chunk's drawn characters cover, left to right,
  * when its run is drawn in visual order; false for logical order.
  */
-bool VisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
+bool FindVisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
 {
     thread_local std::vector<ZqCharCluster> clusters;
     if (!VisualClusters(chunkPtr, clusters)) {
@@ -2191,6 +2313,28 @@ bool VisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans
 	}
     }
     return true;
+}
+
+/* VisualSpans, found once for a chunk of a complete run. */
+bool VisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans)
+{
+    VisualMemo *memo = ZqTextIsCharChunk(chunkPtr) ? KeptVisual(chunkPtr) : nullptr;
+    if (memo == nullptr) {
+	return FindVisualSpans(chunkPtr, spans);
+    }
+    if (!memo->spansKnown) {
+	memo->spansKnown = true;
+	memo->spansVisual = FindVisualSpans(chunkPtr, memo->spans);
+	for (ZqTextSpan &span : memo->spans) {
+	    span.left = ZqClampToInt(static_cast<long long>(span.left) - chunkPtr->x);
+	    span.right = ZqClampToInt(static_cast<long long>(span.right) - chunkPtr->x);
+	}
+    }
+    for (const ZqTextSpan &span : memo->spans) {
+	spans.push_back({ZqClampToInt(static_cast<long long>(span.left) + chunkPtr->x),
+		ZqClampToInt(static_cast<long long>(span.right) + chunkPtr->x)});
+    }
+    return memo->spansVisual;
 }
 
 /* An underline of the font's offset and thickness under width pixels from x. */
@@ -2255,7 +2399,7 @@ bool DrawVisualLines(const ZqTextDispChunk *chunkPtr, int x, int baseY, Display 
  * bytes, which their letters fill, and a line space either side for ink
  * that reaches past a letter's advance. False for other chunks.
  */
-bool CellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long *hiPtr)
+bool FindCellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long *hiPtr)
 {
     RunText run;
     Tcl_Size count = DrawnCount(chunkPtr);
@@ -2274,6 +2418,24 @@ bool CellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long *hiP
     *hiPtr = static_cast<long long>(chunkPtr->x) + chunkPtr->width + slack
 	    + CellWidth(run, font, b, end, b.end);
     return true;
+}
+
+/* CellsSpan, found once for a chunk of a complete run. */
+bool CellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long *hiPtr)
+{
+    VisualMemo *memo = KeptVisual(chunkPtr);
+    if (memo == nullptr) {
+	return FindCellsSpan(chunkPtr, loPtr, hiPtr);
+    }
+    if (!memo->cellsSpanKnown) {
+	memo->cellsSpanKnown = true;
+	memo->inCells = FindCellsSpan(chunkPtr, &memo->lo, &memo->hi);
+	memo->lo -= chunkPtr->x;
+	memo->hi -= chunkPtr->x;
+    }
+    *loPtr = memo->lo + chunkPtr->x;
+    *hiPtr = memo->hi + chunkPtr->x;
+    return memo->inCells;
 }
 
 /*
@@ -2420,8 +2582,10 @@ void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
 	}
 	bci->tail = 0;
 	bci->width = -1;
+	bci->generation++;
 	currentBase = ci->baseChunkPtr;
     }
+    ForgetVisual(ci);
     Tcl_Free(ci);
     chunkPtr->clientData = nullptr;
 }
