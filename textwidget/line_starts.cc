@@ -10,7 +10,9 @@
  *	measuring after an edit reaches a start of the tail, the record goes
  *	on with the tail as it is, not a copy of it: an edit, and the
  *	measuring after it, move or copy only the display lines laid out
- *	since the edit before, whatever the length of the line. The display
+ *	since the edit before, whatever the length of the line; the first
+ *	edit after the whole line was measured leaves the display lines
+ *	after it where they are, as the tail's back lines. The display
  *	lines laid out after one edit are kept through the next as well, so
  *	that measuring the line while it is typed into takes them instead of
  *	laying them out again. Beside them it remembers where display lines
@@ -28,53 +30,10 @@
 
 namespace {
 
-/*
- * Heights of consecutive display lines with their running sums, so that the
- * pixels and shown lines above any of them are read without adding up the
- * lines before it: above[i] sums heights 0 to i - 1, shown[i] and
- * shownLines[i] the positive ones among them and their count.
- */
-class HeightList {
-public:
-    size_t size() const { return heights_.size(); }
-    int operator[](size_t i) const { return heights_[i]; }
-    Tcl_WideInt PixelsAbove(size_t i) const { return above_[i]; }
-    Tcl_WideInt ShownAbove(size_t i) const { return shown_[i]; }
-    Tcl_Size ShownLinesAbove(size_t i) const { return shownLines_[i]; }
-    void Push(int height)
-    {
-	heights_.push_back(height);
-	above_.push_back(above_.back() + height);
-	shown_.push_back(shown_.back() + std::max(height, 0));
-	shownLines_.push_back(shownLines_.back() + (height > 0));
-    }
-    /* Keeps the first count heights, padding with zero heights when there are fewer. */
-    void Resize(size_t count)
-    {
-	if (count > heights_.size()) {
-	    while (heights_.size() < count) {
-		Push(0);
-	    }
-	    return;
-	}
-	heights_.resize(count);
-	above_.resize(count + 1);
-	shown_.resize(count + 1);
-	shownLines_.resize(count + 1);
-    }
-    void Clear() { Resize(0); }
-
-private:
-    std::vector<int> heights_;
-    std::vector<Tcl_WideInt> above_{0};
-    std::vector<Tcl_WideInt> shown_{0};
-    std::vector<Tcl_Size> shownLines_{0};
-};
-
 /* Consecutive display lines: where each starts and how tall it is. */
 struct Lines {
     std::vector<Tcl_Size> starts;
-    HeightList heights;
+    std::vector<int> heights;
 };
 
 /*
@@ -121,28 +80,233 @@ struct TailView {
 };
 
 /*
+ * The record's own display lines and, after them in the same entries, the
+ * lines an edit left in place at the back of the tail. Entries 0 to
+ * Starts() - 1 are own lines, each start from byte 0, the first Heights()
+ * of them with a height; entries backFirst_ to backEnd_ - 1 are the back
+ * lines, each starting backShift_ bytes after its stored start; those
+ * between are free. An edit after a complete measuring thus makes the own
+ * lines after it the tail's without moving them. The sums are running
+ * sums of the heights up to and including each entry: the own lines'
+ * count from entry 0, the back lines' are read as differences, so that
+ * entries written for own lines leave the back lines' sums as they are.
+ */
+class LineStore {
+public:
+    size_t Starts() const { return starts_; }
+    size_t Heights() const { return heights_; }
+    Tcl_Size Start(size_t i) const { return entries_[i].start; }
+    Tcl_Size LastStart() const { return entries_[starts_ - 1].start; }
+    int Height(size_t i) const { return entries_[i].height; }
+    /* The pixels, the pixels shown and the lines shown above own line i (i <= Heights()). */
+    Tcl_WideInt PixelsAbove(size_t i) const { return i > 0 ? entries_[i - 1].pixels : 0; }
+    Tcl_WideInt ShownAbove(size_t i) const { return i > 0 ? entries_[i - 1].shown : 0; }
+    Tcl_Size ShownLinesAbove(size_t i) const { return i > 0 ? entries_[i - 1].shownLines : 0; }
+    /* The number of own starts at or before the byte. */
+    size_t CountUpTo(Tcl_Size byte) const
+    {
+	auto end = entries_.begin() + static_cast<Tcl_Size>(starts_);
+	return std::upper_bound(entries_.begin(), end, byte, StartBelow) - entries_.begin();
+    }
+    /* The number of the first `count` own starts that lie before the byte. */
+    size_t CountBefore(Tcl_Size byte, size_t count) const
+    {
+	auto end = entries_.begin() + static_cast<Tcl_Size>(count);
+	return std::lower_bound(entries_.begin(), end, byte, BelowStart) - entries_.begin();
+    }
+    /* Adds an own start after the last one, making room before the back lines when they follow at once. */
+    void PushStart(Tcl_Size start)
+    {
+	if (BackSize() > 0 && starts_ == backFirst_) {
+	    MakeRoom(start);
+	}
+	if (starts_ == entries_.size()) {
+	    entries_.emplace_back();
+	}
+	entries_[starts_++].start = start;
+    }
+    void PopStart() { starts_--; }
+    /* Gives own line Heights() (one with a start) its height. */
+    void PushHeight(int height)
+    {
+	Entry &e = entries_[heights_];
+	const Entry *before = heights_ > 0 ? &entries_[heights_ - 1] : nullptr;
+	e.height = height;
+	e.pixels = (before ? before->pixels : 0) + height;
+	e.shown = (before ? before->shown : 0) + std::max(height, 0);
+	e.shownLines = (before ? before->shownLines : 0) + (height > 0);
+	heights_++;
+    }
+    /* Keeps the first count own heights, padding with zero heights up to the starts. */
+    void SetHeights(size_t count)
+    {
+	while (heights_ < count) {
+	    PushHeight(0);
+	}
+	heights_ = count;
+    }
+    /* Keeps the first count own starts (and no more heights). */
+    void SetStarts(size_t count)
+    {
+	starts_ = count;
+	heights_ = std::min(heights_, count);
+    }
+    /* Empties the own lines (and the back lines), keeping one start at byte 0 when asked. */
+    void Reset(bool keepFirst)
+    {
+	entries_.resize(keepFirst ? 1 : 0);
+	if (keepFirst) {
+	    entries_[0].start = 0;
+	}
+	starts_ = keepFirst ? 1 : 0;
+	heights_ = 0;
+	ClearBack();
+    }
+
+    /* --- The back lines -------------------------------------------------- */
+
+    size_t BackSize() const { return backEnd_ - backFirst_; }
+    Tcl_Size BackStart(size_t i) const { return Back(i).start + backShift_; }
+    int BackHeight(size_t i) const { return Back(i).height; }
+    /* The pixels, the pixels shown and the lines shown from back line i on (none from BackSize()). */
+    Tcl_WideInt BackPixelsFrom(size_t i) const
+    {
+	return i < BackSize() ? Last().pixels - Back(i).pixels + Back(i).height : 0;
+    }
+    Tcl_WideInt BackShownFrom(size_t i) const
+    {
+	return i < BackSize() ? Last().shown - Back(i).shown + std::max(Back(i).height, 0) : 0;
+    }
+    Tcl_Size BackShownLinesFrom(size_t i) const
+    {
+	return i < BackSize() ? Last().shownLines - Back(i).shownLines + (Back(i).height > 0) : 0;
+    }
+    /* The number of the back line that starts at the byte, or -1. */
+    Tcl_Size BackFind(Tcl_Size start) const
+    {
+	size_t at = BackCountBefore(start);
+	return at < BackSize() && BackStart(at) == start ? static_cast<Tcl_Size>(at) : -1;
+    }
+    /* The number of back lines that start before the byte, and at or before it. */
+    size_t BackCountBefore(Tcl_Size byte) const
+    {
+	auto from = entries_.begin() + static_cast<Tcl_Size>(backFirst_);
+	auto to = entries_.begin() + static_cast<Tcl_Size>(backEnd_);
+	return std::lower_bound(from, to, byte - backShift_, BelowStart) - from;
+    }
+    size_t BackCountUpTo(Tcl_Size byte) const
+    {
+	auto from = entries_.begin() + static_cast<Tcl_Size>(backFirst_);
+	auto to = entries_.begin() + static_cast<Tcl_Size>(backEnd_);
+	return std::upper_bound(from, to, byte - backShift_, StartBelow) - from;
+    }
+    /* Drops the first count back lines. */
+    void BackDrop(size_t count) { backFirst_ += std::min(count, BackSize()); }
+    void ShiftBack(Tcl_Size more) { backShift_ += more; }
+    void ClearBack()
+    {
+	backFirst_ = backEnd_ = 0;
+	backShift_ = 0;
+    }
+    /*
+     * Makes own lines first to end - 1 (each with a height, first > 0)
+     * the back lines, unmoved, and the own lines those before them.
+     */
+    void MakeBack(size_t first, size_t end)
+    {
+	backFirst_ = first;
+	backEnd_ = end;
+	backShift_ = 0;
+	SetStarts(first);
+    }
+
+private:
+    /* Plain data, so that room is made by moving bytes. */
+    struct Entry {
+	Tcl_Size start;
+	int height;
+	Tcl_WideInt pixels;
+	Tcl_WideInt shown;
+	Tcl_Size shownLines;
+    };
+    const Entry &Back(size_t i) const { return entries_[backFirst_ + i]; }
+    const Entry &Last() const { return entries_[backEnd_ - 1]; }
+    static bool StartBelow(Tcl_Size byte, const Entry &e) { return byte < e.start; }
+    static bool BelowStart(const Entry &e, Tcl_Size byte) { return e.start < byte; }
+    /*
+     * Frees the entry after the own lines, which the first back line holds:
+     * back lines that start before `start` are left behind by the own
+     * lines and dropped; when one that does not remains, the back lines
+     * move up by a quarter of their number (at least 64 entries), which
+     * later own lines fill before they move again.
+     */
+    void MakeRoom(Tcl_Size start)
+    {
+	BackDrop(BackCountBefore(start));
+	if (BackSize() == 0) {
+	    ClearBack();
+	    return;
+	}
+	size_t gap = std::max<size_t>(64, BackSize() / 4);
+	entries_.resize(std::max(entries_.size(), backEnd_ + gap));
+	auto from = entries_.begin() + static_cast<Tcl_Size>(backFirst_);
+	auto to = entries_.begin() + static_cast<Tcl_Size>(backEnd_);
+	std::move_backward(from, to, to + static_cast<Tcl_Size>(gap));
+	backFirst_ += gap;
+	backEnd_ += gap;
+    }
+
+    std::vector<Entry> entries_;
+    size_t starts_ = 0;
+    size_t heights_ = 0;
+    size_t backFirst_ = 0;
+    size_t backEnd_ = 0;
+    Tcl_Size backShift_ = 0;
+};
+
+/*
  * The display lines that end a logical line after those laid out since an
- * edit: line 0 is the first of them. They are held last line first, so
- * that a line is added before line 0 or dropped from there at the end of
- * the vectors, and each start less `shift`, so that an edit before all of
- * them moves them by changing shift alone. The sums run from the last
- * line: pixels_[j] adds the heights of the j-th line held and those
- * held before it (the lines after it in the logical line).
+ * edit: line 0 is the first of them. The front ones are held last line
+ * first, so that a line is added before line 0 or dropped from there at
+ * the end of the vectors, each start less `shift`, so that an edit before
+ * all of them moves them by changing shift alone; their sums run from the
+ * last of them: pixels_[j] adds the heights of the j-th line held and
+ * those held before it. The back lines of the store follow them.
  */
 class Tail {
 public:
-    bool Empty() const { return starts_.empty(); }
-    size_t Size() const { return starts_.size(); }
-    Tcl_Size Start(size_t i) const { return starts_[Held(i)] + shift_; }
-    int Height(size_t i) const { return heights_[Held(i)]; }
+    explicit Tail(LineStore &store)
+	: store_(store) {}
+    bool Empty() const { return Size() == 0; }
+    size_t Size() const { return Front() + store_.BackSize(); }
+    Tcl_Size Start(size_t i) const
+    {
+	return i < Front() ? starts_[Held(i)] + shift_ : store_.BackStart(i - Front());
+    }
+    int Height(size_t i) const
+    {
+	return i < Front() ? heights_[Held(i)] : store_.BackHeight(i - Front());
+    }
     /* The pixels, the pixels shown and the lines shown from line i on (none from Size()). */
-    Tcl_WideInt PixelsFrom(size_t i) const { return i < Size() ? pixels_[Held(i)] : 0; }
-    Tcl_WideInt ShownFrom(size_t i) const { return i < Size() ? shown_[Held(i)] : 0; }
-    Tcl_Size ShownLinesFrom(size_t i) const { return i < Size() ? shownLines_[Held(i)] : 0; }
+    Tcl_WideInt PixelsFrom(size_t i) const
+    {
+	return i < Front() ? pixels_[Held(i)] + store_.BackPixelsFrom(0)
+			   : store_.BackPixelsFrom(i - Front());
+    }
+    Tcl_WideInt ShownFrom(size_t i) const
+    {
+	return i < Front() ? shown_[Held(i)] + store_.BackShownFrom(0)
+			   : store_.BackShownFrom(i - Front());
+    }
+    Tcl_Size ShownLinesFrom(size_t i) const
+    {
+	return i < Front() ? shownLines_[Held(i)] + store_.BackShownLinesFrom(0)
+			   : store_.BackShownLinesFrom(i - Front());
+    }
     /* Adds a line before line 0. */
     void PushFront(Tcl_Size start, int height)
     {
-	bool first = Empty();
+	bool first = Front() == 0;
 	starts_.push_back(start - shift_);
 	heights_.push_back(height);
 	pixels_.push_back((first ? 0 : pixels_.back()) + height);
@@ -151,6 +315,10 @@ public:
     }
     void PopFront()
     {
+	if (Front() == 0) {
+	    store_.BackDrop(1);
+	    return;
+	}
 	starts_.pop_back();
 	heights_.pop_back();
 	pixels_.pop_back();
@@ -165,17 +333,24 @@ public:
 	shown_.clear();
 	shownLines_.clear();
 	shift_ = 0;
+	store_.ClearBack();
     }
     /* The number of the line that starts at the byte, or -1. */
     Tcl_Size Find(Tcl_Size start) const
     {
 	auto at = std::lower_bound(starts_.rbegin(), starts_.rend(), start - shift_);
-	return at == starts_.rend() || *at != start - shift_ ? -1 : at - starts_.rbegin();
+	if (at != starts_.rend()) {
+	    return *at != start - shift_ ? -1 : at - starts_.rbegin();
+	}
+	Tcl_Size back = store_.BackFind(start);
+	return back < 0 ? -1 : static_cast<Tcl_Size>(Front()) + back;
     }
     /* The number of lines that start at or before the byte. */
     size_t CountUpTo(Tcl_Size byte) const
     {
-	return std::upper_bound(starts_.rbegin(), starts_.rend(), byte - shift_) - starts_.rbegin();
+	size_t count = std::upper_bound(starts_.rbegin(), starts_.rend(), byte - shift_)
+		- starts_.rbegin();
+	return count < Front() ? count : count + store_.BackCountUpTo(byte);
     }
     /*
      * Keeps, moved by more, the lines that start at or after byte keepFrom
@@ -185,14 +360,20 @@ public:
     void KeepFrom(Tcl_Size keepFrom, Tcl_Size more)
     {
 	Tcl_Size lowest = std::max(keepFrom, 1 - more);
-	while (!Empty() && Start(0) < lowest) {
+	while (Front() > 0 && Start(0) < lowest) {
 	    PopFront();
 	}
+	if (Front() == 0) {
+	    store_.BackDrop(store_.BackCountBefore(lowest));
+	}
 	shift_ += more;
+	store_.ShiftBack(more);
     }
 
 private:
+    size_t Front() const { return starts_.size(); }
     size_t Held(size_t i) const { return starts_.size() - 1 - i; }
+    LineStore &store_;
     std::vector<Tcl_Size> starts_;
     std::vector<int> heights_;
     std::vector<Tcl_WideInt> pixels_;
@@ -205,10 +386,10 @@ private:
 
 /*
  * Offsets of consecutive display-line starts of one logical line, from
- * byte 0 on, and the heights of the display lines known so far: heights[i]
- * is the height of the line from starts[i] to starts[i + 1], or, when
- * reachesEnd is set, of the last line (from starts.back() to the end of
- * the logical line). The tail is what an edit left of a record that
+ * byte 0 on, and the heights of the display lines known so far (the own
+ * lines of `own`): own line i's height is that of the line from its start
+ * to the next one's, or, when reachesEnd is set, of the last line (from
+ * the last start to the end of the logical line). The tail is what an edit left of a record that
  * reached the end: display lines that start after the changed bytes, at
  * their new offsets, each as tall as before, the last ending the logical
  * line. Once measuring reached one of its starts, reachesEnd is set and
@@ -220,11 +401,10 @@ struct ZqTextLineStarts {
     ZqTextLine *linePtr = nullptr;
     Tcl_Size epoch = -1;
     ZqTextLine *heldLine = nullptr; /* set between the two halves of an edit */
-    std::vector<Tcl_Size> starts;
-    HeightList heights;
+    LineStore own;
     Tcl_Size longest = 0; /* the most bytes between two starts since the record began */
     bool reachesEnd = false;
-    Tail tail;
+    Tail tail{own};
     TailView laidOut; /* display lines laid out after an earlier edit, not reaching the end */
     /*
      * Display-line starts found in one later line of the group, in order:
@@ -239,7 +419,7 @@ namespace {
 
 bool Valid(const ZqText *textPtr, const ZqTextLineStarts *cache, const ZqTextLine *linePtr)
 {
-    return cache != nullptr && cache->linePtr == linePtr && !cache->starts.empty()
+    return cache != nullptr && cache->linePtr == linePtr && cache->own.Starts() > 0
 	    && cache->epoch == textPtr->sharedTextPtr->stateEpoch;
 }
 
@@ -252,8 +432,7 @@ void ForgetLater(ZqTextLineStarts *cache)
 /* Empties the record, byte 0 being the one start known. */
 void Restart(ZqTextLineStarts *cache)
 {
-    cache->starts.assign(1, 0);
-    cache->heights.Clear();
+    cache->own.Reset(true);
     cache->longest = 0;
     cache->reachesEnd = false;
     cache->tail.Clear();
@@ -277,24 +456,24 @@ size_t JoinedLines(const ZqTextLineStarts *cache)
 /* The number of starts known, and of heights known (a joined record's own lines all have one). */
 size_t StartCount(const ZqTextLineStarts *cache)
 {
-    return cache->starts.size() + JoinedLines(cache);
+    return cache->own.Starts() + JoinedLines(cache);
 }
 
 size_t HeightCount(const ZqTextLineStarts *cache)
 {
-    return cache->heights.size() + JoinedLines(cache);
+    return cache->own.Heights() + JoinedLines(cache);
 }
 
 Tcl_Size StartAt(const ZqTextLineStarts *cache, size_t i)
 {
-    size_t own = cache->starts.size();
-    return i < own ? cache->starts[i] : cache->tail.Start(i - own);
+    size_t own = cache->own.Starts();
+    return i < own ? cache->own.Start(i) : cache->tail.Start(i - own);
 }
 
 int HeightAt(const ZqTextLineStarts *cache, size_t i)
 {
-    size_t own = cache->heights.size();
-    return i < own ? cache->heights[i] : cache->tail.Height(i - own);
+    size_t own = cache->own.Heights();
+    return i < own ? cache->own.Height(i) : cache->tail.Height(i - own);
 }
 
 /*
@@ -302,38 +481,37 @@ int HeightAt(const ZqTextLineStarts *cache, size_t i)
  * from their sums, lines in the tail from the tail's sums from its start.
  */
 template <typename T>
-static T SumAbove(const ZqTextLineStarts *cache, size_t i, T (HeightList::*above)(size_t) const,
+static T SumAbove(const ZqTextLineStarts *cache, size_t i, T (LineStore::*above)(size_t) const,
 	T (Tail::*from)(size_t) const)
 {
-    size_t own = cache->heights.size();
+    size_t own = cache->own.Heights();
     if (i <= own) {
-	return (cache->heights.*above)(i);
+	return (cache->own.*above)(i);
     }
-    return (cache->heights.*above)(own) + (cache->tail.*from)(0) - (cache->tail.*from)(i - own);
+    return (cache->own.*above)(own) + (cache->tail.*from)(0) - (cache->tail.*from)(i - own);
 }
 
 /* The pixels of the lines before line i, all of them or those shown, and the number shown. */
 Tcl_WideInt PixelsAbove(const ZqTextLineStarts *cache, size_t i)
 {
-    return SumAbove(cache, i, &HeightList::PixelsAbove, &Tail::PixelsFrom);
+    return SumAbove(cache, i, &LineStore::PixelsAbove, &Tail::PixelsFrom);
 }
 
 Tcl_WideInt ShownAbove(const ZqTextLineStarts *cache, size_t i)
 {
-    return SumAbove(cache, i, &HeightList::ShownAbove, &Tail::ShownFrom);
+    return SumAbove(cache, i, &LineStore::ShownAbove, &Tail::ShownFrom);
 }
 
 Tcl_Size ShownLinesAbove(const ZqTextLineStarts *cache, size_t i)
 {
-    return SumAbove(cache, i, &HeightList::ShownLinesAbove, &Tail::ShownLinesFrom);
+    return SumAbove(cache, i, &LineStore::ShownLinesAbove, &Tail::ShownLinesFrom);
 }
 
 /* The number of known starts at or before the byte. */
 size_t CountUpTo(const ZqTextLineStarts *cache, Tcl_Size byte)
 {
-    const std::vector<Tcl_Size> &starts = cache->starts;
-    size_t count = std::upper_bound(starts.begin(), starts.end(), byte) - starts.begin();
-    if (count == starts.size() && Joined(cache)) {
+    size_t count = cache->own.CountUpTo(byte);
+    if (count == cache->own.Starts() && Joined(cache)) {
 	count += cache->tail.CountUpTo(byte);
     }
     return count;
@@ -368,8 +546,8 @@ Tcl_Size EditMargin(const ZqTextLineStarts *cache)
 /* Adds a display line's start after the last one known. */
 void PushStart(ZqTextLineStarts *cache, Tcl_Size start)
 {
-    cache->longest = std::max(cache->longest, start - cache->starts.back());
-    cache->starts.push_back(start);
+    cache->longest = std::max(cache->longest, start - cache->own.LastStart());
+    cache->own.PushStart(start);
 }
 
 /*
@@ -380,27 +558,35 @@ void PushStart(ZqTextLineStarts *cache, Tcl_Size start)
 void OwnTailBefore(ZqTextLineStarts *cache, Tcl_Size byte)
 {
     while (Joined(cache) && cache->tail.Start(0) < byte) {
-	PushStart(cache, cache->tail.Start(0));
-	cache->heights.Push(cache->tail.Height(0));
+	/* Dropped first: a back line held in the entry the start goes to moves into it. */
+	Tcl_Size start = cache->tail.Start(0);
+	int height = cache->tail.Height(0);
 	cache->tail.PopFront();
+	PushStart(cache, start);
+	cache->own.PushHeight(height);
     }
 }
 
 /*
  * Makes the display lines of a complete record that start at or after
- * byte keepFrom its tail, moved by shift. Only its own lines from there
- * on are copied: those laid out since the edit before, when the record
- * was joined to the tail that edit left.
+ * byte keepFrom its tail, moved by shift. When the record was joined to
+ * the tail an edit before left, only its own lines from there on are
+ * copied: those laid out since. Otherwise they become the tail where
+ * they are, whatever their number (but for the line at byte 0, the own
+ * lines' first entry): nothing is copied.
  */
 void SplitAtEdit(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
 {
     OwnTailBefore(cache, keepFrom);
-    const std::vector<Tcl_Size> &starts = cache->starts;
-    size_t end = std::min(starts.size(), cache->heights.size());
-    size_t first = std::lower_bound(starts.begin(), starts.begin() + end, keepFrom)
-	    - starts.begin();
-    for (size_t i = end; i-- > first;) {
-	cache->tail.PushFront(starts[i], cache->heights[i]);
+    LineStore &own = cache->own;
+    size_t end = std::min(own.Starts(), own.Heights());
+    size_t first = own.CountBefore(keepFrom, end);
+    if (cache->tail.Empty() && std::max<size_t>(first, 1) < end) {
+	own.MakeBack(std::max<size_t>(first, 1), end);
+    } else {
+	for (size_t i = end; i-- > first;) {
+	    cache->tail.PushFront(own.Start(i), own.Height(i));
+	}
     }
     cache->tail.KeepFrom(keepFrom, shift);
 }
@@ -408,11 +594,10 @@ void SplitAtEdit(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
 /* Keeps the starts well before byte `from` and the heights of the lines between them. */
 void KeepStartsBefore(ZqTextLineStarts *cache, Tcl_Size from)
 {
-    std::vector<Tcl_Size> &starts = cache->starts;
-    Tcl_Size keepBelow = from - EditMargin(cache);
-    auto firstDropped = std::upper_bound(starts.begin(), starts.end(), keepBelow);
-    starts.erase(std::max(firstDropped, starts.begin() + 1), starts.end());
-    cache->heights.Resize(std::min(cache->heights.size(), starts.size() - 1));
+    LineStore &own = cache->own;
+    size_t kept = std::max<size_t>(own.CountUpTo(from - EditMargin(cache)), 1);
+    own.SetStarts(std::min(kept, own.Starts()));
+    own.SetHeights(std::min(own.Heights(), own.Starts() - 1));
     cache->reachesEnd = false;
 }
 
@@ -425,17 +610,19 @@ void KeepStartsBefore(ZqTextLineStarts *cache, Tcl_Size from)
  */
 void KeepLaidOut(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
 {
-    const std::vector<Tcl_Size> &starts = cache->starts;
+    const LineStore &own = cache->own;
     Tcl_Size lowest = std::max<Tcl_Size>(keepFrom, 1 - shift);
-    size_t first = std::lower_bound(starts.begin(), starts.end(), lowest) - starts.begin();
-    if (first + 1 >= starts.size() || first >= cache->heights.size()) {
+    size_t first = own.CountBefore(lowest, own.Starts());
+    if (first + 1 >= own.Starts() || first >= own.Heights()) {
 	cache->laidOut.KeepFrom(keepFrom, shift);
 	return;
     }
     auto base = std::make_shared<Lines>();
-    base->starts.assign(starts.begin() + first, starts.end());
-    for (size_t i = first; i < cache->heights.size(); i++) {
-	base->heights.Push(cache->heights[i]);
+    for (size_t i = first; i < own.Starts(); i++) {
+	base->starts.push_back(own.Start(i));
+    }
+    for (size_t i = first; i < own.Heights(); i++) {
+	base->heights.push_back(own.Height(i));
     }
     cache->laidOut = TailView{base, 0, base->starts.size(), shift};
 }
@@ -481,17 +668,17 @@ void ZqTextNoteLineStart(ZqText *textPtr, const ZqTextIndex *startPtr, Tcl_Size 
 	cache = RecordFor(textPtr, startPtr->linePtr);
     }
     if (!Valid(textPtr, cache, startPtr->linePtr) || cache->reachesEnd
-	    || cache->starts.back() != startPtr->byteIndex) {
+	    || cache->own.LastStart() != startPtr->byteIndex) {
 	return;
     }
     if (nextStart < 0) {
-	cache->heights.Resize(cache->starts.size() - 1);
-	cache->heights.Push(height);
+	cache->own.SetHeights(cache->own.Starts() - 1);
+	cache->own.PushHeight(height);
 	cache->reachesEnd = true;
 	cache->tail.Clear();
     } else if (nextStart > startPtr->byteIndex) {
-	cache->heights.Resize(cache->starts.size() - 1);
-	cache->heights.Push(height);
+	cache->own.SetHeights(cache->own.Starts() - 1);
+	cache->own.PushHeight(height);
 	PushStart(cache, nextStart);
     }
 }
@@ -657,7 +844,7 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
 {
     ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
     if (!Valid(textPtr, cache, linePtr) || cache->reachesEnd
-	    || cache->starts.back() != nextStart) {
+	    || cache->own.LastStart() != nextStart) {
 	return false;
     }
     Tail &tail = cache->tail;
@@ -673,8 +860,8 @@ bool ZqTextJoinTail(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextStart,
     for (Tcl_Size i = 0; i < at; i++) {
 	tail.PopFront();
     }
-    cache->heights.Resize(cache->starts.size() - 1);
-    cache->starts.pop_back();
+    cache->own.SetHeights(cache->own.Starts() - 1);
+    cache->own.PopStart();
     *restPtr = {nextStart, ZqClampToInt(tail.ShownFrom(0)), ZqClampToInt(tail.ShownLinesFrom(0))};
     cache->reachesEnd = true;
     cache->laidOut = TailView();
@@ -685,7 +872,7 @@ Tcl_Size ZqTextTakeLaidOut(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextSt
 	Tcl_Size room, ZqTextMeasured *takenPtr)
 {
     ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
-    if (!Valid(textPtr, cache, linePtr) || cache->reachesEnd || cache->starts.back() != nextStart
+    if (!Valid(textPtr, cache, linePtr) || cache->reachesEnd || cache->own.LastStart() != nextStart
 	    || room <= 0) {
 	return 0;
     }
@@ -703,10 +890,10 @@ Tcl_Size ZqTextTakeLaidOut(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size nextSt
 	return 0;
     }
     *takenPtr = {0, 0, 0};
-    cache->heights.Resize(cache->starts.size() - 1);
+    cache->own.SetHeights(cache->own.Starts() - 1);
     for (size_t i = from; i < stop; i++) {
 	int height = kept.Height(i);
-	cache->heights.Push(height);
+	cache->own.PushHeight(height);
 	PushStart(cache, kept.Start(i + 1));
 	if (height > 0) {
 	    takenPtr->pixels = ZqSatAdd(takenPtr->pixels, height);
@@ -772,8 +959,7 @@ void ZqTextForgetLineStarts(ZqText *textPtr)
     ZqTextLineStarts *cache = textPtr->dInfoPtr ? textPtr->dInfoPtr->lineStarts : nullptr;
     if (cache != nullptr) {
 	cache->linePtr = cache->heldLine = nullptr;
-	cache->starts.clear();
-	cache->heights.Clear();
+	cache->own.Reset(false);
 	cache->longest = 0;
 	cache->reachesEnd = false;
 	cache->tail.Clear();
