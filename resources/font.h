@@ -145,6 +145,8 @@ using ZqShapeAllScope = ZqThreadScope<ZqShapeAllSetting>;
 int ZqMeasureSimpleText(Zq_Font font, const char *source, Tcl_Size numBytes,
 	int maxPixels, int flags, int *lengthPtr);
 bool ZqpIsSimpleText(const char *text, int numBytes);
+/* The bytes from text on before the first character that is not simple (numBytes when none). */
+int ZqpSimpleTextPrefix(const char *text, int numBytes);
 
 /*
  * Measures like Zq_MeasureCharsInContext but shapes the string even when it

@@ -83,10 +83,10 @@ bool &ZqShapeAllSetting::Slot()
  * is skipped eight bytes at a time and two-byte sequences (all simple
  * when well formed) are checked in place.
  */
-bool ZqpIsSimpleText(const char *text, int numBytes)
+int ZqpSimpleTextPrefix(const char *text, int numBytes)
 {
     if (shapeAllText) {
-	return false;
+	return 0;
     }
     int i = 0;
     while (i < numBytes) {
@@ -107,18 +107,23 @@ bool ZqpIsSimpleText(const char *text, int numBytes)
 		&& (static_cast<unsigned char>(text[i + 1]) & 0xC0) == 0x80) {
 	    uint32_t c = (static_cast<uint32_t>(b & 0x1F) << 6)
 		    | (static_cast<unsigned char>(text[i + 1]) & 0x3F);
-	    if (!IsSimpleChar(c)) return false;
+	    if (!IsSimpleChar(c)) return i;
 	    i += 2;
 	    continue;
 	}
 	uint32_t c;
 	int n = ZqpDecodeChar(text + i, numBytes - i, &c);
 	if (n <= 0 || !IsSimpleChar(c)) {
-	    return false;
+	    return i;
 	}
 	i += n;
     }
-    return true;
+    return numBytes;
+}
+
+bool ZqpIsSimpleText(const char *text, int numBytes)
+{
+    return !shapeAllText && ZqpSimpleTextPrefix(text, numBytes) >= numBytes;
 }
 
 /* ---- Faces and advances ------------------------------------------------ */

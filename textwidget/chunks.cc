@@ -358,11 +358,12 @@ constexpr Tcl_Size kStepMargin = 64;
  * at steps from the chunk's start: laying the chunk out, drawing it,
  * finding a point or a box in it all hand the renderer the same text, so
  * the renderer's cache of shaped strings answers all but the first, also
- * on the next redisplay when the chunk did not change.
+ * on the next redisplay when the chunk did not change. decideEnd (-1: the
+ * window's end) bounds the text asked whether it may be reordered.
  */
 static void ContextWindow(const ZqTextDispChunk *chunkPtr, const char *string, Tcl_Size length,
 	Tcl_Size from, Tcl_Size to, Tcl_Size chunkStart, Tcl_Size chunkEnd, Tcl_Size *startPtr,
-	Tcl_Size *endPtr)
+	Tcl_Size *endPtr, Tcl_Size decideEnd = -1)
 {
     if (length <= kWholeContext) {
 	*startPtr = 0;
@@ -379,8 +380,12 @@ static void ContextWindow(const ZqTextDispChunk *chunkPtr, const char *string, T
     /*
      * Text the renderer may reorder is measured with the margin around the
      * bytes: its widths may depend on where its window starts and ends.
+     * Whether it may is asked of the window up to decideEnd when given.
      */
     Tcl_Size low = std::min(nearStart, *startPtr), high = std::max(nearEnd, *endPtr);
+    if (decideEnd >= 0) {
+	high = std::clamp(decideEnd, low, high);
+    }
     if (RunMayReorder(chunkPtr, string + low, high - low)) {
 	*startPtr = nearStart;
 	*endPtr = nearEnd;
@@ -466,6 +471,133 @@ static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, 
 	int startX, int maxX, int *nextXPtr);
 
 /*
+ * Set while a chunk of a line that wraps is laid out: its display line
+ * holds what fits of it, so whether its text is shaped (ligatures) or
+ * measured character by character, and whether it may be reordered, is
+ * decided from what may end up in the line, the bytes that fit measured
+ * character by character and kDecideReach bytes after them, not from all
+ * the kilobytes of the line it is offered. So a display line is laid out
+ * alike whatever lies further on in its logical line, and an edit there
+ * leaves it as it was (kept_lines.cc keeps it).
+ */
+thread_local bool wrapLayout = false;
+constexpr Tcl_Size kDecideReach = 32;
+
+/*
+ * What the layout of a chunk of a wrapping line decides from: the bytes
+ * from pos that fit measured character by character (fit, reaching width
+ * pixels) and kDecideReach bytes after them, up to end. Found only as far
+ * as it matters: where a character to be shaped lies well inside what
+ * fits, what fits after it is not measured (complete is false).
+ */
+struct NearFit {
+    Tcl_Size fit = 0;
+    int width = 0;
+    bool complete = true;
+    Tcl_Size shaped = 0; /* the first byte from pos on to be shaped, or end or after */
+    Tcl_Size end = 0;
+};
+
+/* Measures [pos, pieceEnd) character by character into *nearPtr, up to end when given. */
+static void MeasureNearFit(Zq_Font font, const char *string, Tcl_Size length, Tcl_Size pos,
+	Tcl_Size pieceEnd, int limit, NearFit *nearPtr)
+{
+    nearPtr->fit = ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0,
+	    &nearPtr->width);
+    nearPtr->complete = true;
+    nearPtr->end = CutAtOrAfter(string, length, std::min(length, pos + nearPtr->fit + kDecideReach));
+}
+
+/*
+ * The bytes from pos on that fit letter by letter and the first byte from
+ * pos on to be shaped, found only as far as the decision needs: the text is
+ * searched kFirstSearch bytes first, and when it holds such a character,
+ * only what lies kDecideReach bytes before it is measured.
+ */
+static NearFit FindNearFit(const ZqTextDispChunk *chunkPtr, const char *string, Tcl_Size length,
+	Tcl_Size pos, Tcl_Size pieceEnd, int limit)
+{
+    constexpr Tcl_Size kFirstSearch = 256;
+    auto simpleUpTo = [string](Tcl_Size from, Tcl_Size to) {
+	return from + ZqpSimpleTextPrefix(string + from, static_cast<int>(to - from));
+    };
+    NearFit near;
+    Tcl_Size searched = std::min(std::min(length, pieceEnd + kDecideReach), pos + kFirstSearch);
+    near.shaped = simpleUpTo(pos, searched);
+    Tcl_Size upTo = pieceEnd;
+    if (near.shaped < searched) {
+	/* Up to the character that holds the byte kDecideReach before that one, and it. */
+	upTo = std::clamp(near.shaped - kDecideReach, pos, pieceEnd);
+	while (upTo > pos && (static_cast<unsigned char>(string[upTo]) & 0xC0) == 0x80) {
+	    upTo--;
+	}
+	if (upTo < pieceEnd) {
+	    int c;
+	    upTo = std::min(pieceEnd, upTo + Tcl_UtfToUniChar(string + upTo, &c));
+	}
+    }
+    near.fit = ZqMeasureSimpleText(ChunkFont(chunkPtr), string + pos, upTo - pos, limit, 0,
+	    &near.width);
+    near.complete = upTo == pieceEnd || pos + near.fit < upTo;
+    if (!near.complete) {
+	/* All past kDecideReach before that character fits: it is in reach. */
+	near.end = near.shaped + 1;
+	return near;
+    }
+    near.end = CutAtOrAfter(string, length, std::min(length, pos + near.fit + kDecideReach));
+    if (near.shaped == searched && searched < near.end) {
+	near.shaped = simpleUpTo(searched, near.end);
+    }
+    return near;
+}
+
+/*
+ * Measures bytes [pos, pieceEnd) of the chunk's run string, which hold no
+ * tab or newline, in the context of the run around them, with limit
+ * pixels of room (-1: no limit); as MeasureCharRun for one window.
+ */
+static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *string,
+	Tcl_Size length, Tcl_Size pos, Tcl_Size pieceEnd, Tcl_Size chunkEnd, int x, int limit,
+	int *widthPtr)
+{
+    Zq_Font font = ChunkFont(chunkPtr);
+    bool deciding = wrapLayout && chunkPtr->numBytes == 0;
+    NearFit near;
+    if (deciding) {
+	near = FindNearFit(chunkPtr, string, length, pos, pieceEnd, limit);
+	if (!near.complete && !BaseInfo(Info(chunkPtr)->baseChunkPtr)->inOrder) {
+	    /* Whether it may be reordered is asked of all that may end up in the line. */
+	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
+	}
+    }
+    Tcl_Size ctxStart, ctxEnd;
+    ContextWindow(chunkPtr, string, length, pos, pieceEnd, Info(chunkPtr)->baseOffset, chunkEnd,
+	    &ctxStart, &ctxEnd, deciding ? near.end : -1);
+    const char *context = string + ctxStart;
+    if (deciding && near.shaped >= std::min(ctxEnd, near.end)
+	    && ZqpIsSimpleText(context, static_cast<int>(pos - ctxStart))) {
+	if (!near.complete) {
+	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
+	}
+	*widthPtr = near.width;
+	return near.fit;
+    }
+    if (limit < 0 || pieceEnd - pos <= kShapedPiece + kShapedMargin
+	    || ctxEnd - ctxStart > INT_MAX) {
+	return ZqMeasureOwnedInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
+		pieceEnd - pos, limit, widthPtr);
+    }
+    if (ZqpIsSimpleText(context, static_cast<int>(ctxEnd - ctxStart))) {
+	return ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, widthPtr);
+    }
+    int endX = x;
+    Tcl_Size fit = MeasureShapedPieces(font, context, ctxEnd - ctxStart, pos - ctxStart,
+	    pieceEnd - ctxStart, x, limit < 0 ? -1 : ZqSatAdd(x, limit), &endX);
+    *widthPtr = endX - x;
+    return fit;
+}
+
+/*
  * Measures the chunk's bytes from start up to end (-1: all it has) in the
  * context of its whole run (or in cells of its line), starting at startX, stopping at maxX (-1: no
  * limit). Tabs take no width; a newline stops. Returns the bytes that fit
@@ -488,7 +620,6 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     if (BaseInfo(ci->baseChunkPtr)->inCells) {
 	return MeasureInCells(chunkPtr, first, last, startX, maxX, nextXPtr);
     }
-    Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, string, length));
     Tcl_Size pos = first;
     int x = startX;
@@ -509,24 +640,9 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	if (maxX >= 0) {
 	    limit = std::max(0, maxX - x);
 	}
-	Tcl_Size ctxStart, ctxEnd;
-	ContextWindow(chunkPtr, string, length, pos, pieceEnd, ci->baseOffset, chunkEnd, &ctxStart,
-		&ctxEnd);
-	const char *context = string + ctxStart;
 	int width = 0;
-	Tcl_Size fit;
-	if (limit < 0 || pieceEnd - pos <= kShapedPiece + kShapedMargin
-		|| ctxEnd - ctxStart > INT_MAX) {
-	    fit = ZqMeasureOwnedInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
-		    pieceEnd - pos, limit, &width);
-	} else if (ZqpIsSimpleText(context, static_cast<int>(ctxEnd - ctxStart))) {
-	    fit = ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, &width);
-	} else {
-	    int endX = x;
-	    fit = MeasureShapedPieces(font, context, ctxEnd - ctxStart, pos - ctxStart,
-		    pieceEnd - ctxStart, x, maxX, &endX);
-	    width = endX - x;
-	}
+	Tcl_Size fit = MeasureWindow(chunkPtr, string, length, pos, pieceEnd, chunkEnd, x, limit,
+		&width);
 	x = ZqSatAdd(x, width);
 	pos += fit;
 	if (pos < pieceEnd) {
@@ -970,10 +1086,12 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     lookaheadBytes = Tcl_DStringLength(run)
 	    - CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), ci->baseOffset + maxBytes);
     int endX = chunkPtr->x;
+    wrapLayout = wrapMode != ZQ_TEXT_WRAP_NONE;
     Tcl_Size fit = MeasureCharRun(chunkPtr, 0, maxBytes, chunkPtr->x, maxX, &endX);
     if (fit < maxBytes) {
 	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, &endX);
     }
+    wrapLayout = false;
     lookaheadBytes = 0;
     if (fit == 0) {
 	LeaveRun(chunkPtr);

@@ -200,6 +200,37 @@ TEST(Bidi, GivenDirection)
 }
 
 /*
+ * The simple prefix of a string ends at its first character that is not
+ * measured alone (or a byte that does not decode), past ASCII words read
+ * eight bytes at a time and two-byte sequences read in place; the string
+ * up to it is simple text.
+ */
+TEST(Shaping, SimplePrefixEndsAtTheFirstCharacterToShape)
+{
+    struct Case {
+	const char *text;
+	int prefix;
+    };
+    const Case cases[] = {
+	    {"", 0},
+	    {"office fifty", 12},
+	    {"ab\u4e2dc", 2},
+	    {"caf\u00e9 \U0001F600", 6},
+	    {"\u05d0a", 0},
+	    {"abcdefghij\u0301", 10},
+	    {"a\xff b", 1},
+	    {"12345678\u4e2d", 8},
+	    {"\u2014x\u0644", 4},
+    };
+    for (const Case &c : cases) {
+	int n = static_cast<int>(std::strlen(c.text));
+	EXPECT_EQ(ZqpSimpleTextPrefix(c.text, n), c.prefix) << c.text;
+	EXPECT_TRUE(ZqpIsSimpleText(c.text, c.prefix)) << c.text;
+	EXPECT_EQ(ZqpIsSimpleText(c.text, n), c.prefix == n) << c.text;
+    }
+}
+
+/*
  * Decoding a string for shaping gives what stepping through it with
  * ZqpDecodeChar gives, for sequences of up to four bytes whose bytes lie
  * on the edges of UTF-8's ranges, cut short at each length, after an
