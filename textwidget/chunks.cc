@@ -131,6 +131,20 @@ thread_local std::string_view chunkLookahead;
 /* Bytes of context at the end of the current run's string while a chunk is laid out. */
 thread_local Tcl_Size lookaheadBytes = 0;
 
+/*
+ * While a chunk is laid out: the end of what its measuring read of the run
+ * string, as context or to decide how to measure (0 until it read any).
+ */
+thread_local Tcl_Size runReadEnd = 0;
+
+/* The end of what the layout of chunks read of the logical line since ZqTextTakeLayoutReach (-1 none). */
+thread_local Tcl_Size lineReadEnd = -1;
+
+void NoteRunRead(Tcl_Size end)
+{
+    runReadEnd = std::max(runReadEnd, end);
+}
+
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
 	int height, int baseline, Display *display, Drawable dst, int screenY);
 void ForgetCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr);
@@ -269,6 +283,13 @@ void ZqTextPrimeRun(std::string_view prefix, const ZqTextLine *linePtr, Tcl_Size
 void ZqTextPrimeLookahead(std::string_view after)
 {
     chunkLookahead = after;
+}
+
+Tcl_Size ZqTextTakeLayoutReach(void)
+{
+    Tcl_Size end = lineReadEnd;
+    lineReadEnd = -1;
+    return end;
 }
 
 bool ZqTextContinuesRun(int x, const ZqTextStyle *stylePtr)
@@ -432,10 +453,11 @@ constexpr Tcl_Size kShapedMargin = 32;
  * Measures the shaped bytes of string (length long, the context the whole
  * window would be measured in) from first up to last, which hold no tab or
  * newline, from startX on, stopping at maxX; as MeasureCharRun. The first
- * piece has the whole string before it as context.
+ * piece has the whole string before it as context. *readEndPtr grows to the
+ * end of the context the pieces were measured in.
  */
 static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size length,
-	Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr)
+	Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr, Tcl_Size *readEndPtr)
 {
     Tcl_Size pos = first, guess = kShapedPiece;
     int x = startX;
@@ -450,6 +472,7 @@ static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size l
 	Tcl_Size ctxEnd = CutAtOrAfter(string, length,
 		std::min(length, pieceEnd + kShapedMargin));
 	int width = 0;
+	*readEndPtr = std::max(*readEndPtr, ctxEnd);
 	Tcl_Size fit = ZqMeasureShapedInContext(font, string + ctxStart, ctxEnd - ctxStart,
 		pos - ctxStart, pieceEnd - pos, std::max(0, maxX - x), &width);
 	x = ZqSatAdd(x, width);
@@ -579,20 +602,27 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
 	if (!near.complete) {
 	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
 	}
+	NoteRunRead(std::min(ctxEnd, near.end));
 	*widthPtr = near.width;
 	return near.fit;
     }
     if (limit < 0 || pieceEnd - pos <= kShapedPiece + kShapedMargin
 	    || ctxEnd - ctxStart > INT_MAX) {
+	NoteRunRead(ctxEnd);
 	return ZqMeasureOwnedInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
 		pieceEnd - pos, limit, widthPtr);
     }
     if (ZqpIsSimpleText(context, static_cast<int>(ctxEnd - ctxStart))) {
+	NoteRunRead(ctxEnd);
 	return ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, widthPtr);
     }
+    /* Not simple: the search stopped at a character to be shaped before the decision's end. */
+    NoteRunRead(deciding ? std::min(ctxEnd, near.end) : ctxEnd);
     int endX = x;
+    Tcl_Size readEnd = 0;
     Tcl_Size fit = MeasureShapedPieces(font, context, ctxEnd - ctxStart, pos - ctxStart,
-	    pieceEnd - ctxStart, x, limit < 0 ? -1 : ZqSatAdd(x, limit), &endX);
+	    pieceEnd - ctxStart, x, limit < 0 ? -1 : ZqSatAdd(x, limit), &endX, &readEnd);
+    NoteRunRead(ctxStart + readEnd);
     *widthPtr = endX - x;
     return fit;
 }
@@ -1087,12 +1117,16 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
 	    - CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), ci->baseOffset + maxBytes);
     int endX = chunkPtr->x;
     wrapLayout = wrapMode != ZQ_TEXT_WRAP_NONE;
+    runReadEnd = 0;
     Tcl_Size fit = MeasureCharRun(chunkPtr, 0, maxBytes, chunkPtr->x, maxX, &endX);
     if (fit < maxBytes) {
 	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, &endX);
     }
     wrapLayout = false;
     lookaheadBytes = 0;
+    /* What it read of the run from its own bytes on is the line's text from the chunk's index on. */
+    Tcl_Size read = std::max(runReadEnd, ci->baseOffset + fit) - ci->baseOffset;
+    lineReadEnd = std::max(lineReadEnd, indexPtr->byteIndex + read);
     if (fit == 0) {
 	LeaveRun(chunkPtr);
 	return 0;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -2306,6 +2307,27 @@ static bool BuildInPart(ZqText *textPtr, ZqTextDLine *dlPtr, ZqTextWideLine *cac
     return true;
 }
 
+/*
+ * Where the text the walk of the line looked at ends: past what its
+ * chunks read (their text, and their context as far as measuring them
+ * read it), where the walk stopped and the line's end, with a few bytes
+ * for the characters read to find where those end. Not known when the
+ * walk went on into another logical line.
+ */
+static Tcl_Size WalkReach(const LineLayout &lay)
+{
+    constexpr Tcl_Size kReachSlack = 8;
+    const ZqTextDLine *dlPtr = lay.dlPtr;
+    Tcl_Size chunksRead = ZqTextTakeLayoutReach();
+    if (lay.curIndex.linePtr != dlPtr->index.linePtr || dlPtr->logicalLinesMerged != 0) {
+	return std::numeric_limits<Tcl_Size>::max();
+    }
+    Tcl_Size walked = lay.curIndex.byteIndex + 1
+	    + (lay.lastChunkPtr != nullptr ? lay.lastChunkPtr->numBytes : 0);
+    Tcl_Size end = std::max({chunksRead, walked, dlPtr->index.byteIndex + dlPtr->byteCount});
+    return end + kReachSlack;
+}
+
 static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLeft,
 	bool inPart)
 {
@@ -2315,6 +2337,7 @@ static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLe
     dlPtr->flags = DLINE_FRESH | DLINE_NEEDS_REDRAW;
     dlPtr->builtLeft = INT_MIN;
     dlPtr->builtRight = INT_MAX;
+    dlPtr->reach = std::numeric_limits<Tcl_Size>::max();
     if (indexPtr->byteIndex == 0 && LayoutElidedLine(textPtr, dlPtr)) {
 	return dlPtr;
     }
@@ -2330,6 +2353,7 @@ static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLe
     LineLayout lay;
     lay.textPtr = textPtr;
     lay.dlPtr = dlPtr;
+    (void)ZqTextTakeLayoutReach();
     StartWalkAt(lay, indexPtr->byteIndex);
     WalkChunks(lay);
     CompleteBaseChunk();
@@ -2350,6 +2374,7 @@ static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLe
 	SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
     }
     FinishLine(lay);
+    dlPtr->reach = WalkReach(lay);
     if (indexPtr->byteIndex == 0 && inPart) {
 	NoteWideLine(lay);
     }

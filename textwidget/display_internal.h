@@ -400,6 +400,14 @@ constexpr Tcl_Size kZqTextCellLookahead = 768;
 void ZqTextPrimeLookahead(std::string_view after);
 
 /*
+ * The byte of the logical line up to which the character chunks laid out
+ * on this thread since the last call read its text (as what they hold, as
+ * context, or to decide how to measure it), -1 when none was laid out; the
+ * count starts again. The chunks' indices are taken to lie in one line.
+ */
+Tcl_Size ZqTextTakeLayoutReach(void);
+
+/*
  * Where drawing put the characters of a run that holds right-to-left
  * text (the run is shaped as one string in visual order):
  * ZqTextCaretX gives the layout x of the leading edge of the chunk's

@@ -15,6 +15,8 @@
 
 #include "display_internal.h"
 
+#include <limits>
+
 namespace {
 
 /*
@@ -213,6 +215,9 @@ void ZqTextKeptLinesAfterEdit(ZqText *textPtr)
     for (ZqTextDLine *p = keptPtr; p != nullptr; p = p->nextPtr) {
 	if (p->index.linePtr == edit.linePtr) {
 	    p->index.byteIndex += shift;
+	    if (p->reach != std::numeric_limits<Tcl_Size>::max()) {
+		p->reach += shift;
+	    }
 	}
 	lastPtr = p;
     }
@@ -247,6 +252,8 @@ ZqTextDLine *ZqTextCheckedLine(ZqText *textPtr, ZqTextDLine *prevPtr, ZqTextDLin
     ZqTextDLine *newPtr = BuildDisplayLine(textPtr, &index);
     oldPtr->flags &= ~DLINE_CHECK;
     if (LinesAlike(oldPtr, newPtr)) {
+	/* Laid out alike, it may now have looked at other text. */
+	oldPtr->reach = newPtr->reach;
 	ReleaseDisplayLines(textPtr, newPtr, nullptr, ZQ_DLINE_PLAIN);
 	return oldPtr;
     }

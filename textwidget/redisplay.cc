@@ -45,22 +45,20 @@ static void QueueRelayout(ZqText *textPtr)
 
 /*
  * The first display line from firstPtr on that a change from the index on
- * may alter. A display line is laid out from its own text and what lies up
- * to about one further line past its end, so in a long wrapped line those
- * that end well before the change stay as they are: two of the longest
- * lines shown and a little slack are kept clear.
+ * may alter. A display line is laid out from its own text and what lies a
+ * little past its end, so in a long wrapped line those whose layout did
+ * not look as far as the change (its reach) stay as they are, unless the
+ * change may turn the direction of the whole line.
  */
 static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *indexPtr)
 {
-    Tcl_Size longest = 0;
-    for (ZqTextDLine *dlPtr = firstPtr; dlPtr && dlPtr->index.linePtr == indexPtr->linePtr;
-	    dlPtr = dlPtr->nextPtr) {
-	longest = std::max(longest, dlPtr->byteCount);
+    constexpr Tcl_Size kDirectionSearch = 4096;
+    if (!ZqTextDirectionSetBefore(indexPtr->linePtr, indexPtr->byteIndex, kDirectionSearch)) {
+	return firstPtr;
     }
-    Tcl_Size keepBelow = indexPtr->byteIndex - 2 * longest - 64;
     ZqTextDLine *dlPtr = firstPtr;
     while (dlPtr->nextPtr != nullptr && dlPtr->index.linePtr == indexPtr->linePtr
-	    && dlPtr->logicalLinesMerged == 0 && dlPtr->index.byteIndex + dlPtr->byteCount <= keepBelow
+	    && dlPtr->logicalLinesMerged == 0 && dlPtr->reach < indexPtr->byteIndex
 	    && dlPtr->nextPtr->index.linePtr == indexPtr->linePtr) {
 	dlPtr = dlPtr->nextPtr;
     }

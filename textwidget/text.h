@@ -623,6 +623,12 @@ struct ZqTextDLine {
     ZqTextDispChunk *chunkPtr;
     ZqTextDLine *nextPtr;
     int flags; /* DLINE_* */
+    /*
+     * The byte of its logical line from which on its layout did not look
+     * at the text: an edit from there on leaves it as it is. The largest
+     * Tcl_Size when not known.
+     */
+    Tcl_Size reach;
 };
 
 /* An edit within one logical line being made: [from, to) replaced by inserted bytes. */
