@@ -6,8 +6,9 @@
 # allocation over 256 MB or a process over 256 MB (1 GB for the targets
 # that start the toolkit); the failing input is copied into
 # tests/fuzz/regressions/TARGET/ to be kept as a regression case. The
-# targets for command parsers (font, option, event, textindex, tagexpr)
-# start the toolkit and run on a display of their own.
+# targets for command parsers (font, option, event, textindex, tagexpr) and
+# for text dumps (textdump) start the toolkit and run on a display of their
+# own.
 #   tests/fuzz/run.sh [SECONDS_PER_TARGET] [TARGET ...]
 set -u
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,7 +16,7 @@ fuzz=$root/tests/fuzz
 build=$root/build-fuzz
 seconds=${1:-30}
 [ $# -gt 0 ] && shift
-targets=${*:-"png png_nocrc gif ppm svg default xbm font option event textindex tagexpr"}
+targets=${*:-"png png_nocrc gif ppm svg default xbm font option event textindex tagexpr textdump"}
 
 command -v clang++-14 >/dev/null || { echo "fuzz: clang++-14 is needed" >&2; exit 1; }
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DZQ_FUZZ=ON \
@@ -45,7 +46,7 @@ for t in $targets; do
     display=
     rss=256
     case $t in
-    font|option|event|textindex|tagexpr)
+    font|option|event|textindex|tagexpr|textdump)
 	display=$root/tests/with-display.sh
 	# These keep every name they meet as a uid, which lives until the
 	# thread ends, so their memory grows with the inputs run (the option

@@ -2,7 +2,8 @@
  * script_fuzz.cc --
  *
  *	libFuzzer target for the parsers that sit behind widget and core
- *	commands (ZQ_FUZZ_TARGET: font, option, event, textindex, tagexpr).
+ *	commands (ZQ_FUZZ_TARGET: font, option, event, textindex, tagexpr) and
+ *	for text loaded into a text widget and dumped (textdump).
  *	One interpreter with the toolkit (it needs an X display) holds a
  *	fixture; each input is passed as a plain value, never as script text,
  *	to a fixed script that hands it to the parser (the option reader gets
@@ -77,6 +78,46 @@ const Target targets[] = {
 		"catch {.t count -chars -displaylines -update 1.0 $::in}\n"
 		"catch {.t bbox $::in}\n"
 		"catch {.t dlineinfo $::in}\n"},
+	/*
+	 * Text as a file would bring it: it reads back as inserted, a dump
+	 * of its text and tags rebuilds it in a second widget, and a dump
+	 * whose script edits the text as it walks ends. A failed check
+	 * ends the process, which the fuzzer reports.
+	 */
+	{"textdump",
+		"text .t -width 30 -height 6 -wrap word\n"
+		".t tag configure big -font {Helvetica 18}\n"
+		".t tag configure h -elide 1\n"
+		"text .u\n"
+		"pack .t\nupdate\n"
+		"proc fuzzFail {what} {puts stderr \"textdump: $what\"; exit 3}\n"
+		"proc fuzzEdit {args} {\n"
+		"    if {[incr ::fuzzItems] % 3 == 0} {.t delete 1.0 1.2; .t insert 1.0 xy\\n big}\n"
+		"}\n",
+		".t delete 1.0 end\n"
+		".t insert end $::in\n"
+		"set n [string length $::in]\n"
+		".t tag add big \"1.0 + [expr {$n / 3}] chars\" \"1.0 + [expr {$n / 2}] chars\"\n"
+		".t tag add h \"1.0 + [expr {$n / 4}] chars\" \"1.0 + [expr {2 * $n / 3}] chars\"\n"
+		".t mark set m \"1.0 + [expr {$n / 5}] chars\"\n"
+		".t count -update -ypixels 1.0 end\n"
+		"if {[.t get 1.0 end-1c] ne $::in} {fuzzFail {get differs from the text inserted}}\n"
+		".u delete 1.0 end\n"
+		"set on {}\n"
+		"foreach {key value index} [.t dump -text -tag 1.0 end] {\n"
+		"    switch -- $key {\n"
+		"        tagon {lappend on $value}\n"
+		"        tagoff {set on [lsearch -all -inline -exact -not $on $value]}\n"
+		"        text {.u insert end $value $on}\n"
+		"    }\n"
+		"}\n"
+		"if {[.u get 1.0 end-2c] ne $::in || [.u tag ranges big] ne [.t tag ranges big]\n"
+		"        || [.u tag ranges h] ne [.t tag ranges h]} {\n"
+		"    fuzzFail {the dump rebuilds another text}\n"
+		"}\n"
+		"set ::fuzzItems 0\n"
+		"catch {.t dump -all -command fuzzEdit 1.0 end}\n"
+		".t count -update -ypixels 1.0 end\n"},
 	{"tagexpr",
 		"canvas .c -width 100 -height 100\n"
 		".c create rectangle 1 1 20 20 -tags {a b}\n"
