@@ -21,9 +21,9 @@
 #include <clocale>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -40,27 +40,7 @@ struct CharInfo {
     VisualMemo *visual;		   /* where its clusters are drawn (VisualClusters), or null */
 };
 
-/*
- * Where the clusters of a chunk of a complete run are drawn, as
- * VisualClusters found them, their x less the chunk's x (tabs settled later
- * move the chunk and its letters together): they depend only on the run's
- * string, which stays while its generation does.
- */
-struct VisualMemo {
-    unsigned generation;
-    bool clustersKnown, visual;
-    std::vector<ZqCharCluster> clusters;
-    bool spansKnown, spansVisual;
-    std::vector<ZqTextSpan> spans; /* VisualSpans */
-    bool cellsSpanKnown, inCells;
-    long long lo, hi; /* CellsSpan */
-};
-
-void ForgetVisual(CharInfo *ci)
-{
-    delete ci->visual;
-    ci->visual = nullptr;
-}
+void ForgetVisual(CharInfo *ci);
 
 struct CutMemo;
 
@@ -147,6 +127,7 @@ void NoteRunRead(Tcl_Size end)
 
 void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y,
 	int height, int baseline, Display *display, Drawable dst, int screenY);
+VisualMemo *KeptVisual(const ZqTextDispChunk *chunkPtr);
 void ForgetCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr);
 bool MayReorder(const char *p, Tcl_Size n);
 bool HoldsRightToLeft(const char *p, Tcl_Size n);
@@ -1495,12 +1476,18 @@ struct CellPlace {
 /*
  * The advances of a cell's glyphs by the byte their clusters start at
  * (ZqOwnedAdvancesInContext), when known: the width of a range of the
- * cell measured without a limit is their sum over the range.
+ * cell measured without a limit is their sum over the range, which
+ * sums (the advances of the bytes before each byte, and of all) give.
  */
 struct CellAdvances {
     bool known = false;
     bool any = false; /* a range takes its bytes */
-    std::vector<int> perByte;
+    std::vector<long long> sums;
+
+    int Width(Tcl_Size from, Tcl_Size to) const
+    {
+	return static_cast<int>(sums[static_cast<size_t>(to)] - sums[static_cast<size_t>(from)]);
+    }
 };
 
 /*
@@ -1512,15 +1499,13 @@ struct CellAdvances {
  */
 struct CellMemo {
     Cell cell{};
-    bool advancesAsked = false;
-    CellAdvances advances;
+    std::shared_ptr<const CellAdvances> advances; /* null until asked */
     struct Measured {
 	Tcl_Size from, to, taken;
 	int width;
     };
     std::vector<Measured> measured;
-    bool placed = false;
-    CellPlace place;
+    std::shared_ptr<const CellPlace> place; /* null until placed */
 };
 
 /*
@@ -1535,8 +1520,8 @@ struct CutMemo {
     std::vector<Tcl_Size> cuts;
     Tcl_Size keyFrom = 0;
     std::vector<uint64_t> keys;
-    /* What was measured and placed of the run's cells, by the byte they start at. */
-    std::unordered_map<Tcl_Size, struct CellMemo> cells;
+    /* What was measured and placed of the run's cells, in the order of the bytes they start at. */
+    std::vector<struct CellMemo> cells;
 };
 
 void DeleteCutMemo(CutMemo *memo)
@@ -1949,6 +1934,31 @@ Cell CellHolding(const RunText &run, Tcl_Size pos)
     return CellFrom(run, start);
 }
 
+/*
+ * Where the clusters of a chunk of a complete run are drawn, as
+ * VisualClusters found them, their x less the chunk's x (tabs settled later
+ * move the chunk and its letters together): they depend only on the run's
+ * string, which stays while its generation does.
+ */
+struct VisualMemo {
+    unsigned generation;
+    bool clustersKnown, visual;
+    std::vector<ZqCharCluster> clusters;
+    bool spansKnown, spansVisual;
+    std::vector<ZqTextSpan> spans; /* VisualSpans */
+    bool cellsSpanKnown, inCells;
+    long long lo, hi;		     /* CellsSpan */
+    bool inCellsKnown, inCellsValue; /* InCells of its drawn bytes */
+    bool edgeKnown[2];
+    Cell edge[2]; /* the cells that hold its first and its last drawn byte */
+};
+
+void ForgetVisual(CharInfo *ci)
+{
+    delete ci->visual;
+    ci->visual = nullptr;
+}
+
 /* The cell after cell. */
 Cell CellAfter(const RunText &run, const Cell &cell)
 {
@@ -1962,16 +1972,49 @@ CellMemo &MemoOf(const RunText &run, const Cell &cell)
     if (memo == nullptr) {
 	memo = new CutMemo;
     }
-    CellMemo &entry = memo->cells[cell.start];
+    std::vector<CellMemo> &cells = memo->cells;
+    auto at = cells.end();
+    if (cells.empty() || cells.back().cell.start < cell.start) {
+	at = cells.insert(cells.end(), CellMemo{});
+    } else {
+	at = std::lower_bound(cells.begin(), cells.end(), cell.start,
+		[](const CellMemo &m, Tcl_Size start) { return m.cell.start < start; });
+	if (at == cells.end() || at->cell.start != cell.start) {
+	    at = cells.insert(at, CellMemo{});
+	}
+    }
+    CellMemo &entry = *at;
     const Cell &had = entry.cell;
     if (had.start != cell.start || had.end != cell.end || had.ctxStart != cell.ctxStart
 	    || had.ctxEnd != cell.ctxEnd) {
+	entry = CellMemo{};
 	entry.cell = cell;
-	entry.advancesAsked = false;
-	entry.measured.clear();
-	entry.placed = false;
     }
     return entry;
+}
+
+/*
+ * The cell of the chunk's run that holds byte pos of the run string, kept
+ * for the chunk's first and last drawn bytes once its run is complete.
+ */
+Cell ChunkCellHolding(const ZqTextDispChunk *chunkPtr, const RunText &run, Tcl_Size pos)
+{
+    VisualMemo *memo = KeptVisual(chunkPtr);
+    Tcl_Size first = Info(chunkPtr)->baseOffset;
+    int which = -1;
+    if (pos == first) {
+	which = 0;
+    } else if (pos == first + DrawnCount(chunkPtr) - 1) {
+	which = 1;
+    }
+    if (memo == nullptr || which < 0) {
+	return CellHolding(run, pos);
+    }
+    if (!memo->edgeKnown[which]) {
+	memo->edgeKnown[which] = true;
+	memo->edge[which] = CellHolding(run, pos);
+    }
+    return memo->edge[which];
 }
 
 /* A range measured: the bytes taken and their width. */
@@ -1983,22 +2026,30 @@ struct SharedWidth {
 /* The advances of the cell of a run in cells, found once for its context. */
 const CellAdvances &AdvancesOf(const RunText &run, Zq_Font font, CellMemo &memo)
 {
-    thread_local std::vector<SharedEntry<CellAdvances>> advanceTable;
+    thread_local std::vector<SharedEntry<std::shared_ptr<const CellAdvances>>> advanceTable;
+    thread_local std::vector<int> perByte;
     const Cell &cell = memo.cell;
-    if (memo.advancesAsked) {
-	return memo.advances;
+    if (memo.advances != nullptr) {
+	return *memo.advances;
     }
-    memo.advancesAsked = true;
     bool found = false;
-    CellAdvances &shared =
+    std::shared_ptr<const CellAdvances> &shared =
 	    SharedEntryOf(advanceTable, run, font, cell, cell.start, cell.end, &found).value;
-    if (!found) {
-	shared.known = ZqOwnedAdvancesInContext(font, run.string + cell.ctxStart,
+    if (!found || shared == nullptr) {
+	auto advances = std::make_shared<CellAdvances>();
+	advances->known = ZqOwnedAdvancesInContext(font, run.string + cell.ctxStart,
 		cell.ctxEnd - cell.ctxStart, cell.start - cell.ctxStart, cell.end - cell.start,
-		shared.perByte, &shared.any);
+		perByte, &advances->any);
+	if (advances->known) {
+	    advances->sums.assign(perByte.size() + 1, 0);
+	    for (std::size_t b = 0; b < perByte.size(); b++) {
+		advances->sums[b + 1] = advances->sums[b] + perByte[b];
+	    }
+	}
+	shared = std::move(advances);
     }
     memo.advances = shared;
-    return memo.advances;
+    return *memo.advances;
 }
 
 /*
@@ -2026,11 +2077,7 @@ Tcl_Size CellMeasure(const RunText &run, Zq_Font font, const Cell &cell, Tcl_Siz
     if (run.inCells && from >= cell.start && to <= cell.end) {
 	const CellAdvances &advances = AdvancesOf(run, font, memo);
 	if (advances.known) {
-	    int width = 0;
-	    for (Tcl_Size b = from; b < to; b++) {
-		width += advances.perByte[static_cast<size_t>(b - cell.start)];
-	    }
-	    *widthPtr = width;
+	    *widthPtr = advances.Width(from - cell.start, to - cell.start);
 	    return advances.any ? to - from : 0;
 	}
     }
@@ -2080,7 +2127,7 @@ bool RunInCells(const ZqTextDispChunk *chunkPtr)
  * cells that hold them (in a run in cells of its line) or near them (in a
  * long run).
  */
-bool InCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
+bool FindInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
 {
     const char *string;
     Tcl_Size length;
@@ -2096,14 +2143,28 @@ bool InCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
 	 * The cells that hold its bytes, which may draw a neighbour's letters
 	 * in its box when they are reordered.
 	 */
-	from = CellHolding(run, first).ctxStart;
-	to = CellHolding(run, first + count - 1).ctxEnd;
+	from = ChunkCellHolding(chunkPtr, run, first).ctxStart;
+	to = ChunkCellHolding(chunkPtr, run, first + count - 1).ctxEnd;
     } else if (length <= kWholeContext) {
 	return false;
     }
     ZqBidiBaseScope direction(RunBase(chunkPtr));
     ZqShapeAllScope shapeAll(RunInCells(chunkPtr));
     return MayReorder(string + from, to - from);
+}
+
+/* InCells, kept for a chunk of a complete run asked about its drawn bytes. */
+bool InCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
+{
+    VisualMemo *memo = KeptVisual(chunkPtr);
+    if (memo == nullptr || count != DrawnCount(chunkPtr)) {
+	return FindInCells(chunkPtr, count);
+    }
+    if (!memo->inCellsKnown) {
+	memo->inCellsKnown = true;
+	memo->inCellsValue = FindInCells(chunkPtr, count);
+    }
+    return memo->inCellsValue;
 }
 
 /*
@@ -2123,7 +2184,7 @@ void ForCellsOf(const ZqTextDispChunk *chunkPtr, Tcl_Size count, Visit visit)
     ZqShapeAllScope shapeAll(RunInCells(chunkPtr));
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset, end = first + count;
-    Cell cell = CellHolding(run, first);
+    Cell cell = ChunkCellHolding(chunkPtr, run, first);
     long long x = static_cast<long long>(chunkPtr->x) - CellWidth(run, font, cell, cell.start, first);
     while (cell.start < end && cell.start < run.length) {
 	int width = CellWidth(run, font, cell, cell.start, cell.end);
@@ -2175,25 +2236,26 @@ void PlaceCell(Zq_Font font, const char *string, const Cell &cell, CellPlace &pl
  */
 const CellPlace &PlacedCell(const RunText &run, Zq_Font font, const Cell &cell)
 {
-    thread_local std::vector<SharedEntry<CellPlace>> placeTable;
+    thread_local std::vector<SharedEntry<std::shared_ptr<const CellPlace>>> placeTable;
     CellMemo &entry = MemoOf(run, cell);
-    if (entry.placed) {
-	return entry.place;
+    if (entry.place != nullptr) {
+	return *entry.place;
     }
     bool found = false;
-    CellPlace *shared = run.inCells
+    std::shared_ptr<const CellPlace> *shared = run.inCells
 	    ? &SharedEntryOf(placeTable, run, font, cell, cell.start, cell.end, &found).value
 	    : nullptr;
-    if (found) {
+    if (found && *shared != nullptr) {
 	entry.place = *shared;
     } else {
-	PlaceCell(font, run.string, cell, entry.place);
+	auto place = std::make_shared<CellPlace>();
+	PlaceCell(font, run.string, cell, *place);
+	entry.place = place;
 	if (shared != nullptr) {
 	    *shared = entry.place;
 	}
     }
-    entry.placed = true;
-    return entry.place;
+    return *entry.place;
 }
 
 /*
@@ -2562,7 +2624,7 @@ bool FindCellsSpan(const ZqTextDispChunk *chunkPtr, long long *loPtr, long long 
     ZqShapeAllScope shapeAll(true);
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset, end = first + count;
-    Cell a = CellHolding(run, first), b = CellHolding(run, end - 1);
+    Cell a = ChunkCellHolding(chunkPtr, run, first), b = ChunkCellHolding(chunkPtr, run, end - 1);
     Zq_FontMetrics fm;
     Zq_GetFontMetrics(font, &fm);
     long long slack = std::max(0, fm.linespace);
