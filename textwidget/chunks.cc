@@ -1731,9 +1731,20 @@ bool CutsIn(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size
     return from >= low && to <= high;
 }
 
+/* The longest cell that runs in cells found since ZqTextStartNotingCells. */
+thread_local Tcl_Size longestCell = 0;
+
+void NoteCell(const RunText &run, Tcl_Size length)
+{
+    if (run.inCells) {
+	longestCell = std::max(longestCell, length);
+    }
+}
+
 void FlagUnresolved(const RunText &run)
 {
     *run.unresolvedPtr = true;
+    NoteCell(run, kCellMax + 1);
 }
 
 /*
@@ -1905,6 +1916,7 @@ Cell CellFrom(const RunText &run, Tcl_Size start)
     }
     cell.ctxStart = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, cell.start - run.margin));
     cell.ctxEnd = CutAtOrAfter(run.string, run.length, std::min(run.length, cell.end + run.margin));
+    NoteCell(run, cell.end - cell.start);
     return cell;
 }
 
@@ -3027,6 +3039,21 @@ void CharChunkByteBox(ZqText *textPtr, ZqTextDispChunk *chunkPtr, Tcl_Size byte,
 }
 
 } // namespace
+
+Tcl_Size ZqTextEditReachFor(Tcl_Size longest)
+{
+    return std::min(kZqTextEditReach, longest + (kZqTextEditReach - kCellMax));
+}
+
+void ZqTextStartNotingCells()
+{
+    longestCell = 0;
+}
+
+Tcl_Size ZqTextLongestCellNoted()
+{
+    return longestCell;
+}
 
 /*
  * MeasureCharRun for a run in cells of its line: bytes [first, last) of the

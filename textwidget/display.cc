@@ -1620,6 +1620,7 @@ static void NoteWideLine(const LineLayout &lay)
     cache->reachedEnd = lay.reachedEnd;
     cache->direction = ZqTextLineDirection(lay.textPtr, dlPtr->index.linePtr);
     cache->inCells = ZqTextLineInCells(lay.textPtr, dlPtr->index.linePtr);
+    cache->longestCell = ZqTextLongestCellNoted();
 }
 
 /* The place with the metrics of no chunk: what the chunks from it then add to. */
@@ -1896,6 +1897,32 @@ static bool MovePlacesFrom(ZqText *textPtr, ZqTextWideLine *cache, std::size_t n
 }
 
 /*
+ * How long the cells around an edit of a line in cells are taken to be at
+ * most: twice its longest cell and some, as text typed into a cell may
+ * make it longer, and a cell longer than taken lays the line out whole.
+ */
+static Tcl_Size CellBound(const ZqTextWideLine *cache)
+{
+    return std::min(kZqTextEditReach, 2 * cache->longestCell + 32);
+}
+
+/*
+ * After a walk over an edited stretch that took its cells to be at most
+ * bound bytes long: whether the cells it found are no longer (else a
+ * longer cell may have changed beyond the stretch: the line is laid out
+ * whole again). Notes them with the line.
+ */
+static bool CellsWithinBound(ZqTextWideLine *cache, Tcl_Size bound)
+{
+    Tcl_Size found = ZqTextLongestCellNoted();
+    if (found > bound && ZqTextEditReachFor(bound) < kZqTextEditReach) {
+	return false;
+    }
+    cache->longestCell = std::max(cache->longestCell, found);
+    return true;
+}
+
+/*
  * Measures the stretch an edit changed: from a place before it where a walk
  * may start to the first place after it (and that place's first character,
  * to learn its chunk's x and run), which with the places after it moves by
@@ -1911,10 +1938,12 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     }
     /*
      * In a line measured in cells, the stretch measured again reaches
-     * kZqTextEditReach bytes past the edit either way: the characters there
-     * may be measured otherwise.
+     * kZqTextEditReach bytes past the edit either way, less in a line
+     * whose cells are all shorter: the characters there may be measured
+     * otherwise.
      */
-    Tcl_Size reach = cache->inCells ? kZqTextEditReach : 0;
+    Tcl_Size bound = CellBound(cache);
+    Tcl_Size reach = cache->inCells ? ZqTextEditReachFor(bound) : 0;
     std::size_t before = next - 1;
     while (before > 0 && points[before].byte + reach > points[next - 1].byte) {
 	before--;
@@ -1940,7 +1969,12 @@ static bool MeasureEdited(ZqText *textPtr, const ZqTextIndex &lineStart, ZqTextW
     /* The edit moved the place: the walk's chunks, cut every few hundred bytes, must meet it. */
     lay.cutByte = toEnd ? -1 : nextByte;
     ZqTextWidePoint from = points[first];
+    ZqTextStartNotingCells();
     WalkFromPoint(lay, cache, from);
+    if (!CellsWithinBound(cache, bound)) {
+	FreeChunks(textPtr, temp.chunkPtr);
+	return false;
+    }
     std::vector<ZqTextWidePoint> stretch{WithoutMetrics(from)};
     Tcl_Size end = CollectPoints(temp.chunkPtr, from.byte, stretch, lay.tabMarks);
     ZqTextWidePoint nextPlace{};
@@ -2354,6 +2388,8 @@ static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLe
     lay.textPtr = textPtr;
     lay.dlPtr = dlPtr;
     (void)ZqTextTakeLayoutReach();
+    /* The cells of a line laid out whole, which NoteWideLine remembers the longest of. */
+    ZqTextStartNotingCells();
     StartWalkAt(lay, indexPtr->byteIndex);
     WalkChunks(lay);
     CompleteBaseChunk();

@@ -272,6 +272,8 @@ struct ZqTextWideLine {
     bool hasWindows = false; /* some place holds an embedded window */
     int direction = 0;	     /* ZqTextLineDirection when it was laid out */
     bool inCells = false;    /* ZqTextLineInCells then */
+    /* No cell of the line is longer (ZqTextLongestCellNoted), in cells. */
+    Tcl_Size longestCell = 0;
 };
 
 /*
@@ -355,6 +357,18 @@ constexpr Tcl_Size kZqTextDrawReach = 512;
  * characters at most this many bytes from it.
  */
 constexpr Tcl_Size kZqTextEditReach = 640;
+/*
+ * As kZqTextEditReach, in a line none of whose cells is longer than
+ * longest bytes: a cell changes only where its text or its context does.
+ */
+Tcl_Size ZqTextEditReachFor(Tcl_Size longest);
+/*
+ * Starts noting the cells that runs in cells on this thread find, and
+ * gives the length of the longest found since (longer than any cell may
+ * be when one could not be resolved).
+ */
+void ZqTextStartNotingCells();
+Tcl_Size ZqTextLongestCellNoted();
 /*
  * Unwrapped lines of at least this many bytes that hold right-to-left
  * text are measured and drawn in cells of their text (chunks.cc),
