@@ -1455,6 +1455,13 @@ bool RunTextOf(const ZqTextDispChunk *chunkPtr, RunText *runPtr)
 struct Cell {
     Tcl_Size start, end;       /* its bytes in the run string */
     Tcl_Size ctxStart, ctxEnd; /* the context handed to the renderer */
+    bool endsAtCut = false;    /* its end is a cut (not where a cell too long stops) */
+    /*
+     * It starts and ends at cuts decided by text the string held, and its
+     * context lies inside the string: the cell holding any of its bytes,
+     * however much the string holds later.
+     */
+    bool settled = false;
 };
 
 /*
@@ -1882,7 +1889,7 @@ Tcl_Size EdgeCutIn(const RunText &run, Tcl_Size from, Tcl_Size to, bool last, bo
 constexpr Tcl_Size kEdgeStep = 2 * kCutReach;
 
 /* The cell that starts at start (a cut): up to the next cut. */
-Cell CellFrom(const RunText &run, Tcl_Size start)
+Cell CellFrom(const RunText &run, Tcl_Size start, bool startIsCut)
 {
     thread_local std::vector<Tcl_Size> cuts;
     Cell cell;
@@ -1916,8 +1923,40 @@ Cell CellFrom(const RunText &run, Tcl_Size start)
     }
     cell.ctxStart = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, cell.start - run.margin));
     cell.ctxEnd = CutAtOrAfter(run.string, run.length, std::min(run.length, cell.end + run.margin));
+    cell.endsAtCut = next >= 0;
+    cell.settled = startIsCut && decided && next >= 0 && cell.ctxEnd < run.length;
     NoteCell(run, cell.end - cell.start);
     return cell;
+}
+
+/*
+ * The settled cell the run measured that holds byte pos (in [0, length)),
+ * as CellHolding finds it, or null: the flags CellHolding raises for pos are
+ * raised.
+ */
+const Cell *KeptCellHolding(const RunText &run, Tcl_Size pos)
+{
+    const CutMemo *memo = *run.memoPtr;
+    if (memo == nullptr || memo->cells.empty()) {
+	return nullptr;
+    }
+    auto after = std::upper_bound(memo->cells.begin(), memo->cells.end(), pos,
+	    [](Tcl_Size p, const CellMemo &m) { return p < m.cell.start; });
+    if (after == memo->cells.begin()) {
+	return nullptr;
+    }
+    const Cell &cell = std::prev(after)->cell;
+    if (!cell.settled || pos >= cell.end || pos - cell.start > kCellMax
+	    || cell.ctxEnd >= run.length) {
+	return nullptr;
+    }
+    /* CellHolding looks 4 kCutReach bytes back first, then kCellMax bytes. */
+    Tcl_Size span = pos - cell.start < 4 * kCutReach ? 4 * kCutReach : kCellMax;
+    if (!SpanDecided(run, pos - span, pos + 1)) {
+	FlagUnresolved(run);
+    }
+    NoteCell(run, cell.end - cell.start);
+    return &cell;
 }
 
 /* The cell of the run that holds byte pos of its string. */
@@ -1925,6 +1964,9 @@ Cell CellHolding(const RunText &run, Tcl_Size pos)
 {
     thread_local std::vector<Tcl_Size> cuts;
     pos = std::clamp<Tcl_Size>(pos, 0, std::max<Tcl_Size>(0, run.length - 1));
+    if (const Cell *kept = KeptCellHolding(run, pos)) {
+	return *kept;
+    }
     Tcl_Size from = pos - kCellMax;
     bool decided = SpanDecided(run, pos - 4 * kCutReach, pos + 1);
     Tcl_Size start = -1;
@@ -1939,11 +1981,12 @@ Cell CellHolding(const RunText &run, Tcl_Size pos)
     if (!decided) {
 	FlagUnresolved(run);
     }
-    if (start < 0) {
+    bool cut = start >= 0;
+    if (!cut) {
 	FlagUnresolved(run);
 	start = CutAtOrBefore(run.string, std::max<Tcl_Size>(0, from));
     }
-    return CellFrom(run, start);
+    return CellFrom(run, start, cut);
 }
 
 /*
@@ -1974,7 +2017,7 @@ void ForgetVisual(CharInfo *ci)
 /* The cell after cell. */
 Cell CellAfter(const RunText &run, const Cell &cell)
 {
-    return CellFrom(run, cell.end);
+    return CellFrom(run, cell.end, cell.endsAtCut);
 }
 
 /* The run's memory of the cell, emptied when it held another cell starting there. */

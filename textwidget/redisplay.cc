@@ -796,6 +796,15 @@ std::vector<BgRun> BackgroundRuns(const ZqTextDLine *dlPtr, int leftLimit, int r
 {
     std::vector<BgRun> pieces;
     std::vector<ZqTextSpan> spans;
+    const ZqTextDispChunk *firstPtr = dlPtr->chunkPtr;
+    const ZqTextDispChunk *otherPtr = firstPtr;
+    while (otherPtr != nullptr && SameBackground(otherPtr->stylePtr, firstPtr->stylePtr)) {
+	otherPtr = otherPtr->nextPtr;
+    }
+    if (firstPtr != nullptr && otherPtr == nullptr) {
+	/* One background: where each chunk shows does not matter. */
+	return {{0, std::max(0, rightLimit), firstPtr->stylePtr}};
+    }
     bool visual = false;
     for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
 	spans.clear();
