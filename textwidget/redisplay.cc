@@ -44,18 +44,14 @@ static void QueueRelayout(ZqText *textPtr)
 }
 
 /*
- * The first display line from firstPtr on that a change from the index on
- * may alter. A display line is laid out from its own text and what lies a
- * little past its end, so in a long wrapped line those whose layout did
- * not look as far as the change (its reach) stay as they are, unless the
- * change may turn the direction of the whole line.
+ * The first display line from firstPtr on whose layout looked at the text
+ * from the index on (its reach). A display line is laid out from its own
+ * text and what lies a little past its end, such as the rest of the word
+ * it could not fit, so in a long wrapped line those that did not look as
+ * far stay as they are when that text changes.
  */
-static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *indexPtr)
+static ZqTextDLine *FirstReaching(ZqTextDLine *firstPtr, const ZqTextIndex *indexPtr)
 {
-    constexpr Tcl_Size kDirectionSearch = 4096;
-    if (!ZqTextDirectionSetBefore(indexPtr->linePtr, indexPtr->byteIndex, kDirectionSearch)) {
-	return firstPtr;
-    }
     ZqTextDLine *dlPtr = firstPtr;
     while (dlPtr->nextPtr != nullptr && dlPtr->index.linePtr == indexPtr->linePtr
 	    && dlPtr->logicalLinesMerged == 0 && dlPtr->reach < indexPtr->byteIndex
@@ -63,6 +59,20 @@ static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *index
 	dlPtr = dlPtr->nextPtr;
     }
     return dlPtr;
+}
+
+/*
+ * The first display line from firstPtr on that an edit from the index on
+ * may alter: those that reach it, or all when the edit may turn the
+ * direction of the whole line.
+ */
+static ZqTextDLine *FirstAltered(ZqTextDLine *firstPtr, const ZqTextIndex *indexPtr)
+{
+    constexpr Tcl_Size kDirectionSearch = 4096;
+    if (!ZqTextDirectionSetBefore(indexPtr->linePtr, indexPtr->byteIndex, kDirectionSearch)) {
+	return firstPtr;
+    }
+    return FirstReaching(firstPtr, indexPtr);
 }
 
 /*
@@ -226,16 +236,32 @@ static ZqTextIndex EndIndex(ZqText *textPtr)
     return index;
 }
 
-/* Frees the display lines showing [start, end) of a stretch; false when none. */
-static bool FreeStretch(ZqText *textPtr, ZqTextIndex start, const ZqTextIndex &end)
+/*
+ * Frees the display lines showing [start, end) of a stretch and, when its
+ * restyle may change how text is laid out (geometry), those before it whose
+ * layout looked at it: a word a wrapped line could not fit may fit once
+ * part of it is hidden or smaller. False when none is shown.
+ */
+static bool FreeStretch(ZqText *textPtr, const ZqTextIndex &start, const ZqTextIndex &end,
+	bool geometry)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
-    if (!ZqTextIsLineStart(textPtr, &start)) {
-	ZqTextIndexBackBytes(textPtr, &start, 1, &start);
+    ZqTextIndex before = start;
+    if (!ZqTextIsLineStart(textPtr, &before)) {
+	ZqTextIndexBackBytes(textPtr, &before, 1, &before);
     }
-    ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &start);
+    ZqTextDLine *firstPtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &before);
     if (firstPtr == nullptr) {
 	return false;
+    }
+    if (geometry) {
+	ZqTextIndex lineStart = start;
+	lineStart.byteIndex = 0;
+	ZqTextDLine *reachingPtr = FirstReaching(
+		FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &lineStart), &start);
+	if (ZqTextIndexCompare(&reachingPtr->index, &firstPtr->index) < 0) {
+	    firstPtr = reachingPtr;
+	}
     }
     ZqTextDLine *stopPtr = FindDisplayLine(textPtr, firstPtr, &end);
     if (stopPtr != nullptr && ZqTextIndexCompare(&stopPtr->index, &end) < 0) {
@@ -291,7 +317,8 @@ static void RedrawTagOneWidget(ZqText *textPtr, const ZqTextIndex *index1Ptr,
     for (;;) {
 	bool more = ZqBTreeNextTag(&search) != 0;
 	ZqTextIndex stretchEnd = more ? search.curIndex : end;
-	if (!FreeStretch(textPtr, stretch, stretchEnd) || !more || !ZqBTreeNextTag(&search)) {
+	if (!FreeStretch(textPtr, stretch, stretchEnd, tagPtr->affectsDisplayGeometry)
+		|| !more || !ZqBTreeNextTag(&search)) {
 	    return;
 	}
 	stretch = search.curIndex;
