@@ -2315,14 +2315,21 @@ const CellPlace &PlacedCell(const RunText &run, Zq_Font font, const Cell &cell)
 
 /*
  * The clusters of the chunk's first count bytes where the cells of its run
- * place them: byte offsets in the chunk and layout x.
+ * place them: byte offsets in the chunk and layout x. With to >= 0, only
+ * those that cover some of the bytes [from, to) of the chunk and perhaps
+ * others: a cell's clusters begin in it and end inside its context, so the
+ * cells that lie wholly elsewhere are not placed.
  */
 void CellClusters(const ZqTextDispChunk *chunkPtr, Tcl_Size count,
-	std::vector<ZqCharCluster> &clusters)
+	std::vector<ZqCharCluster> &clusters, Tcl_Size from = 0, Tcl_Size to = -1)
 {
     Zq_Font font = ChunkFont(chunkPtr);
     Tcl_Size first = Info(chunkPtr)->baseOffset;
-    ForCellsOf(chunkPtr, count, [&](const Cell &cell, long long x, int, const RunText &run) {
+    Tcl_Size visited = to < 0 ? count : std::min(count, to);
+    ForCellsOf(chunkPtr, visited, [&](const Cell &cell, long long x, int, const RunText &run) {
+	if (to >= 0 && cell.ctxEnd <= first + from) {
+	    return;
+	}
 	const CellPlace &place = PlacedCell(run, font, cell);
 	for (ZqCharCluster c : place.own) {
 	    Tcl_Size start = c.start + cell.ctxStart, stop = c.end + cell.ctxStart;
@@ -2559,6 +2566,29 @@ bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> 
 	c.right = ZqClampToInt(static_cast<long long>(c.right) + chunkPtr->x);
     }
     return memo->visual;
+}
+
+/*
+ * The clusters of the chunk's drawn bytes where drawing puts them, as
+ * VisualClusters, but perhaps only those that cover some of its bytes
+ * [from, to): for a chunk in cells, its other cells are not placed unless
+ * they were before.
+ */
+bool VisualClustersAt(const ZqTextDispChunk *chunkPtr, Tcl_Size from, Tcl_Size to,
+	std::vector<ZqCharCluster> &clusters)
+{
+    VisualMemo *memo = ZqTextIsCharChunk(chunkPtr) ? KeptVisual(chunkPtr) : nullptr;
+    if (memo == nullptr || memo->clustersKnown || !InVisualOrder(chunkPtr)) {
+	return VisualClusters(chunkPtr, clusters);
+    }
+    Tcl_Size count = DrawnCount(chunkPtr);
+    if (!InCells(chunkPtr, count)) {
+	return VisualClusters(chunkPtr, clusters);
+    }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    clusters.clear();
+    CellClusters(chunkPtr, count, clusters, from, to);
+    return !clusters.empty();
 }
 
 /*
@@ -2903,7 +2933,7 @@ bool VisualByteBox(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, Tcl_Size char
 	int *xPtr, int *widthPtr)
 {
     thread_local std::vector<ZqCharCluster> clusters;
-    if (!VisualClusters(chunkPtr, clusters)) {
+    if (!VisualClustersAt(chunkPtr, byte, charEnd, clusters)) {
 	return false;
     }
     int left = INT_MAX, right = INT_MIN;
@@ -3175,7 +3205,7 @@ static bool LongRunChunkOutside(const ZqTextDispChunk *chunkPtr, int left, int r
 bool ZqTextCaretX(const ZqTextDispChunk *chunkPtr, Tcl_Size byte, int *xPtr)
 {
     thread_local std::vector<ZqCharCluster> clusters;
-    if (!VisualClusters(chunkPtr, clusters)) {
+    if (!VisualClustersAt(chunkPtr, byte, byte + 1, clusters)) {
 	return false;
     }
     for (const ZqCharCluster &c : clusters) {
