@@ -254,11 +254,15 @@ static bool FreeStretch(ZqText *textPtr, const ZqTextIndex &start, const ZqTextI
     if (firstPtr == nullptr) {
 	return false;
     }
-    if (geometry) {
-	ZqTextIndex lineStart = start;
-	lineStart.byteIndex = 0;
-	ZqTextDLine *reachingPtr = FirstReaching(
-		FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &lineStart), &start);
+    /*
+     * The start of the stretch's line may lie past the lines shown when a
+     * hidden newline joins it to the last of them (before lies in that one).
+     */
+    ZqTextIndex lineStart = start;
+    lineStart.byteIndex = 0;
+    ZqTextDLine *linePtr = FindDisplayLine(textPtr, dInfoPtr->dLinePtr, &lineStart);
+    if (geometry && linePtr != nullptr) {
+	ZqTextDLine *reachingPtr = FirstReaching(linePtr, &start);
 	if (ZqTextIndexCompare(&reachingPtr->index, &firstPtr->index) < 0) {
 	    firstPtr = reachingPtr;
 	}
