@@ -587,7 +587,18 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
 	*widthPtr = near.width;
 	return near.fit;
     }
-    if (limit < 0 || pieceEnd - pos <= kShapedPiece + kShapedMargin
+    /*
+     * Text that may not be drawn out of order, offered up to a mark or a
+     * tag in a line that goes on past all its lookahead, is measured in
+     * pieces also when few bytes are offered, so that it is shaped only as
+     * far after them as their own context reaches: in a long line the
+     * display line before the insert mark is then not laid out again for
+     * every key typed there. The whole of a shorter line is measured as
+     * one string, which its drawing then finds shaped.
+     */
+    bool pieces = deciding && BaseInfo(Info(chunkPtr)->baseChunkPtr)->inOrder
+	    && lookaheadBytes >= kZqTextLookahead;
+    if (limit < 0 || (!pieces && pieceEnd - pos <= kShapedPiece + kShapedMargin)
 	    || ctxEnd - ctxStart > INT_MAX) {
 	NoteRunRead(ctxEnd);
 	return ZqMeasureOwnedInContext(font, context, ctxEnd - ctxStart, pos - ctxStart,
