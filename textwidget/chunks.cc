@@ -429,6 +429,14 @@ static Tcl_Size TabOrNewline(const char *string, Tcl_Size pos, Tcl_Size end)
  */
 constexpr Tcl_Size kShapedPiece = 128;
 constexpr Tcl_Size kShapedMargin = 32;
+/*
+ * The first piece measured: about what a display line of mixed text
+ * holds (some sixty letters, accents, CJK and emoji among them), so that
+ * most lines are measured in one piece, whose context ends not far past
+ * the line (the lines kept above an edit are laid out again when it
+ * reaches the edit).
+ */
+constexpr Tcl_Size kFirstPiece = 160;
 
 /*
  * Measures the shaped bytes of string (length long, the context the whole
@@ -440,7 +448,7 @@ constexpr Tcl_Size kShapedMargin = 32;
 static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size length,
 	Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr, Tcl_Size *readEndPtr)
 {
-    Tcl_Size pos = first, guess = kShapedPiece;
+    Tcl_Size pos = first, guess = kFirstPiece;
     int x = startX;
     while (pos < last && string[pos] != '\n') {
 	if (string[pos] == '\t') {
