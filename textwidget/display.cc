@@ -2411,6 +2411,10 @@ static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLe
     }
     FinishLine(lay);
     dlPtr->reach = WalkReach(lay);
+    if (dlPtr->reach != std::numeric_limits<Tcl_Size>::max()) {
+	Tcl_Size &most = textPtr->dInfoPtr->layoutReach;
+	most = std::max(most, dlPtr->reach - dlPtr->index.byteIndex);
+    }
     if (indexPtr->byteIndex == 0 && inPart) {
 	NoteWideLine(lay);
     }

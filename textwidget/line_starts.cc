@@ -536,11 +536,12 @@ ZqTextLineStarts *RecordFor(ZqText *textPtr, ZqTextLine *linePtr)
  * How far before an edit a start must lie to stay valid: the layout of a
  * display line looks past its end at most about one further line (for the
  * word it could not fit), so two of the longest lines seen and a little
- * slack are kept clear.
+ * slack are kept clear, and at least as much as the layout of a display
+ * line of the widget read past its start (reach).
  */
-Tcl_Size EditMargin(const ZqTextLineStarts *cache)
+Tcl_Size EditMargin(const ZqTextLineStarts *cache, Tcl_Size reach)
 {
-    return 2 * cache->longest + 64;
+    return std::max(2 * cache->longest + 64, reach);
 }
 
 /* Adds a display line's start after the last one known. */
@@ -592,10 +593,10 @@ void SplitAtEdit(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
 }
 
 /* Keeps the starts well before byte `from` and the heights of the lines between them. */
-void KeepStartsBefore(ZqTextLineStarts *cache, Tcl_Size from)
+void KeepStartsBefore(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size reach)
 {
     LineStore &own = cache->own;
-    size_t kept = std::max<size_t>(own.CountUpTo(from - EditMargin(cache)), 1);
+    size_t kept = std::max<size_t>(own.CountUpTo(from - EditMargin(cache, reach)), 1);
     own.SetStarts(std::min(kept, own.Starts()));
     own.SetHeights(std::min(own.Heights(), own.Starts() - 1));
     cache->reachesEnd = false;
@@ -629,9 +630,11 @@ void KeepLaidOut(ZqTextLineStarts *cache, Tcl_Size keepFrom, Tcl_Size shift)
 
 /*
  * Carries the record over an edit that replaces the bytes from `from` to
- * `to` of its line with `inserted` bytes.
+ * `to` of its line with `inserted` bytes; reach is the widget's
+ * ZqTextDInfo layoutReach.
  */
-void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted)
+void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size inserted,
+	Tcl_Size reach)
 {
     Tcl_Size shift = inserted - (to - from);
     ForgetLater(cache);
@@ -642,7 +645,7 @@ void CarryOverEdit(ZqTextLineStarts *cache, Tcl_Size from, Tcl_Size to, Tcl_Size
 	KeepLaidOut(cache, to, shift);
 	cache->tail.KeepFrom(to, shift);
     }
-    KeepStartsBefore(cache, from);
+    KeepStartsBefore(cache, from, reach);
 }
 
 } // namespace
@@ -984,7 +987,8 @@ void ZqTextLineStartsBeforeEdit(ZqSharedText *shared, const ZqTextIndex *fromPtr
 	    ZqTextForgetLineStarts(peer);
 	    continue;
 	}
-	CarryOverEdit(cache, fromPtr->byteIndex, toPtr->byteIndex, inserted);
+	CarryOverEdit(cache, fromPtr->byteIndex, toPtr->byteIndex, inserted,
+		peer->dInfoPtr->layoutReach);
 	/* Unusable until the edit is done; its own invalidations forget it. */
 	ZqTextHoldCache(cache);
     }
@@ -1011,7 +1015,7 @@ void ZqTextLineStartsBeforeRestyle(ZqText *textPtr, const ZqTextIndex *fromPtr,
 	OwnTailBefore(cache, fromPtr->byteIndex);
 	cache->tail.Clear();
 	cache->laidOut = TailView();
-	KeepStartsBefore(cache, fromPtr->byteIndex);
+	KeepStartsBefore(cache, fromPtr->byteIndex, textPtr->dInfoPtr->layoutReach);
 	return;
     }
     /*

@@ -680,7 +680,13 @@ struct ZqTextDInfo {
     Tcl_TimerToken lineUpdateTimer;
     Tcl_TimerToken scrollbarTimer;
     ZqTextLineStarts *lineStarts; /* display-line starts of one logical line, or null */
-    ZqTextWideLine *wideLine;	  /* where one long unwrapped line's characters lie, or null */
+    /*
+     * The most bytes past its start that the layout of a display line of
+     * this widget read (ZqTextDLine's reach): a remembered start lies at
+     * least this far before an edit to stay valid.
+     */
+    Tcl_Size layoutReach;
+    ZqTextWideLine *wideLine; /* where one long unwrapped line's characters lie, or null */
     /* What the layout asked of the logical lines it laid out last (chunks.cc). */
     ZqTextLineFacts lineFacts[4];
     int nextLineFacts; /* the entry that the next line asked for replaces */
