@@ -2989,6 +2989,11 @@ void ResolveRunStart(ZqText *textPtr, const ZqTextDispChunk *baseChunkPtr)
     }
     bci->startBefore = static_cast<long long>(baseChunkPtr->x) - x;
     Tcl_Size stringStart = bci->walkByte - bci->ci.baseOffset;
+    /*
+     * The line's bytes from the run's start are all the run's text: a run
+     * of an unwrapped line, and the prefix it opens with, end at every
+     * toggle of a tag that may elide text, so no hidden letter lies here.
+     */
     int rtl;
     if (start < stringStart && LineFirstStrongFrom(linePtr, start, &rtl, stringStart) >= 0) {
 	/* A letter before the run's string: before every byte of it. */
