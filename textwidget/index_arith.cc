@@ -763,14 +763,21 @@ int ZqTextIndexForwChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
     return 0;
 }
 
-/* The segments of a line in order, for walking backward. */
+/*
+ * The segments of a line in order, for walking backward: up to and
+ * including lastPtr when given, so that a walk back from the middle of a
+ * long line does not pass the segments after it.
+ */
 static void CollectSegments(ZqTextLine *linePtr,
-	std::vector<ZqTextSegment *> &segs)
+	std::vector<ZqTextSegment *> &segs, const ZqTextSegment *lastPtr = nullptr)
 {
     segs.clear();
     for (ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
 	    segPtr = segPtr->nextPtr) {
 	segs.push_back(segPtr);
+	if (segPtr == lastPtr) {
+	    break;
+	}
     }
 }
 
@@ -843,14 +850,11 @@ int ZqTextIndexBackChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
     Tcl_Size offset = 0;
     ZqTextSegment *startSeg = walk.Start(textPtr, &src, &offset);
     std::vector<ZqTextSegment *> segs;
-    CollectSegments(dstPtr->linePtr, segs);
-    size_t i = 0;
-    while (i < segs.size() && segs[i] != startSeg) {
-	i++;
-    }
-    if (i == segs.size()) {
+    CollectSegments(dstPtr->linePtr, segs, startSeg);
+    if (segs.empty() || segs.back() != startSeg) {
 	Tcl_Panic("ZqTextIndexBackChars couldn't find its segment");
     }
+    size_t i = segs.size() - 1;
     Tcl_Size lineIndex = ZqBTreeLinesTo(textPtr, dstPtr->linePtr);
     while (!BackInLine(segs, i, offset, &count, type, walk, dstPtr)) {
 	if (lineIndex <= 0) {
