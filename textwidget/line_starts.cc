@@ -85,8 +85,10 @@ struct TailView {
  * Starts() - 1 are own lines, each start from byte 0, the first Heights()
  * of them with a height; entries backFirst_ to backEnd_ - 1 are the back
  * lines, each starting backShift_ bytes after its stored start; those
- * between are free. An edit after a complete measuring thus makes the own
- * lines after it the tail's without moving them. The sums are running
+ * between are free. Own lines that would run into the back lines are held
+ * after the last entry instead (see jumpAt_). An edit after a complete
+ * measuring thus makes the own lines after it the tail's, and the lines
+ * laid out again go on, without moving any of them. The sums are running
  * sums of the heights up to and including each entry: the own lines'
  * count from entry 0, the back lines' are read as differences, so that
  * entries written for own lines leave the back lines' sums as they are.
@@ -95,42 +97,56 @@ class LineStore {
 public:
     size_t Starts() const { return starts_; }
     size_t Heights() const { return heights_; }
-    Tcl_Size Start(size_t i) const { return entries_[i].start; }
-    Tcl_Size LastStart() const { return entries_[starts_ - 1].start; }
-    int Height(size_t i) const { return entries_[i].height; }
+    Tcl_Size Start(size_t i) const { return Own(i).start; }
+    Tcl_Size LastStart() const { return Own(starts_ - 1).start; }
+    int Height(size_t i) const { return Own(i).height; }
     /* The pixels, the pixels shown and the lines shown above own line i (i <= Heights()). */
-    Tcl_WideInt PixelsAbove(size_t i) const { return i > 0 ? entries_[i - 1].pixels : 0; }
-    Tcl_WideInt ShownAbove(size_t i) const { return i > 0 ? entries_[i - 1].shown : 0; }
-    Tcl_Size ShownLinesAbove(size_t i) const { return i > 0 ? entries_[i - 1].shownLines : 0; }
+    Tcl_WideInt PixelsAbove(size_t i) const { return i > 0 ? Own(i - 1).pixels : 0; }
+    Tcl_WideInt ShownAbove(size_t i) const { return i > 0 ? Own(i - 1).shown : 0; }
+    Tcl_Size ShownLinesAbove(size_t i) const { return i > 0 ? Own(i - 1).shownLines : 0; }
     /* The number of own starts at or before the byte. */
     size_t CountUpTo(Tcl_Size byte) const
     {
-	auto end = entries_.begin() + static_cast<Tcl_Size>(starts_);
-	return std::upper_bound(entries_.begin(), end, byte, StartBelow) - entries_.begin();
+	return OwnPrefix(starts_, [byte](const Entry &e) { return e.start <= byte; });
     }
     /* The number of the first `count` own starts that lie before the byte. */
     size_t CountBefore(Tcl_Size byte, size_t count) const
     {
-	auto end = entries_.begin() + static_cast<Tcl_Size>(count);
-	return std::lower_bound(entries_.begin(), end, byte, BelowStart) - entries_.begin();
+	return OwnPrefix(count, [byte](const Entry &e) { return e.start < byte; });
     }
-    /* Adds an own start after the last one, making room before the back lines when they follow at once. */
+    /*
+     * Adds an own start after the last one. When the back lines follow at
+     * once, those the own lines passed are dropped, and if any remain the
+     * own lines go on after the last entry (see jumpAt_).
+     */
     void PushStart(Tcl_Size start)
     {
-	if (BackSize() > 0 && starts_ == backFirst_) {
-	    MakeRoom(start);
+	if (jumpAt_ == kNoJump && BackSize() > 0 && starts_ == backFirst_) {
+	    BackDrop(BackCountBefore(start));
+	    if (BackSize() == 0) {
+		ClearBack();
+	    } else {
+		jumpAt_ = starts_;
+		jumpTo_ = entries_.size();
+	    }
 	}
-	if (starts_ == entries_.size()) {
-	    entries_.emplace_back();
+	size_t at = Phys(starts_);
+	if (at >= entries_.size()) {
+	    entries_.resize(at + 1);
 	}
-	entries_[starts_++].start = start;
+	entries_[at].start = start;
+	starts_++;
     }
-    void PopStart() { starts_--; }
+    void PopStart()
+    {
+	starts_--;
+	DropUnusedJump();
+    }
     /* Gives own line Heights() (one with a start) its height. */
     void PushHeight(int height)
     {
-	Entry &e = entries_[heights_];
-	const Entry *before = heights_ > 0 ? &entries_[heights_ - 1] : nullptr;
+	Entry &e = entries_[Phys(heights_)];
+	const Entry *before = heights_ > 0 ? &Own(heights_ - 1) : nullptr;
 	e.height = height;
 	e.pixels = (before ? before->pixels : 0) + height;
 	e.shown = (before ? before->shown : 0) + std::max(height, 0);
@@ -150,6 +166,7 @@ public:
     {
 	starts_ = count;
 	heights_ = std::min(heights_, count);
+	DropUnusedJump();
     }
     /* Empties the own lines (and the back lines), keeping one start at byte 0 when asked. */
     void Reset(bool keepFirst)
@@ -160,6 +177,7 @@ public:
 	}
 	starts_ = keepFirst ? 1 : 0;
 	heights_ = 0;
+	jumpAt_ = kNoJump;
 	ClearBack();
     }
 
@@ -210,10 +228,12 @@ public:
     }
     /*
      * Makes own lines first to end - 1 (each with a height, first > 0)
-     * the back lines, unmoved, and the own lines those before them.
+     * the back lines, unmoved, and the own lines those before them. There
+     * must be no back lines yet.
      */
     void MakeBack(size_t first, size_t end)
     {
+	Unjump();
 	backFirst_ = first;
 	backEnd_ = end;
 	backShift_ = 0;
@@ -233,27 +253,45 @@ private:
     const Entry &Last() const { return entries_[backEnd_ - 1]; }
     static bool StartBelow(Tcl_Size byte, const Entry &e) { return byte < e.start; }
     static bool BelowStart(const Entry &e, Tcl_Size byte) { return e.start < byte; }
-    /*
-     * Frees the entry after the own lines, which the first back line holds:
-     * back lines that start before `start` are left behind by the own
-     * lines and dropped; when one that does not remains, the back lines
-     * move up by a quarter of their number (at least 64 entries), which
-     * later own lines fill before they move again.
-     */
-    void MakeRoom(Tcl_Size start)
+    static constexpr size_t kNoJump = static_cast<size_t>(-1);
+
+    /* Where own line i is held. */
+    size_t Phys(size_t i) const { return i < jumpAt_ ? i : jumpTo_ + (i - jumpAt_); }
+    const Entry &Own(size_t i) const { return entries_[Phys(i)]; }
+    /* How many of the first count own lines pass the test, true for a first part of them. */
+    template <typename Test>
+    size_t OwnPrefix(size_t count, Test test) const
     {
-	BackDrop(BackCountBefore(start));
-	if (BackSize() == 0) {
-	    ClearBack();
+	size_t near = std::min(count, jumpAt_);
+	auto begin = entries_.begin();
+	size_t n = std::partition_point(begin, begin + static_cast<Tcl_Size>(near), test) - begin;
+	if (n < near || count <= near) {
+	    return n;
+	}
+	auto from = begin + static_cast<Tcl_Size>(jumpTo_);
+	auto to = from + static_cast<Tcl_Size>(count - near);
+	return near + (std::partition_point(from, to, test) - from);
+    }
+    /* Ends the jump once no own line lies past it, dropping the entries past the back lines. */
+    void DropUnusedJump()
+    {
+	if (jumpAt_ != kNoJump && starts_ <= jumpAt_) {
+	    entries_.resize(jumpTo_);
+	    jumpAt_ = kNoJump;
+	}
+    }
+    /* Moves the own lines past the jump to follow those before it (no back lines there). */
+    void Unjump()
+    {
+	if (jumpAt_ == kNoJump) {
 	    return;
 	}
-	size_t gap = std::max<size_t>(64, BackSize() / 4);
-	entries_.resize(std::max(entries_.size(), backEnd_ + gap));
-	auto from = entries_.begin() + static_cast<Tcl_Size>(backFirst_);
-	auto to = entries_.begin() + static_cast<Tcl_Size>(backEnd_);
-	std::move_backward(from, to, to + static_cast<Tcl_Size>(gap));
-	backFirst_ += gap;
-	backEnd_ += gap;
+	size_t past = starts_ - jumpAt_;
+	auto from = entries_.begin() + static_cast<Tcl_Size>(jumpTo_);
+	std::copy(from, from + static_cast<Tcl_Size>(past),
+		entries_.begin() + static_cast<Tcl_Size>(jumpAt_));
+	entries_.resize(jumpAt_ + past);
+	jumpAt_ = kNoJump;
     }
 
     std::vector<Entry> entries_;
@@ -262,6 +300,12 @@ private:
     size_t backFirst_ = 0;
     size_t backEnd_ = 0;
     Tcl_Size backShift_ = 0;
+    /*
+     * Own lines from jumpAt_ on, when the back lines stood in their way,
+     * are held from entry jumpTo_ on, after the back lines (kNoJump: none).
+     */
+    size_t jumpAt_ = kNoJump;
+    size_t jumpTo_ = 0;
 };
 
 /*
