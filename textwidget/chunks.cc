@@ -2557,6 +2557,36 @@ bool FindVisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharClust
     return !clusters.empty();
 }
 
+/* Moves the layout x ranges (left, right) of items [first, last) by dx. */
+template <typename Iterator>
+void ShiftX(Iterator first, Iterator last, long long dx)
+{
+    for (; first != last; ++first) {
+	first->left = ZqClampToInt(first->left + dx);
+	first->right = ZqClampToInt(first->right + dx);
+    }
+}
+
+/*
+ * What find (true when the chunk is drawn in visual order) gives for the
+ * chunk, appended to out: found once into kept, which holds it relative to
+ * the chunk's x, so that a tab that moves the chunk needs nothing found again.
+ */
+template <typename Item, typename Find>
+bool KeptAtChunkX(const ZqTextDispChunk *chunkPtr, bool &known, bool &visual,
+	std::vector<Item> &kept, std::vector<Item> &out, Find find)
+{
+    if (!known) {
+	known = true;
+	visual = find(chunkPtr, kept);
+	ShiftX(kept.begin(), kept.end(), -static_cast<long long>(chunkPtr->x));
+    }
+    std::size_t first = out.size();
+    out.insert(out.end(), kept.begin(), kept.end());
+    ShiftX(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(), chunkPtr->x);
+    return visual;
+}
+
 /*
  * The clusters of the chunk's drawn bytes where drawing puts them
  * (FindVisualClusters), found once for a chunk of a complete run.
@@ -2571,20 +2601,8 @@ bool VisualClusters(const ZqTextDispChunk *chunkPtr, std::vector<ZqCharCluster> 
     if (memo == nullptr) {
 	return FindVisualClusters(chunkPtr, clusters);
     }
-    if (!memo->clustersKnown) {
-	memo->clustersKnown = true;
-	memo->visual = FindVisualClusters(chunkPtr, memo->clusters);
-	for (ZqCharCluster &c : memo->clusters) {
-	    c.left = ZqClampToInt(static_cast<long long>(c.left) - chunkPtr->x);
-	    c.right = ZqClampToInt(static_cast<long long>(c.right) - chunkPtr->x);
-	}
-    }
-    clusters = memo->clusters;
-    for (ZqCharCluster &c : clusters) {
-	c.left = ZqClampToInt(static_cast<long long>(c.left) + chunkPtr->x);
-	c.right = ZqClampToInt(static_cast<long long>(c.right) + chunkPtr->x);
-    }
-    return memo->visual;
+    return KeptAtChunkX(chunkPtr, memo->clustersKnown, memo->visual, memo->clusters, clusters,
+	    FindVisualClusters);
 }
 
 /*
@@ -2640,19 +2658,8 @@ bool VisualSpans(const ZqTextDispChunk *chunkPtr, std::vector<ZqTextSpan> &spans
     if (memo == nullptr) {
 	return FindVisualSpans(chunkPtr, spans);
     }
-    if (!memo->spansKnown) {
-	memo->spansKnown = true;
-	memo->spansVisual = FindVisualSpans(chunkPtr, memo->spans);
-	for (ZqTextSpan &span : memo->spans) {
-	    span.left = ZqClampToInt(static_cast<long long>(span.left) - chunkPtr->x);
-	    span.right = ZqClampToInt(static_cast<long long>(span.right) - chunkPtr->x);
-	}
-    }
-    for (const ZqTextSpan &span : memo->spans) {
-	spans.push_back({ZqClampToInt(static_cast<long long>(span.left) + chunkPtr->x),
-		ZqClampToInt(static_cast<long long>(span.right) + chunkPtr->x)});
-    }
-    return memo->spansVisual;
+    return KeptAtChunkX(chunkPtr, memo->spansKnown, memo->spansVisual, memo->spans, spans,
+	    FindVisualSpans);
 }
 
 /* An underline of the font's offset and thickness under width pixels from x. */
