@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -1715,11 +1716,17 @@ CutMemo &MemoCovering(const RunText &run, Tcl_Size from, Tcl_Size to)
 }
 
 /*
- * The cuts in [from, to) of the run string, in order, in cuts; false when
- * one of its positions is not decided (the text around it is not in the
- * string). Cuts are remembered with the run, but for those near its
- * string's end, which the next chunk's text may decide otherwise.
+ * The part [low, high) of the run string where every position is decided:
+ * all but the ends the string leaves open, whose text around them it does
+ * not hold.
  */
+std::pair<Tcl_Size, Tcl_Size> DecidedRange(const RunText &run)
+{
+    Tcl_Size low = run.openStart ? kCutContext : 0;
+    Tcl_Size high = run.openEnd ? run.length - kCutContext + 1 : run.length;
+    return {low, high};
+}
+
 /* Whether every position of [from, to) of the run string is decided, as CutsIn says. */
 bool SpanDecided(const RunText &run, Tcl_Size from, Tcl_Size to)
 {
@@ -1728,21 +1735,20 @@ bool SpanDecided(const RunText &run, Tcl_Size from, Tcl_Size to)
     if (from >= to) {
 	return true;
     }
-    Tcl_Size low = run.openStart ? kCutContext : 0;
-    Tcl_Size high = run.openEnd ? run.length - kCutContext + 1 : run.length;
+    auto [low, high] = DecidedRange(run);
     return from >= low && to <= high;
 }
 
+/*
+ * The cuts in [from, to) of the run string, in order, in cuts; false when
+ * one of its positions is not decided (the text around it is not in the
+ * string). Cuts are remembered with the run, but for those near its
+ * string's end, which the next chunk's text may decide otherwise.
+ */
 bool CutsIn(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size> &cuts)
 {
     cuts.clear();
-    from = std::max<Tcl_Size>(from, 0);
-    to = std::min(to, run.length);
-    if (from >= to) {
-	return true;
-    }
-    Tcl_Size low = run.openStart ? kCutContext : 0;
-    Tcl_Size high = run.openEnd ? run.length - kCutContext + 1 : run.length;
+    auto [low, high] = DecidedRange(run);
     Tcl_Size kept = std::max(low, run.length - kCutContext);
     Tcl_Size a = std::max(from, low), b = std::min(to, high);
     if (a < std::min(b, kept)) {
@@ -1754,7 +1760,7 @@ bool CutsIn(const RunText &run, Tcl_Size from, Tcl_Size to, std::vector<Tcl_Size
     if (std::max(a, kept) < b) {
 	FindCuts(run, std::max(a, kept), b, cuts);
     }
-    return from >= low && to <= high;
+    return SpanDecided(run, from, to);
 }
 
 /* The longest cell that runs in cells found since ZqTextStartNotingCells. */
