@@ -1118,6 +1118,11 @@ void ZqTextDisplayLineBounds(ZqText *textPtr, ZqTextIndex *indexPtr, int end, in
  */
 Tcl_WideInt ZqTextPixelsAbove(ZqText *textPtr, const ZqTextIndex *indexPtr)
 {
+    if (ZqTextIsPastLastLine(textPtr, indexPtr)) {
+	/* Past the last line lies the whole text, also when its last newline
+	 * is elided and joins the line after it to the last display line. */
+	return ZqBTreePixelsTo(textPtr, indexPtr->linePtr);
+    }
     ZqTextIndex index = *indexPtr;
     ZqTextDisplayLineBounds(textPtr, &index, 0, nullptr);
     if (ZqTextIsLineStart(textPtr, &index)) {
