@@ -260,8 +260,16 @@ void ZqpDecodeText(const char *text, int n, ZqDecodedText &d)
     size_t count = 0;
     bool dense = true;
     const auto *bytes = reinterpret_cast<const unsigned char *>(text);
+    uint32_t *cps = d.cps.data();
+    int *ends = d.ends.data();
     for (int i = 0; i < n;) {
 	uint32_t c = bytes[i];
+	if (c >= 0x20 && c < 0x80) {
+	    /* Printable ASCII: one byte, never dropped. */
+	    cps[count] = c;
+	    ends[count++] = ++i;
+	    continue;
+	}
 	int len = 1;
 	if (c >= 0x80 && (len = DecodeWellFormed(bytes + i, n - i, &c)) == 0) {
 	    len = ZqpDecodeChar(text + i, n - i, &c);
@@ -275,9 +283,8 @@ void ZqpDecodeText(const char *text, int n, ZqDecodedText &d)
 	if (IsDropped(c)) {
 	    dense = false;
 	} else {
-	    d.cps[count] = c;
-	    d.ends[count] = i;
-	    count++;
+	    cps[count] = c;
+	    ends[count++] = i;
 	}
     }
     d.cps.resize(count);
@@ -372,13 +379,17 @@ void RunScripts(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, c
     int *faces = ctx->runFaces.data();
     int *nextReal = ctx->nextReal.data();
     const uint32_t *cps = d.cps.data() + start;
-    for (size_t i = 0; i < count; i++) {
-	scripts[i] = ScriptOf(hb, uf, ctx, cps[i]);
-	faces[i] = ItemFace(fontPtr, cps[i]);
-    }
+    /* One pass from the end: each code point's next real one is known from those after it. */
+    int next = end;
     nextReal[count] = end;
     for (size_t i = count; i-- > 0;) {
-	nextReal[i] = IsRealScript(scripts[i]) ? start + static_cast<int>(i) : nextReal[i + 1];
+	hb_script_t script = ScriptOf(hb, uf, ctx, cps[i]);
+	scripts[i] = script;
+	faces[i] = ItemFace(fontPtr, cps[i]);
+	if (IsRealScript(script)) {
+	    next = start + static_cast<int>(i);
+	}
+	nextReal[i] = next;
     }
 }
 
