@@ -494,7 +494,7 @@ static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, 
  * leaves it as it was (kept_lines.cc keeps it).
  */
 thread_local bool wrapLayout = false;
-constexpr Tcl_Size kDecideReach = 32;
+constexpr Tcl_Size kDecideReach = kZqTextDecideReach;
 
 /*
  * What the layout of a chunk of a wrapping line decides from: the bytes

@@ -22,6 +22,11 @@
 
 /* The most bytes of one character segment a chunk is offered at a time. */
 constexpr Tcl_Size kZqTextOfferWindow = 4096;
+/*
+ * A chunk of a wrapped line is measured character by character when the
+ * bytes that fit so and this many after them need no shaping (chunks.cc).
+ */
+constexpr Tcl_Size kZqTextDecideReach = 32;
 
 /* The style for the character at the index, with a new reference. */
 ZqTextStyle *ZqTextGetStyle(ZqText *textPtr, const ZqTextIndex *indexPtr);

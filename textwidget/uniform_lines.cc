@@ -139,8 +139,9 @@ bool ReadBreaking(ZqText *textPtr, const ZqTextStyleValues *sv, Breaking *breaki
  * The line that starts at byte pos of the segment (its bytes chars, length
  * long) ends, like the line laid out before it, inside the segment when the
  * characters it takes and the two after them are printable and what its
- * chunk is offered (up to the offer window) is ASCII, which the renderer
- * then measures character by character.
+ * chunk is offered (up to the offer window) and the bytes that decide how
+ * it is measured are ASCII, which the renderer then measures character by
+ * character.
  */
 struct PlainRun {
     const char *chars;
@@ -163,6 +164,14 @@ struct PlainRun {
 	if (fit <= 0) {
 	    /* Not even the first character fits: the line takes it alone. */
 	    return fit < 0 ? -1 : 1;
+	}
+	/*
+	 * The layout shapes the line (ligatures) when a byte up to
+	 * kZqTextDecideReach past what fits needs it, also in the next
+	 * segment: those bytes must lie in this one and be ASCII.
+	 */
+	if (!ascii.Covers(chars, length, pos + fit + kZqTextDecideReach)) {
+	    return -1;
 	}
 	return fit + (x < breaking->right && chars[pos + fit] == ' ' ? 1 : 0);
     }
