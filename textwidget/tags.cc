@@ -586,6 +586,26 @@ void CopySelectionLook(ZqText *textPtr, const ZqTextTag *tagPtr)
 						: tagPtr->fgColor;
 }
 
+/*
+ * Parses the tag's tabs value again (no stops when it is unset or wrong);
+ * false when it is wrong. After a failed option setting (status) its error
+ * stays the result.
+ */
+static bool ParseTagTabs(Tcl_Interp *interp, ZqText *textPtr, ZqTextTag *tagPtr, int status)
+{
+    Tcl_Free(tagPtr->tabArrayPtr);
+    tagPtr->tabArrayPtr = nullptr;
+    if (tagPtr->tabStringPtr == nullptr) {
+	return true;
+    }
+    Tcl_InterpState saved = status == TCL_OK ? nullptr : Tcl_SaveInterpState(interp, status);
+    tagPtr->tabArrayPtr = TextParseTabStops(interp, textPtr->win, tagPtr->tabStringPtr);
+    if (saved != nullptr) {
+	Tcl_RestoreInterpState(interp, saved);
+    }
+    return tagPtr->tabArrayPtr != nullptr;
+}
+
 int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	Tcl_Obj *const objv[])
 {
@@ -605,22 +625,17 @@ int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     }
     int oldElide = tagPtr->elide;
     int oldGeometry = tagPtr->affectsDisplayGeometry;
-    if (Zq_SetOptions(interp, tagPtr, tagPtr->optionTable, objc - 4, objv + 4,
-		textPtr->win, nullptr, nullptr)
-	    != TCL_OK) {
-	return TCL_ERROR;
-    }
-    textPtr->sharedTextPtr->elideTags += (tagPtr->elide >= 0) - (oldElide >= 0);
-    Tcl_Free(tagPtr->tabArrayPtr);
-    tagPtr->tabArrayPtr = nullptr;
-    if (tagPtr->tabStringPtr) {
-	tagPtr->tabArrayPtr = TextParseTabStops(interp, textPtr->win,
-		tagPtr->tabStringPtr);
-	if (!tagPtr->tabArrayPtr) {
-	    return TCL_ERROR;
-	}
+    /*
+     * A failure keeps the pairs set before it, so the tag's state is brought
+     * up to date and its lines redrawn whatever the outcome.
+     */
+    int status = Zq_SetOptions(interp, tagPtr, tagPtr->optionTable, objc - 4, objv + 4,
+	    textPtr->win, nullptr, nullptr);
+    if (!ParseTagTabs(interp, textPtr, tagPtr, status)) {
+	status = TCL_ERROR;
     }
     ZqSharedText *sharedPtr = textPtr->sharedTextPtr;
+    sharedPtr->elideTags += (tagPtr->elide >= 0) - (oldElide >= 0);
     if (tagPtr->elide >= 0 || oldElide >= 0) {
 	/* What hides text changed; the redraw below tells the remembered display lines. */
 	ZqTextLineStartsKeepAcrossEpoch(sharedPtr, sharedPtr->stateEpoch++);
@@ -636,7 +651,7 @@ int TagConfigure(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
 	RedrawTagEverywhere(textPtr, tagPtr);
 	tagPtr->affectsDisplayGeometry = geometry;
     }
-    return TCL_OK;
+    return status;
 }
 
 int TagDelete(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
