@@ -103,6 +103,17 @@ constexpr Atom kLargestAtom = 0x1FFFFFFF;
  * Enters atom -> name and name -> atom. An existing name entry is kept as
  * it is; the atom table points at the name table's copy of the name.
  */
+/* Names the atom by a name kept as a key of table (unless it has a name). */
+void NameAtom(ZqDisplay *dispPtr, Atom atom, Tcl_HashTable *table, Tcl_HashEntry *named)
+{
+    int isNew = 0;
+    Tcl_HashEntry *byAtom = Tcl_CreateHashEntry(&dispPtr->nameByAtom,
+	    reinterpret_cast<const char *>(atom), &isNew);
+    if (isNew) {
+	Tcl_SetHashValue(byAtom, Tcl_GetHashKey(table, named));
+    }
+}
+
 void EnterAtom(ZqDisplay *dispPtr, Atom atom, const char *name)
 {
     int isNew = 0;
@@ -110,11 +121,7 @@ void EnterAtom(ZqDisplay *dispPtr, Atom atom, const char *name)
     if (isNew) {
 	Tcl_SetHashValue(byName, reinterpret_cast<void *>(atom));
     }
-    Tcl_HashEntry *byAtom = Tcl_CreateHashEntry(&dispPtr->nameByAtom,
-	    reinterpret_cast<const char *>(atom), &isNew);
-    if (isNew) {
-	Tcl_SetHashValue(byAtom, Tcl_GetHashKey(&dispPtr->atomByName, byName));
-    }
+    NameAtom(dispPtr, atom, &dispPtr->atomByName, byName);
 }
 
 /*
@@ -133,11 +140,7 @@ void EnterForeignAtom(ZqDisplay *dispPtr, Atom atom, const char *raw)
     }
     int isNew = 0;
     Tcl_HashEntry *decoded = Tcl_CreateHashEntry(&dispPtr->decodedAtomNames, name.c_str(), &isNew);
-    Tcl_HashEntry *byAtom = Tcl_CreateHashEntry(&dispPtr->nameByAtom,
-	    reinterpret_cast<const char *>(atom), &isNew);
-    if (isNew) {
-	Tcl_SetHashValue(byAtom, Tcl_GetHashKey(&dispPtr->decodedAtomNames, decoded));
-    }
+    NameAtom(dispPtr, atom, &dispPtr->decodedAtomNames, decoded);
 }
 
 /*
