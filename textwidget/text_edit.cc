@@ -237,6 +237,28 @@ void UntagRange(ZqSharedText *shared, const ZqTextIndex &i1, const ZqTextIndex &
     }
 }
 
+/*
+ * Removes every tag from the final newline [newline, end), which a deletion
+ * that reaches the end leaves in place, and has the peers lay out and
+ * measure its line again as a tag removal does: nothing else marks it when
+ * no character goes. Returns the number of tags it had.
+ */
+Tcl_Size UntagFinalNewline(ZqSharedText *shared, const ZqTextIndex &newline,
+	const ZqTextIndex &end)
+{
+    Tcl_Size numTags = 0;
+    ZqTextTag **tags = ZqBTreeTagsAt(&newline, nullptr, &numTags);
+    for (Tcl_Size i = 0; i < numTags; i++) {
+	ZqTextIndex a = newline, b = end;
+	if (tags[i]->affectsDisplay) {
+	    RedrawTagRange(shared, nullptr, &a, &b, tags[i], 0);
+	}
+	ZqBTreeTagRange(&a, &b, tags[i], 0);
+    }
+    Tcl_Free(tags);
+    return numTags;
+}
+
 } // namespace
 
 int TextInsertStrings(ZqSharedText *sharedTextPtr, ZqText *textPtr, Tcl_Interp *interp,
@@ -278,13 +300,7 @@ int TextDeleteRange(ZqSharedText *sharedTextPtr, ZqText *textPtr, const ZqTextIn
 	    ZqTextIndexBackChars(textPtr, &old, 1, &i1, ZQ_COUNT_INDICES);
 	    line1--;
 	}
-	Tcl_Size numTags = 0;
-	ZqTextTag **tags = ZqBTreeTagsAt(&i2, nullptr, &numTags);
-	for (Tcl_Size i = 0; i < numTags; i++) {
-	    ZqTextIndex a = i2, b = oldI2;
-	    ZqBTreeTagRange(&a, &b, tags[i], 0);
-	}
-	Tcl_Free(tags);
+	Tcl_Size numTags = UntagFinalNewline(shared, i2, oldI2);
 	line2--;
 	if (numTags == 0 && ZqTextIndexCompare(&i1, &i2) >= 0) {
 	    /* Nothing but the untagged final newline: nothing changes. */
