@@ -626,32 +626,38 @@ void KeepShapedItem(ZqShapeContext *ctx, const ZqShapedItemKey &key, const ZqSha
     kept.advance = advance;
 }
 
-/* Shapes one item and appends its glyphs at the string pen; returns the
- * item's advance. */
-int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
-	const char *text, int n, const Decoded &d, const Item &item, bool rtl, int pen,
-	ZqShapedText *out)
+/*
+ * Whether items of the script are shaped from their own bytes alone,
+ * without the letters around them as context: scripts whose letters do
+ * not join or change form by their neighbours across an item's edge, so
+ * their glyphs are the same either way. Such an item is then kept under
+ * its own bytes, and found again wherever the string around it starts or
+ * ends (a display line's text and the same text measured with more after
+ * it share their items up to their last).
+ */
+bool ShapedAlone(hb_script_t script)
 {
-    if (!PrepareHarfBuzz(hb, fontPtr, item.face)) {
-	return 0;
+    switch (script) {
+    case HB_SCRIPT_COMMON:
+    case HB_SCRIPT_LATIN:
+    case HB_SCRIPT_GREEK:
+    case HB_SCRIPT_CYRILLIC:
+    case HB_SCRIPT_HAN:
+    case HB_SCRIPT_HIRAGANA:
+    case HB_SCRIPT_KATAKANA: return true;
+    default: return false;
     }
-    int byteStart = d.StartOf(item.start);
-    int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
-    bool keep = byteEnd - byteStart <= kZqShapeItemBytes;
-    int from = 0, to = 0;
-    if (keep) {
-	ItemContext(text, n, d, item, byteStart, byteEnd, &from, &to);
-    }
-    int fields[kZqShapedItemFields] = {item.face, static_cast<int>(item.script), rtl ? 1 : 0,
-	    byteStart - from, byteEnd - byteStart};
-    size_t length = static_cast<size_t>(to - from);
-    ZqShapedItemKey key{keep ? ItemKeyHash(fields, kZqShapedItemFields, text + from, length) : 0, fields,
-	    text + from, length};
-    if (keep) {
-	if (const ZqShapedItem *found = ctx->items.Find(key)) {
-	    return UseShapedItem(*found, byteStart, pen, out);
-	}
-    }
+}
+
+/*
+ * Shapes bytes [byteStart, byteEnd) of text (n bytes, the rest its
+ * context) as the item and appends their glyphs at the string pen, their
+ * byte offsets shifted by shift; returns their advance.
+ */
+int ShapeWithHarfBuzz(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
+	const char *text, int n, int byteStart, int byteEnd, int shift, const Item &item,
+	bool rtl, int pen, ZqShapedText *out)
+{
     ZqXftFace &face = fontPtr->faces[item.face];
     hb_buffer_t *buf = ctx->buffer;
     hb.bufferClearContents(buf);
@@ -673,7 +679,7 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	g.glyph = info[j].codepoint;
 	g.x = pen + itemPen + Round64(pos[j].x_offset);
 	g.y = -Round64(pos[j].y_offset);
-	g.byteOffset = static_cast<int>(info[j].cluster);
+	g.byteOffset = static_cast<int>(info[j].cluster) + shift;
 	g.advance = (xf && g.glyph != 0) ? GlyphAdvance(fontPtr, xf, g.glyph)
 					 : Round64(pos[j].x_advance);
 	g.byteLength = ClusterLength(info, count, j, rtl, byteEnd);
@@ -681,8 +687,43 @@ int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
 	itemPen += g.advance;
 	out->glyphs.push_back(g);
     }
+    return itemPen;
+}
+
+/* Shapes one item and appends its glyphs at the string pen; returns the
+ * item's advance. */
+int ShapeItem(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr,
+	const char *text, int n, const Decoded &d, const Item &item, bool rtl, int pen,
+	ZqShapedText *out)
+{
+    if (!PrepareHarfBuzz(hb, fontPtr, item.face)) {
+	return 0;
+    }
+    int byteStart = d.StartOf(item.start);
+    int byteEnd = d.ends[static_cast<size_t>(item.end - 1)];
+    bool keep = byteEnd - byteStart <= kZqShapeItemBytes;
+    bool alone = ShapedAlone(item.script);
+    int from = byteStart, to = byteEnd;
+    if (keep && !alone) {
+	ItemContext(text, n, d, item, byteStart, byteEnd, &from, &to);
+    }
+    int fields[kZqShapedItemFields] = {item.face, static_cast<int>(item.script), rtl ? 1 : 0,
+	    byteStart - from, byteEnd - byteStart};
+    size_t length = static_cast<size_t>(to - from);
+    ZqShapedItemKey key{keep ? ItemKeyHash(fields, kZqShapedItemFields, text + from, length) : 0, fields,
+	    text + from, length};
     if (keep) {
-	KeepShapedItem(ctx, key, out, count, byteStart, pen, itemPen);
+	if (const ZqShapedItem *found = ctx->items.Find(key)) {
+	    return UseShapedItem(*found, byteStart, pen, out);
+	}
+    }
+    size_t before = out->glyphs.size();
+    int itemPen = alone ? ShapeWithHarfBuzz(hb, ctx, fontPtr, text + byteStart, byteEnd - byteStart,
+			  0, byteEnd - byteStart, byteStart, item, rtl, pen, out)
+			: ShapeWithHarfBuzz(hb, ctx, fontPtr, text, n, byteStart, byteEnd, 0, item, rtl,
+				pen, out);
+    if (keep) {
+	KeepShapedItem(ctx, key, out, out->glyphs.size() - before, byteStart, pen, itemPen);
     }
     return itemPen;
 }
