@@ -578,14 +578,22 @@ uint64_t ItemKeyHash(const int *fields, size_t count, const char *bytes, size_t 
     if (bytes == end) {
 	return h;
     }
-    /* The last bytes: the word that ends with them when there is one, else byte by byte. */
+    /*
+     * The last bytes: the word that ends with them when there is one, else
+     * (all of a key shorter than a word, whose length the hash holds) two
+     * words of four that may overlap, or the first, middle and last byte.
+     */
     uint64_t tail = 0;
     if (length >= 8) {
 	std::memcpy(&tail, end - 8, 8);
+    } else if (length >= 4) {
+	uint32_t first, last;
+	std::memcpy(&first, bytes, 4);
+	std::memcpy(&last, end - 4, 4);
+	tail = first | static_cast<uint64_t>(last) << 32;
     } else {
-	for (const char *p = bytes; p < end; p++) {
-	    tail = (tail << 8) | static_cast<unsigned char>(*p);
-	}
+	auto byte = [bytes](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(bytes[i])); };
+	tail = byte(0) | byte(length / 2) << 8 | byte(length - 1) << 16;
     }
     return MixHash(h, tail);
 }
