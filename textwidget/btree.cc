@@ -18,6 +18,7 @@
 
 #include "text.h"
 #include "index_util.h"
+#include "seg_map.h"
 
 #include <cstring>
 #include <optional>
@@ -86,6 +87,7 @@ void DestroyNode(ZqTextNode *nodePtr)
 		linePtr->segPtr = segPtr->nextPtr;
 		segPtr->typePtr->deleteProc(segPtr, linePtr, 1);
 	    }
+	    ZqTextSegMapDrop(linePtr);
 	    Tcl_Free(linePtr->pixels);
 	    Tcl_Free(linePtr);
 	}
@@ -716,15 +718,17 @@ inline void TrackCleanupStart(CleanupStart *startPtr, ZqTextSegment *prevPtr,
 ZqTextSegment *SplitSegAt(ZqTextIndex *indexPtr, CleanupStart *startPtr)
 {
     ZqTextLine *linePtr = indexPtr->linePtr;
-    Tcl_Size count = indexPtr->byteIndex;
-    ZqTextSegment *prevPtr = nullptr;
-    for (ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
+    ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, indexPtr->byteIndex);
+    Tcl_Size count = indexPtr->byteIndex - place.offset;
+    ZqTextSegment *prevPtr = place.prevPtr;
+    for (ZqTextSegment *segPtr = place.segPtr; segPtr;
 	    prevPtr = segPtr, segPtr = segPtr->nextPtr) {
 	if (segPtr->size > count) {
 	    if (count == 0) {
 		return prevPtr;
 	    }
 	    TrackCleanupStart(startPtr, prevPtr, segPtr, indexPtr->byteIndex - count);
+	    ZqTextSegMapTouch(linePtr, indexPtr->byteIndex);
 	    ZqTextSegment *first = segPtr->typePtr->splitProc(segPtr, count);
 	    if (prevPtr) {
 		prevPtr->nextPtr = first;
@@ -767,10 +771,12 @@ namespace {
  * the rest of the line being clean already, that is enough: a segment's
  * cleanup looks only at the segments after it up to the next one with
  * bytes, so the passes can start at the last segment with bytes before
- * first.
+ * first. The change added delta bytes to the line (took them when less
+ * than 0): the line's segment map is mended over the part changed.
  */
-void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last)
+void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last, Tcl_Size delta)
 {
+    ZqTextSegMapTouch(linePtr, start.anchorEnd);
     bool changed = true;
     while (changed) {
 	changed = false;
@@ -798,30 +804,34 @@ void CleanupAfter(ZqTextLine *linePtr, CleanupStart start, Tcl_Size last)
 	    segPtr = segPtr->nextPtr;
 	}
     }
+    ZqTextSegMapRepair(linePtr, last, delta);
 }
 
 /* Whole passes over the line until a pass changes nothing. */
 void CleanupLine(ZqTextLine *linePtr)
 {
-    CleanupAfter(linePtr, CleanupStart{}, TCL_SIZE_MAX);
+    CleanupAfter(linePtr, CleanupStart{}, TCL_SIZE_MAX, 0);
 }
 
 /* CleanupAfter for a change between first and last, finding the start. */
-void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+void CleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last, Tcl_Size delta)
 {
     CleanupStart start;
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *prevPtr = nullptr, *segPtr = linePtr->segPtr;
+    ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, first);
+    Tcl_Size offset = place.offset;
+    for (ZqTextSegment *prevPtr = place.prevPtr, *segPtr = place.segPtr;
 	    segPtr && offset < first; prevPtr = segPtr, segPtr = segPtr->nextPtr) {
 	TrackCleanupStart(&start, prevPtr, segPtr, offset);
 	offset += segPtr->size;
     }
-    CleanupAfter(linePtr, start, last);
+    CleanupAfter(linePtr, start, last, delta);
 }
 
+/* Links the segment after prevPtr (first when null), at byte at of the line. */
 void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
-	ZqTextSegment *segPtr)
+	ZqTextSegment *segPtr, Tcl_Size at)
 {
+    ZqTextSegMapTouch(linePtr, at);
     if (prevPtr) {
 	segPtr->nextPtr = prevPtr->nextPtr;
 	prevPtr->nextPtr = segPtr;
@@ -834,9 +844,9 @@ void LinkAfter(ZqTextLine *linePtr, ZqTextSegment *prevPtr,
 } // namespace
 
 /* Cleanup after a change between two byte offsets of an otherwise clean line. */
-void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last)
+void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last, Tcl_Size delta)
 {
-    CleanupNear(linePtr, first, last);
+    CleanupNear(linePtr, first, last, delta);
 }
 
 /* Runs cleanup passes on a line (also used by the tag toggles). */
@@ -855,9 +865,9 @@ void ZqBTreeAddSegment(ZqTextSegment *segPtr, ZqTextIndex *indexPtr)
     }
     CleanupStart start;
     ZqTextSegment *prevPtr = SplitSegAt(indexPtr, &start);
-    LinkAfter(indexPtr->linePtr, prevPtr, segPtr);
+    LinkAfter(indexPtr->linePtr, prevPtr, segPtr, indexPtr->byteIndex);
     /* The rest of the line is clean: only the new segment's neighbours can merge. */
-    CleanupAfter(indexPtr->linePtr, start, indexPtr->byteIndex + segPtr->size);
+    CleanupAfter(indexPtr->linePtr, start, indexPtr->byteIndex + segPtr->size, segPtr->size);
     if (zqBTreeDebug) {
 	ZqBTreeCheck(indexPtr->tree);
     }
@@ -874,6 +884,11 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
     if (segPtr->size != 0) {
 	changing.emplace();
     }
+    /* A mark's known offset lets the walk for the segment before it start near it. */
+    ZqTextSegPlace place{linePtr->segPtr, nullptr, 0};
+    if (Tcl_Size known; ZqTextMarkOffsetKnown(segPtr, &known)) {
+	place = ZqTextSegWalkStart(linePtr, known);
+    }
     if (ZqSegIsMark(segPtr)) {
 	ZqTextForgetMarkOffset(segPtr);
 	if (ZqSharedText *shared = segPtr->body.mark.sharedTextPtr) {
@@ -881,12 +896,13 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 	}
     }
     CleanupStart start;
-    Tcl_Size offset = 0; /* where the segment started */
+    Tcl_Size offset = place.offset; /* where the segment started */
     if (linePtr->segPtr == segPtr) {
+	ZqTextSegMapTouch(linePtr, 0);
 	linePtr->segPtr = segPtr->nextPtr;
     } else {
-	ZqTextSegment *beforePtr = nullptr;
-	ZqTextSegment *prevPtr = linePtr->segPtr;
+	ZqTextSegment *beforePtr = place.prevPtr;
+	ZqTextSegment *prevPtr = place.segPtr;
 	while (prevPtr && prevPtr->nextPtr != segPtr) {
 	    TrackCleanupStart(&start, beforePtr, prevPtr, offset);
 	    offset += prevPtr->size;
@@ -902,10 +918,11 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr)
 	}
 	TrackCleanupStart(&start, beforePtr, prevPtr, offset);
 	offset += prevPtr->size;
+	ZqTextSegMapTouch(linePtr, offset);
 	prevPtr->nextPtr = segPtr->nextPtr;
     }
     /* The rest of the line is clean: only the segments around the gap can merge. */
-    CleanupAfter(linePtr, start, offset);
+    CleanupAfter(linePtr, start, offset, -segPtr->size);
 }
 
 /*
@@ -927,9 +944,9 @@ bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPt
 	    return true;
 	}
     }
-    offset = 0;
-    for (const ZqTextSegment *s = indexPtr->linePtr->segPtr; s && offset <= at;
-	    s = s->nextPtr) {
+    ZqTextSegPlace place = ZqTextSegWalkStart(indexPtr->linePtr, at);
+    offset = place.offset;
+    for (const ZqTextSegment *s = place.segPtr; s && offset <= at; s = s->nextPtr) {
 	if (s == segPtr) {
 	    const ZqTextSegment *next = s->nextPtr;
 	    bool stays = offset == at && s->size == 0 && next
@@ -1055,6 +1072,7 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 
     int newLines = 0;
     const char *end = string + std::strlen(string);
+    Tcl_Size at = indexPtr->byteIndex; /* where the next piece goes in its line */
     for (const char *s = string; s < end;) {
 	const void *eol = std::memchr(s, '\n', static_cast<std::size_t>(end - s));
 	const char *lineEnd = eol ? static_cast<const char *>(eol) + 1 : end;
@@ -1062,9 +1080,10 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	while (s < lineEnd) {
 	    Tcl_Size length = ZqTextCharPieceLength(s, lineEnd - s);
 	    ZqTextSegment *segPtr = ZqTextMakeCharSeg(s, length);
-	    LinkAfter(curLinePtr, prevPtr, segPtr);
+	    LinkAfter(curLinePtr, prevPtr, segPtr, at);
 	    prevPtr = segPtr;
 	    s += length;
+	    at += length;
 	}
 	if (!eol) {
 	    break;
@@ -1083,6 +1102,7 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	newLines++;
 	curLinePtr = newLinePtr;
 	prevPtr = nullptr;
+	at = 0;
     }
 
     ZqTextMarkLinesUnmeasured(tree->sharedTextPtr, nullptr, linePtr, newLines,
@@ -1091,8 +1111,8 @@ static void InsertTextInLines(ZqTextBTree *tree, ZqTextIndex *indexPtr,
 	CleanupLine(linePtr);
 	CleanupLine(curLinePtr);
     } else {
-	CleanupAfter(linePtr, start,
-		indexPtr->byteIndex + static_cast<Tcl_Size>(std::strlen(string)));
+	Tcl_Size length = static_cast<Tcl_Size>(std::strlen(string));
+	CleanupAfter(linePtr, start, indexPtr->byteIndex + length, length);
     }
 
     ZqTextNode *nodePtr = curLinePtr->parentPtr;
@@ -1179,6 +1199,7 @@ ZqTextNode *RemoveLine(ZqTextBTree *tree, ZqTextLine *linePtr,
 	    }
 	}
     }
+    ZqTextSegMapDrop(linePtr);
     Tcl_Free(linePtr->pixels);
     Tcl_Free(linePtr);
     return PruneEmptyNodes(nodePtr);
@@ -1209,6 +1230,7 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 	line1->segPtr = stopPtr;
     }
 
+    ZqTextSegMapTouch(line1, index1Ptr->byteIndex);
     ZqTextSegment *insertPtr = prev1;
     ZqTextLine *curLine = line1;
     int removedLines = 0;
@@ -1228,7 +1250,7 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 	}
 	ZqTextSegment *nextPtr = segPtr->nextPtr;
 	if (segPtr->typePtr->deleteProc(segPtr, curLine, 0) != 0) {
-	    LinkAfter(line1, insertPtr, segPtr);
+	    LinkAfter(line1, insertPtr, segPtr, index1Ptr->byteIndex);
 	    if (segPtr->typePtr->leftGravity) {
 		insertPtr = segPtr;
 	    }
@@ -1248,7 +1270,8 @@ void ZqBTreeDeleteRange(ZqTextBTree *tree, ZqTextIndex *index1Ptr,
 	Rebalance(tree, survivor2);
 	CleanupLine(line1);
     } else {
-	CleanupNear(line1, index1Ptr->byteIndex, index1Ptr->byteIndex);
+	CleanupNear(line1, index1Ptr->byteIndex, index1Ptr->byteIndex,
+		index1Ptr->byteIndex - index2Ptr->byteIndex);
     }
     if (TreeNextLine(line1)) {
 	ZqTextMarkLinesUnmeasured(tree->sharedTextPtr, nullptr, line1,
@@ -1566,6 +1589,7 @@ void CheckLine(const ZqTextNode *nodePtr, ZqTextLine *linePtr)
     if (!linePtr->segPtr) {
 	Tcl_Panic("CheckNodeConsistency: line has no segments");
     }
+    ZqTextSegMapCheck(linePtr);
     ZqTextSegment *segPtr = linePtr->segPtr;
     for (; segPtr; segPtr = segPtr->nextPtr) {
 	if (segPtr->typePtr->checkProc) {

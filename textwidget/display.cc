@@ -13,6 +13,7 @@
 
 #include "display_internal.h"
 #include "index_util.h"
+#include "seg_map.h"
 #include "../core/errors.h"
 #include "../core/idle_queue.h"
 #include "../core/int_limits.h"
@@ -871,16 +872,22 @@ static void StartWalkAt(LineLayout &lay, Tcl_Size byte)
 {
     lay.curIndex = lay.dlPtr->index;
     lay.curIndex.byteIndex = byte;
-    Tcl_Size offset = byte;
-    ZqTextSegment *segPtr = lay.curIndex.linePtr->segPtr;
-    if (offset > 0) {
-	/* The tags at the line's start, kept up to date on the way. */
+    ZqTextLine *linePtr = lay.curIndex.linePtr;
+    ZqTextSegPlace place{linePtr->segPtr, nullptr, 0};
+    if (byte > 0) {
+	/* The tags at the line's start, brought up to date by the toggles before the byte. */
 	ZqTextIndex lineStart = lay.curIndex;
 	lineStart.byteIndex = 0;
 	lay.tags.Start(lay.textPtr, &lineStart);
+	ZqTextSegMapToggles(linePtr, byte - 1, [&](ZqTextSegment *s, Tcl_Size) {
+	    lay.tags.Cross(lay.textPtr, s);
+	    return true;
+	});
+	place = ZqTextSegWalkStart(linePtr, byte);
     }
+    Tcl_Size offset = byte - place.offset;
+    ZqTextSegment *segPtr = place.segPtr;
     while (offset > 0 && offset >= segPtr->size) {
-	lay.tags.Cross(lay.textPtr, segPtr);
 	offset -= segPtr->size;
 	segPtr = segPtr->nextPtr;
     }

@@ -15,6 +15,7 @@
  */
 
 #include "index_util.h"
+#include "seg_map.h"
 #include "../core/int_limits.h"
 
 #include <algorithm>
@@ -76,9 +77,9 @@ extern "C" ZqTextIndex *ZqTextMakeByteIndex(ZqTextBTree *tree,
     if (byteIndex == 0) {
 	return indexPtr;
     }
-    Tcl_Size offset = byteIndex;
-    for (const ZqTextSegment *segPtr = indexPtr->linePtr->segPtr;;
-	    segPtr = segPtr->nextPtr) {
+    ZqTextSegPlace place = ZqTextSegWalkStart(indexPtr->linePtr, byteIndex);
+    Tcl_Size offset = byteIndex - place.offset;
+    for (const ZqTextSegment *segPtr = place.segPtr;; segPtr = segPtr->nextPtr) {
 	if (segPtr == nullptr) {
 	    indexPtr->byteIndex = byteIndex - offset - 1;
 	    break;
@@ -136,8 +137,9 @@ bool PlaceHolds(const KnownPlace &k, const ZqTextBTree *tree, const ZqTextLine *
 /* The segment holding the byte (null past the line's end) and its offset. */
 const ZqTextSegment *SegmentAtByte(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size *startPtr)
 {
-    Tcl_Size start = 0;
-    const ZqTextSegment *segPtr = linePtr->segPtr;
+    ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, byte);
+    Tcl_Size start = place.offset;
+    const ZqTextSegment *segPtr = place.segPtr;
     while (segPtr && byte - start > segPtr->size) {
 	start += segPtr->size;
 	segPtr = segPtr->nextPtr;
@@ -509,8 +511,9 @@ int ZqTextIndexCompare(const ZqTextIndex *index1Ptr,
 ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *indexPtr,
 	Tcl_Size *offsetPtr)
 {
-    Tcl_Size offset = indexPtr->byteIndex;
-    ZqTextSegment *segPtr = indexPtr->linePtr->segPtr;
+    ZqTextSegPlace place = ZqTextSegWalkStart(indexPtr->linePtr, indexPtr->byteIndex);
+    Tcl_Size offset = indexPtr->byteIndex - place.offset;
+    ZqTextSegment *segPtr = place.segPtr;
     while (segPtr && offset >= segPtr->size) {
 	offset -= segPtr->size;
 	segPtr = segPtr->nextPtr;
@@ -764,16 +767,17 @@ int ZqTextIndexForwChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
 }
 
 /*
- * The segments of a line in order, for walking backward: up to and
- * including lastPtr when given, so that a walk back from the middle of a
- * long line does not pass the segments after it.
+ * Segments of a line in order, for walking backward: from a place of the
+ * line up to and including lastPtr (the line's last segment when null), so
+ * that a walk back from the middle of a long line neither starts at the
+ * line's start nor passes the segments after it. The segments before the
+ * place are collected when the walk reaches it.
  */
-static void CollectSegments(ZqTextLine *linePtr,
-	std::vector<ZqTextSegment *> &segs, const ZqTextSegment *lastPtr = nullptr)
+static void CollectSegments(const ZqTextSegPlace &from, std::vector<ZqTextSegment *> &segs,
+	const ZqTextSegment *lastPtr = nullptr)
 {
     segs.clear();
-    for (ZqTextSegment *segPtr = linePtr->segPtr; segPtr;
-	    segPtr = segPtr->nextPtr) {
+    for (ZqTextSegment *segPtr = from.segPtr; segPtr; segPtr = segPtr->nextPtr) {
 	segs.push_back(segPtr);
 	if (segPtr == lastPtr) {
 	    break;
@@ -850,21 +854,34 @@ int ZqTextIndexBackChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
     Tcl_Size offset = 0;
     ZqTextSegment *startSeg = walk.Start(textPtr, &src, &offset);
     std::vector<ZqTextSegment *> segs;
-    CollectSegments(dstPtr->linePtr, segs, startSeg);
+    ZqTextSegPlace from = ZqTextSegWalkStart(dstPtr->linePtr, src.byteIndex);
+    CollectSegments(from, segs, startSeg);
     if (segs.empty() || segs.back() != startSeg) {
 	Tcl_Panic("ZqTextIndexBackChars couldn't find its segment");
     }
     size_t i = segs.size() - 1;
-    Tcl_Size lineIndex = ZqBTreeLinesTo(textPtr, dstPtr->linePtr);
+    Tcl_Size lineIndex = -1; /* found when the walk leaves the line */
     while (!BackInLine(segs, i, offset, &count, type, walk, dstPtr)) {
-	if (lineIndex <= 0) {
-	    dstPtr->byteIndex = 0;
-	    return 1;
+	if (from.prevPtr != nullptr) {
+	    /* The segments before those collected, from an earlier place. */
+	    ZqTextSegment *stopPtr = from.segPtr;
+	    from = ZqTextSegWalkStart(dstPtr->linePtr, from.offset);
+	    CollectSegments(from, segs, stopPtr);
+	    segs.pop_back();
+	} else {
+	    if (lineIndex < 0) {
+		lineIndex = ZqBTreeLinesTo(textPtr, dstPtr->linePtr);
+	    }
+	    if (lineIndex <= 0) {
+		dstPtr->byteIndex = 0;
+		return 1;
+	    }
+	    lineIndex--;
+	    dstPtr->linePtr = ZqBTreeFindLine(dstPtr->tree, textPtr, lineIndex);
+	    dstPtr->byteIndex = ZqTextLineBytes(dstPtr->linePtr);
+	    from = ZqTextSegWalkStart(dstPtr->linePtr, dstPtr->byteIndex);
+	    CollectSegments(from, segs);
 	}
-	lineIndex--;
-	dstPtr->linePtr = ZqBTreeFindLine(dstPtr->tree, textPtr, lineIndex);
-	CollectSegments(dstPtr->linePtr, segs);
-	dstPtr->byteIndex = ZqTextLineBytes(dstPtr->linePtr);
 	i = segs.size() - 1;
 	offset = segs[i]->size;
 	walk.Cross(segs[i], true);

@@ -17,6 +17,7 @@
 
 #include "text.h"
 #include "index_util.h"
+#include "seg_map.h"
 
 #include <algorithm>
 #include <cstring>
@@ -364,8 +365,9 @@ namespace {
 ZqTextSegment *SegmentAtByte(ZqTextLine *linePtr, Tcl_Size byteIndex,
 	Tcl_Size *startPtr)
 {
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *s = linePtr->segPtr; s; s = s->nextPtr) {
+    ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, byteIndex);
+    Tcl_Size offset = place.offset;
+    for (ZqTextSegment *s = place.segPtr; s; s = s->nextPtr) {
 	if (s->size > 0 && byteIndex < offset + s->size) {
 	    *startPtr = offset;
 	    return s;
@@ -431,6 +433,7 @@ void InsertToggle(ZqTextIndex *indexPtr, ZqTextTag *tagPtr, bool on)
 	    sizeof(ZqTextToggle));
     segPtr->body.toggle.tagPtr = tagPtr;
     ZqTextSegment *prevPtr = SplitSeg(indexPtr);
+    ZqTextSegMapTouch(indexPtr->linePtr, indexPtr->byteIndex);
     if (prevPtr) {
 	segPtr->nextPtr = prevPtr->nextPtr;
 	prevPtr->nextPtr = segPtr;
@@ -441,13 +444,18 @@ void InsertToggle(ZqTextIndex *indexPtr, ZqTextTag *tagPtr, bool on)
 }
 
 /*
- * Unlinks the segment, looking for it from the segment `from` (which lies
- * before it in the line) or from the line's start; returns the segment
- * that preceded it (null when it was first).
+ * Unlinks the segment, which starts at byte at, looking for it from the
+ * segment `from` (which lies before it in the line) or from the line's
+ * start; returns the segment that preceded it (null when it was first).
  */
 ZqTextSegment *UnlinkSegmentAfter(ZqTextLine *linePtr, ZqTextSegment *segPtr,
-	ZqTextSegment *from)
+	Tcl_Size at, ZqTextSegment *from)
 {
+    if (from == nullptr) {
+	ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, at);
+	from = place.prevPtr;
+    }
+    ZqTextSegMapTouch(linePtr, at);
     ZqTextSegment *prev = from;
     ZqTextSegment **link = from ? &from->nextPtr : &linePtr->segPtr;
     while (*link != segPtr) {
@@ -463,30 +471,25 @@ ZqTextSegment *UnlinkSegmentAfter(ZqTextLine *linePtr, ZqTextSegment *segPtr,
  * index's line (toggles at its position count), or null.
  */
 ZqTextSegment *LastToggleInLine(ZqTextLine *linePtr, Tcl_Size limit,
-	const ZqTextTag *tagPtr)
+	const ZqTextTag *tagPtr, Tcl_Size *offsetPtr = nullptr)
 {
     ZqTextSegment *found = nullptr;
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *s = linePtr->segPtr; s && offset <= limit;
-	    s = s->nextPtr) {
-	if (IsToggleOf(s, tagPtr)) {
+    ZqTextSegMapToggles(linePtr, limit, [&](ZqTextSegment *s, Tcl_Size offset) {
+	if (s->body.toggle.tagPtr == tagPtr) {
 	    found = s;
+	    if (offsetPtr) {
+		*offsetPtr = offset;
+	    }
 	}
-	offset += s->size;
-    }
+	return true;
+    });
     return found;
 }
 
 ZqTextSegment *LastToggleInWholeLine(ZqTextLine *linePtr,
-	const ZqTextTag *tagPtr)
+	const ZqTextTag *tagPtr, Tcl_Size *offsetPtr = nullptr)
 {
-    ZqTextSegment *found = nullptr;
-    for (ZqTextSegment *s = linePtr->segPtr; s; s = s->nextPtr) {
-	if (IsToggleOf(s, tagPtr)) {
-	    found = s;
-	}
-    }
-    return found;
+    return LastToggleInLine(linePtr, TCL_SIZE_MAX, tagPtr, offsetPtr);
 }
 
 } // namespace
@@ -561,7 +564,7 @@ int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 	    hintLine = linePtr;
 	    hint = nullptr;
 	}
-	hint = UnlinkSegmentAfter(linePtr, segPtr, hint);
+	hint = UnlinkSegmentAfter(linePtr, segPtr, search.curIndex.byteIndex, hint);
 	bool counted = segPtr->body.toggle.inNodeCounts != 0;
 	if (counted) {
 	    ChangeNodeToggleCount(linePtr->parentPtr, tagPtr, -1);
@@ -591,7 +594,7 @@ int ZqBTreeTagRange(ZqTextIndex *index1Ptr, ZqTextIndex *index2Ptr,
 	/* All changes lie between the two ends, the rest of the line is clean. */
 	ZqBTreeCleanupNear(cleanupLine,
 		std::min(index1Ptr->byteIndex, index2Ptr->byteIndex),
-		std::max(index1Ptr->byteIndex, index2Ptr->byteIndex));
+		std::max(index1Ptr->byteIndex, index2Ptr->byteIndex), 0);
     } else {
 	ZqBTreeCleanupLine(cleanupLine);
 	if (cleanupLine != index2Ptr->linePtr) {
@@ -660,21 +663,12 @@ ZqTextNode *LastChildWithSummary(ZqTextNode *nodePtr, const ZqTextTag *tagPtr,
     return found;
 }
 
-/* Sets the index to the position of a segment in its line. */
-void IndexOfSegment(ZqTextIndex *indexPtr, ZqTextLine *linePtr,
-	const ZqTextSegment *segPtr)
-{
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *s = linePtr->segPtr; s != segPtr; s = s->nextPtr) {
-	offset += s->size;
-    }
-    indexPtr->linePtr = linePtr;
-    indexPtr->byteIndex = offset;
-}
-
-/* The first toggle of the tag in the tree, or false when there is none. */
+/*
+ * The first toggle of the tag in the tree and its byte offset in its line,
+ * or false when there is none.
+ */
 bool FirstToggle(const ZqTextTag *tagPtr, ZqTextLine **linePtrPtr,
-	ZqTextSegment **segPtrPtr)
+	ZqTextSegment **segPtrPtr, Tcl_Size *offsetPtr)
 {
     ZqTextNode *nodePtr = tagPtr->tagRootPtr;
     while (nodePtr->level > 0) {
@@ -684,19 +678,25 @@ bool FirstToggle(const ZqTextTag *tagPtr, ZqTextLine **linePtrPtr,
 	}
     }
     for (ZqTextLine *l = nodePtr->children.linePtr; l; l = l->nextPtr) {
-	for (ZqTextSegment *s = l->segPtr; s; s = s->nextPtr) {
-	    if (IsToggleOf(s, tagPtr)) {
-		*linePtrPtr = l;
-		*segPtrPtr = s;
+	bool more = ZqTextSegMapToggles(l, TCL_SIZE_MAX, [&](ZqTextSegment *s, Tcl_Size offset) {
+	    if (s->body.toggle.tagPtr != tagPtr) {
 		return true;
 	    }
+	    *linePtrPtr = l;
+	    *segPtrPtr = s;
+	    *offsetPtr = offset;
+	    return false;
+	});
+	if (!more) {
+	    return true;
 	}
     }
     return false;
 }
 
+/* The last toggle of the tag in the tree and its byte offset, as FirstToggle. */
 bool LastToggle(const ZqTextTag *tagPtr, ZqTextLine **linePtrPtr,
-	ZqTextSegment **segPtrPtr)
+	ZqTextSegment **segPtrPtr, Tcl_Size *offsetPtr)
 {
     ZqTextNode *nodePtr = tagPtr->tagRootPtr;
     while (nodePtr->level > 0) {
@@ -707,7 +707,7 @@ bool LastToggle(const ZqTextTag *tagPtr, ZqTextLine **linePtrPtr,
     }
     bool found = false;
     for (ZqTextLine *l = nodePtr->children.linePtr; l; l = l->nextPtr) {
-	if (ZqTextSegment *s = LastToggleInWholeLine(l, tagPtr)) {
+	if (ZqTextSegment *s = LastToggleInWholeLine(l, tagPtr, offsetPtr)) {
 	    *linePtrPtr = l;
 	    *segPtrPtr = s;
 	    found = true;
@@ -827,11 +827,13 @@ void ZqBTreeStartTagSearch(const ZqTextIndex *index1Ptr,
     searchPtr->linesLeft = 0;
     ZqTextLine *toggleLine;
     ZqTextSegment *toggleSeg;
-    if (!tagPtr->tagRootPtr || !FirstToggle(tagPtr, &toggleLine, &toggleSeg)) {
+    Tcl_Size toggleOffset;
+    if (!tagPtr->tagRootPtr || !FirstToggle(tagPtr, &toggleLine, &toggleSeg, &toggleOffset)) {
 	return;
     }
     ZqTextIndex toggleIndex = *index1Ptr;
-    IndexOfSegment(&toggleIndex, toggleLine, toggleSeg);
+    toggleIndex.linePtr = toggleLine;
+    toggleIndex.byteIndex = toggleOffset;
     bool startAtToggle = ComparePos(toggleLine, toggleIndex.byteIndex,
 				 index1Ptr->linePtr, index1Ptr->byteIndex)
 	    > 0;
@@ -915,12 +917,14 @@ void ZqBTreeStartTagSearchBack(const ZqTextIndex *index1Ptr,
     searchPtr->linesLeft = 0;
     ZqTextLine *toggleLine;
     ZqTextSegment *toggleSeg;
-    if (!tagPtr->tagRootPtr || !LastToggle(tagPtr, &toggleLine, &toggleSeg)) {
+    Tcl_Size toggleOffset;
+    if (!tagPtr->tagRootPtr || !LastToggle(tagPtr, &toggleLine, &toggleSeg, &toggleOffset)) {
 	return;
     }
     ZqTextIndex start = *index1Ptr;
     ZqTextIndex toggleIndex = *index1Ptr;
-    IndexOfSegment(&toggleIndex, toggleLine, toggleSeg);
+    toggleIndex.linePtr = toggleLine;
+    toggleIndex.byteIndex = toggleOffset;
     if (ComparePos(index1Ptr->linePtr, index1Ptr->byteIndex, toggleLine,
 		toggleIndex.byteIndex)
 	    <= 0) {
@@ -1016,22 +1020,15 @@ template <typename Fn>
 void WalkTogglesBefore(const ZqTextIndex *indexPtr, Fn fn)
 {
     ZqTextLine *linePtr = indexPtr->linePtr;
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *s = linePtr->segPtr;
-	    s && offset <= indexPtr->byteIndex; s = s->nextPtr) {
-	if (IsToggle(s)) {
-	    fn(s->body.toggle.tagPtr, 1);
-	}
-	offset += s->size;
-    }
+    auto each = [&](ZqTextSegment *s, Tcl_Size) {
+	fn(s->body.toggle.tagPtr, 1);
+	return true;
+    };
+    ZqTextSegMapToggles(linePtr, indexPtr->byteIndex, each);
     ZqTextNode *nodePtr = linePtr->parentPtr;
     for (ZqTextLine *l = nodePtr->children.linePtr; l != linePtr;
 	    l = l->nextPtr) {
-	for (ZqTextSegment *s = l->segPtr; s; s = s->nextPtr) {
-	    if (IsToggle(s)) {
-		fn(s->body.toggle.tagPtr, 1);
-	    }
-	}
+	ZqTextSegMapToggles(l, TCL_SIZE_MAX, each);
     }
     for (; nodePtr->parentPtr; nodePtr = nodePtr->parentPtr) {
 	for (ZqTextNode *c = nodePtr->parentPtr->children.nodePtr;

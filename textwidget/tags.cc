@@ -16,6 +16,7 @@
 
 #include "text.h"
 #include "index_util.h"
+#include "seg_map.h"
 
 #include "errors.h"
 
@@ -759,9 +760,9 @@ int TagNextRange(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextIndex start;
     if (ZqBTreeIsTagged(&index1, tagPtr)) {
 	bool onHere = false;
-	Tcl_Size offset = 0;
-	for (ZqTextSegment *s = index1.linePtr->segPtr;
-		s && offset <= index1.byteIndex; s = s->nextPtr) {
+	ZqTextSegPlace place = ZqTextSegWalkStart(index1.linePtr, index1.byteIndex);
+	Tcl_Size offset = place.offset;
+	for (ZqTextSegment *s = place.segPtr; s && offset <= index1.byteIndex; s = s->nextPtr) {
 	    if (offset == index1.byteIndex && s->typePtr == &zqTextToggleOnType
 		    && s->body.toggle.tagPtr == tagPtr) {
 		onHere = true;

@@ -184,6 +184,7 @@ enum {
 
 typedef struct ZqTextNode ZqTextNode;
 typedef struct ZqTextLine ZqTextLine;
+typedef struct ZqTextSegMap ZqTextSegMap;
 typedef struct ZqTextSummary ZqTextSummary;
 typedef struct ZqSegType ZqSegType;
 typedef struct ZqTextTag ZqTextTag;
@@ -249,6 +250,7 @@ struct ZqTextLine {
     ZqTextLine *nextPtr;      /* next line in the same node */
     ZqTextSegment *segPtr;    /* first segment */
     ZqTextLinePixels *pixels; /* one pair per pixel slot */
+    ZqTextSegMap *segMap;     /* where its segments lie, once it has many (seg_map.h); or null */
 };
 
 /* Body of a toggle segment. */
@@ -905,7 +907,12 @@ void ZqBTreeRemoveSegment(ZqTextSegment *segPtr, ZqTextLine *linePtr);
 bool ZqBTreeSegmentStays(const ZqTextSegment *segPtr, const ZqTextIndex *indexPtr);
 /* Runs the segments' cleanup procedures on a line until nothing changes. */
 void ZqBTreeCleanupLine(ZqTextLine *linePtr);
-void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last);
+/*
+ * As ZqBTreeCleanupLine after a change between the byte offsets first and
+ * last of a line clean elsewhere, which added delta bytes (took them when
+ * less than 0).
+ */
+void ZqBTreeCleanupNear(ZqTextLine *linePtr, Tcl_Size first, Tcl_Size last, Tcl_Size delta);
 void ZqBTreeCheck(ZqTextBTree *tree);
 
 /* ---- Segments and tag toggles (segments.cc) ---- */

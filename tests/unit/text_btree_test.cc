@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "textwidget/text.h"
+#include "textwidget/seg_map.h"
 
 #include <cstring>
 #include <random>
@@ -706,6 +707,92 @@ TEST_F(TextSegmentCap, RandomEditsKeepTextAndBounds)
 	ZqBTreeCheck(tree);
 	ASSERT_EQ(Text(), model) << "step " << step;
 	ASSERT_NO_FATAL_FAILURE(CheckSegments()) << "step " << step;
+    }
+}
+
+/*
+ * One line of hundreds of segments, edited at random: the B-tree check
+ * (run by every change) compares the line's segment map with its
+ * segments, and the lookups that start from the map find what a walk
+ * from the line's start finds.
+ */
+TEST_F(TextSegmentCap, LongLineMapFollowsEveryEdit)
+{
+    ZqTextTag *tags[2] = {MakeTag("a"), MakeTag("b")};
+    std::mt19937 rng(5);
+    std::string start;
+    for (int i = 0; i < 400; i++) {
+	start += "ab\xC3\xA9"
+		 "cd";
+    }
+    Insert(0, 0, start.c_str());
+    model = start + "\n\n";
+    ZqTextLine *linePtr = Index(0, 0).linePtr;
+    ASSERT_NE(ZqTextSegMapOf(linePtr), nullptr);
+    std::vector<ZqTextSegment *> marks;
+    for (int step = 0; step < 600; step++) {
+	/* Mostly near one place, as typing is, now and then anywhere. */
+	std::size_t line = model.find('\n');
+	std::size_t a = step % 7 == 0 ? Boundary(rng) : std::min<std::size_t>(line / 2 + rng() % 40, line);
+	while (a > 0 && (static_cast<unsigned char>(model[a]) & 0xC0) == 0x80) {
+	    a--;
+	}
+	std::size_t b = std::min(a + rng() % 30, line);
+	while (b > a && (static_cast<unsigned char>(model[b]) & 0xC0) == 0x80) {
+	    b--;
+	}
+	ZqTextIndex ia = At(a), ib = At(b);
+	switch (rng() % 6) {
+	case 0:
+	case 1: {
+	    const char *text = rng() % 2 ? "x" : "\xE4\xB8\xADyz";
+	    ZqBTreeInsertText(tree, &ia, text);
+	    model.insert(a, text);
+	    break;
+	}
+	case 2:
+	    ZqBTreeDeleteRange(tree, &ia, &ib);
+	    model.erase(a, b - a);
+	    break;
+	case 3:
+	    ZqBTreeTagRange(&ia, &ib, tags[rng() % 2], static_cast<int>(rng() % 2));
+	    break;
+	case 4: {
+	    auto *m = ZqTextAllocSegment(rng() % 2 ? &kLeftMark : &kRightMark, 0, sizeof(ZqTextMarkSeg));
+	    ZqBTreeAddSegment(m, &ia);
+	    marks.push_back(m);
+	    break;
+	}
+	default:
+	    if (!marks.empty()) {
+		std::size_t k = rng() % marks.size();
+		ZqBTreeRemoveSegment(marks[k], linePtr);
+		Tcl_Free(marks[k]);
+		marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(k));
+	    }
+	}
+	ASSERT_EQ(Text(), model) << "step " << step;
+	ZqTextSegMapCheck(linePtr);
+	/* The segment of a byte and the tags on it, against walks from the start. */
+	Tcl_Size byte = static_cast<Tcl_Size>(rng() % model.find('\n'));
+	Tcl_Size offset = 0, walked = byte;
+	ZqTextSegment *s = linePtr->segPtr;
+	bool on[2] = {false, false};
+	for (; walked >= s->size; s = s->nextPtr) {
+	    walked -= s->size;
+	    bool toggle = s->typePtr == &zqTextToggleOnType || s->typePtr == &zqTextToggleOffType;
+	    for (int t = 0; t < 2; t++) {
+		if (toggle && s->body.toggle.tagPtr == tags[t]) {
+		    on[t] = s->typePtr == &zqTextToggleOnType;
+		}
+	    }
+	}
+	ZqTextIndex at = Index(0, byte);
+	ASSERT_EQ(ZqTextIndexSegment(&at, &offset), s) << "step " << step;
+	ASSERT_EQ(offset, walked);
+	for (int t = 0; t < 2; t++) {
+	    ASSERT_EQ(ZqBTreeIsTagged(&at, tags[t]) != 0, on[t]) << "step " << step;
+	}
     }
 }
 
