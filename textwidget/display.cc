@@ -1682,8 +1682,10 @@ static std::string RunPrefix(const ZqTextIndex &lineStart, Tcl_Size byte)
 {
     std::string prefix;
     Tcl_Size from = byte - kZqTextPrimeBytes;
-    Tcl_Size segStart = 0;
-    for (ZqTextSegment *segPtr = lineStart.linePtr->segPtr; segPtr != nullptr && segStart < byte;
+    /* The segments before from add nothing: the walk may start at any place not after it. */
+    ZqTextSegPlace place = ZqTextSegWalkStart(lineStart.linePtr, std::max<Tcl_Size>(from, 0));
+    Tcl_Size segStart = place.offset;
+    for (ZqTextSegment *segPtr = place.segPtr; segPtr != nullptr && segStart < byte;
 	    segPtr = segPtr->nextPtr) {
 	Tcl_Size segEnd = segStart + segPtr->size;
 	if (segPtr->typePtr != &zqTextCharType) {

@@ -45,7 +45,7 @@ void MapFrom(const ZqTextLine *linePtr, ZqTextSegMap *map, std::size_t from, Tcl
     std::size_t keep = from + 1;
     ZqTextSegPlace place = PlaceOf(linePtr, entries[from]);
     Tcl_Size toggles = 0; /* of the block being walked */
-    int count = 0;	      /* its segments */
+    int count = 0;	  /* its segments */
     auto closeBlock = [&]() {
 	(fresh.empty() ? entries[from] : fresh.back()).toggles = toggles;
     };
@@ -92,9 +92,9 @@ std::size_t EntryBefore(const ZqTextSegMap *map, Tcl_Size byte, bool orAt)
     auto first = map->entries.begin() + 1;
     auto end = map->entries.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(map->valid, 1));
     auto it = orAt ? std::upper_bound(first, end, byte,
-			     [](Tcl_Size b, const ZqTextSegMapEntry &e) { return b < e.offset; })
+		      [](Tcl_Size b, const ZqTextSegMapEntry &e) { return b < e.offset; })
 		   : std::lower_bound(first, end, byte,
-			     [](const ZqTextSegMapEntry &e, Tcl_Size b) { return e.offset < b; });
+			   [](const ZqTextSegMapEntry &e, Tcl_Size b) { return e.offset < b; });
     return static_cast<std::size_t>(it - map->entries.begin()) - 1;
 }
 
