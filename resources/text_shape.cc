@@ -839,22 +839,33 @@ bool ShapePrefix(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, 
     return true;
 }
 
+/* The entry of the slot index for strings of the hash. */
+unsigned char &SlotIndexOf(ZqShapeContext *ctx, uint64_t hash)
+{
+    return ctx->slotIndex[hash & (kZqShapeSlotIndex - 1)];
+}
+
 /*
  * Copies the cached shaping of the string into out, one whose items cover
- * the wanted bytes; false when not cached.
+ * the wanted bytes; false when not cached. Only the slot last filled with
+ * a string of its hash is looked at: a string shaped again (for other
+ * bytes, in another direction) is found in its newest slot alone.
  */
 bool FindShaped(ZqShapeContext *ctx, const char *text, int n, uint64_t hash, ByteRange wanted,
 	ZqShapedText *out)
 {
-    ZqBidiBase base = ZqBidiCurrentBase();
-    for (ZqShapeSlot &slot : ctx->slots) {
-	if (slot.hash == hash && slot.lastUse != 0 && slot.base == base && slot.from <= wanted.from
-		&& slot.to >= wanted.to && slot.text.size() == static_cast<size_t>(n)
-		&& std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
-	    slot.lastUse = ++ctx->uses;
-	    *out = slot.result;
-	    return true;
-	}
+    unsigned char at = SlotIndexOf(ctx, hash);
+    if (at == 0) {
+	return false;
+    }
+    ZqShapeSlot &slot = ctx->slots[at - 1];
+    if (slot.hash == hash && slot.lastUse != 0 && slot.base == ZqBidiCurrentBase()
+	    && slot.from <= wanted.from && slot.to >= wanted.to
+	    && slot.text.size() == static_cast<size_t>(n)
+	    && std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
+	slot.lastUse = ++ctx->uses;
+	*out = slot.result;
+	return true;
     }
     return false;
 }
@@ -909,6 +920,7 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, uint64_t hash, By
     slot->result = shaped;
     slot->lastUse = ++ctx->uses;
     ctx->glyphs += shaped.glyphs.size();
+    SlotIndexOf(ctx, hash) = static_cast<unsigned char>(slot - ctx->slots + 1);
 }
 
 } // namespace

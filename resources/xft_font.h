@@ -51,6 +51,13 @@ struct ZqShapedText {
 constexpr int kZqShapeCacheBytes = 1024;
 constexpr int kZqShapeSlots = 128;
 constexpr size_t kZqShapeCacheGlyphs = 16384;
+/*
+ * A string is looked up by its hash in a table of this many entries, each
+ * the slot last filled with a string of that hash (+ 1; 0: none), so that
+ * a lookup looks at one slot, not all of them.
+ */
+constexpr size_t kZqShapeSlotIndex = 1024;
+static_assert(kZqShapeSlots < 256);
 
 struct ZqShapeSlot {
     std::string text;
@@ -144,6 +151,7 @@ struct ZqFaceHasEntry {
 struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
+    unsigned char slotIndex[kZqShapeSlotIndex] = {};
     unsigned long uses = 0;
     size_t glyphs = 0; /* held by all slots */
     ZqOpenTable<ZqShapedItem, ZqShapedItemOps> items;
