@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,22 @@ namespace {
 
 struct VisualMemo;
 
+/*
+ * How the layout of a line that wraps measured a chunk's bytes, which its
+ * box, point and drawing then follow: the layout decides from what fits
+ * and a few bytes after it, which the run string no longer holds once cut
+ * back to its chunks, and which a chunk that joins the run later may make
+ * other than simple. A line that does not wrap, and a chunk whose own
+ * bytes are not simple (its run string never is), are measured as the run
+ * string decides.
+ */
+enum class Measured : unsigned char {
+    AsRun,     /* as the run string decides: shaped unless it is simple */
+    Letters,   /* letter by letter (its bytes are simple) */
+    Shaped,    /* shaped, also where the run string is simple */
+    Undecided, /* while laid out: letter by letter so far, free to decide */
+};
+
 /* The client data of a character chunk. */
 struct CharInfo {
     ZqTextDispChunk *baseChunkPtr; /* first chunk of the run, or null */
@@ -39,6 +56,7 @@ struct CharInfo {
     int rtl;			   /* right-to-left */
     const char *chars;		   /* into the run string once complete */
     VisualMemo *visual;		   /* where its clusters are drawn (VisualClusters), or null */
+    Measured measured;		   /* how its layout measured it */
 };
 
 void ForgetVisual(CharInfo *ci);
@@ -55,6 +73,7 @@ struct BaseCharInfo {
     bool openStart;   /* in cells: the string starts inside the run (a layout from a place) */
     bool openEnd;     /* in cells: the string ends before the run does */
     bool unresolved;  /* in cells: a cell was longer than a layout in part resolves */
+    bool anyLetters;  /* a chunk of it may have been measured letter by letter */
     CutMemo *cutMemo; /* the cuts of the string found so far (cells), or null */
     Tcl_Size tail;    /* bytes of the line after its chunks, as context (in cells) */
     /* 1 + the byte of the run's first letter with a strong direction; 0 until found. */
@@ -108,6 +127,9 @@ thread_local Tcl_Size runWalkByte = 0;
 
 /* Text of the line after the next chunk's bytes, its context while it is laid out. */
 thread_local std::string_view chunkLookahead;
+
+/* How the next chunk laid out is measured, when it is a chunk laid out again (ZqTextPrimeRelayout). */
+thread_local Measured relaidAs = Measured::AsRun;
 
 /* Bytes of context at the end of the current run's string while a chunk is laid out. */
 thread_local Tcl_Size lookaheadBytes = 0;
@@ -228,7 +250,7 @@ bool ZqTextCharChunksAlike(const ZqTextDispChunk *firstA, const ZqTextDispChunk 
 	return ca == cb;
     }
     if (ca->baseOffset != cb->baseOffset || ca->numBytes != cb->numBytes || ca->rtl != cb->rtl
-	    || BaseOrdinal(firstA, a) != BaseOrdinal(firstB, b)) {
+	    || ca->measured != cb->measured || BaseOrdinal(firstA, a) != BaseOrdinal(firstB, b)) {
 	return false;
     }
     const BaseCharInfo *ba = BaseInfo(ca->baseChunkPtr), *bb = BaseInfo(cb->baseChunkPtr);
@@ -265,6 +287,16 @@ void ZqTextPrimeRun(std::string_view prefix, const ZqTextLine *linePtr, Tcl_Size
 void ZqTextPrimeLookahead(std::string_view after)
 {
     chunkLookahead = after;
+}
+
+void ZqTextPrimeRelayout(const ZqTextDispChunk *chunkPtr)
+{
+    relaidAs = Measured::AsRun;
+    if (ZqTextIsCharChunk(chunkPtr) && chunkPtr->clientData != nullptr) {
+	/* Shaped, also when its bytes held text to be shaped (measured as its run decides). */
+	bool letters = Info(chunkPtr)->measured == Measured::Letters;
+	relaidAs = letters ? Measured::Letters : Measured::Shaped;
+    }
 }
 
 Tcl_Size ZqTextTakeLayoutReach(void)
@@ -354,6 +386,48 @@ constexpr Tcl_Size kStepBytes = 256;
 constexpr Tcl_Size kStepMargin = 64;
 
 /*
+ * Calls visit(chunk, its info) for each chunk of the chunk's run before it,
+ * in order; during its layout, for all the run's chunks laid out so far.
+ */
+template <typename Visit>
+static void ForChunksBefore(const ZqTextDispChunk *chunkPtr, Visit visit)
+{
+    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    for (const ZqTextDispChunk *p = basePtr; p != nullptr && p != chunkPtr; p = p->nextPtr) {
+	if (!ZqTextIsCharChunk(p) || p->clientData == nullptr) {
+	    continue;
+	}
+	if (Info(p)->baseChunkPtr != basePtr) {
+	    break; /* the run is over */
+	}
+	visit(p, Info(p));
+    }
+}
+
+/*
+ * Where the text the chunk is shaped with may start in its run string: past
+ * the chunks of the run before it that were measured letter by letter, which
+ * are drawn alone, so that the text after them is shaped as a run of its own;
+ * 0 when there are none. *xPtr gets the layout x of that place.
+ */
+static Tcl_Size ShapingStart(const ZqTextDispChunk *chunkPtr, long long *xPtr)
+{
+    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
+    Tcl_Size start = 0;
+    *xPtr = basePtr->x;
+    if (!BaseInfo(basePtr)->anyLetters) {
+	return 0;
+    }
+    ForChunksBefore(chunkPtr, [&](const ZqTextDispChunk *p, const CharInfo *pi) {
+	if (pi->measured == Measured::Letters) {
+	    start = pi->baseOffset + pi->numBytes;
+	    *xPtr = static_cast<long long>(p->x) + p->width;
+	}
+    });
+    return start;
+}
+
+/*
  * The part of the run handed to the renderer as context for bytes [from,
  * to) of the chunk whose bytes are [chunkStart, chunkEnd) of the run. For
  * text drawn in logical order the window does not reach past the chunk's
@@ -368,17 +442,20 @@ static void ContextWindow(const ZqTextDispChunk *chunkPtr, const char *string, T
 	Tcl_Size from, Tcl_Size to, Tcl_Size chunkStart, Tcl_Size chunkEnd, Tcl_Size *startPtr,
 	Tcl_Size *endPtr, Tcl_Size decideEnd = -1)
 {
+    long long shapingX;
+    Tcl_Size shapingStart = ShapingStart(chunkPtr, &shapingX);
     if (length <= kWholeContext) {
-	*startPtr = 0;
+	*startPtr = shapingStart;
 	*endPtr = length;
 	return;
     }
     /* The margin either side of the bytes themselves. */
-    Tcl_Size nearStart = CutAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin));
+    Tcl_Size nearStart = std::max(shapingStart,
+	    CutAtOrBefore(string, std::max<Tcl_Size>(0, from - kContextMargin)));
     Tcl_Size nearEnd = CutAtOrAfter(string, length, std::min(length, to + kContextMargin));
     Tcl_Size stepStart = chunkStart + (from - chunkStart) / kStepBytes * kStepBytes;
     Tcl_Size stepEnd = chunkStart + (to - chunkStart + kStepBytes - 1) / kStepBytes * kStepBytes;
-    *startPtr = CutAtOrBefore(string, std::max<Tcl_Size>(0, stepStart - kStepMargin));
+    *startPtr = std::max(shapingStart, CutAtOrBefore(string, std::max<Tcl_Size>(0, stepStart - kStepMargin)));
     *endPtr = CutAtOrAfter(string, chunkEnd, std::min(chunkEnd, stepEnd + kStepMargin));
     /*
      * Text the renderer may reorder is measured with the margin around the
@@ -483,6 +560,33 @@ static Tcl_Size MeasureShapedPieces(Zq_Font font, const char *string, Tcl_Size l
 static Tcl_Size MeasureInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size first, Tcl_Size last,
 	int startX, int maxX, int *nextXPtr);
 
+namespace {
+
+/*
+ * While it lives, the n bytes at string handed to the renderer for a chunk
+ * that its layout measured shaped are shaped even when they are simple
+ * text (the run string, cut back to its chunks, may have lost what made
+ * the layout shape them), and in logical order, as simple text is drawn.
+ */
+class ShapedAsLaidOut {
+public:
+    /* n is 0 for bytes known not to be simple. */
+    ShapedAsLaidOut(const CharInfo *ci, const char *string, Tcl_Size n)
+    {
+	if (ci->measured == Measured::Shaped && n > 0 && n <= INT_MAX
+		&& ZqpIsSimpleText(string, static_cast<int>(n))) {
+	    shapeAll_.emplace(true);
+	    direction_.emplace(ZqBidiBase::LeftToRight);
+	}
+    }
+
+private:
+    std::optional<ZqShapeAllScope> shapeAll_;
+    std::optional<ZqBidiBaseScope> direction_;
+};
+
+} // namespace
+
 /*
  * Set while a chunk of a line that wraps is laid out: its display line
  * holds what fits of it, so whether its text is shaped (ligatures) or
@@ -509,6 +613,7 @@ struct NearFit {
     bool complete = true;
     Tcl_Size shaped = 0; /* the first byte from pos on to be shaped, or end or after */
     Tcl_Size end = 0;
+    bool pastOffer = false; /* end reaches past the bytes offered, into the lookahead */
 };
 
 /* Measures [pos, pieceEnd) character by character into *nearPtr, up to end when given. */
@@ -522,13 +627,35 @@ static void MeasureNearFit(Zq_Font font, const char *string, Tcl_Size length, Tc
 }
 
 /*
+ * When all the bytes a chunk was offered fit, its display line goes on in
+ * the text after them (a mark or a tag that leaves the font alone ended the
+ * chunk): the decision then reaches as far as for the line not cut there,
+ * kDecideReach bytes past what of that text, from offerEnd on, fits letter
+ * by letter in room pixels. Every chunk of a display line so decides alike,
+ * wherever marks and such tags cut it, as far as the lookahead holds its text.
+ */
+static void ReachPastOffer(Zq_Font font, const char *string, Tcl_Size length, Tcl_Size offerEnd,
+	int room, NearFit *nearPtr)
+{
+    /* The text up to nearPtr->shaped was found simple already. */
+    Tcl_Size known = std::clamp(nearPtr->shaped, offerEnd, length);
+    Tcl_Size simpleEnd = known + ZqpSimpleTextPrefix(string + known, static_cast<int>(length - known));
+    Tcl_Size stop = TabOrNewline(string, offerEnd, simpleEnd);
+    int width = 0;
+    Tcl_Size more = ZqMeasureSimpleText(font, string + offerEnd, stop - offerEnd, room, 0, &width);
+    nearPtr->shaped = simpleEnd;
+    nearPtr->end = CutAtOrAfter(string, length, std::min(length, offerEnd + more + kDecideReach));
+    nearPtr->pastOffer = true;
+}
+
+/*
  * The bytes from pos on that fit letter by letter and the first byte from
  * pos on to be shaped, found only as far as the decision needs: the text is
  * searched kFirstSearch bytes first, and when it holds such a character,
  * only what lies kDecideReach bytes before it is measured.
  */
 static NearFit FindNearFit(const ZqTextDispChunk *chunkPtr, const char *string, Tcl_Size length,
-	Tcl_Size pos, Tcl_Size pieceEnd, int limit)
+	Tcl_Size pos, Tcl_Size pieceEnd, Tcl_Size offerEnd, int limit)
 {
     constexpr Tcl_Size kFirstSearch = 256;
     auto simpleUpTo = [string](Tcl_Size from, Tcl_Size to) {
@@ -561,41 +688,24 @@ static NearFit FindNearFit(const ZqTextDispChunk *chunkPtr, const char *string, 
     if (near.shaped == searched && searched < near.end) {
 	near.shaped = simpleUpTo(searched, near.end);
     }
+    if (limit >= 0 && pos + near.fit == offerEnd && pieceEnd == offerEnd && near.shaped >= near.end) {
+	ReachPastOffer(ChunkFont(chunkPtr), string, length, offerEnd, limit - near.width, &near);
+    }
     return near;
 }
 
 /*
- * Measures bytes [pos, pieceEnd) of the chunk's run string, which hold no
- * tab or newline, in the context of the run around them, with limit
- * pixels of room (-1: no limit); as MeasureCharRun for one window.
+ * Measures bytes [pos, pieceEnd) of the chunk's run string in the context
+ * [ctxStart, ctxEnd) of it, with limit pixels of room (-1: no limit), as
+ * the renderer decides to: shaped unless that context is simple. While the
+ * chunk is laid out, decideEnd is where the bytes its decision read end.
  */
-static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *string,
-	Tcl_Size length, Tcl_Size pos, Tcl_Size pieceEnd, Tcl_Size chunkEnd, int x, int limit,
-	int *widthPtr)
+static Tcl_Size MeasureInWindow(const ZqTextDispChunk *chunkPtr, const char *string,
+	Tcl_Size ctxStart, Tcl_Size ctxEnd, Tcl_Size pos, Tcl_Size pieceEnd, int x, int limit,
+	Tcl_Size decideEnd, int *widthPtr)
 {
     Zq_Font font = ChunkFont(chunkPtr);
-    bool deciding = wrapLayout && chunkPtr->numBytes == 0;
-    NearFit near;
-    if (deciding) {
-	near = FindNearFit(chunkPtr, string, length, pos, pieceEnd, limit);
-	if (!near.complete && !BaseInfo(Info(chunkPtr)->baseChunkPtr)->inOrder) {
-	    /* Whether it may be reordered is asked of all that may end up in the line. */
-	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
-	}
-    }
-    Tcl_Size ctxStart, ctxEnd;
-    ContextWindow(chunkPtr, string, length, pos, pieceEnd, Info(chunkPtr)->baseOffset, chunkEnd,
-	    &ctxStart, &ctxEnd, deciding ? near.end : -1);
     const char *context = string + ctxStart;
-    if (deciding && near.shaped >= std::min(ctxEnd, near.end)
-	    && ZqpIsSimpleText(context, static_cast<int>(pos - ctxStart))) {
-	if (!near.complete) {
-	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
-	}
-	NoteRunRead(std::min(ctxEnd, near.end));
-	*widthPtr = near.width;
-	return near.fit;
-    }
     /*
      * Text that may not be drawn out of order, offered up to a mark or a
      * tag in a line that goes on past all its lookahead, is measured in
@@ -605,7 +715,7 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
      * every key typed there. The whole of a shorter line is measured as
      * one string, which its drawing then finds shaped.
      */
-    bool pieces = deciding && BaseInfo(Info(chunkPtr)->baseChunkPtr)->inOrder
+    bool pieces = decideEnd >= 0 && BaseInfo(Info(chunkPtr)->baseChunkPtr)->inOrder
 	    && lookaheadBytes >= kZqTextLookahead;
     if (limit < 0 || (!pieces && pieceEnd - pos <= kShapedPiece + kShapedMargin)
 	    || ctxEnd - ctxStart > INT_MAX) {
@@ -618,7 +728,7 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
 	return ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, widthPtr);
     }
     /* Not simple: the search stopped at a character to be shaped before the decision's end. */
-    NoteRunRead(deciding ? std::min(ctxEnd, near.end) : ctxEnd);
+    NoteRunRead(decideEnd >= 0 ? std::min(ctxEnd, decideEnd) : ctxEnd);
     int endX = x;
     Tcl_Size readEnd = 0;
     Tcl_Size fit = MeasureShapedPieces(font, context, ctxEnd - ctxStart, pos - ctxStart,
@@ -629,31 +739,95 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
 }
 
 /*
- * Measures the chunk's bytes from start up to end (-1: all it has) in the
- * context of its whole run (or in cells of its line), starting at startX, stopping at maxX (-1: no
- * limit). Tabs take no width; a newline stops. Returns the bytes that fit
- * and leaves the x reached in *nextXPtr.
+ * Measures bytes [pos, pieceEnd) of the chunk's run string, which hold no
+ * tab or newline, in the context of the run around them, with limit
+ * pixels of room (-1: no limit); as MeasureCharRun for one window.
  */
-static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
-	Tcl_Size end, int startX, int maxX, int *nextXPtr)
+static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *string,
+	Tcl_Size length, Tcl_Size pos, Tcl_Size pieceEnd, Tcl_Size chunkEnd, int x, int limit,
+	int *widthPtr, Tcl_Size *shapedAtPtr)
 {
+    Zq_Font font = ChunkFont(chunkPtr);
     CharInfo *ci = Info(chunkPtr);
-    *nextXPtr = startX;
-    if (ci == nullptr || ci->baseChunkPtr == nullptr) {
-	return 0;
+    bool laying = wrapLayout && chunkPtr->numBytes == 0;
+    bool deciding = laying && ci->measured == Measured::Undecided;
+    if (ci->measured == Measured::Letters) {
+	return ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, widthPtr);
     }
-    ZqBidiBaseScope direction(RunBase(chunkPtr));
-    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
-    const char *string = Tcl_DStringValue(run);
-    Tcl_Size length = Tcl_DStringLength(run);
-    Tcl_Size first = ci->baseOffset + start;
-    Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
-    if (BaseInfo(ci->baseChunkPtr)->inCells) {
-	return MeasureInCells(chunkPtr, first, last, startX, maxX, nextXPtr);
+    NearFit near;
+    if (laying) {
+	near = FindNearFit(chunkPtr, string, length, pos, pieceEnd, chunkEnd, limit);
+	if (!near.complete && !BaseInfo(Info(chunkPtr)->baseChunkPtr)->inOrder) {
+	    /* Whether it may be reordered is asked of all that may end up in the line. */
+	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
+	}
     }
+    Tcl_Size ctxStart, ctxEnd;
+    ContextWindow(chunkPtr, string, length, pos, pieceEnd, Info(chunkPtr)->baseOffset, chunkEnd,
+	    &ctxStart, &ctxEnd, laying ? near.end : -1);
+    const char *context = string + ctxStart;
+    if (deciding && near.shaped >= (near.pastOffer ? near.end : std::min(ctxEnd, near.end))
+	    && ZqpIsSimpleText(context, static_cast<int>(pos - ctxStart))) {
+	if (!near.complete) {
+	    MeasureNearFit(font, string, length, pos, pieceEnd, limit, &near);
+	}
+	NoteRunRead(std::min(ctxEnd, near.end));
+	*widthPtr = near.width;
+	return near.fit;
+    }
+    /* While laid out, the window is known not to be simple when it holds near.shaped. */
+    bool holdsShaped = laying && near.shaped < near.end && near.shaped >= ctxStart
+	    && near.shaped < ctxEnd;
+    ShapedAsLaidOut shaped(ci, context, holdsShaped ? 0 : ctxEnd - ctxStart);
+    if (deciding) {
+	ci->measured = Measured::Shaped;
+    }
+    if (laying) {
+	*shapedAtPtr = std::min(*shapedAtPtr, near.shaped);
+    }
+    return MeasureInWindow(chunkPtr, string, ctxStart, ctxEnd, pos, pieceEnd, x, limit,
+	    laying ? near.end : -1, widthPtr);
+}
+
+/*
+ * How a chunk of a line that wraps starts to be measured as it is laid out:
+ * as it was when it is laid out again, cut back to where its line breaks
+ * (the text after it, which its decision read, is no longer offered);
+ * shaped when a chunk of its run before it is, as a display line shaped
+ * from one chunk on is shaped to its end when no mark or tag cuts it; else
+ * free to decide.
+ */
+static Measured LayoutMeasure(const ZqTextDispChunk *chunkPtr)
+{
+    if (relaidAs != Measured::AsRun) {
+	return relaidAs;
+    }
+    Measured measure = Measured::Undecided;
+    ForChunksBefore(chunkPtr, [&](const ZqTextDispChunk *, const CharInfo *pi) {
+	if (pi->measured != Measured::Letters) {
+	    measure = Measured::Shaped;
+	}
+    });
+    return measure;
+}
+
+/*
+ * Measures bytes [first, last) of the chunk's run string window by window,
+ * starting at startX, stopping at maxX (-1: no limit); as MeasureCharRun.
+ * Returns the end of what fits; *lettersThenShapedPtr says whether a window
+ * the layout decided to shape followed one it measured letter by letter.
+ * While the chunk is laid out, *shapedAtPtr becomes at most the first byte
+ * to be shaped that a window's decision found.
+ */
+static Tcl_Size MeasureWindows(const ZqTextDispChunk *chunkPtr, const char *string,
+	Tcl_Size length, Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr,
+	bool *lettersThenShapedPtr, Tcl_Size *shapedAtPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
     Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, string, length));
     Tcl_Size pos = first;
     int x = startX;
+    *lettersThenShapedPtr = false;
     while (pos < last) {
 	if (string[pos] == '\t') {
 	    pos++;
@@ -672,8 +846,12 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	    limit = std::max(0, maxX - x);
 	}
 	int width = 0;
+	Measured before = ci->measured;
 	Tcl_Size fit = MeasureWindow(chunkPtr, string, length, pos, pieceEnd, chunkEnd, x, limit,
-		&width);
+		&width, shapedAtPtr);
+	if (pos > first && before == Measured::Undecided && ci->measured != before) {
+	    *lettersThenShapedPtr = true;
+	}
 	x = ZqSatAdd(x, width);
 	pos += fit;
 	if (pos < pieceEnd) {
@@ -681,6 +859,56 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
 	}
     }
     *nextXPtr = x;
+    return pos;
+}
+
+/*
+ * Measures the chunk's bytes from start up to end (-1: all it has) in the
+ * context of its whole run (or in cells of its line), starting at startX, stopping at maxX (-1: no
+ * limit). Tabs take no width; a newline stops. Returns the bytes that fit
+ * and leaves the x reached in *nextXPtr. While a chunk of a line that
+ * wraps is laid out, decides how the chunk is measured (Measured) and
+ * notes it in the chunk; its other measures then follow that.
+ */
+static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
+	Tcl_Size end, int startX, int maxX, int *nextXPtr)
+{
+    CharInfo *ci = Info(chunkPtr);
+    *nextXPtr = startX;
+    if (ci == nullptr || ci->baseChunkPtr == nullptr) {
+	return 0;
+    }
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
+    const char *string = Tcl_DStringValue(run);
+    Tcl_Size length = Tcl_DStringLength(run);
+    Tcl_Size first = ci->baseOffset + start;
+    Tcl_Size last = end < 0 ? length : std::min(length, ci->baseOffset + end);
+    if (BaseInfo(ci->baseChunkPtr)->inCells) {
+	return MeasureInCells(chunkPtr, first, last, startX, maxX, nextXPtr);
+    }
+    if (wrapLayout && chunkPtr->numBytes == 0) {
+	ci->measured = LayoutMeasure(chunkPtr);
+    }
+    bool lettersThenShaped;
+    Tcl_Size shapedAt = length;
+    Tcl_Size pos = MeasureWindows(chunkPtr, string, length, first, last, startX, maxX, nextXPtr,
+	    &lettersThenShaped, &shapedAt);
+    if (lettersThenShaped) {
+	/* One chunk is measured one way throughout: once a window of it is shaped, all of it. */
+	ci->measured = Measured::Shaped;
+	pos = MeasureWindows(chunkPtr, string, length, first, last, startX, maxX, nextXPtr,
+		&lettersThenShaped, &shapedAt);
+    } else if (ci->measured == Measured::Shaped && shapedAt < pos) {
+	/* Bytes it takes that are not simple keep its run string from being simple. */
+	ci->measured = Measured::AsRun;
+    }
+    if (ci->measured == Measured::Undecided) {
+	ci->measured = Measured::Letters;
+    }
+    if (ci->measured == Measured::Letters) {
+	BaseInfo(ci->baseChunkPtr)->anyLetters = true;
+    }
     /* The last cluster may reach past last, into marks the next chunk holds. */
     return pos > first ? std::min(pos, last) - first : 0;
 }
@@ -1124,6 +1352,7 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
 	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, &endX);
     }
     wrapLayout = false;
+    relaidAs = Measured::AsRun;
     lookaheadBytes = 0;
     /* What it read of the run from its own bytes on is the line's text from the chunk's index on. */
     Tcl_Size read = std::max(runReadEnd, ci->baseOffset + fit) - ci->baseOffset;
@@ -1256,16 +1485,28 @@ DrawPlace PlaceOf(const ZqTextDispChunk *chunkPtr, int x, Tcl_Size skip, Tcl_Siz
     if (!RunString(chunkPtr, &place.string, &place.length)) {
 	return place;
     }
+    if (ci->measured == Measured::Letters) {
+	/* Simple text measured letter by letter: its own bytes, drawn from its x. */
+	place.string += ci->baseOffset;
+	place.length = ci->numBytes;
+	place.first = skip;
+	return place;
+    }
     place.first = ci->baseOffset + skip;
-    place.originX = ZqClampToInt(static_cast<long long>(x) + ci->baseChunkPtr->x - chunkPtr->x);
     if (place.length > kWholeContext) {
 	Tcl_Size ctxEnd = CutAtOrAfter(place.string, place.length,
 		std::min(place.length, place.first + count + kContextMargin));
 	place.string += ci->baseOffset;
 	place.length = ctxEnd - ci->baseOffset;
 	place.first -= ci->baseOffset;
-	place.originX = x;
+	return place;
     }
+    long long fromX;
+    Tcl_Size from = ShapingStart(chunkPtr, &fromX);
+    place.string += from;
+    place.length -= from;
+    place.first -= from;
+    place.originX = ZqClampToInt(static_cast<long long>(x) + fromX - chunkPtr->x);
     return place;
 }
 
@@ -2211,7 +2452,8 @@ bool FindInCells(const ZqTextDispChunk *chunkPtr, Tcl_Size count)
 {
     const char *string;
     Tcl_Size length;
-    if (count <= 0 || !RunString(chunkPtr, &string, &length)) {
+    if (count <= 0 || Info(chunkPtr)->measured == Measured::Letters
+	    || !RunString(chunkPtr, &string, &length)) {
 	return false;
     }
     Tcl_Size first = Info(chunkPtr)->baseOffset;
@@ -2498,6 +2740,10 @@ void DrawCells(const ZqText *textPtr, const ZqTextDispChunk *chunkPtr, Tcl_Size 
 /* Whether the chunk's run is drawn in an order other than the logical one. */
 bool InVisualOrder(const ZqTextDispChunk *chunkPtr)
 {
+    const CharInfo *ci = Info(chunkPtr);
+    if (ci != nullptr && ci->measured == Measured::Letters) {
+	return false;
+    }
     Tcl_Size count = DrawnCount(chunkPtr);
     if (InCells(chunkPtr, count)) {
 	return true;
@@ -2860,6 +3106,7 @@ void DrawCharChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr, int x, int y, int
 	return;
     }
     DrawPlace place = DrawPlaceOf(chunkPtr, x, skip, count);
+    ShapedAsLaidOut shaped(ci, place.string, place.length);
     Zq_DrawCharsInContext(display, dst, stylePtr->fgGC, sv->tkfont, place.string, place.length,
 	    place.first, count, place.originX, baseY);
     if ((sv->underline || sv->overstrike) && skip == 0

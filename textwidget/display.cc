@@ -1374,6 +1374,7 @@ static void BreakLine(LineLayout &lay)
 	chunkPtr = nextPtr;
     }
     if (breakOffset < breakPtr->numBytes && lay.breakSegPtr != nullptr) {
+	ZqTextPrimeRelayout(breakPtr);
 	if (breakPtr->undisplayProc != nullptr) {
 	    breakPtr->undisplayProc(textPtr, breakPtr);
 	}

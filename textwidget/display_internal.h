@@ -419,6 +419,14 @@ constexpr Tcl_Size kZqTextCellLookahead = 768;
 void ZqTextPrimeLookahead(std::string_view after);
 
 /*
+ * The next character chunk laid out on this thread is the chunk laid out
+ * again, cut back to where its display line breaks: it is measured as the
+ * chunk was (shaped or letter by letter), as its text after the break, from
+ * which that was decided, is not offered to it.
+ */
+void ZqTextPrimeRelayout(const ZqTextDispChunk *chunkPtr);
+
+/*
  * The byte of the logical line up to which the character chunks laid out
  * on this thread since the last call read its text (as what they hold, as
  * context, or to decide how to measure it), -1 when none was laid out; the
