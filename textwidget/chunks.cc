@@ -749,7 +749,7 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
 {
     Zq_Font font = ChunkFont(chunkPtr);
     CharInfo *ci = Info(chunkPtr);
-    bool laying = wrapLayout && chunkPtr->numBytes == 0;
+    bool laying = chunkPtr->numBytes == 0 && wrapLayout;
     bool deciding = laying && ci->measured == Measured::Undecided;
     if (ci->measured == Measured::Letters) {
 	return ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, widthPtr);
@@ -887,19 +887,21 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     if (BaseInfo(ci->baseChunkPtr)->inCells) {
 	return MeasureInCells(chunkPtr, first, last, startX, maxX, nextXPtr);
     }
-    if (wrapLayout && chunkPtr->numBytes == 0) {
+    if (chunkPtr->numBytes == 0 && wrapLayout) {
 	ci->measured = LayoutMeasure(chunkPtr);
     }
-    bool lettersThenShaped;
-    Tcl_Size shapedAt = length;
-    Tcl_Size pos = MeasureWindows(chunkPtr, string, length, first, last, startX, maxX, nextXPtr,
-	    &lettersThenShaped, &shapedAt);
-    if (lettersThenShaped) {
-	/* One chunk is measured one way throughout: once a window of it is shaped, all of it. */
-	ci->measured = Measured::Shaped;
+    bool lettersThenShaped, again = false;
+    Tcl_Size shapedAt = length, pos;
+    do {
 	pos = MeasureWindows(chunkPtr, string, length, first, last, startX, maxX, nextXPtr,
 		&lettersThenShaped, &shapedAt);
-    } else if (ci->measured == Measured::Shaped && shapedAt < pos) {
+	if (lettersThenShaped) {
+	    /* One chunk is measured one way throughout: once a window of it is shaped, all of it. */
+	    ci->measured = Measured::Shaped;
+	    again = true;
+	}
+    } while (lettersThenShaped);
+    if (!again && ci->measured == Measured::Shaped && shapedAt < pos) {
 	/* Bytes it takes that are not simple keep its run string from being simple. */
 	ci->measured = Measured::AsRun;
     }
