@@ -633,6 +633,8 @@ static void MeasureNearFit(Zq_Font font, const char *string, Tcl_Size length, Tc
  * kDecideReach bytes past what of that text, from offerEnd on, fits letter
  * by letter in room pixels. Every chunk of a display line so decides alike,
  * wherever marks and such tags cut it, as far as the lookahead holds its text.
+ * With no character to be shaped in the lookahead nothing changes: the
+ * chunks after this one note how far the line's decision read.
  */
 static void ReachPastOffer(Zq_Font font, const char *string, Tcl_Size length, Tcl_Size offerEnd,
 	int room, NearFit *nearPtr)
@@ -640,6 +642,9 @@ static void ReachPastOffer(Zq_Font font, const char *string, Tcl_Size length, Tc
     /* The text up to nearPtr->shaped was found simple already. */
     Tcl_Size known = std::clamp(nearPtr->shaped, offerEnd, length);
     Tcl_Size simpleEnd = known + ZqpSimpleTextPrefix(string + known, static_cast<int>(length - known));
+    if (simpleEnd >= length) {
+	return;
+    }
     Tcl_Size stop = TabOrNewline(string, offerEnd, simpleEnd);
     int width = 0;
     Tcl_Size more = ZqMeasureSimpleText(font, string + offerEnd, stop - offerEnd, room, 0, &width);
