@@ -9,6 +9,7 @@
 
 #include "text.h"
 #include "index_util.h"
+#include "seg_map.h"
 
 #include "../core/obj_ref.h"
 #include "../core/script_guard.h"
@@ -200,8 +201,10 @@ bool TextDumpLine(DumpContext &ctx, ZqTextLine *linePtr, Tcl_Size firstByte,
     ZqText *textPtr = ctx.textPtr;
     ZqTextBTree *tree = textPtr->sharedTextPtr->tree;
     bool changed = false;
-    Tcl_Size offset = 0;
-    ZqTextSegment *seg = linePtr->segPtr;
+    /* The segments before the place end before firstByte: none is reported. */
+    ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, firstByte);
+    Tcl_Size offset = place.offset;
+    ZqTextSegment *seg = place.segPtr;
     while (seg && offset < endByte) {
 	bool itemChanged = false;
 	ZqTextIndex index;

@@ -13,6 +13,7 @@
  */
 
 #include "index_util.h"
+#include "seg_map.h"
 #include "errors.h"
 
 #include <cstring>
@@ -375,8 +376,9 @@ static int MarkSearchStart(ZqText *textPtr, Tcl_Interp *interp, Tcl_Obj *word,
     if (ZqTextIndexFromObjNoCache(interp, textPtr, word, &index) != TCL_OK) {
 	return TCL_ERROR;
     }
-    ZqTextSegment *segPtr = index.linePtr->segPtr;
-    for (Tcl_Size offset = 0; segPtr && offset < index.byteIndex;
+    ZqTextSegPlace place = ZqTextSegWalkStart(index.linePtr, index.byteIndex);
+    ZqTextSegment *segPtr = place.segPtr;
+    for (Tcl_Size offset = place.offset; segPtr && offset < index.byteIndex;
 	    segPtr = segPtr->nextPtr) {
 	offset += segPtr->size;
     }

@@ -9,6 +9,7 @@
  */
 
 #include "display_internal.h"
+#include "seg_map.h"
 #include "../core/int_limits.h"
 
 #include <algorithm>
@@ -83,8 +84,9 @@ struct Frontier {
 /* The character segment holding byte and the offset of its first byte. */
 const ZqTextSegment *SegmentAt(const ZqTextLine *linePtr, Tcl_Size byte, Tcl_Size *segStartPtr)
 {
-    Tcl_Size segStart = 0;
-    const ZqTextSegment *segPtr = linePtr->segPtr;
+    ZqTextSegPlace place = ZqTextSegWalkStart(linePtr, byte);
+    Tcl_Size segStart = place.offset;
+    const ZqTextSegment *segPtr = place.segPtr;
     while (segPtr != nullptr && segStart + segPtr->size <= byte) {
 	segStart += segPtr->size;
 	segPtr = segPtr->nextPtr;
