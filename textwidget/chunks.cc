@@ -750,11 +750,10 @@ static Tcl_Size MeasureInWindow(const ZqTextDispChunk *chunkPtr, const char *str
  */
 static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *string,
 	Tcl_Size length, Tcl_Size pos, Tcl_Size pieceEnd, Tcl_Size chunkEnd, int x, int limit,
-	int *widthPtr, Tcl_Size *shapedAtPtr)
+	bool laying, int *widthPtr, Tcl_Size *shapedAtPtr)
 {
     Zq_Font font = ChunkFont(chunkPtr);
     CharInfo *ci = Info(chunkPtr);
-    bool laying = chunkPtr->numBytes == 0 && wrapLayout;
     bool deciding = laying && ci->measured == Measured::Undecided;
     if (ci->measured == Measured::Letters) {
 	return ZqMeasureSimpleText(font, string + pos, pieceEnd - pos, limit, 0, widthPtr);
@@ -796,16 +795,16 @@ static Tcl_Size MeasureWindow(const ZqTextDispChunk *chunkPtr, const char *strin
 
 /*
  * How a chunk of a line that wraps starts to be measured as it is laid out:
- * as it was when it is laid out again, cut back to where its line breaks
- * (the text after it, which its decision read, is no longer offered);
+ * as it was (relaid) when it is laid out again, cut back to where its line
+ * breaks (the text after it, which its decision read, is no longer offered);
  * shaped when a chunk of its run before it is, as a display line shaped
  * from one chunk on is shaped to its end when no mark or tag cuts it; else
  * free to decide.
  */
-static Measured LayoutMeasure(const ZqTextDispChunk *chunkPtr)
+static Measured LayoutMeasure(const ZqTextDispChunk *chunkPtr, Measured relaid)
 {
-    if (relaidAs != Measured::AsRun) {
-	return relaidAs;
+    if (relaid != Measured::AsRun) {
+	return relaid;
     }
     Measured measure = Measured::Undecided;
     ForChunksBefore(chunkPtr, [&](const ZqTextDispChunk *, const CharInfo *pi) {
@@ -821,12 +820,12 @@ static Measured LayoutMeasure(const ZqTextDispChunk *chunkPtr)
  * starting at startX, stopping at maxX (-1: no limit); as MeasureCharRun.
  * Returns the end of what fits; *lettersThenShapedPtr says whether a window
  * the layout decided to shape followed one it measured letter by letter.
- * While the chunk is laid out, *shapedAtPtr becomes at most the first byte
- * to be shaped that a window's decision found.
+ * While the chunk is laid out (laying), *shapedAtPtr becomes at most the
+ * first byte to be shaped that a window's decision found.
  */
 static Tcl_Size MeasureWindows(const ZqTextDispChunk *chunkPtr, const char *string,
-	Tcl_Size length, Tcl_Size first, Tcl_Size last, int startX, int maxX, int *nextXPtr,
-	bool *lettersThenShapedPtr, Tcl_Size *shapedAtPtr)
+	Tcl_Size length, Tcl_Size first, Tcl_Size last, int startX, int maxX, bool laying,
+	int *nextXPtr, bool *lettersThenShapedPtr, Tcl_Size *shapedAtPtr)
 {
     const CharInfo *ci = Info(chunkPtr);
     Tcl_Size chunkEnd = std::max(last, ChunkEndInRun(chunkPtr, string, length));
@@ -853,7 +852,7 @@ static Tcl_Size MeasureWindows(const ZqTextDispChunk *chunkPtr, const char *stri
 	int width = 0;
 	Measured before = ci->measured;
 	Tcl_Size fit = MeasureWindow(chunkPtr, string, length, pos, pieceEnd, chunkEnd, x, limit,
-		&width, shapedAtPtr);
+		laying, &width, shapedAtPtr);
 	if (pos > first && before == Measured::Undecided && ci->measured != before) {
 	    *lettersThenShapedPtr = true;
 	}
@@ -892,14 +891,16 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     if (BaseInfo(ci->baseChunkPtr)->inCells) {
 	return MeasureInCells(chunkPtr, first, last, startX, maxX, nextXPtr);
     }
-    if (chunkPtr->numBytes == 0 && wrapLayout) {
-	ci->measured = LayoutMeasure(chunkPtr);
+    bool laying = chunkPtr->numBytes == 0 && wrapLayout;
+    if (laying) {
+	/* What LayoutCharSeg set it to: how it was measured when it is laid out again. */
+	ci->measured = LayoutMeasure(chunkPtr, ci->measured);
     }
     bool lettersThenShaped, again = false;
     Tcl_Size shapedAt = length, pos;
     do {
-	pos = MeasureWindows(chunkPtr, string, length, first, last, startX, maxX, nextXPtr,
-		&lettersThenShaped, &shapedAt);
+	pos = MeasureWindows(chunkPtr, string, length, first, last, startX, maxX, laying,
+		nextXPtr, &lettersThenShaped, &shapedAt);
 	if (lettersThenShaped) {
 	    /* One chunk is measured one way throughout: once a window of it is shaped, all of it. */
 	    ci->measured = Measured::Shaped;
@@ -1282,15 +1283,17 @@ static void LeaveRun(ZqTextDispChunk *chunkPtr)
 
 /*
  * Step 3 of the layout: when not all offered bytes fit, decides how many
- * the chunk takes and where it ends.
+ * the chunk takes and where it ends; a first character measured alone
+ * starts to be measured as relaid says (LayoutMeasure).
  */
 static Tcl_Size TakeWhatFits(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes,
-	Tcl_Size fit, int maxX, int noCharsYet, int wrapMode, int *endXPtr)
+	Tcl_Size fit, int maxX, int noCharsYet, int wrapMode, Measured relaid, int *endXPtr)
 {
     if (fit == 0 && noCharsYet) {
 	int c;
 	fit = Tcl_UtfToUniChar(p, &c);
 	fit = std::min(fit, maxBytes);
+	Info(chunkPtr)->measured = relaid;
 	MeasureCharRun(chunkPtr, 0, fit, chunkPtr->x, -1, endXPtr);
     }
     if (fit < maxBytes && *endXPtr < maxX && (p[fit] == ' ' || p[fit] == '\t')) {
@@ -1354,12 +1357,13 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     int endX = chunkPtr->x;
     wrapLayout = wrapMode != ZQ_TEXT_WRAP_NONE;
     runReadEnd = 0;
+    Measured relaid = std::exchange(relaidAs, Measured::AsRun);
+    ci->measured = relaid;
     Tcl_Size fit = MeasureCharRun(chunkPtr, 0, maxBytes, chunkPtr->x, maxX, &endX);
     if (fit < maxBytes) {
-	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, &endX);
+	fit = TakeWhatFits(chunkPtr, p, maxBytes, fit, maxX, noCharsYet, wrapMode, relaid, &endX);
     }
     wrapLayout = false;
-    relaidAs = Measured::AsRun;
     lookaheadBytes = 0;
     /* What it read of the run from its own bytes on is the line's text from the chunk's index on. */
     Tcl_Size read = std::max(runReadEnd, ci->baseOffset + fit) - ci->baseOffset;
