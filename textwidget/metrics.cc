@@ -456,11 +456,30 @@ static void AdjustPendingRange(ZqTextDInfo *dInfoPtr, Tcl_Size F, Tcl_Size N, in
     }
 }
 
+/*
+ * Drops the group measured in part when lines F to F + lineCount meet the
+ * lines it measured: the height summed so far may have changed, and a
+ * restyle leaves the text's state epoch, which guards the rest, as it was.
+ */
+static void ForgetPartMeasured(ZqText *textPtr, Tcl_Size F, Tcl_Size lineCount)
+{
+    ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
+    if (dInfoPtr->metricEpoch != textPtr->sharedTextPtr->stateEpoch) {
+	return;
+    }
+    Tcl_Size first = ZqBTreeLinesTo(textPtr, dInfoPtr->metricLinePtr);
+    Tcl_Size last = ZqBTreeLinesTo(textPtr, dInfoPtr->metricIndex.linePtr);
+    if (F <= last && F + lineCount >= first) {
+	dInfoPtr->metricEpoch = -1;
+    }
+}
+
 /* Marks the line and the lineCount lines after it unmeasured and puts them in the pending range. */
 static void MarkRange(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lineCount, int action)
 {
     ZqTextDInfo *dInfoPtr = textPtr->dInfoPtr;
     Tcl_Size F = ZqBTreeLinesTo(textPtr, linePtr);
+    ForgetPartMeasured(textPtr, F, lineCount);
     ZqTextLine *l = linePtr;
     for (Tcl_Size i = 0; i <= lineCount && l != nullptr; i++) {
 	l->pixels[textPtr->pixelReference].epoch = 0;
@@ -494,6 +513,7 @@ static void MarkUnmeasuredOne(ZqText *textPtr, ZqTextLine *linePtr, Tcl_Size lin
 	if (++dInfoPtr->lineMetricUpdateEpoch == 0) {
 	    dInfoPtr->lineMetricUpdateEpoch = 1;
 	}
+	dInfoPtr->metricEpoch = -1;
 	if (dInfoPtr->lineUpdateTimer != nullptr) {
 	    dInfoPtr->lastMetricUpdateLine = dInfoPtr->currentMetricUpdateLine;
 	} else {
