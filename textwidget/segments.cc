@@ -846,9 +846,8 @@ void ZqBTreeStartTagSearch(const ZqTextIndex *index1Ptr,
 		index1Ptr->byteIndex, &start);
 	searchPtr->curIndex.byteIndex = start;
     }
-    Tcl_Size lastStart;
     searchPtr->lastPtr = SegmentAtByte(index2Ptr->linePtr,
-	    index2Ptr->byteIndex, &lastStart);
+	    index2Ptr->byteIndex, &searchPtr->lastStart);
     ZqTextLine *curLine = searchPtr->curIndex.linePtr;
     searchPtr->linesLeft = LineNumber(index2Ptr->linePtr) + 1
 	    - LineNumber(curLine);
@@ -944,9 +943,8 @@ void ZqBTreeStartTagSearchBack(const ZqTextIndex *index1Ptr,
     Tcl_Size lastLineNum = 0;
     bool hasLast = BackOnePosition(&beforeEnd);
     if (hasLast) {
-	Tcl_Size lastStart;
 	searchPtr->lastPtr = SegmentAtByte(beforeEnd.linePtr,
-		beforeEnd.byteIndex, &lastStart);
+		beforeEnd.byteIndex, &searchPtr->lastStart);
 	lastLineNum = LineNumber(beforeEnd.linePtr);
     }
     searchPtr->linesLeft = LineNumber(start.linePtr) - lastLineNum + 1;
@@ -956,28 +954,58 @@ void ZqBTreeStartTagSearchBack(const ZqTextIndex *index1Ptr,
     }
 }
 
+namespace {
+
+/*
+ * Whether the backward search's bound in its last line lies after the
+ * segment it stops at (none: the search goes to the text's start). The
+ * bound is a segment at curIndex (none: the line's end); lastPtr holds
+ * bytes, so the toggles at its offset come before it.
+ */
+bool PrevTagLastSeen(const ZqTextTagSearch *searchPtr)
+{
+    return searchPtr->lastPtr == nullptr || searchPtr->nextPtr == nullptr
+	    || searchPtr->lastStart < searchPtr->curIndex.byteIndex;
+}
+
+/*
+ * The last toggle of the search's tag in the line before its bound (and,
+ * in the last line, after lastPtr) and its offset, or null.
+ */
+ZqTextSegment *LastToggleBefore(const ZqTextTagSearch *searchPtr, bool lastLine,
+	Tcl_Size *offsetPtr)
+{
+    ZqTextSegment *bound = searchPtr->nextPtr;
+    Tcl_Size limit = bound ? searchPtr->curIndex.byteIndex : TCL_SIZE_MAX;
+    bool afterLast = lastLine && searchPtr->lastPtr != nullptr;
+    ZqTextSegment *candidate = nullptr;
+    ZqTextSegMapToggles(searchPtr->curIndex.linePtr, limit, [&](ZqTextSegment *s, Tcl_Size offset) {
+	if (s == bound) {
+	    return false;
+	}
+	if (s->body.toggle.tagPtr == searchPtr->tagPtr && !(afterLast && offset <= searchPtr->lastStart)) {
+	    candidate = s;
+	    *offsetPtr = offset;
+	}
+	return true;
+    });
+    return candidate;
+}
+
+} // namespace
+
 /* The previous toggle of the search: 1 and the search fields updated, or 0. */
 int ZqBTreePrevTag(ZqTextTagSearch *searchPtr)
 {
     while (searchPtr->linesLeft > 0) {
 	ZqTextLine *linePtr = searchPtr->curIndex.linePtr;
+	bool lastLine = searchPtr->linesLeft == 1;
 	ZqTextSegment *candidate = nullptr;
 	Tcl_Size candidateOffset = 0;
-	bool seenLast = searchPtr->lastPtr == nullptr;
-	Tcl_Size offset = 0;
-	for (ZqTextSegment *s = linePtr->segPtr; s != searchPtr->nextPtr;
-		s = s->nextPtr) {
-	    if (s == searchPtr->lastPtr) {
-		candidate = nullptr;
-		seenLast = true;
-	    } else if (IsToggleOf(s, searchPtr->tagPtr)) {
-		candidate = s;
-		candidateOffset = offset;
-	    }
-	    offset += s->size;
+	if (!lastLine || PrevTagLastSeen(searchPtr)) {
+	    candidate = LastToggleBefore(searchPtr, lastLine, &candidateOffset);
 	}
-	bool lastLine = searchPtr->linesLeft == 1;
-	if (candidate && !(lastLine && !seenLast)) {
+	if (candidate) {
 	    searchPtr->segPtr = candidate;
 	    searchPtr->nextPtr = candidate;
 	    searchPtr->curIndex.byteIndex = candidateOffset;

@@ -483,6 +483,7 @@ typedef struct ZqTextTagSearch {
     ZqTextSegment *nextPtr; /* next segment to examine (forward), or
 				 * the bound within the line (backward) */
     ZqTextSegment *lastPtr; /* the search stops here */
+    Tcl_Size lastStart;	    /* lastPtr's byte offset in its line */
     ZqTextTag *tagPtr;
     Tcl_Size linesLeft; /* lines still to search; 0 when done */
 } ZqTextTagSearch;

@@ -711,6 +711,51 @@ TEST_F(TextSegmentCap, RandomEditsKeepTextAndBounds)
 }
 
 /*
+ * A backward search for the tag's toggles between two random character
+ * boundaries of the line (ends included as the search takes them) finds
+ * those a walk over the whole line finds, nearest first.
+ */
+void CheckBackwardSearch(const ZqTextIndex &lineStart, ZqTextTag *tagPtr, std::mt19937 &rng)
+{
+    ZqTextLine *linePtr = lineStart.linePtr;
+    std::vector<Tcl_Size> starts; /* character boundaries */
+    std::vector<Tcl_Size> toggles;
+    Tcl_Size offset = 0;
+    for (ZqTextSegment *s = linePtr->segPtr; s; offset += s->size, s = s->nextPtr) {
+	if ((s->typePtr == &zqTextToggleOnType || s->typePtr == &zqTextToggleOffType)
+		&& s->body.toggle.tagPtr == tagPtr) {
+	    toggles.push_back(offset);
+	}
+	for (Tcl_Size i = 0; i < s->size; i++) {
+	    if (s->typePtr != &zqTextCharType || (ZqSegChars(s)[i] & 0xC0) != 0x80) {
+		starts.push_back(offset + i);
+	    }
+	}
+    }
+    Tcl_Size a = starts[rng() % starts.size()], b = starts[rng() % starts.size()];
+    if (a > b) {
+	std::swap(a, b);
+    }
+    std::vector<Tcl_Size> expected;
+    for (auto it = toggles.rbegin(); it != toggles.rend(); ++it) {
+	if (*it >= a && *it < b) {
+	    expected.push_back(*it);
+	}
+    }
+    ZqTextIndex ia = lineStart, ib = lineStart;
+    ia.byteIndex = a;
+    ib.byteIndex = b;
+    ZqTextTagSearch search;
+    ZqBTreeStartTagSearchBack(&ib, &ia, tagPtr, &search);
+    std::vector<Tcl_Size> found;
+    while (ZqBTreePrevTag(&search)) {
+	ASSERT_EQ(search.curIndex.linePtr, linePtr);
+	found.push_back(search.curIndex.byteIndex);
+    }
+    ASSERT_EQ(found, expected) << "back from " << b << " to " << a;
+}
+
+/*
  * One line of hundreds of segments, edited at random: the B-tree check
  * (run by every change) compares the line's segment map with its
  * segments, and the lookups that start from the map find what a walk
@@ -793,6 +838,7 @@ TEST_F(TextSegmentCap, LongLineMapFollowsEveryEdit)
 	for (int t = 0; t < 2; t++) {
 	    ASSERT_EQ(ZqBTreeIsTagged(&at, tags[t]) != 0, on[t]) << "step " << step;
 	}
+	ASSERT_NO_FATAL_FAILURE(CheckBackwardSearch(Index(0, 0), tags[0], rng)) << "step " << step;
     }
 }
 
