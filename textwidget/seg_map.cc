@@ -89,6 +89,10 @@ void MapFrom(const ZqTextLine *linePtr, ZqTextSegMap *map, std::size_t from, Tcl
 /* The last trusted entry before byte (at or before it with orAt), 0 when none. */
 std::size_t EntryBefore(const ZqTextSegMap *map, Tcl_Size byte, bool orAt)
 {
+    /* Bytes of the first block, near the line's start, need no search. */
+    if (map->valid < 2 || (orAt ? byte < map->entries[1].offset : byte <= map->entries[1].offset)) {
+	return 0;
+    }
     auto first = map->entries.begin() + 1;
     auto end = map->entries.begin() + static_cast<std::ptrdiff_t>(std::max<std::size_t>(map->valid, 1));
     auto it = orAt ? std::upper_bound(first, end, byte,
