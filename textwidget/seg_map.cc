@@ -109,12 +109,9 @@ std::size_t ZqTextSegMapEntryAtOrBefore(const ZqTextSegMap *map, Tcl_Size byte)
     return EntryBefore(map, byte, true);
 }
 
-ZqTextSegMap *ZqTextSegMapOf(const ZqTextLine *constLinePtr)
+ZqTextSegMap *ZqTextSegMapMake(const ZqTextLine *constLinePtr)
 {
     auto *linePtr = const_cast<ZqTextLine *>(constLinePtr);
-    if (linePtr->segMap) {
-	return linePtr->segMap;
-    }
     int count = 0;
     for (const ZqTextSegment *s = linePtr->segPtr; s && count < kMapMinSegments; s = s->nextPtr) {
 	count++;

@@ -59,11 +59,15 @@ constexpr int kZqTextSegMapStride = 8;
 ZqTextSegPlace ZqTextSegWalkStart(const ZqTextLine *linePtr, Tcl_Size byte);
 
 /*
- * The map of a line, made when the line has many segments; null for a
- * short line. The map is a cache: a line read through a const pointer
- * gets one too.
+ * The map of a line, made (ZqTextSegMapMake) when the line has many
+ * segments; null for a short line. The map is a cache: a line read through
+ * a const pointer gets one too.
  */
-ZqTextSegMap *ZqTextSegMapOf(const ZqTextLine *linePtr);
+ZqTextSegMap *ZqTextSegMapMake(const ZqTextLine *linePtr);
+inline ZqTextSegMap *ZqTextSegMapOf(const ZqTextLine *linePtr)
+{
+    return linePtr->segMap ? linePtr->segMap : ZqTextSegMapMake(linePtr);
+}
 
 /*
  * Before (or as) the line's segments change from byte on: a segment is cut
