@@ -630,8 +630,29 @@ protected:
 	return nullptr;
     }
 
+    /* Sets a mark of random gravity at the index and keeps it in marks. */
+    void AddMark(std::mt19937 &rng, ZqTextIndex *at)
+    {
+	auto *m = ZqTextAllocSegment(rng() % 2 ? &kLeftMark : &kRightMark, 0, sizeof(ZqTextMarkSeg));
+	ZqBTreeAddSegment(m, at);
+	marks.push_back(m);
+    }
+
+    /* Takes one of the marks set, at random, out of the text. */
+    void RemoveMark(std::mt19937 &rng)
+    {
+	if (marks.empty()) {
+	    return;
+	}
+	std::size_t k = rng() % marks.size();
+	ZqBTreeRemoveSegment(marks[k], LineHolding(marks[k]));
+	Tcl_Free(marks[k]);
+	marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+
     Tcl_Size savedCap = 0;
     std::string model;
+    std::vector<ZqTextSegment *> marks;
 };
 
 TEST_F(TextSegmentCap, PieceLengthsEndBeforeACharacter)
@@ -669,7 +690,6 @@ TEST_F(TextSegmentCap, RandomEditsKeepTextAndBounds)
     Insert(0, 0, start.c_str());
     model = start + "\n\n";
     ASSERT_NO_FATAL_FAILURE(CheckSegments());
-    std::vector<ZqTextSegment *> marks;
     for (int step = 0; step < 400; step++) {
 	std::size_t a = Boundary(rng), b = Boundary(rng);
 	if (a > b) {
@@ -690,19 +710,11 @@ TEST_F(TextSegmentCap, RandomEditsKeepTextAndBounds)
 	case 2:
 	    ZqBTreeTagRange(&ia, &ib, t, static_cast<int>(rng() % 2));
 	    break;
-	case 3: {
-	    auto *m = ZqTextAllocSegment(rng() % 2 ? &kLeftMark : &kRightMark, 0, sizeof(ZqTextMarkSeg));
-	    ZqBTreeAddSegment(m, &ia);
-	    marks.push_back(m);
+	case 3:
+	    AddMark(rng, &ia);
 	    break;
-	}
 	default:
-	    if (!marks.empty()) {
-		std::size_t k = rng() % marks.size();
-		ZqBTreeRemoveSegment(marks[k], LineHolding(marks[k]));
-		Tcl_Free(marks[k]);
-		marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(k));
-	    }
+	    RemoveMark(rng);
 	}
 	ZqBTreeCheck(tree);
 	ASSERT_EQ(Text(), model) << "step " << step;
@@ -774,7 +786,6 @@ TEST_F(TextSegmentCap, LongLineMapFollowsEveryEdit)
     model = start + "\n\n";
     ZqTextLine *linePtr = Index(0, 0).linePtr;
     ASSERT_NE(ZqTextSegMapOf(linePtr), nullptr);
-    std::vector<ZqTextSegment *> marks;
     for (int step = 0; step < 600; step++) {
 	/* Mostly near one place, as typing is, now and then anywhere. */
 	std::size_t line = model.find('\n');
@@ -802,19 +813,11 @@ TEST_F(TextSegmentCap, LongLineMapFollowsEveryEdit)
 	case 3:
 	    ZqBTreeTagRange(&ia, &ib, tags[rng() % 2], static_cast<int>(rng() % 2));
 	    break;
-	case 4: {
-	    auto *m = ZqTextAllocSegment(rng() % 2 ? &kLeftMark : &kRightMark, 0, sizeof(ZqTextMarkSeg));
-	    ZqBTreeAddSegment(m, &ia);
-	    marks.push_back(m);
+	case 4:
+	    AddMark(rng, &ia);
 	    break;
-	}
 	default:
-	    if (!marks.empty()) {
-		std::size_t k = rng() % marks.size();
-		ZqBTreeRemoveSegment(marks[k], linePtr);
-		Tcl_Free(marks[k]);
-		marks.erase(marks.begin() + static_cast<std::ptrdiff_t>(k));
-	    }
+	    RemoveMark(rng);
 	}
 	ASSERT_EQ(Text(), model) << "step " << step;
 	ZqTextSegMapCheck(linePtr);
