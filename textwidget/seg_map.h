@@ -41,10 +41,33 @@ struct ZqTextSegMapEntry {
  * but the last one's included). The cleanup that ends every change takes
  * the changed part again and keeps the entries after it, moved by the
  * bytes the change added or took.
+ *
+ * The entries lie in slots with a gap where the last mend ended: a mend
+ * moves the gap to the change, so it moves only the entries between the
+ * two changes, and writes its fresh entries into the gap. The offsets
+ * stored after the gap lack tailShift, the bytes the mends since added,
+ * so that moving them all is one sum.
  */
 struct ZqTextSegMap {
-    std::vector<ZqTextSegMapEntry> entries;
+    std::vector<ZqTextSegMapEntry> slots;
+    std::size_t gapStart = 0; /* the first slot of the gap */
+    std::size_t gapEnd = 0;   /* the first slot after it */
+    Tcl_Size tailShift = 0;
     std::size_t valid = 0;
+
+    /* The number of entries. */
+    std::size_t Size() const { return slots.size() - (gapEnd - gapStart); }
+
+    /* Entry i with its offset as it is. */
+    ZqTextSegMapEntry At(std::size_t i) const
+    {
+	if (i < gapStart) {
+	    return slots[i];
+	}
+	ZqTextSegMapEntry entry = slots[i + (gapEnd - gapStart)];
+	entry.offset += tailShift;
+	return entry;
+    }
 };
 
 constexpr int kZqTextSegMapStride = 8;
@@ -108,21 +131,23 @@ bool ZqTextSegMapToggles(const ZqTextLine *linePtr, Tcl_Size limit, Fn fn)
     if (const ZqTextSegMap *map = ZqTextSegMapOf(linePtr); map && map->valid > 0) {
 	/* Whole blocks before the one holding limit, then the rest. */
 	std::size_t last = ZqTextSegMapEntryAtOrBefore(map, limit);
+	ZqTextSegMapEntry next = map->At(0);
 	for (std::size_t i = 0; i < last; i++) {
-	    if (map->entries[i].toggles == 0) {
+	    ZqTextSegMapEntry entry = next;
+	    next = map->At(i + 1);
+	    if (entry.toggles == 0) {
 		continue;
 	    }
-	    ZqTextSegment *s = i == 0 ? linePtr->segPtr : map->entries[i].segPtr;
-	    for (Tcl_Size o = map->entries[i].offset; s != map->entries[i + 1].segPtr;
-		    o += s->size, s = s->nextPtr) {
+	    ZqTextSegment *s = i == 0 ? linePtr->segPtr : entry.segPtr;
+	    for (Tcl_Size o = entry.offset; s != next.segPtr; o += s->size, s = s->nextPtr) {
 		if (isToggle(s) && !fn(s, o)) {
 		    return false;
 		}
 	    }
 	}
 	if (last > 0) {
-	    segPtr = map->entries[last].segPtr;
-	    offset = map->entries[last].offset;
+	    segPtr = next.segPtr;
+	    offset = next.offset;
 	}
     }
     for (; segPtr && offset <= limit; segPtr = segPtr->nextPtr) {
