@@ -764,6 +764,8 @@ struct WaitRestrict {
     int type;
     XEvent *eventPtr;
     bool found;
+    /* A reparenting of the wrapper ends the wait as well. */
+    bool orReparent;
 };
 
 Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
@@ -774,6 +776,11 @@ Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
 	return ZQ_DEFER_EVENT; /* the wait is over: the event loop gets them */
     }
     if (eventPtr->type == ReparentNotify) {
+	if (info->orReparent && eventPtr->xreparent.window == WrapperId(wmPtr)
+		&& eventPtr->xany.display == info->win->display) {
+	    *info->eventPtr = *eventPtr;
+	    info->found = true;
+	}
 	return ZQ_PROCESS_EVENT;
     }
     /* A virtual root named before the reparenting counts for it. */
@@ -809,12 +816,14 @@ Tcl_Time WaitDeadline()
 
 /*
  * Waits until the deadline (2 seconds from now by default) for one event of
- * the type on the wrapper; stops early when the window died. The caller
- * holds the window preserved.
+ * the type on the wrapper, or with orReparent for a reparenting of the
+ * wrapper too; stops early when the window died. The caller holds the
+ * window preserved.
  */
-bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr, Tcl_Time deadline = WaitDeadline())
+bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr, Tcl_Time deadline = WaitDeadline(),
+	bool orReparent = false)
 {
-    WaitRestrict info{win, type, eventPtr, false};
+    WaitRestrict info{win, type, eventPtr, false, orReparent};
     void *oldArg = nullptr;
     Zq_RestrictProc *oldProc = Zq_RestrictEvents(WaitRestrictProc, &info, &oldArg);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -879,11 +888,14 @@ bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped)
 
 namespace {
 
-/*
- * Whether a window manager still holds the wrapper as one it manages:
- * WM_STATE is there and says something other than withdrawn.
- */
-bool StillManaged(Zq_Window *win)
+/* What the window manager's WM_STATE on the wrapper says. */
+enum class WmStateMark {
+    Absent,
+    Withdrawn,
+    Managed
+};
+
+WmStateMark ReadWmState(Zq_Window *win)
 {
     Atom wmState = Zq_InternAtom(win, "WM_STATE");
     Atom type = None;
@@ -894,31 +906,52 @@ bool StillManaged(Zq_Window *win)
     if (XGetWindowProperty(win->display, WrapperId(win->wmInfoPtr), wmState, 0, 1, False,
 		AnyPropertyType, &type, &format, &count, &after, &data)
 	    != Success) {
-	return false;
+	return WmStateMark::Absent;
     }
-    bool managed = type != None
-	    && !(format == 32 && count == 1 && *reinterpret_cast<long *>(data) == WithdrawnState);
+    WmStateMark mark = WmStateMark::Managed;
+    if (type == None) {
+	mark = WmStateMark::Absent;
+    } else if (format == 32 && count == 1 && *reinterpret_cast<long *>(data) == WithdrawnState) {
+	mark = WmStateMark::Withdrawn;
+    }
     if (data) XFree(data);
-    return managed;
+    return mark;
+}
+
+/*
+ * Whether the window manager has reached what the wait asks: taken the
+ * wrapper (WM_STATE says managed) or, with managed false, let it go
+ * (WM_STATE says withdrawn, or is gone while the wrapper sits in no frame).
+ * A manager that has framed the wrapper but not yet written WM_STATE is
+ * still taking it: it writes WM_STATE, then lets the unmapped wrapper go
+ * and erases its net state on the way.
+ */
+bool WmStateReached(Zq_Window *win, bool managed)
+{
+    WmStateMark mark = ReadWmState(win);
+    if (managed) {
+	return mark == WmStateMark::Managed;
+    }
+    return mark == WmStateMark::Withdrawn
+	    || (mark == WmStateMark::Absent && win->wmInfoPtr->reparent == None);
 }
 
 /*
  * Waits, within the bound of one wait, until the window manager holds the
- * wrapper as managed (WM_STATE set to a state other than withdrawn) or, with
- * managed false, has let it go (WM_STATE gone or withdrawn). Until it has
- * let the unmapped wrapper go it may still act on the window: what is
- * written for the next map (its net state) could be undone. Without a
- * window manager there is no WM_STATE: its release needs no wait, and its
- * taking must not be waited for.
+ * wrapper as managed or, with managed false, has let it go (see
+ * WmStateReached). Until it has let the unmapped wrapper go it may still
+ * act on the window: what is written for the next map (its net state)
+ * could be undone. Without a window manager there is no WM_STATE and no
+ * frame: its release needs no wait, and its taking must not be waited for.
  */
 [[nodiscard]] bool WaitForWmState(Zq_Window *win, bool managed)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Tcl_Time deadline = WaitDeadline();
-    while (StillManaged(win) != managed) {
+    while (!WmStateReached(win, managed)) {
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
-	bool found = WaitForEvent(win, PropertyNotify, &event, deadline);
+	bool found = WaitForEvent(win, PropertyNotify, &event, deadline, true);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
 	    return false; /* a binding destroyed or forgot it: wmPtr is freed */
 	}

@@ -139,9 +139,9 @@ void ZqWmUpdateVRootGeometry(ZqWmInfo *wmPtr);
 bool ZqWmWaitForMapNotify(Zq_Window *win, bool mapped);
 /*
  * Withdraws a mapped top-level: asks for it, then waits until the wrapper is
- * unmapped and the window manager has let it go (WM_STATE gone or withdrawn),
- * each wait bounded. False when the request could not be sent. Bindings run
- * meanwhile may destroy the window.
+ * unmapped and the window manager has let it go (WM_STATE withdrawn, or gone
+ * with the wrapper out of its frame), each wait bounded. False when the
+ * request could not be sent. Bindings run meanwhile may destroy the window.
  */
 bool ZqWmWithdraw(Zq_Window *win);
 /*

@@ -18,8 +18,14 @@
  *	                      prints "managed 0x... early" and handles nothing
  *	                      more until a line comes on its standard input.
  *	                      An unmapped client is let go as the ICCCM says
- *	                      (back to the root, WM_STATE deleted, "withdrawn
- *	                      0x..." printed).
+ *	                      (back to the root, its _NET_WM_STATE erased as
+ *	                      the freedesktop hints ask, WM_STATE deleted,
+ *	                      "withdrawn 0x..." printed).
+ *	  -late-state         grant the _NET_WM_STATE a new client asks for
+ *	                      (written back), then stay busy a fifth of a
+ *	                      second before writing WM_STATE Normal, as a
+ *	                      loaded manager may; an unmapped client is let
+ *	                      go as with -slow-manage
  *	It prints "ready" once it manages the screen and one line per event
  *	worth checking ("pong 0x..."; with -no-synthetic, "configured 0x..."
  *	once it has answered a configure request).
@@ -49,6 +55,7 @@ static Client clients[MAX_CLIENTS];
 static int ignoreConfigure;
 static int noSynthetic;
 static int slowManage;
+static int lateState;
 
 static Client *FindClient(Window w)
 {
@@ -171,7 +178,36 @@ static void FinishManage(Client *c)
     }
 }
 
-/* Lets an unmapped client go (ICCCM 4.1.4) with -slow-manage. */
+/*
+ * The late steps of managing a new client with -late-state: the states
+ * it asked for are granted at once, WM_STATE comes after a busy moment in
+ * which the manager handles nothing, so the client's window is shown in
+ * its frame before it is marked managed.
+ */
+static void GrantThenMarkLate(Client *c)
+{
+    Atom netState = XInternAtom(dpy, "_NET_WM_STATE", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = NULL;
+    if (XGetWindowProperty(dpy, c->client, netState, 0, 64, False, XA_ATOM, &type, &format,
+		&count, &after, &data)
+	    == Success) {
+	XChangeProperty(dpy, c->client, netState, XA_ATOM, 32, PropModeReplace,
+		data ? data : (unsigned char *)"", format == 32 ? (int)count : 0);
+	if (data) XFree(data);
+    }
+    XSync(dpy, False);
+    usleep(200000);
+    long state[2] = {NormalState, None};
+    Atom wmState = XInternAtom(dpy, "WM_STATE", False);
+    XChangeProperty(dpy, c->client, wmState, wmState, 32, PropModeReplace,
+	    (unsigned char *)state, 2);
+    XSync(dpy, False);
+}
+
+/* Lets an unmapped client go (ICCCM 4.1.4) with -slow-manage or -late-state. */
 static void Release(Client *c)
 {
     XWindowAttributes fa;
@@ -180,6 +216,7 @@ static void Release(Client *c)
     XUnmapWindow(dpy, c->client);
     XReparentWindow(dpy, c->client, root, fa.x, fa.y);
     XRemoveFromSaveSet(dpy, c->client);
+    XDeleteProperty(dpy, c->client, XInternAtom(dpy, "_NET_WM_STATE", False));
     XDeleteProperty(dpy, c->client, XInternAtom(dpy, "WM_STATE", False));
     XDestroyWindow(dpy, c->frame);
     XSync(dpy, False);
@@ -224,6 +261,8 @@ static void Manage(Window w)
     Ping(w);
     if (slowManage) {
 	FinishManage(c);
+    } else if (lateState) {
+	GrantThenMarkLate(c);
     }
 }
 
@@ -280,7 +319,7 @@ static void Unmanage(Window w, int destroyed)
     if (destroyed) {
 	XDestroyWindow(dpy, c->frame);
 	c->client = c->frame = None;
-    } else if (slowManage) {
+    } else if (slowManage || lateState) {
 	Release(c);
     } else {
 	XUnmapWindow(dpy, c->frame);
@@ -303,6 +342,7 @@ int main(int argc, char **argv)
 	else if (strcmp(argv[i], "-vroot") == 0) vroot = 1;
 	else if (strcmp(argv[i], "-no-synthetic") == 0) noSynthetic = 1;
 	else if (strcmp(argv[i], "-slow-manage") == 0) slowManage = 1;
+	else if (strcmp(argv[i], "-late-state") == 0) lateState = 1;
     }
     dpy = XOpenDisplay(NULL);
     if (dpy == NULL) {
