@@ -3569,6 +3569,51 @@ void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visi
     }
 }
 
+bool ZqTextRunDrawnRight(const ZqTextDispChunk *chunkPtr, int *rightPtr)
+{
+    const CharInfo *ci = ZqTextIsCharChunk(chunkPtr) ? Info(chunkPtr) : nullptr;
+    if (ci == nullptr || ci->baseChunkPtr == nullptr || BaseInfo(ci->baseChunkPtr)->inOrder
+	    || !InVisualOrder(chunkPtr) || RunInCells(chunkPtr)) {
+	return false;
+    }
+    Tcl_Size count = DrawnCount(chunkPtr);
+    ZqBidiBaseScope direction(RunBase(chunkPtr));
+    /*
+     * A run this short is drawn as one string from where its shaped text
+     * starts (PlaceOf), its glyphs side by side in visual order: it ends
+     * their advances right of there. Measured whole, the string is shaped
+     * as drawing shapes it, which then finds it shaped.
+     */
+    DrawPlace place = PlaceOf(chunkPtr, chunkPtr->x, 0, count);
+    int width = 0;
+    Zq_MeasureCharsInContext(ChunkFont(chunkPtr), place.string, place.length, 0,
+	    place.first + count, -1, 0, &width);
+    *rightPtr = ZqClampToInt(static_cast<long long>(place.originX) + width);
+    return true;
+}
+
+Tcl_Size ZqTextLastClusterStart(const ZqTextDispChunk *chunkPtr)
+{
+    const char *string;
+    Tcl_Size length;
+    Tcl_Size count = DrawnCount(chunkPtr);
+    if (count <= 0 || !RunString(chunkPtr, &string, &length)) {
+	return 0;
+    }
+    Tcl_Size first = Info(chunkPtr)->baseOffset;
+    return std::max<Tcl_Size>(0, CutAtOrBefore(string, first + count - 1) - first);
+}
+
+bool ZqTextBoxEndsLineText(const ZqTextDispChunk *chunkPtr, int x, int width)
+{
+    const CharInfo *ci = ZqTextIsCharChunk(chunkPtr) ? Info(chunkPtr) : nullptr;
+    if (ci == nullptr || ci->baseChunkPtr == nullptr || BaseInfo(ci->baseChunkPtr)->inOrder) {
+	return true;
+    }
+    return static_cast<long long>(x) + width
+	    >= static_cast<long long>(chunkPtr->x) + chunkPtr->width;
+}
+
 /* --- Tabs ---------------------------------------------------------------------- */
 
 /* Eight widths of "0" in the widget's font: the default tab distance. */

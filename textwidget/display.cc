@@ -854,6 +854,8 @@ struct LineLayout {
     Tcl_Size stopReach = 0;	/* ... and this many bytes after the x is reached */
     Tcl_Size reachedStopX = -1; /* the byte where the walk reached that x */
     Tcl_Size cutByte = -1;	/* a chunk starts at this byte (a place the walk must find) */
+    /* The line ends at this byte at the latest and reads no text after it (FitDrawnRun). */
+    Tcl_Size endByte = -1;
     /* The most bytes of a segment a chunk is offered, when below kZqTextOfferWindow. */
     Tcl_Size offerBytes = kZqTextOfferWindow;
     /*
@@ -1069,6 +1071,9 @@ static Tcl_Size OfferedBytes(LineLayout &lay, const ZqTextStyle *stylePtr, bool 
     if (lay.cutByte > lay.curIndex.byteIndex) {
 	maxBytes = std::min(maxBytes, lay.cutByte - lay.curIndex.byteIndex);
     }
+    if (lay.endByte >= 0) {
+	maxBytes = std::min(maxBytes, lay.endByte - lay.curIndex.byteIndex);
+    }
     *endsInTab = false;
     /*
      * A chunk is offered a window of a long segment, not all of it: the
@@ -1125,6 +1130,9 @@ static void LookAhead(const LineLayout &lay, Tcl_Size offered, std::string &out)
 		    && ZqTextLineInCells(lay.textPtr, lay.curIndex.linePtr)
 	    ? kZqTextCellLookahead
 	    : kZqTextLookahead;
+    if (lay.endByte >= 0) {
+	limit = std::min(limit, lay.endByte - lay.curIndex.byteIndex - offered);
+    }
     for (; segPtr != nullptr && static_cast<Tcl_Size>(out.size()) < limit;
 	    segPtr = segPtr->nextPtr, offset = 0) {
 	if (segPtr->typePtr == &zqTextCharType) {
@@ -1276,6 +1284,7 @@ static void WalkChunks(LineLayout &lay)
 	    lay.reachedStopX = lay.curIndex.byteIndex;
 	}
 	if ((lay.stopByte >= 0 && lay.curIndex.byteIndex >= lay.stopByte)
+		|| (lay.endByte >= 0 && lay.curIndex.byteIndex >= lay.endByte)
 		|| (lay.reachedStopX >= 0
 			&& lay.curIndex.byteIndex >= lay.reachedStopX + lay.stopReach)) {
 	    break;
@@ -2372,6 +2381,81 @@ static Tcl_Size WalkReach(const LineLayout &lay)
     return end + kReachSlack;
 }
 
+/*
+ * Walks, breaks and settles the chunks of the display line from its index.
+ * False for a line of elided text only (or nothing) up to the end of the
+ * text, which is then complete: it still covers its bytes so that walks
+ * over display lines move on.
+ */
+static bool LayOutChunks(LineLayout &lay)
+{
+    ZqTextDLine *dlPtr = lay.dlPtr;
+    /* The cells of a line laid out whole, which NoteWideLine remembers the longest of. */
+    ZqTextStartNotingCells();
+    StartWalkAt(lay, dlPtr->index.byteIndex);
+    WalkChunks(lay);
+    CompleteBaseChunk();
+    if (lay.noCharsYet) {
+	for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
+	    dlPtr->byteCount += chunkPtr->numBytes;
+	}
+	return false;
+    }
+    BreakLine(lay);
+    /* Chunks freed at the break may have reopened their run; close it. */
+    CompleteBaseChunk();
+    if (lay.tabChunkPtr != nullptr) {
+	SetTabStopShift(lay.textPtr, &lay.tabs, lay.tabChunkPtr);
+    }
+    return true;
+}
+
+/*
+ * A wrapped line whose last run is drawn in visual order is drawn as its
+ * chunks hold it, without the text after the break that the layout
+ * measured its last letters with: drawn wider than laid out, it must still
+ * fit. Returns the byte of the logical line to end the line at, before its
+ * last character, when the run does not fit and the line holds another
+ * character and lies in one logical line; else -1, with the last character
+ * chunk widened (and the chunks after it moved) to where the run is drawn.
+ */
+static Tcl_Size FitDrawnRun(LineLayout &lay)
+{
+    ZqTextDLine *dlPtr = lay.dlPtr;
+    if (lay.maxX < 0 || lay.reachedEnd) {
+	/* Unwrapped, or no text after the line was measured with its last letters. */
+	return -1;
+    }
+    ZqTextDispChunk *lastPtr = nullptr;
+    Tcl_Size before = 0, lastBefore = 0;
+    bool shown = false, shownBefore = false;
+    for (ZqTextDispChunk *c = dlPtr->chunkPtr; c != nullptr; c = c->nextPtr) {
+	if (ZqTextIsCharChunk(c) && c->numBytes > 0) {
+	    lastPtr = c;
+	    lastBefore = before;
+	    shownBefore = shown;
+	}
+	shown |= c->numBytes > 0 && !ZqTextChunkElided(c);
+	before += c->numBytes;
+    }
+    int right;
+    if (lastPtr == nullptr || !ZqTextRunDrawnRight(lastPtr, &right)) {
+	return -1;
+    }
+    Tcl_Size cut = lastBefore + ZqTextLastClusterStart(lastPtr);
+    if (right > lay.maxX && (shownBefore || cut > lastBefore) && dlPtr->logicalLinesMerged == 0) {
+	return dlPtr->index.byteIndex + cut;
+    }
+    int wider = right - (lastPtr->x + lastPtr->width);
+    if (wider > 0) {
+	lastPtr->width += wider;
+	for (ZqTextDispChunk *c = lastPtr->nextPtr; c != nullptr; c = c->nextPtr) {
+	    c->x = ZqSatAdd(c->x, wider);
+	}
+    }
+    return -1;
+}
+
 static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLeft,
 	bool inPart)
 {
@@ -2394,41 +2478,33 @@ static ZqTextDLine *BuildLine(ZqText *textPtr, ZqTextIndex *indexPtr, int viewLe
 	}
     }
 
-    LineLayout lay;
-    lay.textPtr = textPtr;
-    lay.dlPtr = dlPtr;
     (void)ZqTextTakeLayoutReach();
-    /* The cells of a line laid out whole, which NoteWideLine remembers the longest of. */
-    ZqTextStartNotingCells();
-    StartWalkAt(lay, indexPtr->byteIndex);
-    WalkChunks(lay);
-    CompleteBaseChunk();
-    if (lay.noCharsYet) {
-	/*
-	 * Only elided text (or nothing) up to the end of the text: the line
-	 * still covers its bytes so that walks over display lines move on.
-	 */
-	for (ZqTextDispChunk *chunkPtr = dlPtr->chunkPtr; chunkPtr; chunkPtr = chunkPtr->nextPtr) {
-	    dlPtr->byteCount += chunkPtr->numBytes;
+    Tcl_Size endByte = -1;
+    for (;;) {
+	LineLayout lay;
+	lay.textPtr = textPtr;
+	lay.dlPtr = dlPtr;
+	lay.endByte = endByte;
+	if (!LayOutChunks(lay)) {
+	    return dlPtr;
+	}
+	endByte = FitDrawnRun(lay);
+	if (endByte >= 0) {
+	    FreeChunks(textPtr, dlPtr->chunkPtr);
+	    dlPtr->chunkPtr = nullptr;
+	    continue;
+	}
+	FinishLine(lay);
+	dlPtr->reach = WalkReach(lay);
+	if (dlPtr->reach != std::numeric_limits<Tcl_Size>::max()) {
+	    Tcl_Size &most = textPtr->dInfoPtr->layoutReach;
+	    most = std::max(most, dlPtr->reach - dlPtr->index.byteIndex);
+	}
+	if (indexPtr->byteIndex == 0 && inPart) {
+	    NoteWideLine(lay);
 	}
 	return dlPtr;
     }
-    BreakLine(lay);
-    /* Chunks freed at the break may have reopened their run; close it. */
-    CompleteBaseChunk();
-    if (lay.tabChunkPtr != nullptr) {
-	SetTabStopShift(textPtr, &lay.tabs, lay.tabChunkPtr);
-    }
-    FinishLine(lay);
-    dlPtr->reach = WalkReach(lay);
-    if (dlPtr->reach != std::numeric_limits<Tcl_Size>::max()) {
-	Tcl_Size &most = textPtr->dInfoPtr->layoutReach;
-	most = std::max(most, dlPtr->reach - dlPtr->index.byteIndex);
-    }
-    if (indexPtr->byteIndex == 0 && inPart) {
-	NoteWideLine(lay);
-    }
-    return dlPtr;
 }
 
 ZqTextDLine *BuildDisplayLine(ZqText *textPtr, ZqTextIndex *indexPtr)

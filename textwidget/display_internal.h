@@ -454,6 +454,27 @@ void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visi
 	std::vector<ZqTextSpan> &spans);
 
 /*
+ * For the last character chunk of a complete run drawn in visual order as
+ * one string: the layout x where the drawing of the run ends on the right.
+ * The layout measured the run's last letters with the text after them,
+ * which a line's break leaves out of the string drawn (an Arabic letter
+ * there is drawn in its final form), so the run may be drawn wider than
+ * laid out. False for other chunks, whose widths are those drawn.
+ */
+bool ZqTextRunDrawnRight(const ZqTextDispChunk *chunkPtr, int *rightPtr);
+/* The byte of the character chunk where the cluster of its last drawn character starts. */
+Tcl_Size ZqTextLastClusterStart(const ZqTextDispChunk *chunkPtr);
+/*
+ * Whether the box [x, x + width) of the last byte of a display line, in its
+ * last chunk, lies where the line's text ends on the right, so that the
+ * room up to the text area's edge is its own. Drawn in visual order, the
+ * trailing space or the newline of text read right to left lies at its
+ * left end instead, and keeps its own width. Text of lines without
+ * right-to-left letters always ends on the right.
+ */
+bool ZqTextBoxEndsLineText(const ZqTextDispChunk *chunkPtr, int x, int width);
+
+/*
  * Tab stops of one display line: the line's tab array and tab style, the
  * index of the last tab chosen (-1 before the first).
  */

@@ -1278,9 +1278,11 @@ int ZqTextCharBbox(ZqText *textPtr, const ZqTextIndex *indexPtr, int *xPtr, int 
     c->bboxProc(textPtr, c, offset, dlPtr->y + dlPtr->spaceAbove,
 	    dlPtr->height - dlPtr->spaceAbove - dlPtr->spaceBelow,
 	    dlPtr->baseline - dlPtr->spaceAbove, &x, &y, &w, &h);
+    bool endsLine = c->nextPtr == nullptr && offset == c->numBytes - 1
+	    && ZqTextBoxEndsLineText(c, x, w);
     x += dInfoPtr->x - dInfoPtr->curXPixelOffset;
     int charWidth;
-    if (c->nextPtr == nullptr && offset == c->numBytes - 1) {
+    if (endsLine) {
 	x = std::min(x, dInfoPtr->maxX);
 	w = dInfoPtr->maxX - x;
 	charWidth = std::min(dInfoPtr->maxX - x, textPtr->charWidth);
