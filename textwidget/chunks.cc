@@ -48,6 +48,22 @@ enum class Measured : unsigned char {
     Undecided, /* while laid out: letter by letter so far, free to decide */
 };
 
+/*
+ * How the chunks of a run up to some place were measured, which decides
+ * how the chunks after them are shaped: the end in the run string of the
+ * last one measured letter by letter (0: none) and the layout x where it
+ * ends, counted from the run's base chunk (the chunks of a line move
+ * together); whether any was shaped; how many chunks it covers. The run
+ * keeps it as its chunks are laid out and each chunk a copy as it joins,
+ * so that no chunk walks back over those before it.
+ */
+struct RunSoFar {
+    Tcl_Size lettersEnd;
+    long long lettersEndX;
+    Tcl_Size chunks;
+    bool anyShaped;
+};
+
 /* The client data of a character chunk. */
 struct CharInfo {
     ZqTextDispChunk *baseChunkPtr; /* first chunk of the run, or null */
@@ -57,6 +73,7 @@ struct CharInfo {
     const char *chars;		   /* into the run string once complete */
     VisualMemo *visual;		   /* where its clusters are drawn (VisualClusters), or null */
     Measured measured;		   /* how its layout measured it */
+    RunSoFar before;		   /* the chunks of its run before it */
 };
 
 void ForgetVisual(CharInfo *ci);
@@ -73,7 +90,6 @@ struct BaseCharInfo {
     bool openStart;   /* in cells: the string starts inside the run (a layout from a place) */
     bool openEnd;     /* in cells: the string ends before the run does */
     bool unresolved;  /* in cells: a cell was longer than a layout in part resolves */
-    bool anyLetters;  /* a chunk of it may have been measured letter by letter */
     CutMemo *cutMemo; /* the cuts of the string found so far (cells), or null */
     Tcl_Size tail;    /* bytes of the line after its chunks, as context (in cells) */
     /* 1 + the byte of the run's first letter with a strong direction; 0 until found. */
@@ -96,6 +112,7 @@ struct BaseCharInfo {
     bool inOrder;
     /* Grows whenever a chunk joins the run (its string grows) or leaves it. */
     unsigned generation;
+    RunSoFar soFar; /* its chunks laid out so far */
     /*
      * The string's first newline (its length when none) as found when the
      * string had lineLength - 1 bytes in this generation (0: not found):
@@ -386,25 +403,6 @@ constexpr Tcl_Size kStepBytes = 256;
 constexpr Tcl_Size kStepMargin = 64;
 
 /*
- * Calls visit(chunk, its info) for each chunk of the chunk's run before it,
- * in order; during its layout, for all the run's chunks laid out so far.
- */
-template <typename Visit>
-static void ForChunksBefore(const ZqTextDispChunk *chunkPtr, Visit visit)
-{
-    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
-    for (const ZqTextDispChunk *p = basePtr; p != nullptr && p != chunkPtr; p = p->nextPtr) {
-	if (!ZqTextIsCharChunk(p) || p->clientData == nullptr) {
-	    continue;
-	}
-	if (Info(p)->baseChunkPtr != basePtr) {
-	    break; /* the run is over */
-	}
-	visit(p, Info(p));
-    }
-}
-
-/*
  * Where the text the chunk is shaped with may start in its run string: past
  * the chunks of the run before it that were measured letter by letter, which
  * are drawn alone, so that the text after them is shaped as a run of its own;
@@ -412,19 +410,9 @@ static void ForChunksBefore(const ZqTextDispChunk *chunkPtr, Visit visit)
  */
 static Tcl_Size ShapingStart(const ZqTextDispChunk *chunkPtr, long long *xPtr)
 {
-    const ZqTextDispChunk *basePtr = Info(chunkPtr)->baseChunkPtr;
-    Tcl_Size start = 0;
-    *xPtr = basePtr->x;
-    if (!BaseInfo(basePtr)->anyLetters) {
-	return 0;
-    }
-    ForChunksBefore(chunkPtr, [&](const ZqTextDispChunk *p, const CharInfo *pi) {
-	if (pi->measured == Measured::Letters) {
-	    start = pi->baseOffset + pi->numBytes;
-	    *xPtr = static_cast<long long>(p->x) + p->width;
-	}
-    });
-    return start;
+    const CharInfo *ci = Info(chunkPtr);
+    *xPtr = ci->baseChunkPtr->x + ci->before.lettersEndX;
+    return ci->before.lettersEnd;
 }
 
 /*
@@ -806,13 +794,7 @@ static Measured LayoutMeasure(const ZqTextDispChunk *chunkPtr, Measured relaid)
     if (relaid != Measured::AsRun) {
 	return relaid;
     }
-    Measured measure = Measured::Undecided;
-    ForChunksBefore(chunkPtr, [&](const ZqTextDispChunk *, const CharInfo *pi) {
-	if (pi->measured != Measured::Letters) {
-	    measure = Measured::Shaped;
-	}
-    });
-    return measure;
+    return Info(chunkPtr)->before.anyShaped ? Measured::Shaped : Measured::Undecided;
 }
 
 /*
@@ -913,9 +895,6 @@ static Tcl_Size MeasureCharRun(const ZqTextDispChunk *chunkPtr, Tcl_Size start,
     }
     if (ci->measured == Measured::Undecided) {
 	ci->measured = Measured::Letters;
-    }
-    if (ci->measured == Measured::Letters) {
-	BaseInfo(ci->baseChunkPtr)->anyLetters = true;
     }
     /* The last cluster may reach past last, into marks the next chunk holds. */
     return pos > first ? std::min(pos, last) - first : 0;
@@ -1235,6 +1214,7 @@ static CharInfo *JoinRun(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxB
     }
     chunkPtr->clientData = ci;
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    ci->before = bci->soFar;
     bci->generation++;
     Tcl_DString *run = &bci->baseChars;
     Tcl_DStringSetLength(run, Tcl_DStringLength(run) - bci->tail);
@@ -1262,6 +1242,22 @@ static void KeepTail(BaseCharInfo *bci, Tcl_Size end)
 	bci->tail = std::min(keep, kZqTextCellLookahead);
     }
     Tcl_DStringSetLength(run, end + bci->tail);
+}
+
+/* Adds the chunk, just laid out, to what its run holds so far. */
+static void AddToRunSoFar(const ZqTextDispChunk *chunkPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    const ZqTextDispChunk *basePtr = ci->baseChunkPtr;
+    RunSoFar &soFar = BaseInfo(basePtr)->soFar;
+    soFar = ci->before;
+    soFar.chunks++;
+    if (ci->measured == Measured::Letters) {
+	soFar.lettersEnd = ci->baseOffset + ci->numBytes;
+	soFar.lettersEndX = static_cast<long long>(chunkPtr->x) + chunkPtr->width - basePtr->x;
+    } else {
+	soFar.anyShaped = true;
+    }
 }
 
 /* Undoes JoinRun for a chunk that took nothing. */
@@ -1390,6 +1386,7 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
     KeepTail(bci, ci->baseOffset + ci->numBytes);
     bci->width = endX - ci->baseChunkPtr->x;
+    AddToRunSoFar(chunkPtr);
     if (ci->numBytes > 0 && p[ci->numBytes - 1] == '\t') {
 	/* A tab ends the run; this chunk is not linked yet, so point it too. */
 	ci->chars = Tcl_DStringValue(&bci->baseChars) + ci->baseOffset;
@@ -3172,6 +3169,10 @@ void ForgetCharChunk(ZqText *, ZqTextDispChunk *chunkPtr)
 	bci->tail = 0;
 	bci->width = -1;
 	bci->generation++;
+	/* Back to before the earliest chunk taken out: the line is cut back there. */
+	if (ci->before.chunks < bci->soFar.chunks) {
+	    bci->soFar = ci->before;
+	}
 	currentBase = ci->baseChunkPtr;
     }
     ForgetVisual(ci);
