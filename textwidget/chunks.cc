@@ -3642,7 +3642,7 @@ static int ArrayStop(const ZqTextTabArray *tabs, Tcl_Size index, int *alignPtr)
     Tcl_Size n = tabs->numTabs;
     if (index < n) {
 	*alignPtr = tabs->tabs[index].alignment;
-	return tabs->tabs[index].location;
+	return BoundedStop(tabs->tabs[index].location);
     }
     *alignPtr = tabs->tabs[n - 1].alignment;
     return BoundedStop(static_cast<double>(index - n + 1) * tabs->tabIncrement
