@@ -1755,13 +1755,19 @@ static void WalkFromPoint(LineLayout &lay, const ZqTextWideLine *cache,
     lay.tabChunkPtr = nullptr;
 }
 
-/* The bytes of the character at byte of the line (1 past its end). */
+/*
+ * The bytes of the character at byte of the line: 1 for an image or a
+ * window there, and 1 past the line's end.
+ */
 static Tcl_Size CharBytesAt(const ZqTextIndex &lineStart, Tcl_Size byte)
 {
-    Tcl_Size segStart = 0;
-    for (ZqTextSegment *segPtr = lineStart.linePtr->segPtr; segPtr != nullptr;
-	    segPtr = segPtr->nextPtr) {
-	if (segPtr->typePtr == &zqTextCharType && byte < segStart + segPtr->size) {
+    ZqTextSegPlace place = ZqTextSegWalkStart(lineStart.linePtr, byte);
+    Tcl_Size segStart = place.offset;
+    for (ZqTextSegment *segPtr = place.segPtr; segPtr != nullptr; segPtr = segPtr->nextPtr) {
+	if (byte < segStart + segPtr->size) {
+	    if (segPtr->typePtr != &zqTextCharType) {
+		return 1;
+	    }
 	    auto lead = static_cast<unsigned char>(ZqSegChars(segPtr)[byte - segStart]);
 	    Tcl_Size n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2
 		    : lead < 0xF0		       ? 3
