@@ -143,16 +143,14 @@ bool Resume(DumpContext &ctx, ZqTextLine *&linePtr, Tcl_Size lineno, ZqTextSegme
     if (!linePtr) {
 	return false;
     }
-    Tcl_Size off = 0;
-    for (ZqTextSegment *s = linePtr->segPtr; s && off < endByte; s = s->nextPtr) {
-	if (s == reached) {
-	    seg = s->nextPtr;
-	    offset = off + s->size;
-	    return true;
-	}
-	off += s->size;
+    /* Most scripts change the text near the item: look there first. */
+    Tcl_Size at = ZqTextSegFindNear(linePtr, reached, offset, endByte, [](ZqTextSegment *, Tcl_Size) {});
+    if (at < 0) {
+	return false;
     }
-    return false;
+    seg = reached->nextPtr;
+    offset = at + reached->size;
+    return true;
 }
 
 /*

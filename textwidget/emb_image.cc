@@ -51,7 +51,8 @@ ZqTextIndex SegmentIndex(ZqTextSegment *seg, ZqTextLine *line)
     ZqTextIndex index;
     index.tree = seg->body.ei.sharedTextPtr->tree;
     index.linePtr = line;
-    index.byteIndex = ZqTextSegmentOffset(seg, line);
+    index.byteIndex = ZqTextSegmentOffset(seg, line, seg->body.ei.lastOffset);
+    seg->body.ei.lastOffset = index.byteIndex;
     index.textPtr = nullptr;
     return index;
 }
@@ -307,6 +308,7 @@ int CreateImage(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc, Tcl_Obj *con
     ZqTextEmbImage *ei = &seg->body.ei;
     ei->sharedTextPtr = shared;
     ei->linePtr = index.linePtr;
+    ei->lastOffset = index.byteIndex;
     ei->align = ZQ_TEXT_ALIGN_CENTER;
     ei->optionTable = ZqThreadOptionTable<imageOptionSpecs>(interp);
     ZqTextChanged(shared, nullptr, &index, &index);

@@ -113,7 +113,8 @@ ZqTextIndex SegmentIndex(ZqTextSegment *seg)
     ZqTextIndex index;
     index.tree = seg->body.ew.sharedTextPtr->tree;
     index.linePtr = seg->body.ew.linePtr;
-    index.byteIndex = ZqTextSegmentOffset(seg, index.linePtr);
+    index.byteIndex = ZqTextSegmentOffset(seg, index.linePtr, seg->body.ew.lastOffset);
+    seg->body.ew.lastOffset = index.byteIndex;
     index.textPtr = nullptr;
     return index;
 }
@@ -805,6 +806,7 @@ int CreateWindowSegment(ZqText *textPtr, Tcl_Interp *interp, Tcl_Size objc,
     ZqTextEmbWindow *ew = &seg->body.ew;
     ew->sharedTextPtr = shared;
     ew->linePtr = index.linePtr;
+    ew->lastOffset = index.byteIndex;
     ew->align = ZQ_TEXT_ALIGN_CENTER;
     ew->optionTable = ZqThreadOptionTable<windowOptionSpecs>(interp);
     ZqTextEmbWinClient *client = NewClient(seg, textPtr);

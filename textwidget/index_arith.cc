@@ -524,17 +524,15 @@ ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *indexPtr,
     return segPtr;
 }
 
-/* The byte offset of a segment in its line. */
-Tcl_Size ZqTextSegmentOffset(const ZqTextSegment *segPtr,
-	const ZqTextLine *linePtr)
+/*
+ * The byte offset of a segment in its line, looked for first near byte
+ * hint (where it was last seen; less than 0 when that is not known).
+ */
+Tcl_Size ZqTextSegmentOffset(const ZqTextSegment *segPtr, const ZqTextLine *linePtr, Tcl_Size hint)
 {
-    Tcl_Size offset = 0;
-    for (const ZqTextSegment *p = linePtr->segPtr; p != segPtr;
-	    p = p->nextPtr) {
-	if (p == nullptr) {
-	    Tcl_Panic("ZqTextSegmentOffset couldn't find segment in line");
-	}
-	offset += p->size;
+    Tcl_Size offset = ZqTextSegFindNear(linePtr, segPtr, hint, TCL_SIZE_MAX, [](ZqTextSegment *, Tcl_Size) {});
+    if (offset < 0) {
+	Tcl_Panic("ZqTextSegmentOffset couldn't find segment in line");
     }
     return offset;
 }

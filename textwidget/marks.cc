@@ -221,22 +221,23 @@ extern "C" ZqTextSegment *ZqTextSetMark(ZqText *textPtr, const char *name,
 }
 
 /*
- * The mark's byte offset in its line, found by walking the line from its
- * start. The offsets of the marks passed on the way are remembered too, so
- * that finding the marks of a line one after another (an undo's range
- * marks) walks the line once, not once per mark.
+ * The mark's byte offset in its line, found by walking the line near where
+ * it was last seen (from the line's start when it never was). The offsets
+ * of the marks passed on the way are remembered too, so that finding the
+ * marks of a line one after another (an undo's range marks) walks the
+ * line once, not once per mark.
  */
 static Tcl_Size WalkToMark(ZqTextSegment *markPtr)
 {
-    Tcl_Size offset = 0;
-    for (ZqTextSegment *p = markPtr->body.mark.linePtr->segPtr; p != markPtr; p = p->nextPtr) {
-	if (p == nullptr) {
-	    Tcl_Panic("ZqTextMarkIndex couldn't find the mark in its line");
-	}
-	if (ZqSegIsMark(p)) {
-	    ZqTextRememberMarkOffset(p, offset);
-	}
-	offset += p->size;
+    Tcl_Size hint = markPtr->body.mark.knownGeneration != 0 ? markPtr->body.mark.knownOffset : -1;
+    Tcl_Size offset = ZqTextSegFindNear(markPtr->body.mark.linePtr, markPtr, hint, TCL_SIZE_MAX,
+	    [](ZqTextSegment *p, Tcl_Size at) {
+		if (ZqSegIsMark(p)) {
+		    ZqTextRememberMarkOffset(p, at);
+		}
+	    });
+    if (offset < 0) {
+	Tcl_Panic("ZqTextMarkIndex couldn't find the mark in its line");
     }
     ZqTextRememberMarkOffset(markPtr, offset);
     return offset;

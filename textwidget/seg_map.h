@@ -12,6 +12,7 @@
 
 #include "text.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <vector>
 
@@ -113,6 +114,41 @@ void ZqTextSegMapCheck(const ZqTextLine *linePtr);
 
 /* The trusted entry of the map with the last offset at or before byte; 0 when none. */
 std::size_t ZqTextSegMapEntryAtOrBefore(const ZqTextSegMap *map, Tcl_Size byte);
+
+/*
+ * The byte offset of segment target in the line, or -1 when it is not
+ * among the segments that start before byte limit. The walks look near
+ * byte hint first (where the segment was last seen; less than 0 when
+ * nothing is known) and widen, doubling, until they cover the line up to
+ * limit, so that their cost follows how far the segment moved since, not
+ * the length of the line. fn(segPtr, offset) sees the segments walked
+ * past, at their offsets.
+ */
+template <typename Fn>
+Tcl_Size ZqTextSegFindNear(const ZqTextLine *linePtr, const ZqTextSegment *target,
+	Tcl_Size hint, Tcl_Size limit, Fn fn)
+{
+    Tcl_Size reach = hint < 0 ? TCL_SIZE_MAX : 2 * kZqTextSegMapStride;
+    hint = std::clamp<Tcl_Size>(hint, 0, limit);
+    for (;;) {
+	Tcl_Size from = hint - std::min(hint, reach);
+	Tcl_Size to = hint + std::min(limit - hint, reach);
+	ZqTextSegPlace place = from > 0 ? ZqTextSegWalkStart(linePtr, from)
+					: ZqTextSegPlace{linePtr->segPtr, nullptr, 0};
+	Tcl_Size offset = place.offset;
+	ZqTextSegment *s = place.segPtr;
+	for (; s && offset < to; offset += s->size, s = s->nextPtr) {
+	    if (s == target) {
+		return offset;
+	    }
+	    fn(s, offset);
+	}
+	if (from == 0 && (to == limit || s == nullptr)) {
+	    return -1;
+	}
+	reach = reach > TCL_SIZE_MAX / 2 ? TCL_SIZE_MAX : 2 * reach;
+    }
+}
 
 /*
  * Calls fn(segPtr, offset) for the toggle segments of the line that start

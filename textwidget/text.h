@@ -290,6 +290,7 @@ typedef struct ZqTextEmbImage {
     int align;			/* ZQ_TEXT_ALIGN_* */
     int chunkCount;		/* chunks laid out for the segment */
     Zq_OptionTable *optionTable;
+    Tcl_Size lastOffset;   /* where it was last found in its line */
     unsigned char deleted; /* deleted; the memory waits for Tcl_Release */
 } ZqTextEmbImage;
 
@@ -304,6 +305,7 @@ typedef struct ZqTextEmbWindow {
     unsigned char stretch;	/* -stretch */
     Zq_OptionTable *optionTable;
     ZqTextEmbWinClient *clients; /* one per peer that dealt with the segment */
+    Tcl_Size lastOffset;	 /* where it was last found in its line */
     unsigned char deleted;	 /* deleted; the memory waits for Tcl_Release */
 } ZqTextEmbWindow;
 
@@ -1016,7 +1018,7 @@ int ZqTextIndexCompare(const ZqTextIndex *index1Ptr,
 ZqTextSegment *ZqTextIndexSegment(const ZqTextIndex *indexPtr,
 	Tcl_Size *offsetPtr);
 Tcl_Size ZqTextSegmentOffset(const ZqTextSegment *segPtr,
-	const ZqTextLine *linePtr);
+	const ZqTextLine *linePtr, Tcl_Size hint);
 int ZqTextIndexForwChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
 	Tcl_Size count, ZqTextIndex *dstPtr, int type);
 int ZqTextIndexBackChars(const ZqText *textPtr, const ZqTextIndex *srcPtr,
