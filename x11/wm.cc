@@ -766,6 +766,8 @@ struct WaitRestrict {
     bool found;
     /* A reparenting of the wrapper ends the wait as well. */
     bool orReparent;
+    /* A watched frame (None: none) that is unmapped or destroyed ends it too. */
+    Window frame;
 };
 
 Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
@@ -774,6 +776,13 @@ Zq_RestrictAction WaitRestrictProc(void *clientData, XEvent *eventPtr)
     ZqWmInfo *wmPtr = info->win->wmInfoPtr;
     if ((info->win->flags & ZQ_ALREADY_DEAD) || wmPtr == nullptr) {
 	return ZQ_DEFER_EVENT; /* the wait is over: the event loop gets them */
+    }
+    if (info->frame != None && eventPtr->xany.window == info->frame
+	    && eventPtr->xany.display == info->win->display
+	    && (eventPtr->type == UnmapNotify || eventPtr->type == DestroyNotify)) {
+	*info->eventPtr = *eventPtr;
+	info->found = true;
+	return ZQ_PROCESS_EVENT;
     }
     if (eventPtr->type == ReparentNotify) {
 	if (info->orReparent && eventPtr->xreparent.window == WrapperId(wmPtr)
@@ -817,13 +826,14 @@ Tcl_Time WaitDeadline()
 /*
  * Waits until the deadline (2 seconds from now by default) for one event of
  * the type on the wrapper, or with orReparent for a reparenting of the
- * wrapper too; stops early when the window died. The caller holds the
+ * wrapper too, or for the unmapping or destruction of a watched frame
+ * (frame not None); stops early when the window died. The caller holds the
  * window preserved.
  */
 bool WaitForEvent(Zq_Window *win, int type, XEvent *eventPtr, Tcl_Time deadline = WaitDeadline(),
-	bool orReparent = false)
+	bool orReparent = false, Window frame = None)
 {
-    WaitRestrict info{win, type, eventPtr, false, orReparent};
+    WaitRestrict info{win, type, eventPtr, false, orReparent, frame};
     void *oldArg = nullptr;
     Zq_RestrictProc *oldProc = Zq_RestrictEvents(WaitRestrictProc, &info, &oldArg);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
@@ -919,39 +929,110 @@ WmStateMark ReadWmState(Zq_Window *win)
 }
 
 /*
+ * The frame of a wrapper withdrawn while its manager had framed it without
+ * marking it managed (no WM_STATE). A manager that marks windows marks this
+ * one while it takes it, before it handles the withdrawal, and the server
+ * reports the manager's requests in their order: so when the frame, shown
+ * as the withdrawal began, is hidden or destroyed before any change of
+ * WM_STATE is seen, the manager is one that never marks windows and has let
+ * the wrapper go (it keeps it in the hidden frame). This client's event mask
+ * on the frame is put back once the wait is over.
+ */
+struct FrameWatch {
+    Display *display = nullptr;
+    Window frame = None; /* None: nothing watched */
+    long oldMask = 0;	 /* this client's events on the frame before the watch */
+    bool hidden = false; /* its unmapping or destruction was seen */
+    bool marked = false; /* WM_STATE was seen present or changed meanwhile */
+
+    FrameWatch() = default;
+    FrameWatch(const FrameWatch &) = delete;
+    FrameWatch &operator=(const FrameWatch &) = delete;
+    ~FrameWatch()
+    {
+	if (frame != None) {
+	    ZqXErrorScope guard(display);
+	    XSelectInput(display, frame, oldMask);
+	}
+    }
+};
+
+/*
+ * Starts watching the frame of the wrapper, which is about to be withdrawn,
+ * when it sits in a frame that is shown and carries no WM_STATE.
+ */
+void WatchFrame(Zq_Window *win, FrameWatch &watch)
+{
+    ZqWmInfo *wmPtr = win->wmInfoPtr;
+    if (wmPtr->reparent == None || ReadWmState(win) != WmStateMark::Absent) {
+	return;
+    }
+    ZqWmUpdateFrame(wmPtr);
+    Window frame = wmPtr->reparent;
+    XWindowAttributes atts;
+    ZqXErrorScope guard(win->display);
+    if (frame == None || !XGetWindowAttributes(win->display, frame, &atts)
+	    || atts.map_state == IsUnmapped) {
+	return;
+    }
+    XSelectInput(win->display, frame, atts.your_event_mask | StructureNotifyMask);
+    watch.display = win->display;
+    watch.frame = frame;
+    watch.oldMask = atts.your_event_mask;
+}
+
+/* Notes what an event the wait for the manager's release ended on says of the frame watched. */
+void NoteWatchedEvent(Zq_Window *win, FrameWatch &watch, const XEvent &event)
+{
+    if (event.type == PropertyNotify && event.xproperty.atom == Zq_InternAtom(win, "WM_STATE")) {
+	watch.marked = true;
+    } else if (watch.frame != None && event.xany.window == watch.frame
+	    && (event.type == UnmapNotify || event.type == DestroyNotify)) {
+	watch.hidden = true;
+    }
+}
+
+/*
  * Whether the window manager has reached what the wait asks: taken the
  * wrapper (WM_STATE says managed) or, with managed false, let it go
- * (WM_STATE says withdrawn, or is gone while the wrapper sits in no frame).
- * A manager that has framed the wrapper but not yet written WM_STATE is
- * still taking it: it writes WM_STATE, then lets the unmapped wrapper go
- * and erases its net state on the way.
+ * (WM_STATE says withdrawn, or is gone while the wrapper sits in no frame,
+ * or in the frame watched, hidden unmarked). A manager that has framed the
+ * wrapper but not yet written WM_STATE is still taking it: it writes
+ * WM_STATE, then lets the unmapped wrapper go and erases its net state on
+ * the way.
  */
-bool WmStateReached(Zq_Window *win, bool managed)
+bool WmStateReached(Zq_Window *win, bool managed, FrameWatch *watch)
 {
     WmStateMark mark = ReadWmState(win);
     if (managed) {
 	return mark == WmStateMark::Managed;
     }
+    if (watch != nullptr && mark != WmStateMark::Absent) {
+	watch->marked = true;
+    }
+    bool frameLetGo = watch != nullptr && watch->hidden && !watch->marked;
     return mark == WmStateMark::Withdrawn
-	    || (mark == WmStateMark::Absent && win->wmInfoPtr->reparent == None);
+	    || (mark == WmStateMark::Absent && (win->wmInfoPtr->reparent == None || frameLetGo));
 }
 
 /*
  * Waits, within the bound of one wait, until the window manager holds the
  * wrapper as managed or, with managed false, has let it go (see
- * WmStateReached). Until it has let the unmapped wrapper go it may still
- * act on the window: what is written for the next map (its net state)
- * could be undone. Without a window manager there is no WM_STATE and no
- * frame: its release needs no wait, and its taking must not be waited for.
+ * WmStateReached; watch, when given, is the frame watched). Until it has let
+ * the unmapped wrapper go it may still act on the window: what is written
+ * for the next map (its net state) could be undone. Without a window
+ * manager there is no WM_STATE and no frame: its release needs no wait, and
+ * its taking must not be waited for.
  */
-[[nodiscard]] bool WaitForWmState(Zq_Window *win, bool managed)
+[[nodiscard]] bool WaitForWmState(Zq_Window *win, bool managed, FrameWatch *watch = nullptr)
 {
     ZqWmInfo *wmPtr = win->wmInfoPtr;
     Tcl_Time deadline = WaitDeadline();
-    while (!WmStateReached(win, managed)) {
+    Window frame = watch != nullptr ? watch->frame : None;
+    while (!WmStateReached(win, managed, watch)) {
 	XEvent event;
 	wmPtr->flags |= WM_SYNC_PENDING;
-	bool found = WaitForEvent(win, PropertyNotify, &event, deadline, true);
+	bool found = WaitForEvent(win, PropertyNotify, &event, deadline, true, frame);
 	if ((win->flags & ZQ_ALREADY_DEAD) || win->wmInfoPtr != wmPtr) {
 	    return false; /* a binding destroyed or forgot it: wmPtr is freed */
 	}
@@ -959,6 +1040,13 @@ bool WmStateReached(Zq_Window *win, bool managed)
 	if (!found) {
 	    ZqWmTrace(win->dispPtr, "WaitForWmState giving up on %s", win->pathName);
 	    break;
+	}
+	if (watch != nullptr) {
+	    NoteWatchedEvent(win, *watch, event);
+	    if (watch->hidden && !watch->marked) {
+		ZqWmTrace(win->dispPtr, "WaitForWmState: the frame of %s hidden unmarked",
+			win->pathName);
+	    }
 	}
     }
     return true;
@@ -970,13 +1058,15 @@ bool ZqWmWithdraw(Zq_Window *win)
 {
     ZqPreserved keep(win);
     ZqWmInfo *wmPtr = win->wmInfoPtr;
+    FrameWatch watch;
+    WatchFrame(win, watch);
     if (!XWithdrawWindow(win->display, WrapperId(wmPtr), win->screenNum)) {
 	return false;
     }
     if (ZqWmWaitForMapNotify(win, false) && !(win->flags & ZQ_ALREADY_DEAD)
 	    && win->wmInfoPtr == wmPtr) {
 	/* The last act: the callers check the window themselves. */
-	static_cast<void>(WaitForWmState(win, false));
+	static_cast<void>(WaitForWmState(win, false, &watch));
     }
     return true;
 }
