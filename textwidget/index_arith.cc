@@ -451,6 +451,9 @@ extern "C" int ZqTextPrintIndex(const ZqText *textPtr,
 	    ZqTextCharsBefore(indexPtr), string);
 }
 
+/* Bytes into a line from which a printer starts from a known place. */
+constexpr Tcl_Size kPrintFromKnownBytes = 4096;
+
 /*
  * As ZqTextPrintIndex, going on from the place printed last when the
  * index lies in the same line at or after it.
@@ -464,6 +467,17 @@ int ZqTextIndexPrinter::Print(const ZqTextIndex *indexPtr, char *string)
 	lineNumber_ = ZqBTreeLinesTo(textPtr_, linePtr_) + 1;
 	segPtr_ = linePtr_->segPtr;
 	segStart_ = charsBefore_ = inner_ = innerChars_ = 0;
+	if (target >= kPrintFromKnownBytes) {
+	    /*
+	     * Far into a long line: start at the segment holding the index,
+	     * the characters before it counted from a place known near it
+	     * (a script run between two indices makes the printer start
+	     * again), not from the line's start.
+	     */
+	    segPtr_ = SegmentAtByte(linePtr_, target, &segStart_);
+	    Tcl_Size inSegment = segPtr_ ? chars(segPtr_, 0, target - segStart_) : 0;
+	    charsBefore_ = ZqTextCharsBefore(indexPtr) - inSegment;
+	}
     }
     while (segPtr_ && target - segStart_ > segPtr_->size) {
 	charsBefore_ += innerChars_ + chars(segPtr_, inner_, segPtr_->size);
