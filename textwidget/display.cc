@@ -821,6 +821,40 @@ struct TabMark {
     int slack;
 };
 
+/*
+ * The thread's buffer for the lookaheads of walks, which keeps its room from
+ * line to line, and the count of lookaheads gathered into it afresh: a walk
+ * whose lookahead was gathered before the count moved (another walk, within
+ * a script that the layout of an embedded window ran) gathers afresh.
+ */
+struct LookAheadBuffer {
+    std::string text;
+    unsigned gathered = 0;
+};
+thread_local LookAheadBuffer lookAheadBuffer;
+
+/*
+ * The text of line linePtr from byte start on that the last lookahead of a
+ * walk gathered (LookAhead), under its limit and whether a tab ends it.
+ * Gathering stopped for good (resumePtr null) at a segment that ends a
+ * lookahead, at the line's end or after a tab; else at the limit, and the
+ * text goes on at byte resumeOffset of resumePtr. Where a lookahead stops
+ * depends on where it starts only through the limit: the lookahead of the
+ * next chunk of the walk, which starts inside this text, is the rest of it
+ * and what follows it, so that each segment is gathered once, however
+ * short the chunks.
+ */
+struct LookAheadMemo {
+    std::string &text = lookAheadBuffer.text;
+    unsigned gathered = 0;		 /* the buffer's count when this walk gathered it */
+    const ZqTextLine *linePtr = nullptr; /* null: nothing gathered */
+    Tcl_Size start = 0;
+    Tcl_Size limit = 0;
+    bool tabsEndRuns = false;
+    const ZqTextSegment *resumePtr = nullptr;
+    Tcl_Size resumeOffset = 0;
+};
+
 struct LineLayout {
     TagTracker tags;
     ZqText *textPtr;
@@ -867,6 +901,7 @@ struct LineLayout {
     Tcl_Size viewOffset = 0;
     RunCopies copies;
     std::vector<TabMark> tabMarks; /* the tabs chosen, when the line does not wrap */
+    LookAheadMemo lookAhead;
 };
 
 /* Positions the walk at the byte of the display line's logical line (marks there included). */
@@ -1109,46 +1144,85 @@ static bool TogglesRunSettings(const ZqTextSegment *segPtr)
 }
 
 /*
+ * Appends to the memo's text the line's text from byte offset of segPtr on,
+ * as LookAhead gathers it, and notes where it stopped.
+ */
+static void GatherLookAhead(const ZqTextSegment *segPtr, Tcl_Size offset, LookAheadMemo &memo)
+{
+    memo.resumePtr = nullptr;
+    for (; segPtr != nullptr; segPtr = segPtr->nextPtr, offset = 0) {
+	Tcl_Size room = memo.limit - static_cast<Tcl_Size>(memo.text.size());
+	if (room <= 0) {
+	    memo.resumePtr = segPtr;
+	    memo.resumeOffset = offset;
+	    return;
+	}
+	if (segPtr->typePtr == &zqTextCharType) {
+	    Tcl_Size take = std::min(segPtr->size - offset, room);
+	    const char *p = ZqSegChars(segPtr) + offset;
+	    const void *tab = memo.tabsEndRuns ? std::memchr(p, '\t', static_cast<size_t>(take))
+					       : nullptr;
+	    if (tab != nullptr) {
+		memo.text.append(p, static_cast<const char *>(tab) - p + 1);
+		return;
+	    }
+	    memo.text.append(p, static_cast<size_t>(take));
+	    offset += take;
+	    if (take == room) {
+		memo.resumePtr = segPtr;
+		memo.resumeOffset = offset;
+		return;
+	    }
+	} else if (segPtr->size != 0 || TogglesRunSettings(segPtr)) {
+	    return;
+	}
+    }
+}
+
+/*
  * The text of the line after the `offered` bytes of a chunk that starts at
  * the walk's place, up to kZqTextLookahead bytes (kZqTextCellLookahead in
- * a line measured in cells), into out: across marks
- * and the toggles of tags that leave the run's font and offset alone; it
- * stops at the toggle of a tag that may change them or elide text, at an
- * image or window, at the line's end, and after a tab that ends a run.
+ * a line measured in cells): across marks and the toggles of tags that
+ * leave the run's font and offset alone; it stops at the toggle of a tag
+ * that may change them or elide text, at an image or window, at the line's
+ * end, and after a tab that ends a run. The text stays in the walk's memo
+ * until its next lookahead.
  */
-static void LookAhead(const LineLayout &lay, Tcl_Size offered, std::string &out)
+static std::string_view LookAhead(LineLayout &lay, Tcl_Size offered)
 {
-    out.clear();
+    LookAheadMemo &memo = lay.lookAhead;
+    Tcl_Size from = lay.curIndex.byteIndex + offered;
+    bool tabsEndRuns = lay.justify == ZQ_JUSTIFY_LEFT;
+    Tcl_Size limit = lay.wrapMode == ZQ_TEXT_WRAP_NONE
+		    && ZqTextLineInCells(lay.textPtr, lay.curIndex.linePtr)
+	    ? kZqTextCellLookahead
+	    : kZqTextLookahead;
+    Tcl_Size end = memo.start + static_cast<Tcl_Size>(memo.text.size());
+    if (memo.linePtr == lay.curIndex.linePtr && memo.gathered == lookAheadBuffer.gathered
+	    && memo.limit == limit
+	    && memo.tabsEndRuns == tabsEndRuns && from >= memo.start
+	    && (from < end || (from == end && memo.resumePtr != nullptr))) {
+	memo.text.erase(0, static_cast<size_t>(from - memo.start));
+	memo.start = from;
+	if (memo.resumePtr != nullptr) {
+	    GatherLookAhead(memo.resumePtr, memo.resumeOffset, memo);
+	}
+	return memo.text;
+    }
     const ZqTextSegment *segPtr = lay.segPtr;
     Tcl_Size offset = lay.byteOffset + offered;
     while (segPtr != nullptr && segPtr->typePtr == &zqTextCharType && offset >= segPtr->size) {
 	offset -= segPtr->size;
 	segPtr = segPtr->nextPtr;
     }
-    bool tabsEndRuns = lay.justify == ZQ_JUSTIFY_LEFT;
-    Tcl_Size limit = lay.wrapMode == ZQ_TEXT_WRAP_NONE
-		    && ZqTextLineInCells(lay.textPtr, lay.curIndex.linePtr)
-	    ? kZqTextCellLookahead
-	    : kZqTextLookahead;
-    if (lay.endByte >= 0) {
-	limit = std::min(limit, lay.endByte - lay.curIndex.byteIndex - offered);
-    }
-    for (; segPtr != nullptr && static_cast<Tcl_Size>(out.size()) < limit;
-	    segPtr = segPtr->nextPtr, offset = 0) {
-	if (segPtr->typePtr == &zqTextCharType) {
-	    Tcl_Size take = std::min(segPtr->size - offset,
-		    limit - static_cast<Tcl_Size>(out.size()));
-	    const char *p = ZqSegChars(segPtr) + offset;
-	    const void *tab = tabsEndRuns ? std::memchr(p, '\t', static_cast<size_t>(take)) : nullptr;
-	    if (tab != nullptr) {
-		out.append(p, static_cast<const char *>(tab) - p + 1);
-		return;
-	    }
-	    out.append(p, static_cast<size_t>(take));
-	} else if (segPtr->size != 0 || TogglesRunSettings(segPtr)) {
-	    return;
-	}
-    }
+    memo.text.clear();
+    memo.gathered = ++lookAheadBuffer.gathered;
+    memo.linePtr = lay.curIndex.linePtr;
+    memo.start = from;
+    memo.limit = limit;
+    memo.tabsEndRuns = tabsEndRuns;
+    GatherLookAhead(segPtr, offset, memo);
+    return memo.text;
 }
 
 /* Links a laid-out chunk at the end of the line and notes what it offers. */
@@ -1311,10 +1385,11 @@ static void WalkChunks(LineLayout &lay)
 	    maxBytes = chunkPtr->numBytes;
 	} else {
 	    int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
-	    thread_local std::string after;
 	    if (lay.viewPtr->typePtr == &zqTextCharType && !endsInTab) {
-		LookAhead(lay, maxBytes, after);
-		ZqTextPrimeLookahead(after);
+		ZqTextPrimeLookahead(LookAhead(lay, maxBytes));
+	    } else {
+		/* The layout of other segments may run a script that changes the line. */
+		lay.lookAhead.linePtr = nullptr;
 	    }
 	    int code = lay.viewPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.viewPtr,
 		    lay.viewOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
