@@ -121,14 +121,16 @@ std::size_t ZqTextSegMapEntryAtOrBefore(const ZqTextSegMap *map, Tcl_Size byte);
  * byte hint first (where the segment was last seen; less than 0 when
  * nothing is known) and widen, doubling, until they cover the line up to
  * limit, so that their cost follows how far the segment moved since, not
- * the length of the line. fn(segPtr, offset) sees the segments walked
- * past, at their offsets.
+ * the length of the line; a line without a map is walked once from its
+ * start. fn(segPtr, offset) sees the segments walked past, at their
+ * offsets.
  */
 template <typename Fn>
 Tcl_Size ZqTextSegFindNear(const ZqTextLine *linePtr, const ZqTextSegment *target,
 	Tcl_Size hint, Tcl_Size limit, Fn fn)
 {
-    Tcl_Size reach = hint < 0 ? TCL_SIZE_MAX : 2 * kZqTextSegMapStride;
+    bool near = hint >= 0 && ZqTextSegMapOf(linePtr) != nullptr;
+    Tcl_Size reach = near ? 2 * kZqTextSegMapStride : TCL_SIZE_MAX;
     hint = std::clamp<Tcl_Size>(hint, 0, limit);
     for (;;) {
 	Tcl_Size from = hint - std::min(hint, reach);
