@@ -184,7 +184,8 @@ bool ZqOwnedAdvancesInContext(Zq_Font font, const char *source, Tcl_Size numByte
  * Where text may be cut without parting a character from the cluster it is
  * shaped in: the start of the character at or before (after) pos, moved
  * back (on, not past length) over combining marks, joiners and the
- * characters a joiner binds, emoji modifiers and tags. Without HarfBuzz
+ * characters a joiner binds, emoji modifiers and tags, and the jamo that
+ * make up a Hangul syllable. Without HarfBuzz
  * every character is its own cluster (text_shape.cc).
  */
 Tcl_Size ZqClusterStartAtOrBefore(const char *string, Tcl_Size pos);

@@ -1211,6 +1211,47 @@ uint32_t CharAt(const char *string, Tcl_Size pos)
     return static_cast<uint32_t>(c);
 }
 
+/* The parts of a Hangul syllable: leading, vowel and trailing jamo, precomposed syllables. */
+enum class Jamo {
+    Other,
+    Leading,
+    Vowel,
+    Trailing,
+    LeadingVowel,
+    Syllable
+};
+
+/* Whether c lies in a block of Hangul jamo or syllables (JamoOf may not give Other). */
+bool MayBeJamo(uint32_t c)
+{
+    return c >= 0x1100 && (c <= 0x11FF || (c >= 0xA960 && c <= 0xD7FB));
+}
+
+Jamo JamoOf(uint32_t c)
+{
+    if (!MayBeJamo(c)) return Jamo::Other;
+    if ((c >= 0x1100 && c <= 0x115F) || (c >= 0xA960 && c <= 0xA97C)) return Jamo::Leading;
+    if ((c >= 0x1160 && c <= 0x11A7) || (c >= 0xD7B0 && c <= 0xD7C6)) return Jamo::Vowel;
+    if ((c >= 0x11A8 && c <= 0x11FF) || (c >= 0xD7CB && c <= 0xD7FB)) return Jamo::Trailing;
+    if (c >= 0xAC00 && c <= 0xD7A3) {
+	return (c - 0xAC00) % 28 == 0 ? Jamo::LeadingVowel : Jamo::Syllable;
+    }
+    return Jamo::Other;
+}
+
+/* Whether jamo of kind after continue the syllable that jamo of kind before are part of. */
+bool JamoJoin(Jamo before, Jamo after)
+{
+    switch (before) {
+    case Jamo::Leading: return after != Jamo::Other && after != Jamo::Trailing;
+    case Jamo::Vowel:
+    case Jamo::LeadingVowel: return after == Jamo::Vowel || after == Jamo::Trailing;
+    case Jamo::Trailing:
+    case Jamo::Syllable: return after == Jamo::Trailing;
+    default: return false;
+    }
+}
+
 /*
  * Whether the character at pos (a character start after the first) belongs
  * to the cluster of the character before it. Only shaped text has clusters:
@@ -1232,6 +1273,13 @@ bool JoinsPrevious(const char *string, Tcl_Size pos)
     }
     if (pos - before == 3 && CharAt(string, before) == kZeroWidthJoiner) {
 	return true;
+    }
+    if (MayBeJamo(c)) {
+	return JamoJoin(JamoOf(CharAt(string, before)), JamoOf(c));
+    }
+    if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFF)) {
+	/* Ideographs and emoji, most text past the alphabets, are never marks: no lookup. */
+	return false;
     }
     switch (hb->unicodeGeneralCategory(hb->unicodeFuncsGetDefault(), c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:

@@ -157,6 +157,9 @@ thread_local Tcl_Size lookaheadBytes = 0;
  */
 thread_local Tcl_Size runReadEnd = 0;
 
+/* What ZqTextTakeClusterCut answers for the chunk last laid out. */
+thread_local ZqTextClusterCut clusterCut = {0, false};
+
 /* The end of what the layout of chunks read of the logical line since ZqTextTakeLayoutReach (-1 none). */
 thread_local Tcl_Size lineReadEnd = -1;
 
@@ -314,6 +317,11 @@ void ZqTextPrimeRelayout(const ZqTextDispChunk *chunkPtr)
 	bool letters = Info(chunkPtr)->measured == Measured::Letters;
 	relaidAs = letters ? Measured::Letters : Measured::Shaped;
     }
+}
+
+ZqTextClusterCut ZqTextTakeClusterCut(void)
+{
+    return std::exchange(clusterCut, {0, false});
 }
 
 Tcl_Size ZqTextTakeLayoutReach(void)
@@ -1278,16 +1286,68 @@ static void LeaveRun(ZqTextDispChunk *chunkPtr)
 }
 
 /*
+ * Whether the character whose first byte is lead may continue the cluster
+ * before it: none below the combining marks (U+0300, first byte 0xCC)
+ * does, which spares the lookup at most breaks.
+ */
+static bool MayJoinCluster(char lead)
+{
+    return static_cast<unsigned char>(lead) >= 0xCC;
+}
+
+/*
+ * Where the chunk, of which fit bytes (fewer than offered) fit, may end:
+ * never between a character and the marks, joiners and jamo of the
+ * cluster it is shown in. Returns fit when no cluster spans it; else the
+ * start of that cluster, measured again into *endXPtr, or 0 when it is
+ * the chunk's first. Only the characters at the break are read.
+ */
+static Tcl_Size EndAtClusterStart(ZqTextDispChunk *chunkPtr, Tcl_Size fit, Measured relaid,
+	int *endXPtr)
+{
+    const CharInfo *ci = Info(chunkPtr);
+    const char *string = Tcl_DStringValue(&BaseInfo(ci->baseChunkPtr)->baseChars);
+    Tcl_Size pos = ci->baseOffset + fit;
+    if (!MayJoinCluster(string[pos])) {
+	return fit;
+    }
+    /* The decision reads the character at pos (at most four bytes). */
+    NoteRunRead(pos + 4);
+    Tcl_Size start = CutAtOrBefore(string, pos);
+    if (start == pos) {
+	return fit;
+    }
+    Tcl_Size keep = std::max<Tcl_Size>(0, start - ci->baseOffset);
+    if (keep > 0) {
+	Info(chunkPtr)->measured = relaid;
+	MeasureCharRun(chunkPtr, 0, keep, chunkPtr->x, -1, endXPtr);
+    }
+    return keep;
+}
+
+/*
  * Step 3 of the layout: when not all offered bytes fit, decides how many
- * the chunk takes and where it ends; a first character measured alone
+ * the chunk takes and where it ends; a first cluster measured alone
  * starts to be measured as relaid says (LayoutMeasure).
  */
 static Tcl_Size TakeWhatFits(ZqTextDispChunk *chunkPtr, const char *p, Tcl_Size maxBytes,
 	Tcl_Size fit, int maxX, int noCharsYet, int wrapMode, Measured relaid, int *endXPtr)
 {
+    Tcl_Size whole = EndAtClusterStart(chunkPtr, fit, relaid, endXPtr);
+    if (whole < fit) {
+	if (whole > 0 || !noCharsYet) {
+	    /* The line breaks before the cluster, which opens the next line whole. */
+	    return whole;
+	}
+	fit = 0;
+    }
     if (fit == 0 && noCharsYet) {
+	/* A cluster wider than the line goes alone on it. */
+	const CharInfo *ci = Info(chunkPtr);
+	Tcl_DString *run = &BaseInfo(ci->baseChunkPtr)->baseChars;
 	int c;
-	fit = Tcl_UtfToUniChar(p, &c);
+	Tcl_Size first = ci->baseOffset + Tcl_UtfToUniChar(p, &c);
+	fit = CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), first) - ci->baseOffset;
 	fit = std::min(fit, maxBytes);
 	Info(chunkPtr)->measured = relaid;
 	MeasureCharRun(chunkPtr, 0, fit, chunkPtr->x, -1, endXPtr);
@@ -1328,6 +1388,12 @@ static void AppendClusterTail(Tcl_DString *run, const ZqTextSegment *segPtr)
     Tcl_DStringSetLength(run, CutAtOrAfter(Tcl_DStringValue(run), Tcl_DStringLength(run), boundary));
 }
 
+/* Whether the character at pos of the run string (length long) continues the cluster before it. */
+static bool ClusterGoesOn(const char *string, Tcl_Size length, Tcl_Size pos)
+{
+    return pos < length && MayJoinCluster(string[pos]) && CutAtOrBefore(string, pos) < pos;
+}
+
 int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
 	Tcl_Size offset, int maxX, Tcl_Size maxBytes, int noCharsYet, int wrapMode,
 	ZqTextDispChunk *chunkPtr)
@@ -1365,6 +1431,10 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     Tcl_Size read = std::max(runReadEnd, ci->baseOffset + fit) - ci->baseOffset;
     lineReadEnd = std::max(lineReadEnd, indexPtr->byteIndex + read);
     if (fit == 0) {
+	if (!opens && MayJoinCluster(*p)) {
+	    /* The run holds the chunks before it: the line must break before their last cluster. */
+	    clusterCut.back = ci->baseOffset - CutAtOrBefore(Tcl_DStringValue(run), ci->baseOffset);
+	}
 	LeaveRun(chunkPtr);
 	return 0;
     }
@@ -1384,6 +1454,10 @@ int LayoutCharSeg(ZqText *textPtr, ZqTextIndex *indexPtr, ZqTextSegment *segPtr,
     ci->rtl = IsRightToLeft(p, ci->numBytes);
 
     BaseCharInfo *bci = BaseInfo(ci->baseChunkPtr);
+    if (fit == maxBytes && ci->numBytes == fit && maxX >= 0 && endX > maxX) {
+	clusterCut.goesOn = ClusterGoesOn(Tcl_DStringValue(run), Tcl_DStringLength(run),
+		ci->baseOffset + fit);
+    }
     KeepTail(bci, ci->baseOffset + ci->numBytes);
     bci->width = endX - ci->baseChunkPtr->x;
     AddToRunSoFar(chunkPtr);
@@ -3602,7 +3676,7 @@ Tcl_Size ZqTextLastClusterStart(const ZqTextDispChunk *chunkPtr)
 	return 0;
     }
     Tcl_Size first = Info(chunkPtr)->baseOffset;
-    return std::max<Tcl_Size>(0, CutAtOrBefore(string, first + count - 1) - first);
+    return CutAtOrBefore(string, first + count - 1) - first;
 }
 
 bool ZqTextBoxEndsLineText(const ZqTextDispChunk *chunkPtr, int x, int width)

@@ -879,7 +879,8 @@ struct LineLayout {
     ZqTextIndex breakIndex{};
     ZqTextSegment *breakSegPtr = nullptr;
     Tcl_Size breakSegOffset = 0;
-    bool elideRun = false; /* the last chunk is elided and still growing */
+    bool elideRun = false;     /* the last chunk is elided and still growing */
+    bool wholeCluster = false; /* the next chunk takes the rest of a cluster wider than the line */
     /* Where a walk over part of a line stops: at this byte, or at the
      * first chunk that starts at or right of this x and stopReach bytes
      * after the chunk that reached it. */
@@ -1338,6 +1339,88 @@ static void FreeUnlinkedChunk(ZqText *textPtr, ZqTextDispChunk *chunkPtr)
 }
 
 /*
+ * Moves the break of the line to the end of the chunk that ends before bytes
+ * before the last chunk's start, when some chunk ends there and its end was
+ * a place to break; the chunks after it are freed with the break.
+ */
+static void BreakAtChunkEnd(LineLayout &lay, Tcl_Size before)
+{
+    Tcl_Size end = 0, target = 0;
+    for (ZqTextDispChunk *c = lay.dlPtr->chunkPtr; c != lay.lastChunkPtr; c = c->nextPtr) {
+	target += c->numBytes;
+    }
+    target -= before;
+    for (ZqTextDispChunk *c = lay.dlPtr->chunkPtr; c != lay.lastChunkPtr; c = c->nextPtr) {
+	end += c->numBytes;
+	if (end == target && c->numBytes > 0 && c->breakIndex == c->numBytes) {
+	    lay.breakChunkPtr = c;
+	    lay.breakByteOffset = c->numBytes;
+	    lay.breakSegPtr = nullptr;
+	    return;
+	}
+    }
+}
+
+/*
+ * The chunk at the walk's place took nothing, as its first character
+ * continues a cluster that begins back bytes before it. When that cluster
+ * opens the display line, it is wider than the line and goes on it whole:
+ * returns true, and the chunk is to be laid out again as the line's first.
+ * Else the line breaks before the cluster when it begins inside the last
+ * chunk and the break chosen lies after it.
+ */
+static bool BreakBeforeCluster(LineLayout &lay, Tcl_Size back)
+{
+    ZqTextDispChunk *lastPtr = lay.lastChunkPtr;
+    if (back <= 0 || lastPtr == nullptr || !ZqTextIsCharChunk(lastPtr)) {
+	return false;
+    }
+    const ZqTextIndex &lineStart = lay.dlPtr->index;
+    if (lay.curIndex.linePtr == lineStart.linePtr
+	    && lay.curIndex.byteIndex - back <= lineStart.byteIndex) {
+	return true;
+    }
+    Tcl_Size start = lastPtr->numBytes - back;
+    if (lastPtr != lay.breakChunkPtr) {
+	/* The break chosen lies before the last chunk already. */
+	return false;
+    }
+    if (start > 0) {
+	lay.breakByteOffset = std::min(lay.breakByteOffset, start);
+    } else {
+	BreakAtChunkEnd(lay, back - lastPtr->numBytes);
+    }
+    return false;
+}
+
+/*
+ * Lays the chunk out from the walk's place, offered maxBytes, and returns
+ * what the segment's layout procedure does. When the chunk took nothing
+ * (0) and is to be laid out again to take its part of a cluster wider than
+ * the line, sets lay.wholeCluster.
+ */
+static int LayOutOffered(LineLayout &lay, ZqTextDispChunk *chunkPtr, Tcl_Size maxBytes,
+	bool endsInTab)
+{
+    int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
+    if (lay.viewPtr->typePtr == &zqTextCharType && !endsInTab) {
+	ZqTextPrimeLookahead(LookAhead(lay, maxBytes));
+    } else {
+	/* The layout of other segments may run a script that changes the line. */
+	lay.lookAhead.linePtr = nullptr;
+    }
+    bool whole = std::exchange(lay.wholeCluster, false);
+    int code = lay.viewPtr->typePtr->layoutProc(lay.textPtr, &lay.curIndex, lay.viewPtr,
+	    lay.viewOffset, room, maxBytes, lay.noCharsYet || whole, lay.wrapMode, chunkPtr);
+    ZqTextPrimeLookahead({});
+    if (code == 0 && !whole && BreakBeforeCluster(lay, ZqTextTakeClusterCut().back)) {
+	/* Laid out again as the line's first, it takes its part of the cluster. */
+	lay.wholeCluster = true;
+    }
+    return code;
+}
+
+/*
  * Lays out the chunks of one display line. Returns when the line is full
  * or its logical line ended.
  */
@@ -1345,6 +1428,8 @@ static void WalkChunks(LineLayout &lay)
 {
     ZqText *textPtr = lay.textPtr;
     ZqTextDispChunk *chunkPtr = nullptr;
+    /* What a chunk laid out before, not asked, left is not this walk's. */
+    (void)ZqTextTakeClusterCut();
     for (;;) {
 	if (lay.elideRun && !ExtendElidedRun(lay)) {
 	    break;
@@ -1381,22 +1466,18 @@ static void WalkChunks(LineLayout &lay)
 	}
 	chunkPtr->x = lay.x;
 	if (chunkPtr->stylePtr->sValuePtr->elide) {
+	    lay.wholeCluster = false;
 	    MakeElidedChunk(chunkPtr, lay.segPtr->size - lay.byteOffset);
 	    maxBytes = chunkPtr->numBytes;
 	} else {
-	    int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
-	    if (lay.viewPtr->typePtr == &zqTextCharType && !endsInTab) {
-		ZqTextPrimeLookahead(LookAhead(lay, maxBytes));
-	    } else {
-		/* The layout of other segments may run a script that changes the line. */
-		lay.lookAhead.linePtr = nullptr;
-	    }
-	    int code = lay.viewPtr->typePtr->layoutProc(textPtr, &lay.curIndex, lay.viewPtr,
-		    lay.viewOffset, room, maxBytes, lay.noCharsYet, lay.wrapMode, chunkPtr);
-	    ZqTextPrimeLookahead({});
+	    int code = LayOutOffered(lay, chunkPtr, maxBytes, endsInTab);
 	    if (code == 0) {
 		FreeUnlinkedChunk(textPtr, chunkPtr);
-		return;
+		if (!lay.wholeCluster) {
+		    return;
+		}
+		chunkPtr = nullptr;
+		continue;
 	    }
 	    if (code < 0) {
 		NextSegment(lay);
@@ -1411,7 +1492,11 @@ static void WalkChunks(LineLayout &lay)
 	    return;
 	}
 	if (!elided && lay.maxX >= 0 && lay.x > lay.maxX && !TakesNewlineAfterOverflow(lay, linked)) {
-	    return;
+	    if (!ZqTextTakeClusterCut().goesOn) {
+		return;
+	    }
+	    /* A cluster wider than the line goes on it whole, from the chunks after this one too. */
+	    lay.wholeCluster = true;
 	}
 	if (endsInTab && !elided && !TabEnded(lay, linked)) {
 	    return;
@@ -2496,8 +2581,8 @@ static bool LayOutChunks(LineLayout &lay)
  * chunks hold it, without the text after the break that the layout
  * measured its last letters with: drawn wider than laid out, it must still
  * fit. Returns the byte of the logical line to end the line at, before its
- * last character, when the run does not fit and the line holds another
- * character and lies in one logical line; else -1, with the last character
+ * last cluster, when the run does not fit and the line shows a character
+ * before it and lies in one logical line; else -1, with the last character
  * chunk widened (and the chunks after it moved) to where the run is drawn.
  */
 static Tcl_Size FitDrawnRun(LineLayout &lay)
@@ -2508,23 +2593,24 @@ static Tcl_Size FitDrawnRun(LineLayout &lay)
 	return -1;
     }
     ZqTextDispChunk *lastPtr = nullptr;
-    Tcl_Size before = 0, lastBefore = 0;
-    bool shown = false, shownBefore = false;
+    Tcl_Size before = 0, lastBefore = 0, firstShown = -1;
     for (ZqTextDispChunk *c = dlPtr->chunkPtr; c != nullptr; c = c->nextPtr) {
 	if (ZqTextIsCharChunk(c) && c->numBytes > 0) {
 	    lastPtr = c;
 	    lastBefore = before;
-	    shownBefore = shown;
 	}
-	shown |= c->numBytes > 0 && !ZqTextChunkElided(c);
+	if (firstShown < 0 && c->numBytes > 0 && !ZqTextChunkElided(c)) {
+	    firstShown = before;
+	}
 	before += c->numBytes;
     }
     int right;
     if (lastPtr == nullptr || !ZqTextRunDrawnRight(lastPtr, &right)) {
 	return -1;
     }
+    /* The last cluster may begin in a chunk before the last one; it stays when it opens the line. */
     Tcl_Size cut = lastBefore + ZqTextLastClusterStart(lastPtr);
-    if (right > lay.maxX && (shownBefore || cut > lastBefore) && dlPtr->logicalLinesMerged == 0) {
+    if (right > lay.maxX && cut > firstShown && dlPtr->logicalLinesMerged == 0) {
 	return dlPtr->index.byteIndex + cut;
     }
     int wider = right - (lastPtr->x + lastPtr->width);

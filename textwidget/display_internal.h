@@ -435,6 +435,20 @@ void ZqTextPrimeRelayout(const ZqTextDispChunk *chunkPtr);
 Tcl_Size ZqTextTakeLayoutReach(void);
 
 /*
+ * Where a cluster, which no line may part, crosses the ends of the
+ * character chunk just laid out: when it took nothing because its first
+ * character continues a cluster begun in the chunk before it, how many
+ * bytes before the chunk's start that cluster begins (else 0); whether its
+ * last cluster, reaching past the line's end, goes on after the bytes it
+ * was offered. Both start again.
+ */
+struct ZqTextClusterCut {
+    Tcl_Size back;
+    bool goesOn;
+};
+ZqTextClusterCut ZqTextTakeClusterCut(void);
+
+/*
  * Where drawing put the characters of a run that holds right-to-left
  * text (the run is shaped as one string in visual order):
  * ZqTextCaretX gives the layout x of the leading edge of the chunk's
@@ -462,7 +476,11 @@ void ZqTextChunkSpans(const ZqTextDispChunk *chunkPtr, int visibleLeft, int visi
  * laid out. False for other chunks, whose widths are those drawn.
  */
 bool ZqTextRunDrawnRight(const ZqTextDispChunk *chunkPtr, int *rightPtr);
-/* The byte of the character chunk where the cluster of its last drawn character starts. */
+/*
+ * Where the cluster of the character chunk's last drawn character starts,
+ * in bytes from the chunk's first: below 0 when it begins in a chunk of
+ * the run before it.
+ */
 Tcl_Size ZqTextLastClusterStart(const ZqTextDispChunk *chunkPtr);
 /*
  * Whether the box [x, x + width) of the last byte of a display line, in its
