@@ -839,6 +839,25 @@ bool ShapePrefix(const ZqHarfBuzz &hb, ZqShapeContext *ctx, ZqXftFont *fontPtr, 
     return true;
 }
 
+/* Takes the held slot i out of the order of use. */
+void UnlinkSlot(ZqShapeContext *ctx, int i)
+{
+    ZqShapeSlot &slot = ctx->slots[i];
+    (slot.newer < 0 ? ctx->newestSlot : ctx->slots[slot.newer].older) = slot.older;
+    (slot.older < 0 ? ctx->oldestSlot : ctx->slots[slot.older].newer) = slot.newer;
+    slot.newer = slot.older = -1;
+}
+
+/* Puts slot i first in the order of use. */
+void LinkNewest(ZqShapeContext *ctx, int i)
+{
+    ZqShapeSlot &slot = ctx->slots[i];
+    slot.newer = -1;
+    slot.older = ctx->newestSlot;
+    (ctx->newestSlot < 0 ? ctx->oldestSlot : ctx->slots[ctx->newestSlot].newer) = i;
+    ctx->newestSlot = i;
+}
+
 /* The entry of the slot index for strings of the hash. */
 unsigned char &SlotIndexOf(ZqShapeContext *ctx, uint64_t hash)
 {
@@ -859,41 +878,46 @@ bool FindShaped(ZqShapeContext *ctx, const char *text, int n, uint64_t hash, Byt
 	return false;
     }
     ZqShapeSlot &slot = ctx->slots[at - 1];
-    if (slot.hash == hash && slot.lastUse != 0 && slot.base == ZqBidiCurrentBase()
+    if (slot.hash == hash && slot.held && slot.base == ZqBidiCurrentBase()
 	    && slot.from <= wanted.from && slot.to >= wanted.to
 	    && slot.text.size() == static_cast<size_t>(n)
 	    && std::memcmp(slot.text.data(), text, static_cast<size_t>(n)) == 0) {
-	slot.lastUse = ++ctx->uses;
+	UnlinkSlot(ctx, at - 1);
+	LinkNewest(ctx, at - 1);
 	*out = slot.result;
 	return true;
     }
     return false;
 }
 
-/*
- * The least recently used slot, an empty one before any (the slot a new
- * string takes); with heldOnly, the least recently used of those that hold
- * a string, null when none does.
- */
-ZqShapeSlot *LeastRecentSlot(ZqShapeContext *ctx, bool heldOnly)
+/* Empties the held slot i: it leaves the order of use for the free list. */
+void DropSlot(ZqShapeContext *ctx, int i)
 {
-    ZqShapeSlot *oldest = nullptr;
-    for (ZqShapeSlot &slot : ctx->slots) {
-	if ((!heldOnly || slot.lastUse != 0)
-		&& (oldest == nullptr || slot.lastUse < oldest->lastUse)) {
-	    oldest = &slot;
-	}
-    }
-    return oldest;
-}
-
-/* Empties the slot. */
-void DropSlot(ZqShapeContext *ctx, ZqShapeSlot &slot)
-{
+    ZqShapeSlot &slot = ctx->slots[i];
+    UnlinkSlot(ctx, i);
     ctx->glyphs -= slot.result.glyphs.size();
     slot.text.clear();
     slot.result.glyphs.clear();
-    slot.lastUse = 0;
+    slot.held = false;
+    slot.older = ctx->freeSlot;
+    ctx->freeSlot = i;
+}
+
+/*
+ * The slot a new string takes: one never used, else an emptied one, else
+ * the least recently used, emptied.
+ */
+int TakeSlot(ZqShapeContext *ctx)
+{
+    if (ctx->unusedSlot < kZqShapeSlots) {
+	return ctx->unusedSlot++;
+    }
+    if (ctx->freeSlot < 0) {
+	DropSlot(ctx, ctx->oldestSlot);
+    }
+    int i = ctx->freeSlot;
+    ctx->freeSlot = ctx->slots[i].older;
+    return i;
 }
 
 /* Keeps the result of shaping the string, dropping the least recently used to make room. */
@@ -903,24 +927,21 @@ void CacheShaped(ZqShapeContext *ctx, const char *text, int n, uint64_t hash, By
     if (shaped.glyphs.size() > kZqShapeCacheGlyphs) {
 	return;
     }
-    ZqShapeSlot *slot = LeastRecentSlot(ctx, false);
-    DropSlot(ctx, *slot);
-    while (ctx->glyphs + shaped.glyphs.size() > kZqShapeCacheGlyphs) {
-	ZqShapeSlot *oldest = LeastRecentSlot(ctx, true);
-	if (oldest == nullptr) {
-	    break;
-	}
-	DropSlot(ctx, *oldest);
+    int i = TakeSlot(ctx);
+    while (ctx->glyphs + shaped.glyphs.size() > kZqShapeCacheGlyphs && ctx->oldestSlot >= 0) {
+	DropSlot(ctx, ctx->oldestSlot);
     }
-    slot->text.assign(text, static_cast<size_t>(n));
-    slot->hash = hash;
-    slot->base = ZqBidiCurrentBase();
-    slot->from = wanted.from;
-    slot->to = wanted.to;
-    slot->result = shaped;
-    slot->lastUse = ++ctx->uses;
+    ZqShapeSlot &slot = ctx->slots[i];
+    slot.text.assign(text, static_cast<size_t>(n));
+    slot.hash = hash;
+    slot.base = ZqBidiCurrentBase();
+    slot.from = wanted.from;
+    slot.to = wanted.to;
+    slot.result = shaped;
+    slot.held = true;
+    LinkNewest(ctx, i);
     ctx->glyphs += shaped.glyphs.size();
-    SlotIndexOf(ctx, hash) = static_cast<unsigned char>(slot - ctx->slots + 1);
+    SlotIndexOf(ctx, hash) = static_cast<unsigned char>(i + 1);
 }
 
 } // namespace

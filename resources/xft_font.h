@@ -67,7 +67,10 @@ struct ZqShapeSlot {
     int from = 0;
     int to = 0;
     ZqShapedText result;
-    unsigned long lastUse = 0; /* 0: empty */
+    bool held = false; /* false: empty */
+    /* Neighbours in the order of use (slot numbers, -1: none): held slots only. */
+    int newer = -1;
+    int older = -1;
 };
 
 /*
@@ -152,7 +155,16 @@ struct ZqShapeContext {
     hb_buffer_t *buffer = nullptr;
     ZqShapeSlot slots[kZqShapeSlots];
     unsigned char slotIndex[kZqShapeSlotIndex] = {};
-    unsigned long uses = 0;
+    /*
+     * The held slots from the most to the least recently used, so that
+     * finding the slot to empty does not look at every slot; the slots
+     * from unused on have never held a string, and emptied ones are kept
+     * in the free list (chained through their `older`).
+     */
+    int newestSlot = -1;
+    int oldestSlot = -1;
+    int freeSlot = -1;
+    int unusedSlot = 0;
     size_t glyphs = 0; /* held by all slots */
     ZqOpenTable<ZqShapedItem, ZqShapedItemOps> items;
     size_t itemCount = 0;  /* held by items */
