@@ -1198,6 +1198,10 @@ static std::string_view LookAhead(LineLayout &lay, Tcl_Size offered)
 		    && ZqTextLineInCells(lay.textPtr, lay.curIndex.linePtr)
 	    ? kZqTextCellLookahead
 	    : kZqTextLookahead;
+    if (lay.endByte >= 0) {
+	/* A line laid out again to end at endByte measures its last letters as drawn: alone. */
+	limit = std::min(limit, std::max<Tcl_Size>(0, lay.endByte - from));
+    }
     Tcl_Size end = memo.start + static_cast<Tcl_Size>(memo.text.size());
     if (memo.linePtr == lay.curIndex.linePtr && memo.gathered == lookAheadBuffer.gathered
 	    && memo.limit == limit
