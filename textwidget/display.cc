@@ -842,7 +842,8 @@ thread_local LookAheadBuffer lookAheadBuffer;
  * depends on where it starts only through the limit: the lookahead of the
  * next chunk of the walk, which starts inside this text, is the rest of it
  * and what follows it, so that each segment is gathered once, however
- * short the chunks.
+ * short the chunks. An image or a window, whose layout may run a script,
+ * ends a lookahead: the chunks after it gather afresh.
  */
 struct LookAheadMemo {
     std::string &text = lookAheadBuffer.text;
@@ -1409,9 +1410,6 @@ static int LayOutOffered(LineLayout &lay, ZqTextDispChunk *chunkPtr, Tcl_Size ma
     int room = lay.maxX < 0 ? -1 : lay.maxX - lay.tabSize;
     if (lay.viewPtr->typePtr == &zqTextCharType && !endsInTab) {
 	ZqTextPrimeLookahead(LookAhead(lay, maxBytes));
-    } else {
-	/* The layout of other segments may run a script that changes the line. */
-	lay.lookAhead.linePtr = nullptr;
     }
     bool whole = std::exchange(lay.wholeCluster, false);
     int code = lay.viewPtr->typePtr->layoutProc(lay.textPtr, &lay.curIndex, lay.viewPtr,
