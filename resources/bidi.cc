@@ -67,16 +67,6 @@ bool MovesLevels(FriBidiCharType type)
 
 } // namespace
 
-bool ZqBidiMayMoveLevels(uint32_t c)
-{
-    if (c < 0x590) {
-	return false;
-    }
-    return c <= 0x8FF || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
-	    || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)
-	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
-}
-
 ZqBidiBase &ZqBidiBaseSetting::Slot()
 {
     return currentBase;

@@ -56,8 +56,17 @@ int ZqBidiStrongDirection(uint32_t c);
  * above 0 (it is no right-to-left or Arabic letter, Arabic number,
  * embedding, override or isolate mark): every one that can lies in the
  * blocks set aside for right-to-left scripts or is a direction control.
+ * Inline: shaping asks it of every character of a string.
  */
-bool ZqBidiMayMoveLevels(uint32_t c);
+inline bool ZqBidiMayMoveLevels(uint32_t c)
+{
+    if (c < 0x590) {
+	return false;
+    }
+    return c <= 0x8FF || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)
+	    || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF)
+	    || (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
 
 struct ZqBidiRun {
     int offset; /* first code point of the run */
