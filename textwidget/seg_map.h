@@ -59,6 +59,12 @@ struct ZqTextSegMap {
     /* The number of entries. */
     std::size_t Size() const { return slots.size() - (gapEnd - gapStart); }
 
+    /* The toggles of the block of entry i. */
+    Tcl_Size TogglesAt(std::size_t i) const
+    {
+	return slots[i < gapStart ? i : i + (gapEnd - gapStart)].toggles;
+    }
+
     /* Entry i with its offset as it is. */
     ZqTextSegMapEntry At(std::size_t i) const
     {
@@ -169,23 +175,23 @@ bool ZqTextSegMapToggles(const ZqTextLine *linePtr, Tcl_Size limit, Fn fn)
     if (const ZqTextSegMap *map = ZqTextSegMapOf(linePtr); map && map->valid > 0) {
 	/* Whole blocks before the one holding limit, then the rest. */
 	std::size_t last = ZqTextSegMapEntryAtOrBefore(map, limit);
-	ZqTextSegMapEntry next = map->At(0);
 	for (std::size_t i = 0; i < last; i++) {
-	    ZqTextSegMapEntry entry = next;
-	    next = map->At(i + 1);
-	    if (entry.toggles == 0) {
+	    if (map->TogglesAt(i) == 0) {
 		continue;
 	    }
+	    ZqTextSegMapEntry entry = map->At(i);
+	    ZqTextSegment *end = map->At(i + 1).segPtr;
 	    ZqTextSegment *s = i == 0 ? linePtr->segPtr : entry.segPtr;
-	    for (Tcl_Size o = entry.offset; s != next.segPtr; o += s->size, s = s->nextPtr) {
+	    for (Tcl_Size o = entry.offset; s != end; o += s->size, s = s->nextPtr) {
 		if (isToggle(s) && !fn(s, o)) {
 		    return false;
 		}
 	    }
 	}
 	if (last > 0) {
-	    segPtr = next.segPtr;
-	    offset = next.offset;
+	    ZqTextSegMapEntry entry = map->At(last);
+	    segPtr = entry.segPtr;
+	    offset = entry.offset;
 	}
     }
     for (; segPtr && offset <= limit; segPtr = segPtr->nextPtr) {
