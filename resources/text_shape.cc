@@ -1295,8 +1295,9 @@ bool JoinsPrevious(const char *string, Tcl_Size pos)
     if (pos - before == 3 && CharAt(string, before) == kZeroWidthJoiner) {
 	return true;
     }
-    if (MayBeJamo(c)) {
-	return JamoJoin(JamoOf(CharAt(string, before)), JamoOf(c));
+    /* The jamo blocks neighbour scripts with marks: only jamo follow the syllable rules. */
+    if (Jamo jamo = JamoOf(c); jamo != Jamo::Other) {
+	return JamoJoin(JamoOf(CharAt(string, before)), jamo);
     }
     if ((c >= 0x3400 && c <= 0x9FFF) || (c >= 0x1F300 && c <= 0x1FAFF) || (c >= 0x20000 && c <= 0x3FFFF)) {
 	/* Ideographs and emoji, most text past the alphabets, are never marks: no lookup. */

@@ -292,3 +292,30 @@ TEST(Shaping, DecodingAgreesWithTheOneCharacterDecoder)
 }
 
 } // namespace
+
+/* Where the cluster holding a byte starts: a mark joins its letter in every
+ * script, jamo join only into a syllable, ideographs and emoji stand alone. */
+TEST(FontClusters, ClusterStartsAtItsLetter)
+{
+    if (ZqHarfBuzzCalls() == nullptr) {
+	GTEST_SKIP() << "no HarfBuzz";
+    }
+    struct Case {
+	const char *text;
+	Tcl_Size pos;
+	Tcl_Size start;
+    };
+    const Case cases[] = {
+	    {"e\xcc\x81", 1, 0},			    /* e + acute */
+	    {"\xea\xa6\x8f\xea\xa6\xb6", 3, 0},		    /* Javanese KA + vowel sign WULU */
+	    {"\xea\xa8\x80\xea\xa8\xa9", 3, 0},		    /* Cham A + vowel sign I */
+	    {"\xea\xaa\x80\xea\xaa\xb0", 3, 0},		    /* Tai Viet letter + MAI KANG */
+	    {"\xe1\x84\x80\xe1\x85\xa1\xe1\x86\xa8", 6, 0}, /* leading, vowel, trailing jamo */
+	    {"\xea\xb0\x80\xe1\x86\xa8", 3, 0},		    /* syllable GA + trailing jamo */
+	    {"\xe1\x86\xa8\xe1\x84\x80", 3, 3},		    /* trailing, then a new leading jamo */
+	    {"\xe4\xb8\xad\xe6\x96\x87", 3, 3},		    /* two ideographs */
+    };
+    for (const Case &c : cases) {
+	EXPECT_EQ(ZqClusterStartAtOrBefore(c.text, c.pos), c.start) << c.text;
+    }
+}
